@@ -1,0 +1,2 @@
+// The pellmark executable. Replaced by the framework application as it lands.
+int main() { return 0; }

@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Builds and runs every test. --asan: ASan+UBSan build with the fuzz smoke runs;
+# --tsan: ThreadSanitizer build.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+mode=plain
+case "${1:-}" in
+  "") ;;
+  --asan) mode=asan ;;
+  --tsan) mode=tsan ;;
+  *) echo "usage: ./test.sh [--asan|--tsan]" >&2; exit 2 ;;
+esac
+
+scripts/deps.sh
+jobs=$(nproc)
+
+case "$mode" in
+  plain)
+    dir=build
+    cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=ON -DPMK_SANITIZE= ;;
+  asan)
+    dir=build-asan
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_SANITIZE=asan -DPMK_FUZZ=ON \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+  tsan)
+    dir=build-tsan
+    CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_SANITIZE=tsan \
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+esac
+
+cmake --build "$dir" -j "$jobs"
+
+export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
+
+if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
+  # A few seconds of each fuzz target, seeded from fuzz/corpus/<target> when present.
+  for target in "$dir"/fuzz/fuzz_*; do
+    [ -x "$target" ] || continue
+    name=$(basename "$target")
+    work=$(mktemp -d)
+    [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/"
+    echo "fuzz smoke: $name"
+    "$target" -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 \
+      || { cat "$work.log"; echo "fuzz target $name failed" >&2; exit 1; }
+    rm -rf "$work" "$work.log"
+  done
+fi
+
+ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
