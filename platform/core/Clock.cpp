@@ -1,0 +1,40 @@
+#include "platform/core/Clock.h"
+
+#include <ctime>
+
+namespace platform {
+namespace {
+
+class RealClock : public ClockSource {
+public:
+    uint64_t NowNanoseconds() override {
+        timespec ts{};
+        clock_gettime(CLOCK_MONOTONIC, &ts);
+        return static_cast<uint64_t>(ts.tv_sec) * 1000000000ull + static_cast<uint64_t>(ts.tv_nsec);
+    }
+    void SleepMilliseconds(uint32_t ms) override {
+        timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
+        while (nanosleep(&ts, &ts) != 0) {
+        }
+    }
+};
+
+RealClock gRealClock;
+std::atomic<ClockSource*> gSource{&gRealClock};
+
+ClockSource& Source() { return *gSource.load(std::memory_order_acquire); }
+
+}  // namespace
+
+void SetClockSource(ClockSource* source) {
+    gSource.store(source ? source : &gRealClock, std::memory_order_release);
+}
+
+uint32_t timeGetTime() { return static_cast<uint32_t>(Source().NowNanoseconds() / 1000000ull); }
+uint32_t GetTickCount() { return timeGetTime(); }
+int64_t QueryPerformanceCounter() { return static_cast<int64_t>(Source().NowNanoseconds()); }
+int64_t QueryPerformanceFrequency() { return 1000000000; }
+void Sleep(uint32_t ms) { Source().SleepMilliseconds(ms); }
+uint32_t timeGetDevCapsMinPeriod() { return 1; }
+
+}  // namespace platform
