@@ -1,0 +1,54 @@
+#pragma once
+// Kernel objects for the engine: events, threads, waits, critical sections and
+// per-thread COM initialisation. Handles are reference counted; a thread
+// handle becomes signalled when its procedure returns.
+#include <cstdint>
+#include <mutex>
+
+namespace platform {
+
+using HANDLE = void*;
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
+
+constexpr uint32_t INFINITE = 0xFFFFFFFFu;
+constexpr uint32_t WAIT_OBJECT_0 = 0;
+constexpr uint32_t WAIT_ABANDONED = 0x80;
+constexpr uint32_t WAIT_TIMEOUT = 0x102;
+constexpr uint32_t WAIT_FAILED = 0xFFFFFFFFu;
+
+// Creates an unnamed event; null only when out of memory.
+HANDLE CreateEventA(bool manualReset, bool initialState);
+// Signals the event: an auto-reset event releases exactly one waiter (or stays set until one comes).
+bool SetEvent(HANDLE event);
+// Clears the event's signalled state.
+bool ResetEvent(HANDLE event);
+// Waits on an event or thread in real time; WAIT_FAILED for a null or invalid handle.
+uint32_t WaitForSingleObject(HANDLE handle, uint32_t ms);
+// Drops one reference; the object goes when the last one (the running thread's own included) goes.
+bool CloseHandle(HANDLE handle);
+
+using ThreadProc = unsigned (*)(void* arg);
+// Starts proc(arg) on a new thread at once and stores its id; null on failure.
+HANDLE _beginthreadex(ThreadProc proc, void* arg, uint32_t* threadId);
+// A small process-unique id of the calling thread; never 0 or 0xFFFFFFFF.
+uint32_t GetCurrentThreadId();
+
+// A recursive mutex; may be entered again by its owner.
+struct CRITICAL_SECTION {
+    std::recursive_mutex mutex;
+};
+inline void InitializeCriticalSection(CRITICAL_SECTION*) {}
+inline void DeleteCriticalSection(CRITICAL_SECTION*) {}
+inline void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
+inline void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
+
+constexpr int32_t S_OK = 0;
+constexpr int32_t S_FALSE = 1;
+// Counted per thread: S_OK the first time on a thread, S_FALSE when already initialised.
+int32_t CoInitialize(void* reserved);
+// Undoes one CoInitialize of the calling thread.
+void CoUninitialize();
+// How many CoInitialize calls of the calling thread are not yet undone (for tests).
+int ComInitDepth();
+
+}  // namespace platform
