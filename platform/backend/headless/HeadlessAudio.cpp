@@ -1,0 +1,41 @@
+#include "platform/backend/headless/HeadlessAudio.h"
+
+#include <algorithm>
+
+#include "platform/core/Clock.h"
+#include "platform/dsound/SoftwareMixer.h"
+
+namespace platform {
+
+HeadlessAudio::HeadlessAudio() : lastMs_(timeGetTime()) {}
+
+uint32_t HeadlessAudio::Pump() {
+  uint32_t now = timeGetTime();
+  uint32_t elapsed = now - lastMs_;
+  lastMs_ = now;
+  uint64_t owed = uint64_t(elapsed) * SoftwareMixer::Instance().OutputRate() + remainder_;
+  uint32_t frames = uint32_t(owed / 1000);
+  remainder_ = owed % 1000;
+  MixFrames(frames);
+  return frames;
+}
+
+void HeadlessAudio::MixFrames(uint32_t frames) {
+  // Small chunks keep notification timing close to what a device would do.
+  constexpr uint32_t kChunk = 441;
+  while (frames > 0) {
+    uint32_t n = std::min(frames, kChunk);
+    chunk_.resize(size_t(n) * 2);
+    SoftwareMixer::Instance().Mix(chunk_.data(), n);
+    if (capture_) captured_.insert(captured_.end(), chunk_.begin(), chunk_.end());
+    frames -= n;
+  }
+}
+
+std::vector<int16_t> HeadlessAudio::TakeCaptured() {
+  std::vector<int16_t> out;
+  out.swap(captured_);
+  return out;
+}
+
+}  // namespace platform
