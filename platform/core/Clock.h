@@ -20,6 +20,19 @@ void Sleep(uint32_t ms);
 // Minimum period the millisecond timer supports, in ms (1 on Linux).
 uint32_t timeGetDevCapsMinPeriod();
 
+struct TIMECAPS {
+    uint32_t wPeriodMin;
+    uint32_t wPeriodMax;
+};
+// Fills the timer's period range; false when the timer is unavailable.
+bool timeGetDevCaps(TIMECAPS* caps);
+// Asks for a timer period; each begin needs an end with the same period.
+bool timeBeginPeriod(uint32_t ms);
+bool timeEndPeriod(uint32_t ms);
+// Test hooks: the caps timeGetDevCaps reports, and the periods begun and not ended.
+void SetTimerDevCaps(bool available, uint32_t minPeriod);
+int TimerPeriodsOpen();
+
 // The source every function above reads. Installed for a whole test.
 class ClockSource {
 public:
