@@ -58,8 +58,9 @@ T* ArgPointer(const ArgWord* block, int index)
 
 extern "C" {
 
-// A module's first assist entry: arguments in call order, read with va_arg.
-using PluginAssistFunc = int (*)(...);
+// A module's first assist entry: the arguments as variadic words in call
+// order (each passed as an ArgWord and read with va_arg).
+using PluginAssistFunc = int (*)(ArgWord first, ...);
 // A module's second assist entry: the same arguments as one block.
 using PluginAssistFunc2 = int (*)(const ArgWord* args);
 // A module's optional configuration dialog, given the owner window (or null).
