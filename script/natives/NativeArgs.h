@@ -1,0 +1,74 @@
+#pragma once
+// The argument block of a native call, seen through range checks. Slot k is
+// the 32-bit word at block + 4 k in script memory. A slot that must hold an
+// address but points outside script memory marks the call faulted (the
+// interpreter then stops the script as a bad script); 0 is never a fault, it
+// means "none". Handles resolve through the handle table, so a stale or
+// forged handle is simply null.
+#include <cstdint>
+#include <cstring>
+
+#include "script/natives/ScriptHandleTable.h"
+#include "script/vm/ScriptArena.h"
+
+namespace pmk {
+
+class ScriptVm;
+
+// A script integer variable given by address: read and written through memcpy,
+// since script addresses carry no alignment.
+class ScriptRef {
+public:
+    ScriptRef() = default;
+    explicit ScriptRef(uint8_t* p) : p_(p) {}
+    explicit operator bool() const { return p_ != nullptr; }
+    int32_t Get() const { int32_t v; std::memcpy(&v, p_, 4); return v; }
+    void Set(int32_t v) const { std::memcpy(p_, &v, 4); }
+
+private:
+    uint8_t* p_ = nullptr;
+};
+
+class NativeArgs {
+public:
+    // Longest string a native reads (bounded search for the NUL).
+    static constexpr uint32_t kMaxString = 1u << 20;
+    // Marks an omitted group of optional arguments.
+    static constexpr int32_t kOmittedArgument = 0xFFFF;
+
+    NativeArgs(ScriptArena& arena, uint32_t block, ScriptVm* vm, uint32_t number)
+        : arena_(arena), block_(block), vm_(vm), number_(number) {}
+
+    int32_t i32(int k);
+    uint32_t u32(int k) { return static_cast<uint32_t>(i32(k)); }
+    float f32(int k) { int32_t v = i32(k); float f; std::memcpy(&f, &v, 4); return f; }
+    bool Omitted(int k) { return i32(k) == kOmittedArgument; }
+    // NUL-terminated string in script memory; null for 0 or a bad address.
+    const char* str(int k, uint32_t max = kMaxString);
+    // A script integer variable; empty for 0 or a bad address.
+    ScriptRef ref(int k);
+    // size writable bytes; null for 0 or a bad range.
+    uint8_t* buf(int k, uint32_t size);
+    // The object behind a handle slot, null when absent, stale or of another family.
+    template <class T>
+    T* handle(int k) { return ScriptHandles().Resolve<T>(i32(k)); }
+
+    bool Faulted() const { return faulted_; }
+    void Fault() { faulted_ = true; }
+    ScriptArena& Arena() const { return arena_; }
+    ScriptVm* Vm() const { return vm_; }
+    uint32_t Number() const { return number_; }
+    uint32_t Block() const { return block_; }
+
+private:
+    ScriptArena& arena_;
+    uint32_t block_;
+    ScriptVm* vm_;
+    uint32_t number_;
+    bool faulted_ = false;
+};
+
+// A native: reads its arguments from the view, returns the script's int result.
+using NativeFn = int32_t (*)(NativeArgs& args);
+
+}  // namespace pmk

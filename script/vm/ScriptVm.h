@@ -1,0 +1,170 @@
+#pragma once
+// The compiled main script as a container: the name table, the three
+// variable sets, the native and host-symbol tables, the module stack and the
+// execution context, all code and data placed in the VM's script arena.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/ByteReader.h"
+#include "script/natives/NativeArgs.h"
+#include "script/vm/ScriptArena.h"
+#include "script/vm/ScriptCodeGenerator.h"
+#include "script/vm/ScriptExecContext.h"
+
+namespace pmk {
+
+class ScriptFileAccess;
+
+// How linked code reaches one variable. Kinds 0 and 2: cell is the storage.
+// Kind 1: cell is a pointer-cell entry holding the storage's address.
+struct VariableBinding {
+    uint32_t cell = 0;
+    uint8_t kind = 0;
+    uint8_t scope = 0;
+    uint32_t size = 0;
+};
+
+// One copy of the variables: its data block and pointer cells in the arena.
+struct VariableSet {
+    bool present = false;
+    uint32_t data = 0;
+    uint32_t dataSize = 0;
+    uint32_t cells = 0;
+    uint32_t cellCount = 0;
+    std::vector<VariableBinding> bindings;
+};
+
+struct ScriptNameEntry {
+    std::string name;
+    uint8_t length = 0;  // stored length, counting the NUL
+    std::vector<bool> messageRead;
+    std::vector<bool> choiceTaken;
+};
+
+struct ScriptModule {
+    uint32_t image = 0;  // arena address of the writable code image
+    uint32_t imageSize = 0;
+    uint32_t instructionLength = 0;
+    int32_t nameIndex = -1;
+    bool isLibrary = false;
+    std::unique_ptr<ScriptCodeGenerator> code;
+};
+
+struct HostSymbol {
+    uint32_t address = 0;
+    std::string name;  // documentation only
+};
+
+class ScriptVm {
+public:
+    static constexpr uint32_t kStackWords = 0x4000;
+
+    ScriptVm();
+    virtual ~ScriptVm();
+    ScriptVm(const ScriptVm&) = delete;
+    ScriptVm& operator=(const ScriptVm&) = delete;
+
+    // 0 loaded; 1 cannot be opened; 2 not "SOB0", or not in the name table;
+    // 3 linking failed. A null context means the VM's own.
+    virtual int LoadModule(const char* path, ScriptExecContext* context);
+    virtual int PopModule();
+    virtual uint32_t GetModuleCodeBase() const { return moduleBase_; }
+    virtual int PushReturnSentinel() { return context_.PushSentinel(); }
+    virtual int RunEntry(uint32_t address) { return context_.RunFrom(address); }
+    // Called before a module is freed.
+    virtual void OnModuleUnload() {}
+
+    // 0 success; 1 already loaded; 2 out of memory for the name table; 3 the
+    // variables file is not "SOB1"; 4 the variables file is malformed (bad
+    // terminator, truncated, or a record or fixup outside its data block);
+    // 5 the library is not "SOB2"; 6 the library failed to link; 7 the name
+    // table is truncated or holds an unterminated name. Missing files are
+    // skipped.
+    int LoadProgram(const char* nameTablePath, const char* variablesPath, const char* libraryPath,
+                    bool makeInitialCopy, bool makeSnapshotCopy);
+    // 0 linked; 1 the relocation terminator is not 0, a site or index is out
+    // of range, or the block is truncated. A failed link leaves the module
+    // stack as it was.
+    int LinkModule(const uint8_t* block, size_t size, int32_t nameIndex, bool isLibrary);
+
+    int RegisterNative(NativeFn fn);
+    int RegisterHostSymbol(const char* name, uint32_t address);
+
+    // Variables, selected by scope selector A (1-3 one scope, else all) and a
+    // kind filter (0 all, 1-3 kind 0-2 only, else none).
+    void ClearVariables(int selectorA, int kindFilter);
+    int RestoreInitialValues(int selectorA, int kindFilter);
+    int SaveSnapshot(int selectorA, int kindFilter);
+    int RestoreSnapshot(int selectorA, int kindFilter);
+    int SnapshotVariable(uint32_t cell);
+    int FindVariableIndex(uint32_t cell) const;
+    int MarkVariable(uint32_t cell);
+    void ClearMarkedVariables() { marked_.clear(); }
+    const std::vector<int>& MarkedVariables() const { return marked_; }
+    // Variable blocks, selected by scope selector B (0 scope 1, 1 scope 2,
+    // else all; kinds 0 and 1 only).
+    uint32_t GetVariableBlockSize(int selectorB, bool fromSnapshot) const;
+    // 0; 1 null cursor; 2 the snapshot is asked for and does not exist.
+    int SaveVariables(std::vector<uint8_t>* cursor, int selectorB, bool fromSnapshot) const;
+    // 0; 1 a kind byte differs from the binding's; 2 the block ends early.
+    // Variables before the failing one stay loaded.
+    int LoadVariables(ByteReader& cursor);
+    // Address of variable i's storage in a set (through the pointer cell for
+    // kind 1); 0 when it does not lie in script memory.
+    uint32_t VariableStorage(const VariableSet& set, size_t i) const;
+
+    void SetFileAccess(ScriptFileAccess* files);
+    ScriptFileAccess& Files() const { return *files_; }
+    void SetSaveFolder(const std::string& folder) { saveFolder_ = folder; }
+    const std::string& SaveFolder() const { return saveFolder_; }
+
+    ScriptArena& Arena() { return *arena_; }
+    const ScriptArena& Arena() const { return *arena_; }
+    ScriptExecContext& Context() { return context_; }
+    const std::vector<NativeFn>& Natives() const { return natives_; }
+    const std::vector<HostSymbol>& HostSymbols() const { return hostSymbols_; }
+    const VariableSet& LiveVariables() const { return live_; }
+    const VariableSet& InitialVariables() const { return initial_; }
+    const VariableSet& SnapshotVariables() const { return snapshot_; }
+    const std::vector<ScriptNameEntry>& NameTable() const { return names_; }
+    const ScriptNameEntry* CurrentNameEntry() const;
+    const std::vector<std::unique_ptr<ScriptModule>>& Modules() const { return modules_; }
+    uint32_t LibraryCodeBase() const { return libraryBase_; }
+    bool IsLoaded() const { return loaded_; }
+    // Address of the "retTgsExp" word.
+    uint32_t RetTgsExpAddress() const { return retTgsExp_; }
+    int32_t ReadWord(uint32_t address) const;
+    void WriteWord(uint32_t address, int32_t value);
+
+protected:
+    // Frees the innermost module without the unload hook.
+    void DropInnermostModule();
+
+private:
+    int ParseNameTable(const std::vector<uint8_t>& bytes);
+    int ParseVariables(const std::vector<uint8_t>& bytes, bool makeInitialCopy, bool makeSnapshotCopy);
+    void CopyChosen(const VariableSet& from, VariableSet& to, int selectorA, int kindFilter);
+    void UpdateCurrentEntries();
+
+    // Declared first: everything below lives in it.
+    std::unique_ptr<ScriptArena> arena_;
+    std::vector<NativeFn> natives_;
+    ScriptExecContext context_;
+    std::vector<std::unique_ptr<ScriptModule>> modules_;
+    std::vector<HostSymbol> hostSymbols_;
+    VariableSet live_, initial_, snapshot_;
+    std::vector<int> marked_;
+    bool loaded_ = false;
+    uint32_t libraryBase_ = 0;
+    uint32_t libraryImageSize_ = 0;
+    uint32_t moduleBase_ = 0;
+    uint32_t retTgsExp_ = 0;
+    std::vector<ScriptNameEntry> names_;
+    int currentName_ = -1;
+    std::string saveFolder_;
+    ScriptFileAccess* files_;
+};
+
+}  // namespace pmk
