@@ -1,0 +1,31 @@
+#pragma once
+// A read stream over an open file handle, which it owns.
+#include "framework/StreamBase.h"
+#include "platform/files/FileApi.h"
+
+namespace pmk {
+
+class FileStream : public StreamBase {
+public:
+    FileStream() = default;
+    ~FileStream() override;
+
+    // 10 when a handle is already attached, or when the size is unavailable
+    // (the handle stays attached with size 0); else 0.
+    int Attach(platform::HFILE handle);
+
+    uint32_t GetSize() override { return size_; }
+    uint32_t Tell() override { return position_; }
+    bool IsEof() override { return position_ == size_; }
+    int Seek(uint32_t offset) override;
+    int SeekRelative(int32_t delta) override;
+    int SeekFromEnd(uint32_t distance) override;
+    uint32_t Read(void* buffer, uint32_t count) override;
+
+private:
+    platform::HFILE handle_ = platform::HFILE_ERROR;
+    uint32_t size_ = 0;
+    uint32_t position_ = 0;
+};
+
+}  // namespace pmk

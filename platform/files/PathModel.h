@@ -1,0 +1,51 @@
+#pragma once
+// The engine names files by Windows-form Shift-JIS paths; the host root is
+// drive Z:. These turn one into the other at the system call: both slashes
+// separate, each component is matched case-insensitively (ASCII letters only)
+// against what is on disk, and names are converted CP932 <-> UTF-8.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// Error codes kept by the file layer for GetLastError.
+inline constexpr uint32_t ERROR_SUCCESS = 0;
+inline constexpr uint32_t ERROR_FILE_NOT_FOUND = 2;
+inline constexpr uint32_t ERROR_PATH_NOT_FOUND = 3;
+inline constexpr uint32_t ERROR_ACCESS_DENIED = 5;
+inline constexpr uint32_t ERROR_INVALID_HANDLE = 6;
+inline constexpr uint32_t ERROR_NOT_ENOUGH_MEMORY = 8;
+inline constexpr uint32_t ERROR_NO_MORE_FILES = 18;
+inline constexpr uint32_t ERROR_HANDLE_EOF = 38;
+inline constexpr uint32_t ERROR_FILE_EXISTS = 80;
+inline constexpr uint32_t ERROR_INVALID_PARAMETER = 87;
+inline constexpr uint32_t ERROR_BUFFER_OVERFLOW = 111;
+inline constexpr uint32_t ERROR_INVALID_NAME = 123;
+inline constexpr uint32_t ERROR_NEGATIVE_SEEK = 131;
+inline constexpr uint32_t ERROR_ALREADY_EXISTS = 183;
+
+// The code of the last failing file operation on this thread.
+uint32_t GetFileError();
+void SetFileError(uint32_t code);
+
+enum class PathLookup {
+    Existing,   // every component must exist
+    Creatable,  // the last component may be missing (its name is kept as given)
+};
+
+// Engine path -> host path (UTF-8). Accepts "Z:\..." (either case, either
+// slash), a rooted "\..." (on Z:) and relative paths (against the host's
+// current folder). ".." past the root, another drive, UNC, an unconvertible
+// name or a missing component fail. Returns 0 or an ERROR_* code.
+uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* host);
+
+// Host absolute path (UTF-8) -> engine path "Z:\..."; false when a name has
+// no CP932 form or holds a backslash.
+bool HostToEnginePath(std::string_view host, std::string* engine);
+
+// Path of a loaded module (null = the executable) as an engine path into out
+// (size bytes, NUL included); the length, or 0 when unknown or it does not fit.
+uint32_t GetModuleFileNameA(void* module, char* out, uint32_t size);
+
+}  // namespace platform

@@ -1,0 +1,71 @@
+#include "platform/text/CodePage.h"
+
+#include <iconv.h>
+
+#include <cerrno>
+
+#include "platform/text/ShiftJis.h"
+
+namespace platform {
+namespace {
+
+// "CP932", not "SHIFT_JIS": the latter maps 0x5C to the yen sign, which would
+// turn every path separator into a different character.
+bool Convert(const char* to, const char* from, std::string_view in, std::string* out) {
+    iconv_t cd = iconv_open(to, from);
+    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::string result;
+    result.resize(in.size() * 3 + 4);
+    char* src = const_cast<char*>(in.data());
+    size_t srcLeft = in.size();
+    char* dst = result.data();
+    size_t dstLeft = result.size();
+    bool ok = true;
+    while (srcLeft > 0) {
+        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) continue;
+        if (errno == E2BIG) {
+            size_t used = result.size() - dstLeft;
+            result.resize(result.size() * 2);
+            dst = result.data() + used;
+            dstLeft = result.size() - used;
+            continue;
+        }
+        ok = false;  // EILSEQ or EINVAL (a cut sequence at the end)
+        break;
+    }
+    iconv_close(cd);
+    if (!ok) return false;
+    result.resize(result.size() - dstLeft);
+    *out = std::move(result);
+    return true;
+}
+
+}  // namespace
+
+bool Cp932ToUtf8(std::string_view in, std::string* out) { return Convert("UTF-8", "CP932", in, out); }
+bool Utf8ToCp932(std::string_view in, std::string* out) { return Convert("CP932", "UTF-8", in, out); }
+
+size_t Cp932DecodeChar(const char* s, size_t n, uint32_t* codePoint) {
+    if (!s || n == 0) return 0;
+    size_t len = (IsDBCSLeadByte(s[0]) && n >= 2) ? 2 : 1;
+    if (IsDBCSLeadByte(s[0]) && n < 2) return 0;
+    std::string utf8;
+    if (!Convert("UTF-32LE", "CP932", std::string_view(s, len), &utf8) || utf8.size() != 4) return 0;
+    const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
+    if (codePoint) *codePoint = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
+    return len;
+}
+
+size_t Cp932EncodeChar(uint32_t codePoint, char out[2]) {
+    char in[4] = {static_cast<char>(codePoint & 0xFF), static_cast<char>((codePoint >> 8) & 0xFF),
+                  static_cast<char>((codePoint >> 16) & 0xFF), static_cast<char>(codePoint >> 24)};
+    std::string bytes;
+    if (!Convert("CP932", "UTF-32LE", std::string_view(in, 4), &bytes) || bytes.empty() ||
+        bytes.size() > 2)
+        return 0;
+    out[0] = bytes[0];
+    if (bytes.size() == 2) out[1] = bytes[1];
+    return bytes.size();
+}
+
+}  // namespace platform

@@ -1,0 +1,51 @@
+#pragma once
+// A read stream over one stored (unpacked) archive entry through a file handle
+// of its own, so it stays independent of the archive's shared handle. The
+// first headLength bytes come from a buffer (already unscrambled); the rest
+// from the file at dataOffset onwards.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+#include "framework/StreamBase.h"
+#include "platform/files/FileApi.h"
+
+namespace pmk {
+
+// In place: each byte b becomes (low half of b ^ 0xB3) << 4 | high half of (b ^ 0xE1).
+void UnscrambleEntryBytes(uint8_t* data, size_t count);
+
+class ArchiveEntryStream : public StreamBase {
+public:
+    ArchiveEntryStream() = default;
+    ~ArchiveEntryStream() override;
+
+    // Takes the handle and the head, and positions the handle at the entry's
+    // first file byte. dataOffset is the file position of entry byte headLength.
+    // False (everything still taken, and released by the destructor) when the
+    // handle cannot be positioned.
+    bool Setup(platform::HFILE handle, uint64_t dataOffset, uint32_t size, std::unique_ptr<uint8_t[]> head,
+               uint16_t headLength, bool scrambled);
+
+    uint32_t GetSize() override { return size_; }
+    uint32_t Tell() override { return position_; }
+    bool IsEof() override { return position_ == size_; }
+    // 0, or 1 when the file cannot be positioned (the position has moved all the same).
+    int Seek(uint32_t offset) override;
+    int SeekRelative(int32_t delta) override;
+    int SeekFromEnd(uint32_t distance) override;
+    uint32_t Read(void* buffer, uint32_t count) override;
+
+private:
+    int PositionFile();
+
+    platform::HFILE handle_ = platform::HFILE_ERROR;
+    uint32_t position_ = 0;
+    uint64_t dataOffset_ = 0;
+    uint32_t size_ = 0;
+    std::unique_ptr<uint8_t[]> head_;
+    uint16_t headLength_ = 0;
+    bool scrambled_ = false;
+};
+
+}  // namespace pmk

@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/text/CodePage.h"
+
+namespace {
+
+using namespace platform;
+
+TEST(CodePage, ConvertsBothWaysKeepingBackslashAndTilde) {
+    struct Case {
+        const char* label;
+        std::string cp932;
+        std::string utf8;
+    } cases[] = {
+        {"ascii with backslash and tilde", "a\\b~", "a\\b~"},
+        {"so with trail 0x5C", "\x83\x5C", "\xE3\x82\xBD"},
+        {"hiragana a", "\x82\xA0", "\xE3\x81\x82"},
+        {"half-width katakana", "\xB1", "\xEF\xBD\xB1"},
+        {"empty", "", ""},
+    };
+    for (const auto& c : cases) {
+        std::string out;
+        ASSERT_TRUE(Cp932ToUtf8(c.cp932, &out)) << c.label;
+        EXPECT_EQ(out, c.utf8) << c.label;
+        ASSERT_TRUE(Utf8ToCp932(c.utf8, &out)) << c.label;
+        EXPECT_EQ(out, c.cp932) << c.label;
+    }
+}
+
+TEST(CodePage, UnmappableInputFailsAndLeavesOutput) {
+    std::string out = "kept";
+    EXPECT_FALSE(Cp932ToUtf8("ab\x83", &out));   // lead byte cut at the end
+    EXPECT_FALSE(Cp932ToUtf8("\x85\x40", &out)); // unassigned
+    EXPECT_FALSE(Utf8ToCp932("\xF0\x9F\x98\x80", &out));  // no CP932 form
+    EXPECT_FALSE(Utf8ToCp932("\xC3", &out));     // broken UTF-8
+    EXPECT_EQ(out, "kept");
+}
+
+TEST(CodePage, SingleCharacters) {
+    uint32_t cp = 0;
+    EXPECT_EQ(Cp932DecodeChar("\x83\x5Cz", 3, &cp), 2u);
+    EXPECT_EQ(cp, 0x30BDu);
+    EXPECT_EQ(Cp932DecodeChar("A", 1, &cp), 1u);
+    EXPECT_EQ(cp, 0x41u);
+    EXPECT_EQ(Cp932DecodeChar("\x83", 1, &cp), 0u);
+    char out[2];
+    EXPECT_EQ(Cp932EncodeChar(0x30BD, out), 2u);
+    EXPECT_EQ(std::string(out, 2), "\x83\x5C");
+    EXPECT_EQ(Cp932EncodeChar(0x1F600, out), 0u);
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/files/FileApi.h"
+#include "platform/files/FindFile.h"
+#include "platform/files/PathModel.h"
+#include "tests/support/TempFolder.h"
+
+namespace {
+
+using pmk::testsupport::TempFolder;
+using namespace platform;
+
+// "ソ" in Shift-JIS: its trail byte is 0x5C, the backslash.
+const std::string kSo = "\x83\x5C";
+const std::string kSoUtf8 = "\xE3\x82\xBD";
+
+std::string ReadAll(const std::string& enginePath) {
+    HFILE f = CreateFileA(enginePath.c_str(), GENERIC_READ, FILE_SHARE_READ, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL);
+    if (f == HFILE_ERROR) return "<open failed>";
+    char buf[256];
+    uint32_t n = 0;
+    ReadFile(f, buf, sizeof buf, &n);
+    CloseHandle(f);
+    return std::string(buf, n);
+}
+
+TEST(PathModel, OpensUpperCaseFileThroughLowerCaseEnginePath) {
+    TempFolder dir;
+    dir.WriteHostFile("SCRIPT/QL_APP.SYS", "app data");
+    EXPECT_EQ(ReadAll(dir.EnginePath("script\\ql_app.sys")), "app data");
+    EXPECT_EQ(ReadAll(dir.EnginePath("Script/Ql_App.Sys")), "app data");
+}
+
+TEST(PathModel, ShiftJisNameWithBackslashTrailByteRoundTrips) {
+    TempFolder dir;
+    std::string name = "a" + kSo + "b.txt";
+    HFILE f = CreateFileA(dir.EnginePath(name).c_str(), GENERIC_WRITE, 0, CREATE_NEW, FILE_ATTRIBUTE_NORMAL);
+    ASSERT_NE(f, HFILE_ERROR);
+    uint32_t written = 0;
+    ASSERT_TRUE(WriteFile(f, "so", 2, &written));
+    CloseHandle(f);
+
+    // On disk it is one UTF-8 name in the folder itself, not a sub-folder "a\x83".
+    EXPECT_TRUE(dir.HostExists("a" + kSoUtf8 + "b.txt"));
+    EXPECT_EQ(ReadAll(dir.EnginePath(name)), "so");
+
+    WIN32_FIND_DATAA data;
+    HFIND find = FindFirstFileA(dir.EnginePath("*.txt").c_str(), &data);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(std::string(data.cFileName), name);
+    FindClose(find);
+}
+
+struct ResolveCase {
+    const char* label;
+    std::string path;  // appended to the temp folder's engine path unless absolute
+    bool absolute;
+    uint32_t error;
+    std::string hostSuffix;  // expected host path below the temp folder
+};
+
+TEST(PathModel, ResolvesEnginePaths) {
+    TempFolder dir;
+    dir.WriteHostFile("Data/File.bin", "x");
+    const ResolveCase cases[] = {
+        {"backslashes", "data\\file.bin", false, 0, "/Data/File.bin"},
+        {"forward slashes", "DATA/FILE.BIN", false, 0, "/Data/File.bin"},
+        {"doubled separators", "data\\\\/file.bin", false, 0, "/Data/File.bin"},
+        {"dot and dot-dot inside", "data\\.\\..\\data\\file.bin", false, 0, "/Data/File.bin"},
+        {"missing file", "data\\none.bin", false, ERROR_FILE_NOT_FOUND, ""},
+        {"missing folder", "none\\file.bin", false, ERROR_PATH_NOT_FOUND, ""},
+        {"other drive", "C:\\windows", true, ERROR_PATH_NOT_FOUND, ""},
+        {"network share", "\\\\server\\share\\x", true, ERROR_PATH_NOT_FOUND, ""},
+        {"dot-dot past the root", "Z:\\..\\tmp", true, ERROR_PATH_NOT_FOUND, ""},
+        {"unconvertible name", "data\\\x85\x40.bin", false, ERROR_INVALID_NAME, ""},
+    };
+    for (const auto& c : cases) {
+        std::string host;
+        std::string path = c.absolute ? c.path : dir.EnginePath(c.path);
+        EXPECT_EQ(ResolveHostPath(path, PathLookup::Existing, &host), c.error) << c.label;
+        if (c.error == 0) {
+            EXPECT_EQ(host, dir.Host() + c.hostSuffix) << c.label;
+        }
+    }
+}
+
+TEST(PathModel, RootAndDriveLetterCaseResolve) {
+    std::string host;
+    EXPECT_EQ(ResolveHostPath("z:\\", PathLookup::Existing, &host), 0u);
+    EXPECT_EQ(host, "/");
+    EXPECT_EQ(ResolveHostPath("\\tmp", PathLookup::Existing, &host), 0u);
+    EXPECT_EQ(host, "/tmp");
+}
+
+TEST(PathModel, ExactCaseWinsOverFoldedMatch) {
+    TempFolder dir;
+    dir.WriteHostFile("readme.TXT", "lower");
+    dir.WriteHostFile("README.TXT", "upper");
+    EXPECT_EQ(ReadAll(dir.EnginePath("README.TXT")), "upper");
+    EXPECT_EQ(ReadAll(dir.EnginePath("readme.TXT")), "lower");
+}
+
+TEST(PathModel, CreateKeepsGivenNameAndReusesExistingCase) {
+    TempFolder dir;
+    dir.WriteHostFile("Save/USER.CFG", "old");
+    HFILE f = CreateFileA(dir.EnginePath("save\\user.cfg").c_str(), GENERIC_WRITE, 0, CREATE_ALWAYS, 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    uint32_t n = 0;
+    WriteFile(f, "new", 3, &n);
+    CloseHandle(f);
+    EXPECT_EQ(dir.ReadHostFile("Save/USER.CFG"), (std::vector<uint8_t>{'n', 'e', 'w'}));
+    EXPECT_FALSE(dir.HostExists("Save/user.cfg"));
+
+    f = CreateFileA(dir.EnginePath("save\\New.Dat").c_str(), GENERIC_WRITE, 0, CREATE_NEW, 0);
+    ASSERT_NE(f, HFILE_ERROR);
+    CloseHandle(f);
+    EXPECT_TRUE(dir.HostExists("Save/New.Dat"));
+}
+
+TEST(PathModel, HostPathsBecomeDriveZ) {
+    std::string engine;
+    ASSERT_TRUE(HostToEnginePath("/home/" + kSoUtf8 + "/game", &engine));
+    EXPECT_EQ(engine, "Z:\\home\\" + kSo + "\\game");
+    EXPECT_FALSE(HostToEnginePath("relative/path", &engine));
+    EXPECT_FALSE(HostToEnginePath("/odd\\name", &engine));
+    EXPECT_FALSE(HostToEnginePath("/emoji\xF0\x9F\x98\x80", &engine));
+}
+
+TEST(PathModel, ModuleFileNameOfExecutableIsEnginePath) {
+    char path[260];
+    uint32_t n = GetModuleFileNameA(nullptr, path, sizeof path);
+    ASSERT_GT(n, 2u);
+    EXPECT_EQ(std::strncmp(path, "Z:\\", 3), 0);
+    EXPECT_NE(GetFileAttributesA(path), INVALID_FILE_ATTRIBUTES);
+    char tiny[4];
+    EXPECT_EQ(GetModuleFileNameA(nullptr, tiny, sizeof tiny), 0u);
+}
+
+}  // namespace
