@@ -1,0 +1,161 @@
+#include "platform/input/InputSource.h"
+
+#include <array>
+#include <atomic>
+#include <mutex>
+#include <optional>
+
+#include "platform/win/KeyState.h"
+#include "platform/win/ScanCodeMap.h"
+
+namespace platform {
+namespace {
+
+struct Source {
+    std::mutex lock;
+    std::array<uint8_t, 256> scan{};
+    MouseSample mouse;
+    std::array<std::optional<JoystickSnapshot>, kMaxJoysticks> joysticks;
+    uint32_t serial = 0;
+};
+
+Source& S() {
+    static Source s;
+    return s;
+}
+
+std::atomic<bool> gFocused{true};
+std::atomic<uint32_t> gFocusLosses{0};
+
+constexpr int kButtonVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
+
+}  // namespace
+
+void SetScanCodeDown(uint8_t scanCode, bool down) {
+    Source& s = S();
+    bool vkDown = down;
+    uint8_t vk = static_cast<uint8_t>(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK));
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.scan[scanCode] = down ? 0x80 : 0;
+        if (!down && vk != 0) {
+            for (const KeyTableRow& row : kKeyTable) {
+                if (row.virtualKey == vk && s.scan[row.scanCode]) vkDown = true;
+            }
+        }
+    }
+    if (vk != 0) SetKeyDown(vk, vkDown);
+}
+
+void GetScanCodeState(uint8_t state[256]) {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (size_t i = 0; i < 256; ++i) state[i] = s.scan[i];
+}
+
+void AddMouseMotion(int32_t dx, int32_t dy) {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.mouse.dx += dx;
+    s.mouse.dy += dy;
+    s.mouse.x += dx;
+    s.mouse.y += dy;
+}
+
+void SetMouseButton(int button, bool down) {
+    if (button < 0 || button > 3) return;
+    {
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.mouse.buttons[button] = down;
+    }
+    if (button < 3) SetKeyDown(kButtonVk[button], down);
+}
+
+void AddMouseWheel(int32_t delta) {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.mouse.wheel += delta;
+}
+
+MouseSample TakeMouseSample() {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    MouseSample out = s.mouse;
+    s.mouse.dx = 0;
+    s.mouse.dy = 0;
+    s.mouse.wheel = 0;
+    return out;
+}
+
+int AttachJoystick(const JoystickSpec& spec) {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (int i = 0; i < kMaxJoysticks; ++i) {
+        if (s.joysticks[i]) continue;
+        JoystickSnapshot j;
+        j.spec = spec;
+        j.serial = ++s.serial;
+        // A stick at rest sits in the middle of its range.
+        j.x = static_cast<int32_t>((static_cast<int64_t>(spec.xMin) + spec.xMax) / 2);
+        j.y = static_cast<int32_t>((static_cast<int64_t>(spec.yMin) + spec.yMax) / 2);
+        s.joysticks[i] = j;
+        return i;
+    }
+    return -1;
+}
+
+void DetachJoystick(int index) {
+    if (index < 0 || index >= kMaxJoysticks) return;
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.joysticks[index].reset();
+}
+
+void SetJoystickAxes(int index, int32_t x, int32_t y) {
+    if (index < 0 || index >= kMaxJoysticks) return;
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.joysticks[index]) return;
+    s.joysticks[index]->x = x;
+    s.joysticks[index]->y = y;
+}
+
+void SetJoystickButton(int index, int button, bool down) {
+    if (index < 0 || index >= kMaxJoysticks || button < 0 || button >= kMaxJoystickButtons) return;
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.joysticks[index]) return;
+    s.joysticks[index]->buttons.set(static_cast<size_t>(button), down);
+}
+
+bool GetJoystick(int index, JoystickSnapshot* out) {
+    if (index < 0 || index >= kMaxJoysticks) return false;
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.joysticks[index]) return false;
+    if (out) *out = *s.joysticks[index];
+    return true;
+}
+
+void SetInputFocus(bool focused) {
+    bool was = gFocused.exchange(focused, std::memory_order_acq_rel);
+    if (was && !focused) gFocusLosses.fetch_add(1, std::memory_order_acq_rel);
+}
+
+bool HasInputFocus() { return gFocused.load(std::memory_order_acquire); }
+uint32_t GetFocusLossCount() { return gFocusLosses.load(std::memory_order_acquire); }
+
+void ResetInputSource() {
+    Source& s = S();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.scan.fill(0);
+        s.mouse = MouseSample{};
+        for (auto& j : s.joysticks) j.reset();
+    }
+    gFocused.store(true);
+    ResetKeyState();
+}
+
+}  // namespace platform

@@ -1,0 +1,168 @@
+#include "platform/input/DirectInput.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "platform/input/InputSource.h"
+#include "platform/input/JoystickApi.h"
+
+namespace platform {
+namespace {
+
+const int kWindow = 0;
+const void* const kHwnd = &kWindow;
+
+class DirectInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetInputSource();
+        SetDirectInputSupport({});
+        ASSERT_EQ(CoCreateDirectInput(&di_), DI_OK);
+        ASSERT_EQ(di_->Initialize(kHwnd, 0x0500), DI_OK);
+    }
+    void TearDown() override {
+        ResetInputSource();
+        SetDirectInputSupport({});
+    }
+
+    std::unique_ptr<IDirectInputDevice2A> Open(const DiGuid& guid, DiDataFormat format) {
+        std::unique_ptr<IDirectInputDevice2A> dev;
+        EXPECT_EQ(di_->CreateDevice(guid, &dev), DI_OK);
+        if (!dev) return dev;
+        EXPECT_EQ(dev->SetDataFormat(format), DI_OK);
+        EXPECT_EQ(dev->SetCooperativeLevel(kHwnd, DISCL_NONEXCLUSIVE | DISCL_FOREGROUND), DI_OK);
+        EXPECT_EQ(dev->Acquire(), DI_OK);
+        return dev;
+    }
+
+    std::unique_ptr<IDirectInputA> di_;
+};
+
+TEST_F(DirectInputTest, KeyboardStateIsByScanCode) {
+    auto kb = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+    SetScanCodeDown(0x36, true);  // right Shift only
+    uint8_t state[256];
+    ASSERT_EQ(kb->GetDeviceState(256, state), DI_OK);
+    EXPECT_EQ(state[0x36], 0x80);
+    EXPECT_EQ(state[0x2A], 0);
+    EXPECT_EQ(kb->GetDeviceState(16, state), DIERR_INVALIDPARAM);
+}
+
+TEST_F(DirectInputTest, FocusLossUnacquiresUntilAcquiredAgain) {
+    auto kb = Open(GUID_SysKeyboard, c_dfDIKeyboard);
+    uint8_t state[256];
+    SetInputFocus(false);
+    EXPECT_EQ(kb->GetDeviceState(256, state), DIERR_INPUTLOST);
+    EXPECT_EQ(kb->Acquire(), DIERR_OTHERAPPHASPRIO);
+    EXPECT_EQ(kb->GetDeviceState(256, state), DIERR_NOTACQUIRED);
+    SetInputFocus(true);
+    EXPECT_EQ(kb->Acquire(), DI_OK);
+    EXPECT_EQ(kb->GetDeviceState(256, state), DI_OK);
+}
+
+TEST_F(DirectInputTest, MouseReportsMovementSinceLastReadAndWheel) {
+    auto mouse = Open(GUID_SysMouse, c_dfDIMouse);
+    AddMouseMotion(5, -3);
+    AddMouseMotion(1, 1);
+    AddMouseWheel(120);
+    SetMouseButton(1, true);
+    DIMOUSESTATE m{};
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.lX, 6);
+    EXPECT_EQ(m.lY, -2);
+    EXPECT_EQ(m.lZ, 120);
+    EXPECT_EQ(m.rgbButtons[1], 0x80);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.lX, 0);
+    EXPECT_EQ(m.lZ, 0);
+}
+
+TEST_F(DirectInputTest, JoystickEnumerationRangeAndUnplug) {
+    JoystickSpec spec;
+    spec.name = "Pad";
+    spec.xMin = -1000;
+    spec.xMax = 1000;
+    int index = AttachJoystick(spec);
+    ASSERT_EQ(index, 0);
+    DiGuid found;
+    int seen = 0;
+    struct Ctx {
+        DiGuid* guid;
+        int* seen;
+    } ctx{&found, &seen};
+    ASSERT_EQ(di_->EnumDevices(
+                  DIDEVTYPE_JOYSTICK,
+                  [](const DIDEVICEINSTANCEA* i, void* c) {
+                      auto* x = static_cast<Ctx*>(c);
+                      *x->guid = i->guidInstance;
+                      ++*x->seen;
+                      return true;
+                  },
+                  &ctx, DIEDFL_ATTACHEDONLY),
+              DI_OK);
+    ASSERT_EQ(seen, 1);
+    auto joy = Open(found, c_dfDIJoystick);
+    DIPROPRANGE range;
+    range.diph.dwObj = 0;
+    ASSERT_EQ(joy->GetProperty(DIPROP_RANGE, &range.diph), DI_OK);
+    EXPECT_EQ(range.lMin, -1000);
+    EXPECT_EQ(range.lMax, 1000);
+    SetJoystickAxes(index, -900, 10);
+    SetJoystickButton(index, 3, true);
+    DIJOYSTATE js{};
+    ASSERT_EQ(joy->Poll(), DI_OK);
+    ASSERT_EQ(joy->GetDeviceState(sizeof js, &js), DI_OK);
+    EXPECT_EQ(js.lX, -900);
+    EXPECT_EQ(js.rgbButtons[3], 0x80);
+    DetachJoystick(index);
+    EXPECT_EQ(joy->Poll(), DIERR_INPUTLOST);
+    AttachJoystick(spec);  // a new device in the same place
+    EXPECT_EQ(joy->Acquire(), DIERR_INPUTLOST);
+}
+
+TEST_F(DirectInputTest, SupportSwitches) {
+    std::unique_ptr<IDirectInputA> other;
+    SetDirectInputSupport({true, true, 0x0300});
+    ASSERT_EQ(CoCreateDirectInput(&other), DI_OK);
+    EXPECT_NE(other->Initialize(kHwnd, 0x0500), DI_OK);
+    EXPECT_EQ(other->Initialize(kHwnd, 0x0300), DI_OK);
+    SetDirectInputSupport({false, false, 0x0500});
+    EXPECT_NE(CoCreateDirectInput(&other), DI_OK);
+    EXPECT_FALSE(other);
+    EXPECT_FALSE(LoadDirectInputModule());
+}
+
+TEST(JoystickApi, CapsPositionsAndNames) {
+    ResetInputSource();
+    JoystickSpec spec;
+    // 30 ASCII bytes then a two-byte character that would end at byte 32: cut before it.
+    spec.name = std::string(30, 'a') + "\x83\x41";
+    spec.buttons = 6;
+    int index = AttachJoystick(spec);
+    EXPECT_EQ(joyGetNumDevs(), 16u);
+    JOYCAPSA caps;
+    ASSERT_EQ(joyGetDevCapsA(static_cast<uint32_t>(index), &caps, sizeof caps), JOYERR_NOERROR);
+    EXPECT_EQ(std::strlen(caps.szPname), 30u);
+    EXPECT_EQ(caps.wXmax, 65535u);
+    EXPECT_EQ(caps.wNumButtons, 6u);
+    EXPECT_EQ(joyGetDevCapsA(1, &caps, sizeof caps), JOYERR_UNPLUGGED);
+    EXPECT_EQ(joyGetDevCapsA(16, &caps, sizeof caps), JOYERR_PARMS);
+
+    SetJoystickAxes(index, 100, 65000);
+    SetJoystickButton(index, 0, true);
+    SetJoystickButton(index, 5, true);
+    JOYINFO info;
+    ASSERT_EQ(joyGetPos(static_cast<uint32_t>(index), &info), JOYERR_NOERROR);
+    EXPECT_EQ(info.wXpos, 100u);
+    EXPECT_EQ(info.wButtons, 0x1u);  // only buttons 1-4 through this call
+    JOYINFOEX ex;
+    ex.dwFlags = JOY_RETURNALL;
+    ASSERT_EQ(joyGetPosEx(static_cast<uint32_t>(index), &ex), JOYERR_NOERROR);
+    EXPECT_EQ(ex.dwButtons, 0x21u);
+    EXPECT_EQ(ex.dwYpos, 65000u);
+    ResetInputSource();
+}
+
+}  // namespace
+}  // namespace platform
