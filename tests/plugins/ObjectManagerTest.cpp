@@ -18,6 +18,7 @@ using testsupport::PluginFolderFixture;
 
 int gBuiltInDestroyed = 0;
 int gBuiltInIndex = -1;
+EffectObject* gLastBuiltIn = nullptr;
 
 // Accepts a block whose first word is non-zero; with 2 it first takes a
 // further reference of its own.
@@ -37,7 +38,8 @@ public:
 EffectObject* MakeBuiltInEffect(int32_t index)
 {
     gBuiltInIndex = index;
-    return new BuiltInEffect;
+    gLastBuiltIn = new BuiltInEffect;
+    return gLastBuiltIn;
 }
 
 EffectObject* FailingFactory(int32_t)
@@ -197,6 +199,9 @@ TEST_F(DcpObjectManagerTest, CreateWithArgumentsReleasesARefusedObject)
     const ArgWord keep[] = {2};
     EXPECT_EQ(effects_.CreateObjectWithArgs("builtin", keep), nullptr);
     EXPECT_EQ(gBuiltInDestroyed, 0);
+    ASSERT_EQ(gLastBuiltIn->RefCount(), 0);
+    gLastBuiltIn->Release();
+    EXPECT_EQ(gBuiltInDestroyed, 1);
 
     EXPECT_EQ(effects_.CreateObjectWith("nothing", MakeArgWords(1)), nullptr);
     EXPECT_EQ(effects_.CreateObjectWith("unknown", MakeArgWords(1)), nullptr);

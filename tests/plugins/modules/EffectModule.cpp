@@ -12,7 +12,6 @@ int* gDestroyed = nullptr;
 const char* gLastText = nullptr;
 
 const char* const kNames[] = {"fx_a", "fx_b", "fx_c"};
-const int32_t kTypes[] = {1, 1, 2};
 
 class TestEffect : public pmk::EffectObject {
 public:
@@ -58,7 +57,8 @@ PMK_PLUGIN_EXPORT const char* GetObjectName(int32_t i)
 // Only the low byte counts.
 PMK_PLUGIN_EXPORT int32_t GetObjectType(int32_t i)
 {
-    return 0x7700 | kTypes[i];
+    const int32_t types[] = {1, 1, 2};
+    return 0x7700 | types[i];
 }
 #endif
 
