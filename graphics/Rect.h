@@ -18,3 +18,13 @@ struct Rect {
 };
 
 }  // namespace pmk
+
+namespace pmk {
+
+// A destination size: width, height.
+struct Size {
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+}  // namespace pmk

@@ -1,0 +1,406 @@
+#include <cstring>
+
+#include "graphics/Kernels.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace pmk {
+namespace {
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Walks width x height pixels of an unstretched read. Mirrored reads take the
+// pixel before the pointer and move left.
+template <int SrcBytes, int DstBytes, bool Mirror, class Op>
+inline void PlainRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                      Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if constexpr (Mirror) {
+                src -= SrcBytes;
+                op(dst, src);
+            } else {
+                op(dst, src);
+                src += SrcBytes;
+            }
+            dst += DstBytes;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
+
+// The nearest-neighbour walk: whole steps plus a carry from the 32-bit error.
+struct StepX {
+    const uint8_t* p;
+    uint32_t e;
+    Skip whole;  // bytes, signed by direction
+    Skip one;
+    uint32_t fraction, correction;
+
+    inline const uint8_t* Next() {
+        const uint8_t* at = p;
+        p += whole;
+        const uint32_t sum = e + fraction;
+        if (sum < e) {
+            p += one;
+            e = sum - correction;
+        } else {
+            e = sum;
+        }
+        return at;
+    }
+};
+
+template <int SrcBytes, bool Mirror>
+inline StepX RowStepper(const uint8_t* row, const StretchSteps& s) {
+    const Skip dir = Mirror ? -1 : 1;
+    // A mirrored walk reads the pixel before its pointer.
+    return StepX{Mirror ? row - SrcBytes : row, static_cast<uint32_t>(s.xError),
+                 dir * static_cast<Skip>(s.xWhole) * SrcBytes, dir * SrcBytes, static_cast<uint32_t>(s.xFraction),
+                 static_cast<uint32_t>(s.xCorrection)};
+}
+
+inline void NextRow(const uint8_t*& row, uint32_t& ye, Skip srcPitch, const StretchSteps& s) {
+    row += static_cast<Skip>(s.yWhole) * srcPitch;
+    const uint32_t sum = ye + static_cast<uint32_t>(s.yFraction);
+    if (sum < ye) {
+        row += srcPitch;
+        ye = sum - static_cast<uint32_t>(s.yCorrection);
+    } else {
+        ye = sum;
+    }
+}
+
+template <int SrcBytes, int DstBytes, bool Mirror, class Op>
+inline void StretchRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                        const StretchSteps& s, Op op) {
+    const uint8_t* row = src;
+    uint32_t ye = static_cast<uint32_t>(s.yError);
+    for (int32_t y = 0; y < height; ++y) {
+        StepX step = RowStepper<SrcBytes, Mirror>(row, s);
+        for (int32_t x = 0; x < width; ++x) {
+            op(dst, step.Next());
+            dst += DstBytes;
+        }
+        dst += dstSkip;
+        NextRow(row, ye, srcPitch, s);
+    }
+}
+
+struct Copy32Op {
+    void operator()(uint8_t* d, const uint8_t* s) const { Store32(d, Load32(s)); }
+};
+struct Keyed32Op {
+    uint32_t key;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const uint32_t v = Load32(s);
+        if (v != key) Store32(d, v);
+    }
+};
+struct PalOp {
+    const uint32_t* palette;
+    void operator()(uint8_t* d, const uint8_t* s) const { Store32(d, palette[*s]); }
+};
+struct PalKeyedOp {
+    const uint32_t* palette;
+    uint32_t key;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        if (*s != key) Store32(d, palette[*s]);
+    }
+};
+struct Copy8Op {
+    void operator()(uint8_t* d, const uint8_t* s) const { *d = *s; }
+};
+struct Keyed8Op {
+    uint8_t key;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        if (*s != key) *d = *s;
+    }
+};
+
+#if defined(__SSE2__)
+inline void CopyRow32Sse2(uint8_t* d, const uint8_t* s, int32_t width) {
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 32));
+        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 48));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), b);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 32), c);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 48), e);
+    }
+    for (; x + 4 <= width; x += 4)
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
+                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x)));
+    if (x + 2 <= width) {
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 4 * x),
+                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 4 * x)));
+        x += 2;
+    }
+    if (x < width) Store32(d + 4 * x, Load32(s + 4 * x));
+}
+#endif
+
+}  // namespace
+
+void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, Copy32Op{});
+}
+
+void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+#if defined(__SSE2__)
+    const Skip row = static_cast<Skip>(width) * 4;
+    for (int32_t y = 0; y < height; ++y) {
+        CopyRow32Sse2(dst, src, width);
+        dst += row + dstSkip;
+        src += row + srcSkip;
+    }
+#else
+    KernelCopy32(dst, src, dstSkip, srcSkip, width, height);
+#endif
+}
+
+void KernelCopy32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 4, true>(dst, src, dstSkip, srcSkip, width, height, Copy32Op{});
+}
+
+void KernelCopy32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                           int32_t height) {
+#if defined(__SSE2__)
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            src -= 16;
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_shuffle_epi32(v, 0x1B));
+            dst += 16;
+        }
+        for (; x < width; ++x) {
+            src -= 4;
+            Store32(dst, Load32(src));
+            dst += 4;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+#else
+    KernelCopy32Mirror(dst, src, dstSkip, srcSkip, width, height);
+#endif
+}
+
+void KernelCopy32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                         const StretchSteps& steps) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, Copy32Op{});
+}
+
+void KernelCopy32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                               int32_t height, const StretchSteps& steps) {
+    StretchRows<4, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, Copy32Op{});
+}
+
+namespace {
+
+template <bool Mirror>
+void Copy32StretchSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                       const StretchSteps& s) {
+#if defined(__SSE2__)
+    const uint8_t* row = src;
+    uint32_t ye = static_cast<uint32_t>(s.yError);
+    for (int32_t y = 0; y < height; ++y) {
+        StepX step = RowStepper<4, Mirror>(row, s);
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const int a = static_cast<int>(Load32(step.Next()));
+            const int b = static_cast<int>(Load32(step.Next()));
+            const int c = static_cast<int>(Load32(step.Next()));
+            const int d = static_cast<int>(Load32(step.Next()));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_set_epi32(d, c, b, a));
+            dst += 16;
+        }
+        for (; x < width; ++x) {
+            Store32(dst, Load32(step.Next()));
+            dst += 4;
+        }
+        dst += dstSkip;
+        NextRow(row, ye, srcPitch, s);
+    }
+#else
+    StretchRows<4, 4, Mirror>(dst, src, dstSkip, srcPitch, width, height, s, Copy32Op{});
+#endif
+}
+
+}  // namespace
+
+void KernelCopy32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                            int32_t height, const StretchSteps& steps) {
+    Copy32StretchSse2<false>(dst, src, dstSkip, srcPitch, width, height, steps);
+}
+
+void KernelCopy32MirrorStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                  int32_t height, const StretchSteps& steps) {
+    Copy32StretchSse2<true>(dst, src, dstSkip, srcPitch, width, height, steps);
+}
+
+void KernelCopy32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                       uint32_t key) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, Keyed32Op{key});
+}
+
+void KernelCopy32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, uint32_t key) {
+    PlainRows<4, 4, true>(dst, src, dstSkip, srcSkip, width, height, Keyed32Op{key});
+}
+
+void KernelCopy32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                              int32_t height, const StretchSteps& steps, uint32_t key) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed32Op{key});
+}
+
+void KernelCopy32KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                    int32_t height, const StretchSteps& steps, uint32_t key) {
+    StretchRows<4, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed32Op{key});
+}
+
+void KernelPal8To32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                    const uint32_t* palette) {
+    PlainRows<1, 4, false>(dst, src, dstSkip, srcSkip, width, height, PalOp{palette});
+}
+
+void KernelPal8To32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                          int32_t height, const uint32_t* palette) {
+    PlainRows<1, 4, true>(dst, src, dstSkip, srcSkip, width, height, PalOp{palette});
+}
+
+void KernelPal8To32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                           int32_t height, const StretchSteps& steps, const uint32_t* palette) {
+    StretchRows<1, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, PalOp{palette});
+}
+
+void KernelPal8To32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                 int32_t height, const StretchSteps& steps, const uint32_t* palette) {
+    StretchRows<1, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, PalOp{palette});
+}
+
+void KernelPal8To32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                         const uint32_t* palette, uint32_t key) {
+    PlainRows<1, 4, false>(dst, src, dstSkip, srcSkip, width, height, PalKeyedOp{palette, key});
+}
+
+void KernelPal8To32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                               int32_t height, const uint32_t* palette, uint32_t key) {
+    PlainRows<1, 4, true>(dst, src, dstSkip, srcSkip, width, height, PalKeyedOp{palette, key});
+}
+
+void KernelPal8To32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                int32_t height, const StretchSteps& steps, const uint32_t* palette, uint32_t key) {
+    StretchRows<1, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, PalKeyedOp{palette, key});
+}
+
+void KernelPal8To32KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                      int32_t height, const StretchSteps& steps, const uint32_t* palette,
+                                      uint32_t key) {
+    StretchRows<1, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, PalKeyedOp{palette, key});
+}
+
+void KernelCopy8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t direction, int32_t width,
+                 int32_t height) {
+    if (direction >= 0) {
+        // Four bytes at a time, the rest byte by byte.
+        const Skip row = width;
+        for (int32_t y = 0; y < height; ++y) {
+            int32_t x = 0;
+            for (; x + 4 <= width; x += 4) Store32(dst + x, Load32(src + x));
+            for (; x < width; ++x) dst[x] = src[x];
+            dst += row + dstSkip;
+            src += row + srcSkip;
+        }
+        return;
+    }
+    // The pointer is on the first pixel read; step to one past it for the mirrored walk.
+    PlainRows<1, 1, true>(dst, src + 1, dstSkip, srcSkip, width, height, Copy8Op{});
+}
+
+void KernelCopy8Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t direction, int32_t width,
+                      int32_t height, uint32_t key) {
+    const Keyed8Op op{static_cast<uint8_t>(key)};
+    if (direction >= 0) PlainRows<1, 1, false>(dst, src, dstSkip, srcSkip, width, height, op);
+    else PlainRows<1, 1, true>(dst, src + 1, dstSkip, srcSkip, width, height, op);
+}
+
+void KernelCopy8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                        const StretchSteps& steps) {
+    StretchRows<1, 1, false>(dst, src, dstSkip, srcPitch, width, height, steps, Copy8Op{});
+}
+
+void KernelCopy8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                              int32_t height, const StretchSteps& steps) {
+    StretchRows<1, 1, true>(dst, src, dstSkip, srcPitch, width, height, steps, Copy8Op{});
+}
+
+void KernelCopy8KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                             int32_t height, const StretchSteps& steps, uint32_t key) {
+    StretchRows<1, 1, false>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed8Op{static_cast<uint8_t>(key)});
+}
+
+void KernelCopy8KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                   int32_t height, const StretchSteps& steps, uint32_t key) {
+    StretchRows<1, 1, true>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed8Op{static_cast<uint8_t>(key)});
+}
+
+void KernelFillArgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t value) {
+    for (int32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(dst);
+        for (int32_t x = 0; x < width; ++x) row[x] = value;
+        dst += static_cast<Skip>(width) * 4 + dstSkip;
+    }
+}
+
+void KernelFillRgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {
+    color &= 0x00FFFFFF;
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            Store32(dst, color | (Load32(dst) & 0xFF000000));
+            dst += 4;
+        }
+        dst += dstSkip;
+    }
+}
+
+void KernelFillRgb32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {
+#if defined(__SSE2__)
+    color &= 0x00FFFFFF;
+    const __m128i rgb = _mm_set1_epi32(static_cast<int>(color));
+    const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8) {
+            __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            a = _mm_or_si128(_mm_and_si128(a, alpha), rgb);
+            b = _mm_or_si128(_mm_and_si128(b, alpha), rgb);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), a);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), b);
+            dst += 32;
+        }
+        for (; x < width; ++x) {
+            Store32(dst, color | (Load32(dst) & 0xFF000000));
+            dst += 4;
+        }
+        dst += dstSkip;
+    }
+#else
+    KernelFillRgb32(dst, dstSkip, width, height, color);
+#endif
+}
+
+}  // namespace pmk

@@ -1,0 +1,106 @@
+#pragma once
+// The engine's general surface: a DibSurface that records what it changed in a
+// dirty-rectangle list and a modified flag, carries the loader's extra data,
+// and draws other images into itself (blits).
+#include <cstdint>
+#include <memory>
+
+#include "graphics/DibSurface.h"
+#include "graphics/DirtyRectList.h"
+#include "graphics/Kernels.h"
+
+namespace pmk {
+
+class ImageSurface : public DibSurface {
+public:
+    // Create flags.
+    static constexpr int kDibSection = 1;
+    static constexpr int kDirtyList = 2;
+
+    ImageSurface() = default;
+    ~ImageSurface() override;
+
+    // 0 ok; 1 bpp not 8 or 32; 2 pixels failed; 3 no memory for the dirty list.
+    int Create(int32_t width, int32_t height, int bpp, int flags);
+    void Destroy();
+    // Flags 2 copies the source's arrangement (DC, dirty list); any other value
+    // uses bit 0 only. 0 ok; 1 no source pixels; 2 create failed; 3 palette copy failed.
+    int CreateCopy(const ImageSurface* source, uint8_t flags);
+    // 0 ok; 1 no pixels; 2 no memory.
+    int BuildRowTable();
+
+    bool Fill(int r, int g, int b, const Rect* rect);
+    bool FillAt(int32_t x, int32_t y, int32_t w, int32_t h, int r, int g, int b);
+    bool FillArgbRect(uint32_t value, const Rect* rect);
+    bool FillArgb(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t value);
+    // Sets the RGB of every pixel in the rect and keeps each alpha; 32-bit only.
+    bool FillRgbRect(int r, int g, int b, const Rect* rect);
+    bool SetPixel(int32_t x, int32_t y, uint32_t value);
+    int SetPalette(const uint32_t* source, int32_t count, int32_t start);
+    bool SetPaletteEntry(int index, uint32_t colour, int push);
+    bool FillPalette(uint32_t colour, int push);
+    // True when copied or when the source has no palette.
+    bool CopyPalette(const ImageSurface* source);
+
+    // Blit clipping. Results: 0 something to draw (scratch rects and steps
+    // written), -1 nothing, 1 neither a source nor a source rect, 2 a size
+    // without a steps record. The caller's clip rect, when given, is cut to ours.
+    int ClipBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
+                 StretchSteps* steps, Rect* clip);
+    // The same for reads right to left: destination cuts trim the source from the other side.
+    int ClipBlitMirror(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
+                       StretchSteps* steps, Rect* clip);
+    // Prepares the bilinear stretch; true when something is left to draw.
+    bool ClipStretchSmooth(Rect* dst, Rect* src, const Rect* sourceClip, SmoothSteps* steps);
+
+    // Plain copies. Results: 0 drawn or nothing to draw; 1 this surface has no
+    // pixels or the source is null or has none; 2 an unsupported depth pair.
+    int Blt(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    // A null size is this surface's width and height.
+    int BltStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    // Mode 0 mirrors left to right, 1 flips upside down only, anything else does both.
+    int BltMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
+                         const Rect* sourceRect);
+
+    // Adds the rect to the active dirty list (when recording) and sets the modified flag.
+    void MarkChanged(const Rect& rect);
+    void MarkWholeImage() { MarkChanged(Rect{0, 0, width_, height_}); }
+
+    bool IsModified() const { return modified_ != 0; }
+    void SetModified(bool modified) { modified_ = modified ? 1 : 0; }
+    bool HasAlpha() const { return hasAlpha_ != 0; }
+    void SetHasAlpha(bool hasAlpha) { hasAlpha_ = hasAlpha ? 1 : 0; }
+    DirtyRectList* GetOwnedDirtyList() const { return ownedDirty_; }
+    DirtyRectList* GetActiveDirtyList() const { return activeDirty_; }
+    // Null suspends dirty recording; the owned list resumes it.
+    void SetActiveDirtyList(DirtyRectList* list) { activeDirty_ = list; }
+    uint8_t* const* GetRowTable() const { return rowTable_; }
+    // Takes ownership of the loader's extra data block.
+    void SetExtraData(std::unique_ptr<uint8_t[]> data, uint32_t size);
+    const uint8_t* GetExtraData() const { return extraData_; }
+    uint32_t GetExtraDataSize() const { return extraDataSize_; }
+    uint32_t* GetSavedPalette() const { return savedPalette_; }
+    void SetSavedPalette(std::unique_ptr<uint32_t[]> palette);
+    const Rect& ScratchSource() const { return scratchSrc_; }
+    const Rect& ScratchDestination() const { return scratchDst_; }
+
+private:
+    int ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
+                     StretchSteps* steps, Rect* clip, bool mirror, bool flip);
+    int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                 bool mirror, bool flip);
+
+    uint32_t* savedPalette_ = nullptr;
+    uint8_t hasAlpha_ = 0;
+    uint8_t modified_ = 0;
+    DirtyRectList* ownedDirty_ = nullptr;
+    DirtyRectList* activeDirty_ = nullptr;
+    uint8_t** rowTable_ = nullptr;
+    uint8_t* extraData_ = nullptr;
+    uint32_t extraDataSize_ = 0;
+    Rect scratchSrc_;
+    Rect scratchDst_;
+};
+
+}  // namespace pmk
