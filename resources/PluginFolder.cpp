@@ -1,43 +1,14 @@
 #include "resources/PluginFolder.h"
 
 #include <cstring>
-#include <filesystem>
 #include <string>
-#include <system_error>
 #include <vector>
 
+#include "platform/files/FindFile.h"
 #include "platform/text/ShiftJis.h"
 
 namespace pmk {
 
-namespace {
-
-std::string HostPath(const std::string& path)
-{
-    std::string s = path;
-    if (s.size() >= 2 && (s[0] == 'Z' || s[0] == 'z') && s[1] == ':') {
-        s.erase(0, 2);
-    }
-    for (char& c : s) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return s;
-}
-
-// "*.EXT": the name ends in ".EXT", letters in either case.
-bool MatchesPattern(const std::string& name, const char* pattern)
-{
-    const char* suffix = pattern[0] == '*' ? pattern + 1 : pattern;
-    const size_t n = std::strlen(suffix);
-    if (name.size() < n) {
-        return false;
-    }
-    return platform::lstrcmpiA(name.c_str() + name.size() - n, suffix) == 0;
-}
-
-}  // namespace
 
 bool ResolvePluginPath(const char* path, char* out)
 {
@@ -69,13 +40,15 @@ int LoadModulesInFolder(const char* folder, const char* pattern,
     if (base.empty() || base.back() != '\\') {
         base += '\\';
     }
+    // Names first: loading a module must not disturb the walk.
     std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& item : std::filesystem::directory_iterator(HostPath(base), ec)) {
-        std::string name = item.path().filename().string();
-        if (item.is_regular_file(ec) && MatchesPattern(name, pattern)) {
-            names.push_back(std::move(name));
-        }
+    platform::WIN32_FIND_DATAA data;
+    platform::HFIND find = platform::FindFirstFileA((base + pattern).c_str(), &data);
+    if (find != nullptr) {
+        do {
+            names.emplace_back(data.cFileName);
+        } while (platform::FindNextFileA(find, &data));
+        platform::FindClose(find);
     }
     int failures = 0;
     for (const std::string& name : names) {

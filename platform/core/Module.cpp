@@ -4,33 +4,24 @@
 
 #include <string>
 
+#include "platform/files/PathModel.h"
+
 namespace platform {
-
-namespace {
-
-// The host file system is drive Z:; both slashes separate.
-std::string HostPath(const char* path)
-{
-    std::string s(path);
-    if (s.size() >= 2 && (s[0] == 'Z' || s[0] == 'z') && s[1] == ':') {
-        s.erase(0, 2);
-    }
-    for (char& c : s) {
-        if (c == '\\') {
-            c = '/';
-        }
-    }
-    return s;
-}
-
-}  // namespace
 
 HMODULE LoadLibraryA(const char* path)
 {
     if (path == nullptr || *path == '\0') {
         return nullptr;
     }
-    return dlopen(HostPath(path).c_str(), RTLD_NOW | RTLD_LOCAL);
+    std::string host;
+    if (ResolveHostPath(path, PathLookup::Existing, &host) != ERROR_SUCCESS) {
+        return nullptr;
+    }
+    // A name without a slash would send dlopen searching the library path.
+    if (host.find('/') == std::string::npos) {
+        host.insert(0, "./");
+    }
+    return dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
 FARPROC GetProcAddress(HMODULE module, const char* name)

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "resources/ArchiveDecoder.h"
+#include "resources/ArchivePluginList.h"
 #include "resources/ImageLoaderManager.h"
 #include "resources/SllDecoderManager.h"
 #include "tests/plugins/PluginFolderFixture.h"
@@ -243,6 +245,35 @@ TEST_F(SoundPluginTest, FolderLoadsOnlyItsPattern)
     EXPECT_EQ(sounds.LoadPluginsInFolder(PluginFolder().c_str()), 0);
     EXPECT_NE(sounds.FindByType(7), nullptr);
     EXPECT_FALSE(IsLoaded("GOOD.GLL"));
+}
+
+class ArchivePluginTest : public PluginFolderFixture {};
+
+TEST_F(ArchivePluginTest, ModuleDecoderIsFoundAndDeletedWithItsEntry)
+{
+    ArchivePluginList archives;
+    Install("GOOD.ADL", "good.adl");
+    Install("NO_OBJECT.GLL", "BROKEN.ADL");  // an image module under an archive name
+    EXPECT_EQ(archives.LoadPluginsInFolder(PluginFolder().c_str()), 1);
+    ArchiveDecoder* d = archives.FindByType(9);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(archives.FindByExtension("DATA.pak"), d);
+    int error = 0;
+    EXPECT_EQ(d->Open("Z:\\nothing.pak", platform::HFILE_ERROR, &error), nullptr);
+    EXPECT_EQ(error, kAdlUnrecognised);
+
+    PluginAssistFunc2 assist2 = archives.GetAssistFunc2ByType(9);
+    ASSERT_NE(assist2, nullptr);
+    EXPECT_EQ(assist2(MakeArgWords(3, 0, 0).data()), 3);
+
+    int destroyed = 0;
+    void* h = dlopen((base_ / "plugin" / "good.adl").c_str(), RTLD_NOW | RTLD_NOLOAD);
+    ASSERT_NE(h, nullptr);
+    SetCounter(h, &destroyed);
+    dlclose(h);
+    archives.UnloadAll();
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(IsLoaded("good.adl"));
 }
 
 }  // namespace
