@@ -1,0 +1,7 @@
+#include "media/SoundSource.h"
+
+namespace pmk {
+
+SoundSource* gSoundSource = nullptr;
+
+}  // namespace pmk
