@@ -6,6 +6,8 @@
 #include <memory>
 #include <stdexcept>
 
+#include "tests/support/LzssPacker.h"
+
 namespace pmk::testsupport {
 namespace {
 
@@ -166,54 +168,6 @@ void QvkNameKeys(const std::string& archiveName, uint32_t& k1, uint32_t& k2) {
     }
 }
 
-std::vector<uint8_t> PackLzssForQvk(const std::vector<uint8_t>& in) {
-    constexpr size_t kWindow = 4096, kMax = 18, kStart = 4096 - 18;
-    const size_t n = in.size();
-    std::vector<uint8_t> out;
-    std::vector<int64_t> head(1 << 16, -1), prev(n, -1);
-    auto hash = [&](size_t p) { return ((in[p] << 8) ^ (in[p + 1] << 4) ^ in[p + 2]) & 0xFFFF; };
-    auto insert = [&](size_t p) {
-        if (p + 2 < n) { uint32_t h = hash(p); prev[p] = head[h]; head[h] = static_cast<int64_t>(p); }
-    };
-    size_t flagPos = 0;
-    int bit = 8;
-    size_t i = 0;
-    while (i < n) {
-        if (bit == 8) { flagPos = out.size(); out.push_back(0); bit = 0; }
-        const size_t maxLen = std::min(kMax, n - i);
-        size_t bestLen = 0, bestDist = 0;
-        if (maxLen >= 3) {
-            // The window starts as zeros: a zero run can refer to it.
-            if (i + kMax <= kWindow - 1) {
-                size_t l = 0;
-                while (l < maxLen && in[i + l] == 0) ++l;
-                if (l >= 3) { bestLen = l; bestDist = kWindow - 1; }
-            }
-            int chain = 0;
-            for (int64_t p = head[hash(i)]; p >= 0 && chain < 128; p = prev[static_cast<size_t>(p)], ++chain) {
-                size_t d = i - static_cast<size_t>(p);
-                if (d >= kWindow) break;
-                size_t l = 0;
-                while (l < maxLen && in[static_cast<size_t>(p) + l] == in[i + l]) ++l;
-                if (l > bestLen) { bestLen = l; bestDist = d; if (l == maxLen) break; }
-            }
-        }
-        if (bestLen >= 3) {
-            size_t pos = (kStart + kWindow + i - bestDist) % kWindow;
-            out.push_back(static_cast<uint8_t>(pos & 0xFF));
-            out.push_back(static_cast<uint8_t>(((pos >> 4) & 0xF0) | (bestLen - 3)));
-        } else {
-            bestLen = 1;
-            out[flagPos] |= static_cast<uint8_t>(1u << bit);
-            out.push_back(in[i]);
-        }
-        ++bit;
-        for (size_t k = 0; k < bestLen; ++k) insert(i + k);
-        i += bestLen;
-    }
-    return out;
-}
-
 QvkImage BuildQvk(const QvkOptions& o, const std::vector<QvkEntrySpec>& entries) {
     const size_t count = entries.size();
     const size_t n = SharedHeadLength(o, entries);
@@ -259,7 +213,7 @@ QvkImage BuildQvk(const QvkOptions& o, const std::vector<QvkEntrySpec>& entries)
             p.full = static_cast<uint32_t>(e.data.size());
             if (e.packed) {
                 if (payload.empty()) throw std::invalid_argument("a packed entry needs bytes beyond the shared head");
-                payload = PackLzssForQvk(payload);
+                payload = PackLzss(payload);
                 if (payload.size() == e.data.size()) throw std::invalid_argument("packed size equals the full size");
                 p.stored = static_cast<uint32_t>(payload.size());
             } else {

@@ -55,10 +55,6 @@ QvkImage BuildQvk(const QvkOptions& options, const std::vector<QvkEntrySpec>& en
 // ASCII upper case): {data key seed k1, index key k2} before the pair is mixed in.
 void QvkNameKeys(const std::string& archiveName, uint32_t& k1, uint32_t& k2);
 
-// Packs with a greedy matcher into the LZSS stream format (4096-byte window,
-// write position starting at 0xFEE, 3..18-byte references).
-std::vector<uint8_t> PackLzssForQvk(const std::vector<uint8_t>& input);
-
 // Writes bytes to a file; returns false on failure.
 bool WriteQvkFile(const std::string& hostPath, const std::vector<uint8_t>& bytes);
 
