@@ -4,29 +4,32 @@
 #include <string>
 #include <vector>
 
+#include "framework/PathHelpers.h"
 #include "platform/files/FindFile.h"
 #include "platform/text/ShiftJis.h"
 
 namespace pmk {
 
+namespace {
+
+// The last character, not a trail byte that happens to be 0x5C.
+bool EndsWithSeparator(const std::string& path)
+{
+    bool separator = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        separator = path[i] == '\\' || path[i] == '/';
+        if (platform::IsDBCSLeadByte(path[i]) && i + 1 < path.size()) {
+            ++i;
+        }
+    }
+    return separator;
+}
+
+}  // namespace
 
 bool ResolvePluginPath(const char* path, char* out)
 {
-    if (path == nullptr || out == nullptr || std::strlen(path) >= kPluginPathSize) {
-        return false;
-    }
-    if (std::strchr(path, ':') == nullptr) {
-        return false;
-    }
-    std::strcpy(out, path);
-    for (char* p = out; *p != '\0'; ++p) {
-        if (platform::IsDBCSLeadByte(*p) && p[1] != '\0') {
-            ++p;
-        } else if (*p == '/') {
-            *p = '\\';
-        }
-    }
-    return true;
+    return JoinPath(out, kPluginPathSize, path, nullptr) != 0;
 }
 
 int LoadModulesInFolder(const char* folder, const char* pattern,
@@ -37,7 +40,7 @@ int LoadModulesInFolder(const char* folder, const char* pattern,
         return -1;
     }
     std::string base = resolved;
-    if (base.empty() || base.back() != '\\') {
+    if (!EndsWithSeparator(base)) {
         base += '\\';
     }
     // Names first: loading a module must not disturb the walk.
@@ -61,19 +64,11 @@ int LoadModulesInFolder(const char* folder, const char* pattern,
 
 std::string UpperExtensionOf(const char* name)
 {
-    const char* dot = nullptr;
-    for (const char* p = name; *p != '\0'; ++p) {
-        if (platform::IsDBCSLeadByte(*p) && p[1] != '\0') {
-            ++p;
-        } else if (*p == '.') {
-            dot = p;
-        }
-    }
-    if (dot == nullptr) {
+    char ext[256];
+    if (!GetExtensionPart(name, ext, sizeof ext)) {
         return {};
     }
-    std::string ext(dot + 1);
-    platform::CharUpperA(ext.data());
+    platform::CharUpperA(ext);
     return ext;
 }
 

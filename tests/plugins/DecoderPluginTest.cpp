@@ -1,11 +1,14 @@
 // The decoder plug-in managers: built-in entries, *.GLL / *.SLL modules and
 // the lookups by extension, content and type id.
+#include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "framework/PathHelpers.h"
 #include "resources/ArchiveDecoder.h"
 #include "resources/ArchivePluginList.h"
 #include "resources/ImageLoaderManager.h"
@@ -129,6 +132,30 @@ TEST_F(ImagePluginTest, FolderWithTwoGoodModulesAndOneBadCountsOneFailure)
     EXPECT_FALSE(IsLoaded("NO_OBJECT.GLL"));
     EXPECT_EQ(images_.LoadPluginsInFolder(MissingFolder().c_str()), 0);
     EXPECT_EQ(images_.LoadPluginsInFolder(nullptr), -1);
+}
+
+TEST_F(ImagePluginTest, RelativeNamesResolveAgainstTheBaseFolder)
+{
+    char saved[kMaxPath];
+    std::memcpy(saved, gBaseDirectory, sizeof saved);
+    ASSERT_EQ(SetBaseDirectory(Engine(base_).c_str()), 0);
+    Install("GOOD.GLL");
+    Install("SECOND.GLL");
+    EXPECT_EQ(images_.LoadPluginsInFolder("plugin"), 0);
+    EXPECT_EQ(images_.LoadPlugin("plugin/GOOD.GLL"), 0);
+    std::memcpy(gBaseDirectory, saved, sizeof saved);
+    EXPECT_EQ(Types(), (std::vector<int32_t>{40, 41}));
+}
+
+TEST_F(ImagePluginTest, FolderEndingInATrailByte0x5CGetsItsSeparator)
+{
+    // "plugin\ソ": the katakana's second byte is 0x5C.
+    std::filesystem::create_directory(base_ / "plugin" / "\xE3\x82\xBD");
+    std::filesystem::copy_file(std::filesystem::path(PMK_TEST_MODULE_DIR) / "GOOD.GLL",
+                               base_ / "plugin" / "\xE3\x82\xBD" / "GOOD.GLL");
+    const std::string folder = PluginFolder() + "\\\x83\x5C";
+    EXPECT_EQ(images_.LoadPluginsInFolder(folder.c_str()), 0);
+    EXPECT_NE(images_.FindByType(40), nullptr);
 }
 
 TEST_F(ImagePluginTest, UnregisterReleasesTheObjectBeforeUnloadingItsModule)
