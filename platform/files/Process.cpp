@@ -1,0 +1,80 @@
+#include "platform/files/Process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <string>
+#include <vector>
+
+#include "platform/files/PathModel.h"
+#include "platform/text/CodePage.h"
+#include "platform/text/ShiftJis.h"
+
+extern char** environ;
+
+namespace platform {
+namespace {
+
+std::vector<std::string> SplitWords(const char* line) {
+    std::vector<std::string> words;
+    std::string cur;
+    bool quoted = false, any = false;
+    for (const char* p = line; *p; ++p) {
+        if (IsDBCSLeadByte(*p) && p[1]) {
+            cur += *p++;
+            cur += *p;
+            any = true;
+        } else if (*p == '"') {
+            quoted = !quoted;
+            any = true;
+        } else if (!quoted && (*p == ' ' || *p == '\t')) {
+            if (any) words.push_back(cur);
+            cur.clear();
+            any = false;
+        } else {
+            cur += *p;
+            any = true;
+        }
+    }
+    if (any) words.push_back(cur);
+    return words;
+}
+
+bool IsEnginePath(const std::string& w) {
+    return w.size() >= 3 && (w[0] == 'Z' || w[0] == 'z') && w[1] == ':' && (w[2] == '\\' || w[2] == '/');
+}
+
+}  // namespace
+
+bool CreateProcessA(const char* commandLine, uint32_t wait) {
+    if (!commandLine) return false;
+    std::vector<std::string> words = SplitWords(commandLine);
+    if (words.empty()) return false;
+    std::vector<std::string> args;
+    for (size_t i = 0; i < words.size(); ++i) {
+        std::string arg;
+        if (IsEnginePath(words[i])) {
+            if (ResolveHostPath(words[i], PathLookup::Creatable, &arg) != ERROR_SUCCESS) return false;
+        } else if (!Cp932ToUtf8(words[i], &arg)) {
+            return false;
+        }
+        if (i == 0 && (arg == "explorer" || arg == "explorer.exe")) arg = "xdg-open";
+        args.push_back(std::move(arg));
+    }
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+    if (wait == kWaitForExit) {
+        int status;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+    }
+    // Children not waited for are reaped by nobody; that is acceptable for the
+    // few helper programs the engine starts.
+    return true;
+}
+
+}  // namespace platform
