@@ -127,27 +127,19 @@ struct Keyed8Op {
 };
 
 #if defined(__SSE2__)
-inline void CopyRow32Sse2(uint8_t* d, const uint8_t* s, int32_t width) {
-    int32_t x = 0;
+inline void FillRow32Sse2(uint8_t* d, size_t width, uint32_t value) {
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    size_t x = 0;
+    // Align the stores when the row starts on a pixel boundary.
+    while (x < width && (reinterpret_cast<uintptr_t>(d + 4 * x) & 15) != 0) Store32(d + 4 * x++, value);
     for (; x + 16 <= width; x += 16) {
-        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x));
-        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 16));
-        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 32));
-        const __m128i e = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x + 48));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), a);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), b);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 32), c);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 48), e);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 32), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 48), v);
     }
-    for (; x + 4 <= width; x += 4)
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x),
-                         _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 4 * x)));
-    if (x + 2 <= width) {
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(d + 4 * x),
-                         _mm_loadl_epi64(reinterpret_cast<const __m128i*>(s + 4 * x)));
-        x += 2;
-    }
-    if (x < width) Store32(d + 4 * x, Load32(s + 4 * x));
+    for (; x + 4 <= width; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
+    for (; x < width; ++x) Store32(d + 4 * x, value);
 }
 #endif
 
@@ -158,16 +150,19 @@ void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, 
 }
 
 void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
-#if defined(__SSE2__)
-    const Skip row = static_cast<Skip>(width) * 4;
-    for (int32_t y = 0; y < height; ++y) {
-        CopyRow32Sse2(dst, src, width);
-        dst += row + dstSkip;
-        src += row + srcSkip;
+    // A straight copy needs no arithmetic: the C library's copy already uses the
+    // widest moves this processor has, which 16-byte SSE2 moves cannot match
+    // while the rows stay in cache.
+    const size_t row = static_cast<size_t>(width) * 4;
+    if (dstSkip == 0 && srcSkip == 0) {
+        std::memcpy(dst, src, row * static_cast<size_t>(height));
+        return;
     }
-#else
-    KernelCopy32(dst, src, dstSkip, srcSkip, width, height);
-#endif
+    for (int32_t y = 0; y < height; ++y) {
+        std::memcpy(dst, src, row);
+        dst += static_cast<Skip>(row) + dstSkip;
+        src += static_cast<Skip>(row) + srcSkip;
+    }
 }
 
 void KernelCopy32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
@@ -358,11 +353,21 @@ void KernelCopy8KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSki
 }
 
 void KernelFillArgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t value) {
+#if defined(__SSE2__)
+    if (dstSkip == 0) {
+        FillRow32Sse2(dst, static_cast<size_t>(width) * static_cast<size_t>(height), value);
+        return;
+    }
     for (int32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(dst);
-        for (int32_t x = 0; x < width; ++x) row[x] = value;
+        FillRow32Sse2(dst, static_cast<size_t>(width), value);
         dst += static_cast<Skip>(width) * 4 + dstSkip;
     }
+#else
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) Store32(dst + 4 * x, value);
+        dst += static_cast<Skip>(width) * 4 + dstSkip;
+    }
+#endif
 }
 
 void KernelFillRgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {

@@ -6,9 +6,9 @@ namespace pmk {
 namespace {
 
 // Bits per pixel of a source this family can read; 0 for any other kind.
-uint8_t SourceDepth(const ImageBase* source) {
+uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
     uint8_t bpp = 0;
-    if (const auto* dib = dynamic_cast<const DibSurface*>(source)) bpp = dib->GetBitsPerPixel();
+    if (dib) bpp = dib->GetBitsPerPixel();
     else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source)) bpp = buffer->GetBitsPerPixel();
     return bpp == 8 || bpp == 32 ? bpp : 0;
 }
@@ -44,8 +44,8 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     if (!bits_ || !source || !source->GetBits()) return 1;
     // Only 8-bit and 32-bit sources of known layout; an 8-bit image goes only
     // through its palette, so only a DibSurface can be one.
-    const uint8_t srcBpp = SourceDepth(source);
     const auto* srcDib = dynamic_cast<const DibSurface*>(source);
+    const uint8_t srcBpp = SourceDepth(source, srcDib);
     if (srcBpp == 0 || (bpp_ != 8 && bpp_ != 32)) return 2;
     if (bpp_ == 8 && srcBpp != 8) return 2;
     if (srcBpp == 8 && !srcDib) return 2;
