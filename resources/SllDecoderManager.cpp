@@ -1,5 +1,10 @@
 #include "resources/SllDecoderManager.h"
 
+#include <memory>
+#include <new>
+
+#include "framework/File.h"
+
 namespace pmk {
 
 SllDecoderManager* gSoundDecoderManager = nullptr;
@@ -45,6 +50,52 @@ SoundPluginModule* SllDecoderManager::FindByExtension(const char* name)
 SoundPluginModule* SllDecoderManager::FindByType(int32_t typeId)
 {
     return plugins_.FindByType(typeId);
+}
+
+SoundDecoder* SllDecoderManager::OpenDecoder(const char* name, File* file, bool wantStream, int* error)
+{
+    std::unique_ptr<File> opened;
+    SoundDecoder* decoder = nullptr;
+    int code = 0;
+    try {
+        if (file == nullptr) {
+            opened.reset(new (std::nothrow) File);
+            if (opened == nullptr) {
+                code = 8;
+            } else if ((wantStream && !noStreaming_ ? opened->OpenStream(name) : opened->OpenRead(name)) != 0) {
+                code = 3;
+            }
+            file = opened.get();
+        }
+        if (code == 0) {
+            SoundPluginModule* first = name != nullptr ? FindByExtension(name) : nullptr;
+            if (first != nullptr) {
+                decoder = first->OpenDecoder(file, nullptr);
+            }
+            for (const auto& entry : plugins_.Entries()) {
+                if (decoder != nullptr) {
+                    break;
+                }
+                if (entry->object != nullptr && entry->object != first) {
+                    decoder = entry->object->OpenDecoder(file, nullptr);
+                }
+            }
+            if (decoder == nullptr) {
+                code = 1;
+            }
+        }
+    } catch (int thrown) {
+        code = thrown != 0 ? thrown : 12;
+    } catch (...) {
+        code = 12;
+    }
+    if (code == 0) {
+        opened.release();  // the decoder's now
+    }
+    if (error != nullptr) {
+        *error = code;
+    }
+    return decoder;
 }
 
 PluginAssistFunc2 SllDecoderManager::GetAssistFunc2ByType(int32_t typeId) const

@@ -9,6 +9,7 @@
 
 namespace pmk {
 
+class File;
 class SoundDecoder;
 
 // Sound plug-in objects are deleted when their entry goes.
@@ -43,6 +44,12 @@ public:
     virtual int LoadPluginsInFolder(const char* folder);
     virtual SoundPluginModule* FindByExtension(const char* name);
     virtual SoundPluginModule* FindByType(int32_t typeId);
+    // A decoder over the named file (or the given one): the decoder that
+    // claims the name's extension is asked first, then every other in order.
+    // Error (through error when given): 0; 1 no decoder took it; 3 the file
+    // does not open; 8 no memory; a code a decoder threw; 12 anything else.
+    // A file opened here belongs to the decoder, or is closed on failure.
+    virtual SoundDecoder* OpenDecoder(const char* name, File* file, bool wantStream, int* error);
 
     PluginAssistFunc2 GetAssistFunc2ByType(int32_t typeId) const;
 
