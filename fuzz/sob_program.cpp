@@ -1,0 +1,54 @@
+// Loading and linking compiled scripts: the input holds the name table, the
+// variables file and the library, each after a 16-bit length, then a module.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/ByteReader.h"
+#include "script/host/NativeTable.h"
+#include "script/host/ScriptHostBase.h"
+#include "script/vm/ScriptFileAccess.h"
+
+namespace {
+
+class Files : public pmk::ScriptFileAccess {
+public:
+    bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) override {
+        auto it = files.find(path);
+        if (it == files.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool WriteWhole(const std::string&, const std::vector<uint8_t>&) override { return false; }
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    pmk::ByteReader r(data, size);
+    Files files;
+    for (const char* name : {"SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB"}) {
+        const uint16_t n = r.U16();
+        const uint8_t* p = r.Span(n);
+        if (p && n) files.files[name].assign(p, p + n);
+    }
+    files.files["SCRIPT\\MAIN.SOB"].assign(data + r.Position(), data + size);
+
+    pmk::ScriptHostBase host;
+    pmk::RegisterNativeRange(host, 3, pmk::kNativeCount - 1);
+    host.SetFileAccess(&files);
+    host.LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true);
+    if (host.LoadScript("MAIN", nullptr) == 0) {
+        // Variable blocks over whatever the program declared.
+        std::vector<uint8_t> block;
+        host.SaveVariables(&block, 2, true);
+        pmk::ByteReader cursor(block.data(), block.size());
+        host.LoadVariables(cursor);
+        host.ClearVariables(0, 0);
+        host.PopModule();
+    }
+    return 0;
+}
