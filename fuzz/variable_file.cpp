@@ -1,0 +1,68 @@
+// Variable files and variable blocks read back into a fixed set of variables.
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/ByteReader.h"
+#include "script/host/ScriptHostBase.h"
+#include "script/vm/ScriptFileAccess.h"
+
+namespace {
+
+class Files : public pmk::ScriptFileAccess {
+public:
+    bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) override {
+        auto it = files.find(path);
+        if (it == files.end()) return false;
+        out = it->second;
+        return true;
+    }
+    bool WriteWhole(const std::string&, const std::vector<uint8_t>&) override { return true; }
+    std::map<std::string, std::vector<uint8_t>> files;
+};
+
+void U32(std::vector<uint8_t>& out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+// A value header (kind 0, 8 bytes), a text header (kind 1, 12 bytes) and one
+// variable of each kind in scopes 1 and 2.
+std::vector<uint8_t> Variables() {
+    struct { uint8_t kind, scope; uint32_t offset, size; } vars[] = {
+        {0, 0, 0, 8}, {1, 0, 8, 12}, {0, 1, 20, 4}, {1, 1, 24, 16}, {0, 2, 40, 4}, {1, 2, 44, 8}, {2, 2, 52, 4}};
+    std::vector<uint8_t> out = {'S', 'O', 'B', '1'};
+    U32(out, 56);
+    out.resize(out.size() + 56);
+    U32(out, sizeof vars / sizeof vars[0]);
+    for (const auto& v : vars) {
+        out.push_back(v.kind);
+        out.push_back(v.scope);
+        U32(out, v.offset);
+        U32(out, v.size);
+    }
+    U32(out, 0);
+    U32(out, 0);
+    return out;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static const std::vector<uint8_t> variables = Variables();
+    Files files;
+    files.files["V"] = variables;
+    files.files["F"].assign(data, data + size);
+    pmk::ScriptHostBase host;
+    host.SetFileAccess(&files);
+    if (host.LoadProgram(nullptr, "V", nullptr, true, true) != 0) __builtin_trap();
+    const pmk::VariableSet& live = host.LiveVariables();
+    host.LoadVariableFile("F");
+    host.ReadVariableFileHeader("F", live.bindings[0].cell, live.bindings[1].cell);
+    host.ReadVariableFileHeader("F", 0, live.bindings[1].cell);
+    pmk::ByteReader cursor(data, size);
+    host.LoadVariables(cursor);
+    host.SaveVariableFile("OUT", 2, live.bindings[0].cell, live.bindings[1].cell, false);
+    return 0;
+}
