@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/PathHelpers.h"
 #include "platform/text/ShiftJis.h"
 #include "script/vm/ScriptFileAccess.h"
 
@@ -14,25 +15,12 @@ bool HasMagic(const std::vector<uint8_t>& bytes, const char* magic) {
 }
 
 // Module name as the name table holds it: the last path element without its
-// extension, upper-cased (ASCII only, Shift-JIS aware).
+// extension, upper-cased (ASCII only, Shift-JIS aware). Empty when it does not fit.
 std::string ModuleNameOf(const char* path) {
-    const char* start = path;
-    const char* dot = nullptr;
-    for (const char* p = path; *p;) {
-        if (platform::IsDBCSLeadByte(*p) && p[1]) {
-            p += 2;
-            continue;
-        }
-        if (*p == '\\' || *p == '/') {
-            start = p + 1;
-            dot = nullptr;
-        } else if (*p == '.') {
-            dot = p;
-        }
-        ++p;
-    }
-    std::string name(start, dot ? dot : start + std::strlen(start));
-    platform::CharUpperA(name.data());
+    char name[260];
+    if (!GetLastPathElement(path, name, sizeof name, false)) return {};
+    RemoveExtension(name, nullptr, 0);
+    platform::CharUpperA(name);
     return name;
 }
 
@@ -99,9 +87,11 @@ int ScriptVm::ParseNameTable(const std::vector<uint8_t>& bytes) {
         const uint8_t* name = r.Span(e.length);
         if (!name || e.length == 0 || std::memchr(name, 0, e.length) != name + e.length - 1) return 7;
         e.name.assign(reinterpret_cast<const char*>(name), e.length - 1u);
-        e.messageRead.assign(r.U16(), false);
-        e.choiceTaken.assign(r.U16(), false);
+        const uint16_t messages = r.U16();
+        const uint16_t choices = r.U16();
         if (!r.Ok()) return 7;
+        if (messages && e.messageRead->Resize(messages) != 0) return 2;
+        if (choices && e.choiceTaken->Resize(choices) != 0) return 2;
         table.push_back(std::move(e));
     }
     if (!r.Ok()) return 7;

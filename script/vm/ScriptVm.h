@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/BitArray.h"
 #include "framework/ByteReader.h"
 #include "script/natives/NativeArgs.h"
 #include "script/vm/ScriptArena.h"
@@ -39,8 +40,9 @@ struct VariableSet {
 struct ScriptNameEntry {
     std::string name;
     uint8_t length = 0;  // stored length, counting the NUL
-    std::vector<bool> messageRead;
-    std::vector<bool> choiceTaken;
+    // Sized to the module's message and choice counts (empty for a count of 0).
+    std::unique_ptr<BitArray> messageRead = std::make_unique<BitArray>();
+    std::unique_ptr<BitArray> choiceTaken = std::make_unique<BitArray>();
 };
 
 struct ScriptModule {

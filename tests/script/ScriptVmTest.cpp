@@ -58,7 +58,8 @@ TEST(ScriptVm, LinksVariablesNativesHostSymbolsLibraryAndSelf) {
     EXPECT_EQ(h.ReadWord(h.RetTgsExpAddress()), 5);
     EXPECT_EQ(seen, live.bindings[3].cell);  // a kind-1 variable links to its pointer cell
     EXPECT_EQ(h.CurrentNameEntry()->name, "MAIN");
-    EXPECT_EQ(h.CurrentNameEntry()->messageRead.size(), 3u);
+    EXPECT_EQ(h.CurrentNameEntry()->messageRead->BitCount(), 3u);
+    EXPECT_EQ(h.CurrentNameEntry()->choiceTaken->BitCount(), 1u);
 }
 
 TEST(ScriptVm, VariableSetsAreBuiltPerCopy) {
