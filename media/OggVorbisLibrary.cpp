@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "framework/File.h"
 #include "framework/StreamBase.h"
 #include "media/VorbisDecoder.h"
 #include "resources/SllDecoderManager.h"
@@ -56,9 +57,49 @@ int RegisterOggVorbisDecoder(SllDecoderManager* manager) {
 
 namespace pmk {
 
+namespace {
+
+// The file as the decoder's read stream. Once the decoder has opened, the
+// file's one claim is the decoder's: it goes when the decoder closes.
+class FileReadStream : public StreamBase {
+ public:
+  explicit FileReadStream(File* file) : file_(file) {}
+  ~FileReadStream() override {
+    if (ownsFile_) file_->Release();
+  }
+  void TakeFile() { ownsFile_ = true; }
+
+  uint32_t GetSize() override { return file_->GetSize(); }
+  uint32_t Tell() override { return file_->Tell(); }
+  bool IsEof() override { return file_->IsEof(); }
+  int Seek(uint32_t offset) override { return file_->Seek(int32_t(offset)) == 0 ? 0 : 1; }
+  int SeekRelative(int32_t delta) override { return file_->SeekRelative(delta) == 0 ? 0 : 1; }
+  int SeekFromEnd(uint32_t distance) override {
+    return file_->SeekFromEnd(int32_t(distance)) == 0 ? 0 : 1;
+  }
+  uint32_t Read(void* buffer, uint32_t count) override { return file_->Read(buffer, count); }
+
+ private:
+  File* file_;
+  bool ownsFile_ = false;
+};
+
+}  // namespace
+
 SoundDecoder* OggVorbisLibrary::OpenDecoder(File* file, int* error) {
-  if (error) *error = !module_ ? -2 : (file ? 12 : 5);
-  return nullptr;
+  if (!module_ || !file) {
+    if (error) *error = !module_ ? -2 : 5;
+    return nullptr;
+  }
+  auto* stream = new (std::nothrow) FileReadStream(file);
+  if (!stream) {
+    if (error) *error = 8;
+    return nullptr;
+  }
+  SoundDecoder* decoder = OpenDecoderOnStream(stream, error);
+  if (decoder) stream->TakeFile();
+  stream->Release();  // the decoder holds its own claim on the stream
+  return decoder;
 }
 
 }  // namespace pmk

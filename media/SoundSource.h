@@ -18,7 +18,10 @@ class SoundSource {
   virtual SoundDecoder* OpenDecoder(const char* fullPath) = 0;
 };
 
-// Null until the application or a test installs one: every open then fails with "not found".
+// The source over gFileManager and gSoundDecoderManager.
+SoundSource* DefaultSoundSource();
+
+// The default source unless a test installs its own; null makes every open fail.
 extern SoundSource* gSoundSource;
 
 }  // namespace pmk

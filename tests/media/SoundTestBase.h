@@ -30,7 +30,7 @@ class SoundTest : public ::testing::Test {
     audio = std::make_unique<platform::HeadlessAudio>();
   }
   void TearDown() override {
-    gSoundSource = nullptr;
+    gSoundSource = DefaultSoundSource();
     platform::ResetDirectSoundFaults();
     gUseSoundNotifications = true;
   }
