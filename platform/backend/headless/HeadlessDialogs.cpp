@@ -1,0 +1,43 @@
+#include "platform/backend/headless/HeadlessDialogs.h"
+
+namespace platform {
+
+void ScriptedDialogs::Answer(int button) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    answers_.push_back(button);
+}
+
+int ScriptedDialogs::FirstButton(UINT type) {
+    switch (type & MB_TYPEMASK) {
+    case MB_ABORTRETRYIGNORE:
+        return IDABORT;
+    case MB_YESNOCANCEL:
+    case MB_YESNO:
+        return IDYES;
+    case MB_RETRYCANCEL:
+        return IDRETRY;
+    default:
+        return IDOK;
+    }
+}
+
+int ScriptedDialogs::ShowMessageBox(const MessageBoxRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    shown_.push_back(request);
+    if (answers_.empty()) return FirstButton(request.type);
+    int a = answers_.front();
+    answers_.pop_front();
+    return a;
+}
+
+std::vector<MessageBoxRequest> ScriptedDialogs::Shown() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_;
+}
+
+size_t ScriptedDialogs::ShownCount() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return shown_.size();
+}
+
+}  // namespace platform

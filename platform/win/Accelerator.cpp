@@ -1,0 +1,73 @@
+#include "platform/win/Accelerator.h"
+
+#include <map>
+#include <mutex>
+#include <utility>
+
+namespace platform {
+
+struct AccelTable {
+    std::vector<ACCEL> entries;
+};
+
+namespace {
+
+std::mutex gMutex;
+std::map<std::pair<HINSTANCE, uint16_t>, AccelTable*> gResources;
+
+bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
+
+}  // namespace
+
+HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count) {
+    if (!entries || count <= 0) return nullptr;
+    return new AccelTable{std::vector<ACCEL>(entries, entries + count)};
+}
+
+bool DestroyAcceleratorTable(HACCEL table) {
+    if (!table) return false;
+    std::lock_guard<std::mutex> lock(gMutex);
+    for (auto& r : gResources) {
+        if (r.second == table) return true;  // loaded tables live for the process
+    }
+    delete table;
+    return true;
+}
+
+void RegisterAcceleratorResource(HINSTANCE module, uint16_t id, const std::vector<ACCEL>& entries) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    AccelTable*& slot = gResources[{module, id}];
+    if (!slot) slot = new AccelTable;
+    slot->entries = entries;
+}
+
+HACCEL LoadAcceleratorsA(HINSTANCE module, uintptr_t id) {
+    if (id > 0xFFFF) return nullptr;  // named resources are not used
+    std::lock_guard<std::mutex> lock(gMutex);
+    auto it = gResources.find({module, static_cast<uint16_t>(id)});
+    return it == gResources.end() ? nullptr : it->second;
+}
+
+int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg) {
+    if (!table || !msg || !hwnd) return 0;
+    bool keyDown = msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN;
+    bool charMsg = msg->message == WM_CHAR || msg->message == WM_SYSCHAR;
+    if (!keyDown && !charMsg) return 0;
+    for (const ACCEL& a : table->entries) {
+        if (a.key != static_cast<uint16_t>(msg->wParam)) continue;
+        if (a.fVirt & FVIRTKEY) {
+            if (!keyDown) continue;
+            if (Down(VK_SHIFT) != ((a.fVirt & FSHIFT) != 0) || Down(VK_CONTROL) != ((a.fVirt & FCONTROL) != 0) ||
+                Down(VK_MENU) != ((a.fVirt & FALT) != 0)) {
+                continue;
+            }
+        } else if (!charMsg) {
+            continue;
+        }
+        SendMessageA(hwnd, WM_COMMAND, static_cast<WPARAM>(a.cmd) | (static_cast<WPARAM>(1) << 16), 0);
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace platform

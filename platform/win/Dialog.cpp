@@ -1,0 +1,41 @@
+#include "platform/win/Dialog.h"
+
+#include <atomic>
+#include <cstdio>
+
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/win/Message.h"
+
+namespace platform {
+namespace {
+
+// Without a service the box text goes to stderr (raw Shift-JIS) and the first button answers.
+class DefaultDialogs : public ScriptedDialogs {
+public:
+    int ShowMessageBox(const MessageBoxRequest& r) override {
+        std::fprintf(stderr, "[%s] %s\n", r.caption.c_str(), r.text.c_str());
+        return FirstButton(r.type);
+    }
+};
+
+DefaultDialogs gDefault;
+std::atomic<DialogService*> gService{nullptr};
+
+}  // namespace
+
+void SetDialogService(DialogService* service) { gService.store(service); }
+
+DialogService* GetDialogService() {
+    DialogService* s = gService.load();
+    return s ? s : &gDefault;
+}
+
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type) {
+    ProcessSentMessages();
+    MessageBoxRequest r{owner, text ? text : "", caption ? caption : "", type};
+    int answer = GetDialogService()->ShowMessageBox(r);
+    ProcessSentMessages();
+    return answer;
+}
+
+}  // namespace platform

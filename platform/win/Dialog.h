@@ -1,0 +1,64 @@
+#pragma once
+// Message boxes go through one dialog service: the headless backend answers
+// from a script that tests set, the SDL backend shows a real box. A box is a
+// modal wait: messages sent to the calling thread are run while it is up.
+#include <cstdint>
+#include <string>
+
+#include "platform/win/Window.h"
+
+namespace platform {
+
+inline constexpr UINT MB_OK = 0x0;
+inline constexpr UINT MB_OKCANCEL = 0x1;
+inline constexpr UINT MB_ABORTRETRYIGNORE = 0x2;
+inline constexpr UINT MB_YESNOCANCEL = 0x3;
+inline constexpr UINT MB_YESNO = 0x4;
+inline constexpr UINT MB_RETRYCANCEL = 0x5;
+inline constexpr UINT MB_TYPEMASK = 0xF;
+inline constexpr UINT MB_ICONHAND = 0x10;
+inline constexpr UINT MB_ICONSTOP = MB_ICONHAND;
+inline constexpr UINT MB_ICONERROR = MB_ICONHAND;
+inline constexpr UINT MB_ICONQUESTION = 0x20;
+inline constexpr UINT MB_ICONEXCLAMATION = 0x30;
+inline constexpr UINT MB_ICONWARNING = MB_ICONEXCLAMATION;
+inline constexpr UINT MB_ICONASTERISK = 0x40;
+inline constexpr UINT MB_ICONINFORMATION = MB_ICONASTERISK;
+inline constexpr UINT MB_ICONMASK = 0xF0;
+inline constexpr UINT MB_DEFBUTTON2 = 0x100;
+inline constexpr UINT MB_APPLMODAL = 0x0;
+inline constexpr UINT MB_SYSTEMMODAL = 0x1000;
+inline constexpr UINT MB_TASKMODAL = 0x2000;
+inline constexpr UINT MB_SETFOREGROUND = 0x10000;
+inline constexpr UINT MB_TOPMOST = 0x40000;
+
+inline constexpr int IDOK = 1;
+inline constexpr int IDCANCEL = 2;
+inline constexpr int IDABORT = 3;
+inline constexpr int IDRETRY = 4;
+inline constexpr int IDIGNORE = 5;
+inline constexpr int IDYES = 6;
+inline constexpr int IDNO = 7;
+
+struct MessageBoxRequest {
+    HWND owner;
+    std::string text;     // Shift-JIS
+    std::string caption;  // Shift-JIS
+    UINT type;
+};
+
+class DialogService {
+public:
+    virtual ~DialogService() = default;
+    // The button the user chose (IDOK ...).
+    virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+};
+
+// Installs the service (null: the default headless one, which answers each box's first button).
+void SetDialogService(DialogService* service);
+DialogService* GetDialogService();
+
+// Shows a box through the service after running pending sends; returns the chosen button.
+int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
+
+}  // namespace platform

@@ -1,0 +1,190 @@
+#include "platform/win/Message.h"
+
+#include "platform/core/Clock.h"
+#include "platform/core/Sync.h"
+#include "platform/win/WindowInternal.h"
+
+namespace platform {
+namespace {
+
+WNDPROC ProcOf(WindowState& s, HWND hwnd) {
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.Live(hwnd) ? hwnd->proc : nullptr;
+}
+
+// Runs every message sent to this thread by others. Called with the lock held;
+// releases it around each handler.
+void RunSentLocked(WindowState& s, ThreadQueue& q, std::unique_lock<std::mutex>& lock) {
+    while (!q.sent.empty()) {
+        SentMessage* m = q.sent.front();
+        q.sent.pop_front();
+        WNDPROC proc = s.Live(m->hwnd) ? m->hwnd->proc : nullptr;
+        lock.unlock();
+        LRESULT r = proc ? proc(m->hwnd, m->msg, m->wParam, m->lParam) : 0;
+        lock.lock();
+        m->result = r;
+        m->done = true;
+        s.QueueFor(m->senderThread).cv.notify_all();
+    }
+}
+
+bool Matches(const MSG& m, HWND hwnd, UINT lo, UINT hi) {
+    if (hwnd && m.hwnd != hwnd) return false;
+    if (lo == 0 && hi == 0) return true;
+    return m.message >= lo && m.message <= hi;
+}
+
+// The first matching posted message; WM_QUIT passes every filter.
+std::deque<MSG>::iterator FindPosted(ThreadQueue& q, HWND hwnd, UINT lo, UINT hi) {
+    for (auto it = q.posted.begin(); it != q.posted.end(); ++it) {
+        if (it->message == WM_QUIT || Matches(*it, hwnd, lo, hi)) return it;
+    }
+    return q.posted.end();
+}
+
+bool Post(WindowState& s, uint32_t thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    ThreadQueue& q = s.QueueFor(thread);
+    q.posted.push_back(MSG{hwnd, msg, wParam, lParam, timeGetTime(), {0, 0}});
+    q.cv.notify_all();
+    return true;
+}
+
+}  // namespace
+
+bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!hwnd) return Post(s, GetCurrentThreadId(), nullptr, msg, wParam, lParam);
+    if (!s.Live(hwnd)) return false;
+    return Post(s, hwnd->thread, hwnd, msg, wParam, lParam);
+}
+
+bool PostThreadMessageA(uint32_t threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (!s.queues.count(threadId)) return false;
+    return Post(s, threadId, nullptr, msg, wParam, lParam);
+}
+
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    WindowState& s = State();
+    uint32_t self = GetCurrentThreadId();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    if (!s.Live(hwnd)) return 0;
+    if (hwnd->thread == self) {
+        WNDPROC proc = hwnd->proc;
+        lock.unlock();
+        return proc(hwnd, msg, wParam, lParam);
+    }
+    SentMessage m{hwnd, msg, wParam, lParam};
+    m.senderThread = self;
+    s.QueueFor(hwnd->thread).sent.push_back(&m);
+    s.QueueFor(hwnd->thread).cv.notify_all();
+    ThreadQueue& mine = s.QueueFor(self);
+    while (!m.done) {
+        // Messages sent to us meanwhile run here, so two threads sending to
+        // each other do not deadlock.
+        RunSentLocked(s, mine, lock);
+        if (!m.done) mine.cv.wait(lock);
+    }
+    return m.result;
+}
+
+void PostQuitMessage(int exitCode) {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Post(s, GetCurrentThreadId(), nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+}
+
+bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    WindowState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    RunSentLocked(s, q, lock);
+    auto it = FindPosted(q, hwnd, filterMin, filterMax);
+    if (it == q.posted.end()) return false;
+    if (msg) *msg = *it;
+    if (removeFlags & PM_REMOVE) q.posted.erase(it);
+    return true;
+}
+
+int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
+    if (!msg) return -1;
+    WindowState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    for (;;) {
+        if (hwnd && !s.Live(hwnd)) return -1;
+        RunSentLocked(s, q, lock);
+        auto it = FindPosted(q, hwnd, filterMin, filterMax);
+        if (it != q.posted.end()) {
+            *msg = *it;
+            q.posted.erase(it);
+            return msg->message == WM_QUIT ? 0 : 1;
+        }
+        q.cv.wait(lock);
+    }
+}
+
+bool TranslateMessage(const MSG* msg) {
+    if (!msg || (msg->message != WM_KEYDOWN && msg->message != WM_SYSKEYDOWN)) return false;
+    int vk = static_cast<int>(msg->wParam);
+    bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+    int ch = 0;
+    if (vk >= 'A' && vk <= 'Z') {
+        ch = shift ? vk : vk - 'A' + 'a';
+    } else if ((vk >= '0' && vk <= '9') || vk == ' ' || vk == VK_RETURN || vk == VK_ESCAPE || vk == VK_TAB ||
+               vk == 0x08) {
+        ch = vk;
+    }
+    if (!ch) return false;
+    UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return Post(s, GetCurrentThreadId(), msg->hwnd, charMsg, static_cast<WPARAM>(ch), msg->lParam);
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+    if (!msg) return 0;
+    WNDPROC proc = ProcOf(State(), msg->hwnd);
+    return proc ? proc(msg->hwnd, msg->message, msg->wParam, msg->lParam) : 0;
+}
+
+bool WaitMessage() {
+    WindowState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    for (;;) {
+        if (!q.sent.empty()) {
+            RunSentLocked(s, q, lock);
+            return true;
+        }
+        if (!q.posted.empty()) return true;
+        q.cv.wait(lock);
+    }
+}
+
+void ProcessSentMessages() {
+    WindowState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    RunSentLocked(s, s.QueueFor(GetCurrentThreadId()), lock);
+}
+
+void DiscardThreadQueue() {
+    WindowState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    auto it = s.queues.find(GetCurrentThreadId());
+    if (it == s.queues.end()) return;
+    RunSentLocked(s, *it->second, lock);
+    it = s.queues.find(GetCurrentThreadId());
+    if (it != s.queues.end()) it->second->posted.clear();
+}
+
+int CountPostedMessages() {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.queues.find(GetCurrentThreadId());
+    return it == s.queues.end() ? 0 : static_cast<int>(it->second->posted.size());
+}
+
+}  // namespace platform

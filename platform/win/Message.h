@@ -1,0 +1,50 @@
+#pragma once
+// Per-thread message queues. Posted messages (and WM_QUIT, in order after
+// what was posted before it) wait in the queue of the window's thread. A
+// message sent from another thread blocks the sender until the window's
+// thread has run the handler inside its next get, peek or modal wait; a
+// sender runs messages sent to itself while it waits.
+#include <cstdint>
+
+#include "platform/win/Window.h"
+
+namespace platform {
+
+struct MSG {
+    HWND hwnd;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    uint32_t time;
+    POINT pt;
+};
+
+inline constexpr UINT PM_NOREMOVE = 0;
+inline constexpr UINT PM_REMOVE = 1;
+
+// Queues to the window's thread (hwnd null: to the calling thread); false for a dead window.
+bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues a message with no window to the thread; false when that thread has no queue.
+bool PostThreadMessageA(uint32_t threadId, UINT msg, WPARAM wParam, LPARAM lParam);
+// Runs the window's procedure on its thread and returns its result; 0 for a dead window.
+LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
+// Queues WM_QUIT (wParam = code) behind the calling thread's posted messages.
+void PostQuitMessage(int exitCode);
+// Runs pending sends, then takes (or looks at) the first posted message matching the filter.
+bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
+// Blocks until a matching message: 0 for WM_QUIT, -1 for a bad argument or dead filter window, else 1.
+int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
+// Turns key presses into character messages posted behind them; true when one was posted.
+bool TranslateMessage(const MSG* msg);
+// Runs the message's window procedure; 0 without a live window.
+LRESULT DispatchMessageA(const MSG* msg);
+// Blocks until the calling thread has a posted or sent message (sends are run).
+bool WaitMessage();
+// Runs the messages sent to the calling thread from other threads (for modal waits).
+void ProcessSentMessages();
+// Drops the calling thread's queue (thread exit; tests).
+void DiscardThreadQueue();
+// Posted messages waiting in the calling thread's queue (tests).
+int CountPostedMessages();
+
+}  // namespace platform

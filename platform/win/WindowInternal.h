@@ -1,0 +1,74 @@
+#pragma once
+// Shared state of the window layer: the class and window tables and the
+// per-thread queues, all behind one mutex. Not for engine code.
+#include <condition_variable>
+#include <deque>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "platform/win/Message.h"
+#include "platform/win/Window.h"
+
+namespace platform {
+
+struct WindowClass {
+    std::string name;
+    WNDCLASSEXA wc;
+};
+
+struct WindowObject {
+    std::string className;
+    std::string title;
+    WNDPROC proc = nullptr;
+    HINSTANCE instance = nullptr;
+    LONG_PTR userData = 0;
+    LONG_PTR id = 0;
+    uint32_t style = 0;
+    uint32_t exStyle = 0;
+    uint32_t thread = 0;
+    HWND parent = nullptr;
+    HMENU menu = nullptr;
+    RECT rect{};
+    bool visible = false;
+    bool enabled = true;
+    bool topmost = false;
+    bool destroying = false;
+};
+
+struct SentMessage {
+    HWND hwnd;
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT result = 0;
+    bool done = false;
+    uint32_t senderThread = 0;
+};
+
+struct ThreadQueue {
+    std::condition_variable cv;
+    std::deque<MSG> posted;
+    std::deque<SentMessage*> sent;
+};
+
+struct WindowState {
+    std::mutex mutex;
+    std::map<std::string, WindowClass> classes;  // key: upper-cased name
+    std::set<HWND> windows;
+    std::map<uint32_t, std::shared_ptr<ThreadQueue>> queues;
+
+    ThreadQueue& QueueFor(uint32_t thread) {
+        auto& q = queues[thread];
+        if (!q) q = std::make_shared<ThreadQueue>();
+        return *q;
+    }
+    bool Live(HWND h) const { return h && windows.count(h) != 0; }
+};
+
+WindowState& State();
+std::string UpperAscii(const char* s);
+
+}  // namespace platform

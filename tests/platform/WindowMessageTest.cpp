@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Sync.h"
+#include "platform/win/Accelerator.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/Message.h"
+#include "platform/win/Window.h"
+
+namespace platform {
+namespace {
+
+struct Seen {
+    UINT msg;
+    WPARAM wParam;
+    LPARAM lParam;
+    uint32_t thread;
+};
+std::vector<Seen> gSeen;
+std::mutex gSeenMutex;
+
+LRESULT RecordingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    {
+        std::lock_guard<std::mutex> lock(gSeenMutex);
+        gSeen.push_back({msg, wParam, lParam, GetCurrentThreadId()});
+    }
+    if (msg == WM_USER + 1) return static_cast<LRESULT>(wParam * 2);
+    if (msg == WM_CREATE && reinterpret_cast<CREATESTRUCTA*>(lParam)->lpCreateParams) return -1;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &RecordingProc;
+        wc.lpszClassName = "Pmk Test Class";
+        RegisterClassExA(&wc);
+        DiscardThreadQueue();
+        gSeen.clear();
+    }
+    void TearDown() override {
+        for (HWND w : created_) DestroyWindow(w);
+        DiscardThreadQueue();
+        UnregisterClassA("Pmk Test Class", nullptr);
+    }
+    HWND Make(void* param = nullptr) {
+        HWND w = CreateWindowExA(0, "PMK TEST CLASS", "t", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, param);
+        if (w) created_.push_back(w);
+        return w;
+    }
+    std::vector<UINT> Messages() {
+        std::lock_guard<std::mutex> lock(gSeenMutex);
+        std::vector<UINT> out;
+        for (auto& s : gSeen) out.push_back(s.msg);
+        return out;
+    }
+    std::vector<HWND> created_;
+};
+
+TEST_F(WindowTest, CreationMessagesAndRefusal) {
+    HWND w = Make();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE}));
+    EXPECT_EQ(GetClassNameA(w), "Pmk Test Class");
+    EXPECT_EQ(FindWindowA("pmk test class", "t"), w);
+    gSeen.clear();
+    int marker = 0;
+    EXPECT_EQ(Make(&marker), nullptr);  // WM_CREATE answered -1
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_NCCREATE, WM_CREATE, WM_DESTROY, WM_NCDESTROY}));
+    WNDCLASSEXA dup{};
+    dup.lpfnWndProc = &RecordingProc;
+    dup.lpszClassName = "pmk test CLASS";
+    EXPECT_EQ(RegisterClassExA(&dup), 0);
+}
+
+TEST_F(WindowTest, PointerSizedSlotsAndSubclassing) {
+    HWND w = Make();
+    const LONG_PTR wide = static_cast<LONG_PTR>(0x7FEDCBA987654321LL);
+    EXPECT_EQ(SetWindowLongPtrA(w, GWLP_USERDATA, wide), 0);
+    EXPECT_EQ(GetWindowLongPtrA(w, GWLP_USERDATA), wide);
+
+    static WNDPROC previous = nullptr;
+    static int subclassCalls = 0;
+    subclassCalls = 0;
+    WNDPROC sub = [](HWND h, UINT m, WPARAM wp, LPARAM lp) -> LRESULT {
+        ++subclassCalls;
+        return CallWindowProcA(previous, h, m, wp, lp);
+    };
+    previous = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(w, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(sub)));
+    EXPECT_EQ(previous, &RecordingProc);
+
+    const WPARAM wideW = static_cast<WPARAM>(0x100000000ULL + 21);
+    gSeen.clear();
+    EXPECT_EQ(SendMessageA(w, WM_USER + 1, wideW, wide), static_cast<LRESULT>(wideW * 2));
+    EXPECT_EQ(subclassCalls, 1);
+    ASSERT_EQ(gSeen.size(), 1u);
+    EXPECT_EQ(gSeen[0].lParam, wide);
+}
+
+TEST_F(WindowTest, QuitComesAfterEarlierPostsAndLaterOnesStay) {
+    HWND w = Make();
+    PostMessageA(w, WM_USER + 10, 0, 0);
+    PostQuitMessage(7);
+    PostMessageA(w, WM_USER + 11, 0, 0);
+    MSG m{};
+    ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), 1);
+    EXPECT_EQ(m.message, WM_USER + 10u);
+    EXPECT_EQ(m.hwnd, w);
+    ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), 0);
+    EXPECT_EQ(m.wParam, 7u);
+    EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+    EXPECT_EQ(m.message, WM_USER + 11u);
+    EXPECT_EQ(CountPostedMessages(), 1);
+}
+
+TEST_F(WindowTest, PeekFiltersByWindowAndRange) {
+    HWND a = Make();
+    HWND b = Make();
+    PostMessageA(a, WM_USER + 1, 1, 0);
+    PostMessageA(b, WM_USER + 2, 2, 0);
+    PostMessageA(b, WM_TIMER, 3, 0);
+    MSG m{};
+    ASSERT_TRUE(PeekMessageA(&m, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 2u);
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, WM_TIMER, WM_TIMER, PM_REMOVE));
+    EXPECT_EQ(m.wParam, 3u);
+    EXPECT_FALSE(PeekMessageA(&m, b, 0, 0, PM_REMOVE));
+    EXPECT_EQ(CountPostedMessages(), 1);
+}
+
+TEST_F(WindowTest, DestroyDropsPostedMessagesAndDeadWindowsRefuse) {
+    HWND w = Make();
+    PostMessageA(w, WM_USER + 3, 0, 0);
+    gSeen.clear();
+    EXPECT_TRUE(DestroyWindow(w));
+    EXPECT_EQ(Messages(), (std::vector<UINT>{WM_DESTROY, WM_NCDESTROY}));
+    EXPECT_FALSE(IsWindow(w));
+    EXPECT_EQ(CountPostedMessages(), 0);
+    EXPECT_FALSE(PostMessageA(w, WM_USER, 0, 0));
+    EXPECT_EQ(SendMessageA(w, WM_USER + 1, 4, 0), 0);
+    MSG m{};
+    EXPECT_EQ(GetMessageA(&m, w, 0, 0), -1);
+    created_.clear();
+}
+
+TEST_F(WindowTest, CloseByDefaultDestroys) {
+    HWND w = Make();
+    PostMessageA(w, WM_CLOSE, 0, 0);
+    MSG m{};
+    ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
+    DispatchMessageA(&m);
+    EXPECT_FALSE(IsWindow(w));
+    created_.clear();
+}
+
+TEST_F(WindowTest, SendFromWorkerRunsOnWindowThreadInsideGetMessage) {
+    HWND w = Make();
+    std::atomic<LRESULT> result{0};
+    std::atomic<uint32_t> senderId{0};
+    std::thread worker([&] {
+        senderId = GetCurrentThreadId();
+        result = SendMessageA(w, WM_USER + 1, 21, 0);
+        PostMessageA(w, WM_USER + 5, 0, 0);  // wakes the window thread once the send has returned
+    });
+    MSG m{};
+    ASSERT_EQ(GetMessageA(&m, nullptr, 0, 0), 1);  // the send runs inside this wait
+    EXPECT_EQ(m.message, WM_USER + 5u);
+    worker.join();
+    EXPECT_EQ(result.load(), 42);
+    std::lock_guard<std::mutex> lock(gSeenMutex);
+    ASSERT_EQ(gSeen.size(), 3u);  // create messages, then the send
+    EXPECT_EQ(gSeen[2].msg, WM_USER + 1u);
+    EXPECT_EQ(gSeen[2].thread, GetCurrentThreadId());
+    EXPECT_NE(gSeen[2].thread, senderId.load());
+}
+
+TEST_F(WindowTest, CrossSendsBetweenTwoWindowThreadsDoNotDeadlock) {
+    HWND mine = Make();
+    std::atomic<HWND> theirs{nullptr};
+    std::atomic<LRESULT> fromWorker{0};
+    std::thread worker([&] {
+        HWND w = CreateWindowExA(0, "Pmk Test Class", "w", 0, 0, 0, 1, 1, nullptr, nullptr, nullptr, nullptr);
+        theirs = w;
+        // Sends to the main thread, which is itself blocked sending here.
+        fromWorker = SendMessageA(mine, WM_USER + 1, 5, 0);
+        MSG m{};
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+        }
+        DestroyWindow(w);
+        DiscardThreadQueue();
+    });
+    while (!theirs.load()) std::this_thread::yield();
+    EXPECT_EQ(SendMessageA(theirs.load(), WM_USER + 1, 8, 0), 16);
+    // The worker's send may still be waiting for this thread.
+    while (fromWorker.load() == 0) {
+        ProcessSentMessages();
+        std::this_thread::yield();
+    }
+    PostThreadMessageA(GetWindowThreadProcessId(theirs.load()), WM_QUIT, 0, 0);
+    worker.join();
+    EXPECT_EQ(fromWorker.load(), 10);
+}
+
+TEST_F(WindowTest, AcceleratorsMatchModifiersExactly) {
+    HWND w = Make();
+    int anchor = 0;
+    HINSTANCE module = &anchor;
+    RegisterAcceleratorResource(module, 102,
+                                {{FVIRTKEY | FCONTROL, 'X', 40001}, {FVIRTKEY, VK_ESCAPE, 40002}, {0, 'q', 40003}});
+    HACCEL table = LoadAcceleratorsA(module, 102);
+    ASSERT_NE(table, nullptr);
+    EXPECT_EQ(LoadAcceleratorsA(module, 103), nullptr);
+    struct Case {
+        const char* name;
+        UINT msg;
+        WPARAM key;
+        bool ctrl;
+        int translated;
+        WPARAM command;
+    } cases[] = {
+        {"ctrl+x", WM_KEYDOWN, 'X', true, 1, 40001 | 1u << 16},
+        {"x alone", WM_KEYDOWN, 'X', false, 0, 0},
+        {"escape", WM_KEYDOWN, VK_ESCAPE, false, 1, 40002 | 1u << 16},
+        {"ctrl+escape", WM_KEYDOWN, VK_ESCAPE, true, 0, 0},
+        {"character q", WM_CHAR, 'q', false, 1, 40003 | 1u << 16},
+        {"key up", WM_KEYUP, 'X', true, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetKeyState();
+        if (c.ctrl) SetKeyDown(VK_CONTROL, true);
+        gSeen.clear();
+        MSG m{w, c.msg, c.key, 0, 0, {0, 0}};
+        EXPECT_EQ(TranslateAcceleratorA(w, table, &m), c.translated);
+        if (c.translated) {
+            ASSERT_EQ(gSeen.size(), 1u);
+            EXPECT_EQ(gSeen[0].msg, WM_COMMAND);
+            EXPECT_EQ(gSeen[0].wParam, c.command);
+        } else {
+            EXPECT_TRUE(gSeen.empty());
+        }
+    }
+    ResetKeyState();
+}
+
+TEST(Dialog, ScriptedAnswersAndRecordedBoxes) {
+    ScriptedDialogs dialogs;
+    ScopedDialogService scoped(&dialogs);
+    dialogs.Answer(IDNO);
+    EXPECT_EQ(MessageBoxA(nullptr, "a", "cap", MB_YESNO | MB_ICONQUESTION), IDNO);
+    EXPECT_EQ(MessageBoxA(GetDesktopWindow(), "b", "cap", MB_YESNO), IDYES);  // first button once answers run out
+    EXPECT_EQ(MessageBoxA(nullptr, "c", nullptr, MB_OKCANCEL), IDOK);
+    auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[0].type, MB_YESNO | MB_ICONQUESTION);
+    EXPECT_EQ(shown[1].owner, GetDesktopWindow());
+    EXPECT_EQ(shown[2].text, "c");
+    EXPECT_EQ(shown[2].caption, "");
+}
+
+}  // namespace
+}  // namespace platform
