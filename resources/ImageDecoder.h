@@ -4,6 +4,8 @@
 // virtual operations.
 #include <cstdint>
 
+#include "platform/files/GlobalMemory.h"
+
 namespace pmk {
 
 // Shared codes of every image decoder and loader.
@@ -40,8 +42,7 @@ public:
     ImageDecoder() = default;
     ImageDecoder(const ImageDecoder&) = delete;
     ImageDecoder& operator=(const ImageDecoder&) = delete;
-    // Frees the kept info and pixel blocks (the concrete class does so).
-    virtual ~ImageDecoder() = default;
+    virtual ~ImageDecoder() { FreeKeptBlocks(); }
 
     // True when the data is this decoder's format; path may be null.
     virtual bool IsSupported(const void* data, uint32_t size, const char* path) = 0;
@@ -57,7 +58,7 @@ public:
                      int32_t pitch, ImageWriteFunc write, void* writeContext, const uint32_t* palette,
                      ImageProgressFunc progress, void* progressContext) = 0;
     // Frees the kept blocks and zeroes the memory size.
-    virtual void FreeImage() = 0;
+    virtual void FreeImage() { FreeKeptBlocks(); }
     virtual void SetOffset(int32_t x, int32_t y)
     {
         offsetX_ = x;
@@ -88,6 +89,17 @@ public:
     int32_t RefCount() const { return refCount_; }
 
 protected:
+    // Blocks a module keeps or hands over come from the engine's GlobalAlloc,
+    // so the engine's GlobalFree can take them.
+    void FreeKeptBlocks()
+    {
+        platform::GlobalFree(info_);
+        platform::GlobalFree(pixels_);
+        info_ = nullptr;
+        pixels_ = nullptr;
+        memorySize_ = 0;
+    }
+
     int32_t refCount_ = 0;
     void* info_ = nullptr;    // kept BITMAPINFO block, GlobalAlloc
     void* pixels_ = nullptr;  // kept pixel rows, GlobalAlloc

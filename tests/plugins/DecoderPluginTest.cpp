@@ -45,7 +45,6 @@ public:
     {
         return -2;
     }
-    void FreeImage() override {}
     bool CanSave() override { return canSave_; }
 
 private:

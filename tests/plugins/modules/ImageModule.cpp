@@ -35,7 +35,6 @@ public:
     {
         return -2;
     }
-    void FreeImage() override {}
 };
 
 }  // namespace
