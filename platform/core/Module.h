@@ -1,7 +1,7 @@
 #pragma once
-// Loadable modules (plug-ins and optional libraries) as ELF shared objects.
-// Paths are engine paths ("Z:\dir\NAME.GLL"); a relative path is handed to
-// the loader as is.
+// Loadable modules (plug-ins and optional libraries) as ELF shared objects,
+// named by engine paths ("Z:\dir\NAME.GLL", letters in any case). A module
+// may use the executable's exported engine symbols.
 
 namespace platform {
 
