@@ -174,8 +174,8 @@ TEST(Lzss, TruncatedOrDamagedStreamsFailInsteadOfOverreading) {
     };
     for (const auto& c : cases) {
         // Exact-size heap copies let ASan catch any read past the end.
-        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.packed.size() + 1]);
-        std::memcpy(exact.get(), c.packed.data(), c.packed.size());
+        std::unique_ptr<uint8_t[]> exact(new uint8_t[c.packed.size()]);
+        if (!c.packed.empty()) std::memcpy(exact.get(), c.packed.data(), c.packed.size());
         void* block = nullptr;
         EXPECT_EQ(Codec().Decompress(exact.get(), static_cast<uint32_t>(c.packed.size()), &block, 2000, true), 3)
             << c.label;

@@ -80,21 +80,21 @@ TEST(StringList, OwnsCopies) {
 // A trie builder written from the layout: count byte, then {key, offset}
 // entries; a child starts at (end of its entry) + offset.
 struct TrieNode {
-    std::vector<std::pair<char, TrieNode>> children;
+    std::vector<char> keys;
+    std::vector<TrieNode> children;  // children[i] follows keys[i]
     int32_t value = -1;
 };
 
 void Insert(TrieNode& root, const std::string& name, int32_t value) {
     TrieNode* n = &root;
     for (char c : name) {
-        TrieNode* next = nullptr;
-        for (auto& [k, child] : n->children)
-            if (k == c) next = &child;
-        if (!next) {
-            n->children.push_back({c, TrieNode{}});
-            next = &n->children.back().second;
+        size_t i = 0;
+        while (i < n->keys.size() && n->keys[i] != c) ++i;
+        if (i == n->keys.size()) {
+            n->keys.push_back(c);
+            n->children.emplace_back();
         }
-        n = next;
+        n = &n->children[i];
     }
     n->value = value;
 }
@@ -114,11 +114,11 @@ void Emit(const TrieNode& n, bool wide, std::vector<uint8_t>& out) {
         put(e + 1, static_cast<uint32_t>(n.value));
         e += 1 + width;
     }
-    for (const auto& [k, child] : n.children) {
-        out[e] = static_cast<uint8_t>(k);
+    for (size_t i = 0; i < n.keys.size(); ++i) {
+        out[e] = static_cast<uint8_t>(n.keys[i]);
         size_t entryEnd = e + 1 + width;
         put(e + 1, static_cast<uint32_t>(out.size() - entryEnd));
-        Emit(child, wide, out);
+        Emit(n.children[i], wide, out);
         e = entryEnd;
     }
 }

@@ -1,0 +1,115 @@
+// LZSS unpacking against zlib's inflate of the same data. The figure that
+// counts is lzss_over_zlib: the time ratio measured in one run.
+#include <benchmark/benchmark.h>
+#include <zlib.h>
+
+#include <chrono>
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "framework/Lzss.h"
+#include "platform/files/GlobalMemory.h"
+
+namespace {
+
+// Script-like text with a sprinkle of binary records, about 4 MB.
+const std::vector<uint8_t>& Data() {
+    static const std::vector<uint8_t> data = [] {
+        static const char* words[] = {"Message ", "window ", "\x82\xA0\x82\xA2\x82\xA4", "BG\\bg01.ozg ",
+                                      "voice ", "\r\n", "wait 1000 ", "\x81\x75\x81\x76"};
+        std::mt19937 gen(12345);
+        std::vector<uint8_t> d;
+        while (d.size() < (4u << 20)) {
+            if (gen() % 16 == 0) {
+                for (int i = 0; i < 24; ++i) d.push_back(static_cast<uint8_t>(gen()));
+            } else {
+                const char* w = words[gen() % 8];
+                d.insert(d.end(), w, w + std::strlen(w));
+            }
+        }
+        return d;
+    }();
+    return data;
+}
+
+struct Packed {
+    std::vector<uint8_t> lzss;
+    std::vector<uint8_t> zlib;
+};
+
+const Packed& PackedData() {
+    static const Packed packed = [] {
+        Packed p;
+        const auto& d = Data();
+        static pmk::Lzss codec;
+        void* block = nullptr;
+        uint32_t size = 0;
+        if (codec.Compress(d.data(), &block, static_cast<uint32_t>(d.size()), &size, true) == 0) {
+            p.lzss.assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+            platform::GlobalFree(block);
+        }
+        uLongf zsize = compressBound(d.size());
+        p.zlib.resize(zsize);
+        compress2(p.zlib.data(), &zsize, d.data(), d.size(), Z_DEFAULT_COMPRESSION);
+        p.zlib.resize(zsize);
+        return p;
+    }();
+    return packed;
+}
+
+double UnpackLzss(std::vector<uint8_t>& out) {
+    static pmk::Lzss codec;
+    const auto& p = PackedData();
+    void* block = out.data();
+    auto t0 = std::chrono::steady_clock::now();
+    codec.Decompress(p.lzss.data(), static_cast<uint32_t>(p.lzss.size()), &block, static_cast<uint32_t>(out.size()),
+                     false);
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(out.data());
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+double Inflate(std::vector<uint8_t>& out) {
+    const auto& p = PackedData();
+    uLongf size = out.size();
+    auto t0 = std::chrono::steady_clock::now();
+    uncompress(out.data(), &size, p.zlib.data(), p.zlib.size());
+    auto t1 = std::chrono::steady_clock::now();
+    benchmark::DoNotOptimize(out.data());
+    return std::chrono::duration<double>(t1 - t0).count();
+}
+
+void BM_LzssUnpack(benchmark::State& state) {
+    PackedData();  // packing happens once, outside the timing
+    std::vector<uint8_t> out(Data().size());
+    for (auto _ : state) UnpackLzss(out);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    state.counters["packed_ratio"] = static_cast<double>(PackedData().lzss.size()) / Data().size();
+}
+
+void BM_ZlibInflate(benchmark::State& state) {
+    PackedData();  // packing happens once, outside the timing
+    std::vector<uint8_t> out(Data().size());
+    for (auto _ : state) Inflate(out);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
+    state.counters["packed_ratio"] = static_cast<double>(PackedData().zlib.size()) / Data().size();
+}
+
+// Both in the same iteration, so the ratio is not skewed by drift between runs.
+void BM_LzssOverZlib(benchmark::State& state) {
+    PackedData();
+    std::vector<uint8_t> out(Data().size());
+    double lzss = 0, zlib = 0;
+    for (auto _ : state) {
+        lzss += UnpackLzss(out);
+        zlib += Inflate(out);
+    }
+    state.counters["lzss_over_zlib"] = zlib > 0 ? lzss / zlib : 0;
+}
+
+BENCHMARK(BM_LzssUnpack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssOverZlib)->Unit(benchmark::kMillisecond);
+
+}  // namespace
