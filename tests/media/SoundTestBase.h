@@ -29,7 +29,9 @@ class SoundTest : public ::testing::Test {
     gSoundSource = &source;
     audio = std::make_unique<platform::HeadlessAudio>();
   }
-  void TearDown() override {
+  // Not in TearDown: a derived fixture's members (with their feeder threads)
+  // are still alive there.
+  ~SoundTest() override {
     gSoundSource = DefaultSoundSource();
     platform::ResetDirectSoundFaults();
     gUseSoundNotifications = true;
