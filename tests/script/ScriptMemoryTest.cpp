@@ -3,6 +3,7 @@
 
 #include "script/natives/NativeArgs.h"
 #include "script/natives/ScriptHandleTable.h"
+#include "script/natives/ScriptStringCopy.h"
 #include "script/vm/ScriptArena.h"
 
 #include <gtest/gtest.h>
@@ -172,6 +173,30 @@ TEST(NativeArgs, ChecksEveryAddressItIsGiven) {
     NativeArgs after(arena, block, nullptr, 0);
     EXPECT_EQ(after.handle<Thing>(5), nullptr);  // stale: the no-object path, not a fault
     EXPECT_FALSE(after.Faulted());
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST(ScriptStringCopy, FollowsItsSourceAndDiesWithIt) {
+    ScriptArena arena;
+    uint32_t first;
+    {
+        ScriptStringCopy copy;
+        first = copy.Set(arena, "hello");
+        ASSERT_NE(first, 0u);
+        EXPECT_STREQ(reinterpret_cast<const char*>(arena.Ptr(first)), "hello");
+        EXPECT_EQ(copy.Set(arena, "hello"), first);  // unchanged text keeps its address
+        const uint32_t second = copy.Set(arena, "a longer text than before");
+        EXPECT_STREQ(reinterpret_cast<const char*>(arena.Ptr(second)), "a longer text than before");
+        EXPECT_EQ(copy.Set(arena, nullptr), 0u);
+        EXPECT_EQ(copy.Address(), 0u);
+        copy.Set(arena, "last");
+    }
+    EXPECT_EQ(arena.Allocate(16), first);  // every copy was given back
 }
 
 }  // namespace
