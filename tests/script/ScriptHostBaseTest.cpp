@@ -1,5 +1,6 @@
 #include "script/host/ScriptHostBase.h"
 
+#include "script/host/NativeTable.h"
 #include "tests/script/ScriptTestFixture.h"
 
 namespace pmk {
@@ -185,6 +186,54 @@ TEST_F(HostTest, HostSymbolsAreArenaWordsInRegistrationOrder) {
     EXPECT_EQ(symbols[2].name, "retAppProc");
     runner.Host().SetRetAppProc(12);
     EXPECT_EQ(runner.Host().ReadWord(symbols[2].address), 12);
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+TEST(ScriptTestRunner, MainScriptLoadsLinksAndRunsFramesWithNatives) {
+    // Two frames: each calls native 170 with a counter variable and a string
+    // from the library's constants, then waits for the next frame.
+    SobAssembler lib;
+    lib.Op(1).String("greeting", "こんにちは");
+    SobAssembler main;
+    main.Label("frame")
+        .Op(5, {NativeRef(170), Ref("args"), Ref("r")})
+        .Op(26, {VarRef(0)})
+        .Op(0)
+        .Op(32, {VarRef(0), Ref("n")})
+        .Op(41, {Named(Val(0), "n"), Val(2), Ref("c")})
+        .Op(30, {Named(Val(0), "c"), Ref("done")})
+        .Op(6, {Ref("frame")})
+        .Label("done")
+        .Op(1)
+        .Data("args", {VarRef(0), LibRef(lib.Offset("greeting"))})
+        .Data("r", {Val(0)});
+    SobVariablesFile vars;
+    vars.data.assign(4, 0);
+    vars.variables = {{0, 1, 0, 4}};
+    ScriptTestRunner runner;
+    runner.Add("SCRIPT\\SOB_INIT.DAT", BuildNameTable({{"FUNC_LIB"}, {"MAIN", 2, 0}}));
+    runner.Add("SCRIPT\\USER_VAR.SOB", BuildVariablesFile(vars));
+    runner.Add("SCRIPT\\FUNC_LIB.SOB", lib.Library());
+    runner.Add("SCRIPT\\MAIN.SOB", main.Module());
+    runner.Format(170, "is");
+    runner.Handle(170, [&](NativeArgs& a) {
+        ScriptRef counter = a.ref(0);
+        return counter ? counter.Get() * 10 : -1;
+    });
+    ASSERT_EQ(runner.Load(), 0);
+    EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
+    const std::string name = NativeEntry(170).name;
+    EXPECT_EQ(runner.Trace(), name + "(" + std::to_string(runner.Host().LiveVariables().bindings[0].cell) +
+                                  ", \"こんにちは\") -> 0\nyield\n" + name + "(" +
+                                  std::to_string(runner.Host().LiveVariables().bindings[0].cell) +
+                                  ", \"こんにちは\") -> 10\nyield\nresult 0\n");
 }
 
 }  // namespace
