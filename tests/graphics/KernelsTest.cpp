@@ -74,15 +74,21 @@ TEST(Kernels, Sse2StretchesMatchThePlainOnesBitForBit) {
     for (const Pair& p : pairs) {
         for (int32_t width = 1; width <= 67; ++width) {
             for (int offset = 0; offset < 16; ++offset) {
-                const int32_t srcW = 1 + static_cast<int32_t>(rng() % 80), srcH = 1 + static_cast<int32_t>(rng() % 4);
-                SCOPED_TRACE(testing::Message() << p.name << " " << srcW << "->" << width << " offset " << offset);
-                // Start anywhere in the accumulator's range, as a clipped blit does.
-                const int32_t startX = -1 - static_cast<int32_t>(rng() % static_cast<uint32_t>(width + 1));
-                const StretchSteps steps{startX, srcW % width, width, srcW / width, -(kRows + 1), srcH % kRows, kRows,
-                                         srcH / kRows};
+                const int32_t srcW = 1 + static_cast<int32_t>(rng() % 80), srcH = 1 + static_cast<int32_t>(rng() % kRows);
+                // As a clipped blit: the first `cut` destination columns are skipped,
+                // the source start and the accumulator advanced past them.
+                const int32_t full = width + static_cast<int32_t>(rng() % 8), cut = full - width;
+                int64_t error = -(full + 1) + int64_t{cut} * (srcW % full);
+                const int64_t carries = error >= 0 ? error / full + 1 : 0;
+                error -= carries * full;
+                const int64_t skip = int64_t{cut} * (srcW / full) + carries;
+                SCOPED_TRACE(testing::Message() << p.name << " " << srcW << "->" << full << " cut " << cut
+                                                << " offset " << offset);
+                const StretchSteps steps{static_cast<int32_t>(error), srcW % full, full, srcW / full, -(kRows + 1),
+                                         srcH % kRows, kRows, srcH / kRows};
                 const std::vector<uint8_t> src = RandomPixels(rng, kPitch * kRows + 16);
                 std::vector<uint8_t> a = RandomPixels(rng, kPitch * kRows + 16), b = a;
-                const uint8_t* s = src.data() + (offset * 5) % 16 + (p.mirror ? srcW * 4 : 0);
+                const uint8_t* s = src.data() + (offset * 5) % 16 + (p.mirror ? (srcW - skip) * 4 : skip * 4);
                 p.plain(a.data() + offset, s, kPitch - width * 4, kPitch, width, kRows, steps);
                 p.mmx(b.data() + offset, s, kPitch - width * 4, kPitch, width, kRows, steps);
                 ASSERT_EQ(a, b);
