@@ -1,7 +1,11 @@
 #include "framework/PathHelpers.h"
 
 #include <cstring>
+#include <string>
+#include <vector>
 
+#include "platform/files/Drives.h"
+#include "platform/files/FindFile.h"
 #include "platform/files/PathModel.h"
 #include "platform/text/ShiftJis.h"
 
@@ -174,7 +178,20 @@ int SetBaseDirectory(const char* path) {
 
 int FindCdRomDrive(const char* fileName, char* root, size_t rootSize) {
     if (root && rootSize) root[0] = '\0';
-    return 1;
+    const std::vector<std::string> roots = platform::GetCdRomRoots();
+    if (roots.empty()) return 1;
+    for (const auto& r : roots) {
+        if (fileName) {
+            std::string probe = r + fileName;
+            platform::WIN32_FIND_DATAA data;
+            platform::HFIND find = platform::FindFirstFileA(probe.c_str(), &data);
+            if (!find) continue;
+            platform::FindClose(find);
+        }
+        if (root) CopyText(root, rootSize, r.c_str(), r.size());
+        return 0;
+    }
+    return 2;
 }
 
 }  // namespace pmk

@@ -43,8 +43,8 @@ bool GetExtensionPart(const char* path, char* out, size_t outSize);
 // Cuts the path at its last '.', copying the extension out when given.
 bool RemoveExtension(char* path, char* extension, size_t extensionSize);
 
-// 0 found, 1 no CD-ROM drive, 2 none holds the file. The host file system is
-// the one fixed drive Z:, so the answer here is always 1.
+// 0 found (its root, a mounted CD-ROM folder on Z:, to root when given), 1 no
+// CD-ROM drive, 2 none holds the file.
 int FindCdRomDrive(const char* fileName, char* root, size_t rootSize);
 
 }  // namespace pmk

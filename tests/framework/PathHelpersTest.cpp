@@ -4,11 +4,14 @@
 #include <string>
 
 #include "framework/PathHelpers.h"
+#include "platform/files/Drives.h"
 #include "platform/files/FileApi.h"
+#include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace pmk;
+using pmk::testsupport::TempFolder;
 
 // "ソ": its trail byte is 0x5C.
 #define SO "\x83\x5C"
@@ -173,9 +176,26 @@ TEST(PathHelpers, BaseDirectory) {
     EXPECT_EQ(SetBaseDirectory(std::string(300, 'x').c_str()), 1);
     EXPECT_STREQ(gBaseDirectory, "Z:\\" SO "\\");
     std::strcpy(gBaseDirectory, saved);
+}
 
-    char root[8];
+TEST(PathHelpers, FindCdRomDriveWalksMountedDiscs) {
+    TempFolder dir;
+    dir.WriteHostFile("cd rom/SETUP.DAT", "x");
+    dir.WriteHostFile("mounts", "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + dir.Host() +
+                                    "/cd\\040rom iso9660 ro 0 0\n");
+    dir.WriteHostFile("no-discs", "/dev/sda1 / ext4 rw 0 0\n");
+    const std::string table = dir.Host() + "/mounts";
+    platform::SetMountTableForTesting(table.c_str());
+    char root[kMaxPath];
+    EXPECT_EQ(FindCdRomDrive(nullptr, root, sizeof root), 0);
+    EXPECT_EQ(std::string(root), dir.EnginePath("cd rom\\"));
+    EXPECT_EQ(FindCdRomDrive("setup.dat", root, sizeof root), 0);
+    EXPECT_EQ(FindCdRomDrive("missing.dat", root, sizeof root), 2);
+    EXPECT_STREQ(root, "");
+    const std::string none = dir.Host() + "/no-discs";
+    platform::SetMountTableForTesting(none.c_str());
     EXPECT_EQ(FindCdRomDrive(nullptr, root, sizeof root), 1);
+    platform::SetMountTableForTesting(nullptr);
 }
 
 }  // namespace
