@@ -4,7 +4,14 @@
 #include <chrono>
 #include <condition_variable>
 #include <new>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -36,6 +43,37 @@ struct ThreadObject : KernelObject {
         }
     }
 };
+
+struct MutexObject : KernelObject {
+    int fd = -1;
+    bool owned = false;
+    ~MutexObject() override {
+        if (fd >= 0) close(fd);  // also drops the lock
+    }
+};
+
+std::mutex gMutexFolderLock;
+std::string gMutexFolder;
+
+std::string MutexPath(const char* name) {
+    std::string folder;
+    {
+        std::lock_guard<std::mutex> lock(gMutexFolderLock);
+        folder = gMutexFolder;
+    }
+    if (folder.empty()) {
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        folder = runtime && *runtime ? runtime : "/tmp";
+    }
+    // Names are Shift-JIS bytes: spell them in hex so any byte is a valid file name.
+    std::string path = folder + "/pellmark-";
+    for (const char* p = name; *p; ++p) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(*p));
+        path += hex;
+    }
+    return path + ".lock";
+}
 
 KernelObject* FromHandle(HANDLE h) {
     if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
@@ -147,6 +185,52 @@ HANDLE _beginthreadex(ThreadProc proc, void* arg, uint32_t* threadId) {
 uint32_t GetCurrentThreadId() {
     if (tThreadId == 0) tThreadId = gNextThreadId.fetch_add(1);
     return tThreadId;
+}
+
+HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {
+    if (!name || !*name) return nullptr;
+    int fd = open(MutexPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return nullptr;
+    auto* m = new (std::nothrow) MutexObject;
+    if (!m) {
+        close(fd);
+        return nullptr;
+    }
+    m->fd = fd;
+    if (initialOwner) m->owned = flock(fd, LOCK_EX | LOCK_NB) == 0;
+    return m;
+}
+
+HANDLE OpenMutexA(uint32_t, bool, const char* name) {
+    if (!name || !*name) return nullptr;
+    int fd = open(MutexPath(name).c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return nullptr;
+    // A lock we can take is held by nobody: there is no mutex to open.
+    if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        flock(fd, LOCK_UN);
+        close(fd);
+        return nullptr;
+    }
+    auto* m = new (std::nothrow) MutexObject;
+    if (!m) {
+        close(fd);
+        return nullptr;
+    }
+    m->fd = fd;
+    return m;
+}
+
+bool ReleaseMutex(HANDLE mutex) {
+    auto* m = dynamic_cast<MutexObject*>(FromHandle(mutex));
+    if (!m || !m->owned) return false;
+    flock(m->fd, LOCK_UN);
+    m->owned = false;
+    return true;
+}
+
+void SetMutexFolder(const char* folder) {
+    std::lock_guard<std::mutex> lock(gMutexFolderLock);
+    gMutexFolder = folder ? folder : "";
 }
 
 int32_t CoInitialize(void*) { return tComDepth++ == 0 ? S_OK : S_FALSE; }

@@ -42,6 +42,19 @@ inline void DeleteCriticalSection(CRITICAL_SECTION*) {}
 inline void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
 inline void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 
+// Named single-instance locks: a lock file in the user's runtime folder
+// ($XDG_RUNTIME_DIR, else the temp folder), held while a process owns it.
+constexpr uint32_t MUTEX_ALL_ACCESS = 0x1F0001;
+// Creates (and, with initialOwner, takes) the named lock; null when the lock file cannot be made.
+// When another owner holds it the handle is still returned and the lock is not taken.
+HANDLE CreateMutexA(void* security, bool initialOwner, const char* name);
+// A handle when another owner holds the named lock now; null otherwise.
+HANDLE OpenMutexA(uint32_t access, bool inherit, const char* name);
+// Gives the named lock up; false when this handle does not hold it.
+bool ReleaseMutex(HANDLE mutex);
+// Folder of the lock files (null: the default); for tests.
+void SetMutexFolder(const char* folder);
+
 constexpr int32_t S_OK = 0;
 constexpr int32_t S_FALSE = 1;
 // Counted per thread: S_OK the first time on a thread, S_FALSE when already initialised.

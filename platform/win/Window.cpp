@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/core/Sync.h"
+#include "platform/win/Menu.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
@@ -109,6 +110,8 @@ bool DestroyWindow(HWND hwnd) {
     hwnd->proc(hwnd, WM_NCDESTROY, 0, 0);
     std::lock_guard<std::mutex> lock(s.mutex);
     s.windows.erase(hwnd);
+    if (s.foreground == hwnd) s.foreground = nullptr;
+    if (hwnd->systemMenu) DestroyMenu(hwnd->systemMenu);
     ThreadQueue& q = s.QueueFor(hwnd->thread);
     std::erase_if(q.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
     // Senders still waiting on this window get 0.

@@ -36,6 +36,9 @@ struct WindowObject {
     bool enabled = true;
     bool topmost = false;
     bool destroying = false;
+    bool minimized = false;
+    int invalidations = 0;
+    HMENU systemMenu = nullptr;
 };
 
 struct SentMessage {
@@ -59,6 +62,8 @@ struct WindowState {
     std::map<std::string, WindowClass> classes;  // key: upper-cased name
     std::set<HWND> windows;
     std::map<uint32_t, std::shared_ptr<ThreadQueue>> queues;
+    HWND foreground = nullptr;
+    int desktopInvalidations = 0;
 
     ThreadQueue& QueueFor(uint32_t thread) {
         auto& q = queues[thread];

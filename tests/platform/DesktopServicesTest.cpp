@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/core/DriveType.h"
+#include "platform/core/Sync.h"
+#include "platform/win/Menu.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform {
+namespace {
+
+TEST(InstanceMutex, SecondOwnerFindsTheFirst) {
+    std::string name = "Pellmark DXtest-" + std::to_string(GetCurrentThreadId()) + "-\x83G";
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr);  // nobody holds it yet
+    HANDLE first = CreateMutexA(nullptr, true, name.c_str());
+    ASSERT_NE(first, nullptr);
+    HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str());
+    EXPECT_NE(seen, nullptr);
+    CloseHandle(seen);
+    HANDLE second = CreateMutexA(nullptr, true, name.c_str());
+    ASSERT_NE(second, nullptr);
+    EXPECT_FALSE(ReleaseMutex(second));  // it never got the lock
+    CloseHandle(second);
+    EXPECT_TRUE(ReleaseMutex(first));
+    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr);
+    CloseHandle(first);
+}
+
+TEST(DriveType, OverrideAndHostFolders) {
+    SetDriveTypeOverride(DRIVE_CDROM);
+    EXPECT_EQ(GetDriveTypeA("Z:\\"), DRIVE_CDROM);
+    SetDriveTypeOverride(DRIVE_UNKNOWN);
+    uint32_t root = GetDriveTypeA("Z:\\");
+    EXPECT_NE(root, DRIVE_CDROM);
+    EXPECT_NE(root, DRIVE_NO_ROOT_DIR);
+    EXPECT_EQ(GetDriveTypeA("Z:\\no-such-folder-here\\x"), DRIVE_NO_ROOT_DIR);
+}
+
+TEST(WindowGeometry, FrameAddsCaptionBorderAndMenu) {
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool menu;
+        RECT expected;
+    } cases[] = {
+        {"popup", WS_POPUP, false, {0, 0, 640, 480}},
+        {"caption and sysmenu", 0x00CA0000, false, {-3, -26, 643, 483}},
+        {"with menu", 0x00CA0000, true, {-3, -46, 643, 483}},
+        {"thick frame", WS_CAPTION | WS_THICKFRAME, false, {-4, -27, 644, 484}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        RECT r{0, 0, 640, 480};
+        AdjustWindowRectEx(&r, c.style, c.menu, 0);
+        EXPECT_EQ(r.left, c.expected.left);
+        EXPECT_EQ(r.top, c.expected.top);
+        EXPECT_EQ(r.right, c.expected.right);
+        EXPECT_EQ(r.bottom, c.expected.bottom);
+    }
+}
+
+TEST(Menu, SystemMenuLosesItemsAndRevertRestores) {
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "Menu Test";
+    RegisterClassExA(&wc);
+    HWND w = CreateWindowExA(0, "Menu Test", "", 0x00CA0000, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HMENU sys = GetSystemMenu(w, false);
+    EXPECT_TRUE(DeleteMenu(sys, SC_MOVE, MF_BYCOMMAND));
+    EXPECT_TRUE(DeleteMenu(sys, SC_MAXIMIZE, MF_BYCOMMAND));
+    EXPECT_FALSE(DeleteMenu(sys, SC_MOVE, MF_BYCOMMAND));
+    EXPECT_EQ(GetMenuItemIds(GetSystemMenu(w, false)), (std::vector<UINT>{SC_RESTORE, SC_SIZE, SC_MINIMIZE, SC_CLOSE}));
+    EXPECT_EQ(GetSystemMenu(w, true), nullptr);
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(w, false)), 6);
+
+    int module = 0;
+    HMENU file = CreateMenu();
+    AppendMenuA(file, MF_STRING, 40001, "Exit");
+    RegisterMenuResource(&module, 101, {{0, "File", file}});
+    HMENU bar = LoadMenuA(&module, 101);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_NE(bar, LoadMenuA(&module, 101));  // each load is its own copy
+    SetMenu(w, bar);
+    EXPECT_EQ(GetMenu(w), bar);
+    RECT client{};
+    GetClientRect(w, &client);
+    EXPECT_EQ(client.bottom, 0);  // a 10-pixel frame holds no client area under caption and menu
+    SetMenu(w, nullptr);
+    DestroyMenu(bar);
+    DestroyMenu(file);
+    DestroyWindow(w);
+    UnregisterClassA("Menu Test", nullptr);
+}
+
+TEST(SystemParameters, WorkAreaAndScreenSaverState) {
+    DesktopConfig saved = GetDesktopConfig();
+    DesktopConfig d;
+    d.workArea = {0, 0, 800, 560};
+    SetDesktopConfig(d);
+    RECT work{};
+    ASSERT_TRUE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+    EXPECT_EQ(work.right, 800);
+    PowerState p0 = GetPowerState();
+    int32_t active = 0;
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_EQ(active, 1);
+    SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 0, nullptr, 0);
+    SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
+    EXPECT_EQ(active, 0);
+    uint32_t prev = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    EXPECT_EQ(SetThreadExecutionState(prev), ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+    SetPowerState(p0);
+    SetDesktopConfig(saved);
+}
+
+}  // namespace
+}  // namespace platform
