@@ -32,9 +32,10 @@ TEST_F(TablesTest, BlendTablesHoldTheGivenValues) {
         int d, s, share;
     } over[] = {{255, 128, 128}, {128, 128, 170}, {1, 1, 127}, {200, 100, 115}};
     for (const auto& o : over) EXPECT_EQ(gAlphaOverWeightTable[o.d][o.s], o.share) << o.d << "," << o.s;
-    // An opaque source takes the whole share over any destination (single-precision
-    // evaluation gives 254 on 28 of these rows).
+    // An opaque source takes the whole share over any destination; [17][30] is 170.
+    // Evaluated in single precision, some of these come out one lower.
     for (int d = 0; d < 256; ++d) EXPECT_EQ(gAlphaOverWeightTable[d][255], 255) << d;
+    EXPECT_EQ(gAlphaOverWeightTable[17][30], 170);
 
     EXPECT_EQ(gClamp[-768], 0);
     EXPECT_EQ(gClamp[-1], 0);
