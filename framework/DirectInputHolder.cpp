@@ -11,7 +11,7 @@ DirectInputHolder::~DirectInputHolder() {
     if (comReady_) ReleaseComForThread();
 }
 
-int DirectInputHolder::Create(const void* instance) {
+int DirectInputHolder::Create(platform::HINSTANCE instance) {
     using namespace platform;
     if (!comReady_) return 1;
     Release();

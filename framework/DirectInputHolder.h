@@ -17,7 +17,7 @@ public:
 
     // 0 success, 1 COM not ready, 2 the module or its entry point missing,
     // 3 creation or initialisation failed. Tries version 5, then 3.
-    int Create(const void* instance);
+    int Create(platform::HINSTANCE instance);
     void Release();
 
     bool IsComReady() const { return comReady_; }

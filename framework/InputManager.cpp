@@ -13,7 +13,7 @@ InputManager::~InputManager() {
     directInput_.reset();
 }
 
-int InputManager::InitDirectInput(bool use, const void* instance) {
+int InputManager::InitDirectInput(bool use, platform::HINSTANCE instance) {
     ReleaseDevices();
     directInput_.reset();
     if (!use) return 0;
@@ -35,7 +35,7 @@ void InputManager::ReleaseDevices() {
     joysticks_.clear();
 }
 
-int InputManager::CreateDevices(const void* window, uint8_t keyboardKind, uint8_t mouseKind) {
+int InputManager::CreateDevices(platform::HWND window, uint8_t keyboardKind, uint8_t mouseKind) {
     ReleaseDevices();
     if (directInput_) {
         auto keyboard = std::unique_ptr<DirectInputKeyboard>(new (std::nothrow) DirectInputKeyboard());
@@ -71,7 +71,7 @@ int InputManager::CreateDevices(const void* window, uint8_t keyboardKind, uint8_
     return 0;
 }
 
-int InputManager::AddJoystick(int32_t deviceIndex, const void* window) {
+int InputManager::AddJoystick(int32_t deviceIndex, platform::HWND window) {
     std::unique_ptr<JoystickDevice> joystick;
     if (directInput_) {
         auto dev = std::unique_ptr<DirectInputJoystick>(new (std::nothrow) DirectInputJoystick());

@@ -26,15 +26,15 @@ public:
 
     // Releases everything made before. use false: 0. use true: 0, 1 no
     // instance, 2 no holder, 3 DirectInput unavailable.
-    int InitDirectInput(bool use, const void* instance);
+    int InitDirectInput(bool use, platform::HINSTANCE instance);
     // Deletes the action maps, the keyboard, the mouse and the joysticks.
     void ReleaseDevices();
     // 0; 1 unknown keyboard kind; 2 no mouse for the kind (the keyboard
     // stays); 3 out of memory; 4 / 5 DirectInput keyboard / mouse failed.
-    int CreateDevices(const void* window, uint8_t keyboardKind, uint8_t mouseKind);
+    int CreateDevices(platform::HWND window, uint8_t keyboardKind, uint8_t mouseKind);
     // The joystick's slot number (0..15), or 1 (DirectInput) / 2 (multimedia)
     // on failure. Index -1 takes the first free joystick.
-    int AddJoystick(int32_t deviceIndex, const void* window);
+    int AddJoystick(int32_t deviceIndex, platform::HWND window);
     JoystickDevice* GetJoystick(int32_t n) const;
     size_t JoystickCount() const { return joysticks_.size(); }
     // 0 with the map stored in *out, 1 out of memory, 2 bad button count.

@@ -105,7 +105,7 @@ bool EnumCallback(const platform::DIDEVICEINSTANCEA* instance, void*) {
 
 }  // namespace
 
-int DirectInputJoystick::Create(platform::IDirectInputA* directInput, const void* window, int32_t index,
+int DirectInputJoystick::Create(platform::IDirectInputA* directInput, platform::HWND window, int32_t index,
                                 bool rescan) {
     using namespace platform;
     if (!directInput || index >= 16) return 1;

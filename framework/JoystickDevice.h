@@ -87,7 +87,7 @@ public:
     // taken, 3 device creation failed, 4 data format or cooperative level
     // refused, 5 capabilities or axis ranges unavailable. Index -1 takes the
     // first free joystick.
-    int Create(platform::IDirectInputA* directInput, const void* window, int32_t index, bool rescan);
+    int Create(platform::IDirectInputA* directInput, platform::HWND window, int32_t index, bool rescan);
     void Release() override;
     void Acquire() override;
     void Unacquire() override;

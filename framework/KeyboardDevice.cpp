@@ -74,7 +74,7 @@ void KeyboardDevice::StoreAndFlip(const uint8_t* bytes) {
 
 // --- DirectInput -----------------------------------------------------------
 
-int DirectInputKeyboard::Create(platform::IDirectInputA* directInput, const void* window) {
+int DirectInputKeyboard::Create(platform::IDirectInputA* directInput, platform::HWND window) {
     using namespace platform;
     if (!directInput) return 1;
     Release();

@@ -68,7 +68,7 @@ public:
     ~DirectInputKeyboard() override { Release(); }
     // 0 success, 1 no interface, 2 device creation failed, 3 data format
     // refused, 4 cooperative level refused.
-    int Create(platform::IDirectInputA* directInput, const void* window);
+    int Create(platform::IDirectInputA* directInput, platform::HWND window);
     void Release();
     EInputKind GetKind() const override { return kInputDirectInput; }
     void Acquire() override;

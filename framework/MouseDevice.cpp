@@ -2,6 +2,7 @@
 
 #include "platform/core/Clock.h"
 #include "platform/win/KeyState.h"
+#include "platform/win/Message.h"
 
 namespace pmk {
 namespace {
@@ -89,7 +90,7 @@ void MouseDevice::ClearState() {
 
 // --- Cursor shape and visibility ---------------------------------------------
 
-int MouseDevice::SetCursorShape(uint8_t shapeIndex, const void* module, uint32_t resourceId) {
+int MouseDevice::SetCursorShape(uint8_t shapeIndex, platform::HINSTANCE module, uint32_t resourceId) {
     if (resourceId != 0) {
         cursor_ = platform::LoadCursorA(module, resourceId);
     } else if (shapeIndex < 13) {
@@ -118,16 +119,16 @@ void MouseDevice::ShowSystemCursor(bool show) {
     systemCursorShown_ = show;
 }
 
-void MouseDevice::SetSystemCursorVisible(bool show, const void* window, uint32_t message) {
-    if (message != 0 && sender_) {
-        sender_(window, message, show ? 1 : 0, 0);
+void MouseDevice::SetSystemCursorVisible(bool show, platform::HWND window, uint32_t message) {
+    if (message != 0) {
+        platform::SendMessageA(window, message, show ? 1 : 0, 0);
     } else {
         ShowSystemCursor(show);
     }
     systemCursorWish_ = show;
 }
 
-void MouseDevice::SetCursorVisible(bool show, const void* window, uint32_t message) {
+void MouseDevice::SetCursorVisible(bool show, platform::HWND window, uint32_t message) {
     if (item_) {
         SetAnimatedCursorVisible(show);
     } else {
@@ -210,7 +211,7 @@ void MouseDevice::DrawAnimatedCursor() {
 
 // --- DirectInput -----------------------------------------------------------
 
-int DirectInputMouse::Create(platform::IDirectInputA* directInput, const void* window, bool absolute) {
+int DirectInputMouse::Create(platform::IDirectInputA* directInput, platform::HWND window, bool absolute) {
     using namespace platform;
     if (!directInput) return 1;
     Release();

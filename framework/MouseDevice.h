@@ -8,12 +8,12 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <memory>
 
 #include "framework/InputDevice.h"
 #include "platform/input/DirectInput.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/Window.h"
 
 namespace pmk {
 
@@ -43,11 +43,6 @@ public:
     virtual bool SetSourceOffset(int32_t x, int32_t y) = 0;
 };
 
-// How a device on the game thread asks the window thread to change the
-// system cursor: SendMessageA (window, message, wParam, lParam).
-using WindowMessageSender = std::function<intptr_t(const void* window, uint32_t message, uintptr_t wParam,
-                                                   intptr_t lParam)>;
-
 class MouseDevice : public InputDevice {
 public:
     MouseDevice();
@@ -75,18 +70,17 @@ public:
 
     // 0, or 1 when neither the resource nor the shape index gives a cursor
     // (the cursor is then null, so the client area shows none).
-    int SetCursorShape(uint8_t shapeIndex, const void* module, uint32_t resourceId);
+    int SetCursorShape(uint8_t shapeIndex, platform::HINSTANCE module, uint32_t resourceId);
     platform::HCURSOR GetCursor() const { return cursor_; }
     uint8_t GetShapeIndex() const { return shapeIndex_; }
     // Drives the display count across zero exactly, however unbalanced.
     void ShowSystemCursor(bool show);
     // With a message id the window thread applies it (the count belongs to its queue).
-    void SetSystemCursorVisible(bool show, const void* window, uint32_t message);
-    void SetCursorVisible(bool show, const void* window, uint32_t message);
+    void SetSystemCursorVisible(bool show, platform::HWND window, uint32_t message);
+    void SetCursorVisible(bool show, platform::HWND window, uint32_t message);
     bool SystemCursorWish() const { return systemCursorWish_; }
     bool SystemCursorShown() const { return systemCursorShown_; }
     bool CursorWish() const { return cursorWish_; }
-    void SetMessageSender(WindowMessageSender sender) { sender_ = std::move(sender); }
 
     // 0 set (or cleared with a null item), 1 image item without a usable
     // image, 2 textured quad without a usable texture, 3 any other kind.
@@ -136,7 +130,6 @@ protected:
     uint32_t frameTime_ = 0;
     uint32_t cycleLength_ = 0;
     uint32_t cycleStart_ = 0;
-    WindowMessageSender sender_;
 };
 
 class DirectInputMouse final : public MouseDevice {
@@ -144,7 +137,7 @@ public:
     ~DirectInputMouse() override { Release(); }
     // 0 success, 1 no interface, 2 device creation failed, 3 data format
     // refused, 4 cooperative level refused, 5 axis mode refused.
-    int Create(platform::IDirectInputA* directInput, const void* window, bool absolute);
+    int Create(platform::IDirectInputA* directInput, platform::HWND window, bool absolute);
     void Release();
     EInputKind GetKind() const override { return kInputDirectInput; }
     void Acquire() override;

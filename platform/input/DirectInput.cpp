@@ -61,7 +61,7 @@ public:
         return DI_OK;
     }
 
-    int32_t SetCooperativeLevel(const void* window, uint32_t flags) override {
+    int32_t SetCooperativeLevel(HWND window, uint32_t flags) override {
         bool exclusivity = ((flags & DISCL_EXCLUSIVE) != 0) != ((flags & DISCL_NONEXCLUSIVE) != 0);
         bool ground = ((flags & DISCL_FOREGROUND) != 0) != ((flags & DISCL_BACKGROUND) != 0);
         if (!exclusivity || !ground) return DIERR_INVALIDPARAM;
@@ -234,7 +234,7 @@ private:
 
 class DirectInput final : public IDirectInputA {
 public:
-    int32_t Initialize(const void* instance, uint32_t version) override {
+    int32_t Initialize(HINSTANCE instance, uint32_t version) override {
         if (!instance) return DIERR_INVALIDPARAM;
         if (version > Support().maxVersion) return DIERR_GENERIC;
         initialized_ = true;
@@ -294,7 +294,7 @@ int32_t CoCreateDirectInput(std::unique_ptr<IDirectInputA>* out) {
 
 bool LoadDirectInputModule() { return Support().module; }
 
-int32_t DirectInputCreateA(const void* instance, uint32_t version, std::unique_ptr<IDirectInputA>* out) {
+int32_t DirectInputCreateA(HINSTANCE instance, uint32_t version, std::unique_ptr<IDirectInputA>* out) {
     if (!out) return DIERR_INVALIDPARAM;
     out->reset();
     if (!Support().module) return DIERR_DEVICENOTREG;

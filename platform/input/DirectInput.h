@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <memory>
 
+#include "platform/win/Window.h"
+
 namespace platform {
 
 inline constexpr int32_t DI_OK = 0;
@@ -112,7 +114,7 @@ public:
     // Must match the device: keyboard, mouse or joystick; else DIERR_INVALIDPARAM.
     virtual int32_t SetDataFormat(DiDataFormat format) = 0;
     // Stores the window and flags; DISCL_FOREGROUND ties acquisition to the input focus.
-    virtual int32_t SetCooperativeLevel(const void* window, uint32_t flags) = 0;
+    virtual int32_t SetCooperativeLevel(HWND window, uint32_t flags) = 0;
     virtual int32_t GetCapabilities(DIDEVCAPS* caps) = 0;
     // DIERR_OTHERAPPHASPRIO while a foreground device's window lacks the focus;
     // DIERR_INPUTLOST for an unplugged joystick; DI_NOEFFECT when already acquired.
@@ -137,7 +139,7 @@ class IDirectInputA {
 public:
     virtual ~IDirectInputA() = default;
     // Accepts versions up to the one the backend supports; else DIERR_GENERIC.
-    virtual int32_t Initialize(const void* instance, uint32_t version) = 0;
+    virtual int32_t Initialize(HINSTANCE instance, uint32_t version) = 0;
     // GUID_SysKeyboard, GUID_SysMouse or an attached joystick's instance GUID.
     virtual int32_t CreateDevice(const DiGuid& guid, std::unique_ptr<IDirectInputDevice2A>* out) = 0;
     // Joysticks only (DIDEVTYPE_JOYSTICK), attached ones in index order.
@@ -151,7 +153,7 @@ int32_t CoCreateDirectInput(std::unique_ptr<IDirectInputA>* out);
 // Stands in for loading "dinput.dll" and finding "DirectInputCreateA".
 bool LoadDirectInputModule();
 // The module's entry point: an interface initialised for the version.
-int32_t DirectInputCreateA(const void* instance, uint32_t version, std::unique_ptr<IDirectInputA>* out);
+int32_t DirectInputCreateA(HINSTANCE instance, uint32_t version, std::unique_ptr<IDirectInputA>* out);
 
 // What the backend offers (tests turn parts off).
 struct DirectInputSupport {

@@ -19,8 +19,8 @@ protected:
         platform::ResetInputSource();
         gJoystickSlots = JoystickSlotTable{};
         stick_ = platform::AttachJoystick({});
-        ASSERT_EQ(input_.CreateDevices(&window_, kInputMessages, kInputMessages), 0);
-        ASSERT_EQ(input_.AddJoystick(-1, &window_), 0);
+        ASSERT_EQ(input_.CreateDevices(window_, kInputMessages, kInputMessages), 0);
+        ASSERT_EQ(input_.AddJoystick(-1, window_), 0);
         ASSERT_EQ(input_.CreateActionMap(8, &map_), 0);
         mouse_.x = 10;
         mouse_.y = 10;
@@ -35,7 +35,7 @@ protected:
         input_.OnKeyDown(vk, platform::MakeKeyLParam(1, 0, false, false, false));
     }
 
-    int window_ = 0;
+    const platform::HWND window_ = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
     int stick_ = -1;
     MousePoint mouse_;
     InputManager input_;
@@ -169,8 +169,7 @@ TEST_F(ActionMapTest, MouseBindingOutsideThePictureNeverHolds) {
 TEST(ActionMapKinds, KeyboardOnlyKindHasNoMouseToBind) {
     platform::ResetInputSource();
     InputManager input;
-    int window = 0;
-    EXPECT_EQ(input.CreateDevices(&window, kInputPolledKeyboardOnly, kInputPolledKeyboardOnly), 2);
+    EXPECT_EQ(input.CreateDevices(nullptr, kInputPolledKeyboardOnly, kInputPolledKeyboardOnly), 2);
     ActionMap* map = nullptr;
     ASSERT_EQ(input.CreateActionMap(2, &map), 0);
     EXPECT_EQ(map->Bind(0, 1, 0), 2);

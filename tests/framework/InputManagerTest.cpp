@@ -20,12 +20,12 @@ protected:
         platform::SetDirectInputSupport({});
         gJoystickSlots = JoystickSlotTable{};
     }
-    int window_ = 0;
+    const platform::HWND window_ = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
     int instance_ = 0;
 };
 
 // Application start-up: kind 0 asks for DirectInput and falls back to kind 1.
-int StartUp(InputManager& input, uint8_t* kind, const void* window, const void* instance) {
+int StartUp(InputManager& input, uint8_t* kind, platform::HWND window, platform::HINSTANCE instance) {
     if (*kind == kInputDirectInput && input.InitDirectInput(true, instance) != 0) *kind = kInputPolled;
     return input.CreateDevices(window, *kind, *kind);
 }
@@ -54,7 +54,7 @@ TEST_F(InputManagerTest, DevicesByKind) {
         platform::SetDirectInputSupport(c.support);
         InputManager input;
         uint8_t kind = c.kind;
-        EXPECT_EQ(StartUp(input, &kind, &window_, &instance_), c.result);
+        EXPECT_EQ(StartUp(input, &kind, window_, &instance_), c.result);
         EXPECT_EQ(kind, c.finalKind);
         KeyboardDevice* kb = input.GetKeyboard();
         MouseDevice* mouse = input.GetMouse();
@@ -81,7 +81,7 @@ TEST_F(InputManagerTest, DirectInputHolderVersions) {
 
 TEST_F(InputManagerTest, MessagesReachOnlyMessageDevices) {
     InputManager polled;
-    ASSERT_EQ(polled.CreateDevices(&window_, kInputPolled, kInputPolled), 0);
+    ASSERT_EQ(polled.CreateDevices(window_, kInputPolled, kInputPolled), 0);
     EXPECT_FALSE(polled.OnKeyDown('A', 0));
     EXPECT_FALSE(polled.OnLButtonDown());
     EXPECT_TRUE(polled.OnMouseWheel(0));  // the polled mouse takes the wheel
@@ -89,7 +89,7 @@ TEST_F(InputManagerTest, MessagesReachOnlyMessageDevices) {
     InputManager input;
     EXPECT_FALSE(input.OnKeyDown('A', 0));  // no devices at all
     EXPECT_FALSE(input.OnMouseWheel(0));
-    ASSERT_EQ(input.CreateDevices(&window_, kInputMessages, kInputMessages), 0);
+    ASSERT_EQ(input.CreateDevices(window_, kInputMessages, kInputMessages), 0);
     input.Activate();
     EXPECT_TRUE(input.OnKeyDown('A', platform::MakeKeyLParam(1, kDikA, false, false, false)));
     EXPECT_TRUE(input.OnRButtonDown());
@@ -104,7 +104,7 @@ TEST_F(InputManagerTest, MessagesReachOnlyMessageDevices) {
 
 TEST_F(InputManagerTest, KeyDownUpdatesLockKeysForEveryKeyboardKind) {
     InputManager input;
-    ASSERT_EQ(input.CreateDevices(&window_, kInputPolled, kInputPolled), 0);
+    ASSERT_EQ(input.CreateDevices(window_, kInputPolled, kInputPolled), 0);
     platform::SetKeyDown(platform::VK_CAPITAL, true);
     EXPECT_FALSE(input.OnKeyDown(platform::VK_CAPITAL, 0));
     EXPECT_TRUE(input.GetKeyboard()->CapsLock());
@@ -112,7 +112,7 @@ TEST_F(InputManagerTest, KeyDownUpdatesLockKeysForEveryKeyboardKind) {
 
 TEST_F(InputManagerTest, PollWhileInactiveFreezesEdges) {
     InputManager input;
-    ASSERT_EQ(input.CreateDevices(&window_, kInputPolled, kInputPolled), 0);
+    ASSERT_EQ(input.CreateDevices(window_, kInputPolled, kInputPolled), 0);
     input.Activate();
     input.Poll();
     platform::SetScanCodeDown(kDikA, true);
@@ -128,10 +128,10 @@ TEST_F(InputManagerTest, PollWhileInactiveFreezesEdges) {
 
 TEST_F(InputManagerTest, JoysticksAddEnableAndLookUp) {
     InputManager input;
-    ASSERT_EQ(input.CreateDevices(&window_, kInputPolled, kInputPolled), 0);
+    ASSERT_EQ(input.CreateDevices(window_, kInputPolled, kInputPolled), 0);
     int stick = platform::AttachJoystick({});
-    EXPECT_EQ(input.AddJoystick(-1, &window_), 0);
-    EXPECT_EQ(input.AddJoystick(-1, &window_), 2);  // the only one is taken
+    EXPECT_EQ(input.AddJoystick(-1, window_), 0);
+    EXPECT_EQ(input.AddJoystick(-1, window_), 2);  // the only one is taken
     EXPECT_EQ(input.JoystickCount(), 1u);
     EXPECT_EQ(input.GetJoystick(-1), nullptr);
     EXPECT_EQ(input.GetJoystick(1), nullptr);
@@ -152,15 +152,15 @@ TEST_F(InputManagerTest, JoysticksAddEnableAndLookUp) {
 TEST_F(InputManagerTest, DirectInputJoystickFailsWithOne) {
     InputManager input;
     ASSERT_EQ(input.InitDirectInput(true, &instance_), 0);
-    ASSERT_EQ(input.CreateDevices(&window_, 0, 0), 0);
+    ASSERT_EQ(input.CreateDevices(window_, 0, 0), 0);
     platform::AttachJoystick({});
-    EXPECT_EQ(input.AddJoystick(-1, &window_), 0);
-    EXPECT_EQ(input.AddJoystick(-1, &window_), 1);
+    EXPECT_EQ(input.AddJoystick(-1, window_), 0);
+    EXPECT_EQ(input.AddJoystick(-1, window_), 1);
 }
 
 TEST_F(InputManagerTest, RecreatingDevicesDropsActionMaps) {
     InputManager input;
-    ASSERT_EQ(input.CreateDevices(&window_, kInputMessages, kInputMessages), 0);
+    ASSERT_EQ(input.CreateDevices(window_, kInputMessages, kInputMessages), 0);
     ActionMap* map = nullptr;
     EXPECT_EQ(input.CreateActionMap(0, &map), 2);
     EXPECT_EQ(map, nullptr);
@@ -168,7 +168,7 @@ TEST_F(InputManagerTest, RecreatingDevicesDropsActionMaps) {
     ASSERT_NE(map, nullptr);
     EXPECT_EQ(map->Bind(0, 0, kDikA), 0);
     // Maps go with the devices they point at (ASan checks nothing dangles).
-    ASSERT_EQ(input.CreateDevices(&window_, kInputMessages, kInputMessages), 0);
+    ASSERT_EQ(input.CreateDevices(window_, kInputMessages, kInputMessages), 0);
     input.Activate();
     input.Poll();
 }

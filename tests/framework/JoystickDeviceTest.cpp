@@ -19,10 +19,11 @@ protected:
     std::unique_ptr<platform::IDirectInputA> MakeDirectInput() {
         std::unique_ptr<platform::IDirectInputA> di;
         EXPECT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
-        EXPECT_EQ(di->Initialize(&window_, 0x0500), platform::DI_OK);
+        EXPECT_EQ(di->Initialize(&instance_, 0x0500), platform::DI_OK);
         return di;
     }
-    int window_ = 0;
+    int instance_ = 0;
+    const platform::HWND window_ = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
 };
 
 TEST_F(JoystickTest, ThresholdsAtThirdsOfTheFullRange) {
@@ -133,7 +134,7 @@ TEST_F(JoystickTest, DirectInputStickWithMoreThan32ButtonsStaysInsideTheRecord) 
     int stick = platform::AttachJoystick(spec);
     auto di = MakeDirectInput();
     DirectInputJoystick joy;
-    ASSERT_EQ(joy.Create(di.get(), &window_, -1, false), 0);
+    ASSERT_EQ(joy.Create(di.get(), window_, -1, false), 0);
     EXPECT_EQ(joy.ReportedButtonCount(), 40u);
     EXPECT_EQ(joy.ButtonCount(), 32u);
     EXPECT_EQ(joy.LeftThreshold(), -33);  // signed thirds of -100..100
@@ -153,15 +154,15 @@ TEST_F(JoystickTest, DirectInputSlotsAndErrors) {
     auto di = MakeDirectInput();
     DirectInputJoystick a;
     DirectInputJoystick b;
-    EXPECT_EQ(a.Create(nullptr, &window_, -1, false), 1);
-    EXPECT_EQ(a.Create(di.get(), &window_, 16, false), 1);
-    ASSERT_EQ(a.Create(di.get(), &window_, -1, false), 0);
-    EXPECT_EQ(b.Create(di.get(), &window_, -1, false), 2);
-    EXPECT_EQ(b.Create(di.get(), &window_, 0, false), 2);
+    EXPECT_EQ(a.Create(nullptr, window_, -1, false), 1);
+    EXPECT_EQ(a.Create(di.get(), window_, 16, false), 1);
+    ASSERT_EQ(a.Create(di.get(), window_, -1, false), 0);
+    EXPECT_EQ(b.Create(di.get(), window_, -1, false), 2);
+    EXPECT_EQ(b.Create(di.get(), window_, 0, false), 2);
     // A stick plugged in after the enumeration is found only by a rescan.
     platform::AttachJoystick({});
-    EXPECT_EQ(b.Create(di.get(), &window_, -1, false), 2);
-    EXPECT_EQ(b.Create(di.get(), &window_, -1, true), 0);
+    EXPECT_EQ(b.Create(di.get(), window_, -1, false), 2);
+    EXPECT_EQ(b.Create(di.get(), window_, -1, true), 0);
     EXPECT_EQ(b.GetSlot(), 1);
     // Create gives the device's own slot back first; a foreground device needs a window.
     EXPECT_EQ(b.Create(di.get(), nullptr, 1, false), 4);

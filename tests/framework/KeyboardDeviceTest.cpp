@@ -132,11 +132,12 @@ TEST_F(KeyboardTest, AutoRepeatBurstGivesOnePressPerPoll) {
 TEST_F(KeyboardTest, DirectInputKeyboardLosesStateOnFocusLossUntilReacquired) {
     std::unique_ptr<platform::IDirectInputA> di;
     ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
-    int window = 0;
-    ASSERT_EQ(di->Initialize(&window, 0x0500), platform::DI_OK);
+    int instance = 0;
+    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
+    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
     DirectInputKeyboard kb;
-    EXPECT_EQ(kb.Create(nullptr, &window), 1);
-    ASSERT_EQ(kb.Create(di.get(), &window), 0);
+    EXPECT_EQ(kb.Create(nullptr, window), 1);
+    ASSERT_EQ(kb.Create(di.get(), window), 0);
     EXPECT_EQ(kb.KeyCount(), 104u);
     platform::SetScanCodeDown(kDikRShift, true);
     ASSERT_EQ(kb.Poll(), 0);

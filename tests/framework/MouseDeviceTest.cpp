@@ -7,6 +7,7 @@
 #include "platform/core/Clock.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/Window.h"
 
 namespace pmk {
 namespace {
@@ -102,10 +103,11 @@ TEST_F(MouseTest, PolledMouseReadsAsyncButtons) {
 TEST_F(MouseTest, DirectInputMouseReadsDeviceState) {
     std::unique_ptr<platform::IDirectInputA> di;
     ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
-    int window = 0;
-    ASSERT_EQ(di->Initialize(&window, 0x0500), platform::DI_OK);
+    int instance = 0;
+    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
+    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
     DirectInputMouse mouse;
-    ASSERT_EQ(mouse.Create(di.get(), &window, false), 0);
+    ASSERT_EQ(mouse.Create(di.get(), window, false), 0);
     EXPECT_EQ(mouse.ButtonCount(), 3);
     EXPECT_FALSE(mouse.OnWheel(WheelParam(120)));  // its wheel comes from the device
     platform::SetMouseButton(0, true);
@@ -147,23 +149,35 @@ TEST_F(MouseTest, ShowSystemCursorCrossesZeroWhateverTheCount) {
     EXPECT_EQ(platform::ShowCursor(true), 0);
 }
 
-TEST_F(MouseTest, SystemCursorWithAMessageGoesToTheWindowThread) {
+std::vector<std::pair<platform::UINT, platform::WPARAM>> gCursorMessages;
+
+platform::LRESULT CursorWindowProc(platform::HWND hwnd, platform::UINT msg, platform::WPARAM wParam,
+                                   platform::LPARAM lParam) {
+    if (msg >= 0x9000) gCursorMessages.emplace_back(msg, wParam);
+    return platform::DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+TEST_F(MouseTest, SystemCursorWithAMessageGoesToTheWindow) {
+    platform::WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &CursorWindowProc;
+    wc.lpszClassName = "Pmk Cursor Test";
+    platform::RegisterClassExA(&wc);
+    platform::HWND window =
+        platform::CreateWindowExA(0, wc.lpszClassName, "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(window, nullptr);
+    gCursorMessages.clear();
     MessageMouse mouse;
-    std::vector<std::pair<uint32_t, uintptr_t>> sent;
-    mouse.SetMessageSender([&](const void*, uint32_t message, uintptr_t wParam, intptr_t) {
-        sent.emplace_back(message, wParam);
-        return 0;
-    });
-    int window = 0;
-    mouse.SetSystemCursorVisible(false, &window, 0x9000);
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].first, 0x9000u);
-    EXPECT_EQ(sent[0].second, 0u);
-    EXPECT_TRUE(platform::IsCursorShown());  // only the window thread changes the count
+    mouse.SetSystemCursorVisible(false, window, 0x9000);
+    ASSERT_EQ(gCursorMessages.size(), 1u);
+    EXPECT_EQ(gCursorMessages[0].first, 0x9000u);
+    EXPECT_EQ(gCursorMessages[0].second, 0u);
+    EXPECT_TRUE(platform::IsCursorShown());  // only the window's handler changes the count
     EXPECT_FALSE(mouse.SystemCursorWish());
-    mouse.SetCursorVisible(true, &window, 0);
+    mouse.SetCursorVisible(true, window, 0);  // no message: applied here
     EXPECT_TRUE(mouse.CursorWish());
-    EXPECT_TRUE(platform::IsCursorShown());
+    EXPECT_EQ(gCursorMessages.size(), 1u);
+    platform::DestroyWindow(window);
+    platform::UnregisterClassA(wc.lpszClassName, nullptr);
 }
 
 class FakeItem : public CursorRenderItem {

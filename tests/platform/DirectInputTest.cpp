@@ -10,8 +10,9 @@
 namespace platform {
 namespace {
 
-const int kWindow = 0;
-const void* const kHwnd = &kWindow;
+int gInstance = 0;
+void* const kInstance = &gInstance;
+const HWND kHwnd = reinterpret_cast<HWND>(uintptr_t{0x1000});  // stored only
 
 class DirectInputTest : public ::testing::Test {
 protected:
@@ -19,7 +20,7 @@ protected:
         ResetInputSource();
         SetDirectInputSupport({});
         ASSERT_EQ(CoCreateDirectInput(&di_), DI_OK);
-        ASSERT_EQ(di_->Initialize(kHwnd, 0x0500), DI_OK);
+        ASSERT_EQ(di_->Initialize(kInstance, 0x0500), DI_OK);
     }
     void TearDown() override {
         ResetInputSource();
@@ -125,8 +126,8 @@ TEST_F(DirectInputTest, SupportSwitches) {
     std::unique_ptr<IDirectInputA> other;
     SetDirectInputSupport({true, true, 0x0300});
     ASSERT_EQ(CoCreateDirectInput(&other), DI_OK);
-    EXPECT_NE(other->Initialize(kHwnd, 0x0500), DI_OK);
-    EXPECT_EQ(other->Initialize(kHwnd, 0x0300), DI_OK);
+    EXPECT_NE(other->Initialize(kInstance, 0x0500), DI_OK);
+    EXPECT_EQ(other->Initialize(kInstance, 0x0300), DI_OK);
     SetDirectInputSupport({false, false, 0x0500});
     EXPECT_NE(CoCreateDirectInput(&other), DI_OK);
     EXPECT_FALSE(other);
