@@ -1,0 +1,30 @@
+#pragma once
+// Input as tests inject it: each call does what the window system does for a
+// user's action: the state tables first (key state, DirectInput devices,
+// cursor), then the window message to the window.
+#include <cstdint>
+#include <string>
+
+#include "platform/win/Window.h"
+
+namespace platform {
+
+class HeadlessInput {
+public:
+    // A key (DIK scan code) goes down; calling it again while the key is down
+    // is an auto-repeat (lParam bit 30 set). WM_SYSKEYDOWN while Alt is down.
+    static void KeyDown(HWND hwnd, uint8_t scanCode);
+    static void KeyUp(HWND hwnd, uint8_t scanCode);
+    // Buttons 0 left, 1 right, 2 middle.
+    static void MouseButton(HWND hwnd, int button, bool down);
+    // One message with the delta in the high word of wParam (120 per notch).
+    static void MouseWheel(HWND hwnd, int16_t delta);
+    // The user moves the cursor to a screen point (also DirectInput movement).
+    static void MoveMouse(int screenX, int screenY);
+    // Committed IME text: WM_CHAR per CP932 byte.
+    static void TypeText(HWND hwnd, const std::string& cp932);
+    // Everything released, no joysticks, focus held, cursor at (0, 0).
+    static void Reset();
+};
+
+}  // namespace platform
