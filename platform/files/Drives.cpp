@@ -1,5 +1,7 @@
 #include "platform/files/Drives.h"
 
+#include <sys/statvfs.h>
+
 #include <fstream>
 #include <sstream>
 
@@ -43,6 +45,18 @@ std::vector<std::string> GetCdRomRoots() {
         roots.push_back(engine);
     }
     return roots;
+}
+
+bool GetDiskFreeSpaceExA(const char* path, uint64_t* freeToCaller, uint64_t* total, uint64_t* totalFree) {
+    std::string host;
+    if (!path || ResolveHostPath(path, PathLookup::Existing, &host) != ERROR_SUCCESS) return false;
+    struct statvfs st;
+    if (::statvfs(host.c_str(), &st) != 0) return false;
+    const uint64_t unit = st.f_frsize ? st.f_frsize : st.f_bsize;
+    if (freeToCaller) *freeToCaller = uint64_t{st.f_bavail} * unit;
+    if (total) *total = uint64_t{st.f_blocks} * unit;
+    if (totalFree) *totalFree = uint64_t{st.f_bfree} * unit;
+    return true;
 }
 
 }  // namespace platform

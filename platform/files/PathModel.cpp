@@ -94,7 +94,14 @@ uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* 
     } else if (!IsSeparator(path[0])) {
         char cwd[4096];
         if (!::getcwd(cwd, sizeof cwd)) return ERROR_PATH_NOT_FOUND;
-        for (auto& c : SplitComponents(cwd)) stack.push_back(std::move(c));
+        // A host path is UTF-8: split at '/' only, never by Shift-JIS rules.
+        std::string_view host(cwd);
+        for (size_t i = 0; i < host.size();) {
+            size_t j = host.find('/', i);
+            if (j == std::string_view::npos) j = host.size();
+            if (j > i) stack.emplace_back(host.substr(i, j - i));
+            i = j + 1;
+        }
     }
     if (rest.find('\0') != std::string_view::npos) return ERROR_INVALID_NAME;
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/files/Drives.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/files/GlobalMemory.h"
@@ -124,6 +125,16 @@ TEST(FileApi, AttributesDeleteMoveAndFolders) {
     EXPECT_FALSE(DeleteFileA(dir.EnginePath("sub\\g.txt").c_str()));
     EXPECT_EQ(GetFileError(), ERROR_FILE_NOT_FOUND);
     EXPECT_TRUE(RemoveDirectoryA(dir.EnginePath("sub").c_str()));
+}
+
+TEST(FileApi, DiskSpaceOfAFolder) {
+    TempFolder dir;
+    uint64_t avail = 0, total = 0, free = 0;
+    ASSERT_TRUE(GetDiskFreeSpaceExA(dir.Engine().c_str(), &avail, &total, &free));
+    EXPECT_GT(total, 0u);
+    EXPECT_LE(avail, free);
+    EXPECT_LE(free, total);
+    EXPECT_FALSE(GetDiskFreeSpaceExA(dir.EnginePath("none\\x").c_str(), &avail, nullptr, nullptr));
 }
 
 TEST(GlobalMemory, BlocksKnowTheirSizeAndZeroOnRequest) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <string>
 
@@ -85,6 +87,21 @@ TEST(PathModel, ResolvesEnginePaths) {
             EXPECT_EQ(host, dir.Host() + c.hostSuffix) << c.label;
         }
     }
+}
+
+TEST(PathModel, RelativePathsResolveAgainstHostCurrentFolder) {
+    TempFolder dir;
+    // "あ" ends in 0x82, a Shift-JIS lead byte: the host folder must still split at its '/'.
+    const std::string a = "\xE3\x81\x82";
+    dir.WriteHostFile(a + "/Sub/F.txt", "x");
+    char saved[4096];
+    ASSERT_NE(::getcwd(saved, sizeof saved), nullptr);
+    ASSERT_EQ(::chdir((dir.Host() + "/" + a).c_str()), 0);
+    std::string host;
+    uint32_t e = ResolveHostPath("sub\\f.txt", PathLookup::Existing, &host);
+    ASSERT_EQ(::chdir(saved), 0);
+    EXPECT_EQ(e, 0u);
+    EXPECT_EQ(host, dir.Host() + "/" + a + "/Sub/F.txt");
 }
 
 TEST(PathModel, RootAndDriveLetterCaseResolve) {
