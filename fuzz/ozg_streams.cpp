@@ -18,7 +18,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const size_t units = static_cast<size_t>(width) * static_cast<size_t>(height);
     // Exactly the room each layout needs, so any overrun is caught.
     const ptrdiff_t pitch24 = (width * 3 + 3) & ~3;
-    std::vector<uint8_t> out(static_cast<size_t>(height) * static_cast<size_t>(pitch24 > width * 4 ? pitch24 : width * 4) + 1);
+    const ptrdiff_t rowBytes = pitch24 > width * 4 ? pitch24 : width * 4;
+    std::vector<uint8_t> out(static_cast<size_t>(height) * static_cast<size_t>(rowBytes) + 1);
     uint32_t palette[256];
     for (uint32_t i = 0; i < 256; ++i) palette[i] = i * 0x01010101u;
     uint8_t* dst = out.data();

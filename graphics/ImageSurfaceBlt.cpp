@@ -13,6 +13,74 @@ uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
     return bpp == 8 || bpp == 32 ? bpp : 0;
 }
 
+// Everything a copy kernel needs once the blit is clipped and addressed.
+struct CopyArgs {
+    uint8_t* dst;
+    const uint8_t* src;
+    Skip dstSkip;
+    Skip srcSkip;   // unstretched reads
+    Skip srcPitch;  // stretched reads
+    int32_t w, h;
+    const StretchSteps* steps;  // null when not stretched
+    const uint32_t* palette;
+    uint32_t key;
+    bool keyed, mirror, mmx;
+};
+
+void Copy32From32(const CopyArgs& a) {
+    if (a.steps) {
+        const StretchSteps& st = *a.steps;
+        if (a.keyed && a.mirror)
+            KernelCopy32KeyedMirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
+        else if (a.keyed) KernelCopy32KeyedStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
+        else if (a.mirror && a.mmx) KernelCopy32MirrorStretchMmx(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
+        else if (a.mirror) KernelCopy32MirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
+        else if (a.mmx) KernelCopy32StretchMmx(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
+        else KernelCopy32Stretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
+        return;
+    }
+    if (a.keyed && a.mirror) KernelCopy32KeyedMirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, a.key);
+    else if (a.keyed) KernelCopy32Keyed(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, a.key);
+    else if (a.mirror && a.mmx) KernelCopy32MirrorMmx(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
+    else if (a.mirror) KernelCopy32Mirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
+    else if (a.mmx) KernelCopy32Mmx(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
+    else KernelCopy32(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
+}
+
+void Copy32From8(const CopyArgs& a) {
+    const uint32_t* pal = a.palette;
+    if (a.steps) {
+        const StretchSteps& st = *a.steps;
+        if (a.keyed && a.mirror)
+            KernelPal8To32KeyedMirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal, a.key);
+        else if (a.keyed) KernelPal8To32KeyedStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal, a.key);
+        else if (a.mirror) KernelPal8To32MirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal);
+        else KernelPal8To32Stretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal);
+        return;
+    }
+    if (a.keyed && a.mirror) KernelPal8To32KeyedMirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal, a.key);
+    else if (a.keyed) KernelPal8To32Keyed(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal, a.key);
+    else if (a.mirror) KernelPal8To32Mirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal);
+    else KernelPal8To32(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal);
+}
+
+void Copy8From8(const CopyArgs& a) {
+    if (a.steps) {
+        const StretchSteps& st = *a.steps;
+        if (a.keyed && a.mirror)
+            KernelCopy8KeyedMirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
+        else if (a.keyed) KernelCopy8KeyedStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
+        else if (a.mirror) KernelCopy8MirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
+        else KernelCopy8Stretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
+        return;
+    }
+    // The right-to-left 8-bit copy starts on the first pixel it reads.
+    const uint8_t* start = a.mirror ? a.src - 1 : a.src;
+    const int32_t direction = a.mirror ? -1 : 1;
+    if (a.keyed) KernelCopy8Keyed(a.dst, start, a.dstSkip, a.srcSkip, direction, a.w, a.h, a.key);
+    else KernelCopy8(a.dst, start, a.dstSkip, a.srcSkip, direction, a.w, a.h);
+}
+
 }  // namespace
 
 int ImageSurface::Blt(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip) {
@@ -64,47 +132,27 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
 
     const int32_t w = t.Width(), h = t.Height();
     const int32_t dBytes = bpp_ / 8, sBytes = srcBpp / 8;
-    uint8_t* dst = bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes;
-    const Skip dstSkip = pitch_ - static_cast<Skip>(w) * dBytes;
     const Skip pitch = source->GetPitch();
-    const Skip srcPitch = flip ? -pitch : pitch;
+    CopyArgs args{};
+    args.dst = bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes;
+    args.dstSkip = pitch_ - static_cast<Skip>(w) * dBytes;
+    args.srcPitch = flip ? -pitch : pitch;
+    // Reads start on the last row when flipped and one past the last column when mirrored.
     const int32_t row = flip ? s.bottom - 1 : s.top;
     const int32_t column = mirror ? s.right : s.left;
-    const uint8_t* src = source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes;
-    const Skip srcSkip = srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
-    const bool keyed = key != kNoColorKey;
-    const bool mmx = gHasMmx != 0;
-
-    if (bpp_ == 32 && srcBpp == 32) {
-        if (size) {
-            if (keyed) (mirror ? KernelCopy32KeyedMirrorStretch : KernelCopy32KeyedStretch)(dst, src, dstSkip, srcPitch, w, h, steps, key);
-            else if (mirror) (mmx ? KernelCopy32MirrorStretchMmx : KernelCopy32MirrorStretch)(dst, src, dstSkip, srcPitch, w, h, steps);
-            else (mmx ? KernelCopy32StretchMmx : KernelCopy32Stretch)(dst, src, dstSkip, srcPitch, w, h, steps);
-        } else {
-            if (keyed) (mirror ? KernelCopy32KeyedMirror : KernelCopy32Keyed)(dst, src, dstSkip, srcSkip, w, h, key);
-            else if (mirror) (mmx ? KernelCopy32MirrorMmx : KernelCopy32Mirror)(dst, src, dstSkip, srcSkip, w, h);
-            else (mmx ? KernelCopy32Mmx : KernelCopy32)(dst, src, dstSkip, srcSkip, w, h);
-        }
-    } else if (bpp_ == 32) {
-        if (size) {
-            if (keyed) (mirror ? KernelPal8To32KeyedMirrorStretch : KernelPal8To32KeyedStretch)(dst, src, dstSkip, srcPitch, w, h, steps, palette, key);
-            else (mirror ? KernelPal8To32MirrorStretch : KernelPal8To32Stretch)(dst, src, dstSkip, srcPitch, w, h, steps, palette);
-        } else {
-            if (keyed) (mirror ? KernelPal8To32KeyedMirror : KernelPal8To32Keyed)(dst, src, dstSkip, srcSkip, w, h, palette, key);
-            else (mirror ? KernelPal8To32Mirror : KernelPal8To32)(dst, src, dstSkip, srcSkip, w, h, palette);
-        }
-    } else {
-        if (size) {
-            if (keyed) (mirror ? KernelCopy8KeyedMirrorStretch : KernelCopy8KeyedStretch)(dst, src, dstSkip, srcPitch, w, h, steps, key);
-            else (mirror ? KernelCopy8MirrorStretch : KernelCopy8Stretch)(dst, src, dstSkip, srcPitch, w, h, steps);
-        } else {
-            // The right-to-left 8-bit copy starts on the first pixel it reads.
-            const uint8_t* start = mirror ? src - 1 : src;
-            const int32_t direction = mirror ? -1 : 1;
-            if (keyed) KernelCopy8Keyed(dst, start, dstSkip, srcSkip, direction, w, h, key);
-            else KernelCopy8(dst, start, dstSkip, srcSkip, direction, w, h);
-        }
-    }
+    args.src = source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes;
+    args.srcSkip = args.srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
+    args.w = w;
+    args.h = h;
+    args.steps = size ? &steps : nullptr;
+    args.palette = palette;
+    args.key = key;
+    args.keyed = key != kNoColorKey;
+    args.mirror = mirror;
+    args.mmx = gHasMmx != 0;
+    if (bpp_ == 32 && srcBpp == 32) Copy32From32(args);
+    else if (bpp_ == 32) Copy32From8(args);
+    else Copy8From8(args);
     MarkChanged(t);
     return 0;
 }

@@ -310,7 +310,9 @@ TEST(Blt, UnclippedReadsShowTheRequestedRectangle) {
         ASSERT_EQ(dst.Create(dw, dh, 32, 0), 0);
         const Size size{dw, dh};
         const int mode = mirror ? (flip ? 2 : 0) : 1;
-        ASSERT_EQ(mirror ? dst.BltMirrorStretch(&src, mode, &size, 0, 0, &r) : dst.BltStretch(&src, &size, 0, 0, &r, flip), 0);
+        const int result = mirror ? dst.BltMirrorStretch(&src, mode, &size, 0, 0, &r)
+                                  : dst.BltStretch(&src, &size, 0, 0, &r, flip);
+        ASSERT_EQ(result, 0);
         for (int y = 0; y < dh; ++y) {
             for (int x = 0; x < dw; ++x) {
                 // Nearest column: i * q + max(0, ceil(i * rem / D) - 1).
