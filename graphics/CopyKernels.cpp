@@ -152,14 +152,14 @@ void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, 
 void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
     // A straight copy needs no arithmetic: the C library's copy already uses the
     // widest moves this processor has, which 16-byte SSE2 moves cannot match
-    // while the rows stay in cache.
+    // while the rows stay in cache. memmove keeps a blit of a surface onto itself defined.
     const size_t row = static_cast<size_t>(width) * 4;
     if (dstSkip == 0 && srcSkip == 0) {
-        std::memcpy(dst, src, row * static_cast<size_t>(height));
+        std::memmove(dst, src, row * static_cast<size_t>(height));
         return;
     }
     for (int32_t y = 0; y < height; ++y) {
-        std::memcpy(dst, src, row);
+        std::memmove(dst, src, row);
         dst += static_cast<Skip>(row) + dstSkip;
         src += static_cast<Skip>(row) + srcSkip;
     }
