@@ -8,7 +8,6 @@
 // each works on a snapshot of the mount and folder lists, which the game
 // thread replaces when it mounts, unmounts or changes folders, so no read ever
 // sees an archive go away under it.
-#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -144,8 +143,31 @@ private:
     // Resolved, given a final backslash and lower-cased; false when it cannot be.
     static bool FolderKey(const char* folder, std::string* out);
 
-    std::atomic<std::shared_ptr<const FolderList>> folders_;
-    std::atomic<std::shared_ptr<const MountList>> mounts_;
+    // A list that readers copy out and changes replace whole. The lock guards
+    // only the pointer, never a read or a callback.
+    template <class List>
+    class Snapshot {
+    public:
+        explicit Snapshot(std::shared_ptr<const List> list) : list_(std::move(list)) {}
+        std::shared_ptr<const List> load() const {
+            std::lock_guard guard(lock_);
+            return list_;
+        }
+        void store(std::shared_ptr<const List> list) {
+            {
+                std::lock_guard guard(lock_);
+                list_.swap(list);
+            }
+            // The old list (and a mount's last reference) goes here, outside the lock.
+        }
+
+    private:
+        mutable std::mutex lock_;
+        std::shared_ptr<const List> list_;
+    };
+
+    Snapshot<FolderList> folders_;
+    Snapshot<MountList> mounts_;
     // Changes are made one at a time (the game thread's), each publishing a new list.
     std::mutex changeLock_;
     ArchivePluginList plugins_;
