@@ -283,13 +283,11 @@ TEST(ScriptExecContext, NativeCallPassesTheBlockAndStoresTheResultAfterwards) {
         .String("text", "hello")
         .Data("out", {Val(0)})
         .Data("other", {Val(0)});
-    LoadedModule* self = nullptr;
     LoadedModule m(code);
-    self = &m;
     m.Runner().Format(7, "is");
     m.Runner().Handle(7, [&](NativeArgs& a) {
         // The native may redirect the destination: it is read after the call.
-        self->SetWord("dst", static_cast<int32_t>(self->Address("other")));
+        m.SetWord("dst", static_cast<int32_t>(m.Address("other")));
         return a.i32(0) + 1;
     });
     EXPECT_EQ(m.Run(), kReturned);
