@@ -11,6 +11,8 @@
 
 namespace pmk {
 
+class CachedImage;
+
 class ImageSurface : public DibSurface {
 public:
     // Create flags.
@@ -63,6 +65,23 @@ public:
     int BltMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
                          const Rect* sourceRect);
 
+    // Images from files or memory, decoded by gImageLoaderManager (code in
+    // graphics/ImageSurfaceLoad.cpp). LoadImage and LoadImage8 re-create the
+    // surface at the image's size (32-bit or 8-bit); 0 loaded, else the
+    // manager's code or 1 no manager, 4 name not resolved, 6 surface not
+    // created, 9 rows not converted, 10 (LoadImage8: 5) other failure.
+    int LoadImage(const char* name, const void* bytes, uint32_t size, int flags);
+    int LoadImage8(const char* name, const void* bytes, uint32_t size, int flags);
+    // Decodes into the pixels the surface has, at x, y. 0 drawn; -1 outside the
+    // clip rect; 1 no pixels; 2 nothing to read; 3 no manager or decoding
+    // failed; 4 rows not converted or no palette memory; 5 other failure.
+    int DrawImageFile(const char* name, const void* bytes, uint32_t size, int32_t x, int32_t y,
+                      uint8_t replacePalette);
+    // -4 no pixels; 1 no manager; else the manager's save result.
+    int SaveImage(const char* name, int32_t option, int32_t typeId);
+    // 8 <-> 32 bits in place. 0 ok; 1 no pixels; 2 same or unknown depth; 3 no memory.
+    int ConvertDepth(int bpp);
+
     // Adds the rect to the active dirty list (when recording) and sets the modified flag.
     void MarkChanged(const Rect& rect);
     void MarkWholeImage() { MarkChanged(Rect{0, 0, width_, height_}); }
@@ -86,6 +105,10 @@ public:
     const Rect& ScratchDestination() const { return scratchDst_; }
 
 private:
+    int LoadImageAs(bool eightBit, const char* name, const void* bytes, uint32_t size, int flags);
+    int CopyCachedImage(bool eightBit, CachedImage* image, int flags);
+    int DrawOzgFast(const uint8_t* data, uint32_t size, uint8_t replacePalette);
+    int DrawCachedImage(CachedImage* image, int32_t x, int32_t y, uint8_t replacePalette);
     int ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
                      StretchSteps* steps, Rect* clip, bool mirror, bool flip);
     int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,

@@ -87,6 +87,10 @@ public:
         }
     }
     int32_t RefCount() const { return refCount_; }
+    // The size and row pitch of the last decoded image, kept after its blocks
+    // were handed over.
+    uint32_t MemorySize() const { return memorySize_; }
+    int32_t Pitch() const { return pitch_; }
 
 protected:
     // Blocks a module keeps or hands over come from the engine's GlobalAlloc,

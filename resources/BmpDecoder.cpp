@@ -1,0 +1,442 @@
+#include "resources/BmpDecoder.h"
+
+#include <cstring>
+#include <memory>
+#include <new>
+#include <vector>
+
+#include "framework/ByteReader.h"
+#include "graphics/DibRowConvert.h"
+#include "graphics/ImageBase.h"
+#include "platform/files/GlobalMemory.h"
+
+namespace pmk {
+namespace {
+
+constexpr size_t kFileHeader = 14;
+constexpr size_t kHeaders = 54;
+
+int64_t Align4(int64_t n) { return (n + 3) & ~int64_t{3}; }
+
+// The facts of a file, every size and offset checked against it.
+struct BmpFile {
+    BitmapInfoHeader header;
+    uint32_t dataOffset = 0;
+    int64_t rows = 0;          // |height|
+    uint32_t tableEntries = 0;  // bit counts up to 8
+    bool bitfields = false;
+    uint32_t masks[3] = {};
+    int64_t pitch = 0;          // of the decoded rows
+    int64_t sourcePitch = 0;    // of the file's rows (uncompressed and bit fields)
+};
+
+bool IsBmp(const void* data, size_t size) {
+    if (!data || size < 18) return false;
+    const auto* b = static_cast<const uint8_t*>(data);
+    if (b[0] != 'B' || b[1] != 'M') return false;
+    ByteReader r(b + kFileHeader, 4);
+    return r.U32() == 40;
+}
+
+// 0, or the code for a file this decoder does not take.
+int ReadBmp(const uint8_t* data, size_t size, BmpFile* f) {
+    if (!IsBmp(data, size)) return kGllNotThisFormat;
+    if (size < kHeaders) return kGllNoData;
+    ByteReader r(data, size);
+    r.Seek(10);
+    f->dataOffset = r.U32();
+    std::memcpy(&f->header, data + kFileHeader, sizeof f->header);
+    const BitmapInfoHeader& h = f->header;
+    if (h.width <= 0 || h.height == 0 || h.height == INT32_MIN) return kGllNoData;
+    f->rows = h.height < 0 ? -int64_t{h.height} : h.height;
+    const uint32_t c = h.compression;
+    switch (h.bitCount) {
+        case 1:
+            if (c != kBiRgb) return kGllNoData;
+            break;
+        case 4:
+            if (c != kBiRgb && c != kBiRle4) return kGllNoData;
+            break;
+        case 8:
+            if (c != kBiRgb && c != kBiRle8) return kGllNoData;
+            break;
+        case 16:
+        case 24:
+        case 32:
+            if (c != kBiRgb && c != kBiBitfields) return kGllNoData;
+            break;
+        default:
+            return kGllNoData;
+    }
+    // Run-length rows are bottom-up only.
+    if ((c == kBiRle8 || c == kBiRle4) && h.height < 0) return kGllNoData;
+    if (h.bitCount <= 8) {
+        const uint32_t full = 1u << h.bitCount;
+        if (h.clrUsed > full) return kGllNoData;
+        f->tableEntries = h.clrUsed != 0 ? h.clrUsed : full;
+        if (kHeaders + size_t{f->tableEntries} * 4 > size) return kGllNoData;
+    }
+    f->bitfields = c == kBiBitfields;
+    if (f->bitfields) {
+        if (kHeaders + 12 > size) return kGllNoData;
+        std::memcpy(f->masks, data + kHeaders, 12);
+    }
+    const int64_t width = h.width;
+    if (h.bitCount <= 8) f->pitch = Align4((h.bitCount * width + 7) / 8);
+    else if (f->bitfields) f->pitch = Align4(width * 3);
+    else f->pitch = Align4(h.bitCount / 8 * width);
+    f->sourcePitch = h.bitCount <= 8 ? f->pitch : Align4(h.bitCount / 8 * width);
+    if (f->pitch * f->rows > kMaxImageBytes || f->sourcePitch * f->rows > kMaxImageBytes) return kGllNoData;
+    if (c == kBiRgb || f->bitfields) {
+        if (f->dataOffset > size || uint64_t(f->sourcePitch * f->rows) > size - f->dataOffset) return kGllNoData;
+    }
+    return 0;
+}
+
+struct Channel {
+    uint32_t mask = 0;
+    int shift = 0;
+    int width = 0;
+    explicit Channel(uint32_t m) : mask(m) {
+        if (!m) return;
+        while (!(m & 1)) m >>= 1, ++shift;
+        while (m & 1) m >>= 1, ++width;
+    }
+    uint8_t operator()(uint32_t v) const {
+        const uint32_t raw = (v & mask) >> shift;
+        return static_cast<uint8_t>(width <= 8 ? raw << (8 - width) : raw >> (width - 8));
+    }
+};
+
+// Bit-field pixels of one file row as B, G, R.
+template <class Put>
+void ForEachBitfieldPixel(const uint8_t* row, const BmpFile& f, Put put) {
+    const Channel red(f.masks[0]), green(f.masks[1]), blue(f.masks[2]);
+    const int bytes = f.header.bitCount / 8;
+    for (int32_t x = 0; x < f.header.width; ++x) {
+        uint32_t v = 0;
+        for (int i = 0; i < bytes; ++i) v |= uint32_t{row[x * bytes + i]} << (8 * i);
+        put(x, blue(v), green(v), red(v));
+    }
+}
+
+// Run-length streams, kept inside the stream and the pixel block.
+class RleWriter {
+public:
+    RleWriter(const uint8_t* src, const uint8_t* end, uint8_t* block, int64_t pitch, int64_t rows, bool fourBit)
+        : start_(src), s_(src), end_(end), block_(block), pitch_(pitch), size_(pitch * rows), fourBit_(fourBit) {}
+
+    bool Run() {
+        for (;;) {
+            if (end_ - s_ < 2) return false;
+            const uint32_t count = s_[0];
+            const uint32_t value = s_[1];
+            s_ += 2;
+            if (count > 0) {
+                for (uint32_t i = 0; i < count; ++i)
+                    if (!Put(fourBit_ ? ((i & 1) ? value & 0x0F : value >> 4) : value)) return false;
+                continue;
+            }
+            if (value == 0) {
+                rowStart_ += pitch_;
+                pos_ = 0;
+            } else if (value == 1) {
+                return true;
+            } else if (value == 2) {
+                return false;  // delta
+            } else {
+                const int64_t bytes = fourBit_ ? (value + 1) / 2 : value;
+                if (end_ - s_ < bytes) return false;
+                for (uint32_t i = 0; i < value; ++i) {
+                    const uint8_t b = fourBit_ ? s_[i / 2] : s_[i];
+                    if (!Put(fourBit_ ? ((i & 1) ? b & 0x0F : b >> 4) : b)) return false;
+                }
+                s_ += bytes;
+                if ((s_ - start_) & 1) {
+                    if (s_ == end_) return false;
+                    ++s_;
+                }
+            }
+        }
+    }
+
+private:
+    bool Put(uint32_t v) {
+        const int64_t at = rowStart_ + (fourBit_ ? pos_ / 2 : pos_);
+        if (at < 0 || at >= size_) return false;
+        if (!fourBit_) {
+            block_[at] = static_cast<uint8_t>(v);
+        } else if (pos_ & 1) {
+            block_[at] = static_cast<uint8_t>((block_[at] & 0xF0) | (v & 0x0F));
+        } else {
+            block_[at] = static_cast<uint8_t>((block_[at] & 0x0F) | (v & 0x0F) << 4);
+        }
+        ++pos_;
+        return true;
+    }
+
+    const uint8_t* start_;
+    const uint8_t* s_;
+    const uint8_t* end_;
+    uint8_t* block_;
+    int64_t pitch_;
+    int64_t size_;
+    bool fourBit_;
+    int64_t rowStart_ = 0;
+    int64_t pos_ = 0;
+};
+
+struct ProgressEnd {
+    ImageProgressFunc progress;
+    void* context;
+    int32_t total = 0;
+    bool started = false;
+    ~ProgressEnd() {
+        if (progress && started) progress(total, total, context);
+    }
+    void Start(int32_t total_) {
+        total = total_;
+        started = true;
+        if (progress && progress(0, total, context) != 0) throw kGllCancelled;
+    }
+    void Step(int32_t position) {
+        if (progress && progress(position, total, context) != 0) throw kGllCancelled;
+    }
+};
+
+uint8_t Gray(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8); }
+
+void PutU16(uint8_t* p, uint32_t v) {
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(uint8_t* p, uint32_t v) {
+    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+}  // namespace
+
+bool BmpDecoder::IsSupported(const void* data, uint32_t size, const char*) {
+    if (!data || size < 2) return false;
+    const auto* b = static_cast<const uint8_t*>(data);
+    return b[0] == 'B' && b[1] == 'M';
+}
+
+int BmpDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** pixelsOut, ImageProgressFunc progress,
+                       void* progressContext) {
+    if (!data) return kGllNoData;
+    if ((infoOut == nullptr) != (pixelsOut == nullptr)) return kGllMissingOutput;
+    if (!IsBmp(data, size)) return kGllNotThisFormat;
+    FreeImage();
+    ProgressEnd end{progress, progressContext};
+    int code = 0;
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        BmpFile f;
+        code = ReadBmp(bytes, size, &f);
+        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        end.Start(f.header.height);
+        const size_t tableBytes = size_t{f.tableEntries} * 4;
+        const size_t infoSize = f.header.bitCount <= 8 ? 40 + tableBytes : 44;
+        const size_t imageSize = static_cast<size_t>(f.pitch * f.rows);
+        info_ = platform::GlobalAlloc(platform::GPTR, infoSize);
+        if (!info_) throw kGllNoMemory;
+        BitmapInfoHeader header = f.header;
+        if (header.bitCount <= 8) {
+            header.clrUsed = f.tableEntries;
+            std::memcpy(static_cast<uint8_t*>(info_) + 40, bytes + kHeaders, tableBytes);
+        }
+        pixels_ = platform::GlobalAlloc(platform::GPTR, imageSize);
+        if (!pixels_) throw kGllNoMemory;
+        memorySize_ = static_cast<uint32_t>(infoSize + imageSize);
+        pitch_ = static_cast<int32_t>(f.pitch);
+        auto* rows = static_cast<uint8_t*>(pixels_);
+        if (f.bitfields) {
+            for (int64_t y = 0; y < f.rows; ++y) {
+                uint8_t* out = rows + y * f.pitch;
+                ForEachBitfieldPixel(bytes + f.dataOffset + y * f.sourcePitch, f,
+                                     [out](int32_t x, uint8_t b, uint8_t g, uint8_t r) {
+                                         out[x * 3] = b;
+                                         out[x * 3 + 1] = g;
+                                         out[x * 3 + 2] = r;
+                                     });
+            }
+            header.bitCount = 24;
+        } else if (f.header.compression == kBiRgb) {
+            std::memcpy(rows, bytes + f.dataOffset, imageSize);
+        } else {
+            // The stream follows the colour table; the data offset is not consulted.
+            const uint8_t* stream = bytes + kHeaders + tableBytes;
+            RleWriter rle(stream, bytes + size, rows, f.pitch, f.rows, f.header.compression == kBiRle4);
+            if (!rle.Run()) throw kGllBadCompressedData;
+        }
+        header.compression = kBiRgb;
+        header.sizeImage = static_cast<uint32_t>(imageSize);
+        WriteBitmapInfoHeader(info_, header);
+        if (infoOut) {
+            *infoOut = info_;
+            *pixelsOut = pixels_;
+            info_ = nullptr;
+            pixels_ = nullptr;
+        }
+    } catch (EGllErrorCode thrown) {
+        code = thrown;
+    } catch (...) {
+        code = kGllNoData;
+    }
+    if (code != 0) FreeImage();
+    return code;
+}
+
+int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc target, void* context, bool want8Bit,
+                     ImageProgressFunc progress, void* progressContext) {
+    if (!data) return kGllNoData;
+    if (!target) return kGllMissingOutput;
+    if (!IsBmp(data, size)) return kGllNotThisFormat;
+    ProgressEnd end{progress, progressContext};
+    void* tempInfo = nullptr;
+    void* tempPixels = nullptr;
+    int code = 0;
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        BmpFile f;
+        code = ReadBmp(bytes, size, &f);
+        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        const int32_t width = f.header.width;
+        const int32_t rows = static_cast<int32_t>(f.rows);
+        const bool rle = f.header.compression == kBiRle8 || f.header.compression == kBiRle4;
+        end.Start(rows);
+        const void* info = bytes + kFileHeader;
+        const uint8_t* dib = bytes + f.dataOffset;
+        if (rle) {
+            // Decode checks the stream before a target is asked for.
+            if (Decode(data, size, &tempInfo, &tempPixels, nullptr, nullptr) != 0) throw kGllBadCompressedData;
+            info = tempInfo;
+            dib = static_cast<const uint8_t*>(tempPixels);
+        }
+        const bool copyTable = want8Bit && f.header.bitCount <= 8;
+        int32_t pitch = 0;
+        uint32_t* palette = nullptr;
+        uint8_t* bits = target(width, rows, want8Bit ? 8 : 32, !f.bitfields && f.header.bitCount == 32, &pitch,
+                               copyTable ? &palette : nullptr, context);
+        if (!bits) throw kGllNoMemory;
+        if (copyTable && palette) std::memcpy(palette, bytes + kHeaders, size_t{f.tableEntries} * 4);
+        if (f.bitfields) {
+            const bool topDown = f.header.height < 0;
+            for (int32_t y = 0; y < rows; ++y) {
+                const int32_t targetRow = topDown ? y : rows - 1 - y;
+                uint8_t* out = bits + static_cast<ptrdiff_t>(targetRow) * pitch;
+                ForEachBitfieldPixel(bytes + f.dataOffset + y * f.sourcePitch, f,
+                                     [out, want8Bit](int32_t x, uint8_t b, uint8_t g, uint8_t r) {
+                                         if (want8Bit) {
+                                             out[x] = Gray(r, g, b);
+                                         } else {
+                                             const uint32_t p = uint32_t{r} << 16 | uint32_t{g} << 8 | b;
+                                             std::memcpy(out + x * 4, &p, 4);
+                                         }
+                                     });
+            }
+        } else {
+            const Rect rect{0, 0, width, rows};
+            const int32_t dibPitch = static_cast<int32_t>(f.pitch);
+            bool converted;
+            if (want8Bit) converted = ConvertDibRows8(bits, &rect, pitch, info, dib, dibPitch, &rect);
+            else if (f.header.bitCount == 32) converted = ConvertDibRowsOpaque32(bits, &rect, pitch, info, dib, dibPitch, &rect);
+            else converted = ConvertDibRows32(bits, &rect, pitch, info, dib, dibPitch, &rect);
+            if (!converted) throw kGllRowConversionFailed;
+        }
+    } catch (EGllErrorCode thrown) {
+        code = thrown;
+    } catch (...) {
+        code = kGllNoData;
+    }
+    platform::GlobalFree(tempInfo);
+    platform::GlobalFree(tempPixels);
+    return code;
+}
+
+int BmpDecoder::Save(int32_t mode, const void* pixels, int32_t width, int32_t height, int32_t bitDepth, int32_t pitch,
+                     ImageWriteFunc write, void* writeContext, const uint32_t* palette, ImageProgressFunc progress,
+                     void* progressContext) {
+    if (!pixels) return kGllNoData;
+    if (bitDepth < 8 || bitDepth > 32 || bitDepth == 16) return kGllNoData;
+    if (!write) return kGllMissingOutput;
+    if (mode != kSaveAsIs && bitDepth != 32) return kGllBadCompressedData;
+    const int64_t rows = height < 0 ? -int64_t{height} : height;
+    ProgressEnd end{progress, progressContext};
+    int code = 0;
+    try {
+        end.Start(static_cast<int32_t>(rows));
+        if (mode < 0 || mode > kSaveAlpha) throw kGllBadCompressedData;
+        if (width <= 0 || pitch < 0) throw kGllNoData;
+        int writtenDepth;
+        int64_t rowSize;
+        bool converted;
+        if (mode == kSaveAsIs && bitDepth == 8) {
+            writtenDepth = 8, rowSize = Align4(width), converted = false;
+        } else if (mode == kSaveAsIs) {
+            // Depths other than 24 and 32 have no written form.
+            if (bitDepth != 24 && bitDepth != 32) throw kGllNoData;
+            writtenDepth = 24, rowSize = Align4(int64_t{width} * 3), converted = bitDepth == 32;
+        } else if (mode == kSave32) {
+            writtenDepth = 32, rowSize = int64_t{width} * 4, converted = false;
+        } else {
+            writtenDepth = 8, rowSize = Align4(width), converted = true;
+        }
+        const int64_t imageBytes = rowSize * rows;
+        if (imageBytes > kMaxImageBytes) throw kGllNoData;
+        if (!converted && (pitch > rowSize || rowSize - pitch > 8)) throw kGllNoData;
+        const uint32_t tableEntries = writtenDepth == 8 ? 256 : 0;
+        const uint32_t dataOffset = 54 + 4 * tableEntries;
+
+        uint8_t head[54] = {};
+        head[0] = 'B';
+        head[1] = 'M';
+        PutU32(head + 2, static_cast<uint32_t>(dataOffset + imageBytes));
+        PutU32(head + 10, dataOffset);
+        PutU32(head + 14, 40);
+        PutU32(head + 18, static_cast<uint32_t>(width));
+        PutU32(head + 22, static_cast<uint32_t>(rows));
+        PutU16(head + 26, 1);
+        PutU16(head + 28, static_cast<uint32_t>(writtenDepth));
+        PutU32(head + 34, static_cast<uint32_t>(imageBytes));
+        PutU32(head + 46, tableEntries);
+        auto put = [&](const void* p, size_t n) {
+            if (n && write(p, static_cast<uint32_t>(n), writeContext) != 0) throw kGllCannotRead;
+        };
+        put(head, sizeof head);
+        if (tableEntries) {
+            uint32_t table[256];
+            for (uint32_t i = 0; i < 256; ++i) table[i] = palette ? palette[i] : i * 0x010101u;
+            put(table, sizeof table);
+        }
+        std::vector<uint8_t> buffer(static_cast<size_t>(converted ? rowSize : 8), 0);
+        const auto* base = static_cast<const uint8_t*>(pixels);
+        for (int64_t i = 0; i < rows; ++i) {
+            // A height of 0 or more means the first row in memory is the top one.
+            const int64_t memoryRow = height >= 0 ? rows - 1 - i : i;
+            const uint8_t* row = base + memoryRow * pitch;
+            if (converted) {
+                for (int32_t x = 0; x < width; ++x) {
+                    if (mode == kSaveAlpha) {
+                        buffer[static_cast<size_t>(x)] = row[x * 4 + 3];
+                    } else {
+                        std::memcpy(&buffer[static_cast<size_t>(x) * 3], row + x * 4, 3);
+                    }
+                }
+                put(buffer.data(), buffer.size());
+            } else {
+                put(row, static_cast<size_t>(pitch));
+                put(buffer.data(), static_cast<size_t>(rowSize - pitch));
+            }
+            end.Step(static_cast<int32_t>(i));
+        }
+    } catch (EGllErrorCode thrown) {
+        code = thrown;
+    } catch (...) {
+        code = kGllNoData;
+    }
+    return code;
+}
+
+}  // namespace pmk

@@ -1,0 +1,51 @@
+#include "resources/CachedImage.h"
+
+#include "graphics/DibRowConvert.h"
+#include "platform/files/GlobalMemory.h"
+
+namespace pmk {
+
+CachedImage::~CachedImage() {
+    platform::GlobalFree(info_);
+    platform::GlobalFree(pixels_);
+    delete[] extraData_;
+}
+
+void CachedImage::SetOffset(int32_t x, int32_t y) {
+    offsetX_ = x;
+    offsetY_ = y;
+}
+
+void CachedImage::SetExtraData(uint8_t* data, int32_t size) {
+    delete[] extraData_;
+    extraData_ = data;
+    extraDataSize_ = size;
+}
+
+uint8_t* CachedImage::GetExtraData(bool takeOver) {
+    uint8_t* data = extraData_;
+    if (takeOver) {
+        extraData_ = nullptr;
+        extraDataSize_ = 0;
+    }
+    return data;
+}
+
+void CachedImage::Release() {
+    if (refCount_ == 0) {
+        delete this;
+    } else {
+        --refCount_;
+    }
+}
+
+int32_t CachedImage::Width() const { return ReadBitmapInfoHeader(info_).width; }
+
+int32_t CachedImage::Height() const {
+    const int32_t h = ReadBitmapInfoHeader(info_).height;
+    return h < 0 ? -h : h;
+}
+
+uint16_t CachedImage::BitCount() const { return ReadBitmapInfoHeader(info_).bitCount; }
+
+}  // namespace pmk

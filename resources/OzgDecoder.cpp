@@ -1,0 +1,334 @@
+#include "resources/OzgDecoder.h"
+
+#include <cstring>
+#include <new>
+
+#include "framework/ByteReader.h"
+#include "graphics/DibRowConvert.h"
+#include "graphics/ImageBase.h"
+#include "graphics/OzgStreams.h"
+#include "platform/files/GlobalMemory.h"
+
+namespace pmk {
+namespace {
+
+constexpr uint8_t kSignature[3] = {'O', 'Z', 'G'};
+constexpr size_t kPaletteBytes = 1024;
+
+bool HasSignature(const void* data, size_t size) {
+    return data != nullptr && size >= 3 && std::memcmp(data, kSignature, 3) == 0;
+}
+
+// Finishes a progress bracket whatever the way out.
+struct ProgressEnd {
+    ImageProgressFunc progress;
+    void* context;
+    int32_t total = 0;
+    bool started = false;
+    ~ProgressEnd() {
+        if (progress && started) progress(total, total, context);
+    }
+    void Start(int32_t height) {
+        total = height;
+        started = true;
+        if (progress && progress(0, height, context) != 0) throw kGllCancelled;
+    }
+};
+
+// The streams of one picture, measured before anything is written: each must
+// yield exactly the units the picture holds.
+struct Streams {
+    const uint8_t* first = nullptr;  // palette or colour stream
+    const uint8_t* second = nullptr;  // index or alpha stream
+};
+
+const uint8_t* Expect(const uint8_t* src, const uint8_t* end, bool pixelScheme, uint64_t units) {
+    uint64_t produced = 0;
+    const uint8_t* next = MeasureOzgStream(src, end, pixelScheme, &produced);
+    if (!next || produced != units) throw kGllBadCompressedData;
+    return next;
+}
+
+Streams MeasureStreams(const uint8_t* data, size_t size, const OzgHeader& h) {
+    const uint8_t* end = data + size;
+    const uint64_t units = uint64_t(h.width) * uint64_t(h.height);
+    Streams s;
+    s.first = data + h.pixelsAt;
+    if (h.depth == 8) {
+        s.second = Expect(s.first, end, false, kPaletteBytes);
+        Expect(s.second, end, false, units);
+    } else {
+        const uint8_t* next = Expect(s.first, end, true, units);
+        if (h.depth == 32) {
+            s.second = next;
+            Expect(s.second, end, false, units);
+        }
+    }
+    return s;
+}
+
+void Check(const uint8_t* next) {
+    if (!next) throw kGllBadCompressedData;
+}
+
+}  // namespace
+
+int ParseOzgHeader(const uint8_t* data, size_t size, OzgHeader* h) {
+    if (!HasSignature(data, size)) return kGllNotThisFormat;
+    ByteReader r(data, size);
+    r.Skip(3);
+    const uint8_t form = r.U8();
+    *h = OzgHeader{};
+    if (form == 1) {
+        h->form = 1;
+        h->depth = r.U8();
+        h->offsetX = r.I16();
+        h->offsetY = r.I16();
+        h->width = r.U16();
+        h->height = r.U16();
+    } else if (form == 2) {
+        h->form = 2;
+        h->depth = r.U8();
+        h->width = r.U16();
+        h->height = r.U16();
+        h->offsetX = r.I16();
+        h->offsetY = r.I16();
+    } else {
+        h->depth = form;
+        h->width = r.U16();
+        h->height = r.U16();
+    }
+    if (!r.Ok()) return kGllNoData;
+    if (h->depth != 8 && h->depth != 24 && h->depth != 32) return kGllNoData;
+    if (h->width == 0 || h->height == 0) return kGllNoData;
+    const int64_t pitch = RowPitch(h->width, h->depth == 8 ? 8 : h->depth == 24 ? 24 : 32);
+    if (pitch * h->height > kMaxImageBytes) return kGllNoData;
+    if (h->form == 2) {
+        h->recordsAt = r.Position();
+        for (;;) {
+            if (!r.Has(1)) return kGllBadCompressedData;
+            if (r.U8() == 0) break;
+            const uint32_t recordSize = r.U32();
+            // The size counts its own four bytes.
+            if (!r.Ok() || recordSize < 4 || !r.Skip(recordSize - 4)) return kGllBadCompressedData;
+        }
+        h->recordsSize = r.Position() - 1 - h->recordsAt;
+    }
+    h->pixelsAt = r.Position();
+    return 0;
+}
+
+const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pixelScheme, uint64_t* units) {
+    const size_t unit = pixelScheme ? 3 : 1;
+    uint64_t total = 0;
+    auto take = [&](size_t n) {
+        if (static_cast<size_t>(end - src) < n) return false;
+        src += n;
+        return true;
+    };
+    auto byte = [&](uint32_t& v) {
+        if (src >= end) return false;
+        v = *src++;
+        return true;
+    };
+    for (;;) {
+        uint32_t c, n = 0, skip = 0;
+        uint64_t count;
+        if (!byte(c)) return nullptr;
+        if (c == 0xFF) break;
+        if (!pixelScheme) {
+            if (c < 0x20) count = (c & 0x1F) + 1, skip = 0;
+            else if (c < 0x40) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 33; }
+            else if (c < 0x60) count = (c & 0x1F) + 3;
+            else if (c < 0x80) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 35; }
+            else if (c < 0x90) { skip = 1; count = (c & 0x0F) + 2; }
+            else if (c < 0xA0) { if (!take(1) || !byte(n)) return nullptr; count = n + 4; }
+            else if (c < 0xB0) { skip = 1; count = 3; }
+            else if (c < 0xC0) { skip = 1; count = 4; }
+            else if (c < 0xE0) count = 1;
+            else count = 2;
+        } else {
+            if (c < 0x20) count = (c & 0x1F) + 1;
+            else if (c < 0x40) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 33; }
+            else if (c < 0x60) count = (c & 0x1F) + 2;
+            else if (c < 0x80) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 34; }
+            else if (c < 0x90) { skip = 1; count = (c & 0x0F) + 1; }
+            else if (c < 0xA0) { if (!take(1) || !byte(n)) return nullptr; count = n + 1; }
+            else if (c < 0xB0) { if (!take(2) || !byte(n)) return nullptr; count = n + 1; }
+            else if (c < 0xB8) count = 1;
+            else if (c < 0xD0) { skip = 1; count = 1; }
+            else count = 1;
+        }
+        // Literals carry their units; runs carry one.
+        const bool literal = c < 0x40;
+        const bool run = c >= 0x40 && c < 0x80;
+        if (literal && !take(count * unit)) return nullptr;
+        if (run && !take(unit)) return nullptr;
+        if (skip && !take(skip)) return nullptr;
+        total += count;
+    }
+    *units = total;
+    return src;
+}
+
+OzgDecoder::~OzgDecoder() { FreeRecords(); }
+
+bool OzgDecoder::IsSupported(const void* data, uint32_t size, const char*) {
+    return data != nullptr && size >= 4 && HasSignature(data, size);
+}
+
+void OzgDecoder::FreeRecords() {
+    delete[] extraData_;
+    extraData_ = nullptr;
+    extraDataSize_ = 0;
+}
+
+void OzgDecoder::FreeImage() {
+    FreeRecords();
+    FreeKeptBlocks();
+}
+
+void* OzgDecoder::GetExtraData(bool takeOver) {
+    uint8_t* data = extraData_;
+    if (takeOver) {
+        extraData_ = nullptr;
+        extraDataSize_ = 0;
+    }
+    return data;
+}
+
+int OzgDecoder::ReadHeader(const uint8_t* data, uint32_t size, OzgHeader* h) {
+    const int code = ParseOzgHeader(data, size, h);
+    if (code != 0) return code;
+    offsetX_ = h->offsetX;
+    offsetY_ = h->offsetY;
+    if (h->recordsSize != 0) {
+        extraData_ = new uint8_t[h->recordsSize];
+        std::memcpy(extraData_, data + h->recordsAt, h->recordsSize);
+        extraDataSize_ = static_cast<int32_t>(h->recordsSize);
+    }
+    return 0;
+}
+
+int OzgDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** pixelsOut, ImageProgressFunc progress,
+                       void* progressContext) {
+    if (!data) return kGllNoData;
+    if ((infoOut == nullptr) != (pixelsOut == nullptr)) return kGllMissingOutput;
+    if (!HasSignature(data, size)) return kGllNotThisFormat;
+    FreeImage();
+    ProgressEnd end{progress, progressContext};
+    int code = 0;
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        OzgHeader h;
+        code = ReadHeader(bytes, size, &h);
+        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        const size_t infoSize = h.depth == 8 ? 40 + kPaletteBytes : 44;
+        const int32_t pitch = static_cast<int32_t>(RowPitch(h.width, h.depth));
+        const uint32_t imageSize = static_cast<uint32_t>(int64_t{pitch} * h.height);
+        end.Start(h.height);
+        const Streams streams = MeasureStreams(bytes, size, h);
+
+        info_ = platform::GlobalAlloc(platform::GPTR, infoSize);
+        if (!info_) throw kGllNoMemory;
+        BitmapInfoHeader header;
+        header.width = h.width;
+        header.height = h.height;
+        header.bitCount = h.depth;
+        header.sizeImage = imageSize;
+        header.clrUsed = h.depth == 8 ? 256 : 0;
+        WriteBitmapInfoHeader(info_, header);
+        pixels_ = platform::GlobalAlloc(platform::GMEM_FIXED, imageSize);
+        if (!pixels_) throw kGllNoMemory;
+        memorySize_ = static_cast<uint32_t>(infoSize) + imageSize;
+        pitch_ = pitch;
+
+        const uint8_t* stop = bytes + size;
+        auto* rows = static_cast<uint8_t*>(pixels_);
+        if (h.depth == 8) {
+            Check(OzgUnpackBytes(streams.first, stop, static_cast<uint8_t*>(info_) + 40, kPaletteBytes));
+            Check(OzgUnpackBytesBottomUp(streams.second, stop, rows, h.width, h.height, pitch));
+        } else if (h.depth == 24) {
+            Check(OzgUnpackRgb24BottomUp(streams.first, stop, rows, h.width, h.height, pitch));
+        } else {
+            Check(OzgUnpackRgbTo32BottomUp(streams.first, stop, rows, h.width, h.height));
+            Check(OzgUnpackAlphaTo32BottomUp(streams.second, stop, rows, h.width, h.height));
+        }
+        if (infoOut) {
+            *infoOut = info_;
+            *pixelsOut = pixels_;
+            info_ = nullptr;
+            pixels_ = nullptr;
+        }
+    } catch (EGllErrorCode thrown) {
+        code = thrown;
+    } catch (...) {
+        code = kGllNoData;
+    }
+    if (code != 0) FreeImage();
+    return code;
+}
+
+int OzgDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc target, void* context, bool want8Bit,
+                     ImageProgressFunc progress, void* progressContext) {
+    if (!data) return kGllNoData;
+    if (!target) return kGllMissingOutput;
+    if (!HasSignature(data, size)) return kGllNotThisFormat;
+    FreeRecords();
+    ProgressEnd end{progress, progressContext};
+    int code = 0;
+    try {
+        const auto* bytes = static_cast<const uint8_t*>(data);
+        const uint8_t* stop = bytes + size;
+        OzgHeader h;
+        code = ReadHeader(bytes, size, &h);
+        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        end.Start(h.height);
+        const Streams streams = MeasureStreams(bytes, size, h);
+        const size_t units = size_t(h.width) * size_t(h.height);
+
+        int32_t pitch = 0;
+        uint32_t* palette = nullptr;
+        uint8_t* bits = target(h.width, h.height, want8Bit ? 8 : 32, h.depth == 32, &pitch,
+                               want8Bit && h.depth == 8 ? &palette : nullptr, context);
+        if (!bits) throw kGllNoMemory;
+        if (!want8Bit) {
+            // Written as one contiguous run of rows.
+            if (pitch != h.width * 4) throw kGllNoMemory;
+            if (h.depth == 8) {
+                uint32_t table[256];
+                Check(OzgUnpackBytes(streams.first, stop, reinterpret_cast<uint8_t*>(table), kPaletteBytes));
+                Check(OzgUnpackIndexTo32(streams.second, stop, bits, table, 0, units));
+            } else {
+                Check(OzgUnpackRgbTo32(streams.first, stop, bits, h.width, units));
+                if (h.depth == 32) Check(OzgUnpackAlphaTo32(streams.second, stop, bits, units));
+            }
+        } else {
+            if (pitch < h.width) throw kGllNoMemory;
+            const bool contiguous = pitch == h.width;
+            if (h.depth == 8) {
+                uint32_t scratch[256];
+                uint8_t* table = reinterpret_cast<uint8_t*>(palette ? palette : scratch);
+                Check(OzgUnpackBytes(streams.first, stop, table, kPaletteBytes));
+                Check(contiguous ? OzgUnpackBytes(streams.second, stop, bits, units)
+                                 : OzgUnpackBytesPitched(streams.second, stop, bits, h.width, pitch, units));
+            } else {
+                Check(contiguous ? OzgUnpackRgbToGray(streams.first, stop, bits, h.width, units)
+                                 : OzgUnpackRgbToGrayPitched(streams.first, stop, bits, h.width, pitch, units));
+            }
+        }
+    } catch (EGllErrorCode thrown) {
+        code = thrown;
+    } catch (...) {
+        code = kGllNoData;
+    }
+    if (code != 0) FreeRecords();
+    return code;
+}
+
+int OzgDecoder::Save(int32_t, const void*, int32_t, int32_t, int32_t, int32_t, ImageWriteFunc, void*,
+                     const uint32_t*, ImageProgressFunc, void*) {
+    return kGllNotSupported;
+}
+
+}  // namespace pmk
