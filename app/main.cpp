@@ -1,45 +1,146 @@
-// The pellmark executable: a minimal application on the message loop until
-// the framework application replaces it. "/W" chooses worker-thread mode.
+// The pellmark executable: the framework application with a small stand-in
+// for the game layer, which reads the application data and user settings from
+// the game folder ("/L <folder>", else the executable's folder) and ends once
+// start-up is through. "/W" runs it in worker-thread mode.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
+#include <vector>
 
-#include "framework/MessageLoopApp.h"
-#include "framework/WorkerThread.h"
-#include "platform/core/Sync.h"
+#include "framework/Application.h"
+#include "framework/PathHelpers.h"
+#include "platform/files/PathModel.h"
+#include "platform/win/KeyState.h"
+#include "platform/win/WindowGeometry.h"
 
 namespace {
 
-class StarterApp : public pmk::MessageLoopApp {
-public:
-    explicit StarterApp(bool worker) : MessageLoopApp(worker ? 1 : 0) {}
-    ~StarterApp() override { thread_.Join(); }
+// "アプリケーション設定ファイルの読み込みに失敗"
+constexpr char kAppDataReadFailed[] =
+    "\x83" "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7"
+    "\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+// "アプリケーション情報ファイルの読み込みに失敗"
+constexpr char kAppInfoReadFailed[] =
+    "\x83" "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x8F\xEE\x95\xF1\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7"
+    "\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+// "環境設定ファイルの読み込みに失敗"
+constexpr char kUserConfigReadFailed[] =
+    "\x8A\xC2\x8B\xAB\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
 
-    int Initialize() override {
-        if (GetRunMode() == 0) return 0;
-        mainThread_ = platform::GetCurrentThreadId();
-        return thread_.SetCallback(pmk::RefCountedCallback::Bind(this, &StarterApp::WorkerMain)) == 0 ? 0 : 1;
+// Reads a file below the base folder whole; false when it cannot.
+bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
+    char path[pmk::kMaxPath];
+    if (pmk::JoinPath(path, sizeof path, name, nullptr) == 0) return false;
+    std::string host;
+    if (platform::ResolveHostPath(path, platform::PathLookup::Existing, &host) != 0) return false;
+    FILE* f = std::fopen(host.c_str(), "rb");
+    if (!f) return false;
+    out->clear();
+    uint8_t buf[4096];
+    size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+    bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+// Five strings, each a byte length (NUL included) and the bytes; false when cut short.
+bool ReadAppInfo(const std::vector<uint8_t>& data, pmk::ApplicationInfo* info) {
+    if (data.size() < 3) return false;
+    info->versionMajor = data[0];
+    info->versionMinor = data[1];
+    info->versionRevision = data[2];
+    size_t at = 3;
+    std::string* texts[] = {&info->appName, &info->productTitle, &info->rightsNotice, &info->webPage,
+                            &info->saveFolderName};
+    for (int i = 0; i < 5; ++i) {
+        if (at >= data.size()) return false;
+        size_t n = data[at++];
+        if (n > data.size() - at) return false;
+        std::string s(reinterpret_cast<const char*>(data.data() + at), n);
+        at += n;
+        s = s.substr(0, s.find('\0'));
+        *texts[i] = s;
+        if (i == 4) info->hasSaveFolderName = n != 0;
     }
+    return true;
+}
+
+class StandInGame : public pmk::Application {
+public:
+    StandInGame(std::string folder, bool worker) : folder_(std::move(folder)), worker_(worker) {}
+
+    int PreInitialize() override {
+        Application::PreInitialize();
+        if (!folder_.empty() && !UseFolder()) {
+            ShowMessage(kAppDataReadFailed, 4, platform::GetDesktopWindow());
+            return 1;
+        }
+        std::vector<uint8_t> data;
+        if (!ReadGameFile("SCRIPT\\QL_APP.SYS", &data)) {
+            ShowMessage(kAppDataReadFailed, 4, platform::GetDesktopWindow());
+            return 1;
+        }
+        windowSettings.Load(data.data(), data.size());
+        windowSettings.SetU32(4, 0x00CB0000);
+        windowSettings.SetU16(12, 103);
+        if (windowSettings.MenuId()) windowSettings.SetU16(14, 101);
+        if (windowSettings.AcceleratorId()) windowSettings.SetU16(16, 102);
+        if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !ReadAppInfo(data, &appInfo)) {
+            ShowMessage(kAppInfoReadFailed, 4, platform::GetDesktopWindow());
+            return 2;
+        }
+        if (!ReadGameFile("USER.CFG", &data)) {
+            ShowMessage(kUserConfigReadFailed, 4, platform::GetDesktopWindow());
+            return 3;
+        }
+        size_t used = engineSettings.Load(data.data(), data.size());
+        screenState.Load(data.data() + used, data.size() - used);
+        if (worker_) engineSettings.SetU8(0, 1);
+        return 0;
+    }
+
+    int OnCreateWindow() override {
+        if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
+        return 0;
+    }
+
+    // Start-up is through: leave at once in either run mode.
     void MainRoutine() override { PumpMessages(true); }
+    int MainLoopStep() override { return 1; }
 
 private:
-    // Ends the window thread's loop from the game thread.
-    void WorkerMain() { platform::PostThreadMessageA(mainThread_, platform::WM_QUIT, 0, 0); }
+    bool UseFolder() {
+        char resolved[PATH_MAX];
+        if (!realpath(folder_.c_str(), resolved)) return false;
+        std::string engine;
+        if (!platform::HostToEnginePath(resolved, &engine)) return false;
+        if (pmk::SetBaseDirectory(engine.c_str()) != 0) return false;
+        std::strncpy(ownBaseFolder, pmk::gBaseDirectory, sizeof ownBaseFolder - 1);
+        return true;
+    }
 
-    pmk::WorkerThread thread_;
-    uint32_t mainThread_ = 0;
+    std::string folder_;
+    bool worker_;
 };
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string commandLine;
+    std::string folder;
     bool worker = false;
     for (int i = 1; i < argc; ++i) {
+        if ((std::strcmp(argv[i], "/L") == 0 || std::strcmp(argv[i], "/l") == 0) && i + 1 < argc) {
+            folder = argv[i + 1];
+        }
         if (std::strcmp(argv[i], "/W") == 0) worker = true;
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // makes this thread's queue
-    StarterApp app(worker);
-    return app.Run(nullptr, nullptr, commandLine.c_str(), 1);
+    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // this thread's queue
+    StandInGame app(folder, worker);
+    return app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
 }
