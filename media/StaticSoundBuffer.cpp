@@ -101,6 +101,7 @@ int StaticSoundBuffer::OpenInner(const char* name, int dataMode) {
           uint8_t level = uint8_t(sum >> 5);
           std::memset(kept_.get() + b, level, 32);
           if (level > peak) peak = level;
+          envelopeBytes_ = b + 32;
         }
         keptPeak_ = peak >> 2;
       }
@@ -120,6 +121,7 @@ int StaticSoundBuffer::OpenInner(const char* name, int dataMode) {
             kept_[b + 2 * i + 1] = uint8_t(level >> 8);
           }
           if (level > peak) peak = level;
+          envelopeBytes_ = b + 64;
         }
         keptPeak_ = peak >> 2;
       }
@@ -158,6 +160,7 @@ void StaticSoundBuffer::Close() {
   name_.clear();
   kept_.reset();
   keptSize_ = 0;
+  envelopeBytes_ = 0;
   dataSize_ = 0;
   playMode_ = 0;
   pauseCount_ = 0;
@@ -307,7 +310,9 @@ int StaticSoundBuffer::GetLevelAt(uint32_t offset, int scale) const {
   if (!kept_ || offset >= size) return 0;
   uint32_t level;
   if (keptSampleSize_ == 1) {
-    level = uint32_t(std::abs(int(kept_[offset]) - 128));
+    // An 8-bit envelope byte is already the level; measuring it against the
+    // 128 midpoint would make silence read loudest.
+    level = offset < envelopeBytes_ ? kept_[offset] : uint32_t(std::abs(int(kept_[offset]) - 128));
   } else {
     if (offset + 1 >= size) return 0;
     level = uint32_t(std::abs(int(int16_t(uint16_t(kept_[offset] | (kept_[offset + 1] << 8))))));

@@ -66,6 +66,7 @@ class StaticSoundBuffer : public SoundBuffer {
   uint16_t keptPeak_ = 0;
   std::unique_ptr<uint8_t[]> kept_;
   uint32_t keptSize_ = 0;  // bytes in kept_, which bounds every query
+  uint32_t envelopeBytes_ = 0;  // the leading bytes of kept_ that hold block levels
 };
 
 }  // namespace pmk

@@ -221,7 +221,9 @@ TEST_F(StaticSoundBufferTest, EnvelopeLevelsPerBlockOf32Samples) {
   EXPECT_EQ(c.KeptPeak(), 10);
   EXPECT_EQ(c.GetSampleAt(5), 40);
   EXPECT_EQ(c.GetSampleAt(32), 130);
-  EXPECT_EQ(c.GetLevelAt(32, 0), 4);
+  EXPECT_EQ(c.GetLevelAt(5, 0), 80);    // the block's level, doubled
+  EXPECT_EQ(c.GetLevelAt(5, 16), 15);   // 40 x 16 / 10, clamped to 15
+  EXPECT_EQ(c.GetLevelAt(32, 0), 4);    // the tail: |130 - 128| x 2
 
   // Shorter than a block: a plain copy with no peak.
   source.AddPcm("tiny", PcmBytes({500, 600}), PcmFormat(1, 44100, 16));
