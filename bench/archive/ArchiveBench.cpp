@@ -1,0 +1,179 @@
+// Reading every entry of a large QVK archive against reading the same bytes
+// from one plain file in the same pieces. The figures that count are the
+// *_vs_plain counters: plain time over archive time, measured in one run
+// (1.0 = as fast as the plain file; the aim for stored entries is 0.8 or more).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/files/FileApi.h"
+#include "platform/files/PathModel.h"
+#include "resources/QvkArchive.h"
+#include "tests/support/QvkWriter.h"
+
+namespace {
+
+using namespace pmk;
+using namespace pmk::testsupport;
+
+constexpr size_t kEntries = 128;
+constexpr size_t kEntrySize = 256 << 10;  // 32 MB stored
+constexpr size_t kPackedEntries = 16;
+constexpr size_t kPackedSize = 128 << 10;  // 2 MB packed
+
+struct Set {
+    std::string archive;  // engine paths
+    std::string plain;
+    std::vector<uint32_t> sizes;
+};
+
+std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
+    std::vector<uint8_t> out(n);
+    for (auto& b : out) {
+        seed = seed * 1103515245u + 12345u;
+        b = static_cast<uint8_t>(seed >> 16);
+    }
+    return out;
+}
+
+// Script-like text, so packing pays.
+std::vector<uint8_t> Script(size_t n, uint32_t seed) {
+    static const char* words[] = {"message ", "wait 500\r\n", "bg\\bg01.ozg ", "voice ", "\x82\xA0\x82\xA2 "};
+    std::vector<uint8_t> out;
+    while (out.size() < n) {
+        seed = seed * 1103515245u + 12345u;
+        const char* w = words[(seed >> 16) % 5];
+        out.insert(out.end(), w, w + std::strlen(w));
+    }
+    out.resize(n);
+    return out;
+}
+
+// Removed with everything in it when the program ends.
+const char* Folder() {
+    static char folder[] = "/tmp/pmk-bench-qvk-XXXXXX";
+    static const bool made = [] {
+        if (!::mkdtemp(folder)) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(folder, ec);
+        });
+        return true;
+    }();
+    (void)made;
+    return folder;
+}
+
+Set Build(const std::string& name, bool scrambled, bool packed) {
+    std::vector<QvkEntrySpec> entries;
+    const size_t count = packed ? kPackedEntries : kEntries;
+    const size_t size = packed ? kPackedSize : kEntrySize;
+    for (size_t i = 0; i < count; ++i) {
+        QvkEntrySpec e;
+        e.name = "data\\" + std::to_string(i) + ".bin";
+        e.data = packed ? Script(size, static_cast<uint32_t>(i)) : Noise(size, static_cast<uint32_t>(i));
+        e.scrambled = scrambled;
+        e.packed = packed;
+        entries.push_back(std::move(e));
+    }
+    QvkOptions o;
+    o.archiveName = name;
+    o.fullSize = true;
+    o.headScrambled = true;
+    o.units2048 = true;
+    const QvkImage image = BuildQvk(o, entries);
+    std::vector<uint8_t> plain;
+    Set set;
+    for (const auto& e : entries) {
+        plain.insert(plain.end(), e.data.begin(), e.data.end());
+        set.sizes.push_back(static_cast<uint32_t>(e.data.size()));
+    }
+    const std::string host = std::string(Folder()) + "/" + name;
+    if (!WriteQvkFile(host, image.bytes) || !WriteQvkFile(host + ".plain", plain)) std::abort();
+    if (!platform::HostToEnginePath(host, &set.archive) || !platform::HostToEnginePath(host + ".plain", &set.plain))
+        std::abort();
+    return set;
+}
+
+const Set& Stored() {
+    static const Set s = Build("STORED.QVK", false, false);
+    return s;
+}
+const Set& StoredScrambled() {
+    static const Set s = Build("SCRAMBLED.QVK", true, false);
+    return s;
+}
+const Set& Packed() {
+    static const Set s = Build("PACKED.QVK", true, true);
+    return s;
+}
+
+// Every entry into one reused block, so allocation does not count.
+struct Sink {
+    std::vector<uint8_t> block = std::vector<uint8_t>(kEntrySize);
+};
+void* IntoSink(uint32_t size, void* context, void*) {
+    auto* sink = static_cast<Sink*>(context);
+    if (sink->block.size() < size) sink->block.resize(size);
+    return sink->block.data();
+}
+
+double ReadArchive(Archive& archive, const Set& set, Sink& sink) {
+    auto t0 = std::chrono::steady_clock::now();
+    for (uint32_t i = 0; i < set.sizes.size(); ++i)
+        if (archive.ReadEntryByIndex(i, IntoSink, &sink, nullptr, nullptr) != 0) std::abort();
+    benchmark::DoNotOptimize(sink.block.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+double ReadPlain(platform::HFILE file, const Set& set, Sink& sink) {
+    auto t0 = std::chrono::steady_clock::now();
+    uint64_t offset = 0;
+    for (uint32_t size : set.sizes) {
+        uint32_t got = 0;
+        IntoSink(size, &sink, nullptr);
+        if (!platform::ReadFileAt(file, offset, sink.block.data(), size, &got) || got != size) std::abort();
+        offset += size;
+    }
+    benchmark::DoNotOptimize(sink.block.data());
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+void RunAgainstPlain(benchmark::State& state, const Set& set) {
+    int error = 0;
+    Archive* archive = QvkDecoder().Open(set.archive.c_str(), platform::HFILE_ERROR, &error);
+    platform::HFILE plain = platform::CreateFileA(set.plain.c_str(), platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                                  platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
+    if (!archive || plain == platform::HFILE_ERROR) {
+        state.SkipWithError("cannot open the generated files");
+        return;
+    }
+    Sink sink;
+    uint64_t bytes = 0;
+    for (uint32_t size : set.sizes) bytes += size;
+    double archiveTime = 0, plainTime = 0;
+    for (auto _ : state) {
+        archiveTime += ReadArchive(*archive, set, sink);
+        plainTime += ReadPlain(plain, set, sink);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
+    state.counters["archive_vs_plain"] = archiveTime > 0 ? plainTime / archiveTime : 0;
+    platform::CloseHandle(plain);
+    archive->Release();
+}
+
+void BM_StoredEntries(benchmark::State& state) { RunAgainstPlain(state, Stored()); }
+void BM_StoredScrambledEntries(benchmark::State& state) { RunAgainstPlain(state, StoredScrambled()); }
+void BM_PackedEntries(benchmark::State& state) { RunAgainstPlain(state, Packed()); }
+
+BENCHMARK(BM_StoredEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredScrambledEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PackedEntries)->Unit(benchmark::kMillisecond);
+
+}  // namespace
