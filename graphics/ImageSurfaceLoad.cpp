@@ -44,15 +44,15 @@ bool StreamsFit(const uint8_t* data, const uint8_t* end, const OzgHeader& h, con
     const uint8_t* s = data + h.pixelsAt;
     *second = nullptr;
     if (h.depth == 8) {
-        *second = MeasureOzgStream(s, end, false, &n);
+        *second = MeasureOzgStream(s, end, false, 4, &n);
         if (!*second || n != kPaletteBytes) return false;
-        return MeasureOzgStream(*second, end, false, &n) && n == units;
+        return MeasureOzgStream(*second, end, false, h.width, &n) && n == units;
     }
-    const uint8_t* next = MeasureOzgStream(s, end, true, &n);
+    const uint8_t* next = MeasureOzgStream(s, end, true, h.width, &n);
     if (!next || n != units) return false;
     if (h.depth == 32) {
         *second = next;
-        return MeasureOzgStream(next, end, false, &n) && n == units;
+        return MeasureOzgStream(next, end, false, h.width, &n) && n == units;
     }
     return true;
 }

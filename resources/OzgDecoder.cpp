@@ -42,9 +42,9 @@ struct Streams {
     const uint8_t* second = nullptr;  // index or alpha stream
 };
 
-const uint8_t* Expect(const uint8_t* src, const uint8_t* end, bool pixelScheme, uint64_t units) {
+const uint8_t* Expect(const uint8_t* src, const uint8_t* end, bool pixelScheme, int32_t width, uint64_t units) {
     uint64_t produced = 0;
-    const uint8_t* next = MeasureOzgStream(src, end, pixelScheme, &produced);
+    const uint8_t* next = MeasureOzgStream(src, end, pixelScheme, width, &produced);
     if (!next || produced != units) throw kGllBadCompressedData;
     return next;
 }
@@ -55,13 +55,13 @@ Streams MeasureStreams(const uint8_t* data, size_t size, const OzgHeader& h) {
     Streams s;
     s.first = data + h.pixelsAt;
     if (h.depth == 8) {
-        s.second = Expect(s.first, end, false, kPaletteBytes);
-        Expect(s.second, end, false, units);
+        s.second = Expect(s.first, end, false, 4, kPaletteBytes);
+        Expect(s.second, end, false, h.width, units);
     } else {
-        const uint8_t* next = Expect(s.first, end, true, units);
+        const uint8_t* next = Expect(s.first, end, true, h.width, units);
         if (h.depth == 32) {
             s.second = next;
-            Expect(s.second, end, false, units);
+            Expect(s.second, end, false, h.width, units);
         }
     }
     return s;
@@ -118,8 +118,10 @@ int ParseOzgHeader(const uint8_t* data, size_t size, OzgHeader* h) {
     return 0;
 }
 
-const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pixelScheme, uint64_t* units) {
+const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pixelScheme, int32_t width,
+                                uint64_t* units) {
     const size_t unit = pixelScheme ? 3 : 1;
+    const int64_t w = width;
     uint64_t total = 0;
     auto take = [&](size_t n) {
         if (static_cast<size_t>(end - src) < n) return false;
@@ -132,39 +134,75 @@ const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pix
         return true;
     };
     for (;;) {
-        uint32_t c, n = 0, skip = 0;
-        uint64_t count;
+        uint32_t c, n = 0, lo = 0, hi = 0;
+        uint64_t count = 1;
+        int64_t distance = 0;  // 0: literal or run
         if (!byte(c)) return nullptr;
         if (c == 0xFF) break;
-        if (!pixelScheme) {
-            if (c < 0x20) count = (c & 0x1F) + 1, skip = 0;
-            else if (c < 0x40) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 33; }
-            else if (c < 0x60) count = (c & 0x1F) + 3;
-            else if (c < 0x80) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 35; }
-            else if (c < 0x90) { skip = 1; count = (c & 0x0F) + 2; }
-            else if (c < 0xA0) { if (!take(1) || !byte(n)) return nullptr; count = n + 4; }
-            else if (c < 0xB0) { skip = 1; count = 3; }
-            else if (c < 0xC0) { skip = 1; count = 4; }
-            else if (c < 0xE0) count = 1;
-            else count = 2;
+        if (c < 0x20) {
+            count = (c & 0x1F) + 1;
+        } else if (c < 0x40) {
+            if (!byte(n)) return nullptr;
+            count = (c & 0x1F) * 256 + n + 33;
+        } else if (c < 0x60) {
+            count = (c & 0x1F) + (pixelScheme ? 2 : 3);
+        } else if (c < 0x80) {
+            if (!byte(n)) return nullptr;
+            count = (c & 0x1F) * 256 + n + (pixelScheme ? 34 : 35);
+        } else if (!pixelScheme) {
+            if (c < 0x90) {
+                if (!byte(n)) return nullptr;
+                count = (c & 0x0F) + 2, distance = n + 2;
+            } else if (c < 0xC0) {
+                if (!byte(lo)) return nullptr;
+                distance = (c & 0x0F) * 256 + lo + 3;
+                if (c < 0xA0) {
+                    if (!byte(n)) return nullptr;
+                    count = n + 4;
+                } else {
+                    count = c < 0xB0 ? 3 : 4;
+                }
+            } else if (c < 0xE0) {
+                distance = (c & 0x1F) + 1;
+            } else {
+                count = 2, distance = (c & 0x1F) + 2;
+            }
         } else {
-            if (c < 0x20) count = (c & 0x1F) + 1;
-            else if (c < 0x40) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 33; }
-            else if (c < 0x60) count = (c & 0x1F) + 2;
-            else if (c < 0x80) { if (!byte(n)) return nullptr; count = (c & 0x1F) * 256 + n + 34; }
-            else if (c < 0x90) { skip = 1; count = (c & 0x0F) + 1; }
-            else if (c < 0xA0) { if (!take(1) || !byte(n)) return nullptr; count = n + 1; }
-            else if (c < 0xB0) { if (!take(2) || !byte(n)) return nullptr; count = n + 1; }
-            else if (c < 0xB8) count = 1;
-            else if (c < 0xD0) { skip = 1; count = 1; }
-            else count = 1;
+            if (c < 0x90) {
+                if (!byte(n)) return nullptr;
+                count = (c & 0x0F) + 1, distance = n + 2;
+            } else if (c < 0xA0) {
+                if (!byte(lo) || !byte(n)) return nullptr;
+                count = n + 1, distance = (c & 0x0F) * 256 + lo + 2;
+            } else if (c < 0xB0) {
+                if (!byte(hi) || !byte(lo) || !byte(n)) return nullptr;
+                count = n + 1, distance = (c & 0x0F) * 65536 + hi * 256 + lo + 4098;
+            } else if (c < 0xB8) {
+                distance = (c & 0x07) + 2;
+            } else if (c < 0xC0) {
+                if (!byte(lo)) return nullptr;
+                distance = (c & 0x07) * 256 + lo + 10;
+            } else if (c < 0xCC) {
+                if (!byte(lo)) return nullptr;
+                const int64_t k = (c & 0x03) * 256 + lo + 16;
+                distance = k * w + (c < 0xC4 ? 0 : c < 0xC8 ? 1 : -1);
+            } else if (c < 0xD0) {
+                if (!byte(lo)) return nullptr;
+                distance = (c & 0x03) * 256 + lo + 2058;
+            } else {
+                const int64_t k = (c & 0x0F) + 1;
+                distance = k * w + (c < 0xE0 ? 0 : c < 0xF0 ? 1 : -1);
+            }
+            // Row copies need a width; without one they are invalid.
+            if (distance <= 0) return nullptr;
         }
-        // Literals carry their units; runs carry one.
-        const bool literal = c < 0x40;
-        const bool run = c >= 0x40 && c < 0x80;
-        if (literal && !take(count * unit)) return nullptr;
-        if (run && !take(unit)) return nullptr;
-        if (skip && !take(skip)) return nullptr;
+        if (c < 0x40) {
+            if (!take(count * unit)) return nullptr;
+        } else if (c < 0x80) {
+            if (!take(unit)) return nullptr;
+        } else if (static_cast<uint64_t>(distance) > total) {
+            return nullptr;  // refers before the first unit
+        }
         total += count;
     }
     *units = total;

@@ -28,9 +28,11 @@ struct OzgHeader {
 // (zero, or beyond the image-size cap).
 int ParseOzgHeader(const uint8_t* data, size_t size, OzgHeader* header);
 
-// Walks one stream without writing: the units it yields (saturating), and the
-// address after its end marker, or null when it runs past the end.
-const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pixelScheme, uint64_t* units);
+// Walks one stream without writing: the units it yields, and the address
+// after its end marker; null when it runs past the end or refers before its
+// first unit (width: the picture's, for row copies).
+const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pixelScheme, int32_t width,
+                                uint64_t* units);
 
 class OzgDecoder : public ImageDecoder {
 public:
