@@ -122,6 +122,43 @@ TEST(Blt, FlippedReadShowsExactlyTheRequestedRows) {
     EXPECT_EQ(Row(dst, 2, 0, 1), (std::vector<uint32_t>{2 * 16}));
 }
 
+TEST(Blt, SourceCutsKeepEveryVisiblePixelWhereTheWholeReadPutsIt) {
+    // Source row 0 1 2 3; the requested rect is all of it, the source clip cuts one end.
+    struct Case {
+        const char* label;
+        Rect sourceClip;
+        bool mirror;
+        std::vector<uint32_t> row;  // 0xEE: untouched
+    } cases[] = {
+        {"plain, left cut", {1, 0, 4, 1}, false, {0xEE, 1, 2, 3}},
+        {"plain, right cut", {0, 0, 3, 1}, false, {0, 1, 2, 0xEE}},
+        {"mirrored, left cut", {1, 0, 4, 1}, true, {3, 2, 1, 0xEE}},
+        {"mirrored, right cut", {0, 0, 3, 1}, true, {0xEE, 2, 1, 0}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageSurface src, dst;
+        Pattern(src, 4, 1, 8);
+        src.SetClipRect(&c.sourceClip);
+        ASSERT_EQ(dst.Create(4, 1, 8, 0), 0);
+        dst.Fill(0xEE, 0, 0, nullptr);
+        const Rect all{0, 0, 4, 1};
+        ASSERT_EQ(c.mirror ? dst.BltMirror(&src, 0, 0, 0, &all) : dst.Blt(&src, 0, 0, &all, 0), 0);
+        EXPECT_EQ(Row(dst, 0, 0, 4), c.row);
+    }
+    // The same vertically: a flipped read with its top row cut off the source.
+    ImageSurface src, dst;
+    Pattern(src, 1, 4, 8);
+    const Rect lower{0, 1, 1, 4};
+    src.SetClipRect(&lower);
+    ASSERT_EQ(dst.Create(1, 4, 8, 0), 0);
+    dst.Fill(0xEE, 0, 0, nullptr);
+    const Rect all{0, 0, 1, 4};
+    ASSERT_EQ(dst.Blt(&src, 0, 0, &all, 1), 0);
+    EXPECT_EQ((std::vector<uint32_t>{dst.GetPixel(0, 0), dst.GetPixel(0, 1), dst.GetPixel(0, 2), dst.GetPixel(0, 3)}),
+              (std::vector<uint32_t>{48, 32, 16, 0xEE}));
+}
+
 TEST(Blt, DepthPairsAndSourceKinds) {
     ImageSurface deep, indexed;
     Pattern(deep, 4, 4, 32);
