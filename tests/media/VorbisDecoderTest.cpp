@@ -21,7 +21,7 @@ struct StreamHolder {
   explicit StreamHolder(const std::vector<uint8_t>& bytes) {
     stream = new MemoryStream();
     void* block = platform::GlobalAlloc(0, bytes.size() ? bytes.size() : 1);
-    std::memcpy(block, bytes.data(), bytes.size());
+    if (!bytes.empty()) std::memcpy(block, bytes.data(), bytes.size());
     stream->Attach(block, uint32_t(bytes.size()));
   }
   ~StreamHolder() { stream->Release(); }
