@@ -1,0 +1,79 @@
+// The executable started on a game folder, headless, as a user would run it.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <string>
+
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/TempFolder.h"
+
+namespace pmk {
+namespace {
+
+using testsupport::TempFolder;
+
+struct Outcome {
+    int exitCode;
+    std::string output;  // stderr: the headless boxes as "[caption] text"
+};
+
+Outcome RunPellmark(const std::string& args) {
+    std::string cmd = std::string(PELLMARK_EXE) + " " + args + " 2>&1";
+    FILE* p = popen(cmd.c_str(), "r");
+    Outcome o{-1, ""};
+    if (!p) return o;
+    char buf[256];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
+    int status = pclose(p);
+    o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return o;
+}
+
+void WriteGame(const TempFolder& game, uint8_t runMode) {
+    testsupport::WindowSettingsFields w;
+    w.width = 800;
+    w.height = 600;
+    game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile(w));
+    game.WriteHostFile("Script/ql_app.inf",
+                       testsupport::AppInfoFile(1, 0, 0, {"Pmk Exe Test " + game.Host().substr(game.Host().rfind('/') + 1),
+                                                          "Title", "", "", ""}));
+    game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({runMode, 1, 1, 1, 1, 1}, 0));
+}
+
+TEST(Pellmark, StartsAndEndsOnAGameFolderInBothRunModes) {
+    for (uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        TempFolder game;
+        WriteGame(game, mode);
+        Outcome o = RunPellmark("/L " + game.Host());
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        EXPECT_EQ(o.output, "");
+    }
+}
+
+TEST(Pellmark, MissingSettingsFilesEndWithTheirMessages) {
+    // "アプリケーション設定ファイルの読み込みに失敗"
+    const std::string appData =
+        "\x83" "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7"
+        "\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+    // "環境設定ファイルの読み込みに失敗"
+    const std::string userConfig =
+        "\x8A\xC2\x8B\xAB\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+    TempFolder empty;
+    Outcome o = RunPellmark("/L " + empty.Host());
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.output.find(appData), std::string::npos) << o.output;
+
+    TempFolder noUser;
+    WriteGame(noUser, 0);
+    std::remove((noUser.Host() + "/User.Cfg").c_str());
+    o = RunPellmark("/L " + noUser.Host());
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_NE(o.output.find(userConfig), std::string::npos) << o.output;
+}
+
+}  // namespace
+}  // namespace pmk

@@ -1,0 +1,66 @@
+#include "tests/support/SettingsFiles.h"
+
+namespace pmk::testsupport {
+namespace {
+
+void Put16(std::vector<uint8_t>& out, uint32_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+void Put32(std::vector<uint8_t>& out, uint32_t v) {
+    Put16(out, v & 0xFFFF);
+    Put16(out, v >> 16);
+}
+
+void PutBlock(std::vector<uint8_t>& out, const std::vector<uint8_t>& block) {
+    Put16(out, static_cast<uint32_t>(block.size()));
+    out.insert(out.end(), block.begin(), block.end());
+}
+
+}  // namespace
+
+std::vector<uint8_t> WindowSettingsFile(const WindowSettingsFields& f, int lengthOverride) {
+    std::vector<uint8_t> rec;
+    Put16(rec, f.width);
+    Put16(rec, f.height);
+    Put32(rec, f.style);
+    Put32(rec, f.exStyle);
+    Put16(rec, f.iconId);
+    Put16(rec, f.menuId);
+    Put16(rec, f.acceleratorId);
+    for (uint8_t b : {f.singleInstance, f.screenModes, f.allowCd, f.saveFolderKind, f.menuKind}) rec.push_back(b);
+    if (lengthOverride >= 0) rec.resize(static_cast<size_t>(lengthOverride), 0xCC);
+    std::vector<uint8_t> out;
+    PutBlock(out, rec);
+    return out;
+}
+
+std::vector<uint8_t> AppInfoFile(uint8_t major, uint8_t minor, uint8_t revision, const std::vector<std::string>& texts) {
+    std::vector<uint8_t> out{major, minor, revision};
+    for (size_t i = 0; i < 5; ++i) {
+        std::string t = i < texts.size() ? texts[i] : "";
+        if (i == 4 && t.empty()) {
+            out.push_back(0);
+            continue;
+        }
+        out.push_back(static_cast<uint8_t>(t.size() + 1));
+        out.insert(out.end(), t.begin(), t.end());
+        out.push_back(0);
+    }
+    return out;
+}
+
+std::vector<uint8_t> UserConfigFile(const std::vector<uint8_t>& engineLead, uint8_t screenMode) {
+    std::vector<uint8_t> engine(72, 0);
+    for (size_t i = 0; i < engineLead.size() && i < engine.size(); ++i) engine[i] = engineLead[i];
+    std::vector<uint8_t> screen{screenMode, 3, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0};
+    std::vector<uint8_t> out;
+    PutBlock(out, engine);
+    PutBlock(out, screen);
+    PutBlock(out, std::vector<uint8_t>(17, 0));
+    Put16(out, 0);
+    return out;
+}
+
+}  // namespace pmk::testsupport
