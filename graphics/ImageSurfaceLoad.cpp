@@ -63,7 +63,8 @@ uint8_t* AllocLoadTarget(int32_t width, int32_t height, int32_t bpp, bool hasAlp
                          uint32_t** paletteOut, void* context) {
     auto* ctx = static_cast<LoadTargetContext*>(context);
     if (!ctx || !ctx->surface || ctx->surface->Create(width, height, bpp, ctx->flags) != 0) return nullptr;
-    ctx->surface->SetHasAlpha(hasAlpha);
+    // An 8-bit surface has no alpha channel to keep.
+    ctx->surface->SetHasAlpha(hasAlpha && bpp == 32);
     if (paletteOut) {
         delete[] ctx->palette;
         ctx->palette = new (std::nothrow) uint32_t[256]();
