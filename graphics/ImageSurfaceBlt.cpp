@@ -1,9 +1,19 @@
+#include <typeinfo>
+
 #include "framework/CpuInfo.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 
 namespace pmk {
 namespace {
+
+// The source as a DibSurface, or null. The exact-type test spares the common
+// case the cost of a full dynamic_cast on every blit.
+const DibSurface* AsDib(const ImageBase* source) {
+    const std::type_info& type = typeid(*source);
+    if (type == typeid(ImageSurface) || type == typeid(DibSurface)) return static_cast<const DibSurface*>(source);
+    return dynamic_cast<const DibSurface*>(source);
+}
 
 // Bits per pixel of a source this family can read; 0 for any other kind.
 uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
@@ -112,7 +122,7 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     if (!bits_ || !source || !source->GetBits()) return 1;
     // Only 8-bit and 32-bit sources of known layout; an 8-bit image goes only
     // through its palette, so only a DibSurface can be one.
-    const auto* srcDib = dynamic_cast<const DibSurface*>(source);
+    const DibSurface* srcDib = AsDib(source);
     const uint8_t srcBpp = SourceDepth(source, srcDib);
     if (srcBpp == 0 || (bpp_ != 8 && bpp_ != 32)) return 2;
     if (bpp_ == 8 && srcBpp != 8) return 2;
