@@ -31,6 +31,8 @@ constexpr uint32_t kBlackBrush = 4;
 
 Application::Application(std::unique_ptr<DisplayInterface> display)
     : MessageLoopApp(1), display_(display ? std::move(display) : std::make_unique<HeadlessDisplay>()) {
+    PublishFileManager(&fileManager);
+    gImageLoaderManager = &imageLoaderManager;
     gApplication = this;
     InitModuleDirectory(nullptr);
     std::memcpy(ownBaseFolder, gBaseDirectory, sizeof ownBaseFolder);
@@ -40,6 +42,8 @@ Application::Application(std::unique_ptr<DisplayInterface> display)
 Application::~Application() {
     workerThread.Join();
     if (gMonitorList == &monitorList) gMonitorList = nullptr;
+    if (gFileManager == &fileManager) PublishFileManager(nullptr);
+    if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
     if (gApplication == this) gApplication = nullptr;
 }
 
@@ -48,6 +52,8 @@ std::string Application::Format(const char* pattern, int value) {
     std::snprintf(buf, sizeof buf, pattern, value);
     return buf;
 }
+
+bool Application::IsFullScreenMenuShown() const { return menuHost.IsAlive() && IsWindowVisible(menuHost.GetHwnd()); }
 
 int Application::PreInitialize() {
     appInfo.SetDefaults();
@@ -262,6 +268,7 @@ void Application::Terminate(int code) {
     display_->Release();
     menuHost.Destroy();
     mainHost.Destroy();
+    keyboardHook.Remove();
     if (instanceMutex) {
         ReleaseMutex(instanceMutex);
         CloseHandle(instanceMutex);

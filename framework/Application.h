@@ -12,6 +12,7 @@
 #include "display/MonitorList.h"
 #include "framework/AppSettings.h"
 #include "framework/InputManager.h"
+#include "framework/KeyboardHook.h"
 #include "framework/MessageLoopApp.h"
 #include "framework/MouseDevice.h"
 #include "framework/RecursiveLock.h"
@@ -52,7 +53,7 @@ struct MessageBoxRequest {
 // The MessageBoxA style for a box kind and icon kind; a desktop owner adds system-modal and foreground.
 uint32_t MessageBoxStyle(uint8_t kind, uint8_t iconKind, bool desktopOwner);
 
-class Application : public MessageLoopApp {
+class Application : public MessageLoopApp, public KeyboardHookHost {
 public:
     // Null display: the headless one.
     explicit Application(std::unique_ptr<DisplayInterface> display = nullptr);
@@ -145,6 +146,15 @@ public:
     bool CentreWindow(platform::HWND window);
     void GetClientRectOnScreen(platform::RECT* out);
 
+    // What the system-key hook reads.
+    bool IsNtPlatform() const override { return true; }
+    bool IsFullScreen() const override { return screenState.Mode() == 1; }
+    uint8_t GetSystemKeyMode() const override { return screenModeFlags & 0x03; }
+    bool HasFullScreenMenuCondition() const override { return windowSettings.FullScreenMenuKind() == 1; }
+    bool IsFullScreenMenuShown() const override;
+    bool IsModalUiUp() const override { return modal; }
+    platform::HINSTANCE GetInstance() const override { return MessageLoopApp::GetInstance(); }
+
     platform::HWND MainWindow() const { return mainHost.GetHwnd(); }
     DisplayInterface& Display() { return *display_; }
     bool SingleThreadMode() const { return GetRunMode() == 0; }
@@ -168,6 +178,7 @@ public:
     ScreenState screenState;
     AppWindowHost menuHost;
     RecursiveLock textInputLock;
+    KeyboardHook keyboardHook{this};
 
     // Run-time state.
     platform::HANDLE instanceMutex = nullptr;

@@ -83,6 +83,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
         }
         mainHost.fullScreen = true;
         OnEnteredFullScreen();
+        keyboardHook.Install();
         imeStatusShown = false;
     } else {
         int r = display_->Open(w, true, triple, zbuffer);
@@ -116,6 +117,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
             imeStatusShown = true;
         }
     }
+    if (mode != 1) keyboardHook.Remove();
     SetForegroundWindow(w);
     screenModeFlags |= 0x08;
     uint8_t now = display_->State().currentMode;
