@@ -111,7 +111,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int tables = 0; tables < 2; ++tables) {
         QvkDecoder().Assist(0, tables, 0);
         FileManager fm;
-        fm.RegisterBuiltInArchivePlugin(new QvkDecoder, "QVK\0", "QVK format", 1, nullptr, &QvkAssistFunc2, nullptr);
+        RegisterQvkDecoder(fm);
         if (fm.MountArchive("SCRIPT.QVK", -2, 1, true, nullptr) == 0) ReadEverything(fm);
     }
     QvkDecoder().Assist(0, 0, 0);

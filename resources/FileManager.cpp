@@ -9,6 +9,7 @@
 #include "framework/MemoryStream.h"
 #include "framework/PathHelpers.h"
 #include "platform/text/ShiftJis.h"
+#include "resources/QvkArchive.h"
 
 namespace pmk {
 
@@ -705,6 +706,12 @@ PluginAssistFunc2 FileManager::GetArchivePluginAssistFunc2(int32_t typeId) {
 void PublishFileManager(FileManager* manager) {
     gFileManager = manager;
     gFileSource = manager;
+}
+
+int RegisterQvkDecoder(FileManager& manager) {
+    auto* decoder = new (std::nothrow) QvkDecoder;
+    if (!decoder) return 2;
+    return manager.RegisterBuiltInArchivePlugin(decoder, "QVK\0", "QVK format", 1, nullptr, &QvkAssistFunc2, nullptr);
 }
 
 void MountStartupArchives(FileManager& manager) {

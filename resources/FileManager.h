@@ -178,6 +178,10 @@ extern FileManager* gFileManager;
 // Publishes the manager (or null) in gFileManager and, for the file object, gFileSource.
 void PublishFileManager(FileManager* manager);
 
+// Registers the built-in QVK decoder: type id 1, "QVK format", extension
+// "QVK", with its second assist entry (the script sets the key pair through it).
+int RegisterQvkDecoder(FileManager& manager);
+
 // Start-up mounts in the base folder: "PATCH.QVK" appended; only when that
 // mounted, "PATCH2.QVK", "PATCH3.QVK", ... each in front of the ones before,
 // until one fails for any reason; then "SCRIPT.QVK" as the folder SCRIPT\.

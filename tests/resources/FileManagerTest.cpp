@@ -61,9 +61,7 @@ public:
     GameFolder() {
         std::memcpy(savedBase_, gBaseDirectory, sizeof savedBase_);
         EXPECT_EQ(SetBaseDirectory(dir.Engine().c_str()), 0);
-        EXPECT_EQ(fm.RegisterBuiltInArchivePlugin(new QvkDecoder, "QVK\0", "QVK format", 1, nullptr,
-                                                  &QvkAssistFunc2, nullptr),
-                  0);
+        EXPECT_EQ(RegisterQvkDecoder(fm), 0);
     }
     ~GameFolder() { std::memcpy(gBaseDirectory, savedBase_, sizeof savedBase_); }
 
