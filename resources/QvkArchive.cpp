@@ -378,6 +378,7 @@ Archive* QvkDecoder::Open(const char* path, platform::HFILE handle, int* error) 
         // The index must at least hold the count and the shared head length, and lie in the file.
         if (indexSize < 5 || 8 + static_cast<uint64_t>(indexSize) > archive->fileSize_)
             throw static_cast<int>(kAdlReadFailed);
+        if (static_cast<uint64_t>(indexSize) > UINT32_MAX) throw static_cast<int>(kAdlOutOfMemory);
         archive->index_.resize(static_cast<size_t>(indexSize));
         if (!ReadExactly(handle, 8, archive->index_.data(), static_cast<uint32_t>(indexSize)))
             throw static_cast<int>(kAdlReadFailed);
