@@ -144,7 +144,7 @@ int QvkArchive::ParseIndex(bool withTables) {
 
 // Depth first from the root. A way leaving the trie is not followed, and the
 // walk stops after as many records as the trie can hold, so a damaged trie
-// (shared or looping children) cannot make it run long.
+// whose records share children cannot make it run long.
 void QvkArchive::WalkTrie() {
     const uint8_t* trie = index_.data() + triePos_;
     const size_t recordSize = wideTrie_ ? 5 : 3;
