@@ -1,0 +1,103 @@
+// Decoding a 1024x576 OZG picture (24 and 32 bits) into 32-bit pixels against
+// libpng decoding the same picture saved as PNG in the set-up. Counter:
+//   vs_libpng = libpng time / our time (above 1.0: faster than libpng)
+#include <benchmark/benchmark.h>
+#include <png.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "resources/OzgDecoder.h"
+#include "tests/support/OzgWriter.h"
+
+namespace pmk {
+namespace {
+
+// Best of several timed batches, in seconds per call.
+double SecondsPerCall(const std::function<void()>& op) {
+    using Clock = std::chrono::steady_clock;
+    op();
+    int reps = 1;
+    for (;;) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < reps; ++i) op();
+        if (Clock::now() - t0 > std::chrono::milliseconds(20) || reps > (1 << 16)) break;
+        reps *= 2;
+    }
+    double best = 1e30;
+    for (int round = 0; round < 5; ++round) {
+        const auto t0 = Clock::now();
+        for (int i = 0; i < reps; ++i) op();
+        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / reps);
+    }
+    return best;
+}
+
+constexpr int kW = 1024, kH = 576;
+
+struct Fixture {
+    std::vector<uint8_t> ozg;
+    std::vector<uint8_t> png;
+    std::vector<uint8_t> out = std::vector<uint8_t>(size_t{kW} * kH * 4);
+
+    explicit Fixture(int depth) {
+        const testsupport::OzgPicture p = testsupport::MakeOzgPicture(depth, kW, kH, 77);
+        testsupport::OzgLayout layout;
+        layout.packing = testsupport::OzgPacking::Packed;
+        ozg = testsupport::BuildOzg(p, layout);
+        std::vector<uint8_t> raw;
+        for (uint32_t px : p.argb) {
+            raw.push_back(static_cast<uint8_t>(px));
+            raw.push_back(static_cast<uint8_t>(px >> 8));
+            raw.push_back(static_cast<uint8_t>(px >> 16));
+            if (depth == 32) raw.push_back(static_cast<uint8_t>(px >> 24));
+        }
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        image.width = kW;
+        image.height = kH;
+        image.format = depth == 32 ? PNG_FORMAT_BGRA : PNG_FORMAT_BGR;
+        png_alloc_size_t size = 0;
+        png_image_write_to_memory(&image, nullptr, &size, 0, raw.data(), 0, nullptr);
+        png.resize(size);
+        png_image_write_to_memory(&image, png.data(), &size, 0, raw.data(), 0, nullptr);
+        png.resize(size);
+    }
+
+    static uint8_t* Target(int32_t, int32_t, int32_t, bool, int32_t* pitch, uint32_t**, void* context) {
+        *pitch = kW * 4;
+        return static_cast<Fixture*>(context)->out.data();
+    }
+    void DecodeOzg() {
+        OzgDecoder decoder;
+        if (decoder.Load(ozg.data(), static_cast<uint32_t>(ozg.size()), &Target, this, false, nullptr, nullptr) != 0)
+            std::abort();
+    }
+    void DecodePng() {
+        png_image image{};
+        image.version = PNG_IMAGE_VERSION;
+        if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) std::abort();
+        image.format = PNG_FORMAT_BGRA;
+        if (!png_image_finish_read(&image, nullptr, out.data(), 0, nullptr)) std::abort();
+    }
+};
+
+void BM_OzgDecode(benchmark::State& state) {
+    Fixture f(static_cast<int>(state.range(0)));
+    for (auto _ : state) {
+        f.DecodeOzg();
+        benchmark::DoNotOptimize(f.out.data());
+    }
+    const double ours = SecondsPerCall([&] { f.DecodeOzg(); });
+    const double libpng = SecondsPerCall([&] { f.DecodePng(); });
+    state.counters["vs_libpng"] = libpng / ours;
+    state.counters["ozg_bytes"] = static_cast<double>(f.ozg.size());
+    state.counters["png_bytes"] = static_cast<double>(f.png.size());
+}
+BENCHMARK(BM_OzgDecode)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pmk
