@@ -103,8 +103,8 @@ void ThreadMain(ThreadStart start) {
     {
         std::lock_guard<std::mutex> lock(start.self->mutex);
         start.self->signalled = true;
+        start.self->cv.notify_all();
     }
-    start.self->cv.notify_all();
     Release(start.self);
 }
 
@@ -121,10 +121,10 @@ HANDLE CreateEventA(bool manualReset, bool initialState) {
 bool SetEvent(HANDLE event) {
     KernelObject* e = FromHandle(event);
     if (!e) return false;
-    {
-        std::lock_guard<std::mutex> lock(e->mutex);
-        e->signalled = true;
-    }
+    // Notify under the lock: a woken waiter may close the event at once, and
+    // must not find this thread still touching it.
+    std::lock_guard<std::mutex> lock(e->mutex);
+    e->signalled = true;
     if (e->manualReset) {
         e->cv.notify_all();
     } else {
