@@ -13,6 +13,8 @@ uint32_t HeadlessAudio::Pump() {
   uint32_t now = timeGetTime();
   uint32_t elapsed = now - lastMs_;
   lastMs_ = now;
+  // A clock set back (a test installing another) owes nothing.
+  if (int32_t(elapsed) < 0) elapsed = 0;
   uint64_t owed = uint64_t(elapsed) * SoftwareMixer::Instance().OutputRate() + remainder_;
   uint32_t frames = uint32_t(owed / 1000);
   remainder_ = owed % 1000;
