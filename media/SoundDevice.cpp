@@ -7,7 +7,7 @@
 
 #include "framework/ComThread.h"
 #include "media/SoundDecoder.h"
-#include "media/SoundSource.h"
+#include "resources/SllDecoderManager.h"
 #include "media/StaticSoundBuffer.h"
 #include "media/StreamingSoundBuffer.h"
 #include "platform/files/FileApi.h"
@@ -283,17 +283,19 @@ bool WriteU32At(HFILE file, uint32_t offset, uint32_t value) {
 
 }  // namespace
 
-int SaveSoundAsWav(const char* name, const char* path, SoundSource* source) {
-  if (!source) source = gSoundSource;
-  if (!name || !path || !source) return 1;
-  std::string full;
-  if (source->ResolveFile(name, &full) > 0) return 2;
-  SoundDecoder* decoder = source->OpenDecoder(full.c_str());
+int SaveSoundAsWav(const char* name, const char* path, SllDecoderManager* manager) {
+  if (!manager) manager = gSoundDecoderManager;
+  if (!name || !path || !manager) return 1;
+  return SaveDecoderAsWav(manager->OpenDecoder(name, nullptr, true, nullptr), path);
+}
+
+int SaveDecoderAsWav(SoundDecoder* decoder, const char* path) {
   if (!decoder) return 2;
   struct Release {
     SoundDecoder* d;
     ~Release() { d->Release(); }
   } release{decoder};
+  if (!path) return 1;
 
   HFILE file = CreateFileA(path, GENERIC_WRITE, 0, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL);
   if (file == HFILE_ERROR) return 3;

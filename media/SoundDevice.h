@@ -14,7 +14,8 @@ namespace pmk {
 class SoundBuffer;
 class StaticSoundBuffer;
 class StreamingSoundBuffer;
-class SoundSource;
+class SllDecoderManager;
+class SoundDecoder;
 
 class DirectSoundDevice {
  public:
@@ -101,9 +102,11 @@ extern std::list<SoundDeviceInfo> gSoundDeviceList;
 int EnumerateSoundDevices();
 void FreeSoundDeviceList();
 
-// Decodes a sound into a RIFF/WAVE file. 0; 1 missing argument or source;
-// 2 no decoder; 3 file not created; 4 no memory; 6 other failure. The
-// decoders come from the given source, or gSoundSource.
-int SaveSoundAsWav(const char* name, const char* path, SoundSource* source = nullptr);
+// Decodes a sound into a RIFF/WAVE file through the manager (null:
+// gSoundDecoderManager). 0; 1 missing argument or manager; 2 no decoder;
+// 3 file not created; 4 no memory; 6 other failure.
+int SaveSoundAsWav(const char* name, const char* path, SllDecoderManager* manager = nullptr);
+// The writing part: the decoder (destroyed here in every case) into `path`.
+int SaveDecoderAsWav(SoundDecoder* decoder, const char* path);
 
 }  // namespace pmk

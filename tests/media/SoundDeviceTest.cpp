@@ -137,9 +137,8 @@ uint32_t U32At(const std::vector<uint8_t>& b, size_t at) {
 TEST_F(SoundDeviceTest, WavDumpLayout) {
   TempFolder temp;
   std::vector<int16_t> pcm = {1, -2, 3, -4, 5, -6};
-  source.AddPcm("w", PcmBytes(pcm), PcmFormat(2, 22050, 16));
   std::string engineOut = temp.EnginePath("out.wav");
-  ASSERT_EQ(SaveSoundAsWav("w", engineOut.c_str()), 0);
+  ASSERT_EQ(SaveDecoderAsWav(new PcmDecoder(PcmBytes(pcm), PcmFormat(2, 22050, 16)), engineOut.c_str()), 0);
   auto b = temp.ReadHostFile("out.wav");
   ASSERT_EQ(b.size(), 46u + 12);
   const uint8_t header[] = {'R', 'I', 'F', 'F', 50, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ',
@@ -150,10 +149,11 @@ TEST_F(SoundDeviceTest, WavDumpLayout) {
   EXPECT_EQ(std::vector<uint8_t>(b.begin() + 46, b.end()), PcmBytes(pcm));
 
   EXPECT_EQ(SaveSoundAsWav(nullptr, engineOut.c_str()), 1);
-  EXPECT_EQ(SaveSoundAsWav("none", engineOut.c_str()), 2);
-  EXPECT_EQ(SaveSoundAsWav("w", "Z:\\no\\such\\folder\\x.wav"), 3);
-  gSoundSource = nullptr;
-  EXPECT_EQ(SaveSoundAsWav("w", engineOut.c_str()), 1);
+  EXPECT_EQ(SaveSoundAsWav("w", engineOut.c_str()), 1);  // no decoder manager
+  EXPECT_EQ(SaveDecoderAsWav(nullptr, engineOut.c_str()), 2);
+  EXPECT_EQ(SaveDecoderAsWav(new PcmDecoder(PcmBytes(pcm), PcmFormat(2, 22050, 16)),
+                             "Z:\\no\\such\\folder\\x.wav"),
+            3);
 }
 
 // A decoder that delivers more than it reports is cut one second past its size.
@@ -163,22 +163,12 @@ class LongerDecoder : public PcmDecoder {
   uint32_t GetDataSize() override { return 8; }
 };
 
-class OneDecoderSource : public SoundSource {
- public:
-  explicit OneDecoderSource(SoundDecoder* d) : d_(d) {}
-  int ResolveFile(const char* name, std::string* path) override {
-    *path = name;
-    return 0;
-  }
-  SoundDecoder* OpenDecoder(const char*) override { return d_; }
-  SoundDecoder* d_;
-};
-
 TEST_F(SoundDeviceTest, WavDumpCutsAnOverlongDecoderAtOneSecondPastItsSize) {
   TempFolder temp;
   auto f = PcmFormat(1, 8000, 8);  // 8000 bytes a second
-  OneDecoderSource src(new LongerDecoder(std::vector<uint8_t>(20000, 0x90), f));
-  ASSERT_EQ(SaveSoundAsWav("x", temp.EnginePath("long.wav").c_str(), &src), 0);
+  ASSERT_EQ(SaveDecoderAsWav(new LongerDecoder(std::vector<uint8_t>(20000, 0x90), f),
+                             temp.EnginePath("long.wav").c_str()),
+            0);
   auto b = temp.ReadHostFile("long.wav");
   EXPECT_EQ(U32At(b, 42), 8008u);
   EXPECT_EQ(U32At(b, 4), 38u + 8008);

@@ -7,6 +7,7 @@
 #include "framework/PathHelpers.h"
 #include "media/OggVorbisLibrary.h"
 #include "media/StaticSoundBuffer.h"
+#include "media/SoundDevice.h"
 #include "media/StreamingSoundBuffer.h"
 #include "resources/FileManager.h"
 #include "resources/SllDecoderManager.h"
@@ -60,6 +61,15 @@ TEST_F(SoundSourceTest, RegisteredBindingDecodesLooseOggFiles) {
   StreamingSoundBuffer s;
   EXPECT_EQ(s.Open("bgm\\voice.ogg", nullptr), 0);
   EXPECT_EQ(s.GetLengthMs(), 600u);
+
+  ASSERT_EQ(SaveSoundAsWav("bgm\\voice.ogg", temp.EnginePath("voice.wav").c_str(), &decoders), 0);
+  auto wav = temp.ReadHostFile("voice.wav");
+  ASSERT_EQ(wav.size(), 46 + pcm.size() * 2);
+  EXPECT_EQ(wav[22], 2);     // channels
+  EXPECT_EQ(wav[24], 0x44);  // 44100 = 0xAC44
+  EXPECT_EQ(wav[25], 0xAC);
+  EXPECT_EQ(std::memcmp(wav.data() + 46, pcm.data(), pcm.size() * 2), 0);
+  EXPECT_EQ(SaveSoundAsWav("bgm\\none.ogg", temp.EnginePath("none.wav").c_str(), &decoders), 2);
 }
 
 }  // namespace
