@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "framework/PathHelpers.h"
@@ -24,11 +25,16 @@ struct Folder {
     std::string engine;  // the folder's engine path
 };
 
+// Made once and removed with everything in it when the program ends.
 const Folder& TheFolder() {
+    static char pattern[] = "/tmp/pmk-fuzz-qvk-XXXXXX";
     static const Folder folder = [] {
         Folder f;
-        char pattern[] = "/tmp/pmk-fuzz-qvk-XXXXXX";
         if (!::mkdtemp(pattern)) std::abort();
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(pattern, ec);
+        });
         f.host = std::string(pattern) + "/SCRIPT.QVK";
         if (!platform::HostToEnginePath(pattern, &f.engine)) std::abort();
         f.engine += '\\';
