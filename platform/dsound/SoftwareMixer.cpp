@@ -132,12 +132,12 @@ void SoftwareMixer::MixVoiceInto(MixVoice& v, int32_t* acc, uint32_t frames) {
   }
   if (v.position >= end && !v.looping) ended = true;
 
-  // Notifications for every byte offset the cursor passed over, [start, start + advanced).
+  // Notifications for every offset the play cursor reached: (start, start + advanced].
   uint64_t advancedBytes = advancedFrames * v.format.nBlockAlign;
   for (auto& [offset, event] : v.notifies) {
     if (offset == DSBPN_OFFSETSTOP || !event || advancedBytes == 0) continue;
     uint32_t distance = (offset + v.size - startCursor) % v.size;
-    if (advancedBytes >= v.size || distance < advancedBytes) {
+    if (advancedBytes >= v.size || (distance != 0 && distance <= advancedBytes)) {
       SetEvent(event);
       ++v.notifyCount;
     }

@@ -106,6 +106,24 @@ TEST_F(StreamingSoundBufferTest, ShortSoundPlaysOnceThenStops) {
   EXPECT_TRUE(out == expected);
 }
 
+TEST_F(StreamingSoundBufferTest, RingOfFourSecondsNotifiesAtItsQuarterMarks) {
+  source.AddPcm("long", PcmBytes(Pattern(44100 * 10, 13)), PcmFormat(2, 44100, 16));
+  StreamingSoundBuffer b;
+  ASSERT_EQ(b.Open("long", nullptr), 0);
+  ASSERT_EQ(b.Play(), 0);
+  struct Mark {
+    uint32_t ms, notifications;
+  } marks[] = {{990, 0}, {1000, 1}, {1990, 1}, {2000, 2}, {3000, 3}, {3990, 3}, {4000, 4}};
+  uint32_t at = 0;
+  for (const auto& m : marks) {
+    Play(b, m.ms - at, 10);
+    at = m.ms;
+    EXPECT_EQ(b.GetBuffer()->NotifyCount(), m.notifications) << m.ms;
+  }
+  b.Stop();
+  EXPECT_EQ(b.GetBuffer()->NotifyCount(), 5u);  // the stop offset
+}
+
 TEST_F(StreamingSoundBufferTest, LoopingSingleSoundWrapsItsPosition) {
   auto pcm = Pattern(66150, 4);  // 1.5 s
   source.AddPcm("one", PcmBytes(pcm), PcmFormat(2, 44100, 16));

@@ -195,12 +195,14 @@ TEST_F(DirectSoundTest, NotificationsSignalWhenTheCursorPasses) {
   ASSERT_EQ(n->SetNotificationPositions(3, pos), DS_OK);
   b->Play(0, 0, DSBPLAY_LOOPING);
   EXPECT_EQ(n->SetNotificationPositions(3, pos), DSERR_INVALIDCALL);  // not while playing
-  Mix(200);  // bytes 0..399: nothing passed yet
+  Mix(199);  // the cursor at 398: nothing reached yet
   EXPECT_EQ(WaitForSingleObject(mid, 0), WAIT_TIMEOUT);
   Mix(1);
   EXPECT_EQ(WaitForSingleObject(mid, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(mid, 0), WAIT_TIMEOUT);  // auto-reset
-  Mix(199);
+  Mix(199);  // 798
+  EXPECT_EQ(WaitForSingleObject(last, 0), WAIT_TIMEOUT);
+  Mix(1);  // over 799 and round to 0
   EXPECT_EQ(WaitForSingleObject(last, 0), WAIT_OBJECT_0);
   EXPECT_EQ(WaitForSingleObject(stop, 0), WAIT_TIMEOUT);
   b->Stop();
