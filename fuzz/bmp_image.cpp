@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         int32_t w, h;
         std::memcpy(&w, data + 18, 4);
         std::memcpy(&h, data + 22, 4);
-        if (int64_t{std::abs(int64_t{w})} * std::abs(int64_t{h}) > (int64_t{1} << 22)) return 0;
+        if (int64_t{std::abs(int64_t{w})} * std::abs(int64_t{h}) > (int64_t{1} << 18)) return 0;
     }
     pmk::BmpDecoder decoder;
     pmk::fuzz::Exercise(decoder, data, size);

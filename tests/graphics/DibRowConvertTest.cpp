@@ -21,7 +21,7 @@ Bytes Info(int bits, int32_t width, int32_t height, uint32_t compression, std::v
     h.compression = compression;
     h.clrUsed = bits <= 8 ? static_cast<uint32_t>(after.size()) : 0;
     WriteBitmapInfoHeader(b.data(), h);
-    std::memcpy(b.data() + 40, after.data(), after.size() * 4);
+    if (!after.empty()) std::memcpy(b.data() + 40, after.data(), after.size() * 4);
     return b;
 }
 
