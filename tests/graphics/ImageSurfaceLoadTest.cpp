@@ -9,6 +9,7 @@
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"
+#include "resources/BmpDecoder.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/OzgWriter.h"
@@ -200,6 +201,29 @@ TEST(SurfaceLoadPaths, FailuresAndWhatTheyLeave) {
     gImageLoaderManager = nullptr;
     EXPECT_EQ(s.LoadImage(good.c_str(), nullptr, 0, 0), 1);
     gImageLoaderManager = saved;
+}
+
+// A decoder that makes its target and then finds the data bad.
+class FailsAfterTarget : public BmpDecoder {
+public:
+    int Load(const void*, uint32_t, ImageTargetRequestFunc target, void* context, bool, ImageProgressFunc,
+             void*) override {
+        int32_t pitch = 0;
+        uint32_t* palette = nullptr;
+        target(3, 3, 8, false, &pitch, &palette, context);
+        return 2;
+    }
+};
+
+TEST(SurfaceLoadPaths, DecoderFailureAfterTheTargetDestroysTheSurface) {
+    ImageFolder folder(false);
+    folder.images.RegisterBuiltIn(new FailsAfterTarget, "BMP\0", "late", 1, nullptr, nullptr, nullptr);
+    const std::string name = folder.Write("x.bmp", BuildOzg(MakeOzgPicture(24, 2, 2, 1)));
+    ImageSurface s;
+    ASSERT_EQ(s.Create(5, 5, 8, ImageSurface::kDirtyList), 0);
+    EXPECT_NE(s.LoadImage8(name.c_str(), nullptr, 0, 0), 0);
+    EXPECT_EQ(s.GetBits(), nullptr);
+    EXPECT_EQ(s.GetPalette(), nullptr);
 }
 
 // ---- DrawImageFile ------------------------------------------------------

@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "graphics/DibRowConvert.h"
 #include "platform/core/MemoryStatus.h"
+#include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/BmpDecoder.h"
 #include "resources/OzgDecoder.h"
@@ -53,6 +55,38 @@ public:
     int Decode(const void* data, uint32_t size, void** info, void** pixels, ImageProgressFunc p, void* c) override {
         ++decodes;
         return BmpDecoder::Decode(data, size, info, pixels, p, c);
+    }
+};
+
+// Asks for its target and then fails, as a decoder that finds bad data late.
+class FailsAfterTarget : public BmpDecoder {
+public:
+    bool IsSupported(const void*, uint32_t, const char*) override { return false; }
+    int Load(const void*, uint32_t, ImageTargetRequestFunc target, void* context, bool, ImageProgressFunc,
+             void*) override {
+        int32_t pitch = 0;
+        target(3, 3, 32, false, &pitch, nullptr, context);
+        return 2;
+    }
+};
+
+// Hands over blocks that hold less than their header claims.
+class Overclaims : public BmpDecoder {
+public:
+    int Load(const void*, uint32_t, ImageTargetRequestFunc, void*, bool, ImageProgressFunc, void*) override {
+        return -2;
+    }
+    int Decode(const void*, uint32_t, void** info, void** pixels, ImageProgressFunc, void*) override {
+        *info = platform::GlobalAlloc(platform::GPTR, 40);
+        BitmapInfoHeader h;
+        h.width = 100;
+        h.height = 100;
+        h.bitCount = 32;
+        WriteBitmapInfoHeader(*info, h);
+        *pixels = platform::GlobalAlloc(platform::GPTR, 16);
+        pitch_ = 400;
+        memorySize_ = 56;
+        return 0;
     }
 };
 
@@ -112,6 +146,36 @@ TEST(ImageLoaderManager, FallbackDecodesConvertsAndCaches) {
     ASSERT_NE(cached, nullptr);
     EXPECT_EQ(cached->Width(), 2);
     cached->Release();
+}
+
+TEST(ImageLoaderManager, LateDecoderFailureNotifiesOnce) {
+    ImageFolder folder(false);
+    ASSERT_EQ(folder.images.RegisterBuiltIn(new FailsAfterTarget, "IMG\0", "late", 9, nullptr, nullptr, nullptr), 0);
+    const std::string name = folder.Write("x.img", SmallBmp());
+    Target t;
+    EXPECT_EQ(LoadFile(folder.images, name, &t), 1);
+    EXPECT_EQ(t.requests, 1);
+    EXPECT_EQ(t.failures, 1);
+    // With a content decoder behind it the target is asked for a second time.
+    ASSERT_EQ(folder.images.RegisterBuiltIn(new BmpDecoder, "BMP\0", "Bitmap format", 1, nullptr, nullptr, nullptr), 0);
+    Target again;
+    EXPECT_EQ(LoadFile(folder.images, name, &again), 0);
+    EXPECT_EQ(again.requests, 2);
+    EXPECT_EQ(again.failures, 1);
+    EXPECT_EQ(again.At(0, 0), 0x112233u);
+}
+
+TEST(ImageLoaderManager, DecodedBlocksAreCheckedAgainstTheirHeader) {
+    ImageFolder folder(false);
+    ASSERT_EQ(folder.images.RegisterBuiltIn(new Overclaims, "BMP\0", "liar", 1, nullptr, nullptr, nullptr), 0);
+    const std::string name = folder.Write("x.bmp", SmallBmp());
+    const Bytes bytes = SmallBmp();
+    EXPECT_EQ(folder.images.DecodeToCachedImage(bytes.data(), static_cast<uint32_t>(bytes.size()),
+                                                folder.images.FindByType(1), nullptr),
+              nullptr);
+    Target t;
+    EXPECT_EQ(LoadFile(folder.images, name, &t), 1);
+    EXPECT_EQ(t.requests, 0);
 }
 
 TEST(ImageLoaderManager, ExtraDataNeedsBothOutputs) {
