@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -133,6 +134,37 @@ TEST(VorbisDecoder, SeekBoundsRewindAndReadAfterEnd) {
   EXPECT_EQ(SegmentOfStretch(stretch.data(), 1, 22050, 2205), 5);
   d.reset();
   EXPECT_EQ(s.stream->RefCount(), 0);
+}
+
+// A stream that reads but refuses every seek, as a pipe would.
+class UnseekableStream : public StreamBase {
+ public:
+  explicit UnseekableStream(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  uint32_t GetSize() override { return uint32_t(bytes_.size()); }
+  uint32_t Tell() override { return pos_; }
+  bool IsEof() override { return pos_ == bytes_.size(); }
+  int Seek(uint32_t) override { return 1; }
+  int SeekRelative(int32_t) override { return 1; }
+  int SeekFromEnd(uint32_t) override { return 1; }
+  uint32_t Read(void* buffer, uint32_t count) override {
+    uint32_t n = std::min<uint32_t>(count, uint32_t(bytes_.size()) - pos_);
+    std::memcpy(buffer, bytes_.data() + pos_, n);
+    pos_ += n;
+    return n;
+  }
+
+ private:
+  std::vector<uint8_t> bytes_;
+  uint32_t pos_ = 0;
+};
+
+TEST(VorbisDecoder, UnseekableStreamIsRefusedAndLeftToItsOwner) {
+  auto* stream = new UnseekableStream(MakeToneOgg(1, 22050, 300));
+  int error = 0;
+  EXPECT_EQ(Library().OpenDecoderOnStream(stream, &error), nullptr);
+  EXPECT_EQ(error, 2);
+  EXPECT_EQ(stream->RefCount(), 0);
+  stream->Release();
 }
 
 // A module whose reads fail in the middle: the read ends early, the stream does not.
