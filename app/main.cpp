@@ -118,7 +118,9 @@ private:
         std::string engine;
         if (!platform::HostToEnginePath(resolved, &engine)) return false;
         if (pmk::SetBaseDirectory(engine.c_str()) != 0) return false;
-        std::strncpy(ownBaseFolder, pmk::gBaseDirectory, sizeof ownBaseFolder - 1);
+        const size_t n = strnlen(pmk::gBaseDirectory, sizeof ownBaseFolder - 1);
+        std::memcpy(ownBaseFolder, pmk::gBaseDirectory, n);
+        ownBaseFolder[n] = '\0';
         return true;
     }
 

@@ -150,16 +150,22 @@ int ScriptHostBase::LoadVariableFile(const char* fileName) {
     if (!stored || !r.Ok()) return 2;
     if (Checksum(stored, storedSize) != checksum) return 2;
 
-    std::vector<uint8_t> block(1, selector);
+    // The selector byte, then the variable records.
+    std::vector<uint8_t> block;
+    auto assemble = [&](const void* records, size_t size) {
+        block.resize(1 + size);
+        block[0] = selector;
+        std::memcpy(block.data() + 1, records, size);
+    };
     if (unpackedSize != 0) {
         if (!PlausibleUnpackedSize(storedSize, unpackedSize)) return 2;
         auto lzss = std::make_unique<Lzss>();
         void* out = nullptr;
         if (lzss->Decompress(stored, storedSize, &out, unpackedSize, true) != 0) return 2;
-        block.insert(block.end(), static_cast<uint8_t*>(out), static_cast<uint8_t*>(out) + unpackedSize);
+        assemble(out, unpackedSize);
         platform::GlobalFree(out);
     } else {
-        block.insert(block.end(), stored, stored + storedSize);
+        assemble(stored, storedSize);
     }
     ByteReader cursor(block.data(), block.size());
     return LoadVariables(cursor) == 0 ? 0 : 2;

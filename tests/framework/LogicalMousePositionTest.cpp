@@ -91,6 +91,8 @@ protected:
         platform::ResetInputSource();
     }
     void TearDown() override { platform::ResetCursorState(); }
+    // Declared before the host, which points at it in some tests.
+    MessageMouse messageMouse_;
     Host host_;
     LogicalMousePosition mouse_{&host_};
 };
@@ -182,7 +184,7 @@ TEST_F(LogicalMouseTest, ZeroSizesNeverDivide) {
 }
 
 TEST_F(LogicalMouseTest, WindowedEdgesAndTheMessageMouse) {
-    MessageMouse mouse;
+    MessageMouse& mouse = messageMouse_;
     host_.mouse = &mouse;
     struct Case {
         const char* name;
@@ -210,7 +212,7 @@ TEST_F(LogicalMouseTest, WindowedEdgesAndTheMessageMouse) {
 }
 
 TEST_F(LogicalMouseTest, LeavingThroughTheCornerKeepsTheFirstEdgeAndForgetsHeldButtons) {
-    MessageMouse mouse;
+    MessageMouse& mouse = messageMouse_;
     mouse.SetPositionSource(mouse_.GetPositionSource());
     host_.mouse = &mouse;
     platform::MoveCursorTo(101, 51);
@@ -230,7 +232,7 @@ TEST_F(LogicalMouseTest, LeavingThroughTheCornerKeepsTheFirstEdgeAndForgetsHeldB
 }
 
 TEST_F(LogicalMouseTest, WindowedCursorIsHiddenInsideAndShownOutside) {
-    MessageMouse mouse;
+    MessageMouse& mouse = messageMouse_;
     host_.mouse = &mouse;
     mouse.SetSystemCursorVisible(false, nullptr, 0);  // the game hides the cursor
     mouse.ShowSystemCursor(true);                     // but it is shown now
@@ -263,7 +265,7 @@ TEST_F(LogicalMouseTest, ModalOrIconicGivesNoPosition) {
 TEST_F(LogicalMouseTest, MenuStripShowsAfterTheDelayAndHidesBelowTheBar) {
     platform::ManualClock clock(10000);
     platform::ScopedClock scoped(&clock);
-    MessageMouse mouse;
+    MessageMouse& mouse = messageMouse_;
     host_.mouse = &mouse;
     mouse.SetSystemCursorVisible(false, nullptr, 0);
     host_.screenMode = 1;
