@@ -5,6 +5,7 @@
 // through the virtual hooks and the settings records it fills before
 // Initialize reads them. Window work from the game thread goes through the
 // private messages 0x9000-0x9008, sent to the main window.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -190,7 +191,7 @@ public:
     uint8_t fullScreenLeft = 0;  // 1 or 2 after the display mode was given back on deactivation
     bool running = true;
     bool moving = false;
-    bool modalWait = false;
+    std::atomic<bool> modalWait{false};  // ended from either thread
     int32_t savedScreenSaver = 0;
     int32_t savedLowPower = 0;
     int32_t savedPowerOff = 0;

@@ -13,8 +13,6 @@ using namespace platform;
 
 namespace {
 
-constexpr UINT WM_ENTERSIZEMOVE = 0x0231;
-constexpr UINT WM_EXITSIZEMOVE = 0x0232;
 constexpr int VK_F4 = 0x73;
 constexpr int VK_F10 = 0x79;
 constexpr LPARAM HTCLIENT = 1;

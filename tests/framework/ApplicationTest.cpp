@@ -4,11 +4,15 @@
 
 #include <atomic>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "framework/AppMessages.h"
+#include "framework/TimerResolution.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
@@ -452,6 +456,179 @@ TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
     EXPECT_EQ(end.lowPowerActive, start.lowPowerActive);
     EXPECT_EQ(end.executionState, start.executionState);
     EXPECT_EQ(app.fake->releases, 1);
+}
+
+TEST_F(ApplicationTest, InputKindZeroWithoutDirectInputFallsBackToPolling) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(16, 0); };
+    ASSERT_EQ(app.Initialize(), 0);
+    EXPECT_EQ(app.engineSettings.InputKind(), 1);
+    EXPECT_NE(app.inputManager.GetKeyboard(), nullptr);
+    // Kind 1 is not window messages: the button handlers are not installed.
+    EXPECT_FALSE(app.mainHost.HasHandler(WM_LBUTTONDOWN));
+    EXPECT_TRUE(app.mainHost.HasHandler(WM_ENTERSIZEMOVE));
+    EXPECT_FALSE(app.mainHost.HasHandler(kMsgWorkerFinished));
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, FullScreenMenuWindowIsMadeOnceThenShownAgain) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    EXPECT_EQ(app.ShowFullScreenMenu(), 0);
+    HWND menuWindow = app.menuHost.GetHwnd();
+    EXPECT_EQ(GetClassNameA(menuWindow), "PMK DX FullScreenMenu");
+    EXPECT_EQ(GetParent(menuWindow), app.MainWindow());
+    EXPECT_TRUE(IsWindowVisible(menuWindow));
+    EXPECT_NE(GetWindowLongPtrA(menuWindow, GWL_STYLE) & WS_MAXIMIZE, 0);
+    app.mainHost.Send(kMsgHideFullScreenMenu, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(menuWindow));
+    EXPECT_EQ(app.ShowFullScreenMenu(), -1);
+    EXPECT_TRUE(IsWindowVisible(menuWindow));
+    // Back to a window: the menu window goes and the bar returns to the main window.
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(menuWindow));
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
+    ManualClock clock(50000);
+    ScopedClock scoped(&clock);
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    app.appActive = true;
+    app.lastMenuExitTick = NowMs() - 100;
+    EXPECT_EQ(app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0), 0);  // handled, no menu
+    EXPECT_FALSE(app.menuHost.IsAlive());
+    EXPECT_FALSE(app.menuLoop);
+    clock.AdvanceMs(200);  // 300 ms since the menu closed
+    app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0);
+    EXPECT_TRUE(app.menuHost.IsAlive());
+    EXPECT_TRUE(app.menuLoop);
+    EXPECT_TRUE(app.modal);
+    app.mainHost.Send(WM_EXITMENULOOP, 0, 0);
+    EXPECT_FALSE(app.menuLoop);
+    EXPECT_FALSE(app.modal);
+    EXPECT_FALSE(IsWindowVisible(app.menuHost.GetHwnd()));
+    EXPECT_EQ(app.lastMenuExitTick, NowMs());
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, ModalBracketInFullScreenHandsTheScreenToGdiAndBack) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    PowerState before = GetPowerState();
+    ASSERT_TRUE(before.screenSaverActive);
+    app.BeginModal();
+    EXPECT_EQ(app.fake->gdiAccess, 1);
+    EXPECT_FALSE(GetPowerState().screenSaverActive);
+    EXPECT_FALSE(app.running);
+    EXPECT_TRUE(IsCursorShown());
+    app.EndModal();
+    EXPECT_EQ(app.fake->gdiAccess, 0);
+    EXPECT_TRUE(GetPowerState().screenSaverActive);
+    EXPECT_TRUE(app.running);
+    EXPECT_FALSE(app.modal);
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, EndModalKeepsTheCursorTheGameWantsShown) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    MouseDevice* mouse = app.inputManager.GetMouse();
+    ASSERT_NE(mouse, nullptr);
+    for (bool wish : {false, true}) {
+        SCOPED_TRACE(wish);
+        mouse->SetSystemCursorVisible(wish, nullptr, 0);
+        app.BeginModal();
+        EXPECT_TRUE(IsCursorShown());
+        app.EndModal();
+        EXPECT_EQ(IsCursorShown(), wish);
+    }
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    std::atomic<int> fromWorker{99};
+    app.step = [&](TestApp& a) {
+        fromWorker = a.WaitModal(nullptr);  // on the worker: 1 at once
+        HWND owner = a.MainWindow();
+        a.EndWaitModal(&owner);
+        return 1;
+    };
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(fromWorker.load(), 1);
+
+    // On the window thread the wait pumps messages until the worker ends it.
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    TestApp waiter(new FakeDisplay);
+    waiter.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    std::atomic<int> waitResult{99};
+    std::atomic<bool> ownerDisabled{false};
+    struct Waits : MessageHandler {
+        TestApp* app;
+        std::atomic<int>* result;
+        std::atomic<bool>* disabled;
+        int Invoke(WindowMessage&) override {
+            HWND owner = app->MainWindow();
+            *result = app->WaitModal(&owner);
+            return 0;
+        }
+    };
+    waiter.onStartupComplete = [&](TestApp& a) {
+        auto h = std::make_unique<Waits>();
+        h->app = &a;
+        h->result = &waitResult;
+        h->disabled = &ownerDisabled;
+        a.mainHost.SetMessageHandler(WM_USER + 7, std::move(h));
+    };
+    waiter.step = [&](TestApp& a) {
+        PostMessageA(a.MainWindow(), WM_USER + 7, 0, 0);
+        while (!a.modalWait) std::this_thread::yield();
+        ownerDisabled = !IsWindowEnabled(a.MainWindow());
+        HWND owner = a.MainWindow();
+        a.EndWaitModal(&owner);
+        return 1;
+    };
+    EXPECT_EQ(waiter.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(waitResult.load(), 0);
+    EXPECT_TRUE(ownerDisabled.load());
+
+    TestApp single(new FakeDisplay);
+    ASSERT_EQ(single.Initialize(), 0);  // run mode 0 from the settings
+    EXPECT_EQ(single.WaitModal(nullptr), 0);
+    single.Terminate(0);
+}
+
+TEST_F(ApplicationTest, CentreWindowOverTheMainClientArea) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "Dialog Test";
+    RegisterClassExA(&wc);
+    HWND dialog = CreateWindowExA(0, "Dialog Test", "", 0, 0, 0, 200, 100, app.MainWindow(), nullptr, nullptr, nullptr);
+    RECT client{};
+    app.GetClientRectOnScreen(&client);
+    ASSERT_TRUE(app.CentreWindow(dialog));
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(r.left, client.left + ((640 - 200) >> 1));
+    EXPECT_EQ(r.top, client.top + ((480 - 100) >> 1));
+    EXPECT_FALSE(IsTopmost(dialog));
+    ShowWindow(app.MainWindow(), SW_HIDE);  // a hidden parent: centred on the work area, topmost
+    ASSERT_TRUE(app.CentreWindow(dialog));
+    EXPECT_TRUE(IsTopmost(dialog));
+    DestroyWindow(dialog);
+    UnregisterClassA("Dialog Test", nullptr);
+    app.Terminate(0);
 }
 
 }  // namespace
