@@ -1,6 +1,7 @@
 #include "platform/win/Accelerator.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -13,7 +14,8 @@ struct AccelTable {
 namespace {
 
 std::mutex gMutex;
-std::map<std::pair<HINSTANCE, uint16_t>, AccelTable*> gResources;
+// Loaded tables live as long as the process, like a module's resources.
+std::map<std::pair<HINSTANCE, uint16_t>, std::unique_ptr<AccelTable>> gResources;
 
 bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
@@ -28,7 +30,7 @@ bool DestroyAcceleratorTable(HACCEL table) {
     if (!table) return false;
     std::lock_guard<std::mutex> lock(gMutex);
     for (auto& r : gResources) {
-        if (r.second == table) return true;  // loaded tables live for the process
+        if (r.second.get() == table) return true;  // loaded tables live for the process
     }
     delete table;
     return true;
@@ -36,8 +38,8 @@ bool DestroyAcceleratorTable(HACCEL table) {
 
 void RegisterAcceleratorResource(HINSTANCE module, uint16_t id, const std::vector<ACCEL>& entries) {
     std::lock_guard<std::mutex> lock(gMutex);
-    AccelTable*& slot = gResources[{module, id}];
-    if (!slot) slot = new AccelTable;
+    std::unique_ptr<AccelTable>& slot = gResources[{module, id}];
+    if (!slot) slot = std::make_unique<AccelTable>();
     slot->entries = entries;
 }
 
@@ -45,7 +47,7 @@ HACCEL LoadAcceleratorsA(HINSTANCE module, uintptr_t id) {
     if (id > 0xFFFF) return nullptr;  // named resources are not used
     std::lock_guard<std::mutex> lock(gMutex);
     auto it = gResources.find({module, static_cast<uint16_t>(id)});
-    return it == gResources.end() ? nullptr : it->second;
+    return it == gResources.end() ? nullptr : it->second.get();
 }
 
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg) {

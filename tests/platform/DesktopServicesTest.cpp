@@ -82,7 +82,10 @@ TEST(Menu, SystemMenuLosesItemsAndRevertRestores) {
     RegisterMenuResource(&module, 101, {{0, "File", file}});
     HMENU bar = LoadMenuA(&module, 101);
     ASSERT_NE(bar, nullptr);
-    EXPECT_NE(bar, LoadMenuA(&module, 101));  // each load is its own copy
+    HMENU again = LoadMenuA(&module, 101);
+    EXPECT_NE(bar, again);  // each load is its own copy
+    EXPECT_EQ(GetMenuItemCount(again), 1);
+    DestroyMenu(again);
     SetMenu(w, bar);
     EXPECT_EQ(GetMenu(w), bar);
     RECT client{};
