@@ -9,6 +9,7 @@
 #include "graphics/DibRowConvert.h"
 #include "graphics/ImageBase.h"
 #include "platform/files/GlobalMemory.h"
+#include "resources/DecoderProgress.h"
 
 namespace pmk {
 namespace {
@@ -186,24 +187,6 @@ private:
     int64_t pos_ = 0;
 };
 
-struct ProgressEnd {
-    ImageProgressFunc progress;
-    void* context;
-    int32_t total = 0;
-    bool started = false;
-    ~ProgressEnd() {
-        if (progress && started) progress(total, total, context);
-    }
-    void Start(int32_t total_) {
-        total = total_;
-        started = true;
-        if (progress && progress(0, total, context) != 0) throw kGllCancelled;
-    }
-    void Step(int32_t position) {
-        if (progress && progress(position, total, context) != 0) throw kGllCancelled;
-    }
-};
-
 uint8_t Gray(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8); }
 
 void PutU16(uint8_t* p, uint32_t v) {
@@ -228,13 +211,11 @@ int BmpDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** p
     if ((infoOut == nullptr) != (pixelsOut == nullptr)) return kGllMissingOutput;
     if (!IsBmp(data, size)) return kGllNotThisFormat;
     FreeImage();
-    ProgressEnd end{progress, progressContext};
-    int code = 0;
-    try {
+    DecoderProgress end{progress, progressContext};
+    const int code = CatchDecoderCode([&] {
         const auto* bytes = static_cast<const uint8_t*>(data);
         BmpFile f;
-        code = ReadBmp(bytes, size, &f);
-        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        if (const int bad = ReadBmp(bytes, size, &f)) throw static_cast<EGllErrorCode>(bad);
         end.Start(f.header.height);
         const size_t tableBytes = size_t{f.tableEntries} * 4;
         const size_t infoSize = f.header.bitCount <= 8 ? 40 + tableBytes : 44;
@@ -273,17 +254,8 @@ int BmpDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** p
         header.compression = kBiRgb;
         header.sizeImage = static_cast<uint32_t>(imageSize);
         WriteBitmapInfoHeader(info_, header);
-        if (infoOut) {
-            *infoOut = info_;
-            *pixelsOut = pixels_;
-            info_ = nullptr;
-            pixels_ = nullptr;
-        }
-    } catch (EGllErrorCode thrown) {
-        code = thrown;
-    } catch (...) {
-        code = kGllNoData;
-    }
+        HandOverKeptBlocks(infoOut, pixelsOut);
+    });
     if (code != 0) FreeImage();
     return code;
 }
@@ -293,15 +265,13 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
     if (!data) return kGllNoData;
     if (!target) return kGllMissingOutput;
     if (!IsBmp(data, size)) return kGllNotThisFormat;
-    ProgressEnd end{progress, progressContext};
+    DecoderProgress end{progress, progressContext};
     void* tempInfo = nullptr;
     void* tempPixels = nullptr;
-    int code = 0;
-    try {
+    const int code = CatchDecoderCode([&] {
         const auto* bytes = static_cast<const uint8_t*>(data);
         BmpFile f;
-        code = ReadBmp(bytes, size, &f);
-        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        if (const int bad = ReadBmp(bytes, size, &f)) throw static_cast<EGllErrorCode>(bad);
         const int32_t width = f.header.width;
         const int32_t rows = static_cast<int32_t>(f.rows);
         const bool rle = f.header.compression == kBiRle8 || f.header.compression == kBiRle4;
@@ -345,11 +315,7 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
             else converted = ConvertDibRows32(bits, &rect, pitch, info, dib, dibPitch, &rect);
             if (!converted) throw kGllRowConversionFailed;
         }
-    } catch (EGllErrorCode thrown) {
-        code = thrown;
-    } catch (...) {
-        code = kGllNoData;
-    }
+    });
     platform::GlobalFree(tempInfo);
     platform::GlobalFree(tempPixels);
     return code;
@@ -363,9 +329,8 @@ int BmpDecoder::Save(int32_t mode, const void* pixels, int32_t width, int32_t he
     if (!write) return kGllMissingOutput;
     if (mode != kSaveAsIs && bitDepth != 32) return kGllBadCompressedData;
     const int64_t rows = height < 0 ? -int64_t{height} : height;
-    ProgressEnd end{progress, progressContext};
-    int code = 0;
-    try {
+    DecoderProgress end{progress, progressContext};
+    return CatchDecoderCode([&] {
         end.Start(static_cast<int32_t>(rows));
         if (mode < 0 || mode > kSaveAlpha) throw kGllBadCompressedData;
         if (width <= 0 || pitch < 0) throw kGllNoData;
@@ -431,12 +396,7 @@ int BmpDecoder::Save(int32_t mode, const void* pixels, int32_t width, int32_t he
             }
             end.Step(static_cast<int32_t>(i));
         }
-    } catch (EGllErrorCode thrown) {
-        code = thrown;
-    } catch (...) {
-        code = kGllNoData;
-    }
-    return code;
+    });
 }
 
 }  // namespace pmk

@@ -103,6 +103,15 @@ protected:
         pixels_ = nullptr;
         memorySize_ = 0;
     }
+    // Decode's ending: with outputs the caller takes the kept blocks over.
+    void HandOverKeptBlocks(void** infoOut, void** pixelsOut)
+    {
+        if (!infoOut) return;
+        *infoOut = info_;
+        *pixelsOut = pixels_;
+        info_ = nullptr;
+        pixels_ = nullptr;
+    }
 
     int32_t refCount_ = 0;
     void* info_ = nullptr;    // kept BITMAPINFO block, GlobalAlloc

@@ -8,6 +8,7 @@
 #include "graphics/ImageBase.h"
 #include "graphics/OzgStreams.h"
 #include "platform/files/GlobalMemory.h"
+#include "resources/DecoderProgress.h"
 
 namespace pmk {
 namespace {
@@ -18,22 +19,6 @@ constexpr size_t kPaletteBytes = 1024;
 bool HasSignature(const void* data, size_t size) {
     return data != nullptr && size >= 3 && std::memcmp(data, kSignature, 3) == 0;
 }
-
-// Finishes a progress bracket whatever the way out.
-struct ProgressEnd {
-    ImageProgressFunc progress;
-    void* context;
-    int32_t total = 0;
-    bool started = false;
-    ~ProgressEnd() {
-        if (progress && started) progress(total, total, context);
-    }
-    void Start(int32_t height) {
-        total = height;
-        started = true;
-        if (progress && progress(0, height, context) != 0) throw kGllCancelled;
-    }
-};
 
 // The streams of one picture, measured before anything is written: each must
 // yield exactly the units the picture holds.
@@ -254,13 +239,11 @@ int OzgDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** p
     if ((infoOut == nullptr) != (pixelsOut == nullptr)) return kGllMissingOutput;
     if (!HasSignature(data, size)) return kGllNotThisFormat;
     FreeImage();
-    ProgressEnd end{progress, progressContext};
-    int code = 0;
-    try {
+    DecoderProgress end{progress, progressContext};
+    const int code = CatchDecoderCode([&] {
         const auto* bytes = static_cast<const uint8_t*>(data);
         OzgHeader h;
-        code = ReadHeader(bytes, size, &h);
-        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        if (const int bad = ReadHeader(bytes, size, &h)) throw static_cast<EGllErrorCode>(bad);
         const size_t infoSize = h.depth == 8 ? 40 + kPaletteBytes : 44;
         const int32_t pitch = static_cast<int32_t>(RowPitch(h.width, h.depth));
         const uint32_t imageSize = static_cast<uint32_t>(int64_t{pitch} * h.height);
@@ -292,17 +275,8 @@ int OzgDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** p
             Check(OzgUnpackRgbTo32BottomUp(streams.first, stop, rows, h.width, h.height));
             Check(OzgUnpackAlphaTo32BottomUp(streams.second, stop, rows, h.width, h.height));
         }
-        if (infoOut) {
-            *infoOut = info_;
-            *pixelsOut = pixels_;
-            info_ = nullptr;
-            pixels_ = nullptr;
-        }
-    } catch (EGllErrorCode thrown) {
-        code = thrown;
-    } catch (...) {
-        code = kGllNoData;
-    }
+        HandOverKeptBlocks(infoOut, pixelsOut);
+    });
     if (code != 0) FreeImage();
     return code;
 }
@@ -313,14 +287,12 @@ int OzgDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
     if (!target) return kGllMissingOutput;
     if (!HasSignature(data, size)) return kGllNotThisFormat;
     FreeRecords();
-    ProgressEnd end{progress, progressContext};
-    int code = 0;
-    try {
+    DecoderProgress end{progress, progressContext};
+    const int code = CatchDecoderCode([&] {
         const auto* bytes = static_cast<const uint8_t*>(data);
         const uint8_t* stop = bytes + size;
         OzgHeader h;
-        code = ReadHeader(bytes, size, &h);
-        if (code != 0) throw static_cast<EGllErrorCode>(code);
+        if (const int bad = ReadHeader(bytes, size, &h)) throw static_cast<EGllErrorCode>(bad);
         end.Start(h.height);
         const Streams streams = MeasureStreams(bytes, size, h);
         const size_t units = size_t(h.width) * size_t(h.height);
@@ -355,11 +327,7 @@ int OzgDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
                                  : OzgUnpackRgbToGrayPitched(streams.first, stop, bits, h.width, pitch, units));
             }
         }
-    } catch (EGllErrorCode thrown) {
-        code = thrown;
-    } catch (...) {
-        code = kGllNoData;
-    }
+    });
     if (code != 0) FreeRecords();
     return code;
 }
