@@ -150,18 +150,32 @@ void SoundBuffer::CancelFade() {
 
 // ---- fade tasks ----
 
+void SoundBufferFadeTask::MarkStart(uint32_t now) {
+  if (!firstRun_) return;
+  firstRun_ = false;
+  start_ = now;
+  saved_ = buffer_->volume_;
+}
+
+void SoundBufferFadeTask::Finish() {
+  LockGuard guard(buffer_->lock_);
+  if (buffer_->fadeState_ != state_) return;  // acts once
+  if (!firstRun_) {
+    if (buffer_->volume_ != saved_) buffer_->SetVolume(saved_);
+  } else {
+    buffer_->ApplyStoredVolume();
+  }
+  buffer_->fadeState_ = 0;
+}
+
 int SoundBufferFadeInTask::Update(uint32_t now) {
   LockGuard guard(buffer_->lock_);
-  if (buffer_->fadeState_ != 1) return 1;
+  if (buffer_->fadeState_ != state_) return 1;
   if (!buffer_->IsPlaying(nullptr, nullptr)) {
     Finish();
     return 1;
   }
-  if (firstRun_) {
-    firstRun_ = false;
-    start_ = now;
-    saved_ = buffer_->volume_;
-  }
+  MarkStart(now);
   int v = int(uint32_t((now - start_) * uint32_t(saved_)) / duration_);
   if (v == buffer_->volume_) return 0;
   if (v >= saved_) {
@@ -172,31 +186,16 @@ int SoundBufferFadeInTask::Update(uint32_t now) {
   return 0;
 }
 
-void SoundBufferFadeInTask::Finish() {
-  LockGuard guard(buffer_->lock_);
-  if (buffer_->fadeState_ != 1) return;  // acts once
-  if (!firstRun_) {
-    if (buffer_->volume_ != saved_) buffer_->SetVolume(saved_);
-  } else {
-    buffer_->ApplyStoredVolume();
-  }
-  buffer_->fadeState_ = 0;
-}
-
 int SoundBufferFadeOutTask::Update(uint32_t now) {
   LockGuard guard(buffer_->lock_);
-  if (buffer_->fadeState_ != 2) return 1;
+  if (buffer_->fadeState_ != state_) return 1;
   if (!buffer_->IsPlaying(nullptr, nullptr)) {
     buffer_->SetVolume(0);
     buffer_->Pause();
     Finish();
     return 1;
   }
-  if (firstRun_) {
-    firstRun_ = false;
-    start_ = now;
-    saved_ = buffer_->volume_;
-  }
+  MarkStart(now);
   int64_t v = saved_ - int64_t(uint64_t(now - start_) * uint32_t(saved_) / duration_);
   if (v == buffer_->volume_) return 0;
   if (v <= 0) {
@@ -207,17 +206,6 @@ int SoundBufferFadeOutTask::Update(uint32_t now) {
   }
   buffer_->SetVolume(int(v));
   return 0;
-}
-
-void SoundBufferFadeOutTask::Finish() {
-  LockGuard guard(buffer_->lock_);
-  if (buffer_->fadeState_ != 2) return;
-  if (!firstRun_) {
-    if (buffer_->volume_ != saved_) buffer_->SetVolume(saved_);
-  } else {
-    buffer_->ApplyStoredVolume();
-  }
-  buffer_->fadeState_ = 0;
 }
 
 }  // namespace pmk

@@ -64,6 +64,7 @@ class SoundBuffer {
   int PauseCount() const { return pauseCount_; }
 
  protected:
+  friend class SoundBufferFadeTask;
   friend class SoundBufferFadeInTask;
   friend class SoundBufferFadeOutTask;
 
