@@ -6,6 +6,7 @@
 
 #include "framework/TimerTaskList.h"
 #include "media/SoundBufferFadeTask.h"
+#include "media/SoundDevice.h"
 
 namespace pmk {
 
@@ -146,6 +147,18 @@ void SoundBuffer::CancelFade() {
   LockGuard guard(lock_);
   if (fadeState_ != 0 && fadeTask_ && fadeList_) fadeList_->Kill(fadeTask_);
   fadeState_ = 0;
+}
+
+int SoundBuffer::StopHardware() {
+  if (gSoundDevice) gSoundDevice->PlaySilenceIfPlaying(buffer_);
+  return FAILED(buffer_->Stop()) ? 2 : 0;
+}
+
+int SoundBuffer::PauseHardware() {
+  uint32_t status = 0;
+  buffer_->GetStatus(&status);
+  if (!(status & DSBSTATUS_PLAYING)) return 3;
+  return StopHardware();
 }
 
 // ---- fade tasks ----

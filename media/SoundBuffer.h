@@ -70,6 +70,10 @@ class SoundBuffer {
 
   // Sends the attenuation of the stored volume to the buffer.
   void ApplyStoredVolume();
+  // Silences the hardware buffer if it plays, then stops it: 0; 2 the stop failed.
+  int StopHardware();
+  // The first pause of a sound: 0; 3 the hardware buffer is not playing; 2 the stop failed.
+  int PauseHardware();
 
   platform::IDirectSoundBuffer* buffer_ = nullptr;
   int volume_ = 256;

@@ -175,7 +175,7 @@ int StaticSoundBuffer::PlayWithFlags(uint32_t flags) {
   return FAILED(hr) ? 2 : 0;
 }
 
-int StaticSoundBuffer::Play() {
+int StaticSoundBuffer::StartPlaying(uint8_t mode) {
   if (!buffer_) return 1;
   if (positionSet_) {
     positionSet_ = false;
@@ -183,33 +183,20 @@ int StaticSoundBuffer::Play() {
     if (playMode_ != 0) buffer_->Stop();
     buffer_->SetCurrentPosition(0);
   }
-  playMode_ = 1;
+  playMode_ = mode;
   pauseCount_ = 0;
-  return PlayWithFlags(0);
+  return PlayWithFlags(mode == 2 ? DSBPLAY_LOOPING : 0);
 }
 
-int StaticSoundBuffer::PlayLoop() {
-  if (!buffer_) return 1;
-  if (positionSet_) {
-    positionSet_ = false;
-  } else {
-    if (playMode_ != 0) buffer_->Stop();
-    buffer_->SetCurrentPosition(0);
-  }
-  playMode_ = 2;
-  pauseCount_ = 0;
-  return PlayWithFlags(DSBPLAY_LOOPING);
-}
+int StaticSoundBuffer::Play() { return StartPlaying(1); }
+
+int StaticSoundBuffer::PlayLoop() { return StartPlaying(2); }
 
 int StaticSoundBuffer::Pause() {
   if (!buffer_) return 1;
   if (playMode_ == 0) return 2;
   if (pauseCount_ == 0) {
-    uint32_t status = 0;
-    buffer_->GetStatus(&status);
-    if (!(status & DSBSTATUS_PLAYING)) return 3;
-    if (gSoundDevice) gSoundDevice->PlaySilenceIfPlaying(buffer_);
-    if (FAILED(buffer_->Stop())) return 2;
+    if (const int r = PauseHardware()) return r;
   }
   ++pauseCount_;
   return 0;
@@ -226,8 +213,7 @@ int StaticSoundBuffer::Resume() {
 
 int StaticSoundBuffer::Stop() {
   if (!buffer_) return 1;
-  if (gSoundDevice) gSoundDevice->PlaySilenceIfPlaying(buffer_);
-  int r = FAILED(buffer_->Stop()) ? 2 : 0;
+  int r = StopHardware();
   buffer_->SetCurrentPosition(0);
   positionSet_ = false;
   playMode_ = 0;

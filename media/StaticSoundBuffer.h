@@ -56,6 +56,8 @@ class StaticSoundBuffer : public SoundBuffer {
 
  private:
   int PlayWithFlags(uint32_t flags);
+  // Play (mode 1) and PlayLoop (mode 2): from a set position, else from the start.
+  int StartPlaying(uint8_t mode);
   int OpenInner(const char* name, int dataMode);
 
   std::string name_;  // resolved path; empty while closed or for a duplicate

@@ -189,11 +189,7 @@ int StreamingSoundBuffer::Pause() {
   LockGuard guard(lock_);
   if (!buffer_) return 1;
   if (pauseCount_ == 0) {
-    uint32_t status = 0;
-    buffer_->GetStatus(&status);
-    if (!(status & DSBSTATUS_PLAYING)) return 3;
-    if (gSoundDevice) gSoundDevice->PlaySilenceIfPlaying(buffer_);
-    if (FAILED(buffer_->Stop())) return 2;
+    if (const int r = PauseHardware()) return r;
   }
   ++pauseCount_;
   return 0;
@@ -233,8 +229,7 @@ int StreamingSoundBuffer::StopBuffer() { return StopBufferImpl(false); }
 int StreamingSoundBuffer::StopBufferImpl(bool fromFeeder) {
   LockGuard guard(lock_);
   if (!buffer_) return 1;
-  if (gSoundDevice) gSoundDevice->PlaySilenceIfPlaying(buffer_);
-  int r = FAILED(buffer_->Stop()) ? 2 : 0;
+  int r = StopHardware();
   buffer_->SetCurrentPosition(0);
   if (first_) first_->SeekMs(0);
   if (second_) second_->SeekMs(0);
