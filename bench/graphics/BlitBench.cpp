@@ -12,30 +12,16 @@
 #include <functional>
 #include <random>
 
+#include "bench/BenchSupport.h"
 #include "framework/CpuInfo.h"
 #include "graphics/ImageSurface.h"
 
 namespace pmk {
 namespace {
 
-// Best of several timed batches, in seconds per call.
+// Short operations: small batches, many rounds.
 double SecondsPerCall(const std::function<void()>& op) {
-    using Clock = std::chrono::steady_clock;
-    op();
-    int reps = 1;
-    for (;;) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) op();
-        if (Clock::now() - t0 > std::chrono::milliseconds(5) || reps > (1 << 20)) break;
-        reps *= 2;
-    }
-    double best = 1e30;
-    for (int round = 0; round < 7; ++round) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) op();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / reps);
-    }
-    return best;
+    return bench::SecondsPerCall(op, {std::chrono::milliseconds(5), 1 << 20, 7});
 }
 
 enum class Op { Copy, KeyedCopy, Palette, Fill, Stretch };

@@ -10,30 +10,16 @@
 #include <functional>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "resources/OzgDecoder.h"
 #include "tests/support/OzgWriter.h"
 
 namespace pmk {
 namespace {
 
-// Best of several timed batches, in seconds per call.
+// Whole-picture decodes: longer batches, fewer rounds.
 double SecondsPerCall(const std::function<void()>& op) {
-    using Clock = std::chrono::steady_clock;
-    op();
-    int reps = 1;
-    for (;;) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) op();
-        if (Clock::now() - t0 > std::chrono::milliseconds(20) || reps > (1 << 16)) break;
-        reps *= 2;
-    }
-    double best = 1e30;
-    for (int round = 0; round < 5; ++round) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) op();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / reps);
-    }
-    return best;
+    return bench::SecondsPerCall(op, {std::chrono::milliseconds(20), 1 << 16, 5});
 }
 
 constexpr int kW = 1024, kH = 576;
