@@ -29,10 +29,7 @@ uint32_t Packed(int r, int g, int b) {
 
 DibSurface::~DibSurface() { Destroy(); }
 
-uint8_t* DibSurface::GetRowPointer(int32_t y) const {
-    if (!bits_ || static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_)) return nullptr;
-    return bits_ + static_cast<ptrdiff_t>(y) * pitch_;
-}
+uint8_t* DibSurface::GetRowPointer(int32_t y) const { return RowOf(bits_, y); }
 
 int DibSurface::Create(int32_t width, int32_t height, int bpp, int useDibSection) {
     Destroy();
@@ -59,10 +56,7 @@ int DibSurface::Create(int32_t width, int32_t height, int bpp, int useDibSection
         bits_ = heapBlock_;
     }
     bpp_ = bits;
-    width_ = width;
-    height_ = height;
-    pitch_ = static_cast<int32_t>(pitch);
-    clip_ = Rect{0, 0, width, height};
+    SetLayout(width, height, pitch);
     return 0;
 }
 
@@ -91,10 +85,7 @@ int DibSurface::Resize(int32_t width, int32_t height) {
     if (hasDc_) return Create(width, height, bpp_, 1);
     const int64_t pitch = RowPitch(width, bpp_);
     if (pitch <= kMaxImageBytes && pitch * height + 7 <= int64_t{heapBlockSize_}) {
-        width_ = width;
-        height_ = height;
-        pitch_ = static_cast<int32_t>(pitch);
-        clip_ = Rect{0, 0, width, height};
+        SetLayout(width, height, pitch);
         return 0;
     }
     return Create(width, height, bpp_, 0);
@@ -207,11 +198,6 @@ int DibSurface::SetColorKey(int r, int g, int b) {
 int DibSurface::SetColorKeyFromPixel(int32_t x, int32_t y) {
     colorKey_ = GetPixel(x, y);
     return colorKey_ == kNoColorKey ? 1 : 0;
-}
-
-int DibSurface::ClearColorKey() {
-    colorKey_ = kNoColorKey;
-    return 0;
 }
 
 }  // namespace pmk

@@ -21,8 +21,6 @@ public:
     // 8-bit: the first palette index of that colour (none when absent); else the packed colour.
     int SetColorKey(int r, int g, int b) override;
     int SetColorKeyFromPixel(int32_t x, int32_t y) override;
-    int ClearColorKey() override;
-    int Restore(uint8_t onlyIfLost) override { return 0; }
     // 0 ok; 1 no pixels or a size not positive; else Create's result. Pixels are not converted.
     virtual int Resize(int32_t width, int32_t height);
 

@@ -1,6 +1,7 @@
 #include "graphics/ImageBase.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace pmk {
 
@@ -23,6 +24,23 @@ bool ClipRectImage::SetClipRect(const Rect* rect) {
     clip_ = Rect{std::max(rect->left, 0), std::max(rect->top, 0), std::min(rect->right, width_),
                  std::min(rect->bottom, height_)};
     return true;
+}
+
+int ClipRectImage::ClearColorKey() {
+    colorKey_ = kNoColorKey;
+    return 0;
+}
+
+void ClipRectImage::SetLayout(int32_t width, int32_t height, int64_t pitch) {
+    width_ = width;
+    height_ = height;
+    pitch_ = static_cast<int32_t>(pitch);
+    clip_ = Rect{0, 0, width, height};
+}
+
+uint8_t* ClipRectImage::RowOf(uint8_t* block, int32_t y) const {
+    if (!block || static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_)) return nullptr;
+    return block + static_cast<ptrdiff_t>(y) * pitch_;
 }
 
 bool ClipRectImage::ClipToClipRect(Rect* r) const {

@@ -59,11 +59,21 @@ protected:
     uint32_t ownerTag_ = 0;
 };
 
-// Holds the clip-rect behaviour shared by the memory images.
+// Holds what the memory images share: the clip rect, the row layout and the
+// key reset.
 class ClipRectImage : public ImageBase {
 public:
     bool SetClipRect(const Rect* rect) override;
     bool ClipToClipRect(Rect* rect) const override;
+    int ClearColorKey() override;
+    int Restore(uint8_t onlyIfLost) override { return 0; }
+
+protected:
+    // Takes the size and pitch; the clip rect becomes the whole image.
+    void SetLayout(int32_t width, int32_t height, int64_t pitch);
+    // Row y of block at the current pitch; null without a block or when y
+    // taken unsigned is not below the height.
+    uint8_t* RowOf(uint8_t* block, int32_t y) const;
 };
 
 // Pitch of a row of width pixels, padded to 4 bytes, in 64 bits; images whose

@@ -7,10 +7,7 @@ namespace pmk {
 
 PixelBuffer::~PixelBuffer() { Destroy(); }
 
-uint8_t* PixelBuffer::GetRowPointer(int32_t y) const {
-    if (!pixels_ || static_cast<uint32_t>(y) >= static_cast<uint32_t>(height_)) return nullptr;
-    return pixels_ + static_cast<ptrdiff_t>(y) * pitch_;
-}
+uint8_t* PixelBuffer::GetRowPointer(int32_t y) const { return RowOf(pixels_, y); }
 
 void PixelBuffer::Destroy() {
     delete[] pixels_;
@@ -30,10 +27,7 @@ int PixelBuffer::Create(int32_t width, int32_t height, int bpp) {
     if (!pixels_) return 2;
     blockSize_ = static_cast<uint32_t>(pitch * height);
     bpp_ = bits;
-    width_ = width;
-    height_ = height;
-    pitch_ = static_cast<int32_t>(pitch);
-    clip_ = Rect{0, 0, width, height};
+    SetLayout(width, height, pitch);
     return 0;
 }
 
@@ -42,10 +36,7 @@ int PixelBuffer::Resize(int32_t width, int32_t height) {
     if (width == width_ && height == height_) return 0;
     const int64_t pitch = RowPitch(width, bpp_);
     if (pitch > kMaxImageBytes || pitch * height > int64_t{blockSize_}) return Create(width, height, bpp_);
-    width_ = width;
-    height_ = height;
-    pitch_ = static_cast<int32_t>(pitch);
-    clip_ = Rect{0, 0, width, height};
+    SetLayout(width, height, pitch);
     return 0;
 }
 
@@ -83,11 +74,6 @@ int PixelBuffer::SetColorKey(int r, int g, int b) {
 int PixelBuffer::SetColorKeyFromPixel(int32_t x, int32_t y) {
     colorKey_ = GetPixel(x, y);
     return colorKey_ == kNoColorKey ? 1 : 0;
-}
-
-int PixelBuffer::ClearColorKey() {
-    colorKey_ = kNoColorKey;
-    return 0;
 }
 
 }  // namespace pmk

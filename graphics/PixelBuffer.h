@@ -22,8 +22,6 @@ public:
     // 8-bit: r's low byte; 16-bit: the R5G6B5 word; 32-bit: 0x00RRGGBB; other depths keep the key.
     int SetColorKey(int r, int g, int b) override;
     int SetColorKeyFromPixel(int32_t x, int32_t y) override;
-    int ClearColorKey() override;
-    int Restore(uint8_t onlyIfLost) override { return 0; }
     // 0 ok; 1 no pixels or a size not positive; else Create's result. Contents are not kept.
     virtual int Resize(int32_t width, int32_t height);
 
