@@ -3,19 +3,14 @@
 
 #include <cstdint>
 
+#include "framework/RefCounted.h"
 #include "platform/dsound/WaveFormat.h"
 
 namespace pmk {
 
-// Shared between a sound buffer and whoever opened it: the count is extra
-// claims, 0 meaning one owner; Release drops a claim or deletes at 0.
-class SoundDecoder {
+// Shared between a sound buffer and whoever opened it.
+class SoundDecoder : public RefCounted {
  public:
-  SoundDecoder() = default;
-  SoundDecoder(const SoundDecoder&) = delete;
-  SoundDecoder& operator=(const SoundDecoder&) = delete;
-  virtual ~SoundDecoder() = default;
-
   virtual uint32_t GetLengthMs() = 0;
   // Total PCM bytes.
   virtual uint32_t GetDataSize() = 0;
@@ -28,19 +23,6 @@ class SoundDecoder {
   virtual uint32_t Read(void* buffer, uint32_t bytes) = 0;
   // Valid as long as the decoder lives.
   virtual const platform::WAVEFORMATEX* GetFormat() = 0;
-
-  void AddRef() { ++refCount_; }
-  void Release() {
-    if (refCount_ == 0) {
-      delete this;
-    } else {
-      --refCount_;
-    }
-  }
-  int RefCount() const { return refCount_; }
-
- private:
-  int refCount_ = 0;
 };
 
 }  // namespace pmk

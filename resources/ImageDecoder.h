@@ -1,9 +1,10 @@
 #pragma once
 // An image decoder: the object of an image plug-in entry, built in (OZG, BMP)
 // or handed out by a *.GLL module. Callers reach it only through these
-// virtual operations.
+// virtual operations. Its first claim is the plug-in manager's.
 #include <cstdint>
 
+#include "framework/RefCounted.h"
 #include "platform/files/GlobalMemory.h"
 
 namespace pmk {
@@ -37,12 +38,9 @@ using ImageProgressFunc = int (*)(int32_t position, int32_t total, void* context
 using ImageWriteFunc = int (*)(const void* bytes, uint32_t count, void* context);
 }
 
-class ImageDecoder {
+class ImageDecoder : public RefCounted {
 public:
-    ImageDecoder() = default;
-    ImageDecoder(const ImageDecoder&) = delete;
-    ImageDecoder& operator=(const ImageDecoder&) = delete;
-    virtual ~ImageDecoder() { FreeKeptBlocks(); }
+    ~ImageDecoder() override { FreeKeptBlocks(); }
 
     // True when the data is this decoder's format; path may be null.
     virtual bool IsSupported(const void* data, uint32_t size, const char* path) = 0;
@@ -75,18 +73,6 @@ public:
     virtual int Reserved3() { return -2; }
     virtual int Reserved4(intptr_t) { return -2; }
 
-    // Extra claims besides the first owner (the plug-in manager): 0 means one.
-    void AddRef() { ++refCount_; }
-    // Drops a claim, or destroys the decoder when it was the last.
-    void Release()
-    {
-        if (refCount_ == 0) {
-            delete this;
-        } else {
-            --refCount_;
-        }
-    }
-    int32_t RefCount() const { return refCount_; }
     // The size and row pitch of the last decoded image, kept after its blocks
     // were handed over.
     uint32_t MemorySize() const { return memorySize_; }
@@ -113,7 +99,6 @@ protected:
         pixels_ = nullptr;
     }
 
-    int32_t refCount_ = 0;
     void* info_ = nullptr;    // kept BITMAPINFO block, GlobalAlloc
     void* pixels_ = nullptr;  // kept pixel rows, GlobalAlloc
     uint32_t memorySize_ = 0;
