@@ -162,6 +162,16 @@ int ImageLoaderManager::LoadMemory(const void* data, uint32_t size, ImageTargetR
     if (decoder == nullptr) {
         return 1;
     }
+    return LoadWithDecoder(decoder, data, size, target, failure, context, want8Bit, progress, progressContext, path,
+                           offsetX, offsetY, extraData, extraSize);
+}
+
+int ImageLoaderManager::LoadWithDecoder(ImageDecoder* decoder, const void* data, uint32_t size,
+                                        ImageTargetRequestFunc target, ImageFailureFunc failure, void* context,
+                                        bool want8Bit, ImageProgressFunc progress, void* progressContext,
+                                        const char* path, int32_t* offsetX, int32_t* offsetY, uint8_t** extraData,
+                                        int32_t* extraSize)
+{
     TargetRelay relay{target, context, false};
     const int result = decoder->Load(data, size, target != nullptr ? &RelayTarget : nullptr, &relay, want8Bit,
                                      progress, progressContext);
@@ -188,23 +198,11 @@ int ImageLoaderManager::LoadFile(const char* name, ImageTargetRequestFunc target
     const void* data = file.GetData();
     const uint32_t size = file.GetSize();
     const char* path = file.GetPath();
+    // The decoder the name points at first; on any failure, the one that claims the content.
     ImageDecoder* decoder = FindByExtension(name, false);
-    if (decoder != nullptr) {
-        TargetRelay relay{target, context, false};
-        const int result = decoder->Load(data, size, target != nullptr ? &RelayTarget : nullptr, &relay, want8Bit,
-                                         progress, progressContext);
-        if (result == 0) {
-            FillOutputs(decoder, offsetX, offsetY, extraData, extraSize);
-            return 0;
-        }
-        if (result == -2) {
-            if (LoadThroughDecode(data, size, decoder, target, failure, context, want8Bit, path, offsetX, offsetY,
-                                  extraData, extraSize) == 0) {
-                return 0;
-            }
-        } else {
-            NotifyFailure(failure, relay);
-        }
+    if (decoder != nullptr && LoadWithDecoder(decoder, data, size, target, failure, context, want8Bit, progress,
+                                              progressContext, path, offsetX, offsetY, extraData, extraSize) == 0) {
+        return 0;
     }
     return LoadMemory(data, size, target, failure, context, want8Bit, progress, progressContext, path, offsetX,
                       offsetY, extraData, extraSize);

@@ -95,6 +95,13 @@ public:
     const ImageCache& Cache() const { return cache_; }
 
 protected:
+    // Load through one decoder, or Decode and convert when it sends the caller
+    // there: 0 loaded; 1 the decoder failed (the failure callback told);
+    // otherwise LoadThroughDecode's result.
+    int LoadWithDecoder(ImageDecoder* decoder, const void* data, uint32_t size, ImageTargetRequestFunc target,
+                        ImageFailureFunc failure, void* context, bool want8Bit, ImageProgressFunc progress,
+                        void* progressContext, const char* path, int32_t* offsetX, int32_t* offsetY,
+                        uint8_t** extraData, int32_t* extraSize);
     // Decode, then convert into the caller's target.
     int LoadThroughDecode(const void* data, uint32_t size, ImageDecoder* decoder, ImageTargetRequestFunc target,
                           ImageFailureFunc failure, void* context, bool want8Bit, const char* path,
