@@ -21,7 +21,7 @@ int FileStream::Attach(platform::HFILE handle) {
 
 int FileStream::Seek(uint32_t offset) {
     if (handle_ == platform::HFILE_ERROR) return 2;
-    position_ = offset < size_ ? offset : size_;
+    MoveTo(offset);
     int32_t high = 0;
     return platform::SetFilePointer(handle_, static_cast<int32_t>(position_), &high, platform::FILE_BEGIN) ==
                    platform::INVALID_SET_FILE_POINTER
@@ -31,11 +31,9 @@ int FileStream::Seek(uint32_t offset) {
 
 int FileStream::SeekRelative(int32_t delta) {
     if (handle_ == platform::HFILE_ERROR) return 2;
-    int64_t target = static_cast<int64_t>(position_) + delta;
-    if (target < 0) target = 0;
-    if (target > size_) target = size_;
-    int32_t move = static_cast<int32_t>(target - position_);
-    position_ = static_cast<uint32_t>(target);
+    const uint32_t before = position_;
+    MoveBy(delta);
+    const int32_t move = static_cast<int32_t>(int64_t{position_} - before);
     return platform::SetFilePointer(handle_, move, nullptr, platform::FILE_CURRENT) ==
                    platform::INVALID_SET_FILE_POINTER
                ? 1

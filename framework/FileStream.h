@@ -5,7 +5,7 @@
 
 namespace pmk {
 
-class FileStream : public StreamBase {
+class FileStream : public SizedStream {
 public:
     FileStream() = default;
     ~FileStream() override;
@@ -14,9 +14,6 @@ public:
     // (the handle stays attached with size 0); else 0.
     int Attach(platform::HFILE handle);
 
-    uint32_t GetSize() override { return size_; }
-    uint32_t Tell() override { return position_; }
-    bool IsEof() override { return position_ == size_; }
     int Seek(uint32_t offset) override;
     int SeekRelative(int32_t delta) override;
     int SeekFromEnd(uint32_t distance) override;
@@ -24,8 +21,6 @@ public:
 
 private:
     platform::HFILE handle_ = platform::HFILE_ERROR;
-    uint32_t size_ = 0;
-    uint32_t position_ = 0;
 };
 
 }  // namespace pmk

@@ -5,7 +5,7 @@
 
 namespace pmk {
 
-class MemoryStream : public StreamBase {
+class MemoryStream : public SizedStream {
 public:
     MemoryStream() = default;
     ~MemoryStream() override;
@@ -13,9 +13,6 @@ public:
     // Takes the block; 10 when one is already attached.
     int Attach(void* block, uint32_t size);
 
-    uint32_t GetSize() override { return size_; }
-    uint32_t Tell() override { return offset_; }
-    bool IsEof() override { return offset_ == size_; }
     int Seek(uint32_t offset) override;
     int SeekRelative(int32_t delta) override;
     int SeekFromEnd(uint32_t distance) override;
@@ -23,10 +20,9 @@ public:
     void* GetData(bool detach) override;
 
 private:
-    // The position is an offset, never a pointer outside the block.
+    // Read at block_ + position_: the position is an offset, never a pointer
+    // outside the block.
     unsigned char* block_ = nullptr;
-    uint32_t offset_ = 0;
-    uint32_t size_ = 0;
 };
 
 }  // namespace pmk

@@ -43,4 +43,25 @@ private:
     std::atomic<int32_t> refCount_{0};
 };
 
+// A stream that keeps its own size and position (0..size); the seeks move the
+// position through the helpers below, which clamp it alike for every kind.
+class SizedStream : public StreamBase {
+public:
+    uint32_t GetSize() override { return size_; }
+    uint32_t Tell() override { return position_; }
+    bool IsEof() override { return position_ == size_; }
+
+protected:
+    void MoveTo(uint32_t offset) { position_ = offset < size_ ? offset : size_; }
+    void MoveBy(int32_t delta)
+    {
+        const int64_t target = int64_t{position_} + delta;
+        position_ = static_cast<uint32_t>(target < 0 ? 0 : target > size_ ? size_ : target);
+    }
+    void MoveBackFromEnd(uint32_t distance) { position_ = distance > size_ ? 0 : size_ - distance; }
+
+    uint32_t size_ = 0;
+    uint32_t position_ = 0;
+};
+
 }  // namespace pmk

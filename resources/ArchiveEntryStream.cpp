@@ -39,18 +39,17 @@ int ArchiveEntryStream::PositionFile() {
 }
 
 int ArchiveEntryStream::Seek(uint32_t offset) {
-    position_ = std::min(offset, size_);
+    MoveTo(offset);
     return PositionFile();
 }
 
 int ArchiveEntryStream::SeekRelative(int32_t delta) {
-    int64_t target = static_cast<int64_t>(position_) + delta;
-    position_ = static_cast<uint32_t>(std::clamp<int64_t>(target, 0, size_));
+    MoveBy(delta);
     return PositionFile();
 }
 
 int ArchiveEntryStream::SeekFromEnd(uint32_t distance) {
-    position_ = distance > size_ ? 0 : size_ - distance;
+    MoveBackFromEnd(distance);
     return PositionFile();
 }
 

@@ -15,7 +15,7 @@ namespace pmk {
 // In place: each byte b becomes (low half of b ^ 0xB3) << 4 | high half of (b ^ 0xE1).
 void UnscrambleEntryBytes(uint8_t* data, size_t count);
 
-class ArchiveEntryStream : public StreamBase {
+class ArchiveEntryStream : public SizedStream {
 public:
     ArchiveEntryStream() = default;
     ~ArchiveEntryStream() override;
@@ -27,9 +27,6 @@ public:
     bool Setup(platform::HFILE handle, uint64_t dataOffset, uint32_t size, std::unique_ptr<uint8_t[]> head,
                uint16_t headLength, bool scrambled);
 
-    uint32_t GetSize() override { return size_; }
-    uint32_t Tell() override { return position_; }
-    bool IsEof() override { return position_ == size_; }
     // 0, or 1 when the file cannot be positioned (the position has moved all the same).
     int Seek(uint32_t offset) override;
     int SeekRelative(int32_t delta) override;
@@ -40,9 +37,7 @@ private:
     int PositionFile();
 
     platform::HFILE handle_ = platform::HFILE_ERROR;
-    uint32_t position_ = 0;
     uint64_t dataOffset_ = 0;
-    uint32_t size_ = 0;
     std::unique_ptr<uint8_t[]> head_;
     uint16_t headLength_ = 0;
     bool scrambled_ = false;
