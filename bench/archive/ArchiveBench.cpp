@@ -16,6 +16,7 @@
 #include "platform/files/PathModel.h"
 #include "resources/QvkArchive.h"
 #include "tests/support/QvkWriter.h"
+#include "tests/support/TestBytes.h"
 
 namespace {
 
@@ -32,15 +33,6 @@ struct Set {
     std::string plain;
     std::vector<uint32_t> sizes;
 };
-
-std::vector<uint8_t> Noise(size_t n, uint32_t seed) {
-    std::vector<uint8_t> out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 16);
-    }
-    return out;
-}
 
 // Script-like text, so packing pays.
 std::vector<uint8_t> Script(size_t n, uint32_t seed) {

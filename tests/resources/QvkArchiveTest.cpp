@@ -13,6 +13,7 @@
 #include "resources/QvkArchive.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TestBytes.h"
 
 namespace {
 
@@ -20,18 +21,6 @@ using namespace pmk;
 using namespace pmk::testsupport;
 
 using Bytes = std::vector<uint8_t>;
-
-Bytes Text(const std::string& s) { return Bytes(s.begin(), s.end()); }
-
-// Bytes that do not repeat, so a misplaced or mis-descrambled byte shows.
-Bytes Noise(size_t n, uint32_t seed) {
-    Bytes out(n);
-    for (auto& b : out) {
-        seed = seed * 1103515245u + 12345u;
-        b = static_cast<uint8_t>(seed >> 16);
-    }
-    return out;
-}
 
 Bytes WithPrefix(const std::string& prefix, const Bytes& rest) {
     Bytes out = Text(prefix);
