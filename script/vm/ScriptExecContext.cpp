@@ -152,6 +152,22 @@ int ScriptExecContext::Interpret() {
         pc += 12;                                                      \
         PMK_NEXT;                                                      \
     }
+// Copies the word at the address held in slot_ to the operand-2 address,
+// all three checked.
+#define PMK_MOVE_THROUGH(label, slot_)                                 \
+    label : {                                                          \
+        PMK_NEED(3);                                                   \
+        const int32_t x = PMK_OPERAND(1);                              \
+        const uint32_t slot = (slot_);                                 \
+        PMK_ADDR(slot);                                                \
+        const uint32_t src = PMK_U(PMK_RD(slot));                      \
+        const uint32_t d = PMK_U(PMK_OPERAND(2));                      \
+        PMK_ADDR(src);                                                 \
+        PMK_ADDR(d);                                                   \
+        PMK_WR(d, PMK_RD(src));                                        \
+        pc += 12;                                                      \
+        PMK_NEXT;                                                      \
+    }
 #define PMK_POP(into)                                                  \
     do {                                                               \
         if (sp - sb < 4) PMK_FAIL(ScriptFault::kStackUnderflow);       \
@@ -368,30 +384,8 @@ op34: {  // store a value in a stack slot
     PMK_MOVE(op35, sp - PMK_U(x), PMK_U(y))
     PMK_MOVE(op36, PMK_U(x), sp - PMK_U(y))
     PMK_MOVE(op37, sp - PMK_U(x), sp - PMK_U(y))
-op38: {  // through the address in a stack slot
-    PMK_NEED(3);
-    const uint32_t slot = sp - PMK_U(PMK_OPERAND(1));
-    PMK_ADDR(slot);
-    const uint32_t src = PMK_U(PMK_RD(slot));
-    const uint32_t d = PMK_U(PMK_OPERAND(2));
-    PMK_ADDR(src);
-    PMK_ADDR(d);
-    PMK_WR(d, PMK_RD(src));
-    pc += 12;
-    PMK_NEXT;
-}
-op39: {  // through the address in a word
-    PMK_NEED(3);
-    const uint32_t p = PMK_U(PMK_OPERAND(1));
-    PMK_ADDR(p);
-    const uint32_t src = PMK_U(PMK_RD(p));
-    const uint32_t d = PMK_U(PMK_OPERAND(2));
-    PMK_ADDR(src);
-    PMK_ADDR(d);
-    PMK_WR(d, PMK_RD(src));
-    pc += 12;
-    PMK_NEXT;
-}
+    PMK_MOVE_THROUGH(op38, sp - PMK_U(x))  // through the address in a stack slot
+    PMK_MOVE_THROUGH(op39, PMK_U(x))       // through the address in a word
 op40: {  // address of a stack slot
     PMK_NEED(3);
     const uint32_t d = PMK_U(PMK_OPERAND(2));
@@ -420,6 +414,7 @@ op40: {  // address of a stack slot
 #undef PMK_NEXT
 #undef PMK_BINARY
 #undef PMK_MOVE
+#undef PMK_MOVE_THROUGH
 #undef PMK_POP
 #undef PMK_PUSH
 
