@@ -20,6 +20,12 @@ int SoundFadeTask::Done() {
   return 1;
 }
 
+bool SoundFadeTask::FinishOnce() {
+  if (done_ == 2 || !manager_) return false;
+  done_ = 2;
+  return true;
+}
+
 namespace {
 
 // Scales a span by elapsed / duration in 64 bits (no overflow, truncating).
@@ -37,6 +43,13 @@ void LeaveChannel(SoundManager* m, int index, TaskBase* task) {
   SoundChannel* c = m->GetChannel(index);
   if (c && c->fadeTask == task) c->fadeTask = nullptr;
   task->DetachOwnerLink();
+}
+
+// A fade's end that leaves the channel playing: its volume, no tag, no fade.
+void SettleChannel(SoundManager* m, int index, int volume, TaskBase* task) {
+  m->SetChannelVolume(index, volume, -1);
+  m->SetChannelTag(index, 0);
+  LeaveChannel(m, index, task);
 }
 
 void EnterChannel(SoundManager* m, int index, TaskBase* task, uint8_t tag) {
@@ -65,17 +78,15 @@ int BgmVolumeFadeTask::Start(TimerTaskList* list, SoundManager* manager, BgmPlay
 }
 
 int BgmVolumeFadeTask::Update(uint32_t now) {
-  uint32_t t = Elapsed(now);
-  if (player_->IsPlaying(nullptr, nullptr) && t < duration_) {
-    manager_->SetBgmVolume(startVolume_ - Part(difference_, t, duration_), -1, true);
-    return 0;
-  }
-  return Done();
+  return Ramp(
+      now, duration_, [this] { return player_->IsPlaying(nullptr, nullptr); },
+      [this](uint32_t t) {
+        manager_->SetBgmVolume(startVolume_ - Part(difference_, t, duration_), -1, true);
+      });
 }
 
 void BgmVolumeFadeTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
+  if (!FinishOnce()) return;
   manager_->SetBgmVolume(target_, -1, true);
   manager_->musicFadeTag = 0;
 }
@@ -101,17 +112,15 @@ int BgmFadeInTask::Start(TimerTaskList* list, SoundManager* manager, BgmPlayer* 
 }
 
 int BgmFadeInTask::Update(uint32_t now) {
-  uint32_t t = Elapsed(now);
-  if (player_->IsPlaying(nullptr, nullptr) && t < duration_) {
-    manager_->SetBgmVolume(Part(target_, t, duration_), -1, true);
-    return 0;
-  }
-  return Done();
+  return Ramp(
+      now, duration_, [this] { return player_->IsPlaying(nullptr, nullptr); },
+      [this](uint32_t t) {
+        manager_->SetBgmVolume(Part(target_, t, duration_), -1, true);
+      });
 }
 
 void BgmFadeInTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
+  if (!FinishOnce()) return;
   manager_->SetBgmVolume(target_, -1, true);
   manager_->musicFadeTag = 0;
 }
@@ -133,17 +142,15 @@ int BgmFadeOutTask::Start(TimerTaskList* list, SoundManager* manager, BgmPlayer*
 }
 
 int BgmFadeOutTask::Update(uint32_t now) {
-  uint32_t t = Elapsed(now);
-  if (player_->IsPlaying(nullptr, nullptr) && t < duration_) {
-    manager_->SetBgmVolume(startVolume_ - Part(startVolume_, t, duration_), -1, true);
-    return 0;
-  }
-  return Done();
+  return Ramp(
+      now, duration_, [this] { return player_->IsPlaying(nullptr, nullptr); },
+      [this](uint32_t t) {
+        manager_->SetBgmVolume(startVolume_ - Part(startVolume_, t, duration_), -1, true);
+      });
 }
 
 void BgmFadeOutTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
+  if (!FinishOnce()) return;
   manager_->StopBgm();
   manager_->SetBgmVolume(startVolume_, -1, true);  // the next piece starts at the old level
   manager_->musicFadeTag = 0;
@@ -234,8 +241,7 @@ int BgmCrossFadeTask::Update(uint32_t now) {
 }
 
 void BgmCrossFadeTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
+  if (!FinishOnce()) return;
   manager_->StopBgm();
   manager_->SetBgmVolume(oldVolume_, -1, true);
   manager_->SwapBgmPlayers();
@@ -315,8 +321,7 @@ int BgmDuckAction::Update(uint32_t now) {
 }
 
 void BgmDuckAction::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
+  if (!FinishOnce()) return;
   if (finished_) return;
   finished_ = true;
   manager_->SetBgmVolume(-1, base_, false);
@@ -343,20 +348,16 @@ int ChannelVolumeFadeTask::Start(TimerTaskList* list, SoundManager* manager, int
 }
 
 int ChannelVolumeFadeTask::Update(uint32_t now) {
-  uint32_t t = Elapsed(now);
-  if (buffer_->IsPlaying(nullptr, nullptr) && t < duration_) {
-    manager_->SetChannelVolume(channel_, startVolume_ - Part(difference_, t, duration_), -1);
-    return 0;
-  }
-  return Done();
+  return Ramp(
+      now, duration_, [this] { return buffer_->IsPlaying(nullptr, nullptr); },
+      [this](uint32_t t) {
+        manager_->SetChannelVolume(channel_, startVolume_ - Part(difference_, t, duration_), -1);
+      });
 }
 
 void ChannelVolumeFadeTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
-  manager_->SetChannelVolume(channel_, target_, -1);
-  manager_->SetChannelTag(channel_, 0);
-  LeaveChannel(manager_, channel_, this);
+  if (!FinishOnce()) return;
+  SettleChannel(manager_, channel_, target_, this);
 }
 
 int ChannelFadeInTask::Start(TimerTaskList* list, SoundManager* manager, const char* name,
@@ -386,20 +387,16 @@ int ChannelFadeInTask::Start(TimerTaskList* list, SoundManager* manager, const c
 }
 
 int ChannelFadeInTask::Update(uint32_t now) {
-  uint32_t t = Elapsed(now);
-  if (buffer_->IsPlaying(nullptr, nullptr) && t < duration_) {
-    manager_->SetChannelVolume(channel_, Part(target_, t, duration_), -1);
-    return 0;
-  }
-  return Done();
+  return Ramp(
+      now, duration_, [this] { return buffer_->IsPlaying(nullptr, nullptr); },
+      [this](uint32_t t) {
+        manager_->SetChannelVolume(channel_, Part(target_, t, duration_), -1);
+      });
 }
 
 void ChannelFadeInTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
-  manager_->SetChannelVolume(channel_, target_, -1);
-  manager_->SetChannelTag(channel_, 0);
-  LeaveChannel(manager_, channel_, this);
+  if (!FinishOnce()) return;
+  SettleChannel(manager_, channel_, target_, this);
 }
 
 int ChannelFadeOutTask::Start(TimerTaskList* list, SoundManager* manager, int channel) {
@@ -424,17 +421,15 @@ int ChannelFadeOutTask::Start(TimerTaskList* list, SoundManager* manager, int ch
 }
 
 int ChannelFadeOutTask::Update(uint32_t now) {
-  uint32_t t = Elapsed(now);
-  if (buffer_->IsPlaying(nullptr, nullptr) && t < duration_) {
-    manager_->SetChannelVolume(channel_, startVolume_ - Part(startVolume_, t, duration_), -1);
-    return 0;
-  }
-  return Done();
+  return Ramp(
+      now, duration_, [this] { return buffer_->IsPlaying(nullptr, nullptr); },
+      [this](uint32_t t) {
+        manager_->SetChannelVolume(channel_, startVolume_ - Part(startVolume_, t, duration_), -1);
+      });
 }
 
 void ChannelFadeOutTask::Finish() {
-  if (done_ == 2 || !manager_) return;
-  done_ = 2;
+  if (!FinishOnce()) return;
   LeaveChannel(manager_, channel_, this);
   manager_->StopChannel(channel_);
   manager_->SetChannelVolume(channel_, startVolume_, -1);  // the next sound plays at the old level

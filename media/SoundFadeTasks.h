@@ -15,15 +15,31 @@ class SoundBuffer;
 class SoundManager;
 class TimerTaskList;
 
-// The shared start tick and done state of every sound fade.
+// The shared start tick, done state and manager of every sound fade.
 class SoundFadeTask : public TaskBase {
  protected:
   // Elapsed ms since the first update (which records the start tick).
   uint32_t Elapsed(uint32_t now);
   // Runs Finish once and reports the task finished.
   int Done();
+  // The guard of every Finish: false when it has acted already or the task
+  // was never started; else marks the task finished.
+  bool FinishOnce();
+  // One step of a ramp lasting duration ms: setLevel(elapsed) while
+  // isPlaying() and time remains, else Done().
+  template <class IsPlaying, class SetLevel>
+  int Ramp(uint32_t now, uint32_t duration, IsPlaying isPlaying, SetLevel setLevel) {
+    const uint32_t t = Elapsed(now);
+    if (isPlaying() && t < duration) {
+      setLevel(t);
+      return 0;
+    }
+    return Done();
+  }
+
   uint8_t done_ = 0;  // 0 before the first update, 1 running, 2 finished
   uint32_t start_ = 0;
+  SoundManager* manager_ = nullptr;  // set once started
 };
 
 class BgmVolumeFadeTask : public SoundFadeTask {
@@ -38,7 +54,6 @@ class BgmVolumeFadeTask : public SoundFadeTask {
  private:
   int target_;
   uint32_t duration_;
-  SoundManager* manager_ = nullptr;
   BgmPlayer* player_ = nullptr;
   int startVolume_ = 0;
   int difference_ = 0;
@@ -56,7 +71,6 @@ class BgmFadeInTask : public SoundFadeTask {
 
  private:
   uint32_t duration_;
-  SoundManager* manager_ = nullptr;
   BgmPlayer* player_ = nullptr;
   int target_ = 0;
 };
@@ -72,7 +86,6 @@ class BgmFadeOutTask : public SoundFadeTask {
 
  private:
   uint32_t duration_;
-  SoundManager* manager_ = nullptr;
   BgmPlayer* player_ = nullptr;
   int startVolume_ = 0;
 };
@@ -98,7 +111,6 @@ class BgmCrossFadeTask : public SoundFadeTask {
   int oldVolume_ = 0;
   bool newStarted_ = false;
   bool oldFading_ = true;
-  SoundManager* manager_ = nullptr;
   BgmPlayer* watched_ = nullptr;
 };
 
@@ -114,7 +126,6 @@ class BgmDuckAction : public SoundFadeTask {
   int Base() const { return base_; }
 
  private:
-  SoundManager* manager_ = nullptr;
   int channel_ = 0;
   int base_ = 0;
   int target_ = 0;
@@ -137,7 +148,6 @@ class ChannelVolumeFadeTask : public SoundFadeTask {
  private:
   int target_;
   uint32_t duration_;
-  SoundManager* manager_ = nullptr;
   int channel_ = 0;
   SoundBuffer* buffer_ = nullptr;
   int startVolume_ = 0;
@@ -157,7 +167,6 @@ class ChannelFadeInTask : public SoundFadeTask {
 
  private:
   uint32_t duration_;
-  SoundManager* manager_ = nullptr;
   int channel_ = 0;
   SoundBuffer* buffer_ = nullptr;
   int target_ = 0;
@@ -174,7 +183,6 @@ class ChannelFadeOutTask : public SoundFadeTask {
 
  private:
   uint32_t duration_;
-  SoundManager* manager_ = nullptr;
   int channel_ = 0;
   SoundBuffer* buffer_ = nullptr;
   int startVolume_ = 0;
