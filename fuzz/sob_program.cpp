@@ -2,34 +2,17 @@
 // variables file and the library, each after a 16-bit length, then a module.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/ByteReader.h"
+#include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/NativeTable.h"
 #include "script/host/ScriptHostBase.h"
-#include "script/vm/ScriptFileAccess.h"
-
-namespace {
-
-class Files : public pmk::ScriptFileAccess {
-public:
-    bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) override {
-        auto it = files.find(path);
-        if (it == files.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool WriteWhole(const std::string&, const std::vector<uint8_t>&) override { return false; }
-    std::map<std::string, std::vector<uint8_t>> files;
-};
-
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::ByteReader r(data, size);
-    Files files;
+    pmk::fuzz::MemoryScriptFiles files(false);
     for (const char* name : {"SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB"}) {
         const uint16_t n = r.U16();
         const uint8_t* p = r.Span(n);

@@ -1,27 +1,14 @@
 // Variable files and variable blocks read back into a fixed set of variables.
 #include <cstddef>
 #include <cstdint>
-#include <map>
 #include <string>
 #include <vector>
 
 #include "framework/ByteReader.h"
+#include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/ScriptHostBase.h"
-#include "script/vm/ScriptFileAccess.h"
 
 namespace {
-
-class Files : public pmk::ScriptFileAccess {
-public:
-    bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) override {
-        auto it = files.find(path);
-        if (it == files.end()) return false;
-        out = it->second;
-        return true;
-    }
-    bool WriteWhole(const std::string&, const std::vector<uint8_t>&) override { return true; }
-    std::map<std::string, std::vector<uint8_t>> files;
-};
 
 void U32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
@@ -51,7 +38,7 @@ std::vector<uint8_t> Variables() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> variables = Variables();
-    Files files;
+    pmk::fuzz::MemoryScriptFiles files(true);
     files.files["V"] = variables;
     files.files["F"].assign(data, data + size);
     pmk::ScriptHostBase host;
