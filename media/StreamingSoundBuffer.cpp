@@ -402,25 +402,27 @@ void StreamingSoundBuffer::FeederLoop() {
     LockGuard guard(lock_);
     return position_;
   };
-  if (!second_) {
-    bool ended = !loop_ && first_->IsAtEnd();
-    const uint32_t size = first_->GetDataSize();
+  // Feeds the last stream until stopped: rewinds it when looping, else lets
+  // the ring play out to end and stops there. While the stream has not
+  // ended, a position at or past end wraps to wrapTo plus the excess.
+  auto feedLast = [&](SoundDecoder* stream, uint32_t end, uint32_t wrapTo) {
+    bool ended = !loop_ && stream->IsAtEnd();
     while (feeder_.ShouldContinue()) {
       noteWake();
       Bookkeeping();
-      if (!ended && size) {
+      if (!ended) {
         LockGuard guard(lock_);
-        position_ %= size;
+        if (position_ >= end && end) position_ = position_ % end + wrapTo;
       }
-      int r = Refill(first_, 0);
+      int r = Refill(stream, 0);
       if (r == 1) {
         if (loop_) {
           LockGuard guard(lock_);
-          first_->SeekMs(0);
+          stream->SeekMs(0);
           continue;
         }
         ended = true;
-        if (positionNow() >= size) {
+        if (positionNow() >= end) {
           StopBufferImpl(true);
           return;
         }
@@ -430,6 +432,9 @@ void StreamingSoundBuffer::FeederLoop() {
       }
       WaitStep();
     }
+  };
+  if (!second_) {
+    feedLast(first_, first_->GetDataSize(), 0);
     return;
   }
 
@@ -454,32 +459,7 @@ void StreamingSoundBuffer::FeederLoop() {
     }
     if (!chained) return;
   }
-  bool ended = !loop_ && second_->IsAtEnd();
-  while (feeder_.ShouldContinue()) {
-    noteWake();
-    Bookkeeping();
-    if (!ended) {
-      LockGuard guard(lock_);
-      if (position_ >= total && total) position_ = position_ % total + firstSize;
-    }
-    int r = Refill(second_, 0);
-    if (r == 1) {
-      if (loop_) {
-        LockGuard guard(lock_);
-        second_->SeekMs(0);
-        continue;
-      }
-      ended = true;
-      if (positionNow() >= total) {
-        StopBufferImpl(true);
-        return;
-      }
-    } else if (r >= 2) {
-      StopBufferImpl(true);
-      return;
-    }
-    WaitStep();
-  }
+  feedLast(second_, total, firstSize);
 }
 
 bool StreamingSoundBuffer::IsFeederSettled() {
