@@ -54,6 +54,23 @@ bool WriteAll(int fd, const void* data, size_t n) {
     return true;
 }
 
+// Reads until count bytes, the end of the file or an error, retrying
+// interrupted calls; readSome(into, want, done) is one read or pread.
+template <class ReadSome>
+bool ReadFully(void* buffer, uint32_t count, uint32_t* read, ReadSome readSome) {
+    size_t done = 0;
+    auto* p = static_cast<unsigned char*>(buffer);
+    while (done < count) {
+        ssize_t r = readSome(p + done, count - done, done);
+        if (r < 0 && errno == EINTR) continue;
+        if (r < 0) return FailErrno();
+        if (r == 0) break;
+        done += static_cast<size_t>(r);
+    }
+    if (read) *read = static_cast<uint32_t>(done);
+    return true;
+}
+
 }  // namespace
 
 HFILE CreateFileA(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition,
@@ -98,17 +115,8 @@ bool CloseHandle(HFILE file) {
 bool ReadFile(HFILE file, void* buffer, uint32_t count, uint32_t* read) {
     if (read) *read = 0;
     if (file < 0 || (!buffer && count)) return Fail(ERROR_INVALID_PARAMETER);
-    size_t done = 0;
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (done < count) {
-        ssize_t r = ::read(Fd(file), p + done, count - done);
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return FailErrno();
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    if (read) *read = static_cast<uint32_t>(done);
-    return true;
+    return ReadFully(buffer, count, read,
+                     [fd = Fd(file)](unsigned char* into, size_t want, size_t) { return ::read(fd, into, want); });
 }
 
 bool WriteFile(HFILE file, const void* buffer, uint32_t count, uint32_t* written) {
@@ -123,17 +131,9 @@ bool ReadFileAt(HFILE file, uint64_t offset, void* buffer, uint32_t count, uint3
     if (read) *read = 0;
     if (file < 0 || (!buffer && count) || offset > static_cast<uint64_t>(INT64_MAX))
         return Fail(ERROR_INVALID_PARAMETER);
-    size_t done = 0;
-    auto* p = static_cast<unsigned char*>(buffer);
-    while (done < count) {
-        ssize_t r = ::pread(Fd(file), p + done, count - done, static_cast<off_t>(offset + done));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return FailErrno();
-        if (r == 0) break;
-        done += static_cast<size_t>(r);
-    }
-    if (read) *read = static_cast<uint32_t>(done);
-    return true;
+    return ReadFully(buffer, count, read, [fd = Fd(file), offset](unsigned char* into, size_t want, size_t done) {
+        return ::pread(fd, into, want, static_cast<off_t>(offset + done));
+    });
 }
 
 uint32_t SetFilePointer(HFILE file, int32_t distance, int32_t* distanceHigh, uint32_t method) {
