@@ -185,11 +185,11 @@ public:
     platform::HANDLE instanceMutex = nullptr;
     char ownBaseFolder[260] = {};
     MousePoint mousePosition;
-    bool appActive = false;
+    std::atomic<bool> appActive{false};  // the game thread reads these three
     bool pendingSwitch = false;
     bool switchingMode = false;
     uint8_t fullScreenLeft = 0;  // 1 or 2 after the display mode was given back on deactivation
-    bool running = true;
+    std::atomic<bool> running{true};
     bool moving = false;
     std::atomic<bool> modalWait{false};  // ended from either thread
     int32_t savedScreenSaver = 0;
@@ -211,7 +211,7 @@ public:
     bool imeEnabled = true;
     bool imeStatusShown = true;
     uint8_t screenModeFlags = 0x05;  // bits 0/1 system keys pass, bit 2 maximise box may stay, bit 3 switched
-    uint8_t fatalErrorCode = 0;
+    std::atomic<uint8_t> fatalErrorCode{0};
     bool logWritten = false;
 
 private:

@@ -54,6 +54,8 @@ unsigned WorkerThread::ThreadProc(void* arg) {
         // Start holds the lock until the handshake, so this read cannot race it.
         copy = self->callback_;
     }
+    // The body may ask for its own id before Start has stored it.
+    self->threadId_.store(platform::GetCurrentThreadId());
     self->running_.Set();
     platform::SetEvent(self->handshake_);
     if (copy.HasTarget()) {

@@ -595,6 +595,8 @@ TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
         ownerDisabled = !IsWindowEnabled(a.MainWindow());
         HWND owner = a.MainWindow();
         a.EndWaitModal(&owner);
+        // Finishing now would end the loop and the wait with WM_QUIT instead.
+        while (waitResult.load() == 99) std::this_thread::yield();
         return 1;
     };
     EXPECT_EQ(waiter.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
@@ -629,6 +631,50 @@ TEST_F(ApplicationTest, CentreWindowOverTheMainClientArea) {
     DestroyWindow(dialog);
     UnregisterClassA("Dialog Test", nullptr);
     app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, DeactivationInFullScreenGivesTheModeBackAndActivationRetakesIt) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    HWND w = app.MainWindow();
+    app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(app.appActive);
+    EXPECT_EQ(app.fullScreenLeft, 1);
+    EXPECT_FALSE(app.fake->FullScreenModeSet());
+    EXPECT_TRUE(IsIconic(w));
+    app.fake->restoreResult = 2;  // surfaces could not be re-created
+    app.mainHost.Send(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(app.appActive);
+    EXPECT_EQ(app.fullScreenLeft, 0);
+    EXPECT_TRUE(app.fake->FullScreenModeSet());
+    EXPECT_EQ(app.fatalErrorCode, 1);
+    app.fatalErrorCode = 0;
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
+    for (uint8_t runMode : {0, 1}) {
+        SCOPED_TRACE(runMode);
+        TestApp app(new FakeDisplay);
+        app.configure = [runMode](TestApp& a) { a.engineSettings.SetU8(0, runMode); };
+        std::atomic<uint8_t> fatal{0};
+        // The game's side: the display lost its surfaces, then the desktop changed.
+        auto changeDisplay = [&fatal](TestApp& a) {
+            a.fake->Mutable().primarySurface = true;
+            a.fake->restoreResult = 1;
+            a.mainHost.Send(WM_DISPLAYCHANGE, 32, 0);
+            fatal = a.fatalErrorCode.load();
+            a.fatalErrorCode = 0;
+        };
+        app.mainRoutine = changeDisplay;
+        app.step = [&](TestApp& a) {
+            changeDisplay(a);
+            return 1;
+        };
+        EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(fatal.load(), runMode == 1 ? 1 : 0);
+    }
 }
 
 }  // namespace

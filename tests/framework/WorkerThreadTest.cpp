@@ -17,12 +17,14 @@ struct Body {
     std::atomic<int> joinFromInside{-1};
     std::atomic<bool> sawRunningAtStart{false};
     std::atomic<uint32_t> id{0};
+    std::atomic<bool> knowsItsId{false};
     EventObject done;
 
     void Loop() {
         ++runs;
         sawRunningAtStart = thread->IsRunning();
         id = platform::GetCurrentThreadId();
+        knowsItsId = thread->GetThreadId() == id;  // also when the body starts before Start returns
         thread->WaitForStopRequest(0xFFFFFFFFu);
         // The wait consumed the event; the flag keeps the stop visible.
         EXPECT_FALSE(thread->ShouldContinue());
@@ -47,6 +49,7 @@ TEST(WorkerThread, StartReturnsRunningAndJoinStopsIt) {
     EXPECT_EQ(t.GetThreadId(), 0xFFFFFFFFu);
     EXPECT_EQ(body.runs.load(), 1);
     EXPECT_TRUE(body.sawRunningAtStart.load());
+    EXPECT_TRUE(body.knowsItsId.load());
     EXPECT_EQ(t.Join(), 0);  // nothing left to join
 }
 
