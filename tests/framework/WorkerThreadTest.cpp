@@ -18,6 +18,7 @@ struct Body {
     std::atomic<bool> sawRunningAtStart{false};
     std::atomic<uint32_t> id{0};
     std::atomic<bool> knowsItsId{false};
+    EventObject checked;
     EventObject done;
 
     void Loop() {
@@ -25,6 +26,7 @@ struct Body {
         sawRunningAtStart = thread->IsRunning();
         id = platform::GetCurrentThreadId();
         knowsItsId = thread->GetThreadId() == id;  // also when the body starts before Start returns
+        checked.Set();
         thread->WaitForStopRequest(0xFFFFFFFFu);
         // The wait consumed the event; the flag keeps the stop visible.
         EXPECT_FALSE(thread->ShouldContinue());
@@ -43,6 +45,7 @@ TEST(WorkerThread, StartReturnsRunningAndJoinStopsIt) {
     EXPECT_TRUE(t.IsRunning());  // set before Start returned
     EXPECT_TRUE(t.ShouldContinue());
     EXPECT_NE(t.GetHandle(), nullptr);
+    body.checked.Wait(0xFFFFFFFFu);
     EXPECT_EQ(t.Join(), 0);
     EXPECT_FALSE(t.IsRunning());
     EXPECT_EQ(t.GetHandle(), nullptr);
