@@ -7,6 +7,8 @@
 namespace platform {
 namespace {
 
+thread_local bool tFailNextGet = false;
+
 WNDPROC ProcOf(WindowState& s, HWND hwnd) {
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.Live(hwnd) ? hwnd->proc : nullptr;
@@ -109,7 +111,10 @@ bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 }
 
 int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    if (!msg) return -1;
+    if (!msg || tFailNextGet) {
+        tFailNextGet = false;
+        return -1;
+    }
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex);
     ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
@@ -179,6 +184,8 @@ void DiscardThreadQueue() {
     it = s.queues.find(GetCurrentThreadId());
     if (it != s.queues.end()) it->second->posted.clear();
 }
+
+void FailNextGetMessage() { tFailNextGet = true; }
 
 int CountPostedMessages() {
     WindowState& s = State();

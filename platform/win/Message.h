@@ -46,5 +46,7 @@ void ProcessSentMessages();
 void DiscardThreadQueue();
 // Posted messages waiting in the calling thread's queue (tests).
 int CountPostedMessages();
+// Test hook: the calling thread's next GetMessageA fails with -1.
+void FailNextGetMessage();
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/win/Dialog.h"
 #include "platform/win/Window.h"
 
 namespace pmk {
@@ -157,6 +159,34 @@ TEST_F(MessageLoopAppTest, AcceleratorTableTakesLowSixteenBitsOfTheId) {
     app.Run(&anchor, nullptr, "", 1);
     // The accelerator's command, not the key itself, reached the window.
     EXPECT_EQ(gDispatched, std::vector<UINT>{WM_COMMAND});
+}
+
+TEST_F(MessageLoopAppTest, GetMessageErrorShowsTheLoopBoxAndEndsNormally) {
+    struct Case {
+        const char* title;
+        std::string caption;
+    } cases[] = {{nullptr, "\x83G\x83\x89\x81["}, {"Game", "Game"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.caption);
+        struct TitledApp : ProbeApp {
+            const char* title;
+            explicit TitledApp(const char* t) : ProbeApp(1), title(t) {}
+            const char* GetTitle() const override { return title; }
+        } app(c.title);
+        ScriptedDialogs dialogs;
+        ScopedDialogService scoped(&dialogs);
+        app.onInitialize = [](ProbeApp&) { FailNextGetMessage(); };
+        EXPECT_EQ(app.Run(nullptr, nullptr, "", 1), 0);
+        EXPECT_EQ(app.terminateCodes, std::vector<int>{0});
+        auto shown = dialogs.Shown();
+        ASSERT_EQ(shown.size(), 1u);
+        // "GetMessage()でエラーが発生しました"
+        EXPECT_EQ(shown[0].text,
+                  "GetMessage()\x82\xC5\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD");
+        EXPECT_EQ(shown[0].caption, c.caption);
+        EXPECT_EQ(shown[0].type, MB_ICONHAND | MB_SYSTEMMODAL | MB_SETFOREGROUND);
+        EXPECT_EQ(shown[0].owner, GetDesktopWindow());
+    }
 }
 
 }  // namespace
