@@ -5,6 +5,7 @@
 #include "platform/core/Clock.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Menu.h"
+#include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
 
 namespace pmk {
@@ -218,6 +219,24 @@ int Application::OnEnterMenuLoop(WindowMessage& m) {
         mouse->ShowSystemCursor(true);
     } else {
         while (ShowCursor(true) < 0) {
+        }
+    }
+    // A menu opened from the keyboard in full screen: the cursor jumps onto the menu bar when it
+    // was over the picture, so the user finds it there.
+    if (screenState.KeepCursor() && screenState.Mode() == 1 && menuLoop && windowSettings.MenuId() != 0 &&
+        windowSettings.FullScreenMenuKind() != 0) {
+        const DisplayState& ds = display_->State();
+        int x = 0, y = 0;
+        GetCursorPos(&x, &y);
+        POINT origin{0, 0};
+        ClientToScreen(MainWindow(), &origin);
+        int width = ds.scaledInUse ? ds.scaledWidth : windowSettings.Width();
+        int height = ds.scaledInUse ? ds.scaledHeight : windowSettings.Height();
+        int cx = x - origin.x;
+        int cy = y - origin.y;
+        if (cx >= 0 && cy >= 0 && cx < width && cy < height) {
+            SetCursorPos(ds.fullScreenWindow.left + 28,
+                         ds.fullScreenWindow.top + menuBarHeight - GetSystemMetrics(SM_CYMENU) + 1);
         }
     }
     return 0;

@@ -505,10 +505,16 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     EXPECT_FALSE(app.menuHost.IsAlive());
     EXPECT_FALSE(app.menuLoop);
     clock.AdvanceMs(200);  // 300 ms since the menu closed
+    SetCursorPos(100, 100);  // over the picture
     app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0);
     EXPECT_TRUE(app.menuHost.IsAlive());
     EXPECT_TRUE(app.menuLoop);
     EXPECT_TRUE(app.modal);
+    app.menuHost.Send(WM_ENTERMENULOOP, 0, 0);
+    int x = 0, y = 0;
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, 28);                          // onto the menu bar
+    EXPECT_EQ(y, app.menuBarHeight - 20 + 1);  // 20: the menu bar's own height
     app.mainHost.Send(WM_EXITMENULOOP, 0, 0);
     EXPECT_FALSE(app.menuLoop);
     EXPECT_FALSE(app.modal);
