@@ -31,6 +31,16 @@ struct DisplayState {
     bool scaledInUse = false;
     bool letterbox = false;
     platform::RECT borders[2]{};
+    int32_t pictureOriginX = 0;  // the picture's origin on the screen
+    int32_t pictureOriginY = 0;
+    int32_t outputWidth = 0;
+    int32_t outputHeight = 0;
+    int32_t pictureWidth = 0;
+    int32_t pictureHeight = 0;
+    bool stretched = false;
+    bool fitRectInUse = false;
+    DisplayRect fitRect;  // the stretched picture inside the output area
+    uint8_t driverKind = 0;
     bool hasDevice = false;               // device information was gathered
     bool hardware = false;                // not emulated
     bool presentationDevice = false;      // a device presents the frames

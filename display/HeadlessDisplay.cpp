@@ -25,6 +25,9 @@ int HeadlessDisplay::SetScreenSize(int width, int height) {
 
 int HeadlessDisplay::Open(platform::HWND window, bool windowed, bool, bool) {
     if (!window) return 1;
+    state_.outputWidth = state_.pictureWidth = screenWidth_;
+    state_.outputHeight = state_.pictureHeight = screenHeight_;
+    state_.pictureOriginX = state_.pictureOriginY = 0;
     if (windowed) {
         RestoreWindowedMode(false);
         state_.currentMode = 2;

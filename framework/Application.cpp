@@ -53,7 +53,39 @@ std::string Application::Format(const char* pattern, int value) {
     return buf;
 }
 
-bool Application::IsFullScreenMenuShown() const { return menuHost.IsAlive() && IsWindowVisible(menuHost.GetHwnd()); }
+bool Application::IsIconic() const { return platform::IsIconic(MainWindow()); }
+
+PictureGeometry Application::GetPictureGeometry() const {
+    const DisplayState& d = display_->State();
+    PictureGeometry g;
+    g.originX = d.pictureOriginX;
+    g.originY = d.pictureOriginY;
+    g.outputWidth = d.outputWidth;
+    g.outputHeight = d.outputHeight;
+    g.pictureWidth = d.pictureWidth;
+    g.pictureHeight = d.pictureHeight;
+    g.stretched = d.stretched;
+    g.fitLeft = d.fitRect.left;
+    g.fitTop = d.fitRect.top;
+    g.fitWidth = d.fitRect.width;
+    g.fitHeight = d.fitRect.height;
+    return g;
+}
+
+RECT Application::GetClientRectOnScreen() const {
+    RECT r{};
+    GetClientRectOnScreen(&r);
+    return r;
+}
+
+void Application::ScreenToClient(POINT* p) const {
+    POINT origin{0, 0};
+    platform::ClientToScreen(MainWindow(), &origin);
+    p->x -= origin.x;
+    p->y -= origin.y;
+}
+
+void Application::ClientToScreen(POINT* p) const { platform::ClientToScreen(MainWindow(), p); }
 
 int Application::PreInitialize() {
     appInfo.SetDefaults();
@@ -163,7 +195,7 @@ int Application::Initialize() {
     engineSettings.SetU8(16, inputKind);
     inputManager.CreateDevices(MainWindow(), inputKind, inputKind);
     if (engineSettings.Joystick()) inputManager.AddJoystick(-1, MainWindow());
-    if (MouseDevice* mouse = inputManager.GetMouse()) mouse->SetPositionSource(&mousePosition);
+    if (MouseDevice* mouse = inputManager.GetMouse()) mouse->SetPositionSource(mouseTracker.GetPositionSource());
 
     int mode = screenState.Mode();
     int depth = screenState.FullScreenDepth();

@@ -14,6 +14,7 @@
 #include "framework/AppSettings.h"
 #include "framework/InputManager.h"
 #include "framework/KeyboardHook.h"
+#include "framework/LogicalMousePosition.h"
 #include "framework/MessageLoopApp.h"
 #include "framework/MouseDevice.h"
 #include "framework/RecursiveLock.h"
@@ -29,8 +30,7 @@ namespace pmk {
 inline constexpr platform::UINT kMsgShowCursor = 0x9000;           // wParam 1 show, 0 hide
 inline constexpr platform::UINT kMsgMessageBox = 0x9001;           // wParam: MessageBoxRequest*
 inline constexpr platform::UINT kMsgScreenMode = 0x9002;           // wParam packed, lParam: int32_t* result
-inline constexpr platform::UINT kMsgShowFullScreenMenu = 0x9003;
-inline constexpr platform::UINT kMsgHideFullScreenMenu = 0x9004;
+// 0x9003 kMsgShowFullScreenMenu and 0x9004 kMsgHideFullScreenMenu come with the logical mouse position.
 inline constexpr platform::UINT kMsgWorkerFinished = 0x9005;
 inline constexpr platform::UINT kMsgImeEnable = 0x9007;  // wParam enable
 inline constexpr platform::UINT kMsgImeOpen = 0x9008;    // wParam open, to the text-input window
@@ -54,7 +54,7 @@ struct MessageBoxRequest {
 // The MessageBoxA style for a box kind and icon kind; a desktop owner adds system-modal and foreground.
 uint32_t MessageBoxStyle(uint8_t kind, uint8_t iconKind, bool desktopOwner);
 
-class Application : public MessageLoopApp, public KeyboardHookHost {
+class Application : public MessageLoopApp, public KeyboardHookHost, public MousePositionHost {
 public:
     // Null display: the headless one.
     explicit Application(std::unique_ptr<DisplayInterface> display = nullptr);
@@ -145,16 +145,47 @@ public:
     void DisableScreenSaver();
     void RestoreScreenSaver();
     bool CentreWindow(platform::HWND window);
-    void GetClientRectOnScreen(platform::RECT* out);
+    void GetClientRectOnScreen(platform::RECT* out) const;
 
     // What the system-key hook reads.
     bool IsNtPlatform() const override { return true; }
     bool IsFullScreen() const override { return screenState.Mode() == 1; }
     uint8_t GetSystemKeyMode() const override { return screenModeFlags & 0x03; }
     bool HasFullScreenMenuCondition() const override { return windowSettings.FullScreenMenuKind() == 1; }
-    bool IsFullScreenMenuShown() const override;
+    bool IsFullScreenMenuShown() const override { return fullScreenMenuShown; }
     bool IsModalUiUp() const override { return modal; }
     platform::HINSTANCE GetInstance() const override { return MessageLoopApp::GetInstance(); }
+
+    // What the logical mouse position reads.
+    bool IsActive() const override { return appActive; }
+    bool InMenuOrModal() const override { return menuLoop || modal; }
+    bool IsModal() const override { return modal; }
+    bool IsIconic() const override;
+    uint8_t GetScreenMode() const override { return screenState.Mode(); }
+    uint16_t GetLogicalWidth() const override { return windowSettings.Width(); }
+    uint16_t GetLogicalHeight() const override { return windowSettings.Height(); }
+    uint32_t GetMenuResourceId() const override { return windowSettings.MenuId(); }
+    uint8_t GetFullScreenMenuKind() const override { return windowSettings.FullScreenMenuKind(); }
+    uint16_t GetMenuShowDelay() const override { return screenState.MenuShowDelay(); }
+    int32_t GetMenuBarHeight() const override { return menuBarHeight; }
+    void SetFullScreenMenuShown(bool shown) override { fullScreenMenuShown = shown; }
+    PictureGeometry GetPictureGeometry() const override;
+    uint8_t GetDisplayDriverKind() const override { return display_->State().driverKind; }
+    void BeginGdiAccess() override { display_->BeginGdiAccess(); }
+    void EndGdiAccess() override { display_->EndGdiAccess(); }
+    void SendToMainWindow(platform::UINT message, platform::WPARAM wParam) override {
+        SendToMainWindow(message, wParam, 0);
+    }
+    platform::RECT GetClientRectOnScreen() const override;
+    void ScreenToClient(platform::POINT* p) const override;
+    void ClientToScreen(platform::POINT* p) const override;
+    MouseDevice* GetMouse() const override { return inputManager.GetMouse(); }
+
+    // Once per frame: the logical mouse position (and the full-screen menu strip).
+    bool UpdateMousePosition() { return mouseTracker.UpdateMousePosition(); }
+    // A logical-screen point to screen coordinates.
+    void ClientToScreenPoint(platform::POINT* p) const { mouseTracker.ClientToScreenPoint(p); }
+    MousePoint MousePosition() const { return mouseTracker.GetPosition(); }
 
     platform::HWND MainWindow() const { return mainHost.GetHwnd(); }
     DisplayInterface& Display() { return *display_; }
@@ -180,11 +211,11 @@ public:
     AppWindowHost menuHost;
     RecursiveLock textInputLock;
     KeyboardHook keyboardHook{this};
+    LogicalMousePosition mouseTracker{this};
 
     // Run-time state.
     platform::HANDLE instanceMutex = nullptr;
     char ownBaseFolder[260] = {};
-    MousePoint mousePosition;
     std::atomic<bool> appActive{false};  // the game thread reads these three
     bool pendingSwitch = false;
     bool switchingMode = false;
@@ -213,6 +244,7 @@ public:
     uint8_t screenModeFlags = 0x05;  // bits 0/1 system keys pass, bit 2 maximise box may stay, bit 3 switched
     std::atomic<uint8_t> fatalErrorCode{0};
     bool logWritten = false;
+    bool fullScreenMenuShown = false;  // shown by the cursor resting on the top row
 
 private:
     void RegisterHandlers();
@@ -223,6 +255,7 @@ private:
     static std::string Format(const char* pattern, int value);
     int ShowBox(uint8_t kind, const char* text, uint8_t iconKind, platform::HWND owner, const char* caption);
     void PlaceCursorAfterSwitch(const MousePoint& remembered);
+public:
     // Sends to the main window with every level of the display lock this thread holds let go
     // meanwhile: the window thread's handlers take that lock.
     platform::LRESULT SendToMainWindow(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);

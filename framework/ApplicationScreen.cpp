@@ -46,7 +46,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
     if (how == 0 && mode == screenState.Mode()) return 0;
     if (!mainHost.IsAlive()) return 1;
     HWND w = MainWindow();
-    MousePoint remembered = mousePosition;
+    MousePoint remembered = mouseTracker.GetPosition();
     OnScreenModeChanging();
     switchingMode = true;
     if (display_->State().currentMode == 2) {
@@ -134,7 +134,7 @@ void Application::PlaceCursorAfterSwitch(const MousePoint& remembered) {
     POINT p{};
     if (remembered.x >= 0 && remembered.y >= 0) {
         p = {remembered.x, remembered.y};
-        ClientToScreen(w, &p);
+        ClientToScreenPoint(&p);
     } else {
         int x = 0, y = 0;
         GetCursorPos(&x, &y);

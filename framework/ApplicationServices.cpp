@@ -122,10 +122,10 @@ bool Application::CentreWindow(HWND window) {
     return SetWindowPos(window, HWND_TOPMOST, left, top, 0, 0, SWP_NOSIZE);
 }
 
-void Application::GetClientRectOnScreen(RECT* out) {
+void Application::GetClientRectOnScreen(RECT* out) const {
     if (!out) return;
     POINT origin{0, 0};
-    ClientToScreen(MainWindow(), &origin);
+    platform::ClientToScreen(MainWindow(), &origin);
     RECT client{};
     GetClientRect(MainWindow(), &client);
     *out = {client.left + origin.x, client.top + origin.y, client.right + origin.x, client.bottom + origin.y};

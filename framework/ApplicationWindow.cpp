@@ -229,7 +229,7 @@ int Application::OnEnterMenuLoop(WindowMessage& m) {
         int x = 0, y = 0;
         GetCursorPos(&x, &y);
         POINT origin{0, 0};
-        ClientToScreen(MainWindow(), &origin);
+        platform::ClientToScreen(MainWindow(), &origin);
         int width = ds.scaledInUse ? ds.scaledWidth : windowSettings.Width();
         int height = ds.scaledInUse ? ds.scaledHeight : windowSettings.Height();
         int cx = x - origin.x;

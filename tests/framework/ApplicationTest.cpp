@@ -683,5 +683,43 @@ TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
     }
 }
 
+TEST_F(ApplicationTest, CursorKeepsItsLogicalPointAcrossSwitches) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    app.appActive = true;
+    RECT client{};
+    app.GetClientRectOnScreen(&client);
+    SetCursorPos(client.left + 100, client.top + 50);
+    app.UpdateMousePosition();
+    ASSERT_EQ(app.MousePosition().x, 100);
+    ASSERT_EQ(app.MousePosition().y, 50);
+    FakeDisplay& d = *app.fake;
+    d.Mutable().pictureWidth = d.Mutable().outputWidth = 640;
+    d.Mutable().pictureHeight = d.Mutable().outputHeight = 480;
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    int x = 0, y = 0;
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, 100);  // the full-screen picture starts at the screen's origin
+    EXPECT_EQ(y, 50);
+    app.UpdateMousePosition();
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    app.GetClientRectOnScreen(&client);
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, client.left + 100);
+    EXPECT_EQ(y, client.top + 50);
+
+    // Off the picture: the cursor lands in the window's centre.
+    SetCursorPos(client.left - 300, client.top - 300);
+    app.UpdateMousePosition();
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    RECT wr{};
+    GetWindowRect(app.MainWindow(), &wr);
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, (wr.left + wr.right) / 2);
+    EXPECT_EQ(y, (wr.top + wr.bottom) / 2);
+    app.Terminate(0);
+}
+
 }  // namespace
 }  // namespace pmk
