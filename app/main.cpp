@@ -1,6 +1,6 @@
 // The pellmark executable: the framework application with a small stand-in
-// for the game layer, which reads the application data and user settings from
-// the game folder ("/L <folder>", else the executable's folder) and ends once
+// for the game layer, which mounts the game's archives, reads the application
+// data and user settings from the game folder ("/L <folder>", else the executable's folder) and ends once
 // start-up is through. "/W" runs it in worker-thread mode.
 #include <climits>
 #include <cstdio>
@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "framework/Application.h"
+#include "framework/File.h"
 #include "framework/PathHelpers.h"
 #include "platform/files/PathModel.h"
+#include "resources/FileManager.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/WindowGeometry.h"
 
@@ -29,21 +31,13 @@ constexpr char kAppInfoReadFailed[] =
 constexpr char kUserConfigReadFailed[] =
     "\x8A\xC2\x8B\xAB\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
 
-// Reads a file below the base folder whole; false when it cannot.
+// Reads a file whole through the file manager (loose, or inside a mounted archive).
 bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
-    char path[pmk::kMaxPath];
-    if (pmk::JoinPath(path, sizeof path, name, nullptr) == 0) return false;
-    std::string host;
-    if (platform::ResolveHostPath(path, platform::PathLookup::Existing, &host) != 0) return false;
-    FILE* f = std::fopen(host.c_str(), "rb");
-    if (!f) return false;
-    out->clear();
-    uint8_t buf[4096];
-    size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
-    bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
+    pmk::File file;
+    if (file.OpenRead(name) != 0) return false;
+    const auto* data = static_cast<const uint8_t*>(file.GetData());
+    out->assign(data, data + (data ? file.GetSize() : 0));
+    return true;
 }
 
 // Five strings, each a byte length (NUL included) and the bytes; false when cut short.
@@ -78,6 +72,8 @@ public:
             ShowMessage(kAppDataReadFailed, 4, platform::GetDesktopWindow());
             return 1;
         }
+        pmk::RegisterQvkDecoder(fileManager);
+        pmk::MountStartupArchives(fileManager);
         std::vector<uint8_t> data;
         if (!ReadGameFile("SCRIPT\\QL_APP.SYS", &data)) {
             ShowMessage(kAppDataReadFailed, 4, platform::GetDesktopWindow());

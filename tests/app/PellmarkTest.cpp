@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -73,6 +74,21 @@ TEST(Pellmark, MissingSettingsFilesEndWithTheirMessages) {
     o = RunPellmark("/L " + noUser.Host());
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_NE(o.output.find(userConfig), std::string::npos) << o.output;
+}
+
+TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
+    TempFolder game;
+    testsupport::WindowSettingsFields w;
+    testsupport::QvkOptions options;
+    std::vector<testsupport::QvkEntrySpec> entries = {
+        {"ql_app.inf", testsupport::AppInfoFile(1, 0, 0, {"Pmk Archive Test " + game.Host().substr(game.Host().rfind('/') + 1)}), true},
+        {"ql_app.sys", testsupport::WindowSettingsFile(w), false},
+    };
+    ASSERT_TRUE(testsupport::WriteQvkFile(game.Host() + "/SCRIPT.QVK", testsupport::BuildQvk(options, entries).bytes));
+    game.WriteHostFile("USER.CFG", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
+    Outcome o = RunPellmark("/L " + game.Host());
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(o.output, "");
 }
 
 }  // namespace
