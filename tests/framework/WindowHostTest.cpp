@@ -155,6 +155,21 @@ TEST(WindowHost, ComputeWindowRectPlacement) {
     host.ComputeWindowRect(&noSysMenu, 640, 480, 0x00CA0000 & ~WS_SYSMENU, 0, true, false, 0, 0);
     EXPECT_EQ(withMenu.bottom - withMenu.top, 509 + GetSystemMetrics(SM_CYMENU));
     EXPECT_EQ(noSysMenu.bottom - noSysMenu.top, 509);
+    // With two monitors the monitor list places the window on the monitor it is on.
+    DesktopConfig two;
+    two.monitors = 2;
+    SetDesktopConfig(two);
+    MonitorList monitors;
+    gMonitorList = &monitors;
+    WindowHost placed;
+    placed.SetPlacementMode(1);
+    RECT r{};
+    placed.ComputeWindowRect(&r, 640, 480, 0x00CA0000, 0, false, true, 2000, 100);
+    EXPECT_EQ(r.left, 2000);  // fits on the second monitor: kept
+    EXPECT_EQ(r.top, 100);
+    placed.ComputeWindowRect(&r, 640, 480, 0x00CA0000, 0, false, true, 3600, 100);
+    EXPECT_EQ(r.left, 1920 + 960 - 323);  // off its right edge: centred on that monitor
+    EXPECT_EQ(r.top, 540 - 254);
     gMonitorList = savedList;
     SetDesktopConfig(saved);
 }
