@@ -1,6 +1,7 @@
 #include "framework/Application.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <string>
@@ -27,7 +28,8 @@ using testsupport::FakeDisplay;
 
 std::string UniqueName() {
     static int n = 0;
-    return "Pmk Test App " + std::to_string(GetCurrentThreadId()) + "-" + std::to_string(++n);
+    // Test processes run side by side: the lock names must differ between them.
+    return "Pmk Test App " + std::to_string(getpid()) + "-" + std::to_string(++n);
 }
 
 // The game layer as tests need it: scripted hooks, a recorded shutdown.

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <string>
@@ -13,7 +14,7 @@ namespace platform {
 namespace {
 
 TEST(InstanceMutex, SecondOwnerFindsTheFirst) {
-    std::string name = "Pellmark DXtest-" + std::to_string(GetCurrentThreadId()) + "-\x83G";
+    std::string name = "Pellmark DXtest-" + std::to_string(getpid()) + "-\x83G";
     EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr);  // nobody holds it yet
     HANDLE first = CreateMutexA(nullptr, true, name.c_str());
     ASSERT_NE(first, nullptr);
