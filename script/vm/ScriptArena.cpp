@@ -1,6 +1,6 @@
 #include "script/vm/ScriptArena.h"
 
-#include "script/vm/ArenaPages.h"
+#include "platform/core/VirtualMemory.h"
 
 namespace pmk {
 
@@ -12,16 +12,16 @@ constexpr uint32_t kAlign = 16;
 }  // namespace
 
 ScriptArena::ScriptArena() {
-    base_ = static_cast<uint8_t*>(ReserveArenaPages(kReserve));
+    base_ = static_cast<uint8_t*>(platform::VirtualReserve(kReserve));
 }
 
-ScriptArena::~ScriptArena() { ReleaseArenaPages(base_, kReserve); }
+ScriptArena::~ScriptArena() { platform::VirtualRelease(base_, kReserve); }
 
 bool ScriptArena::Commit(uint32_t end) {
     if (end <= committed_) return true;
     uint64_t target = (uint64_t{end} + kCommitStep - 1) / kCommitStep * kCommitStep;
     if (target > kLimit) target = kLimit;
-    if (!CommitArenaPages(base_ + committed_, static_cast<size_t>(target - committed_))) return false;
+    if (!platform::VirtualCommit(base_ + committed_, static_cast<size_t>(target - committed_))) return false;
     committed_ = static_cast<uint32_t>(target);
     return true;
 }
