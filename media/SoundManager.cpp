@@ -23,6 +23,7 @@ void SoundManager::KillMusicFades() {
   if (!fadeList_) return;
   fadeList_->KillByType(kTypeMusicFade);
   fadeList_->KillByType(kTypeMusicCrossFade);
+  fadeList_->KillByType(kTypeMusicFade2);  // the script layer's music tasks
 }
 
 void SoundManager::KillDuck() {

@@ -51,6 +51,38 @@ TEST_F(SoundManagerTest, PlayBgmSamePieceRefusedOtherIntroRestarts) {
   EXPECT_FALSE(manager.CurrentBgm().mainName);
 }
 
+// A music task of a given type code that records whether it was killed.
+class MusicTask : public TaskBase {
+ public:
+  MusicTask(int32_t code, bool* killed) : code_(code), killed_(killed) {}
+  int32_t GetTypeCode() const override { return code_; }
+  int Update(uint32_t) override { return 0; }
+  void Finish() override { *killed_ = true; }
+
+ private:
+  int32_t code_;
+  bool* killed_;
+};
+
+TEST_F(SoundManagerTest, PlayAndStopBgmCancelTheMusicFadesOnly) {
+  struct Case {
+    const char* what;
+    void (*act)(SoundManager&);
+  } acts[] = {
+      {"PlayBgm", [](SoundManager& m) { m.PlayBgm("bgm", nullptr, true); }},
+      {"StopBgm", [](SoundManager& m) { m.StopBgm(); }},
+  };
+  const int32_t codes[] = {kTypeMusicFade, kTypeMusicCrossFade, kTypeMusicFade2, kTypeMusicDucking,
+                           kTypeChannelFade};
+  for (const auto& a : acts) {
+    bool killed[5] = {};
+    for (int i = 0; i < 5; ++i) fades.Add(new MusicTask(codes[i], &killed[i]), 0, 0, 0);
+    a.act(manager);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(killed[i], codes[i] <= kTypeMusicFade2) << a.what << " " << codes[i];
+    fades.Clear();
+  }
+}
+
 TEST_F(SoundManagerTest, MusicDisabledKeepsNamesAndEnablingStartsThem) {
   manager.SetBgmEnabled(false, false);
   EXPECT_EQ(manager.PlayBgm("bgm", nullptr, true), -2);
