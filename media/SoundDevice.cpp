@@ -30,7 +30,7 @@ DirectSoundDevice::~DirectSoundDevice() {
 }
 
 int DirectSoundDevice::Create(void* window, bool globalFocus, bool software, const GUID* device) {
-  if (!comAvailable_) comAvailable_ = true;
+  if (!comAvailable_) return 1;
   ReleaseDevice();
   if (FAILED(CoCreateDirectSound(&directSound_)) || !directSound_) {
     directSound_ = nullptr;

@@ -24,7 +24,7 @@ class DirectSoundDevice {
   DirectSoundDevice& operator=(const DirectSoundDevice&) = delete;
   virtual ~DirectSoundDevice();
 
-  // 0; 2 no output object; 3 the device does not open; 4 no cooperative
+  // 0; 1 no COM for the constructing thread; 2 no output object; 3 the device does not open; 4 no cooperative
   // level; 5 no silent buffer. Calling it again starts from scratch.
   int Create(void* window, bool globalFocus, bool software, const platform::GUID* device);
   void ReleaseDevice();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "media/StaticSoundBuffer.h"
 #include "tests/media/SoundTestBase.h"
@@ -45,6 +46,28 @@ TEST_F(SoundDeviceTest, CreateResults) {
   // With only the normal level there is no primary format.
   EXPECT_EQ(d.SetPrimaryFormat(nullptr, false, false, nullptr, 2, 44, 16), -1);
   EXPECT_EQ(d.PrimaryBuffer(), nullptr);
+}
+
+// A thread whose COM someone else initialised: the device never got its own
+// claim, so it creates nothing and gives back nothing.
+TEST_F(SoundDeviceTest, CreateWithoutComForTheThreadAnswersOne) {
+  int result = -100;
+  int depthAfter = -1;
+  bool made = true;
+  std::thread t([&] {
+    platform::CoInitialize(nullptr);
+    {
+      DirectSoundDevice d;
+      result = d.Create(nullptr, false, false, nullptr);
+      made = d.GetDirectSound() != nullptr;
+    }
+    depthAfter = platform::ComInitDepth();
+    platform::CoUninitialize();
+  });
+  t.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_FALSE(made);
+  EXPECT_EQ(depthAfter, 1);
 }
 
 TEST_F(SoundDeviceTest, SilentBufferIsHundredMillisecondsOfEightBitSilence) {
