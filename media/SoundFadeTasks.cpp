@@ -95,7 +95,7 @@ void BgmVolumeFadeTask::Finish() {
 
 int BgmFadeInTask::Start(TimerTaskList* list, SoundManager* manager, BgmPlayer* player,
                          const char* main, const char* intro, bool loop) {
-  if (!list || !manager || !player) return 1;
+  if (!list || !manager || !player || !main) return 1;
   KillMusicFades(list);
   manager_ = manager;
   player_ = player;

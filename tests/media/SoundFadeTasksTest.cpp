@@ -152,6 +152,31 @@ TEST_F(SoundFadeTasksTest, DuckingTwiceHoldsLowOnceAndRestoresOnce) {
   EXPECT_EQ(fades.Count(), 0u);
 }
 
+TEST_F(SoundFadeTasksTest, MusicStartsWithANullArgumentAnswerOneAndLeaveTheRunningFade) {
+  ASSERT_EQ(manager.PlayBgm("old", nullptr, true), 0);
+  ASSERT_EQ(Start(new BgmVolumeFadeTask(20, 1000), &fades, &manager, &manager.CurrentBgm()), 0);
+  Advance(500);
+  const int halfway = Old();
+  const char* none = nullptr;
+  BgmPlayer* player = &manager.CurrentBgm();
+  struct Case {
+    const char* what;
+    int result;
+  } cases[] = {
+      {"fade-in without a main name", Start(new BgmFadeInTask(100), &fades, &manager, player, none, none, true)},
+      {"fade-in without a player", Start(new BgmFadeInTask(100), &fades, &manager,
+                                         static_cast<BgmPlayer*>(nullptr), "new", none, true)},
+      {"cross-fade without a main name", Start(new BgmCrossFadeTask(100, 0), &fades, &manager, none, none, true, 50)},
+      {"fade-out without a list", Start(new BgmFadeOutTask(100), static_cast<TimerTaskList*>(nullptr), &manager, player)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.result, 1) << c.what;
+  EXPECT_EQ(manager.musicFadeTag, 1);
+  EXPECT_EQ(Old(), halfway);
+  EXPECT_EQ(*manager.CurrentBgm().mainName, "old");
+  Advance(600);
+  EXPECT_EQ(Old(), 20);
+}
+
 TEST_F(SoundFadeTasksTest, DuckWithNegativeRatioHalves) {
   ASSERT_EQ(manager.PlayBgm("old", nullptr, true), 0);
   manager.LoadChannel(0, "voice", 0, false);
