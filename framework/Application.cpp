@@ -135,19 +135,16 @@ int Application::Initialize() {
 
     IdentifyCpu();
 
-    if (engineSettings.WriteStartupLog() && windowSettings.SaveFolderKind() != 1) {
-        const char* dir = GetLogDirectory();
-        if (dir) {
-            char path[kMaxPath];
-            if (JoinPath(path, sizeof path, "SYS_LOG.TXT", dir) != 0) {
-                File log;
-                if (log.Create(path, true) != 0) {
-                    ShowMessage(appmsg::kLogCreateFailed, 4, GetDesktopWindow());
-                    return 6;
-                }
-                logWritten = true;
-            }
+    if (engineSettings.WriteStartupLog()) {
+        // Without a log folder of its own the log goes to the base folder.
+        const char* dir = windowSettings.SaveFolderKind() == 1 ? nullptr : GetLogDirectory();
+        char path[kMaxPath];
+        File log;
+        if (JoinPath(path, sizeof path, "SYS_LOG.TXT", dir) == 0 || log.Create(path, true) != 0) {
+            ShowMessage(appmsg::kLogCreateFailed, 4, GetDesktopWindow());
+            return 6;
         }
+        logWritten = true;
     }
 
     RestrictCpuFeatures(engineSettings.AllowCmov(), engineSettings.AllowMmx(), engineSettings.AllowSse(),

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
@@ -18,7 +19,9 @@
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "framework/PathHelpers.h"
 #include "tests/support/FakeDisplay.h"
+#include "tests/support/TempFolder.h"
 
 namespace pmk {
 namespace {
@@ -45,6 +48,7 @@ public:
         return preInitResult;
     }
     int OnCreateWindow() override { return createWindowResult; }
+    const char* GetLogDirectory() override { return logDirectory.empty() ? nullptr : logDirectory.c_str(); }
     int OnStartupComplete() override {
         if (onStartupComplete) onStartupComplete(*this);
         return startupCompleteResult;
@@ -70,6 +74,7 @@ public:
     int createWindowResult = 0;
     int startupCompleteResult = 0;
     int loopBeginResult = 0;
+    std::string logDirectory;  // empty: the hook answers null
     std::atomic<int> steps{0};
     std::atomic<int> loopEnds{0};
     EventObject activateEntered;
@@ -458,6 +463,54 @@ TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
     EXPECT_EQ(end.lowPowerActive, start.lowPowerActive);
     EXPECT_EQ(end.executionState, start.executionState);
     EXPECT_EQ(app.fake->releases, 1);
+}
+
+TEST_F(ApplicationTest, StartupLogGoesToTheLogFolderOrTheBaseFolder) {
+    struct Case {
+        const char* name;
+        uint8_t saveFolderKind;
+        const char* logDirectory;  // below the temp folder; null: the hook answers null
+        int code;
+        const char* file;  // where SYS_LOG.TXT appears, below the temp folder; null: nowhere
+    } cases[] = {
+        {"save folder is the base folder", 1, "save\\", 0, "SYS_LOG.TXT"},
+        {"own save folder", 0, "save\\", 0, "save/SYS_LOG.TXT"},
+        {"hook has no folder", 0, nullptr, 0, "SYS_LOG.TXT"},
+        {"log folder missing", 0, "missing\\", 6, nullptr},
+    };
+    char savedBase[kMaxPath];
+    std::memcpy(savedBase, gBaseDirectory, sizeof savedBase);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder temp;
+        temp.WriteHostFile("save/keep", std::string("x"));
+        ScriptedDialogs local;
+        ScopedDialogService scoped(&local);
+        {
+            TestApp app(new FakeDisplay);
+            if (c.logDirectory) app.logDirectory = temp.EnginePath(c.logDirectory);
+            app.configure = [&](TestApp& a) {
+                ASSERT_EQ(SetBaseDirectory(temp.Engine().c_str()), 0);
+                a.engineSettings.SetU8(14, 1);
+                a.windowSettings.SetU8(21, c.saveFolderKind);
+            };
+            EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
+            if (c.file) {
+                EXPECT_TRUE(temp.HostExists(c.file));
+                EXPECT_EQ(local.ShownCount(), 0u);
+            } else {
+                EXPECT_FALSE(temp.HostExists("SYS_LOG.TXT"));
+                auto shown = local.Shown();
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].text, appmsg::kLogCreateFailed);
+                EXPECT_EQ(shown[0].type, MB_ICONHAND | kDesktopOwned);
+                EXPECT_EQ(shown[0].owner, GetDesktopWindow());
+            }
+            UnregisterClassA(app.name.c_str(), nullptr);
+        }
+        std::memcpy(gBaseDirectory, savedBase, sizeof savedBase);
+        DiscardThreadQueue();
+    }
 }
 
 TEST_F(ApplicationTest, InputKindZeroWithoutDirectInputFallsBackToPolling) {
