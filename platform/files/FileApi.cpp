@@ -217,6 +217,14 @@ bool CopyFileA(const char* existing, const char* target, bool failIfExists) {
         ::close(in);
         return Fail(ERROR_ACCESS_DENIED);
     }
+    // Opening the target truncates it: when it is the source itself, the copy
+    // would destroy the very bytes it is about to read.
+    struct stat existingTarget;
+    if (::stat(to.c_str(), &existingTarget) == 0 && existingTarget.st_dev == st.st_dev &&
+        existingTarget.st_ino == st.st_ino) {
+        ::close(in);
+        return Fail(ERROR_ACCESS_DENIED);
+    }
     int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
                      st.st_mode & 0777);
     if (out < 0) {

@@ -100,6 +100,17 @@ TEST(FileApi, CopyKeepsContentAndWriteTime) {
     EXPECT_FALSE(CopyFileA(dir.EnginePath("none").c_str(), dir.EnginePath("x").c_str(), false));
 }
 
+TEST(FileApi, CopyOntoItselfFailsAndKeepsTheContent) {
+    TempFolder dir;
+    dir.WriteHostFile("self.dat", "payload");
+    // The same file under its own name and under another case of it.
+    for (const char* target : {"self.dat", "SELF.DAT"}) {
+        EXPECT_FALSE(CopyFileA(dir.EnginePath("self.dat").c_str(), dir.EnginePath(target).c_str(), false))
+            << target;
+        EXPECT_EQ(dir.ReadHostFile("self.dat").size(), 7u) << target;
+    }
+}
+
 TEST(FileApi, AttributesDeleteMoveAndFolders) {
     TempFolder dir;
     dir.WriteHostFile("f.txt", "x");
