@@ -118,7 +118,13 @@ int Application::OnActivateApp(WindowMessage& m) {
         WindowMessage exit{&mainHost, WM_EXITMENULOOP, 0, 0, 0};
         OnExitMenuLoop(exit);
     }
-    if (display_->FullScreenModeSet() && engineSettings.GiveModeBackOnDeactivate()) {
+    if (display_->ExclusiveFullScreen()) {
+        // The system gives an exclusive mode back by itself; only the menu window goes, keeping its menu bar.
+        if (windowSettings.MenuId() != 0 && menuHost.IsAlive()) {
+            SetMenu(menuHost.GetHwnd(), nullptr);
+            menuHost.Destroy();
+        }
+    } else if (display_->FullScreenModeSet() && engineSettings.GiveModeBackOnDeactivate()) {
         {
             LockGuard guard(displayLock);
             display_->RestoreWindowedMode(false);

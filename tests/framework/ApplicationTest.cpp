@@ -698,6 +698,7 @@ TEST_F(ApplicationTest, DeactivationInFullScreenGivesTheModeBackAndActivationRet
     TestApp app(new FakeDisplay);
     ASSERT_EQ(app.Initialize(), 0);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    app.fake->Mutable().cooperativeLevel = 2;  // a display mode set without exclusive access
     HWND w = app.MainWindow();
     app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(app.appActive);
@@ -711,6 +712,27 @@ TEST_F(ApplicationTest, DeactivationInFullScreenGivesTheModeBackAndActivationRet
     EXPECT_TRUE(app.fake->FullScreenModeSet());
     EXPECT_EQ(app.fatalErrorCode, 1);
     app.fatalErrorCode = 0;
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    HMENU bar = CreateMenu();
+    app.menuBar = bar;
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_TRUE(app.fake->ExclusiveFullScreen());
+    ASSERT_EQ(app.ShowFullScreenMenu(), 0);
+    HWND menuWindow = app.menuHost.GetHwnd();
+    app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(IsWindow(menuWindow));
+    EXPECT_EQ(app.fullScreenLeft, 0);  // the system gives an exclusive mode back itself
+    EXPECT_TRUE(app.fake->FullScreenModeSet());
+    EXPECT_FALSE(IsIconic(app.MainWindow()));
+    // The bar survived the menu window and returns to the main window.
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    EXPECT_EQ(GetMenu(app.MainWindow()), bar);
     app.Terminate(0);
 }
 
