@@ -92,7 +92,9 @@ int Lzss::Compress(const void* input, void** outBlock, uint32_t n, uint32_t* pac
     const uint32_t limit = n - 8;
     uint32_t packed = 0;
     InitTree();
-    std::memset(window_, 0, kStart);
+    // The whole window, look-ahead tail and mirror too: a short input leaves
+    // part of them unwritten, and the matcher compares against them.
+    std::memset(window_, 0, sizeof window_);
     int s = 0, r = kStart;
     uint32_t in = 0;
     int len = 0;

@@ -134,6 +134,38 @@ TEST(Lzss, EncoderShapesKnownInputs) {
     EXPECT_EQ(packed[5] & 0x0F, 15);  // length 18
 }
 
+TEST(Lzss, PackedBytesDoNotDependOnWhatTheCodecPackedBefore) {
+    // Two codecs left with different windows by earlier work; inputs shorter
+    // than one look-ahead compare against window bytes no input has written.
+    auto first = std::make_unique<Lzss>();
+    auto second = std::make_unique<Lzss>();
+    const Bytes zeros(4200, 0), letters(4200, 'a');
+    void* block = nullptr;
+    uint32_t size = 0;
+    ASSERT_EQ(first->Compress(zeros.data(), &block, 4200, &size, true), 0);
+    platform::GlobalFree(block);
+    ASSERT_EQ(second->Compress(letters.data(), &block, 4200, &size, true), 0);
+    platform::GlobalFree(block);
+
+    Bytes shortZeros(12, 0);
+    Bytes withLetters(16, 0);
+    withLetters[1] = 'b';
+    withLetters[2] = withLetters[3] = 'c';
+    for (const Bytes& in : {shortZeros, withLetters}) {
+        Bytes packed[2];
+        Lzss* codecs[2] = {first.get(), second.get()};
+        for (int k = 0; k < 2; ++k) {
+            ASSERT_EQ(codecs[k]->Compress(in.data(), &block, static_cast<uint32_t>(in.size()), &size, true), 0);
+            packed[k].assign(static_cast<uint8_t*>(block), static_cast<uint8_t*>(block) + size);
+            platform::GlobalFree(block);
+        }
+        EXPECT_EQ(packed[0], packed[1]) << in.size();
+        Bytes out;
+        ASSERT_EQ(Unpack(packed[0], static_cast<uint32_t>(in.size()), &out), 0);
+        EXPECT_EQ(out, in);
+    }
+}
+
 TEST(Lzss, EncoderRefusesWhatDoesNotShrink) {
     const struct {
         const char* label;
