@@ -157,8 +157,13 @@ int StreamingSoundBuffer::StartStreaming() {
     if (second_ && source == first_) {
       filled += std::min(second_->Read(dst + filled, n1 - filled), n1 - filled);
     } else if (loop_) {
-      source->SeekMs(0);
-      filled += std::min(source->Read(dst + filled, n1 - filled), n1 - filled);
+      // A loop shorter than the first fill goes round until the fill is full.
+      uint32_t got = 1;
+      while (filled < n1 && source->IsAtEnd() && got > 0) {
+        source->SeekMs(0);
+        got = std::min(source->Read(dst + filled, n1 - filled), n1 - filled);
+        filled += got;
+      }
     } else {
       std::memset(dst + filled, SilenceByte(), n1 - filled);
       filled = n1;
@@ -402,11 +407,16 @@ void StreamingSoundBuffer::FeederLoop() {
     LockGuard guard(lock_);
     return position_;
   };
+  auto fillNow = [this] {
+    LockGuard guard(lock_);
+    return fillPosition_;
+  };
   // Feeds the last stream until stopped: rewinds it when looping, else lets
   // the ring play out to end and stops there. While the stream has not
   // ended, a position at or past end wraps to wrapTo plus the excess.
   auto feedLast = [&](SoundDecoder* stream, uint32_t end, uint32_t wrapTo) {
     bool ended = !loop_ && stream->IsAtEnd();
+    int mode = 0;
     while (feeder_.ShouldContinue()) {
       noteWake();
       Bookkeeping();
@@ -414,11 +424,17 @@ void StreamingSoundBuffer::FeederLoop() {
         LockGuard guard(lock_);
         if (position_ >= end && end) position_ = position_ % end + wrapTo;
       }
-      int r = Refill(stream, 0);
+      const uint32_t fillBefore = fillNow();
+      int r = Refill(stream, mode);
+      mode = 0;
       if (r == 1) {
         if (loop_) {
           LockGuard guard(lock_);
           stream->SeekMs(0);
+          // The cursors need not have moved since this refill, so a loop
+          // shorter than a refill step takes what is still owed at once; only
+          // after a pass that delivered something, so an empty one cannot spin.
+          if (fillPosition_ != fillBefore) mode = 2;
           continue;
         }
         ended = true;

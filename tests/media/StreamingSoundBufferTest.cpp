@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "tests/media/SoundTestBase.h"
@@ -125,19 +126,26 @@ TEST_F(StreamingSoundBufferTest, RingOfFourSecondsNotifiesAtItsQuarterMarks) {
 }
 
 TEST_F(StreamingSoundBufferTest, LoopingSingleSoundWrapsItsPosition) {
-  auto pcm = Pattern(66150, 4);  // 1.5 s
-  source.AddPcm("one", PcmBytes(pcm), PcmFormat(2, 44100, 16));
-  StreamingSoundBuffer b;
-  ASSERT_EQ(b.Open("one", nullptr), 0);
-  ASSERT_EQ(b.PlayLoop(), 0);
-  for (int i = 0; i < 14; ++i) {
-    Play(b, 500);
-    EXPECT_LT(b.GetPositionMs(), 1500);
+  // Loops much shorter than a refill step must keep the ring full too.
+  for (uint32_t ms : {1500u, 300u, 40u}) {
+    auto pcm = Pattern(44100 * ms / 1000, 4);
+    const std::string name = "one" + std::to_string(ms);
+    source.AddPcm(name, PcmBytes(pcm), PcmFormat(2, 44100, 16));
+    StreamingSoundBuffer b;
+    ASSERT_EQ(b.Open(name.c_str(), nullptr), 0);
+    ASSERT_EQ(b.PlayLoop(), 0);
+    for (int i = 0; i < 14; ++i) {
+      Play(b, 500);
+      EXPECT_LT(b.GetPositionMs(), int32_t(ms)) << ms;
+    }
+    b.Stop();
+    auto out = audio->TakeCaptured();
+    ASSERT_EQ(out.size(), 7u * 44100 * 2);
+    std::vector<int16_t> expected;
+    while (expected.size() < out.size()) expected.insert(expected.end(), pcm.begin(), pcm.end());
+    expected.resize(out.size());
+    EXPECT_TRUE(out == expected) << ms;
   }
-  auto out = audio->TakeCaptured();
-  auto expected = Concat({&pcm, &pcm, &pcm, &pcm, &pcm});
-  expected.resize(out.size());
-  EXPECT_TRUE(out == expected);
 }
 
 TEST_F(StreamingSoundBufferTest, PauseAndResumeLeaveNoGap) {
