@@ -1,6 +1,7 @@
 #include "platform/core/Module.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <string>
 
@@ -30,6 +31,18 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
         return nullptr;
     }
     void* sym = dlsym(module, name);
+    if (sym == nullptr) {
+        return nullptr;
+    }
+    // dlsym also searches the libraries the module depends on; only the
+    // module's own definitions are its exports.
+    link_map* own = nullptr;
+    link_map* definer = nullptr;
+    Dl_info info;
+    if (dlinfo(module, RTLD_DI_LINKMAP, &own) != 0 ||
+        dladdr1(sym, &info, reinterpret_cast<void**>(&definer), RTLD_DL_LINKMAP) == 0 || definer != own) {
+        return nullptr;
+    }
     FARPROC fn = nullptr;
     static_assert(sizeof(fn) == sizeof(sym));
     __builtin_memcpy(&fn, &sym, sizeof(fn));

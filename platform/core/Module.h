@@ -12,7 +12,8 @@ using FARPROC = void (*)();
 // Loads the module (all symbols bound now, kept private); null when the file
 // is missing or not a loadable module. Loading one file twice counts twice.
 HMODULE LoadLibraryA(const char* path);
-// The named export of a loaded module, or null (also for a null module).
+// The named export the module itself defines (not one of a library it
+// depends on), or null (also for a null module).
 FARPROC GetProcAddress(HMODULE module, const char* name);
 // Drops one load of the module; false for null or a loader failure.
 bool FreeLibrary(HMODULE module);

@@ -87,6 +87,7 @@ TEST_F(ImagePluginTest, LoadPluginResultCodes)
         {"NO_TYPE.GLL", 3},        {"NO_TYPESTRING.GLL", 3}, {"NO_EXT.GLL", 3},
         {"NO_ASSIST.GLL", 3},      {"NO_ASSIST2.GLL", 3},    {"NO_OBJECT.GLL", 3},
         {"NULLOBJ.GLL", 4},        {"THROWS.GLL", 5},
+        {"NO_TYPE_DEP.GLL", 3},  // a library it depends on defines the name, the module does not
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);

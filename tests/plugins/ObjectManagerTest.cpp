@@ -225,6 +225,10 @@ TEST_F(DcpObjectManagerTest, AssistFunctionsComeFromTheModuleOrAreNull)
     EXPECT_EQ(effects_.FindAssistFunc("plain"), nullptr);
     EXPECT_EQ(effects_.FindAssistFunc2("plain"), nullptr);
     EXPECT_EQ(effects_.FindAssistFunc2("missing"), nullptr);
+
+    // The name is defined by a library the module depends on, not by the module.
+    ASSERT_EQ(effects_.LoadPlugin(Install("NOASSIST_DEP.DCP").c_str()), 0);
+    EXPECT_EQ(effects_.Entries().back()->assist2, nullptr);
 }
 
 TEST_F(DcpObjectManagerTest, FolderCountsTheModulesThatFail)
