@@ -193,18 +193,4 @@ bool MessageKeyboard::IsRepeat(uint8_t key) const {
     return state_[0][key].load(std::memory_order_acquire) & kRepeatFlag;
 }
 
-int MessageKeyboard::FirstDownKey() const {
-    for (int k = 0; k < 256; ++k) {
-        if (IsDown(static_cast<uint8_t>(k))) return k;
-    }
-    return -1;
-}
-
-int MessageKeyboard::FirstPressedKey() const {
-    for (int k = 0; k < 256; ++k) {
-        if (IsPressed(static_cast<uint8_t>(k))) return k;
-    }
-    return -1;
-}
-
 }  // namespace pmk

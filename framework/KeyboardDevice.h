@@ -106,8 +106,6 @@ public:
     bool IsDown(uint8_t key) const override;
     bool IsPressed(uint8_t key) const override;
     bool IsRepeat(uint8_t key) const override;
-    int FirstDownKey() const override;
-    int FirstPressedKey() const override;
     void OnKeyDown(uint32_t virtualKey, intptr_t lParam);
     void OnKeyUp(uint32_t virtualKey, intptr_t lParam);
     uint8_t ScanCodeOf(uint32_t virtualKey) const { return vkMap_[virtualKey & 0xFF]; }
