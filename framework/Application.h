@@ -229,8 +229,9 @@ public:
     uint32_t savedExecutionState = 0;
     bool executionStateKept = false;
     int32_t menuBarHeight = 0;
-    bool menuLoop = false;
-    bool modal = false;
+    // The game thread reads these two every frame for the mouse position.
+    std::atomic<bool> menuLoop{false};
+    std::atomic<bool> modal{false};
     bool modalFromBox = false;
     bool saverOffByModal = false;
     uint32_t lastMenuExitTick = 0;
@@ -244,7 +245,7 @@ public:
     uint8_t screenModeFlags = 0x05;  // bits 0/1 system keys pass, bit 2 maximise box may stay, bit 3 switched
     std::atomic<uint8_t> fatalErrorCode{0};
     bool logWritten = false;
-    bool fullScreenMenuShown = false;  // shown by the cursor resting on the top row
+    std::atomic<bool> fullScreenMenuShown{false};  // shown by the cursor resting on the top row; set by the game thread
 
 private:
     void RegisterHandlers();

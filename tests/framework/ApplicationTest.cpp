@@ -276,6 +276,22 @@ TEST_F(ApplicationTest, WorkerModeEndsThroughWorkerFinishedAndCloseOnlyStops) {
     EXPECT_EQ(shown[0].type, MB_ICONQUESTION | MB_YESNO);
 }
 
+TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
+    // The menu loop and modal state change on the window thread whenever the user
+    // opens a menu; the game thread reads them every frame for the mouse position.
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    app.step = [](TestApp& a) {
+        for (int i = 0; i < 200; ++i) {
+            PostMessageA(a.MainWindow(), i % 2 ? WM_EXITMENULOOP : WM_ENTERMENULOOP, 0, 0);
+            a.UpdateMousePosition();
+        }
+        return 1;
+    };
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_FALSE(app.modal);
+}
+
 TEST_F(ApplicationTest, WorkerLoopBeginRefusedSkipsLoopAndEnd) {
     TestApp app(new FakeDisplay);
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
