@@ -120,13 +120,13 @@ int ImageSurface::BltMirrorStretch(const ImageBase* source, int mode, const Size
 int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                            bool mirror, bool flip) {
     if (!bits_ || !source || !source->GetBits()) return 1;
-    // Only 8-bit and 32-bit sources of known layout; an 8-bit image goes only
-    // through its palette, so only a DibSurface can be one.
+    // Only 8-bit and 32-bit sources of known layout; an 8-bit source drawn
+    // into 32 bits goes through its palette, so only a DibSurface can be one.
     const DibSurface* srcDib = AsDib(source);
     const uint8_t srcBpp = SourceDepth(source, srcDib);
     if (srcBpp == 0 || (bpp_ != 8 && bpp_ != 32)) return 2;
     if (bpp_ == 8 && srcBpp != 8) return 2;
-    if (srcBpp == 8 && !srcDib) return 2;
+    if (bpp_ == 32 && srcBpp == 8 && !srcDib) return 2;
     const uint32_t key = source->GetColorKey();
 
     StretchSteps steps{};

@@ -191,6 +191,43 @@ TEST(Blt, DepthPairsAndSourceKinds) {
     EXPECT_EQ(target.Blt(&rgb24, 0, 0, nullptr, 0), 2);
 }
 
+TEST(Blt, EightBitBufferIntoEightBitSurface) {
+    // Bytes need no palette: an 8-bit buffer copies into an 8-bit surface by
+    // every read direction, keyed or not.
+    PixelBuffer buffer;
+    ASSERT_EQ(buffer.Create(3, 1, 8), 0);
+    for (int x = 0; x < 3; ++x) buffer.GetBits()[x] = static_cast<uint8_t>(x + 1);
+    const Size size{6, 1};
+    struct Case {
+        const char* label;
+        bool keyed;
+        int (*draw)(ImageSurface&, const PixelBuffer&, const Size&);
+        std::vector<uint32_t> row;
+    } cases[] = {
+        {"Blt", false, [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.Blt(&b, 0, 0, nullptr, 0); },
+         {1, 2, 3, 0xEE, 0xEE, 0xEE}},
+        {"BltMirror", false,
+         [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.BltMirror(&b, 0, 0, 0, nullptr); },
+         {3, 2, 1, 0xEE, 0xEE, 0xEE}},
+        {"BltStretch", false,
+         [](ImageSurface& d, const PixelBuffer& b, const Size& s) { return d.BltStretch(&b, &s, 0, 0, nullptr, 0); },
+         {1, 1, 1, 2, 2, 3}},
+        {"Blt keyed", true,
+         [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.Blt(&b, 0, 0, nullptr, 0); },
+         {1, 0xEE, 3, 0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        if (c.keyed) buffer.SetColorKey(2, 0, 0);
+        else buffer.ClearColorKey();
+        ImageSurface dst;
+        ASSERT_EQ(dst.Create(6, 1, 8, 0), 0);
+        dst.Fill(0xEE, 0, 0, nullptr);
+        ASSERT_EQ(c.draw(dst, buffer, size), 0);
+        EXPECT_EQ(Row(dst, 0, 0, 6), c.row);
+    }
+}
+
 TEST(Blt, PaletteAndColourKeys) {
     // An 8-bit source without a palette reads as its gray ramp.
     ImageSurface gray, dst;
