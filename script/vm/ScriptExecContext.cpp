@@ -47,7 +47,7 @@ int ScriptExecContext::RunFrom(uint32_t address) {
     const uint32_t savedPc = pc_, savedSp = sp_;
     pc_ = address;
     int r;
-    if (PushSentinel() != 0) {
+    if (depth_ >= kMaxNesting || PushSentinel() != 0) {
         fault_ = ScriptFault::kStackOverflow;
         faultPc_ = address;
         r = kFaulted;

@@ -37,6 +37,9 @@ public:
     static constexpr int kReturned = 0;
     static constexpr int kYielded = 1;
     static constexpr int kFaulted = -1;
+    // Runs nested through natives (RunFrom inside a run) beyond this fault
+    // with kStackOverflow: each level costs host stack, not just script stack.
+    static constexpr int kMaxNesting = 64;
 
     // natives: the table opcode 5 calls into, by number (owned by the VM).
     ScriptExecContext(ScriptArena& arena, const std::vector<NativeFn>* natives, ScriptVm* vm);

@@ -1,5 +1,6 @@
 #include "script/vm/ScriptExecContext.h"
 
+#include <algorithm>
 #include <climits>
 
 #include "tests/script/ScriptTestFixture.h"
@@ -340,6 +341,25 @@ TEST(ScriptExecContext, NestedRunThatYieldsLeavesTheOuterStackIntact) {
     EXPECT_EQ(m.Run(), kReturned);
     EXPECT_EQ(nested, kYielded);
     EXPECT_EQ(m.Word("popped"), 55);
+}
+
+TEST(ScriptExecContext, NativeReenteringItsOwnRunIsStoppedLongBeforeTheHostStackEnds) {
+    // Each nested run costs host stack; only the script stack bounded it.
+    SobAssembler code;
+    code.Label("start").Op(5, {NativeRef(9), Val(0), Ref("r")}).Op(1).Data("r", {Val(0)});
+    LoadedModule m(code);
+    int depth = 0, deepest = 0, refused = 0;
+    m.Runner().Handle(9, [&](NativeArgs& a) {
+        deepest = std::max(deepest, ++depth);
+        const int r = a.Vm()->RunEntry(m.Address("start"));
+        if (r == kFaulted) ++refused;
+        --depth;
+        return r;
+    });
+    EXPECT_EQ(m.Run(), kReturned);
+    EXPECT_LT(deepest, 1000);
+    EXPECT_EQ(refused, 1);
+    EXPECT_EQ(m.Context().LastFault(), ScriptFault::kStackOverflow);
 }
 
 TEST(ScriptExecContext, NoStackFaultsInsteadOfRunning) {
