@@ -114,14 +114,25 @@ void StreamingSoundBuffer::Close() {
   buffer_ = nullptr;
 }
 
-int StreamingSoundBuffer::Play() {
-  loop_ = false;
+int StreamingSoundBuffer::Play() { return StartWithLoop(false); }
+
+int StreamingSoundBuffer::PlayLoop() { return StartWithLoop(true); }
+
+int StreamingSoundBuffer::StartWithLoop(bool loop) {
+  // The feeder reads the loop flag: it changes only once the feeder is joined.
+  StopIfStreaming();
+  loop_ = loop;
   return StartStreaming();
 }
 
-int StreamingSoundBuffer::PlayLoop() {
-  loop_ = true;
-  return StartStreaming();
+void StreamingSoundBuffer::StopIfStreaming() {
+  bool busy;
+  {
+    // The feeder clears the pause count when a sound ends by itself.
+    LockGuard guard(lock_);
+    busy = buffer_ && (pauseCount_ != 0 || IsPlaying(nullptr, nullptr));
+  }
+  if (busy || feeder_.IsRunning()) Stop();
 }
 
 void StreamingSoundBuffer::FillSilence(uint32_t offset, uint32_t bytes) {
@@ -136,7 +147,7 @@ void StreamingSoundBuffer::FillSilence(uint32_t offset, uint32_t bytes) {
 
 int StreamingSoundBuffer::StartStreaming() {
   if (!buffer_) return 1;
-  if (pauseCount_ != 0 || IsPlaying(nullptr, nullptr) || feeder_.IsRunning()) Stop();
+  StopIfStreaming();
   LockGuard guard(lock_);
   lastWrite_ = fillPosition_ = owed_ = lastPlay_ = 0;
   buffer_->SetCurrentPosition(0);

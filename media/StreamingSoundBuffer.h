@@ -76,6 +76,10 @@ class StreamingSoundBuffer : public SoundBuffer {
 
  private:
   friend class SoundFeederThread;
+  // Stops what streams, then sets the loop flag and starts.
+  int StartWithLoop(bool loop);
+  // Stops a playing or paused sound, or a feeder still running.
+  void StopIfStreaming();
   int StopBufferImpl(bool fromFeeder);
   void FeederLoop();
   void Bookkeeping();

@@ -271,6 +271,28 @@ TEST_F(StreamingSoundBufferTest, FadeOfASoundThatEndsIsFinishedByTheGameThread) 
   EXPECT_EQ(fades.Count(), 0u);
 }
 
+// Restarts that come while the feeder is busy (no waiting for it to settle):
+// the feeder reads the loop flag and stops sounds that end by itself, so a
+// restart must not touch what it shares before the feeder is joined.
+TEST_F(StreamingSoundBufferTest, RestartsWhileTheFeederWorks) {
+  auto pcm = Pattern(13230, 14);  // 0.3 s: every refill reaches its end
+  source.AddPcm("tick", PcmBytes(pcm), PcmFormat(2, 44100, 16));
+  StreamingSoundBuffer b;
+  ASSERT_EQ(b.Open("tick", nullptr), 0);
+  for (int i = 0; i < 24; ++i) {
+    ASSERT_EQ(i % 2 ? b.Play() : b.PlayLoop(), 0);
+    Advance(i % 3 == 0 ? 4400 : 1300, 50);
+  }
+  ASSERT_EQ(b.PlayLoop(), 0);
+  audio->TakeCaptured();
+  Play(b, 1000);
+  EXPECT_TRUE(b.IsPlaying(nullptr, nullptr));
+  auto out = audio->TakeCaptured();
+  auto expected = Concat({&pcm, &pcm, &pcm, &pcm});
+  expected.resize(out.size());
+  EXPECT_TRUE(out == expected);
+}
+
 TEST_F(StreamingSoundBufferTest, LooseStreamingSoundsThroughTheDevice) {
   source.AddPcm("s", PcmBytes(Pattern(44100, 12)), PcmFormat(2, 44100, 16));
   StreamingSoundBuffer* s = nullptr;
