@@ -171,7 +171,13 @@ void StaticSoundBuffer::Close() {
 
 int StaticSoundBuffer::PlayWithFlags(uint32_t flags) {
   HRESULT hr = buffer_->Play(0, 0, flags);
-  if (hr == DSERR_BUFFERLOST && RestoreIfLost() == 0) hr = buffer_->Play(0, 0, flags);
+  if (hr == DSERR_BUFFERLOST) {
+    const uint8_t mode = playMode_;  // reloading closes the sound, which forgets it
+    if (RestoreIfLost() == 0) {
+      playMode_ = mode;
+      hr = buffer_->Play(0, 0, flags);
+    }
+  }
   return FAILED(hr) ? 2 : 0;
 }
 

@@ -322,6 +322,17 @@ TEST_F(StaticSoundBufferTest, LostBufferIsReloadedFromItsName) {
   audio->MixFrames(3);
   EXPECT_EQ(TakeLeft(), (std::vector<int16_t>{1, 2, 3}));
   EXPECT_EQ(source.OpenCount(), 2);
+  // The reloaded sound still knows how it plays: it pauses and resumes looping.
+  b.GetBuffer()->InjectLoss();
+  EXPECT_EQ(b.PlayLoop(), 0);
+  EXPECT_EQ(b.Pause(), 0);
+  EXPECT_FALSE(b.IsPlaying(nullptr, nullptr));
+  b.GetBuffer()->InjectLoss();
+  EXPECT_EQ(b.Resume(), 0);
+  EXPECT_TRUE(b.IsPlaying(nullptr, nullptr));
+  uint32_t status = 0;
+  b.GetBuffer()->GetStatus(&status);
+  EXPECT_NE(status & platform::DSBSTATUS_LOOPING, 0u);
 }
 
 TEST_F(StaticSoundBufferTest, DuplicateSharesTheSamplesButNotTheName) {
