@@ -27,9 +27,11 @@ bool KindChosen(int filter, uint8_t kind) {
     }
 }
 
+// Blocks and files keep the selector as one byte, so the choice follows that
+// byte: what is saved is what a load of the same block chooses.
 bool ChosenB(int selector, const VariableBinding& b) {
     if (b.kind != 0 && b.kind != 1) return false;
-    switch (selector) {
+    switch (static_cast<uint8_t>(selector)) {
     case 0: return b.scope == 1;
     case 1: return b.scope == 2;
     default: return true;
@@ -134,7 +136,7 @@ int ScriptVm::LoadVariables(ByteReader& cursor) {
     if (!cursor.Ok()) return 2;
     for (size_t i = 0; i < live_.bindings.size(); ++i) {
         const VariableBinding& b = live_.bindings[i];
-        if (!ChosenB(static_cast<int8_t>(selector), b)) continue;
+        if (!ChosenB(selector, b)) continue;
         const uint8_t kind = cursor.U8();
         if (!cursor.Ok()) return 2;
         if (kind != b.kind) return 1;

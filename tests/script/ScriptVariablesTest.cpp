@@ -145,6 +145,25 @@ TEST_F(Variables, BlockRoundTripUsesTheStoredSelector) {
     EXPECT_EQ(cursor.Remaining(), 0u);
 }
 
+TEST_F(Variables, BlockSavedWithAnySelectorLoadsBackWhatItHolds) {
+    // The block keeps the selector as one byte; what is chosen must follow that byte.
+    for (int selector : {0, 1, 2, -1, 256, 257, 0x1FF}) {
+        SetAll(50);
+        std::vector<uint8_t> block;
+        ASSERT_EQ(vm().SaveVariables(&block, selector, false), 0);
+        EXPECT_EQ(block.size(), vm().GetVariableBlockSize(selector, false)) << selector;
+        SetAll(90);
+        ByteReader cursor(block.data(), block.size());
+        ASSERT_EQ(vm().LoadVariables(cursor), 0) << selector;
+        EXPECT_EQ(cursor.Remaining(), 0u) << selector;
+        for (size_t i = 0; i < 6; ++i) {
+            if (Get(i) != 90 + static_cast<int32_t>(i)) {
+                EXPECT_EQ(Get(i), 50 + static_cast<int32_t>(i)) << selector << " variable " << i;
+            }
+        }
+    }
+}
+
 TEST_F(Variables, BrokenBlocksStopWhereTheyBreak) {
     SetAll(0);
     Set(1, 5);
