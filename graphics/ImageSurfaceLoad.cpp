@@ -37,26 +37,6 @@ uint8_t GrayOf(uint32_t pixel) {
                                 8);
 }
 
-// Each OZG stream of the fast path must hold exactly what the picture needs.
-bool StreamsFit(const uint8_t* data, const uint8_t* end, const OzgHeader& h, const uint8_t** second) {
-    const uint64_t units = uint64_t(h.width) * uint64_t(h.height);
-    uint64_t n = 0;
-    const uint8_t* s = data + h.pixelsAt;
-    *second = nullptr;
-    if (h.depth == 8) {
-        *second = MeasureOzgStream(s, end, false, 4, &n);
-        if (!*second || n != kPaletteBytes) return false;
-        return MeasureOzgStream(*second, end, false, h.width, &n) && n == units;
-    }
-    const uint8_t* next = MeasureOzgStream(s, end, true, h.width, &n);
-    if (!next || n != units) return false;
-    if (h.depth == 32) {
-        *second = next;
-        return MeasureOzgStream(next, end, false, h.width, &n) && n == units;
-    }
-    return true;
-}
-
 }  // namespace
 
 uint8_t* AllocLoadTarget(int32_t width, int32_t height, int32_t bpp, bool hasAlpha, int32_t* pitchOut,
@@ -217,9 +197,9 @@ int ImageSurface::DrawOzgFast(const uint8_t* data, uint32_t size, uint8_t replac
     if (ParseOzgHeader(data, size, &h) != 0) return 3;
     if (h.width != width_ || h.height > height_) return kNotFast;
     const uint8_t* end = data + size;
+    const uint8_t* first = nullptr;
     const uint8_t* second = nullptr;
-    if (!StreamsFit(data, end, h, &second)) return 3;
-    const uint8_t* first = data + h.pixelsAt;
+    if (!MeasureOzgStreams(data, size, h, &first, &second)) return 3;
     const size_t units = size_t(h.width) * size_t(h.height);
     bool ok;
     if (bpp_ == 32) {

@@ -20,35 +20,15 @@ bool HasSignature(const void* data, size_t size) {
     return data != nullptr && size >= 3 && std::memcmp(data, kSignature, 3) == 0;
 }
 
-// The streams of one picture, measured before anything is written: each must
-// yield exactly the units the picture holds.
+// The streams of one picture, measured before anything is written.
 struct Streams {
     const uint8_t* first = nullptr;  // palette or colour stream
     const uint8_t* second = nullptr;  // index or alpha stream
 };
 
-const uint8_t* Expect(const uint8_t* src, const uint8_t* end, bool pixelScheme, int32_t width, uint64_t units) {
-    uint64_t produced = 0;
-    const uint8_t* next = MeasureOzgStream(src, end, pixelScheme, width, &produced);
-    if (!next || produced != units) throw kGllBadCompressedData;
-    return next;
-}
-
 Streams MeasureStreams(const uint8_t* data, size_t size, const OzgHeader& h) {
-    const uint8_t* end = data + size;
-    const uint64_t units = uint64_t(h.width) * uint64_t(h.height);
     Streams s;
-    s.first = data + h.pixelsAt;
-    if (h.depth == 8) {
-        s.second = Expect(s.first, end, false, 4, kPaletteBytes);
-        Expect(s.second, end, false, h.width, units);
-    } else {
-        const uint8_t* next = Expect(s.first, end, true, h.width, units);
-        if (h.depth == 32) {
-            s.second = next;
-            Expect(s.second, end, false, h.width, units);
-        }
-    }
+    if (!MeasureOzgStreams(data, size, h, &s.first, &s.second)) throw kGllBadCompressedData;
     return s;
 }
 
@@ -192,6 +172,29 @@ const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pix
     }
     *units = total;
     return src;
+}
+
+bool MeasureOzgStreams(const uint8_t* data, size_t size, const OzgHeader& h, const uint8_t** first,
+                       const uint8_t** second) {
+    const uint8_t* end = data + size;
+    const uint64_t units = uint64_t(h.width) * uint64_t(h.height);
+    // Each stream must yield exactly the units it stands for.
+    auto expect = [end](const uint8_t* src, bool pixelScheme, int32_t width, uint64_t want) -> const uint8_t* {
+        uint64_t produced = 0;
+        const uint8_t* next = MeasureOzgStream(src, end, pixelScheme, width, &produced);
+        return next && produced == want ? next : nullptr;
+    };
+    *first = data + h.pixelsAt;
+    *second = nullptr;
+    if (h.depth == 8) {
+        *second = expect(*first, false, 4, kPaletteBytes);
+        return *second && expect(*second, false, h.width, units);
+    }
+    const uint8_t* next = expect(*first, true, h.width, units);
+    if (!next) return false;
+    if (h.depth != 32) return true;
+    *second = next;
+    return expect(next, false, h.width, units) != nullptr;
 }
 
 OzgDecoder::~OzgDecoder() { FreeRecords(); }

@@ -34,6 +34,13 @@ int ParseOzgHeader(const uint8_t* data, size_t size, OzgHeader* header);
 const uint8_t* MeasureOzgStream(const uint8_t* src, const uint8_t* end, bool pixelScheme, int32_t width,
                                 uint64_t* units);
 
+// The streams of a picture whose header was read, each yielding exactly the
+// units it must (1024 palette bytes, width * height pixels); false otherwise.
+// first: the palette or colour stream; second: the index or alpha stream
+// (null for depth 24).
+bool MeasureOzgStreams(const uint8_t* data, size_t size, const OzgHeader& header, const uint8_t** first,
+                       const uint8_t** second);
+
 class OzgDecoder : public ImageDecoder {
 public:
     ~OzgDecoder() override;
