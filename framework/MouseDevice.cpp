@@ -116,7 +116,7 @@ void MouseDevice::ShowSystemCursor(bool show) {
         while (platform::ShowCursor(false) >= 0) {
         }
     }
-    systemCursorShown_ = show;
+    systemCursorShown_.store(show, std::memory_order_relaxed);
 }
 
 void MouseDevice::SetSystemCursorVisible(bool show, platform::HWND window, uint32_t message) {
@@ -125,7 +125,7 @@ void MouseDevice::SetSystemCursorVisible(bool show, platform::HWND window, uint3
     } else {
         ShowSystemCursor(show);
     }
-    systemCursorWish_ = show;
+    systemCursorWish_.store(show, std::memory_order_relaxed);
 }
 
 void MouseDevice::SetCursorVisible(bool show, platform::HWND window, uint32_t message) {

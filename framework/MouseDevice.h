@@ -78,8 +78,8 @@ public:
     // With a message id the window thread applies it (the count belongs to its queue).
     void SetSystemCursorVisible(bool show, platform::HWND window, uint32_t message);
     void SetCursorVisible(bool show, platform::HWND window, uint32_t message);
-    bool SystemCursorWish() const { return systemCursorWish_; }
-    bool SystemCursorShown() const { return systemCursorShown_; }
+    bool SystemCursorWish() const { return systemCursorWish_.load(std::memory_order_relaxed); }
+    bool SystemCursorShown() const { return systemCursorShown_.load(std::memory_order_relaxed); }
     bool CursorWish() const { return cursorWish_; }
 
     // 0 set (or cleared with a null item), 1 image item without a usable
@@ -113,10 +113,11 @@ protected:
     const MousePoint* positionSource_ = nullptr;
     platform::HCURSOR cursor_ = nullptr;
     uint8_t shapeIndex_ = 0;
-    bool systemCursorWish_ = true;
+    // Both read and written on the window thread and on the game thread.
+    std::atomic<bool> systemCursorWish_{true};
     bool animatedCursorShown_ = false;
     bool cursorWish_ = true;
-    bool systemCursorShown_ = true;
+    std::atomic<bool> systemCursorShown_{true};
     uint16_t buttonCount_ = 0;
     uint16_t axisCount_ = 0;
     CursorRenderItem* item_ = nullptr;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -325,6 +327,37 @@ TEST_F(LogicalMouseTest, SetCursorPositionRecordsOnlyPointsOnTheScreen) {
     mouse_.SetCursorPosition(-5, 10);
     EXPECT_EQ(mouse_.GetPosition().x, -1);
     EXPECT_EQ(platform::GetCursorWarpCount(), warps + 3);
+}
+
+
+// The window thread shows or hides the system cursor itself (menu loop, the
+// 0x9000 handler) and reads the game's wish, while the game thread reads both
+// for the logical position and sets its wish: the flags are shared.
+TEST_F(LogicalMouseTest, CursorFlagsAreSharedWithTheWindowThread) {
+    struct QuietHost : Host {
+        void SendToMainWindow(platform::UINT, platform::WPARAM) override {}  // the window thread is below
+    };
+    QuietHost host;
+    MessageMouse mouse;
+    host.mouse = &mouse;
+    LogicalMousePosition position(&host);
+    constexpr int kRounds = 2000;
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        for (int i = 0; !done.load(); ++i) {
+            if (!mouse.SystemCursorWish()) mouse.ShowSystemCursor(i % 2 == 0);
+        }
+        mouse.ShowSystemCursor(true);
+    });
+    for (int i = 0; i < kRounds; ++i) {
+        platform::MoveCursorTo(i % 2 ? 400 : 10, 300);  // in and out of the client area
+        position.UpdateMousePosition();
+        mouse.SetSystemCursorVisible(i % 3 != 0, nullptr, kMsgShowSystemCursor);
+    }
+    done = true;
+    window.join();
+    EXPECT_TRUE(mouse.SystemCursorShown());
+    EXPECT_EQ(mouse.SystemCursorWish(), (kRounds - 1) % 3 != 0);
 }
 
 }  // namespace
