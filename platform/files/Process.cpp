@@ -5,6 +5,8 @@
 
 #include <cerrno>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 #include "platform/files/PathModel.h"
@@ -67,13 +69,21 @@ bool CreateProcessA(const char* commandLine, uint32_t wait) {
     argv.push_back(nullptr);
     pid_t pid;
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
-    if (wait == kWaitForExit) {
+    auto reap = [pid] {
         int status;
         while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
         }
+    };
+    if (wait == kWaitForExit) {
+        reap();
+    } else {
+        // Collected by a thread of its own when it ends, or it would stay
+        // behind as a zombie until the engine exits.
+        try {
+            std::thread(reap).detach();
+        } catch (const std::system_error&) {
+        }
     }
-    // Children not waited for are reaped by nobody; that is acceptable for the
-    // few helper programs the engine starts.
     return true;
 }
 
