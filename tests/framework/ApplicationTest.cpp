@@ -750,6 +750,7 @@ TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow)
     ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
     EXPECT_EQ(GetMenu(app.MainWindow()), bar);
     app.Terminate(0);
+    DestroyMenu(bar);
 }
 
 TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
