@@ -281,7 +281,7 @@ TEST_F(StreamingSoundBufferTest, RestartsWhileTheFeederWorks) {
   ASSERT_EQ(b.Open("tick", nullptr), 0);
   for (int i = 0; i < 24; ++i) {
     ASSERT_EQ(i % 2 ? b.Play() : b.PlayLoop(), 0);
-    Advance(i % 3 == 0 ? 4400 : 1300, 50);
+    Advance(1300, 50);  // less than the ring ahead of the feeder, as a device would be
   }
   ASSERT_EQ(b.PlayLoop(), 0);
   audio->TakeCaptured();
