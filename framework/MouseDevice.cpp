@@ -91,14 +91,14 @@ void MouseDevice::ClearState() {
 // --- Cursor shape and visibility ---------------------------------------------
 
 int MouseDevice::SetCursorShape(uint8_t shapeIndex, platform::HINSTANCE module, uint32_t resourceId) {
+    platform::HCURSOR cursor = nullptr;
     if (resourceId != 0) {
-        cursor_ = platform::LoadCursorA(module, resourceId);
+        cursor = platform::LoadCursorA(module, resourceId);
     } else if (shapeIndex < 13) {
-        cursor_ = platform::LoadCursorA(nullptr, kStandardCursors[shapeIndex]);
-    } else {
-        cursor_ = nullptr;
+        cursor = platform::LoadCursorA(nullptr, kStandardCursors[shapeIndex]);
     }
-    if (!cursor_) return 1;
+    cursor_.store(cursor, std::memory_order_release);
+    if (!cursor) return 1;
     shapeIndex_ = shapeIndex;
     // Putting the cursor where it is makes the window ask for the shape again.
     int x = 0;

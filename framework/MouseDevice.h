@@ -71,7 +71,7 @@ public:
     // 0, or 1 when neither the resource nor the shape index gives a cursor
     // (the cursor is then null, so the client area shows none).
     int SetCursorShape(uint8_t shapeIndex, platform::HINSTANCE module, uint32_t resourceId);
-    platform::HCURSOR GetCursor() const { return cursor_; }
+    platform::HCURSOR GetCursor() const { return cursor_.load(std::memory_order_acquire); }
     uint8_t GetShapeIndex() const { return shapeIndex_; }
     // Drives the display count across zero exactly, however unbalanced.
     void ShowSystemCursor(bool show);
@@ -111,7 +111,8 @@ protected:
     std::atomic<uint8_t> writeIndex_{0};
     std::array<Record, 2> state_;
     const MousePoint* positionSource_ = nullptr;
-    platform::HCURSOR cursor_ = nullptr;
+    // Set on the game thread, handed to WM_SETCURSOR on the window thread.
+    std::atomic<platform::HCURSOR> cursor_{nullptr};
     uint8_t shapeIndex_ = 0;
     // Both read and written on the window thread and on the game thread.
     std::atomic<bool> systemCursorWish_{true};

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
 #include <vector>
 
 #include "platform/core/Clock.h"
@@ -135,6 +137,23 @@ TEST_F(MouseTest, CursorShapesByIndex) {
     EXPECT_EQ(mouse->SetCursorShape(0, &module, 7), 0);
     EXPECT_EQ(mouse->SetCursorShape(0, &module, 8), 1);
     delete mouse;
+}
+
+// A script native sets the shape on the game thread while the window thread
+// hands the cursor to WM_SETCURSOR on every mouse move.
+TEST_F(MouseTest, CursorShapeIsReadByTheWindowThread) {
+    MessageMouse mouse;
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        started = true;
+        while (!done.load()) platform::SetCursor(mouse.GetCursor());
+    });
+    while (!started.load()) std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) mouse.SetCursorShape(static_cast<uint8_t>(i % 14), nullptr, 0);
+    done = true;
+    window.join();
+    EXPECT_EQ(mouse.GetCursor(), platform::LoadCursorA(nullptr, platform::IDC_APPSTARTING));  // 1999 % 14 = 11
 }
 
 TEST_F(MouseTest, ShowSystemCursorCrossesZeroWhateverTheCount) {
