@@ -275,14 +275,14 @@ int StreamingSoundBuffer::SetPositionMs(uint32_t ms) {
   Stop();
   {
     LockGuard guard(lock_);
-    int r;
-    if (second_ && ms >= first_->GetLengthMs()) {
-      r = second_->SeekMs(ms - first_->GetLengthMs());
-    } else {
-      r = first_->SeekMs(ms);
-    }
+    const bool inSecond = second_ && ms >= first_->GetLengthMs();
+    int r = inSecond ? second_->SeekMs(ms - first_->GetLengthMs()) : first_->SeekMs(ms);
     if (r != 0) return 3;
     position_ = uint32_t(uint64_t(bytesPerSecond_) * ms / 1000);
+    // The first part's length is whole milliseconds; its size is not. A
+    // position in the second part must count as one, or the restart would
+    // play the first part from its start.
+    if (inSecond) position_ = std::max(position_, first_->GetDataSize());
   }
   if (wasPlaying && StartStreaming() != 0) return 4;
   return 0;

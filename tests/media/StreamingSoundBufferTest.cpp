@@ -226,6 +226,24 @@ TEST_F(StreamingSoundBufferTest, SetPositionIntoTheLoopPartSkipsTheIntro) {
   EXPECT_EQ(b.SetPositionMs(3000), 3);  // past the loop part's end
 }
 
+// An intro a fraction of a millisecond longer than its whole milliseconds:
+// a position of exactly its length is the start of the loop part.
+TEST_F(StreamingSoundBufferTest, SetPositionAtTheIntroLengthStartsTheLoopPart) {
+  auto intro = Pattern(44131, 15), loop = Pattern(44100, 16);
+  source.AddPcm("a", PcmBytes(intro), PcmFormat(2, 44100, 16));
+  source.AddPcm("b", PcmBytes(loop), PcmFormat(2, 44100, 16));
+  StreamingSoundBuffer b;
+  ASSERT_EQ(b.Open("a", "b"), 0);
+  ASSERT_EQ(b.SetPositionMs(1000), 0);
+  ASSERT_EQ(b.PlayLoop(), 0);
+  Play(b, 1500);
+  auto out = audio->TakeCaptured();
+  auto expected = Concat({&loop, &loop});
+  expected.resize(out.size());
+  EXPECT_TRUE(out == expected);
+  EXPECT_GE(b.GetPositionMs(), 1000);
+}
+
 TEST_F(StreamingSoundBufferTest, OpenFailures) {
   source.AddPcm("s44", PcmBytes(Pattern(100, 1)), PcmFormat(2, 44100, 16));
   source.AddPcm("s22", PcmBytes(Pattern(100, 1)), PcmFormat(2, 22050, 16));
