@@ -27,15 +27,15 @@ JoystickDevice::JoystickDevice() { ClearState(); }
 
 JoystickDevice::~JoystickDevice() = default;
 
-bool JoystickDevice::Holds(const platform::DIJOYSTATE& s, uint8_t key) const {
+bool JoystickDevice::Holds(const Record& s, uint8_t key) const {
     switch (key) {
-        case 0: return s.lY < up_;
-        case 1: return s.lY > down_;
-        case 2: return s.lX < left_;
-        case 3: return s.lX > right_;
+        case 0: return s.y.load(std::memory_order_relaxed) < up_;
+        case 1: return s.y.load(std::memory_order_relaxed) > down_;
+        case 2: return s.x.load(std::memory_order_relaxed) < left_;
+        case 3: return s.x.load(std::memory_order_relaxed) > right_;
         default: {
             uint32_t n = key - 4u;
-            return n < buttons_ && (s.rgbButtons[n] & kDownBit);
+            return n < buttons_ && (s.buttons[n].load(std::memory_order_relaxed) & kDownBit);
         }
     }
 }
@@ -59,11 +59,19 @@ int JoystickDevice::FirstPressedKey() const {
 }
 
 void JoystickDevice::ClearState() {
-    for (platform::DIJOYSTATE& s : state_) {
-        std::memset(&s, 0, sizeof s);
-        s.lX = left_;
-        s.lY = up_;
+    for (Record& s : state_) {
+        s.x.store(left_, std::memory_order_relaxed);
+        s.y.store(up_, std::memory_order_relaxed);
+        for (auto& b : s.buttons) b.store(0, std::memory_order_relaxed);
     }
+}
+
+void JoystickDevice::StoreAndFlip(int32_t x, int32_t y, const uint8_t* buttons, uint32_t n) {
+    Record& s = state_[writeIndex_];
+    s.x.store(x, std::memory_order_relaxed);
+    s.y.store(y, std::memory_order_relaxed);
+    for (uint32_t b = 0; b < n && b < kStateButtons; ++b) s.buttons[b].store(buttons[b], std::memory_order_relaxed);
+    writeIndex_ = static_cast<uint8_t>(1 - writeIndex_);
 }
 
 void JoystickDevice::SetButtonCount(uint32_t reported) {
@@ -87,7 +95,7 @@ void JoystickDevice::Release() {
     left_ = right_ = up_ = down_ = 0;
     reportedButtons_ = buttons_ = 0;
     axes_ = 0;
-    std::memset(state_.data(), 0, sizeof state_);
+    ClearState();  // the thresholds are 0 now: both records zeroed
     writeIndex_ = 0;
 }
 
@@ -181,9 +189,10 @@ int DirectInputJoystick::Poll() {
     using namespace platform;
     if (!device_) return 1;
     device_->Poll();
-    int32_t hr = device_->GetDeviceState(sizeof(DIJOYSTATE), &WriteRecord());
+    DIJOYSTATE s{};
+    int32_t hr = device_->GetDeviceState(sizeof s, &s);
     if (hr == DI_OK) {
-        Flip();
+        StoreAndFlip(s.lX, s.lY, s.rgbButtons, kStateButtons);
         return 0;
     }
     if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) device_->Acquire();
@@ -279,12 +288,10 @@ int WinmmJoystick::Poll() {
         ClearState();
         return 2;
     }
-    DIJOYSTATE& s = WriteRecord();
-    s.lX = static_cast<int32_t>(x & 0xFFFF);
-    s.lY = static_cast<int32_t>(y & 0xFFFF);
     mask &= 0xFFFF;  // this interface carries buttons 0-15 only
-    for (uint32_t n = 0; n < buttons_; ++n) s.rgbButtons[n] = ((mask >> n) & 1) ? kDownBit : 0;
-    Flip();
+    uint8_t buttons[kStateButtons];
+    for (uint32_t n = 0; n < buttons_; ++n) buttons[n] = ((mask >> n) & 1) ? kDownBit : 0;
+    StoreAndFlip(static_cast<int32_t>(x & 0xFFFF), static_cast<int32_t>(y & 0xFFFF), buttons, buttons_);
     return 0;
 }
 

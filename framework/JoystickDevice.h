@@ -4,6 +4,7 @@
 // input manager has DirectInput, WinmmJoystick otherwise. A process-wide table
 // of 16 slots keeps two devices from opening the same joystick.
 #include <array>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -58,18 +59,25 @@ public:
     int32_t DownThreshold() const { return down_; }
 
 protected:
-    const platform::DIJOYSTATE& Latest() const { return state_[1 - writeIndex_]; }
-    const platform::DIJOYSTATE& Previous() const { return state_[writeIndex_]; }
-    platform::DIJOYSTATE& WriteRecord() { return state_[writeIndex_]; }
-    void Flip() { writeIndex_ = static_cast<uint8_t>(1 - writeIndex_); }
-    bool Holds(const platform::DIJOYSTATE& s, uint8_t key) const;
+    // What the queries read of a state record. Atomic: Unacquire makes the
+    // state neutral on the window thread while the game thread asks.
+    struct Record {
+        std::atomic<int32_t> x{0};
+        std::atomic<int32_t> y{0};
+        std::array<std::atomic<uint8_t>, kStateButtons> buttons{};
+    };
+    const Record& Latest() const { return state_[1 - writeIndex_]; }
+    const Record& Previous() const { return state_[writeIndex_]; }
+    // Writes a poll's position and first n buttons into the record the poll owns and flips.
+    void StoreAndFlip(int32_t x, int32_t y, const uint8_t* buttons, uint32_t n);
+    bool Holds(const Record& s, uint8_t key) const;
     void SetButtonCount(uint32_t reported);
     void SetName(const char* productName);
     virtual void GiveSlotBack();
 
     int32_t slot_ = -1;
     uint8_t writeIndex_ = 0;
-    std::array<platform::DIJOYSTATE, 2> state_{};
+    std::array<Record, 2> state_;
     int32_t left_ = 0;
     int32_t right_ = 0;
     int32_t up_ = 0;

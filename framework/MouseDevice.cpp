@@ -79,7 +79,7 @@ int MouseDevice::FirstPressedKey() const {
     return -1;
 }
 
-int32_t MouseDevice::GetWheelDelta() const { return IsOutside() ? 0 : LatestRecord().wheel; }
+int32_t MouseDevice::GetWheelDelta() const { return IsOutside() ? 0 : LatestRecord().wheel.load(); }
 
 void MouseDevice::ClearState() {
     for (Record& r : state_) {

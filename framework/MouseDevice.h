@@ -97,7 +97,8 @@ protected:
     struct Record {
         int32_t dx = 0;
         int32_t dy = 0;
-        int32_t wheel = 0;
+        // Atomic: Unacquire clears it on the window thread while the game thread asks.
+        std::atomic<int32_t> wheel{0};
         // Atomic: the message mouse writes them on the window thread.
         std::array<std::atomic<uint8_t>, 4> buttons{};
     };

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <mutex>
+#include <thread>
+
 #include "framework/ActionMap.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
@@ -171,6 +175,55 @@ TEST_F(InputManagerTest, RecreatingDevicesDropsActionMaps) {
     ASSERT_EQ(input.CreateDevices(window_, kInputMessages, kInputMessages), 0);
     input.Activate();
     input.Poll();
+}
+
+
+// Worker-thread mode: the window thread activates and deactivates the devices
+// under the state lock and the game thread polls under it, but the game's
+// queries (action maps, UI, script natives) read the devices without it.
+TEST_F(InputManagerTest, QueriesRunWhileTheWindowThreadDeactivates) {
+    InputManager input;
+    ASSERT_EQ(input.CreateDevices(window_, kInputMessages, kInputMessages), 0);
+    int stick = platform::AttachJoystick({});
+    ASSERT_EQ(input.AddJoystick(-1, window_), 0);
+    MousePoint inside{10, 10};
+    MouseDevice* mouse = input.GetMouse();
+    JoystickDevice* joystick = input.GetJoystick(0);
+    mouse->SetPositionSource(&inside);
+    platform::SetJoystickAxes(stick, 0, 0);
+    std::mutex stateLock;
+    input.Activate();
+    std::atomic<bool> started{false};
+    std::atomic<bool> done{false};
+    std::thread window([&] {
+        started = true;
+        for (int i = 0; !done.load(); ++i) {
+            std::lock_guard<std::mutex> guard(stateLock);
+            if (i % 2) {
+                input.Activate();
+            } else {
+                input.Deactivate();
+            }
+        }
+        std::lock_guard<std::mutex> guard(stateLock);
+        input.Activate();
+    });
+    while (!started.load()) std::this_thread::yield();
+    for (int i = 0; i < 2000; ++i) {
+        input.OnMouseWheel(uintptr_t{120} << 16);
+        {
+            std::lock_guard<std::mutex> guard(stateLock);
+            input.Poll();
+        }
+        joystick->FirstDownKey();
+        mouse->FirstPressedKey();
+    }
+    done = true;
+    window.join();
+    input.OnMouseWheel(uintptr_t{120} << 16);
+    input.Poll();
+    EXPECT_EQ(joystick->FirstDownKey(), 0);  // up comes first
+    EXPECT_EQ(mouse->FirstDownKey(), 3);
 }
 
 }  // namespace
