@@ -74,6 +74,13 @@ int ImageSurface::BuildRowTable() {
     return 0;
 }
 
+int ImageSurface::Resize(int32_t width, int32_t height) {
+    // Its addresses belong to the old rows; the mapper builds it again on demand.
+    delete[] rowTable_;
+    rowTable_ = nullptr;
+    return DibSurface::Resize(width, height);
+}
+
 bool ImageSurface::Fill(int r, int g, int b, const Rect* rect) {
     Rect drawn;
     if (!DibSurface::FillRect(r, g, b, rect, &drawn)) return false;

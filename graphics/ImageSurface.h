@@ -30,6 +30,8 @@ public:
     int CreateCopy(const ImageSurface* source, uint8_t flags);
     // 0 ok; 1 no pixels; 2 no memory.
     int BuildRowTable();
+    // DibSurface::Resize; the row table goes with the old geometry.
+    int Resize(int32_t width, int32_t height) override;
 
     bool Fill(int r, int g, int b, const Rect* rect);
     bool FillAt(int32_t x, int32_t y, int32_t w, int32_t h, int r, int g, int b);

@@ -278,6 +278,29 @@ TEST(ImageSurface, RowTableAndExtraData) {
     EXPECT_EQ(s.GetWidth(), 0);
 }
 
+TEST(ImageSurface, ResizeLeavesNoRowTableOfTheOldGeometry) {
+    // A row table that outlives a resize points into freed or re-laid rows.
+    struct Case {
+        const char* label;
+        int flags;
+        int32_t width, height;
+    } cases[] = {
+        {"heap, grown: new block", 0, 16, 16},
+        {"heap, shrunk: block kept, new pitch", 0, 3, 2},
+        {"DC-backed: re-created", ImageSurface::kDibSection, 4, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageSurface s;
+        ASSERT_EQ(s.Create(8, 8, 32, c.flags), 0);
+        ASSERT_EQ(s.BuildRowTable(), 0);
+        ASSERT_EQ(s.Resize(c.width, c.height), 0);
+        if (uint8_t* const* rows = s.GetRowTable()) {
+            for (int32_t y = 0; y < s.GetHeight(); ++y) EXPECT_EQ(rows[y], s.GetRowPointer(y)) << y;
+        }
+    }
+}
+
 TEST(PixelBuffer, CreateResizeAndKeys) {
     PixelBuffer p;
     EXPECT_EQ(p.GetKind(), 5);
