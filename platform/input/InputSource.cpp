@@ -33,18 +33,19 @@ constexpr int kButtonVk[3] = {VK_LBUTTON, VK_RBUTTON, VK_MBUTTON};
 
 void SetScanCodeDown(uint8_t scanCode, bool down) {
     Source& s = S();
-    bool vkDown = down;
+    bool otherHolds = false;
     uint8_t vk = static_cast<uint8_t>(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK));
     {
         std::lock_guard<std::mutex> guard(s.lock);
         s.scan[scanCode] = down ? 0x80 : 0;
         if (!down && vk != 0) {
             for (const KeyTableRow& row : kKeyTable) {
-                if (row.virtualKey == vk && s.scan[row.scanCode]) vkDown = true;
+                if (row.virtualKey == vk && s.scan[row.scanCode]) otherHolds = true;
             }
         }
     }
-    if (vk != 0) SetKeyDown(vk, vkDown);
+    // Releasing one of two keys that share the virtual key leaves it down, and is no press.
+    if (vk != 0 && !otherHolds) SetKeyDown(vk, down);
 }
 
 void GetScanCodeState(uint8_t state[256]) {

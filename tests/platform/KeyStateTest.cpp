@@ -40,8 +40,10 @@ TEST_F(KeyStateTest, LockKeysToggleOnEachPressNotOnRepeat) {
 TEST_F(KeyStateTest, SharedVirtualKeyStaysDownWhileEitherScanCodeIs) {
     SetScanCodeDown(0x36, true);  // right Shift
     SetScanCodeDown(0x2A, true);  // left Shift
+    GetAsyncKeyState(VK_SHIFT);  // takes the press
     SetScanCodeDown(0x36, false);
-    EXPECT_TRUE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
+    // Still down, and letting go of one Shift key is no new press.
+    EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_SHIFT)), 0x8000);
     SetScanCodeDown(0x2A, false);
     EXPECT_FALSE(GetAsyncKeyState(VK_SHIFT) & 0x8000);
 }
