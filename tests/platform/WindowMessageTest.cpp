@@ -263,5 +263,12 @@ TEST(Dialog, ScriptedAnswersAndRecordedBoxes) {
     EXPECT_EQ(shown[2].caption, "");
 }
 
+TEST(Dialog, WithoutAServiceTheBoxReadsAsUtf8OnTheTerminal) {
+    testing::internal::CaptureStderr();
+    // "エラー" in Shift-JIS.
+    EXPECT_EQ(MessageBoxA(nullptr, "\x83\x47\x83\x89\x81\x5B", "cap", MB_OK), IDOK);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "[cap] \xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC\n");
+}
+
 }  // namespace
 }  // namespace platform
