@@ -282,9 +282,16 @@ TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
     TestApp app(new FakeDisplay);
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
     app.step = [](TestApp& a) {
+        // Each change is posted, then awaited while the game thread keeps reading;
+        // waiting keeps the end state certain, since the worker's closing send is
+        // handled ahead of posted messages.
         for (int i = 0; i < 200; ++i) {
-            PostMessageA(a.MainWindow(), i % 2 ? WM_EXITMENULOOP : WM_ENTERMENULOOP, 0, 0);
-            a.UpdateMousePosition();
+            const bool enter = i % 2 == 0;
+            PostMessageA(a.MainWindow(), enter ? WM_ENTERMENULOOP : WM_EXITMENULOOP, 0, 0);
+            while (a.modal != enter) {
+                a.UpdateMousePosition();
+                std::this_thread::yield();
+            }
         }
         return 1;
     };
