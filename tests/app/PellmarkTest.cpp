@@ -1,11 +1,14 @@
 // The executable started on a game folder, headless, as a user would run it.
 #include <gtest/gtest.h>
 
+#include "platform/text/CodePage.h"
+
 #include <sys/wait.h>
 
 #include <cstdio>
 #include <string>
 
+#include "platform/text/CodePage.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
@@ -63,17 +66,23 @@ TEST(Pellmark, MissingSettingsFilesEndWithTheirMessages) {
     // "環境設定ファイルの読み込みに失敗"
     const std::string userConfig =
         "\x8A\xC2\x8B\xAB\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+    // Boxes without a dialog service are printed to the terminal as UTF-8.
+    auto printed = [](const std::string& sjis) {
+        std::string utf8;
+        EXPECT_TRUE(platform::Cp932ToUtf8(sjis, &utf8));
+        return utf8;
+    };
     TempFolder empty;
     Outcome o = RunPellmark("/L " + empty.Host());
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_NE(o.output.find(appData), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(printed(appData)), std::string::npos) << o.output;
 
     TempFolder noUser;
     WriteGame(noUser, 0);
     std::remove((noUser.Host() + "/User.Cfg").c_str());
     o = RunPellmark("/L " + noUser.Host());
     EXPECT_EQ(o.exitCode, 1);
-    EXPECT_NE(o.output.find(userConfig), std::string::npos) << o.output;
+    EXPECT_NE(o.output.find(printed(userConfig)), std::string::npos) << o.output;
 }
 
 TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
