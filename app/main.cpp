@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "framework/Application.h"
-#include "framework/File.h"
-#include "framework/PathHelpers.h"
+#include "display/HeadlessDisplay.h"
+#include "framework/app/Application.h"
+#include "framework/core/File.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/files/PathModel.h"
 #include "resources/FileManager.h"
 #include "platform/win/KeyState.h"
@@ -64,7 +65,8 @@ bool ReadAppInfo(const std::vector<uint8_t>& data, pmk::ApplicationInfo* info) {
 
 class StandInGame : public pmk::Application {
 public:
-    StandInGame(std::string folder, bool worker) : folder_(std::move(folder)), worker_(worker) {}
+    StandInGame(std::string folder, bool worker)
+        : Application(std::make_unique<pmk::HeadlessDisplay>()), folder_(std::move(folder)), worker_(worker) {}
 
     int PreInitialize() override {
         Application::PreInitialize();

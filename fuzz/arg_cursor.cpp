@@ -2,7 +2,7 @@
 #include <cstdint>
 #include <string>
 
-#include "framework/ArgCursor.h"
+#include "framework/core/ArgCursor.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <vector>
 
-#include "framework/Lzss.h"
+#include "framework/core/Lzss.h"
 #include "platform/files/GlobalMemory.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -5,7 +5,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/MemoryStream.h"
+#include "framework/core/MemoryStream.h"
 #include "media/OggVorbisLibrary.h"
 #include "media/SoundDecoder.h"
 #include "platform/files/GlobalMemory.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/OzgStreams.h"
+#include "resources/OzgStreams.h"
 
 using namespace pmk;
 

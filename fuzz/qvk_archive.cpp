@@ -10,8 +10,8 @@
 #include <filesystem>
 #include <string>
 
-#include "framework/PathHelpers.h"
-#include "framework/StreamBase.h"
+#include "framework/core/PathHelpers.h"
+#include "framework/core/StreamBase.h"
 #include "platform/files/PathModel.h"
 #include "resources/FileManager.h"
 #include "resources/QvkArchive.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/ByteReader.h"
+#include "framework/core/ByteReader.h"
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/ScriptHostBase.h"
 

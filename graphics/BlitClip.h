@@ -1,7 +1,7 @@
 #pragma once
 // Rectangle clipping for blits outside ImageSurface: device surfaces and
 // display items.
-#include "graphics/Rect.h"
+#include "framework/core/Rect.h"
 
 namespace pmk {
 

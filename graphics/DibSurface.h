@@ -4,7 +4,7 @@
 // plain heap memory.
 #include <cstdint>
 
-#include "graphics/ImageBase.h"
+#include "resources/ImageBase.h"
 
 namespace pmk {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "graphics/Rect.h"
+#include "framework/core/Rect.h"
 
 namespace pmk {
 

@@ -2,7 +2,7 @@
 
 #include <new>
 
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 #include "graphics/BlendTables.h"
 
 #if defined(__SSE2__)

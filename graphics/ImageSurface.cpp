@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 
 namespace pmk {
 

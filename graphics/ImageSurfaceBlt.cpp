@@ -1,6 +1,6 @@
 #include <typeinfo>
 
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 

@@ -6,10 +6,10 @@
 #include <memory>
 #include <new>
 
-#include "framework/File.h"
-#include "graphics/DibRowConvert.h"
+#include "framework/core/File.h"
+#include "resources/DibRowConvert.h"
 #include "graphics/ImageSurface.h"
-#include "graphics/OzgStreams.h"
+#include "resources/OzgStreams.h"
 #include "resources/FileManager.h"
 #include "resources/ImageLoaderManager.h"
 #include "resources/OzgDecoder.h"

@@ -4,8 +4,8 @@
 // and another reads it (the movie frame buffers). It locks nothing itself.
 #include <cstdint>
 
-#include "framework/RecursiveLock.h"
-#include "graphics/ImageBase.h"
+#include "framework/core/RecursiveLock.h"
+#include "resources/ImageBase.h"
 
 namespace pmk {
 

@@ -2,8 +2,8 @@
 
 #include <new>
 
-#include "framework/File.h"
-#include "framework/StreamBase.h"
+#include "framework/core/File.h"
+#include "framework/core/StreamBase.h"
 #include "media/VorbisDecoder.h"
 #include "resources/SllDecoderManager.h"
 

@@ -2,7 +2,7 @@
 // The built-in sound decoder module: Ogg Vorbis through the decoder module
 // "wuvorbis.dll". Registered with the sound decoder manager only when loaded.
 
-#include "media/SoundPluginModule.h"
+#include "resources/SoundPluginModule.h"
 #include "platform/modules/OggVorbisModule.h"
 
 namespace pmk {

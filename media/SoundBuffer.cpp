@@ -4,7 +4,7 @@
 #include <cmath>
 #include <new>
 
-#include "framework/TimerTaskList.h"
+#include "framework/core/TimerTaskList.h"
 #include "media/SoundBufferFadeTask.h"
 #include "media/SoundDevice.h"
 

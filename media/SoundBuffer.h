@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "framework/RecursiveLock.h"
+#include "framework/core/RecursiveLock.h"
 #include "platform/dsound/DirectSound.h"
 
 namespace pmk {

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "script/TaskBase.h"
+#include "framework/core/TaskBase.h"
 
 namespace pmk {
 

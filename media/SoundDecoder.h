@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "framework/RefCounted.h"
+#include "framework/core/RefCounted.h"
 #include "platform/dsound/WaveFormat.h"
 
 namespace pmk {

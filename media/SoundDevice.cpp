@@ -5,7 +5,7 @@
 #include <memory>
 #include <new>
 
-#include "framework/ComThread.h"
+#include "framework/core/ComThread.h"
 #include "media/SoundDecoder.h"
 #include "resources/SllDecoderManager.h"
 #include "media/StaticSoundBuffer.h"

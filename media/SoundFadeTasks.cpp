@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "framework/TimerTaskList.h"
+#include "framework/core/TimerTaskList.h"
 #include "media/SoundManager.h"
 
 namespace pmk {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "script/TaskBase.h"
+#include "framework/core/TaskBase.h"
 
 namespace pmk {
 

@@ -4,9 +4,9 @@
 #include <cstring>
 #include <new>
 
-#include "framework/ByteReader.h"
-#include "framework/PathHelpers.h"
-#include "framework/TimerTaskList.h"
+#include "framework/core/ByteReader.h"
+#include "framework/core/PathHelpers.h"
+#include "framework/core/TimerTaskList.h"
 #include "media/SoundFadeTasks.h"
 #include "platform/text/ShiftJis.h"
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/RecursiveLock.h"
+#include "framework/core/RecursiveLock.h"
 #include "media/StaticSoundBuffer.h"
 #include "media/StreamingSoundBuffer.h"
 

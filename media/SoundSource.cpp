@@ -1,6 +1,6 @@
 #include "media/SoundSource.h"
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "resources/FileManager.h"
 #include "resources/SllDecoderManager.h"
 

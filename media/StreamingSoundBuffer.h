@@ -6,8 +6,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "framework/EventObject.h"
-#include "framework/WorkerThread.h"
+#include "framework/core/EventObject.h"
+#include "framework/core/WorkerThread.h"
 #include "media/SoundBuffer.h"
 
 namespace pmk {

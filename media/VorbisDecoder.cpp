@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "framework/StreamBase.h"
+#include "framework/core/StreamBase.h"
 
 namespace pmk {
 

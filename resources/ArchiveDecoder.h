@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "platform/files/FileApi.h"
-#include "resources/Archive.h"
+#include "framework/core/Archive.h"
 
 namespace pmk {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "framework/StreamBase.h"
+#include "framework/core/StreamBase.h"
 #include "platform/files/FileApi.h"
 
 namespace pmk {

@@ -5,9 +5,9 @@
 #include <new>
 #include <vector>
 
-#include "framework/ByteReader.h"
-#include "graphics/DibRowConvert.h"
-#include "graphics/ImageBase.h"
+#include "framework/core/ByteReader.h"
+#include "resources/DibRowConvert.h"
+#include "resources/ImageBase.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/DecoderProgress.h"
 

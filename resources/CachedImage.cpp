@@ -1,6 +1,6 @@
 #include "resources/CachedImage.h"
 
-#include "graphics/DibRowConvert.h"
+#include "resources/DibRowConvert.h"
 #include "platform/files/GlobalMemory.h"
 
 namespace pmk {

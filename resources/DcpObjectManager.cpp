@@ -1,6 +1,6 @@
 #include "resources/DcpObjectManager.h"
 
-#include "effects/EffectObject.h"
+#include "resources/EffectObject.h"
 
 namespace pmk {
 

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
-#include "framework/FileStream.h"
-#include "framework/MemoryStream.h"
-#include "framework/PathHelpers.h"
+#include "framework/core/FileStream.h"
+#include "framework/core/MemoryStream.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/QvkArchive.h"
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "framework/FileSource.h"
-#include "framework/StreamBase.h"
+#include "framework/core/FileSource.h"
+#include "framework/core/StreamBase.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
-#include "resources/Archive.h"
+#include "framework/core/Archive.h"
 #include "resources/ArchiveDecoder.h"
 #include "resources/ArchivePluginList.h"
 

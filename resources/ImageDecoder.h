@@ -4,7 +4,7 @@
 // virtual operations. Its first claim is the plug-in manager's.
 #include <cstdint>
 
-#include "framework/RefCounted.h"
+#include "framework/core/RefCounted.h"
 #include "platform/files/GlobalMemory.h"
 
 namespace pmk {

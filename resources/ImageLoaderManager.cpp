@@ -4,9 +4,9 @@
 #include <new>
 #include <string>
 
-#include "framework/File.h"
-#include "graphics/DibRowConvert.h"
-#include "graphics/ImageBase.h"
+#include "framework/core/File.h"
+#include "resources/DibRowConvert.h"
+#include "resources/ImageBase.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"

@@ -3,10 +3,10 @@
 #include <cstring>
 #include <new>
 
-#include "framework/ByteReader.h"
-#include "graphics/DibRowConvert.h"
-#include "graphics/ImageBase.h"
-#include "graphics/OzgStreams.h"
+#include "framework/core/ByteReader.h"
+#include "resources/DibRowConvert.h"
+#include "resources/ImageBase.h"
+#include "resources/OzgStreams.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/DecoderProgress.h"
 

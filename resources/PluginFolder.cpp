@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/files/FindFile.h"
 #include "platform/text/ShiftJis.h"
 

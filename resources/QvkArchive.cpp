@@ -7,10 +7,10 @@
 #include <memory>
 #include <new>
 
-#include "framework/ByteReader.h"
-#include "framework/Lzss.h"
-#include "framework/NameTrie.h"
-#include "framework/PathHelpers.h"
+#include "framework/core/ByteReader.h"
+#include "framework/core/Lzss.h"
+#include "framework/core/NameTrie.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/ArchiveEntryStream.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/files/FileApi.h"
-#include "resources/Archive.h"
+#include "framework/core/Archive.h"
 #include "resources/ArchiveDecoder.h"
 #include "resources/PluginModuleApi.h"
 

@@ -3,7 +3,7 @@
 #include <memory>
 #include <new>
 
-#include "framework/File.h"
+#include "framework/core/File.h"
 
 namespace pmk {
 

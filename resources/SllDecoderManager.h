@@ -4,7 +4,7 @@
 // asked in turn to open a decoder over a file.
 #include <cstdint>
 
-#include "media/SoundPluginModule.h"
+#include "resources/SoundPluginModule.h"
 #include "resources/PluginList.h"
 
 namespace pmk {

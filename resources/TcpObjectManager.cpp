@@ -1,6 +1,6 @@
 #include "resources/TcpObjectManager.h"
 
-#include "effects/TransitionObject.h"
+#include "resources/TransitionObject.h"
 
 namespace pmk {
 

@@ -1,14 +1,16 @@
 #pragma once
 // The base of every on-screen interactive element. Only what typed text and
-// keys need so far: visibility, the user word and the two input hooks; the
+// keys need so far: visibility, the user word and the two input hooks of TextInputReceiver; the
 // rest of the element's interface grows with the controls.
 #include <cstdint>
+
+#include "framework/input/TextInputReceiver.h"
 
 namespace pmk {
 
 class UiContainer;
 
-class UiElement {
+class UiElement : public TextInputReceiver {
 public:
     UiElement() = default;
     // Leaves its container.
@@ -18,10 +20,6 @@ public:
 
     virtual void SetVisible(bool visible) = 0;
     virtual bool IsVisible() const = 0;
-    // One pending key (a virtual-key byte); true when handled.
-    virtual bool OnKeyDown(uint8_t key) { return false; }
-    // Typed Shift-JIS text, always whole characters; true when handled.
-    virtual bool OnChar(const char* text, int32_t length) { return false; }
     virtual bool IsEnabled() const { return enabled_; }
     virtual void SetUserWord(int32_t value) { userWord_ = value; }
     virtual int32_t GetUserWord() const { return userWord_; }

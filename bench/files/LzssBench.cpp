@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/Lzss.h"
+#include "framework/core/Lzss.h"
 #include "platform/files/GlobalMemory.h"
 
 namespace {

@@ -13,7 +13,7 @@
 #include <random>
 
 #include "bench/BenchSupport.h"
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 #include "graphics/ImageSurface.h"
 
 namespace pmk {

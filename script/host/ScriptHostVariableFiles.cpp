@@ -2,7 +2,7 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/Lzss.h"
+#include "framework/core/Lzss.h"
 #include "platform/files/GlobalMemory.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptFileAccess.h"

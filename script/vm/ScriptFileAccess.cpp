@@ -1,7 +1,7 @@
 #include "script/vm/ScriptFileAccess.h"
 
-#include "framework/File.h"
-#include "framework/PathHelpers.h"
+#include "framework/core/File.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/files/FileApi.h"
 
 namespace pmk {

@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/text/ShiftJis.h"
 #include "script/vm/ScriptFileAccess.h"
 

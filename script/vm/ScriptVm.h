@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "framework/BitArray.h"
-#include "framework/ByteReader.h"
+#include "framework/core/BitArray.h"
+#include "framework/core/ByteReader.h"
 #include "script/natives/NativeArgs.h"
 #include "script/vm/ScriptArena.h"
 #include "script/vm/ScriptCodeGenerator.h"

@@ -3,7 +3,7 @@
 #include <random>
 #include <vector>
 
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 

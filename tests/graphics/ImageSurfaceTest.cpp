@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 #include "graphics/PixelBuffer.h"
 
 namespace pmk {

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <numbers>
 
-#include "framework/CpuInfo.h"
+#include "framework/core/CpuInfo.h"
 #include "graphics/BlendTables.h"
 #include "graphics/GradientTable.h"
 #include "graphics/PatternRandom.h"

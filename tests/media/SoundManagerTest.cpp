@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "media/SoundFadeTasks.h"
 #include "tests/media/SoundTestBase.h"
 

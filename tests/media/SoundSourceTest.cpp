@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "media/OggVorbisLibrary.h"
 #include "media/StaticSoundBuffer.h"
 #include "media/SoundDevice.h"

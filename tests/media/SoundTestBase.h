@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/TimerTaskList.h"
+#include "framework/core/TimerTaskList.h"
 #include "media/SoundDevice.h"
 #include "media/SoundSource.h"
 #include "media/StreamingSoundBuffer.h"

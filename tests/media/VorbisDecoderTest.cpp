@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-#include "framework/MemoryStream.h"
+#include "framework/core/MemoryStream.h"
 #include "media/OggVorbisLibrary.h"
 #include "platform/files/GlobalMemory.h"
 #include "tests/support/OggFixtures.h"

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "resources/ArchiveDecoder.h"
 #include "resources/ArchivePluginList.h"
 #include "resources/ImageLoaderManager.h"

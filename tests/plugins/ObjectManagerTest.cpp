@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "effects/EffectObject.h"
-#include "effects/TransitionObject.h"
+#include "resources/EffectObject.h"
+#include "resources/TransitionObject.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/TcpObjectManager.h"
 #include "tests/plugins/PluginFolderFixture.h"

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "framework/File.h"
-#include "framework/FileSource.h"
-#include "framework/MemoryStream.h"
+#include "framework/core/File.h"
+#include "framework/core/FileSource.h"
+#include "framework/core/MemoryStream.h"
 #include "media/SoundDecoder.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/SllDecoderManager.h"

@@ -7,7 +7,7 @@
 
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"
-#include "resources/Archive.h"
+#include "framework/core/Archive.h"
 #include "resources/ArchiveEntryStream.h"
 #include "tests/support/TempFolder.h"
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DibRowConvert.h"
+#include "resources/DibRowConvert.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/BmpDecoder.h"
 #include "tests/support/BmpFixtures.h"

@@ -10,9 +10,9 @@
 #include <thread>
 #include <vector>
 
-#include "framework/MemoryStream.h"
-#include "framework/PathHelpers.h"
-#include "framework/StreamBase.h"
+#include "framework/core/MemoryStream.h"
+#include "framework/core/PathHelpers.h"
+#include "framework/core/StreamBase.h"
 #include "platform/files/FileApi.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/ArchiveEntryStream.h"

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DibRowConvert.h"
+#include "resources/DibRowConvert.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/ImageCache.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DibRowConvert.h"
+#include "resources/DibRowConvert.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"

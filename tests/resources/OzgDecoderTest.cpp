@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "graphics/DibRowConvert.h"
+#include "resources/DibRowConvert.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/OzgDecoder.h"
 #include "tests/support/OzgWriter.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "framework/StreamBase.h"
+#include "framework/core/StreamBase.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/CodePage.h"

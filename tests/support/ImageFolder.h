@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "framework/PathHelpers.h"
+#include "framework/core/PathHelpers.h"
 #include "resources/FileManager.h"
 #include "resources/ImageLoaderManager.h"
 #include "tests/support/TempFolder.h"

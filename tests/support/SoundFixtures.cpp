@@ -5,7 +5,7 @@
 #include <cstring>
 #include <memory>
 
-#include "framework/MemoryStream.h"
+#include "framework/core/MemoryStream.h"
 #include "media/OggVorbisLibrary.h"
 #include "platform/files/GlobalMemory.h"
 

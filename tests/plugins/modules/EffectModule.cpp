@@ -3,7 +3,7 @@
 // non-zero and keeps the text its second word points at.
 #include <cstdarg>
 
-#include "effects/EffectObject.h"
+#include "resources/EffectObject.h"
 #include "resources/PluginModuleApi.h"
 
 namespace {

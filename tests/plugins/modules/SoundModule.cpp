@@ -1,5 +1,5 @@
 // A sound decoder module whose object opens nothing.
-#include "media/SoundPluginModule.h"
+#include "resources/SoundPluginModule.h"
 #include "resources/PluginModuleApi.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // A transition object module: tr_a (type 0) and tr_b (type 1). SetupV
 // refuses a missing block or a zero duration (the first word) with 1.
-#include "effects/TransitionObject.h"
+#include "resources/TransitionObject.h"
 #include "resources/PluginModuleApi.h"
 
 namespace {

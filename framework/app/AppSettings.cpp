@@ -1,0 +1,62 @@
+#include "framework/app/AppSettings.h"
+
+#include <cstring>
+
+namespace pmk {
+
+template <size_t N>
+size_t PackedRecord<N>::Load(const uint8_t* data, size_t size) {
+    if (!data || size < 2) return 0;
+    size_t length = static_cast<size_t>(data[0] | data[1] << 8);
+    size_t available = size - 2;
+    size_t block = length < available ? length : available;
+    // The stored length may exceed the record: never copy past it.
+    std::memcpy(bytes_.data(), data + 2, block < N ? block : N);
+    return 2 + block;
+}
+
+template class PackedRecord<23>;
+template class PackedRecord<72>;
+template class PackedRecord<14>;
+
+WindowSettings::WindowSettings() {
+    SetU16(0, 640);
+    SetU16(2, 480);
+    SetU32(4, 0x00CA0000);
+    SetU8(18, 1);
+    SetU8(19, 2);
+    SetU8(21, 1);
+    SetU8(22, 1);
+}
+
+size_t WindowSettings::Load(const uint8_t* data, size_t size) {
+    uint16_t width = Width();
+    uint16_t height = Height();
+    size_t used = PackedRecord<23>::Load(data, size);
+    if (Width() == 0) SetU16(0, width);
+    if (Height() == 0) SetU16(2, height);
+    return used;
+}
+
+EngineSettings::EngineSettings() {
+    const uint8_t defaults[27] = {0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 0, 0, 2, 1, 1, 0, 1, 2, 1, 1, 0, 0, 0};
+    std::memcpy(bytes_.data(), defaults, sizeof defaults);
+}
+
+ScreenState::ScreenState() {
+    SetU8(1, 3);
+    SetI32(2, -1);
+    SetI32(6, -1);
+    SetU8(10, 1);
+}
+
+void ApplicationInfo::SetDefaults() {
+    appName = "PMK DX Application";
+    productTitle = "Pellmark DX";
+    rightsNotice = "Copyright (C) Pellmark developers. All rights reserved.";
+    webPage = "http://";
+    saveFolderName.clear();
+    hasSaveFolderName = false;
+}
+
+}  // namespace pmk

@@ -1,0 +1,346 @@
+#include "framework/app/Application.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "framework/app/AppMessages.h"
+#include "framework/core/CpuInfo.h"
+#include "framework/core/File.h"
+#include "framework/core/PathHelpers.h"
+#include "graphics/BlendTables.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DriveType.h"
+#include "platform/win/KeyState.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace pmk {
+
+using namespace platform;
+
+Application* gApplication = nullptr;
+
+namespace {
+
+constexpr uint32_t kNullBrush = 5;
+constexpr uint32_t kBlackBrush = 4;
+
+}  // namespace
+
+Application::Application(std::unique_ptr<DisplayInterface> display)
+    : MessageLoopApp(1), display_(std::move(display)) {
+    PublishFileManager(&fileManager);
+    gImageLoaderManager = &imageLoaderManager;
+    gApplication = this;
+    InitModuleDirectory(nullptr);
+    std::memcpy(ownBaseFolder, gBaseDirectory, sizeof ownBaseFolder);
+    ownBaseFolder[sizeof ownBaseFolder - 1] = '\0';
+}
+
+Application::~Application() {
+    workerThread.Join();
+    if (gMonitorList == &monitorList) gMonitorList = nullptr;
+    if (gFileManager == &fileManager) PublishFileManager(nullptr);
+    if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
+    if (gApplication == this) gApplication = nullptr;
+}
+
+std::string Application::Format(const char* pattern, int value) {
+    char buf[512];
+    std::snprintf(buf, sizeof buf, pattern, value);
+    return buf;
+}
+
+bool Application::IsIconic() const { return platform::IsIconic(MainWindow()); }
+
+PictureGeometry Application::GetPictureGeometry() const {
+    const DisplayState& d = display_->State();
+    PictureGeometry g;
+    g.originX = d.pictureOriginX;
+    g.originY = d.pictureOriginY;
+    g.outputWidth = d.outputWidth;
+    g.outputHeight = d.outputHeight;
+    g.pictureWidth = d.pictureWidth;
+    g.pictureHeight = d.pictureHeight;
+    g.stretched = d.stretched;
+    g.fitLeft = d.fitRect.left;
+    g.fitTop = d.fitRect.top;
+    g.fitWidth = d.fitRect.width;
+    g.fitHeight = d.fitRect.height;
+    return g;
+}
+
+RECT Application::GetClientRectOnScreen() const {
+    RECT r{};
+    GetClientRectOnScreen(&r);
+    return r;
+}
+
+void Application::ScreenToClient(POINT* p) const {
+    POINT origin{0, 0};
+    platform::ClientToScreen(MainWindow(), &origin);
+    p->x -= origin.x;
+    p->y -= origin.y;
+}
+
+void Application::ClientToScreen(POINT* p) const { platform::ClientToScreen(MainWindow(), p); }
+
+int Application::PreInitialize() {
+    appInfo.SetDefaults();
+    return 0;
+}
+
+int Application::Initialize() {
+    if (PreInitialize() != 0) return 1;
+    if (windowSettings.ScreenModesOffered() == 1 && screenState.Mode() == 2) screenState.SetMode(0);
+
+    if (!windowSettings.AllowCdStart()) {
+        // Every host folder is one drive here, so the folder itself is asked, not its root.
+        if (GetDriveTypeA(ownBaseFolder) == DRIVE_CDROM) {
+            ShowMessage(appmsg::kStartFromHardDisk, 1, GetDesktopWindow());
+            return 2;
+        }
+    }
+
+    if (windowSettings.SingleInstance()) {
+        std::string name = "Pellmark DX" + appInfo.appName;
+        HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str());
+        if (other) {
+            const char* n = appInfo.appName.c_str();
+            HWND first = FindWindowA(n, n);
+            if (first) {
+                SetForegroundWindow(first);
+                ShowWindow(first, SW_SHOWNORMAL);
+            }
+            CloseHandle(other);
+            return 3;
+        }
+        instanceMutex = CreateMutexA(nullptr, true, name.c_str());
+    }
+
+    RegisterHandlers();
+
+    switch (ChooseScreenMode()) {
+    case 1:
+        ShowMessage(appmsg::kNeedHighColour, 2, GetDesktopWindow());
+        return 5;
+    case 2:
+        ShowMessage(appmsg::kNeedLargerScreen, 2, GetDesktopWindow());
+        return 5;
+    default:
+        break;
+    }
+
+    IdentifyCpu();
+
+    if (engineSettings.WriteStartupLog()) {
+        // Without a log folder of its own the log goes to the base folder.
+        const char* dir = windowSettings.SaveFolderKind() == 1 ? nullptr : GetLogDirectory();
+        char path[kMaxPath];
+        File log;
+        if (JoinPath(path, sizeof path, "SYS_LOG.TXT", dir) == 0 || log.Create(path, true) != 0) {
+            ShowMessage(appmsg::kLogCreateFailed, 4, GetDesktopWindow());
+            return 6;
+        }
+        logWritten = true;
+    }
+
+    RestrictCpuFeatures(engineSettings.AllowCmov(), engineSettings.AllowMmx(), engineSettings.AllowSse(),
+                        engineSettings.AllowSse2());
+
+    const int width = windowSettings.Width();
+    const int height = windowSettings.Height();
+    if (display_->BuildDeviceList(&monitorList, width, height, useDirectDrawForDeviceList) != 0) {
+        if (windowSettings.ScreenModesOffered() == 1) {
+            ShowMessage(appmsg::kNoDisplayDevice, 4, GetDesktopWindow());
+            return 5;
+        }
+        ShowMessage(appmsg::kDisplayDeviceWindowOnly, 1, GetDesktopWindow());
+        windowSettings.SetU8(19, 0);
+        screenState.SetMode(2);
+        screenModeFlags &= ~0x04;
+    }
+
+    if (engineSettings.ScreenCanvas() != 0) {
+        Canvas* canvas = nullptr;
+        if (display_->CreateCanvas(&canvas, width, height, 32, engineSettings.ScreenCanvas() == 2 ? 2 : 0) != 0) {
+            ShowMessage(appmsg::kCanvasFailed, 4, GetDesktopWindow());
+            return 7;
+        }
+        display_->SetScreenCanvas(canvas);
+    } else {
+        display_->SetScreenSize(width, height);
+    }
+
+    if (OnCreateWindow() != 0) return 8;
+
+    SetRunMode(engineSettings.RunMode());
+    gMonitorList = &monitorList;
+
+    int created = CreateMainWindow();
+    if (created != 0) return created;
+
+    if (windowSettings.AcceleratorId() != 0 && LoadAccelerators(windowSettings.AcceleratorId())) {
+        SetAcceleratorWindow(MainWindow());
+    }
+    SetImeEnabled(false);
+
+    uint8_t inputKind = engineSettings.InputKind();
+    if (inputKind == 0 && inputManager.InitDirectInput(true, GetInstance()) != 0) inputKind = 1;
+    engineSettings.SetU8(16, inputKind);
+    inputManager.CreateDevices(MainWindow(), inputKind, inputKind);
+    if (engineSettings.Joystick()) inputManager.AddJoystick(-1, MainWindow());
+    if (MouseDevice* mouse = inputManager.GetMouse()) mouse->SetPositionSource(mouseTracker.GetPositionSource());
+
+    int mode = screenState.Mode();
+    int depth = screenState.FullScreenDepth();
+    if (mode == 0) {
+        mode = windowSettings.ScreenModesOffered();
+        depth = GetDesktopBitsPerPixel();
+    }
+    int r = SwitchScreenMode(mode, depth, 2);
+    if (r != 0) {
+        if (windowSettings.ScreenModesOffered() != 1 && display_->State().hasDevice) {
+            fatalErrorCode = 2;
+            screenState.SetMode(0);
+            r = SwitchScreenMode(0, GetDesktopBitsPerPixel(), 1);
+        }
+        if (r != 0) {
+            ShowMessage(Format(appmsg::kScreenInitFailed, r).c_str(), 4, GetDesktopWindow());
+            return 12;
+        }
+    }
+
+    InitBlendTables();
+
+    if (OnStartupComplete() != 0) return 13;
+
+    if (GetRunMode() != 0 &&
+        workerThread.SetCallback(RefCountedCallback::Bind(this, &Application::WorkerMain)) != 0) {
+        return 13;
+    }
+
+    SetPowerSettings();
+    return 0;
+}
+
+int Application::CreateMainWindow() {
+    WindowDescription d;
+    d.left = screenState.WindowLeft();
+    d.top = screenState.WindowTop();
+    d.clientWidth = windowSettings.Width();
+    d.clientHeight = windowSettings.Height();
+    d.style = windowSettings.Style();
+    d.exStyle = windowSettings.ExStyle();
+    d.iconId = windowSettings.IconId();
+    d.menuId = windowSettings.MenuId();
+    d.placementMode = 1;
+    d.background = reinterpret_cast<HBRUSH>(
+        static_cast<uintptr_t>(engineSettings.ScreenCanvas() ? kNullBrush : kBlackBrush));
+    d.title = appInfo.appName.c_str();
+    d.className = appInfo.appName.c_str();
+    if (d.menuId != 0) {
+        menuBarHeight = GetSystemMetrics(SM_CYMENU);
+        if (windowSettings.FullScreenMenuKind() == 1) {
+            menuBarHeight += GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+        }
+    }
+    if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags & 0x04))) d.style &= ~WS_MAXIMIZEBOX;
+    if (mainHost.Create(GetInstance(), d, nullptr, true, true) != 0) {
+        ShowMessage(appmsg::kWindowFailed, 4, GetDesktopWindow());
+        return 11;
+    }
+    return 0;
+}
+
+void Application::SetPowerSettings() {
+    if (engineSettings.ScreenSaverOff()) {
+        SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &savedScreenSaver, 0);
+        if (savedScreenSaver) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 0, nullptr, 0);
+    }
+    if (engineSettings.PowerSavingOff()) {
+        SystemParametersInfoA(SPI_GETLOWPOWERACTIVE, 0, &savedLowPower, 0);
+        SystemParametersInfoA(SPI_GETPOWEROFFACTIVE, 0, &savedPowerOff, 0);
+        if (savedLowPower) SystemParametersInfoA(SPI_SETLOWPOWERACTIVE, 0, nullptr, 0);
+        if (savedPowerOff) SystemParametersInfoA(SPI_SETPOWEROFFACTIVE, 0, nullptr, 0);
+    }
+    if (engineSettings.KeepAwake()) {
+        savedExecutionState = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+        executionStateKept = true;
+    }
+}
+
+void Application::RestorePowerSettings() {
+    if (savedScreenSaver) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
+    if (savedLowPower) SystemParametersInfoA(SPI_SETLOWPOWERACTIVE, 1, nullptr, 0);
+    if (savedPowerOff) SystemParametersInfoA(SPI_SETPOWEROFFACTIVE, 1, nullptr, 0);
+    if (executionStateKept) {
+        SetThreadExecutionState(savedExecutionState);
+        executionStateKept = false;
+    }
+    savedScreenSaver = savedLowPower = savedPowerOff = 0;
+}
+
+void Application::Terminate(int code) {
+    if (SingleThreadMode() && mainHost.IsAlive()) {
+        DestroyWindow(MainWindow());
+        MSG msg{};
+        while (!QuitSeen() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
+            TranslateMessage(&msg);
+            DispatchMessageA(&msg);
+        }
+    }
+    OnTerminate(code);
+    RestorePowerSettings();
+    display_->Release();
+    menuHost.Destroy();
+    mainHost.Destroy();
+    keyboardHook.Remove();
+    if (instanceMutex) {
+        ReleaseMutex(instanceMutex);
+        CloseHandle(instanceMutex);
+        instanceMutex = nullptr;
+    }
+    OnTerminated(code);
+    if (fatalErrorCode != 0) ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode).c_str(), 4, GetDesktopWindow());
+}
+
+void Application::WorkerMain() {
+    if (MainLoopBegin() == 0) {
+        while (workerThread.ShouldContinue()) {
+            if (MainLoopStep() != 0) break;
+        }
+        MainLoopEnd();
+    }
+    SendToMainWindow(kMsgWorkerFinished, 0, 0);
+}
+
+int Application::MainLoopStep() {
+    Sleep(16);
+    return 0;
+}
+
+int Application::WaitModal(HWND* owner) {
+    if (SingleThreadMode()) return 0;
+    if (workerThread.GetThreadId() == GetCurrentThreadId()) return 1;
+    modalWait = true;
+    if (owner && *owner) EnableWindow(*owner, false);
+    for (;;) {
+        Sleep(10);
+        if (PumpMessages(true) == 1) {
+            if (owner) *owner = nullptr;
+            return -1;
+        }
+        if (!workerThread.ShouldContinue()) return -2;
+        if (!modalWait) return 0;
+    }
+}
+
+int Application::EndWaitModal(HWND* owner) {
+    if (owner && *owner) EnableWindow(*owner, true);
+    modalWait = false;
+    return 0;
+}
+
+}  // namespace pmk

@@ -1,0 +1,84 @@
+#include "framework/app/MessageLoopApp.h"
+
+#include "platform/win/Dialog.h"
+
+namespace pmk {
+namespace {
+
+// "GetMessage()でエラーが発生しました"
+constexpr char kGetMessageError[] =
+    "GetMessage()\x82\xC5\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+// "エラー"
+constexpr char kErrorCaption[] = "\x83G\x83\x89\x81[";
+
+bool IsPointerNoise(platform::UINT m) {
+    return m == platform::WM_SETCURSOR || m == platform::WM_NCHITTEST || m == platform::WM_NCMOUSEMOVE ||
+           m == platform::WM_MOUSEMOVE;
+}
+
+}  // namespace
+
+MessageLoopApp::MessageLoopApp(uint8_t runMode) : runMode_(runMode) {}
+
+MessageLoopApp::~MessageLoopApp() = default;
+
+void MessageLoopApp::Deliver(const platform::MSG& msg) {
+    if (accelTable_ && platform::TranslateAcceleratorA(accelWindow_, accelTable_, &msg) != 0) return;
+    platform::TranslateMessage(&msg);
+    platform::DispatchMessageA(&msg);
+}
+
+int MessageLoopApp::Run(platform::HINSTANCE instance, platform::HINSTANCE previous, const char* commandLine,
+                        int showCommand) {
+    instance_ = instance;
+    previousInstance_ = previous;
+    commandLine_ = commandLine;
+    showCommand_ = showCommand;
+
+    int code = Initialize();
+    if (code != 0) {
+        Terminate(code);
+        return code;
+    }
+    if (runMode_ == 0) {
+        MainRoutine();
+        Terminate(0);
+        return 0;
+    }
+    while (quitSeen_ == 0) {
+        platform::MSG msg{};
+        int got = platform::GetMessageA(&msg, nullptr, 0, 0);
+        if (got == 0) break;
+        if (got == -1) {
+            const char* title = GetTitle();
+            platform::MessageBoxA(platform::GetDesktopWindow(), kGetMessageError, title ? title : kErrorCaption,
+                                  platform::MB_ICONHAND | platform::MB_SYSTEMMODAL | platform::MB_SETFOREGROUND);
+            break;
+        }
+        if (PreTranslateMessage(msg)) continue;
+        Deliver(msg);
+    }
+    Terminate(0);
+    return 0;
+}
+
+int MessageLoopApp::PumpMessages(bool all) {
+    platform::MSG msg{};
+    while (platform::PeekMessageA(&msg, nullptr, 0, 0, platform::PM_REMOVE)) {
+        if (!all && IsPointerNoise(msg.message)) continue;
+        if (PreTranslateMessage(msg)) continue;
+        if (msg.message == platform::WM_QUIT) {
+            quitSeen_ = 1;
+            return 1;
+        }
+        Deliver(msg);
+    }
+    return 0;
+}
+
+bool MessageLoopApp::LoadAccelerators(unsigned id) {
+    accelTable_ = platform::LoadAcceleratorsA(instance_, id & 0xFFFFu);
+    return accelTable_ != nullptr;
+}
+
+}  // namespace pmk

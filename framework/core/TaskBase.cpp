@@ -1,0 +1,22 @@
+#include "framework/core/TaskBase.h"
+
+namespace pmk {
+
+TaskBase::~TaskBase() { ClearOwnerLink(); }
+
+void TaskBase::ClearOwnerLink() {
+    if (ownerSlot_) *ownerSlot_ = nullptr;
+    if (handleSlot_) *handleSlot_ = 0;
+    DetachOwnerLink();
+}
+
+void TaskBase::Pause(uint32_t now) {
+    if (pauseDepth++ == 0) pauseTick = now;
+}
+
+void TaskBase::Resume(uint32_t now) {
+    if (pauseDepth <= 0) return;  // unpaired resume: nothing to undo
+    if (--pauseDepth == 0) dueTick += now - pauseTick;
+}
+
+}  // namespace pmk

@@ -1,0 +1,80 @@
+#pragma once
+// Owns every input device of the process (one keyboard, one mouse, any number
+// of joysticks) and the action maps over them. The input kind decides the
+// device classes. The game polls once per frame; the main window's handlers
+// feed key, button and wheel messages and the activation changes.
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/input/DirectInputHolder.h"
+#include "framework/input/JoystickDevice.h"
+#include "framework/input/KeyboardDevice.h"
+#include "framework/input/MouseDevice.h"
+
+namespace pmk {
+
+class ActionMap;
+
+class InputManager {
+public:
+    InputManager();
+    virtual ~InputManager();
+    InputManager(const InputManager&) = delete;
+    InputManager& operator=(const InputManager&) = delete;
+
+    // Releases everything made before. use false: 0. use true: 0, 1 no
+    // instance, 2 no holder, 3 DirectInput unavailable.
+    int InitDirectInput(bool use, platform::HINSTANCE instance);
+    // Deletes the action maps, the keyboard, the mouse and the joysticks.
+    void ReleaseDevices();
+    // 0; 1 unknown keyboard kind; 2 no mouse for the kind (the keyboard
+    // stays); 3 out of memory; 4 / 5 DirectInput keyboard / mouse failed.
+    int CreateDevices(platform::HWND window, uint8_t keyboardKind, uint8_t mouseKind);
+    // The joystick's slot number (0..15), or 1 (DirectInput) / 2 (multimedia)
+    // on failure. Index -1 takes the first free joystick.
+    int AddJoystick(int32_t deviceIndex, platform::HWND window);
+    JoystickDevice* GetJoystick(int32_t n) const;
+    size_t JoystickCount() const { return joysticks_.size(); }
+    // 0 with the map stored in *out, 1 out of memory, 2 bad button count.
+    int CreateActionMap(uint32_t buttonCount, ActionMap** out);
+
+    void Activate();
+    void Deactivate();
+    bool IsActive() const { return active_.load(std::memory_order_acquire); }
+    // Once per frame; while inactive only the animated cursor moves.
+    void Poll();
+
+    // Window-thread entry points; true when a message-fed device took it.
+    bool OnKeyDown(uint32_t virtualKey, intptr_t lParam);
+    bool OnKeyUp(uint32_t virtualKey, intptr_t lParam);
+    bool OnMouseWheel(uintptr_t wParam);
+    bool OnLButtonDown() { return OnButton(0, true); }
+    bool OnLButtonUp() { return OnButton(0, false); }
+    bool OnRButtonDown() { return OnButton(1, true); }
+    bool OnRButtonUp() { return OnButton(1, false); }
+    bool OnMButtonDown() { return OnButton(2, true); }
+    bool OnMButtonUp() { return OnButton(2, false); }
+
+    // false also makes every joystick read released.
+    void SetJoysticksEnabled(bool enabled);
+    bool JoysticksEnabled() const { return joysticksEnabled_; }
+
+    KeyboardDevice* GetKeyboard() const { return keyboard_.get(); }
+    MouseDevice* GetMouse() const { return mouse_.get(); }
+    DirectInputHolder* GetDirectInput() const { return directInput_.get(); }
+
+private:
+    bool OnButton(int button, bool down);
+
+    std::atomic<bool> active_{false};
+    bool joysticksEnabled_ = true;
+    std::unique_ptr<DirectInputHolder> directInput_;
+    std::unique_ptr<KeyboardDevice> keyboard_;
+    std::unique_ptr<MouseDevice> mouse_;
+    std::vector<std::unique_ptr<JoystickDevice>> joysticks_;
+    std::vector<std::unique_ptr<ActionMap>> actionMaps_;
+};
+
+}  // namespace pmk

@@ -1,0 +1,826 @@
+#include "framework/app/Application.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "framework/app/AppMessages.h"
+#include "framework/core/TimerResolution.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
+#include "platform/core/DriveType.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/Menu.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowGeometry.h"
+#include "framework/core/PathHelpers.h"
+#include "tests/support/FakeDisplay.h"
+#include "tests/support/TempFolder.h"
+
+namespace pmk {
+namespace {
+
+using namespace platform;
+using testsupport::FakeDisplay;
+
+std::string UniqueName() {
+    static int n = 0;
+    // Test processes run side by side: the lock names must differ between them.
+    return "Pmk Test App " + std::to_string(getpid()) + "-" + std::to_string(++n);
+}
+
+// The game layer as tests need it: scripted hooks, a recorded shutdown.
+class TestApp : public Application {
+public:
+    explicit TestApp(FakeDisplay* display) : Application(std::unique_ptr<DisplayInterface>(display)), fake(display) {
+        name = UniqueName();
+    }
+    int PreInitialize() override {
+        Application::PreInitialize();
+        appInfo.appName = name;
+        if (configure) configure(*this);
+        return preInitResult;
+    }
+    int OnCreateWindow() override { return createWindowResult; }
+    const char* GetLogDirectory() override { return logDirectory.empty() ? nullptr : logDirectory.c_str(); }
+    int OnStartupComplete() override {
+        if (onStartupComplete) onStartupComplete(*this);
+        return startupCompleteResult;
+    }
+    void OnTerminate(int code) override { terminated.push_back(code); }
+    void MainRoutine() override {
+        if (mainRoutine) mainRoutine(*this);
+    }
+    int MainLoopBegin() override { return loopBeginResult; }
+    int MainLoopStep() override {
+        ++steps;
+        return step ? step(*this) : 1;
+    }
+    void MainLoopEnd() override { ++loopEnds; }
+    int OnActivate(WindowMessage& m) override {
+        activateEntered.Set();
+        return Application::OnActivate(m);  // takes the display lock
+    }
+
+    FakeDisplay* fake;
+    std::string name;
+    int preInitResult = 0;
+    int createWindowResult = 0;
+    int startupCompleteResult = 0;
+    int loopBeginResult = 0;
+    std::string logDirectory;  // empty: the hook answers null
+    std::atomic<int> steps{0};
+    std::atomic<int> loopEnds{0};
+    EventObject activateEntered;
+    std::vector<int> terminated;
+    std::function<void(TestApp&)> configure;
+    std::function<void(TestApp&)> onStartupComplete;
+    std::function<void(TestApp&)> mainRoutine;
+    std::function<int(TestApp&)> step;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        savedDesktop = GetDesktopConfig();
+        DesktopConfig d;
+        SetDesktopConfig(d);
+        DiscardThreadQueue();
+    }
+    void TearDown() override {
+        SetDriveTypeOverride(DRIVE_UNKNOWN);
+        SetDesktopConfig(savedDesktop);
+        DiscardThreadQueue();
+    }
+    ScriptedDialogs dialogs;
+    ScopedDialogService scopedDialogs{&dialogs};
+    DesktopConfig savedDesktop;
+};
+
+constexpr uint32_t kDesktopOwned = MB_SYSTEMMODAL | MB_SETFOREGROUND;
+
+TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
+    struct Case {
+        const char* name;
+        std::function<void(TestApp&)> arrange;
+        int code;
+        const char* message;  // null: no box
+        uint32_t style;
+        bool fatalAtTerminate = false;  // the failed retry leaves fatal code 2 for Terminate's box
+    } cases[] = {
+        {"pre-initialise fails", [](TestApp& a) { a.preInitResult = 5; }, 1, nullptr, 0},
+        {"started from a CD-ROM",
+         [](TestApp&) { SetDriveTypeOverride(DRIVE_CDROM); }, 2, appmsg::kStartFromHardDisk,
+         MB_ICONEXCLAMATION | kDesktopOwned},
+        {"256-colour desktop, window only",
+         [](TestApp& a) {
+             DesktopConfig d;
+             d.bitsPerPixel = 8;
+             SetDesktopConfig(d);
+             a.configure = [](TestApp& b) { b.windowSettings.SetU8(19, 0); };
+         },
+         5, appmsg::kNeedHighColour, MB_ICONINFORMATION | kDesktopOwned},
+        {"window larger than the desktop, window only",
+         [](TestApp& a) {
+             DesktopConfig d;
+             d.width = 640;
+             d.height = 480;
+             SetDesktopConfig(d);
+             a.monitorList.Enumerate();
+             a.configure = [](TestApp& b) { b.windowSettings.SetU8(19, 0); };
+         },
+         5, appmsg::kNeedLargerScreen, MB_ICONINFORMATION | kDesktopOwned},
+        {"no display device, full screen only",
+         [](TestApp& a) {
+             a.fake->buildResult = 1;
+             a.configure = [](TestApp& b) { b.windowSettings.SetU8(19, 1); };
+         },
+         5, appmsg::kNoDisplayDevice, MB_ICONHAND | kDesktopOwned},
+        {"canvas fails", [](TestApp& a) { a.fake->canvasResult = 3; }, 7, appmsg::kCanvasFailed,
+         MB_ICONHAND | kDesktopOwned},
+        {"window hook fails", [](TestApp& a) { a.createWindowResult = 1; }, 8, nullptr, 0},
+        {"window class taken",
+         [](TestApp& a) {
+             WNDCLASSEXA wc{};
+             wc.lpfnWndProc = &DefWindowProcA;
+             wc.lpszClassName = a.name.c_str();
+             RegisterClassExA(&wc);
+         },
+         11, appmsg::kWindowFailed, MB_ICONHAND | kDesktopOwned},
+        {"no screen mode", [](TestApp& a) { a.fake->openResults = {4, 4}; }, 12,
+         "\x89\xE6\x96\xCA\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s : 5", MB_ICONHAND | kDesktopOwned, true},
+        {"startup hook fails", [](TestApp& a) { a.startupCompleteResult = 1; }, 13, nullptr, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs local;
+        ScopedDialogService scoped(&local);
+        {
+            TestApp app(new FakeDisplay);
+            c.arrange(app);
+            int windowsBefore = CountWindows();
+            EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
+            EXPECT_EQ(app.terminated, std::vector<int>{c.code});  // Terminate once, with the code
+            EXPECT_EQ(CountWindows(), windowsBefore);             // nothing left behind
+            auto shown = local.Shown();
+            if (c.message) {
+                ASSERT_EQ(shown.size(), c.fatalAtTerminate ? 2u : 1u);
+                if (c.fatalAtTerminate) {
+                    EXPECT_EQ(shown[1].text.substr(shown[1].text.size() - 3), "\x81" "F2");
+                }
+                EXPECT_EQ(shown[0].text, c.message);
+                EXPECT_EQ(shown[0].caption, app.name);
+                EXPECT_EQ(shown[0].type, c.style);
+                EXPECT_EQ(shown[0].owner, GetDesktopWindow());
+            } else {
+                EXPECT_TRUE(shown.empty());
+            }
+            UnregisterClassA(app.name.c_str(), nullptr);
+        }
+        SetDriveTypeOverride(DRIVE_UNKNOWN);
+        SetDesktopConfig(DesktopConfig{});
+        DiscardThreadQueue();
+    }
+}
+
+TEST_F(ApplicationTest, DeviceListFailureWithBothModesFallsBackToWindow) {
+    TestApp app(new FakeDisplay);
+    app.fake->buildResult = 1;
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, appmsg::kDisplayDeviceWindowOnly);
+    EXPECT_EQ(shown[0].type, MB_ICONEXCLAMATION | kDesktopOwned);
+    EXPECT_EQ(app.windowSettings.ScreenModesOffered(), 0);
+    EXPECT_EQ(app.fake->opens, std::vector<bool>{true});
+}
+
+TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
+    TestApp app(new FakeDisplay);
+    app.fake->openResults = {3};  // the first switch fails, the forced retry succeeds
+    bool sawFatal = false;
+    app.onStartupComplete = [&](TestApp& a) { sawFatal = a.fatalErrorCode == 2; };
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_TRUE(sawFatal);
+    auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, std::string(
+        "\x97\x5C\x8A\xFA\x82\xB9\x82\xCA\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x81"
+        "A\x8B\xAD\x90\xA7\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "BErrorCode\x81" "F2"));
+    EXPECT_EQ(shown[0].type, MB_ICONHAND | kDesktopOwned);
+    EXPECT_EQ(app.terminated, std::vector<int>{0});
+}
+
+TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
+    TestApp first(new FakeDisplay);
+    ASSERT_EQ(first.Initialize(), 0);
+    HWND firstWindow = first.MainWindow();
+    ASSERT_TRUE(IsWindow(firstWindow));
+    SetForegroundWindow(nullptr);
+    ShowWindow(firstWindow, SW_MINIMIZE);
+    {
+        TestApp second(new FakeDisplay);
+        second.name = first.name;
+        int windows = CountWindows();
+        EXPECT_EQ(second.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 3);
+        EXPECT_EQ(CountWindows(), windows);
+        EXPECT_TRUE(second.fake->opens.empty());
+        EXPECT_EQ(second.terminated, std::vector<int>{3});
+    }
+    EXPECT_EQ(GetForegroundWindow(), firstWindow);  // brought forward
+    EXPECT_FALSE(IsIconic(firstWindow));
+    first.Terminate(0);
+    UnregisterClassA(first.name.c_str(), nullptr);
+    // The lock went with the first instance.
+    TestApp third(new FakeDisplay);
+    third.name = first.name;
+    EXPECT_EQ(third.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+}
+
+TEST_F(ApplicationTest, WorkerModeEndsThroughWorkerFinishedAndCloseOnlyStops) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    std::atomic<bool> aliveAfterClose{false};
+    std::atomic<uint8_t> boxAnswer{0};
+    app.step = [&](TestApp& a) {
+        if (a.steps == 1) {
+            // Holding the display lock while the window thread needs it for
+            // WM_ACTIVATE must not deadlock a request sent meanwhile.
+            LockGuard guard(a.displayLock);
+            PostMessageA(a.MainWindow(), WM_ACTIVATE, 1, 0);
+            a.activateEntered.Wait(0xFFFFFFFFu);  // the window thread now waits for the lock
+            boxAnswer = a.RequestMessageBox(1, "q", 3);
+        }
+        PostMessageA(a.MainWindow(), WM_CLOSE, 0, 0);
+        while (a.workerThread.ShouldContinue()) a.workerThread.WaitForStopRequest(0xFFFFFFFFu);
+        // WM_CLOSE only asked the worker to stop; the window is still there.
+        aliveAfterClose = IsWindow(a.MainWindow());
+        return 0;
+    };
+    dialogs.Answer(IDNO);
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(app.steps.load(), 1);
+    EXPECT_TRUE(aliveAfterClose.load());
+    EXPECT_EQ(app.loopEnds.load(), 1);
+    EXPECT_EQ(boxAnswer.load(), 0);  // "no"
+    EXPECT_FALSE(app.mainHost.IsAlive());
+    EXPECT_EQ(app.terminated, std::vector<int>{0});
+    auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].type, MB_ICONQUESTION | MB_YESNO);
+}
+
+TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
+    // The menu loop and modal state change on the window thread whenever the user
+    // opens a menu; the game thread reads them every frame for the mouse position.
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    app.step = [](TestApp& a) {
+        // Each change is posted, then awaited while the game thread keeps reading;
+        // waiting keeps the end state certain, since the worker's closing send is
+        // handled ahead of posted messages.
+        for (int i = 0; i < 200; ++i) {
+            const bool enter = i % 2 == 0;
+            PostMessageA(a.MainWindow(), enter ? WM_ENTERMENULOOP : WM_EXITMENULOOP, 0, 0);
+            while (a.modal != enter) {
+                a.UpdateMousePosition();
+                std::this_thread::yield();
+            }
+        }
+        return 1;
+    };
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_FALSE(app.modal);
+}
+
+TEST_F(ApplicationTest, WorkerLoopBeginRefusedSkipsLoopAndEnd) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    app.loopBeginResult = 1;
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(app.steps.load(), 0);
+    EXPECT_EQ(app.loopEnds.load(), 0);
+    EXPECT_FALSE(app.mainHost.IsAlive());
+}
+
+TEST_F(ApplicationTest, RequestMessageBoxNeedsTheMainWindow) {
+    TestApp app(new FakeDisplay);
+    EXPECT_EQ(app.RequestMessageBox(0, "x", 1), 0);
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
+    ASSERT_EQ(app.Initialize(), 0);
+    EXPECT_EQ(app.RequestMessageBox(0, "x", 1), 1);  // the preset answer
+    dialogs.Answer(IDCANCEL);
+    EXPECT_EQ(app.RequestMessageBox(2, "y", 2), 0);
+    auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].owner, app.MainWindow());
+    EXPECT_EQ(shown[0].type, MB_ICONEXCLAMATION);
+    EXPECT_EQ(shown[1].type, MB_ICONINFORMATION | MB_OKCANCEL);
+    app.Terminate(0);
+}
+
+TEST(MessageBoxStyle, IconKindsAndButtonSets) {
+    struct Case {
+        uint8_t icon;
+        uint32_t ok, yesNo, okCancel;
+    } cases[] = {{1, 0x30, 0x34, 0x31}, {2, 0x40, 0x44, 0x41}, {3, 0x20, 0x24, 0x21},
+                 {4, 0x10, 0x14, 0x11}, {0, 0x00, 0x04, 0x01}, {9, 0x00, 0x04, 0x01}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.icon);
+        EXPECT_EQ(MessageBoxStyle(0, c.icon, false), c.ok);
+        EXPECT_EQ(MessageBoxStyle(1, c.icon, false), c.yesNo);
+        EXPECT_EQ(MessageBoxStyle(2, c.icon, false), c.okCancel);
+    }
+    EXPECT_EQ(MessageBoxStyle(0, 4, true), 0x11010u);
+}
+
+TEST_F(ApplicationTest, PreTranslateDropsSystemKeysByFlagsAndMode) {
+    constexpr UINT kUp = WM_SYSKEYUP;
+    constexpr UINT kDown = WM_SYSKEYDOWN;
+    struct Case {
+        const char* name;
+        UINT message;
+        WPARAM key;
+        uint8_t flags;
+        uint8_t mode;
+        bool dropped;
+    } cases[] = {
+        {"F10 up, keys pass", kUp, 0x79, 0x01, 2, true},
+        {"F10 up, keys blocked", kUp, 0x79, 0x00, 2, true},
+        {"Alt up, keys pass", kUp, VK_MENU, 0x01, 2, false},
+        {"Alt up, keys blocked", kUp, VK_MENU, 0x00, 2, true},
+        {"X down, keys blocked", kDown, 'X', 0x00, 2, true},
+        {"Alt down, keys blocked", kDown, VK_MENU, 0x00, 2, false},
+        {"F4 down, keys blocked", kDown, 0x73, 0x00, 2, false},
+        {"F10 down, keys blocked", kDown, 0x79, 0x00, 2, false},
+        {"X down, bit 1 only", kDown, 'X', 0x02, 2, false},
+        {"Escape up, full screen", kUp, VK_ESCAPE, 0x01, 1, true},
+        {"Escape up, window", kUp, VK_ESCAPE, 0x01, 2, false},
+        {"key down, keys blocked", WM_KEYDOWN, 'X', 0x00, 1, false},
+    };
+    TestApp app(new FakeDisplay);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.screenModeFlags = c.flags;
+        app.screenState.SetMode(c.mode);
+        EXPECT_EQ(app.PreTranslateMessage(MSG{nullptr, c.message, c.key, 0, 0, {0, 0}}), c.dropped);
+    }
+}
+
+TEST_F(ApplicationTest, ScreenModeRequestPacksItsArguments) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    struct Recorder : MessageHandler {
+        WPARAM seen = 0;
+        int Invoke(WindowMessage& m) override {
+            seen = m.wParam;
+            *reinterpret_cast<int32_t*>(m.lParam) = 77;
+            return 0;
+        }
+    };
+    auto recorder = std::make_unique<Recorder>();
+    Recorder* r = recorder.get();
+    app.mainHost.SetMessageHandler(kMsgScreenMode, std::move(recorder));
+    EXPECT_EQ(app.RequestScreenMode(1, 16, 0), 77);
+    EXPECT_EQ(r->seen, 0x00011000u);
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    HWND w = app.MainWindow();
+    app.menuBar = CreateMenu();
+    SetMenu(w, app.menuBar);
+    RECT before{};
+    GetWindowRect(w, &before);
+    MoveWindow(w, 100, 50, before.right - before.left, before.bottom - before.top, true);
+    size_t opens = app.fake->opens.size();
+
+    EXPECT_EQ(app.SwitchScreenMode(2, 32, 0), 0);  // already in a window: nothing happens
+    EXPECT_EQ(app.fake->opens.size(), opens);
+
+    ASSERT_EQ(app.SwitchScreenMode(1, 16, 0), 0);
+    EXPECT_EQ(app.screenState.Mode(), 1);
+    EXPECT_EQ(app.screenState.FullScreenDepth(), 16);
+    EXPECT_EQ(GetMenu(w), nullptr);
+    EXPECT_EQ(static_cast<uint32_t>(GetWindowLongPtrA(w, GWL_STYLE)) & ~WS_MINIMIZE, 0x900A0000u);
+    EXPECT_TRUE(IsTopmost(w));
+    EXPECT_EQ(GetMenuItemIds(GetSystemMenu(w, false)), (std::vector<UINT>{SC_RESTORE, SC_MINIMIZE, SC_CLOSE}));
+    EXPECT_NE(app.screenModeFlags & 0x08, 0);
+
+    ASSERT_EQ(app.SwitchScreenMode(2, 16, 0), 0);
+    RECT after{};
+    GetWindowRect(w, &after);
+    EXPECT_EQ(after.left, 100);
+    EXPECT_EQ(after.top, 50);
+    EXPECT_EQ(after.right - after.left, before.right - before.left);
+    EXPECT_EQ(GetMenu(w), app.menuBar);
+    EXPECT_EQ(GetMenuItemCount(GetSystemMenu(w, false)), 6);
+    EXPECT_FALSE(IsTopmost(w));
+    EXPECT_EQ(app.screenState.FullScreenDepth(), 3);
+    EXPECT_FALSE(app.switchingMode);
+    app.Terminate(0);
+    DestroyMenu(app.menuBar);
+}
+
+TEST_F(ApplicationTest, FailedSwitchKeepsTheModeAndShiftsPositiveCodes) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    app.fake->openResults = {2, -3};
+    EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), 3);
+    EXPECT_EQ(app.screenState.Mode(), 2);
+    EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), -3);
+    EXPECT_FALSE(app.switchingMode);
+    app.Terminate(0);
+    TestApp noWindow(new FakeDisplay);
+    EXPECT_EQ(noWindow.SwitchScreenMode(1, 32, 1), 1);
+}
+
+TEST_F(ApplicationTest, CentringLargerThanWorkAreaGoesToOrigin) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "Centre Test";
+    RegisterClassExA(&wc);
+    HWND big = CreateWindowExA(0, "Centre Test", "", 0, 0, 0, 3000, 2000, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_TRUE(app.CentreWindow(big));
+    RECT r{};
+    GetWindowRect(big, &r);
+    EXPECT_EQ(r.left, 960 - 1500);  // each half taken first: negative stays for dialogs
+    EXPECT_TRUE(IsTopmost(big));
+    DestroyWindow(big);
+    UnregisterClassA("Centre Test", nullptr);
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) {
+        a.engineSettings.SetU8(24, 1);
+        a.engineSettings.SetU8(25, 1);
+        a.engineSettings.SetU8(26, 1);
+    };
+    PowerState start = GetPowerState();
+    app.mainRoutine = [&](TestApp& a) {
+        PowerState p = GetPowerState();
+        EXPECT_FALSE(p.screenSaverActive);
+        EXPECT_FALSE(p.lowPowerActive);
+        EXPECT_FALSE(p.powerOffActive);
+        EXPECT_EQ(p.executionState, ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+        PostMessageA(a.MainWindow(), WM_CLOSE, 0, 0);
+        a.PumpMessages(true);
+        EXPECT_FALSE(a.mainHost.IsAlive());
+    };
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    PowerState end = GetPowerState();
+    EXPECT_EQ(end.screenSaverActive, start.screenSaverActive);
+    EXPECT_EQ(end.lowPowerActive, start.lowPowerActive);
+    EXPECT_EQ(end.executionState, start.executionState);
+    EXPECT_EQ(app.fake->releases, 1);
+}
+
+TEST_F(ApplicationTest, StartupLogGoesToTheLogFolderOrTheBaseFolder) {
+    struct Case {
+        const char* name;
+        uint8_t saveFolderKind;
+        const char* logDirectory;  // below the temp folder; null: the hook answers null
+        int code;
+        const char* file;  // where SYS_LOG.TXT appears, below the temp folder; null: nowhere
+    } cases[] = {
+        {"save folder is the base folder", 1, "save\\", 0, "SYS_LOG.TXT"},
+        {"own save folder", 0, "save\\", 0, "save/SYS_LOG.TXT"},
+        {"hook has no folder", 0, nullptr, 0, "SYS_LOG.TXT"},
+        {"log folder missing", 0, "missing\\", 6, nullptr},
+    };
+    char savedBase[kMaxPath];
+    std::memcpy(savedBase, gBaseDirectory, sizeof savedBase);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder temp;
+        temp.WriteHostFile("save/keep", std::string("x"));
+        ScriptedDialogs local;
+        ScopedDialogService scoped(&local);
+        {
+            TestApp app(new FakeDisplay);
+            if (c.logDirectory) app.logDirectory = temp.EnginePath(c.logDirectory);
+            app.configure = [&](TestApp& a) {
+                ASSERT_EQ(SetBaseDirectory(temp.Engine().c_str()), 0);
+                a.engineSettings.SetU8(14, 1);
+                a.windowSettings.SetU8(21, c.saveFolderKind);
+            };
+            EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
+            if (c.file) {
+                EXPECT_TRUE(temp.HostExists(c.file));
+                EXPECT_EQ(local.ShownCount(), 0u);
+            } else {
+                EXPECT_FALSE(temp.HostExists("SYS_LOG.TXT"));
+                auto shown = local.Shown();
+                ASSERT_EQ(shown.size(), 1u);
+                EXPECT_EQ(shown[0].text, appmsg::kLogCreateFailed);
+                EXPECT_EQ(shown[0].type, MB_ICONHAND | kDesktopOwned);
+                EXPECT_EQ(shown[0].owner, GetDesktopWindow());
+            }
+            UnregisterClassA(app.name.c_str(), nullptr);
+        }
+        std::memcpy(gBaseDirectory, savedBase, sizeof savedBase);
+        DiscardThreadQueue();
+    }
+}
+
+TEST_F(ApplicationTest, InputKindZeroWithoutDirectInputFallsBackToPolling) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(16, 0); };
+    ASSERT_EQ(app.Initialize(), 0);
+    EXPECT_EQ(app.engineSettings.InputKind(), 1);
+    EXPECT_NE(app.inputManager.GetKeyboard(), nullptr);
+    // Kind 1 is not window messages: the button handlers are not installed.
+    EXPECT_FALSE(app.mainHost.HasHandler(WM_LBUTTONDOWN));
+    EXPECT_TRUE(app.mainHost.HasHandler(WM_ENTERSIZEMOVE));
+    EXPECT_FALSE(app.mainHost.HasHandler(kMsgWorkerFinished));
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, FullScreenMenuWindowIsMadeOnceThenShownAgain) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    EXPECT_EQ(app.ShowFullScreenMenu(), 0);
+    HWND menuWindow = app.menuHost.GetHwnd();
+    EXPECT_EQ(GetClassNameA(menuWindow), "PMK DX FullScreenMenu");
+    EXPECT_EQ(GetParent(menuWindow), app.MainWindow());
+    EXPECT_TRUE(IsWindowVisible(menuWindow));
+    EXPECT_NE(GetWindowLongPtrA(menuWindow, GWL_STYLE) & WS_MAXIMIZE, 0);
+    app.mainHost.Send(kMsgHideFullScreenMenu, 0, 0);
+    EXPECT_FALSE(IsWindowVisible(menuWindow));
+    EXPECT_EQ(app.ShowFullScreenMenu(), -1);
+    EXPECT_TRUE(IsWindowVisible(menuWindow));
+    // Back to a window: the menu window goes and the bar returns to the main window.
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    EXPECT_FALSE(IsWindow(menuWindow));
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
+    ManualClock clock(50000);
+    ScopedClock scoped(&clock);
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    app.appActive = true;
+    app.lastMenuExitTick = NowMs() - 100;
+    EXPECT_EQ(app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0), 0);  // handled, no menu
+    EXPECT_FALSE(app.menuHost.IsAlive());
+    EXPECT_FALSE(app.menuLoop);
+    clock.AdvanceMs(200);  // 300 ms since the menu closed
+    SetCursorPos(100, 100);  // over the picture
+    app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0);
+    EXPECT_TRUE(app.menuHost.IsAlive());
+    EXPECT_TRUE(app.menuLoop);
+    EXPECT_TRUE(app.modal);
+    app.menuHost.Send(WM_ENTERMENULOOP, 0, 0);
+    int x = 0, y = 0;
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, 28);                          // onto the menu bar
+    EXPECT_EQ(y, app.menuBarHeight - 20 + 1);  // 20: the menu bar's own height
+    app.mainHost.Send(WM_EXITMENULOOP, 0, 0);
+    EXPECT_FALSE(app.menuLoop);
+    EXPECT_FALSE(app.modal);
+    EXPECT_FALSE(IsWindowVisible(app.menuHost.GetHwnd()));
+    EXPECT_EQ(app.lastMenuExitTick, NowMs());
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, ModalBracketInFullScreenHandsTheScreenToGdiAndBack) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    PowerState before = GetPowerState();
+    ASSERT_TRUE(before.screenSaverActive);
+    app.BeginModal();
+    EXPECT_EQ(app.fake->gdiAccess, 1);
+    EXPECT_FALSE(GetPowerState().screenSaverActive);
+    EXPECT_FALSE(app.running);
+    EXPECT_TRUE(IsCursorShown());
+    app.EndModal();
+    EXPECT_EQ(app.fake->gdiAccess, 0);
+    EXPECT_TRUE(GetPowerState().screenSaverActive);
+    EXPECT_TRUE(app.running);
+    EXPECT_FALSE(app.modal);
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, EndModalKeepsTheCursorTheGameWantsShown) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    MouseDevice* mouse = app.inputManager.GetMouse();
+    ASSERT_NE(mouse, nullptr);
+    for (bool wish : {false, true}) {
+        SCOPED_TRACE(wish);
+        mouse->SetSystemCursorVisible(wish, nullptr, 0);
+        app.BeginModal();
+        EXPECT_TRUE(IsCursorShown());
+        app.EndModal();
+        EXPECT_EQ(IsCursorShown(), wish);
+    }
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    std::atomic<int> fromWorker{99};
+    app.step = [&](TestApp& a) {
+        fromWorker = a.WaitModal(nullptr);  // on the worker: 1 at once
+        HWND owner = a.MainWindow();
+        a.EndWaitModal(&owner);
+        return 1;
+    };
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(fromWorker.load(), 1);
+
+    // On the window thread the wait pumps messages until the worker ends it.
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    TestApp waiter(new FakeDisplay);
+    waiter.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
+    std::atomic<int> waitResult{99};
+    std::atomic<bool> ownerDisabled{false};
+    struct Waits : MessageHandler {
+        TestApp* app;
+        std::atomic<int>* result;
+        std::atomic<bool>* disabled;
+        int Invoke(WindowMessage&) override {
+            HWND owner = app->MainWindow();
+            *result = app->WaitModal(&owner);
+            return 0;
+        }
+    };
+    waiter.onStartupComplete = [&](TestApp& a) {
+        auto h = std::make_unique<Waits>();
+        h->app = &a;
+        h->result = &waitResult;
+        h->disabled = &ownerDisabled;
+        a.mainHost.SetMessageHandler(WM_USER + 7, std::move(h));
+    };
+    waiter.step = [&](TestApp& a) {
+        PostMessageA(a.MainWindow(), WM_USER + 7, 0, 0);
+        while (!a.modalWait) std::this_thread::yield();
+        ownerDisabled = !IsWindowEnabled(a.MainWindow());
+        HWND owner = a.MainWindow();
+        a.EndWaitModal(&owner);
+        // Finishing now would end the loop and the wait with WM_QUIT instead.
+        while (waitResult.load() == 99) std::this_thread::yield();
+        return 1;
+    };
+    EXPECT_EQ(waiter.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    EXPECT_EQ(waitResult.load(), 0);
+    EXPECT_TRUE(ownerDisabled.load());
+
+    TestApp single(new FakeDisplay);
+    ASSERT_EQ(single.Initialize(), 0);  // run mode 0 from the settings
+    EXPECT_EQ(single.WaitModal(nullptr), 0);
+    single.Terminate(0);
+}
+
+TEST_F(ApplicationTest, CentreWindowOverTheMainClientArea) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "Dialog Test";
+    RegisterClassExA(&wc);
+    HWND dialog = CreateWindowExA(0, "Dialog Test", "", 0, 0, 0, 200, 100, app.MainWindow(), nullptr, nullptr, nullptr);
+    RECT client{};
+    app.GetClientRectOnScreen(&client);
+    ASSERT_TRUE(app.CentreWindow(dialog));
+    RECT r{};
+    GetWindowRect(dialog, &r);
+    EXPECT_EQ(r.left, client.left + ((640 - 200) >> 1));
+    EXPECT_EQ(r.top, client.top + ((480 - 100) >> 1));
+    EXPECT_FALSE(IsTopmost(dialog));
+    ShowWindow(app.MainWindow(), SW_HIDE);  // a hidden parent: centred on the work area, topmost
+    ASSERT_TRUE(app.CentreWindow(dialog));
+    EXPECT_TRUE(IsTopmost(dialog));
+    DestroyWindow(dialog);
+    UnregisterClassA("Dialog Test", nullptr);
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, DeactivationInFullScreenGivesTheModeBackAndActivationRetakesIt) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    app.fake->Mutable().cooperativeLevel = 2;  // a display mode set without exclusive access
+    HWND w = app.MainWindow();
+    app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(app.appActive);
+    EXPECT_EQ(app.fullScreenLeft, 1);
+    EXPECT_FALSE(app.fake->FullScreenModeSet());
+    EXPECT_TRUE(IsIconic(w));
+    app.fake->restoreResult = 2;  // surfaces could not be re-created
+    app.mainHost.Send(WM_ACTIVATEAPP, 1, 0);
+    EXPECT_TRUE(app.appActive);
+    EXPECT_EQ(app.fullScreenLeft, 0);
+    EXPECT_TRUE(app.fake->FullScreenModeSet());
+    EXPECT_EQ(app.fatalErrorCode, 1);
+    app.fatalErrorCode = 0;
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow) {
+    TestApp app(new FakeDisplay);
+    app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
+    ASSERT_EQ(app.Initialize(), 0);
+    HMENU bar = CreateMenu();
+    app.menuBar = bar;
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_TRUE(app.fake->ExclusiveFullScreen());
+    ASSERT_EQ(app.ShowFullScreenMenu(), 0);
+    HWND menuWindow = app.menuHost.GetHwnd();
+    app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
+    EXPECT_FALSE(IsWindow(menuWindow));
+    EXPECT_EQ(app.fullScreenLeft, 0);  // the system gives an exclusive mode back itself
+    EXPECT_TRUE(app.fake->FullScreenModeSet());
+    EXPECT_FALSE(IsIconic(app.MainWindow()));
+    // The bar survived the menu window and returns to the main window.
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    EXPECT_EQ(GetMenu(app.MainWindow()), bar);
+    app.Terminate(0);
+    DestroyMenu(bar);
+}
+
+TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
+    for (uint8_t runMode : {0, 1}) {
+        SCOPED_TRACE(runMode);
+        TestApp app(new FakeDisplay);
+        app.configure = [runMode](TestApp& a) { a.engineSettings.SetU8(0, runMode); };
+        std::atomic<uint8_t> fatal{0};
+        // The game's side: the display lost its surfaces, then the desktop changed.
+        auto changeDisplay = [&fatal](TestApp& a) {
+            a.fake->Mutable().primarySurface = true;
+            a.fake->restoreResult = 1;
+            a.mainHost.Send(WM_DISPLAYCHANGE, 32, 0);
+            fatal = a.fatalErrorCode.load();
+            a.fatalErrorCode = 0;
+        };
+        app.mainRoutine = changeDisplay;
+        app.step = [&](TestApp& a) {
+            changeDisplay(a);
+            return 1;
+        };
+        EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+        EXPECT_EQ(fatal.load(), runMode == 1 ? 1 : 0);
+    }
+}
+
+TEST_F(ApplicationTest, CursorKeepsItsLogicalPointAcrossSwitches) {
+    TestApp app(new FakeDisplay);
+    ASSERT_EQ(app.Initialize(), 0);
+    app.appActive = true;
+    RECT client{};
+    app.GetClientRectOnScreen(&client);
+    SetCursorPos(client.left + 100, client.top + 50);
+    app.UpdateMousePosition();
+    ASSERT_EQ(app.MousePosition().x, 100);
+    ASSERT_EQ(app.MousePosition().y, 50);
+    FakeDisplay& d = *app.fake;
+    d.Mutable().pictureWidth = d.Mutable().outputWidth = 640;
+    d.Mutable().pictureHeight = d.Mutable().outputHeight = 480;
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    int x = 0, y = 0;
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, 100);  // the full-screen picture starts at the screen's origin
+    EXPECT_EQ(y, 50);
+    app.UpdateMousePosition();
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    app.GetClientRectOnScreen(&client);
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, client.left + 100);
+    EXPECT_EQ(y, client.top + 50);
+
+    // Off the picture: the cursor lands in the window's centre.
+    SetCursorPos(client.left - 300, client.top - 300);
+    app.UpdateMousePosition();
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    RECT wr{};
+    GetWindowRect(app.MainWindow(), &wr);
+    GetCursorPos(&x, &y);
+    EXPECT_EQ(x, (wr.left + wr.right) / 2);
+    EXPECT_EQ(y, (wr.top + wr.bottom) / 2);
+    app.Terminate(0);
+}
+
+}  // namespace
+}  // namespace pmk

@@ -1,0 +1,144 @@
+#include "framework/core/WorkerThread.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+
+#include "framework/core/ComThread.h"
+#include "platform/core/Sync.h"
+
+namespace pmk {
+namespace {
+
+// A body that runs until asked to stop, recording what it saw.
+struct Body {
+    WorkerThread* thread = nullptr;
+    std::atomic<int> runs{0};
+    std::atomic<int> joinFromInside{-1};
+    std::atomic<bool> sawRunningAtStart{false};
+    std::atomic<uint32_t> id{0};
+    std::atomic<bool> knowsItsId{false};
+    EventObject checked;
+    EventObject done;
+
+    void Loop() {
+        ++runs;
+        sawRunningAtStart = thread->IsRunning();
+        id = platform::GetCurrentThreadId();
+        knowsItsId = thread->GetThreadId() == id;  // also when the body starts before Start returns
+        checked.Set();
+        thread->WaitForStopRequest(0xFFFFFFFFu);
+        // The wait consumed the event; the flag keeps the stop visible.
+        EXPECT_FALSE(thread->ShouldContinue());
+    }
+    void JoinSelf() {
+        ++runs;
+        joinFromInside = thread->Join();
+        done.Set();
+    }
+};
+
+TEST(WorkerThread, StartReturnsRunningAndJoinStopsIt) {
+    WorkerThread t;
+    Body body{&t};
+    ASSERT_EQ(t.SetCallback(RefCountedCallback::Bind(&body, &Body::Loop)), 0);
+    EXPECT_TRUE(t.IsRunning());  // set before Start returned
+    EXPECT_TRUE(t.ShouldContinue());
+    EXPECT_NE(t.GetHandle(), nullptr);
+    body.checked.Wait(0xFFFFFFFFu);
+    EXPECT_EQ(t.Join(), 0);
+    EXPECT_FALSE(t.IsRunning());
+    EXPECT_EQ(t.GetHandle(), nullptr);
+    EXPECT_EQ(t.GetThreadId(), 0xFFFFFFFFu);
+    EXPECT_EQ(body.runs.load(), 1);
+    EXPECT_TRUE(body.sawRunningAtStart.load());
+    EXPECT_TRUE(body.knowsItsId.load());
+    EXPECT_EQ(t.Join(), 0);  // nothing left to join
+}
+
+TEST(WorkerThread, CallbackRunsOncePerStart) {
+    WorkerThread t;
+    Body body{&t};
+    RefCountedCallback cb = RefCountedCallback::Bind(&body, &Body::Loop);
+    t.SetCallbackFrom(cb);
+    EXPECT_EQ(cb.UseCount(), 2);
+    ASSERT_EQ(t.Start(), 0);
+    t.Join();
+    EXPECT_EQ(body.runs.load(), 1);
+    EXPECT_EQ(cb.UseCount(), 1);  // the stored copy was dropped after running
+    ASSERT_EQ(t.Start(), 0);      // the empty default body now
+    t.Join();
+    EXPECT_EQ(body.runs.load(), 1);
+}
+
+TEST(WorkerThread, JoinFromInsideReturnsTwoAndBodyFinishes) {
+    WorkerThread t;
+    Body body{&t};
+    ASSERT_EQ(t.SetCallback(RefCountedCallback::Bind(&body, &Body::JoinSelf)), 0);
+    ASSERT_EQ(body.done.Wait(0xFFFFFFFFu), 0);
+    EXPECT_EQ(t.Join(), 0);
+    EXPECT_EQ(body.joinFromInside.load(), 2);
+    EXPECT_EQ(body.runs.load(), 1);
+}
+
+TEST(WorkerThread, RestartWhileHoldingTheLockTwiceDoesNotDeadlock) {
+    // SetCallback holds the lock and Start takes it again before joining the
+    // previous run, whose last RequestStop needs the same lock.
+    WorkerThread t;
+    Body first{&t};
+    Body second{&t};
+    ASSERT_EQ(t.SetCallback(RefCountedCallback::Bind(&first, &Body::Loop)), 0);
+    ASSERT_EQ(t.SetCallback(RefCountedCallback::Bind(&second, &Body::Loop)), 0);
+    EXPECT_TRUE(t.ShouldContinue());
+    t.Join();
+    EXPECT_EQ(first.runs.load(), 1);
+    EXPECT_EQ(second.runs.load(), 1);
+    EXPECT_NE(first.id.load(), second.id.load());
+}
+
+TEST(WorkerThread, DerivedRunIsTheDefaultBody) {
+    struct Counter : WorkerThread {
+        std::atomic<int> runs{0};
+        void Run() override {
+            ++runs;
+            while (ShouldContinue()) WaitForStopRequest(0xFFFFFFFFu);
+        }
+        ~Counter() override { Join(); }
+    } t;
+    ASSERT_EQ(t.Start(), 0);
+    t.RequestStop();
+    EXPECT_EQ(t.Join(), 0);
+    EXPECT_EQ(t.runs.load(), 1);
+}
+
+TEST(ComThread, CountedPerThread) {
+    EXPECT_EQ(ReleaseComForThread(), 1);  // never acquired
+    EXPECT_EQ(AcquireComForThread(), 0);
+    EXPECT_EQ(AcquireComForThread(), 0);
+    EXPECT_EQ(platform::ComInitDepth(), 1);  // one CoInitialize
+    std::atomic<int> otherRelease{0};
+    WorkerThread other;
+    struct Probe {
+        std::atomic<int>* out;
+        void Go() { *out = ReleaseComForThread(); }
+    } probe{&otherRelease};
+    other.SetCallback(RefCountedCallback::Bind(&probe, &Probe::Go));
+    other.Join();
+    EXPECT_EQ(otherRelease.load(), 1);  // the count belongs to this thread
+    EXPECT_EQ(ReleaseComForThread(), 0);
+    EXPECT_EQ(platform::ComInitDepth(), 1);
+    EXPECT_EQ(ReleaseComForThread(), 0);
+    EXPECT_EQ(platform::ComInitDepth(), 0);  // the second release uninitialises
+    EXPECT_EQ(ReleaseComForThread(), 1);
+}
+
+TEST(ComThread, AlreadyInitialisedThreadFailsWithoutCounting) {
+    ASSERT_EQ(platform::CoInitialize(nullptr), platform::S_OK);
+    EXPECT_EQ(AcquireComForThread(), 1);
+    EXPECT_EQ(platform::ComInitDepth(), 1);  // the outside initialisation is left alone
+    EXPECT_EQ(ReleaseComForThread(), 1);
+    platform::CoUninitialize();
+}
+
+}  // namespace
+}  // namespace pmk

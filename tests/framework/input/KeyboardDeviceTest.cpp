@@ -1,0 +1,184 @@
+#include "framework/input/KeyboardDevice.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "platform/input/InputSource.h"
+#include "platform/win/KeyState.h"
+
+namespace pmk {
+namespace {
+
+constexpr uint8_t kDikA = 0x1E;
+constexpr uint8_t kDikLShift = 0x2A;
+constexpr uint8_t kDikRShift = 0x36;
+constexpr uint8_t kDikZ = 0x2C;
+constexpr uint8_t kDikQ = 0x10;
+
+intptr_t KeyDownLParam(uint8_t scan, bool repeat) { return platform::MakeKeyLParam(1, scan, false, repeat, false); }
+
+class KeyboardTest : public ::testing::Test {
+protected:
+    void SetUp() override { platform::ResetInputSource(); }
+    void TearDown() override { platform::ResetInputSource(); }
+};
+
+TEST_F(KeyboardTest, PolledHoldIsPressedOnExactlyOnePoll) {
+    Win32Keyboard kb;
+    kb.Poll();
+    platform::SetScanCodeDown(kDikA, true);
+    kb.Poll();
+    EXPECT_TRUE(kb.IsPressed(kDikA));
+    EXPECT_TRUE(kb.IsDown(kDikA));
+    EXPECT_EQ(kb.FirstPressedKey(), kDikA);
+    for (int i = 0; i < 3; ++i) {
+        kb.Poll();
+        EXPECT_FALSE(kb.IsPressed(kDikA));
+        EXPECT_TRUE(kb.IsDown(kDikA));
+    }
+    platform::SetScanCodeDown(kDikA, false);
+    kb.Poll();
+    EXPECT_FALSE(kb.IsDown(kDikA));
+    EXPECT_EQ(kb.FirstDownKey(), -1);
+}
+
+TEST_F(KeyboardTest, RightShiftReadsAsBothShiftScanCodes) {
+    // Both rows share VK_SHIFT, so the async state cannot tell them apart.
+    Win32Keyboard kb;
+    platform::SetScanCodeDown(kDikRShift, true);
+    kb.Poll();
+    EXPECT_TRUE(kb.IsDown(kDikRShift));
+    EXPECT_TRUE(kb.IsDown(kDikLShift));
+    EXPECT_EQ(kb.FirstDownKey(), kDikLShift);
+}
+
+TEST_F(KeyboardTest, ShortListKeyboardSeesOnlyItsRows) {
+    PolledKeyboard kb;
+    platform::SetScanCodeDown(kDikZ, true);  // in the short list
+    platform::SetScanCodeDown(kDikQ, true);  // not in it
+    kb.Poll();
+    EXPECT_TRUE(kb.IsDown(kDikZ));
+    EXPECT_FALSE(kb.IsDown(kDikQ));
+    EXPECT_EQ(kb.GetKind(), kInputPolledKeyboardOnly);
+}
+
+TEST_F(KeyboardTest, LockKeysAreReadAtConstructionAndOnKeyDown) {
+    platform::SetKeyToggle(platform::VK_CAPITAL, true);
+    MessageKeyboard kb;
+    EXPECT_TRUE(kb.CapsLock());
+    EXPECT_FALSE(kb.NumLock());
+    platform::SetKeyDown(platform::VK_NUMLOCK, true);
+    kb.UpdateLockKey(platform::VK_NUMLOCK);
+    EXPECT_TRUE(kb.NumLock());
+    kb.UpdateLockKey('A');  // other keys change nothing
+    EXPECT_TRUE(kb.CapsLock());
+}
+
+TEST_F(KeyboardTest, MessagePressAndReleaseBetweenPollsIsSeenOnce) {
+    MessageKeyboard kb;
+    kb.OnKeyDown('A', KeyDownLParam(kDikA, false));
+    kb.OnKeyUp('A', 0);
+    kb.Poll();
+    EXPECT_TRUE(kb.IsPressed(kDikA));
+    EXPECT_FALSE(kb.IsDown(kDikA));
+    EXPECT_EQ(kb.FirstPressedKey(), kDikA);
+    kb.Poll();
+    EXPECT_FALSE(kb.IsPressed(kDikA));
+    EXPECT_EQ(kb.FirstPressedKey(), -1);
+}
+
+TEST_F(KeyboardTest, MessageKeyMapsSharedVirtualKeysToTheLeftKeyAndUnknownToZero) {
+    MessageKeyboard kb;
+    EXPECT_EQ(kb.ScanCodeOf(platform::VK_SHIFT), kDikLShift);
+    EXPECT_EQ(kb.ScanCodeOf(platform::VK_CONTROL), 0x1D);
+    EXPECT_EQ(kb.ScanCodeOf(platform::VK_MENU), 0x38);
+    EXPECT_EQ(kb.ScanCodeOf(platform::VK_RETURN), 0x1C);
+    kb.OnKeyDown(0xAD, KeyDownLParam(0, false));  // a media key
+    kb.Poll();
+    EXPECT_TRUE(kb.IsPressed(0));
+}
+
+TEST_F(KeyboardTest, AutoRepeatBurstGivesOnePressPerPoll) {
+    struct Case {
+        const char* name;
+        bool repeatCounts;
+        bool pressedAfterRepeats;
+        bool repeatBit;
+    };
+    const Case cases[] = {
+        {"repeat counts as press", true, true, true},
+        {"repeat ignored", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MessageKeyboard kb;
+        kb.SetRepeatCountsAsPress(c.repeatCounts);
+        kb.OnKeyDown('A', KeyDownLParam(kDikA, false));
+        kb.Poll();
+        EXPECT_TRUE(kb.IsPressed(kDikA));
+        EXPECT_FALSE(kb.IsRepeat(kDikA));
+        for (int frame = 0; frame < 2; ++frame) {
+            for (int i = 0; i < 3; ++i) kb.OnKeyDown('A', KeyDownLParam(kDikA, true));
+            kb.Poll();
+            EXPECT_EQ(kb.IsPressed(kDikA), c.pressedAfterRepeats);
+            EXPECT_EQ(kb.IsRepeat(kDikA), c.repeatBit);
+            EXPECT_TRUE(kb.IsDown(kDikA));
+        }
+    }
+}
+
+TEST_F(KeyboardTest, DirectInputKeyboardLosesStateOnFocusLossUntilReacquired) {
+    std::unique_ptr<platform::IDirectInputA> di;
+    ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
+    int instance = 0;
+    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
+    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
+    DirectInputKeyboard kb;
+    EXPECT_EQ(kb.Create(nullptr, window), 1);
+    ASSERT_EQ(kb.Create(di.get(), window), 0);
+    EXPECT_EQ(kb.KeyCount(), 104u);
+    platform::SetScanCodeDown(kDikRShift, true);
+    ASSERT_EQ(kb.Poll(), 0);
+    EXPECT_TRUE(kb.IsPressed(kDikRShift));
+    EXPECT_FALSE(kb.IsDown(kDikLShift));  // DirectInput tells the two Shift keys apart
+    platform::SetInputFocus(false);
+    EXPECT_EQ(kb.Poll(), 2);
+    EXPECT_FALSE(kb.IsDown(kDikRShift));
+    EXPECT_EQ(kb.Poll(), 2);
+    platform::SetInputFocus(true);
+    kb.Acquire();
+    EXPECT_EQ(kb.Poll(), 0);
+    EXPECT_TRUE(kb.IsDown(kDikRShift));
+}
+
+// The window thread feeds key messages while the game thread polls: every
+// press must show on exactly one poll.
+TEST_F(KeyboardTest, ThreadedMessagesLoseNoPress) {
+    MessageKeyboard kb;
+    constexpr int kPresses = 300;
+    std::atomic<int> seenShared{0};
+    std::atomic<bool> stop{false};
+    std::thread window([&] {
+        for (int i = 0; i < kPresses && !stop.load(); ++i) {
+            // The next press waits until the poller has seen this one.
+            while (seenShared.load() < i && !stop.load()) std::this_thread::yield();
+            kb.OnKeyDown('A', KeyDownLParam(kDikA, false));
+            kb.OnKeyUp('A', 0);
+        }
+    });
+    int seen = 0;
+    for (long spins = 0; seen < kPresses && spins < 5000000; ++spins) {
+        kb.Poll();
+        if (kb.IsPressed(kDikA)) seenShared.store(++seen);
+    }
+    stop = true;
+    window.join();
+    kb.Poll();
+    EXPECT_FALSE(kb.IsPressed(kDikA));
+    EXPECT_EQ(seen, kPresses);
+}
+
+}  // namespace
+}  // namespace pmk
