@@ -8,7 +8,6 @@ namespace pmk {
 CachedImage::~CachedImage() {
     platform::GlobalFree(info_);
     platform::GlobalFree(pixels_);
-    delete[] extraData_;
 }
 
 void CachedImage::SetOffset(int32_t x, int32_t y) {
@@ -17,27 +16,16 @@ void CachedImage::SetOffset(int32_t x, int32_t y) {
 }
 
 void CachedImage::SetExtraData(uint8_t* data, int32_t size) {
-    delete[] extraData_;
-    extraData_ = data;
+    extraData_.reset(data);
     extraDataSize_ = size;
 }
 
 uint8_t* CachedImage::GetExtraData(bool takeOver) {
-    uint8_t* data = extraData_;
-    if (takeOver) {
-        extraData_ = nullptr;
-        extraDataSize_ = 0;
-    }
-    return data;
+    if (!takeOver) return extraData_.get();
+    extraDataSize_ = 0;
+    return extraData_.release();
 }
 
-void CachedImage::Release() {
-    if (refCount_ == 0) {
-        delete this;
-    } else {
-        --refCount_;
-    }
-}
 
 int32_t CachedImage::Width() const { return ReadBitmapInfoHeader(info_).width; }
 

@@ -4,10 +4,13 @@
 // and its extra data. The cache keeps one claim per entry; whoever is handed
 // one by a lookup holds another and releases it.
 #include <cstdint>
+#include <memory>
+
+#include "framework/core/RefCounted.h"
 
 namespace pmk {
 
-class CachedImage {
+class CachedImage : public RefCounted {
 public:
     // Takes the two blocks; memorySize is what the cache accounts for them.
     CachedImage(void* info, void* pixels, uint32_t memorySize, int32_t pitch)
@@ -25,12 +28,7 @@ public:
     virtual uint8_t* GetExtraData(bool takeOver);
     virtual int32_t GetExtraDataSize() { return extraDataSize_; }
 
-    // Extra claims besides the creator's: 0 means one holder.
-    void AddRef() { ++refCount_; }
-    // Drops a claim, destroying the image at the last.
-    void Release();
-    int32_t RefCount() const { return refCount_; }
-    bool IsShared() const { return refCount_ != 0; }
+    bool IsShared() const { return RefCount() != 0; }
 
     const void* Info() const { return info_; }
     const uint8_t* Pixels() const { return static_cast<const uint8_t*>(pixels_); }
@@ -42,14 +40,13 @@ public:
     uint16_t BitCount() const;
 
 private:
-    int32_t refCount_ = 0;
     void* info_;
     void* pixels_;
     uint32_t memorySize_;
     int32_t pitch_;
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
-    uint8_t* extraData_ = nullptr;
+    std::unique_ptr<uint8_t[]> extraData_;
     int32_t extraDataSize_ = 0;
 };
 

@@ -73,12 +73,11 @@ EffectObject* DcpObjectManager::CreateObject(const char* name)
 
 EffectObject* DcpObjectManager::CreateObjectWithArgs(const char* name, const ArgWord* args)
 {
-    EffectObject* effect = CreateObject(name);
-    if (effect != nullptr && effect->Init(args) != 0) {
-        effect->Release();
+    RefPtr<EffectObject> effect(CreateObject(name));
+    if (effect && effect->Init(args) != 0) {
         return nullptr;
     }
-    return effect;
+    return effect.Detach();
 }
 
 EffectObject* DcpObjectManager::CreateObjectWith(const char* name, std::span<const ArgWord> args)

@@ -204,8 +204,7 @@ bool OzgDecoder::IsSupported(const void* data, uint32_t size, const char*) {
 }
 
 void OzgDecoder::FreeRecords() {
-    delete[] extraData_;
-    extraData_ = nullptr;
+    extraData_.reset();
     extraDataSize_ = 0;
 }
 
@@ -215,12 +214,9 @@ void OzgDecoder::FreeImage() {
 }
 
 void* OzgDecoder::GetExtraData(bool takeOver) {
-    uint8_t* data = extraData_;
-    if (takeOver) {
-        extraData_ = nullptr;
-        extraDataSize_ = 0;
-    }
-    return data;
+    if (!takeOver) return extraData_.get();
+    extraDataSize_ = 0;
+    return extraData_.release();
 }
 
 int OzgDecoder::ReadHeader(const uint8_t* data, uint32_t size, OzgHeader* h) {
@@ -229,8 +225,8 @@ int OzgDecoder::ReadHeader(const uint8_t* data, uint32_t size, OzgHeader* h) {
     offsetX_ = h->offsetX;
     offsetY_ = h->offsetY;
     if (h->recordsSize != 0) {
-        extraData_ = new uint8_t[h->recordsSize];
-        std::memcpy(extraData_, data + h->recordsAt, h->recordsSize);
+        extraData_.reset(new uint8_t[h->recordsSize]);
+        std::memcpy(extraData_.get(), data + h->recordsAt, h->recordsSize);
         extraDataSize_ = static_cast<int32_t>(h->recordsSize);
     }
     return 0;

@@ -5,6 +5,7 @@
 // Read only.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 #include "resources/ImageDecoder.h"
 
@@ -61,7 +62,7 @@ private:
     int ReadHeader(const uint8_t* data, uint32_t size, OzgHeader* header);
     void FreeRecords();
 
-    uint8_t* extraData_ = nullptr;
+    std::unique_ptr<uint8_t[]> extraData_;
 };
 
 }  // namespace pmk

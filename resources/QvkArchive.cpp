@@ -337,69 +337,84 @@ StreamBase* QvkArchive::OpenEntryStream(uint32_t index, int* error) {
     return stream;
 }
 
+namespace {
+
+// Closes a handle the decoder opened itself, unless the archive took it.
+class OpenedHandle {
+public:
+    ~OpenedHandle() {
+        if (handle != platform::HFILE_ERROR) platform::CloseHandle(handle);
+    }
+    platform::HFILE handle = platform::HFILE_ERROR;
+};
+
+}  // namespace
+
+QvkArchive* QvkDecoder::OpenArchive(const char* path, platform::HFILE handle, int* code) {
+    OpenedHandle opened;
+    if (handle == platform::HFILE_ERROR) {
+        if (!path) return *code = kAdlMissingArgument, nullptr;
+        opened.handle = platform::CreateFileA(path, platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                              platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
+        if (opened.handle == platform::HFILE_ERROR) return *code = kAdlNotFound, nullptr;
+        handle = opened.handle;
+    }
+    uint8_t header[8];
+    uint32_t got = 0;
+    if (!platform::ReadFileAt(handle, 0, header, sizeof header, &got)) return *code = kAdlReadFailed, nullptr;
+    if (got >= 4 && std::memcmp(header, "QVK1", 4) != 0) return *code = kAdlUnrecognised, nullptr;
+    if (got < sizeof header) return *code = kAdlReadFailed, nullptr;
+
+    uint32_t k1, k2;
+    NameKeys(path, k1, k2);
+    std::unique_ptr<QvkArchive> archive(new QvkArchive);
+    archive->dataKey_ = k1 ^ gKeyPair0.load();
+    k2 ^= gKeyPair1.load();
+
+    uint32_t high = 0;
+    uint32_t low = platform::GetFileSize(handle, &high);
+    if (low == platform::INVALID_FILE_SIZE && platform::GetFileError() != 0) return *code = kAdlReadFailed, nullptr;
+    archive->fileSize_ = static_cast<uint64_t>(high) << 32 | low;
+
+    const uint32_t word = Load32(header + 4) ^ k2;
+    const uint32_t flags = word >> 24;
+    const uint64_t length = word & 0xFFFFFF;
+    archive->units_ = flags & 1;
+    archive->named_ = flags & 2;
+    archive->headScrambled_ = flags & 4;
+    archive->fullSize_ = flags & 8;
+    const int64_t indexSize = archive->units_ ? static_cast<int64_t>(length * kUnit) - 8
+                                              : static_cast<int64_t>(length);
+    // The index must at least hold the count and the shared head length, and lie in the file.
+    if (indexSize < 5 || 8 + static_cast<uint64_t>(indexSize) > archive->fileSize_)
+        return *code = kAdlReadFailed, nullptr;
+    if (static_cast<uint64_t>(indexSize) > UINT32_MAX) return *code = kAdlOutOfMemory, nullptr;
+    archive->index_.resize(static_cast<size_t>(indexSize));
+    if (!ReadExactly(handle, 8, archive->index_.data(), static_cast<uint32_t>(indexSize)))
+        return *code = kAdlReadFailed, nullptr;
+    DescrambleIndex(archive->index_.data(), archive->index_.size(), k2);
+
+    const int parsed = archive->ParseIndex(gBuildTables.load());
+    if (parsed != kAdlOk) return *code = parsed, nullptr;
+    archive->path_ = path ? path : "";
+    archive->file_ = handle;
+    opened.handle = platform::HFILE_ERROR;  // the archive closes it now
+    *code = kAdlOk;
+    return archive.release();
+}
+
 Archive* QvkDecoder::Open(const char* path, platform::HFILE handle, int* error) {
-    platform::HFILE opened = platform::HFILE_ERROR;
-    QvkArchive* archive = nullptr;
     int code = kAdlOk;
+    QvkArchive* archive = nullptr;
     try {
-        if (handle == platform::HFILE_ERROR) {
-            if (!path) throw static_cast<int>(kAdlMissingArgument);
-            opened = platform::CreateFileA(path, platform::GENERIC_READ, platform::FILE_SHARE_READ,
-                                           platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
-            if (opened == platform::HFILE_ERROR) throw static_cast<int>(kAdlNotFound);
-            handle = opened;
-        }
-        uint8_t header[8];
-        uint32_t got = 0;
-        if (!platform::ReadFileAt(handle, 0, header, sizeof header, &got)) throw static_cast<int>(kAdlReadFailed);
-        if (got >= 4 && std::memcmp(header, "QVK1", 4) != 0) throw static_cast<int>(kAdlUnrecognised);
-        if (got < sizeof header) throw static_cast<int>(kAdlReadFailed);
-
-        uint32_t k1, k2;
-        NameKeys(path, k1, k2);
-        archive = new QvkArchive;
-        archive->dataKey_ = k1 ^ gKeyPair0.load();
-        k2 ^= gKeyPair1.load();
-
-        uint32_t high = 0;
-        uint32_t low = platform::GetFileSize(handle, &high);
-        if (low == platform::INVALID_FILE_SIZE && platform::GetFileError() != 0) throw static_cast<int>(kAdlReadFailed);
-        archive->fileSize_ = static_cast<uint64_t>(high) << 32 | low;
-
-        const uint32_t word = Load32(header + 4) ^ k2;
-        const uint32_t flags = word >> 24;
-        const uint64_t length = word & 0xFFFFFF;
-        archive->units_ = flags & 1;
-        archive->named_ = flags & 2;
-        archive->headScrambled_ = flags & 4;
-        archive->fullSize_ = flags & 8;
-        const int64_t indexSize = archive->units_ ? static_cast<int64_t>(length * kUnit) - 8
-                                                  : static_cast<int64_t>(length);
-        // The index must at least hold the count and the shared head length, and lie in the file.
-        if (indexSize < 5 || 8 + static_cast<uint64_t>(indexSize) > archive->fileSize_)
-            throw static_cast<int>(kAdlReadFailed);
-        if (static_cast<uint64_t>(indexSize) > UINT32_MAX) throw static_cast<int>(kAdlOutOfMemory);
-        archive->index_.resize(static_cast<size_t>(indexSize));
-        if (!ReadExactly(handle, 8, archive->index_.data(), static_cast<uint32_t>(indexSize)))
-            throw static_cast<int>(kAdlReadFailed);
-        DescrambleIndex(archive->index_.data(), archive->index_.size(), k2);
-
-        int parsed = archive->ParseIndex(gBuildTables.load());
-        if (parsed != kAdlOk) throw parsed;
-        archive->path_ = path ? path : "";
-        archive->file_ = handle;
-    } catch (int c) {
-        code = c;
+        archive = OpenArchive(path, handle, &code);
     } catch (const std::bad_alloc&) {
         code = kAdlOutOfMemory;
     } catch (...) {
         code = kAdlOther;
     }
     SetError(error, code);
-    if (code == kAdlOk) return archive;
-    delete archive;
-    if (opened != platform::HFILE_ERROR) platform::CloseHandle(opened);
-    return nullptr;
+    return archive;
 }
 
 int QvkDecoder::Assist(int mode, intptr_t value1, intptr_t value2) {

@@ -78,9 +78,14 @@ public:
     // On success the archive owns the handle, given or opened here; on failure
     // a handle opened here is closed and a given one left to the caller.
     Archive* Open(const char* path, platform::HFILE handle, int* error) override;
+
     // Mode 0: by-index tables on or off (low byte of value1); mode 1: the
     // archive key pair. 5 for any other mode. Process-wide, read at each open.
     int Assist(int mode, intptr_t value1, intptr_t value2) override;
+
+private:
+    // Open's work; sets *code and answers null on every failure.
+    static QvkArchive* OpenArchive(const char* path, platform::HFILE handle, int* code);
 };
 
 // The decoder's second assist entry: args point at {mode, value1, value2}.

@@ -87,12 +87,11 @@ TransitionObject* TcpObjectManager::CreateObject(const char* name)
 
 TransitionObject* TcpObjectManager::CreateObjectWithArgs(Canvas* canvas, const char* name, const ArgWord* args)
 {
-    TransitionObject* transition = CreateObject(name);
-    if (transition != nullptr && transition->SetupV(canvas, args) != 0) {
-        transition->Release();
+    RefPtr<TransitionObject> transition(CreateObject(name));
+    if (transition && transition->SetupV(canvas, args) != 0) {
         return nullptr;
     }
-    return transition;
+    return transition.Detach();
 }
 
 TransitionObject* TcpObjectManager::CreateObjectWith(Canvas* canvas, const char* name,

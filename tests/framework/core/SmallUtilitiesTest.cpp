@@ -7,6 +7,7 @@
 #include "framework/core/BitArray.h"
 #include "framework/core/MersenneTwister.h"
 #include "framework/core/NameTrie.h"
+#include "framework/core/RefCounted.h"
 #include "framework/core/StringList.h"
 
 namespace {
@@ -186,3 +187,38 @@ TEST(NameTrie, DamagedTriesAnswerNotFound) {
 }
 
 }  // namespace
+
+namespace {
+
+struct Counted : pmk::RefCounted {
+    explicit Counted(bool* gone) : gone(gone) {}
+    ~Counted() override { *gone = true; }
+    bool* gone;
+};
+
+}  // namespace
+
+// The pointer keeps exactly its claims: adopting adds none, copies add one,
+// Detach hands one back to the caller.
+TEST(RefPtr, HoldsItsClaimsExactly) {
+    bool gone = false;
+    {
+        pmk::RefPtr<Counted> first(new Counted(&gone));
+        EXPECT_EQ(first->RefCount(), 0);
+        {
+            pmk::RefPtr<Counted> second = first;
+            EXPECT_EQ(first->RefCount(), 1);
+        }
+        EXPECT_EQ(first->RefCount(), 0);
+        EXPECT_FALSE(gone);
+    }
+    EXPECT_TRUE(gone);
+
+    gone = false;
+    pmk::RefPtr<Counted> owner(new Counted(&gone));
+    Counted* raw = owner.Detach();
+    EXPECT_FALSE(owner);
+    EXPECT_FALSE(gone);
+    raw->Release();
+    EXPECT_TRUE(gone);
+}
