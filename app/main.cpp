@@ -82,10 +82,10 @@ public:
             return 1;
         }
         windowSettings.Load(data.data(), data.size());
-        windowSettings.SetU32(4, 0x00CB0000);
-        windowSettings.SetU16(12, 103);
-        if (windowSettings.MenuId()) windowSettings.SetU16(14, 101);
-        if (windowSettings.AcceleratorId()) windowSettings.SetU16(16, 102);
+        windowSettings.SetStyle(0x00CB0000);
+        windowSettings.SetIconId(103);
+        if (windowSettings.MenuId()) windowSettings.SetMenuId(101);
+        if (windowSettings.AcceleratorId()) windowSettings.SetAcceleratorId(102);
         if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !ReadAppInfo(data, &appInfo)) {
             ShowMessage(kAppInfoReadFailed, 4, platform::GetDesktopWindow());
             return 2;
@@ -96,7 +96,7 @@ public:
         }
         size_t used = engineSettings.Load(data.data(), data.size());
         screenState.Load(data.data() + used, data.size() - used);
-        if (worker_) engineSettings.SetU8(0, 1);
+        if (worker_) engineSettings.SetRunMode(1);
         return 0;
     }
 

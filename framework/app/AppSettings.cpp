@@ -20,21 +20,21 @@ template class PackedRecord<72>;
 template class PackedRecord<14>;
 
 WindowSettings::WindowSettings() {
-    SetU16(0, 640);
-    SetU16(2, 480);
-    SetU32(4, 0x00CA0000);
-    SetU8(18, 1);
-    SetU8(19, 2);
-    SetU8(21, 1);
-    SetU8(22, 1);
+    SetWidth(640);
+    SetHeight(480);
+    SetStyle(0x00CA0000);
+    SetSingleInstance(1);
+    SetScreenModesOffered(2);
+    SetSaveFolderKind(1);
+    SetFullScreenMenuKind(1);
 }
 
 size_t WindowSettings::Load(const uint8_t* data, size_t size) {
     uint16_t width = Width();
     uint16_t height = Height();
     size_t used = PackedRecord<23>::Load(data, size);
-    if (Width() == 0) SetU16(0, width);
-    if (Height() == 0) SetU16(2, height);
+    if (Width() == 0) SetWidth(width);
+    if (Height() == 0) SetHeight(height);
     return used;
 }
 

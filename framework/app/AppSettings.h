@@ -62,6 +62,17 @@ public:
     uint8_t AllowCdStart() const { return U8(20); }
     uint8_t SaveFolderKind() const { return U8(21); }
     uint8_t FullScreenMenuKind() const { return U8(22); }
+
+    void SetWidth(uint16_t v) { SetU16(0, v); }
+    void SetHeight(uint16_t v) { SetU16(2, v); }
+    void SetStyle(uint32_t v) { SetU32(4, v); }
+    void SetIconId(uint16_t v) { SetU16(12, v); }
+    void SetMenuId(uint16_t v) { SetU16(14, v); }
+    void SetAcceleratorId(uint16_t v) { SetU16(16, v); }
+    void SetSingleInstance(uint8_t v) { SetU8(18, v); }
+    void SetScreenModesOffered(uint8_t v) { SetU8(19, v); }
+    void SetSaveFolderKind(uint8_t v) { SetU8(21, v); }
+    void SetFullScreenMenuKind(uint8_t v) { SetU8(22, v); }
 };
 
 class EngineSettings : public PackedRecord<72> {
@@ -85,6 +96,9 @@ public:
     uint8_t ScreenSaverOff() const { return U8(24); }
     uint8_t PowerSavingOff() const { return U8(25); }
     uint8_t KeepAwake() const { return U8(26); }
+
+    void SetRunMode(uint8_t v) { SetU8(0, v); }
+    void SetInputKind(uint8_t v) { SetU8(16, v); }
 };
 
 class ScreenState : public PackedRecord<14> {

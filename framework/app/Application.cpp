@@ -157,7 +157,7 @@ int Application::Initialize() {
             return 5;
         }
         ShowMessage(appmsg::kDisplayDeviceWindowOnly, 1, GetDesktopWindow());
-        windowSettings.SetU8(19, 0);
+        windowSettings.SetScreenModesOffered(0);
         screenState.SetMode(2);
         screenModeFlags &= ~0x04;
     }
@@ -188,7 +188,7 @@ int Application::Initialize() {
 
     uint8_t inputKind = engineSettings.InputKind();
     if (inputKind == 0 && inputManager.InitDirectInput(true, GetInstance()) != 0) inputKind = 1;
-    engineSettings.SetU8(16, inputKind);
+    engineSettings.SetInputKind(inputKind);
     inputManager.CreateDevices(MainWindow(), inputKind, inputKind);
     if (engineSettings.Joystick()) inputManager.AddJoystick(-1, MainWindow());
     if (MouseDevice* mouse = inputManager.GetMouse()) mouse->SetPositionSource(mouseTracker.GetPositionSource());
