@@ -1,5 +1,8 @@
 #include "script/host/NativeTable.h"
 
+#include <atomic>
+#include <cstdio>
+
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -9,8 +12,15 @@ int32_t Native_DoNothing(NativeArgs&) { return 0; }
 
 namespace {
 
-// Stands for a native that is not built yet: the no-object result.
-int32_t NativePlaceholder(NativeArgs&) { return 0; }
+// Stands for a native that is not built yet: the no-object result. The first
+// call of each number says so on stderr, so a script that leans on a missing
+// native is visible without flooding the log every frame.
+int32_t NativePlaceholder(NativeArgs& args) {
+    static std::atomic<bool> reported[kNativeCount];
+    const uint32_t n = args.Number();
+    if (n < kNativeCount && !reported[n].exchange(true)) std::fprintf(stderr, "native %u not built\n", n);
+    return 0;
+}
 
 // The script ABI: position = native number. A null function is a placeholder.
 const NativeTableEntry kNatives[kNativeCount] = {

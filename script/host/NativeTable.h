@@ -1,7 +1,8 @@
 #pragma once
 // The native table: compiled scripts call natives by number, so the number
 // is each native's position in this one table and never changes. Natives
-// that are not built yet stand as named placeholders returning 0.
+// that are not built yet stand as named placeholders returning 0; each
+// writes "native N not built" to stderr the first time its number is called.
 #include <cstdint>
 
 #include "script/natives/NativeArgs.h"

@@ -55,5 +55,45 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
     EXPECT_EQ(host.ReadWord(host.GetModuleCodeBase() + code.Offset("out")), 0);
 }
 
+TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
+    // 806 and 807 are placeholders no other test calls, so this process has
+    // not reported them yet.
+    ASSERT_TRUE(IsNativePlaceholder(806));
+    ASSERT_TRUE(IsNativePlaceholder(807));
+    ScriptArena arena;
+    auto call = [&](uint32_t n) {
+        NativeArgs args(arena, 0, nullptr, n);
+        testing::internal::CaptureStderr();
+        const int32_t r = NativeFunction(n)(args);
+        EXPECT_EQ(r, 0) << n;
+        return testing::internal::GetCapturedStderr();
+    };
+    EXPECT_EQ(call(806), "native 806 not built\n");
+    EXPECT_EQ(call(806), "");
+    EXPECT_EQ(call(807), "native 807 not built\n");
+    EXPECT_EQ(call(37), "");  // built: silent
+}
+
+TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
+    using namespace testsupport;
+    SobAssembler code;
+    code.Op(5, {NativeRef(805), Ref("args"), Ref("out")})
+        .Op(5, {NativeRef(37), Ref("args"), Ref("out")})
+        .Op(5, {NativeRef(804), Ref("args"), Ref("out")})
+        .Op(1)
+        .Data("args", {Val(0)})
+        .Data("out", {Val(0)});
+    ScriptTestRunner runner;
+    runner.Add("SCRIPT\\MAIN.SOB", code.Module());
+    runner.Handle(804, [](NativeArgs&) { return 5; });  // a handler stands in: no mark
+    ASSERT_EQ(runner.Load(), 0);
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 805 not built\n");
+    EXPECT_EQ(runner.Trace(),
+              std::string(NativeEntry(805).name) + "() -> 0 (not built)\n" + NativeEntry(37).name + "() -> 0\n" +
+                  NativeEntry(804).name + "() -> 5\nresult 0\n");
+}
+
 }  // namespace
 }  // namespace pmk

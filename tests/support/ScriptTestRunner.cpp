@@ -43,8 +43,15 @@ int32_t ScriptTestRunner::Record(NativeArgs& args) {
         }
     }
     auto h = handlers_.find(n);
-    const int32_t result = h != handlers_.end() ? h->second(args) : 0;
-    trace_ += line + ") -> " + std::to_string(result) + "\n";
+    int32_t result = 0;
+    const char* mark = "";
+    if (h != handlers_.end()) {
+        result = h->second(args);
+    } else if (IsNativePlaceholder(n)) {
+        result = NativeFunction(n)(args);
+        mark = " (not built)";
+    }
+    trace_ += line + ") -> " + std::to_string(result) + mark + "\n";
     return result;
 }
 
