@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/ByteReader.h"
 #include "script/vm/ScriptFileAccess.h"
 
 namespace pmk::fuzz {
@@ -27,5 +28,17 @@ public:
 private:
     bool writesSucceed_;
 };
+
+// The input holds the name table, the variables file and the library, each
+// after a 16-bit length, then the module "MAIN" to the end.
+inline void SplitProgram(const uint8_t* data, size_t size, MemoryScriptFiles& files) {
+    ByteReader r(data, size);
+    for (const char* name : {"SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB"}) {
+        const uint16_t n = r.U16();
+        const uint8_t* p = r.Span(n);
+        if (p && n) files.files[name].assign(p, p + n);
+    }
+    files.files["SCRIPT\\MAIN.SOB"].assign(data + r.Position(), data + size);
+}
 
 }  // namespace pmk::fuzz

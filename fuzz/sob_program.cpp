@@ -1,24 +1,16 @@
-// Loading and linking compiled scripts: the input holds the name table, the
-// variables file and the library, each after a 16-bit length, then a module.
+// Loading and linking compiled scripts (input layout: SplitProgram).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include "framework/core/ByteReader.h"
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/NativeTable.h"
 #include "script/host/ScriptHostBase.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    pmk::ByteReader r(data, size);
     pmk::fuzz::MemoryScriptFiles files(false);
-    for (const char* name : {"SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB"}) {
-        const uint16_t n = r.U16();
-        const uint8_t* p = r.Span(n);
-        if (p && n) files.files[name].assign(p, p + n);
-    }
-    files.files["SCRIPT\\MAIN.SOB"].assign(data + r.Position(), data + size);
+    pmk::fuzz::SplitProgram(data, size, files);
 
     pmk::ScriptHostBase host;
     pmk::RegisterNativeRange(host, 3, pmk::kNativeCount - 1);

@@ -83,6 +83,7 @@ int ScriptExecContext::Interpret() {
     uint8_t* const base = arena_.Base();
     uint32_t span = 0, sb = 0, se = 0;
     uint32_t pc = pc_, sp = sp_, ipc = pc_;
+    uint64_t steps = steps_;
     ScriptFault why = ScriptFault::kNone;
 
     auto reload = [&] {
@@ -168,6 +169,11 @@ int ScriptExecContext::Interpret() {
         pc += 12;                                                      \
         PMK_NEXT;                                                      \
     }
+#define PMK_STEP                                                       \
+    do {                                                               \
+        if (steps == 0) PMK_FAIL(ScriptFault::kStepLimit);             \
+        --steps;                                                       \
+    } while (0)
 #define PMK_POP(into)                                                  \
     do {                                                               \
         if (sp - sb < 4) PMK_FAIL(ScriptFault::kStackUnderflow);       \
@@ -186,13 +192,16 @@ int ScriptExecContext::Interpret() {
 op0:  // yield
     pc_ = pc + 4;
     sp_ = sp;
+    steps_ = steps;
     return kYielded;
 op1: {  // return
+    PMK_STEP;
     int32_t r;
     PMK_POP(r);
     if (r == 0) {
         pc_ = pc + 4;
         sp_ = sp;
+        steps_ = steps;
         return kReturned;
     }
     pc = PMK_U(r);
@@ -200,11 +209,13 @@ op1: {  // return
 }
 op2: {  // return with value
     PMK_NEED(2);
+    PMK_STEP;
     int32_t r;
     PMK_POP(r);
     if (r == 0) {
         pc_ = pc + 8;
         sp_ = sp;
+        steps_ = steps;
         return kReturned;
     }
     ret_ = PMK_OPERAND(1);
@@ -221,6 +232,7 @@ op3: {  // store the return value
 }
 op4:  // call
     PMK_NEED(2);
+    PMK_STEP;
     PMK_PUSH(PMK_I(pc + 8));
     pc = PMK_U(PMK_OPERAND(1));
     PMK_NEXT;
@@ -235,9 +247,11 @@ op5: {  // native call
     // restores both before returning.
     pc_ = pc + 16;
     sp_ = sp;
+    steps_ = steps;
     NativeArgs args(arena_, block, vm_, number);
     const int32_t result = (*natives_)[number](args);
     sp = sp_;
+    steps = steps_;
     reload();
     if (!sb || span < 16) PMK_FAIL(ScriptFault::kNoStack);
     if (args.Faulted()) PMK_FAIL(ScriptFault::kBadNativeArgument);
@@ -250,10 +264,12 @@ op5: {  // native call
 }
 op6:  // jump
     PMK_NEED(2);
+    PMK_STEP;
     pc = PMK_U(PMK_OPERAND(1));
     PMK_NEXT;
 op7: {  // table jump
     PMK_NEED(2);
+    PMK_STEP;
     const int32_t index = PMK_OPERAND(1);
     if (index < 0) PMK_FAIL(ScriptFault::kBadTableIndex);
     uint32_t at = pc + 8;
@@ -352,6 +368,7 @@ op29: {  // increment and decrement a word or a stack slot
 }
 op30:  // jump when zero
     PMK_NEED(3);
+    PMK_STEP;
     pc = PMK_OPERAND(1) == 0 ? PMK_U(PMK_OPERAND(2)) : pc + 12;
     PMK_NEXT;
 op31: {  // store a value
@@ -415,6 +432,7 @@ op40: {  // address of a stack slot
 #undef PMK_BINARY
 #undef PMK_MOVE
 #undef PMK_MOVE_THROUGH
+#undef PMK_STEP
 #undef PMK_POP
 #undef PMK_PUSH
 
@@ -422,6 +440,7 @@ fault:
     // The program counter stays on the faulting instruction.
     pc_ = ipc;
     sp_ = sp;
+    steps_ = steps;
     fault_ = why;
     faultPc_ = ipc;
     return kFaulted;

@@ -30,6 +30,7 @@ enum class ScriptFault {
     kBadNative,
     kBadNativeArgument,
     kNoStack,
+    kStepLimit,  // the context's allowance of control transfers ran out
 };
 
 class ScriptExecContext {
@@ -76,6 +77,11 @@ public:
     // Address of the instruction that faulted.
     uint32_t FaultAddress() const { return faultPc_; }
     bool IsRunning() const { return depth_ > 0; }
+    // Control transfers (opcodes 1, 2, 4, 6, 7 and 30) this context may still
+    // execute; when none is left the next one faults with kStepLimit before it
+    // does anything. Unlimited unless set: a bound for runs of untrusted code.
+    void SetStepLimit(uint64_t transfers) { steps_ = transfers; }
+    uint64_t StepsLeft() const { return steps_; }
 
 private:
     bool Push(int32_t v);
@@ -92,6 +98,7 @@ private:
     std::unique_ptr<ScriptCodeGenerator> entry_;
     bool jit_ = false;
     int depth_ = 0;
+    uint64_t steps_ = UINT64_MAX;
     ScriptFault fault_ = ScriptFault::kNone;
     uint32_t faultPc_ = 0;
 };

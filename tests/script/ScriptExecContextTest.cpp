@@ -362,6 +362,34 @@ TEST(ScriptExecContext, NativeReenteringItsOwnRunIsStoppedLongBeforeTheHostStack
     EXPECT_EQ(m.Context().LastFault(), ScriptFault::kStackOverflow);
 }
 
+TEST(ScriptExecContext, StepLimitCountsControlTransfersAndStopsBeforeTheNextOne) {
+    // Three transfers: the call, the callee's return and the final return;
+    // the yield and the plain instructions are free.
+    SobAssembler code;
+    code.Op(4, {Ref("f")}).Op(0).Op(26, {Ref("x")}).Op(1).Label("f").Op(26, {Ref("x")}).Op(1).Data("x", {Val(0)});
+    for (uint64_t limit : {0u, 1u, 2u, 3u}) {
+        LoadedModule m(code);
+        m.Context().SetStepLimit(limit);
+        int r = m.Run();
+        if (r == kYielded) r = m.Run();
+        EXPECT_EQ(r, limit == 3 ? kReturned : kFaulted) << limit;
+        EXPECT_EQ(m.Context().StepsLeft(), 0u) << limit;
+        EXPECT_EQ(m.Word("x"), limit >= 2 ? 2 : static_cast<int32_t>(limit)) << limit;
+        if (limit < 3) {
+            EXPECT_EQ(m.Context().LastFault(), ScriptFault::kStepLimit) << limit;
+            const uint32_t at[] = {m.Address("f") - 24, m.Address("f") + 8, m.Address("f") - 4};
+            EXPECT_EQ(m.Context().FaultAddress(), at[limit]) << limit;
+        }
+    }
+    SobAssembler spin;
+    spin.Label("l").Op(6, {Ref("l")});
+    LoadedModule m(spin);
+    m.Context().SetStepLimit(1000);
+    EXPECT_EQ(m.Run(), kFaulted);
+    EXPECT_EQ(m.Context().LastFault(), ScriptFault::kStepLimit);
+    EXPECT_EQ(m.Context().ProgramCounter(), m.Address("l"));
+}
+
 TEST(ScriptExecContext, NoStackFaultsInsteadOfRunning) {
     ScriptArena arena;
     ScriptExecContext context(arena, nullptr, nullptr);
