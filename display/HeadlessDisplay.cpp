@@ -33,8 +33,7 @@ int HeadlessDisplay::Open(platform::HWND window, bool windowed, bool, bool) {
         state_.currentMode = 2;
         return 0;
     }
-    platform::DesktopConfig d = platform::GetDesktopConfig();
-    int r = SetFullscreenMode(window, screenWidth_, screenHeight_, d.bitsPerPixel, 0);
+    int r = SetFullscreenMode(window, screenWidth_, screenHeight_, platform::GetDesktopBitsPerPixel(), 0);
     if (r != 0) return r;
     state_.currentMode = 1;
     state_.fullScreenWindow = {0, 0, screenWidth_, screenHeight_};

@@ -7,14 +7,17 @@ namespace pmk {
 MonitorList* gMonitorList = nullptr;
 
 void MonitorList::Enumerate() {
-    platform::DesktopConfig d = platform::GetDesktopConfig();
     monitors.clear();
-    int count = d.monitors > 0 ? d.monitors : 1;
+    int count = platform::GetSystemMetrics(platform::SM_CMONITORS);
+    int width = platform::GetSystemMetrics(platform::SM_CXSCREEN);
+    int height = platform::GetSystemMetrics(platform::SM_CYSCREEN);
+    int depth = platform::GetDesktopBitsPerPixel();
+    if (count < 1) count = 1;
     // Further monitors stand to the right of the primary, each as large.
     for (int i = 0; i < count; ++i) {
         MonitorInfo m;
-        m.rect = {i * d.width, 0, (i + 1) * d.width, d.height};
-        m.bitsPerPixel = static_cast<uint8_t>(d.bitsPerPixel);
+        m.rect = {i * width, 0, (i + 1) * width, height};
+        m.bitsPerPixel = static_cast<uint8_t>(depth);
         m.primary = i == 0;
         m.description = i == 0 ? "Primary monitor" : "Monitor";
         monitors.push_back(m);
@@ -35,7 +38,7 @@ void MonitorList::FitWindowRect(int* left, int* top, int width, int height, int 
         if (*left >= m.rect.left && *left < m.rect.right && *top >= m.rect.top && *top < m.rect.bottom) on = &m;
     }
     platform::RECT area = on->rect;
-    if (on->primary) area = platform::GetDesktopConfig().workArea;
+    if (on->primary) platform::SystemParametersInfoA(platform::SPI_GETWORKAREA, 0, &area, 0);
     int areaW = area.right - area.left;
     int areaH = area.bottom - area.top;
     bool fits = *left >= area.left && *top >= area.top && *left + width <= area.right && *top + height <= area.bottom;

@@ -2,6 +2,8 @@
 
 #include <ctime>
 
+#include "platform/backend/Backend.h"
+
 namespace platform {
 namespace {
 
@@ -37,34 +39,22 @@ int64_t QueryPerformanceFrequency() { return 1000000000; }
 void Sleep(uint32_t ms) { Source().SleepMilliseconds(ms); }
 uint32_t timeGetDevCapsMinPeriod() { return 1; }
 
-namespace {
-std::atomic<bool> gCapsAvailable{true};
-std::atomic<uint32_t> gCapsMinPeriod{1};
-std::atomic<int> gPeriodsOpen{0};
-}  // namespace
-
 bool timeGetDevCaps(TIMECAPS* caps) {
-    if (!caps || !gCapsAvailable.load()) return false;
-    caps->wPeriodMin = gCapsMinPeriod.load();
+    uint32_t minPeriod = 0;
+    if (!caps || !GetBackend().TimerCaps(&minPeriod)) return false;
+    caps->wPeriodMin = minPeriod;
     caps->wPeriodMax = 1000000;
     return true;
 }
 
-bool timeBeginPeriod(uint32_t) {
-    ++gPeriodsOpen;
+bool timeBeginPeriod(uint32_t ms) {
+    GetBackend().TimerPeriod(ms, true);
     return true;
 }
 
-bool timeEndPeriod(uint32_t) {
-    --gPeriodsOpen;
+bool timeEndPeriod(uint32_t ms) {
+    GetBackend().TimerPeriod(ms, false);
     return true;
 }
-
-void SetTimerDevCaps(bool available, uint32_t minPeriod) {
-    gCapsAvailable.store(available);
-    gCapsMinPeriod.store(minPeriod);
-}
-
-int TimerPeriodsOpen() { return gPeriodsOpen.load(); }
 
 }  // namespace platform

@@ -29,9 +29,6 @@ bool timeGetDevCaps(TIMECAPS* caps);
 // Asks for a timer period; each begin needs an end with the same period.
 bool timeBeginPeriod(uint32_t ms);
 bool timeEndPeriod(uint32_t ms);
-// Test hooks: the caps timeGetDevCaps reports, and the periods begun and not ended.
-void SetTimerDevCaps(bool available, uint32_t minPeriod);
-int TimerPeriodsOpen();
 
 // The source every function above reads. Installed for a whole test.
 class ClockSource {

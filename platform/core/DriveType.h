@@ -16,7 +16,5 @@ inline constexpr uint32_t DRIVE_RAMDISK = 6;
 // The type of the storage holding an engine path (a folder or file); DRIVE_NO_ROOT_DIR when it
 // cannot be resolved. Every host folder is drive Z:, so callers pass the folder, not the root.
 uint32_t GetDriveTypeA(const char* path);
-// Test hook: every call answers this type (DRIVE_UNKNOWN clears the override).
-void SetDriveTypeOverride(uint32_t type);
 
 }  // namespace platform

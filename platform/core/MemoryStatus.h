@@ -1,6 +1,6 @@
 #pragma once
 // What GlobalMemoryStatus tells the engine about the machine's memory, in 64
-// bits (a 32-bit field would cap or wrap above 4 GiB). Tests inject a size.
+// bits (a 32-bit field would cap or wrap above 4 GiB).
 #include <cstdint>
 
 namespace platform {
@@ -10,20 +10,7 @@ struct MEMORYSTATUS {
     uint64_t dwAvailPhys = 0;  // of which free now
 };
 
-// Fills the record with the host's physical memory (or the injected figures).
+// Fills the record with the machine's physical memory as the backend reports it.
 void GlobalMemoryStatus(MEMORYSTATUS* status);
-
-// While alive, GlobalMemoryStatus reports these figures instead of the host's.
-class ScopedMemoryStatus {
-public:
-    explicit ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys = 0);
-    ~ScopedMemoryStatus();
-    ScopedMemoryStatus(const ScopedMemoryStatus&) = delete;
-    ScopedMemoryStatus& operator=(const ScopedMemoryStatus&) = delete;
-
-private:
-    bool hadPrevious_;
-    MEMORYSTATUS previous_;
-};
 
 }  // namespace platform

@@ -4,20 +4,34 @@
 #include <cmath>
 #include <cstring>
 
+#include "platform/backend/Backend.h"
 #include "platform/dsound/SoftwareMixer.h"
 
 namespace platform {
 
 namespace {
 
-DirectSoundFaults gFaults;
-
 using Guard = std::lock_guard<std::mutex>;
 
-}  // namespace
+bool Refuses(AudioCall call, uint32_t detail = 0) { return GetBackend().RefusesAudioCall(call, detail); }
 
-DirectSoundFaults& GetDirectSoundFaults() { return gFaults; }
-void ResetDirectSoundFaults() { gFaults = DirectSoundFaults(); }
+// The output device is open while any initialised sound object lives.
+std::mutex gOutputMutex;
+int gOutputUsers = 0;
+
+bool OpenOutput() {
+  Guard g(gOutputMutex);
+  if (gOutputUsers == 0 && !GetBackend().OpenAudio(SoftwareMixer::Instance())) return false;
+  ++gOutputUsers;
+  return true;
+}
+
+void CloseOutput() {
+  Guard g(gOutputMutex);
+  if (--gOutputUsers == 0) GetBackend().CloseAudio();
+}
+
+}  // namespace
 
 int32_t GainFromHundredthsDb(int32_t hundredthsDb) {
   if (hundredthsDb >= 0) return 65536;
@@ -89,7 +103,7 @@ HRESULT IDirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, u
   if (!voice_ || !ptr1 || !bytes1) return DSERR_INVALIDPARAM;
   Guard g(mixer_->Mutex());
   if (voice_->lost) return DSERR_BUFFERLOST;
-  if (gFaults.failLock) return DSERR_INVALIDCALL;
+  if (Refuses(AudioCall::Lock)) return DSERR_INVALIDCALL;
   const uint32_t size = voice_->size;
   if (flags & DSBLOCK_FROMWRITECURSOR) offset = voice_->WriteCursor();
   if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
@@ -203,7 +217,7 @@ HRESULT IDirectSoundBuffer::SetFormat(const WAVEFORMATEX* format) {
   if (!primary_) return DSERR_INVALIDCALL;
   if (!format || format->wFormatTag != WAVE_FORMAT_PCM || format->nSamplesPerSec == 0)
     return DSERR_INVALIDPARAM;
-  if (gFaults.failPrimaryFormat) return DSERR_GENERIC;
+  if (Refuses(AudioCall::PrimaryFormat)) return DSERR_GENERIC;
   mixer_->SetOutputRate(format->nSamplesPerSec);
   return DS_OK;
 }
@@ -211,17 +225,10 @@ HRESULT IDirectSoundBuffer::SetFormat(const WAVEFORMATEX* format) {
 HRESULT IDirectSoundBuffer::QueryNotify(IDirectSoundNotify** out) {
   if (!out) return DSERR_INVALIDPARAM;
   *out = nullptr;
-  if (!voice_ || !(voice_->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || gFaults.failNotify)
+  if (!voice_ || !(voice_->flags & DSBCAPS_CTRLPOSITIONNOTIFY) || Refuses(AudioCall::QueryNotify))
     return DSERR_NOINTERFACE;
   *out = new IDirectSoundNotify(this);
   return DS_OK;
-}
-
-void IDirectSoundBuffer::InjectLoss() {
-  if (!voice_) return;
-  Guard g(mixer_->Mutex());
-  voice_->lost = true;
-  voice_->playing = false;
 }
 
 uint32_t IDirectSoundBuffer::NotifyCount() const {
@@ -243,7 +250,7 @@ uint32_t IDirectSoundNotify::Release() {
 HRESULT IDirectSoundNotify::SetNotificationPositions(uint32_t count,
                                                      const DSBPOSITIONNOTIFY* positions) {
   if (count && !positions) return DSERR_INVALIDPARAM;
-  if (gFaults.failSetNotify) return DSERR_INVALIDPARAM;
+  if (Refuses(AudioCall::SetNotify)) return DSERR_INVALIDPARAM;
   MixVoice& v = *buffer_->voice_;
   Guard g(buffer_->mixer_->Mutex());
   if (v.playing) return DSERR_INVALIDCALL;
@@ -263,16 +270,20 @@ uint32_t IDirectSound::AddRef() { return ++refs_; }
 
 uint32_t IDirectSound::Release() {
   uint32_t left = --refs_;
-  if (left == 0) delete this;
+  if (left == 0) {
+    if (initialized_) CloseOutput();
+    delete this;
+  }
   return left;
 }
 
 HRESULT IDirectSound::Initialize(const GUID* device) {
-  if (gFaults.failInitialize || gFaults.deviceCount == 0) return DSERR_NODRIVER;
+  if (!GetBackend().HasAudioDevice() || Refuses(AudioCall::Initialize)) return DSERR_NODRIVER;
   if (device) {
     static const GUID zero;
     if (std::memcmp(device, &zero, sizeof(GUID)) != 0) return DSERR_NODRIVER;
   }
+  if (!initialized_ && !OpenOutput()) return DSERR_NODRIVER;
   initialized_ = true;
   return DS_OK;
 }
@@ -280,7 +291,7 @@ HRESULT IDirectSound::Initialize(const GUID* device) {
 HRESULT IDirectSound::SetCooperativeLevel(void*, uint32_t level) {
   if (!initialized_) return DSERR_UNINITIALIZED;
   if (level < 1 || level > 3) return DSERR_INVALIDPARAM;
-  if (gFaults.refusedLevels & (1u << level)) return DSERR_PRIOLEVELNEEDED;
+  if (Refuses(AudioCall::CooperativeLevel, level)) return DSERR_PRIOLEVELNEEDED;
   return DS_OK;
 }
 
@@ -290,7 +301,7 @@ HRESULT IDirectSound::CreateSoundBuffer(const DSBUFFERDESC* desc, IDirectSoundBu
   *out = nullptr;
   if (!initialized_) return DSERR_UNINITIALIZED;
   if (!desc || desc->dwSize != 20) return DSERR_INVALIDPARAM;
-  if (desc->dwFlags & gFaults.refusedBufferFlags) return DSERR_CONTROLUNAVAIL;
+  if (Refuses(AudioCall::CreateBuffer, desc->dwFlags)) return DSERR_CONTROLUNAVAIL;
   auto* buffer = new IDirectSoundBuffer();
   buffer->mixer_ = &SoftwareMixer::Instance();
   if (desc->dwFlags & DSBCAPS_PRIMARYBUFFER) {
@@ -346,14 +357,14 @@ HRESULT IDirectSound::DuplicateSoundBuffer(IDirectSoundBuffer* source, IDirectSo
 HRESULT CoCreateDirectSound(IDirectSound** out) {
   if (!out) return DSERR_INVALIDPARAM;
   *out = nullptr;
-  if (gFaults.failCreate) return DSERR_NOINTERFACE;
+  if (Refuses(AudioCall::Create)) return DSERR_NOINTERFACE;
   *out = new IDirectSound();
   return DS_OK;
 }
 
 HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void* context) {
   if (!callback) return DSERR_INVALIDPARAM;
-  if (gFaults.deviceCount > 0) callback(nullptr, "Primary Sound Driver", "", context);
+  if (GetBackend().HasAudioDevice()) callback(nullptr, "Primary Sound Driver", "", context);
   return DS_OK;
 }
 

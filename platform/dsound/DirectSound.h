@@ -2,7 +2,8 @@
 // Sound output: secondary buffers over one software mixer, with the calls the
 // engine's sound code makes. Volumes are hundredths of a decibel (gain
 // 10^(v/2000)), pan -10000..10000, frequency in Hz (resampled by the mixer).
-// Backends (headless, SDL) pull mixed frames through SoftwareMixer.
+// The backend's output device, open while an initialised object lives, pulls
+// mixed frames through SoftwareMixer; a call the device refuses fails.
 
 #include <atomic>
 #include <cstdint>
@@ -121,15 +122,14 @@ class IDirectSoundBuffer {
   // DSBCAPS_CTRLPOSITIONNOTIFY buffers only.
   HRESULT QueryNotify(IDirectSoundNotify** out);
 
-  // Test seam: marks the buffer lost (playback stops, calls answer DSERR_BUFFERLOST).
-  void InjectLoss();
-  // Test seam: how many position notifications the mixer has signalled so far.
+  // How many position notifications the mixer has signalled so far.
   uint32_t NotifyCount() const;
 
  private:
   friend class IDirectSound;
   friend class IDirectSoundNotify;
   friend class SoftwareMixer;
+  friend void InjectBufferLoss(IDirectSoundBuffer* buffer);  // the headless device's fault
   IDirectSoundBuffer() = default;
   ~IDirectSoundBuffer();
 
@@ -180,21 +180,6 @@ using LPDSENUMCALLBACKA = bool (*)(const GUID* guid, const char* description, co
                                    void* context);
 // Reports each output device (one default device, null GUID) until the callback answers false.
 HRESULT DirectSoundEnumerateA(LPDSENUMCALLBACKA callback, void* context);
-
-// Faults tests can inject into the layer; reset with ResetDirectSoundFaults.
-struct DirectSoundFaults {
-  bool failCreate = false;            // CoCreateDirectSound fails
-  bool failInitialize = false;        // IDirectSound::Initialize fails
-  uint32_t refusedLevels = 0;         // bit (1 << level) refuses that cooperative level
-  uint32_t refusedBufferFlags = 0;    // CreateSoundBuffer fails when the desc has any of these
-  bool failPrimaryFormat = false;     // SetFormat on the primary fails
-  bool failLock = false;              // every Lock fails with DSERR_INVALIDCALL
-  bool failNotify = false;            // QueryNotify fails
-  bool failSetNotify = false;         // SetNotificationPositions fails
-  uint32_t deviceCount = 1;           // 0: enumeration reports nothing
-};
-DirectSoundFaults& GetDirectSoundFaults();
-void ResetDirectSoundFaults();
 
 // Attenuation in hundredths of a dB -> linear gain in 1/65536.
 int32_t GainFromHundredthsDb(int32_t hundredthsDb);

@@ -13,7 +13,5 @@ std::vector<std::string> GetCdRomRoots();
 // Space on the file system holding an engine path: bytes free to the caller,
 // total and free; any out may be null. False when the path cannot be resolved.
 bool GetDiskFreeSpaceExA(const char* path, uint64_t* freeToCaller, uint64_t* total, uint64_t* totalFree);
-// Test hook: read the mount table from this host file (null: /proc/self/mounts).
-void SetMountTableForTesting(const char* hostPath);
 
 }  // namespace platform

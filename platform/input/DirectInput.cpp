@@ -1,9 +1,8 @@
 #include "platform/input/DirectInput.h"
 
-#include <atomic>
 #include <cstring>
-#include <mutex>
 
+#include "platform/backend/Backend.h"
 #include "platform/input/InputSource.h"
 
 namespace platform {
@@ -15,13 +14,7 @@ const DiGuid GUID_SysMouse{{0x6F, 0x1D, 0x2B, 0x60, 0xD5, 0xA0, 0x11, 0xCF, 0xBF
 
 namespace {
 
-std::mutex gSupportLock;
-DirectInputSupport gSupport;
-
-DirectInputSupport Support() {
-    std::lock_guard<std::mutex> guard(gSupportLock);
-    return gSupport;
-}
+DirectInputSupport Support() { return GetBackend().InputSupport(); }
 
 // Joystick instance GUIDs carry the index and the attach serial, so a stick
 // plugged in again is a different device.
@@ -303,11 +296,6 @@ int32_t DirectInputCreateA(HINSTANCE instance, uint32_t version, std::unique_ptr
     if (hr != DI_OK) return hr;
     *out = std::move(di);
     return DI_OK;
-}
-
-void SetDirectInputSupport(const DirectInputSupport& support) {
-    std::lock_guard<std::mutex> guard(gSupportLock);
-    gSupport = support;
 }
 
 }  // namespace platform

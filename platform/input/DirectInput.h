@@ -148,19 +148,11 @@ public:
 };
 
 // Stands in for CoCreateInstance (CLSID_DirectInput): DIERR_DEVICENOTREG when
-// the backend offers no DirectInput.
+// the backend offers no DirectInput (Backend::InputSupport).
 int32_t CoCreateDirectInput(std::unique_ptr<IDirectInputA>* out);
 // Stands in for loading "dinput.dll" and finding "DirectInputCreateA".
 bool LoadDirectInputModule();
 // The module's entry point: an interface initialised for the version.
 int32_t DirectInputCreateA(HINSTANCE instance, uint32_t version, std::unique_ptr<IDirectInputA>* out);
-
-// What the backend offers (tests turn parts off).
-struct DirectInputSupport {
-    bool com = true;
-    bool module = true;
-    uint32_t maxVersion = 0x0500;
-};
-void SetDirectInputSupport(const DirectInputSupport& support);
 
 }  // namespace platform

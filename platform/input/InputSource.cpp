@@ -5,6 +5,7 @@
 #include <mutex>
 #include <optional>
 
+#include "platform/backend/HostEvents.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/ScanCodeMap.h"
 

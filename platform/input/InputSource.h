@@ -1,7 +1,7 @@
 #pragma once
 // The machine's keyboard, mouse and joysticks as the backend sees them. The
-// backend (window thread) feeds this state; the DirectInput-like and
-// multimedia-like interfaces read it from any thread.
+// backend feeds this state on its window thread (backend/HostEvents.h); the
+// DirectInput-like and multimedia-like interfaces read it from any thread.
 #include <bitset>
 #include <cstdint>
 #include <string>
@@ -38,35 +38,18 @@ struct MouseSample {
     bool buttons[4] = {};
 };
 
-// A key (DIK scan code) went down or up. Also keeps the virtual-key state
-// table in step: a virtual key shared by several scan codes is down while any
-// of them is.
-void SetScanCodeDown(uint8_t scanCode, bool down);
+// 0x80 for each DIK scan code that is down.
 void GetScanCodeState(uint8_t state[256]);
 
-void AddMouseMotion(int32_t dx, int32_t dy);
-// Buttons 0 left, 1 right, 2 middle; also feed VK_LBUTTON, VK_RBUTTON, VK_MBUTTON.
-void SetMouseButton(int button, bool down);
-void AddMouseWheel(int32_t delta);
 // Movement and wheel since the previous take are handed over and reset.
 MouseSample TakeMouseSample();
 
-// Plugs a joystick into the first free index (returns it) or -1 when all 16 are taken.
-int AttachJoystick(const JoystickSpec& spec);
-void DetachJoystick(int index);
-void SetJoystickAxes(int index, int32_t x, int32_t y);
-void SetJoystickButton(int index, int button, bool down);
 // False when nothing is plugged in at the index.
 bool GetJoystick(int index, JoystickSnapshot* out);
 
-// The main window holds (or lost) the input focus; foreground devices lose
-// their acquisition when it goes.
-void SetInputFocus(bool focused);
+// Whether the main window holds the input focus; foreground devices need it.
 bool HasInputFocus();
 // Bumped on every focus loss.
 uint32_t GetFocusLossCount();
-
-// Nothing held, no joysticks, focus held (tests).
-void ResetInputSource();
 
 }  // namespace platform

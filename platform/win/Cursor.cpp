@@ -6,6 +6,9 @@
 #include <mutex>
 #include <vector>
 
+#include "platform/backend/Backend.h"
+#include "platform/backend/HostEvents.h"
+
 namespace platform {
 namespace {
 
@@ -20,7 +23,6 @@ struct CursorState {
     std::mutex lock;
     int x = 0;
     int y = 0;
-    uint32_t warps = 0;
     // Stable addresses: handles point into these.
     std::vector<std::unique_ptr<CursorShape>> resources;
 };
@@ -57,10 +59,21 @@ void RegisterCursorResource(const void* module, uint32_t id) {
     s.resources.push_back(std::make_unique<CursorShape>(CursorShape{module, id}));
 }
 
-HCURSOR SetCursor(HCURSOR cursor) { return gCurrent.exchange(cursor, std::memory_order_acq_rel); }
+HCURSOR SetCursor(HCURSOR cursor) {
+    HCURSOR previous = gCurrent.exchange(cursor, std::memory_order_acq_rel);
+    if (previous != cursor) GetBackend().CursorChanged();
+    return previous;
+}
+
 HCURSOR GetCursor() { return gCurrent.load(std::memory_order_acquire); }
 
-int ShowCursor(bool show) { return show ? gShowCount.fetch_add(1) + 1 : gShowCount.fetch_sub(1) - 1; }
+int ShowCursor(bool show) {
+    int count = show ? gShowCount.fetch_add(1) + 1 : gShowCount.fetch_sub(1) - 1;
+    // Only the crossings between -1 and 0 show or hide the pointer.
+    if (count == (show ? 0 : -1)) GetBackend().CursorChanged();
+    return count;
+}
+
 bool IsCursorShown() { return gShowCount.load() >= 0; }
 
 bool GetCursorPos(int* x, int* y) {
@@ -72,18 +85,14 @@ bool GetCursorPos(int* x, int* y) {
 }
 
 bool SetCursorPos(int x, int y) {
-    CursorState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.x = x;
-    s.y = y;
-    ++s.warps;
+    {
+        CursorState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.x = x;
+        s.y = y;
+    }
+    GetBackend().WarpCursor(x, y);
     return true;
-}
-
-uint32_t GetCursorWarpCount() {
-    CursorState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.warps;
 }
 
 void MoveCursorTo(int x, int y) {
@@ -93,15 +102,17 @@ void MoveCursorTo(int x, int y) {
     s.y = y;
 }
 
-void ResetCursorState() {
-    CursorState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.x = 0;
-    s.y = 0;
-    s.warps = 0;
-    s.resources.clear();
-    gShowCount.store(0);
-    gCurrent.store(&kStandard[0]);
+void ResetCursor() {
+    {
+        CursorState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.x = 0;
+        s.y = 0;
+        s.resources.clear();
+        gShowCount.store(0);
+        gCurrent.store(&kStandard[0]);
+    }
+    GetBackend().CursorChanged();
 }
 
 }  // namespace platform

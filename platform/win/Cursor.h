@@ -1,6 +1,7 @@
 #pragma once
 // The system cursor: standard shapes, the show count and the screen position.
-// Positions are in screen pixels; the backend feeds the user's moves.
+// Positions are in screen pixels; the backend feeds the user's moves
+// (backend/HostEvents.h) and is told of each change of shape and each warp.
 #include <cstdint>
 
 namespace platform {
@@ -44,12 +45,5 @@ bool IsCursorShown();
 bool GetCursorPos(int* x, int* y);
 // Warps the cursor (a warp, not a user move); always succeeds here.
 bool SetCursorPos(int x, int y);
-// Number of SetCursorPos calls since the last reset (tests watch warps).
-uint32_t GetCursorWarpCount();
-
-// Fed by the backend: the user moved the cursor to a screen point.
-void MoveCursorTo(int x, int y);
-// Count 0, arrow shape, position (0, 0), no warps, no module cursors.
-void ResetCursorState();
 
 }  // namespace platform

@@ -1,6 +1,6 @@
 #pragma once
-// Message boxes go through one dialog service: the headless backend answers
-// from a script that tests set, the SDL backend shows a real box. A box is a
+// Message boxes are shown by the backend: the headless one answers from a
+// script or prints to the terminal, a desktop one shows a real box. A box is a
 // modal wait: messages sent to the calling thread are run while it is up.
 #include <cstdint>
 #include <string>
@@ -47,18 +47,7 @@ struct MessageBoxRequest {
     UINT type;
 };
 
-class DialogService {
-public:
-    virtual ~DialogService() = default;
-    // The button the user chose (IDOK ...).
-    virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
-};
-
-// Installs the service (null: the default headless one, which answers each box's first button).
-void SetDialogService(DialogService* service);
-DialogService* GetDialogService();
-
-// Shows a box through the service after running pending sends; returns the chosen button.
+// Shows a box through the backend after running pending sends; returns the chosen button.
 int MessageBoxA(HWND owner, const char* text, const char* caption, UINT type);
 
 }  // namespace platform

@@ -5,6 +5,8 @@
 #include <memory>
 #include <mutex>
 
+#include "platform/backend/Backend.h"
+#include "platform/backend/HostEvents.h"
 #include "platform/win/Message.h"
 
 namespace platform {
@@ -26,7 +28,6 @@ struct WindowIme {
 struct ImeState {
     std::mutex lock;
     std::map<HWND, WindowIme> windows;
-    bool available = true;
 };
 
 ImeState& State() {
@@ -41,18 +42,23 @@ WindowIme& Entry(ImeState& s, HWND hwnd) {
     return it->second;
 }
 
-bool KnownContext(ImeState& s, HIMC himc) {
-    if (!himc) return false;
+// The window whose default context this is; null for an unknown context.
+HWND OwnerOf(ImeState& s, HIMC himc) {
+    if (!himc) return nullptr;
     for (auto& [hwnd, w] : s.windows) {
-        if (w.defaultContext.get() == himc) return true;
+        if (w.defaultContext.get() == himc) return hwnd;
     }
-    return false;
+    return nullptr;
 }
 
+bool KnownContext(ImeState& s, HIMC himc) { return OwnerOf(s, himc) != nullptr; }
+
+bool Available() { return GetBackend().HasInputMethod(); }
+
 bool AssociateEx(HWND hwnd, HIMC himc, uint32_t flags) {
+    if (!hwnd || !Available()) return false;
     ImeState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!hwnd || !s.available) return false;
     WindowIme& w = Entry(s, hwnd);
     if (flags & IACE_DEFAULT) {
         w.associated = w.defaultContext.get();
@@ -65,20 +71,25 @@ bool AssociateEx(HWND hwnd, HIMC himc, uint32_t flags) {
 }  // namespace
 
 HIMC ImmGetContext(HWND hwnd) {
+    if (!hwnd || !Available()) return nullptr;
     ImeState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!hwnd || !s.available) return nullptr;
     return Entry(s, hwnd).associated;
 }
 
 bool ImmReleaseContext(HWND, HIMC himc) { return himc != nullptr; }
 
 bool ImmSetOpenStatus(HIMC himc, bool open) {
-    ImeState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!KnownContext(s, himc)) return false;
-    himc->open = open;
-    if (!open) himc->composition = {};
+    HWND owner = nullptr;
+    {
+        ImeState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        owner = OwnerOf(s, himc);
+        if (!owner) return false;
+        himc->open = open;
+        if (!open) himc->composition = {};
+    }
+    GetBackend().SetImeOpen(owner, open);
     return true;
 }
 
@@ -125,9 +136,9 @@ int32_t ImmGetCompositionStringA(HIMC himc, uint32_t index, void* buf, uint32_t 
 }
 
 HIMC ImmAssociateContext(HWND hwnd, HIMC himc) {
+    if (!hwnd || !Available()) return nullptr;
     ImeState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    if (!hwnd || !s.available) return nullptr;
     WindowIme& w = Entry(s, hwnd);
     HIMC previous = w.associated;
     w.associated = himc;
@@ -136,11 +147,7 @@ HIMC ImmAssociateContext(HWND hwnd, HIMC himc) {
 
 bool ImmAssociateContextEx(HWND hwnd, HIMC himc, uint32_t flags) { return AssociateEx(hwnd, himc, flags); }
 
-ImmAssociateContextExProc GetImmAssociateContextEx() {
-    ImeState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    return s.available ? &AssociateEx : nullptr;
-}
+ImmAssociateContextExProc GetImmAssociateContextEx() { return Available() ? &AssociateEx : nullptr; }
 
 void SetImeComposition(HWND hwnd, const ImeComposition& composition) {
     ImeState& s = State();
@@ -162,17 +169,10 @@ void CommitImeText(HWND hwnd, const std::string& cp932) {
     for (char c : cp932) PostMessageA(hwnd, WM_CHAR, static_cast<uint8_t>(c), 1);
 }
 
-void SetImeAvailable(bool available) {
-    ImeState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.available = available;
-}
-
-void ResetImeState() {
+void ResetImeContexts() {
     ImeState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     s.windows.clear();
-    s.available = true;
 }
 
 }  // namespace platform

@@ -1,11 +1,11 @@
 #pragma once
 // The input method: one input context per window (its default context, or
 // none once disassociated), an open status, conversion modes and the
-// composition string. Committed text reaches the window as WM_CHAR messages
+// composition string. The backend composes (backend/HostEvents.h) while a
+// context is open. Committed text reaches the window as WM_CHAR messages
 // carrying CP932 bytes, a two-byte character as its lead byte and then its
 // trail byte.
 #include <cstdint>
-#include <string>
 
 #include "platform/win/Window.h"
 
@@ -46,21 +46,5 @@ bool ImmAssociateContextEx(HWND hwnd, HIMC himc, uint32_t flags);
 // when the backend offers no input method.
 using ImmAssociateContextExProc = bool (*)(HWND, HIMC, uint32_t);
 ImmAssociateContextExProc GetImmAssociateContextEx();
-
-// Fed by the backend (window thread).
-struct ImeComposition {
-    std::string text;          // CP932
-    uint32_t firstClauseEnd = 0;
-    int32_t cursor = 0;
-    int32_t deltaStart = 0;
-};
-// The composition shown in the window's context; empty text ends it.
-void SetImeComposition(HWND hwnd, const ImeComposition& composition);
-// Posts the CP932 bytes to the window as WM_CHAR messages, one per byte.
-void CommitImeText(HWND hwnd, const std::string& cp932);
-// Whether the backend offers an input method at all (tests turn it off).
-void SetImeAvailable(bool available);
-// Forgets every context (tests).
-void ResetImeState();
 
 }  // namespace platform

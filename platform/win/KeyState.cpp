@@ -3,6 +3,8 @@
 #include <array>
 #include <atomic>
 
+#include "platform/backend/HostEvents.h"
+
 namespace platform {
 namespace {
 

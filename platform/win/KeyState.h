@@ -1,6 +1,7 @@
 #pragma once
 // The per-virtual-key state table: written by the window thread as key and
-// button events arrive, read from any thread (the game thread polls it).
+// button events arrive (backend/HostEvents.h), read from any thread (the game
+// thread polls it).
 #include <cstdint>
 
 namespace platform {
@@ -31,14 +32,6 @@ inline constexpr uint32_t WM_SYSKEYUP = 0x0105;
 int16_t GetAsyncKeyState(int vk);
 // Bit 15 set: down. Bit 0: the toggle state (lock keys flip on each press).
 int16_t GetKeyState(int vk);
-
-// Fed by the backend on the window thread: the key went down (each auto-repeat
-// too) or up. A press that was up flips the key's toggle.
-void SetKeyDown(int vk, bool down);
-// Fed by the backend when it learns the lock-key toggles from the host.
-void SetKeyToggle(int vk, bool on);
-// Every key up, no toggles, no pending presses (tests, focus loss).
-void ResetKeyState();
 
 // lParam of WM_KEYDOWN/WM_KEYUP: repeat count in bits 0-15, scan code in
 // 16-23, extended key in 24, previous state (the repeat bit) in 30, key

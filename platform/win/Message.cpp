@@ -1,13 +1,14 @@
 #include "platform/win/Message.h"
 
+#include <chrono>
+
+#include "platform/backend/Backend.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
 namespace {
-
-thread_local bool tFailNextGet = false;
 
 WNDPROC ProcOf(WindowState& s, HWND hwnd) {
     std::lock_guard<std::mutex> lock(s.mutex);
@@ -42,6 +43,15 @@ std::deque<MSG>::iterator FindPosted(ThreadQueue& q, HWND hwnd, UINT lo, UINT hi
         if (it->message == WM_QUIT || Matches(*it, hwnd, lo, hi)) return it;
     }
     return q.posted.end();
+}
+
+// Sleeps until the queue is signalled, or until the backend wants to pump again.
+void WaitOnQueue(ThreadQueue& q, std::unique_lock<std::mutex>& lock, uint32_t pumpIntervalMs) {
+    if (pumpIntervalMs == 0) {
+        q.cv.wait(lock);
+    } else {
+        q.cv.wait_for(lock, std::chrono::milliseconds(pumpIntervalMs));
+    }
 }
 
 bool Post(WindowState& s, uint32_t thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -99,6 +109,7 @@ void PostQuitMessage(int exitCode) {
 }
 
 bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
+    GetBackend().PumpEvents();
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex);
     ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
@@ -111,14 +122,15 @@ bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
 }
 
 int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
-    if (!msg || tFailNextGet) {
-        tFailNextGet = false;
-        return -1;
-    }
+    Backend& backend = GetBackend();
+    if (!msg || backend.EventSourceFailed()) return -1;
+    const uint32_t pumpInterval = backend.PumpIntervalMs();
     WindowState& s = State();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
     for (;;) {
+        backend.PumpEvents();
+        lock.lock();
+        ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
         if (hwnd && !s.Live(hwnd)) return -1;
         RunSentLocked(s, q, lock);
         auto it = FindPosted(q, hwnd, filterMin, filterMax);
@@ -127,7 +139,8 @@ int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
             q.posted.erase(it);
             return msg->message == WM_QUIT ? 0 : 1;
         }
-        q.cv.wait(lock);
+        WaitOnQueue(q, lock, pumpInterval);
+        lock.unlock();
     }
 }
 
@@ -156,16 +169,21 @@ LRESULT DispatchMessageA(const MSG* msg) {
 }
 
 bool WaitMessage() {
+    Backend& backend = GetBackend();
+    const uint32_t pumpInterval = backend.PumpIntervalMs();
     WindowState& s = State();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
     for (;;) {
+        backend.PumpEvents();
+        lock.lock();
+        ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
         if (!q.sent.empty()) {
             RunSentLocked(s, q, lock);
             return true;
         }
         if (!q.posted.empty()) return true;
-        q.cv.wait(lock);
+        WaitOnQueue(q, lock, pumpInterval);
+        lock.unlock();
     }
 }
 
@@ -173,25 +191,6 @@ void ProcessSentMessages() {
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex);
     RunSentLocked(s, s.QueueFor(GetCurrentThreadId()), lock);
-}
-
-void DiscardThreadQueue() {
-    WindowState& s = State();
-    std::unique_lock<std::mutex> lock(s.mutex);
-    auto it = s.queues.find(GetCurrentThreadId());
-    if (it == s.queues.end()) return;
-    RunSentLocked(s, *it->second, lock);
-    it = s.queues.find(GetCurrentThreadId());
-    if (it != s.queues.end()) it->second->posted.clear();
-}
-
-void FailNextGetMessage() { tFailNextGet = true; }
-
-int CountPostedMessages() {
-    WindowState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    auto it = s.queues.find(GetCurrentThreadId());
-    return it == s.queues.end() ? 0 : static_cast<int>(it->second->posted.size());
 }
 
 }  // namespace platform

@@ -3,7 +3,8 @@
 // what was posted before it) wait in the queue of the window's thread. A
 // message sent from another thread blocks the sender until the window's
 // thread has run the handler inside its next get, peek or modal wait; a
-// sender runs messages sent to itself while it waits.
+// sender runs messages sent to itself while it waits. Gets, peeks and waits
+// pump the backend's host events first.
 #include <cstdint>
 
 #include "platform/win/Window.h"
@@ -32,7 +33,8 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 void PostQuitMessage(int exitCode);
 // Runs pending sends, then takes (or looks at) the first posted message matching the filter.
 bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags);
-// Blocks until a matching message: 0 for WM_QUIT, -1 for a bad argument or dead filter window, else 1.
+// Blocks until a matching message: 0 for WM_QUIT, -1 for a bad argument, a dead filter window or a
+// failed host event source, else 1.
 int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax);
 // Turns key presses into character messages posted behind them; true when one was posted.
 bool TranslateMessage(const MSG* msg);
@@ -42,11 +44,5 @@ LRESULT DispatchMessageA(const MSG* msg);
 bool WaitMessage();
 // Runs the messages sent to the calling thread from other threads (for modal waits).
 void ProcessSentMessages();
-// Drops the calling thread's queue (thread exit; tests).
-void DiscardThreadQueue();
-// Posted messages waiting in the calling thread's queue (tests).
-int CountPostedMessages();
-// Test hook: the calling thread's next GetMessageA fails with -1.
-void FailNextGetMessage();
 
 }  // namespace platform

@@ -2,12 +2,10 @@
 
 #include <mutex>
 
+#include "platform/backend/Backend.h"
+
 namespace platform {
 namespace {
-
-std::mutex gMutex;
-DesktopConfig gDesktop;
-PowerState gPower;
 
 // Frame metrics of a classic desktop theme.
 constexpr int kCaption = 23;
@@ -16,15 +14,23 @@ constexpr int kBorder = 1;
 constexpr int kDlgFrame = 3;
 constexpr int kFrame = 4;
 
+// Keeps each read-modify-write of the power switches whole.
+std::mutex gPowerMutex;
+
+MonitorDesc Primary() { return GetBackend().Monitors().front(); }
+
 }  // namespace
 
 int GetSystemMetrics(int index) {
-    std::lock_guard<std::mutex> lock(gMutex);
     switch (index) {
-    case SM_CXSCREEN:
-        return gDesktop.width;
-    case SM_CYSCREEN:
-        return gDesktop.height;
+    case SM_CXSCREEN: {
+        RECT r = Primary().rect;
+        return r.right - r.left;
+    }
+    case SM_CYSCREEN: {
+        RECT r = Primary().rect;
+        return r.bottom - r.top;
+    }
     case SM_CYCAPTION:
         return kCaption;
     case SM_CXBORDER:
@@ -39,74 +45,59 @@ int GetSystemMetrics(int index) {
     case SM_CYFRAME:
         return kFrame;
     case SM_CMONITORS:
-        return gDesktop.monitors;
+        return static_cast<int>(GetBackend().Monitors().size());
     default:
         return 0;
     }
 }
 
 bool SystemParametersInfoA(UINT action, UINT uiParam, void* param, UINT) {
-    std::lock_guard<std::mutex> lock(gMutex);
     auto getBool = [param](bool v) {
         if (!param) return false;
         *static_cast<int32_t*>(param) = v ? 1 : 0;
         return true;
     };
-    switch (action) {
-    case SPI_GETWORKAREA:
+    if (action == SPI_GETWORKAREA) {
         if (!param) return false;
-        *static_cast<RECT*>(param) = gDesktop.workArea;
+        *static_cast<RECT*>(param) = Primary().workArea;
         return true;
+    }
+    Backend& backend = GetBackend();
+    std::lock_guard<std::mutex> lock(gPowerMutex);
+    PowerState p = backend.GetPowerState();
+    switch (action) {
     case SPI_GETSCREENSAVEACTIVE:
-        return getBool(gPower.screenSaverActive);
+        return getBool(p.screenSaverActive);
     case SPI_SETSCREENSAVEACTIVE:
-        gPower.screenSaverActive = uiParam != 0;
-        return true;
+        p.screenSaverActive = uiParam != 0;
+        break;
     case SPI_GETLOWPOWERACTIVE:
-        return getBool(gPower.lowPowerActive);
+        return getBool(p.lowPowerActive);
     case SPI_SETLOWPOWERACTIVE:
-        gPower.lowPowerActive = uiParam != 0;
-        return true;
+        p.lowPowerActive = uiParam != 0;
+        break;
     case SPI_GETPOWEROFFACTIVE:
-        return getBool(gPower.powerOffActive);
+        return getBool(p.powerOffActive);
     case SPI_SETPOWEROFFACTIVE:
-        gPower.powerOffActive = uiParam != 0;
-        return true;
+        p.powerOffActive = uiParam != 0;
+        break;
     default:
         return false;
     }
+    backend.SetPowerState(p);
+    return true;
 }
 
 uint32_t SetThreadExecutionState(uint32_t flags) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    uint32_t previous = gPower.executionState;
-    gPower.executionState = flags;
+    Backend& backend = GetBackend();
+    std::lock_guard<std::mutex> lock(gPowerMutex);
+    PowerState p = backend.GetPowerState();
+    uint32_t previous = p.executionState;
+    p.executionState = flags;
+    backend.SetPowerState(p);
     return previous;
 }
 
-void SetDesktopConfig(const DesktopConfig& config) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gDesktop = config;
-}
-
-DesktopConfig GetDesktopConfig() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gDesktop;
-}
-
-int GetDesktopBitsPerPixel() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gDesktop.bitsPerPixel;
-}
-
-PowerState GetPowerState() {
-    std::lock_guard<std::mutex> lock(gMutex);
-    return gPower;
-}
-
-void SetPowerState(const PowerState& state) {
-    std::lock_guard<std::mutex> lock(gMutex);
-    gPower = state;
-}
+int GetDesktopBitsPerPixel() { return Primary().bitsPerPixel; }
 
 }  // namespace platform

@@ -1,7 +1,7 @@
 #pragma once
 // The desktop as the engine sees it: screen size and depth, the work area,
-// frame metrics, and the screen-saver and power settings. Headless values are
-// configurable so tests can describe any desktop.
+// frame metrics, and the screen-saver and power settings. Sizes and switches
+// are the backend's; the frame metrics are a classic theme's.
 #include <cstdint>
 
 #include "platform/win/Window.h"
@@ -41,27 +41,7 @@ inline constexpr uint32_t ES_CONTINUOUS = 0x80000000;
 // Keeps the system (and display) awake while ES_CONTINUOUS flags are set; returns the previous state.
 uint32_t SetThreadExecutionState(uint32_t flags);
 
-// The headless desktop.
-struct DesktopConfig {
-    int width = 1920;
-    int height = 1080;
-    int bitsPerPixel = 32;
-    RECT workArea{0, 0, 1920, 1040};
-    int monitors = 1;
-};
-void SetDesktopConfig(const DesktopConfig& config);
-DesktopConfig GetDesktopConfig();
-// Bits per pixel of the desktop.
+// Bits per pixel of the primary monitor.
 int GetDesktopBitsPerPixel();
-
-// What the inhibit calls have done so far (tests).
-struct PowerState {
-    bool screenSaverActive = true;
-    bool lowPowerActive = true;
-    bool powerOffActive = true;
-    uint32_t executionState = ES_CONTINUOUS;
-};
-PowerState GetPowerState();
-void SetPowerState(const PowerState& state);
 
 }  // namespace platform

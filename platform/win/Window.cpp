@@ -2,8 +2,10 @@
 
 #include <vector>
 
+#include "platform/backend/Backend.h"
 #include "platform/core/Sync.h"
 #include "platform/win/Menu.h"
+#include "platform/win/WindowGeometry.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
@@ -27,6 +29,26 @@ constexpr uint32_t kWsVisible = 0x10000000u;
 
 struct DesktopTag {};
 DesktopTag gDesktop;
+
+// Takes a destroyed window out of the tables (lock held) and frees it.
+void Remove(WindowState& s, HWND hwnd) {
+    s.windows.erase(hwnd);
+    if (s.foreground == hwnd) s.foreground = nullptr;
+    if (hwnd->systemMenu) DestroyMenu(hwnd->systemMenu);
+    ThreadQueue& q = s.QueueFor(hwnd->thread);
+    std::erase_if(q.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
+    // Senders still waiting on this window get 0.
+    for (auto it = q.sent.begin(); it != q.sent.end();) {
+        if ((*it)->hwnd != hwnd) {
+            ++it;
+            continue;
+        }
+        (*it)->done = true;
+        s.QueueFor((*it)->senderThread).cv.notify_all();
+        it = q.sent.erase(it);
+    }
+    delete hwnd;
+}
 
 }  // namespace
 
@@ -90,7 +112,9 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
         }
         w->proc(w, WM_SHOWWINDOW, 1, 0);
     }
-    return IsWindow(w) ? w : nullptr;
+    if (!IsWindow(w)) return nullptr;
+    SyncHostWindow(w);
+    return w;
 }
 
 bool DestroyWindow(HWND hwnd) {
@@ -108,23 +132,15 @@ bool DestroyWindow(HWND hwnd) {
     for (HWND w : owned) DestroyWindow(w);
     hwnd->proc(hwnd, WM_DESTROY, 0, 0);
     hwnd->proc(hwnd, WM_NCDESTROY, 0, 0);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    s.windows.erase(hwnd);
-    if (s.foreground == hwnd) s.foreground = nullptr;
-    if (hwnd->systemMenu) DestroyMenu(hwnd->systemMenu);
-    ThreadQueue& q = s.QueueFor(hwnd->thread);
-    std::erase_if(q.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
-    // Senders still waiting on this window get 0.
-    for (auto it = q.sent.begin(); it != q.sent.end();) {
-        if ((*it)->hwnd != hwnd) {
-            ++it;
-            continue;
-        }
-        (*it)->done = true;
-        s.QueueFor((*it)->senderThread).cv.notify_all();
-        it = q.sent.erase(it);
+    bool onHost = false;
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        onHost = !(hwnd->style & WS_CHILD);
     }
-    delete hwnd;
+    // Told while the handle is still taken, so it cannot name a newer window yet.
+    if (onHost) GetBackend().WindowDestroyed(hwnd);
+    std::lock_guard<std::mutex> lock(s.mutex);
+    Remove(s, hwnd);
     return true;
 }
 
@@ -140,7 +156,9 @@ uint32_t GetWindowThreadProcessId(HWND hwnd) {
     return s.Live(hwnd) ? hwnd->thread : 0;
 }
 
-LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+namespace {
+
+LONG_PTR SetSlot(HWND hwnd, int index, LONG_PTR value) {
     WindowState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.Live(hwnd)) return 0;
@@ -171,6 +189,14 @@ LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
     default:
         return 0;
     }
+    return old;
+}
+
+}  // namespace
+
+LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value) {
+    LONG_PTR old = SetSlot(hwnd, index, value);
+    if (index == GWL_STYLE || index == GWL_EXSTYLE) SyncHostWindow(hwnd);
     return old;
 }
 
@@ -234,10 +260,13 @@ HWND GetParent(HWND hwnd) {
 HWND GetDesktopWindow() { return reinterpret_cast<HWND>(&gDesktop); }
 
 bool SetWindowTextA(HWND hwnd, const char* text) {
-    WindowState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.Live(hwnd)) return false;
-    hwnd->title = text ? text : "";
+    {
+        WindowState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.Live(hwnd)) return false;
+        hwnd->title = text ? text : "";
+    }
+    SyncHostWindow(hwnd);
     return true;
 }
 
@@ -251,12 +280,6 @@ std::string GetClassNameA(HWND hwnd) {
     WindowState& s = State();
     std::lock_guard<std::mutex> lock(s.mutex);
     return s.Live(hwnd) ? hwnd->className : std::string();
-}
-
-int CountWindows() {
-    WindowState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    return static_cast<int>(s.windows.size());
 }
 
 }  // namespace platform

@@ -152,7 +152,4 @@ std::string GetWindowTextA(HWND hwnd);
 // The class name the window was created with.
 std::string GetClassNameA(HWND hwnd);
 
-// Number of live windows (tests).
-int CountWindows();
-
 }  // namespace platform

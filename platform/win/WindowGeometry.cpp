@@ -1,5 +1,6 @@
 #include "platform/win/WindowGeometry.h"
 
+#include "platform/backend/Backend.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowInternal.h"
 
@@ -39,6 +40,24 @@ bool WithWindow(HWND hwnd, F f) {
 
 }  // namespace
 
+void SyncHostWindow(HWND hwnd) {
+    HostWindow host;
+    WithWindow(hwnd, [&](WindowState&, HWND w) {
+        if (w->destroying || (w->style & WS_CHILD)) return;
+        Insets in = FrameInsets(w->style, w->menu != nullptr, w->exStyle);
+        host.hwnd = w;
+        host.title = w->title;
+        host.frame = w->rect;
+        host.client = {w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right,
+                       w->rect.bottom - in.bottom};
+        host.style = w->style;
+        host.exStyle = w->exStyle | (w->topmost ? WS_EX_TOPMOST : 0);
+        host.visible = w->visible;
+        host.minimized = w->minimized;
+    });
+    if (host.hwnd) GetBackend().WindowChanged(host);
+}
+
 bool AdjustWindowRectEx(RECT* rect, uint32_t style, bool hasMenu, uint32_t exStyle) {
     if (!rect) return false;
     Insets in = FrameInsets(style, hasMenu, exStyle);
@@ -62,6 +81,7 @@ bool ShowWindow(HWND hwnd, int command) {
                    (w->minimized ? WS_MINIMIZE : 0);
     });
     if (changed) SendMessageA(hwnd, WM_SHOWWINDOW, command != SW_HIDE ? 1 : 0, 0);
+    SyncHostWindow(hwnd);
     return was;
 }
 
@@ -104,6 +124,7 @@ bool ClientToScreen(HWND hwnd, POINT* point) {
 bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool) {
     bool ok = WithWindow(hwnd, [&](WindowState&, HWND w) { w->rect = {x, y, x + width, y + height}; });
     if (ok) SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+    SyncHostWindow(hwnd);
     return ok;
 }
 
@@ -132,6 +153,7 @@ bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
         }
     });
     if (ok) SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, 0);
+    SyncHostWindow(hwnd);
     return ok;
 }
 
@@ -174,17 +196,6 @@ bool InvalidateRect(HWND hwnd, const RECT*, bool) {
         return true;
     }
     return WithWindow(hwnd, [&](WindowState&, HWND w) { ++w->invalidations; });
-}
-
-int InvalidateCount(HWND hwnd) {
-    if (hwnd == nullptr || hwnd == GetDesktopWindow()) {
-        WindowState& s = State();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        return s.desktopInvalidations;
-    }
-    int n = 0;
-    WithWindow(hwnd, [&](WindowState&, HWND w) { n = w->invalidations; });
-    return n;
 }
 
 HWND GetWindow(HWND hwnd, UINT command) {

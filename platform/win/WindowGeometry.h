@@ -66,8 +66,6 @@ bool EnableWindow(HWND hwnd, bool enable);
 bool IsWindowEnabled(HWND hwnd);
 // Marks (part of) the window for repainting; the desktop window is accepted.
 bool InvalidateRect(HWND hwnd, const RECT* rect, bool erase);
-// Count of InvalidateRect calls on hwnd (tests).
-int InvalidateCount(HWND hwnd);
 inline constexpr UINT GW_CHILD = 5;
 // GW_CHILD: the first window created with hwnd as parent.
 HWND GetWindow(HWND hwnd, UINT command);

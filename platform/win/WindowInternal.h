@@ -75,5 +75,7 @@ struct WindowState {
 
 WindowState& State();
 std::string UpperAscii(const char* s);
+// Tells the backend how a live top-level window now looks (call without the lock).
+void SyncHostWindow(HWND hwnd);
 
 }  // namespace platform

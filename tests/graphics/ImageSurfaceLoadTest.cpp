@@ -6,6 +6,7 @@
 
 #include "resources/DibRowConvert.h"
 #include "graphics/ImageSurface.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"

@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "media/StaticSoundBuffer.h"
+#include "platform/backend/headless/HeadlessAudio.h"
 #include "tests/media/SoundTestBase.h"
 #include "tests/support/TempFolder.h"
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend/headless/HeadlessAudio.h"
 #include "tests/media/SoundTestBase.h"
 #include "tests/support/OggFixtures.h"
 
@@ -317,17 +318,17 @@ TEST_F(StaticSoundBufferTest, StopCancelsAFadeAndKillRestoresTheVolume) {
 TEST_F(StaticSoundBufferTest, LostBufferIsReloadedFromItsName) {
   StaticSoundBuffer b;
   ASSERT_EQ(b.Open("ramp", 0), 0);
-  b.GetBuffer()->InjectLoss();
+  platform::InjectBufferLoss(b.GetBuffer());
   EXPECT_EQ(b.Play(), 0);
   audio->MixFrames(3);
   EXPECT_EQ(TakeLeft(), (std::vector<int16_t>{1, 2, 3}));
   EXPECT_EQ(source.OpenCount(), 2);
   // The reloaded sound still knows how it plays: it pauses and resumes looping.
-  b.GetBuffer()->InjectLoss();
+  platform::InjectBufferLoss(b.GetBuffer());
   EXPECT_EQ(b.PlayLoop(), 0);
   EXPECT_EQ(b.Pause(), 0);
   EXPECT_FALSE(b.IsPlaying(nullptr, nullptr));
-  b.GetBuffer()->InjectLoss();
+  platform::InjectBufferLoss(b.GetBuffer());
   EXPECT_EQ(b.Resume(), 0);
   EXPECT_TRUE(b.IsPlaying(nullptr, nullptr));
   uint32_t status = 0;

@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/backend/headless/HeadlessAudio.h"
 #include "tests/media/SoundTestBase.h"
 #include "tests/support/OggFixtures.h"
 

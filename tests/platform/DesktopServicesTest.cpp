@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/DriveType.h"
 #include "platform/core/Sync.h"
 #include "platform/win/Menu.h"

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
 #include "platform/input/JoystickApi.h"
 

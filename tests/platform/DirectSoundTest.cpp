@@ -244,7 +244,7 @@ TEST_F(DirectSoundTest, LostBufferRefusesUntilRestoredAndComesBackSilent) {
   std::vector<int16_t> s = {500, 500};
   auto* b = Make(Pcm(1, 44100, 16), s.data(), 4);
   b->Play(0, 0, DSBPLAY_LOOPING);
-  b->InjectLoss();
+  platform::InjectBufferLoss(b);
   uint32_t st;
   b->GetStatus(&st);
   EXPECT_EQ(st, DSBSTATUS_BUFFERLOST);

@@ -4,7 +4,9 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Sync.h"
 #include "platform/win/Accelerator.h"
 #include "platform/win/Dialog.h"

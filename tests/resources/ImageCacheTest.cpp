@@ -3,9 +3,10 @@
 #include <string>
 #include <vector>
 
-#include "resources/DibRowConvert.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
+#include "resources/DibRowConvert.h"
 #include "resources/ImageCache.h"
 #include "resources/ImageLoaderManager.h"
 

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "resources/DibRowConvert.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/BmpDecoder.h"
+#include "resources/DibRowConvert.h"
 #include "resources/OzgDecoder.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/ImageFolder.h"

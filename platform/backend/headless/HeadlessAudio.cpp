@@ -7,6 +7,20 @@
 
 namespace platform {
 
+namespace {
+DirectSoundFaults gFaults;
+}  // namespace
+
+DirectSoundFaults& GetDirectSoundFaults() { return gFaults; }
+void ResetDirectSoundFaults() { gFaults = DirectSoundFaults(); }
+
+void InjectBufferLoss(IDirectSoundBuffer* buffer) {
+  if (!buffer || !buffer->voice_) return;
+  std::lock_guard<std::mutex> g(buffer->mixer_->Mutex());
+  buffer->voice_->lost = true;
+  buffer->voice_->playing = false;
+}
+
 HeadlessAudio::HeadlessAudio() : lastMs_(timeGetTime()) {}
 
 uint32_t HeadlessAudio::Pump() {

@@ -1,11 +1,33 @@
 #pragma once
 // The headless audio output: the software mixer advanced by the injected
-// clock, its output kept for tests to read.
+// clock, its output kept for tests to read; and the faults the headless sound
+// device can be told to show.
 
 #include <cstdint>
 #include <vector>
 
+#include "platform/dsound/DirectSound.h"
+
 namespace platform {
+
+// What the headless sound device refuses; reset with ResetDirectSoundFaults.
+struct DirectSoundFaults {
+  bool failCreate = false;            // CoCreateDirectSound fails
+  bool failInitialize = false;        // IDirectSound::Initialize fails
+  uint32_t refusedLevels = 0;         // bit (1 << level) refuses that cooperative level
+  uint32_t refusedBufferFlags = 0;    // CreateSoundBuffer fails when the desc has any of these
+  bool failPrimaryFormat = false;     // SetFormat on the primary fails
+  bool failLock = false;              // every Lock fails with DSERR_INVALIDCALL
+  bool failNotify = false;            // QueryNotify fails
+  bool failSetNotify = false;         // SetNotificationPositions fails
+  uint32_t deviceCount = 1;           // 0: no output; enumeration reports nothing
+};
+DirectSoundFaults& GetDirectSoundFaults();
+void ResetDirectSoundFaults();
+
+// Marks the buffer lost (playback stops, calls answer DSERR_BUFFERLOST), as when
+// another program takes the device.
+void InjectBufferLoss(IDirectSoundBuffer* buffer);
 
 class HeadlessAudio {
  public:

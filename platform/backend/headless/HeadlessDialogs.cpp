@@ -1,6 +1,16 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 
+#include <atomic>
+
 namespace platform {
+namespace {
+
+std::atomic<ScriptedDialogs*> gService{nullptr};
+
+}  // namespace
+
+void SetDialogService(ScriptedDialogs* service) { gService.store(service); }
+ScriptedDialogs* GetDialogService() { return gService.load(); }
 
 void ScriptedDialogs::Answer(int button) {
     std::lock_guard<std::mutex> lock(mutex_);

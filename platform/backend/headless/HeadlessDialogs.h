@@ -1,6 +1,8 @@
 #pragma once
 // The headless dialog service: answers boxes from a script and records every
-// box shown, so tests can check text, caption, style and owner.
+// box shown, so tests can check text, caption, style and owner. Without a
+// script installed, the headless backend prints each box to the terminal and
+// answers its first button.
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -9,11 +11,11 @@
 
 namespace platform {
 
-class ScriptedDialogs : public DialogService {
+class ScriptedDialogs {
 public:
     // Answers in order; when they run out, each box's first button (IDOK, IDABORT, IDYES, IDRETRY).
     void Answer(int button);
-    int ShowMessageBox(const MessageBoxRequest& request) override;
+    int ShowMessageBox(const MessageBoxRequest& request);
     std::vector<MessageBoxRequest> Shown() const;
     size_t ShownCount() const;
 
@@ -25,10 +27,14 @@ private:
     std::vector<MessageBoxRequest> shown_;
 };
 
-// Installs a service for the scope.
+// Installs the script the headless backend answers boxes from (null: none).
+void SetDialogService(ScriptedDialogs* service);
+ScriptedDialogs* GetDialogService();
+
+// Installs a script for the scope.
 class ScopedDialogService {
 public:
-    explicit ScopedDialogService(DialogService* service) : previous_(GetDialogService()) {
+    explicit ScopedDialogService(ScriptedDialogs* service) : previous_(GetDialogService()) {
         SetDialogService(service);
     }
     ~ScopedDialogService() { SetDialogService(previous_); }
@@ -36,7 +42,7 @@ public:
     ScopedDialogService& operator=(const ScopedDialogService&) = delete;
 
 private:
-    DialogService* previous_;
+    ScriptedDialogs* previous_;
 };
 
 }  // namespace platform

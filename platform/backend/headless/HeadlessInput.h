@@ -1,10 +1,11 @@
 #pragma once
-// Input as tests inject it: each call does what the window system does for a
-// user's action: the state tables first (key state, DirectInput devices,
-// cursor), then the window message to the window.
+// Input as tests inject it: each call is the user's action as the host's
+// event pump would report it (backend/HostEvents.h, whose single steps tests
+// may call as well).
 #include <cstdint>
 #include <string>
 
+#include "platform/backend/HostEvents.h"
 #include "platform/win/Window.h"
 
 namespace platform {
@@ -13,17 +14,17 @@ class HeadlessInput {
 public:
     // A key (DIK scan code) goes down; calling it again while the key is down
     // is an auto-repeat (lParam bit 30 set). WM_SYSKEYDOWN while Alt is down.
-    static void KeyDown(HWND hwnd, uint8_t scanCode);
-    static void KeyUp(HWND hwnd, uint8_t scanCode);
+    static void KeyDown(HWND hwnd, uint8_t scanCode) { KeyEvent(hwnd, scanCode, true); }
+    static void KeyUp(HWND hwnd, uint8_t scanCode) { KeyEvent(hwnd, scanCode, false); }
     // Buttons 0 left, 1 right, 2 middle.
-    static void MouseButton(HWND hwnd, int button, bool down);
+    static void MouseButton(HWND hwnd, int button, bool down) { MouseButtonEvent(hwnd, button, down); }
     // One message with the delta in the high word of wParam (120 per notch).
-    static void MouseWheel(HWND hwnd, int16_t delta);
+    static void MouseWheel(HWND hwnd, int16_t delta) { MouseWheelEvent(hwnd, delta); }
     // The user moves the cursor to a screen point (also DirectInput movement).
-    static void MoveMouse(int screenX, int screenY);
+    static void MoveMouse(int screenX, int screenY) { MouseMoveEvent(screenX, screenY); }
     // Committed IME text: WM_CHAR per CP932 byte.
-    static void TypeText(HWND hwnd, const std::string& cp932);
-    // Everything released, no joysticks, focus held, cursor at (0, 0).
+    static void TypeText(HWND hwnd, const std::string& cp932) { TextEvent(hwnd, cp932); }
+    // Everything released, no joysticks, focus held, cursor at (0, 0), no warps.
     static void Reset();
 };
 

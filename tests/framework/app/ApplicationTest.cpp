@@ -10,7 +10,9 @@
 #include <vector>
 
 #include "framework/app/AppMessages.h"
+#include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
@@ -19,7 +21,6 @@
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
-#include "framework/core/PathHelpers.h"
 #include "tests/support/FakeDisplay.h"
 #include "tests/support/TempFolder.h"
 

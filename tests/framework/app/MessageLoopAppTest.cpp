@@ -4,7 +4,9 @@
 
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Window.h"
 

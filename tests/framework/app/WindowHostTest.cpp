@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/MonitorList.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/win/Message.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"

@@ -4,6 +4,7 @@
 
 #include "framework/core/Stopwatch.h"
 #include "framework/core/TimerResolution.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Clock.h"
 
 namespace pmk {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "framework/core/PathHelpers.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/files/Drives.h"
 #include "platform/files/FileApi.h"
 #include "tests/support/TempFolder.h"

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "framework/input/InputManager.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
 

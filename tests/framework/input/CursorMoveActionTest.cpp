@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
 #include "platform/win/Cursor.h"
 

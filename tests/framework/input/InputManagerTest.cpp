@@ -7,6 +7,8 @@
 #include <thread>
 
 #include "framework/input/ActionMap.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
 

@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "framework/input/InputManager.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
 
 namespace pmk {

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
 

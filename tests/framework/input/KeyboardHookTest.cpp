@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
 

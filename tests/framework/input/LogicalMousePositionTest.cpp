@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/Cursor.h"

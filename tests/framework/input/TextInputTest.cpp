@@ -7,6 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Ime.h"
 #include "platform/win/Message.h"

@@ -1,0 +1,48 @@
+#include "platform/backend/HostEvents.h"
+
+#include "platform/win/Cursor.h"
+#include "platform/win/KeyState.h"
+#include "platform/win/Message.h"
+#include "platform/win/ScanCodeMap.h"
+
+namespace platform {
+
+void KeyEvent(HWND hwnd, uint8_t scanCode, bool down) {
+    uint8_t before[256];
+    GetScanCodeState(before);
+    bool wasDown = before[scanCode] & 0x80;
+    bool altBefore = GetKeyState(VK_MENU) & 0x8000;
+    SetScanCodeDown(scanCode, down);
+    // Alt is a system key both when it goes down and when it comes up.
+    bool alt = down ? (GetKeyState(VK_MENU) & 0x8000) != 0 : altBefore;
+    auto vk = static_cast<WPARAM>(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK));
+    // DIK codes of E0-prefixed keys carry the prefix in bit 7.
+    LPARAM lParam = MakeKeyLParam(1, scanCode & 0x7F, scanCode & 0x80, down ? wasDown : true, !down);
+    UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    if (hwnd) PostMessageA(hwnd, msg, vk, lParam);
+}
+
+void MouseButtonEvent(HWND hwnd, int button, bool down) {
+    static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+    static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+    if (button < 0 || button > 2) return;
+    SetMouseButton(button, down);
+    if (hwnd) PostMessageA(hwnd, down ? kDown[button] : kUp[button], 0, 0);
+}
+
+void MouseWheelEvent(HWND hwnd, int16_t delta) {
+    AddMouseWheel(delta);
+    if (hwnd) PostMessageA(hwnd, WM_MOUSEWHEEL, static_cast<WPARAM>(static_cast<uint16_t>(delta)) << 16, 0);
+}
+
+void MouseMoveEvent(int screenX, int screenY) {
+    int x = 0;
+    int y = 0;
+    GetCursorPos(&x, &y);
+    AddMouseMotion(screenX - x, screenY - y);
+    MoveCursorTo(screenX, screenY);
+}
+
+void TextEvent(HWND hwnd, const std::string& cp932) { CommitImeText(hwnd, cp932); }
+
+}  // namespace platform

@@ -1,0 +1,74 @@
+#pragma once
+// What a backend's event pump feeds into the platform layer, on its window
+// thread. The user's actions (KeyEvent ...) do what the window system does:
+// the state tables first (key state, DirectInput devices, cursor), then the
+// window message to the window (none for a null window). The table setters
+// below them are the single steps, for a host that reports state directly.
+#include <cstdint>
+#include <string>
+
+#include "platform/input/InputSource.h"
+#include "platform/win/Window.h"
+
+namespace platform {
+
+// ---- The user's actions ----
+// A key (DIK scan code) goes down or up; down again while down is an auto-repeat (lParam bit 30
+// set). WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down.
+void KeyEvent(HWND hwnd, uint8_t scanCode, bool down);
+// Buttons 0 left, 1 right, 2 middle; others are ignored.
+void MouseButtonEvent(HWND hwnd, int button, bool down);
+// One WM_MOUSEWHEEL with the delta in the high word of wParam (120 per notch).
+void MouseWheelEvent(HWND hwnd, int16_t delta);
+// The user moved the pointer to a screen point (also DirectInput movement).
+void MouseMoveEvent(int screenX, int screenY);
+// Committed input-method text: ends the composition, then WM_CHAR per CP932 byte.
+void TextEvent(HWND hwnd, const std::string& cp932);
+
+// ---- Key state ----
+// The key went down (each auto-repeat too) or up. A press that was up flips the key's toggle.
+void SetKeyDown(int vk, bool down);
+// The host's lock-key toggle.
+void SetKeyToggle(int vk, bool on);
+// Every key up, no toggles, no pending presses (focus loss).
+void ResetKeyState();
+
+// ---- DirectInput devices ----
+// A key (DIK scan code) went down or up. Keeps the virtual-key table in step: a virtual key
+// shared by several scan codes is down while any of them is.
+void SetScanCodeDown(uint8_t scanCode, bool down);
+void AddMouseMotion(int32_t dx, int32_t dy);
+// Buttons 0 left, 1 right, 2 middle, 3 fourth; the first three also feed VK_LBUTTON ... VK_MBUTTON.
+void SetMouseButton(int button, bool down);
+void AddMouseWheel(int32_t delta);
+// Plugs a joystick into the first free index (returns it) or -1 when all 16 are taken.
+int AttachJoystick(const JoystickSpec& spec);
+void DetachJoystick(int index);
+void SetJoystickAxes(int index, int32_t x, int32_t y);
+void SetJoystickButton(int index, int button, bool down);
+// The main window holds (or lost) the input focus; foreground devices lose their acquisition.
+void SetInputFocus(bool focused);
+// Nothing held, no joysticks, focus held, every key up.
+void ResetInputSource();
+
+// ---- Cursor ----
+// The user moved the cursor to a screen point.
+void MoveCursorTo(int x, int y);
+// Show count 0, arrow shape, position (0, 0), no module cursors.
+void ResetCursor();
+
+// ---- Input method ----
+struct ImeComposition {
+    std::string text;  // CP932
+    uint32_t firstClauseEnd = 0;
+    int32_t cursor = 0;
+    int32_t deltaStart = 0;
+};
+// The composition shown in the window's context; empty text ends it.
+void SetImeComposition(HWND hwnd, const ImeComposition& composition);
+// Ends the composition and posts the CP932 bytes to the window as WM_CHAR messages, one per byte.
+void CommitImeText(HWND hwnd, const std::string& cp932);
+// Forgets every window's input context.
+void ResetImeContexts();
+
+}  // namespace platform

@@ -1,0 +1,354 @@
+#include "platform/backend/headless/HeadlessBackend.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string>
+#include <utility>
+
+#include "platform/backend/HostEvents.h"
+#include "platform/backend/HostFacts.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/DriveType.h"
+#include "platform/text/CodePage.h"
+#include "platform/win/WindowInternal.h"
+
+namespace platform {
+namespace {
+
+// Shift-JIS text as UTF-8 for the terminal; the raw bytes when it does not convert.
+std::string ForTerminal(const std::string& text) {
+    std::string utf8;
+    return Cp932ToUtf8(text, &utf8) ? utf8 : text;
+}
+
+thread_local bool tFailNextGet = false;
+
+class Headless final : public Backend {
+public:
+    void WindowChanged(const HostWindow& window) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_[window.hwnd] = window;
+    }
+
+    void WindowDestroyed(HWND hwnd) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        windows_.erase(hwnd);
+        frames_.erase(hwnd);
+        imeOpen_.erase(hwnd);
+    }
+
+    void PresentFrame(HWND hwnd, const FrameView& frame) override {
+        if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return;
+        HeadlessFrame copy;
+        copy.width = frame.width;
+        copy.height = frame.height;
+        copy.pixels.resize(size_t(frame.width) * size_t(frame.height));
+        const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels);
+        for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
+            std::memcpy(&copy.pixels[size_t(y) * size_t(frame.width)], row, size_t(frame.width) * 4);
+        }
+        std::lock_guard<std::mutex> lock(mutex_);
+        frames_[hwnd] = std::move(copy);
+    }
+
+    // Tests inject events themselves, straight into the tables and queues.
+    void PumpEvents() override {}
+    uint32_t PumpIntervalMs() override { return 0; }
+    bool EventSourceFailed() override { return std::exchange(tFailNextGet, false); }
+
+    DirectInputSupport InputSupport() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return inputSupport_;
+    }
+
+    bool HasAudioDevice() override { return GetDirectSoundFaults().deviceCount > 0; }
+    // The output is pumped by tests through HeadlessAudio, so opening starts nothing.
+    bool OpenAudio(SoftwareMixer&) override { return true; }
+    void CloseAudio() override {}
+
+    bool RefusesAudioCall(AudioCall call, uint32_t detail) override {
+        const DirectSoundFaults& f = GetDirectSoundFaults();
+        switch (call) {
+        case AudioCall::Create:
+            return f.failCreate;
+        case AudioCall::Initialize:
+            return f.failInitialize;
+        case AudioCall::CooperativeLevel:
+            return detail < 32 && (f.refusedLevels & (1u << detail));
+        case AudioCall::CreateBuffer:
+            return (detail & f.refusedBufferFlags) != 0;
+        case AudioCall::PrimaryFormat:
+            return f.failPrimaryFormat;
+        case AudioCall::Lock:
+            return f.failLock;
+        case AudioCall::QueryNotify:
+            return f.failNotify;
+        case AudioCall::SetNotify:
+            return f.failSetNotify;
+        }
+        return false;
+    }
+
+    void CursorChanged() override {
+        HCURSOR shape = GetCursor();
+        bool visible = IsCursorShown();
+        std::lock_guard<std::mutex> lock(mutex_);
+        cursor_ = shape;
+        cursorVisible_ = visible;
+    }
+
+    void WarpCursor(int, int) override { warps_.fetch_add(1); }
+
+    // Without a script the box goes to the terminal and its first button answers.
+    int ShowMessageBox(const MessageBoxRequest& r) override {
+        if (ScriptedDialogs* script = GetDialogService()) return script->ShowMessageBox(r);
+        std::fprintf(stderr, "[%s] %s\n", ForTerminal(r.caption).c_str(), ForTerminal(r.text).c_str());
+        return ScriptedDialogs::FirstButton(r.type);
+    }
+
+    std::string GetClipboardText() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return clipboard_;
+    }
+
+    bool SetClipboardText(const std::string& cp932) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        clipboard_ = cp932;
+        return true;
+    }
+
+    bool HasInputMethod() override { return imeAvailable_.load(); }
+
+    void SetImeOpen(HWND hwnd, bool open) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        imeOpen_[hwnd] = open;
+    }
+
+    void SetImeCompositionRect(HWND, const RECT&) override {}
+
+    std::vector<MonitorDesc> Monitors() override {
+        DesktopConfig d = Desktop();
+        std::vector<MonitorDesc> monitors(size_t(std::max(d.monitors, 1)));
+        for (size_t i = 0; i < monitors.size(); ++i) {
+            int left = int(i) * d.width;
+            monitors[i].rect = {left, 0, left + d.width, d.height};
+            monitors[i].workArea = i == 0 ? d.workArea : monitors[i].rect;
+            monitors[i].bitsPerPixel = d.bitsPerPixel;
+        }
+        return monitors;
+    }
+
+    PowerState GetPowerState() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return power_;
+    }
+
+    void SetPowerState(const PowerState& state) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        power_ = state;
+    }
+
+    uint32_t DriveType(const std::string& hostPath) override {
+        uint32_t forced = driveOverride_.load();
+        return forced != DRIVE_UNKNOWN ? forced : HostDriveType(hostPath);
+    }
+
+    std::vector<std::string> CdRomMounts() override {
+        std::string table;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            table = mountTable_;
+        }
+        return HostCdRomMounts(table);
+    }
+
+    MEMORYSTATUS MemoryStatus() override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (memoryInjected_) return memory_;
+        }
+        return HostMemoryStatus();
+    }
+
+    bool TimerCaps(uint32_t* minPeriod) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!timerAvailable_) return false;
+        if (minPeriod) *minPeriod = timerMinPeriod_;
+        return true;
+    }
+
+    void TimerPeriod(uint32_t, bool begin) override { periodsOpen_.fetch_add(begin ? 1 : -1); }
+
+    // ---- What the test-facing functions reach ----
+    DesktopConfig Desktop() {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return desktop_;
+    }
+
+    std::mutex mutex_;
+    std::map<HWND, HostWindow> windows_;
+    std::map<HWND, HeadlessFrame> frames_;
+    std::map<HWND, bool> imeOpen_;
+    DirectInputSupport inputSupport_;
+    HCURSOR cursor_ = LoadCursorA(nullptr, IDC_ARROW);
+    bool cursorVisible_ = true;
+    std::string clipboard_;
+    DesktopConfig desktop_;
+    PowerState power_;
+    std::string mountTable_ = kHostMountTable;
+    bool memoryInjected_ = false;
+    MEMORYSTATUS memory_;
+    bool timerAvailable_ = true;
+    uint32_t timerMinPeriod_ = 1;
+    std::atomic<uint32_t> warps_{0};
+    std::atomic<bool> imeAvailable_{true};
+    std::atomic<uint32_t> driveOverride_{DRIVE_UNKNOWN};
+    std::atomic<int> periodsOpen_{0};
+};
+
+Headless& Instance() {
+    static Headless backend;
+    return backend;
+}
+
+}  // namespace
+
+Backend& HeadlessBackend() { return Instance(); }
+
+bool GetHostWindow(HWND hwnd, HostWindow* out) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    auto it = h.windows_.find(hwnd);
+    if (it == h.windows_.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
+bool GetPresentedFrame(HWND hwnd, HeadlessFrame* out) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    auto it = h.frames_.find(hwnd);
+    if (it == h.frames_.end()) return false;
+    if (out) *out = it->second;
+    return true;
+}
+
+int CountWindows() {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return static_cast<int>(s.windows.size());
+}
+
+int InvalidateCount(HWND hwnd) {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    if (hwnd == nullptr || hwnd == GetDesktopWindow()) return s.desktopInvalidations;
+    return s.Live(hwnd) ? hwnd->invalidations : 0;
+}
+
+int CountPostedMessages() {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.queues.find(GetCurrentThreadId());
+    return it == s.queues.end() ? 0 : static_cast<int>(it->second->posted.size());
+}
+
+void DiscardThreadQueue() {
+    ProcessSentMessages();
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.queues.find(GetCurrentThreadId());
+    if (it != s.queues.end()) it->second->posted.clear();
+}
+
+void FailNextGetMessage() { tFailNextGet = true; }
+
+void SetDirectInputSupport(const DirectInputSupport& support) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    h.inputSupport_ = support;
+}
+
+uint32_t GetCursorWarpCount() { return Instance().warps_.load(); }
+
+HCURSOR GetHostCursor(bool* visible) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    if (visible) *visible = h.cursorVisible_;
+    return h.cursor_;
+}
+
+void ResetCursorState() {
+    ResetCursor();
+    Instance().warps_.store(0);
+}
+
+void SetImeAvailable(bool available) { Instance().imeAvailable_.store(available); }
+
+bool IsHostImeOpen(HWND hwnd) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    auto it = h.imeOpen_.find(hwnd);
+    return it != h.imeOpen_.end() && it->second;
+}
+
+void ResetImeState() {
+    ResetImeContexts();
+    Headless& h = Instance();
+    h.imeAvailable_.store(true);
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    h.imeOpen_.clear();
+}
+
+void SetDesktopConfig(const DesktopConfig& config) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    h.desktop_ = config;
+}
+
+DesktopConfig GetDesktopConfig() { return Instance().Desktop(); }
+
+PowerState GetPowerState() { return Instance().GetPowerState(); }
+
+void SetPowerState(const PowerState& state) { Instance().SetPowerState(state); }
+
+void SetDriveTypeOverride(uint32_t type) { Instance().driveOverride_.store(type); }
+
+void SetMountTableForTesting(const char* hostPath) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    h.mountTable_ = hostPath ? hostPath : kHostMountTable;
+}
+
+void SetTimerDevCaps(bool available, uint32_t minPeriod) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    h.timerAvailable_ = available;
+    h.timerMinPeriod_ = minPeriod;
+}
+
+int TimerPeriodsOpen() { return Instance().periodsOpen_.load(); }
+
+ScopedMemoryStatus::ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys) {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    hadPrevious_ = h.memoryInjected_;
+    previous_ = h.memory_;
+    h.memoryInjected_ = true;
+    h.memory_.dwTotalPhys = totalPhys;
+    h.memory_.dwAvailPhys = availPhys;
+}
+
+ScopedMemoryStatus::~ScopedMemoryStatus() {
+    Headless& h = Instance();
+    std::lock_guard<std::mutex> lock(h.mutex_);
+    h.memoryInjected_ = hadPrevious_;
+    h.memory_ = previous_;
+}
+
+}  // namespace platform
