@@ -68,8 +68,11 @@ public:
 
     bool HasAudioDevice() override { return GetDirectSoundFaults().deviceCount > 0; }
     // The output is pumped by tests through HeadlessAudio, so opening starts nothing.
-    bool OpenAudio(SoftwareMixer&) override { return true; }
-    void CloseAudio() override {}
+    bool OpenAudio(SoftwareMixer&) override {
+        audioOpen_.store(true);
+        return true;
+    }
+    void CloseAudio() override { audioOpen_.store(false); }
 
     bool RefusesAudioCall(AudioCall call, uint32_t detail) override {
         const DirectSoundFaults& f = GetDirectSoundFaults();
@@ -205,6 +208,7 @@ public:
     MEMORYSTATUS memory_;
     bool timerAvailable_ = true;
     uint32_t timerMinPeriod_ = 1;
+    std::atomic<bool> audioOpen_{false};
     std::atomic<uint32_t> warps_{0};
     std::atomic<bool> imeAvailable_{true};
     std::atomic<uint32_t> driveOverride_{DRIVE_UNKNOWN};
@@ -273,6 +277,8 @@ void SetDirectInputSupport(const DirectInputSupport& support) {
     std::lock_guard<std::mutex> lock(h.mutex_);
     h.inputSupport_ = support;
 }
+
+bool IsAudioOutputOpen() { return Instance().audioOpen_.load(); }
 
 uint32_t GetCursorWarpCount() { return Instance().warps_.load(); }
 

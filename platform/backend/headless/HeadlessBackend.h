@@ -40,6 +40,11 @@ void FailNextGetMessage();
 // Which DirectInput entry points and version the host offers.
 void SetDirectInputSupport(const DirectInputSupport& support);
 
+// ---- Audio ----
+// Whether the output is open (an initialised sound object lives). The faults and the captured
+// output are in HeadlessAudio.h.
+bool IsAudioOutputOpen();
+
 // ---- Cursor ----
 // SetCursorPos warps since the last ResetCursorState.
 uint32_t GetCursorWarpCount();

@@ -1,0 +1,157 @@
+#include "platform/backend/Backend.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/dsound/DirectSound.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Ime.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform {
+namespace {
+
+constexpr uint32_t kFramed = WS_CAPTION | WS_SYSMENU;
+
+class BackendTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &DefWindowProcA;
+        wc.lpszClassName = "Backend Test";
+        RegisterClassExA(&wc);
+        window_ = CreateWindowExA(0, "Backend Test", "first", kFramed | WS_VISIBLE, 10, 20, 300, 200, nullptr,
+                                  nullptr, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        if (IsWindow(window_)) DestroyWindow(window_);
+        UnregisterClassA("Backend Test", nullptr);
+        HeadlessInput::Reset();
+        ResetImeState();
+    }
+
+    HostWindow Host() {
+        HostWindow h;
+        EXPECT_TRUE(GetHostWindow(window_, &h));
+        return h;
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_F(BackendTest, TopLevelWindowChangesReachTheHost) {
+    HostWindow created = Host();
+    EXPECT_EQ(created.title, "first");
+    EXPECT_TRUE(created.visible);
+    EXPECT_EQ(created.frame.left, 10);
+    EXPECT_EQ(created.frame.bottom, 220);
+    RECT client{};
+    GetClientRect(window_, &client);
+    EXPECT_EQ(created.client.right - created.client.left, client.right);
+    EXPECT_EQ(created.client.bottom - created.client.top, client.bottom);
+
+    struct Case {
+        const char* name;
+        std::function<void(HWND)> change;
+        std::function<bool(const HostWindow&)> seen;
+    } cases[] = {
+        {"retitled", [](HWND w) { SetWindowTextA(w, "second"); },
+         [](const HostWindow& h) { return h.title == "second"; }},
+        {"moved", [](HWND w) { MoveWindow(w, 5, 6, 400, 300, true); },
+         [](const HostWindow& h) { return h.frame.left == 5 && h.frame.right == 405 && h.frame.bottom == 306; }},
+        {"topmost", [](HWND w) { SetWindowPos(w, HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE); },
+         [](const HostWindow& h) { return (h.exStyle & WS_EX_TOPMOST) != 0; }},
+        {"made borderless", [](HWND w) { SetWindowLongPtrA(w, GWL_STYLE, WS_POPUP | WS_VISIBLE); },
+         [](const HostWindow& h) { return h.style == (WS_POPUP | WS_VISIBLE); }},
+        {"minimised", [](HWND w) { ShowWindow(w, SW_MINIMIZE); },
+         [](const HostWindow& h) { return h.minimized && h.visible; }},
+        {"hidden", [](HWND w) { ShowWindow(w, SW_HIDE); }, [](const HostWindow& h) { return !h.visible; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        c.change(window_);
+        EXPECT_TRUE(c.seen(Host()));
+    }
+
+    HWND child = CreateWindowExA(0, "Backend Test", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window_, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    EXPECT_FALSE(GetHostWindow(child, nullptr));  // drawn inside its parent, not a host window
+    DestroyWindow(window_);
+    EXPECT_FALSE(GetHostWindow(window_, nullptr));
+}
+
+TEST_F(BackendTest, PresentedFrameIsTheHostsOwnCopy) {
+    // Two rows of three pixels, each row padded to 16 bytes.
+    std::vector<uint32_t> picture = {1, 2, 3, 0xDEAD, 4, 5, 6, 0xBEEF};
+    GetBackend().PresentFrame(window_, {picture.data(), 3, 2, 16});
+    picture[0] = 99;
+    HeadlessFrame frame;
+    ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+    EXPECT_EQ(frame.width, 3);
+    EXPECT_EQ(frame.height, 2);
+    EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{1, 2, 3, 4, 5, 6}));
+
+    // Rows shorter than the width would be read past; such a frame is not taken.
+    GetBackend().PresentFrame(window_, {picture.data(), 3, 2, 8});
+    ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+    EXPECT_EQ(frame.pixels[0], 1u);
+
+    DestroyWindow(window_);
+    EXPECT_FALSE(GetPresentedFrame(window_, nullptr));
+}
+
+TEST_F(BackendTest, CursorAndInputMethodReachTheHost) {
+    bool visible = false;
+    EXPECT_EQ(GetHostCursor(&visible), LoadCursorA(nullptr, IDC_ARROW));
+    EXPECT_TRUE(visible);
+    ShowCursor(false);
+    GetHostCursor(&visible);
+    EXPECT_FALSE(visible);
+    ShowCursor(false);
+    ShowCursor(true);
+    GetHostCursor(&visible);
+    EXPECT_FALSE(visible);  // the count is still below 0
+    ShowCursor(true);
+    SetCursor(LoadCursorA(nullptr, IDC_IBEAM));
+    EXPECT_EQ(GetHostCursor(&visible), LoadCursorA(nullptr, IDC_IBEAM));
+    EXPECT_TRUE(visible);
+
+    uint32_t warps = GetCursorWarpCount();
+    SetCursorPos(7, 8);
+    EXPECT_EQ(GetCursorWarpCount(), warps + 1);
+    HeadlessInput::MoveMouse(9, 9);  // the user's move is no warp
+    EXPECT_EQ(GetCursorWarpCount(), warps + 1);
+
+    HIMC himc = ImmGetContext(window_);
+    ASSERT_NE(himc, nullptr);
+    ImmSetOpenStatus(himc, true);
+    EXPECT_TRUE(IsHostImeOpen(window_));
+    ImmSetOpenStatus(himc, false);
+    EXPECT_FALSE(IsHostImeOpen(window_));
+    ImmReleaseContext(window_, himc);
+}
+
+TEST(BackendAudio, OutputIsOpenWhileAnInitialisedObjectLives) {
+    IDirectSound* first = nullptr;
+    IDirectSound* second = nullptr;
+    ASSERT_EQ(CoCreateDirectSound(&first), DS_OK);
+    ASSERT_EQ(CoCreateDirectSound(&second), DS_OK);
+    EXPECT_FALSE(IsAudioOutputOpen());  // made, not initialised
+    ASSERT_EQ(first->Initialize(nullptr), DS_OK);
+    EXPECT_TRUE(IsAudioOutputOpen());
+    ASSERT_EQ(second->Initialize(nullptr), DS_OK);
+    first->Release();
+    EXPECT_TRUE(IsAudioOutputOpen());
+    second->Release();
+    EXPECT_FALSE(IsAudioOutputOpen());
+}
+
+}  // namespace
+}  // namespace platform
