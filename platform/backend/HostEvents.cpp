@@ -43,6 +43,4 @@ void MouseMoveEvent(int screenX, int screenY) {
     MoveCursorTo(screenX, screenY);
 }
 
-void TextEvent(HWND hwnd, const std::string& cp932) { CommitImeText(hwnd, cp932); }
-
 }  // namespace platform

@@ -4,6 +4,8 @@
 // the state tables first (key state, DirectInput devices, cursor), then the
 // window message to the window (none for a null window). The table setters
 // below them are the single steps, for a host that reports state directly.
+// Other host events (a close button, activation, a user's move) are posted to
+// the window as its messages.
 #include <cstdint>
 #include <string>
 
@@ -22,8 +24,7 @@ void MouseButtonEvent(HWND hwnd, int button, bool down);
 void MouseWheelEvent(HWND hwnd, int16_t delta);
 // The user moved the pointer to a screen point (also DirectInput movement).
 void MouseMoveEvent(int screenX, int screenY);
-// Committed input-method text: ends the composition, then WM_CHAR per CP932 byte.
-void TextEvent(HWND hwnd, const std::string& cp932);
+// Typed or composed text arrives through CommitImeText below.
 
 // ---- Key state ----
 // The key went down (each auto-repeat too) or up. A press that was up flips the key's toggle.

@@ -23,7 +23,7 @@ public:
     // The user moves the cursor to a screen point (also DirectInput movement).
     static void MoveMouse(int screenX, int screenY) { MouseMoveEvent(screenX, screenY); }
     // Committed IME text: WM_CHAR per CP932 byte.
-    static void TypeText(HWND hwnd, const std::string& cp932) { TextEvent(hwnd, cp932); }
+    static void TypeText(HWND hwnd, const std::string& cp932) { CommitImeText(hwnd, cp932); }
     // Everything released, no joysticks, focus held, cursor at (0, 0), no warps.
     static void Reset();
 };
