@@ -23,9 +23,9 @@ class SoftwareMixer;
 // A top-level window as the host should show it.
 struct HostWindow {
     HWND hwnd = nullptr;
-    std::string title;  // CP932
-    RECT frame{};       // screen pixels, frame included
-    RECT client{};      // the client area in screen pixels
+    std::string title;     // CP932
+    RECT frame{};          // screen pixels, frame included
+    RECT client{};         // the client area in screen pixels
     uint32_t style = 0;    // WS_*: caption and frame, or a borderless popup
     uint32_t exStyle = 0;  // WS_EX_*: the topmost layer
     bool visible = false;

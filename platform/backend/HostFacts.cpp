@@ -45,17 +45,13 @@ uint32_t HostDriveType(const std::string& hostPath) {
     if (statfs(hostPath.c_str(), &fs) != 0) return DRIVE_NO_ROOT_DIR;
     switch (static_cast<long>(fs.f_type)) {
     case kIso9660Magic:
-    case kUdfMagic:
-        return DRIVE_CDROM;
+    case kUdfMagic: return DRIVE_CDROM;
     case kNfsMagic:
     case kSmbMagic:
-    case kCifsMagic:
-        return DRIVE_REMOTE;
+    case kCifsMagic: return DRIVE_REMOTE;
     case kTmpfsMagic:
-    case kRamfsMagic:
-        return DRIVE_RAMDISK;
-    default:
-        return DRIVE_FIXED;
+    case kRamfsMagic: return DRIVE_RAMDISK;
+    default: return DRIVE_FIXED;
     }
 }
 

@@ -25,8 +25,8 @@ protected:
         wc.lpfnWndProc = &DefWindowProcA;
         wc.lpszClassName = "Backend Test";
         RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "Backend Test", "first", kFramed | WS_VISIBLE, 10, 20, 300, 200, nullptr,
-                                  nullptr, nullptr, nullptr);
+        window_ = CreateWindowExA(0, "Backend Test", "first", kFramed | WS_VISIBLE, 10, 20, 300, 200, nullptr, nullptr,
+                                  nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
@@ -79,8 +79,8 @@ TEST_F(BackendTest, TopLevelWindowChangesReachTheHost) {
         EXPECT_TRUE(c.seen(Host()));
     }
 
-    HWND child = CreateWindowExA(0, "Backend Test", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window_, nullptr,
-                                 nullptr, nullptr);
+    HWND child =
+        CreateWindowExA(0, "Backend Test", "", WS_CHILD | WS_VISIBLE, 0, 0, 10, 10, window_, nullptr, nullptr, nullptr);
     ASSERT_NE(child, nullptr);
     EXPECT_FALSE(GetHostWindow(child, nullptr));  // drawn inside its parent, not a host window
     DestroyWindow(window_);

@@ -77,22 +77,14 @@ public:
     bool RefusesAudioCall(AudioCall call, uint32_t detail) override {
         const DirectSoundFaults& f = GetDirectSoundFaults();
         switch (call) {
-        case AudioCall::Create:
-            return f.failCreate;
-        case AudioCall::Initialize:
-            return f.failInitialize;
-        case AudioCall::CooperativeLevel:
-            return detail < 32 && (f.refusedLevels & (1u << detail));
-        case AudioCall::CreateBuffer:
-            return (detail & f.refusedBufferFlags) != 0;
-        case AudioCall::PrimaryFormat:
-            return f.failPrimaryFormat;
-        case AudioCall::Lock:
-            return f.failLock;
-        case AudioCall::QueryNotify:
-            return f.failNotify;
-        case AudioCall::SetNotify:
-            return f.failSetNotify;
+        case AudioCall::Create: return f.failCreate;
+        case AudioCall::Initialize: return f.failInitialize;
+        case AudioCall::CooperativeLevel: return detail < 32 && (f.refusedLevels & (1u << detail));
+        case AudioCall::CreateBuffer: return (detail & f.refusedBufferFlags) != 0;
+        case AudioCall::PrimaryFormat: return f.failPrimaryFormat;
+        case AudioCall::Lock: return f.failLock;
+        case AudioCall::QueryNotify: return f.failNotify;
+        case AudioCall::SetNotify: return f.failSetNotify;
         }
         return false;
     }
