@@ -51,6 +51,8 @@ public:
 
     // The memory stream's whole data (still owned by the file), or null.
     void* GetData() override;
+    // The open stream (still owned by the file), or null.
+    StreamBase* GetStream() const { return stream_; }
     const char* GetPath() override { return path_; }
     uint32_t GetSize() override { return size_; }
     void CallClose() override { Close(); }
