@@ -1,0 +1,16 @@
+#pragma once
+// A display object an animation player draws into and tells about changes:
+// the player takes the picture the object draws as its target. Display
+// objects implement it; it sits here so that the player can use it.
+namespace pmk {
+
+class ImageSurface;
+
+class AnimationListener {
+public:
+    virtual ~AnimationListener() = default;
+    // The picture the object draws; null when it has none.
+    virtual ImageSurface* GetAnimationTarget() = 0;
+};
+
+}  // namespace pmk
