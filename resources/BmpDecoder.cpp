@@ -87,6 +87,8 @@ int ReadBmp(const uint8_t* data, size_t size, BmpFile* f) {
     else if (f->bitfields) f->pitch = Align4(width * 3);
     else f->pitch = Align4(h.bitCount / 8 * width);
     f->sourcePitch = h.bitCount <= 8 ? f->pitch : Align4(h.bitCount / 8 * width);
+    // Each factor first: a product of two over-long ones passes 63 bits.
+    if (f->pitch > kMaxImageBytes || f->sourcePitch > kMaxImageBytes) return kGllNoData;
     if (f->pitch * f->rows > kMaxImageBytes || f->sourcePitch * f->rows > kMaxImageBytes) return kGllNoData;
     if (c == kBiRgb || f->bitfields) {
         if (f->dataOffset > size || uint64_t(f->sourcePitch * f->rows) > size - f->dataOffset) return kGllNoData;

@@ -302,6 +302,8 @@ std::vector<BadBmp> BadBmps() {
         {"BitCount2", WithU16(good, 28, 2), 3},
         {"ZeroWidth", WithU32(good, 18, 0), 3},
         {"HugeHeight", WithU32(good, 22, 0x7FFFFFFF), 3},
+        // Row size times row count passes 63 bits.
+        {"HugeWidthAndHeight", WithU32(WithU32(good, 18, 0x7FFFFFFF), 22, 0x80000001u), 3},
     };
 }
 
