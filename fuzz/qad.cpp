@@ -25,7 +25,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             const int32_t start = animation.GetSectionStart(s), end = animation.GetSectionEnd(s);
             if (start < 0 || end < start - 1 || end >= records) __builtin_trap();
         }
-        for (int32_t i = 0; i < animation.GetImageCount(); ++i) sink = sink + std::strlen(animation.GetImages()[i].name);
+        for (int32_t i = 0; i < animation.GetImageCount(); ++i)
+            sink = sink + std::strlen(animation.GetImages()[i].name);
     } else if (animation.GetRecordCount() != 0) {
         __builtin_trap();
     }

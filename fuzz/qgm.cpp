@@ -36,9 +36,7 @@ public:
         return 0;
     }
     int FindFile(char*, const char*, platform::WIN32_FIND_DATAA*) override { return 3; }
-    int ExtractArchiveEntry(int, int, const char*, AllocBlockFunc, FreeBlockFunc, void*, char*) override {
-        return 3;
-    }
+    int ExtractArchiveEntry(int, int, const char*, AllocBlockFunc, FreeBlockFunc, void*, char*) override { return 3; }
 };
 
 }  // namespace

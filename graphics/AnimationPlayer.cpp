@@ -25,9 +25,8 @@ int AnimationPlayer::OpenWithSource(ImageSurface* source, int32_t frameCount, in
     return SetUp(frameCount, timePerFrame, listener, target, x, y, playMode, endMode, flag);
 }
 
-int AnimationPlayer::SetUp(int32_t frameCount, int32_t timePerFrame, AnimationListener* listener,
-                           ImageSurface* target, int32_t x, int32_t y, uint8_t playMode, int32_t endMode,
-                           bool flag) {
+int AnimationPlayer::SetUp(int32_t frameCount, int32_t timePerFrame, AnimationListener* listener, ImageSurface* target,
+                           int32_t x, int32_t y, uint8_t playMode, int32_t endMode, bool flag) {
     if (listener) {
         target_ = listener->GetAnimationTarget();
         if (!target_) return 3;
@@ -52,8 +51,7 @@ int AnimationPlayer::SetUp(int32_t frameCount, int32_t timePerFrame, AnimationLi
     endMode_ = endMode;
     if (endMode == 2 || flag) {
         background_.reset(new (std::nothrow) ImageSurface);
-        if (!background_ ||
-            background_->Create(frameWidth_, strip->GetHeight(), target_->GetBitsPerPixel(), 0) != 0) {
+        if (!background_ || background_->Create(frameWidth_, strip->GetHeight(), target_->GetBitsPerPixel(), 0) != 0) {
             return 4;
         }
     }

@@ -28,8 +28,8 @@ public:
     // to load; 3 the listener draws no picture; 4 the background copy could
     // not be made. With a listener the target is its picture.
     int Open(const char* name, int32_t frameCount, int32_t timePerFrame, AnimationListener* listener,
-             ImageSurface* target, int32_t x, int32_t y, uint8_t playMode, int32_t endMode, bool flag,
-             bool want8Bit, int32_t colorKey);
+             ImageSurface* target, int32_t x, int32_t y, uint8_t playMode, int32_t endMode, bool flag, bool want8Bit,
+             int32_t colorKey);
     // The same over a lent strip; keeps the previous background copy and
     // listeners. 1 also for no source.
     int OpenWithSource(ImageSurface* source, int32_t frameCount, int32_t timePerFrame, AnimationListener* listener,
@@ -63,8 +63,8 @@ public:
     const std::deque<AnimationListener*>& GetListeners() const { return listeners_; }
 
 private:
-    int SetUp(int32_t frameCount, int32_t timePerFrame, AnimationListener* listener, ImageSurface* target,
-              int32_t x, int32_t y, uint8_t playMode, int32_t endMode, bool flag);
+    int SetUp(int32_t frameCount, int32_t timePerFrame, AnimationListener* listener, ImageSurface* target, int32_t x,
+              int32_t y, uint8_t playMode, int32_t endMode, bool flag);
 
     ImageSurface own_;
     ImageSurface* source_ = nullptr;

@@ -19,16 +19,16 @@ struct PartKind {
 };
 
 constexpr PartKind kPartKinds[10] = {
-    {},                        // 0: not a part
-    {false, 1, 4, false, 6},   // 1: image button
-    {false, 1, 4, false, 6},   // 2: image button
-    {false, 0, 3, false, 7},   // 3: image button
-    {true, 0, 8, false, 8},    // 4: check button
-    {true, 1, 8, false, 9},    // 5: check button
-    {true, 2, 6, true, 10},    // 6: check button, grouped
-    {true, 3, 5, true, 11},    // 7: check button, grouped
-    {true, 2, 6, true, 10},    // 8: check button, grouped
-    {true, 3, 5, true, 11},    // 9: check button, grouped
+    {},                       // 0: not a part
+    {false, 1, 4, false, 6},  // 1: image button
+    {false, 1, 4, false, 6},  // 2: image button
+    {false, 0, 3, false, 7},  // 3: image button
+    {true, 0, 8, false, 8},   // 4: check button
+    {true, 1, 8, false, 9},   // 5: check button
+    {true, 2, 6, true, 10},   // 6: check button, grouped
+    {true, 3, 5, true, 11},   // 7: check button, grouped
+    {true, 2, 6, true, 10},   // 8: check button, grouped
+    {true, 3, 5, true, 11},   // 9: check button, grouped
 };
 
 }  // namespace
@@ -86,13 +86,12 @@ int GmpPartLayout::Load(PartFactoryInterface* factory, UiContainerInterface* con
             const bool selector = entry.selector == kind.selector;
             if (!kind.grouped || entry.kind != groupKind) leader = nullptr;
             UiElementInterface*& part = parts_[i];
-            const int r = kind.checkButton
-                              ? factory->CreateCheckButtonFromFile(&part, entry.x, entry.y, entry.path, kind.variant,
-                                                                   selector, leader, keyMode, entry.attribute,
-                                                                   keyColor, -1, priority)
-                              : factory->CreateImageButtonFromFile(&part, entry.x, entry.y, entry.path, selector,
-                                                                   kind.variant, keyMode, entry.attribute, keyColor,
-                                                                   -1, priority);
+            const int r =
+                kind.checkButton
+                    ? factory->CreateCheckButtonFromFile(&part, entry.x, entry.y, entry.path, kind.variant, selector,
+                                                         leader, keyMode, entry.attribute, keyColor, -1, priority)
+                    : factory->CreateImageButtonFromFile(&part, entry.x, entry.y, entry.path, selector, kind.variant,
+                                                         keyMode, entry.attribute, keyColor, -1, priority);
             if (r != 0 || !part) {
                 part = nullptr;
                 throw kind.failure;

@@ -26,8 +26,8 @@ public:
     // kinds 1-2, 3, 4, 5, 6-8, 7-9 failed; 12 a kind outside 1..9; -1 any
     // other failure (a map cut short among them). A failed load deletes every
     // part it made and takes the background off again.
-    int Load(PartFactoryInterface* factory, UiContainerInterface* container, const char* name,
-             int32_t firstUserWord, int32_t priority, bool want8Bit, ImageDisplayInterface* display);
+    int Load(PartFactoryInterface* factory, UiContainerInterface* container, const char* name, int32_t firstUserWord,
+             int32_t priority, bool want8Bit, ImageDisplayInterface* display);
     // Forgets the tables; the factory keeps the parts, the display the picture.
     void Clear();
 

@@ -37,9 +37,8 @@ public:
                                           int32_t keyColor, int32_t unused, int32_t priority) = 0;
     // Buttons made with the same leader form one group; null starts none.
     virtual int CreateCheckButtonFromFile(UiElementInterface** out, int32_t x, int32_t y, const char* path,
-                                          int32_t mode, bool selector, UiElementInterface* leader,
-                                          int32_t keyMode, uint8_t attribute, int32_t keyColor, int32_t unused,
-                                          int32_t priority) = 0;
+                                          int32_t mode, bool selector, UiElementInterface* leader, int32_t keyMode,
+                                          uint8_t attribute, int32_t keyColor, int32_t unused, int32_t priority) = 0;
     // 0 deleted, 1 null, 2 not in the factory's list.
     virtual int DeletePart(UiElementInterface* part) = 0;
 };

@@ -45,8 +45,7 @@ public:
     virtual int LoadImage8(ImageBase** out, const char* name, const void* data, uint32_t size, int flags) = 0;
     // A display-owned sprite showing source of image with its corner at x, y.
     // 0 success, 3 out of memory.
-    virtual int CreateSprite(DrawableInterface** out, ImageBase* image, const Rect* source, int32_t x,
-                             int32_t y) = 0;
+    virtual int CreateSprite(DrawableInterface** out, ImageBase* image, const Rect* source, int32_t x, int32_t y) = 0;
     // Destroy what the display made and null the pointer on success; a
     // drawable leaves its draw list.
     virtual void DestroyDrawableRef(DrawableInterface** drawable) = 0;

@@ -27,8 +27,8 @@ protected:
     }
     int OpenSource(ImageSurface* source, int32_t frames, int32_t endMode = 1, bool flag = false,
                    AnimationListener* listener = nullptr, ImageSurface* to = nullptr) {
-        return player.OpenWithSource(source, frames, 100, listener, listener ? nullptr : (to ? to : &target), 10,
-                                     20, 0, endMode, flag);
+        return player.OpenWithSource(source, frames, 100, listener, listener ? nullptr : (to ? to : &target), 10, 20, 0,
+                                     endMode, flag);
     }
 
     ImageFolder folder;
@@ -62,9 +62,9 @@ TEST_F(Player, ArgumentFailures) {
     EXPECT_EQ(player.OpenWithSource(&strip, 6, 0, nullptr, &target, 0, 0, 0, 1, false), 1);
     EXPECT_EQ(player.OpenWithSource(&strip, 6, 100, nullptr, nullptr, 0, 0, 0, 1, false), 1);
     EXPECT_EQ(player.Open(nullptr, 6, 100, nullptr, &target, 0, 0, 0, 1, false, false, -1), 1);
-    EXPECT_EQ(player.Open(folder.dir.EnginePath("NONE.BMP").c_str(), 6, 100, nullptr, &target, 0, 0, 0, 1, false,
-                          false, -1),
-              2);
+    EXPECT_EQ(
+        player.Open(folder.dir.EnginePath("NONE.BMP").c_str(), 6, 100, nullptr, &target, 0, 0, 0, 1, false, false, -1),
+        2);
     FakeAnimationListener blank;
     EXPECT_EQ(OpenSource(&strip, 6, 1, false, &blank), 3);
 }

@@ -159,7 +159,8 @@ TEST(QagAnimationData, BrokenFilesGiveTheirCodeAndLeaveNothing) {
         {"offset and size wrapping", with([](QagSpec& s) {
              s.pictures[0].offset = 0x40;
              s.pictures[0].size = 0xFFFFFFF0u;
-         }), 3},
+         }),
+         3},
         {"undecodable picture", with([](QagSpec& s) { s.pictures[1].bytes = Noise(40, 2); }), 5},
     };
     for (const Case& c : cases) {

@@ -42,9 +42,7 @@ protected:
 QgmMap ThreeEntries() {
     QgmMap m;
     m.base = "BG.OZG";
-    m.entries = {{"A.OZG", 0, 10, 20, 128, 1},
-                 {"B.OZG", 1, -5, 6, 255, 0, 8, 6, 7},
-                 {"C.OZG", 0, 1, 2, 0, 1}};
+    m.entries = {{"A.OZG", 0, 10, 20, 128, 1}, {"B.OZG", 1, -5, 6, 255, 0, 8, 6, 7}, {"C.OZG", 0, 1, 2, 0, 1}};
     return m;
 }
 

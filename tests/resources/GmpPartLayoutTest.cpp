@@ -23,8 +23,7 @@ protected:
     std::string Write(const QgmMap& map) { return Write(BuildQgm(map).bytes); }
     std::string InFolder(const std::string& name) const { return folder.dir.EnginePath("SYS\\" + name); }
     int Load(const std::string& path, int32_t firstWord = 0, bool want8 = false, bool withDisplay = true) {
-        return layout.Load(&factory, &container, path.c_str(), firstWord, 40, want8,
-                           withDisplay ? &display : nullptr);
+        return layout.Load(&factory, &container, path.c_str(), firstWord, 40, want8, withDisplay ? &display : nullptr);
     }
     void Reset() {
         display = FakeImageDisplay();
@@ -71,8 +70,8 @@ TEST_F(PartLayout, EachKindMakesItsButtonWithTheSelectorFlagFromItsValue) {
     struct Case {
         uint8_t kind;
         bool check;
-        int32_t variant;  // image-button variant or check-button mode
-        uint8_t selector; // the byte value that sets the flag
+        int32_t variant;   // image-button variant or check-button mode
+        uint8_t selector;  // the byte value that sets the flag
     } cases[] = {{1, false, 1, 4}, {2, false, 1, 4}, {3, false, 0, 3}, {4, true, 0, 8}, {5, true, 1, 8},
                  {6, true, 2, 6},  {7, true, 3, 5},  {8, true, 2, 6},  {9, true, 3, 5}};
     for (const Case& c : cases) {

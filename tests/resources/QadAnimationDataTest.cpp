@@ -38,8 +38,8 @@ QadSpec TwoSections() {
     s.word4 = 0xBEEF;
     s.word8 = 0x12345678;
     s.pool = std::string("walk\0run\0tail", 13);
-    s.records = {Image(0, 0), Image(1, 5), QadEnd(), Image(0, 9), QadRecordSpec{-1, 5, 0, 0, 100}, Image(2),
-                 Image(3), QadEnd()};
+    s.records = {Image(0, 0), Image(1, 5), QadEnd(), Image(0, 9), QadRecordSpec{-1, 5, 0, 0, 100},
+                 Image(2),    Image(3),    QadEnd()};
     s.entries = {{"A.OZG", 1, 2}, {"B.OZG", 3, 4}, {"A.OZG", 5, 6}, {"C.OZG", 7, 8}};
     return s;
 }

@@ -44,9 +44,8 @@ public:
     std::vector<UiElementInterface*> children;
 
     void AddChild(UiElementInterface* element, int32_t position) override {
-        const auto at = position < 0 || static_cast<size_t>(position) > children.size()
-                            ? children.end()
-                            : children.begin() + position;
+        const auto at = position < 0 || static_cast<size_t>(position) > children.size() ? children.end()
+                                                                                        : children.begin() + position;
         children.insert(at, element);
         static_cast<FakePart*>(element)->parent = this;
     }
@@ -64,10 +63,9 @@ public:
 
     LayerInterface* GetTarget() override { return target; }
     int CreateImageButtonFromFile(UiElementInterface** out, int32_t x, int32_t y, const char* path, bool selector,
-                                  int32_t variant, int32_t keyMode, uint8_t attribute, int32_t keyColor,
-                                  int32_t unused, int32_t priority) override {
-        return Make(out, false, x, y, path, variant, selector, nullptr, keyMode, attribute, keyColor, unused,
-                    priority);
+                                  int32_t variant, int32_t keyMode, uint8_t attribute, int32_t keyColor, int32_t unused,
+                                  int32_t priority) override {
+        return Make(out, false, x, y, path, variant, selector, nullptr, keyMode, attribute, keyColor, unused, priority);
     }
     int CreateCheckButtonFromFile(UiElementInterface** out, int32_t x, int32_t y, const char* path, int32_t mode,
                                   bool selector, UiElementInterface* leader, int32_t keyMode, uint8_t attribute,

@@ -28,10 +28,10 @@ struct QgmEntry {
 
 struct QgmMap {
     std::string signature = std::string("QGM", 4);  // four bytes as stored
-    std::string base;                                // empty: no base picture
+    std::string base;                               // empty: no base picture
     std::vector<QgmEntry> entries;
-    bool allSized = false;             // every entry 12 bytes after its name
-    std::optional<uint16_t> count;     // written instead of the entry count
+    bool allSized = false;          // every entry 12 bytes after its name
+    std::optional<uint16_t> count;  // written instead of the entry count
 };
 
 FieldFile BuildQgm(const QgmMap& map);
