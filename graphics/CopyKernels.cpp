@@ -126,22 +126,32 @@ struct Keyed8Op {
     }
 };
 
-#if defined(__SSE2__)
-inline void FillRow32Sse2(uint8_t* d, size_t width, uint32_t value) {
-    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+// A run of count pixels = value. Long runs use the string store, which the
+// processor turns into full-line writes as it does for memset; short ones
+// would pay more for its start-up than they save.
+inline void FillRun32(uint8_t* d, size_t count, uint32_t value) {
     size_t x = 0;
-    // Align the stores when the row starts on a pixel boundary.
-    while (x < width && (reinterpret_cast<uintptr_t>(d + 4 * x) & 15) != 0) Store32(d + 4 * x++, value);
-    for (; x + 16 <= width; x += 16) {
+#if defined(__x86_64__) || defined(__i386__)
+    constexpr size_t kStringStoreFrom = 512;  // pixels; 2 KB, where memset switches too
+    if (count >= kStringStoreFrom) {
+        asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    // Align the stores when the run starts on a pixel boundary.
+    while (x < count && (reinterpret_cast<uintptr_t>(d + 4 * x) & 15) != 0) Store32(d + 4 * x++, value);
+    for (; x + 16 <= count; x += 16) {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 32), v);
         _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 48), v);
     }
-    for (; x + 4 <= width; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
-    for (; x < width; ++x) Store32(d + 4 * x, value);
-}
+    for (; x + 4 <= count; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
 #endif
+    for (; x < count; ++x) Store32(d + 4 * x, value);
+}
 
 }  // namespace
 
@@ -353,21 +363,14 @@ void KernelCopy8KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSki
 }
 
 void KernelFillArgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t value) {
-#if defined(__SSE2__)
     if (dstSkip == 0) {
-        FillRow32Sse2(dst, static_cast<size_t>(width) * static_cast<size_t>(height), value);
+        FillRun32(dst, static_cast<size_t>(width) * static_cast<size_t>(height), value);
         return;
     }
     for (int32_t y = 0; y < height; ++y) {
-        FillRow32Sse2(dst, static_cast<size_t>(width), value);
+        FillRun32(dst, static_cast<size_t>(width), value);
         dst += static_cast<Skip>(width) * 4 + dstSkip;
     }
-#else
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) Store32(dst + 4 * x, value);
-        dst += static_cast<Skip>(width) * 4 + dstSkip;
-    }
-#endif
 }
 
 void KernelFillRgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {

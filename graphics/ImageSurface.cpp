@@ -3,7 +3,7 @@
 #include <cstring>
 #include <new>
 
-#include "framework/core/CpuInfo.h"
+#include "graphics/BlitTable.h"
 
 namespace pmk {
 
@@ -113,7 +113,13 @@ bool ImageSurface::FillRgbRect(int r, int g, int b, const Rect* rect) {
                             (static_cast<uint32_t>(b) & 0xFF);
     const int32_t w = area.Width();
     uint8_t* start = bits_ + static_cast<ptrdiff_t>(area.top) * pitch_ + area.left * 4;
-    (gHasMmx ? KernelFillRgb32Mmx : KernelFillRgb32)(start, pitch_ - w * 4, w, area.Height(), colour);
+    BlitArgs args{};
+    args.dst = start;
+    args.dstSkip = pitch_ - w * 4;
+    args.width = w;
+    args.height = area.Height();
+    args.value = colour;
+    ActiveBlitTable().Find(BlitKey{BlitOp::FillRgb, 32, 0, false, false, false})(args);
     MarkChanged(area);
     return true;
 }

@@ -1,6 +1,6 @@
 #include <typeinfo>
 
-#include "framework/core/CpuInfo.h"
+#include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 
@@ -21,74 +21,6 @@ uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
     if (dib) bpp = dib->GetBitsPerPixel();
     else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source)) bpp = buffer->GetBitsPerPixel();
     return bpp == 8 || bpp == 32 ? bpp : 0;
-}
-
-// Everything a copy kernel needs once the blit is clipped and addressed.
-struct CopyArgs {
-    uint8_t* dst;
-    const uint8_t* src;
-    Skip dstSkip;
-    Skip srcSkip;   // unstretched reads
-    Skip srcPitch;  // stretched reads
-    int32_t w, h;
-    const StretchSteps* steps;  // null when not stretched
-    const uint32_t* palette;
-    uint32_t key;
-    bool keyed, mirror, mmx;
-};
-
-void Copy32From32(const CopyArgs& a) {
-    if (a.steps) {
-        const StretchSteps& st = *a.steps;
-        if (a.keyed && a.mirror)
-            KernelCopy32KeyedMirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
-        else if (a.keyed) KernelCopy32KeyedStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
-        else if (a.mirror && a.mmx) KernelCopy32MirrorStretchMmx(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
-        else if (a.mirror) KernelCopy32MirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
-        else if (a.mmx) KernelCopy32StretchMmx(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
-        else KernelCopy32Stretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
-        return;
-    }
-    if (a.keyed && a.mirror) KernelCopy32KeyedMirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, a.key);
-    else if (a.keyed) KernelCopy32Keyed(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, a.key);
-    else if (a.mirror && a.mmx) KernelCopy32MirrorMmx(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
-    else if (a.mirror) KernelCopy32Mirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
-    else if (a.mmx) KernelCopy32Mmx(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
-    else KernelCopy32(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h);
-}
-
-void Copy32From8(const CopyArgs& a) {
-    const uint32_t* pal = a.palette;
-    if (a.steps) {
-        const StretchSteps& st = *a.steps;
-        if (a.keyed && a.mirror)
-            KernelPal8To32KeyedMirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal, a.key);
-        else if (a.keyed) KernelPal8To32KeyedStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal, a.key);
-        else if (a.mirror) KernelPal8To32MirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal);
-        else KernelPal8To32Stretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, pal);
-        return;
-    }
-    if (a.keyed && a.mirror) KernelPal8To32KeyedMirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal, a.key);
-    else if (a.keyed) KernelPal8To32Keyed(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal, a.key);
-    else if (a.mirror) KernelPal8To32Mirror(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal);
-    else KernelPal8To32(a.dst, a.src, a.dstSkip, a.srcSkip, a.w, a.h, pal);
-}
-
-void Copy8From8(const CopyArgs& a) {
-    if (a.steps) {
-        const StretchSteps& st = *a.steps;
-        if (a.keyed && a.mirror)
-            KernelCopy8KeyedMirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
-        else if (a.keyed) KernelCopy8KeyedStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st, a.key);
-        else if (a.mirror) KernelCopy8MirrorStretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
-        else KernelCopy8Stretch(a.dst, a.src, a.dstSkip, a.srcPitch, a.w, a.h, st);
-        return;
-    }
-    // The right-to-left 8-bit copy starts on the first pixel it reads.
-    const uint8_t* start = a.mirror ? a.src - 1 : a.src;
-    const int32_t direction = a.mirror ? -1 : 1;
-    if (a.keyed) KernelCopy8Keyed(a.dst, start, a.dstSkip, a.srcSkip, direction, a.w, a.h, a.key);
-    else KernelCopy8(a.dst, start, a.dstSkip, a.srcSkip, direction, a.w, a.h);
 }
 
 }  // namespace
@@ -120,14 +52,15 @@ int ImageSurface::BltMirrorStretch(const ImageBase* source, int mode, const Size
 int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                            bool mirror, bool flip) {
     if (!bits_ || !source || !source->GetBits()) return 1;
-    // Only 8-bit and 32-bit sources of known layout; an 8-bit source drawn
-    // into 32 bits goes through its palette, so only a DibSurface can be one.
+    // A depth pair without a kernel is not drawn. An 8-bit source drawn into
+    // 32 bits goes through its palette, so only a DibSurface can be one.
     const DibSurface* srcDib = AsDib(source);
     const uint8_t srcBpp = SourceDepth(source, srcDib);
-    if (srcBpp == 0 || (bpp_ != 8 && bpp_ != 32)) return 2;
-    if (bpp_ == 8 && srcBpp != 8) return 2;
     if (bpp_ == 32 && srcBpp == 8 && !srcDib) return 2;
     const uint32_t key = source->GetColorKey();
+    const BlitKernel kernel = ActiveBlitTable().Find(
+        BlitKey{BlitOp::Copy, bpp_, srcBpp, key != kNoColorKey, mirror, size != nullptr});
+    if (!kernel) return 2;
 
     StretchSteps steps{};
     if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, mirror, flip) != 0) return 0;
@@ -143,7 +76,7 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     const int32_t w = t.Width(), h = t.Height();
     const int32_t dBytes = bpp_ / 8, sBytes = srcBpp / 8;
     const Skip pitch = source->GetPitch();
-    CopyArgs args{};
+    BlitArgs args{};
     args.dst = bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes;
     args.dstSkip = pitch_ - static_cast<Skip>(w) * dBytes;
     args.srcPitch = flip ? -pitch : pitch;
@@ -152,17 +85,12 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     const int32_t column = mirror ? s.right : s.left;
     args.src = source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes;
     args.srcSkip = args.srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
-    args.w = w;
-    args.h = h;
-    args.steps = size ? &steps : nullptr;
+    args.width = w;
+    args.height = h;
+    args.steps = &steps;
     args.palette = palette;
     args.key = key;
-    args.keyed = key != kNoColorKey;
-    args.mirror = mirror;
-    args.mmx = gHasMmx != 0;
-    if (bpp_ == 32 && srcBpp == 32) Copy32From32(args);
-    else if (bpp_ == 32) Copy32From8(args);
-    else Copy8From8(args);
+    kernel(args);
     MarkChanged(t);
     return 0;
 }

@@ -4,17 +4,24 @@
 #include <vector>
 
 #include "framework/core/CpuInfo.h"
+#include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 
 namespace pmk {
 namespace {
 
-// Sets gHasMmx for one scope.
+// Sets gHasMmx, and the kernels blits choose by it, for one scope.
 class MmxSwitch {
 public:
-    explicit MmxSwitch(uint8_t on) : saved_(gHasMmx) { gHasMmx = on; }
-    ~MmxSwitch() { gHasMmx = saved_; }
+    explicit MmxSwitch(uint8_t on) : saved_(gHasMmx) {
+        gHasMmx = on;
+        ChooseActiveBlitTable();
+    }
+    ~MmxSwitch() {
+        gHasMmx = saved_;
+        ChooseActiveBlitTable();
+    }
 
 private:
     uint8_t saved_;

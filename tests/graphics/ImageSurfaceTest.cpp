@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "framework/core/CpuInfo.h"
+#include "graphics/BlitTable.h"
 #include "graphics/PixelBuffer.h"
 
 namespace pmk {
@@ -224,6 +225,7 @@ TEST(ImageSurface, FillsWriteColourAndKeepAlphaWhereAsked) {
         SCOPED_TRACE(static_cast<int>(mmx));
         const uint8_t saved = gHasMmx;
         gHasMmx = mmx;
+        ChooseActiveBlitTable();
         ImageSurface s;
         ASSERT_EQ(s.Create(11, 3, 32, 0), 0);
         EXPECT_TRUE(s.FillArgb(0, 0, 11, 3, 0x80102030));
@@ -234,6 +236,7 @@ TEST(ImageSurface, FillsWriteColourAndKeepAlphaWhereAsked) {
         const Rect none{20, 0, 30, 3};
         EXPECT_FALSE(s.FillRgbRect(1, 2, 3, &none));
         gHasMmx = saved;
+        ChooseActiveBlitTable();
     }
     ImageSurface eight;
     ASSERT_EQ(eight.Create(4, 4, 8, 0), 0);

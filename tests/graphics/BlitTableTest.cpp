@@ -1,0 +1,152 @@
+#include "graphics/BlitTable.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "framework/core/CpuInfo.h"
+#include "tests/support/PixelFixtures.h"
+
+namespace pmk {
+namespace {
+
+using testsupport::MixedPixels;
+
+testing::Message Describe(const BlitKey& k) {
+    testing::Message m;
+    m << "op " << static_cast<int>(k.op) << " " << int{k.srcBpp} << "->" << int{k.dstBpp} << (k.keyed ? " keyed" : "")
+      << (k.mirror ? " mirror" : "") << (k.stretch ? " stretch" : "");
+    return m;
+}
+
+TEST(BlitTable, EveryKeyHasOneGeneralRowAndEverySimdRowAReference) {
+    const auto general = BlitTable::GeneralRows();
+    for (size_t i = 0; i < general.size(); ++i) {
+        for (size_t j = i + 1; j < general.size(); ++j) {
+            EXPECT_FALSE(general[i].key == general[j].key) << Describe(general[i].key);
+        }
+    }
+    // A kernel without a scalar reference could not be proved against one.
+    for (const BlitRow& row : BlitTable::SimdRows()) {
+        bool found = false;
+        for (const BlitRow& g : general) found = found || g.key == row.key;
+        EXPECT_TRUE(found) << Describe(row.key);
+    }
+    const BlitTable plain(false), simd(true);
+    for (const BlitRow& row : general) EXPECT_EQ(plain.Find(row.key), row.kernel) << Describe(row.key);
+    for (const BlitRow& row : BlitTable::SimdRows()) EXPECT_EQ(simd.Find(row.key), row.kernel) << Describe(row.key);
+}
+
+TEST(BlitTable, KeysNoRowDrawsFindNothing) {
+    const BlitTable table(true);
+    const BlitKey none[] = {
+        {BlitOp::Copy, 8, 32, false, false, false},   // 32 bits into 8 needs a colour search
+        {BlitOp::Copy, 24, 24, false, false, false},  // depths outside the table
+        {BlitOp::Copy, 32, 16, false, false, false},
+        {BlitOp::Copy, 32, 0, false, false, false},    // a copy needs a source
+        {BlitOp::FillRgb, 8, 0, false, false, false},  // RGB of an index
+        {BlitOp::Count, 32, 32, false, false, false},
+    };
+    for (const BlitKey& k : none) EXPECT_EQ(table.Find(k), nullptr) << Describe(k);
+}
+
+TEST(BlitTable, ActiveTableFollowsTheMmxFlagWhenChosen) {
+    const BlitKey copy{BlitOp::Copy, 32, 32, false, false, false};
+    const uint8_t saved = gHasMmx;
+    gHasMmx = 1;
+    ChooseActiveBlitTable();
+    EXPECT_EQ(ActiveBlitTable().Find(copy), BlitTable(true).Find(copy));
+    gHasMmx = 0;
+    EXPECT_EQ(ActiveBlitTable().Find(copy), BlitTable(true).Find(copy)) << "chosen once, not on every blit";
+    ChooseActiveBlitTable();
+    EXPECT_EQ(ActiveBlitTable().Find(copy), BlitTable(false).Find(copy));
+    gHasMmx = saved;
+    ChooseActiveBlitTable();
+}
+
+constexpr int32_t kRows = 3;
+constexpr Skip kPitch = 80 * 4 + 16;  // room for width 67 plus any offset
+constexpr size_t kMargin = 16;        // read and write starts move within it
+
+// One draw of a key over a random picture: width and offsets vary, the
+// source may be read upside down, a stretch continues a clipped mapping.
+struct Draw {
+    std::vector<uint8_t> src, dst;
+    std::vector<uint32_t> palette;
+    StretchSteps steps{};
+    BlitArgs args{};
+};
+
+Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
+    Draw d;
+    const size_t bytes = kMargin + kPitch * kRows + kMargin;
+    d.src = MixedPixels(rng, bytes);
+    d.dst = MixedPixels(rng, bytes);
+    for (int i = 0; i < 256; ++i) d.palette.push_back(static_cast<uint32_t>(rng()));
+    const Skip sBytes = k.srcBpp / 8, dBytes = k.dstBpp / 8;
+    const bool flip = rng() & 1;
+    const Skip pitch = flip ? -kPitch : kPitch;
+    const uint8_t* firstRow = d.src.data() + kMargin + (offset * 7) % 16 + (flip ? (kRows - 1) * kPitch : 0);
+    BlitArgs& a = d.args;
+    a.dst = d.dst.data() + kMargin + offset;
+    a.dstSkip = kPitch - width * dBytes;
+    a.width = width;
+    a.height = kRows;
+    a.palette = d.palette.data();
+    a.key = k.srcBpp == 8 ? 0xFF : 0xFFFFFFFF;
+    a.value = rng();
+    a.srcPitch = pitch;
+    a.steps = &d.steps;
+    if (k.srcBpp == 0) {
+        a.src = nullptr;
+    } else if (k.stretch) {
+        // As a clipped blit: the first `cut` columns of `full` are not drawn,
+        // the source start and the accumulator advanced past them.
+        const int32_t srcW = 1 + static_cast<int32_t>(rng() % 80), srcH = 1 + static_cast<int32_t>(rng() % kRows);
+        const int32_t full = width + static_cast<int32_t>(rng() % 8), cut = full - width;
+        int64_t error = -(full + 1) + int64_t{cut} * (srcW % full);
+        const int64_t carries = error >= 0 ? error / full + 1 : 0;
+        error -= carries * full;
+        const int64_t skip = int64_t{cut} * (srcW / full) + carries;
+        d.steps = StretchSteps{static_cast<int32_t>(error), srcW % full, full, srcW / full, -(kRows + 1),
+                               srcH % kRows, kRows, srcH / kRows};
+        a.src = firstRow + (k.mirror ? srcW - skip : skip) * sBytes;
+    } else {
+        a.src = firstRow + (k.mirror ? width * sBytes : 0);
+        a.srcSkip = pitch + (k.mirror ? 1 : -1) * width * sBytes;
+    }
+    return d;
+}
+
+TEST(BlitTable, EveryKernelMatchesTheGeneralPathBitForBit) {
+    const BlitTable general(false), simd(true);
+    std::mt19937 rng(99);
+    for (const BlitRow& row : BlitTable::GeneralRows()) {
+        const BlitKernel fast = simd.Find(row.key), reference = general.Find(row.key);
+        ASSERT_NE(fast, nullptr);
+        for (int32_t width = 1; width <= 67; ++width) {
+            for (int offset = 0; offset < 16; ++offset) {
+                SCOPED_TRACE(Describe(row.key) << " width " << width << " offset " << offset);
+                Draw a = MakeDraw(rng, row.key, width, offset);
+                Draw b = a;
+                b.args.dst = b.dst.data() + (a.args.dst - a.dst.data());
+                b.args.src = a.args.src ? b.src.data() + (a.args.src - a.src.data()) : nullptr;
+                b.args.palette = b.palette.data();
+                b.args.steps = &b.steps;
+                const std::vector<uint8_t> before = a.dst;
+                fast(a.args);
+                reference(b.args);
+                ASSERT_EQ(a.dst, b.dst);
+                ASSERT_EQ(a.src, b.src);
+                if (width == 67 && offset == 0) {
+                    EXPECT_NE(a.dst, before) << "nothing drawn";
+                }
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pmk
