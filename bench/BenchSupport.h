@@ -1,39 +1,73 @@
 #pragma once
-// Timing shared by the benchmarks that report ratios against a reference
-// measured in the same run.
+// Measuring against references in the same run. Every iteration times one
+// batch of ours and one batch of each reference, taking turns at going first,
+// so a change in the machine's speed touches them alike. A benchmark runs
+// kRepetitions times; read the median rows (*_median). Counters are ratios,
+// reference time / our time: above 1 means ours is faster. The time column is
+// our time per call.
+#include <benchmark/benchmark.h>
+
 #include <algorithm>
 #include <chrono>
 #include <functional>
+#include <string>
+#include <vector>
 
 namespace pmk::bench {
 
-// How long a batch must last before it counts, the most calls it may hold,
-// and how many batches are timed.
-struct TimingPlan {
-    std::chrono::milliseconds minBatch;
-    int maxReps;
-    int rounds;
+constexpr int kRepetitions = 9;
+
+// For Apply: fixed iterations (batches), repeated, only the aggregates on the console.
+inline void Measured(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Iterations(24)->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
+}
+
+struct Reference {
+    std::string counter;  // e.g. "vs_memcpy"
+    std::function<void()> run;
 };
 
-// Best of plan.rounds timed batches, in seconds per call; the batch size
-// doubles from 1 until a batch outlasts plan.minBatch or passes plan.maxReps.
-inline double SecondsPerCall(const std::function<void()>& op, const TimingPlan& plan) {
+inline double TimeBatch(const std::function<void()>& op, int calls) {
     using Clock = std::chrono::steady_clock;
-    op();
-    int reps = 1;
-    for (;;) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) op();
-        if (Clock::now() - t0 > plan.minBatch || reps > plan.maxReps) break;
-        reps *= 2;
+    const auto t0 = Clock::now();
+    for (int i = 0; i < calls; ++i) op();
+    benchmark::ClobberMemory();
+    return std::chrono::duration<double>(Clock::now() - t0).count();
+}
+
+// Calls per batch so that a batch of op lasts at least minBatch.
+inline int CallsPerBatch(const std::function<void()>& op, std::chrono::microseconds minBatch) {
+    op();  // warm caches and lazy set-up
+    const double want = std::chrono::duration<double>(minBatch).count();
+    int calls = 1;
+    while (calls < (1 << 24) && TimeBatch(op, calls) < want) calls *= 2;
+    return calls;
+}
+
+// Runs ours against the references in batches of the same number of calls,
+// enough for the fastest of them to last minBatch. Returns our seconds per call.
+inline double RunAgainst(benchmark::State& state, const std::function<void()>& ours,
+                       const std::vector<Reference>& references, std::chrono::microseconds minBatch,
+                       double bytesPerCall = 0) {
+    int calls = CallsPerBatch(ours, minBatch);
+    for (const Reference& r : references) calls = std::max(calls, CallsPerBatch(r.run, minBatch));
+    double oursTotal = 0;
+    std::vector<double> totals(references.size(), 0.0);
+    bool oursFirst = true;
+    for (auto _ : state) {
+        double t = 0;
+        if (oursFirst) t = TimeBatch(ours, calls);
+        for (size_t i = 0; i < references.size(); ++i) totals[i] += TimeBatch(references[i].run, calls);
+        if (!oursFirst) t = TimeBatch(ours, calls);
+        oursFirst = !oursFirst;
+        oursTotal += t;
+        state.SetIterationTime(t / calls);
     }
-    double best = 1e30;
-    for (int round = 0; round < plan.rounds; ++round) {
-        const auto t0 = Clock::now();
-        for (int i = 0; i < reps; ++i) op();
-        best = std::min(best, std::chrono::duration<double>(Clock::now() - t0).count() / reps);
-    }
-    return best;
+    for (size_t i = 0; i < references.size(); ++i)
+        state.counters[references[i].counter] = oursTotal > 0 ? totals[i] / oursTotal : 0;
+    if (bytesPerCall > 0)
+        state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytesPerCall));
+    return state.iterations() > 0 ? oursTotal / (static_cast<double>(state.iterations()) * calls) : 0;
 }
 
 }  // namespace pmk::bench

@@ -1,7 +1,7 @@
 // Reading every entry of a large QVK archive against reading the same bytes
-// from one plain file in the same pieces. The figures that count are the
-// *_vs_plain counters: plain time over archive time, measured in one run
-// (1.0 = as fast as the plain file; the aim for stored entries is 0.8 or more).
+// from one plain file in the same pieces; every entry must read back as its
+// plain bytes before timing. Counter (see BenchSupport.h):
+//   vs_plain  plain-file time / archive time (the aim for stored entries is 0.8 or more)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/PathModel.h"
 #include "resources/QvkArchive.h"
@@ -116,16 +117,13 @@ void* IntoSink(uint32_t size, void* context, void*) {
     return sink->block.data();
 }
 
-double ReadArchive(Archive& archive, const Set& set, Sink& sink) {
-    auto t0 = std::chrono::steady_clock::now();
+void ReadArchive(Archive& archive, const Set& set, Sink& sink) {
     for (uint32_t i = 0; i < set.sizes.size(); ++i)
         if (archive.ReadEntryByIndex(i, IntoSink, &sink, nullptr, nullptr) != 0) std::abort();
     benchmark::DoNotOptimize(sink.block.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-double ReadPlain(platform::HFILE file, const Set& set, Sink& sink) {
-    auto t0 = std::chrono::steady_clock::now();
+void ReadPlain(platform::HFILE file, const Set& set, Sink& sink) {
     uint64_t offset = 0;
     for (uint32_t size : set.sizes) {
         uint32_t got = 0;
@@ -134,7 +132,23 @@ double ReadPlain(platform::HFILE file, const Set& set, Sink& sink) {
         offset += size;
     }
     benchmark::DoNotOptimize(sink.block.data());
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// Every entry as the archive gives it equals its bytes in the plain file.
+bool EntriesMatchPlain(Archive& archive, platform::HFILE file, const Set& set) {
+    Sink entry, plain;
+    uint64_t offset = 0;
+    for (uint32_t i = 0; i < set.sizes.size(); ++i) {
+        const uint32_t size = set.sizes[i];
+        uint32_t got = 0;
+        IntoSink(size, &plain, nullptr);
+        if (archive.ReadEntryByIndex(i, IntoSink, &entry, nullptr, nullptr) != 0 ||
+            !platform::ReadFileAt(file, offset, plain.block.data(), size, &got) || got != size ||
+            std::memcmp(entry.block.data(), plain.block.data(), size) != 0)
+            return false;
+        offset += size;
+    }
+    return true;
 }
 
 void RunAgainstPlain(benchmark::State& state, const Set& set) {
@@ -144,28 +158,26 @@ void RunAgainstPlain(benchmark::State& state, const Set& set) {
                                                   platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
     if (!archive || plain == platform::HFILE_ERROR) {
         state.SkipWithError("cannot open the generated files");
-        return;
+    } else if (!EntriesMatchPlain(*archive, plain, set)) {
+        state.SkipWithError("an entry differs from its plain bytes");
+    } else {
+        Sink sink;
+        uint64_t bytes = 0;
+        for (uint32_t size : set.sizes) bytes += size;
+        bench::RunAgainst(state, [&] { ReadArchive(*archive, set, sink); },
+                          {{"vs_plain", [&] { ReadPlain(plain, set, sink); }}}, std::chrono::microseconds(1000),
+                          static_cast<double>(bytes));
     }
-    Sink sink;
-    uint64_t bytes = 0;
-    for (uint32_t size : set.sizes) bytes += size;
-    double archiveTime = 0, plainTime = 0;
-    for (auto _ : state) {
-        archiveTime += ReadArchive(*archive, set, sink);
-        plainTime += ReadPlain(plain, set, sink);
-    }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * bytes));
-    state.counters["archive_vs_plain"] = archiveTime > 0 ? plainTime / archiveTime : 0;
-    platform::CloseHandle(plain);
-    archive->Release();
+    if (plain != platform::HFILE_ERROR) platform::CloseHandle(plain);
+    if (archive) archive->Release();
 }
 
 void BM_StoredEntries(benchmark::State& state) { RunAgainstPlain(state, Stored()); }
 void BM_StoredScrambledEntries(benchmark::State& state) { RunAgainstPlain(state, StoredScrambled()); }
 void BM_PackedEntries(benchmark::State& state) { RunAgainstPlain(state, Packed()); }
 
-BENCHMARK(BM_StoredEntries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StoredScrambledEntries)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PackedEntries)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StoredEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
+BENCHMARK(BM_StoredScrambledEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
+BENCHMARK(BM_PackedEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 
 }  // namespace

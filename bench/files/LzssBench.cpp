@@ -1,13 +1,14 @@
-// LZSS unpacking against zlib's inflate of the same data. The figure that
-// counts is lzss_over_zlib: the time ratio measured in one run.
+// LZSS unpacking against zlib's inflate of the same data; both must give the
+// data back before timing. Counter (see BenchSupport.h):
+//   vs_zlib  inflate time / our unpack time
 #include <benchmark/benchmark.h>
 #include <zlib.h>
 
-#include <chrono>
 #include <cstring>
 #include <random>
 #include <vector>
 
+#include "bench/BenchSupport.h"
 #include "framework/core/Lzss.h"
 #include "platform/files/GlobalMemory.h"
 
@@ -58,58 +59,32 @@ const Packed& PackedData() {
     return packed;
 }
 
-double UnpackLzss(std::vector<uint8_t>& out) {
+bool UnpackLzss(std::vector<uint8_t>& out) {
     static pmk::Lzss codec;
     const auto& p = PackedData();
     void* block = out.data();
-    auto t0 = std::chrono::steady_clock::now();
-    codec.Decompress(p.lzss.data(), static_cast<uint32_t>(p.lzss.size()), &block, static_cast<uint32_t>(out.size()),
-                     false);
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(out.data());
-    return std::chrono::duration<double>(t1 - t0).count();
+    return codec.Decompress(p.lzss.data(), static_cast<uint32_t>(p.lzss.size()), &block,
+                            static_cast<uint32_t>(out.size()), false) == 0;
 }
 
-double Inflate(std::vector<uint8_t>& out) {
+bool Inflate(std::vector<uint8_t>& out) {
     const auto& p = PackedData();
     uLongf size = out.size();
-    auto t0 = std::chrono::steady_clock::now();
-    uncompress(out.data(), &size, p.zlib.data(), p.zlib.size());
-    auto t1 = std::chrono::steady_clock::now();
-    benchmark::DoNotOptimize(out.data());
-    return std::chrono::duration<double>(t1 - t0).count();
+    return uncompress(out.data(), &size, p.zlib.data(), p.zlib.size()) == Z_OK && size == out.size();
 }
 
 void BM_LzssUnpack(benchmark::State& state) {
     PackedData();  // packing happens once, outside the timing
-    std::vector<uint8_t> out(Data().size());
-    for (auto _ : state) UnpackLzss(out);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-    state.counters["packed_ratio"] = static_cast<double>(PackedData().lzss.size()) / Data().size();
-}
-
-void BM_ZlibInflate(benchmark::State& state) {
-    PackedData();  // packing happens once, outside the timing
-    std::vector<uint8_t> out(Data().size());
-    for (auto _ : state) Inflate(out);
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * out.size()));
-    state.counters["packed_ratio"] = static_cast<double>(PackedData().zlib.size()) / Data().size();
-}
-
-// Both in the same iteration, so the ratio is not skewed by drift between runs.
-void BM_LzssOverZlib(benchmark::State& state) {
-    PackedData();
-    std::vector<uint8_t> out(Data().size());
-    double lzss = 0, zlib = 0;
-    for (auto _ : state) {
-        lzss += UnpackLzss(out);
-        zlib += Inflate(out);
+    std::vector<uint8_t> ours(Data().size()), theirs(Data().size());
+    if (!UnpackLzss(ours) || !Inflate(theirs) || ours != Data() || theirs != Data()) {
+        state.SkipWithError("an unpacked copy differs from the data");
+        return;
     }
-    state.counters["lzss_over_zlib"] = zlib > 0 ? lzss / zlib : 0;
+    pmk::bench::RunAgainst(state, [&] { UnpackLzss(ours); }, {{"vs_zlib", [&] { Inflate(theirs); }}},
+                           std::chrono::microseconds(1000), static_cast<double>(ours.size()));
+    state.counters["packed_ratio"] = static_cast<double>(PackedData().lzss.size()) / Data().size();
+    state.counters["zlib_packed_ratio"] = static_cast<double>(PackedData().zlib.size()) / Data().size();
 }
-
-BENCHMARK(BM_LzssUnpack)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ZlibInflate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LzssOverZlib)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LzssUnpack)->Unit(benchmark::kMillisecond)->Apply(pmk::bench::Measured);
 
 }  // namespace

@@ -1,13 +1,13 @@
 // Decoding a 1024x576 OZG picture (24 and 32 bits) into 32-bit pixels against
-// libpng decoding the same picture saved as PNG in the set-up. Counter:
-//   vs_libpng = libpng time / our time (above 1.0: faster than libpng)
+// libpng decoding the same picture saved as PNG in the set-up; both must give
+// the same pixels before timing. Counter (see BenchSupport.h):
+//   vs_libpng  libpng time / our time
 #include <benchmark/benchmark.h>
 #include <png.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -16,11 +16,6 @@
 
 namespace pmk {
 namespace {
-
-// Whole-picture decodes: longer batches, fewer rounds.
-double SecondsPerCall(const std::function<void()>& op) {
-    return bench::SecondsPerCall(op, {std::chrono::milliseconds(20), 1 << 16, 5});
-}
 
 constexpr int kW = 1024, kH = 576;
 
@@ -71,19 +66,30 @@ struct Fixture {
     }
 };
 
+// A 24-bit picture has no alpha to compare: libpng makes it opaque.
+bool SamePixels(Fixture& f, int depth) {
+    f.DecodePng();
+    std::vector<uint8_t> theirs = f.out;
+    std::fill(f.out.begin(), f.out.end(), 0);
+    f.DecodeOzg();
+    for (size_t i = 0; i < theirs.size(); ++i)
+        if (f.out[i] != theirs[i] && (depth == 32 || i % 4 != 3)) return false;
+    return true;
+}
+
 void BM_OzgDecode(benchmark::State& state) {
-    Fixture f(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        f.DecodeOzg();
-        benchmark::DoNotOptimize(f.out.data());
+    const int depth = static_cast<int>(state.range(0));
+    Fixture f(depth);
+    if (!SamePixels(f, depth)) {
+        state.SkipWithError("our pixels differ from libpng's");
+        return;
     }
-    const double ours = SecondsPerCall([&] { f.DecodeOzg(); });
-    const double libpng = SecondsPerCall([&] { f.DecodePng(); });
-    state.counters["vs_libpng"] = libpng / ours;
+    bench::RunAgainst(state, [&] { f.DecodeOzg(); }, {{"vs_libpng", [&] { f.DecodePng(); }}},
+                      std::chrono::microseconds(1000), static_cast<double>(f.out.size()));
     state.counters["ozg_bytes"] = static_cast<double>(f.ozg.size());
     state.counters["png_bytes"] = static_cast<double>(f.png.size());
 }
-BENCHMARK(BM_OzgDecode)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OzgDecode)->Arg(24)->Arg(32)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 
 }  // namespace
 }  // namespace pmk

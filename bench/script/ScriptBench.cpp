@@ -1,6 +1,6 @@
-// The script interpreter against Lua 5.4 on the same small programs. Each
-// benchmark times one run of ours (the reported time) and one of Lua's, and
-// reports ratio = Lua time / our time (above 1 means ours is faster).
+// The script interpreter against Lua 5.4 on the same small programs, which
+// must give the same result before timing. Counter (see BenchSupport.h):
+//   vs_lua  Lua time / our time
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -12,6 +12,7 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "bench/BenchSupport.h"
 #include "script/host/NativeTable.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
@@ -20,7 +21,6 @@ namespace {
 
 using namespace pmk;
 using namespace pmk::testsupport;
-using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kLoopCount = 100000;
 constexpr int32_t kFibN = 20;
@@ -170,22 +170,25 @@ private:
 void Compare(benchmark::State& state, const SobAssembler& code, const std::string& lua) {
     Ours ours(code);
     Lua ref(lua);
-    double oursTotal = 0, luaTotal = 0;
-    for (auto _ : state) {
-        gBuilt.clear();
-        auto t0 = Clock::now();
-        const int32_t a = ours.Run();
-        auto t1 = Clock::now();
-        gBuilt.clear();
-        const int64_t b = ref.Run();
-        auto t2 = Clock::now();
-        if (a != static_cast<int32_t>(b)) state.SkipWithError("the two programs disagree");
-        const double o = std::chrono::duration<double>(t1 - t0).count();
-        oursTotal += o;
-        luaTotal += std::chrono::duration<double>(t2 - t1).count();
-        state.SetIterationTime(o);
+    gBuilt.clear();
+    const int32_t a = ours.Run();
+    gBuilt.clear();
+    if (a != static_cast<int32_t>(ref.Run())) {
+        state.SkipWithError("the two programs disagree");
+        return;
     }
-    state.counters["ratio"] = oursTotal > 0 ? luaTotal / oursTotal : 0;
+    bench::RunAgainst(
+        state,
+        [&] {
+            gBuilt.clear();
+            benchmark::DoNotOptimize(ours.Run());
+        },
+        {{"vs_lua",
+          [&] {
+              gBuilt.clear();
+              benchmark::DoNotOptimize(ref.Run());
+          }}},
+        std::chrono::microseconds(1000));
 }
 
 void BM_IntegerLoop(benchmark::State& state) {
@@ -206,8 +209,8 @@ void BM_StringThroughNatives(benchmark::State& state) {
                 " do r = append(\"ab\") i = i + 1 end return r");
 }
 
-BENCHMARK(BM_IntegerLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_RecursiveCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_StringThroughNatives)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
+BENCHMARK(BM_RecursiveCall)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
+BENCHMARK(BM_StringThroughNatives)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
 
 }  // namespace
