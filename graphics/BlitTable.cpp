@@ -1,60 +1,60 @@
 #include "graphics/BlitTable.h"
 
-#include <atomic>
-
 #include "framework/core/CpuInfo.h"
 
 namespace pmk {
 namespace {
 
-// Adapters from the row kernels' argument lists to BlitArgs, one per shape.
+// Adapters from BlitKernel to the row kernels' argument lists, one per shape.
+// The rectangle passes through in the registers it came in.
+using Extras = const BlitExtras&;
+
 template <auto K>
-void Plain(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcSkip, a.width, a.height);
+void Plain(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras) {
+    K(d, s, ds, ss, w, h);
 }
 template <auto K>
-void PlainKeyed(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcSkip, a.width, a.height, a.key);
+void PlainKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, x.key);
 }
 template <auto K>
-void Stretched(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcPitch, a.width, a.height, *a.steps);
+void Stretched(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.steps);
 }
 template <auto K>
-void StretchedKeyed(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcPitch, a.width, a.height, *a.steps, a.key);
+void StretchedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.steps, x.key);
 }
 template <auto K>
-void Paletted(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcSkip, a.width, a.height, a.palette);
+void Paletted(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, x.palette);
 }
 template <auto K>
-void PalettedKeyed(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcSkip, a.width, a.height, a.palette, a.key);
+void PalettedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, x.palette, x.key);
 }
 template <auto K>
-void PalettedStretched(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcPitch, a.width, a.height, *a.steps, a.palette);
+void PalettedStretched(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.steps, x.palette);
 }
 template <auto K>
-void PalettedStretchedKeyed(const BlitArgs& a) {
-    K(a.dst, a.src, a.dstSkip, a.srcPitch, a.width, a.height, *a.steps, a.palette, a.key);
+void PalettedStretchedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.steps, x.palette, x.key);
 }
 template <auto K>
-void Filled(const BlitArgs& a) {
-    K(a.dst, a.dstSkip, a.width, a.height, a.value);
+void Filled(uint8_t* d, const uint8_t*, Skip ds, Skip, int32_t w, int32_t h, Extras x) {
+    K(d, ds, w, h, x.value);
 }
 
 // The 8-bit copies take a direction, and a right-to-left read starts on the
 // first pixel it reads rather than one past it.
 template <bool Mirror>
-void Bytes(const BlitArgs& a) {
-    KernelCopy8(a.dst, Mirror ? a.src - 1 : a.src, a.dstSkip, a.srcSkip, Mirror ? -1 : 1, a.width, a.height);
+void Bytes(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras) {
+    KernelCopy8(d, Mirror ? s - 1 : s, ds, ss, Mirror ? -1 : 1, w, h);
 }
 template <bool Mirror>
-void BytesKeyed(const BlitArgs& a) {
-    KernelCopy8Keyed(a.dst, Mirror ? a.src - 1 : a.src, a.dstSkip, a.srcSkip, Mirror ? -1 : 1, a.width, a.height,
-                     a.key);
+void BytesKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    KernelCopy8Keyed(d, Mirror ? s - 1 : s, ds, ss, Mirror ? -1 : 1, w, h, x.key);
 }
 
 constexpr BlitKey Copy(uint8_t dst, uint8_t src, bool keyed, bool mirror, bool stretch) {
@@ -62,7 +62,9 @@ constexpr BlitKey Copy(uint8_t dst, uint8_t src, bool keyed, bool mirror, bool s
 }
 constexpr BlitKey Fill(BlitOp op) { return BlitKey{op, 32, 0, false, false, false}; }
 
-//                                 keyed  mirror stretch
+// A new family is its operation in BlitOp, its scalar rows here and any SSE2
+// rows below; the table test then holds every SSE2 row to its scalar one.
+// Copy rows read Copy(destination bits, source bits, keyed, mirror, stretch).
 constexpr BlitRow kGeneralRows[] = {
     // 32 bits from 32 bits.
     {Copy(32, 32, false, false, false), Plain<KernelCopy32>},
@@ -103,12 +105,6 @@ constexpr BlitRow kSimdRows[] = {
     {Fill(BlitOp::FillRgb), Filled<KernelFillRgb32Mmx>},
 };
 
-// 0 for a depth no row can name.
-size_t DstDepthPlace(uint8_t bpp) { return bpp == 8 ? 1 : bpp == 32 ? 2 : 0; }
-size_t SrcDepthPlace(uint8_t bpp) { return bpp == 0 ? 1 : bpp == 8 ? 2 : bpp == 32 ? 3 : 0; }
-
-std::atomic<const BlitTable*> gActive{nullptr};
-
 const BlitTable* Chosen() {
     static const BlitTable simd(true);
     static const BlitTable general(false);
@@ -116,14 +112,6 @@ const BlitTable* Chosen() {
 }
 
 }  // namespace
-
-size_t BlitTable::Slot(const BlitKey& key) {
-    const size_t op = static_cast<size_t>(key.op);
-    const size_t dst = DstDepthPlace(key.dstBpp), src = SrcDepthPlace(key.srcBpp);
-    if (op >= static_cast<size_t>(BlitOp::Count) || dst == 0 || src == 0) return kSlots;
-    const size_t flags = (key.keyed ? 4 : 0) | (key.mirror ? 2 : 0) | (key.stretch ? 1 : 0);
-    return ((op * 2 + (dst - 1)) * 3 + (src - 1)) * 8 + flags;
-}
 
 BlitTable::BlitTable(bool simd) {
     // The first row of a key wins, so the SSE2 rows go in before the general ones.
@@ -140,15 +128,18 @@ BlitTable::BlitTable(bool simd) {
 std::span<const BlitRow> BlitTable::GeneralRows() { return kGeneralRows; }
 std::span<const BlitRow> BlitTable::SimdRows() { return kSimdRows; }
 
-const BlitTable& ActiveBlitTable() {
-    const BlitTable* table = gActive.load(std::memory_order_acquire);
-    if (!table) {
-        table = Chosen();
-        gActive.store(table, std::memory_order_release);
-    }
+namespace blit_detail {
+
+std::atomic<const BlitTable*> gActiveTable{nullptr};
+
+const BlitTable& ChooseFirstTable() {
+    const BlitTable* table = Chosen();
+    gActiveTable.store(table, std::memory_order_release);
     return *table;
 }
 
-void ChooseActiveBlitTable() { gActive.store(Chosen(), std::memory_order_release); }
+}  // namespace blit_detail
+
+void ChooseActiveBlitTable() { blit_detail::gActiveTable.store(Chosen(), std::memory_order_release); }
 
 }  // namespace pmk

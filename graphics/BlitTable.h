@@ -4,6 +4,7 @@
 // the processor may use them. A new family of kernels is a new operation and
 // its rows; nothing that draws changes.
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -18,22 +19,21 @@ enum class BlitOp : uint8_t {
     Count,
 };
 
-// Everything a kernel may read; each operation reads only its own part.
-struct BlitArgs {
-    uint8_t* dst;
-    const uint8_t* src;  // the first pixel read, or one past it when read right to left
-    Skip dstSkip;
-    Skip srcSkip;   // unstretched reads, counted as for the row kernels
-    Skip srcPitch;  // stretched reads; negative for an upside-down read
-    int32_t width;
-    int32_t height;
+// What an operation reads beyond its rectangle; each reads only its own part.
+struct BlitExtras {
     const StretchSteps* steps;  // stretched reads
     const uint32_t* palette;    // 8-bit source into 32 bits
     uint32_t key;               // keyed reads
     uint32_t value;             // fills
 };
 
-using BlitKernel = void (*)(const BlitArgs&);
+// The rectangle comes as the row kernels take it, so that it stays in
+// registers on the way: src is the first pixel read (one past it when read
+// right to left) or null without a source; srcStep is the source skip of an
+// unstretched read and the source pitch of a stretched one (negative when
+// read upside down).
+using BlitKernel = void (*)(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcStep, int32_t width,
+                            int32_t height, const BlitExtras& extras);
 
 struct BlitKey {
     BlitOp op;
@@ -70,15 +70,31 @@ public:
     static std::span<const BlitRow> SimdRows();
 
 private:
-    static constexpr size_t kSlots = static_cast<size_t>(BlitOp::Count) * 2 * 3 * 8;
-    static size_t Slot(const BlitKey& key);
+    static constexpr size_t kSlots = static_cast<size_t>(BlitOp::Count) * 3 * 3 * 8;
+
+    // 0 no source, 1 eight bits, 2 thirty-two bits, 3 a depth no row names.
+    static constexpr size_t DepthCode(uint8_t bpp) { return bpp == 0 ? 0 : bpp == 8 ? 1 : bpp == 32 ? 2 : 3; }
+    // kSlots for a key no row can name. Inline, as every blit looks up its kernel.
+    static constexpr size_t Slot(const BlitKey& k) {
+        const size_t op = static_cast<size_t>(k.op), dst = DepthCode(k.dstBpp), src = DepthCode(k.srcBpp);
+        if (op >= static_cast<size_t>(BlitOp::Count) || dst > 2 || src > 2) return kSlots;
+        return ((op * 3 + dst) * 3 + src) * 8 + (k.keyed ? 4 : 0) + (k.mirror ? 2 : 0) + (k.stretch ? 1 : 0);
+    }
 
     std::array<BlitKernel, kSlots> kernels_{};
 };
 
+namespace blit_detail {
+extern std::atomic<const BlitTable*> gActiveTable;
+const BlitTable& ChooseFirstTable();
+}  // namespace blit_detail
+
 // This process's table, built on first use from gHasMmx, which is final
-// before anything draws.
-const BlitTable& ActiveBlitTable();
+// before anything draws. Inline, as every blit asks for it.
+inline const BlitTable& ActiveBlitTable() {
+    const BlitTable* table = blit_detail::gActiveTable.load(std::memory_order_acquire);
+    return table ? *table : blit_detail::ChooseFirstTable();
+}
 // Chooses it again from gHasMmx as it is now, for code that switches the flag
 // after the first blit (tests, benchmarks).
 void ChooseActiveBlitTable();

@@ -113,13 +113,8 @@ bool ImageSurface::FillRgbRect(int r, int g, int b, const Rect* rect) {
                             (static_cast<uint32_t>(b) & 0xFF);
     const int32_t w = area.Width();
     uint8_t* start = bits_ + static_cast<ptrdiff_t>(area.top) * pitch_ + area.left * 4;
-    BlitArgs args{};
-    args.dst = start;
-    args.dstSkip = pitch_ - w * 4;
-    args.width = w;
-    args.height = area.Height();
-    args.value = colour;
-    ActiveBlitTable().Find(BlitKey{BlitOp::FillRgb, 32, 0, false, false, false})(args);
+    const BlitKernel fill = ActiveBlitTable().Find(BlitKey{BlitOp::FillRgb, 32, 0, false, false, false});
+    fill(start, nullptr, pitch_ - w * 4, 0, w, area.Height(), BlitExtras{nullptr, nullptr, 0, colour});
     MarkChanged(area);
     return true;
 }

@@ -76,21 +76,14 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     const int32_t w = t.Width(), h = t.Height();
     const int32_t dBytes = bpp_ / 8, sBytes = srcBpp / 8;
     const Skip pitch = source->GetPitch();
-    BlitArgs args{};
-    args.dst = bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes;
-    args.dstSkip = pitch_ - static_cast<Skip>(w) * dBytes;
-    args.srcPitch = flip ? -pitch : pitch;
+    const Skip srcPitch = flip ? -pitch : pitch;
     // Reads start on the last row when flipped and one past the last column when mirrored.
     const int32_t row = flip ? s.bottom - 1 : s.top;
     const int32_t column = mirror ? s.right : s.left;
-    args.src = source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes;
-    args.srcSkip = args.srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
-    args.width = w;
-    args.height = h;
-    args.steps = &steps;
-    args.palette = palette;
-    args.key = key;
-    kernel(args);
+    const Skip srcStep = size ? srcPitch : srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
+    kernel(bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes,
+           source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes,
+           pitch_ - static_cast<Skip>(w) * dBytes, srcStep, w, h, BlitExtras{&steps, palette, key, 0});
     MarkChanged(t);
     return 0;
 }

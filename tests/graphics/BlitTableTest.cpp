@@ -72,11 +72,21 @@ constexpr size_t kMargin = 16;        // read and write starts move within it
 
 // One draw of a key over a random picture: width and offsets vary, the
 // source may be read upside down, a stretch continues a clipped mapping.
+// Positions are offsets, so a copy of a draw draws into its own buffers.
 struct Draw {
     std::vector<uint8_t> src, dst;
     std::vector<uint32_t> palette;
     StretchSteps steps{};
-    BlitArgs args{};
+    size_t dstAt = 0;
+    ptrdiff_t srcAt = -1;  // none
+    Skip dstSkip = 0, srcStep = 0;
+    int32_t width = 0, height = kRows;
+    uint32_t key = 0, value = 0;
+
+    void Run(BlitKernel kernel) {
+        kernel(dst.data() + dstAt, srcAt < 0 ? nullptr : src.data() + srcAt, dstSkip, srcStep, width, height,
+               BlitExtras{&steps, palette.data(), key, value});
+    }
 };
 
 Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
@@ -88,20 +98,14 @@ Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
     const Skip sBytes = k.srcBpp / 8, dBytes = k.dstBpp / 8;
     const bool flip = rng() & 1;
     const Skip pitch = flip ? -kPitch : kPitch;
-    const uint8_t* firstRow = d.src.data() + kMargin + (offset * 7) % 16 + (flip ? (kRows - 1) * kPitch : 0);
-    BlitArgs& a = d.args;
-    a.dst = d.dst.data() + kMargin + offset;
-    a.dstSkip = kPitch - width * dBytes;
-    a.width = width;
-    a.height = kRows;
-    a.palette = d.palette.data();
-    a.key = k.srcBpp == 8 ? 0xFF : 0xFFFFFFFF;
-    a.value = rng();
-    a.srcPitch = pitch;
-    a.steps = &d.steps;
-    if (k.srcBpp == 0) {
-        a.src = nullptr;
-    } else if (k.stretch) {
+    const ptrdiff_t firstRow = kMargin + (offset * 7) % 16 + (flip ? (kRows - 1) * kPitch : 0);
+    d.dstAt = kMargin + offset;
+    d.dstSkip = kPitch - width * dBytes;
+    d.width = width;
+    d.key = k.srcBpp == 8 ? 0xFF : 0xFFFFFFFF;
+    d.value = rng();
+    if (k.srcBpp == 0) return d;
+    if (k.stretch) {
         // As a clipped blit: the first `cut` columns of `full` are not drawn,
         // the source start and the accumulator advanced past them.
         const int32_t srcW = 1 + static_cast<int32_t>(rng() % 80), srcH = 1 + static_cast<int32_t>(rng() % kRows);
@@ -112,10 +116,11 @@ Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
         const int64_t skip = int64_t{cut} * (srcW / full) + carries;
         d.steps = StretchSteps{static_cast<int32_t>(error), srcW % full, full, srcW / full, -(kRows + 1),
                                srcH % kRows, kRows, srcH / kRows};
-        a.src = firstRow + (k.mirror ? srcW - skip : skip) * sBytes;
+        d.srcAt = firstRow + (k.mirror ? srcW - skip : skip) * sBytes;
+        d.srcStep = pitch;
     } else {
-        a.src = firstRow + (k.mirror ? width * sBytes : 0);
-        a.srcSkip = pitch + (k.mirror ? 1 : -1) * width * sBytes;
+        d.srcAt = firstRow + (k.mirror ? width * sBytes : 0);
+        d.srcStep = pitch + (k.mirror ? 1 : -1) * width * sBytes;
     }
     return d;
 }
@@ -131,13 +136,9 @@ TEST(BlitTable, EveryKernelMatchesTheGeneralPathBitForBit) {
                 SCOPED_TRACE(Describe(row.key) << " width " << width << " offset " << offset);
                 Draw a = MakeDraw(rng, row.key, width, offset);
                 Draw b = a;
-                b.args.dst = b.dst.data() + (a.args.dst - a.dst.data());
-                b.args.src = a.args.src ? b.src.data() + (a.args.src - a.src.data()) : nullptr;
-                b.args.palette = b.palette.data();
-                b.args.steps = &b.steps;
                 const std::vector<uint8_t> before = a.dst;
-                fast(a.args);
-                reference(b.args);
+                a.Run(fast);
+                b.Run(reference);
                 ASSERT_EQ(a.dst, b.dst);
                 ASSERT_EQ(a.src, b.src);
                 if (width == 67 && offset == 0) {

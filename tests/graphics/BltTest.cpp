@@ -376,23 +376,39 @@ TEST(Blt, ClippedBlitEqualsThatPartOfTheUnclippedOne) {
 }
 
 TEST(Blt, UnclippedReadsShowTheRequestedRectangle) {
-    // Mirror, flip and stretch of a sub-rectangle against the picture they should make.
+    // Every kind of read (depth pair, key, mirror, flip, stretch) of a
+    // sub-rectangle against the picture it should make, with either kernel set.
     std::mt19937 rng(5);
-    for (int round = 0; round < 500; ++round) {
+    const int depths[][2] = {{32, 32}, {8, 32}, {8, 8}};  // source, destination
+    for (int round = 0; round < 1500; ++round) {
+        const int srcBpp = depths[round % 3][0], dstBpp = depths[round % 3][1];
+        const bool mirror = rng() & 1, flip = rng() & 1, stretch = rng() & 1, keyed = rng() & 1;
+        MmxSwitch use(rng() & 1);
         const int srcW = 1 + static_cast<int>(rng() % 10), srcH = 1 + static_cast<int>(rng() % 10);
         ImageSurface src;
-        Pattern(src, srcW, srcH, 32);
+        Pattern(src, srcW, srcH, srcBpp);
         const int sl = static_cast<int>(rng() % srcW), st = static_cast<int>(rng() % srcH);
         const Rect r{sl, st, sl + 1 + static_cast<int>(rng() % (srcW - sl)),
                      st + 1 + static_cast<int>(rng() % (srcH - st))};
-        const bool mirror = rng() & 1, flip = rng() & 1;
-        const int dw = 1 + static_cast<int>(rng() % 20), dh = 1 + static_cast<int>(rng() % 20);
+        if (keyed) {
+            ASSERT_EQ(src.SetColorKeyFromPixel(r.left + static_cast<int>(rng() % r.Width()),
+                                               r.top + static_cast<int>(rng() % r.Height())),
+                      0);
+        }
+        const int dw = stretch ? 1 + static_cast<int>(rng() % 20) : r.Width();
+        const int dh = stretch ? 1 + static_cast<int>(rng() % 20) : r.Height();
+        SCOPED_TRACE(testing::Message() << "round " << round << " " << srcBpp << "->" << dstBpp << " mirror " << mirror
+                                        << " flip " << flip << " stretch " << stretch << " keyed " << keyed);
         ImageSurface dst;
-        ASSERT_EQ(dst.Create(dw, dh, 32, 0), 0);
+        ASSERT_EQ(dst.Create(dw, dh, dstBpp, 0), 0);
+        dst.Fill(0xEE, 0xEE, 0xEE, nullptr);
+        const uint32_t untouched = dst.GetPixel(0, 0);
         const Size size{dw, dh};
         const int mode = mirror ? (flip ? 2 : 0) : 1;
-        const int result = mirror ? dst.BltMirrorStretch(&src, mode, &size, 0, 0, &r)
-                                  : dst.BltStretch(&src, &size, 0, 0, &r, flip);
+        int result;
+        if (stretch) result = mirror ? dst.BltMirrorStretch(&src, mode, &size, 0, 0, &r)
+                                     : dst.BltStretch(&src, &size, 0, 0, &r, flip);
+        else result = mirror ? dst.BltMirror(&src, mode, 0, 0, &r) : dst.Blt(&src, 0, 0, &r, flip);
         ASSERT_EQ(result, 0);
         for (int y = 0; y < dh; ++y) {
             for (int x = 0; x < dw; ++x) {
@@ -405,7 +421,10 @@ TEST(Blt, UnclippedReadsShowTheRequestedRectangle) {
                 const int cx = nearest(x, r.Width(), dw), cy = nearest(y, r.Height(), dh);
                 const int sx = mirror ? r.right - 1 - cx : r.left + cx;
                 const int sy = flip ? r.bottom - 1 - cy : r.top + cy;
-                ASSERT_EQ(dst.GetPixel(x, y), src.GetPixel(sx, sy)) << round << " at " << x << "," << y;
+                const uint32_t read = src.GetPixel(sx, sy);
+                uint32_t expected = srcBpp == dstBpp ? read : src.GetPalette()[read];
+                if (keyed && read == src.GetColorKey()) expected = untouched;
+                ASSERT_EQ(dst.GetPixel(x, y), expected) << "at " << x << "," << y;
             }
         }
     }

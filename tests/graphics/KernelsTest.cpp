@@ -27,20 +27,15 @@ TEST(Kernels, RgbFillKeepsEachAlpha) {
             SCOPED_TRACE(testing::Message() << "simd " << simd << " width " << width);
             std::vector<uint8_t> a = MixedPixels(rng, kPitch * kRows + 16);
             const std::vector<uint8_t> before = a;
-            BlitArgs args{};
-            args.dst = a.data() + 3;
-            args.dstSkip = kPitch - width * 4;
-            args.width = width;
-            args.height = kRows;
-            args.value = rng();
-            fill(args);
+            const uint32_t colour = rng();
+            fill(a.data() + 3, nullptr, kPitch - width * 4, 0, width, kRows, BlitExtras{nullptr, nullptr, 0, colour});
             for (int y = 0; y < kRows; ++y) {
                 for (int x = 0; x < width; ++x) {
                     const size_t at = 3 + y * kPitch + x * 4;
                     uint32_t v, old;
                     std::memcpy(&v, &a[at], 4);
                     std::memcpy(&old, &before[at], 4);
-                    ASSERT_EQ(v, (old & 0xFF000000) | (args.value & 0x00FFFFFF));
+                    ASSERT_EQ(v, (old & 0xFF000000) | (colour & 0x00FFFFFF));
                 }
             }
         }
