@@ -47,8 +47,8 @@ inline int CallsPerBatch(const std::function<void()>& op, std::chrono::microseco
 // Runs ours against the references in batches of the same number of calls,
 // enough for the fastest of them to last minBatch. Returns our seconds per call.
 inline double RunAgainst(benchmark::State& state, const std::function<void()>& ours,
-                       const std::vector<Reference>& references, std::chrono::microseconds minBatch,
-                       double bytesPerCall = 0) {
+                         const std::vector<Reference>& references, std::chrono::microseconds minBatch,
+                         double bytesPerCall = 0) {
     int calls = CallsPerBatch(ours, minBatch);
     for (const Reference& r : references) calls = std::max(calls, CallsPerBatch(r.run, minBatch));
     double oursTotal = 0;

@@ -32,8 +32,8 @@ struct BlitExtras {
 // right to left) or null without a source; srcStep is the source skip of an
 // unstretched read and the source pitch of a stretched one (negative when
 // read upside down).
-using BlitKernel = void (*)(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcStep, int32_t width,
-                            int32_t height, const BlitExtras& extras);
+using BlitKernel = void (*)(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcStep, int32_t width, int32_t height,
+                            const BlitExtras& extras);
 
 struct BlitKey {
     BlitOp op;

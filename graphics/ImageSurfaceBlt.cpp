@@ -58,8 +58,8 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     const uint8_t srcBpp = SourceDepth(source, srcDib);
     if (bpp_ == 32 && srcBpp == 8 && !srcDib) return 2;
     const uint32_t key = source->GetColorKey();
-    const BlitKernel kernel = ActiveBlitTable().Find(
-        BlitKey{BlitOp::Copy, bpp_, srcBpp, key != kNoColorKey, mirror, size != nullptr});
+    const BlitKernel kernel =
+        ActiveBlitTable().Find(BlitKey{BlitOp::Copy, bpp_, srcBpp, key != kNoColorKey, mirror, size != nullptr});
     if (!kernel) return 2;
 
     StretchSteps steps{};

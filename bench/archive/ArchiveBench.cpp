@@ -164,9 +164,9 @@ void RunAgainstPlain(benchmark::State& state, const Set& set) {
         Sink sink;
         uint64_t bytes = 0;
         for (uint32_t size : set.sizes) bytes += size;
-        bench::RunAgainst(state, [&] { ReadArchive(*archive, set, sink); },
-                          {{"vs_plain", [&] { ReadPlain(plain, set, sink); }}}, std::chrono::microseconds(1000),
-                          static_cast<double>(bytes));
+        bench::RunAgainst(
+            state, [&] { ReadArchive(*archive, set, sink); }, {{"vs_plain", [&] { ReadPlain(plain, set, sink); }}},
+            std::chrono::microseconds(1000), static_cast<double>(bytes));
     }
     if (plain != platform::HFILE_ERROR) platform::CloseHandle(plain);
     if (archive) archive->Release();

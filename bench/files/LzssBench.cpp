@@ -80,8 +80,9 @@ void BM_LzssUnpack(benchmark::State& state) {
         state.SkipWithError("an unpacked copy differs from the data");
         return;
     }
-    pmk::bench::RunAgainst(state, [&] { UnpackLzss(ours); }, {{"vs_zlib", [&] { Inflate(theirs); }}},
-                           std::chrono::microseconds(1000), static_cast<double>(ours.size()));
+    pmk::bench::RunAgainst(
+        state, [&] { UnpackLzss(ours); }, {{"vs_zlib", [&] { Inflate(theirs); }}}, std::chrono::microseconds(1000),
+        static_cast<double>(ours.size()));
     state.counters["packed_ratio"] = static_cast<double>(PackedData().lzss.size()) / Data().size();
     state.counters["zlib_packed_ratio"] = static_cast<double>(PackedData().zlib.size()) / Data().size();
 }

@@ -140,11 +140,11 @@ void BM_Graphics(benchmark::State& state, Op op, bool mmx) {
     const size_t bytes = c.DstBytes();
     uint8_t* to = c.dst.GetBits();
     const uint8_t* from = c.src.GetBits();
-    bench::Reference bandwidth =
-        op == Op::Fill ? bench::Reference{"vs_memset", [&] { std::memset(to, 0x5A, bytes); }}
-                       : bench::Reference{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }};
-    bench::RunAgainst(state, [&] { RunOurs(c); }, {bandwidth, {"vs_pixman", [&] { RunPixman(c); }}},
-                      std::chrono::microseconds(1000), static_cast<double>(bytes));
+    bench::Reference bandwidth = op == Op::Fill ? bench::Reference{"vs_memset", [&] { std::memset(to, 0x5A, bytes); }}
+                                                : bench::Reference{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }};
+    bench::RunAgainst(
+        state, [&] { RunOurs(c); }, {bandwidth, {"vs_pixman", [&] { RunPixman(c); }}}, std::chrono::microseconds(1000),
+        static_cast<double>(bytes));
 }
 
 void Sizes(benchmark::internal::Benchmark* b) {

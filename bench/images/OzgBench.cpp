@@ -84,8 +84,9 @@ void BM_OzgDecode(benchmark::State& state) {
         state.SkipWithError("our pixels differ from libpng's");
         return;
     }
-    bench::RunAgainst(state, [&] { f.DecodeOzg(); }, {{"vs_libpng", [&] { f.DecodePng(); }}},
-                      std::chrono::microseconds(1000), static_cast<double>(f.out.size()));
+    bench::RunAgainst(
+        state, [&] { f.DecodeOzg(); }, {{"vs_libpng", [&] { f.DecodePng(); }}}, std::chrono::microseconds(1000),
+        static_cast<double>(f.out.size()));
     state.counters["ozg_bytes"] = static_cast<double>(f.ozg.size());
     state.counters["png_bytes"] = static_cast<double>(f.png.size());
 }

@@ -114,8 +114,14 @@ Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
         const int64_t carries = error >= 0 ? error / full + 1 : 0;
         error -= carries * full;
         const int64_t skip = int64_t{cut} * (srcW / full) + carries;
-        d.steps = StretchSteps{static_cast<int32_t>(error), srcW % full, full, srcW / full, -(kRows + 1),
-                               srcH % kRows, kRows, srcH / kRows};
+        d.steps = StretchSteps{static_cast<int32_t>(error),
+                               srcW % full,
+                               full,
+                               srcW / full,
+                               -(kRows + 1),
+                               srcH % kRows,
+                               kRows,
+                               srcH / kRows};
         d.srcAt = firstRow + (k.mirror ? srcW - skip : skip) * sBytes;
         d.srcStep = pitch;
     } else {

@@ -406,9 +406,11 @@ TEST(Blt, UnclippedReadsShowTheRequestedRectangle) {
         const Size size{dw, dh};
         const int mode = mirror ? (flip ? 2 : 0) : 1;
         int result;
-        if (stretch) result = mirror ? dst.BltMirrorStretch(&src, mode, &size, 0, 0, &r)
-                                     : dst.BltStretch(&src, &size, 0, 0, &r, flip);
-        else result = mirror ? dst.BltMirror(&src, mode, 0, 0, &r) : dst.Blt(&src, 0, 0, &r, flip);
+        if (stretch)
+            result = mirror ? dst.BltMirrorStretch(&src, mode, &size, 0, 0, &r)
+                            : dst.BltStretch(&src, &size, 0, 0, &r, flip);
+        else
+            result = mirror ? dst.BltMirror(&src, mode, 0, 0, &r) : dst.Blt(&src, 0, 0, &r, flip);
         ASSERT_EQ(result, 0);
         for (int y = 0; y < dh; ++y) {
             for (int x = 0; x < dw; ++x) {

@@ -48,7 +48,7 @@ TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
     struct Case {
         int32_t left, width, pitch, height;
     } cases[] = {
-        {1, 3, 6, 2},     {0, 6, 6, 3},       {3, 511, 520, 3}, {1, 512, 520, 3},
+        {1, 3, 6, 2},     {0, 6, 6, 3},     {3, 511, 520, 3}, {1, 512, 520, 3},
         {5, 515, 520, 2}, {0, 520, 520, 3}, {0, 100, 100, 6},
     };
     for (const Case& c : cases) {
