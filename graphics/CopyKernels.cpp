@@ -155,11 +155,16 @@ inline void FillRun32(uint8_t* d, size_t count, uint32_t value) {
 
 }  // namespace
 
-void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+// Every kernel starts on a cache line, so where its inner loop falls, and with
+// it the loop's speed, does not shift with unrelated code.
+
+[[gnu::aligned(64)]] void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                       int32_t height) {
     PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, Copy32Op{});
 }
 
-void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+[[gnu::aligned(64)]] void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                          int32_t height) {
     // A straight copy needs no arithmetic: the C library's copy already uses the
     // widest moves this processor has, which 16-byte SSE2 moves cannot match
     // while the rows stay in cache. memmove keeps a blit of a surface onto itself defined.
@@ -175,12 +180,13 @@ void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSki
     }
 }
 
-void KernelCopy32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+[[gnu::aligned(64)]] void KernelCopy32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                             int32_t width, int32_t height) {
     PlainRows<4, 4, true>(dst, src, dstSkip, srcSkip, width, height, Copy32Op{});
 }
 
-void KernelCopy32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
-                           int32_t height) {
+[[gnu::aligned(64)]] void KernelCopy32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                                int32_t width, int32_t height) {
 #if defined(__SSE2__)
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
@@ -203,13 +209,13 @@ void KernelCopy32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
 #endif
 }
 
-void KernelCopy32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
-                         const StretchSteps& steps) {
+[[gnu::aligned(64)]] void KernelCopy32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                              int32_t width, int32_t height, const StretchSteps& steps) {
     StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, Copy32Op{});
 }
 
-void KernelCopy32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                               int32_t height, const StretchSteps& steps) {
+[[gnu::aligned(64)]] void KernelCopy32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                    int32_t width, int32_t height, const StretchSteps& steps) {
     StretchRows<4, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, Copy32Op{});
 }
 
@@ -246,79 +252,86 @@ void Copy32StretchSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcP
 
 }  // namespace
 
-void KernelCopy32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                            int32_t height, const StretchSteps& steps) {
+[[gnu::aligned(64)]] void KernelCopy32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                 int32_t width, int32_t height, const StretchSteps& steps) {
     Copy32StretchSse2<false>(dst, src, dstSkip, srcPitch, width, height, steps);
 }
 
-void KernelCopy32MirrorStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                                  int32_t height, const StretchSteps& steps) {
+[[gnu::aligned(64)]] void KernelCopy32MirrorStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                       int32_t width, int32_t height, const StretchSteps& steps) {
     Copy32StretchSse2<true>(dst, src, dstSkip, srcPitch, width, height, steps);
 }
 
-void KernelCopy32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
-                       uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                            int32_t height, uint32_t key) {
     PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, Keyed32Op{key});
 }
 
-void KernelCopy32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
-                             int32_t height, uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                                  int32_t width, int32_t height, uint32_t key) {
     PlainRows<4, 4, true>(dst, src, dstSkip, srcSkip, width, height, Keyed32Op{key});
 }
 
-void KernelCopy32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                              int32_t height, const StretchSteps& steps, uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                   int32_t width, int32_t height, const StretchSteps& steps,
+                                                   uint32_t key) {
     StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed32Op{key});
 }
 
-void KernelCopy32KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                                    int32_t height, const StretchSteps& steps, uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy32KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                         int32_t width, int32_t height, const StretchSteps& steps,
+                                                         uint32_t key) {
     StretchRows<4, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed32Op{key});
 }
 
-void KernelPal8To32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
-                    const uint32_t* palette) {
+[[gnu::aligned(64)]] void KernelPal8To32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                         int32_t height, const uint32_t* palette) {
     PlainRows<1, 4, false>(dst, src, dstSkip, srcSkip, width, height, PalOp{palette});
 }
 
-void KernelPal8To32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
-                          int32_t height, const uint32_t* palette) {
+[[gnu::aligned(64)]] void KernelPal8To32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                               int32_t width, int32_t height, const uint32_t* palette) {
     PlainRows<1, 4, true>(dst, src, dstSkip, srcSkip, width, height, PalOp{palette});
 }
 
-void KernelPal8To32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                           int32_t height, const StretchSteps& steps, const uint32_t* palette) {
+[[gnu::aligned(64)]] void KernelPal8To32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                int32_t width, int32_t height, const StretchSteps& steps,
+                                                const uint32_t* palette) {
     StretchRows<1, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, PalOp{palette});
 }
 
-void KernelPal8To32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                                 int32_t height, const StretchSteps& steps, const uint32_t* palette) {
+[[gnu::aligned(64)]] void KernelPal8To32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                      int32_t width, int32_t height, const StretchSteps& steps,
+                                                      const uint32_t* palette) {
     StretchRows<1, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, PalOp{palette});
 }
 
-void KernelPal8To32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
-                         const uint32_t* palette, uint32_t key) {
+[[gnu::aligned(64)]] void KernelPal8To32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                              int32_t width, int32_t height, const uint32_t* palette, uint32_t key) {
     PlainRows<1, 4, false>(dst, src, dstSkip, srcSkip, width, height, PalKeyedOp{palette, key});
 }
 
-void KernelPal8To32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
-                               int32_t height, const uint32_t* palette, uint32_t key) {
+[[gnu::aligned(64)]] void KernelPal8To32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                                    int32_t width, int32_t height, const uint32_t* palette,
+                                                    uint32_t key) {
     PlainRows<1, 4, true>(dst, src, dstSkip, srcSkip, width, height, PalKeyedOp{palette, key});
 }
 
-void KernelPal8To32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                                int32_t height, const StretchSteps& steps, const uint32_t* palette, uint32_t key) {
+[[gnu::aligned(64)]] void KernelPal8To32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                     int32_t width, int32_t height, const StretchSteps& steps,
+                                                     const uint32_t* palette, uint32_t key) {
     StretchRows<1, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, PalKeyedOp{palette, key});
 }
 
-void KernelPal8To32KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                                      int32_t height, const StretchSteps& steps, const uint32_t* palette,
-                                      uint32_t key) {
+[[gnu::aligned(64)]] void KernelPal8To32KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip,
+                                                           Skip srcPitch, int32_t width, int32_t height,
+                                                           const StretchSteps& steps, const uint32_t* palette,
+                                                           uint32_t key) {
     StretchRows<1, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, PalKeyedOp{palette, key});
 }
 
-void KernelCopy8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t direction, int32_t width,
-                 int32_t height) {
+[[gnu::aligned(64)]] void KernelCopy8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t direction,
+                                      int32_t width, int32_t height) {
     if (direction >= 0) {
         // Four bytes at a time, the rest byte by byte.
         const Skip row = width;
@@ -335,34 +348,36 @@ void KernelCopy8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, i
     PlainRows<1, 1, true>(dst, src + 1, dstSkip, srcSkip, width, height, Copy8Op{});
 }
 
-void KernelCopy8Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t direction, int32_t width,
-                      int32_t height, uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy8Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                           int32_t direction, int32_t width, int32_t height, uint32_t key) {
     const Keyed8Op op{static_cast<uint8_t>(key)};
     if (direction >= 0) PlainRows<1, 1, false>(dst, src, dstSkip, srcSkip, width, height, op);
     else PlainRows<1, 1, true>(dst, src + 1, dstSkip, srcSkip, width, height, op);
 }
 
-void KernelCopy8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
-                        const StretchSteps& steps) {
+[[gnu::aligned(64)]] void KernelCopy8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                             int32_t width, int32_t height, const StretchSteps& steps) {
     StretchRows<1, 1, false>(dst, src, dstSkip, srcPitch, width, height, steps, Copy8Op{});
 }
 
-void KernelCopy8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                              int32_t height, const StretchSteps& steps) {
+[[gnu::aligned(64)]] void KernelCopy8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                   int32_t width, int32_t height, const StretchSteps& steps) {
     StretchRows<1, 1, true>(dst, src, dstSkip, srcPitch, width, height, steps, Copy8Op{});
 }
 
-void KernelCopy8KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                             int32_t height, const StretchSteps& steps, uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy8KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                  int32_t width, int32_t height, const StretchSteps& steps,
+                                                  uint32_t key) {
     StretchRows<1, 1, false>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed8Op{static_cast<uint8_t>(key)});
 }
 
-void KernelCopy8KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
-                                   int32_t height, const StretchSteps& steps, uint32_t key) {
+[[gnu::aligned(64)]] void KernelCopy8KeyedMirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,
+                                                        int32_t width, int32_t height, const StretchSteps& steps,
+                                                        uint32_t key) {
     StretchRows<1, 1, true>(dst, src, dstSkip, srcPitch, width, height, steps, Keyed8Op{static_cast<uint8_t>(key)});
 }
 
-void KernelFillArgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t value) {
+[[gnu::aligned(64)]] void KernelFillArgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t value) {
     if (dstSkip == 0) {
         FillRun32(dst, static_cast<size_t>(width) * static_cast<size_t>(height), value);
         return;
@@ -373,7 +388,7 @@ void KernelFillArgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
     }
 }
 
-void KernelFillRgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {
+[[gnu::aligned(64)]] void KernelFillRgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {
     color &= 0x00FFFFFF;
     for (int32_t y = 0; y < height; ++y) {
         for (int32_t x = 0; x < width; ++x) {
@@ -384,7 +399,8 @@ void KernelFillRgb32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, 
     }
 }
 
-void KernelFillRgb32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t color) {
+[[gnu::aligned(64)]] void KernelFillRgb32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
+                                             uint32_t color) {
 #if defined(__SSE2__)
     color &= 0x00FFFFFF;
     const __m128i rgb = _mm_set1_epi32(static_cast<int>(color));
