@@ -8,10 +8,12 @@
 #include "graphics/ImageSurface.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/MemoryStatus.h"
+#include "platform/backend/headless/HeadlessFiles.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/BmpDecoder.h"
 #include "tests/support/BmpFixtures.h"
+#include "tests/support/HostConditions.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/OzgWriter.h"
 
@@ -364,6 +366,42 @@ TEST(SurfaceSave, SavedBmpLoadsBack) {
 
     ImageSurface none;
     EXPECT_EQ(none.SaveImage(name.c_str(), 0, 0), -4);
+}
+
+// A save that cannot finish leaves the picture already there byte for byte.
+TEST(SurfaceSave, FailedSaveKeepsTheOldPicture) {
+    struct Case {
+        const char* label;
+        int bpp;
+        int32_t option;
+        int (*save)(ImageSurface&, const std::string& name, const std::string& folder);
+        int code;
+    } cases[] = {
+        {"disk full part way", 32, 0, [](ImageSurface& s, const std::string& name, const std::string&) {
+             platform::ScopedDiskSpace space(20000);
+             return s.SaveImage(name.c_str(), 0, 0);
+         }, -3},
+        {"read-only folder", 32, 0, [](ImageSurface& s, const std::string& name, const std::string& folder) {
+             return WithReadOnlyFolder(folder, [&] { return s.SaveImage(name.c_str(), 0, 0); });
+         }, -3},
+        {"refused by the writer", 8, 1, [](ImageSurface& s, const std::string& name, const std::string&) {
+             return s.SaveImage(name.c_str(), 1, 0);  // 32-bit output of 8-bit pixels
+         }, 2},
+    };
+    for (const auto& c : cases) {
+        ImageFolder folder;
+        const std::string name = folder.dir.EnginePath("shot.bmp");
+        ImageSurface first;
+        ASSERT_EQ(first.Create(100, 60, 32, 0), 0);
+        first.FillArgb(0, 0, 100, 60, 0x00336699u);
+        ASSERT_EQ(first.SaveImage(name.c_str(), 0, 0), 0);
+        const Bytes old = folder.dir.ReadHostFile("shot.bmp");
+        ASSERT_EQ(old.size(), 54u + 100 * 3 * 60);
+        ImageSurface second;
+        ASSERT_EQ(second.Create(160, 60, c.bpp, 0), 0);
+        EXPECT_EQ(c.save(second, name, folder.dir.Host()), c.code) << c.label;
+        EXPECT_EQ(folder.dir.ReadHostFile("shot.bmp"), old) << c.label;
+    }
 }
 
 TEST(SurfaceDepth, GrayRampRoundTrip) {
