@@ -3,31 +3,40 @@
 // the same bytes through the loader manager into surfaces.
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
 #include "graphics/ImageSurface.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/BmpDecoder.h"
+#include "resources/ImageBase.h"
 #include "resources/ImageLoaderManager.h"
 #include "resources/OzgDecoder.h"
 
 namespace pmk::fuzz {
 
 // Rows exactly as large as asked, so an overrun lands outside the block.
+// Like a surface, a target over the image cap is refused and a block is
+// untouched until written, so huge claimed pictures cost what a decoder fills.
 struct ExactTarget {
-    std::vector<uint8_t> pixels;
+    uint8_t* pixels = nullptr;
     uint32_t palette[256];
     int32_t extraPitch = 0;
+    ExactTarget() = default;
+    ExactTarget(const ExactTarget&) = delete;
+    ExactTarget& operator=(const ExactTarget&) = delete;
+    ~ExactTarget() { std::free(pixels); }
     static uint8_t* Request(int32_t w, int32_t h, int32_t depth, bool, int32_t* pitchOut, uint32_t** paletteOut,
                             void* context) {
         auto* t = static_cast<ExactTarget*>(context);
-        const int32_t pitch = depth == 32 ? w * 4 : w + t->extraPitch;
-        t->pixels.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
-        t->pixels.shrink_to_fit();
-        *pitchOut = pitch;
+        const int64_t pitch = depth == 32 ? int64_t{w} * 4 : int64_t{w} + t->extraPitch;
+        if (w <= 0 || h <= 0 || pitch > kMaxImageBytes || pitch * h > kMaxImageBytes) return nullptr;
+        std::free(t->pixels);
+        t->pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch * h), 1));
+        *pitchOut = static_cast<int32_t>(pitch);
         if (paletteOut) *paletteOut = t->palette;
-        return t->pixels.data();
+        return t->pixels;
     }
 };
 

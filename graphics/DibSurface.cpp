@@ -1,5 +1,7 @@
 #include "graphics/DibSurface.h"
 
+#include <cstddef>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 
@@ -8,13 +10,12 @@
 namespace pmk {
 namespace {
 
-uint8_t* AllocPixels(size_t size) {
-    auto* p = static_cast<uint8_t*>(::operator new(size, std::align_val_t{16}, std::nothrow));
-    if (p) std::memset(p, 0, size);
-    return p;
-}
+// calloc rather than a fill: a large picture's rows cost memory only where a
+// decoder writes them. Its blocks are aligned for 16-byte loads.
+static_assert(alignof(std::max_align_t) >= 16);
+uint8_t* AllocPixels(size_t size) { return static_cast<uint8_t*>(std::calloc(1, size)); }
 
-void FreePixels(uint8_t* p) { ::operator delete(p, std::align_val_t{16}); }
+void FreePixels(uint8_t* p) { std::free(p); }
 
 void GrayRamp(uint32_t* table) {
     for (uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;

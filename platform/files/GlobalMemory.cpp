@@ -12,10 +12,12 @@ constexpr size_t kHeader = 16;
 
 void* GlobalAlloc(uint32_t flags, size_t size) {
     if (size > SIZE_MAX - kHeader) return nullptr;
-    auto* raw = static_cast<unsigned char*>(std::malloc(size + kHeader));
+    // calloc rather than a fill: large zeroed blocks come fresh from the system
+    // and cost memory only where they are written.
+    auto* raw = static_cast<unsigned char*>((flags & GMEM_ZEROINIT) ? std::calloc(1, size + kHeader)
+                                                                    : std::malloc(size + kHeader));
     if (!raw) return nullptr;
     std::memcpy(raw, &size, sizeof size);
-    if (flags & GMEM_ZEROINIT) std::memset(raw + kHeader, 0, size);
     return raw + kHeader;
 }
 

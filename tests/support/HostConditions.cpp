@@ -13,6 +13,18 @@ namespace {
 
 constexpr uid_t kNobody = 65534;
 
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 // A "Name:   123 kB" line of /proc/self/status, in bytes.
 uint64_t StatusBytes(const char* name) {
     std::ifstream in("/proc/self/status");
@@ -59,7 +71,7 @@ PeakMemory::PeakMemory() {
     // Writing 5 resets the peak resident size to the present one.
     std::ofstream reset("/proc/self/clear_refs");
     reset << "5" << std::flush;
-    available_ = static_cast<bool>(reset);
+    available_ = static_cast<bool>(reset) && !kSanitized;
     start_ = StatusBytes("VmRSS");
 }
 

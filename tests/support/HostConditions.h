@@ -16,7 +16,8 @@ int WithReadOnlyFolder(const std::string& hostFolder, const std::function<int()>
 class PeakMemory {
 public:
     PeakMemory();
-    // False where the peak cannot be reset (no /proc/self/clear_refs).
+    // False where the peak cannot be reset (no /proc/self/clear_refs), and
+    // under sanitizers, whose shadow memory grows with every byte allocated.
     bool Available() const { return available_; }
     uint64_t GrowthBytes() const;
 
