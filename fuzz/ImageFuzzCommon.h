@@ -3,7 +3,6 @@
 // the same bytes through the loader manager into surfaces.
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -17,26 +16,26 @@
 namespace pmk::fuzz {
 
 // Rows exactly as large as asked, so an overrun lands outside the block.
-// Like a surface, a target over the image cap is refused and a block is
-// untouched until written, so huge claimed pictures cost what a decoder fills.
+// Like a surface's, a target over the image cap is refused and a large block
+// costs only what a decoder writes into it.
 struct ExactTarget {
-    uint8_t* pixels = nullptr;
+    void* pixels = nullptr;
     uint32_t palette[256];
     int32_t extraPitch = 0;
     ExactTarget() = default;
     ExactTarget(const ExactTarget&) = delete;
     ExactTarget& operator=(const ExactTarget&) = delete;
-    ~ExactTarget() { std::free(pixels); }
+    ~ExactTarget() { platform::GlobalFree(pixels); }
     static uint8_t* Request(int32_t w, int32_t h, int32_t depth, bool, int32_t* pitchOut, uint32_t** paletteOut,
                             void* context) {
         auto* t = static_cast<ExactTarget*>(context);
         const int64_t pitch = depth == 32 ? int64_t{w} * 4 : int64_t{w} + t->extraPitch;
         if (w <= 0 || h <= 0 || pitch > kMaxImageBytes || pitch * h > kMaxImageBytes) return nullptr;
-        std::free(t->pixels);
-        t->pixels = static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch * h), 1));
+        platform::GlobalFree(t->pixels);
+        t->pixels = platform::GlobalAlloc(platform::GPTR, static_cast<size_t>(pitch * h));
         *pitchOut = static_cast<int32_t>(pitch);
         if (paletteOut) *paletteOut = t->palette;
-        return t->pixels;
+        return static_cast<uint8_t*>(t->pixels);
     }
 };
 

@@ -1,21 +1,19 @@
 #include "graphics/DibSurface.h"
 
-#include <cstddef>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 
 #include "graphics/Kernels.h"
+#include "platform/files/GlobalMemory.h"
 
 namespace pmk {
 namespace {
 
-// calloc rather than a fill: a large picture's rows cost memory only where a
-// decoder writes them. Its blocks are aligned for 16-byte loads.
-static_assert(alignof(std::max_align_t) >= 16);
-uint8_t* AllocPixels(size_t size) { return static_cast<uint8_t*>(std::calloc(1, size)); }
+// Zeroed blocks that cost memory only where written, as a decoder fills only
+// what its file describes; aligned for 16-byte loads.
+uint8_t* AllocPixels(size_t size) { return static_cast<uint8_t*>(platform::GlobalAlloc(platform::GPTR, size)); }
 
-void FreePixels(uint8_t* p) { std::free(p); }
+void FreePixels(uint8_t* p) { platform::GlobalFree(p); }
 
 void GrayRamp(uint32_t* table) {
     for (uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;

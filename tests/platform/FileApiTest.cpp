@@ -199,13 +199,28 @@ TEST(FileApi, DiskSpaceOfAFolder) {
 }
 
 TEST(GlobalMemory, BlocksKnowTheirSizeAndZeroOnRequest) {
-    auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, 100));
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(GlobalSize(p), 100u);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
-    EXPECT_EQ(GlobalFree(p), nullptr);
+    // Small blocks come from the heap, large ones are mapped.
+    for (size_t size : {size_t{100}, size_t{3} << 20}) {
+        auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, size));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(GlobalSize(p), size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+        for (size_t i = 0; i < size; i += 997) ASSERT_EQ(p[i], 0) << size;
+        p[0] = p[size - 1] = 1;
+        EXPECT_EQ(GlobalFree(p), nullptr);
+    }
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
     EXPECT_EQ(GlobalSize(nullptr), 0u);
+}
+
+// A mapped block ends at an inaccessible page: a run past its end stops there.
+TEST(GlobalMemoryDeathTest, RunPastALargeBlockStopsAtItsEnd) {
+    const size_t size = (size_t{2} << 20) + 16;
+    auto* p = static_cast<volatile unsigned char*>(GlobalAlloc(GMEM_FIXED, size));
+    ASSERT_NE(p, nullptr);
+    p[size - 1] = 1;
+    EXPECT_DEATH(p[size] = 1, "");
+    GlobalFree(const_cast<unsigned char*>(p));
 }
 
 }  // namespace
