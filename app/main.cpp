@@ -41,28 +41,6 @@ bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
     return true;
 }
 
-// Five strings, each a byte length (NUL included) and the bytes; false when cut short.
-bool ReadAppInfo(const std::vector<uint8_t>& data, pmk::ApplicationInfo* info) {
-    if (data.size() < 3) return false;
-    info->versionMajor = data[0];
-    info->versionMinor = data[1];
-    info->versionRevision = data[2];
-    size_t at = 3;
-    std::string* texts[] = {&info->appName, &info->productTitle, &info->rightsNotice, &info->webPage,
-                            &info->saveFolderName};
-    for (int i = 0; i < 5; ++i) {
-        if (at >= data.size()) return false;
-        size_t n = data[at++];
-        if (n > data.size() - at) return false;
-        std::string s(reinterpret_cast<const char*>(data.data() + at), n);
-        at += n;
-        s = s.substr(0, s.find('\0'));
-        *texts[i] = s;
-        if (i == 4) info->hasSaveFolderName = n != 0;
-    }
-    return true;
-}
-
 class StandInGame : public pmk::Application {
 public:
     StandInGame(std::string folder, bool worker)
@@ -86,7 +64,7 @@ public:
         windowSettings.SetIconId(103);
         if (windowSettings.MenuId()) windowSettings.SetMenuId(101);
         if (windowSettings.AcceleratorId()) windowSettings.SetAcceleratorId(102);
-        if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !ReadAppInfo(data, &appInfo)) {
+        if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !pmk::ReadAppInfo(data.data(), data.size(), &appInfo)) {
             ShowMessage(kAppInfoReadFailed, 4, platform::GetDesktopWindow());
             return 2;
         }

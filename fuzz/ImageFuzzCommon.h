@@ -9,25 +9,33 @@
 #include "graphics/ImageSurface.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/BmpDecoder.h"
+#include "resources/ImageBase.h"
 #include "resources/ImageLoaderManager.h"
 #include "resources/OzgDecoder.h"
 
 namespace pmk::fuzz {
 
 // Rows exactly as large as asked, so an overrun lands outside the block.
+// Like a surface's, a target over the image cap is refused and a large block
+// costs only what a decoder writes into it.
 struct ExactTarget {
-    std::vector<uint8_t> pixels;
+    void* pixels = nullptr;
     uint32_t palette[256];
     int32_t extraPitch = 0;
+    ExactTarget() = default;
+    ExactTarget(const ExactTarget&) = delete;
+    ExactTarget& operator=(const ExactTarget&) = delete;
+    ~ExactTarget() { platform::GlobalFree(pixels); }
     static uint8_t* Request(int32_t w, int32_t h, int32_t depth, bool, int32_t* pitchOut, uint32_t** paletteOut,
                             void* context) {
         auto* t = static_cast<ExactTarget*>(context);
-        const int32_t pitch = depth == 32 ? w * 4 : w + t->extraPitch;
-        t->pixels.assign(static_cast<size_t>(pitch) * static_cast<size_t>(h), 0);
-        t->pixels.shrink_to_fit();
-        *pitchOut = pitch;
+        const int64_t pitch = depth == 32 ? int64_t{w} * 4 : int64_t{w} + t->extraPitch;
+        if (w <= 0 || h <= 0 || pitch > kMaxImageBytes || pitch * h > kMaxImageBytes) return nullptr;
+        platform::GlobalFree(t->pixels);
+        t->pixels = platform::GlobalAlloc(platform::GPTR, static_cast<size_t>(pitch * h));
+        *pitchOut = static_cast<int32_t>(pitch);
         if (paletteOut) *paletteOut = t->palette;
-        return t->pixels.data();
+        return static_cast<uint8_t*>(t->pixels);
     }
 };
 

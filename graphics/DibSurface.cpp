@@ -4,17 +4,16 @@
 #include <new>
 
 #include "graphics/Kernels.h"
+#include "platform/files/GlobalMemory.h"
 
 namespace pmk {
 namespace {
 
-uint8_t* AllocPixels(size_t size) {
-    auto* p = static_cast<uint8_t*>(::operator new(size, std::align_val_t{16}, std::nothrow));
-    if (p) std::memset(p, 0, size);
-    return p;
-}
+// Zeroed blocks that cost memory only where written, as a decoder fills only
+// what its file describes; aligned for 16-byte loads.
+uint8_t* AllocPixels(size_t size) { return static_cast<uint8_t*>(platform::GlobalAlloc(platform::GPTR, size)); }
 
-void FreePixels(uint8_t* p) { ::operator delete(p, std::align_val_t{16}); }
+void FreePixels(uint8_t* p) { platform::GlobalFree(p); }
 
 void GrayRamp(uint32_t* table) {
     for (uint32_t i = 0; i < 256; ++i) table[i] = i * 0x010101u;

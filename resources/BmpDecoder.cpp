@@ -123,71 +123,82 @@ void ForEachBitfieldPixel(const uint8_t* row, const BmpFile& f, Put put) {
     }
 }
 
-// Run-length streams, kept inside the stream and the pixel block.
-class RleWriter {
-public:
-    RleWriter(const uint8_t* src, const uint8_t* end, uint8_t* block, int64_t pitch, int64_t rows, bool fourBit)
-        : start_(src), s_(src), end_(end), block_(block), pitch_(pitch), size_(pitch * rows), fourBit_(fourBit) {}
-
-    bool Run() {
-        for (;;) {
-            if (end_ - s_ < 2) return false;
-            const uint32_t count = s_[0];
-            const uint32_t value = s_[1];
-            s_ += 2;
-            if (count > 0) {
-                for (uint32_t i = 0; i < count; ++i)
-                    if (!Put(fourBit_ ? ((i & 1) ? value & 0x0F : value >> 4) : value)) return false;
-                continue;
-            }
-            if (value == 0) {
-                rowStart_ += pitch_;
-                pos_ = 0;
-            } else if (value == 1) {
-                return true;
-            } else if (value == 2) {
-                return false;  // delta
-            } else {
-                const int64_t bytes = fourBit_ ? (value + 1) / 2 : value;
-                if (end_ - s_ < bytes) return false;
-                for (uint32_t i = 0; i < value; ++i) {
-                    const uint8_t b = fourBit_ ? s_[i / 2] : s_[i];
-                    if (!Put(fourBit_ ? ((i & 1) ? b & 0x0F : b >> 4) : b)) return false;
-                }
-                s_ += bytes;
-                if ((s_ - start_) & 1) {
-                    if (s_ == end_) return false;
-                    ++s_;
-                }
-            }
+// Walks a run-length stream, calling put(offset, lowHalf, value) for each
+// pixel, where offset is the pixel's byte in a block of pitch x rows bytes and
+// lowHalf says which half of that byte a 4-bit pixel takes. False for a broken
+// stream or a pixel outside the block; a run is checked whole before any of it
+// is put, so a pass with an empty put checks a stream in time of its length.
+template <class Put>
+bool WalkRle(const uint8_t* src, const uint8_t* end, int64_t pitch, int64_t rows, bool fourBit, Put put) {
+    const uint8_t* const start = src;
+    const int64_t size = pitch * rows;
+    int64_t rowStart = 0;
+    int64_t pos = 0;  // pixels into the current line
+    auto fits = [&](uint32_t count) { return rowStart + ((fourBit ? (pos + count - 1) / 2 : pos + count - 1)) < size; };
+    auto emit = [&](uint32_t v) {
+        put(rowStart + (fourBit ? pos / 2 : pos), fourBit && (pos & 1), v);
+        ++pos;
+    };
+    for (;;) {
+        if (end - src < 2) return false;
+        const uint32_t count = src[0];
+        const uint32_t value = src[1];
+        src += 2;
+        if (count > 0) {
+            if (!fits(count)) return false;
+            for (uint32_t i = 0; i < count; ++i) emit(fourBit ? ((i & 1) ? value & 0x0F : value >> 4) : value);
+            continue;
         }
-    }
-
-private:
-    bool Put(uint32_t v) {
-        const int64_t at = rowStart_ + (fourBit_ ? pos_ / 2 : pos_);
-        if (at < 0 || at >= size_) return false;
-        if (!fourBit_) {
-            block_[at] = static_cast<uint8_t>(v);
-        } else if (pos_ & 1) {
-            block_[at] = static_cast<uint8_t>((block_[at] & 0xF0) | (v & 0x0F));
+        if (value == 0) {
+            rowStart += pitch;
+            pos = 0;
+        } else if (value == 1) {
+            return true;
+        } else if (value == 2) {
+            return false;  // delta
         } else {
-            block_[at] = static_cast<uint8_t>((block_[at] & 0x0F) | (v & 0x0F) << 4);
+            const int64_t bytes = fourBit ? (value + 1) / 2 : value;
+            if (end - src < bytes || !fits(value)) return false;
+            for (uint32_t i = 0; i < value; ++i) {
+                const uint8_t b = fourBit ? src[i / 2] : src[i];
+                emit(fourBit ? ((i & 1) ? b & 0x0F : b >> 4) : b);
+            }
+            src += bytes;
+            if ((src - start) & 1) {
+                if (src == end) return false;
+                ++src;
+            }
         }
-        ++pos_;
-        return true;
     }
+}
 
-    const uint8_t* start_;
-    const uint8_t* s_;
-    const uint8_t* end_;
-    uint8_t* block_;
-    int64_t pitch_;
-    int64_t size_;
-    bool fourBit_;
-    int64_t rowStart_ = 0;
-    int64_t pos_ = 0;
-};
+// The run-length stream of a file: right after the colour table.
+bool WalkFileRle(const uint8_t* bytes, size_t size, const BmpFile& f, auto put) {
+    const uint8_t* stream = bytes + kHeaders + size_t{f.tableEntries} * 4;
+    return WalkRle(stream, bytes + size, f.pitch, f.rows, f.header.compression == kBiRle4, put);
+}
+
+// Decodes a checked stream straight into a target of the image's size, as
+// indices (8-bit) or colour-table entries (32-bit); the bottom-up stream fills
+// the target's last row first. Pixels the stream skips keep the target's own
+// content: a file that claims a huge picture costs only what it fills.
+void DecodeRleInto(const uint8_t* bytes, size_t size, const BmpFile& f, uint8_t* target, int32_t targetPitch,
+                   bool want8Bit) {
+    uint32_t table[256] = {};
+    std::memcpy(table, bytes + kHeaders, size_t{f.tableEntries} * 4);
+    const int64_t pixelsPerByte = f.header.compression == kBiRle4 ? 2 : 1;
+    const int64_t width = f.header.width;
+    WalkFileRle(bytes, size, f, [&](int64_t at, bool low, uint32_t index) {
+        const int64_t x = at % f.pitch * pixelsPerByte + (low ? 1 : 0);
+        if (x >= width) return;  // the fill bytes of a decoded row
+        uint8_t* line = target + (f.rows - 1 - at / f.pitch) * targetPitch;
+        if (want8Bit) {
+            line[x] = static_cast<uint8_t>(index);
+        } else {
+            std::memcpy(line + x * 4, &table[index], 4);
+        }
+    });
+}
 
 uint8_t Gray(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8); }
 
@@ -249,9 +260,17 @@ int BmpDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** p
             std::memcpy(rows, bytes + f.dataOffset, imageSize);
         } else {
             // The stream follows the colour table; the data offset is not consulted.
-            const uint8_t* stream = bytes + kHeaders + tableBytes;
-            RleWriter rle(stream, bytes + size, rows, f.pitch, f.rows, f.header.compression == kBiRle4);
-            if (!rle.Run()) throw kGllBadCompressedData;
+            const bool fourBit = f.header.compression == kBiRle4;
+            const bool ok = WalkFileRle(bytes, size, f, [rows, fourBit](int64_t at, bool low, uint32_t v) {
+                if (!fourBit) {
+                    rows[at] = static_cast<uint8_t>(v);
+                } else if (low) {
+                    rows[at] = static_cast<uint8_t>((rows[at] & 0xF0) | v);
+                } else {
+                    rows[at] = static_cast<uint8_t>((rows[at] & 0x0F) | v << 4);
+                }
+            });
+            if (!ok) throw kGllBadCompressedData;
         }
         header.compression = kBiRgb;
         header.sizeImage = static_cast<uint32_t>(imageSize);
@@ -268,9 +287,7 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
     if (!target) return kGllMissingOutput;
     if (!IsBmp(data, size)) return kGllNotThisFormat;
     DecoderProgress end{progress, progressContext};
-    void* tempInfo = nullptr;
-    void* tempPixels = nullptr;
-    const int code = CatchDecoderCode([&] {
+    return CatchDecoderCode([&] {
         const auto* bytes = static_cast<const uint8_t*>(data);
         BmpFile f;
         if (const int bad = ReadBmp(bytes, size, &f)) throw static_cast<EGllErrorCode>(bad);
@@ -278,14 +295,10 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
         const int32_t rows = static_cast<int32_t>(f.rows);
         const bool rle = f.header.compression == kBiRle8 || f.header.compression == kBiRle4;
         end.Start(rows);
-        const void* info = bytes + kFileHeader;
-        const uint8_t* dib = bytes + f.dataOffset;
-        if (rle) {
-            // Decode checks the stream before a target is asked for.
-            if (Decode(data, size, &tempInfo, &tempPixels, nullptr, nullptr) != 0) throw kGllBadCompressedData;
-            info = tempInfo;
-            dib = static_cast<const uint8_t*>(tempPixels);
-        }
+        // A target no surface could hold is refused before anything is decoded.
+        if (int64_t{width} * rows * (want8Bit ? 1 : 4) > kMaxImageBytes) throw kGllNoMemory;
+        // The stream is checked before a target is asked for.
+        if (rle && !WalkFileRle(bytes, size, f, [](int64_t, bool, uint32_t) {})) throw kGllBadCompressedData;
         const bool copyTable = want8Bit && f.header.bitCount <= 8;
         int32_t pitch = 0;
         uint32_t* palette = nullptr;
@@ -308,8 +321,12 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
                                          }
                                      });
             }
+        } else if (rle) {
+            DecodeRleInto(bytes, size, f, bits, pitch, want8Bit);
         } else {
             const Rect rect{0, 0, width, rows};
+            const void* info = bytes + kFileHeader;
+            const uint8_t* dib = bytes + f.dataOffset;
             const int32_t dibPitch = static_cast<int32_t>(f.pitch);
             bool converted;
             if (want8Bit) converted = ConvertDibRows8(bits, &rect, pitch, info, dib, dibPitch, &rect);
@@ -318,9 +335,6 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
             if (!converted) throw kGllRowConversionFailed;
         }
     });
-    platform::GlobalFree(tempInfo);
-    platform::GlobalFree(tempPixels);
-    return code;
 }
 
 int BmpDecoder::Save(int32_t mode, const void* pixels, int32_t width, int32_t height, int32_t bitDepth, int32_t pitch,

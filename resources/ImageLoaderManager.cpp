@@ -5,13 +5,15 @@
 #include <string>
 
 #include "framework/core/File.h"
-#include "resources/DibRowConvert.h"
-#include "resources/ImageBase.h"
+#include "framework/core/PathHelpers.h"
 #include "platform/core/MemoryStatus.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"
+#include "resources/DibRowConvert.h"
 #include "resources/FileManager.h"
+#include "resources/ImageBase.h"
 
 namespace pmk {
 
@@ -71,7 +73,7 @@ void FillOutputs(ImageDecoder* decoder, int32_t* offsetX, int32_t* offsetY, uint
 
 int WriteToFile(const void* bytes, uint32_t count, void* context)
 {
-    return static_cast<File*>(context)->Write(bytes, count) == count ? 0 : 1;
+    return static_cast<platform::AtomicFile*>(context)->Write(bytes, count) ? 0 : 1;
 }
 
 }  // namespace
@@ -391,18 +393,18 @@ int ImageLoaderManager::SaveFile(const char* name, int32_t mode, const void* pix
     if (decoder == nullptr) {
         return 1;
     }
-    File file;
-    if (file.Create(name, true) != 0) {
+    char path[kMaxPath];
+    platform::AtomicFile file;
+    if (name == nullptr || JoinPath(path, sizeof path, name, nullptr) == 0 || !file.Begin(path)) {
         return -3;
     }
+    // An unfinished or failed picture never replaces the one already there.
     const int result = decoder->Save(mode, pixels, width, height, bitDepth, pitch, &WriteToFile, &file, palette,
                                      progress, progressContext);
     if (result != 0) {
-        const std::string path = file.GetPath();
-        file.Close();
-        platform::DeleteFileA(path.c_str());
+        return result;
     }
-    return result;
+    return file.Commit() ? 0 : -3;
 }
 
 uint32_t ImageLoaderManager::SetCacheBudget(int32_t megabytes)

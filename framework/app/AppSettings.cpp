@@ -59,4 +59,35 @@ void ApplicationInfo::SetDefaults() {
     hasSaveFolderName = false;
 }
 
+namespace {
+
+bool ParseAppInfo(const uint8_t* data, size_t size, ApplicationInfo* info) {
+    if (!data || size < 3) return false;
+    info->versionMajor = data[0];
+    info->versionMinor = data[1];
+    info->versionRevision = data[2];
+    size_t at = 3;
+    std::string* texts[] = {&info->appName, &info->productTitle, &info->rightsNotice, &info->webPage,
+                            &info->saveFolderName};
+    for (int i = 0; i < 5; ++i) {
+        if (at >= size) return false;
+        const size_t n = data[at++];
+        if (n > size - at) return false;
+        std::string s(reinterpret_cast<const char*>(data + at), n);
+        at += n;
+        *texts[i] = s.substr(0, s.find('\0'));
+        if (i == 4) info->hasSaveFolderName = n != 0;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool ReadAppInfo(const uint8_t* data, size_t size, ApplicationInfo* info) {
+    ApplicationInfo read;
+    const bool ok = ParseAppInfo(data, size, &read);
+    *info = ok ? std::move(read) : ApplicationInfo();
+    return ok;
+}
+
 }  // namespace pmk

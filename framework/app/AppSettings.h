@@ -136,4 +136,9 @@ struct ApplicationInfo {
     void SetDefaults();
 };
 
+// Reads the application information file: three version bytes, then five
+// texts, each a byte length (NUL included) and the bytes. A file cut short
+// leaves info at the defaults, never half read, and answers false.
+bool ReadAppInfo(const uint8_t* data, size_t size, ApplicationInfo* info);
+
 }  // namespace pmk

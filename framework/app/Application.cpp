@@ -116,7 +116,9 @@ int Application::Initialize() {
             CloseHandle(other);
             return 3;
         }
+        // Without the lock a second copy could run on the same save folder.
         instanceMutex = CreateMutexA(nullptr, true, name.c_str());
+        if (!instanceMutex) return 1;
     }
 
     RegisterHandlers();

@@ -3,14 +3,16 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <new>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <new>
 #include <string>
 #include <thread>
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace platform {
@@ -47,13 +49,33 @@ struct ThreadObject : KernelObject {
 struct MutexObject : KernelObject {
     int fd = -1;
     bool owned = false;
+    std::string path;
+    // The owner removes the lock file while it still holds the lock, so no one
+    // can have locked that file meanwhile; takers check the name still leads to it.
+    void GiveUp() {
+        if (!owned) return;
+        unlink(path.c_str());
+        flock(fd, LOCK_UN);
+        owned = false;
+    }
     ~MutexObject() override {
-        if (fd >= 0) close(fd);  // also drops the lock
+        GiveUp();
+        if (fd >= 0) close(fd);
     }
 };
 
 std::mutex gMutexFolderLock;
 std::string gMutexFolder;
+
+// Longer names are hashed, so that the lock file's name stays within the
+// host's 255-byte limit.
+constexpr size_t kMaxSpelledName = 100;
+
+uint64_t Fnv1a(const char* text, uint64_t basis) {
+    uint64_t h = basis;
+    for (const char* p = text; *p; ++p) h = (h ^ static_cast<unsigned char>(*p)) * 0x100000001B3ull;
+    return h;
+}
 
 std::string MutexPath(const char* name) {
     std::string folder;
@@ -65,14 +87,27 @@ std::string MutexPath(const char* name) {
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         folder = runtime && *runtime ? runtime : "/tmp";
     }
-    // Names are Shift-JIS bytes: spell them in hex so any byte is a valid file name.
     std::string path = folder + "/pellmark-";
+    char hex[40];
+    if (std::strlen(name) > kMaxSpelledName) {
+        // Two differently seeded hashes: 128 bits leave no collision to fear between names.
+        std::snprintf(hex, sizeof hex, "h-%016llx%016llx",
+                      static_cast<unsigned long long>(Fnv1a(name, 0xCBF29CE484222325ull)),
+                      static_cast<unsigned long long>(Fnv1a(name, 0x84222325CBF29CE4ull)));
+        return path + hex + ".lock";
+    }
+    // Names are Shift-JIS bytes: spell them in hex so any byte is a valid file name.
     for (const char* p = name; *p; ++p) {
-        char hex[3];
         std::snprintf(hex, sizeof hex, "%02x", static_cast<unsigned char>(*p));
         path += hex;
     }
     return path + ".lock";
+}
+
+bool SameFile(int fd, const std::string& path) {
+    struct stat held, named;
+    return fstat(fd, &held) == 0 && stat(path.c_str(), &named) == 0 && held.st_dev == named.st_dev &&
+           held.st_ino == named.st_ino;
 }
 
 KernelObject* FromHandle(HANDLE h) {
@@ -189,21 +224,29 @@ uint32_t GetCurrentThreadId() {
 
 HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {
     if (!name || !*name) return nullptr;
-    int fd = open(MutexPath(name).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return nullptr;
     auto* m = new (std::nothrow) MutexObject;
-    if (!m) {
-        close(fd);
-        return nullptr;
+    if (!m) return nullptr;
+    m->path = MutexPath(name);
+    // A few tries: each lost race is another owner removing the file just as it was opened.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        m->fd = open(m->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m->fd < 0) break;
+        if (!initialOwner || flock(m->fd, LOCK_EX | LOCK_NB) != 0) return m;
+        if (SameFile(m->fd, m->path)) {
+            m->owned = true;
+            return m;
+        }
+        close(m->fd);  // unlocks the removed file
+        m->fd = -1;
     }
-    m->fd = fd;
-    if (initialOwner) m->owned = flock(fd, LOCK_EX | LOCK_NB) == 0;
-    return m;
+    delete m;
+    return nullptr;
 }
 
 HANDLE OpenMutexA(uint32_t, bool, const char* name) {
     if (!name || !*name) return nullptr;
-    int fd = open(MutexPath(name).c_str(), O_RDWR | O_CLOEXEC);
+    const std::string path = MutexPath(name);
+    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
     if (fd < 0) return nullptr;
     // A lock we can take is held by nobody: there is no mutex to open.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -217,14 +260,14 @@ HANDLE OpenMutexA(uint32_t, bool, const char* name) {
         return nullptr;
     }
     m->fd = fd;
+    m->path = path;
     return m;
 }
 
 bool ReleaseMutex(HANDLE mutex) {
     auto* m = dynamic_cast<MutexObject*>(FromHandle(mutex));
     if (!m || !m->owned) return false;
-    flock(m->fd, LOCK_UN);
-    m->owned = false;
+    m->GiveUp();
     return true;
 }
 

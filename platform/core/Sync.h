@@ -43,7 +43,8 @@ inline void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
 inline void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 
 // Named single-instance locks: a lock file in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else the temp folder), held while a process owns it.
+// ($XDG_RUNTIME_DIR, else the temp folder), held while a process owns it and
+// removed when the owner gives it up. Names of any length give distinct files.
 constexpr uint32_t MUTEX_ALL_ACCESS = 0x1F0001;
 // Creates (and, with initialOwner, takes) the named lock; null when the lock file cannot be made.
 // When another owner holds it the handle is still returned and the lock is not taken.

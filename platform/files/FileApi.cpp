@@ -8,31 +8,17 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/files/AtomicFile.h"
+#include "platform/files/HostIo.h"
+
 namespace platform {
 namespace {
-
-uint32_t FromErrno(int e) {
-    switch (e) {
-        case ENOENT: return ERROR_FILE_NOT_FOUND;
-        case ENOTDIR: return ERROR_PATH_NOT_FOUND;
-        case EEXIST: return ERROR_FILE_EXISTS;
-        case EACCES:
-        case EPERM:
-        case EISDIR:
-        case EROFS:
-        case ENOTEMPTY: return ERROR_ACCESS_DENIED;
-        case EBADF: return ERROR_INVALID_HANDLE;
-        case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;
-        case ENAMETOOLONG: return ERROR_INVALID_NAME;
-        default: return ERROR_ACCESS_DENIED;
-    }
-}
 
 bool Fail(uint32_t code) {
     SetFileError(code);
     return false;
 }
-bool FailErrno() { return Fail(FromErrno(errno)); }
+bool FailErrno() { return Fail(ErrorFromErrno(errno)); }
 
 bool Resolve(const char* path, PathLookup lookup, std::string* host) {
     if (!path) return Fail(ERROR_INVALID_PARAMETER);
@@ -42,16 +28,22 @@ bool Resolve(const char* path, PathLookup lookup, std::string* host) {
 
 int Fd(HFILE file) { return static_cast<int>(file); }
 
-bool WriteAll(int fd, const void* data, size_t n) {
-    auto* p = static_cast<const unsigned char*>(data);
-    while (n > 0) {
-        ssize_t w = ::write(fd, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= static_cast<size_t>(w);
+// Opens without blocking, so a FIFO or device put where a file belongs fails
+// at once instead of hanging the open, and keeps only regular files.
+int OpenRegularFile(const std::string& host, int flags, mode_t mode) {
+    int fd = ::open(host.c_str(), flags | O_NONBLOCK, mode);
+    if (fd < 0) {
+        FailErrno();
+        return -1;
     }
-    return true;
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        ::close(fd);
+        Fail(ERROR_ACCESS_DENIED);
+        return -1;
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
 }
 
 // Reads until count bytes, the end of the file or an error, retrying
@@ -93,18 +85,9 @@ HFILE CreateFileA(const char* path, uint32_t access, uint32_t shareMode, uint32_
     std::string host;
     PathLookup lookup = (flags & O_CREAT) ? PathLookup::Creatable : PathLookup::Existing;
     if (!Resolve(path, lookup, &host)) return HFILE_ERROR;
-    struct stat st;
-    if (::stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-        Fail(ERROR_ACCESS_DENIED);
-        return HFILE_ERROR;
-    }
     mode_t mode = (attributes & FILE_ATTRIBUTE_READONLY) ? 0444 : 0644;
-    int fd = ::open(host.c_str(), flags, mode);
-    if (fd < 0) {
-        FailErrno();
-        return HFILE_ERROR;
-    }
-    return fd;
+    int fd = OpenRegularFile(host, flags, mode);
+    return fd < 0 ? HFILE_ERROR : fd;
 }
 
 bool CloseHandle(HFILE file) {
@@ -122,7 +105,7 @@ bool ReadFile(HFILE file, void* buffer, uint32_t count, uint32_t* read) {
 bool WriteFile(HFILE file, const void* buffer, uint32_t count, uint32_t* written) {
     if (written) *written = 0;
     if (file < 0 || (!buffer && count)) return Fail(ERROR_INVALID_PARAMETER);
-    if (!WriteAll(Fd(file), buffer, count)) return FailErrno();
+    if (!WriteAllToHost(Fd(file), buffer, count)) return FailErrno();
     if (written) *written = count;
     return true;
 }
@@ -150,7 +133,7 @@ uint32_t SetFilePointer(HFILE file, int32_t distance, int32_t* distanceHigh, uin
     // lseek itself refuses a negative result with EINVAL and leaves the position.
     off_t pos = ::lseek(Fd(file), static_cast<off_t>(move), kWhence[method]);
     if (pos < 0) {
-        Fail(errno == EINVAL ? ERROR_NEGATIVE_SEEK : FromErrno(errno));
+        Fail(errno == EINVAL ? ERROR_NEGATIVE_SEEK : ErrorFromErrno(errno));
         return INVALID_SET_FILE_POINTER;
     }
     if (distanceHigh) *distanceHigh = static_cast<int32_t>(static_cast<uint64_t>(pos) >> 32);
@@ -210,44 +193,31 @@ bool CopyFileA(const char* existing, const char* target, bool failIfExists) {
     std::string from, to;
     if (!Resolve(existing, PathLookup::Existing, &from) || !Resolve(target, PathLookup::Creatable, &to))
         return false;
-    int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
-    if (in < 0) return FailErrno();
-    struct stat st;
-    if (::fstat(in, &st) != 0 || S_ISDIR(st.st_mode)) {
+    struct stat st, old;
+    const bool targetExists = ::stat(to.c_str(), &old) == 0;
+    if (failIfExists && targetExists) return Fail(ERROR_FILE_EXISTS);
+    int in = OpenRegularFile(from, O_RDONLY | O_CLOEXEC, 0);
+    if (in < 0) return false;
+    // Copying a file onto itself is refused, under any spelling of its name.
+    if (::fstat(in, &st) != 0 || (targetExists && old.st_dev == st.st_dev && old.st_ino == st.st_ino)) {
         ::close(in);
         return Fail(ERROR_ACCESS_DENIED);
     }
-    // Opening the target truncates it: when it is the source itself, the copy
-    // would destroy the very bytes it is about to read.
-    struct stat existingTarget;
-    if (::stat(to.c_str(), &existingTarget) == 0 && existingTarget.st_dev == st.st_dev &&
-        existingTarget.st_ino == st.st_ino) {
-        ::close(in);
-        return Fail(ERROR_ACCESS_DENIED);
-    }
-    int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (failIfExists ? O_EXCL : 0),
-                     st.st_mode & 0777);
-    if (out < 0) {
-        uint32_t e = FromErrno(errno);
-        ::close(in);
-        return Fail(e);
-    }
-    bool ok = true;
+    AtomicFile out;
+    bool ok = out.Begin(target, static_cast<int>(st.st_mode & 0777));
     char buf[65536];
-    for (;;) {
+    while (ok) {
         ssize_t r = ::read(in, buf, sizeof buf);
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) { ok = FailErrno(); break; }
-        if (r == 0) break;
-        if (!WriteAll(out, buf, static_cast<size_t>(r))) { ok = FailErrno(); break; }
-    }
-    if (ok) {
-        const timespec times[2] = {st.st_atim, st.st_mtim};
-        ::futimens(out, times);
+        if (r < 0) ok = FailErrno();
+        if (r <= 0) break;
+        ok = out.Write(buf, static_cast<size_t>(r));
     }
     ::close(in);
-    if (::close(out) != 0 && ok) ok = FailErrno();
-    return ok;
+    if (!ok) return false;
+    const timespec times[2] = {st.st_atim, st.st_mtim};
+    ::futimens(out.HostDescriptor(), times);
+    return out.Commit(!failIfExists);
 }
 
 bool MoveFileExA(const char* existing, const char* target, uint32_t flags) {
@@ -264,7 +234,7 @@ bool CreateDirectoryA(const char* path) {
     std::string host;
     if (!Resolve(path, PathLookup::Creatable, &host)) return false;
     if (::mkdir(host.c_str(), 0755) == 0) return true;
-    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : FromErrno(errno));
+    return Fail(errno == EEXIST ? ERROR_ALREADY_EXISTS : ErrorFromErrno(errno));
 }
 
 bool RemoveDirectoryA(const char* path) {

@@ -3,6 +3,7 @@
 
 #include "platform/text/CodePage.h"
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -24,7 +25,8 @@ struct Outcome {
 };
 
 Outcome RunPellmark(const std::string& args) {
-    std::string cmd = std::string(PELLMARK_EXE) + " " + args + " 2>&1";
+    // Bounded, so a start-up that hangs fails the test instead of stalling the run.
+    std::string cmd = "timeout 60 " + std::string(PELLMARK_EXE) + " " + args + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     Outcome o{-1, ""};
     if (!p) return o;
@@ -98,6 +100,53 @@ TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
     Outcome o = RunPellmark("/L " + game.Host());
     EXPECT_EQ(o.exitCode, 0) << o.output;
     EXPECT_EQ(o.output, "");
+}
+
+// A FIFO where a game file belongs is refused at its open like any file
+// that cannot be read, instead of blocking start-up for ever.
+TEST(Pellmark, FifoInPlaceOfAGameFileDoesNotHangStartUp) {
+    // "アプリケーション設定ファイルの読み込みに失敗"
+    const std::string appData =
+        "\x83" "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7"
+        "\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+    std::string appDataUtf8;
+    ASSERT_TRUE(platform::Cp932ToUtf8(appData, &appDataUtf8));
+    struct Case {
+        const char* label;
+        const char* fifo;  // replaces this game file
+        int exitCode;
+        std::string message;
+    } cases[] = {
+        {"script archive", "SCRIPT.QVK", 0, ""},  // the archive is optional
+        {"application data", "Script/QL_APP.SYS", 1, appDataUtf8},
+    };
+    for (const auto& c : cases) {
+        TempFolder game;
+        WriteGame(game, 0);
+        std::remove((game.Host() + "/" + c.fifo).c_str());
+        ASSERT_EQ(::mkfifo((game.Host() + "/" + c.fifo).c_str(), 0644), 0) << c.label;
+        Outcome o = RunPellmark("/L " + game.Host());
+        EXPECT_EQ(o.exitCode, c.exitCode) << c.label << ": " << o.output;
+        if (c.message.empty()) {
+            EXPECT_EQ(o.output, "") << c.label;
+        } else {
+            EXPECT_NE(o.output.find(c.message), std::string::npos) << c.label << ": " << o.output;
+        }
+    }
+}
+
+// The failure box's caption is the application name: a file cut short after
+// the name must not lend it its half-read one.
+TEST(Pellmark, ApplicationInfoCutShortShowsTheDefaultName) {
+    TempFolder game;
+    WriteGame(game, 0);
+    std::vector<uint8_t> info = testsupport::AppInfoFile(1, 0, 0, {"Half Read Name", "Title", "", "", ""});
+    info.resize(3 + 1 + 15 + 3);  // the name, then into the title
+    game.WriteHostFile("Script/ql_app.inf", info);
+    Outcome o = RunPellmark("/L " + game.Host());
+    EXPECT_EQ(o.exitCode, 1);
+    EXPECT_EQ(o.output.find("Half Read Name"), std::string::npos) << o.output;
+    EXPECT_EQ(o.output.rfind("[PMK DX Application] ", 0), 0u) << o.output;
 }
 
 }  // namespace

@@ -4,14 +4,16 @@
 #include <string>
 #include <vector>
 
-#include "resources/DibRowConvert.h"
 #include "graphics/ImageSurface.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessFiles.h"
 #include "platform/core/MemoryStatus.h"
 #include "platform/files/GlobalMemory.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/BmpDecoder.h"
+#include "resources/DibRowConvert.h"
 #include "tests/support/BmpFixtures.h"
+#include "tests/support/HostConditions.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/OzgWriter.h"
 
@@ -335,6 +337,64 @@ TEST_F(DrawFile, Refusals) {
     EXPECT_EQ(s.DrawImageFile(nullptr, broken.data(), static_cast<uint32_t>(broken.size()), 1, 0, 0), 3);
 }
 
+// Run-length files may claim pictures far larger than themselves. One whose
+// target no surface could hold is refused before anything is decoded; one
+// that fits costs only what the stream fills, however large it claims to be.
+TEST(SurfaceLoad, HugeClaimedRunLengthPicturesCostWhatTheFileFills) {
+    ImageFolder folder;
+    constexpr uint64_t kBound = uint64_t{64} << 20;
+    // Two rows of runs, then the end of the picture.
+    Bytes rle8;
+    for (int row = 0; row < 2; ++row) {
+        for (int i = 0; i < 40; ++i) rle8.insert(rle8.end(), {255, static_cast<uint8_t>(row + 2)});
+        rle8.insert(rle8.end(), {0, 0});
+    }
+    rle8.insert(rle8.end(), {0, 1});
+    Bytes rle4;  // with its headers and full table a 174-byte file
+    for (int i = 0; i < 27; ++i) rle4.insert(rle4.end(), {17, 0x12});
+    rle4.insert(rle4.end(), {0, 1});
+    auto spec = [](int bits, int w, int h) {
+        BmpSpec s;
+        s.bitCount = bits, s.width = w, s.height = h, s.compression = bits == 8 ? 1 : 2;
+        s.clrUsed = bits == 8 ? 4 : 0;
+        for (uint32_t i = 0; i < (bits == 8 ? 4u : 16u); ++i) s.table.push_back(i * 0x102030u);
+        return s;
+    };
+    struct Case {
+        const char* name;
+        Bytes file;
+        bool eightBit;
+        bool loads;
+    } cases[] = {
+        {"Rle4 4194310x256 into 8 bits", BuildRleBmp(spec(4, 4194310, 256), rle4), true, false},
+        {"Rle4 4194310x256 into 32 bits", BuildRleBmp(spec(4, 4194310, 256), rle4), false, false},
+        {"Rle8 32768x32767 into 32 bits", BuildRleBmp(spec(8, 32768, 32767), rle8), false, false},
+        {"Rle8 32768x32767 into 8 bits", BuildRleBmp(spec(8, 32768, 32767), rle8), true, true},
+    };
+    ASSERT_EQ(cases[0].file.size(), 174u);
+    for (const auto& c : cases) {
+        PeakMemory peak;
+        ImageSurface s;
+        const auto size = static_cast<uint32_t>(c.file.size());
+        const int r =
+            c.eightBit ? s.LoadImage8(nullptr, c.file.data(), size, 0) : s.LoadImage(nullptr, c.file.data(), size, 0);
+        EXPECT_EQ(r == 0, c.loads) << c.name;
+        if (c.loads) {
+            EXPECT_EQ(s.GetWidth(), 32768) << c.name;
+            EXPECT_EQ(At(s, 0, 32766), 2u) << c.name;  // the first row of the stream is the bottom one
+            EXPECT_EQ(At(s, 10199, 32765), 3u) << c.name;
+            EXPECT_EQ(At(s, 10200, 32765), 0u) << c.name;  // past the runs
+            EXPECT_EQ(At(s, 5, 0), 0u) << c.name;
+        }
+        ImageSurface small;
+        ASSERT_EQ(small.Create(64, 64, c.eightBit ? 8 : 32, 0), 0);
+        small.DrawImageFile(nullptr, c.file.data(), size, 0, 0, 0);
+        if (peak.Available()) {
+            EXPECT_LT(peak.GrowthBytes(), kBound) << c.name;
+        }
+    }
+}
+
 // ---- saving and depth ---------------------------------------------------
 
 TEST(SurfaceSave, SavedBmpLoadsBack) {
@@ -364,6 +424,48 @@ TEST(SurfaceSave, SavedBmpLoadsBack) {
 
     ImageSurface none;
     EXPECT_EQ(none.SaveImage(name.c_str(), 0, 0), -4);
+}
+
+// A save that cannot finish leaves the picture already there byte for byte.
+TEST(SurfaceSave, FailedSaveKeepsTheOldPicture) {
+    struct Case {
+        const char* label;
+        int bpp;
+        int32_t option;
+        int (*save)(ImageSurface&, const std::string& name, const std::string& folder);
+        int code;
+    } cases[] = {
+        {"disk full part way", 32, 0,
+         [](ImageSurface& s, const std::string& name, const std::string&) {
+             platform::ScopedDiskSpace space(20000);
+             return s.SaveImage(name.c_str(), 0, 0);
+         },
+         -3},
+        {"read-only folder", 32, 0,
+         [](ImageSurface& s, const std::string& name, const std::string& folder) {
+             return WithReadOnlyFolder(folder, [&] { return s.SaveImage(name.c_str(), 0, 0); });
+         },
+         -3},
+        {"refused by the writer", 8, 1,
+         [](ImageSurface& s, const std::string& name, const std::string&) {
+             return s.SaveImage(name.c_str(), 1, 0);  // 32-bit output of 8-bit pixels
+         },
+         2},
+    };
+    for (const auto& c : cases) {
+        ImageFolder folder;
+        const std::string name = folder.dir.EnginePath("shot.bmp");
+        ImageSurface first;
+        ASSERT_EQ(first.Create(100, 60, 32, 0), 0);
+        first.FillArgb(0, 0, 100, 60, 0x00336699u);
+        ASSERT_EQ(first.SaveImage(name.c_str(), 0, 0), 0);
+        const Bytes old = folder.dir.ReadHostFile("shot.bmp");
+        ASSERT_EQ(old.size(), 54u + 100 * 3 * 60);
+        ImageSurface second;
+        ASSERT_EQ(second.Create(160, 60, c.bpp, 0), 0);
+        EXPECT_EQ(c.save(second, name, folder.dir.Host()), c.code) << c.label;
+        EXPECT_EQ(folder.dir.ReadHostFile("shot.bmp"), old) << c.label;
+    }
 }
 
 TEST(SurfaceDepth, GrayRampRoundTrip) {

@@ -2,7 +2,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/DriveType.h"
@@ -10,25 +12,77 @@
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/TempFolder.h"
 
 namespace platform {
 namespace {
 
-TEST(InstanceMutex, SecondOwnerFindsTheFirst) {
-    std::string name = "Pellmark DXtest-" + std::to_string(getpid()) + "-\x83G";
-    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr);  // nobody holds it yet
-    HANDLE first = CreateMutexA(nullptr, true, name.c_str());
-    ASSERT_NE(first, nullptr);
-    HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str());
-    EXPECT_NE(seen, nullptr);
-    CloseHandle(seen);
-    HANDLE second = CreateMutexA(nullptr, true, name.c_str());
-    ASSERT_NE(second, nullptr);
-    EXPECT_FALSE(ReleaseMutex(second));  // it never got the lock
-    CloseHandle(second);
-    EXPECT_TRUE(ReleaseMutex(first));
-    EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr);
-    CloseHandle(first);
+std::vector<std::string> FilesIn(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder)) names.push_back(e.path().filename());
+    return names;
+}
+
+// Lock files live in a folder of their own for the test.
+class InstanceMutex : public ::testing::Test {
+protected:
+    void SetUp() override { SetMutexFolder(folder.Host().c_str()); }
+    void TearDown() override { SetMutexFolder(nullptr); }
+    pmk::testsupport::TempFolder folder;
+};
+
+// However long the name, a second owner finds the first, and the lock file
+// goes when the first gives the lock up.
+TEST_F(InstanceMutex, SecondOwnerFindsTheFirstAndTheLockFileGoesWithIt) {
+    const std::string base = "Pellmark DXtest-" + std::to_string(getpid()) + "-\x83G";
+    std::string sjis;
+    while (sjis.size() < 254) sjis += "\x83G";
+    struct Case {
+        const char* label;
+        std::string name;
+    } cases[] = {
+        {"short", base},
+        {"254-byte application name", "Pellmark DX" + std::string(254, 'n')},
+        {"254 bytes of Shift-JIS", "Pellmark DX" + sjis},
+    };
+    for (const auto& c : cases) {
+        const char* name = c.name.c_str();
+        EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name), nullptr) << c.label;  // nobody holds it yet
+        HANDLE first = CreateMutexA(nullptr, true, name);
+        ASSERT_NE(first, nullptr) << c.label;
+        const auto files = FilesIn(folder.Host());
+        ASSERT_EQ(files.size(), 1u) << c.label;
+        EXPECT_LE(files[0].size(), 255u) << c.label;
+        HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, false, name);
+        EXPECT_NE(seen, nullptr) << c.label;
+        CloseHandle(seen);
+        HANDLE second = CreateMutexA(nullptr, true, name);
+        ASSERT_NE(second, nullptr) << c.label;
+        EXPECT_FALSE(ReleaseMutex(second)) << c.label;  // it never got the lock
+        CloseHandle(second);
+        EXPECT_TRUE(ReleaseMutex(first)) << c.label;
+        EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name), nullptr) << c.label;
+        EXPECT_TRUE(FilesIn(folder.Host()).empty()) << c.label;
+        CloseHandle(first);
+    }
+}
+
+TEST_F(InstanceMutex, LongNamesThatShareALongStartStayApart) {
+    const std::string start = "Pellmark DX" + std::string(200, 's');
+    HANDLE a = CreateMutexA(nullptr, true, (start + "a").c_str());
+    HANDLE b = CreateMutexA(nullptr, true, (start + "b").c_str());
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    EXPECT_TRUE(ReleaseMutex(b));  // b got a lock of its own
+    EXPECT_EQ(FilesIn(folder.Host()).size(), 1u);
+    CloseHandle(b);
+    CloseHandle(a);  // an owner that closes without releasing still removes its file
+    EXPECT_TRUE(FilesIn(folder.Host()).empty());
+}
+
+TEST_F(InstanceMutex, LockThatCannotBeMadeIsNull) {
+    SetMutexFolder((folder.Host() + "/missing").c_str());
+    EXPECT_EQ(CreateMutexA(nullptr, true, "Pellmark DXnowhere"), nullptr);
 }
 
 TEST(DriveType, OverrideAndHostFolders) {

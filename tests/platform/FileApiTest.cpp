@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <vector>
 
+#include "platform/backend/headless/HeadlessFiles.h"
 #include "platform/files/Drives.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
@@ -111,6 +113,54 @@ TEST(FileApi, CopyOntoItselfFailsAndKeepsTheContent) {
     }
 }
 
+// A copy goes to a temp file beside the target and is renamed over it: one
+// that runs out of room leaves the old target and says the disk is full.
+TEST(FileApi, CopyOnAFullDiskKeepsTheOldTarget) {
+    TempFolder dir;
+    const std::string big(200000, 'n');
+    dir.WriteHostFile("src.dat", big);
+    dir.WriteHostFile("dst.dat", "old content");
+    {
+        ScopedDiskSpace space(100000);
+        EXPECT_FALSE(CopyFileA(dir.EnginePath("src.dat").c_str(), dir.EnginePath("dst.dat").c_str(), false));
+        EXPECT_EQ(GetFileError(), ERROR_DISK_FULL);
+    }
+    const std::vector<uint8_t> old{'o', 'l', 'd', ' ', 'c', 'o', 'n', 't', 'e', 'n', 't'};
+    EXPECT_EQ(dir.ReadHostFile("dst.dat"), old);
+    {
+        ScopedDiskSpace space(0);
+        EXPECT_FALSE(CopyFileA(dir.EnginePath("src.dat").c_str(), dir.EnginePath("fresh.dat").c_str(), true));
+    }
+    EXPECT_FALSE(dir.HostExists("fresh.dat"));
+    ASSERT_TRUE(CopyFileA(dir.EnginePath("src.dat").c_str(), dir.EnginePath("dst.dat").c_str(), false));
+    EXPECT_EQ(dir.ReadHostFile("dst.dat").size(), big.size());
+}
+
+// A FIFO where a file belongs would block an open until a writer came: it is
+// refused at once, as are other files that are not regular.
+TEST(FileApi, FifoIsRefusedWithoutBlocking) {
+    TempFolder dir;
+    ASSERT_EQ(::mkfifo((dir.Host() + "/pipe.qvk").c_str(), 0644), 0);
+    dir.WriteHostFile("plain.dat", "x");
+    const std::string fifo = dir.EnginePath("PIPE.QVK");
+    for (uint32_t access : {GENERIC_READ, GENERIC_WRITE, GENERIC_READ | GENERIC_WRITE}) {
+        EXPECT_EQ(Open(fifo, access, OPEN_EXISTING), HFILE_ERROR) << access;
+        EXPECT_EQ(GetFileError(), ERROR_ACCESS_DENIED) << access;
+    }
+    EXPECT_EQ(Open(fifo, GENERIC_WRITE, CREATE_ALWAYS), HFILE_ERROR);
+    EXPECT_FALSE(CopyFileA(fifo.c_str(), dir.EnginePath("copy.dat").c_str(), false));
+    EXPECT_FALSE(dir.HostExists("copy.dat"));
+    EXPECT_FALSE(CopyFileA(dir.EnginePath("plain.dat").c_str(), fifo.c_str(), false));
+    // A regular file still opens and reads after the non-blocking open.
+    HFILE f = Open(dir.EnginePath("plain.dat"), GENERIC_READ, OPEN_EXISTING);
+    ASSERT_NE(f, HFILE_ERROR);
+    char c = 0;
+    uint32_t n = 0;
+    EXPECT_TRUE(ReadFile(f, &c, 1, &n));
+    EXPECT_EQ(c, 'x');
+    CloseHandle(f);
+}
+
 TEST(FileApi, AttributesDeleteMoveAndFolders) {
     TempFolder dir;
     dir.WriteHostFile("f.txt", "x");
@@ -149,13 +199,28 @@ TEST(FileApi, DiskSpaceOfAFolder) {
 }
 
 TEST(GlobalMemory, BlocksKnowTheirSizeAndZeroOnRequest) {
-    auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, 100));
-    ASSERT_NE(p, nullptr);
-    EXPECT_EQ(GlobalSize(p), 100u);
-    for (int i = 0; i < 100; ++i) ASSERT_EQ(p[i], 0);
-    EXPECT_EQ(GlobalFree(p), nullptr);
+    // Small blocks come from the heap, large ones are mapped.
+    for (size_t size : {size_t{100}, size_t{3} << 20}) {
+        auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, size));
+        ASSERT_NE(p, nullptr) << size;
+        EXPECT_EQ(GlobalSize(p), size);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+        for (size_t i = 0; i < size; i += 997) ASSERT_EQ(p[i], 0) << size;
+        p[0] = p[size - 1] = 1;
+        EXPECT_EQ(GlobalFree(p), nullptr);
+    }
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
     EXPECT_EQ(GlobalSize(nullptr), 0u);
+}
+
+// A mapped block ends at an inaccessible page: a run past its end stops there.
+TEST(GlobalMemoryDeathTest, RunPastALargeBlockStopsAtItsEnd) {
+    const size_t size = (size_t{2} << 20) + 16;
+    auto* p = static_cast<volatile unsigned char*>(GlobalAlloc(GMEM_FIXED, size));
+    ASSERT_NE(p, nullptr);
+    p[size - 1] = 1;
+    EXPECT_DEATH(p[size] = 1, "");
+    GlobalFree(const_cast<unsigned char*>(p));
 }
 
 }  // namespace

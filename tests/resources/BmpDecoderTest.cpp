@@ -25,6 +25,7 @@ struct Target {
     bool askedPalette = false;
     int32_t width = 0, pitch = 0;
     Bytes pixels;
+    uint8_t fill = 0xEE;
     uint32_t palette[256] = {};
     static uint8_t* Request(int32_t w, int32_t h, int32_t depth, bool alpha, int32_t* pitchOut, uint32_t** paletteOut,
                             void* context) {
@@ -32,7 +33,7 @@ struct Target {
         ++t->requests;
         t->depth = depth, t->hasAlpha = alpha, t->askedPalette = paletteOut != nullptr, t->width = w;
         t->pitch = depth == 32 ? w * 4 : (w + 3) & ~3;
-        t->pixels.assign(static_cast<size_t>(t->pitch) * static_cast<size_t>(h), 0xEE);
+        t->pixels.assign(static_cast<size_t>(t->pitch) * static_cast<size_t>(h), t->fill);
         *pitchOut = t->pitch;
         if (paletteOut) *paletteOut = t->palette;
         return t->pixels.data();
@@ -242,10 +243,34 @@ TEST_P(BmpRle, Decodes) {
     }
     platform::GlobalFree(info);
     platform::GlobalFree(pixels);
-    Target t;
-    EXPECT_EQ(d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, true, nullptr, nullptr),
-              c.code == 0 ? 0 : c.code == 3 ? 3 : 2);
-    EXPECT_EQ(t.requests, c.code == 0 ? 1 : 0);
+    // Loading decodes into the target: the same indices, top row first, and
+    // the table's entries (0 past its end) for a 32-bit target. The streams
+    // write no index 0, so a 0 in the block is a skipped pixel: it keeps the
+    // target's zero.
+    const int loadCode = c.code == 0 ? 0 : c.code == 3 ? 3 : 2;
+    for (bool want8 : {true, false}) {
+        Target t;
+        t.fill = 0;
+        EXPECT_EQ(
+            d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, want8, nullptr, nullptr),
+            loadCode);
+        EXPECT_EQ(t.requests, c.code == 0 ? 1 : 0);
+        if (c.code != 0) continue;
+        const size_t blockPitch = c.rows.size() / static_cast<size_t>(c.height);
+        for (int y = 0; y < c.height; ++y) {
+            for (int x = 0; x < c.width; ++x) {
+                const uint8_t byte = c.rows[static_cast<size_t>(c.height - 1 - y) * blockPitch +
+                                            static_cast<size_t>(c.bits == 8 ? x : x / 2)];
+                const uint32_t index = c.bits == 8 ? byte : (x & 1) ? byte & 0x0F : byte >> 4;
+                const uint32_t entry = index == 0 || index >= s.table.size() ? 0 : s.table[index];
+                if (want8) {
+                    EXPECT_EQ(t.At8(x, y), index) << x << "," << y;
+                } else {
+                    EXPECT_EQ(t.At32(x, y), entry) << x << "," << y;
+                }
+            }
+        }
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -265,6 +290,34 @@ INSTANTIATE_TEST_SUITE_P(
         RleCase{"Rle8LinesPastBlock", 8, 4, 1, {0, 0, 0, 0, 1, 1, 0, 1}, 2, {}},
         RleCase{"Rle8TopDownRefused", 8, 4, -1, {4, 1, 0, 1}, 3, {}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Run-length files claim any size: a target that could never be made is
+// refused before anything is decoded or a target is asked for.
+TEST(BmpDecoder, RunLengthTargetOverTheImageCapIsRefusedFirst) {
+    struct Case {
+        const char* name;
+        int bits, width, height;
+        bool want8;
+        int code;
+    } cases[] = {
+        {"Rle4Over8BitCap", 4, 4194310, 256, true, 6},
+        {"Rle4Over32BitCap", 4, 4194310, 256, false, 6},
+        {"Rle8Over32BitCap", 8, 32768, 32767, false, 6},
+        {"Rle8BrokenStreamFirst", 8, 16, 2, true, 2},
+    };
+    for (const auto& c : cases) {
+        const BmpSpec s = Spec(c.bits, c.width, c.height, c.bits == 8 ? 1 : 2, c.bits == 8 ? 4 : 0);
+        const Bytes stream = c.code == 2 ? Bytes{4, 1, 0, 2, 0, 0} : Bytes{255, 0x12, 0, 0, 16, 0x34, 0, 1};
+        const Bytes file = BuildRleBmp(s, stream);
+        BmpDecoder d;
+        Target t;
+        EXPECT_EQ(
+            d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, c.want8, nullptr, nullptr),
+            c.code)
+            << c.name;
+        EXPECT_EQ(t.requests, 0) << c.name;
+    }
+}
 
 struct BadBmp {
     const char* name;

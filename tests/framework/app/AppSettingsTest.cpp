@@ -90,5 +90,52 @@ TEST(AppSettings, ShortAndTruncatedBlocks) {
     }
 }
 
+TEST(ReadAppInfo, ReadsVersionAndFiveTexts) {
+    // Lengths count the NUL; a text ends at its first NUL; a save-folder length of 0 means none.
+    const std::vector<uint8_t> file = {1, 2, 0xA, 5, 'G', 'a', 'm', 'e', 0, 4, 'T', 0, 'x', 0, 1, 0, 3, 'w', 'b', 0, 0};
+    ApplicationInfo info;
+    ASSERT_TRUE(ReadAppInfo(file.data(), file.size(), &info));
+    EXPECT_EQ(info.versionMajor, 1);
+    EXPECT_EQ(info.versionMinor, 2);
+    EXPECT_EQ(info.versionRevision, 0xA);
+    EXPECT_EQ(info.appName, "Game");
+    EXPECT_EQ(info.productTitle, "T");
+    EXPECT_EQ(info.rightsNotice, "");
+    EXPECT_EQ(info.webPage, "wb");
+    EXPECT_EQ(info.saveFolderName, "");
+    EXPECT_FALSE(info.hasSaveFolderName);
+}
+
+// A failure box shows the application name as its caption: a file cut short
+// must not leave a half-read name or version behind.
+TEST(ReadAppInfo, FileCutShortLeavesTheDefaults) {
+    const std::vector<uint8_t> whole = {3, 4, 5, 5, 'G', 'a', 'm', 'e', 0, 2, 'T', 0, 1, 0, 1, 0, 2, 'S', 0};
+    struct Case {
+        const char* name;
+        size_t size;
+    } cases[] = {
+        {"empty", 0},          {"inside the version", 2}, {"before the name", 3},         {"inside the name", 6},
+        {"after the name", 9}, {"after the title", 12},   {"inside the save folder", 18},
+    };
+    for (const auto& c : cases) {
+        ApplicationInfo info;
+        info.appName = "before";
+        info.saveFolderName = "kept?";
+        info.hasSaveFolderName = true;
+        EXPECT_FALSE(ReadAppInfo(whole.data(), c.size, &info)) << c.name;
+        const ApplicationInfo defaults;
+        EXPECT_EQ(info.appName, defaults.appName) << c.name;
+        EXPECT_EQ(info.productTitle, defaults.productTitle) << c.name;
+        EXPECT_EQ(info.rightsNotice, defaults.rightsNotice) << c.name;
+        EXPECT_EQ(info.webPage, defaults.webPage) << c.name;
+        EXPECT_EQ(info.saveFolderName, "") << c.name;
+        EXPECT_FALSE(info.hasSaveFolderName) << c.name;
+        EXPECT_EQ(info.versionMajor, 1) << c.name;
+    }
+    ApplicationInfo info;
+    ASSERT_TRUE(ReadAppInfo(whole.data(), whole.size(), &info));
+    EXPECT_EQ(info.saveFolderName, "S");
+}
+
 }  // namespace
 }  // namespace pmk

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
+#include "platform/core/Sync.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
@@ -218,30 +220,51 @@ TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
     EXPECT_EQ(app.terminated, std::vector<int>{0});
 }
 
+// Long application names too: the lock's file name must not outgrow the host's limit.
 TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
-    TestApp first(new FakeDisplay);
-    ASSERT_EQ(first.Initialize(), 0);
-    HWND firstWindow = first.MainWindow();
-    ASSERT_TRUE(IsWindow(firstWindow));
-    SetForegroundWindow(nullptr);
-    ShowWindow(firstWindow, SW_MINIMIZE);
-    {
-        TestApp second(new FakeDisplay);
-        second.name = first.name;
-        int windows = CountWindows();
-        EXPECT_EQ(second.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 3);
-        EXPECT_EQ(CountWindows(), windows);
-        EXPECT_TRUE(second.fake->opens.empty());
-        EXPECT_EQ(second.terminated, std::vector<int>{3});
+    testsupport::TempFolder locks;
+    SetMutexFolder(locks.Host().c_str());
+    for (size_t length : {size_t{0}, size_t{254}}) {
+        SCOPED_TRACE(length);
+        TestApp first(new FakeDisplay);
+        if (length) first.name.resize(length, 'n');
+        ASSERT_EQ(first.Initialize(), 0);
+        HWND firstWindow = first.MainWindow();
+        ASSERT_TRUE(IsWindow(firstWindow));
+        SetForegroundWindow(nullptr);
+        ShowWindow(firstWindow, SW_MINIMIZE);
+        {
+            TestApp second(new FakeDisplay);
+            second.name = first.name;
+            int windows = CountWindows();
+            EXPECT_EQ(second.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 3);
+            EXPECT_EQ(CountWindows(), windows);
+            EXPECT_TRUE(second.fake->opens.empty());
+            EXPECT_EQ(second.terminated, std::vector<int>{3});
+        }
+        EXPECT_EQ(GetForegroundWindow(), firstWindow);  // brought forward
+        EXPECT_FALSE(IsIconic(firstWindow));
+        first.Terminate(0);
+        UnregisterClassA(first.name.c_str(), nullptr);
+        // The lock and its file went with the first instance.
+        EXPECT_TRUE(std::filesystem::is_empty(locks.Host()));
+        TestApp third(new FakeDisplay);
+        third.name = first.name;
+        EXPECT_EQ(third.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
     }
-    EXPECT_EQ(GetForegroundWindow(), firstWindow);  // brought forward
-    EXPECT_FALSE(IsIconic(firstWindow));
-    first.Terminate(0);
-    UnregisterClassA(first.name.c_str(), nullptr);
-    // The lock went with the first instance.
-    TestApp third(new FakeDisplay);
-    third.name = first.name;
-    EXPECT_EQ(third.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    SetMutexFolder(nullptr);
+}
+
+// Without the lock a second copy could run on the same save folder.
+TEST_F(ApplicationTest, InstanceLockThatCannotBeMadeEndsWithOne) {
+    testsupport::TempFolder locks;
+    SetMutexFolder((locks.Host() + "/missing").c_str());
+    TestApp app(new FakeDisplay);
+    const int windows = CountWindows();
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 1);
+    EXPECT_EQ(CountWindows(), windows);
+    EXPECT_EQ(app.terminated, std::vector<int>{1});
+    SetMutexFolder(nullptr);
 }
 
 TEST_F(ApplicationTest, WorkerModeEndsThroughWorkerFinishedAndCloseOnlyStops) {

@@ -1,0 +1,47 @@
+#pragma once
+// The one way files are written for the player (saves, settings, logs of read
+// text, pictures, copies): into a fresh temp file beside the target, flushed,
+// renamed over the target, then the folder synced. A failure or a crash at
+// any point leaves the old file or the new one, never a mix.
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+namespace platform {
+
+class AtomicFile {
+public:
+    AtomicFile() = default;
+    ~AtomicFile();  // an uncommitted write is abandoned
+    AtomicFile(const AtomicFile&) = delete;
+    AtomicFile& operator=(const AtomicFile&) = delete;
+
+    // Starts a write of the engine path target. A folder, a read-only file or
+    // a temp file that cannot be made fails; failures set GetFileError().
+    // hostMode: permission bits of the new file (-1: the old file's, else 0644).
+    bool Begin(const char* target, int hostMode = -1);
+    // Appends bytes; after a failure every further call fails and Commit refuses.
+    bool Write(const void* data, size_t size);
+    // Flushes and puts the new file in place (over an old one only with
+    // replace; otherwise an existing target fails with ERROR_FILE_EXISTS).
+    bool Commit(bool replace = true);
+    // Drops the temp file; the target stays as it was.
+    void Abandon();
+
+    // The temp file's host descriptor between Begin and Commit, -1 otherwise;
+    // for platform code that sets host attributes on the new file.
+    int HostDescriptor() const { return fd_; }
+
+private:
+    bool Fail(int error);
+
+    int fd_ = -1;
+    uint32_t error_ = 0;  // the first failure of this write
+    std::string target_;  // host paths
+    std::string temp_;
+};
+
+// Writes size bytes as the whole new content of target through AtomicFile.
+bool WriteFileAtomically(const char* target, const void* data, size_t size);
+
+}  // namespace platform
