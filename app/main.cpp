@@ -94,9 +94,7 @@ private:
         std::string engine;
         if (!platform::HostToEnginePath(resolved, &engine)) return false;
         if (pmk::SetBaseDirectory(engine.c_str()) != 0) return false;
-        const size_t n = strnlen(pmk::gBaseDirectory, sizeof ownBaseFolder - 1);
-        std::memcpy(ownBaseFolder, pmk::gBaseDirectory, n);
-        ownBaseFolder[n] = '\0';
+        SetOwnBaseFolder(pmk::gBaseDirectory);
         return true;
     }
 

@@ -34,8 +34,7 @@ Application::Application(std::unique_ptr<DisplayInterface> display)
     gImageLoaderManager = &imageLoaderManager;
     gApplication = this;
     InitModuleDirectory(nullptr);
-    std::memcpy(ownBaseFolder, gBaseDirectory, sizeof ownBaseFolder);
-    ownBaseFolder[sizeof ownBaseFolder - 1] = '\0';
+    SetOwnBaseFolder(gBaseDirectory);
 }
 
 Application::~Application() {
@@ -44,6 +43,12 @@ Application::~Application() {
     if (gFileManager == &fileManager) PublishFileManager(nullptr);
     if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
     if (gApplication == this) gApplication = nullptr;
+}
+
+void Application::SetOwnBaseFolder(const char* folder) {
+    const size_t n = strnlen(folder, sizeof ownBaseFolder_ - 1);
+    std::memcpy(ownBaseFolder_, folder, n);
+    ownBaseFolder_[n] = '\0';
 }
 
 std::string Application::Format(const char* pattern, int value) {
@@ -97,7 +102,7 @@ int Application::Initialize() {
 
     if (!windowSettings.AllowCdStart()) {
         // Every host folder is one drive here, so the folder itself is asked, not its root.
-        if (GetDriveTypeA(ownBaseFolder) == DRIVE_CDROM) {
+        if (GetDriveTypeA(ownBaseFolder_) == DRIVE_CDROM) {
             ShowMessage(appmsg::kStartFromHardDisk, 1, GetDesktopWindow());
             return 2;
         }
@@ -117,8 +122,8 @@ int Application::Initialize() {
             return 3;
         }
         // Without the lock a second copy could run on the same save folder.
-        instanceMutex = CreateMutexA(nullptr, true, name.c_str());
-        if (!instanceMutex) return 1;
+        instanceMutex_ = CreateMutexA(nullptr, true, name.c_str());
+        if (!instanceMutex_) return 1;
     }
 
     RegisterHandlers();
@@ -145,7 +150,7 @@ int Application::Initialize() {
             ShowMessage(appmsg::kLogCreateFailed, 4, GetDesktopWindow());
             return 6;
         }
-        logWritten = true;
+        logWritten_ = true;
     }
 
     RestrictCpuFeatures(engineSettings.AllowCmov(), engineSettings.AllowMmx(), engineSettings.AllowSse(),
@@ -153,7 +158,7 @@ int Application::Initialize() {
 
     const int width = windowSettings.Width();
     const int height = windowSettings.Height();
-    if (display_->BuildDeviceList(&monitorList, width, height, useDirectDrawForDeviceList) != 0) {
+    if (display_->BuildDeviceList(&monitorList, width, height, useDirectDrawForDeviceList_) != 0) {
         if (windowSettings.ScreenModesOffered() == 1) {
             ShowMessage(appmsg::kNoDisplayDevice, 4, GetDesktopWindow());
             return 5;
@@ -161,7 +166,7 @@ int Application::Initialize() {
         ShowMessage(appmsg::kDisplayDeviceWindowOnly, 1, GetDesktopWindow());
         windowSettings.SetScreenModesOffered(0);
         screenState.SetMode(2);
-        screenModeFlags &= ~0x04;
+        screenModeFlags_ &= ~0x04;
     }
 
     if (engineSettings.ScreenCanvas() != 0) {
@@ -204,7 +209,7 @@ int Application::Initialize() {
     int r = SwitchScreenMode(mode, depth, 2);
     if (r != 0) {
         if (windowSettings.ScreenModesOffered() != 1 && display_->State().hasDevice) {
-            fatalErrorCode = 2;
+            fatalErrorCode_ = 2;
             screenState.SetMode(0);
             r = SwitchScreenMode(0, GetDesktopBitsPerPixel(), 1);
         }
@@ -243,12 +248,12 @@ int Application::CreateMainWindow() {
     d.title = appInfo.appName.c_str();
     d.className = appInfo.appName.c_str();
     if (d.menuId != 0) {
-        menuBarHeight = GetSystemMetrics(SM_CYMENU);
+        menuBarHeight_ = GetSystemMetrics(SM_CYMENU);
         if (windowSettings.FullScreenMenuKind() == 1) {
-            menuBarHeight += GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
+            menuBarHeight_ += GetSystemMetrics(SM_CYCAPTION) + 2 * GetSystemMetrics(SM_CYDLGFRAME);
         }
     }
-    if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags & 0x04))) d.style &= ~WS_MAXIMIZEBOX;
+    if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags_ & 0x04))) d.style &= ~WS_MAXIMIZEBOX;
     if (mainHost.Create(GetInstance(), d, nullptr, true, true) != 0) {
         ShowMessage(appmsg::kWindowFailed, 4, GetDesktopWindow());
         return 11;
@@ -258,30 +263,30 @@ int Application::CreateMainWindow() {
 
 void Application::SetPowerSettings() {
     if (engineSettings.ScreenSaverOff()) {
-        SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &savedScreenSaver, 0);
-        if (savedScreenSaver) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 0, nullptr, 0);
+        SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &savedScreenSaver_, 0);
+        if (savedScreenSaver_) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 0, nullptr, 0);
     }
     if (engineSettings.PowerSavingOff()) {
-        SystemParametersInfoA(SPI_GETLOWPOWERACTIVE, 0, &savedLowPower, 0);
-        SystemParametersInfoA(SPI_GETPOWEROFFACTIVE, 0, &savedPowerOff, 0);
-        if (savedLowPower) SystemParametersInfoA(SPI_SETLOWPOWERACTIVE, 0, nullptr, 0);
-        if (savedPowerOff) SystemParametersInfoA(SPI_SETPOWEROFFACTIVE, 0, nullptr, 0);
+        SystemParametersInfoA(SPI_GETLOWPOWERACTIVE, 0, &savedLowPower_, 0);
+        SystemParametersInfoA(SPI_GETPOWEROFFACTIVE, 0, &savedPowerOff_, 0);
+        if (savedLowPower_) SystemParametersInfoA(SPI_SETLOWPOWERACTIVE, 0, nullptr, 0);
+        if (savedPowerOff_) SystemParametersInfoA(SPI_SETPOWEROFFACTIVE, 0, nullptr, 0);
     }
     if (engineSettings.KeepAwake()) {
-        savedExecutionState = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
-        executionStateKept = true;
+        savedExecutionState_ = SetThreadExecutionState(ES_CONTINUOUS | ES_SYSTEM_REQUIRED);
+        executionStateKept_ = true;
     }
 }
 
 void Application::RestorePowerSettings() {
-    if (savedScreenSaver) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
-    if (savedLowPower) SystemParametersInfoA(SPI_SETLOWPOWERACTIVE, 1, nullptr, 0);
-    if (savedPowerOff) SystemParametersInfoA(SPI_SETPOWEROFFACTIVE, 1, nullptr, 0);
-    if (executionStateKept) {
-        SetThreadExecutionState(savedExecutionState);
-        executionStateKept = false;
+    if (savedScreenSaver_) SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
+    if (savedLowPower_) SystemParametersInfoA(SPI_SETLOWPOWERACTIVE, 1, nullptr, 0);
+    if (savedPowerOff_) SystemParametersInfoA(SPI_SETPOWEROFFACTIVE, 1, nullptr, 0);
+    if (executionStateKept_) {
+        SetThreadExecutionState(savedExecutionState_);
+        executionStateKept_ = false;
     }
-    savedScreenSaver = savedLowPower = savedPowerOff = 0;
+    savedScreenSaver_ = savedLowPower_ = savedPowerOff_ = 0;
 }
 
 void Application::Terminate(int code) {
@@ -299,13 +304,13 @@ void Application::Terminate(int code) {
     menuHost.Destroy();
     mainHost.Destroy();
     keyboardHook.Remove();
-    if (instanceMutex) {
-        ReleaseMutex(instanceMutex);
-        CloseHandle(instanceMutex);
-        instanceMutex = nullptr;
+    if (instanceMutex_) {
+        ReleaseMutex(instanceMutex_);
+        CloseHandle(instanceMutex_);
+        instanceMutex_ = nullptr;
     }
     OnTerminated(code);
-    if (fatalErrorCode != 0) ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode).c_str(), 4, GetDesktopWindow());
+    if (fatalErrorCode_ != 0) ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());
 }
 
 void Application::WorkerMain() {
@@ -326,7 +331,7 @@ int Application::MainLoopStep() {
 int Application::WaitModal(HWND* owner) {
     if (SingleThreadMode()) return 0;
     if (workerThread.GetThreadId() == GetCurrentThreadId()) return 1;
-    modalWait = true;
+    modalWait_ = true;
     if (owner && *owner) EnableWindow(*owner, false);
     for (;;) {
         Sleep(10);
@@ -335,13 +340,13 @@ int Application::WaitModal(HWND* owner) {
             return -1;
         }
         if (!workerThread.ShouldContinue()) return -2;
-        if (!modalWait) return 0;
+        if (!modalWait_) return 0;
     }
 }
 
 int Application::EndWaitModal(HWND* owner) {
     if (owner && *owner) EnableWindow(*owner, true);
-    modalWait = false;
+    modalWait_ = false;
     return 0;
 }
 

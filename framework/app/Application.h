@@ -120,7 +120,7 @@ public:
     virtual int OnHideFullScreenMenuRequest(WindowMessage& m);
     virtual int OnImeEnableRequest(WindowMessage& m);
     virtual int OnWorkerFinished(WindowMessage& m);
-    virtual void SetImeEnabled(bool enabled) { imeEnabled = enabled; }
+    virtual void SetImeEnabled(bool enabled) { imeEnabled_ = enabled; }
 
     // Screen modes.
     void CheckDisplayFit(bool* highColour, bool* fits);
@@ -151,16 +151,16 @@ public:
     // What the system-key hook reads.
     bool IsNtPlatform() const override { return true; }
     bool IsFullScreen() const override { return screenState.Mode() == 1; }
-    uint8_t GetSystemKeyMode() const override { return screenModeFlags & 0x03; }
+    uint8_t GetSystemKeyMode() const override { return screenModeFlags_ & 0x03; }
     bool HasFullScreenMenuCondition() const override { return windowSettings.FullScreenMenuKind() == 1; }
-    bool IsFullScreenMenuShown() const override { return fullScreenMenuShown; }
-    bool IsModalUiUp() const override { return modal; }
+    bool IsFullScreenMenuShown() const override { return fullScreenMenuShown_; }
+    bool IsModalUiUp() const override { return modal_; }
     platform::HINSTANCE GetInstance() const override { return MessageLoopApp::GetInstance(); }
 
     // What the logical mouse position reads.
-    bool IsActive() const override { return appActive; }
-    bool InMenuOrModal() const override { return menuLoop || modal; }
-    bool IsModal() const override { return modal; }
+    bool IsActive() const override { return appActive_; }
+    bool InMenuOrModal() const override { return menuLoop_ || modal_; }
+    bool IsModal() const override { return modal_; }
     bool IsIconic() const override;
     uint8_t GetScreenMode() const override { return screenState.Mode(); }
     uint16_t GetLogicalWidth() const override { return windowSettings.Width(); }
@@ -168,8 +168,8 @@ public:
     uint32_t GetMenuResourceId() const override { return windowSettings.MenuId(); }
     uint8_t GetFullScreenMenuKind() const override { return windowSettings.FullScreenMenuKind(); }
     uint16_t GetMenuShowDelay() const override { return screenState.MenuShowDelay(); }
-    int32_t GetMenuBarHeight() const override { return menuBarHeight; }
-    void SetFullScreenMenuShown(bool shown) override { fullScreenMenuShown = shown; }
+    int32_t GetMenuBarHeight() const override { return menuBarHeight_; }
+    void SetFullScreenMenuShown(bool shown) override { fullScreenMenuShown_ = shown; }
     PictureGeometry GetPictureGeometry() const override;
     uint8_t GetDisplayDriverKind() const override { return display_->State().driverKind; }
     void BeginGdiAccess() override { display_->BeginGdiAccess(); }
@@ -215,40 +215,87 @@ public:
     LogicalMousePosition mouseTracker{this};
 
     // Run-time state.
-    platform::HANDLE instanceMutex = nullptr;
-    char ownBaseFolder[260] = {};
-    std::atomic<bool> appActive{false};  // the game thread reads these three
-    bool pendingSwitch = false;
-    bool switchingMode = false;
-    uint8_t fullScreenLeft = 0;  // 1 or 2 after the display mode was given back on deactivation
-    std::atomic<bool> running{true};
-    bool moving = false;
-    std::atomic<bool> modalWait{false};  // ended from either thread
-    int32_t savedScreenSaver = 0;
-    int32_t savedLowPower = 0;
-    int32_t savedPowerOff = 0;
-    uint32_t savedExecutionState = 0;
-    bool executionStateKept = false;
-    int32_t menuBarHeight = 0;
-    // The game thread reads these two every frame for the mouse position.
-    std::atomic<bool> menuLoop{false};
-    std::atomic<bool> modal{false};
-    bool modalFromBox = false;
-    bool saverOffByModal = false;
-    uint32_t lastMenuExitTick = 0;
-    bool windowFits = false;
-    bool useDirectDrawForDeviceList = true;
-    bool fullScreenTopmost = true;
-    platform::HMENU menuBar = nullptr;
-    bool fullScreenPaintOption = false;
-    bool imeEnabled = true;
-    bool imeStatusShown = true;
-    uint8_t screenModeFlags = 0x05;  // bits 0/1 system keys pass, bit 2 maximise box may stay, bit 3 switched
-    std::atomic<uint8_t> fatalErrorCode{0};
-    bool logWritten = false;
-    std::atomic<bool> fullScreenMenuShown{false};  // shown by the cursor resting on the top row; set by the game thread
+    bool InMenuLoop() const { return menuLoop_; }
+    // Cleared while a modal interface is up in single-thread mode and while a box is asked for.
+    bool IsRunning() const { return running_; }
+    bool InModalWait() const { return modalWait_; }
+    // 1 or 2 after the display mode was given back on deactivation.
+    uint8_t FullScreenLeft() const { return fullScreenLeft_; }
+    uint32_t LastMenuExitTick() const { return lastMenuExitTick_; }
+    bool IsSwitchingMode() const { return switchingMode_; }
+    bool ImeEnabled() const { return imeEnabled_; }
+    bool ImeStatusShown() const { return imeStatusShown_; }
+    bool WindowFits() const { return windowFits_; }
+    bool LogWritten() const { return logWritten_; }
+    const char* OwnBaseFolder() const { return ownBaseFolder_; }
+    // Non-zero ends the game loops and is shown by Terminate; the game layer may clear it.
+    uint8_t FatalErrorCode() const { return fatalErrorCode_; }
+    void ClearFatalError() { fatalErrorCode_ = 0; }
+
+    // Set by the game layer: before Initialize, or before it asks for a switch.
+    bool PendingSwitch() const { return pendingSwitch_; }
+    void SetPendingSwitch(bool pending) { pendingSwitch_ = pending; }
+    platform::HMENU MenuBar() const { return menuBar_; }
+    void SetMenuBar(platform::HMENU bar) { menuBar_ = bar; }
+    void SetFullScreenPaintOption(bool on) { fullScreenPaintOption_ = on; }
+    void SetFullScreenTopmost(bool on) { fullScreenTopmost_ = on; }
+    void SetUseDirectDrawForDeviceList(bool on) { useDirectDrawForDeviceList_ = on; }
+    // Bits 0/1 system keys pass, bit 2 the maximise box may stay, bit 3 set by every switch.
+    // The game layer sets them before Initialize; then only start-up and the switch change them.
+    uint8_t ScreenModeFlags() const { return screenModeFlags_; }
+    void SetScreenModeFlags(uint8_t flags) { screenModeFlags_ = flags; }
+
+protected:
+    // For handler overrides, on the window thread.
+    void SetAppActive(bool active) { appActive_ = active; }
+    void SetLastMenuExitTick(uint32_t tick) { lastMenuExitTick_ = tick; }
+    // Before Initialize: the folder the CD-ROM check asks about.
+    void SetOwnBaseFolder(const char* folder);
 
 private:
+    // Start-up and shutdown, on the window thread before the worker starts or after it ended.
+    platform::HANDLE instanceMutex_ = nullptr;
+    char ownBaseFolder_[260] = {};
+    bool logWritten_ = false;
+    bool windowFits_ = false;
+    int32_t menuBarHeight_ = 0;
+    int32_t savedScreenSaver_ = 0;
+    int32_t savedLowPower_ = 0;
+    int32_t savedPowerOff_ = 0;
+    uint32_t savedExecutionState_ = 0;
+    bool executionStateKept_ = false;
+
+    // The game layer's options (see the setters).
+    bool pendingSwitch_ = false;
+    platform::HMENU menuBar_ = nullptr;
+    bool fullScreenPaintOption_ = false;
+    bool fullScreenTopmost_ = true;
+    bool useDirectDrawForDeviceList_ = true;
+    uint8_t screenModeFlags_ = 0x05;
+
+    // The window thread: its message handlers and the screen-mode switch, which runs there.
+    std::atomic<bool> appActive_{false};
+    std::atomic<bool> menuLoop_{false};
+    uint8_t fullScreenLeft_ = 0;
+    uint32_t lastMenuExitTick_ = 0;
+    bool moving_ = false;
+    bool switchingMode_ = false;
+    bool imeEnabled_ = true;
+    bool imeStatusShown_ = true;
+
+    // Whichever thread opens a modal interface (a box, or the window thread's menu loop) and closes it.
+    std::atomic<bool> modal_{false};
+    std::atomic<bool> running_{true};
+    bool modalFromBox_ = false;
+    bool saverOffByModal_ = false;
+
+    // Set by WaitModal on the window thread, ended by EndWaitModal from either thread.
+    std::atomic<bool> modalWait_{false};
+    // Set by start-up and the window thread's handlers, cleared by the game layer.
+    std::atomic<uint8_t> fatalErrorCode_{0};
+    // Set by the game thread's mouse step; the keyboard hook reads it on the window thread.
+    std::atomic<bool> fullScreenMenuShown_{false};
+
     void RegisterHandlers();
     int CreateMainWindow();
     void SetPowerSettings();

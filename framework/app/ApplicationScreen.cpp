@@ -23,7 +23,7 @@ void Application::CheckDisplayFit(bool* highColour, bool* fits) {
     mainHost.ComputeWindowRect(&r, windowSettings.Width(), windowSettings.Height(), windowSettings.Style(),
                                windowSettings.ExStyle(), windowSettings.MenuId() != 0, false, 0, 0);
     bool f = monitorList.FindBySize(r.right - r.left, r.bottom - r.top) != nullptr;
-    windowFits = f;
+    windowFits_ = f;
     if (highColour) *highColour = hc;
     if (fits) *fits = f;
 }
@@ -48,7 +48,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
     HWND w = MainWindow();
     MousePoint remembered = mouseTracker.GetPosition();
     OnScreenModeChanging();
-    switchingMode = true;
+    switchingMode_ = true;
     if (display_->State().currentMode == 2) {
         RECT wr{};
         GetWindowRect(w, &wr);
@@ -58,7 +58,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
     screenState.SetMode(static_cast<uint8_t>(mode));
     auto fail = [&](int code) {
         screenState.SetMode(static_cast<uint8_t>(oldMode));
-        switchingMode = false;
+        switchingMode_ = false;
         return code > 0 ? code + 1 : code;
     };
     const bool triple = engineSettings.TripleBuffer() != 0;
@@ -77,14 +77,14 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
         ShowWindow(w, SW_SHOW);
         const DisplayRect& fr = display_->State().fullScreenWindow;
         MoveWindow(w, fr.left, fr.top, fr.width, fr.height, true);
-        SetWindowPos(w, fullScreenTopmost ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        if (fullScreenPaintOption && display_->State().hardware) {
+        SetWindowPos(w, fullScreenTopmost_ ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
+        if (fullScreenPaintOption_ && display_->State().hardware) {
             if (HWND child = GetWindow(w, GW_CHILD)) InvalidateRect(child, nullptr, false);
         }
         mainHost.fullScreen = true;
         OnEnteredFullScreen();
         keyboardHook.Install();
-        imeStatusShown = false;
+        imeStatusShown_ = false;
     } else {
         int r = display_->Open(w, true, triple, zbuffer);
         if (r != 0) return fail(r);
@@ -96,11 +96,11 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
                     SetMenu(menuHost.GetHwnd(), nullptr);
                     menuHost.Destroy();
                 }
-                SetMenu(w, menuBar);
+                SetMenu(w, menuBar_);
             }
             GetSystemMenu(w, true);
             uint32_t style = windowSettings.Style();
-            if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags & 0x04))) style &= ~WS_MAXIMIZEBOX;
+            if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags_ & 0x04))) style &= ~WS_MAXIMIZEBOX;
             SetWindowLongPtrA(w, GWL_STYLE, style | WS_VISIBLE);
             SetWindowLongPtrA(w, GWL_EXSTYLE, windowSettings.ExStyle());
             SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
@@ -114,18 +114,18 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
             InvalidateRect(GetDesktopWindow(), nullptr, true);
             mainHost.fullScreen = false;
             OnEnteredWindowed();
-            imeStatusShown = true;
+            imeStatusShown_ = true;
         }
     }
     if (mode != 1) keyboardHook.Remove();
     SetForegroundWindow(w);
-    screenModeFlags |= 0x08;
+    screenModeFlags_ |= 0x08;
     uint8_t now = display_->State().currentMode;
     screenState.SetMode(now);
     screenState.SetFullScreenDepth(now == 1 ? static_cast<uint8_t>(depth) : 3);
     if (screenState.KeepCursor()) PlaceCursorAfterSwitch(remembered);
-    switchingMode = false;
-    pendingSwitch = false;
+    switchingMode_ = false;
+    pendingSwitch_ = false;
     return 0;
 }
 
@@ -179,11 +179,11 @@ int Application::ShowFullScreenMenu() {
     uint8_t kind = windowSettings.FullScreenMenuKind();
     if (kind == 1) d.clientWidth -= 2 * GetSystemMetrics(SM_CXDLGFRAME);
     if (kind == 2) d.style = (d.style & ~WS_CAPTION) | WS_POPUP;
-    if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags & 0x04))) d.style &= ~WS_MAXIMIZEBOX;
+    if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags_ & 0x04))) d.style &= ~WS_MAXIMIZEBOX;
     if (menuHost.Create(GetInstance(), d, MainWindow(), false, !gMenuClassRegistered) != 0) return 2;
     gMenuClassRegistered = true;
     HWND mw = menuHost.GetHwnd();
-    SetMenu(mw, menuBar);
+    SetMenu(mw, menuBar_);
     if (kind != 2) {
         DeleteMenu(GetSystemMenu(mw, false), SC_MOVE, MF_BYCOMMAND);
         SetWindowLongPtrA(mw, GWL_STYLE, GetWindowLongPtrA(mw, GWL_STYLE) | WS_MAXIMIZE);

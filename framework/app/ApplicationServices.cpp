@@ -49,19 +49,19 @@ bool Application::AskOkCancel(const char* text, uint8_t iconKind, HWND owner, co
 uint8_t Application::RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) {
     if (!mainHost.IsAlive()) return 0;
     MessageBoxRequest r{kind, text, caption, iconKind, 1};
-    running = false;
+    running_ = false;
     OnModalBegin();
     SendToMainWindow(kMsgMessageBox, reinterpret_cast<WPARAM>(&r), 0);
-    running = true;
+    running_ = true;
     OnModalEnd();
     return r.answer;
 }
 
 void Application::BeginModal() {
-    modalFromBox = true;
-    modal = true;
+    modalFromBox_ = true;
+    modal_ = true;
     if (SingleThreadMode()) {
-        running = false;
+        running_ = false;
         OnModalBegin();
     }
     if (mainHost.IsAlive()) SendToMainWindow(kMsgShowCursor, 1, 0);
@@ -79,11 +79,11 @@ void Application::EndModal() {
     MouseDevice* mouse = inputManager.GetMouse();
     if (mouse && !mouse->SystemCursorWish() && mainHost.IsAlive()) SendToMainWindow(kMsgShowCursor, 0, 0);
     if (SingleThreadMode()) {
-        running = true;
+        running_ = true;
         OnModalEnd();
     }
-    modal = false;
-    modalFromBox = false;
+    modal_ = false;
+    modalFromBox_ = false;
 }
 
 void Application::DisableScreenSaver() {
@@ -91,14 +91,14 @@ void Application::DisableScreenSaver() {
     int32_t active = 0;
     SystemParametersInfoA(SPI_GETSCREENSAVEACTIVE, 0, &active, 0);
     if (active) {
-        saverOffByModal = true;
+        saverOffByModal_ = true;
         SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 0, nullptr, 0);
     }
 }
 
 void Application::RestoreScreenSaver() {
-    if (!saverOffByModal) return;
-    saverOffByModal = false;
+    if (!saverOffByModal_) return;
+    saverOffByModal_ = false;
     SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, 1, nullptr, 0);
 }
 

@@ -75,7 +75,7 @@ void Application::RegisterHandlers() {
 
 bool Application::PreTranslateMessage(MSG msg) {
     if (msg.message == WM_SYSKEYUP && msg.wParam == VK_F10) return true;
-    if ((screenModeFlags & 0x03) == 0) {
+    if ((screenModeFlags_ & 0x03) == 0) {
         if (msg.message == WM_SYSKEYUP) return true;
         if (msg.message == WM_SYSKEYDOWN && msg.wParam != VK_MENU && msg.wParam != VK_F4 && msg.wParam != VK_F10) {
             return true;
@@ -86,26 +86,26 @@ bool Application::PreTranslateMessage(MSG msg) {
 }
 
 int Application::OnActivateApp(WindowMessage& m) {
-    appActive = m.wParam != 0;
+    appActive_ = m.wParam != 0;
     const DisplayState& ds = display_->State();
-    if (ds.currentMode != 1 && fullScreenLeft == 0) {
-        if (appActive) {
+    if (ds.currentMode != 1 && fullScreenLeft_ == 0) {
+        if (appActive_) {
             OnWindowActivated();
         } else {
             OnWindowDeactivated();
         }
         return 0;
     }
-    if (appActive) {
+    if (appActive_) {
         {
             LockGuard guard(displayLock);
-            if (fullScreenLeft == 1 || fullScreenLeft == 2) {
-                int w = fullScreenLeft == 1 ? ds.fullModeWidth : ds.scaledWidth;
-                int h = fullScreenLeft == 1 ? ds.fullModeHeight : ds.scaledHeight;
-                if (display_->SetFullscreenMode(MainWindow(), w, h, ds.modeDepth, ds.refresh) != 0) fatalErrorCode = 2;
-                fullScreenLeft = 0;
+            if (fullScreenLeft_ == 1 || fullScreenLeft_ == 2) {
+                int w = fullScreenLeft_ == 1 ? ds.fullModeWidth : ds.scaledWidth;
+                int h = fullScreenLeft_ == 1 ? ds.fullModeHeight : ds.scaledHeight;
+                if (display_->SetFullscreenMode(MainWindow(), w, h, ds.modeDepth, ds.refresh) != 0) fatalErrorCode_ = 2;
+                fullScreenLeft_ = 0;
             }
-            if (display_->RestoreLostSurfaces() > 1) fatalErrorCode = 1;
+            if (display_->RestoreLostSurfaces() > 1) fatalErrorCode_ = 1;
         }
         if (menuHost.IsAlive() && windowSettings.FullScreenMenuKind() != 2) {
             SetWindowLongPtrA(menuHost.GetHwnd(), GWL_STYLE,
@@ -114,7 +114,7 @@ int Application::OnActivateApp(WindowMessage& m) {
         OnFullScreenActivated();
         return 0;
     }
-    if (menuLoop) {
+    if (menuLoop_) {
         WindowMessage exit{&mainHost, WM_EXITMENULOOP, 0, 0, 0};
         OnExitMenuLoop(exit);
     }
@@ -128,7 +128,7 @@ int Application::OnActivateApp(WindowMessage& m) {
         {
             LockGuard guard(displayLock);
             display_->RestoreWindowedMode(false);
-            fullScreenLeft = ds.scaledInUse ? 2 : 1;
+            fullScreenLeft_ = ds.scaledInUse ? 2 : 1;
         }
         ShowWindow(MainWindow(), SW_MINIMIZE);
     }
@@ -151,21 +151,21 @@ int Application::OnDisplayChange(WindowMessage& m) {
     monitorList.Enumerate();
     if (!SingleThreadMode() && display_->State().primarySurface) {
         LockGuard guard(displayLock);
-        if (display_->RestoreLostSurfaces() != 0) fatalErrorCode = 1;
+        if (display_->RestoreLostSurfaces() != 0) fatalErrorCode_ = 1;
     }
     return 0;
 }
 
 int Application::OnPaint(WindowMessage& m) {
     const DisplayState& ds = display_->State();
-    bool consider = ds.presentationDevice || moving || (!running && !switchingMode) ||
-                    (!appActive && screenState.GameByte13() && (running || switchingMode)) || modalWait;
+    bool consider = ds.presentationDevice || moving_ || (!running_ && !switchingMode_) ||
+                    (!appActive_ && screenState.GameByte13() && (running_ || switchingMode_)) || modalWait_;
     if (consider) {
-        bool skip = screenState.Mode() == 1 && fullScreenPaintOption &&
+        bool skip = screenState.Mode() == 1 && fullScreenPaintOption_ &&
                     (!ds.presentationDevice || ds.hardwarePresentation);
         if (!skip) display_->Repaint();
     }
-    if (fullScreenPaintOption && ds.hardware) {
+    if (fullScreenPaintOption_ && ds.hardware) {
         if (HWND child = GetWindow(MainWindow(), GW_CHILD)) InvalidateRect(child, nullptr, false);
     }
     return 0;
@@ -189,14 +189,14 @@ int Application::OnKeyDown(WindowMessage& m) {
 int Application::OnSysKeyUp(WindowMessage& m) {
     inputManager.OnKeyUp(static_cast<uint32_t>(m.wParam), m.lParam);
     if (screenState.Mode() != 1) return 1;
-    if ((screenModeFlags & 0x03) == 0) return 0;
+    if ((screenModeFlags_ & 0x03) == 0) return 0;
     if (m.wParam != VK_MENU && m.wParam != VK_F10) return 1;
-    if (windowSettings.MenuId() == 0 || windowSettings.FullScreenMenuKind() == 0 || modal || !appActive ||
-        NowMs() - lastMenuExitTick <= 250) {
+    if (windowSettings.MenuId() == 0 || windowSettings.FullScreenMenuKind() == 0 || modal_ || !appActive_ ||
+        NowMs() - lastMenuExitTick_ <= 250) {
         return 0;
     }
-    menuLoop = true;
-    modal = true;
+    menuLoop_ = true;
+    modal_ = true;
     if (display_->FullScreenModeSet()) display_->BeginGdiAccess();
     ShowFullScreenMenu();
     menuHost.Send(WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -215,10 +215,10 @@ int Application::OnSetCursor(WindowMessage& m) {
 }
 
 int Application::OnEnterMenuLoop(WindowMessage& m) {
-    if (screenState.Mode() == 1 && !menuLoop) return 0;
-    modal = true;
+    if (screenState.Mode() == 1 && !menuLoop_) return 0;
+    modal_ = true;
     if (SingleThreadMode()) {
-        running = false;
+        running_ = false;
         OnModalBegin();
     }
     if (MouseDevice* mouse = inputManager.GetMouse()) {
@@ -229,7 +229,7 @@ int Application::OnEnterMenuLoop(WindowMessage& m) {
     }
     // A menu opened from the keyboard in full screen: the cursor jumps onto the menu bar when it
     // was over the picture, so the user finds it there.
-    if (screenState.KeepCursor() && screenState.Mode() == 1 && menuLoop && windowSettings.MenuId() != 0 &&
+    if (screenState.KeepCursor() && screenState.Mode() == 1 && menuLoop_ && windowSettings.MenuId() != 0 &&
         windowSettings.FullScreenMenuKind() != 0) {
         const DisplayState& ds = display_->State();
         int x = 0, y = 0;
@@ -242,7 +242,7 @@ int Application::OnEnterMenuLoop(WindowMessage& m) {
         int cy = y - origin.y;
         if (cx >= 0 && cy >= 0 && cx < width && cy < height) {
             SetCursorPos(ds.fullScreenWindow.left + 28,
-                         ds.fullScreenWindow.top + menuBarHeight - GetSystemMetrics(SM_CYMENU) + 1);
+                         ds.fullScreenWindow.top + menuBarHeight_ - GetSystemMetrics(SM_CYMENU) + 1);
         }
     }
     return 0;
@@ -252,28 +252,28 @@ int Application::OnExitMenuLoop(WindowMessage& m) {
     if (screenState.Mode() == 1) {
         MouseDevice* mouse = inputManager.GetMouse();
         if (mouse && !mouse->SystemCursorWish()) mouse->ShowSystemCursor(false);
-        if (menuLoop) {
-            menuLoop = false;
+        if (menuLoop_) {
+            menuLoop_ = false;
             mainHost.Send(kMsgHideFullScreenMenu, 0, 0);
             if (display_->FullScreenModeSet()) display_->EndGdiAccess();
-            lastMenuExitTick = NowMs();
+            lastMenuExitTick_ = NowMs();
         }
     }
     if (SingleThreadMode()) {
-        running = true;
+        running_ = true;
         OnModalEnd();
     }
-    if (!modalFromBox) modal = false;
+    if (!modalFromBox_) modal_ = false;
     return 0;
 }
 
 int Application::OnEnterSizeMove(WindowMessage&) {
-    moving = true;
+    moving_ = true;
     return 0;
 }
 
 int Application::OnExitSizeMove(WindowMessage&) {
-    moving = false;
+    moving_ = false;
     return 0;
 }
 

@@ -68,6 +68,7 @@ public:
 private:
     bool OnButton(int button, bool down);
 
+    // Atomic, one flag on its own: the window thread's activation, read by every poll.
     std::atomic<bool> active_{false};
     bool joysticksEnabled_ = true;
     std::unique_ptr<DirectInputHolder> directInput_;

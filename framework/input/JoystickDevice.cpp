@@ -23,26 +23,35 @@ void Thirds(T min, T max, int32_t* low, int32_t* high) {
 
 }  // namespace
 
-JoystickDevice::JoystickDevice() { ClearState(); }
+JoystickDevice::JoystickDevice() = default;
 
 JoystickDevice::~JoystickDevice() = default;
 
+JoystickDevice::Record JoystickDevice::Neutral() const {
+    Record r;
+    r.x = left_;
+    r.y = up_;
+    return r;
+}
+
 bool JoystickDevice::Holds(const Record& s, uint8_t key) const {
     switch (key) {
-        case 0: return s.y.load(std::memory_order_relaxed) < up_;
-        case 1: return s.y.load(std::memory_order_relaxed) > down_;
-        case 2: return s.x.load(std::memory_order_relaxed) < left_;
-        case 3: return s.x.load(std::memory_order_relaxed) > right_;
+        case 0: return s.y < up_;
+        case 1: return s.y > down_;
+        case 2: return s.x < left_;
+        case 3: return s.x > right_;
         default: {
             uint32_t n = key - 4u;
-            return n < buttons_ && (s.buttons[n].load(std::memory_order_relaxed) & kDownBit);
+            return n < buttons_ && (s.buttons[n] & kDownBit);
         }
     }
 }
 
-bool JoystickDevice::IsDown(uint8_t key) const { return Holds(Latest(), key); }
+bool JoystickDevice::IsDown(uint8_t key) const { return Cleared() ? Holds(Neutral(), key) : Holds(latest_, key); }
 
-bool JoystickDevice::IsPressed(uint8_t key) const { return !Holds(Previous(), key) && Holds(Latest(), key); }
+bool JoystickDevice::IsPressed(uint8_t key) const {
+    return !Cleared() && !Holds(previous_, key) && Holds(latest_, key);
+}
 
 int JoystickDevice::FirstDownKey() const {
     for (uint32_t k = 0; k < 4 + buttons_; ++k) {
@@ -59,19 +68,16 @@ int JoystickDevice::FirstPressedKey() const {
 }
 
 void JoystickDevice::ClearState() {
-    for (Record& s : state_) {
-        s.x.store(left_, std::memory_order_relaxed);
-        s.y.store(up_, std::memory_order_relaxed);
-        for (auto& b : s.buttons) b.store(0, std::memory_order_relaxed);
-    }
+    LockGuard guard(lock_);
+    cleared_.store(true, std::memory_order_release);
 }
 
-void JoystickDevice::StoreAndFlip(int32_t x, int32_t y, const uint8_t* buttons, uint32_t n) {
-    Record& s = state_[writeIndex_];
-    s.x.store(x, std::memory_order_relaxed);
-    s.y.store(y, std::memory_order_relaxed);
-    for (uint32_t b = 0; b < n && b < kStateButtons; ++b) s.buttons[b].store(buttons[b], std::memory_order_relaxed);
-    writeIndex_ = static_cast<uint8_t>(1 - writeIndex_);
+void JoystickDevice::Commit(int32_t x, int32_t y, const uint8_t* buttons, uint32_t n) {
+    previous_ = cleared_.exchange(false, std::memory_order_acq_rel) ? Neutral() : latest_;
+    latest_ = Record{};
+    latest_.x = x;
+    latest_.y = y;
+    for (uint32_t b = 0; b < n && b < kStateButtons; ++b) latest_.buttons[b] = buttons[b];
 }
 
 void JoystickDevice::SetButtonCount(uint32_t reported) {
@@ -95,8 +101,7 @@ void JoystickDevice::Release() {
     left_ = right_ = up_ = down_ = 0;
     reportedButtons_ = buttons_ = 0;
     axes_ = 0;
-    ClearState();  // the thresholds are 0 now: both records zeroed
-    writeIndex_ = 0;
+    ClearState();  // the thresholds are 0 now: neutral is all zero
 }
 
 // --- DirectInput -----------------------------------------------------------
@@ -188,11 +193,13 @@ void DirectInputJoystick::Unacquire() {
 int DirectInputJoystick::Poll() {
     using namespace platform;
     if (!device_) return 1;
+    // The lock keeps a clear from the window thread out of the middle of a poll.
+    LockGuard guard(lock_);
     device_->Poll();
     DIJOYSTATE s{};
     int32_t hr = device_->GetDeviceState(sizeof s, &s);
     if (hr == DI_OK) {
-        StoreAndFlip(s.lX, s.lY, s.rgbButtons, kStateButtons);
+        Commit(s.lX, s.lY, s.rgbButtons, kStateButtons);
         return 0;
     }
     if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) device_->Acquire();
@@ -266,6 +273,7 @@ void WinmmJoystick::Unacquire() {
 int WinmmJoystick::Poll() {
     using namespace platform;
     if (!open_) return 1;
+    LockGuard guard(lock_);
     uint32_t x = 0;
     uint32_t y = 0;
     uint32_t mask = 0;
@@ -291,7 +299,7 @@ int WinmmJoystick::Poll() {
     mask &= 0xFFFF;  // this interface carries buttons 0-15 only
     uint8_t buttons[kStateButtons];
     for (uint32_t n = 0; n < buttons_; ++n) buttons[n] = ((mask >> n) & 1) ? kDownBit : 0;
-    StoreAndFlip(static_cast<int32_t>(x & 0xFFFF), static_cast<int32_t>(y & 0xFFFF), buttons, buttons_);
+    Commit(static_cast<int32_t>(x & 0xFFFF), static_cast<int32_t>(y & 0xFFFF), buttons, buttons_);
     return 0;
 }
 

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/RecursiveLock.h"
 #include "framework/input/InputDevice.h"
 #include "platform/input/DirectInput.h"
 
@@ -40,7 +41,8 @@ public:
     bool IsPressed(uint8_t key) const override;
     int FirstDownKey() const override;
     int FirstPressedKey() const override;
-    // Both records neutral: no direction, no button.
+    // From any thread: queries read neutral (no direction, no button) until
+    // the next poll, which then compares against neutral.
     void ClearState() override;
     virtual void Acquire() {}
     virtual void Unacquire() { ClearState(); }
@@ -59,25 +61,30 @@ public:
     int32_t DownThreshold() const { return down_; }
 
 protected:
-    // What the queries read of a state record. Atomic: Unacquire makes the
-    // state neutral on the window thread while the game thread asks.
+    // What one poll saw.
     struct Record {
-        std::atomic<int32_t> x{0};
-        std::atomic<int32_t> y{0};
-        std::array<std::atomic<uint8_t>, kStateButtons> buttons{};
+        int32_t x = 0;
+        int32_t y = 0;
+        std::array<uint8_t, kStateButtons> buttons{};  // bit 7 down
     };
-    const Record& Latest() const { return state_[1 - writeIndex_]; }
-    const Record& Previous() const { return state_[writeIndex_]; }
-    // Writes a poll's position and first n buttons into the record the poll owns and flips.
-    void StoreAndFlip(int32_t x, int32_t y, const uint8_t* buttons, uint32_t n);
+    bool Cleared() const { return cleared_.load(std::memory_order_acquire); }
+    // The stick centred by the thresholds, no button.
+    Record Neutral() const;
+    // With lock_ held: a poll's position and first n buttons become the latest.
+    void Commit(int32_t x, int32_t y, const uint8_t* buttons, uint32_t n);
     bool Holds(const Record& s, uint8_t key) const;
     void SetButtonCount(uint32_t reported);
     void SetName(const char* productName);
     virtual void GiveSlotBack();
 
     int32_t slot_ = -1;
-    uint8_t writeIndex_ = 0;
-    std::array<Record, 2> state_;
+    // The game thread's copy: only Poll writes it, queries read it without the lock.
+    Record latest_;
+    Record previous_;
+    // Taken by Poll and by a clear from another thread, so neither lands inside the other.
+    RecursiveLock lock_;
+    // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
+    std::atomic<bool> cleared_{false};
     int32_t left_ = 0;
     int32_t right_ = 0;
     int32_t up_ = 0;

@@ -9,7 +9,6 @@ namespace {
 constexpr uint8_t kDownBit = 0x80;
 constexpr uint8_t kPressedFlag = 0x01;
 constexpr uint8_t kRepeatFlag = 0x02;
-constexpr uint8_t kCollectingMask = 0xF0;
 
 uint8_t AsyncDownByte(uint8_t virtualKey) {
     // Bits 8-15 of the async state: bit 7 of the byte is the key-down bit.
@@ -18,16 +17,12 @@ uint8_t AsyncDownByte(uint8_t virtualKey) {
 
 }  // namespace
 
-KeyboardDevice::KeyboardDevice() {
-    ClearState();
-    ReadLockKeys();
-}
+KeyboardDevice::KeyboardDevice() { ReadLockKeys(); }
 
-bool KeyboardDevice::IsDown(uint8_t key) const { return Latest()[key].load(std::memory_order_relaxed) & kDownBit; }
+bool KeyboardDevice::IsDown(uint8_t key) const { return !Cleared() && (latest_[key] & kDownBit); }
 
 bool KeyboardDevice::IsPressed(uint8_t key) const {
-    return !(Previous()[key].load(std::memory_order_relaxed) & kDownBit) &&
-           (Latest()[key].load(std::memory_order_relaxed) & kDownBit);
+    return !Cleared() && !(previous_[key] & kDownBit) && (latest_[key] & kDownBit);
 }
 
 int KeyboardDevice::FirstDownKey() const {
@@ -45,18 +40,41 @@ int KeyboardDevice::FirstPressedKey() const {
 }
 
 void KeyboardDevice::ClearState() {
-    for (Buffer& b : state_) {
-        for (auto& byte : b) byte.store(0, std::memory_order_relaxed);
+    LockGuard guard(lock_);
+    cleared_.store(true, std::memory_order_release);
+}
+
+void KeyboardDevice::Commit(const Keys& keys) {
+    if (cleared_.exchange(false, std::memory_order_acq_rel)) {
+        previous_.fill(0);
+    } else {
+        previous_ = latest_;
     }
+    latest_ = keys;
+}
+
+void KeyboardDevice::SetRepeatCountsAsPress(bool on) {
+    LockGuard guard(lock_);
+    repeatCountsAsPress_ = on;
+}
+
+bool KeyboardDevice::RepeatCountsAsPress() const {
+    LockGuard guard(lock_);
+    return repeatCountsAsPress_;
 }
 
 void KeyboardDevice::UpdateLockKey(uint32_t virtualKey) {
-    uint8_t bit = static_cast<uint8_t>(platform::GetKeyState(static_cast<int>(virtualKey)) & 1);
+    uint8_t bit = 0;
     switch (virtualKey) {
-        case platform::VK_CAPITAL: capsLock_.store(bit, std::memory_order_relaxed); break;
-        case platform::VK_NUMLOCK: numLock_.store(bit, std::memory_order_relaxed); break;
-        case platform::VK_SCROLL: scrollLock_.store(bit, std::memory_order_relaxed); break;
-        default: break;
+        case platform::VK_CAPITAL: bit = kCapsLockBit; break;
+        case platform::VK_NUMLOCK: bit = kNumLockBit; break;
+        case platform::VK_SCROLL: bit = kScrollLockBit; break;
+        default: return;
+    }
+    if (platform::GetKeyState(static_cast<int>(virtualKey)) & 1) {
+        lockKeys_.fetch_or(bit, std::memory_order_relaxed);
+    } else {
+        lockKeys_.fetch_and(static_cast<uint8_t>(~bit), std::memory_order_relaxed);
     }
 }
 
@@ -64,12 +82,6 @@ void KeyboardDevice::ReadLockKeys() {
     UpdateLockKey(platform::VK_SCROLL);
     UpdateLockKey(platform::VK_CAPITAL);
     UpdateLockKey(platform::VK_NUMLOCK);
-}
-
-void KeyboardDevice::StoreAndFlip(const uint8_t* bytes) {
-    Buffer& w = WriteBuffer();
-    for (size_t k = 0; k < 256; ++k) w[k].store(bytes[k], std::memory_order_relaxed);
-    Flip();
 }
 
 // --- DirectInput -----------------------------------------------------------
@@ -114,10 +126,12 @@ void DirectInputKeyboard::Unacquire() {
 int DirectInputKeyboard::Poll() {
     using namespace platform;
     if (!device_) return 1;
-    uint8_t bytes[256];
-    int32_t hr = device_->GetDeviceState(sizeof bytes, bytes);
+    // The lock keeps a clear from the window thread out of the middle of a poll.
+    LockGuard guard(lock_);
+    Keys keys;
+    int32_t hr = device_->GetDeviceState(sizeof keys, keys.data());
     if (hr == DI_OK) {
-        StoreAndFlip(bytes);
+        Commit(keys);
         return 0;
     }
     if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) device_->Acquire();
@@ -128,19 +142,21 @@ int DirectInputKeyboard::Poll() {
 // --- Polled ------------------------------------------------------------------
 
 int Win32Keyboard::Poll() {
-    uint8_t bytes[256] = {};
-    for (const platform::KeyTableRow& row : platform::kKeyTable) bytes[row.scanCode] = AsyncDownByte(row.virtualKey);
-    StoreAndFlip(bytes);
+    LockGuard guard(lock_);
+    Keys keys{};
+    for (const platform::KeyTableRow& row : platform::kKeyTable) keys[row.scanCode] = AsyncDownByte(row.virtualKey);
+    Commit(keys);
     return 0;
 }
 
 int PolledKeyboard::Poll() {
-    uint8_t bytes[256] = {};
+    LockGuard guard(lock_);
+    Keys keys{};
     for (uint8_t r : platform::kShortList) {
         const platform::KeyTableRow& row = platform::kKeyTable[r];
-        bytes[row.scanCode] = AsyncDownByte(row.virtualKey);
+        keys[row.scanCode] = AsyncDownByte(row.virtualKey);
     }
-    StoreAndFlip(bytes);
+    Commit(keys);
     return 0;
 }
 
@@ -153,44 +169,46 @@ MessageKeyboard::MessageKeyboard() {
 
 void MessageKeyboard::OnKeyDown(uint32_t virtualKey, intptr_t lParam) {
     uint8_t k = ScanCodeOf(virtualKey);
-    state_[1][k].store(kDownBit, std::memory_order_relaxed);
     bool repeat = (static_cast<uint32_t>(lParam) >> 30) & 1;
-    if (repeat && !RepeatCountsAsPress()) return;
-    uint8_t flags = kPressedFlag;
-    if (repeat) flags |= kRepeatFlag;
-    // Only the first press since the last poll is recorded.
-    std::atomic<uint8_t>& cell = state_[0][k];
-    uint8_t old = cell.load(std::memory_order_relaxed);
-    do {
-        if (old & kCollectingMask) return;
-    } while (!cell.compare_exchange_weak(old, static_cast<uint8_t>(old | (flags << 4)), std::memory_order_acq_rel,
-                                         std::memory_order_relaxed));
+    LockGuard guard(lock_);
+    held_[k] = kDownBit;
+    changed_.store(true, std::memory_order_release);
+    if (repeat && !repeatCountsAsPress_) return;
+    // Only the first press since the last poll is recorded: a repeat after it stays a plain press.
+    if (events_[k] != 0) return;
+    events_[k] = static_cast<uint8_t>(repeat ? kPressedFlag | kRepeatFlag : kPressedFlag);
 }
 
 void MessageKeyboard::OnKeyUp(uint32_t virtualKey, intptr_t) {
-    state_[1][ScanCodeOf(virtualKey)].store(0, std::memory_order_relaxed);
+    LockGuard guard(lock_);
+    held_[ScanCodeOf(virtualKey)] = 0;
+    changed_.store(true, std::memory_order_release);
+}
+
+void MessageKeyboard::ClearState() {
+    LockGuard guard(lock_);
+    held_.fill(0);
+    events_.fill(0);
+    changed_.store(true, std::memory_order_release);
+    cleared_.store(true, std::memory_order_release);
 }
 
 int MessageKeyboard::Poll() {
-    // One atomic step per key moves the collected events into view, so an
-    // event lands either in this poll or in the next, never in between.
-    for (auto& cell : state_[0]) {
-        uint8_t old = cell.load(std::memory_order_relaxed);
-        while (!cell.compare_exchange_weak(old, static_cast<uint8_t>(old >> 4), std::memory_order_acq_rel,
-                                           std::memory_order_relaxed)) {
-        }
+    if (!changed_.exchange(false, std::memory_order_acq_rel)) {
+        // The held keys stand and no press waits.
+        previous_ = latest_;
+        polledEvents_.fill(0);
+        return 0;
     }
+    LockGuard guard(lock_);
+    Commit(held_);
+    polledEvents_ = events_;
+    events_.fill(0);
     return 0;
 }
 
-bool MessageKeyboard::IsDown(uint8_t key) const { return state_[1][key].load(std::memory_order_relaxed) & kDownBit; }
+bool MessageKeyboard::IsPressed(uint8_t key) const { return !Cleared() && (polledEvents_[key] & kPressedFlag); }
 
-bool MessageKeyboard::IsPressed(uint8_t key) const {
-    return state_[0][key].load(std::memory_order_acquire) & kPressedFlag;
-}
-
-bool MessageKeyboard::IsRepeat(uint8_t key) const {
-    return state_[0][key].load(std::memory_order_acquire) & kRepeatFlag;
-}
+bool MessageKeyboard::IsRepeat(uint8_t key) const { return !Cleared() && (polledEvents_[key] & kRepeatFlag); }
 
 }  // namespace pmk

@@ -1,13 +1,14 @@
 #pragma once
 // The keyboard of the input manager, by input kind: DirectInput (0), the
 // async key state of all table keys (1), window messages (2) or the async key
-// state of the short list (3). All answer in DIK scan codes from two state
-// buffers: the one the next poll writes and the latest.
+// state of the short list (3). All answer in DIK scan codes from the game
+// thread's copy of the last two polls, which queries read without a lock.
 #include <array>
 #include <atomic>
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/RecursiveLock.h"
 #include "framework/input/InputDevice.h"
 #include "platform/input/DirectInput.h"
 
@@ -22,6 +23,8 @@ public:
     bool IsPressed(uint8_t key) const override;
     int FirstDownKey() const override;
     int FirstPressedKey() const override;
+    // From any thread: queries read released until the next poll, which
+    // then takes every key as newly down.
     void ClearState() override;
     // The press seen this poll was an auto-repeat (message keyboard only).
     virtual bool IsRepeat(uint8_t key) const { return false; }
@@ -34,32 +37,37 @@ public:
     // For Caps Lock, Num Lock and Scroll Lock key-downs: re-reads that toggle.
     void UpdateLockKey(uint32_t virtualKey);
     void ReadLockKeys();
-    bool ScrollLock() const { return scrollLock_.load(std::memory_order_relaxed) != 0; }
-    bool CapsLock() const { return capsLock_.load(std::memory_order_relaxed) != 0; }
-    bool NumLock() const { return numLock_.load(std::memory_order_relaxed) != 0; }
+    bool ScrollLock() const { return LockKey(kScrollLockBit); }
+    bool CapsLock() const { return LockKey(kCapsLockBit); }
+    bool NumLock() const { return LockKey(kNumLockBit); }
 
     // Auto-repeat key-downs count as presses (message keyboard only).
-    void SetRepeatCountsAsPress(bool on) { repeatCountsAsPress_.store(on ? 1 : 0, std::memory_order_relaxed); }
-    bool RepeatCountsAsPress() const { return repeatCountsAsPress_.load(std::memory_order_relaxed) != 0; }
+    void SetRepeatCountsAsPress(bool on);
+    bool RepeatCountsAsPress() const;
     uint32_t KeyCount() const { return keyCount_; }
 
 protected:
-    using Buffer = std::array<std::atomic<uint8_t>, 256>;
-    Buffer& Latest() { return state_[1 - writeIndex_]; }
-    const Buffer& Latest() const { return state_[1 - writeIndex_]; }
-    const Buffer& Previous() const { return state_[writeIndex_]; }
-    Buffer& WriteBuffer() { return state_[writeIndex_]; }
-    void Flip() { writeIndex_ = static_cast<uint8_t>(1 - writeIndex_); }
-    // Writes a poll's bytes into the buffer the poll owns and flips.
-    void StoreAndFlip(const uint8_t* bytes);
+    // One byte per scan code, bit 7 down.
+    using Keys = std::array<uint8_t, 256>;
+    static constexpr uint8_t kScrollLockBit = 1;
+    static constexpr uint8_t kCapsLockBit = 2;
+    static constexpr uint8_t kNumLockBit = 4;
 
-    uint8_t writeIndex_ = 0;
-    // Atomic bytes: the message keyboard writes them on the window thread.
-    std::array<Buffer, 2> state_;
-    std::atomic<uint8_t> scrollLock_{0};
-    std::atomic<uint8_t> capsLock_{0};
-    std::atomic<uint8_t> numLock_{0};
-    std::atomic<uint8_t> repeatCountsAsPress_{1};
+    bool LockKey(uint8_t bit) const { return (lockKeys_.load(std::memory_order_relaxed) & bit) != 0; }
+    bool Cleared() const { return cleared_.load(std::memory_order_acquire); }
+    // With lock_ held, on the game thread: a poll's keys become the latest.
+    void Commit(const Keys& keys);
+
+    // The game thread's copy: only Poll writes it.
+    Keys latest_{};
+    Keys previous_{};
+    // Taken by Poll and by everything another thread hands to the next poll.
+    mutable RecursiveLock lock_;
+    bool repeatCountsAsPress_ = true;  // under lock_: the window thread reads it
+    // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
+    std::atomic<bool> cleared_{false};
+    // Atomic: each bit is re-read on its own key-down, on the window thread, and is not tied to a poll.
+    std::atomic<uint8_t> lockKeys_{0};
     uint32_t keyCount_ = 0;
 };
 
@@ -94,16 +102,15 @@ public:
 };
 
 // Fed by key messages on the window thread and polled on the game thread.
-// Buffer 1 holds the held keys; buffer 0 holds event flags in two nibbles:
-// the high one collects events (bit 4 pressed, bit 5 repeat), the low one is
-// what queries see. Each poll moves high to low in one atomic step, so a press
-// between two polls shows for exactly one poll and none is lost.
+// The messages write the held keys and the first press of each key since the
+// last poll under the lock; each poll takes both whole, so a press between
+// two polls shows for exactly one poll and none is lost.
 class MessageKeyboard final : public KeyboardDevice {
 public:
     MessageKeyboard();
     EInputKind GetKind() const override { return kInputMessages; }
     int Poll() override;
-    bool IsDown(uint8_t key) const override;
+    void ClearState() override;
     bool IsPressed(uint8_t key) const override;
     bool IsRepeat(uint8_t key) const override;
     void OnKeyDown(uint32_t virtualKey, intptr_t lParam);
@@ -112,6 +119,14 @@ public:
 
 private:
     std::array<uint8_t, 256> vkMap_{};
+    // Under lock_, written on the window thread.
+    Keys held_{};
+    Keys events_{};  // 1 pressed, 2 that press was an auto-repeat
+    // Atomic hint, set under lock_ with every change: a poll with nothing new
+    // skips the lock, so a busy poller never starves the window thread.
+    std::atomic<bool> changed_{false};
+    // The game thread's copy of events_ from the last poll.
+    Keys polledEvents_{};
 };
 
 }  // namespace pmk

@@ -32,60 +32,66 @@ bool MouseDevice::IsOutside() const {
     return x < 0 || y < 0;
 }
 
-bool MouseDevice::ButtonDownNow(int b) const {
-    return LatestRecord().buttons[b].load(std::memory_order_relaxed) & kDownBit;
-}
-
 bool MouseDevice::ButtonPressedNow(int b) const {
-    return !(PreviousRecord().buttons[b].load(std::memory_order_relaxed) & kDownBit) && ButtonDownNow(b);
+    return !(previous_.buttons[b] & kDownBit) && (latest_.buttons[b] & kDownBit);
 }
 
 bool MouseDevice::IsDown(uint8_t key) const {
-    if (IsOutside()) return false;
-    if (key < 3) return ButtonDownNow(key);
-    if (key == 3) return LatestRecord().wheel > 0;
-    if (key == 4) return LatestRecord().wheel < 0;
+    if (IsOutside() || Cleared()) return false;
+    if (key < 3) return latest_.buttons[key] & kDownBit;
+    if (key == 3) return latest_.wheel > 0;
+    if (key == 4) return latest_.wheel < 0;
     return false;
 }
 
 bool MouseDevice::IsPressed(uint8_t key) const {
-    if (IsOutside()) return false;
+    if (IsOutside() || Cleared()) return false;
     if (key < 3) return ButtonPressedNow(key);
-    if (key == 3) return PreviousRecord().wheel == 0 && LatestRecord().wheel > 0;
-    if (key == 4) return PreviousRecord().wheel == 0 && LatestRecord().wheel < 0;
+    if (key == 3) return previous_.wheel == 0 && latest_.wheel > 0;
+    if (key == 4) return previous_.wheel == 0 && latest_.wheel < 0;
     return false;
 }
 
 int MouseDevice::FirstDownKey() const {
-    if (IsOutside()) return -1;
+    if (IsOutside() || Cleared()) return -1;
     for (int b = 0; b < 3; ++b) {
-        if (ButtonDownNow(b)) return b;
+        if (latest_.buttons[b] & kDownBit) return b;
     }
-    int32_t wheel = LatestRecord().wheel;
-    if (wheel > 0) return 3;
-    if (wheel < 0) return 4;
+    if (latest_.wheel > 0) return 3;
+    if (latest_.wheel < 0) return 4;
     return -1;
 }
 
 int MouseDevice::FirstPressedKey() const {
-    if (IsOutside()) return -1;
+    if (IsOutside() || Cleared()) return -1;
     for (int b = 0; b < 3; ++b) {
         if (ButtonPressedNow(b)) return b;
     }
-    if (PreviousRecord().wheel != 0) return -1;
-    int32_t wheel = LatestRecord().wheel;
-    if (wheel > 0) return 3;
-    if (wheel < 0) return 4;
+    if (previous_.wheel != 0) return -1;
+    if (latest_.wheel > 0) return 3;
+    if (latest_.wheel < 0) return 4;
     return -1;
 }
 
-int32_t MouseDevice::GetWheelDelta() const { return IsOutside() ? 0 : LatestRecord().wheel.load(); }
+int32_t MouseDevice::GetWheelDelta() const { return IsOutside() || Cleared() ? 0 : latest_.wheel; }
 
 void MouseDevice::ClearState() {
-    for (Record& r : state_) {
-        r.dx = r.dy = r.wheel = 0;
-        for (auto& b : r.buttons) b.store(0, std::memory_order_relaxed);
+    LockGuard guard(lock_);
+    cleared_.store(true, std::memory_order_release);
+}
+
+void MouseDevice::Commit(const State& state) {
+    if (cleared_.exchange(false, std::memory_order_acq_rel)) {
+        previous_ = State{};
+    } else {
+        previous_ = latest_;
     }
+    latest_ = state;
+}
+
+void MouseDevice::StoreWheel(uintptr_t wParam) {
+    LockGuard guard(lock_);
+    pendingWheel_ = static_cast<int16_t>(static_cast<uint16_t>(wParam >> 16));
 }
 
 // --- Cursor shape and visibility ---------------------------------------------
@@ -262,15 +268,17 @@ void DirectInputMouse::Unacquire() {
 int DirectInputMouse::Poll() {
     using namespace platform;
     if (!device_) return 1;
+    // The lock keeps a clear from the window thread out of the middle of a poll.
+    LockGuard guard(lock_);
     DIMOUSESTATE m{};
     int32_t hr = device_->GetDeviceState(sizeof m, &m);
     if (hr == DI_OK) {
-        Record& r = WriteRecord();
-        r.dx = m.lX;
-        r.dy = m.lY;
-        r.wheel = m.lZ;
-        for (int b = 0; b < 4; ++b) r.buttons[b].store(m.rgbButtons[b], std::memory_order_relaxed);
-        Flip();
+        State s;
+        s.dx = m.lX;
+        s.dy = m.lY;
+        s.wheel = m.lZ;
+        for (int b = 0; b < 4; ++b) s.buttons[b] = m.rgbButtons[b];
+        Commit(s);
         return 0;
     }
     if (hr == DIERR_INPUTLOST || hr == DIERR_NOTACQUIRED) device_->Acquire();
@@ -282,60 +290,71 @@ int DirectInputMouse::Poll() {
 
 int PolledMouse::Poll() {
     static constexpr int kVk[3] = {platform::VK_LBUTTON, platform::VK_RBUTTON, platform::VK_MBUTTON};
-    Record& r = WriteRecord();
+    LockGuard guard(lock_);
+    State s;
     for (int b = 0; b < 3; ++b) {
-        auto high = static_cast<uint8_t>(static_cast<uint16_t>(platform::GetAsyncKeyState(kVk[b])) >> 8);
-        r.buttons[b].store(high, std::memory_order_relaxed);
+        s.buttons[b] = static_cast<uint8_t>(static_cast<uint16_t>(platform::GetAsyncKeyState(kVk[b])) >> 8);
     }
-    r.wheel = pendingWheel_.exchange(0, std::memory_order_acq_rel);
-    Flip();
+    s.wheel = pendingWheel_;
+    pendingWheel_ = 0;
+    Commit(s);
     return 0;
 }
 
 bool PolledMouse::OnWheel(uintptr_t wParam) {
-    // A later message of the same frame replaces an earlier one.
-    pendingWheel_.store(static_cast<int16_t>(static_cast<uint16_t>(wParam >> 16)), std::memory_order_release);
+    StoreWheel(wParam);
     return true;
 }
 
 // --- Window messages -------------------------------------------------------
 
 bool MessageMouse::OnWheel(uintptr_t wParam) {
-    pendingWheel_.store(static_cast<int16_t>(static_cast<uint16_t>(wParam >> 16)), std::memory_order_release);
+    LockGuard guard(lock_);
+    StoreWheel(wParam);
+    changed_.store(true, std::memory_order_release);
     return true;
 }
 
 void MessageMouse::ButtonDown(int button) {
     if (button < 0 || button > 2) return;
-    state_[1].buttons[button].store(kDownBit, std::memory_order_relaxed);
-    state_[0].buttons[button].fetch_or(0x10, std::memory_order_acq_rel);
+    LockGuard guard(lock_);
+    pending_.buttons[button] = kDownBit;
+    pending_.pressed = static_cast<uint8_t>(pending_.pressed | (1u << button));
+    changed_.store(true, std::memory_order_release);
 }
 
 void MessageMouse::ButtonUp(int button) {
     if (button < 0 || button > 2) return;
-    state_[1].buttons[button].store(0, std::memory_order_relaxed);
+    LockGuard guard(lock_);
+    pending_.buttons[button] = 0;
+    changed_.store(true, std::memory_order_release);
+}
+
+void MessageMouse::ClearState() {
+    // The wheel waiting for the poll stays, as on the other mice.
+    LockGuard guard(lock_);
+    pending_ = State{};
+    changed_.store(true, std::memory_order_release);
+    cleared_.store(true, std::memory_order_release);
 }
 
 int MessageMouse::Poll() {
-    // As the message keyboard: collected presses move into view atomically.
-    for (int b = 0; b < 3; ++b) {
-        std::atomic<uint8_t>& cell = state_[0].buttons[b];
-        uint8_t old = cell.load(std::memory_order_relaxed);
-        while (!cell.compare_exchange_weak(old, static_cast<uint8_t>(old >> 4), std::memory_order_acq_rel,
-                                           std::memory_order_relaxed)) {
-        }
+    if (!changed_.exchange(false, std::memory_order_acq_rel)) {
+        // The held buttons stand; no press and no wheel wait.
+        previous_ = latest_;
+        latest_.pressed = 0;
+        latest_.wheel = 0;
+        return 0;
     }
-    WriteRecord().wheel = pendingWheel_.exchange(0, std::memory_order_acq_rel);
-    Flip();
+    LockGuard guard(lock_);
+    State s = pending_;
+    s.wheel = pendingWheel_;
+    pendingWheel_ = 0;
+    Commit(s);
+    pending_.pressed = 0;
     return 0;
 }
 
-bool MessageMouse::ButtonDownNow(int b) const {
-    return state_[1].buttons[b].load(std::memory_order_relaxed) & kDownBit;
-}
-
-bool MessageMouse::ButtonPressedNow(int b) const {
-    return state_[0].buttons[b].load(std::memory_order_acquire) & 0x01;
-}
+bool MessageMouse::ButtonPressedNow(int b) const { return latest_.pressed & (1u << b); }
 
 }  // namespace pmk

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "framework/core/RecursiveLock.h"
 #include "framework/input/InputDevice.h"
 #include "platform/input/DirectInput.h"
 #include "platform/win/Cursor.h"
@@ -52,6 +53,7 @@ public:
     bool IsPressed(uint8_t key) const override;
     int FirstDownKey() const override;
     int FirstPressedKey() const override;
+    // From any thread: queries read released until the next poll.
     void ClearState() override;
     virtual int32_t GetWheelDelta() const;
     virtual EInputKind GetKind() const = 0;
@@ -94,32 +96,38 @@ public:
     uint16_t AxisCount() const { return axisCount_; }
 
 protected:
-    struct Record {
+    // What one poll saw.
+    struct State {
         int32_t dx = 0;
         int32_t dy = 0;
-        // Atomic: Unacquire clears it on the window thread while the game thread asks.
-        std::atomic<int32_t> wheel{0};
-        // Atomic: the message mouse writes them on the window thread.
-        std::array<std::atomic<uint8_t>, 4> buttons{};
+        int32_t wheel = 0;
+        std::array<uint8_t, 4> buttons{};  // bit 7 down
+        uint8_t pressed = 0;               // bit n: button n went down since the poll before (message mouse)
     };
-    Record& WriteRecord() { return state_[writeIndex_.load(std::memory_order_relaxed)]; }
-    const Record& LatestRecord() const { return state_[1 - writeIndex_.load(std::memory_order_acquire)]; }
-    const Record& PreviousRecord() const { return state_[writeIndex_.load(std::memory_order_acquire)]; }
-    void Flip() { writeIndex_.store(static_cast<uint8_t>(1 - writeIndex_.load()), std::memory_order_release); }
-    virtual bool ButtonDownNow(int b) const;
+    bool Cleared() const { return cleared_.load(std::memory_order_acquire); }
+    // With lock_ held, on the game thread: a poll's state becomes the latest.
+    void Commit(const State& state);
+    // On the window thread: a later wheel message before the poll replaces an earlier one.
+    void StoreWheel(uintptr_t wParam);
     virtual bool ButtonPressedNow(int b) const;
 
-    std::atomic<uint8_t> writeIndex_{0};
-    std::array<Record, 2> state_;
+    // The game thread's copy: only Poll writes it, queries read it without the lock.
+    State latest_;
+    State previous_;
+    // Taken by Poll and by everything another thread hands to the next poll.
+    RecursiveLock lock_;
+    int16_t pendingWheel_ = 0;  // under lock_: the last wheel message since the poll
+    // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
+    std::atomic<bool> cleared_{false};
     const MousePoint* positionSource_ = nullptr;
-    // Set on the game thread, handed to WM_SETCURSOR on the window thread.
+    // Atomic, one handle on its own: set on the game thread, handed to WM_SETCURSOR on the window thread.
     std::atomic<platform::HCURSOR> cursor_{nullptr};
     uint8_t shapeIndex_ = 0;
-    // Both read and written on the window thread and on the game thread.
+    // Atomic, two independent flags: each read and written on the window thread and on the game thread.
     std::atomic<bool> systemCursorWish_{true};
+    std::atomic<bool> systemCursorShown_{true};
     bool animatedCursorShown_ = false;
     bool cursorWish_ = true;
-    std::atomic<bool> systemCursorShown_{true};
     uint16_t buttonCount_ = 0;
     uint16_t axisCount_ = 0;
     CursorRenderItem* item_ = nullptr;
@@ -157,27 +165,28 @@ public:
     EInputKind GetKind() const override { return kInputPolled; }
     int Poll() override;
     bool OnWheel(uintptr_t wParam) override;
-
-private:
-    std::atomic<int16_t> pendingWheel_{0};
 };
 
-// Buttons from window messages with the two-nibble event flags of the message
-// keyboard; the wheel from WM_MOUSEWHEEL.
+// Buttons and the wheel from window messages: as the message keyboard, the
+// held buttons and the presses since the last poll wait under the lock, and
+// each poll takes them whole.
 class MessageMouse final : public MouseDevice {
 public:
     EInputKind GetKind() const override { return kInputMessages; }
     int Poll() override;
+    void ClearState() override;
     bool OnWheel(uintptr_t wParam) override;
     void ButtonDown(int button) override;
     void ButtonUp(int button) override;
 
 protected:
-    bool ButtonDownNow(int b) const override;
     bool ButtonPressedNow(int b) const override;
 
 private:
-    std::atomic<int16_t> pendingWheel_{0};
+    State pending_;  // under lock_, written on the window thread
+    // Atomic hint, set under lock_ with every change: a poll with nothing new
+    // skips the lock, so a busy poller never starves the window thread.
+    std::atomic<bool> changed_{false};
 };
 
 }  // namespace pmk

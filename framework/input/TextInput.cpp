@@ -55,7 +55,7 @@ int TextInput::AttachTextInput(platform::HWND window) {
         ime_.Attach(nullptr);
         attached_.store(nullptr, std::memory_order_release);
     }
-    pendingKey_.store(0, std::memory_order_release);
+    pendingKey_ = 0;
     count_ = 0;
     delivered_ = 0;
     leadPending_ = false;
@@ -84,26 +84,36 @@ bool TextInput::SetTextInputImeOpen(bool open) {
     return true;
 }
 
+int32_t TextInput::PendingKey() const {
+    LockGuard guard(lock_);
+    return pendingKey_;
+}
+
 bool TextInput::DeliverTextInput(TextInputReceiver* receiver) {
-    int32_t key = pendingKey_.exchange(0, std::memory_order_acq_rel);
-    if (key != 0) return receiver ? receiver->OnKeyInput(static_cast<uint8_t>(key)) : false;
+    int32_t key = 0;
     char text[kCapacity];
     int32_t count = 0;
     {
         LockGuard guard(lock_);
-        if (delivered_ != 0 || count_ <= 0 || leadPending_) return false;
-        count = count_;
-        std::memcpy(text, text_, static_cast<size_t>(count));
-        delivered_ = count_;
+        key = pendingKey_;
+        pendingKey_ = 0;
+        if (key == 0) {
+            if (delivered_ != 0 || count_ <= 0 || leadPending_) return false;
+            count = count_;
+            std::memcpy(text, text_, static_cast<size_t>(count));
+            delivered_ = count_;
+        }
     }
     // The receiver runs outside the lock: it may send to the window thread.
+    if (key != 0) return receiver ? receiver->OnKeyInput(static_cast<uint8_t>(key)) : false;
     return receiver ? receiver->OnTextInput(text, count) : false;
 }
 
 platform::LRESULT TextInput::TextInputWindowProc(platform::HWND window, platform::UINT message,
                                                   platform::WPARAM wParam, platform::LPARAM lParam) {
     if (message == platform::WM_KEYDOWN) {
-        pendingKey_.store(static_cast<int32_t>(wParam), std::memory_order_release);
+        LockGuard guard(lock_);
+        pendingKey_ = static_cast<int32_t>(wParam);
     } else if (message == platform::WM_CHAR) {
         LockGuard guard(lock_);
         if (delivered_ != 0) {

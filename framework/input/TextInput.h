@@ -4,8 +4,8 @@
 // are collected, and once per frame the collected key or text goes to the
 // receiving UI element. The main window keeps the IME off while nothing is
 // attached. Messages arrive on the window thread; delivery runs on the game
-// thread (worker-thread mode), so the text fields are guarded by the text
-// lock and the pending key is atomic.
+// thread (worker-thread mode), so the pending key and text wait under the
+// text lock and a delivery takes them in one step.
 #include <atomic>
 #include <cstdint>
 
@@ -51,7 +51,7 @@ public:
 
     ImeContext& GetImeContext() { return ime_; }
     platform::HWND GetAttachedWindow() const { return attached_.load(std::memory_order_acquire); }
-    int32_t PendingKey() const { return pendingKey_.load(std::memory_order_acquire); }
+    int32_t PendingKey() const;
 
 private:
     static platform::LRESULT Thunk(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
@@ -59,16 +59,19 @@ private:
     void RestoreProcedure();
 
     platform::HWND mainWindow_ = nullptr;
+    // Atomic, one flag on its own: set on the window thread, read by an attach on the game thread.
     std::atomic<bool> imeEnabled_{true};
     ImeContext ime_;
-    std::atomic<int32_t> pendingKey_{0};
+    // Under lock_, written on the window thread.
+    int32_t pendingKey_ = 0;
     char text_[kCapacity] = {};
     int32_t count_ = 0;
     int32_t delivered_ = 0;
     bool leadPending_ = false;
+    // Atomic: set under lock_, but the window procedure reads them without it.
     std::atomic<platform::HWND> attached_{nullptr};
     std::atomic<platform::WNDPROC> savedProc_{nullptr};
-    RecursiveLock lock_;
+    mutable RecursiveLock lock_;
 };
 
 }  // namespace pmk

@@ -70,6 +70,9 @@ public:
         activateEntered.Set();
         return Application::OnActivate(m);  // takes the display lock
     }
+    // Tests stand in for the window thread's handlers.
+    using Application::SetAppActive;
+    using Application::SetLastMenuExitTick;
 
     FakeDisplay* fake;
     std::string name;
@@ -208,7 +211,7 @@ TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
     TestApp app(new FakeDisplay);
     app.fake->openResults = {3};  // the first switch fails, the forced retry succeeds
     bool sawFatal = false;
-    app.onStartupComplete = [&](TestApp& a) { sawFatal = a.fatalErrorCode == 2; };
+    app.onStartupComplete = [&](TestApp& a) { sawFatal = a.FatalErrorCode() == 2; };
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
     EXPECT_TRUE(sawFatal);
     auto shown = dialogs.Shown();
@@ -312,7 +315,7 @@ TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
         for (int i = 0; i < 200; ++i) {
             const bool enter = i % 2 == 0;
             PostMessageA(a.MainWindow(), enter ? WM_ENTERMENULOOP : WM_EXITMENULOOP, 0, 0);
-            while (a.modal != enter) {
+            while (a.IsModal() != enter) {
                 a.UpdateMousePosition();
                 std::this_thread::yield();
             }
@@ -320,7 +323,7 @@ TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
         return 1;
     };
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
-    EXPECT_FALSE(app.modal);
+    EXPECT_FALSE(app.IsModal());
 }
 
 TEST_F(ApplicationTest, WorkerLoopBeginRefusedSkipsLoopAndEnd) {
@@ -391,7 +394,7 @@ TEST_F(ApplicationTest, PreTranslateDropsSystemKeysByFlagsAndMode) {
     TestApp app(new FakeDisplay);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        app.screenModeFlags = c.flags;
+        app.SetScreenModeFlags(c.flags);
         app.screenState.SetMode(c.mode);
         EXPECT_EQ(app.PreTranslateMessage(MSG{nullptr, c.message, c.key, 0, 0, {0, 0}}), c.dropped);
     }
@@ -421,8 +424,8 @@ TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     HWND w = app.MainWindow();
-    app.menuBar = CreateMenu();
-    SetMenu(w, app.menuBar);
+    app.SetMenuBar(CreateMenu());
+    SetMenu(w, app.MenuBar());
     RECT before{};
     GetWindowRect(w, &before);
     MoveWindow(w, 100, 50, before.right - before.left, before.bottom - before.top, true);
@@ -438,7 +441,7 @@ TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
     EXPECT_EQ(static_cast<uint32_t>(GetWindowLongPtrA(w, GWL_STYLE)) & ~WS_MINIMIZE, 0x900A0000u);
     EXPECT_TRUE(IsTopmost(w));
     EXPECT_EQ(GetMenuItemIds(GetSystemMenu(w, false)), (std::vector<UINT>{SC_RESTORE, SC_MINIMIZE, SC_CLOSE}));
-    EXPECT_NE(app.screenModeFlags & 0x08, 0);
+    EXPECT_NE(app.ScreenModeFlags() & 0x08, 0);
 
     ASSERT_EQ(app.SwitchScreenMode(2, 16, 0), 0);
     RECT after{};
@@ -446,13 +449,13 @@ TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
     EXPECT_EQ(after.left, 100);
     EXPECT_EQ(after.top, 50);
     EXPECT_EQ(after.right - after.left, before.right - before.left);
-    EXPECT_EQ(GetMenu(w), app.menuBar);
+    EXPECT_EQ(GetMenu(w), app.MenuBar());
     EXPECT_EQ(GetMenuItemCount(GetSystemMenu(w, false)), 6);
     EXPECT_FALSE(IsTopmost(w));
     EXPECT_EQ(app.screenState.FullScreenDepth(), 3);
-    EXPECT_FALSE(app.switchingMode);
+    EXPECT_FALSE(app.IsSwitchingMode());
     app.Terminate(0);
-    DestroyMenu(app.menuBar);
+    DestroyMenu(app.MenuBar());
 }
 
 TEST_F(ApplicationTest, FailedSwitchKeepsTheModeAndShiftsPositiveCodes) {
@@ -462,7 +465,7 @@ TEST_F(ApplicationTest, FailedSwitchKeepsTheModeAndShiftsPositiveCodes) {
     EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), 3);
     EXPECT_EQ(app.screenState.Mode(), 2);
     EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), -3);
-    EXPECT_FALSE(app.switchingMode);
+    EXPECT_FALSE(app.IsSwitchingMode());
     app.Terminate(0);
     TestApp noWindow(new FakeDisplay);
     EXPECT_EQ(noWindow.SwitchScreenMode(1, 32, 1), 1);
@@ -601,27 +604,27 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
-    app.appActive = true;
-    app.lastMenuExitTick = NowMs() - 100;
+    app.SetAppActive(true);
+    app.SetLastMenuExitTick(NowMs() - 100);
     EXPECT_EQ(app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0), 0);  // handled, no menu
     EXPECT_FALSE(app.menuHost.IsAlive());
-    EXPECT_FALSE(app.menuLoop);
+    EXPECT_FALSE(app.InMenuLoop());
     clock.AdvanceMs(200);  // 300 ms since the menu closed
     SetCursorPos(100, 100);  // over the picture
     app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0);
     EXPECT_TRUE(app.menuHost.IsAlive());
-    EXPECT_TRUE(app.menuLoop);
-    EXPECT_TRUE(app.modal);
+    EXPECT_TRUE(app.InMenuLoop());
+    EXPECT_TRUE(app.IsModal());
     app.menuHost.Send(WM_ENTERMENULOOP, 0, 0);
     int x = 0, y = 0;
     GetCursorPos(&x, &y);
     EXPECT_EQ(x, 28);                          // onto the menu bar
-    EXPECT_EQ(y, app.menuBarHeight - 20 + 1);  // 20: the menu bar's own height
+    EXPECT_EQ(y, app.GetMenuBarHeight() - 20 + 1);  // 20: the menu bar's own height
     app.mainHost.Send(WM_EXITMENULOOP, 0, 0);
-    EXPECT_FALSE(app.menuLoop);
-    EXPECT_FALSE(app.modal);
+    EXPECT_FALSE(app.InMenuLoop());
+    EXPECT_FALSE(app.IsModal());
     EXPECT_FALSE(IsWindowVisible(app.menuHost.GetHwnd()));
-    EXPECT_EQ(app.lastMenuExitTick, NowMs());
+    EXPECT_EQ(app.LastMenuExitTick(), NowMs());
     app.Terminate(0);
 }
 
@@ -634,13 +637,13 @@ TEST_F(ApplicationTest, ModalBracketInFullScreenHandsTheScreenToGdiAndBack) {
     app.BeginModal();
     EXPECT_EQ(app.fake->gdiAccess, 1);
     EXPECT_FALSE(GetPowerState().screenSaverActive);
-    EXPECT_FALSE(app.running);
+    EXPECT_FALSE(app.IsRunning());
     EXPECT_TRUE(IsCursorShown());
     app.EndModal();
     EXPECT_EQ(app.fake->gdiAccess, 0);
     EXPECT_TRUE(GetPowerState().screenSaverActive);
-    EXPECT_TRUE(app.running);
-    EXPECT_FALSE(app.modal);
+    EXPECT_TRUE(app.IsRunning());
+    EXPECT_FALSE(app.IsModal());
     app.Terminate(0);
 }
 
@@ -699,7 +702,7 @@ TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
     };
     waiter.step = [&](TestApp& a) {
         PostMessageA(a.MainWindow(), WM_USER + 7, 0, 0);
-        while (!a.modalWait) std::this_thread::yield();
+        while (!a.InModalWait()) std::this_thread::yield();
         ownerDisabled = !IsWindowEnabled(a.MainWindow());
         HWND owner = a.MainWindow();
         a.EndWaitModal(&owner);
@@ -748,17 +751,17 @@ TEST_F(ApplicationTest, DeactivationInFullScreenGivesTheModeBackAndActivationRet
     app.fake->Mutable().cooperativeLevel = 2;  // a display mode set without exclusive access
     HWND w = app.MainWindow();
     app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
-    EXPECT_FALSE(app.appActive);
-    EXPECT_EQ(app.fullScreenLeft, 1);
+    EXPECT_FALSE(app.IsActive());
+    EXPECT_EQ(app.FullScreenLeft(), 1);
     EXPECT_FALSE(app.fake->FullScreenModeSet());
     EXPECT_TRUE(IsIconic(w));
     app.fake->restoreResult = 2;  // surfaces could not be re-created
     app.mainHost.Send(WM_ACTIVATEAPP, 1, 0);
-    EXPECT_TRUE(app.appActive);
-    EXPECT_EQ(app.fullScreenLeft, 0);
+    EXPECT_TRUE(app.IsActive());
+    EXPECT_EQ(app.FullScreenLeft(), 0);
     EXPECT_TRUE(app.fake->FullScreenModeSet());
-    EXPECT_EQ(app.fatalErrorCode, 1);
-    app.fatalErrorCode = 0;
+    EXPECT_EQ(app.FatalErrorCode(), 1);
+    app.ClearFatalError();
     app.Terminate(0);
 }
 
@@ -767,14 +770,14 @@ TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow)
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     HMENU bar = CreateMenu();
-    app.menuBar = bar;
+    app.SetMenuBar(bar);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
     ASSERT_TRUE(app.fake->ExclusiveFullScreen());
     ASSERT_EQ(app.ShowFullScreenMenu(), 0);
     HWND menuWindow = app.menuHost.GetHwnd();
     app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(IsWindow(menuWindow));
-    EXPECT_EQ(app.fullScreenLeft, 0);  // the system gives an exclusive mode back itself
+    EXPECT_EQ(app.FullScreenLeft(), 0);  // the system gives an exclusive mode back itself
     EXPECT_TRUE(app.fake->FullScreenModeSet());
     EXPECT_FALSE(IsIconic(app.MainWindow()));
     // The bar survived the menu window and returns to the main window.
@@ -795,8 +798,8 @@ TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
             a.fake->Mutable().primarySurface = true;
             a.fake->restoreResult = 1;
             a.mainHost.Send(WM_DISPLAYCHANGE, 32, 0);
-            fatal = a.fatalErrorCode.load();
-            a.fatalErrorCode = 0;
+            fatal = a.FatalErrorCode();
+            a.ClearFatalError();
         };
         app.mainRoutine = changeDisplay;
         app.step = [&](TestApp& a) {
@@ -811,7 +814,7 @@ TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
 TEST_F(ApplicationTest, CursorKeepsItsLogicalPointAcrossSwitches) {
     TestApp app(new FakeDisplay);
     ASSERT_EQ(app.Initialize(), 0);
-    app.appActive = true;
+    app.SetAppActive(true);
     RECT client{};
     app.GetClientRectOnScreen(&client);
     SetCursorPos(client.left + 100, client.top + 50);

@@ -268,6 +268,37 @@ TEST_F(CpuInfoTest, ClockUsesTheWholeCounterDeltaAndMeasuresOnce) {
     EXPECT_EQ(gCpuInfo.clockMeasured, 1);
 }
 
+// A clock whose sleeps run late by a fixed amount.
+class LateSleepClock : public platform::ManualClock {
+public:
+    explicit LateSleepClock(uint32_t lateMs) : lateMs_(lateMs) {}
+    void SleepMilliseconds(uint32_t ms) override { AdvanceMs(ms + lateMs_); }
+
+private:
+    uint32_t lateMs_;
+};
+
+TEST_F(CpuInfoTest, ClockCountsTheTimeTheSleepOverran) {
+    struct Case {
+        const char* name;
+        uint32_t lateMs;
+    };
+    const Case cases[] = {{"on time", 0}, {"30 ms late", 30}, {"a whole extra sleep", 500}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetCpuInfo();
+        LateSleepClock clock(c.lateMs);
+        platform::ScopedClock scoped(&clock);
+        Cpu p{"GenuineIntel", 6, 8, 0};
+        p.edx1 = 1u << 4;  // time-stamp counter
+        Describe(cpu, p);
+        IdentifyCpu();
+        // A 2000 MHz processor counts 2000 cycles in every microsecond the measurement really took.
+        cpu.tsc = {1000, 1000 + 2000ull * 1000 * (500 + c.lateMs)};
+        EXPECT_FLOAT_EQ(MeasureCpuClockMhz(), 2000.0f);
+    }
+}
+
 TEST_F(CpuInfoTest, ClockIsZeroWithoutTimeStampCounter) {
     Describe(cpu, {"GenuineIntel", 6, 8, 0});
     IdentifyCpu();

@@ -155,11 +155,13 @@ TEST_F(InputRoutingTest, WorkerThreadModeSeesEveryPressOnce) {
         HeadlessInput::KeyUp(window.load(), kDikA);
         HeadlessInput::MouseButton(window.load(), 0, true);
         HeadlessInput::MouseButton(window.load(), 0, false);
-        // Poll until this round shows, with a bound so a lost press fails instead of hanging.
+        // Poll until this round shows, with a bound so a lost press fails instead of hanging;
+        // each poll gives the window thread its turn, as a frame loop does.
         for (int spins = 0; spins < 200000 && (seenKeys <= i || seenClicks <= i); ++spins) {
             input.Poll();
             seenKeys += input.GetKeyboard()->IsPressed(kDikA);
             seenClicks += input.GetMouse()->IsPressed(0);
+            std::this_thread::yield();
         }
     }
     for (int i = 0; i < 3; ++i) {

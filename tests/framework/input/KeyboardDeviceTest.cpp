@@ -130,6 +130,50 @@ TEST_F(KeyboardTest, AutoRepeatBurstGivesOnePressPerPoll) {
     }
 }
 
+// Only the first key-down since the last poll counts: an auto-repeat that
+// follows a press in the same frame must not turn the press into a repeat.
+TEST_F(KeyboardTest, PressThenAutoRepeatInOneFrameReadsAsPressNotRepeat) {
+    MessageKeyboard kb;
+    kb.OnKeyDown('A', KeyDownLParam(kDikA, false));
+    kb.OnKeyDown('A', KeyDownLParam(kDikA, true));
+    kb.OnKeyDown('A', KeyDownLParam(kDikA, true));
+    kb.Poll();
+    EXPECT_TRUE(kb.IsPressed(kDikA));
+    EXPECT_FALSE(kb.IsRepeat(kDikA));
+    kb.OnKeyDown('A', KeyDownLParam(kDikA, true));
+    kb.Poll();
+    EXPECT_TRUE(kb.IsRepeat(kDikA));
+}
+
+// Queries answer from the last poll, so within one frame down and pressed agree
+// whatever messages arrive meanwhile.
+TEST_F(KeyboardTest, MessagesAfterThePollWaitForTheNextPoll) {
+    MessageKeyboard kb;
+    kb.OnKeyDown('A', KeyDownLParam(kDikA, false));
+    EXPECT_FALSE(kb.IsDown(kDikA));
+    EXPECT_FALSE(kb.IsPressed(kDikA));
+    kb.Poll();
+    kb.OnKeyUp('A', 0);
+    EXPECT_TRUE(kb.IsDown(kDikA));
+    EXPECT_TRUE(kb.IsPressed(kDikA));
+    kb.Poll();
+    EXPECT_FALSE(kb.IsDown(kDikA));
+}
+
+TEST_F(KeyboardTest, ClearReadsReleasedAtOnceAndTheNextPollPressesHeldKeysAgain) {
+    Win32Keyboard kb;
+    platform::SetScanCodeDown(kDikA, true);
+    kb.Poll();
+    kb.Poll();
+    ASSERT_TRUE(kb.IsDown(kDikA));
+    ASSERT_FALSE(kb.IsPressed(kDikA));
+    kb.ClearState();
+    EXPECT_FALSE(kb.IsDown(kDikA));
+    EXPECT_EQ(kb.FirstDownKey(), -1);
+    kb.Poll();
+    EXPECT_TRUE(kb.IsPressed(kDikA));
+}
+
 TEST_F(KeyboardTest, DirectInputKeyboardLosesStateOnFocusLossUntilReacquired) {
     std::unique_ptr<platform::IDirectInputA> di;
     ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
@@ -170,9 +214,12 @@ TEST_F(KeyboardTest, ThreadedMessagesLoseNoPress) {
         }
     });
     int seen = 0;
+    // Each poll gives the window thread its turn, as a frame loop does; the
+    // bound only keeps a lost press from hanging the test.
     for (long spins = 0; seen < kPresses && spins < 5000000; ++spins) {
         kb.Poll();
         if (kb.IsPressed(kDikA)) seenShared.store(++seen);
+        std::this_thread::yield();
     }
     stop = true;
     window.join();
