@@ -6,6 +6,7 @@
 //   loaded       = 1 when the picture loads, 0 when it is refused
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
@@ -23,8 +24,13 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// The median of five batches, each lasting at least 20 ms.
 double SecondsPerCall(const std::function<void()>& op) {
-    return bench::SecondsPerCall(op, {std::chrono::milliseconds(20), 1 << 14, 5});
+    const int calls = bench::CallsPerBatch(op, std::chrono::milliseconds(20));
+    std::vector<double> times;
+    for (int round = 0; round < 5; ++round) times.push_back(bench::TimeBatch(op, calls) / calls);
+    std::nth_element(times.begin(), times.begin() + 2, times.end());
+    return times[2];
 }
 
 testsupport::BmpSpec Spec(int bits, int w, int h, uint32_t compression) {
