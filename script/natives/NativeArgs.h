@@ -39,12 +39,24 @@ public:
     NativeArgs(ScriptArena& arena, uint32_t block, ScriptVm* vm, uint32_t number)
         : arena_(arena), block_(block), vm_(vm), number_(number) {}
 
-    int32_t i32(int k);
+    int32_t i32(int k) {
+        int32_t v = 0;
+        if (k < 0 || !arena_.Read32(block_ + 4u * static_cast<uint32_t>(k), v)) faulted_ = true;
+        return v;
+    }
     uint32_t u32(int k) { return static_cast<uint32_t>(i32(k)); }
     float f32(int k) { int32_t v = i32(k); float f; std::memcpy(&f, &v, 4); return f; }
     bool Omitted(int k) { return i32(k) == kOmittedArgument; }
     // NUL-terminated string in script memory; null for 0 or a bad address.
-    const char* str(int k, uint32_t max = kMaxString);
+    const char* str(int k, uint32_t max = kMaxString) {
+        const uint32_t a = u32(k);
+        if (a == 0) return nullptr;
+        if (arena_.StringLength(a, max) < 0) {
+            faulted_ = true;
+            return nullptr;
+        }
+        return reinterpret_cast<const char*>(arena_.Ptr(a));
+    }
     // A script integer variable; empty for 0 or a bad address.
     ScriptRef ref(int k);
     // size writable bytes; null for 0 or a bad range.

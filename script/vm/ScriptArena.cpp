@@ -80,7 +80,7 @@ uint32_t ScriptArena::BlockSize(uint32_t address) const {
     return it == used_.end() ? 0 : it->second;
 }
 
-int64_t ScriptArena::StringLength(uint32_t address, uint32_t max) const {
+int64_t ScriptArena::LongStringLength(uint32_t address, uint32_t max) const {
     if (!Valid(address, 1)) return -1;
     uint64_t span = uint64_t{top_} - address;
     if (span > max) span = max;

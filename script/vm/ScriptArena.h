@@ -4,6 +4,7 @@
 // [kLowest, Top()) is ever readable; every access from script code or a
 // native is range-checked against that window, so a wild 32-bit value can
 // neither reach engine memory nor fault the process.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -60,7 +61,18 @@ public:
     }
     // Length of the NUL-terminated string at address, searching at most max
     // bytes and never past the window; -1 when no NUL is found there.
-    int64_t StringLength(uint32_t address, uint32_t max = UINT32_MAX) const;
+    int64_t StringLength(uint32_t address, uint32_t max = UINT32_MAX) const {
+        // Most strings natives see are short: look at their first bytes here.
+        if (address >= kLowest && address < top_) {
+            const uint32_t n = std::min({top_ - address, max, 16u});
+            const uint8_t* p = base_ + address;
+            for (uint32_t i = 0; i < n; ++i) {
+                if (!p[i]) return i;
+            }
+            if (n < 16) return -1;
+        }
+        return LongStringLength(address, max);
+    }
     // Copies a host string (with its NUL) into a new block; 0 when full.
     uint32_t CopyString(const char* text);
 
@@ -75,6 +87,7 @@ public:
 
 private:
     bool Commit(uint32_t end);
+    int64_t LongStringLength(uint32_t address, uint32_t max) const;
 
     uint8_t* base_ = nullptr;
     uint32_t top_ = kLowest;        // end of the bump region

@@ -73,6 +73,13 @@ TEST(ScriptArena, StringSearchIsBounded) {
     std::memset(arena.Ptr(top - 8), 'x', 8);
     EXPECT_EQ(arena.StringLength(top - 8), -1);  // no NUL before the top
     EXPECT_EQ(arena.StringLength(0), -1);
+    // Past the first bytes the search goes on to the bound.
+    const std::string longer(40, 'y');
+    const uint32_t l = arena.CopyString(longer.c_str());
+    EXPECT_EQ(arena.StringLength(l), 40);
+    EXPECT_EQ(arena.StringLength(l, 40), -1);
+    EXPECT_EQ(arena.StringLength(l, 41), 40);
+    EXPECT_EQ(arena.StringLength(l + 30, 5), -1);
 }
 
 TEST(ScriptHandleTable, SameObjectSameHandleUntilRevoked) {
