@@ -1,9 +1,11 @@
 #pragma once
 // Script memory: everything a compiled script may dereference lives in one
-// 4 GiB reservation, and a script address is an offset from its base. Only
-// [kLowest, Top()) is ever readable; every access from script code or a
-// native is range-checked against that window, so a wild 32-bit value can
-// neither reach engine memory nor fault the process.
+// 4 GiB reservation (plus a guard), and a script address is an offset from its
+// base. Only [kLowest, End()) is accessible, End() being Top() rounded up to a
+// page; every other page of the reservation has no access. Natives range-check
+// against [kLowest, Top()), the interpreter against [kLowest, End()), and
+// translated code lets the hardware check: a wild 32-bit value can neither
+// reach engine memory nor touch anything the interpreter would refuse.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +40,12 @@ public:
     // Size of the live block starting at address, 0 when there is none.
     uint32_t BlockSize(uint32_t address) const;
 
-    // End of the readable window.
+    // End of the allocated window.
     uint32_t Top() const { return top_; }
+    // End of the accessible pages: Top() rounded up to a page.
+    uint32_t End() const { return committed_; }
+    // Bytes reserved from Base(): every 32-bit offset plus a 4-byte access fits.
+    static constexpr size_t kReserve = (size_t{1} << 32) + 0x10000;
     // True when [address, address + size) lies inside the readable window.
     bool Valid(uint32_t address, uint32_t size) const {
         return address >= kLowest && size <= top_ - kLowest && address - kLowest <= top_ - kLowest - size;

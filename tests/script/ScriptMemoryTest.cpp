@@ -5,6 +5,7 @@
 #include "script/natives/ScriptHandleTable.h"
 #include "script/natives/ScriptStringCopy.h"
 #include "script/vm/ScriptArena.h"
+#include "script/vm/ScriptPages.h"
 
 #include <gtest/gtest.h>
 
@@ -62,6 +63,23 @@ TEST(ScriptArena, FreedBlocksAreReusedInAddressOrderAndZeroed) {
     EXPECT_FALSE(arena.Valid(c, 4));
     arena.Free(12345);  // not a block: ignored
     EXPECT_EQ(arena.BlockSize(a), 64u);
+}
+
+TEST(ScriptArena, AccessiblePagesFollowTheTop) {
+    ScriptArena arena;
+    const uint32_t page = static_cast<uint32_t>(ScriptPages::PageSize());
+    const uint32_t a = arena.Allocate(16);
+    EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
+    const uint32_t big = arena.Allocate(5 * page);
+    EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
+    arena.Ptr(big)[5 * page - 1] = 1;  // accessible to its last byte
+    arena.Free(big);
+    // Pages past the shrunk window are given back until allocated again.
+    EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
+    EXPECT_LT(arena.End(), big + 5 * page);
+    EXPECT_EQ(arena.Allocate(5 * page), big);
+    EXPECT_GE(arena.End(), big + 5 * page);
+    EXPECT_NE(a, 0u);
 }
 
 TEST(ScriptArena, StringSearchIsBounded) {
