@@ -4,6 +4,7 @@
 
 #include "script/host/ScriptHostBase.h"
 #include "tests/script/ScriptTestFixture.h"
+#include "tests/support/ScriptTestPrograms.h"
 
 namespace pmk {
 namespace {
@@ -43,8 +44,7 @@ TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
 
 TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
     using namespace testsupport;
-    SobAssembler code;
-    code.Op(5, {NativeRef(222), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
+    const SobAssembler code = PlaceholderProgram();
     ScriptHostBase host;
     RegisterNativeRange(host, 3, 808);
     MemoryScriptFiles files;
