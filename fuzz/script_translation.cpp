@@ -59,9 +59,9 @@ struct Slot {
 // Which operands each opcode has: v value, a address, d destination,
 // t target, k stack offset, n stack move, f native, b argument block.
 const char* const kOperands[47] = {
-    "",    "",    "v",   "d",   "t",   "fbd", "t",   "",    "v",   "a",   "a",   "n",   "n",   "vvd", "vvd", "vvd",
-    "vvd", "vvd", "vvd", "vvd", "vvd", "vvd", "vd",  "vd",  "vvd", "vvd", "a",   "a",   "k",   "k",   "vt",  "vd",
-    "ad",  "va",  "vk",  "kd",  "ak",  "kk",  "kd",  "ad",  "kd",  "vvd", "vvd", "vvd", "vvd", "vvd", "vvd",
+    "",    "",    "v",   "d",   "t",   "fbd", "t",  "",   "v",   "a",   "a",   "n",   "n",   "vvd", "vvd", "vvd",
+    "vvd", "vvd", "vvd", "vvd", "vvd", "vvd", "vd", "vd", "vvd", "vvd", "a",   "a",   "k",   "k",   "vt",  "vd",
+    "ad",  "va",  "vk",  "kd",  "ak",  "kk",  "kd", "ad", "kd",  "vvd", "vvd", "vvd", "vvd", "vvd", "vvd",
 };
 
 const uint32_t kWild[] = {0, 4, 0xFFFC, 0x3FFFFFF0, 0x40000000, 0x7FFFFFFF, 0xFFFFFFFC, 0xFFFFFFFE, 0xFFF00000};
@@ -84,7 +84,8 @@ Program Build(Choices& in) {
         ins.op = in.Below(47);
         ins.tableSize = ins.op == 7 ? 1 + in.Below(4) : 0;
         ins.offset = at;
-        at += 4 * (1 + static_cast<uint32_t>(std::strlen(kOperands[ins.op])) + (ins.op == 7 ? 1 + ins.tableSize + 1 : 0));
+        at +=
+            4 * (1 + static_cast<uint32_t>(std::strlen(kOperands[ins.op])) + (ins.op == 7 ? 1 + ins.tableSize + 1 : 0));
     }
     const uint32_t length = at;
     const uint32_t data = length;
@@ -92,7 +93,8 @@ Program Build(Choices& in) {
     // left alone).
     std::vector<uint32_t> storable;
     for (const Instruction& ins : list) {
-        const uint32_t words = static_cast<uint32_t>(std::strlen(kOperands[ins.op])) + (ins.op == 7 ? 2 + ins.tableSize : 0);
+        const uint32_t words =
+            static_cast<uint32_t>(std::strlen(kOperands[ins.op])) + (ins.op == 7 ? 2 + ins.tableSize : 0);
         for (uint32_t k = 1; k <= words; ++k) storable.push_back(ins.offset + 4 * k);
     }
 
@@ -159,9 +161,12 @@ Program Build(Choices& in) {
     }
     for (uint32_t i = 0; i < kDataWords; ++i) {
         const uint32_t c = in.Below(4);
-        if (c == 0) image.push_back({data + 4 * in.Below(kDataWords), true});
-        else if (c == 1) image.push_back({list[in.Below(static_cast<uint32_t>(list.size()))].offset, true});
-        else image.push_back({in.Word(), false});
+        if (c == 0)
+            image.push_back({data + 4 * in.Below(kDataWords), true});
+        else if (c == 1)
+            image.push_back({list[in.Below(static_cast<uint32_t>(list.size()))].offset, true});
+        else
+            image.push_back({in.Word(), false});
     }
 
     std::vector<uint8_t> bytes, selfList;

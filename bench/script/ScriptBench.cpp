@@ -90,7 +90,9 @@ private:
     int ref_ = 0;
 };
 
-double Seconds(Clock::time_point from, Clock::time_point to) { return std::chrono::duration<double>(to - from).count(); }
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
 
 double Median(std::vector<double> v) {
     if (v.empty()) return 0;

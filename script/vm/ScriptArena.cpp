@@ -14,9 +14,7 @@ uint32_t PageCeil(uint64_t v) {
 }
 }  // namespace
 
-ScriptArena::ScriptArena() {
-    base_ = static_cast<uint8_t*>(platform::VirtualReserve(kReserve));
-}
+ScriptArena::ScriptArena() { base_ = static_cast<uint8_t*>(platform::VirtualReserve(kReserve)); }
 
 ScriptArena::~ScriptArena() { platform::VirtualRelease(base_, kReserve); }
 

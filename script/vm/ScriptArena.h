@@ -56,7 +56,10 @@ public:
 
     // Checked word access: false (and 0 read) outside the window.
     bool Read32(uint32_t address, int32_t& value) const {
-        if (!Valid(address, 4)) { value = 0; return false; }
+        if (!Valid(address, 4)) {
+            value = 0;
+            return false;
+        }
         std::memcpy(&value, base_ + address, 4);
         return true;
     }
@@ -96,8 +99,8 @@ private:
     int64_t LongStringLength(uint32_t address, uint32_t max) const;
 
     uint8_t* base_ = nullptr;
-    uint32_t top_ = kLowest;        // end of the bump region
-    uint32_t committed_ = kLowest;  // end of the read-write pages
+    uint32_t top_ = kLowest;             // end of the bump region
+    uint32_t committed_ = kLowest;       // end of the read-write pages
     std::map<uint32_t, uint32_t> used_;  // address -> size
     std::map<uint32_t, uint32_t> free_;  // address -> size, coalesced
 };

@@ -10,6 +10,7 @@
 namespace pmk {
 
 uint32_t ScriptCodeGenerator::OperandLayout(uint32_t op) {
+    // clang-format off
     static constexpr uint16_t kLayouts[48] = {
         0, 0, 1, 1, 1, 3, 1, 0x102, 1, 1, 1, 1, 1,  // 0-12
         3, 3, 3, 3, 3, 3, 3, 3, 3,                  // 13-21
@@ -18,6 +19,7 @@ uint32_t ScriptCodeGenerator::OperandLayout(uint32_t op) {
         3, 3, 3, 3, 3, 3,                           // 41-46
         0,                                          // entry stub
     };
+    // clang-format on
     return op < 48 ? kLayouts[op] : 0xFFFFFFFFu;
 }
 
@@ -45,39 +47,40 @@ uint32_t ScriptCodeGenerator::InstructionWords(const ScriptArena& arena, uint32_
 namespace {
 
 // Template words: 0x00-0xFF a byte; the rest fill in 4 bytes each.
-constexpr uint16_t kWordOf = 0xFD00;     // + k: address of word k of this instruction
-constexpr uint16_t kNextWordOf = 0xFE00; // + k: address of word k of the next instruction
-constexpr uint16_t kToStub = 0xFC00;     // + s: rel32 to the block's stub s
-constexpr uint16_t kFaultVia = 0xFB00;   // + s: rel32 to a trampoline that sets esi to this instruction, then stub s
-constexpr uint16_t kGuess = 0xFA00;      // + k: the instruction word k named at translation (see Guess)
-constexpr uint16_t kGuessWord = 0xF900;  // + k: that instruction's operation word after translation
-constexpr uint16_t kGuessCode = 0xF800;  // + k: rel32 to that instruction's code (stub kDispatch when none)
-constexpr uint16_t kBlockValue = 0xF700; // + q: 0 minus the range start, 1 the range length, 2 the range end
-constexpr uint16_t kBlockPlace = 0xF600; // + q: rel32 to the block's base (0) or its start table (1)
+constexpr uint16_t kWordOf = 0xFD00;      // + k: address of word k of this instruction
+constexpr uint16_t kNextWordOf = 0xFE00;  // + k: address of word k of the next instruction
+constexpr uint16_t kToStub = 0xFC00;      // + s: rel32 to the block's stub s
+constexpr uint16_t kFaultVia = 0xFB00;    // + s: rel32 to a trampoline that sets esi to this instruction, then stub s
+constexpr uint16_t kGuess = 0xFA00;       // + k: the instruction word k named at translation (else the first)
+constexpr uint16_t kGuessWord = 0xF900;   // + k: that instruction's operation word after translation
+constexpr uint16_t kGuessCode = 0xF800;   // + k: rel32 to that instruction's code (stub kDispatch when none)
+constexpr uint16_t kBlockValue = 0xF700;  // + q: 0 minus the range start, 1 the range length, 2 the range end
+constexpr uint16_t kBlockPlace = 0xF600;  // + q: rel32 to the block's base (0) or its start table (1)
 constexpr uint16_t kEnd = 0xFFFF;
 
 // The block's shared stubs, in the order they follow the last instruction
 // (kFellOff first: the last instruction falls through into it).
 enum Stub : uint16_t {
-    kFellOff,     // hand over at the range end
-    kExit,        // eax = result: store the registers, return to the caller of the entry stub
-    kFaulted,     // pc and fault already stored
-    kDispatch,    // eax = target: jump through the word at the target
-    kResolve,     // eax = target: ask the context; hand over when untranslated
-    kHandOver,    // eax = target
-    kFault,       // esi = instruction, edi = fault
-    kOverflow,    // esi = instruction, for each fault kind
+    kFellOff,   // hand over at the range end
+    kExit,      // eax = result: store the registers, return to the caller of the entry stub
+    kFaulted,   // pc and fault already stored
+    kDispatch,  // eax = target: jump through the word at the target
+    kResolve,   // eax = target: ask the context; hand over when untranslated
+    kHandOver,  // eax = target
+    kFault,     // esi = instruction, edi = fault
+    kOverflow,  // esi = instruction, for each fault kind
     kUnderflow,
     kDivZero,
     kDivOverflow,
     kNoSteps,
-    kReturned1,   // esi = instruction: the sentinel was popped by opcode 1
-    kReturned2,   // ... by opcode 2
+    kReturned1,  // esi = instruction: the sentinel was popped by opcode 1
+    kReturned2,  // ... by opcode 2
     kStubCount,
 };
 
 constexpr uint16_t Fault(ScriptFault f) { return static_cast<uint16_t>(f); }
 
+// clang-format off
 // Registers while translated code runs: r15 arena base, r14d stack pointer,
 // r13d return value, r12 the registers block, rbp transfers left. eax, ecx,
 // edx, esi, edi and ebx are scratch. Block offsets: pc 0, sp 4, ret 8,
@@ -224,6 +227,7 @@ const uint16_t* const kStubs[kStubCount] = {
     kStubDivOverflow, kStubNoSteps, kStubReturned1, kStubReturned2,
 };
 
+// clang-format on
 #undef W
 #undef NW
 #undef STUB
@@ -441,9 +445,12 @@ int ScriptCodeGenerator::Translate(ScriptArena& arena, uint32_t start, uint32_t 
                 int32_t i = -1;
                 if (rel32 < length && (rel32 & 3) == 0) i = index[rel32 / 4];
                 const Instruction& guess = list[static_cast<size_t>(i < 0 ? 0 : i)];
-                if ((w & 0xFF00) == kGuess) value = guess.address;
-                else if ((w & 0xFF00) == kGuessWord) value = guess.offset;
-                else value = rel(i < 0 ? stubAt[kDispatch] : guess.offset);
+                if ((w & 0xFF00) == kGuess)
+                    value = guess.address;
+                else if ((w & 0xFF00) == kGuessWord)
+                    value = guess.offset;
+                else
+                    value = rel(i < 0 ? stubAt[kDispatch] : guess.offset);
                 break;
             }
             case kBlockValue: value = k == 0 ? 0u - start : k == 1 ? length : end; break;

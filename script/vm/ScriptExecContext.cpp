@@ -241,28 +241,33 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         };
 
 // The window check: [a, a + n) inside [kLow, End()). span >= 16 holds throughout.
-#define PMK_OK(a, n) (static_cast<uint32_t>((a) - kLow) <= span - (n))
+#define PMK_OK(a, n) (static_cast<uint32_t>((a)-kLow) <= span - (n))
 // Reads and writes at a host address formed after the check.
-#define PMK_LD(p) ([](const uint8_t* p_) { int32_t v_; std::memcpy(&v_, p_, 4); return v_; }(p))
-#define PMK_ST(p, v)                   \
-    do {                               \
-        int32_t v_ = (v);              \
-        std::memcpy((p), &v_, 4);      \
+#define PMK_LD(p)                \
+    ([](const uint8_t* p_) {     \
+        int32_t v_;              \
+        std::memcpy(&v_, p_, 4); \
+        return v_;               \
+    }(p))
+#define PMK_ST(p, v)              \
+    do {                          \
+        int32_t v_ = (v);         \
+        std::memcpy((p), &v_, 4); \
     } while (0)
 #define PMK_RD(a) PMK_LD(base + (a))
 #define PMK_WR(a, v) PMK_ST(base + (a), (v))
-#define PMK_FAIL(kind)   \
-    do {                 \
-        why = (kind);    \
-        goto fault;      \
+#define PMK_FAIL(kind) \
+    do {               \
+        why = (kind);  \
+        goto fault;    \
     } while (0)
-#define PMK_NEED(words)                                                             \
-    do {                                                                            \
-        if (!PMK_OK(PMK_PC, 4u * (words))) PMK_FAIL(ScriptFault::kBadAddress);      \
+#define PMK_NEED(words)                                                        \
+    do {                                                                       \
+        if (!PMK_OK(PMK_PC, 4u * (words))) PMK_FAIL(ScriptFault::kBadAddress); \
     } while (0)
-#define PMK_ADDR(a)                                                                       \
-    do {                                                                                  \
-        if (static_cast<uint32_t>((a) - kLow) > span4) PMK_FAIL(ScriptFault::kBadAddress); \
+#define PMK_ADDR(a)                                                                      \
+    do {                                                                                 \
+        if (static_cast<uint32_t>((a)-kLow) > span4) PMK_FAIL(ScriptFault::kBadAddress); \
     } while (0)
 #define PMK_U(x) static_cast<uint32_t>(x)
 #define PMK_I(x) static_cast<int32_t>(x)
@@ -274,99 +279,99 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
 #define PMK_LINE(n) PMK_LINE2(n)
 // An instruction's words are checked once, before its handler runs: four
 // words at once, or as many as it has near the window's end.
-#define PMK_NEXT                                            \
-    do {                                                    \
-        ipc = ip;                                           \
+#define PMK_NEXT                                                  \
+    do {                                                          \
+        ipc = ip;                                                 \
         if (static_cast<uintptr_t>(ip - low) > span16) goto edge; \
-        op = PMK_U(PMK_LD(ip));                             \
-        if (op > 46) goto translated;                       \
-        __asm__ volatile("# dispatch " PMK_LINE(__LINE__)); \
-        goto* kHandlers[op];                                \
+        op = PMK_U(PMK_LD(ip));                                   \
+        if (op > 46) goto translated;                             \
+        __asm__ volatile("# dispatch " PMK_LINE(__LINE__));       \
+        goto* kHandlers[op];                                      \
     } while (0)
 // Value, value, dst.
-#define PMK_BINARY(label, expr)                    \
-    label : {                                      \
-        const int32_t a = PMK_OPERAND(1);          \
-        const int32_t b = PMK_OPERAND(2);          \
-        const uint32_t d = PMK_U(PMK_OPERAND(3));  \
-        PMK_ADDR(d);                               \
-        PMK_WR(d, (expr));                         \
-        ip += 16;                                  \
-        PMK_NEXT;                                  \
+#define PMK_BINARY(label, expr)                   \
+    label : {                                     \
+        const int32_t a = PMK_OPERAND(1);         \
+        const int32_t b = PMK_OPERAND(2);         \
+        const uint32_t d = PMK_U(PMK_OPERAND(3)); \
+        PMK_ADDR(d);                              \
+        PMK_WR(d, (expr));                        \
+        ip += 16;                                 \
+        PMK_NEXT;                                 \
     }
 // Copies a word from src to dst, both checked.
-#define PMK_MOVE(label, src_, dst_)          \
-    label : {                                \
-        const int32_t x = PMK_OPERAND(1);    \
-        const int32_t y = PMK_OPERAND(2);    \
-        (void)x;                             \
-        (void)y;                             \
-        const uint32_t src = (src_);         \
-        const uint32_t dst = (dst_);         \
-        PMK_ADDR(src);                       \
-        PMK_ADDR(dst);                       \
-        PMK_WR(dst, PMK_RD(src));            \
-        ip += 12;                            \
-        PMK_NEXT;                            \
+#define PMK_MOVE(label, src_, dst_)       \
+    label : {                             \
+        const int32_t x = PMK_OPERAND(1); \
+        const int32_t y = PMK_OPERAND(2); \
+        (void)x;                          \
+        (void)y;                          \
+        const uint32_t src = (src_);      \
+        const uint32_t dst = (dst_);      \
+        PMK_ADDR(src);                    \
+        PMK_ADDR(dst);                    \
+        PMK_WR(dst, PMK_RD(src));         \
+        ip += 12;                         \
+        PMK_NEXT;                         \
     }
 // Copies the word at the address held in slot_ to the operand-2 address,
 // all three checked.
-#define PMK_MOVE_THROUGH(label, slot_)             \
-    label : {                                      \
-        const int32_t x = PMK_OPERAND(1);          \
-        const uint32_t slot = (slot_);             \
-        PMK_ADDR(slot);                            \
-        const uint32_t src = PMK_U(PMK_RD(slot));  \
-        const uint32_t d = PMK_U(PMK_OPERAND(2));  \
-        PMK_ADDR(src);                             \
-        PMK_ADDR(d);                               \
-        PMK_WR(d, PMK_RD(src));                    \
-        ip += 12;                                  \
-        PMK_NEXT;                                  \
+#define PMK_MOVE_THROUGH(label, slot_)            \
+    label : {                                     \
+        const int32_t x = PMK_OPERAND(1);         \
+        const uint32_t slot = (slot_);            \
+        PMK_ADDR(slot);                           \
+        const uint32_t src = PMK_U(PMK_RD(slot)); \
+        const uint32_t d = PMK_U(PMK_OPERAND(2)); \
+        PMK_ADDR(src);                            \
+        PMK_ADDR(d);                              \
+        PMK_WR(d, PMK_RD(src));                   \
+        ip += 12;                                 \
+        PMK_NEXT;                                 \
     }
 // Adds delta to the word at where_ (w: the operand).
-#define PMK_ADD_TO(label, where_, delta)                       \
-    label : {                                                   \
-        const int32_t w = PMK_OPERAND(1);                       \
-        const uint32_t a = (where_);                            \
-        PMK_ADDR(a);                                            \
-        PMK_WR(a, PMK_I(PMK_U(PMK_RD(a)) + (delta)));           \
-        ip += 8;                                                \
-        PMK_NEXT;                                               \
+#define PMK_ADD_TO(label, where_, delta)              \
+    label : {                                         \
+        const int32_t w = PMK_OPERAND(1);             \
+        const uint32_t a = (where_);                  \
+        PMK_ADDR(a);                                  \
+        PMK_WR(a, PMK_I(PMK_U(PMK_RD(a)) + (delta))); \
+        ip += 8;                                      \
+        PMK_NEXT;                                     \
     }
 // Moves the stack pointer by by_ bytes (n: the operand), inside the stack.
-#define PMK_MOVE_SP(label, by_)                                          \
-    label : {                                                            \
-        const int64_t n = PMK_OPERAND(1);                                \
-        const int64_t to = int64_t{sp} + (by_);                          \
-        if (to > int64_t{se}) PMK_FAIL(ScriptFault::kStackOverflow);     \
-        if (to < int64_t{sb}) PMK_FAIL(ScriptFault::kStackUnderflow);    \
-        sp = static_cast<uint32_t>(to);                                  \
-        ip += 8;                                                         \
-        PMK_NEXT;                                                        \
+#define PMK_MOVE_SP(label, by_)                                       \
+    label : {                                                         \
+        const int64_t n = PMK_OPERAND(1);                             \
+        const int64_t to = int64_t{sp} + (by_);                       \
+        if (to > int64_t{se}) PMK_FAIL(ScriptFault::kStackOverflow);  \
+        if (to < int64_t{sb}) PMK_FAIL(ScriptFault::kStackUnderflow); \
+        sp = static_cast<uint32_t>(to);                               \
+        ip += 8;                                                      \
+        PMK_NEXT;                                                     \
     }
-#define PMK_STEP                                            \
-    do {                                                    \
-        if (steps == 0) PMK_FAIL(ScriptFault::kStepLimit);  \
-        --steps;                                            \
+#define PMK_STEP                                           \
+    do {                                                   \
+        if (steps == 0) PMK_FAIL(ScriptFault::kStepLimit); \
+        --steps;                                           \
     } while (0)
-#define PMK_POP(into)                                                  \
-    do {                                                               \
-        if (sp - sb < 4) PMK_FAIL(ScriptFault::kStackUnderflow);       \
-        sp -= 4;                                                       \
-        (into) = PMK_RD(sp);                                           \
+#define PMK_POP(into)                                            \
+    do {                                                         \
+        if (sp - sb < 4) PMK_FAIL(ScriptFault::kStackUnderflow); \
+        sp -= 4;                                                 \
+        (into) = PMK_RD(sp);                                     \
     } while (0)
-#define PMK_PUSH(value)                                                \
-    do {                                                               \
-        if (se - sp < 4) PMK_FAIL(ScriptFault::kStackOverflow);        \
-        PMK_WR(sp, (value));                                           \
-        sp += 4;                                                       \
+#define PMK_PUSH(value)                                         \
+    do {                                                        \
+        if (se - sp < 4) PMK_FAIL(ScriptFault::kStackOverflow); \
+        PMK_WR(sp, (value));                                    \
+        sp += 4;                                                \
     } while (0)
-#define PMK_LEAVE(result)        \
-    do {                         \
-        regs_.sp = sp;           \
-        regs_.steps = steps;     \
-        return (result);         \
+#define PMK_LEAVE(result)    \
+    do {                     \
+        regs_.sp = sp;       \
+        regs_.steps = steps; \
+        return (result);     \
     } while (0)
 
         PMK_NEXT;
@@ -378,7 +383,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_NEED(kWords[op]);
         goto* kHandlers[op];
 
-    translated: {
+    translated : {
         // A translated instruction: its operation word holds its machine
         // code's offset. Translated code runs it when translation is on;
         // otherwise it is interpreted under its original opcode.
@@ -396,7 +401,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
     op0:  // yield
         regs_.pc = PMK_PC + 4;
         PMK_LEAVE(kYielded);
-    op1: {  // return
+    op1 : {  // return
         PMK_STEP;
         int32_t r;
         PMK_POP(r);
@@ -407,7 +412,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         ip = base + PMK_U(r);
         PMK_NEXT;
     }
-    op2: {  // return with value
+    op2 : {  // return with value
         PMK_STEP;
         int32_t r;
         PMK_POP(r);
@@ -419,7 +424,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         ip = base + PMK_U(r);
         PMK_NEXT;
     }
-    op3: {  // store the return value
+    op3 : {  // store the return value
         const uint32_t d = PMK_U(PMK_OPERAND(1));
         PMK_ADDR(d);
         PMK_WR(d, regs_.ret);
@@ -445,7 +450,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_STEP;
         ip = base + PMK_U(PMK_OPERAND(1));
         PMK_NEXT;
-    op7: {  // table jump
+    op7 : {  // table jump
         PMK_STEP;
         uint32_t target = 0;
         why = TableTarget(PMK_PC, target);
@@ -457,14 +462,14 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_PUSH(PMK_OPERAND(1));
         ip += 8;
         PMK_NEXT;
-    op9: {  // push a word
+    op9 : {  // push a word
         const uint32_t a = PMK_U(PMK_OPERAND(1));
         PMK_ADDR(a);
         PMK_PUSH(PMK_RD(a));
         ip += 8;
         PMK_NEXT;
     }
-    op10: {  // pop into a word
+    op10 : {  // pop into a word
         const uint32_t a = PMK_U(PMK_OPERAND(1));
         PMK_ADDR(a);
         int32_t v;
@@ -480,7 +485,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_BINARY(op15, PMK_I(PMK_U(a) * PMK_U(b)))
     op16:
     op17:
-    op18: {  // divide, remainder, modulo
+    op18 : {  // divide, remainder, modulo
         const int32_t a = PMK_OPERAND(1);
         const int32_t b = PMK_OPERAND(2);
         const uint32_t d = PMK_U(PMK_OPERAND(3));
@@ -497,7 +502,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_BINARY(op20, a | b)
         PMK_BINARY(op21, a ^ b)
     op22:
-    op23: {  // complement, logical not
+    op23 : {  // complement, logical not
         const int32_t a = PMK_OPERAND(1);
         const uint32_t d = PMK_U(PMK_OPERAND(2));
         PMK_ADDR(d);
@@ -507,15 +512,15 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
     }
         PMK_BINARY(op24, a >> (b & 31))
         PMK_BINARY(op25, PMK_I(PMK_U(a) << (b & 31)))
-        PMK_ADD_TO(op26, PMK_U(w), 1u)               // increment a word
-        PMK_ADD_TO(op27, PMK_U(w), 0xFFFFFFFFu)      // decrement a word
-        PMK_ADD_TO(op28, sp - PMK_U(w), 1u)          // increment a stack slot
-        PMK_ADD_TO(op29, sp - PMK_U(w), 0xFFFFFFFFu) // decrement a stack slot
-    op30:  // jump when zero
+        PMK_ADD_TO(op26, PMK_U(w), 1u)                // increment a word
+        PMK_ADD_TO(op27, PMK_U(w), 0xFFFFFFFFu)       // decrement a word
+        PMK_ADD_TO(op28, sp - PMK_U(w), 1u)           // increment a stack slot
+        PMK_ADD_TO(op29, sp - PMK_U(w), 0xFFFFFFFFu)  // decrement a stack slot
+    op30:                                             // jump when zero
         PMK_STEP;
         ip = PMK_OPERAND(1) == 0 ? base + PMK_U(PMK_OPERAND(2)) : ip + 12;
         PMK_NEXT;
-    op31: {  // store a value
+    op31 : {  // store a value
         const uint32_t d = PMK_U(PMK_OPERAND(2));
         PMK_ADDR(d);
         PMK_WR(d, PMK_OPERAND(1));
@@ -523,7 +528,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_NEXT;
     }
         PMK_MOVE(op32, PMK_U(x), PMK_U(y))
-    op33: {  // store a value through a pointer word
+    op33 : {  // store a value through a pointer word
         const uint32_t p = PMK_U(PMK_OPERAND(2));
         PMK_ADDR(p);
         const uint32_t d = PMK_U(PMK_RD(p));
@@ -532,7 +537,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         ip += 12;
         PMK_NEXT;
     }
-    op34: {  // store a value in a stack slot
+    op34 : {  // store a value in a stack slot
         const uint32_t d = sp - PMK_U(PMK_OPERAND(2));
         PMK_ADDR(d);
         PMK_WR(d, PMK_OPERAND(1));
@@ -544,7 +549,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         PMK_MOVE(op37, sp - PMK_U(x), sp - PMK_U(y))
         PMK_MOVE_THROUGH(op38, sp - PMK_U(x))  // through the address in a stack slot
         PMK_MOVE_THROUGH(op39, PMK_U(x))       // through the address in a word
-    op40: {  // address of a stack slot
+    op40 : {                                   // address of a stack slot
         const uint32_t d = PMK_U(PMK_OPERAND(2));
         PMK_ADDR(d);
         PMK_WR(d, PMK_I(sp - PMK_U(PMK_OPERAND(1))));

@@ -10,11 +10,21 @@ namespace pmk {
 namespace {
 
 TEST(NativeTable, NumbersNameTheirNatives) {
-    const struct { uint32_t number; const char* name; } rows[] = {
-        {0, "Native_CallScript"},       {1, "Native_JumpScript"},   {2, "Native_EndScript"},
-        {40, "Native_MarkVariable"},    {59, "Native_StrCopy"},     {439, "Native_SetDrawablePosition"},
-        {622, "Native_SetDrawablePosition"}, {791, "Native_TgsInit"}, {793, "Native_TgsRun"},
-        {794, "Native_TgsSetParam"},    {808, NativeEntry(808).name},
+    const struct {
+        uint32_t number;
+        const char* name;
+    } rows[] = {
+        {0, "Native_CallScript"},
+        {1, "Native_JumpScript"},
+        {2, "Native_EndScript"},
+        {40, "Native_MarkVariable"},
+        {59, "Native_StrCopy"},
+        {439, "Native_SetDrawablePosition"},
+        {622, "Native_SetDrawablePosition"},
+        {791, "Native_TgsInit"},
+        {793, "Native_TgsRun"},
+        {794, "Native_TgsSetParam"},
+        {808, NativeEntry(808).name},
     };
     for (const auto& r : rows) EXPECT_STREQ(NativeEntry(r.number).name, r.name) << r.number;
     for (uint32_t n = 0; n < kNativeCount; ++n) {
@@ -90,9 +100,8 @@ TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 805 not built\n");
-    EXPECT_EQ(runner.Trace(),
-              std::string(NativeEntry(805).name) + "() -> 0 (not built)\n" + NativeEntry(37).name + "() -> 0\n" +
-                  NativeEntry(804).name + "() -> 5\nresult 0\n");
+    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(805).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
+                                  "() -> 0\n" + NativeEntry(804).name + "() -> 5\nresult 0\n");
 }
 
 }  // namespace

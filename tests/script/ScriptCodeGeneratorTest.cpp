@@ -79,7 +79,11 @@ TEST(ScriptCodeGenerator, TranslationFailuresLeaveNoCodeAndNoWordChanged) {
         {"opcode 47, the entry stub's slot", [](SobAssembler& c) { c.Op(1).Op(47).Op(1); }, 0},
         {"negative opcode", [](SobAssembler& c) { c.Op(1).Op(-1); }, 0},
         {"table without its -1 in range", [](SobAssembler& c) { c.TableJump(Val(0), {"a"}).Label("a").Op(1); }, 8},
-        {"instruction cut by the range", [](SobAssembler& c) { c.Op(1).Op(13, {Val(1), Val(2), Val(3)}); }, 4},
+        {"instruction cut by the range",
+         [](SobAssembler& c) {
+             c.Op(1).Op(13, {Val(1), Val(2), Val(3)});
+         },
+         4},
     };
     for (const auto& c : cases) {
         SobAssembler code;

@@ -30,17 +30,15 @@ TEST(ScriptArena, WindowChecksAtTheEdges) {
     ScriptArena arena;
     const uint32_t a = arena.Allocate(16);
     const uint32_t top = arena.Top();
-    const struct { uint32_t address, size; bool valid; } cases[] = {
-        {0, 4, false},
-        {ScriptArena::kLowest - 1, 4, false},
-        {a, 16, true},
-        {top - 4, 4, true},
-        {top - 3, 4, false},
-        {top, 0, true},
-        {top, 1, false},
-        {0xFFFFFFFE, 4, false},
-        {a, 0xFFFFFFFF, false},
-        {ScriptArena::NativeAddress(0), 4, false},
+    const struct {
+        uint32_t address, size;
+        bool valid;
+    } cases[] = {
+        {0, 4, false},          {ScriptArena::kLowest - 1, 4, false},
+        {a, 16, true},          {top - 4, 4, true},
+        {top - 3, 4, false},    {top, 0, true},
+        {top, 1, false},        {0xFFFFFFFE, 4, false},
+        {a, 0xFFFFFFFF, false}, {ScriptArena::NativeAddress(0), 4, false},
     };
     for (const auto& c : cases) EXPECT_EQ(arena.Valid(c.address, c.size), c.valid) << std::hex << c.address;
     int32_t v = 5;
@@ -110,9 +108,9 @@ TEST(ScriptHandleTable, SameObjectSameHandleUntilRevoked) {
     EXPECT_EQ(table.Resolve<int>(hx), &x);
     EXPECT_EQ(table.Resolve<long>(hx), nullptr);  // another family
     table.Revoke(&x);
-    EXPECT_EQ(table.Resolve<int>(hx), nullptr);   // stale
+    EXPECT_EQ(table.Resolve<int>(hx), nullptr);  // stale
     const int32_t again = table.HandleOf(&x);
-    EXPECT_NE(again, hx);                          // the slot's generation moved on
+    EXPECT_NE(again, hx);  // the slot's generation moved on
     EXPECT_EQ(table.Resolve<int>(again), &x);
     EXPECT_EQ(table.HandleOf<int>(nullptr), 0);
 }
@@ -182,7 +180,10 @@ TEST(NativeArgs, ChecksEveryAddressItIsGiven) {
     EXPECT_TRUE(args.Omitted(6));
     EXPECT_FALSE(args.Faulted());
 
-    const struct { const char* name; bool (*use)(NativeArgs&); } bad[] = {
+    const struct {
+        const char* name;
+        bool (*use)(NativeArgs&);
+    } bad[] = {
         {"string outside memory", [](NativeArgs& a) { return a.str(4) == nullptr; }},
         {"reference outside memory", [](NativeArgs& a) { return !a.ref(4); }},
         {"buffer longer than memory", [](NativeArgs& a) { return a.buf(2, 0x100000) == nullptr; }},

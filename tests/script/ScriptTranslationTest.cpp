@@ -76,7 +76,8 @@ Outcome RunOnce(const ScriptProgram& program, bool translate) {
         o.modules.push_back(std::move(image));
     }
     o.stack = Bytes(arena, ctx.StackBase(), ctx.StackEnd() - ctx.StackBase());
-    if (host.LiveVariables().present) o.variables = Bytes(arena, host.LiveVariables().data, host.LiveVariables().dataSize);
+    if (host.LiveVariables().present)
+        o.variables = Bytes(arena, host.LiveVariables().data, host.LiveVariables().dataSize);
     for (const HostSymbol& s : host.HostSymbols()) o.hostSymbols.push_back(host.ReadWord(s.address));
     return o;
 }

@@ -25,7 +25,10 @@ TEST(ScriptVm, LinksVariablesNativesHostSymbolsLibraryAndSelf) {
     for (const auto& [path, bytes] : program.files) r.Add(path, bytes);
     r.Add("SCRIPT\\MAIN.SOB", program.main.Module());
     uint32_t seen = 0;
-    r.Handle(3, [&](NativeArgs& a) { seen = a.u32(0); return 0; });
+    r.Handle(3, [&](NativeArgs& a) {
+        seen = a.u32(0);
+        return 0;
+    });
     ASSERT_EQ(r.Host().LoadProgram(kNames, kVars, kLib, true, true), 0);
     ASSERT_EQ(r.Host().LoadScript("MAIN", nullptr), 0);
     ScriptHostBase& h = r.Host();

@@ -50,8 +50,7 @@ SobAssembler ValueProgram(const ValueCase& c) {
     return code;
 }
 
-const std::vector<UnaryCase> kUnaryCases = {
-    {22, 0x0F0F0F0F, static_cast<int32_t>(0xF0F0F0F0)}, {23, 0, 1}, {23, 5, 0}};
+const std::vector<UnaryCase> kUnaryCases = {{22, 0x0F0F0F0F, static_cast<int32_t>(0xF0F0F0F0)}, {23, 0, 1}, {23, 5, 0}};
 
 SobAssembler UnaryProgram(const UnaryCase& c) {
     SobAssembler code;
@@ -63,45 +62,73 @@ const std::vector<FaultCase> kFaultCases = {
     {"opcode 47", ScriptFault::kBadOpcode, [](SobAssembler& c) { c.Op(47); }},
     {"opcode -1", ScriptFault::kBadOpcode, [](SobAssembler& c) { c.Op(-1); }},
     {"table index past the table", ScriptFault::kBadTableIndex,
-     [](SobAssembler& c) { c.TableJump(Val(2), {"a", "a"}).Label("a").Op(1); }},
+     [](SobAssembler& c) {
+         c.TableJump(Val(2), {"a", "a"}).Label("a").Op(1);
+     }},
     {"negative table index", ScriptFault::kBadTableIndex,
      [](SobAssembler& c) { c.TableJump(Val(-1), {"a"}).Label("a").Op(1); }},
     {"pop below the stack", ScriptFault::kStackUnderflow,
      [](SobAssembler& c) { c.Op(10, {Ref("x")}).Label("bad").Op(10, {Ref("x")}).Op(1).Data("x", {Val(0)}); }},
     {"release below the stack", ScriptFault::kStackUnderflow, [](SobAssembler& c) { c.Op(12, {Val(8)}); }},
     {"reserve past the stack", ScriptFault::kStackOverflow, [](SobAssembler& c) { c.Op(11, {Val(0x10000)}); }},
-    {"push forever", ScriptFault::kStackOverflow, [](SobAssembler& c) { c.Label("l").Op(8, {Val(1)}).Op(6, {Ref("l")}); }},
+    {"push forever", ScriptFault::kStackOverflow,
+     [](SobAssembler& c) { c.Label("l").Op(8, {Val(1)}).Op(6, {Ref("l")}); }},
     {"recurse forever", ScriptFault::kStackOverflow, [](SobAssembler& c) { c.Label("l").Op(4, {Ref("l")}); }},
     {"divide by zero", ScriptFault::kDivideByZero,
-     [](SobAssembler& c) { c.Op(16, {Val(1), Val(0), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(16, {Val(1), Val(0), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"remainder by zero", ScriptFault::kDivideByZero,
-     [](SobAssembler& c) { c.Op(17, {Val(1), Val(0), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(17, {Val(1), Val(0), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"modulo by zero", ScriptFault::kDivideByZero,
-     [](SobAssembler& c) { c.Op(18, {Val(1), Val(0), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(18, {Val(1), Val(0), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"INT_MIN / -1", ScriptFault::kDivideOverflow,
-     [](SobAssembler& c) { c.Op(16, {Val(INT_MIN), Val(-1), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(16, {Val(INT_MIN), Val(-1), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"INT_MIN % -1", ScriptFault::kDivideOverflow,
-     [](SobAssembler& c) { c.Op(17, {Val(INT_MIN), Val(-1), Ref("x")}).Data("x", {Val(0)}); }},
-    {"store to null", ScriptFault::kBadAddress, [](SobAssembler& c) { c.Op(31, {Val(1), Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(17, {Val(INT_MIN), Val(-1), Ref("x")}).Data("x", {Val(0)});
+     }},
+    {"store to null", ScriptFault::kBadAddress,
+     [](SobAssembler& c) {
+         c.Op(31, {Val(1), Val(0)});
+     }},
     {"store into the handle range", ScriptFault::kBadAddress,
-     [](SobAssembler& c) { c.Op(31, {Val(1), Val(0x40000000)}); }},
+     [](SobAssembler& c) {
+         c.Op(31, {Val(1), Val(0x40000000)});
+     }},
     {"read the last word of memory", ScriptFault::kBadAddress,
-     [](SobAssembler& c) { c.Op(32, {Val(-4), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(32, {Val(-4), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"read across the top", ScriptFault::kBadAddress,
-     [](SobAssembler& c) { c.Op(32, {Val(-2), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(32, {Val(-2), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"store through a wild pointer", ScriptFault::kBadAddress,
-     [](SobAssembler& c) { c.Op(33, {Val(1), Ref("p")}).Data("p", {Val(0x3FFFFFF0)}); }},
+     [](SobAssembler& c) {
+         c.Op(33, {Val(1), Ref("p")}).Data("p", {Val(0x3FFFFFF0)});
+     }},
     {"jump to null", ScriptFault::kBadAddress, [](SobAssembler& c) { c.Op(6, {Val(0)}); }},
     {"stack slot far below", ScriptFault::kBadAddress, [](SobAssembler& c) { c.Op(28, {Val(0x7FFFFFF0)}); }},
     {"run off the image end", ScriptFault::kBadAddress, [](SobAssembler& c) { c.Op(6, {Val(0x30000000)}); }},
     {"call a data address as a native", ScriptFault::kBadNative,
-     [](SobAssembler& c) { c.Op(5, {Ref("x"), Val(0), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(5, {Ref("x"), Val(0), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"call a native past the table", ScriptFault::kBadNative,
      [](SobAssembler& c) {
          c.Op(5, {Val(static_cast<int32_t>(ScriptArena::NativeAddress(5000))), Val(0), Ref("x")}).Data("x", {Val(0)});
      }},
     {"native reads a wild argument block", ScriptFault::kBadNativeArgument,
-     [](SobAssembler& c) { c.Op(5, {NativeRef(0), Val(0x3FFFFF00), Ref("x")}).Data("x", {Val(0)}); }},
+     [](SobAssembler& c) {
+         c.Op(5, {NativeRef(0), Val(0x3FFFFF00), Ref("x")}).Data("x", {Val(0)});
+     }},
     {"native given a wild string", ScriptFault::kBadNativeArgument,
      [](SobAssembler& c) {
          c.Op(5, {NativeRef(1), Ref("args"), Ref("x")}).Data("args", {Val(0x20)}).Data("x", {Val(0)});
@@ -131,13 +158,7 @@ SobAssembler ReturnWithValueProgram() {
 
 SobAssembler YieldProgram() {
     SobAssembler code;
-    code.Op(8, {Val(123)})
-        .Op(0)
-        .Op(10, {Ref("x")})
-        .Op(0)
-        .Op(26, {Ref("x")})
-        .Op(1)
-        .Data("x", {Val(0)});
+    code.Op(8, {Val(123)}).Op(0).Op(10, {Ref("x")}).Op(0).Op(26, {Ref("x")}).Op(1).Data("x", {Val(0)});
     return code;
 }
 
@@ -565,7 +586,8 @@ std::vector<ScriptProgram> AllScriptPrograms() {
         all.push_back(std::move(p));
     }
     all.push_back(Program("placeholder native", PlaceholderProgram()));
-    for (int32_t op : {4, 6, 30}) all.push_back(Program("patched target of " + std::to_string(op), PatchedTargetProgram(op)));
+    for (int32_t op : {4, 6, 30})
+        all.push_back(Program("patched target of " + std::to_string(op), PatchedTargetProgram(op)));
     all.push_back(Program("patched operation word", PatchedOperationProgram()));
     all.push_back(Program("run into data", RunIntoDataProgram()));
     all.push_back(Program("jump into an operand", JumpIntoOperandProgram()));

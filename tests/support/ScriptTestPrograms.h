@@ -55,22 +55,22 @@ extern const std::vector<FaultCase> kFaultCases;
 SobAssembler FaultProgram(const FaultCase& c);
 
 SobAssembler ReturnOnlyProgram();
-SobAssembler ReturnWithValueProgram();  // opcode 2 at the outermost level
-SobAssembler YieldProgram();            // "x" becomes 123, then 124, over three runs
-SobAssembler StoredOperandProgram();    // "out" = 42 only if the stored operands win
+SobAssembler ReturnWithValueProgram();         // opcode 2 at the outermost level
+SobAssembler YieldProgram();                   // "x" becomes 123, then 124, over three runs
+SobAssembler StoredOperandProgram();           // "out" = 42 only if the stored operands win
 SobAssembler TableJumpProgram(int32_t index);  // "out" = 10 + index
-SobAssembler CallReturnProgram();       // "out" 15, "local" 14, "local2" 15
-SobAssembler IndirectProgram();         // stores through pointers and stack slots
+SobAssembler CallReturnProgram();              // "out" 15, "local" 14, "local2" 15
+SobAssembler IndirectProgram();                // stores through pointers and stack slots
 // Native 7 gets 20 and "hello"; the handler moves "dst" to "other" and answers 21.
 SobAssembler NativeCallProgram();
 int32_t NativeCallHandler(ScriptTestRunner& runner, const SobAssembler& code, NativeArgs& args);
 // Native 9 runs "sub" on the same context from inside the call.
 SobAssembler RunFromNativeProgram();
-SobAssembler NestedYieldProgram();   // the nested run yields; the outer pops 55
-SobAssembler ReenteringProgram();    // native 9 re-enters "start" until refused
-SobAssembler StepCountProgram();     // three transfers around one yield
-SobAssembler SpinProgram();          // jumps to itself forever
-SobAssembler PlaceholderProgram();   // native 222 answers through its placeholder
+SobAssembler NestedYieldProgram();  // the nested run yields; the outer pops 55
+SobAssembler ReenteringProgram();   // native 9 re-enters "start" until refused
+SobAssembler StepCountProgram();    // three transfers around one yield
+SobAssembler SpinProgram();         // jumps to itself forever
+SobAssembler PlaceholderProgram();  // native 222 answers through its placeholder
 
 // Code that changes where it goes. Each leaves "first" and "second" at 1:
 // a transfer ran once to its linked target, then again to the one stored
