@@ -1,10 +1,13 @@
-// The script interpreter against Lua 5.4 on the same small programs, which
-// must give the same result before timing. Counter (see BenchSupport.h):
-//   vs_lua  Lua time / our time
+// Script execution against Lua 5.4 on the same small programs. Each iteration
+// times one run of the interpreter, one of translated code and one of Lua's;
+// the counters are Lua's median time over ours (above 1 means ours is
+// faster), and the reported time is translated code's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 extern "C" {
 #include <lauxlib.h>
@@ -12,15 +15,15 @@ extern "C" {
 #include <lualib.h>
 }
 
-#include "bench/BenchSupport.h"
 #include "script/host/NativeTable.h"
+#include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
-#include "tests/support/SobAssembler.h"
 
 namespace {
 
 using namespace pmk;
 using namespace pmk::testsupport;
+using Clock = std::chrono::steady_clock;
 
 constexpr int32_t kLoopCount = 100000;
 constexpr int32_t kFibN = 20;
@@ -40,91 +43,11 @@ int LuaAppend(lua_State* L) {
     return 1;
 }
 
-SobAssembler IntLoop() {
-    SobAssembler a;
-    a.Op(31, {Val(0), Ref("i")})
-        .Op(31, {Val(0), Ref("s")})
-        .Label("loop")
-        .Op(32, {Ref("i"), Ref("i1")})
-        .Op(41, {Named(Val(0), "i1"), Val(kLoopCount), Ref("c")})
-        .Op(30, {Named(Val(0), "c"), Ref("end")})
-        .Op(32, {Ref("s"), Ref("s1")})
-        .Op(32, {Ref("i"), Ref("i2")})
-        .Op(13, {Named(Val(0), "s1"), Named(Val(0), "i2"), Ref("s")})
-        .Op(26, {Ref("i")})
-        .Op(6, {Ref("loop")})
-        .Label("end")
-        .Op(32, {Ref("s"), Ref("out")})
-        .Op(1)
-        .Data("i", {Val(0)})
-        .Data("s", {Val(0)})
-        .Data("out", {Val(0)});
-    return a;
-}
-
-// fib(n) with n passed on the stack and one stack local.
-SobAssembler Fib() {
-    SobAssembler a;
-    a.Op(8, {Val(kFibN)})
-        .Op(4, {Ref("fib")})
-        .Op(12, {Val(4)})
-        .Op(3, {Ref("out")})
-        .Op(1)
-        .Label("fib")
-        .Op(35, {Val(8), Ref("n1")})
-        .Op(41, {Named(Val(0), "n1"), Val(2), Ref("c")})
-        .Op(30, {Named(Val(0), "c"), Ref("rec")})
-        .Op(35, {Val(8), Ref("n2")})
-        .Op(2, {Named(Val(0), "n2")})
-        .Label("rec")
-        .Op(11, {Val(4)})
-        .Op(35, {Val(12), Ref("a1")})
-        .Op(14, {Named(Val(0), "a1"), Val(1), Ref("p1")})
-        .Op(8, {Named(Val(0), "p1")})
-        .Op(4, {Ref("fib")})
-        .Op(12, {Val(4)})
-        .Op(3, {Ref("t")})
-        .Op(36, {Ref("t"), Val(4)})
-        .Op(35, {Val(12), Ref("a2")})
-        .Op(14, {Named(Val(0), "a2"), Val(2), Ref("p2")})
-        .Op(8, {Named(Val(0), "p2")})
-        .Op(4, {Ref("fib")})
-        .Op(12, {Val(4)})
-        .Op(35, {Val(4), Ref("l1")})
-        .Op(3, {Ref("r2")})
-        .Op(13, {Named(Val(0), "l1"), Named(Val(0), "r2"), Ref("sum")})
-        .Op(12, {Val(4)})
-        .Op(2, {Named(Val(0), "sum")})
-        .Data("t", {Val(0)})
-        .Data("out", {Val(0)});
-    return a;
-}
-
-SobAssembler Append() {
-    SobAssembler a;
-    a.Op(31, {Val(0), Ref("i")})
-        .Label("loop")
-        .Op(32, {Ref("i"), Ref("i1")})
-        .Op(41, {Named(Val(0), "i1"), Val(kAppendCount), Ref("c")})
-        .Op(30, {Named(Val(0), "c"), Ref("end")})
-        .Op(5, {NativeRef(3), Ref("args"), Ref("r")})
-        .Op(26, {Ref("i")})
-        .Op(6, {Ref("loop")})
-        .Label("end")
-        .Op(32, {Ref("r"), Ref("out")})
-        .Op(1)
-        .Data("out", {Val(0)})
-        .Data("i", {Val(0)})
-        .Data("r", {Val(0)})
-        .Data("args", {Ref("text")})
-        .String("text", "ab");
-    return a;
-}
-
 class Ours {
 public:
-    explicit Ours(const SobAssembler& code) {
+    Ours(const SobAssembler& code, bool translate) {
         host_.SetFileAccess(&files_);
+        if (translate) host_.Context().SetJitEnabled(true);
         host_.RegisterNative(&NativeAppend);
         files_.files["SCRIPT\\B.SOB"] = code.Module();
         host_.LoadModule("SCRIPT\\B.SOB", nullptr);
@@ -167,50 +90,64 @@ private:
     int ref_ = 0;
 };
 
+double Seconds(Clock::time_point from, Clock::time_point to) {
+    return std::chrono::duration<double>(to - from).count();
+}
+
+double Median(std::vector<double> v) {
+    if (v.empty()) return 0;
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
 void Compare(benchmark::State& state, const SobAssembler& code, const std::string& lua) {
-    Ours ours(code);
+    Ours interpreted(code, false);
+    Ours translated(code, true);
     Lua ref(lua);
-    gBuilt.clear();
-    const int32_t a = ours.Run();
-    gBuilt.clear();
-    if (a != static_cast<int32_t>(ref.Run())) {
-        state.SkipWithError("the two programs disagree");
-        return;
+    std::vector<double> interpreter, machine, reference;
+    for (auto _ : state) {
+        gBuilt.clear();
+        const auto t0 = Clock::now();
+        const int32_t a = interpreted.Run();
+        const auto t1 = Clock::now();
+        gBuilt.clear();
+        const int32_t b = translated.Run();
+        const auto t2 = Clock::now();
+        gBuilt.clear();
+        const int64_t c = ref.Run();
+        const auto t3 = Clock::now();
+        if (a != static_cast<int32_t>(c) || b != a) state.SkipWithError("the programs disagree");
+        interpreter.push_back(Seconds(t0, t1));
+        machine.push_back(Seconds(t1, t2));
+        reference.push_back(Seconds(t2, t3));
+        state.SetIterationTime(machine.back());
     }
-    bench::RunAgainst(
-        state,
-        [&] {
-            gBuilt.clear();
-            benchmark::DoNotOptimize(ours.Run());
-        },
-        {{"vs_lua",
-          [&] {
-              gBuilt.clear();
-              benchmark::DoNotOptimize(ref.Run());
-          }}},
-        std::chrono::microseconds(1000));
+    const double luaTime = Median(reference);
+    const double interpreterTime = Median(interpreter), machineTime = Median(machine);
+    state.counters["interpreter_vs_lua"] = interpreterTime > 0 ? luaTime / interpreterTime : 0;
+    state.counters["translated_vs_lua"] = machineTime > 0 ? luaTime / machineTime : 0;
 }
 
 void BM_IntegerLoop(benchmark::State& state) {
-    Compare(state, IntLoop(),
+    Compare(state, IntegerLoopProgram(kLoopCount),
             "local s = 0 local n = " + std::to_string(kLoopCount) +
                 " local i = 0 while i < n do s = s + i i = i + 1 end return s & 0xFFFFFFFF");
 }
 
 void BM_RecursiveCall(benchmark::State& state) {
-    Compare(state, Fib(),
+    Compare(state, FibonacciProgram(kFibN),
             "local function fib(n) if n < 2 then return n end return fib(n - 1) + fib(n - 2) end return fib(" +
                 std::to_string(kFibN) + ")");
 }
 
 void BM_StringThroughNatives(benchmark::State& state) {
-    Compare(state, Append(),
+    Compare(state, AppendProgram(kAppendCount),
             "local r = 0 local i = 0 while i < " + std::to_string(kAppendCount) +
                 " do r = append(\"ab\") i = i + 1 end return r");
 }
 
-BENCHMARK(BM_IntegerLoop)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
-BENCHMARK(BM_RecursiveCall)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
-BENCHMARK(BM_StringThroughNatives)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
+BENCHMARK(BM_IntegerLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_RecursiveCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StringThroughNatives)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -2,23 +2,6 @@
 
 namespace pmk {
 
-int32_t NativeArgs::i32(int k) {
-    int32_t v = 0;
-    uint32_t at = block_ + 4u * static_cast<uint32_t>(k);
-    if (k < 0 || !arena_.Read32(at, v)) faulted_ = true;
-    return v;
-}
-
-const char* NativeArgs::str(int k, uint32_t max) {
-    uint32_t a = u32(k);
-    if (a == 0) return nullptr;
-    if (arena_.StringLength(a, max) < 0) {
-        faulted_ = true;
-        return nullptr;
-    }
-    return reinterpret_cast<const char*>(arena_.Ptr(a));
-}
-
 ScriptRef NativeArgs::ref(int k) {
     uint32_t a = u32(k);
     if (a == 0) return ScriptRef();

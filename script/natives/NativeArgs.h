@@ -22,7 +22,11 @@ public:
     ScriptRef() = default;
     explicit ScriptRef(uint8_t* p) : p_(p) {}
     explicit operator bool() const { return p_ != nullptr; }
-    int32_t Get() const { int32_t v; std::memcpy(&v, p_, 4); return v; }
+    int32_t Get() const {
+        int32_t v;
+        std::memcpy(&v, p_, 4);
+        return v;
+    }
     void Set(int32_t v) const { std::memcpy(p_, &v, 4); }
 
 private:
@@ -39,19 +43,38 @@ public:
     NativeArgs(ScriptArena& arena, uint32_t block, ScriptVm* vm, uint32_t number)
         : arena_(arena), block_(block), vm_(vm), number_(number) {}
 
-    int32_t i32(int k);
+    int32_t i32(int k) {
+        int32_t v = 0;
+        if (k < 0 || !arena_.Read32(block_ + 4u * static_cast<uint32_t>(k), v)) faulted_ = true;
+        return v;
+    }
     uint32_t u32(int k) { return static_cast<uint32_t>(i32(k)); }
-    float f32(int k) { int32_t v = i32(k); float f; std::memcpy(&f, &v, 4); return f; }
+    float f32(int k) {
+        int32_t v = i32(k);
+        float f;
+        std::memcpy(&f, &v, 4);
+        return f;
+    }
     bool Omitted(int k) { return i32(k) == kOmittedArgument; }
     // NUL-terminated string in script memory; null for 0 or a bad address.
-    const char* str(int k, uint32_t max = kMaxString);
+    const char* str(int k, uint32_t max = kMaxString) {
+        const uint32_t a = u32(k);
+        if (a == 0) return nullptr;
+        if (arena_.StringLength(a, max) < 0) {
+            faulted_ = true;
+            return nullptr;
+        }
+        return reinterpret_cast<const char*>(arena_.Ptr(a));
+    }
     // A script integer variable; empty for 0 or a bad address.
     ScriptRef ref(int k);
     // size writable bytes; null for 0 or a bad range.
     uint8_t* buf(int k, uint32_t size);
     // The object behind a handle slot, null when absent, stale or of another family.
     template <class T>
-    T* handle(int k) { return ScriptHandles().Resolve<T>(i32(k)); }
+    T* handle(int k) {
+        return ScriptHandles().Resolve<T>(i32(k));
+    }
 
     bool Faulted() const { return faulted_; }
     void Fault() { faulted_ = true; }

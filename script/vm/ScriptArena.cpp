@@ -1,25 +1,26 @@
 #include "script/vm/ScriptArena.h"
 
 #include "platform/core/VirtualMemory.h"
+#include "script/vm/ScriptPages.h"
 
 namespace pmk {
 
 namespace {
-// The whole 32-bit range plus a guard, so base + any u32 + 3 stays inside.
-constexpr size_t kReserve = (size_t{1} << 32) + 0x10000;
-constexpr uint32_t kCommitStep = 1u << 20;
 constexpr uint32_t kAlign = 16;
+
+uint32_t PageCeil(uint64_t v) {
+    const uint64_t page = ScriptPages::PageSize();
+    return static_cast<uint32_t>((v + page - 1) / page * page);
+}
 }  // namespace
 
-ScriptArena::ScriptArena() {
-    base_ = static_cast<uint8_t*>(platform::VirtualReserve(kReserve));
-}
+ScriptArena::ScriptArena() { base_ = static_cast<uint8_t*>(platform::VirtualReserve(kReserve)); }
 
 ScriptArena::~ScriptArena() { platform::VirtualRelease(base_, kReserve); }
 
 bool ScriptArena::Commit(uint32_t end) {
     if (end <= committed_) return true;
-    uint64_t target = (uint64_t{end} + kCommitStep - 1) / kCommitStep * kCommitStep;
+    uint64_t target = PageCeil(end);
     if (target > kLimit) target = kLimit;
     if (!platform::VirtualCommit(base_ + committed_, static_cast<size_t>(target - committed_))) return false;
     committed_ = static_cast<uint32_t>(target);
@@ -69,7 +70,10 @@ void ScriptArena::Free(uint32_t address) {
         }
     }
     if (address + size == top_) {
-        top_ = address;  // the window shrinks, so stale pointers past it fault the script
+        // The window shrinks, so stale pointers past it fault the script.
+        top_ = address;
+        const uint32_t keep = PageCeil(top_);
+        if (keep < committed_ && ScriptPages::Decommit(base_ + keep, committed_ - keep)) committed_ = keep;
     } else {
         free_[address] = size;
     }
@@ -80,7 +84,7 @@ uint32_t ScriptArena::BlockSize(uint32_t address) const {
     return it == used_.end() ? 0 : it->second;
 }
 
-int64_t ScriptArena::StringLength(uint32_t address, uint32_t max) const {
+int64_t ScriptArena::LongStringLength(uint32_t address, uint32_t max) const {
     if (!Valid(address, 1)) return -1;
     uint64_t span = uint64_t{top_} - address;
     if (span > max) span = max;

@@ -172,6 +172,8 @@ int ScriptVm::LoadProgram(const char* nameTablePath, const char* variablesPath, 
     if (libraryPath && files_->ReadWhole(libraryPath, bytes)) {
         if (!HasMagic(bytes, "SOB2")) return 5;
         if (LinkModule(bytes.data() + 4, bytes.size() - 4, 0, true) != 0) return 6;
+        // Calls from translated modules into the library stay in machine code.
+        if (context_.IsJitEnabled()) Translate(*modules_.back(), context_);
     }
     return 0;
 }
@@ -265,12 +267,14 @@ int ScriptVm::LoadModule(const char* path, ScriptExecContext* context) {
     if (LinkModule(bytes.data() + 4, bytes.size() - 4, index, false) != 0) return 3;
     ctx.SetProgramCounter(moduleBase_);
     ctx.PushSentinel();
-    if (ctx.IsJitEnabled()) {
-        ScriptModule& m = *modules_.back();
-        m.code = std::make_unique<ScriptCodeGenerator>(nullptr, nullptr, nullptr);
-        m.code->Translate(*arena_, m.image, m.instructionLength);
-    }
+    if (ctx.IsJitEnabled()) Translate(*modules_.back(), ctx);
     return 0;
+}
+
+void ScriptVm::Translate(ScriptModule& module, ScriptExecContext& context) {
+    // A module that cannot be translated is interpreted: the result only says which.
+    module.code = std::make_unique<ScriptCodeGenerator>(context);
+    if (module.code->Translate(*arena_, module.image, module.instructionLength) != 0) module.code.reset();
 }
 
 void ScriptVm::DropInnermostModule() {

@@ -51,7 +51,7 @@ struct ScriptModule {
     uint32_t instructionLength = 0;
     int32_t nameIndex = -1;
     bool isLibrary = false;
-    std::unique_ptr<ScriptCodeGenerator> code;
+    std::unique_ptr<ScriptCodeGenerator> code;  // bound to the context it was loaded for
 };
 
 struct HostSymbol {
@@ -148,6 +148,7 @@ private:
     int ParseNameTable(const std::vector<uint8_t>& bytes);
     int ParseVariables(const std::vector<uint8_t>& bytes, bool makeInitialCopy, bool makeSnapshotCopy);
     void CopyChosen(const VariableSet& from, VariableSet& to, int selectorA, int kindFilter);
+    void Translate(ScriptModule& module, ScriptExecContext& context);
     void UpdateCurrentEntries();
 
     // Declared first: everything below lives in it.

@@ -4,16 +4,27 @@
 
 #include "script/host/ScriptHostBase.h"
 #include "tests/script/ScriptTestFixture.h"
+#include "tests/support/ScriptTestPrograms.h"
 
 namespace pmk {
 namespace {
 
 TEST(NativeTable, NumbersNameTheirNatives) {
-    const struct { uint32_t number; const char* name; } rows[] = {
-        {0, "Native_CallScript"},       {1, "Native_JumpScript"},   {2, "Native_EndScript"},
-        {40, "Native_MarkVariable"},    {59, "Native_StrCopy"},     {439, "Native_SetDrawablePosition"},
-        {622, "Native_SetDrawablePosition"}, {791, "Native_TgsInit"}, {793, "Native_TgsRun"},
-        {794, "Native_TgsSetParam"},    {808, NativeEntry(808).name},
+    const struct {
+        uint32_t number;
+        const char* name;
+    } rows[] = {
+        {0, "Native_CallScript"},
+        {1, "Native_JumpScript"},
+        {2, "Native_EndScript"},
+        {40, "Native_MarkVariable"},
+        {59, "Native_StrCopy"},
+        {439, "Native_SetDrawablePosition"},
+        {622, "Native_SetDrawablePosition"},
+        {791, "Native_TgsInit"},
+        {793, "Native_TgsRun"},
+        {794, "Native_TgsSetParam"},
+        {808, NativeEntry(808).name},
     };
     for (const auto& r : rows) EXPECT_STREQ(NativeEntry(r.number).name, r.name) << r.number;
     for (uint32_t n = 0; n < kNativeCount; ++n) {
@@ -43,8 +54,7 @@ TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
 
 TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
     using namespace testsupport;
-    SobAssembler code;
-    code.Op(5, {NativeRef(222), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
+    const SobAssembler code = PlaceholderProgram();
     ScriptHostBase host;
     RegisterNativeRange(host, 3, 808);
     MemoryScriptFiles files;
@@ -90,9 +100,8 @@ TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     testing::internal::CaptureStderr();
     EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 805 not built\n");
-    EXPECT_EQ(runner.Trace(),
-              std::string(NativeEntry(805).name) + "() -> 0 (not built)\n" + NativeEntry(37).name + "() -> 0\n" +
-                  NativeEntry(804).name + "() -> 5\nresult 0\n");
+    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(805).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
+                                  "() -> 0\n" + NativeEntry(804).name + "() -> 5\nresult 0\n");
 }
 
 }  // namespace

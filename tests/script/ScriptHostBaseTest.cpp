@@ -2,42 +2,19 @@
 
 #include "script/host/NativeTable.h"
 #include "tests/script/ScriptTestFixture.h"
+#include "tests/support/ScriptTestPrograms.h"
 
 namespace pmk {
 namespace {
 
 using namespace testsupport;
 
-// A module that marks its start with native 3 (printing a number), asks for
-// a request and then yields, returns or does both as told.
-struct ModuleSource {
-    int32_t mark;
-    int request = -1;  // native 0, 1 or 2, or none
-    std::string target;
-    bool yieldAfter = false;
-    bool returnAfter = true;
-};
-
-std::vector<uint8_t> Module(const ModuleSource& s) {
-    SobAssembler a;
-    a.Op(5, {NativeRef(3), Ref("mark"), Ref("r")});
-    if (s.request >= 0) a.Op(5, {NativeRef(static_cast<uint32_t>(s.request)), Ref("args"), Ref("r")});
-    if (s.yieldAfter) a.Op(0);
-    a.Op(5, {NativeRef(3), Ref("after"), Ref("r")});
-    if (s.returnAfter) a.Op(1);
-    else a.Op(0).Op(1);
-    a.Data("mark", {Val(s.mark)})
-        .Data("after", {Val(s.mark + 1000)})
-        .Data("args", {Ref("name")})
-        .Data("r", {Val(0)})
-        .String("name", s.target);
-    return a.Module();
-}
+std::vector<uint8_t> Module(const HostModuleSource& s) { return HostModule(s).Module(); }
 
 class HostTest : public ::testing::Test {
 protected:
     void SetUp() override { runner.Format(3, "i"); }
-    void Add(const std::string& name, const ModuleSource& s) { runner.Add("SCRIPT\\" + name + ".SOB", Module(s)); }
+    void Add(const std::string& name, const HostModuleSource& s) { runner.Add("SCRIPT\\" + name + ".SOB", Module(s)); }
     int Start() {
         EXPECT_EQ(runner.Host().LoadScript("MAIN", nullptr), 0);
         return runner.Host().RunUntilRequest();
@@ -199,29 +176,10 @@ using namespace testsupport;
 TEST(ScriptTestRunner, MainScriptLoadsLinksAndRunsFramesWithNatives) {
     // Two frames: each calls native 170 with a counter variable and a string
     // from the library's constants, then waits for the next frame.
-    SobAssembler lib;
-    lib.Op(1).String("greeting", "こんにちは");
-    SobAssembler main;
-    main.Label("frame")
-        .Op(5, {NativeRef(170), Ref("args"), Ref("r")})
-        .Op(26, {VarRef(0)})
-        .Op(0)
-        .Op(32, {VarRef(0), Ref("n")})
-        .Op(41, {Named(Val(0), "n"), Val(2), Ref("c")})
-        .Op(30, {Named(Val(0), "c"), Ref("done")})
-        .Op(6, {Ref("frame")})
-        .Label("done")
-        .Op(1)
-        .Data("args", {VarRef(0), LibRef(lib.Offset("greeting"))})
-        .Data("r", {Val(0)});
-    SobVariablesFile vars;
-    vars.data.assign(4, 0);
-    vars.variables = {{0, 1, 0, 4}};
+    const RunnerProgramFiles program = RunnerProgram();
     ScriptTestRunner runner;
-    runner.Add("SCRIPT\\SOB_INIT.DAT", BuildNameTable({{"FUNC_LIB"}, {"MAIN", 2, 0}}));
-    runner.Add("SCRIPT\\USER_VAR.SOB", BuildVariablesFile(vars));
-    runner.Add("SCRIPT\\FUNC_LIB.SOB", lib.Library());
-    runner.Add("SCRIPT\\MAIN.SOB", main.Module());
+    for (const auto& [path, bytes] : program.files) runner.Add(path, bytes);
+    runner.Add("SCRIPT\\MAIN.SOB", program.main.Module());
     runner.Format(170, "is");
     runner.Handle(170, [&](NativeArgs& a) {
         ScriptRef counter = a.ref(0);

@@ -5,6 +5,7 @@
 #include "script/natives/ScriptHandleTable.h"
 #include "script/natives/ScriptStringCopy.h"
 #include "script/vm/ScriptArena.h"
+#include "script/vm/ScriptPages.h"
 
 #include <gtest/gtest.h>
 
@@ -29,17 +30,15 @@ TEST(ScriptArena, WindowChecksAtTheEdges) {
     ScriptArena arena;
     const uint32_t a = arena.Allocate(16);
     const uint32_t top = arena.Top();
-    const struct { uint32_t address, size; bool valid; } cases[] = {
-        {0, 4, false},
-        {ScriptArena::kLowest - 1, 4, false},
-        {a, 16, true},
-        {top - 4, 4, true},
-        {top - 3, 4, false},
-        {top, 0, true},
-        {top, 1, false},
-        {0xFFFFFFFE, 4, false},
-        {a, 0xFFFFFFFF, false},
-        {ScriptArena::NativeAddress(0), 4, false},
+    const struct {
+        uint32_t address, size;
+        bool valid;
+    } cases[] = {
+        {0, 4, false},          {ScriptArena::kLowest - 1, 4, false},
+        {a, 16, true},          {top - 4, 4, true},
+        {top - 3, 4, false},    {top, 0, true},
+        {top, 1, false},        {0xFFFFFFFE, 4, false},
+        {a, 0xFFFFFFFF, false}, {ScriptArena::NativeAddress(0), 4, false},
     };
     for (const auto& c : cases) EXPECT_EQ(arena.Valid(c.address, c.size), c.valid) << std::hex << c.address;
     int32_t v = 5;
@@ -64,6 +63,23 @@ TEST(ScriptArena, FreedBlocksAreReusedInAddressOrderAndZeroed) {
     EXPECT_EQ(arena.BlockSize(a), 64u);
 }
 
+TEST(ScriptArena, AccessiblePagesFollowTheTop) {
+    ScriptArena arena;
+    const uint32_t page = static_cast<uint32_t>(ScriptPages::PageSize());
+    const uint32_t a = arena.Allocate(16);
+    EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
+    const uint32_t big = arena.Allocate(5 * page);
+    EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
+    arena.Ptr(big)[5 * page - 1] = 1;  // accessible to its last byte
+    arena.Free(big);
+    // Pages past the shrunk window are given back until allocated again.
+    EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
+    EXPECT_LT(arena.End(), big + 5 * page);
+    EXPECT_EQ(arena.Allocate(5 * page), big);
+    EXPECT_GE(arena.End(), big + 5 * page);
+    EXPECT_NE(a, 0u);
+}
+
 TEST(ScriptArena, StringSearchIsBounded) {
     ScriptArena arena;
     const uint32_t s = arena.CopyString("abc");
@@ -73,6 +89,13 @@ TEST(ScriptArena, StringSearchIsBounded) {
     std::memset(arena.Ptr(top - 8), 'x', 8);
     EXPECT_EQ(arena.StringLength(top - 8), -1);  // no NUL before the top
     EXPECT_EQ(arena.StringLength(0), -1);
+    // Past the first bytes the search goes on to the bound.
+    const std::string longer(40, 'y');
+    const uint32_t l = arena.CopyString(longer.c_str());
+    EXPECT_EQ(arena.StringLength(l), 40);
+    EXPECT_EQ(arena.StringLength(l, 40), -1);
+    EXPECT_EQ(arena.StringLength(l, 41), 40);
+    EXPECT_EQ(arena.StringLength(l + 30, 5), -1);
 }
 
 TEST(ScriptHandleTable, SameObjectSameHandleUntilRevoked) {
@@ -85,9 +108,9 @@ TEST(ScriptHandleTable, SameObjectSameHandleUntilRevoked) {
     EXPECT_EQ(table.Resolve<int>(hx), &x);
     EXPECT_EQ(table.Resolve<long>(hx), nullptr);  // another family
     table.Revoke(&x);
-    EXPECT_EQ(table.Resolve<int>(hx), nullptr);   // stale
+    EXPECT_EQ(table.Resolve<int>(hx), nullptr);  // stale
     const int32_t again = table.HandleOf(&x);
-    EXPECT_NE(again, hx);                          // the slot's generation moved on
+    EXPECT_NE(again, hx);  // the slot's generation moved on
     EXPECT_EQ(table.Resolve<int>(again), &x);
     EXPECT_EQ(table.HandleOf<int>(nullptr), 0);
 }
@@ -157,7 +180,10 @@ TEST(NativeArgs, ChecksEveryAddressItIsGiven) {
     EXPECT_TRUE(args.Omitted(6));
     EXPECT_FALSE(args.Faulted());
 
-    const struct { const char* name; bool (*use)(NativeArgs&); } bad[] = {
+    const struct {
+        const char* name;
+        bool (*use)(NativeArgs&);
+    } bad[] = {
         {"string outside memory", [](NativeArgs& a) { return a.str(4) == nullptr; }},
         {"reference outside memory", [](NativeArgs& a) { return !a.ref(4); }},
         {"buffer longer than memory", [](NativeArgs& a) { return a.buf(2, 0x100000) == nullptr; }},

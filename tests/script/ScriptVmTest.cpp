@@ -1,6 +1,7 @@
 #include "script/vm/ScriptVm.h"
 
 #include "tests/script/ScriptTestFixture.h"
+#include "tests/support/ScriptTestPrograms.h"
 
 namespace pmk {
 namespace {
@@ -11,19 +12,6 @@ const char* kNames = "SCRIPT\\SOB_INIT.DAT";
 const char* kVars = "SCRIPT\\USER_VAR.SOB";
 const char* kLib = "SCRIPT\\FUNC_LIB.SOB";
 
-// Three int variables (scope 0, 1, 2), a kind-1 text buffer, and a pointer
-// word fixed up to point at the second variable.
-SobVariablesFile SmallVariables() {
-    SobVariablesFile f;
-    f.data.assign(32, 0);
-    f.data[0] = 11;
-    f.data[4] = 22;
-    f.data[8] = 33;
-    f.variables = {{0, 0, 0, 4}, {0, 1, 4, 4}, {0, 2, 8, 4}, {1, 1, 12, 8}, {1, 2, 20, 4}, {2, 0, 24, 8}};
-    f.fixups = {{28, 4}};
-    return f;
-}
-
 int LoadWith(ScriptTestRunner& r, std::vector<uint8_t> names, std::vector<uint8_t> vars, std::vector<uint8_t> lib) {
     if (!names.empty()) r.Add(kNames, std::move(names));
     if (!vars.empty()) r.Add(kVars, std::move(vars));
@@ -32,23 +20,16 @@ int LoadWith(ScriptTestRunner& r, std::vector<uint8_t> names, std::vector<uint8_
 }
 
 TEST(ScriptVm, LinksVariablesNativesHostSymbolsLibraryAndSelf) {
-    SobAssembler lib;
-    lib.Label("triple").Op(15, {Named(Val(0), "in"), Val(3), Ref("res")}).Op(2, {Named(Val(0), "res")});
-    // The library's entry reads its argument from a fixed word of its own.
-    SobAssembler main;
-    main.Op(32, {VarRef(1), LibRef(lib.Offset("in"))})
-        .Op(4, {LibRef(lib.Offset("triple"))})
-        .Op(3, {VarRef(0)})
-        .Op(31, {Val(5), HostRef(0)})
-        .Op(5, {NativeRef(3), Ref("args"), Ref("out")})
-        .Op(1)
-        .Data("args", {VarRef(3)})
-        .Data("out", {Val(0)});
+    const RunnerProgramFiles program = LinkedProgram();
     ScriptTestRunner r;
-    r.Add("SCRIPT\\MAIN.SOB", main.Module());
+    for (const auto& [path, bytes] : program.files) r.Add(path, bytes);
+    r.Add("SCRIPT\\MAIN.SOB", program.main.Module());
     uint32_t seen = 0;
-    r.Handle(3, [&](NativeArgs& a) { seen = a.u32(0); return 0; });
-    ASSERT_EQ(LoadWith(r, BuildNameTable({{"MAIN", 3, 1}}), BuildVariablesFile(SmallVariables()), lib.Library()), 0);
+    r.Handle(3, [&](NativeArgs& a) {
+        seen = a.u32(0);
+        return 0;
+    });
+    ASSERT_EQ(r.Host().LoadProgram(kNames, kVars, kLib, true, true), 0);
     ASSERT_EQ(r.Host().LoadScript("MAIN", nullptr), 0);
     ScriptHostBase& h = r.Host();
     ASSERT_NE(h.LibraryCodeBase(), 0u);
