@@ -46,6 +46,75 @@ void Filled(uint8_t* d, const uint8_t*, Skip ds, Skip, int32_t w, int32_t h, Ext
     K(d, ds, w, h, x.value);
 }
 
+template <auto K>
+void Valued(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, static_cast<int32_t>(x.value));
+}
+template <auto K>
+void ValuedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, static_cast<int32_t>(x.value), x.key);
+}
+template <auto K>
+void ValuedStretched(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.steps, static_cast<int32_t>(x.value));
+}
+template <auto K>
+void ValuedStretchedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.steps, static_cast<int32_t>(x.value), x.key);
+}
+template <auto K>
+void Rowed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, x.opacityRow);
+}
+template <auto K>
+void RowedStretched(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, x.opacityRow, *x.steps);
+}
+
+// Weighted kernels: the plain ones take weight words, the SSE2 ones 16-bit lanes.
+void Weighted(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32(d, s, ds, ss, w, h, x.dstWeights, x.srcWeights);
+}
+void WeightedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32Keyed(d, s, ds, ss, w, h, x.key, x.dstWeights, x.srcWeights);
+}
+void WeightedStretched(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32Stretch(d, s, ds, pitch, w, h, *x.steps, x.dstWeights, x.srcWeights);
+}
+void WeightedStretchedKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32KeyedStretch(d, s, ds, pitch, w, h, *x.steps, x.key, x.dstWeights, x.srcWeights);
+}
+void WeightedMmx(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32Mmx(d, s, ds, ss, w, h, WeightLanes(x.dstWeights), WeightLanes(x.srcWeights));
+}
+void WeightedKeyedMmx(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32KeyedMmx(d, s, ds, ss, w, h, x.key, WeightLanes(x.dstWeights), WeightLanes(x.srcWeights));
+}
+void WeightedStretchedMmx(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32StretchMmx(d, s, ds, pitch, w, h, *x.steps, WeightLanes(x.dstWeights), WeightLanes(x.srcWeights));
+}
+void WeightedStretchedKeyedMmx(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    KernelWeighted32KeyedStretchMmx(d, s, ds, pitch, w, h, *x.steps, x.key, WeightLanes(x.dstWeights),
+                                    WeightLanes(x.srcWeights));
+}
+
+// The general opacity is the weighted sum with complementary weights.
+constexpr uint32_t Grey(uint32_t v) { return (v & 0xFF) * 0x010101; }
+template <bool Keyed, bool Stretch>
+void OpacityAsWeights(uint8_t* d, const uint8_t* s, Skip ds, Skip step, int32_t w, int32_t h, Extras x) {
+    BlitExtras weights = x;
+    weights.dstWeights = Grey(255 - (x.value & 0xFF));
+    weights.srcWeights = Grey(x.value);
+    if constexpr (Keyed && Stretch)
+        WeightedStretchedKeyed(d, s, ds, step, w, h, weights);
+    else if constexpr (Keyed)
+        WeightedKeyed(d, s, ds, step, w, h, weights);
+    else if constexpr (Stretch)
+        WeightedStretched(d, s, ds, step, w, h, weights);
+    else
+        Weighted(d, s, ds, step, w, h, weights);
+}
+
 // The 8-bit copies take a direction, and a right-to-left read starts on the
 // first pixel it reads rather than one past it.
 template <bool Mirror>
@@ -61,6 +130,15 @@ constexpr BlitKey Copy(uint8_t dst, uint8_t src, bool keyed, bool mirror, bool s
     return BlitKey{BlitOp::Copy, dst, src, keyed, mirror, stretch};
 }
 constexpr BlitKey Fill(BlitOp op) { return BlitKey{op, 32, 0, false, false, false}; }
+// A 32-bit-from-32-bit operation other than a copy.
+constexpr BlitKey Op(BlitOp op, bool keyed, bool mirror, bool stretch) {
+    return BlitKey{op, 32, 32, keyed, mirror, stretch};
+}
+constexpr BlitKey Op(BlitOp op, bool stretch = false) { return Op(op, false, false, stretch); }
+constexpr BlitKey Keyed(BlitOp op, bool stretch = false) { return Op(op, true, false, stretch); }
+constexpr BlitKey Channel(uint8_t dst, uint8_t src, bool mirror, bool stretch) {
+    return BlitKey{BlitOp::AlphaChannel, dst, src, false, mirror, stretch};
+}
 
 // A new family is its operation in BlitOp, its scalar rows here and any SSE2
 // rows below; the table test then holds every SSE2 row to its scalar one.
@@ -95,6 +173,57 @@ constexpr BlitRow kGeneralRows[] = {
     {Copy(8, 8, true, true, true), StretchedKeyed<KernelCopy8KeyedMirrorStretch>},
     // Fills.
     {Fill(BlitOp::FillRgb), Filled<KernelFillRgb32>},
+    // Alpha as a channel of its own.
+    {Op(BlitOp::BlendAlpha, false, false, false), Plain<KernelBlendAlpha32>},
+    {Op(BlitOp::BlendAlpha, false, true, false), Plain<KernelBlendAlpha32Mirror>},
+    {Op(BlitOp::BlendAlpha, false, false, true), Stretched<KernelBlendAlpha32Stretch>},
+    {Op(BlitOp::BlendAlpha, false, true, true), Stretched<KernelBlendAlpha32MirrorStretch>},
+    {Channel(32, 8, false, false), Plain<KernelAlphaFrom8>},
+    {Channel(32, 8, true, false), Plain<KernelAlphaFrom8Mirror>},
+    {Channel(32, 8, false, true), Stretched<KernelAlphaFrom8Stretch>},
+    {Channel(32, 8, true, true), Stretched<KernelAlphaFrom8MirrorStretch>},
+    {Channel(8, 32, false, false), Plain<KernelAlphaTo8>},
+    {Channel(8, 32, true, false), Plain<KernelAlphaTo8Mirror>},
+    {Channel(8, 32, false, true), Stretched<KernelAlphaTo8Stretch>},
+    {Channel(8, 32, true, true), Stretched<KernelAlphaTo8MirrorStretch>},
+    {Op(BlitOp::RgbOnly), Plain<KernelRgbOnly32>},
+    {Op(BlitOp::RgbOnly, true), Stretched<KernelRgbOnly32Stretch>},
+    {Keyed(BlitOp::RgbOnly), PlainKeyed<KernelRgbOnly32Keyed>},
+    {Keyed(BlitOp::RgbOnly, true), StretchedKeyed<KernelRgbOnly32KeyedStretch>},
+    {Op(BlitOp::AlphaOnly), Plain<KernelAlphaOnly32>},
+    {Op(BlitOp::AlphaOnly, true), Stretched<KernelAlphaOnly32Stretch>},
+    // Weights and arithmetic.
+    {Op(BlitOp::Weighted), Weighted},
+    {Keyed(BlitOp::Weighted), WeightedKeyed},
+    {Op(BlitOp::Weighted, true), WeightedStretched},
+    {Keyed(BlitOp::Weighted, true), WeightedStretchedKeyed},
+    {Op(BlitOp::Opacity), OpacityAsWeights<false, false>},
+    {Keyed(BlitOp::Opacity), OpacityAsWeights<true, false>},
+    {Op(BlitOp::Opacity, true), OpacityAsWeights<false, true>},
+    {Keyed(BlitOp::Opacity, true), OpacityAsWeights<true, true>},
+    {Op(BlitOp::Average), Plain<KernelAverage32>},
+    {Keyed(BlitOp::Average), PlainKeyed<KernelAverage32Keyed>},
+    {Op(BlitOp::Average, true), Stretched<KernelAverage32Stretch>},
+    {Keyed(BlitOp::Average, true), StretchedKeyed<KernelAverage32KeyedStretch>},
+    {Op(BlitOp::Add), Plain<KernelAdd32>},
+    {Keyed(BlitOp::Add), PlainKeyed<KernelAdd32Keyed>},
+    {Op(BlitOp::Add, true), Stretched<KernelAdd32Stretch>},
+    {Keyed(BlitOp::Add, true), StretchedKeyed<KernelAdd32KeyedStretch>},
+    {Op(BlitOp::Sub), Plain<KernelSub32>},
+    {Keyed(BlitOp::Sub), PlainKeyed<KernelSub32Keyed>},
+    {Op(BlitOp::Sub, true), Stretched<KernelSub32Stretch>},
+    {Keyed(BlitOp::Sub, true), StretchedKeyed<KernelSub32KeyedStretch>},
+    {Op(BlitOp::CrossFade), Valued<KernelCrossFade32>},
+    {Op(BlitOp::AddOpacity), Valued<KernelAddOpacity32>},
+    {Op(BlitOp::SubOpacity), Valued<KernelSubOpacity32>},
+    {Op(BlitOp::BlendAlphaOpacity), Rowed<KernelBlendAlphaOpacity32>},
+    {Op(BlitOp::BlendAlphaOpacity, true), RowedStretched<KernelBlendAlphaOpacity32Stretch>},
+    {Op(BlitOp::AddAlphaOpacity), Rowed<KernelAddAlphaOpacity32>},
+    {Op(BlitOp::AddAlphaOpacity, true), RowedStretched<KernelAddAlphaOpacity32Stretch>},
+    {Op(BlitOp::SubAlphaOpacity), Rowed<KernelSubAlphaOpacity32>},
+    {Op(BlitOp::SubAlphaOpacity, true), RowedStretched<KernelSubAlphaOpacity32Stretch>},
+    {Op(BlitOp::AlphaOver), Rowed<KernelAlphaOver32>},
+    {Op(BlitOp::AlphaOver, true), RowedStretched<KernelAlphaOver32Stretch>},
 };
 
 constexpr BlitRow kSimdRows[] = {
@@ -103,6 +232,48 @@ constexpr BlitRow kSimdRows[] = {
     {Copy(32, 32, false, false, true), Stretched<KernelCopy32StretchMmx>},
     {Copy(32, 32, false, true, true), Stretched<KernelCopy32MirrorStretchMmx>},
     {Fill(BlitOp::FillRgb), Filled<KernelFillRgb32Mmx>},
+    // These differ from their general rows by design (see DiffersFromGeneral).
+    {Op(BlitOp::BlendAlpha, false, false, false), Plain<KernelBlendAlpha32Mmx>},
+    {Op(BlitOp::BlendAlpha, false, true, false), Plain<KernelBlendAlpha32MirrorMmx>},
+    {Op(BlitOp::BlendAlpha, false, false, true), Stretched<KernelBlendAlpha32StretchMmx>},
+    {Op(BlitOp::BlendAlpha, false, true, true), Stretched<KernelBlendAlpha32MirrorStretchMmx>},
+    {Op(BlitOp::Weighted), WeightedMmx},
+    {Keyed(BlitOp::Weighted), WeightedKeyedMmx},
+    {Op(BlitOp::Weighted, true), WeightedStretchedMmx},
+    {Keyed(BlitOp::Weighted, true), WeightedStretchedKeyedMmx},
+    {Op(BlitOp::Opacity), Valued<KernelOpacity32Mmx>},
+    {Keyed(BlitOp::Opacity), ValuedKeyed<KernelOpacity32KeyedMmx>},
+    {Op(BlitOp::Opacity, true), ValuedStretched<KernelOpacity32StretchMmx>},
+    {Keyed(BlitOp::Opacity, true), ValuedStretchedKeyed<KernelOpacity32KeyedStretchMmx>},
+    // The same pixels as their general rows.
+    {Op(BlitOp::RgbOnly), Plain<KernelRgbOnly32Mmx>},
+    {Op(BlitOp::RgbOnly, true), Stretched<KernelRgbOnly32StretchMmx>},
+    {Keyed(BlitOp::RgbOnly), PlainKeyed<KernelRgbOnly32KeyedMmx>},
+    {Keyed(BlitOp::RgbOnly, true), StretchedKeyed<KernelRgbOnly32KeyedStretchMmx>},
+    {Op(BlitOp::AlphaOnly), Plain<KernelAlphaOnly32Mmx>},
+    {Op(BlitOp::AlphaOnly, true), Stretched<KernelAlphaOnly32StretchMmx>},
+    {Op(BlitOp::Average), Plain<KernelAverage32Mmx>},
+    {Keyed(BlitOp::Average), PlainKeyed<KernelAverage32KeyedMmx>},
+    {Op(BlitOp::Average, true), Stretched<KernelAverage32StretchMmx>},
+    {Keyed(BlitOp::Average, true), StretchedKeyed<KernelAverage32KeyedStretchMmx>},
+    {Op(BlitOp::Add), Plain<KernelAdd32Mmx>},
+    {Keyed(BlitOp::Add), PlainKeyed<KernelAdd32KeyedMmx>},
+    {Op(BlitOp::Add, true), Stretched<KernelAdd32StretchMmx>},
+    {Keyed(BlitOp::Add, true), StretchedKeyed<KernelAdd32KeyedStretchMmx>},
+    {Op(BlitOp::Sub), Plain<KernelSub32Mmx>},
+    {Keyed(BlitOp::Sub), PlainKeyed<KernelSub32KeyedMmx>},
+    {Op(BlitOp::Sub, true), Stretched<KernelSub32StretchMmx>},
+    {Keyed(BlitOp::Sub, true), StretchedKeyed<KernelSub32KeyedStretchMmx>},
+    {Op(BlitOp::AddOpacity), Valued<KernelAddOpacity32Mmx>},
+    {Op(BlitOp::SubOpacity), Valued<KernelSubOpacity32Mmx>},
+    {Op(BlitOp::BlendAlphaOpacity), Rowed<KernelBlendAlphaOpacity32Mmx>},
+    {Op(BlitOp::BlendAlphaOpacity, true), RowedStretched<KernelBlendAlphaOpacity32StretchMmx>},
+    {Op(BlitOp::AddAlphaOpacity), Rowed<KernelAddAlphaOpacity32Mmx>},
+    {Op(BlitOp::AddAlphaOpacity, true), RowedStretched<KernelAddAlphaOpacity32StretchMmx>},
+    {Op(BlitOp::SubAlphaOpacity), Rowed<KernelSubAlphaOpacity32Mmx>},
+    {Op(BlitOp::SubAlphaOpacity, true), RowedStretched<KernelSubAlphaOpacity32StretchMmx>},
+    {Op(BlitOp::AlphaOver), Rowed<KernelAlphaOver32Mmx>},
+    {Op(BlitOp::AlphaOver, true), RowedStretched<KernelAlphaOver32StretchMmx>},
 };
 
 const BlitTable* Chosen() {
@@ -127,6 +298,10 @@ BlitTable::BlitTable(bool simd) {
 
 std::span<const BlitRow> BlitTable::GeneralRows() { return kGeneralRows; }
 std::span<const BlitRow> BlitTable::SimdRows() { return kSimdRows; }
+
+bool BlitTable::DiffersFromGeneral(BlitOp op) {
+    return op == BlitOp::BlendAlpha || op == BlitOp::Weighted || op == BlitOp::Opacity;
+}
 
 namespace blit_detail {
 

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/BlitTable.h"
 #include "graphics/DibSurface.h"
 #include "graphics/DirtyRectList.h"
 #include "graphics/Kernels.h"
@@ -67,6 +68,58 @@ public:
     int BltMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
                          const Rect* sourceRect);
 
+    // Blends, both surfaces 32-bit unless noted; results as the plain copies
+    // (2 also for a depth pair the blend does not draw). None of them uses the
+    // source's colour key unless noted; a null size is this surface's size.
+    // Over by the source alpha; the alpha byte drawn becomes 0.
+    int BltAlpha(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    int BltAlphaStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                        int flip);
+    int BltAlphaMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
+                              const Rect* sourceRect);
+    // Alpha between a 32-bit image and an 8-bit plane, either way.
+    int BltAlphaChannel(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    int BltAlphaChannelStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                               int flip);
+    int BltAlphaChannelMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaChannelMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
+                                     const Rect* sourceRect);
+    // Colour only, this surface's alpha kept; key pixels skipped.
+    int BltRgbOnly(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltRgbOnlyStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+    // Alpha only, this surface's colour kept.
+    int BltAlphaOnly(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaOnlyStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+
+    // Opacity and weights take the low byte of each int; key pixels are
+    // skipped by BltOpacity, BltWeighted and BltOp. Opacity 0 draws nothing.
+    int BltOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltOpacityStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
+                          const Rect* sourceRect);
+    // Per-channel weights 0x00RRGGBB; source weights 0 draw nothing.
+    int BltWeighted(const ImageBase* source, uint32_t dstWeights, uint32_t srcWeights, int32_t x, int32_t y,
+                    const Rect* sourceRect);
+    int BltWeightedStretch(const ImageBase* source, uint32_t dstWeights, uint32_t srcWeights, const Size* size,
+                           int32_t x, int32_t y, const Rect* sourceRect);
+    // Type 0 average, 1 saturating add, 2 saturating subtract; another type
+    // draws nothing but marks the rectangle.
+    int BltOp(int type, const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltOpStretch(int type, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+    // All four channels; opacity 255 is a plain (keyed) copy.
+    int BltCrossFade(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAddOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltSubOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    // By the source alpha times the opacity: type 0 blend, 1 add, 2 subtract;
+    // another type draws nothing but marks the rectangle.
+    int BltAlphaOpacity(int type, const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaOpacityStretch(int type, const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
+                               const Rect* sourceRect);
+    // Source over this surface's own alpha.
+    int BltAlphaOver(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaOverStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
+                            const Rect* sourceRect);
+
     // Images from files or memory, decoded by gImageLoaderManager (code in
     // graphics/ImageSurfaceLoad.cpp). LoadImage and LoadImage8 re-create the
     // surface at the image's size (32-bit or 8-bit); 0 loaded, else the
@@ -77,8 +130,7 @@ public:
     // Decodes into the pixels the surface has, at x, y. 0 drawn; -1 outside the
     // clip rect; 1 no pixels; 2 nothing to read; 3 no manager or decoding
     // failed; 4 rows not converted or no palette memory; 5 other failure.
-    int DrawImageFile(const char* name, const void* bytes, uint32_t size, int32_t x, int32_t y,
-                      uint8_t replacePalette);
+    int DrawImageFile(const char* name, const void* bytes, uint32_t size, int32_t x, int32_t y, uint8_t replacePalette);
     // -4 no pixels; 1 no manager; else the manager's save result.
     int SaveImage(const char* name, int32_t option, int32_t typeId);
     // 8 <-> 32 bits in place. 0 ok; 1 no pixels; 2 same or unknown depth; 3 no memory.
@@ -113,8 +165,16 @@ private:
     int DrawCachedImage(CachedImage* image, int32_t x, int32_t y, uint8_t replacePalette);
     int ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
                      StretchSteps* steps, Rect* clip, bool mirror, bool flip);
-    int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
-                 bool mirror, bool flip);
+    int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, bool mirror,
+                 bool flip);
+    // A blend of the table: depths from the key, the source's colour key used
+    // when keyed is asked for and the source has one. A null kernel looks the
+    // key up; drawn false only marks what would have been drawn.
+    int TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                  bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    // Runs the kernel over the clipped scratch rectangles and marks them.
+    void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
+                    const BlitExtras& extras);
 
     uint32_t* savedPalette_ = nullptr;
     uint8_t hasAlpha_ = 0;
@@ -127,5 +187,9 @@ private:
     Rect scratchSrc_;
     Rect scratchDst_;
 };
+
+// Sets the alpha byte of every pixel of a 32-bit surface and keeps the colour;
+// nothing is marked. Other depths and surfaces without pixels are left alone.
+void SetSurfaceAlpha(ImageSurface* surface, uint8_t alpha);
 
 }  // namespace pmk

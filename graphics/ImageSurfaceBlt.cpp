@@ -18,8 +18,10 @@ const DibSurface* AsDib(const ImageBase* source) {
 // Bits per pixel of a source this family can read; 0 for any other kind.
 uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
     uint8_t bpp = 0;
-    if (dib) bpp = dib->GetBitsPerPixel();
-    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source)) bpp = buffer->GetBitsPerPixel();
+    if (dib)
+        bpp = dib->GetBitsPerPixel();
+    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source))
+        bpp = buffer->GetBitsPerPixel();
     return bpp == 8 || bpp == 32 ? bpp : 0;
 }
 
@@ -64,15 +66,21 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
 
     StretchSteps steps{};
     if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, mirror, flip) != 0) return 0;
-    const Rect& s = scratchSrc_;
-    const Rect& t = scratchDst_;
-
     const uint32_t* palette = nullptr;
     if (bpp_ == 32 && srcBpp == 8) {
         if (!srcDib->GetPalette() && const_cast<DibSurface*>(srcDib)->SetPalette(nullptr, 256, 0) != 0) return 2;
         palette = srcDib->GetPalette();
     }
 
+    RunClipped(kernel, source, srcBpp, size != nullptr, mirror, flip,
+               BlitExtras{&steps, palette, key, 0, 0, 0, nullptr});
+    return 0;
+}
+
+void ImageSurface::RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror,
+                              bool flip, const BlitExtras& extras) {
+    const Rect& s = scratchSrc_;
+    const Rect& t = scratchDst_;
     const int32_t w = t.Width(), h = t.Height();
     const int32_t dBytes = bpp_ / 8, sBytes = srcBpp / 8;
     const Skip pitch = source->GetPitch();
@@ -80,11 +88,31 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     // Reads start on the last row when flipped and one past the last column when mirrored.
     const int32_t row = flip ? s.bottom - 1 : s.top;
     const int32_t column = mirror ? s.right : s.left;
-    const Skip srcStep = size ? srcPitch : srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
+    const Skip srcStep = stretched ? srcPitch : srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
     kernel(bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes,
            source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes,
-           pitch_ - static_cast<Skip>(w) * dBytes, srcStep, w, h, BlitExtras{&steps, palette, key, 0});
+           pitch_ - static_cast<Skip>(w) * dBytes, srcStep, w, h, extras);
     MarkChanged(t);
+}
+
+int ImageSurface::TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                            const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn) {
+    if (!bits_ || !source || !source->GetBits()) return 1;
+    const uint8_t srcBpp = SourceDepth(source, AsDib(source));
+    if (bpp_ != key.dstBpp || srcBpp != key.srcBpp) return 2;
+    const uint32_t colorKey = source->GetColorKey();
+    key.keyed = key.keyed && colorKey != kNoColorKey;
+    key.stretch = size != nullptr;
+    extras.key = colorKey;
+    if (drawn && !kernel) kernel = ActiveBlitTable().Find(key);
+    if (drawn && !kernel) return 2;
+    StretchSteps steps{};
+    if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, key.mirror, flip) != 0) return 0;
+    extras.steps = &steps;
+    if (drawn)
+        RunClipped(kernel, source, srcBpp, size != nullptr, key.mirror, flip, extras);
+    else
+        MarkChanged(scratchDst_);
     return 0;
 }
 
