@@ -71,6 +71,34 @@ void RowedStretched(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w
     K(d, s, ds, pitch, w, h, x.opacityRow, *x.steps);
 }
 
+template <auto K>
+void FilledKeyed(uint8_t* d, const uint8_t*, Skip ds, Skip, int32_t w, int32_t h, Extras x) {
+    K(d, ds, w, h, x.value, x.key);
+}
+template <bool Keyed>
+void FillBlended(uint8_t* d, const uint8_t*, Skip ds, Skip, int32_t w, int32_t h, Extras x) {
+    const int r = (x.value >> 16) & 0xFF, g = (x.value >> 8) & 0xFF, b = x.value & 0xFF;
+    const Skip pitch = ds + Skip{w} * 4;
+    const auto o = static_cast<int32_t>(x.opacity);
+    if constexpr (Keyed)
+        KernelFillBlend32Keyed(d, pitch, w, h, o, r, g, b, x.key);
+    else
+        KernelFillBlend32(d, pitch, w, h, o, r, g, b);
+}
+template <auto K>
+void Masked(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, x.value, x.opacityRow);
+}
+
+template <auto K>
+void Smoothed(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, w, h, *x.smooth);
+}
+template <auto K>
+void SmoothedPaletted(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, pitch, x.palette, w, h, *x.smooth);
+}
+
 // Weighted kernels: the plain ones take weight words, the SSE2 ones 16-bit lanes.
 void Weighted(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
     KernelWeighted32(d, s, ds, ss, w, h, x.dstWeights, x.srcWeights);
@@ -129,7 +157,9 @@ void BytesKeyed(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32
 constexpr BlitKey Copy(uint8_t dst, uint8_t src, bool keyed, bool mirror, bool stretch) {
     return BlitKey{BlitOp::Copy, dst, src, keyed, mirror, stretch};
 }
-constexpr BlitKey Fill(BlitOp op) { return BlitKey{op, 32, 0, false, false, false}; }
+constexpr BlitKey Fill(BlitOp op, bool keyed = false) { return BlitKey{op, 32, 0, keyed, false, false}; }
+constexpr BlitKey Mask(BlitOp op) { return BlitKey{op, 32, 8, false, false, false}; }
+constexpr BlitKey Smooth(uint8_t dst, uint8_t src) { return BlitKey{BlitOp::Smooth, dst, src, false, false, true}; }
 // A 32-bit-from-32-bit operation other than a copy.
 constexpr BlitKey Op(BlitOp op, bool keyed, bool mirror, bool stretch) {
     return BlitKey{op, 32, 32, keyed, mirror, stretch};
@@ -224,6 +254,19 @@ constexpr BlitRow kGeneralRows[] = {
     {Op(BlitOp::SubAlphaOpacity, true), RowedStretched<KernelSubAlphaOpacity32Stretch>},
     {Op(BlitOp::AlphaOver), Rowed<KernelAlphaOver32>},
     {Op(BlitOp::AlphaOver, true), RowedStretched<KernelAlphaOver32Stretch>},
+    // Solid colours.
+    {Fill(BlitOp::FillBlend), FillBlended<false>},
+    {Fill(BlitOp::FillBlend, true), FillBlended<true>},
+    {Fill(BlitOp::FillAdd), Filled<KernelFillAdd32>},
+    {Fill(BlitOp::FillAdd, true), FilledKeyed<KernelFillAdd32Keyed>},
+    {Fill(BlitOp::FillSub), Filled<KernelFillSub32>},
+    {Fill(BlitOp::FillSub, true), FilledKeyed<KernelFillSub32Keyed>},
+    {Mask(BlitOp::MaskBlendColor), Masked<KernelMaskBlendColor32>},
+    {Mask(BlitOp::MaskAddColor), Masked<KernelMaskAddColor32>},
+    {Mask(BlitOp::MaskSubColor), Masked<KernelMaskSubColor32>},
+    {Smooth(32, 32), Smoothed<KernelBilinear32>},
+    {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32>},
+    {Smooth(8, 8), Smoothed<KernelBilinear8>},
 };
 
 constexpr BlitRow kSimdRows[] = {
@@ -274,6 +317,15 @@ constexpr BlitRow kSimdRows[] = {
     {Op(BlitOp::SubAlphaOpacity, true), RowedStretched<KernelSubAlphaOpacity32StretchMmx>},
     {Op(BlitOp::AlphaOver), Rowed<KernelAlphaOver32Mmx>},
     {Op(BlitOp::AlphaOver, true), RowedStretched<KernelAlphaOver32StretchMmx>},
+    {Fill(BlitOp::FillAdd), Filled<KernelFillAdd32Mmx>},
+    {Fill(BlitOp::FillAdd, true), FilledKeyed<KernelFillAdd32KeyedMmx>},
+    {Fill(BlitOp::FillSub), Filled<KernelFillSub32Mmx>},
+    {Fill(BlitOp::FillSub, true), FilledKeyed<KernelFillSub32KeyedMmx>},
+    {Mask(BlitOp::MaskBlendColor), Masked<KernelMaskBlendColor32Mmx>},
+    {Mask(BlitOp::MaskAddColor), Masked<KernelMaskAddColor32Mmx>},
+    {Mask(BlitOp::MaskSubColor), Masked<KernelMaskSubColor32Mmx>},
+    {Smooth(32, 32), Smoothed<KernelBilinear32Mmx>},
+    {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32Mmx>},
 };
 
 const BlitTable* Chosen() {

@@ -32,6 +32,13 @@ enum class BlitOp : uint8_t {
     AddAlphaOpacity,    // opacityRow
     SubAlphaOpacity,    // opacityRow
     AlphaOver,          // opacityRow
+    FillBlend,          // no source; value = colour, opacity
+    FillAdd,            // no source; value = colour
+    FillSub,            // no source; value = colour
+    MaskBlendColor,     // 8-bit mask source; value = colour, opacityRow
+    MaskAddColor,
+    MaskSubColor,
+    Smooth,  // bilinear stretch; smooth steps, palette for 8 into 32 bits
     Count,
 };
 
@@ -43,6 +50,8 @@ struct BlitExtras {
     uint32_t value;                   // fills; opacities
     uint32_t dstWeights, srcWeights;  // 0x00RRGGBB per-channel weights
     const uint8_t* opacityRow;        // a row of gMulTable
+    uint32_t opacity;                 // solid-colour blends
+    const SmoothSteps* smooth;        // bilinear stretch
 };
 
 // The rectangle comes as the row kernels take it, so that it stays in

@@ -120,6 +120,29 @@ public:
     int BltAlphaOverStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
                             const Rect* sourceRect);
 
+    // Solid colours over a rect (null: the clip rect), 32-bit only; only the
+    // low byte of each int counts. Pixels equal to this surface's colour key
+    // are left. 0 drawn or nothing to do; 1 no pixels or not 32-bit.
+    int FillBlendRect(int r, int g, int b, int opacity, const Rect* rect);
+    int FillAddRect(int r, int g, int b, const Rect* rect);
+    int FillSubRect(int r, int g, int b, const Rect* rect);
+    // The colour through an 8-bit mask drawn at x, y: type 0 blends, 1 adds,
+    // 2 subtracts, another type draws nothing but marks. 1 no pixels or no
+    // mask; 2 this surface not 32-bit or the mask not 8-bit.
+    int BltColorMask(int type, const ImageBase* mask, int opacity, int r, int g, int b, int32_t x, int32_t y,
+                     const Rect* sourceRect);
+    // A ramp from `from` to `to` across the columns (direction 0) or down the
+    // rows (1); success clears the colour key. 0 drawn or empty; 1 no pixels;
+    // 2 the ramp cannot be built (fewer than 2 steps); 3 another direction.
+    int FillGradient(int direction, uint32_t from, uint32_t to, const Rect* rect);
+
+    // Bilinear stretch of the source rect (null: the source's bounds) to size
+    // (null: this surface's size). The same size is a copy and a shrink to
+    // half or less, or a source 1 pixel wide or high, the nearest-neighbour
+    // stretch; none of them uses the source's colour key. 1 nothing to read
+    // or write; 2 a depth pair not drawn or no palette for an 8-bit source.
+    int BltStretchSmooth(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+
     // Images from files or memory, decoded by gImageLoaderManager (code in
     // graphics/ImageSurfaceLoad.cpp). LoadImage and LoadImage8 re-create the
     // surface at the image's size (32-bit or 8-bit); 0 loaded, else the
@@ -166,12 +189,13 @@ private:
     int ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
                      StretchSteps* steps, Rect* clip, bool mirror, bool flip);
     int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, bool mirror,
-                 bool flip);
+                 bool flip, bool useKey = true);
     // A blend of the table: depths from the key, the source's colour key used
     // when keyed is asked for and the source has one. A null kernel looks the
     // key up; drawn false only marks what would have been drawn.
     int TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                   bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    int FillArithmetic(BlitOp op, uint32_t colour, const Rect* rect);
     // Runs the kernel over the clipped scratch rectangles and marks them.
     void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
                     const BlitExtras& extras);

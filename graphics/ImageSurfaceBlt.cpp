@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <typeinfo>
 
 #include "graphics/BlitTable.h"
@@ -52,14 +53,14 @@ int ImageSurface::BltMirrorStretch(const ImageBase* source, int mode, const Size
 }
 
 int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
-                           bool mirror, bool flip) {
+                           bool mirror, bool flip, bool useKey) {
     if (!bits_ || !source || !source->GetBits()) return 1;
     // A depth pair without a kernel is not drawn. An 8-bit source drawn into
     // 32 bits goes through its palette, so only a DibSurface can be one.
     const DibSurface* srcDib = AsDib(source);
     const uint8_t srcBpp = SourceDepth(source, srcDib);
     if (bpp_ == 32 && srcBpp == 8 && !srcDib) return 2;
-    const uint32_t key = source->GetColorKey();
+    const uint32_t key = useKey ? source->GetColorKey() : kNoColorKey;
     const BlitKernel kernel =
         ActiveBlitTable().Find(BlitKey{BlitOp::Copy, bpp_, srcBpp, key != kNoColorKey, mirror, size != nullptr});
     if (!kernel) return 2;
@@ -74,6 +75,58 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
 
     RunClipped(kernel, source, srcBpp, size != nullptr, mirror, flip,
                BlitExtras{&steps, palette, key, 0, 0, 0, nullptr});
+    return 0;
+}
+
+int ImageSurface::BltStretchSmooth(const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                                   const Rect* sourceRect) {
+    if (!bits_ || !source || !source->GetBits()) return 1;
+    Rect s;
+    if (sourceRect)
+        s = *sourceRect;
+    else
+        source->GetBounds(&s);
+    const int64_t sw = std::abs(int64_t{s.right} - s.left), sh = std::abs(int64_t{s.bottom} - s.top);
+    const int64_t dw = size ? size->width : width_, dh = size ? size->height : height_;
+    // The fall-backs read past the colour key rather than clearing the source's.
+    if (dw == sw && dh == sh) return CopyBlit(source, nullptr, x, y, sourceRect, false, false, false);
+    if (sw <= 1 || sh <= 1 || static_cast<uint64_t>(dw) <= static_cast<uint64_t>(sw / 2) ||
+        static_cast<uint64_t>(dh) <= static_cast<uint64_t>(sh / 2)) {
+        const Size whole{static_cast<int32_t>(dw), static_cast<int32_t>(dh)};
+        return CopyBlit(source, &whole, x, y, sourceRect, false, false, false);
+    }
+
+    const DibSurface* srcDib = AsDib(source);
+    const uint8_t srcBpp = SourceDepth(source, srcDib);
+    const uint8_t readBpp = bpp_ == 32 && srcBpp != 32 ? 8 : srcBpp;
+    if (readBpp == 8 && bpp_ == 32 && !srcDib) return 2;
+    const BlitKernel kernel = ActiveBlitTable().Find(BlitKey{BlitOp::Smooth, bpp_, readBpp, false, false, true});
+    if (!kernel) return 2;
+
+    Rect sourceClip = *source->GetClipRectPtr();
+    --s.right;
+    --s.bottom;
+    --sourceClip.right;
+    --sourceClip.bottom;
+    Rect d{x, y, static_cast<int32_t>(x + dw), static_cast<int32_t>(y + dh)};
+    SmoothSteps steps{};
+    if (!ClipStretchSmooth(&d, &s, &sourceClip, &steps)) return 0;
+
+    const uint32_t* palette = nullptr;
+    if (bpp_ == 32 && readBpp == 8) {
+        if (!srcDib->GetPalette() && const_cast<DibSurface*>(srcDib)->SetPalette(nullptr, 256, 0) != 0) return 2;
+        palette = srcDib->GetPalette();
+    }
+    const int32_t w = d.Width(), h = d.Height();
+    const int32_t dBytes = bpp_ / 8;
+    BlitExtras extras{};
+    extras.palette = palette;
+    extras.smooth = &steps;
+    const Skip pitch = source->GetPitch();
+    kernel(bits_ + static_cast<ptrdiff_t>(d.top) * pitch_ + static_cast<ptrdiff_t>(d.left) * dBytes,
+           source->GetBits() + static_cast<ptrdiff_t>(s.top) * pitch + static_cast<ptrdiff_t>(s.left) * (readBpp / 8),
+           pitch_ - static_cast<Skip>(w) * dBytes, pitch, w, h, extras);
+    MarkChanged(d);
     return 0;
 }
 

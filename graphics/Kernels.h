@@ -287,4 +287,51 @@ void KernelAlphaOver32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip s
 void KernelAlphaOver32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
                                  int32_t height, const uint8_t* opacityRow, const StretchSteps& steps);
 
+// Solid colours over a rectangle, alpha kept. FillBlend takes the row pitch
+// (row start to row start): each colour byte becomes mul(c, o) + mul(255 - o, d).
+// Add and subtract saturate; colours are 0x00RRGGBB; keyed kernels leave
+// pixels equal to the key.
+void KernelFillBlend32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                       int b);
+void KernelFillBlend32Keyed(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                            int b, uint32_t key);
+void KernelFillAdd32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
+void KernelFillAdd32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
+void KernelFillAdd32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key);
+void KernelFillAdd32KeyedMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key);
+void KernelFillSub32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
+void KernelFillSub32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
+void KernelFillSub32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key);
+void KernelFillSub32KeyedMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key);
+
+// A colour through an 8-bit coverage mask: w = weight(opacityRow[m]); blend
+// toward, add or subtract the colour by w / 256. Plain and Mmx agree.
+void KernelMaskBlendColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                            int32_t height, uint32_t colour, const uint8_t* opacityRow);
+void KernelMaskBlendColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                               int32_t height, uint32_t colour, const uint8_t* opacityRow);
+void KernelMaskAddColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+                          uint32_t colour, const uint8_t* opacityRow);
+void KernelMaskAddColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                             int32_t height, uint32_t colour, const uint8_t* opacityRow);
+void KernelMaskSubColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+                          uint32_t colour, const uint8_t* opacityRow);
+void KernelMaskSubColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                             int32_t height, uint32_t colour, const uint8_t* opacityRow);
+
+// Bilinear stretch: each result byte (alpha too) is lerp(lerp(p00, p01, a),
+// lerp(p10, p11, a), b) with a and b the top 8 bits of the x and y fractions,
+// lerp(u, v, f) = u + floor((v - u) * f / 256). Plain and Mmx agree.
+void KernelBilinear32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                      const SmoothSteps& steps);
+void KernelBilinear32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                         const SmoothSteps& steps);
+void KernelBilinearPal8To32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, const uint32_t* palette,
+                            int32_t width, int32_t height, const SmoothSteps& steps);
+void KernelBilinearPal8To32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, const uint32_t* palette,
+                               int32_t width, int32_t height, const SmoothSteps& steps);
+// Filters the bytes themselves (palette indices of an 8-bit plane).
+void KernelBilinear8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                     const SmoothSteps& steps);
+
 }  // namespace pmk

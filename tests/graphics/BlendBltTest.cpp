@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <vector>
@@ -262,6 +263,76 @@ TEST_F(BlendBlt, OpacityBlendsRequireThirtyTwoBitsBothSides) {
     EXPECT_TRUE(Untouched(deep));
 }
 
+TEST_F(BlendBlt, SmoothStretchFiltersModerateScalesOnly) {
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch use(mmx);
+        SCOPED_TRACE(testing::Message() << "mmx " << int{mmx});
+        ImageSurface src, dst;
+        ASSERT_EQ(src.Create(2, 2, 32, 0), 0);
+        src.SetPixel(0, 0, 0);
+        src.SetPixel(1, 0, 0xFFFFFFFF);
+        src.SetPixel(0, 1, 0xFFFFFFFF);
+        src.SetPixel(1, 1, 0);
+        ASSERT_EQ(dst.Create(4, 4, 32, 0), 0);
+        const Size four{4, 4};
+        ASSERT_EQ(dst.BltStretchSmooth(&src, &four, 0, 0, nullptr), 0);
+        std::vector<uint32_t> row;
+        for (int x = 0; x < 4; ++x) row.push_back(dst.GetPixel(x, 0));
+        EXPECT_EQ(row, (std::vector<uint32_t>{0, 63 * 0x01010101u, 127 * 0x01010101u, 191 * 0x01010101u}));
+
+        // 200 wide: 100 is the nearest-neighbour stretch, 101 is filtered.
+        ImageSurface wide, half, filtered;
+        ASSERT_EQ(wide.Create(200, 2, 32, 0), 0);
+        for (int x = 0; x < 200; ++x) {
+            wide.SetPixel(x, 0, x % 2 ? 0xFF0000FF : 0xFF000000);
+            wide.SetPixel(x, 1, x % 2 ? 0xFF0000FF : 0xFF000000);
+        }
+        ASSERT_EQ(half.Create(101, 2, 32, 0), 0);
+        const Size s100{100, 2}, s101{101, 2};
+        ASSERT_EQ(half.BltStretchSmooth(&wide, &s100, 0, 0, nullptr), 0);
+        for (int x = 0; x < 100; ++x) ASSERT_EQ(half.GetPixel(x, 0), 0xFF000000u) << x;
+        ASSERT_EQ(filtered.Create(101, 2, 32, 0), 0);
+        ASSERT_EQ(filtered.BltStretchSmooth(&wide, &s101, 0, 0, nullptr), 0);
+        bool between = false;
+        for (int x = 0; x < 101; ++x) {
+            const uint32_t b = filtered.GetPixel(x, 0) & 0xFF;
+            between = between || (b != 0 && b != 0xFF);
+        }
+        EXPECT_TRUE(between) << "filtered pixels lie between the columns";
+    }
+}
+
+TEST_F(BlendBlt, SmoothStretchFallBacksIgnoreTheKeyAndKeepIt) {
+    ImageSurface src;
+    ASSERT_EQ(src.Create(3, 1, 32, 0), 0);
+    for (int x = 0; x < 3; ++x) src.SetPixel(x, 0, 0x00000010u * (x + 1));
+    ASSERT_EQ(src.SetColorKeyFromPixel(1, 0), 0);
+    const uint32_t key = src.GetColorKey();
+    ImageSurface same, tall;
+    Solid(same, 0xEEEEEEEE, 3);
+    const Size three{3, 1};
+    ASSERT_EQ(same.BltStretchSmooth(&src, &three, 0, 0, nullptr), 0);
+    EXPECT_EQ(same.GetPixel(1, 0), 0x20u) << "the key pixel is copied";
+    EXPECT_EQ(src.GetColorKey(), key);
+    // One pixel high: the nearest-neighbour stretch, whatever the scale.
+    ASSERT_EQ(tall.Create(6, 2, 32, 0), 0);
+    const Size six{6, 2};
+    ASSERT_EQ(tall.BltStretchSmooth(&src, &six, 0, 0, nullptr), 0);
+    std::vector<uint32_t> row;
+    for (int x = 0; x < 6; ++x) row.push_back(tall.GetPixel(x, 1));
+    EXPECT_EQ(row.front(), 0x10u);
+    EXPECT_EQ(row.back(), 0x30u);
+    EXPECT_NE(std::find(row.begin(), row.end(), 0x20u), row.end()) << "the key pixel is drawn";
+    EXPECT_EQ(src.GetColorKey(), key);
+
+    ImageSurface indexed, deep;
+    Solid(indexed, 0, 4, 8);
+    ASSERT_EQ(deep.Create(3, 3, 32, 0), 0);
+    const Size four{4, 4};
+    EXPECT_EQ(indexed.BltStretchSmooth(&deep, &four, 0, 0, nullptr), 2);
+    EXPECT_EQ(indexed.BltStretchSmooth(nullptr, &four, 0, 0, nullptr), 1);
+}
+
 // Each blit drawn clipped by the destination equals that window of it drawn whole.
 TEST_F(BlendBlt, ClippedBlitEqualsThatPartOfTheUnclippedOne) {
     using Blit = std::function<int(ImageSurface&, const ImageSurface&, int32_t, int32_t, const Size*)>;
@@ -294,6 +365,7 @@ TEST_F(BlendBlt, ClippedBlitEqualsThatPartOfTheUnclippedOne) {
          [](auto& d, auto& s, int x, int y, auto*) { return d.BltAlphaOpacity(0, &s, 99, x, y, nullptr); }},
         {"add alpha opacity stretch",
          [](auto& d, auto& s, int x, int y, auto* z) { return d.BltAlphaOpacityStretch(1, &s, 99, z, x, y, nullptr); }},
+        {"smooth", [](auto& d, auto& s, int x, int y, auto* z) { return d.BltStretchSmooth(&s, z, x, y, nullptr); }},
         {"alpha over", [](auto& d, auto& s, int x, int y, auto*) { return d.BltAlphaOver(&s, 99, x, y, nullptr); }},
         {"alpha over stretch",
          [](auto& d, auto& s, int x, int y, auto* z) { return d.BltAlphaOverStretch(&s, 99, z, x, y, nullptr); }},

@@ -79,6 +79,7 @@ struct Draw {
     std::vector<uint8_t> src, dst;
     std::vector<uint32_t> palette;
     StretchSteps steps{};
+    SmoothSteps smooth{};
     size_t dstAt = 0;
     ptrdiff_t srcAt = -1;  // none
     Skip dstSkip = 0, srcStep = 0;
@@ -88,7 +89,8 @@ struct Draw {
 
     void Run(BlitKernel kernel) {
         kernel(dst.data() + dstAt, srcAt < 0 ? nullptr : src.data() + srcAt, dstSkip, srcStep, width, height,
-               BlitExtras{&steps, palette.data(), key, value, dstWeights, srcWeights, gMulTable[value & 0xFF]});
+               BlitExtras{&steps, palette.data(), key, value, dstWeights, srcWeights, gMulTable[value & 0xFF],
+                          value >> 24, &smooth});
     }
 };
 
@@ -121,7 +123,13 @@ Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
     d.dstWeights = MixedWeights(rng);
     d.srcWeights = MixedWeights(rng);
     if (k.srcBpp == 0) return d;
-    if (k.stretch) {
+    if (k.op == BlitOp::Smooth) {
+        // Positions and their right and lower neighbours stay inside the rows given.
+        d.smooth = SmoothSteps{static_cast<uint32_t>(rng()), static_cast<uint32_t>(rng()) >> 2,
+                               rng() % ((uint64_t{76} << 32) / 67), rng() % (uint64_t{1} << 30)};
+        d.srcAt = kMargin + (offset * 7) % 16;
+        d.srcStep = kPitch;
+    } else if (k.stretch) {
         // As a clipped blit: the first `cut` columns of `full` are not drawn,
         // the source start and the accumulator advanced past them.
         const int32_t srcW = 1 + static_cast<int32_t>(rng() % 80), srcH = 1 + static_cast<int32_t>(rng() % kRows);
