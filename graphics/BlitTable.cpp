@@ -99,6 +99,11 @@ void SmoothedPaletted(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int32_t
     K(d, s, ds, pitch, x.palette, w, h, *x.smooth);
 }
 
+template <auto K>
+void Ruled(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, x.rule, ds, ss, x.ruleSkip, w, h, x.ramp);
+}
+
 // Weighted kernels: the plain ones take weight words, the SSE2 ones 16-bit lanes.
 void Weighted(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
     KernelWeighted32(d, s, ds, ss, w, h, x.dstWeights, x.srcWeights);
@@ -267,6 +272,8 @@ constexpr BlitRow kGeneralRows[] = {
     {Smooth(32, 32), Smoothed<KernelBilinear32>},
     {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32>},
     {Smooth(8, 8), Smoothed<KernelBilinear8>},
+    {Op(BlitOp::Rule), Ruled<KernelRule32>},
+    {Op(BlitOp::RuleAlpha), Ruled<KernelRuleAlpha32>},
 };
 
 constexpr BlitRow kSimdRows[] = {
@@ -326,6 +333,8 @@ constexpr BlitRow kSimdRows[] = {
     {Mask(BlitOp::MaskSubColor), Masked<KernelMaskSubColor32Mmx>},
     {Smooth(32, 32), Smoothed<KernelBilinear32Mmx>},
     {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32Mmx>},
+    {Op(BlitOp::Rule), Ruled<KernelRule32Mmx>},
+    {Op(BlitOp::RuleAlpha), Ruled<KernelRuleAlpha32Mmx>},
 };
 
 const BlitTable* Chosen() {

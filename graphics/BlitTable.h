@@ -38,7 +38,9 @@ enum class BlitOp : uint8_t {
     MaskBlendColor,     // 8-bit mask source; value = colour, opacityRow
     MaskAddColor,
     MaskSubColor,
-    Smooth,  // bilinear stretch; smooth steps, palette for 8 into 32 bits
+    Smooth,     // bilinear stretch; smooth steps, palette for 8 into 32 bits
+    Rule,       // rule, ruleSkip, ramp
+    RuleAlpha,  // rule (null: the source alpha), ruleSkip, ramp
     Count,
 };
 
@@ -52,6 +54,9 @@ struct BlitExtras {
     const uint8_t* opacityRow;        // a row of gMulTable
     uint32_t opacity;                 // solid-colour blends
     const SmoothSteps* smooth;        // bilinear stretch
+    const uint8_t* rule;              // rule blends: the 8-bit rule read with the source
+    Skip ruleSkip;
+    const uint8_t* ramp;  // rule value to coverage
 };
 
 // The rectangle comes as the row kernels take it, so that it stays in

@@ -143,6 +143,24 @@ public:
     // or write; 2 a depth pair not drawn or no palette for an 8-bit source.
     int BltStretchSmooth(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
 
+    // The source through a rule as a front moves 1..255 (rule values below it
+    // show) and 257..511 (rule values above it show), soft rule steps of fade;
+    // 0 and 512 draw nothing, 256 shows the whole source. BltRule scales by
+    // the source alpha and needs an 8-bit rule; BltRuleAlpha reads the source
+    // alpha as the rule when given none. 2 not 32-bit or (BltRule) no usable
+    // rule; 3 front above 512 or soft not 1..511; 4 the rule does not cover
+    // the area (or, BltRuleAlpha, is not a usable 8-bit plane).
+    int BltRule(const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft, int32_t x, int32_t y,
+                const Rect* sourceRect);
+    int BltRuleAlpha(const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft, int32_t x,
+                     int32_t y, const Rect* sourceRect);
+    // A horizontally box-blurred copy, radius up to 127 (above is 127); radius
+    // 0 is a constant-opacity blend. BltHBlur at opacity 255 writes the blurred
+    // alpha too; the others keep this surface's alpha. BltHBlurAlpha blends by
+    // the blurred alpha times the opacity.
+    int BltHBlur(const ImageBase* source, int radius, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltHBlurAlpha(const ImageBase* source, int radius, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+
     // Images from files or memory, decoded by gImageLoaderManager (code in
     // graphics/ImageSurfaceLoad.cpp). LoadImage and LoadImage8 re-create the
     // surface at the image's size (32-bit or 8-bit); 0 loaded, else the
@@ -196,6 +214,10 @@ private:
     int TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                   bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
     int FillArithmetic(BlitOp op, uint32_t colour, const Rect* rect);
+    int RuleBlit(bool alpha, const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft,
+                 int32_t x, int32_t y, const Rect* sourceRect);
+    int BlurBlit(bool alpha, const ImageBase* source, int radius, int opacity, int32_t x, int32_t y,
+                 const Rect* sourceRect);
     // Runs the kernel over the clipped scratch rectangles and marks them.
     void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
                     const BlitExtras& extras);

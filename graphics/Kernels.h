@@ -334,4 +334,32 @@ void KernelBilinearPal8To32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, S
 void KernelBilinear8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
                      const SmoothSteps& steps);
 
+// Rule blends: coverage = mul(ramp[rule], source alpha) (Rule) or ramp[rule],
+// ramp[source alpha] without a rule (RuleAlpha); the destination moves toward
+// the source colour by weight(coverage), alpha kept. The rule is an 8-bit
+// plane read in step with the source. Plain and Mmx agree.
+void KernelRule32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                  int32_t width, int32_t height, const uint8_t* ramp);
+void KernelRule32Mmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                     int32_t width, int32_t height, const uint8_t* ramp);
+void KernelRuleAlpha32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                       int32_t width, int32_t height, const uint8_t* ramp);
+void KernelRuleAlpha32Mmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip,
+                          Skip ruleSkip, int32_t width, int32_t height, const uint8_t* ramp);
+// The ramp of a front 1..255 (rule values below it show) or 257..511 (rule
+// values above it show), soft steps of fade at the front, at most the opacity.
+void BuildRuleRamp(uint8_t ramp[256], uint32_t front, uint32_t soft, uint8_t opacity);
+
+// Horizontal box blur over 2 * radius + 1 source pixels (radius at most 127);
+// leftRoom and rightRoom are how far the source row reaches left of the run's
+// first pixel and right of it (the last pixel's index). HBlur32 writes all
+// four blurred bytes; Opacity blends the colour by weight(opacity), Alpha by
+// weight(opacityRow[blurred alpha]); both keep the destination alpha.
+void KernelHBlur32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                   int32_t leftRoom, int32_t rightRoom, int32_t radius);
+void KernelHBlur32Opacity(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity);
+void KernelHBlur32Alpha(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                        int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow);
+
 }  // namespace pmk

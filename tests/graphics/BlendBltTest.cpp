@@ -333,6 +333,112 @@ TEST_F(BlendBlt, SmoothStretchFallBacksIgnoreTheKeyAndKeepIt) {
     EXPECT_EQ(indexed.BltStretchSmooth(nullptr, &four, 0, 0, nullptr), 1);
 }
 
+// A 256 x 1 rule whose value is its column, a source of one colour and alpha.
+struct RuleScene {
+    ImageSurface rule, src, dst;
+    explicit RuleScene(uint32_t source = 0xFFC86432, int width = 256) {
+        Solid(rule, 0, width, 8);
+        for (int x = 0; x < width; ++x) rule.SetPixel(x, 0, static_cast<uint32_t>(x));
+        Solid(src, source, width);
+        Solid(dst, 0x40000000, width);
+    }
+};
+
+TEST_F(BlendBlt, RuleFrontsAndRefusals) {
+    RuleScene scene;
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &scene.rule, 255, 0, 1, 0, 0, nullptr), 0);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &scene.rule, 255, 512, 1, 0, 0, nullptr), 0);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &scene.rule, 255, 513, 1, 0, 0, nullptr), 3);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &scene.rule, 255, 100, 0, 0, 0, nullptr), 3);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &scene.rule, 255, 100, 512, 0, 0, nullptr), 3);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, nullptr, 255, 100, 1, 0, 0, nullptr), 2);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &scene.src, 255, 100, 1, 0, 0, nullptr), 2);
+    EXPECT_EQ(scene.dst.BltRuleAlpha(&scene.src, &scene.src, 255, 100, 1, 0, 0, nullptr), 4);
+    EXPECT_EQ(scene.dst.GetPixel(5, 0), 0x40000000u);
+    EXPECT_TRUE(Untouched(scene.dst));
+    // A rule one pixel short of the area read.
+    ImageSurface shortRule;
+    Solid(shortRule, 0, 255, 8);
+    EXPECT_EQ(scene.dst.BltRule(&scene.src, &shortRule, 255, 100, 1, 0, 0, nullptr), 4);
+    EXPECT_EQ(scene.dst.BltRuleAlpha(&scene.src, &shortRule, 255, 100, 1, 0, 0, nullptr), 4);
+    EXPECT_TRUE(Untouched(scene.dst));
+}
+
+TEST_F(BlendBlt, RuleShowsTheSourceInRuleOrder) {
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch use(mmx);
+        for (bool alpha : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "mmx " << int{mmx} << " alpha " << alpha);
+            RuleScene in, out;
+            auto draw = [alpha](RuleScene& s, int front) {
+                return alpha ? s.dst.BltRuleAlpha(&s.src, &s.rule, 255, front, 1, 0, 0, nullptr)
+                             : s.dst.BltRule(&s.src, &s.rule, 255, front, 1, 0, 0, nullptr);
+            };
+            ASSERT_EQ(draw(in, 100), 0);
+            ASSERT_EQ(draw(out, 357), 0);
+            for (int v = 0; v < 256; ++v) {
+                EXPECT_EQ(in.dst.GetPixel(v, 0), v < 100 ? 0x40C86432u : 0x40000000u) << "front 100, rule " << v;
+                EXPECT_EQ(out.dst.GetPixel(v, 0), v <= 100 ? 0x40000000u : 0x40C86432u) << "front 357, rule " << v;
+            }
+        }
+    }
+}
+
+TEST_F(BlendBlt, RuleAtTheMiddleFrontIsTheWholeSource) {
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch use(mmx);
+        RuleScene ruled(0x80C86432), reference(0x80C86432);
+        ASSERT_EQ(ruled.dst.BltRule(&ruled.src, &ruled.rule, 200, 256, 9, 0, 0, nullptr), 0);
+        ASSERT_EQ(reference.dst.BltAlphaOpacity(0, &reference.src, 200, 0, 0, nullptr), 0);
+        for (int x = 0; x < 256; x += 51) EXPECT_EQ(ruled.dst.GetPixel(x, 0), reference.dst.GetPixel(x, 0));
+        // The alpha-rule variant ignores the source alpha there.
+        RuleScene weighted(0x00C86432), plain(0x00C86432);
+        ASSERT_EQ(weighted.dst.BltRuleAlpha(&weighted.src, nullptr, 200, 256, 9, 0, 0, nullptr), 0);
+        ASSERT_EQ(plain.dst.BltWeighted(&plain.src, 55 * 0x010101, 200 * 0x010101, 0, 0, nullptr), 0);
+        for (int x = 0; x < 256; x += 51) EXPECT_EQ(weighted.dst.GetPixel(x, 0), plain.dst.GetPixel(x, 0));
+        EXPECT_NE(weighted.dst.GetPixel(0, 0) & 0xFFFFFF, 0u);
+    }
+}
+
+TEST_F(BlendBlt, HorizontalBlur) {
+    // A flat source blurs to itself, edges included, at every radius.
+    ImageSurface flat, dst;
+    Solid(flat, 0x80336699, 9);
+    for (int radius : {1, 4, 127, 200}) {
+        Solid(dst, 0, 9);
+        ASSERT_EQ(dst.BltHBlur(&flat, radius, 255, 0, 0, nullptr), 0);
+        for (int x = 0; x < 9; ++x) EXPECT_EQ(dst.GetPixel(x, 0), 0x80336699u) << radius << " at " << x;
+    }
+    // A step: radius 200 blurs as 127; opacity 255 copies the blurred alpha, 254 keeps ours.
+    ImageSurface step;
+    Solid(step, 0x00000000, 300);
+    for (int x = 150; x < 300; ++x) step.SetPixel(x, 0, 0xFFFFFFFF);
+    ImageSurface a, b, kept;
+    Solid(a, 0x11111111, 300);
+    Solid(b, 0x11111111, 300);
+    Solid(kept, 0x11111111, 300);
+    ASSERT_EQ(a.BltHBlur(&step, 200, 255, 0, 0, nullptr), 0);
+    ASSERT_EQ(b.BltHBlur(&step, 127, 255, 0, 0, nullptr), 0);
+    for (int x = 0; x < 300; x += 7) ASSERT_EQ(a.GetPixel(x, 0), b.GetPixel(x, 0)) << x;
+    EXPECT_EQ(a.GetPixel(150, 0) >> 24, (128u * 255 * (65536 / 255) + 32768) >> 16);
+    ASSERT_EQ(kept.BltHBlur(&step, 127, 254, 0, 0, nullptr), 0);
+    EXPECT_EQ(kept.GetPixel(150, 0) >> 24, 0x11u);
+    // A clipped read still sees the pixels outside the source rect.
+    ImageSurface part;
+    Solid(part, 0, 2);
+    const Rect middle{149, 0, 151, 1};
+    ASSERT_EQ(part.BltHBlur(&step, 1, 255, 0, 0, &middle), 0);
+    EXPECT_EQ(part.GetPixel(0, 0), ((255u * (65536 / 3) + 32768) >> 16) * 0x01010101u);
+    // Radius 0 is the constant-opacity blend.
+    ImageSurface zero, weighted;
+    Solid(zero, 0x10101010, 300);
+    Solid(weighted, 0x10101010, 300);
+    ASSERT_EQ(zero.BltHBlur(&step, 256, 100, 0, 0, nullptr), 0);
+    ASSERT_EQ(weighted.BltWeighted(&step, 155 * 0x010101, 100 * 0x010101, 0, 0, nullptr), 0);
+    EXPECT_EQ(zero.GetPixel(200, 0), weighted.GetPixel(200, 0));
+    EXPECT_EQ(dst.BltHBlurAlpha(&flat, 3, 0, 0, 0, nullptr), 0);
+}
+
 // Each blit drawn clipped by the destination equals that window of it drawn whole.
 TEST_F(BlendBlt, ClippedBlitEqualsThatPartOfTheUnclippedOne) {
     using Blit = std::function<int(ImageSurface&, const ImageSurface&, int32_t, int32_t, const Size*)>;
@@ -366,6 +472,10 @@ TEST_F(BlendBlt, ClippedBlitEqualsThatPartOfTheUnclippedOne) {
         {"add alpha opacity stretch",
          [](auto& d, auto& s, int x, int y, auto* z) { return d.BltAlphaOpacityStretch(1, &s, 99, z, x, y, nullptr); }},
         {"smooth", [](auto& d, auto& s, int x, int y, auto* z) { return d.BltStretchSmooth(&s, z, x, y, nullptr); }},
+        {"rule alpha", [](auto& d, auto& s, int x, int y,
+                          auto*) { return d.BltRuleAlpha(&s, nullptr, 200, 120, 30, x, y, nullptr); }},
+        {"blur", [](auto& d, auto& s, int x, int y, auto*) { return d.BltHBlur(&s, 3, 255, x, y, nullptr); }},
+        {"blur alpha", [](auto& d, auto& s, int x, int y, auto*) { return d.BltHBlurAlpha(&s, 2, 99, x, y, nullptr); }},
         {"alpha over", [](auto& d, auto& s, int x, int y, auto*) { return d.BltAlphaOver(&s, 99, x, y, nullptr); }},
         {"alpha over stretch",
          [](auto& d, auto& s, int x, int y, auto* z) { return d.BltAlphaOverStretch(&s, 99, z, x, y, nullptr); }},

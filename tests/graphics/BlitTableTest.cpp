@@ -80,6 +80,9 @@ struct Draw {
     std::vector<uint32_t> palette;
     StretchSteps steps{};
     SmoothSteps smooth{};
+    std::vector<uint8_t> rule, ramp;
+    bool ruled = false;
+    Skip ruleSkip = 0;
     size_t dstAt = 0;
     ptrdiff_t srcAt = -1;  // none
     Skip dstSkip = 0, srcStep = 0;
@@ -90,7 +93,7 @@ struct Draw {
     void Run(BlitKernel kernel) {
         kernel(dst.data() + dstAt, srcAt < 0 ? nullptr : src.data() + srcAt, dstSkip, srcStep, width, height,
                BlitExtras{&steps, palette.data(), key, value, dstWeights, srcWeights, gMulTable[value & 0xFF],
-                          value >> 24, &smooth});
+                          value >> 24, &smooth, ruled ? rule.data() + kMargin : nullptr, ruleSkip, ramp.data()});
     }
 };
 
@@ -120,6 +123,10 @@ Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
     d.key = k.srcBpp == 8 ? 0xFF : 0xFFFFFFFF;
     // Across the widths and offsets of one key every opacity comes up.
     d.value = k.srcBpp == 0 ? static_cast<uint32_t>(rng()) : static_cast<uint32_t>(width * 16 + offset) & 0xFF;
+    d.rule = MixedPixels(rng, bytes);
+    d.ramp = MixedPixels(rng, 256);
+    d.ruled = k.op != BlitOp::RuleAlpha || (rng() & 1);
+    d.ruleSkip = kPitch - width;
     d.dstWeights = MixedWeights(rng);
     d.srcWeights = MixedWeights(rng);
     if (k.srcBpp == 0) return d;
