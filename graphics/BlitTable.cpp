@@ -272,6 +272,7 @@ constexpr BlitRow kGeneralRows[] = {
     {Smooth(32, 32), Smoothed<KernelBilinear32>},
     {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32>},
     {Smooth(8, 8), Smoothed<KernelBilinear8>},
+    {Mask(BlitOp::MaskOverColor), Masked<KernelMaskOverColor32>},
     {Op(BlitOp::Rule), Ruled<KernelRule32>},
     {Op(BlitOp::RuleAlpha), Ruled<KernelRuleAlpha32>},
 };
@@ -333,6 +334,7 @@ constexpr BlitRow kSimdRows[] = {
     {Mask(BlitOp::MaskSubColor), Masked<KernelMaskSubColor32Mmx>},
     {Smooth(32, 32), Smoothed<KernelBilinear32Mmx>},
     {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32Mmx>},
+    {Mask(BlitOp::MaskOverColor), Masked<KernelMaskOverColor32Mmx>},
     {Op(BlitOp::Rule), Ruled<KernelRule32Mmx>},
     {Op(BlitOp::RuleAlpha), Ruled<KernelRuleAlpha32Mmx>},
 };

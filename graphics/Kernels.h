@@ -362,4 +362,27 @@ void KernelHBlur32Opacity(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip s
 void KernelHBlur32Alpha(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                         int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow);
 
+// Folds each 4 x 4 block of 0..15 samples into one coverage byte, in place:
+// output row y lands at the start of buffer row y.
+void ReduceCoverage4x4(uint8_t* buffer, Skip pitch, int32_t width, int32_t height);
+// Paint a colour through a coverage mask placed at x, y on a 32-bit
+// destination, clipping to it themselves; 1 drawn, 0 the mask lies outside.
+// Fill writes the colour where the mask is not 0; Blend mixes by the mask: the
+// plain path mul(c, m) + mul(255 - m, d), the Mmx path d + (c - d) * weight(m)
+// / 256 (one step apart at most). Alpha kept.
+int FillColorThroughMask(int32_t x, int32_t y, int r, int g, int b, uint8_t* dst, int32_t dstWidth, int32_t dstHeight,
+                         Skip dstPitch, const uint8_t* mask, int32_t maskWidth, int32_t maskHeight, Skip maskPitch);
+int BlendColorThroughMask(int32_t x, int32_t y, int r, int g, int b, uint8_t* dst, int32_t dstWidth, int32_t dstHeight,
+                          Skip dstPitch, const uint8_t* mask, int32_t maskWidth, int32_t maskHeight, Skip maskPitch);
+// Source-over of a colour through coverage opacityRow[m] onto a destination
+// with its own alpha. Plain and Mmx agree.
+void KernelMaskOverColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                           int32_t height, uint32_t colour, const uint8_t* opacityRow);
+void KernelMaskOverColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                              int32_t height, uint32_t colour, const uint8_t* opacityRow);
+// Lighter (shift > 0) or darker (shift < 0) shades of 0x00RRGGBB for bevels.
+uint32_t ShadeColorShift(uint32_t colour, int32_t shift);
+// Factor >= 2 lightens, <= -2 darkens (divides); -1, 0 and 1 give 0.
+uint32_t ShadeColorFactor(uint32_t colour, int32_t factor);
+
 }  // namespace pmk
