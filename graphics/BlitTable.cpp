@@ -104,6 +104,16 @@ void Ruled(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h,
     K(d, s, x.rule, ds, ss, x.ruleSkip, w, h, x.ramp);
 }
 
+// The plain glyph kernels take pitches, the SSE2 ones skips.
+template <auto K>
+void GlyphPitched(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds + Skip{w} * 4, ss + w, w, h, x.palette, x.opacityRow);
+}
+template <auto K>
+void GlyphSkipped(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
+    K(d, s, ds, ss, w, h, x.palette, x.opacityRow);
+}
+
 // Weighted kernels: the plain ones take weight words, the SSE2 ones 16-bit lanes.
 void Weighted(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
     KernelWeighted32(d, s, ds, ss, w, h, x.dstWeights, x.srcWeights);
@@ -273,6 +283,10 @@ constexpr BlitRow kGeneralRows[] = {
     {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32>},
     {Smooth(8, 8), Smoothed<KernelBilinear8>},
     {Mask(BlitOp::MaskOverColor), Masked<KernelMaskOverColor32>},
+    {Mask(BlitOp::GlyphBlendImage), GlyphPitched<KernelGlyphBlendImage32>},
+    {Mask(BlitOp::GlyphBlendRowColor), GlyphPitched<KernelGlyphBlendRowColor32>},
+    {Mask(BlitOp::GlyphOverImage), GlyphPitched<KernelGlyphOverImage32>},
+    {Mask(BlitOp::GlyphOverRowColor), GlyphPitched<KernelGlyphOverRowColor32>},
     {Op(BlitOp::Rule), Ruled<KernelRule32>},
     {Op(BlitOp::RuleAlpha), Ruled<KernelRuleAlpha32>},
 };
@@ -335,6 +349,10 @@ constexpr BlitRow kSimdRows[] = {
     {Smooth(32, 32), Smoothed<KernelBilinear32Mmx>},
     {Smooth(32, 8), SmoothedPaletted<KernelBilinearPal8To32Mmx>},
     {Mask(BlitOp::MaskOverColor), Masked<KernelMaskOverColor32Mmx>},
+    {Mask(BlitOp::GlyphBlendImage), GlyphSkipped<KernelGlyphBlendImage32Mmx>},
+    {Mask(BlitOp::GlyphBlendRowColor), GlyphSkipped<KernelGlyphBlendRowColor32Mmx>},
+    {Mask(BlitOp::GlyphOverImage), GlyphSkipped<KernelGlyphOverImage32Mmx>},
+    {Mask(BlitOp::GlyphOverRowColor), GlyphSkipped<KernelGlyphOverRowColor32Mmx>},
     {Op(BlitOp::Rule), Ruled<KernelRule32Mmx>},
     {Op(BlitOp::RuleAlpha), Ruled<KernelRuleAlpha32Mmx>},
 };

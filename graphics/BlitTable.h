@@ -38,10 +38,14 @@ enum class BlitOp : uint8_t {
     MaskBlendColor,     // 8-bit mask source; value = colour, opacityRow
     MaskAddColor,
     MaskSubColor,
-    Smooth,         // bilinear stretch; smooth steps, palette for 8 into 32 bits
-    MaskOverColor,  // 8-bit mask source; value = colour, opacityRow
-    Rule,           // rule, ruleSkip, ramp
-    RuleAlpha,      // rule (null: the source alpha), ruleSkip, ramp
+    Smooth,           // bilinear stretch; smooth steps, palette for 8 into 32 bits
+    MaskOverColor,    // 8-bit mask source; value = colour, opacityRow
+    GlyphBlendImage,  // 8-bit mask source; palette = colour strip, opacityRow
+    GlyphBlendRowColor,
+    GlyphOverImage,
+    GlyphOverRowColor,
+    Rule,       // rule, ruleSkip, ramp
+    RuleAlpha,  // rule (null: the source alpha), ruleSkip, ramp
     Count,
 };
 

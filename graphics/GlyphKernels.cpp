@@ -147,6 +147,107 @@ void KernelMaskOverColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, S
 #endif
 }
 
+namespace {
+
+// Glyph kernels: the colour of each pixel from a strip, one entry per column
+// (PerRow false) or per row. Blend keeps alpha; Over composites over it.
+template <bool Over>
+inline void GlyphPixel(uint8_t* d, uint8_t m, uint32_t colour, const uint8_t* row) {
+    const uint8_t cov = row[m];
+    const int w = Weight(Over ? gAlphaOverWeightTable[d[3]][cov] : cov);
+    for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], static_cast<uint8_t>(colour >> (8 * c)), w);
+    if constexpr (Over) d[3] = gAlphaUnionTable[d[3]][cov];
+}
+
+template <bool Over, bool PerRow>
+void GlyphRows(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width, int32_t height,
+               const uint32_t* strip, const uint8_t* row) {
+    for (int32_t y = 0; y < height; ++y) {
+        uint8_t* d = dst + Skip{y} * dstPitch;
+        const uint8_t* m = mask + Skip{y} * maskPitch;
+        for (int32_t x = 0; x < width; ++x) GlyphPixel<Over>(d + 4 * x, m[x], strip[PerRow ? y : x], row);
+    }
+}
+
+#if defined(__SSE2__)
+template <bool Over, bool PerRow>
+void GlyphRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+                  const uint32_t* strip, const uint8_t* row) {
+    // Up to four pixels: lookups one by one, the blend four wide.
+    auto step = [&](__m128i d, const uint8_t* m, const uint32_t* colours, int n) {
+        alignas(16) uint32_t px[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), d);
+        int w[4] = {0, 0, 0, 0};
+        uint32_t alpha[4] = {0, 0, 0, 0}, col[4] = {0, 0, 0, 0};
+        for (int i = 0; i < n; ++i) {
+            const uint32_t a = px[i] >> 24, cov = row[m[i]];
+            w[i] = Weight(Over ? gAlphaOverWeightTable[a][cov] : cov);
+            alpha[i] = (Over ? uint32_t{gAlphaUnionTable[a][cov]} : a) << 24;
+            col[i] = colours[PerRow ? 0 : i] & 0x00FFFFFF;
+        }
+        const __m128i c = _mm_set_epi32(static_cast<int>(col[3]), static_cast<int>(col[2]), static_cast<int>(col[1]),
+                                        static_cast<int>(col[0]));
+        const __m128i wLo =
+            _mm_set_epi16(0, short(w[1]), short(w[1]), short(w[1]), 0, short(w[0]), short(w[0]), short(w[0]));
+        const __m128i wHi =
+            _mm_set_epi16(0, short(w[3]), short(w[3]), short(w[3]), 0, short(w[2]), short(w[2]), short(w[2]));
+        const __m128i blended = _mm_packus_epi16(Lerp16(Lo16(d), Lo16(c), wLo), Lerp16(Hi16(d), Hi16(c), wHi));
+        return _mm_or_si128(_mm_and_si128(blended, _mm_set1_epi32(0x00FFFFFF)),
+                            _mm_set_epi32(static_cast<int>(alpha[3]), static_cast<int>(alpha[2]),
+                                          static_cast<int>(alpha[1]), static_cast<int>(alpha[0])));
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        const uint32_t* colours = PerRow ? strip + y : strip;
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), step(d, mask, PerRow ? colours : colours + x, 4));
+        }
+        for (; x < width; ++x, dst += 4, ++mask) {
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(step(d, mask, PerRow ? colours : colours + x, 1))));
+        }
+        dst += dstSkip;
+        mask += maskSkip;
+    }
+}
+#endif
+
+}  // namespace
+
+void KernelGlyphBlendImage32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                             int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow) {
+    GlyphRows<false, false>(dst, mask, dstPitch, maskPitch, width, height, columnStrip, opacityRow);
+}
+void KernelGlyphBlendRowColor32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                                int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow) {
+    GlyphRows<false, true>(dst, mask, dstPitch, maskPitch, width, height, rowStrip, opacityRow);
+}
+void KernelGlyphOverImage32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                            int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow) {
+    GlyphRows<true, false>(dst, mask, dstPitch, maskPitch, width, height, columnStrip, opacityRow);
+}
+void KernelGlyphOverRowColor32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                               int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow) {
+    GlyphRows<true, true>(dst, mask, dstPitch, maskPitch, width, height, rowStrip, opacityRow);
+}
+void KernelGlyphBlendImage32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                                int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow) {
+    GlyphRowsMmx<false, false>(dst, mask, dstSkip, maskSkip, width, height, columnStrip, opacityRow);
+}
+void KernelGlyphBlendRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                                   int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow) {
+    GlyphRowsMmx<false, true>(dst, mask, dstSkip, maskSkip, width, height, rowStrip, opacityRow);
+}
+void KernelGlyphOverImage32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                               int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow) {
+    GlyphRowsMmx<true, false>(dst, mask, dstSkip, maskSkip, width, height, columnStrip, opacityRow);
+}
+void KernelGlyphOverRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                                  int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow) {
+    GlyphRowsMmx<true, true>(dst, mask, dstSkip, maskSkip, width, height, rowStrip, opacityRow);
+}
+
 uint32_t ShadeColorShift(uint32_t colour, int32_t shift) {
     uint32_t out = 0;
     for (int k = 0; k < 3; ++k) {

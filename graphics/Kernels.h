@@ -380,6 +380,27 @@ void KernelMaskOverColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip
                            int32_t height, uint32_t colour, const uint8_t* opacityRow);
 void KernelMaskOverColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
                               int32_t height, uint32_t colour, const uint8_t* opacityRow);
+// Glyph kernels: a colour per column (Image, from a column strip) or per row
+// (RowColor) through coverage opacityRow[m]; Blend keeps alpha, Over
+// composites over the destination's alpha. The plain kernels take pitches,
+// the Mmx ones skips; strip colours are 0x00RRGGBB. Plain and Mmx agree.
+void KernelGlyphBlendImage32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                             int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow);
+void KernelGlyphBlendImage32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                                int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow);
+void KernelGlyphBlendRowColor32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                                int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow);
+void KernelGlyphBlendRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                                   int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow);
+void KernelGlyphOverImage32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                            int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow);
+void KernelGlyphOverImage32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                               int32_t height, const uint32_t* columnStrip, const uint8_t* opacityRow);
+void KernelGlyphOverRowColor32(uint8_t* dst, const uint8_t* mask, Skip dstPitch, Skip maskPitch, int32_t width,
+                               int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow);
+void KernelGlyphOverRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                                  int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow);
+
 // Lighter (shift > 0) or darker (shift < 0) shades of 0x00RRGGBB for bevels.
 uint32_t ShadeColorShift(uint32_t colour, int32_t shift);
 // Factor >= 2 lightens, <= -2 darkens (divides); -1, 0 and 1 give 0.

@@ -80,6 +80,36 @@ TEST_F(GlyphKernels, MaskOverOntoTransparentGivesTheColourOpaque) {
     }
 }
 
+TEST_F(GlyphKernels, GlyphStripsRunAcrossColumnsOrDownRows) {
+    const uint32_t strip[2] = {0x00112233, 0x00AABBCC};
+    const uint8_t mask[4] = {255, 255, 255, 0};
+    using Kernel = void (*)(uint8_t*, const uint8_t*, Skip, Skip, int32_t, int32_t, const uint32_t*, const uint8_t*);
+    struct Case {
+        Kernel kernel;
+        bool skips, over;
+        bool perRow;
+    } cases[] = {
+        {KernelGlyphBlendImage32, false, false, false},   {KernelGlyphBlendImage32Mmx, true, false, false},
+        {KernelGlyphBlendRowColor32, false, false, true}, {KernelGlyphBlendRowColor32Mmx, true, false, true},
+        {KernelGlyphOverImage32, false, true, false},     {KernelGlyphOverImage32Mmx, true, true, false},
+        {KernelGlyphOverRowColor32, false, true, true},   {KernelGlyphOverRowColor32Mmx, true, true, true},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> px(4, 0x00000000);
+        c.kernel(reinterpret_cast<uint8_t*>(px.data()), mask, c.skips ? 0 : 8, c.skips ? 0 : 2, 2, 2, strip,
+                 gMulTable[255]);
+        const uint32_t alpha = c.over ? 0xFF000000 : 0;
+        EXPECT_EQ(px[0], alpha | strip[0]);
+        EXPECT_EQ(px[1], alpha | strip[c.perRow ? 0 : 1]);
+        EXPECT_EQ(px[2], alpha | strip[c.perRow ? 1 : 0]);
+        // Coverage 0 leaves a blend alone; over a transparent pixel it leaves alpha 0.
+        if (c.over)
+            EXPECT_EQ(px[3] >> 24, 0u);
+        else
+            EXPECT_EQ(px[3], 0u);
+    }
+}
+
 TEST_F(GlyphKernels, Shades) {
     struct Case {
         uint32_t colour;
