@@ -14,17 +14,54 @@
 namespace pmk {
 
 enum class BlitOp : uint8_t {
-    Copy,     // source pixels (through the palette for 8 into 32 bits)
-    FillRgb,  // every pixel's RGB = value, its alpha kept; no source
+    Copy,          // source pixels (through the palette for 8 into 32 bits)
+    FillRgb,       // every pixel's RGB = value, its alpha kept; no source
+    BlendAlpha,    // over by the source alpha
+    AlphaChannel,  // alpha into an 8-bit plane (8 from 32) or from one (32 from 8)
+    RgbOnly,       // colour copied, alpha kept
+    AlphaOnly,     // alpha copied, colour kept
+    Weighted,      // dstWeights, srcWeights
+    Opacity,       // value = opacity
+    Average,
+    Add,
+    Sub,
+    CrossFade,          // value = opacity
+    AddOpacity,         // value = opacity
+    SubOpacity,         // value = opacity
+    BlendAlphaOpacity,  // opacityRow
+    AddAlphaOpacity,    // opacityRow
+    SubAlphaOpacity,    // opacityRow
+    AlphaOver,          // opacityRow
+    FillBlend,          // no source; value = colour, opacity
+    FillAdd,            // no source; value = colour
+    FillSub,            // no source; value = colour
+    MaskBlendColor,     // 8-bit mask source; value = colour, opacityRow
+    MaskAddColor,
+    MaskSubColor,
+    Smooth,           // bilinear stretch; smooth steps, palette for 8 into 32 bits
+    MaskOverColor,    // 8-bit mask source; value = colour, opacityRow
+    GlyphBlendImage,  // 8-bit mask source; palette = colour strip, opacityRow
+    GlyphBlendRowColor,
+    GlyphOverImage,
+    GlyphOverRowColor,
+    Rule,       // rule, ruleSkip, ramp
+    RuleAlpha,  // rule (null: the source alpha), ruleSkip, ramp
     Count,
 };
 
 // What an operation reads beyond its rectangle; each reads only its own part.
 struct BlitExtras {
-    const StretchSteps* steps;  // stretched reads
-    const uint32_t* palette;    // 8-bit source into 32 bits
-    uint32_t key;               // keyed reads
-    uint32_t value;             // fills
+    const StretchSteps* steps;        // stretched reads
+    const uint32_t* palette;          // 8-bit source into 32 bits
+    uint32_t key;                     // keyed reads
+    uint32_t value;                   // fills; opacities
+    uint32_t dstWeights, srcWeights;  // 0x00RRGGBB per-channel weights
+    const uint8_t* opacityRow;        // a row of gMulTable
+    uint32_t opacity;                 // solid-colour blends
+    const SmoothSteps* smooth;        // bilinear stretch
+    const uint8_t* rule;              // rule blends: the 8-bit rule read with the source
+    Skip ruleSkip;
+    const uint8_t* ramp;  // rule value to coverage
 };
 
 // The rectangle comes as the row kernels take it, so that it stays in
@@ -68,6 +105,10 @@ public:
     // The scalar reference of every key, and the SSE2 variants of some.
     static std::span<const BlitRow> GeneralRows();
     static std::span<const BlitRow> SimdRows();
+    // Operations whose SSE2 rows round differently from the general ones on
+    // purpose (the blend by alpha, the weighted sums, opacity); every other
+    // SSE2 row gives the general row's pixels.
+    static bool DiffersFromGeneral(BlitOp op);
 
 private:
     static constexpr size_t kSlots = static_cast<size_t>(BlitOp::Count) * 3 * 3 * 8;

@@ -1,5 +1,6 @@
 #include <cstring>
 
+#include "graphics/KernelRows.h"
 #include "graphics/Kernels.h"
 
 #if defined(__SSE2__)
@@ -9,91 +10,7 @@
 namespace pmk {
 namespace {
 
-inline uint32_t Load32(const uint8_t* p) {
-    uint32_t v;
-    std::memcpy(&v, p, 4);
-    return v;
-}
-inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
-
-// Walks width x height pixels of an unstretched read. Mirrored reads take the
-// pixel before the pointer and move left.
-template <int SrcBytes, int DstBytes, bool Mirror, class Op>
-inline void PlainRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
-                      Op op) {
-    for (int32_t y = 0; y < height; ++y) {
-        for (int32_t x = 0; x < width; ++x) {
-            if constexpr (Mirror) {
-                src -= SrcBytes;
-                op(dst, src);
-            } else {
-                op(dst, src);
-                src += SrcBytes;
-            }
-            dst += DstBytes;
-        }
-        dst += dstSkip;
-        src += srcSkip;
-    }
-}
-
-// The nearest-neighbour walk: whole steps plus a carry from the 32-bit error.
-struct StepX {
-    const uint8_t* p;
-    uint32_t e;
-    Skip whole;  // bytes, signed by direction
-    Skip one;
-    uint32_t fraction, correction;
-
-    inline const uint8_t* Next() {
-        const uint8_t* at = p;
-        p += whole;
-        const uint32_t sum = e + fraction;
-        if (sum < e) {
-            p += one;
-            e = sum - correction;
-        } else {
-            e = sum;
-        }
-        return at;
-    }
-};
-
-template <int SrcBytes, bool Mirror>
-inline StepX RowStepper(const uint8_t* row, const StretchSteps& s) {
-    const Skip dir = Mirror ? -1 : 1;
-    // A mirrored walk reads the pixel before its pointer.
-    return StepX{Mirror ? row - SrcBytes : row, static_cast<uint32_t>(s.xError),
-                 dir * static_cast<Skip>(s.xWhole) * SrcBytes, dir * SrcBytes, static_cast<uint32_t>(s.xFraction),
-                 static_cast<uint32_t>(s.xCorrection)};
-}
-
-inline void NextRow(const uint8_t*& row, uint32_t& ye, Skip srcPitch, const StretchSteps& s) {
-    row += static_cast<Skip>(s.yWhole) * srcPitch;
-    const uint32_t sum = ye + static_cast<uint32_t>(s.yFraction);
-    if (sum < ye) {
-        row += srcPitch;
-        ye = sum - static_cast<uint32_t>(s.yCorrection);
-    } else {
-        ye = sum;
-    }
-}
-
-template <int SrcBytes, int DstBytes, bool Mirror, class Op>
-inline void StretchRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
-                        const StretchSteps& s, Op op) {
-    const uint8_t* row = src;
-    uint32_t ye = static_cast<uint32_t>(s.yError);
-    for (int32_t y = 0; y < height; ++y) {
-        StepX step = RowStepper<SrcBytes, Mirror>(row, s);
-        for (int32_t x = 0; x < width; ++x) {
-            op(dst, step.Next());
-            dst += DstBytes;
-        }
-        dst += dstSkip;
-        NextRow(row, ye, srcPitch, s);
-    }
-}
+using namespace kernel_rows;
 
 struct Copy32Op {
     void operator()(uint8_t* d, const uint8_t* s) const { Store32(d, Load32(s)); }

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <memory>
 
+#include "graphics/BlitTable.h"
 #include "graphics/DibSurface.h"
 #include "graphics/DirtyRectList.h"
 #include "graphics/Kernels.h"
@@ -67,6 +68,99 @@ public:
     int BltMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
                          const Rect* sourceRect);
 
+    // Blends, both surfaces 32-bit unless noted; results as the plain copies
+    // (2 also for a depth pair the blend does not draw). None of them uses the
+    // source's colour key unless noted; a null size is this surface's size.
+    // Over by the source alpha; the alpha byte drawn becomes 0.
+    int BltAlpha(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    int BltAlphaStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                        int flip);
+    int BltAlphaMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
+                              const Rect* sourceRect);
+    // Alpha between a 32-bit image and an 8-bit plane, either way.
+    int BltAlphaChannel(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    int BltAlphaChannelStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                               int flip);
+    int BltAlphaChannelMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaChannelMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
+                                     const Rect* sourceRect);
+    // Colour only, this surface's alpha kept; key pixels skipped.
+    int BltRgbOnly(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltRgbOnlyStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+    // Alpha only, this surface's colour kept.
+    int BltAlphaOnly(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaOnlyStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+
+    // Opacity and weights take the low byte of each int; key pixels are
+    // skipped by BltOpacity, BltWeighted and BltOp. Opacity 0 draws nothing.
+    int BltOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltOpacityStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
+                          const Rect* sourceRect);
+    // Per-channel weights 0x00RRGGBB; source weights 0 draw nothing.
+    int BltWeighted(const ImageBase* source, uint32_t dstWeights, uint32_t srcWeights, int32_t x, int32_t y,
+                    const Rect* sourceRect);
+    int BltWeightedStretch(const ImageBase* source, uint32_t dstWeights, uint32_t srcWeights, const Size* size,
+                           int32_t x, int32_t y, const Rect* sourceRect);
+    // Type 0 average, 1 saturating add, 2 saturating subtract; another type
+    // draws nothing but marks the rectangle.
+    int BltOp(int type, const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltOpStretch(int type, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+    // All four channels; opacity 255 is a plain (keyed) copy.
+    int BltCrossFade(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAddOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltSubOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    // By the source alpha times the opacity: type 0 blend, 1 add, 2 subtract;
+    // another type draws nothing but marks the rectangle.
+    int BltAlphaOpacity(int type, const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaOpacityStretch(int type, const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
+                               const Rect* sourceRect);
+    // Source over this surface's own alpha.
+    int BltAlphaOver(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltAlphaOverStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
+                            const Rect* sourceRect);
+
+    // Solid colours over a rect (null: the clip rect), 32-bit only; only the
+    // low byte of each int counts. Pixels equal to this surface's colour key
+    // are left. 0 drawn or nothing to do; 1 no pixels or not 32-bit.
+    int FillBlendRect(int r, int g, int b, int opacity, const Rect* rect);
+    int FillAddRect(int r, int g, int b, const Rect* rect);
+    int FillSubRect(int r, int g, int b, const Rect* rect);
+    // The colour through an 8-bit mask drawn at x, y: type 0 blends, 1 adds,
+    // 2 subtracts, another type draws nothing but marks. 1 no pixels or no
+    // mask; 2 this surface not 32-bit or the mask not 8-bit.
+    int BltColorMask(int type, const ImageBase* mask, int opacity, int r, int g, int b, int32_t x, int32_t y,
+                     const Rect* sourceRect);
+    // A ramp from `from` to `to` across the columns (direction 0) or down the
+    // rows (1); success clears the colour key. 0 drawn or empty; 1 no pixels;
+    // 2 the ramp cannot be built (fewer than 2 steps); 3 another direction.
+    int FillGradient(int direction, uint32_t from, uint32_t to, const Rect* rect);
+
+    // Bilinear stretch of the source rect (null: the source's bounds) to size
+    // (null: this surface's size). The same size is a copy and a shrink to
+    // half or less, or a source 1 pixel wide or high, the nearest-neighbour
+    // stretch; none of them uses the source's colour key. 1 nothing to read
+    // or write; 2 a depth pair not drawn or no palette for an 8-bit source.
+    int BltStretchSmooth(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
+
+    // The source through a rule as a front moves 1..255 (rule values below it
+    // show) and 257..511 (rule values above it show), soft rule steps of fade;
+    // 0 and 512 draw nothing, 256 shows the whole source. BltRule scales by
+    // the source alpha and needs an 8-bit rule; BltRuleAlpha reads the source
+    // alpha as the rule when given none. 2 not 32-bit or (BltRule) no usable
+    // rule; 3 front above 512 or soft not 1..511; 4 the rule does not cover
+    // the area (or, BltRuleAlpha, is not a usable 8-bit plane).
+    int BltRule(const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft, int32_t x, int32_t y,
+                const Rect* sourceRect);
+    int BltRuleAlpha(const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft, int32_t x,
+                     int32_t y, const Rect* sourceRect);
+    // A horizontally box-blurred copy, radius up to 127 (above is 127); radius
+    // 0 is a constant-opacity blend. BltHBlur at opacity 255 writes the blurred
+    // alpha too; the others keep this surface's alpha. BltHBlurAlpha blends by
+    // the blurred alpha times the opacity.
+    int BltHBlur(const ImageBase* source, int radius, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+    int BltHBlurAlpha(const ImageBase* source, int radius, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
+
     // Images from files or memory, decoded by gImageLoaderManager (code in
     // graphics/ImageSurfaceLoad.cpp). LoadImage and LoadImage8 re-create the
     // surface at the image's size (32-bit or 8-bit); 0 loaded, else the
@@ -77,8 +171,7 @@ public:
     // Decodes into the pixels the surface has, at x, y. 0 drawn; -1 outside the
     // clip rect; 1 no pixels; 2 nothing to read; 3 no manager or decoding
     // failed; 4 rows not converted or no palette memory; 5 other failure.
-    int DrawImageFile(const char* name, const void* bytes, uint32_t size, int32_t x, int32_t y,
-                      uint8_t replacePalette);
+    int DrawImageFile(const char* name, const void* bytes, uint32_t size, int32_t x, int32_t y, uint8_t replacePalette);
     // -4 no pixels; 1 no manager; else the manager's save result.
     int SaveImage(const char* name, int32_t option, int32_t typeId);
     // 8 <-> 32 bits in place. 0 ok; 1 no pixels; 2 same or unknown depth; 3 no memory.
@@ -113,8 +206,21 @@ private:
     int DrawCachedImage(CachedImage* image, int32_t x, int32_t y, uint8_t replacePalette);
     int ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
                      StretchSteps* steps, Rect* clip, bool mirror, bool flip);
-    int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
-                 bool mirror, bool flip);
+    int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, bool mirror,
+                 bool flip, bool useKey = true);
+    // A blend of the table: depths from the key, the source's colour key used
+    // when keyed is asked for and the source has one. A null kernel looks the
+    // key up; drawn false only marks what would have been drawn.
+    int TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                  bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    int FillArithmetic(BlitOp op, uint32_t colour, const Rect* rect);
+    int RuleBlit(bool alpha, const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft,
+                 int32_t x, int32_t y, const Rect* sourceRect);
+    int BlurBlit(bool alpha, const ImageBase* source, int radius, int opacity, int32_t x, int32_t y,
+                 const Rect* sourceRect);
+    // Runs the kernel over the clipped scratch rectangles and marks them.
+    void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
+                    const BlitExtras& extras);
 
     uint32_t* savedPalette_ = nullptr;
     uint8_t hasAlpha_ = 0;
@@ -127,5 +233,9 @@ private:
     Rect scratchSrc_;
     Rect scratchDst_;
 };
+
+// Sets the alpha byte of every pixel of a 32-bit surface and keeps the colour;
+// nothing is marked. Other depths and surfaces without pixels are left alone.
+void SetSurfaceAlpha(ImageSurface* surface, uint8_t alpha);
 
 }  // namespace pmk

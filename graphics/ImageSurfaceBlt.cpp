@@ -1,3 +1,4 @@
+#include <cstdlib>
 #include <typeinfo>
 
 #include "graphics/BlitTable.h"
@@ -18,8 +19,10 @@ const DibSurface* AsDib(const ImageBase* source) {
 // Bits per pixel of a source this family can read; 0 for any other kind.
 uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
     uint8_t bpp = 0;
-    if (dib) bpp = dib->GetBitsPerPixel();
-    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source)) bpp = buffer->GetBitsPerPixel();
+    if (dib)
+        bpp = dib->GetBitsPerPixel();
+    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source))
+        bpp = buffer->GetBitsPerPixel();
     return bpp == 8 || bpp == 32 ? bpp : 0;
 }
 
@@ -50,29 +53,87 @@ int ImageSurface::BltMirrorStretch(const ImageBase* source, int mode, const Size
 }
 
 int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
-                           bool mirror, bool flip) {
+                           bool mirror, bool flip, bool useKey) {
     if (!bits_ || !source || !source->GetBits()) return 1;
     // A depth pair without a kernel is not drawn. An 8-bit source drawn into
     // 32 bits goes through its palette, so only a DibSurface can be one.
     const DibSurface* srcDib = AsDib(source);
     const uint8_t srcBpp = SourceDepth(source, srcDib);
     if (bpp_ == 32 && srcBpp == 8 && !srcDib) return 2;
-    const uint32_t key = source->GetColorKey();
+    const uint32_t key = useKey ? source->GetColorKey() : kNoColorKey;
     const BlitKernel kernel =
         ActiveBlitTable().Find(BlitKey{BlitOp::Copy, bpp_, srcBpp, key != kNoColorKey, mirror, size != nullptr});
     if (!kernel) return 2;
 
     StretchSteps steps{};
     if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, mirror, flip) != 0) return 0;
-    const Rect& s = scratchSrc_;
-    const Rect& t = scratchDst_;
-
     const uint32_t* palette = nullptr;
     if (bpp_ == 32 && srcBpp == 8) {
         if (!srcDib->GetPalette() && const_cast<DibSurface*>(srcDib)->SetPalette(nullptr, 256, 0) != 0) return 2;
         palette = srcDib->GetPalette();
     }
 
+    RunClipped(kernel, source, srcBpp, size != nullptr, mirror, flip,
+               BlitExtras{&steps, palette, key, 0, 0, 0, nullptr});
+    return 0;
+}
+
+int ImageSurface::BltStretchSmooth(const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                                   const Rect* sourceRect) {
+    if (!bits_ || !source || !source->GetBits()) return 1;
+    Rect s;
+    if (sourceRect)
+        s = *sourceRect;
+    else
+        source->GetBounds(&s);
+    const int64_t sw = std::abs(int64_t{s.right} - s.left), sh = std::abs(int64_t{s.bottom} - s.top);
+    const int64_t dw = size ? size->width : width_, dh = size ? size->height : height_;
+    // The fall-backs read past the colour key rather than clearing the source's.
+    if (dw == sw && dh == sh) return CopyBlit(source, nullptr, x, y, sourceRect, false, false, false);
+    if (sw <= 1 || sh <= 1 || static_cast<uint64_t>(dw) <= static_cast<uint64_t>(sw / 2) ||
+        static_cast<uint64_t>(dh) <= static_cast<uint64_t>(sh / 2)) {
+        const Size whole{static_cast<int32_t>(dw), static_cast<int32_t>(dh)};
+        return CopyBlit(source, &whole, x, y, sourceRect, false, false, false);
+    }
+
+    const DibSurface* srcDib = AsDib(source);
+    const uint8_t srcBpp = SourceDepth(source, srcDib);
+    const uint8_t readBpp = bpp_ == 32 && srcBpp != 32 ? 8 : srcBpp;
+    if (readBpp == 8 && bpp_ == 32 && !srcDib) return 2;
+    const BlitKernel kernel = ActiveBlitTable().Find(BlitKey{BlitOp::Smooth, bpp_, readBpp, false, false, true});
+    if (!kernel) return 2;
+
+    Rect sourceClip = *source->GetClipRectPtr();
+    --s.right;
+    --s.bottom;
+    --sourceClip.right;
+    --sourceClip.bottom;
+    Rect d{x, y, static_cast<int32_t>(x + dw), static_cast<int32_t>(y + dh)};
+    SmoothSteps steps{};
+    if (!ClipStretchSmooth(&d, &s, &sourceClip, &steps)) return 0;
+
+    const uint32_t* palette = nullptr;
+    if (bpp_ == 32 && readBpp == 8) {
+        if (!srcDib->GetPalette() && const_cast<DibSurface*>(srcDib)->SetPalette(nullptr, 256, 0) != 0) return 2;
+        palette = srcDib->GetPalette();
+    }
+    const int32_t w = d.Width(), h = d.Height();
+    const int32_t dBytes = bpp_ / 8;
+    BlitExtras extras{};
+    extras.palette = palette;
+    extras.smooth = &steps;
+    const Skip pitch = source->GetPitch();
+    kernel(bits_ + static_cast<ptrdiff_t>(d.top) * pitch_ + static_cast<ptrdiff_t>(d.left) * dBytes,
+           source->GetBits() + static_cast<ptrdiff_t>(s.top) * pitch + static_cast<ptrdiff_t>(s.left) * (readBpp / 8),
+           pitch_ - static_cast<Skip>(w) * dBytes, pitch, w, h, extras);
+    MarkChanged(d);
+    return 0;
+}
+
+void ImageSurface::RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror,
+                              bool flip, const BlitExtras& extras) {
+    const Rect& s = scratchSrc_;
+    const Rect& t = scratchDst_;
     const int32_t w = t.Width(), h = t.Height();
     const int32_t dBytes = bpp_ / 8, sBytes = srcBpp / 8;
     const Skip pitch = source->GetPitch();
@@ -80,11 +141,31 @@ int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x,
     // Reads start on the last row when flipped and one past the last column when mirrored.
     const int32_t row = flip ? s.bottom - 1 : s.top;
     const int32_t column = mirror ? s.right : s.left;
-    const Skip srcStep = size ? srcPitch : srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
+    const Skip srcStep = stretched ? srcPitch : srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
     kernel(bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes,
            source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes,
-           pitch_ - static_cast<Skip>(w) * dBytes, srcStep, w, h, BlitExtras{&steps, palette, key, 0});
+           pitch_ - static_cast<Skip>(w) * dBytes, srcStep, w, h, extras);
     MarkChanged(t);
+}
+
+int ImageSurface::TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                            const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn) {
+    if (!bits_ || !source || !source->GetBits()) return 1;
+    const uint8_t srcBpp = SourceDepth(source, AsDib(source));
+    if (bpp_ != key.dstBpp || srcBpp != key.srcBpp) return 2;
+    const uint32_t colorKey = source->GetColorKey();
+    key.keyed = key.keyed && colorKey != kNoColorKey;
+    key.stretch = size != nullptr;
+    extras.key = colorKey;
+    if (drawn && !kernel) kernel = ActiveBlitTable().Find(key);
+    if (drawn && !kernel) return 2;
+    StretchSteps steps{};
+    if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, key.mirror, flip) != 0) return 0;
+    extras.steps = &steps;
+    if (drawn)
+        RunClipped(kernel, source, srcBpp, size != nullptr, key.mirror, flip, extras);
+    else
+        MarkChanged(scratchDst_);
     return 0;
 }
 

@@ -1,0 +1,198 @@
+// Kernels that treat the alpha byte as a channel of its own: the blend by the
+// source alpha, alpha moved to and from 8-bit planes, colour-only and
+// alpha-only copies.
+#include <algorithm>
+
+#include "graphics/BlendTables.h"
+#include "graphics/KernelRows.h"
+#include "graphics/Kernels.h"
+
+namespace pmk {
+namespace {
+
+using namespace kernel_rows;
+
+// The plain blend: the destination weighs 255 - a (256 at a = 0), so a
+// half-way blend comes out one lower than the SSE2 one, which weighs 256 - a.
+struct BlendAlphaOp {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const uint32_t a = s[3];
+        const uint32_t ws = a == 255 ? 256 : a;
+        const uint32_t wd = a == 0 ? 256 : 255 - a;
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::min(255u, (s[c] * ws >> 8) + (d[c] * wd >> 8)));
+        d[3] = 0;
+    }
+};
+struct AlphaFrom8Op {
+    void operator()(uint8_t* d, const uint8_t* s) const { d[3] = *s; }
+};
+struct AlphaTo8Op {
+    void operator()(uint8_t* d, const uint8_t* s) const { *d = s[3]; }
+};
+struct AlphaScreenOp {
+    void operator()(uint8_t* d, const uint8_t* s) const { d[3] = gAlphaUnionTable[d[3]][*s]; }
+};
+struct RgbOnlyOp {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        Store32(d, (Load32(s) & 0x00FFFFFF) | (Load32(d) & 0xFF000000));
+    }
+};
+struct RgbOnlyKeyedOp {
+    uint32_t key;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const uint32_t v = Load32(s);
+        if (v != key) Store32(d, (v & 0x00FFFFFF) | (Load32(d) & 0xFF000000));
+    }
+};
+struct AlphaOnlyOp {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        Store32(d, (Load32(d) & 0x00FFFFFF) | (Load32(s) & 0xFF000000));
+    }
+};
+
+#if defined(__SSE2__)
+struct BlendAlphaSimd {
+    static __m128i Half(__m128i d, __m128i s) {
+        const __m128i a = SpreadAlpha16(s);
+        // 255 weighs 256; the alpha lanes weigh 0 on both sides, so alpha comes out 0.
+        const __m128i ws = _mm_and_si128(_mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255))), ColourLanes16());
+        const __m128i wd = _mm_and_si128(_mm_sub_epi16(_mm_set1_epi16(256), ws), ColourLanes16());
+        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, ws), 8), _mm_srli_epi16(_mm_mullo_epi16(d, wd), 8));
+    }
+    __m128i operator()(__m128i d, __m128i s) const {
+        return _mm_packus_epi16(Half(Lo16(d), Lo16(s)), Half(Hi16(d), Hi16(s)));
+    }
+};
+struct MaskedSimd {
+    __m128i fromSource;  // bits taken from the source
+    __m128i operator()(__m128i d, __m128i s) const {
+        return _mm_or_si128(_mm_and_si128(s, fromSource), _mm_andnot_si128(fromSource, d));
+    }
+};
+struct MaskedKeyedSimd {
+    __m128i fromSource, key;
+    __m128i operator()(__m128i d, __m128i s) const { return KeepWhereKey(MaskedSimd{fromSource}(d, s), d, s, key); }
+};
+const __m128i kRgb = _mm_set1_epi32(0x00FFFFFF);
+const __m128i kAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+#endif
+
+}  // namespace
+
+void KernelBlendAlpha32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, BlendAlphaOp{});
+}
+void KernelBlendAlpha32Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                              int32_t height) {
+    PlainRows<4, 4, true>(dst, src, dstSkip, srcSkip, width, height, BlendAlphaOp{});
+}
+void KernelBlendAlpha32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                               int32_t height, const StretchSteps& steps) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, BlendAlphaOp{});
+}
+void KernelBlendAlpha32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                     int32_t height, const StretchSteps& steps) {
+    StretchRows<4, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, BlendAlphaOp{});
+}
+
+void KernelBlendAlpha32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                           int32_t height) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, BlendAlphaSimd{});
+}
+void KernelBlendAlpha32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                 int32_t height) {
+    SimdRows32<true, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, BlendAlphaSimd{});
+}
+void KernelBlendAlpha32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                  int32_t height, const StretchSteps& steps) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps, BlendAlphaSimd{});
+}
+void KernelBlendAlpha32MirrorStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                        int32_t height, const StretchSteps& steps) {
+    SimdRows32<true, true>(dst, src, dstSkip, srcPitch, width, height, &steps, BlendAlphaSimd{});
+}
+
+void KernelAlphaFrom8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<1, 4, false>(dst, src, dstSkip, srcSkip, width, height, AlphaFrom8Op{});
+}
+void KernelAlphaFrom8Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                            int32_t height) {
+    PlainRows<1, 4, true>(dst, src, dstSkip, srcSkip, width, height, AlphaFrom8Op{});
+}
+void KernelAlphaFrom8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                             int32_t height, const StretchSteps& steps) {
+    StretchRows<1, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaFrom8Op{});
+}
+void KernelAlphaFrom8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                   int32_t height, const StretchSteps& steps) {
+    StretchRows<1, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaFrom8Op{});
+}
+
+void KernelAlphaTo8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 1, false>(dst, src, dstSkip, srcSkip, width, height, AlphaTo8Op{});
+}
+void KernelAlphaTo8Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 1, true>(dst, src, dstSkip, srcSkip, width, height, AlphaTo8Op{});
+}
+void KernelAlphaTo8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                           const StretchSteps& steps) {
+    StretchRows<4, 1, false>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaTo8Op{});
+}
+void KernelAlphaTo8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                 int32_t height, const StretchSteps& steps) {
+    StretchRows<4, 1, true>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaTo8Op{});
+}
+
+void KernelAlphaScreen8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<1, 4, false>(dst, src, dstSkip, srcSkip, width, height, AlphaScreenOp{});
+}
+
+void KernelRgbOnly32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, RgbOnlyOp{});
+}
+void KernelRgbOnly32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                            int32_t height, const StretchSteps& steps) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, RgbOnlyOp{});
+}
+void KernelRgbOnly32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          uint32_t key) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, RgbOnlyKeyedOp{key});
+}
+void KernelRgbOnly32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                 int32_t height, const StretchSteps& steps, uint32_t key) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, RgbOnlyKeyedOp{key});
+}
+void KernelRgbOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, MaskedSimd{kRgb});
+}
+void KernelRgbOnly32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                               int32_t height, const StretchSteps& steps) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps, MaskedSimd{kRgb});
+}
+void KernelRgbOnly32KeyedMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, uint32_t key) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             MaskedKeyedSimd{kRgb, _mm_set1_epi32(static_cast<int>(key))});
+}
+void KernelRgbOnly32KeyedStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                    int32_t height, const StretchSteps& steps, uint32_t key) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps,
+                            MaskedKeyedSimd{kRgb, _mm_set1_epi32(static_cast<int>(key))});
+}
+
+void KernelAlphaOnly32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, AlphaOnlyOp{});
+}
+void KernelAlphaOnly32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                              int32_t height, const StretchSteps& steps) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaOnlyOp{});
+}
+void KernelAlphaOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, MaskedSimd{kAlpha});
+}
+void KernelAlphaOnly32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                 int32_t height, const StretchSteps& steps) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps, MaskedSimd{kAlpha});
+}
+
+}  // namespace pmk

@@ -1,0 +1,209 @@
+// Solid-colour kernels: blend, add and subtract a colour over a rectangle, and
+// paint a colour through an 8-bit coverage mask. Every one keeps alpha.
+#include <algorithm>
+
+#include "graphics/BlendTables.h"
+#include "graphics/KernelRows.h"
+#include "graphics/Kernels.h"
+
+namespace pmk {
+namespace {
+
+using namespace kernel_rows;
+
+inline int Weight(uint32_t x) { return x == 0 ? 0 : static_cast<int>(x) + 1; }
+inline uint8_t Byte(uint32_t v, int c) { return static_cast<uint8_t>(v >> (8 * c)); }
+
+// Every pixel of the rectangle through op(pixel address).
+template <class Op>
+inline void FillRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x, dst += 4) op(dst);
+        dst += dstSkip;
+    }
+}
+
+template <int Sign>
+struct FillArithOp {
+    uint32_t colour;
+    void operator()(uint8_t* d) const {
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::clamp(d[c] + Sign * Byte(colour, c), 0, 255));
+    }
+};
+template <class Op>
+struct KeyedFillOp {
+    uint32_t key;
+    Op op;
+    void operator()(uint8_t* d) const {
+        if (Load32(d) != key) op(d);
+    }
+};
+
+// Mask kernels: w = weight(mul(o, m)); blend toward, add or subtract the colour.
+template <int Kind>  // 0 blend, 1 add, -1 subtract
+inline void MaskPixel(uint8_t* d, uint8_t m, uint32_t colour, const uint8_t* row) {
+    const int w = Weight(row[m]);
+    for (int c = 0; c < 3; ++c) {
+        const int ch = d[c], k = Byte(colour, c);
+        if constexpr (Kind == 0)
+            d[c] = static_cast<uint8_t>(ch + ((k - ch) * w >> 8));
+        else
+            d[c] = static_cast<uint8_t>(std::clamp(ch + Kind * (k * w >> 8), 0, 255));
+    }
+}
+template <int Kind>
+void MaskRows(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+              uint32_t colour, const uint8_t* row) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x, dst += 4) MaskPixel<Kind>(dst, *mask++, colour, row);
+        dst += dstSkip;
+        mask += maskSkip;
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels per step, the rest one at a time through the same operation.
+template <class Op>
+inline void SimdFillRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, dst += 16) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
+        }
+        for (; x < width; ++x, dst += 4) {
+            Store32(dst,
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
+        }
+        dst += dstSkip;
+    }
+}
+template <int Sign, bool Keyed>
+struct FillArithSimd {
+    __m128i colour, key;
+    __m128i operator()(__m128i d) const {
+        const __m128i v = Sign > 0 ? _mm_adds_epu8(d, colour) : _mm_subs_epu8(d, colour);
+        return Keyed ? KeepWhereKey(v, d, d, key) : v;
+    }
+};
+template <int Sign, bool Keyed>
+void FillArithMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key) {
+    SimdFillRows(dst, dstSkip, width, height,
+                 FillArithSimd<Sign, Keyed>{_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF)),
+                                            _mm_set1_epi32(static_cast<int>(key))});
+}
+
+inline __m128i PairWeights(int w0, int w1) {
+    return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
+}
+// Up to four mask bytes per step; the weights are looked up, the arithmetic is wide.
+template <int Kind>
+inline __m128i MaskSimd(__m128i d, const uint8_t* m, int n, __m128i colour16, const uint8_t* row) {
+    int w[4] = {0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) w[i] = Weight(row[m[i]]);
+    const __m128i wLo = PairWeights(w[0], w[1]), wHi = PairWeights(w[2], w[3]);
+    if constexpr (Kind == 0) {
+        return _mm_packus_epi16(Lerp16(Lo16(d), colour16, wLo), Lerp16(Hi16(d), colour16, wHi));
+    } else {
+        const __m128i t = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(colour16, wLo), 8),
+                                           _mm_srli_epi16(_mm_mullo_epi16(colour16, wHi), 8));
+        return Kind > 0 ? _mm_adds_epu8(d, t) : _mm_subs_epu8(d, t);
+    }
+}
+template <int Kind>
+void MaskRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+                 uint32_t colour, const uint8_t* row) {
+    const __m128i colour16 = Lo16(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF)));
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), MaskSimd<Kind>(d, mask, 4, colour16, row));
+        }
+        for (; x < width; ++x, dst += 4, ++mask) {
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(MaskSimd<Kind>(d, mask, 1, colour16, row))));
+        }
+        dst += dstSkip;
+        mask += maskSkip;
+    }
+}
+#endif
+
+struct FillBlendOp {
+    const uint8_t* keep;  // row 255 - o
+    uint8_t take[3];      // mul(c, o) per channel
+    void operator()(uint8_t* d) const {
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(take[c] + keep[d[c]]);
+    }
+};
+FillBlendOp MakeFillBlend(int32_t opacity, int r, int g, int b) {
+    const uint8_t o = static_cast<uint8_t>(opacity);
+    return FillBlendOp{gMulTable[255 - o],
+                       {gMulTable[static_cast<uint8_t>(b)][o], gMulTable[static_cast<uint8_t>(g)][o],
+                        gMulTable[static_cast<uint8_t>(r)][o]}};
+}
+
+}  // namespace
+
+void KernelFillBlend32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                       int b) {
+    FillRows(dst, dstPitch - Skip{width} * 4, width, height, MakeFillBlend(opacity, r, g, b));
+}
+void KernelFillBlend32Keyed(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                            int b, uint32_t key) {
+    FillRows(dst, dstPitch - Skip{width} * 4, width, height,
+             KeyedFillOp<FillBlendOp>{key, MakeFillBlend(opacity, r, g, b)});
+}
+
+void KernelFillAdd32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour) {
+    FillRows(dst, dstSkip, width, height, FillArithOp<1>{colour});
+}
+void KernelFillAdd32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key) {
+    FillRows(dst, dstSkip, width, height, KeyedFillOp<FillArithOp<1>>{key, {colour}});
+}
+void KernelFillSub32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour) {
+    FillRows(dst, dstSkip, width, height, FillArithOp<-1>{colour});
+}
+void KernelFillSub32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key) {
+    FillRows(dst, dstSkip, width, height, KeyedFillOp<FillArithOp<-1>>{key, {colour}});
+}
+void KernelFillAdd32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour) {
+    FillArithMmx<1, false>(dst, dstSkip, width, height, colour, 0);
+}
+void KernelFillAdd32KeyedMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key) {
+    FillArithMmx<1, true>(dst, dstSkip, width, height, colour, key);
+}
+void KernelFillSub32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour) {
+    FillArithMmx<-1, false>(dst, dstSkip, width, height, colour, 0);
+}
+void KernelFillSub32KeyedMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key) {
+    FillArithMmx<-1, true>(dst, dstSkip, width, height, colour, key);
+}
+
+void KernelMaskBlendColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                            int32_t height, uint32_t colour, const uint8_t* opacityRow) {
+    MaskRows<0>(dst, mask, dstSkip, maskSkip, width, height, colour, opacityRow);
+}
+void KernelMaskAddColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+                          uint32_t colour, const uint8_t* opacityRow) {
+    MaskRows<1>(dst, mask, dstSkip, maskSkip, width, height, colour, opacityRow);
+}
+void KernelMaskSubColor32(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
+                          uint32_t colour, const uint8_t* opacityRow) {
+    MaskRows<-1>(dst, mask, dstSkip, maskSkip, width, height, colour, opacityRow);
+}
+void KernelMaskBlendColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                               int32_t height, uint32_t colour, const uint8_t* opacityRow) {
+    MaskRowsMmx<0>(dst, mask, dstSkip, maskSkip, width, height, colour, opacityRow);
+}
+void KernelMaskAddColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                             int32_t height, uint32_t colour, const uint8_t* opacityRow) {
+    MaskRowsMmx<1>(dst, mask, dstSkip, maskSkip, width, height, colour, opacityRow);
+}
+void KernelMaskSubColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
+                             int32_t height, uint32_t colour, const uint8_t* opacityRow) {
+    MaskRowsMmx<-1>(dst, mask, dstSkip, maskSkip, width, height, colour, opacityRow);
+}
+
+}  // namespace pmk

@@ -1,0 +1,178 @@
+#pragma once
+// Row walkers the kernel files share: unstretched and nearest-neighbour reads,
+// each pixel handed to an operation. Internal to graphics/.
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "graphics/Kernels.h"
+
+namespace pmk::kernel_rows {
+
+inline uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
+
+// Walks width x height pixels of an unstretched read. Mirrored reads take the
+// pixel before the pointer and move left.
+template <int SrcBytes, int DstBytes, bool Mirror, class Op>
+inline void PlainRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                      Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x) {
+            if constexpr (Mirror) {
+                src -= SrcBytes;
+                op(dst, src);
+            } else {
+                op(dst, src);
+                src += SrcBytes;
+            }
+            dst += DstBytes;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
+
+// The nearest-neighbour walk: whole steps plus a carry from the 32-bit error.
+struct StepX {
+    const uint8_t* p;
+    uint32_t e;
+    Skip whole;  // bytes, signed by direction
+    Skip one;
+    uint32_t fraction, correction;
+
+    inline const uint8_t* Next() {
+        const uint8_t* at = p;
+        p += whole;
+        const uint32_t sum = e + fraction;
+        if (sum < e) {
+            p += one;
+            e = sum - correction;
+        } else {
+            e = sum;
+        }
+        return at;
+    }
+};
+
+template <int SrcBytes, bool Mirror>
+inline StepX RowStepper(const uint8_t* row, const StretchSteps& s) {
+    const Skip dir = Mirror ? -1 : 1;
+    // A mirrored walk reads the pixel before its pointer.
+    return StepX{Mirror ? row - SrcBytes : row,
+                 static_cast<uint32_t>(s.xError),
+                 dir * static_cast<Skip>(s.xWhole) * SrcBytes,
+                 dir * SrcBytes,
+                 static_cast<uint32_t>(s.xFraction),
+                 static_cast<uint32_t>(s.xCorrection)};
+}
+
+inline void NextRow(const uint8_t*& row, uint32_t& ye, Skip srcPitch, const StretchSteps& s) {
+    row += static_cast<Skip>(s.yWhole) * srcPitch;
+    const uint32_t sum = ye + static_cast<uint32_t>(s.yFraction);
+    if (sum < ye) {
+        row += srcPitch;
+        ye = sum - static_cast<uint32_t>(s.yCorrection);
+    } else {
+        ye = sum;
+    }
+}
+
+template <int SrcBytes, int DstBytes, bool Mirror, class Op>
+inline void StretchRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                        const StretchSteps& s, Op op) {
+    const uint8_t* row = src;
+    uint32_t ye = static_cast<uint32_t>(s.yError);
+    for (int32_t y = 0; y < height; ++y) {
+        StepX step = RowStepper<SrcBytes, Mirror>(row, s);
+        for (int32_t x = 0; x < width; ++x) {
+            op(dst, step.Next());
+            dst += DstBytes;
+        }
+        dst += dstSkip;
+        NextRow(row, ye, srcPitch, s);
+    }
+}
+
+#if defined(__SSE2__)
+// The SSE2 walk: four pixels per step, then the rest one at a time through the
+// same operation, so a pixel's result never depends on where in a row it falls.
+// op(d, s) takes and returns 32-bit pixels in 32-bit lanes.
+template <bool Mirror, bool Stretch, class Op>
+inline void SimdRows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcStep, int32_t width, int32_t height,
+                       const StretchSteps* steps, Op op) {
+    const uint8_t* row = src;
+    uint32_t ye = Stretch ? static_cast<uint32_t>(steps->yError) : 0;
+    for (int32_t y = 0; y < height; ++y) {
+        StepX step{};
+        if constexpr (Stretch) step = RowStepper<4, Mirror>(row, *steps);
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            __m128i s;
+            if constexpr (Stretch) {
+                const int a = static_cast<int>(Load32(step.Next()));
+                const int b = static_cast<int>(Load32(step.Next()));
+                const int c = static_cast<int>(Load32(step.Next()));
+                s = _mm_set_epi32(static_cast<int>(Load32(step.Next())), c, b, a);
+            } else if constexpr (Mirror) {
+                src -= 16;
+                s = _mm_shuffle_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), 0x1B);
+            } else {
+                s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+                src += 16;
+            }
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d, s));
+            dst += 16;
+        }
+        for (; x < width; ++x) {
+            const uint8_t* p;
+            if constexpr (Stretch) {
+                p = step.Next();
+            } else if constexpr (Mirror) {
+                src -= 4;
+                p = src;
+            } else {
+                p = src;
+                src += 4;
+            }
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+            const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(p)));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(op(d, s))));
+            dst += 4;
+        }
+        dst += dstSkip;
+        if constexpr (Stretch)
+            NextRow(row, ye, srcStep, *steps);
+        else
+            src += srcStep;
+    }
+}
+
+// 16-bit lanes of four pixels: lo holds pixels 0 and 1, hi pixels 2 and 3.
+inline __m128i Lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline __m128i Hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+// Each pixel's alpha in its four lanes.
+inline __m128i SpreadAlpha16(__m128i v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+// The colour lanes of 16-bit pixels; the alpha lanes 0.
+inline __m128i ColourLanes16() { return _mm_set_epi16(0, -1, -1, -1, 0, -1, -1, -1); }
+// d + floor((s - d) * w / 256) per 16-bit lane, w up to 256: the wrapped
+// 16-bit product's high byte is the floor modulo 256, and so is the sum.
+inline __m128i Lerp16(__m128i d, __m128i s, __m128i w) {
+    const __m128i step = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(s, d), w), 8);
+    return _mm_and_si128(_mm_add_epi16(d, step), _mm_set1_epi16(0xFF));
+}
+// The key test: all ones in the lanes of source pixels equal to the key.
+inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
+    const __m128i hit = _mm_cmpeq_epi32(s, key);
+    return _mm_or_si128(_mm_and_si128(hit, d), _mm_andnot_si128(hit, drawn));
+}
+#endif
+
+}  // namespace pmk::kernel_rows

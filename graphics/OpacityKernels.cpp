@@ -1,0 +1,376 @@
+// Kernels that combine source and destination by weights: opacity, weighted
+// sums, average, saturating add and subtract, cross-fade and the blends by
+// the source alpha scaled through an opacity row.
+#include <algorithm>
+
+#include "graphics/BlendTables.h"
+#include "graphics/KernelRows.h"
+#include "graphics/Kernels.h"
+
+namespace pmk {
+namespace {
+
+using namespace kernel_rows;
+
+inline int Weight(uint32_t x) { return x == 0 ? 0 : static_cast<int>(x) + 1; }
+// d + floor((s - d) * w / 256); the shift of a negative product floors.
+inline uint8_t Lerp(int d, int s, int w) { return static_cast<uint8_t>(d + ((s - d) * w >> 8)); }
+inline uint8_t Byte(uint32_t v, int c) { return static_cast<uint8_t>(v >> (8 * c)); }
+
+struct WeightedOp {
+    uint32_t dw, sw;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        for (int c = 0; c < 3; ++c) {
+            const int sum = gMulTable[Byte(dw, c)][d[c]] + gMulTable[Byte(sw, c)][s[c]];
+            d[c] = static_cast<uint8_t>(std::min(sum, 255));
+        }
+    }
+};
+template <class Op>
+struct KeyedOp {
+    uint32_t key;
+    Op op;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        if (Load32(s) != key) op(d, s);
+    }
+};
+struct AverageOp {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>((d[c] + s[c]) >> 1);
+        d[3] &= s[3];
+    }
+};
+struct AddOp {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(std::min(d[c] + s[c], 255));
+    }
+};
+struct SubOp {
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        for (int c = 0; c < 4; ++c) d[c] = static_cast<uint8_t>(std::max(d[c] - s[c], 0));
+    }
+};
+struct CrossFadeOp {
+    int o;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const uint8_t* keep = gMulTable[255 - o];
+        const uint8_t* take = gMulTable[o];
+        if (s[3] != 0) {
+            for (int c = 0; c < 3; ++c) d[c] = d[3] == 0 ? s[c] : static_cast<uint8_t>(keep[d[c]] + take[s[c]]);
+        }
+        d[3] = static_cast<uint8_t>(keep[d[3]] + take[s[3]]);
+    }
+};
+// Add (Sign 1) or subtract (Sign -1) floor(s * w / 256), saturated; alpha kept.
+template <int Sign>
+inline void AddScaled(uint8_t* d, const uint8_t* s, int w) {
+    for (int c = 0; c < 3; ++c) d[c] = static_cast<uint8_t>(std::clamp(d[c] + Sign * (s[c] * w >> 8), 0, 255));
+}
+template <int Sign>
+struct AddOpacityOp {
+    int w;
+    void operator()(uint8_t* d, const uint8_t* s) const { AddScaled<Sign>(d, s, w); }
+};
+struct BlendRowOp {
+    const uint8_t* row;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const int w = Weight(row[s[3]]);
+        for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], s[c], w);
+    }
+};
+template <int Sign>
+struct AddRowOp {
+    const uint8_t* row;
+    void operator()(uint8_t* d, const uint8_t* s) const { AddScaled<Sign>(d, s, Weight(row[s[3]])); }
+};
+struct AlphaOverOp {
+    const uint8_t* row;
+    void operator()(uint8_t* d, const uint8_t* s) const {
+        const uint8_t a = row[s[3]];
+        const int w = Weight(gAlphaOverWeightTable[d[3]][a]);
+        for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], s[c], w);
+        d[3] = gAlphaUnionTable[d[3]][a];
+    }
+};
+
+#if defined(__SSE2__)
+inline __m128i ColourWeights16(int w) {
+    return _mm_set_epi16(0, short(w), short(w), short(w), 0, short(w), short(w), short(w));
+}
+
+struct WeightedSimd {
+    __m128i w;  // source and destination weight interleaved per channel, alpha 0
+    __m128i Pair(__m128i d16, __m128i s16) const {
+        const __m128i a = _mm_srli_epi32(_mm_madd_epi16(_mm_unpacklo_epi16(s16, d16), w), 8);
+        const __m128i b = _mm_srli_epi32(_mm_madd_epi16(_mm_unpackhi_epi16(s16, d16), w), 8);
+        return _mm_packs_epi32(a, b);
+    }
+    __m128i operator()(__m128i d, __m128i s) const {
+        return _mm_packus_epi16(Pair(Lo16(d), Lo16(s)), Pair(Hi16(d), Hi16(s)));
+    }
+};
+template <class Op>
+struct KeyedSimd {
+    __m128i key;
+    Op op;
+    __m128i operator()(__m128i d, __m128i s) const { return KeepWhereKey(op(d, s), d, s, key); }
+};
+struct OpacitySimd {
+    __m128i w;
+    __m128i operator()(__m128i d, __m128i s) const {
+        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), w), Lerp16(Hi16(d), Hi16(s), w));
+    }
+};
+struct AverageSimd {
+    __m128i operator()(__m128i d, __m128i s) const {
+        const __m128i half = _mm_srli_epi16(_mm_and_si128(_mm_xor_si128(d, s), _mm_set1_epi8(char(0xFE))), 1);
+        const __m128i avg = _mm_add_epi8(_mm_and_si128(d, s), half);
+        const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        return _mm_or_si128(_mm_andnot_si128(alpha, avg), _mm_and_si128(alpha, _mm_and_si128(d, s)));
+    }
+};
+struct AddSimd {
+    __m128i operator()(__m128i d, __m128i s) const { return _mm_adds_epu8(d, s); }
+};
+struct SubSimd {
+    __m128i operator()(__m128i d, __m128i s) const { return _mm_subs_epu8(d, s); }
+};
+// floor(s * w / 256) per colour byte, w per 16-bit lane (alpha lanes 0).
+inline __m128i Scaled(__m128i s, __m128i wLo, __m128i wHi) {
+    return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lo16(s), wLo), 8),
+                            _mm_srli_epi16(_mm_mullo_epi16(Hi16(s), wHi), 8));
+}
+template <int Sign>
+inline __m128i AddOrSub(__m128i d, __m128i t) {
+    if constexpr (Sign > 0)
+        return _mm_adds_epu8(d, t);
+    else
+        return _mm_subs_epu8(d, t);
+}
+template <int Sign>
+struct AddOpacitySimd {
+    __m128i w;
+    __m128i operator()(__m128i d, __m128i s) const { return AddOrSub<Sign>(d, Scaled(s, w, w)); }
+};
+// The per-pixel lookups stay scalar; the arithmetic is four pixels wide.
+struct Lanes {
+    alignas(16) uint32_t d[4];
+    alignas(16) uint32_t s[4];
+    Lanes(__m128i dv, __m128i sv) {
+        _mm_store_si128(reinterpret_cast<__m128i*>(d), dv);
+        _mm_store_si128(reinterpret_cast<__m128i*>(s), sv);
+    }
+};
+inline __m128i PairWeights(int w0, int w1) {
+    return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
+}
+struct BlendRowSimd {
+    const uint8_t* row;
+    __m128i operator()(__m128i d, __m128i s) const {
+        const Lanes l(d, s);
+        int w[4];
+        for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);
+        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), PairWeights(w[0], w[1])),
+                                Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
+    }
+};
+template <int Sign>
+struct AddRowSimd {
+    const uint8_t* row;
+    __m128i operator()(__m128i d, __m128i s) const {
+        const Lanes l(d, s);
+        int w[4];
+        for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);
+        return AddOrSub<Sign>(d, Scaled(s, PairWeights(w[0], w[1]), PairWeights(w[2], w[3])));
+    }
+};
+struct AlphaOverSimd {
+    const uint8_t* row;
+    __m128i operator()(__m128i d, __m128i s) const {
+        const Lanes l(d, s);
+        int w[4], alpha[4];
+        for (int i = 0; i < 4; ++i) {
+            const uint32_t da = l.d[i] >> 24, a = row[l.s[i] >> 24];
+            w[i] = Weight(gAlphaOverWeightTable[da][a]);
+            alpha[i] = static_cast<int>(uint32_t{gAlphaUnionTable[da][a]} << 24);
+        }
+        const __m128i colour = _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), PairWeights(w[0], w[1])),
+                                                Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
+        return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)),
+                            _mm_set_epi32(alpha[3], alpha[2], alpha[1], alpha[0]));
+    }
+};
+
+WeightedSimd WeightedFrom(uint64_t dw, uint64_t sw) {
+    auto lane = [](uint64_t w, int c) { return static_cast<short>((w >> (16 * c)) & 0x1FF); };
+    return WeightedSimd{
+        _mm_set_epi16(0, 0, lane(dw, 2), lane(sw, 2), lane(dw, 1), lane(sw, 1), lane(dw, 0), lane(sw, 0))};
+}
+#endif
+
+int OpacityWeight(int32_t opacity) { return Weight(static_cast<uint8_t>(opacity)); }
+
+}  // namespace
+
+uint64_t WeightLanes(uint32_t weights) {
+    return (weights & 0xFF) | (uint64_t{(weights >> 8) & 0xFF} << 16) | (uint64_t{(weights >> 16) & 0xFF} << 32);
+}
+
+// Weighted.
+void KernelWeighted32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                      uint32_t dstWeights, uint32_t srcWeights) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, WeightedOp{dstWeights, srcWeights});
+}
+void KernelWeighted32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                           uint32_t key, uint32_t dstWeights, uint32_t srcWeights) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height,
+                           KeyedOp<WeightedOp>{key, {dstWeights, srcWeights}});
+}
+void KernelWeighted32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                             int32_t height, const StretchSteps& steps, uint32_t dstWeights, uint32_t srcWeights) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, WeightedOp{dstWeights, srcWeights});
+}
+void KernelWeighted32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                  int32_t height, const StretchSteps& steps, uint32_t key, uint32_t dstWeights,
+                                  uint32_t srcWeights) {
+    StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps,
+                             KeyedOp<WeightedOp>{key, {dstWeights, srcWeights}});
+}
+void KernelWeighted32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                         uint64_t dstWeights, uint64_t srcWeights) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, WeightedFrom(dstWeights, srcWeights));
+}
+void KernelWeighted32KeyedMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                              int32_t height, uint32_t key, uint64_t dstWeights, uint64_t srcWeights) {
+    SimdRows32<false, false>(
+        dst, src, dstSkip, srcSkip, width, height, nullptr,
+        KeyedSimd<WeightedSimd>{_mm_set1_epi32(static_cast<int>(key)), WeightedFrom(dstWeights, srcWeights)});
+}
+void KernelWeighted32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                int32_t height, const StretchSteps& steps, uint64_t dstWeights, uint64_t srcWeights) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps, WeightedFrom(dstWeights, srcWeights));
+}
+void KernelWeighted32KeyedStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                     int32_t height, const StretchSteps& steps, uint32_t key, uint64_t dstWeights,
+                                     uint64_t srcWeights) {
+    SimdRows32<false, true>(
+        dst, src, dstSkip, srcPitch, width, height, &steps,
+        KeyedSimd<WeightedSimd>{_mm_set1_epi32(static_cast<int>(key)), WeightedFrom(dstWeights, srcWeights)});
+}
+
+// Opacity (SSE2 only; the general path is the weighted kernel).
+void KernelOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                        int32_t opacity) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             OpacitySimd{ColourWeights16(OpacityWeight(opacity))});
+}
+void KernelOpacity32KeyedMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, int32_t opacity, uint32_t key) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             KeyedSimd<OpacitySimd>{_mm_set1_epi32(static_cast<int>(key)),
+                                                    OpacitySimd{ColourWeights16(OpacityWeight(opacity))}});
+}
+void KernelOpacity32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                               int32_t height, const StretchSteps& steps, int32_t opacity) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps,
+                            OpacitySimd{ColourWeights16(OpacityWeight(opacity))});
+}
+void KernelOpacity32KeyedStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
+                                    int32_t height, const StretchSteps& steps, int32_t opacity, uint32_t key) {
+    SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps,
+                            KeyedSimd<OpacitySimd>{_mm_set1_epi32(static_cast<int>(key)),
+                                                   OpacitySimd{ColourWeights16(OpacityWeight(opacity))}});
+}
+
+// Average, add, subtract: the four shapes of each, plain and SSE2.
+#define PMK_KEYED_FAMILY(Name, PlainOp, SimdOp)                                                                      \
+    void Kernel##Name##32(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,              \
+                          int32_t height) {                                                                          \
+        PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, PlainOp{});                                \
+    }                                                                                                                \
+    void Kernel##Name##32Keyed(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,         \
+                               int32_t height, uint32_t key) {                                                       \
+        PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, KeyedOp<PlainOp>{key, {}});                \
+    }                                                                                                                \
+    void Kernel##Name##32Stretch(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,      \
+                                 int32_t height, const StretchSteps& steps) {                                        \
+        StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, PlainOp{});                      \
+    }                                                                                                                \
+    void Kernel##Name##32KeyedStretch(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, \
+                                      int32_t height, const StretchSteps& steps, uint32_t key) {                     \
+        StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, KeyedOp<PlainOp>{key, {}});      \
+    }                                                                                                                \
+    void Kernel##Name##32Mmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,           \
+                             int32_t height) {                                                                       \
+        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{});                      \
+    }                                                                                                                \
+    void Kernel##Name##32KeyedMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,      \
+                                  int32_t height, uint32_t key) {                                                    \
+        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,                                 \
+                                 KeyedSimd<SimdOp>{_mm_set1_epi32(static_cast<int>(key)), {}});                      \
+    }                                                                                                                \
+    void Kernel##Name##32StretchMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,   \
+                                    int32_t height, const StretchSteps& steps) {                                     \
+        SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps, SimdOp{});                       \
+    }                                                                                                                \
+    void Kernel##Name##32KeyedStretchMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,             \
+                                         int32_t width, int32_t height, const StretchSteps& steps, uint32_t key) {   \
+        SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps,                                  \
+                                KeyedSimd<SimdOp>{_mm_set1_epi32(static_cast<int>(key)), {}});                       \
+    }
+
+PMK_KEYED_FAMILY(Average, AverageOp, AverageSimd)
+PMK_KEYED_FAMILY(Add, AddOp, AddSimd)
+PMK_KEYED_FAMILY(Sub, SubOp, SubSimd)
+#undef PMK_KEYED_FAMILY
+
+void KernelCrossFade32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                       int32_t opacity) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, CrossFadeOp{opacity & 0xFF});
+}
+
+void KernelAddOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                        int32_t opacity) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, AddOpacityOp<1>{OpacityWeight(opacity)});
+}
+void KernelSubOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                        int32_t opacity) {
+    PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, AddOpacityOp<-1>{OpacityWeight(opacity)});
+}
+void KernelAddOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                           int32_t opacity) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             AddOpacitySimd<1>{ColourWeights16(OpacityWeight(opacity))});
+}
+void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                           int32_t opacity) {
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             AddOpacitySimd<-1>{ColourWeights16(OpacityWeight(opacity))});
+}
+
+// The opacity-row kernels: plain, Stretch, and the SSE2 twins of each.
+#define PMK_ROW_FAMILY(Name, PlainOp, SimdOp)                                                                      \
+    void Kernel##Name##32(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,            \
+                          int32_t height, const uint8_t* opacityRow) {                                             \
+        PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, PlainOp{opacityRow});                    \
+    }                                                                                                              \
+    void Kernel##Name##32Stretch(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,    \
+                                 int32_t height, const uint8_t* opacityRow, const StretchSteps& steps) {           \
+        StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, PlainOp{opacityRow});          \
+    }                                                                                                              \
+    void Kernel##Name##32Mmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,         \
+                             int32_t height, const uint8_t* opacityRow) {                                          \
+        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{opacityRow});          \
+    }                                                                                                              \
+    void Kernel##Name##32StretchMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, \
+                                    int32_t height, const uint8_t* opacityRow, const StretchSteps& steps) {        \
+        SimdRows32<false, true>(dst, src, dstSkip, srcPitch, width, height, &steps, SimdOp{opacityRow});           \
+    }
+
+PMK_ROW_FAMILY(BlendAlphaOpacity, BlendRowOp, BlendRowSimd)
+PMK_ROW_FAMILY(AddAlphaOpacity, AddRowOp<1>, AddRowSimd<1>)
+PMK_ROW_FAMILY(SubAlphaOpacity, AddRowOp<-1>, AddRowSimd<-1>)
+PMK_ROW_FAMILY(AlphaOver, AlphaOverOp, AlphaOverSimd)
+#undef PMK_ROW_FAMILY
+
+}  // namespace pmk

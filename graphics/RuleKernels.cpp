@@ -1,0 +1,165 @@
+// Rule blends (coverage from a gray rule image through a ramp) and the
+// horizontal box blur.
+#include <algorithm>
+
+#include "graphics/BlendTables.h"
+#include "graphics/KernelRows.h"
+#include "graphics/Kernels.h"
+
+namespace pmk {
+namespace {
+
+using namespace kernel_rows;
+
+inline int Weight(uint32_t x) { return x == 0 ? 0 : static_cast<int>(x) + 1; }
+inline uint8_t Lerp(int d, int s, int w) { return static_cast<uint8_t>(d + ((s - d) * w >> 8)); }
+
+// Coverage of one pixel: Alpha false scales the ramp by the source alpha;
+// Alpha true reads the ramp at the rule, or at the source alpha without one.
+template <bool Alpha>
+inline int Coverage(const uint8_t* ramp, const uint8_t* rule, uint8_t sourceAlpha) {
+    if constexpr (Alpha)
+        return ramp[rule ? *rule : sourceAlpha];
+    else
+        return gMulTable[ramp[*rule]][sourceAlpha];
+}
+
+template <bool Alpha>
+void RuleRows(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+              int32_t width, int32_t height, const uint8_t* ramp) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x, dst += 4, src += 4) {
+            const int w = Weight(static_cast<uint32_t>(Coverage<Alpha>(ramp, rule, src[3])));
+            for (int c = 0; c < 3; ++c) dst[c] = Lerp(dst[c], src[c], w);
+            if (rule) ++rule;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+        if (rule) rule += ruleSkip;
+    }
+}
+
+#if defined(__SSE2__)
+inline __m128i PairWeights(int w0, int w1) {
+    return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
+}
+// Up to four pixels: coverages looked up one by one, the blend four wide.
+template <bool Alpha>
+inline __m128i RuleSimd(__m128i d, __m128i s, const uint8_t* src, const uint8_t* rule, int n, const uint8_t* ramp) {
+    int w[4] = {0, 0, 0, 0};
+    for (int i = 0; i < n; ++i) {
+        w[i] = Weight(static_cast<uint32_t>(Coverage<Alpha>(ramp, rule ? rule + i : nullptr, src[4 * i + 3])));
+    }
+    return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), PairWeights(w[0], w[1])),
+                            Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
+}
+template <bool Alpha>
+void RuleRowsMmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                 int32_t width, int32_t height, const uint8_t* ramp) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, dst += 16, src += 16) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), RuleSimd<Alpha>(d, s, src, rule, 4, ramp));
+            if (rule) rule += 4;
+        }
+        for (; x < width; ++x, dst += 4, src += 4) {
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+            const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(RuleSimd<Alpha>(d, s, src, rule, 1, ramp))));
+            if (rule) ++rule;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+        if (rule) rule += ruleSkip;
+    }
+}
+#endif
+
+// The box blur of one row: a running sum per channel over 2r + 1 pixels, the
+// row's end pixels standing in for columns outside the image. out(d, blurred).
+template <class Out>
+void BlurRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+              int32_t leftRoom, int32_t rightRoom, int32_t radius, Out out) {
+    const int32_t r = std::clamp(radius, 0, 127);
+    const uint32_t m = 65536u / static_cast<uint32_t>(2 * r + 1);
+    auto at = [&](const uint8_t* row, int32_t k) {
+        return row + 4 * static_cast<Skip>(std::clamp(k, -leftRoom, rightRoom));
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t sum[4] = {0, 0, 0, 0};
+        for (int32_t k = -r; k <= r; ++k) {
+            const uint8_t* p = at(src, k);
+            for (int c = 0; c < 4; ++c) sum[c] += p[c];
+        }
+        for (int32_t x = 0; x < width; ++x, dst += 4) {
+            uint8_t blurred[4];
+            for (int c = 0; c < 4; ++c) blurred[c] = static_cast<uint8_t>((sum[c] * m + 32768) >> 16);
+            out(dst, blurred);
+            const uint8_t* in = at(src, x + r + 1);
+            const uint8_t* outgoing = at(src, x - r);
+            for (int c = 0; c < 4; ++c) sum[c] += in[c] - outgoing[c];
+        }
+        dst += dstSkip;
+        src += Skip{width} * 4 + srcSkip;
+    }
+}
+
+}  // namespace
+
+void KernelRule32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                  int32_t width, int32_t height, const uint8_t* ramp) {
+    RuleRows<false>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
+}
+void KernelRule32Mmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                     int32_t width, int32_t height, const uint8_t* ramp) {
+    RuleRowsMmx<false>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
+}
+void KernelRuleAlpha32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
+                       int32_t width, int32_t height, const uint8_t* ramp) {
+    RuleRows<true>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
+}
+void KernelRuleAlpha32Mmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip,
+                          Skip ruleSkip, int32_t width, int32_t height, const uint8_t* ramp) {
+    RuleRowsMmx<true>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
+}
+
+void BuildRuleRamp(uint8_t ramp[256], uint32_t front, uint32_t soft, uint8_t opacity) {
+    const bool rising = front < 256;
+    const int f = static_cast<int>(rising ? front - 1 : front - 257);
+    const int end = std::min(f + static_cast<int>(soft), 256);
+    for (int i = 0; i < 256; ++i) {
+        if (i < f) {
+            ramp[i] = rising ? opacity : 0;
+        } else if (i < end) {
+            const int q = (i - f) * 255 / static_cast<int>(soft);
+            ramp[i] = gMulTable[opacity][rising ? 255 - q : q];
+        } else {
+            ramp[i] = rising ? 0 : opacity;
+        }
+    }
+}
+
+void KernelHBlur32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                   int32_t leftRoom, int32_t rightRoom, int32_t radius) {
+    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius,
+             [](uint8_t* d, const uint8_t* b) { std::copy(b, b + 4, d); });
+}
+void KernelHBlur32Opacity(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity) {
+    const int w = Weight(static_cast<uint8_t>(opacity));
+    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, [w](uint8_t* d, const uint8_t* b) {
+        for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], b[c], w);
+    });
+}
+void KernelHBlur32Alpha(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                        int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow) {
+    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius,
+             [opacityRow](uint8_t* d, const uint8_t* b) {
+                 const int w = Weight(opacityRow[b[3]]);
+                 for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], b[c], w);
+             });
+}
+
+}  // namespace pmk
