@@ -22,8 +22,7 @@ void BM_PresentFullFrame(benchmark::State& state) {
     std::unique_ptr<platform::Backend> sdl = platform::CreateSdlBackend(&why);
     if (!sdl) {
         state.SkipWithError(("needs a display: " + why).c_str());
-        for (auto _ : state) {
-        }
+        for (auto _ : state) {}
         return;
     }
     platform::SetBackend(sdl.get());
@@ -31,9 +30,9 @@ void BM_PresentFullFrame(benchmark::State& state) {
     wc.lpfnWndProc = &platform::DefWindowProcA;
     wc.lpszClassName = "Present Bench";
     platform::RegisterClassExA(&wc);
-    platform::HWND window = platform::CreateWindowExA(0, "Present Bench", "present bench",
-                                                      platform::WS_POPUP | platform::WS_VISIBLE, 0, 0, kWidth,
-                                                      kHeight, nullptr, nullptr, nullptr, nullptr);
+    platform::HWND window =
+        platform::CreateWindowExA(0, "Present Bench", "present bench", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0,
+                                  kWidth, kHeight, nullptr, nullptr, nullptr, nullptr);
     // Two pictures that differ in every row, so each present uploads the whole frame.
     std::vector<uint32_t> frames[2] = {std::vector<uint32_t>(size_t(kWidth) * kHeight, 0x00336699u),
                                        std::vector<uint32_t>(size_t(kWidth) * kHeight, 0x00996633u)};

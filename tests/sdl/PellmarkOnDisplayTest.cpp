@@ -18,7 +18,8 @@ TEST(PellmarkOnDisplay, RunsOnTheDesktopAndEndsWithStartUpsCode) {
     w.width = 640;
     w.height = 480;
     game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile(w));
-    game.WriteHostFile("Script/ql_app.inf", testsupport::AppInfoFile(1, 0, 0, {"Pmk Display Test", "Title", "", "", ""}));
+    game.WriteHostFile("Script/ql_app.inf",
+                       testsupport::AppInfoFile(1, 0, 0, {"Pmk Display Test", "Title", "", "", ""}));
     game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
     for (const char* mode : {"", " /W"}) {
         SCOPED_TRACE(mode);

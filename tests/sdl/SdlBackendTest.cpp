@@ -176,7 +176,8 @@ TEST_F(SdlBackendTest, FullScreenRoundTripRestoresPlaceAndSize) {
     EXPECT_TRUE(PumpUntil([&] {
         return xtest::FindWindow(title_, &back) && back.x == windowed.x && back.y == windowed.y &&
                back.width == windowed.width && back.height == windowed.height;
-    })) << back.x << "," << back.y << " " << back.width << "x" << back.height;
+    })) << back.x
+        << "," << back.y << " " << back.width << "x" << back.height;
 }
 
 // One expected message: its number, wParam unless any is taken, and lParam when not -1.
@@ -224,15 +225,22 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
         std::vector<Expect> expected;
     } cases[] = {
         // xdotool lets keys go in the order it pressed them; F4 coming up after Alt is a plain key.
-        {"Shift+A", false, "key shift+a",
+        {"Shift+A",
+         false,
+         "key shift+a",
          {{WM_KEYDOWN, VK_SHIFT}, {WM_KEYDOWN, 'A', false, 0x001E0001}, {WM_KEYUP, VK_SHIFT}, {WM_KEYUP, 'A'}}},
-        {"Alt+F4", false, "key alt+F4",
+        {"Alt+F4",
+         false,
+         "key alt+F4",
          {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 0x73}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYUP, 0x73}}},
         {"Enter", false, "key Return", {{WM_KEYDOWN, VK_RETURN, false, 0x001C0001}, {WM_KEYUP, VK_RETURN}}},
         // "あ" committed through text input: Shift-JIS 0x82 0xA0, lead byte first.
         {"Japanese text", true, "key U3042", {{WM_CHAR, 0x82}, {WM_CHAR, 0xA0}}},
-        {"left click", false, clickAt + " click 1",
-         {{WM_MOUSEMOVE, 0, true, kClientPoint}, {WM_LBUTTONDOWN, 0, true, kClientPoint},
+        {"left click",
+         false,
+         clickAt + " click 1",
+         {{WM_MOUSEMOVE, 0, true, kClientPoint},
+          {WM_LBUTTONDOWN, 0, true, kClientPoint},
           {WM_LBUTTONUP, 0, true, kClientPoint}}},
         {"wheel up", false, "click 4", {{WM_MOUSEWHEEL, kWheelUp}}},
         {"wheel down", false, "click 5", {{WM_MOUSEWHEEL, kWheelDown}}},

@@ -28,9 +28,7 @@ constexpr WPARAM kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl 
 constexpr WPARAM kSizeRestored = 0, kSizeMinimized = 1;
 constexpr WPARAM kWaInactive = 0, kWaActive = 1;
 
-LPARAM PointLParam(int x, int y) {
-    return static_cast<LPARAM>((uint32_t(uint16_t(y)) << 16) | uint16_t(x));
-}
+LPARAM PointLParam(int x, int y) { return static_cast<LPARAM>((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
@@ -548,8 +546,8 @@ private:
         Shown& s = it->second;
         if (!s.texture || s.textureWidth != f.width || s.textureHeight != f.height) {
             if (s.texture) SDL_DestroyTexture(s.texture);
-            s.texture = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width,
-                                          f.height);
+            s.texture =
+                SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
             s.textureWidth = s.texture ? f.width : 0;
             s.textureHeight = s.texture ? f.height : 0;
             if (!s.texture) return;
@@ -578,11 +576,16 @@ private:
     void ApplyCursor() {
         SDL_ShowCursor(IsCursorShown() ? SDL_ENABLE : SDL_DISABLE);
         static const std::pair<uint32_t, SDL_SystemCursor> kSystem[] = {
-            {IDC_ARROW, SDL_SYSTEM_CURSOR_ARROW},     {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},
-            {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},       {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},
-            {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE}, {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW},
-            {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},   {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},
-            {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL}, {IDC_NO, SDL_SYSTEM_CURSOR_NO},
+            {IDC_ARROW, SDL_SYSTEM_CURSOR_ARROW},
+            {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},
+            {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},
+            {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},
+            {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+            {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW},
+            {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},
+            {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},
+            {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL},
+            {IDC_NO, SDL_SYSTEM_CURSOR_NO},
             {IDC_APPSTARTING, SDL_SYSTEM_CURSOR_WAITARROW},
         };
         HCURSOR shape = GetCursor();
@@ -789,9 +792,7 @@ private:
             PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(w.data1, w.data2));
             break;
         }
-        case SDL_WINDOWEVENT_MINIMIZED:
-            PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0);
-            break;
+        case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0); break;
         case SDL_WINDOWEVENT_RESTORED:
             PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(Width(s.host.client), Height(s.host.client)));
             break;
