@@ -265,5 +265,15 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
     EXPECT_EQ(y, kY + 20);
 }
 
+TEST_F(SdlBackendTest, ClipboardCarriesShiftJisTextThroughTheHost) {
+    // "あいう" and ASCII: Shift-JIS in, the host holds UTF-8, Shift-JIS out again.
+    const std::string text = "\x82\xA0\x82\xA2\x82\xA4 abc";
+    ASSERT_TRUE(GetBackend().SetClipboardText(text));
+    EXPECT_EQ(GetBackend().GetClipboardText(), text);
+    // Bytes that are no Shift-JIS never reach the host.
+    EXPECT_FALSE(GetBackend().SetClipboardText("\x82"));
+    EXPECT_EQ(GetBackend().GetClipboardText(), text);
+}
+
 }  // namespace
 }  // namespace platform
