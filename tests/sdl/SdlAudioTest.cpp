@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/dsound/DirectSound.h"
 #include "platform/dsound/SoftwareMixer.h"
+#include "tests/sdl/XScreen.h"
 
 namespace platform {
 namespace {
@@ -96,7 +97,7 @@ TEST(SdlAudio, SoundThroughTheMixerLandsInTheDiskDriversFile) {
     std::remove(file);
     {
         std::string why;
-        std::unique_ptr<Backend> sdl = CreateSdlBackend(&why);
+        std::unique_ptr<Backend> sdl = xtest::StartSdl(&why);
         ASSERT_NE(sdl, nullptr) << why;
         SetBackend(sdl.get());
         {
@@ -118,7 +119,8 @@ TEST(SdlAudio, NoSoundDeviceLeavesTheEngineSilent) {
     std::string saved = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
     setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     std::string why;
-    std::unique_ptr<Backend> sdl = CreateSdlBackend(&why);
+    std::unique_ptr<Backend> sdl = xtest::StartSdl(&why);
+    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
     ASSERT_NE(sdl, nullptr) << why;
     SetBackend(sdl.get());
     IDirectSound* ds = nullptr;
@@ -127,7 +129,6 @@ TEST(SdlAudio, NoSoundDeviceLeavesTheEngineSilent) {
     ds->Release();
     SetBackend(nullptr);
     sdl.reset();
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
 }
 
 TEST(SdlDisplay, NoReachableDisplayMeansNoDesktopBackend) {

@@ -80,7 +80,7 @@ protected:
 
     void SetUp() override {
         std::string why;
-        backend_ = CreateSdlBackend(&why);
+        backend_ = xtest::StartSdl(&why);
         ASSERT_NE(backend_, nullptr) << why;
         SetBackend(backend_.get());
         WNDCLASSEXA wc{};

@@ -3,7 +3,9 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace xtest {
 
@@ -44,6 +46,14 @@ bool FindWindow(const std::string& title, Geometry* out) {
     }
     XCloseDisplay(d);
     return found;
+}
+
+std::unique_ptr<platform::Backend> StartSdl(std::string* why) {
+    for (int attempt = 0;; ++attempt) {
+        std::unique_ptr<platform::Backend> sdl = platform::CreateSdlBackend(why);
+        if (sdl || attempt == 4) return sdl;
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
 }
 
 bool BindSpareKey(unsigned long keysym) {
