@@ -34,6 +34,8 @@ cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+# No display for the suite; the desktop backend's tests start their own Xvfb
+# (xvfb-run -a) and set their drivers themselves (tests/sdl).
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then

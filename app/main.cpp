@@ -1,11 +1,13 @@
 // The pellmark executable: the framework application with a small stand-in
 // for the game layer, which mounts the game's archives, reads the application
 // data and user settings from the game folder ("/L <folder>", else the executable's folder) and ends once
-// start-up is through. "/W" runs it in worker-thread mode.
+// start-up is through. "/W" runs it in worker-thread mode. It shows its windows
+// on the desktop when a display is reachable; "/HEADLESS" keeps it off screen.
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +15,7 @@
 #include "framework/app/Application.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
+#include "platform/backend/sdl/SdlBackend.h"
 #include "platform/files/PathModel.h"
 #include "resources/FileManager.h"
 #include "platform/win/KeyState.h"
@@ -108,15 +111,28 @@ int main(int argc, char** argv) {
     std::string commandLine;
     std::string folder;
     bool worker = false;
+    bool headless = false;
     for (int i = 1; i < argc; ++i) {
         if ((std::strcmp(argv[i], "/L") == 0 || std::strcmp(argv[i], "/l") == 0) && i + 1 < argc) {
             folder = argv[i + 1];
         }
         if (std::strcmp(argv[i], "/W") == 0) worker = true;
+        if (std::strcmp(argv[i], "/HEADLESS") == 0 || std::strcmp(argv[i], "/headless") == 0) headless = true;
         if (i > 1) commandLine += ' ';
         commandLine += argv[i];
     }
+    // Chosen once, before any window or sound exists; this thread becomes the window thread.
+    std::unique_ptr<platform::Backend> desktop;
+    std::string why = "/HEADLESS given";
+    if (!headless) desktop = platform::CreateSdlBackend(&why);
+    if (!desktop) std::fprintf(stderr, "pellmark: running headless: %s\n", why.c_str());
+    platform::SetBackend(desktop.get());
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // this thread's queue
-    StandInGame app(folder, worker);
-    return app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+    int code = 0;
+    {
+        StandInGame app(folder, worker);
+        code = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+    }
+    platform::SetBackend(nullptr);
+    return code;
 }

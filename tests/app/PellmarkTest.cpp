@@ -21,8 +21,11 @@ using testsupport::TempFolder;
 
 struct Outcome {
     int exitCode;
-    std::string output;  // stderr: the headless boxes as "[caption] text"
+    std::string output;    // stderr: the headless boxes as "[caption] text"
+    std::string headless;  // the line saying why no window is shown, when it runs headless
 };
+
+constexpr char kHeadlessNotice[] = "pellmark: running headless: ";
 
 Outcome RunPellmark(const std::string& args) {
     // Bounded, so a start-up that hangs fails the test instead of stalling the run.
@@ -34,6 +37,13 @@ Outcome RunPellmark(const std::string& args) {
     size_t n;
     while ((n = fread(buf, 1, sizeof buf, p)) > 0) o.output.append(buf, n);
     int status = pclose(p);
+    size_t at = o.output.find(kHeadlessNotice);
+    if (at != std::string::npos) {
+        size_t end = o.output.find('\n', at);
+        end = end == std::string::npos ? o.output.size() : end + 1;
+        o.headless = o.output.substr(at, end - at);
+        o.output.erase(at, end - at);
+    }
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return o;
 }
@@ -57,7 +67,16 @@ TEST(Pellmark, StartsAndEndsOnAGameFolderInBothRunModes) {
         Outcome o = RunPellmark("/L " + game.Host());
         EXPECT_EQ(o.exitCode, 0) << o.output;
         EXPECT_EQ(o.output, "");
+        EXPECT_NE(o.headless, "");  // the suite's SDL has only its dummy display
     }
+}
+
+TEST(Pellmark, HeadlessSwitchKeepsItOffTheDisplay) {
+    TempFolder game;
+    WriteGame(game, 0);
+    Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(o.headless, std::string(kHeadlessNotice) + "/HEADLESS given\n");
 }
 
 TEST(Pellmark, MissingSettingsFilesEndWithTheirMessages) {

@@ -1,0 +1,861 @@
+#include "platform/backend/sdl/SdlBackend.h"
+
+#include <SDL2/SDL.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "platform/backend/HostEvents.h"
+#include "platform/backend/HostFacts.h"
+#include "platform/backend/sdl/SdlKeys.h"
+#include "platform/dsound/SoftwareMixer.h"
+#include "platform/text/CodePage.h"
+#include "platform/win/KeyState.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform {
+namespace {
+
+constexpr WPARAM kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8, kMkMButton = 0x10;
+constexpr WPARAM kSizeRestored = 0, kSizeMinimized = 1;
+constexpr WPARAM kWaInactive = 0, kWaActive = 1;
+
+LPARAM PointLParam(int x, int y) { return static_cast<LPARAM>((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
+
+int Width(const RECT& r) { return r.right - r.left; }
+int Height(const RECT& r) { return r.bottom - r.top; }
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+std::string ToUtf8(const std::string& cp932) {
+    std::string utf8;
+    return Cp932ToUtf8(cp932, &utf8) ? utf8 : std::string();
+}
+
+// Mouse-message key flags from the state tables.
+WPARAM MouseKeyFlags() {
+    WPARAM flags = 0;
+    if (GetKeyState(VK_LBUTTON) & 0x8000) flags |= kMkLButton;
+    if (GetKeyState(VK_RBUTTON) & 0x8000) flags |= kMkRButton;
+    if (GetKeyState(VK_MBUTTON) & 0x8000) flags |= kMkMButton;
+    if (GetKeyState(VK_SHIFT) & 0x8000) flags |= kMkShift;
+    if (GetKeyState(VK_CONTROL) & 0x8000) flags |= kMkControl;
+    return flags;
+}
+
+// A picture handed over for a window, and the rows changed since the last upload.
+struct PendingFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    int dirtyTop = 0;
+    int dirtyBottom = 0;  // empty when equal to dirtyTop
+};
+
+// A window as shown on SDL; touched by the window thread only.
+struct Shown {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    HostWindow host;  // as last applied, or as the user last moved it
+    bool fullScreen = false;
+};
+
+void MixCallback(void* mixer, Uint8* stream, int bytes) {
+    static_cast<SoftwareMixer*>(mixer)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(bytes) / 4);
+}
+
+class Sdl final : public Backend {
+public:
+    Sdl() : windowThread_(std::this_thread::get_id()) {
+        // The engine scales with its own letterbox logic; the host only copies pixels.
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
+        SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        SDL_StopTextInput();  // on until the engine opens its input context
+        // Sticks are optional: without the subsystem none is ever plugged in.
+        joysticksReady_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
+        if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
+            audioReady_ = true;
+        } else {
+            std::fprintf(stderr, "pellmark: no sound output (%s); running silent\n", SDL_GetError());
+        }
+        ReadMonitors();
+    }
+
+    ~Sdl() override {
+        CloseAudio();
+        for (auto& [hwnd, s] : shown_) Release(s);
+        for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
+        for (auto& [id, stick] : sticks_) {
+            DetachJoystick(stick.index);
+            SDL_JoystickClose(stick.joystick);
+        }
+        if (joysticksReady_) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        if (audioReady_) SDL_QuitSubSystem(SDL_INIT_AUDIO);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+
+    // ---- Windows and frames ----
+    void WindowChanged(const HostWindow& window) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed_[window.hwnd] = window;
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    void WindowDestroyed(HWND hwnd) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed_.erase(hwnd);
+            frames_.erase(hwnd);
+            destroyed_.push_back(hwnd);
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    void PresentFrame(HWND hwnd, const FrameView& frame) override {
+        if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            PendingFrame& f = frames_[hwnd];
+            bool resized = f.width != frame.width || f.height != frame.height;
+            if (resized) {
+                f.width = frame.width;
+                f.height = frame.height;
+                f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
+                f.dirtyTop = 0;
+                f.dirtyBottom = frame.height;
+            }
+            // Only rows that changed go up to the texture.
+            const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels);
+            const size_t rowBytes = size_t(frame.width) * 4;
+            for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
+                uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
+                if (!resized && std::memcmp(dst, row, rowBytes) == 0) continue;
+                std::memcpy(dst, row, rowBytes);
+                if (f.dirtyTop == f.dirtyBottom) {
+                    f.dirtyTop = y;
+                    f.dirtyBottom = y + 1;
+                } else {
+                    f.dirtyTop = std::min(f.dirtyTop, y);
+                    f.dirtyBottom = std::max(f.dirtyBottom, y + 1);
+                }
+            }
+            presentAsked_.insert_or_assign(hwnd, true);
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    // ---- Event pump ----
+    void PumpEvents() override {
+        if (!OnWindowThread()) return;
+        ApplyPending();
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) Handle(e);
+    }
+
+    uint32_t PumpIntervalMs() override { return OnWindowThread() ? 5 : 0; }
+    bool EventSourceFailed() override { return false; }
+    DirectInputSupport InputSupport() override { return {}; }
+
+    // ---- Audio ----
+    bool HasAudioDevice() override { return audioReady_; }
+
+    bool OpenAudio(SoftwareMixer& mixer) override {
+        if (!audioReady_) return false;
+        std::lock_guard<std::mutex> lock(audioMutex_);
+        if (audioDevice_) return true;
+        SDL_AudioSpec want{};
+        want.freq = int(mixer.OutputRate());
+        want.format = AUDIO_S16SYS;
+        want.channels = 2;
+        want.samples = 1024;  // about 23 ms at 44.1 kHz
+        want.callback = &MixCallback;
+        want.userdata = &mixer;
+        SDL_AudioSpec have{};
+        audioDevice_ = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+        if (!audioDevice_) {
+            std::fprintf(stderr, "pellmark: sound output cannot be opened (%s); running silent\n", SDL_GetError());
+            return false;
+        }
+        SDL_PauseAudioDevice(audioDevice_, 0);
+        return true;
+    }
+
+    void CloseAudio() override {
+        std::lock_guard<std::mutex> lock(audioMutex_);
+        if (!audioDevice_) return;
+        SDL_CloseAudioDevice(audioDevice_);
+        audioDevice_ = 0;
+    }
+
+    bool RefusesAudioCall(AudioCall, uint32_t) override { return false; }
+
+    // ---- Cursor ----
+    void CursorChanged() override {
+        cursorChanged_.store(true);
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    void WarpCursor(int x, int y) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            warp_ = {true, x, y};
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    // ---- Dialogs ----
+    int ShowMessageBox(const MessageBoxRequest& r) override {
+        struct Button {
+            int id;
+            const char* label;
+        };
+        std::vector<Button> buttons;
+        switch (r.type & MB_TYPEMASK) {
+        case MB_OKCANCEL: buttons = {{IDOK, "OK"}, {IDCANCEL, "Cancel"}}; break;
+        case MB_ABORTRETRYIGNORE: buttons = {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}}; break;
+        case MB_YESNOCANCEL: buttons = {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}}; break;
+        case MB_YESNO: buttons = {{IDYES, "Yes"}, {IDNO, "No"}}; break;
+        case MB_RETRYCANCEL: buttons = {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}}; break;
+        default: buttons = {{IDOK, "OK"}}; break;
+        }
+        size_t defaultIndex = (r.type & MB_DEFBUTTON2) && buttons.size() > 1 ? 1 : 0;
+        std::vector<SDL_MessageBoxButtonData> data;
+        for (size_t i = 0; i < buttons.size(); ++i) {
+            Uint32 flags = 0;
+            if (i == defaultIndex) flags |= SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT;
+            // Escape answers Cancel where there is one, else the only button.
+            if (buttons[i].id == IDCANCEL || buttons.size() == 1) flags |= SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT;
+            data.push_back({flags, buttons[i].id, buttons[i].label});
+        }
+        Uint32 icon = SDL_MESSAGEBOX_INFORMATION;
+        switch (r.type & MB_ICONMASK) {
+        case MB_ICONHAND: icon = SDL_MESSAGEBOX_ERROR; break;
+        case MB_ICONEXCLAMATION: icon = SDL_MESSAGEBOX_WARNING; break;
+        default: break;
+        }
+        std::string text = ToUtf8(r.text);
+        std::string caption = ToUtf8(r.caption);
+        SDL_MessageBoxData box{};
+        box.flags = icon;
+        box.window = OnWindowThread() ? WindowOf(r.owner) : nullptr;
+        box.title = caption.c_str();
+        box.message = text.c_str();
+        box.numbuttons = int(data.size());
+        box.buttons = data.data();
+        int chosen = -1;
+        if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+            // No box can be shown: the terminal gets it and the default button answers.
+            std::fprintf(stderr, "pellmark: no message box (%s)\n[%s] %s\n", SDL_GetError(), caption.c_str(),
+                         text.c_str());
+            return buttons[defaultIndex].id;
+        }
+        if (chosen > 0) return chosen;
+        // Closed without a button: Cancel where there is one.
+        for (const Button& b : buttons) {
+            if (b.id == IDCANCEL) return IDCANCEL;
+        }
+        return buttons[defaultIndex].id;
+    }
+
+    // ---- Clipboard ----
+    std::string GetClipboardText() override {
+        if (!OnWindowThread()) {
+            std::lock_guard<std::mutex> lock(mutex_);
+            return clipboard_;
+        }
+        std::string cp932;
+        if (char* text = SDL_GetClipboardText()) {
+            if (!Utf8ToCp932(text, &cp932)) cp932.clear();
+            SDL_free(text);
+        }
+        return cp932;
+    }
+
+    bool SetClipboardText(const std::string& cp932) override {
+        std::string utf8;
+        if (!Cp932ToUtf8(cp932, &utf8)) return false;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            clipboard_ = cp932;
+            clipboardPending_ = utf8;
+            hasClipboardPending_ = true;
+        }
+        if (OnWindowThread()) ApplyPending();
+        return true;
+    }
+
+    // ---- Input method ----
+    bool HasInputMethod() override { return true; }
+
+    void SetImeOpen(HWND hwnd, bool open) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            imeOpen_[hwnd] = open;
+            imeChanged_ = true;
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    void SetImeCompositionRect(HWND, const RECT& rect) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            imeRect_ = rect;
+            imeChanged_ = true;
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    // ---- Monitors and system facts ----
+    std::vector<MonitorDesc> Monitors() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return monitors_;
+    }
+
+    PowerState GetPowerState() override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return power_;
+    }
+
+    void SetPowerState(const PowerState& state) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            power_ = state;
+            powerChanged_ = true;
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    uint32_t DriveType(const std::string& hostPath) override { return HostDriveType(hostPath); }
+    std::vector<std::string> CdRomMounts() override { return HostCdRomMounts(kHostMountTable); }
+    MEMORYSTATUS MemoryStatus() override { return HostMemoryStatus(); }
+
+    bool TimerCaps(uint32_t* minPeriod) override {
+        if (minPeriod) *minPeriod = 1;
+        return true;
+    }
+    // The host's sleeps are already fine-grained.
+    void TimerPeriod(uint32_t, bool) override {}
+
+private:
+    bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+
+    SDL_Window* WindowOf(HWND hwnd) {
+        auto it = shown_.find(hwnd);
+        return it == shown_.end() ? nullptr : it->second.window;
+    }
+
+    HWND HwndOf(Uint32 windowId) {
+        auto it = byId_.find(windowId);
+        return it == byId_.end() ? nullptr : it->second;
+    }
+
+    void Release(Shown& s) {
+        if (s.texture) SDL_DestroyTexture(s.texture);
+        if (s.renderer) SDL_DestroyRenderer(s.renderer);
+        if (s.window) {
+            byId_.erase(SDL_GetWindowID(s.window));
+            SDL_DestroyWindow(s.window);
+        }
+        s = Shown();
+    }
+
+    // The desktop's monitors from SDL; a stand-in desktop when SDL reports none.
+    void ReadMonitors() {
+        std::vector<MonitorDesc> list;
+        int count = SDL_GetNumVideoDisplays();
+        for (int i = 0; i < count; ++i) {
+            SDL_Rect b{}, u{};
+            if (SDL_GetDisplayBounds(i, &b) != 0) continue;
+            if (SDL_GetDisplayUsableBounds(i, &u) != 0) u = b;
+            MonitorDesc m;
+            m.rect = {b.x, b.y, b.x + b.w, b.y + b.h};
+            m.workArea = {u.x, u.y, u.x + u.w, u.y + u.h};
+            SDL_DisplayMode mode{};
+            if (SDL_GetDesktopDisplayMode(i, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) > 0) {
+                m.bitsPerPixel = SDL_BITSPERPIXEL(mode.format) == 24 ? 32 : int(SDL_BITSPERPIXEL(mode.format));
+            }
+            list.push_back(m);
+        }
+        if (list.empty()) list.push_back({{0, 0, 1920, 1080}, {0, 0, 1920, 1080}, 32});
+        std::lock_guard<std::mutex> lock(mutex_);
+        monitors_ = std::move(list);
+    }
+
+    // A borderless window covering a monitor is the exclusive full-screen path's window.
+    bool IsFullScreen(const HostWindow& h) {
+        if ((h.style & WS_CAPTION) == WS_CAPTION || !(h.style & WS_POPUP)) return false;
+        std::lock_guard<std::mutex> lock(mutex_);
+        for (const MonitorDesc& m : monitors_) {
+            if (SameRect(h.client, m.rect)) return true;
+        }
+        return false;
+    }
+
+    // ---- Applying what was handed over (window thread) ----
+    void ApplyPending() {
+        std::map<HWND, HostWindow> changed;
+        std::vector<HWND> destroyed;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            changed.swap(changed_);
+            destroyed.swap(destroyed_);
+        }
+        for (HWND hwnd : destroyed) {
+            auto it = shown_.find(hwnd);
+            if (it == shown_.end()) continue;
+            Release(it->second);
+            shown_.erase(it);
+        }
+        std::vector<HWND> created;
+        for (auto& [hwnd, host] : changed) {
+            if (ApplyWindow(host)) created.push_back(hwnd);
+        }
+
+        std::map<HWND, PendingFrame> frames;
+        std::map<HWND, bool> presents;
+        bool imeChanged = false, powerChanged = false, hasClipboard = false;
+        std::map<HWND, bool> imeOpen;
+        RECT imeRect{};
+        PowerState power;
+        std::string clipboard;
+        Warp warp;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // A window new on the host gets its whole last picture.
+            for (HWND hwnd : created) {
+                auto it = frames_.find(hwnd);
+                if (it == frames_.end()) continue;
+                it->second.dirtyTop = 0;
+                it->second.dirtyBottom = it->second.height;
+                presentAsked_[hwnd] = true;
+            }
+            for (auto it = presentAsked_.begin(); it != presentAsked_.end();) {
+                HWND hwnd = it->first;
+                // Pictures of windows not on the host wait for them.
+                if (!shown_.count(hwnd)) {
+                    ++it;
+                    continue;
+                }
+                presents[hwnd] = true;
+                it = presentAsked_.erase(it);
+                auto f = frames_.find(hwnd);
+                if (f == frames_.end() || f->second.dirtyTop == f->second.dirtyBottom) continue;
+                PendingFrame& src = f->second;
+                PendingFrame copy;
+                copy.width = src.width;
+                copy.height = src.height;
+                copy.dirtyTop = src.dirtyTop;
+                copy.dirtyBottom = src.dirtyBottom;
+                copy.pixels.assign(src.pixels.begin() + ptrdiff_t(src.dirtyTop) * src.width,
+                                   src.pixels.begin() + ptrdiff_t(src.dirtyBottom) * src.width);
+                src.dirtyTop = src.dirtyBottom = 0;
+                frames.emplace(hwnd, std::move(copy));
+            }
+            imeChanged = std::exchange(imeChanged_, false);
+            imeOpen = imeOpen_;
+            imeRect = imeRect_;
+            powerChanged = std::exchange(powerChanged_, false);
+            power = power_;
+            hasClipboard = std::exchange(hasClipboardPending_, false);
+            clipboard = clipboardPending_;
+            warp = std::exchange(warp_, Warp());
+        }
+        for (auto& [hwnd, frame] : frames) Upload(hwnd, frame);
+        for (auto& [hwnd, asked] : presents) Render(shown_[hwnd]);
+        if (cursorChanged_.exchange(false)) ApplyCursor();
+        if (warp.pending) ApplyWarp(warp.x, warp.y);
+        if (imeChanged) ApplyIme(imeOpen, imeRect);
+        if (powerChanged) {
+            bool awake = !power.screenSaverActive || (power.executionState & ES_DISPLAY_REQUIRED);
+            awake ? SDL_DisableScreenSaver() : SDL_EnableScreenSaver();
+        }
+        if (hasClipboard) SDL_SetClipboardText(clipboard.c_str());
+    }
+
+    // True when the window is new on the host.
+    bool ApplyWindow(const HostWindow& h) {
+        auto it = shown_.find(h.hwnd);
+        if (!h.visible) {
+            if (it != shown_.end() && it->second.window) SDL_HideWindow(it->second.window);
+            if (it != shown_.end()) it->second.host = h;
+            return false;
+        }
+        Shown& s = shown_[h.hwnd];
+        int width = std::max(1, Width(h.client));
+        int height = std::max(1, Height(h.client));
+        std::string title = ToUtf8(h.title);
+        bool framed = (h.style & WS_CAPTION) == WS_CAPTION;
+        bool created = false;
+        if (!s.window) {
+            Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
+            s.window = SDL_CreateWindow(title.c_str(), h.client.left, h.client.top, width, height, flags);
+            if (!s.window) {
+                std::fprintf(stderr, "pellmark: window cannot be shown (%s)\n", SDL_GetError());
+                shown_.erase(h.hwnd);
+                return false;
+            }
+            s.renderer = SDL_CreateRenderer(s.window, -1, 0);
+            if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+            byId_[SDL_GetWindowID(s.window)] = h.hwnd;
+            created = true;
+        } else if (title != ToUtf8(s.host.title)) {
+            SDL_SetWindowTitle(s.window, title.c_str());
+        }
+        bool full = IsFullScreen(h);
+        if (full != s.fullScreen) {
+            SDL_SetWindowFullscreen(s.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+            s.fullScreen = full;
+        }
+        if (!full) {
+            SDL_SetWindowBordered(s.window, framed ? SDL_TRUE : SDL_FALSE);
+            SDL_SetWindowSize(s.window, width, height);
+            SDL_SetWindowPosition(s.window, h.client.left, h.client.top);
+        }
+        SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+        // The engine's client size stays the picture's size; the host letterboxes it in full screen.
+        if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, width, height);
+        bool wasMinimized = s.host.minimized;
+        s.host = h;
+        SDL_ShowWindow(s.window);
+        if (h.minimized) {
+            SDL_MinimizeWindow(s.window);
+        } else if (wasMinimized) {
+            SDL_RestoreWindow(s.window);
+        }
+        Render(s);
+        return created;
+    }
+
+    void Upload(HWND hwnd, const PendingFrame& f) {
+        auto it = shown_.find(hwnd);
+        if (it == shown_.end() || !it->second.renderer) return;
+        Shown& s = it->second;
+        if (!s.texture || s.textureWidth != f.width || s.textureHeight != f.height) {
+            if (s.texture) SDL_DestroyTexture(s.texture);
+            s.texture =
+                SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+            s.textureWidth = s.texture ? f.width : 0;
+            s.textureHeight = s.texture ? f.height : 0;
+            if (!s.texture) return;
+            // A new texture holds garbage: upload only makes sense of whole frames.
+            if (f.dirtyTop != 0 || f.dirtyBottom != f.height) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                auto pending = frames_.find(hwnd);
+                if (pending != frames_.end() && pending->second.width == f.width) {
+                    SDL_UpdateTexture(s.texture, nullptr, pending->second.pixels.data(), f.width * 4);
+                }
+                return;
+            }
+        }
+        SDL_Rect rows{0, f.dirtyTop, f.width, f.dirtyBottom - f.dirtyTop};
+        SDL_UpdateTexture(s.texture, &rows, f.pixels.data(), f.width * 4);
+    }
+
+    void Render(Shown& s) {
+        if (!s.renderer) return;
+        SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+        SDL_RenderClear(s.renderer);
+        if (s.texture) SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+        SDL_RenderPresent(s.renderer);
+    }
+
+    void ApplyCursor() {
+        SDL_ShowCursor(IsCursorShown() ? SDL_ENABLE : SDL_DISABLE);
+        static const std::pair<uint32_t, SDL_SystemCursor> kSystem[] = {
+            {IDC_ARROW, SDL_SYSTEM_CURSOR_ARROW},
+            {IDC_IBEAM, SDL_SYSTEM_CURSOR_IBEAM},
+            {IDC_WAIT, SDL_SYSTEM_CURSOR_WAIT},
+            {IDC_CROSS, SDL_SYSTEM_CURSOR_CROSSHAIR},
+            {IDC_SIZENWSE, SDL_SYSTEM_CURSOR_SIZENWSE},
+            {IDC_SIZENESW, SDL_SYSTEM_CURSOR_SIZENESW},
+            {IDC_SIZEWE, SDL_SYSTEM_CURSOR_SIZEWE},
+            {IDC_SIZENS, SDL_SYSTEM_CURSOR_SIZENS},
+            {IDC_SIZEALL, SDL_SYSTEM_CURSOR_SIZEALL},
+            {IDC_NO, SDL_SYSTEM_CURSOR_NO},
+            {IDC_APPSTARTING, SDL_SYSTEM_CURSOR_WAITARROW},
+        };
+        HCURSOR shape = GetCursor();
+        SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
+        for (const auto& [win, sdl] : kSystem) {
+            if (shape == LoadCursorA(nullptr, win)) id = sdl;
+        }
+        SDL_Cursor*& cursor = cursors_[id];
+        if (!cursor) cursor = SDL_CreateSystemCursor(id);
+        if (cursor) SDL_SetCursor(cursor);
+    }
+
+    void ApplyWarp(int x, int y) {
+        for (auto& [hwnd, s] : shown_) {
+            const RECT& c = s.host.client;
+            if (s.window && x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
+                SDL_WarpMouseInWindow(s.window, x - c.left, y - c.top);
+                return;
+            }
+        }
+        SDL_WarpMouseGlobal(x, y);
+    }
+
+    void ApplyIme(const std::map<HWND, bool>& open, const RECT& rect) {
+        bool any = std::any_of(open.begin(), open.end(), [](const auto& p) { return p.second; });
+        if (any) {
+            SDL_Rect r{rect.left, rect.top, Width(rect), Height(rect)};
+            SDL_SetTextInputRect(&r);
+            SDL_StartTextInput();
+        } else {
+            SDL_StopTextInput();
+        }
+    }
+
+    // ---- Host events (window thread) ----
+    void Handle(const SDL_Event& e) {
+        switch (e.type) {
+        case SDL_KEYDOWN:
+        case SDL_KEYUP: {
+            uint8_t dik = SdlScancodeToDik(e.key.keysym.scancode);
+            if (dik) KeyEvent(HwndOf(e.key.windowID), dik, e.type == SDL_KEYDOWN);
+            break;
+        }
+        case SDL_TEXTINPUT: {
+            std::string cp932;
+            if (Utf8ToCp932(e.text.text, &cp932)) {
+                CommitImeText(HwndOf(e.text.windowID), cp932);
+            } else {
+                std::fprintf(stderr, "pellmark: typed text has no Shift-JIS form; dropped\n");
+            }
+            break;
+        }
+        case SDL_TEXTEDITING: Editing(e.edit); break;
+        case SDL_MOUSEMOTION: MouseMoved(e.motion.windowID, e.motion.x, e.motion.y); break;
+        case SDL_MOUSEBUTTONDOWN:
+        case SDL_MOUSEBUTTONUP: MouseButton(e.button); break;
+        case SDL_MOUSEWHEEL: {
+            int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+            if (notches) MouseWheelEvent(HwndOf(e.wheel.windowID), int16_t(std::clamp(notches * 120, -32768, 32767)));
+            break;
+        }
+        case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+        case SDL_DISPLAYEVENT: {
+            ReadMonitors();
+            MonitorDesc primary = Monitors().front();
+            for (auto& [hwnd, s] : shown_) {
+                PostMessageA(hwnd, WM_DISPLAYCHANGE, WPARAM(primary.bitsPerPixel),
+                             PointLParam(Width(primary.rect), Height(primary.rect)));
+            }
+            break;
+        }
+        case SDL_JOYDEVICEADDED: StickAdded(e.jdevice.which); break;
+        case SDL_JOYDEVICEREMOVED: {
+            // A stick pulled out while read leaves a neutral, detached device behind.
+            auto it = sticks_.find(e.jdevice.which);
+            if (it == sticks_.end()) break;
+            DetachJoystick(it->second.index);
+            SDL_JoystickClose(it->second.joystick);
+            sticks_.erase(it);
+            break;
+        }
+        case SDL_JOYAXISMOTION: {
+            auto it = sticks_.find(e.jaxis.which);
+            if (it == sticks_.end() || e.jaxis.axis > 1) break;
+            // SDL's -32768..32767 onto the device's 0..65535; the device scales to the engine's range.
+            int32_t value = int32_t(e.jaxis.value) + 32768;
+            (e.jaxis.axis == 0 ? it->second.x : it->second.y) = value;
+            SetJoystickAxes(it->second.index, it->second.x, it->second.y);
+            break;
+        }
+        case SDL_JOYBUTTONDOWN:
+        case SDL_JOYBUTTONUP: {
+            auto it = sticks_.find(e.jbutton.which);
+            if (it == sticks_.end() || e.jbutton.button >= 32) break;
+            SetJoystickButton(it->second.index, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
+            break;
+        }
+        case SDL_DROPFILE:
+        case SDL_DROPTEXT:
+            // The engine has no dropped-file list yet; the drop is noted and let go.
+            std::fprintf(stderr, "pellmark: dropped item ignored\n");
+            SDL_free(e.drop.file);
+            break;
+        default: break;
+        }
+    }
+
+    void StickAdded(int deviceIndex) {
+        SDL_Joystick* joystick = SDL_JoystickOpen(deviceIndex);
+        if (!joystick) return;
+        JoystickSpec spec;
+        const char* name = SDL_JoystickName(joystick);
+        if (!name || !Utf8ToCp932(name, &spec.name)) spec.name = "Joystick";
+        spec.buttons = uint32_t(std::clamp(SDL_JoystickNumButtons(joystick), 0, 32));
+        spec.axes = uint32_t(std::clamp(SDL_JoystickNumAxes(joystick), 0, 2));
+        int index = AttachJoystick(spec);
+        if (index < 0) {
+            SDL_JoystickClose(joystick);
+            return;
+        }
+        sticks_[SDL_JoystickInstanceID(joystick)] = {joystick, index, 32768, 32768};
+        SetJoystickAxes(index, 32768, 32768);
+    }
+
+    void Editing(const SDL_TextEditingEvent& edit) {
+        HWND hwnd = HwndOf(edit.windowID);
+        if (!hwnd) return;
+        ImeComposition c;
+        if (!Utf8ToCp932(edit.text, &c.text)) return;
+        // The caret comes in characters; the composition counts bytes.
+        int32_t chars = 0;
+        size_t at = 0;
+        while (at < c.text.size() && chars < edit.start) {
+            at += Cp932DecodeChar(c.text.data() + at, c.text.size() - at, nullptr) > 1 ? 2 : 1;
+            ++chars;
+        }
+        c.cursor = int32_t(std::min(at, c.text.size()));
+        c.firstClauseEnd = uint32_t(c.text.size());
+        SetImeComposition(hwnd, c);
+    }
+
+    void MouseMoved(Uint32 windowId, int x, int y) {
+        HWND hwnd = HwndOf(windowId);
+        if (!hwnd) return;
+        const RECT& c = shown_[hwnd].host.client;
+        MouseMoveEvent(c.left + x, c.top + y);
+        PostMessageA(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), PointLParam(x, y));
+    }
+
+    void MouseButton(const SDL_MouseButtonEvent& b) {
+        static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
+        static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};
+        int button = -1;
+        switch (b.button) {
+        case SDL_BUTTON_LEFT: button = 0; break;
+        case SDL_BUTTON_RIGHT: button = 1; break;
+        case SDL_BUTTON_MIDDLE: button = 2; break;
+        case SDL_BUTTON_X1: button = 3; break;
+        default: return;
+        }
+        bool down = b.type == SDL_MOUSEBUTTONDOWN;
+        HWND hwnd = HwndOf(b.windowID);
+        if (hwnd) MouseMoved(b.windowID, b.x, b.y);
+        SetMouseButton(button, down);
+        if (hwnd && button < 3) {
+            PostMessageA(hwnd, down ? kDown[button] : kUp[button], MouseKeyFlags(), PointLParam(b.x, b.y));
+        }
+    }
+
+    void WindowEvent(const SDL_WindowEvent& w) {
+        HWND hwnd = HwndOf(w.windowID);
+        if (!hwnd) return;
+        Shown& s = shown_[hwnd];
+        switch (w.event) {
+        case SDL_WINDOWEVENT_CLOSE: PostMessageA(hwnd, WM_CLOSE, 0, 0); break;
+        case SDL_WINDOWEVENT_EXPOSED:
+            Render(s);
+            PostMessageA(hwnd, WM_PAINT, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            SetInputFocus(true);
+            PostMessageA(hwnd, WM_ACTIVATE, kWaActive, 0);
+            PostMessageA(hwnd, WM_SETFOCUS, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            SetInputFocus(false);
+            PostMessageA(hwnd, WM_ACTIVATE, kWaInactive, 0);
+            PostMessageA(hwnd, WM_KILLFOCUS, 0, 0);
+            break;
+        case SDL_WINDOWEVENT_MOVED: {
+            // Only the user's moves are news; the engine's own come back as what it set.
+            RECT& c = s.host.client;
+            if (s.fullScreen || (w.data1 == c.left && w.data2 == c.top)) break;
+            int width = Width(c), height = Height(c);
+            c = {w.data1, w.data2, w.data1 + width, w.data2 + height};
+            PostMessageA(hwnd, WM_MOVE, 0, PointLParam(w.data1, w.data2));
+            break;
+        }
+        case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            RECT& c = s.host.client;
+            if (s.fullScreen || (w.data1 == Width(c) && w.data2 == Height(c))) break;
+            c.right = c.left + w.data1;
+            c.bottom = c.top + w.data2;
+            PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(w.data1, w.data2));
+            break;
+        }
+        case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0); break;
+        case SDL_WINDOWEVENT_RESTORED:
+            PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(Width(s.host.client), Height(s.host.client)));
+            break;
+        default: break;
+        }
+    }
+
+    struct Warp {
+        bool pending = false;
+        int x = 0;
+        int y = 0;
+    };
+
+    const std::thread::id windowThread_;
+    // What any thread hands over, under mutex_.
+    std::mutex mutex_;
+    std::map<HWND, HostWindow> changed_;
+    std::vector<HWND> destroyed_;
+    std::map<HWND, PendingFrame> frames_;
+    std::map<HWND, bool> presentAsked_;
+    std::map<HWND, bool> imeOpen_;
+    RECT imeRect_{};
+    bool imeChanged_ = false;
+    PowerState power_;
+    bool powerChanged_ = false;
+    std::string clipboard_;
+    std::string clipboardPending_;
+    bool hasClipboardPending_ = false;
+    Warp warp_;
+    std::vector<MonitorDesc> monitors_;
+    std::atomic<bool> cursorChanged_{false};
+    // The window thread's own.
+    std::map<HWND, Shown> shown_;
+    std::map<Uint32, HWND> byId_;
+    std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+    struct Stick {
+        SDL_Joystick* joystick = nullptr;
+        int index = -1;
+        int32_t x = 32768;
+        int32_t y = 32768;
+    };
+    bool joysticksReady_ = false;
+    std::map<SDL_JoystickID, Stick> sticks_;
+    // Audio.
+    bool audioReady_ = false;
+    std::mutex audioMutex_;
+    SDL_AudioDeviceID audioDevice_ = 0;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> CreateSdlBackend(std::string* why) {
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
+        if (why) *why = SDL_GetError();
+        return nullptr;
+    }
+    const char* driver = SDL_GetCurrentVideoDriver();
+    if (!driver || std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0) {
+        if (why) *why = std::string("no display (video driver ") + (driver ? driver : "none") + ")";
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+        return nullptr;
+    }
+    return std::make_unique<Sdl>();
+}
+
+}  // namespace platform

@@ -1,0 +1,32 @@
+#pragma once
+// What the X server itself shows, read back for the desktop backend's tests.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/backend/sdl/SdlBackend.h"
+
+namespace xtest {
+
+// The screen's pixels (0xRRGGBB) in a rect of the root window; empty when the server cannot be read.
+std::vector<uint32_t> Grab(int x, int y, int width, int height);
+
+struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+// The place of the top-level window with this title; false when there is none mapped.
+bool FindWindow(const std::string& title, Geometry* out);
+
+// Gives a keycode no key uses this keysym for good, so a key press of it carries the character
+// (xdotool's own remapping is undone before the client reads the key).
+bool BindSpareKey(unsigned long keysym);
+
+// Starts the desktop backend. Each test starts and ends SDL's video anew, which a busy X server
+// now and then refuses once; a player's engine starts it once.
+std::unique_ptr<platform::Backend> StartSdl(std::string* why);
+
+// Runs an xdotool command line, ended after `seconds`; true when it succeeded in time.
+bool Xdotool(const std::string& args, int seconds = 5);
+
+}  // namespace xtest
