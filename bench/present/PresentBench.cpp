@@ -48,18 +48,12 @@ void BM_PresentFullFrame(benchmark::State& state) {
         std::memcpy(copy.data(), frames[which].data(), copy.size() * 4);
         benchmark::DoNotOptimize(copy.data());
     };
-    const pmk::bench::TimingPlan plan{std::chrono::milliseconds(50), 1 << 12, 3};
-    double presentSeconds = 0;
-    double copySeconds = 0;
-    for (auto _ : state) {
-        presentSeconds = pmk::bench::SecondsPerCall(present, plan);
-        copySeconds = pmk::bench::SecondsPerCall(memcopy, plan);
-    }
-    state.counters["present_over_memcpy"] = presentSeconds / copySeconds;
+    // vs_memcpy: memcpy's time over the present's (higher is better).
+    pmk::bench::RunAgainst(state, present, {{"vs_memcpy", memcopy}}, std::chrono::milliseconds(50));
     platform::DestroyWindow(window);
     platform::UnregisterClassA("Present Bench", nullptr);
     platform::SetBackend(nullptr);
 }
-BENCHMARK(BM_PresentFullFrame)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PresentFullFrame)->UseManualTime()->Iterations(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
