@@ -12,12 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/core/ComTypes.h"
 #include "platform/core/Sync.h"
 #include "platform/dsound/WaveFormat.h"
 
 namespace platform {
-
-using HRESULT = int32_t;
 
 constexpr HRESULT DS_OK = 0;
 constexpr HRESULT DSERR_GENERIC = static_cast<HRESULT>(0x80004005u);
@@ -30,8 +29,6 @@ constexpr HRESULT DSERR_PRIOLEVELNEEDED = static_cast<HRESULT>(0x88780046u);
 constexpr HRESULT DSERR_BUFFERLOST = static_cast<HRESULT>(0x88780096u);
 constexpr HRESULT DSERR_NODRIVER = static_cast<HRESULT>(0x88780078u);
 constexpr HRESULT DSERR_UNINITIALIZED = static_cast<HRESULT>(0x887800AAu);
-inline bool FAILED(HRESULT hr) { return hr < 0; }
-inline bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 
 constexpr uint32_t DSSCL_NORMAL = 1;
 constexpr uint32_t DSSCL_PRIORITY = 2;
@@ -59,13 +56,6 @@ constexpr int32_t DSBPAN_RIGHT = 10000;
 constexpr uint32_t DSBFREQUENCY_MIN = 100;
 constexpr uint32_t DSBFREQUENCY_MAX = 200000;
 constexpr uint32_t DSBPN_OFFSETSTOP = 0xFFFFFFFFu;
-
-struct GUID {
-  uint32_t Data1 = 0;
-  uint16_t Data2 = 0;
-  uint16_t Data3 = 0;
-  uint8_t Data4[8] = {};
-};
 
 struct DSBUFFERDESC {
   uint32_t dwSize = 20;

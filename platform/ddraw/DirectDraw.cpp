@@ -1,0 +1,570 @@
+#include "platform/ddraw/DirectDraw.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "platform/backend/Backend.h"
+#include "platform/ddraw/SurfaceState.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform {
+
+namespace {
+
+struct FormatInfo {
+    SurfaceFormat format;
+    uint32_t bits, r, g, b, a;
+};
+
+constexpr FormatInfo kFormats[] = {
+    {SurfaceFormat::X8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0},
+    {SurfaceFormat::R5G6B5, 16, 0xF800, 0x7E0, 0x1F, 0},
+    {SurfaceFormat::X1R5G5B5, 16, 0x7C00, 0x3E0, 0x1F, 0},
+    {SurfaceFormat::R8G8B8, 24, 0xFF0000, 0xFF00, 0xFF, 0},
+    {SurfaceFormat::A1R5G5B5, 16, 0x7C00, 0x3E0, 0x1F, 0x8000},
+    {SurfaceFormat::A4R4G4B4, 16, 0xF00, 0xF0, 0xF, 0xF000},
+    {SurfaceFormat::A8R8G8B8, 32, 0xFF0000, 0xFF00, 0xFF, 0xFF000000u},
+};
+
+const FormatInfo& Info(SurfaceFormat format) {
+    for (const FormatInfo& info : kFormats) {
+        if (info.format == format) return info;
+    }
+    return kFormats[0];
+}
+
+// One channel of a raw pixel widened to 8 bits (bit replication, so full stays full).
+uint32_t Widen(uint32_t raw, uint32_t mask) {
+    if (mask == 0) return 0xFF;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    uint32_t v = (raw & mask) >> shift;
+    uint32_t out = 0;
+    for (int have = 0; have < 8; have += bits) out = (out << bits) | v;
+    int total = ((8 + bits - 1) / bits) * bits;
+    return out >> (total - 8);
+}
+
+uint32_t Narrow(uint32_t v8, uint32_t mask) {
+    if (mask == 0) return 0;
+    int shift = std::countr_zero(mask);
+    int bits = std::popcount(mask);
+    return ((v8 >> (8 - bits)) << shift) & mask;
+}
+
+bool ValidRect(const RECT& r, int w, int h) {
+    return r.left >= 0 && r.top >= 0 && r.left < r.right && r.top < r.bottom && r.right <= w && r.bottom <= h;
+}
+
+RECT Whole(const SurfaceState& s) { return RECT{0, 0, s.width, s.height}; }
+
+bool Intersect(const RECT& a, const RECT& b, RECT* out) {
+    RECT r{std::max(a.left, b.left), std::max(a.top, b.top), std::min(a.right, b.right), std::min(a.bottom, b.bottom)};
+    if (r.left >= r.right || r.top >= r.bottom) return false;
+    *out = r;
+    return true;
+}
+
+// The window the primary shows in, and its client area in desktop pixels.
+bool ClientArea(HWND hwnd, RECT* out) {
+    RECT client{};
+    POINT origin{0, 0};
+    if (hwnd == nullptr || !GetClientRect(hwnd, &client) || !ClientToScreen(hwnd, &origin)) {
+        return false;
+    }
+    *out = RECT{origin.x, origin.y, origin.x + client.right, origin.y + client.bottom};
+    return true;
+}
+
+// Hands the primary's picture to the host window: the client-sized corner when windowed.
+void Present(SurfaceState& s, HWND hwnd, int width, int height) {
+    if (hwnd == nullptr) return;
+    width = std::min(width, s.width);
+    height = std::min(height, s.height);
+    if (width <= 0 || height <= 0) return;
+    FrameView view;
+    std::vector<uint32_t> converted;
+    if (s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8) {
+        view.pixels = reinterpret_cast<const uint32_t*>(s.pixels.data());
+        view.pitch = s.pitch;
+    } else {
+        converted.resize(static_cast<size_t>(width) * height);
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                converted[static_cast<size_t>(y) * width + x] = RawToArgb(s.format, s.Get(x, y));
+            }
+        }
+        view.pixels = converted.data();
+        view.pitch = width * 4;
+    }
+    view.width = width;
+    view.height = height;
+    GetBackend().PresentFrame(hwnd, view);
+}
+
+struct DisplayMode {
+    int width = 0, height = 0, bpp = 0, refresh = 0;
+};
+
+DisplayMode CurrentMode(const DirectDraw::Record& record) {
+    if (record.setDisplayModeCalls > 0) {
+        return {record.width, record.height, record.bitsPerPixel, record.refreshRate};
+    }
+    std::vector<MonitorDesc> monitors = GetBackend().Monitors();
+    MonitorDesc m = monitors.empty() ? MonitorDesc{RECT{0, 0, 640, 480}, RECT{0, 0, 640, 480}, 32} : monitors.front();
+    return {m.rect.right - m.rect.left, m.rect.bottom - m.rect.top, m.bitsPerPixel, 60};
+}
+
+SurfaceFormat FormatForDepth(int bpp) {
+    if (bpp == 16) return SurfaceFormat::R5G6B5;
+    if (bpp == 24) return SurfaceFormat::R8G8B8;
+    return SurfaceFormat::X8R8G8B8;
+}
+
+std::unique_ptr<SurfaceState> MakeState(int width, int height, SurfaceFormat format, uint32_t caps) {
+    if (width <= 0 || height <= 0) return nullptr;
+    int64_t pitch = ((int64_t{width} * BytesPerPixel(format)) + 3) & ~int64_t{3};
+    if (pitch * height > kMaxSurfaceBytes) return nullptr;
+    auto state = std::make_unique<SurfaceState>();
+    state->width = width;
+    state->height = height;
+    state->pitch = static_cast<int>(pitch);
+    state->format = format;
+    state->caps = caps;
+    state->pixels.assign(static_cast<size_t>(pitch * height), 0);
+    return state;
+}
+
+}  // namespace
+
+bool SurfaceFormatFromPixelFormat(const DDPIXELFORMAT& pf, SurfaceFormat* out) {
+    uint32_t alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) != 0 ? pf.dwRGBAlphaBitMask : 0;
+    for (const FormatInfo& info : kFormats) {
+        if (info.bits == pf.dwRGBBitCount && info.r == pf.dwRBitMask && info.g == pf.dwGBitMask &&
+            info.b == pf.dwBBitMask && info.a == alpha) {
+            *out = info.format;
+            return true;
+        }
+    }
+    return false;
+}
+
+DDPIXELFORMAT PixelFormatOf(SurfaceFormat format) {
+    const FormatInfo& info = Info(format);
+    DDPIXELFORMAT pf;
+    pf.dwFlags = DDPF_RGB | (info.a != 0 ? DDPF_ALPHAPIXELS : 0);
+    pf.dwRGBBitCount = info.bits;
+    pf.dwRBitMask = info.r;
+    pf.dwGBitMask = info.g;
+    pf.dwBBitMask = info.b;
+    pf.dwRGBAlphaBitMask = info.a;
+    return pf;
+}
+
+int BytesPerPixel(SurfaceFormat format) { return static_cast<int>(Info(format).bits / 8); }
+
+uint32_t RawToArgb(SurfaceFormat format, uint32_t raw) {
+    const FormatInfo& info = Info(format);
+    return (Widen(raw, info.a) << 24) | (Widen(raw, info.r) << 16) | (Widen(raw, info.g) << 8) | Widen(raw, info.b);
+}
+
+uint32_t ArgbToRaw(SurfaceFormat format, uint32_t argb) {
+    const FormatInfo& info = Info(format);
+    return Narrow(argb >> 24, info.a) | Narrow((argb >> 16) & 0xFF, info.r) | Narrow((argb >> 8) & 0xFF, info.g) |
+           Narrow(argb & 0xFF, info.b);
+}
+
+uint32_t SurfaceState::Get(int x, int y) const {
+    const uint8_t* p = pixels.data() + static_cast<size_t>(y) * pitch + static_cast<size_t>(x) * BytesPerPixel(format);
+    switch (BytesPerPixel(format)) {
+    case 2: return uint32_t{p[0]} | (uint32_t{p[1]} << 8);
+    case 3: return uint32_t{p[0]} | (uint32_t{p[1]} << 8) | (uint32_t{p[2]} << 16);
+    default: {
+        uint32_t v;
+        std::memcpy(&v, p, 4);
+        return v;
+    }
+    }
+}
+
+void SurfaceState::Put(int x, int y, uint32_t raw) {
+    uint8_t* p = Row(y) + static_cast<size_t>(x) * BytesPerPixel(format);
+    int n = BytesPerPixel(format);
+    for (int i = 0; i < n; ++i) p[i] = static_cast<uint8_t>(raw >> (8 * i));
+}
+
+// ---- Clipper ----
+
+DirectDrawClipper::DirectDrawClipper() = default;
+
+uint32_t DirectDrawClipper::AddRef() { return ++refs_; }
+
+uint32_t DirectDrawClipper::Release() {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT DirectDrawClipper::SetHWnd(uint32_t, HWND hwnd) {
+    hwnd_ = hwnd;
+    return DD_OK;
+}
+
+HRESULT DirectDrawClipper::GetHWnd(HWND* hwnd) const {
+    if (hwnd == nullptr) return DDERR_INVALIDPARAMS;
+    *hwnd = hwnd_;
+    return DD_OK;
+}
+
+// ---- Surface ----
+
+DirectDrawSurface::DirectDrawSurface(std::unique_ptr<SurfaceState> state) : state_(std::move(state)) {}
+
+DirectDrawSurface::~DirectDrawSurface() {
+    if (state_->clipper != nullptr) state_->clipper->Release();
+    if (state_->back != nullptr) state_->back->Release();
+}
+
+uint32_t DirectDrawSurface::AddRef() { return ++refs_; }
+
+uint32_t DirectDrawSurface::Release() {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t, void*) {
+    SurfaceState& s = *state_;
+    if (desc == nullptr) return DDERR_INVALIDPARAMS;
+    if (s.lost) return DDERR_SURFACELOST;
+    RECT r = rect != nullptr ? *rect : Whole(s);
+    if (!ValidRect(r, s.width, s.height)) return DDERR_INVALIDRECT;
+    GetSurfaceDesc(desc);
+    desc->lpSurface = s.Row(r.top) + static_cast<size_t>(r.left) * BytesPerPixel(s.format);
+    ++s.locks;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::Unlock(const RECT*) {
+    if (state_->locks == 0) return DDERR_NOTLOCKED;
+    --state_->locks;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill,
+                                    uint32_t fillRaw) {
+    SurfaceState& d = *state_;
+    RECT clip = Whole(d);
+    // A windowed primary takes desktop coordinates and shows only the client area.
+    if (d.clipper != nullptr) {
+        HWND hwnd = nullptr;
+        d.clipper->GetHWnd(&hwnd);
+        RECT client{};
+        if (hwnd != nullptr && ClientArea(hwnd, &client)) {
+            dst = RECT{dst.left - client.left, dst.top - client.top, dst.right - client.left, dst.bottom - client.top};
+            RECT area{0, 0, client.right - client.left, client.bottom - client.top};
+            if (!Intersect(clip, area, &clip)) return DD_OK;
+        }
+    }
+    RECT visible{};
+    if (!Intersect(dst, clip, &visible)) return DD_OK;
+    int dw = dst.right - dst.left;
+    int dh = dst.bottom - dst.top;
+    if (fill) {
+        for (int y = visible.top; y < visible.bottom; ++y) {
+            for (int x = visible.left; x < visible.right; ++x) d.Put(x, y, fillRaw);
+        }
+    } else {
+        SurfaceState& s = *src->state_;
+        int sw = srcRect.right - srcRect.left;
+        int sh = srcRect.bottom - srcRect.top;
+        // Reading from a copy keeps a Blt within one surface right when the rects overlap.
+        const SurfaceState* from = &s;
+        SurfaceState snapshot;
+        if (src == this) {
+            snapshot = s;
+            snapshot.clipper = nullptr;
+            snapshot.back = nullptr;
+            from = &snapshot;
+        }
+        bool sameFormat = from->format == d.format;
+        for (int y = visible.top; y < visible.bottom; ++y) {
+            int sy = srcRect.top + static_cast<int>(int64_t{y - dst.top} * sh / dh);
+            for (int x = visible.left; x < visible.right; ++x) {
+                int sx = srcRect.left + static_cast<int>(int64_t{x - dst.left} * sw / dw);
+                uint32_t raw = from->Get(sx, sy);
+                if (key && raw == from->srcKey) continue;
+                d.Put(x, y, sameFormat ? raw : ArgbToRaw(d.format, RawToArgb(from->format, raw)));
+            }
+        }
+    }
+    if ((d.caps & DDSCAPS_PRIMARYSURFACE) != 0) {
+        HWND hwnd = nullptr;
+        if (d.clipper != nullptr) d.clipper->GetHWnd(&hwnd);
+        RECT client{};
+        if (hwnd != nullptr && ClientArea(hwnd, &client)) {
+            Present(d, hwnd, client.right - client.left, client.bottom - client.top);
+        } else {
+            Present(d, d.window, d.width, d.height);
+        }
+    }
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RECT* srcRect, uint32_t flags,
+                               const DDBLTFX* fx) {
+    SurfaceState& d = *state_;
+    if (d.lost) return DDERR_SURFACELOST;
+    RECT dr = dst != nullptr ? *dst : Whole(d);
+    bool windowed = false;
+    if (d.clipper != nullptr) {
+        HWND hwnd = nullptr;
+        d.clipper->GetHWnd(&hwnd);
+        windowed = hwnd != nullptr;
+    }
+    // Desktop coordinates may lie anywhere; the client clip decides what lands.
+    if (windowed ? (dr.left >= dr.right || dr.top >= dr.bottom) : !ValidRect(dr, d.width, d.height)) {
+        return DDERR_INVALIDRECT;
+    }
+    if ((flags & DDBLT_COLORFILL) != 0) {
+        if (fx == nullptr) return DDERR_INVALIDPARAMS;
+        uint32_t bits = Info(d.format).bits;
+        uint32_t raw = bits >= 32 ? fx->dwFillColor : fx->dwFillColor & ((1u << bits) - 1);
+        return BltRects(dr, nullptr, RECT{}, false, true, raw);
+    }
+    if (src == nullptr) return DDERR_INVALIDPARAMS;
+    SurfaceState& s = *src->state_;
+    if (s.lost) return DDERR_SURFACELOST;
+    RECT sr = srcRect != nullptr ? *srcRect : Whole(s);
+    if (!ValidRect(sr, s.width, s.height)) return DDERR_INVALIDRECT;
+    bool key = (flags & DDBLT_KEYSRC) != 0;
+    if (key && !s.hasSrcKey) return DDERR_NOCOLORKEY;
+    return BltRects(dr, src, sr, key, false, 0);
+}
+
+HRESULT DirectDrawSurface::BltFast(uint32_t x, uint32_t y, DirectDrawSurface* src, const RECT* srcRect,
+                                   uint32_t flags) {
+    SurfaceState& d = *state_;
+    if (src == nullptr) return DDERR_INVALIDPARAMS;
+    if (d.lost || src->state_->lost) return DDERR_SURFACELOST;
+    SurfaceState& s = *src->state_;
+    RECT sr = srcRect != nullptr ? *srcRect : Whole(s);
+    if (!ValidRect(sr, s.width, s.height)) return DDERR_INVALIDRECT;
+    int64_t right = int64_t{x} + (sr.right - sr.left);
+    int64_t bottom = int64_t{y} + (sr.bottom - sr.top);
+    if (right > d.width || bottom > d.height) return DDERR_INVALIDRECT;
+    bool key = (flags & DDBLTFAST_SRCCOLORKEY) != 0;
+    if (key && !s.hasSrcKey) return DDERR_NOCOLORKEY;
+    RECT dr{static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(right),
+            static_cast<int32_t>(bottom)};
+    // BltFast ignores clippers.
+    DirectDrawClipper* clipper = d.clipper;
+    d.clipper = nullptr;
+    HRESULT hr = BltRects(dr, src, sr, key, false, 0);
+    d.clipper = clipper;
+    return hr;
+}
+
+HRESULT DirectDrawSurface::Flip(DirectDrawSurface* override, uint32_t) {
+    SurfaceState& front = *state_;
+    DirectDrawSurface* back = override != nullptr ? override : front.back;
+    if (back == nullptr || (front.caps & DDSCAPS_FLIP) == 0) return DDERR_NOTFLIPPABLE;
+    if (front.lost || back->state_->lost) return DDERR_SURFACELOST;
+    SurfaceState& b = *back->state_;
+    if (b.width != front.width || b.height != front.height || b.format != front.format) {
+        return DDERR_INVALIDPARAMS;
+    }
+    front.pixels = b.pixels;
+    if ((front.caps & DDSCAPS_PRIMARYSURFACE) != 0) {
+        Present(front, front.window, front.width, front.height);
+    }
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::GetAttachedSurface(const DDSCAPS2* caps, DirectDrawSurface** out) {
+    if (caps == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    if (state_->back == nullptr || (caps->dwCaps & DDSCAPS_BACKBUFFER) == 0) {
+        return DDERR_INVALIDPARAMS;
+    }
+    state_->back->AddRef();
+    *out = state_->back;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::SetColorKey(uint32_t flags, const DDCOLORKEY* key) {
+    if ((flags & DDCKEY_SRCBLT) == 0) return DDERR_UNSUPPORTED;
+    state_->hasSrcKey = key != nullptr;
+    state_->srcKey = key != nullptr ? key->dwColorSpaceLowValue : 0;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::GetColorKey(uint32_t flags, DDCOLORKEY* key) const {
+    if (key == nullptr) return DDERR_INVALIDPARAMS;
+    if ((flags & DDCKEY_SRCBLT) == 0 || !state_->hasSrcKey) return DDERR_NOCOLORKEY;
+    key->dwColorSpaceLowValue = key->dwColorSpaceHighValue = state_->srcKey;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::GetSurfaceDesc(DDSURFACEDESC2* desc) const {
+    if (desc == nullptr) return DDERR_INVALIDPARAMS;
+    const SurfaceState& s = *state_;
+    *desc = DDSURFACEDESC2{};
+    desc->dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PITCH | DDSD_PIXELFORMAT;
+    desc->dwWidth = static_cast<uint32_t>(s.width);
+    desc->dwHeight = static_cast<uint32_t>(s.height);
+    desc->lPitch = s.pitch;
+    desc->ddpfPixelFormat = PixelFormatOf(s.format);
+    desc->ddsCaps.dwCaps = s.caps;
+    if (s.hasSrcKey) {
+        desc->dwFlags |= DDSD_CKSRCBLT;
+        desc->ddckCKSrcBlt.dwColorSpaceLowValue = desc->ddckCKSrcBlt.dwColorSpaceHighValue = s.srcKey;
+    }
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::GetPixelFormat(DDPIXELFORMAT* pf) const {
+    if (pf == nullptr) return DDERR_INVALIDPARAMS;
+    *pf = PixelFormatOf(state_->format);
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::SetClipper(DirectDrawClipper* clipper) {
+    if (clipper != nullptr) clipper->AddRef();
+    if (state_->clipper != nullptr) state_->clipper->Release();
+    state_->clipper = clipper;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::GetClipper(DirectDrawClipper** clipper) const {
+    if (clipper == nullptr) return DDERR_INVALIDPARAMS;
+    *clipper = state_->clipper;
+    if (*clipper == nullptr) return DDERR_INVALIDPARAMS;
+    (*clipper)->AddRef();
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::IsLost() const { return state_->lost ? DDERR_SURFACELOST : DD_OK; }
+
+HRESULT DirectDrawSurface::Restore() {
+    if (!state_->lost) return DD_OK;
+    if (state_->restoreFails) return DDERR_WRONGMODE;
+    state_->lost = false;
+    return DD_OK;
+}
+
+// ---- DirectDraw ----
+
+DirectDraw::DirectDraw() = default;
+
+uint32_t DirectDraw::AddRef() { return ++refs_; }
+
+uint32_t DirectDraw::Release() {
+    uint32_t left = --refs_;
+    if (left == 0) delete this;
+    return left;
+}
+
+HRESULT DirectDraw::SetCooperativeLevel(HWND hwnd, uint32_t flags) {
+    record_.cooperativeWindow = hwnd;
+    record_.cooperativeFlags = flags;
+    ++record_.setCooperativeLevelCalls;
+    return DD_OK;
+}
+
+HRESULT DirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bpp, uint32_t refresh, uint32_t) {
+    if (width == 0 || height == 0 || width > 16384 || height > 16384 || (bpp != 16 && bpp != 24 && bpp != 32)) {
+        return DDERR_INVALIDMODE;
+    }
+    record_.width = static_cast<int>(width);
+    record_.height = static_cast<int>(height);
+    record_.bitsPerPixel = static_cast<int>(bpp);
+    record_.refreshRate = static_cast<int>(refresh);
+    ++record_.setDisplayModeCalls;
+    return DD_OK;
+}
+
+HRESULT DirectDraw::RestoreDisplayMode() {
+    ++record_.restoreDisplayModeCalls;
+    record_.setDisplayModeCalls = 0;
+    return DD_OK;
+}
+
+HRESULT DirectDraw::GetDisplayMode(DDSURFACEDESC2* desc) const {
+    if (desc == nullptr) return DDERR_INVALIDPARAMS;
+    DisplayMode mode = CurrentMode(record_);
+    *desc = DDSURFACEDESC2{};
+    desc->dwFlags = DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT | DDSD_REFRESHRATE | DDSD_PITCH;
+    desc->dwWidth = static_cast<uint32_t>(mode.width);
+    desc->dwHeight = static_cast<uint32_t>(mode.height);
+    desc->dwRefreshRate = static_cast<uint32_t>(mode.refresh);
+    desc->ddpfPixelFormat = PixelFormatOf(FormatForDepth(mode.bpp));
+    desc->lPitch = mode.width * BytesPerPixel(FormatForDepth(mode.bpp));
+    return DD_OK;
+}
+
+HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface** out, void*) {
+    if (desc == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
+    *out = nullptr;
+    uint32_t caps = desc->ddsCaps.dwCaps;
+    if ((caps & DDSCAPS_PRIMARYSURFACE) != 0) {
+        DisplayMode mode = CurrentMode(record_);
+        SurfaceFormat format = FormatForDepth(mode.bpp);
+        auto state = MakeState(mode.width, mode.height, format, caps | DDSCAPS_FRONTBUFFER);
+        if (state == nullptr) return DDERR_OUTOFMEMORY;
+        state->window = record_.cooperativeWindow;
+        int backs = (desc->dwFlags & DDSD_BACKBUFFERCOUNT) != 0 ? desc->dwBackBufferCount : 0;
+        if (backs > 0 && (caps & DDSCAPS_FLIP) == 0) return DDERR_INVALIDPARAMS;
+        if (backs > 0) {
+            auto backState = MakeState(mode.width, mode.height, format,
+                                       (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER);
+            if (backState == nullptr) return DDERR_OUTOFMEMORY;
+            state->back = new DirectDrawSurface(std::move(backState));
+        }
+        *out = new DirectDrawSurface(std::move(state));
+        return DD_OK;
+    }
+    if ((desc->dwFlags & (DDSD_WIDTH | DDSD_HEIGHT)) != (DDSD_WIDTH | DDSD_HEIGHT)) {
+        return DDERR_INVALIDPARAMS;
+    }
+    SurfaceFormat format = SurfaceFormat::X8R8G8B8;
+    if ((desc->dwFlags & DDSD_PIXELFORMAT) != 0 && !SurfaceFormatFromPixelFormat(desc->ddpfPixelFormat, &format)) {
+        return DDERR_INVALIDPIXELFORMAT;
+    }
+    if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > 0x7FFFFFFF || desc->dwHeight > 0x7FFFFFFF) {
+        return DDERR_INVALIDPARAMS;
+    }
+    auto state = MakeState(static_cast<int>(desc->dwWidth), static_cast<int>(desc->dwHeight), format, caps);
+    if (state == nullptr) return DDERR_OUTOFMEMORY;
+    if ((desc->dwFlags & DDSD_CKSRCBLT) != 0) {
+        state->hasSrcKey = true;
+        state->srcKey = desc->ddckCKSrcBlt.dwColorSpaceLowValue;
+    }
+    *out = new DirectDrawSurface(std::move(state));
+    return DD_OK;
+}
+
+HRESULT DirectDraw::CreateClipper(uint32_t, DirectDrawClipper** out, void*) {
+    if (out == nullptr) return DDERR_INVALIDPARAMS;
+    *out = new DirectDrawClipper();
+    return DD_OK;
+}
+
+HRESULT DirectDraw::FlipToGDISurface() {
+    ++record_.flipToGdiCalls;
+    return DD_OK;
+}
+
+HRESULT DirectDraw::WaitForVerticalBlank(uint32_t, void*) {
+    ++record_.waitForVerticalBlankCalls;
+    return DD_OK;
+}
+
+HRESULT DirectDrawCreateEx(const GUID*, DirectDraw** out, void*) {
+    if (out == nullptr) return DDERR_INVALIDPARAMS;
+    *out = new DirectDraw();
+    return DD_OK;
+}
+
+}  // namespace platform

@@ -1,0 +1,34 @@
+#pragma once
+// A surface's memory and settings, shared by the layer's own parts (the
+// screen, the headless faults); the engine sees only DirectDrawSurface.
+#include <cstdint>
+#include <vector>
+
+#include "platform/ddraw/DirectDraw.h"
+
+namespace platform {
+
+struct SurfaceState {
+    int width = 0;
+    int height = 0;
+    int pitch = 0;
+    SurfaceFormat format = SurfaceFormat::X8R8G8B8;
+    uint32_t caps = 0;
+    std::vector<uint8_t> pixels;
+    bool hasSrcKey = false;
+    uint32_t srcKey = 0;
+    DirectDrawClipper* clipper = nullptr;
+    DirectDrawSurface* back = nullptr;  // a flip chain's back buffer, counted
+    HWND window = nullptr;              // the cooperative window of the primary
+    int locks = 0;
+    // Faults: lost memory, Restore refused, GetDC refused with this code (DD_OK: allowed).
+    bool lost = false;
+    bool restoreFails = false;
+    HRESULT getDcFault = DD_OK;
+
+    uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * pitch; }
+    uint32_t Get(int x, int y) const;
+    void Put(int x, int y, uint32_t raw);
+};
+
+}  // namespace platform

@@ -1,0 +1,325 @@
+#include "platform/ddraw/DirectDraw.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform {
+namespace {
+
+// Owns one reference of a DirectDraw object, surface or clipper.
+template <typename T>
+struct Ref {
+    T* p = nullptr;
+    Ref() = default;
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() {
+        if (p != nullptr) p->Release();
+    }
+    T* operator->() const { return p; }
+    T** out() { return &p; }
+};
+
+class DirectDrawTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_EQ(DirectDrawCreateEx(nullptr, dd_.out(), nullptr), DD_OK); }
+
+    DirectDrawSurface* Make(int w, int h, SurfaceFormat format, Ref<DirectDrawSurface>& into) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+        desc.dwWidth = static_cast<uint32_t>(w);
+        desc.dwHeight = static_cast<uint32_t>(h);
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_SYSTEMMEMORY;
+        desc.ddpfPixelFormat = PixelFormatOf(format);
+        EXPECT_EQ(dd_->CreateSurface(&desc, into.out(), nullptr), DD_OK);
+        return into.p;
+    }
+
+    static uint32_t Pixel(DirectDrawSurface* s, int x, int y) {
+        DDSURFACEDESC2 desc;
+        EXPECT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        const uint8_t* p = static_cast<const uint8_t*>(desc.lpSurface) + y * desc.lPitch +
+                           x * static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        uint32_t v = 0;
+        std::memcpy(&v, p, desc.ddpfPixelFormat.dwRGBBitCount / 8);
+        s->Unlock(nullptr);
+        return v;
+    }
+
+    static void Fill(DirectDrawSurface* s, const RECT* r, uint32_t raw) {
+        DDBLTFX fx;
+        fx.dwFillColor = raw;
+        ASSERT_EQ(s->Blt(const_cast<RECT*>(r), nullptr, nullptr, DDBLT_COLORFILL | DDBLT_WAIT, &fx), DD_OK);
+    }
+
+    Ref<DirectDraw> dd_;
+};
+
+struct FormatCase {
+    SurfaceFormat format;
+    int bytes;
+    uint32_t a, b;  // two raw pixels of the format
+};
+
+const FormatCase kFormatCases[] = {
+    {SurfaceFormat::X8R8G8B8, 4, 0x00123456, 0x00ABCDEF}, {SurfaceFormat::R5G6B5, 2, 0xF800, 0x07E1},
+    {SurfaceFormat::X1R5G5B5, 2, 0x7C00, 0x03E1},         {SurfaceFormat::R8G8B8, 3, 0x123456, 0xABCDEF},
+    {SurfaceFormat::A1R5G5B5, 2, 0x8001, 0x7FFF},         {SurfaceFormat::A4R4G4B4, 2, 0xF0F0, 0x0F0F},
+    {SurfaceFormat::A8R8G8B8, 4, 0x80123456, 0xFFABCDEF},
+};
+
+TEST_F(DirectDrawTest, EveryBltKindWorksInEveryFormat) {
+    for (const FormatCase& c : kFormatCases) {
+        SCOPED_TRACE(static_cast<int>(c.format));
+        Ref<DirectDrawSurface> src, dst;
+        Make(2, 2, c.format, src);
+        Make(4, 4, c.format, dst);
+        DDSURFACEDESC2 desc;
+        ASSERT_EQ(dst->GetSurfaceDesc(&desc), DD_OK);
+        EXPECT_EQ(static_cast<int>(desc.ddpfPixelFormat.dwRGBBitCount), c.bytes * 8);
+        EXPECT_GE(desc.lPitch, 4 * c.bytes);
+
+        // Fill keeps only the format's bits; left column a, right column b.
+        RECT left{0, 0, 1, 2}, right{1, 0, 2, 2};
+        Fill(src.p, &left, c.a);
+        Fill(src.p, &right, c.b);
+        EXPECT_EQ(Pixel(src.p, 0, 1), c.a);
+        EXPECT_EQ(Pixel(src.p, 1, 0), c.b);
+
+        // Nearest stretch 2x2 -> 4x4: each source pixel covers a 2x2 block.
+        ASSERT_EQ(dst->Blt(nullptr, src.p, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(Pixel(dst.p, 1, 3), c.a);
+        EXPECT_EQ(Pixel(dst.p, 2, 0), c.b);
+
+        // Copy with a source key: the key pixels leave the destination as it was.
+        Fill(dst.p, nullptr, 0);
+        DDCOLORKEY key{c.a, c.a};
+        ASSERT_EQ(src->SetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
+        RECT to{2, 2, 4, 4};
+        ASSERT_EQ(dst->Blt(&to, src.p, nullptr, DDBLT_WAIT | DDBLT_KEYSRC, nullptr), DD_OK);
+        EXPECT_EQ(Pixel(dst.p, 2, 2), 0u);
+        EXPECT_EQ(Pixel(dst.p, 3, 3), c.b);
+
+        // BltFast of one column, keyed and not.
+        Fill(dst.p, nullptr, 0);
+        ASSERT_EQ(dst->BltFast(0, 1, src.p, &left, DDBLTFAST_SRCCOLORKEY), DD_OK);
+        EXPECT_EQ(Pixel(dst.p, 0, 1), 0u);
+        ASSERT_EQ(dst->BltFast(3, 2, src.p, &left, DDBLTFAST_NOCOLORKEY), DD_OK);
+        EXPECT_EQ(Pixel(dst.p, 3, 3), c.a);
+        EXPECT_EQ(Pixel(dst.p, 2, 3), 0u);
+    }
+}
+
+TEST_F(DirectDrawTest, ConversionBetweenFormatsKeepsTheColour) {
+    // (255, 128, 0) in R5G6B5 is 31/32/0, by conversion and by a converting Blt from 32 bits.
+    uint32_t raw = ArgbToRaw(SurfaceFormat::R5G6B5, 0xFFFF8000);
+    EXPECT_EQ(raw >> 11, 31u);
+    EXPECT_EQ((raw >> 5) & 0x3F, 32u);
+    EXPECT_EQ(raw & 0x1F, 0u);
+    Ref<DirectDrawSurface> from, to;
+    Make(1, 1, SurfaceFormat::X8R8G8B8, from);
+    Make(1, 1, SurfaceFormat::R5G6B5, to);
+    Fill(from.p, nullptr, 0xFF8000);
+    ASSERT_EQ(to->Blt(nullptr, from.p, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(to.p, 0, 0), raw);
+    // Full channels widen back to 255.
+    EXPECT_EQ(RawToArgb(SurfaceFormat::R5G6B5, 0xFFFF), 0xFFFFFFFFu);
+    EXPECT_EQ(RawToArgb(SurfaceFormat::A4R4G4B4, 0x8F00), 0x88FF0000u);
+}
+
+TEST_F(DirectDrawTest, BadRectsAreRefusedAndTouchNothing) {
+    Ref<DirectDrawSurface> src, dst;
+    Make(4, 4, SurfaceFormat::X8R8G8B8, src);
+    Make(4, 4, SurfaceFormat::X8R8G8B8, dst);
+    Fill(src.p, nullptr, 0x111111);
+    Fill(dst.p, nullptr, 0x222222);
+    const RECT bad[] = {{-1, 0, 2, 2}, {0, 0, 5, 4}, {3, 0, 1, 2}, {1, 1, 1, 3}, {0, 2, 4, 2}};
+    for (const RECT& r : bad) {
+        SCOPED_TRACE(testing::Message() << r.left << "," << r.top << "," << r.right << "," << r.bottom);
+        DDSURFACEDESC2 desc;
+        EXPECT_EQ(dst->Lock(&r, &desc, DDLOCK_WAIT, nullptr), DDERR_INVALIDRECT);
+        EXPECT_EQ(dst->Blt(&r, src.p, nullptr, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+        EXPECT_EQ(dst->Blt(nullptr, src.p, &r, DDBLT_WAIT, nullptr), DDERR_INVALIDRECT);
+        DDBLTFX fx;
+        EXPECT_EQ(dst->Blt(&r, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_INVALIDRECT);
+        EXPECT_EQ(dst->BltFast(0, 0, src.p, &r, 0), DDERR_INVALIDRECT);
+    }
+    // A whole source placed where it would run off the destination.
+    EXPECT_EQ(dst->BltFast(1, 0, src.p, nullptr, 0), DDERR_INVALIDRECT);
+    EXPECT_EQ(dst->BltFast(0xFFFFFFFFu, 0, src.p, nullptr, 0), DDERR_INVALIDRECT);
+    for (int y = 0; y < 4; ++y) {
+        for (int x = 0; x < 4; ++x) EXPECT_EQ(Pixel(dst.p, x, y), 0x222222u);
+    }
+    // The key Blt needs a key.
+    EXPECT_EQ(dst->Blt(nullptr, src.p, nullptr, DDBLT_KEYSRC, nullptr), DDERR_NOCOLORKEY);
+}
+
+TEST_F(DirectDrawTest, SurfacesOfNoSizeOrTooLargeAreNotMade) {
+    struct Case {
+        uint32_t w, h;
+    } cases[] = {{0, 4}, {4, 0}, {65536, 65536}, {0x80000000u, 1}};
+    for (const Case& c : cases) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = c.w;
+        desc.dwHeight = c.h;
+        DirectDrawSurface* s = reinterpret_cast<DirectDrawSurface*>(1);
+        EXPECT_TRUE(FAILED(dd_->CreateSurface(&desc, &s, nullptr))) << c.w << "x" << c.h;
+        EXPECT_EQ(s, nullptr);
+    }
+    // A pixel format no surface has.
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT | DDSD_PIXELFORMAT;
+    desc.dwWidth = desc.dwHeight = 4;
+    desc.ddpfPixelFormat.dwRGBBitCount = 8;
+    DirectDrawSurface* s = nullptr;
+    EXPECT_EQ(dd_->CreateSurface(&desc, &s, nullptr), DDERR_INVALIDPIXELFORMAT);
+}
+
+TEST_F(DirectDrawTest, StretchWithinOneSurfaceReadsTheOldPicture) {
+    Ref<DirectDrawSurface> s;
+    Make(4, 1, SurfaceFormat::X8R8G8B8, s);
+    for (int x = 0; x < 4; ++x) {
+        RECT r{x, 0, x + 1, 1};
+        Fill(s.p, &r, static_cast<uint32_t>(x + 1));
+    }
+    RECT from{0, 0, 2, 1}, to{0, 0, 4, 1};
+    ASSERT_EQ(s->Blt(&to, s.p, &from, DDBLT_WAIT, nullptr), DD_OK);
+    EXPECT_EQ(Pixel(s.p, 1, 0), 1u);
+    EXPECT_EQ(Pixel(s.p, 2, 0), 2u);
+    EXPECT_EQ(Pixel(s.p, 3, 0), 2u);
+}
+
+class DirectDrawScreenTest : public DirectDrawTest {
+protected:
+    void SetUp() override {
+        DirectDrawTest::SetUp();
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &DefWindowProcA;
+        wc.lpszClassName = "DirectDraw Test";
+        RegisterClassExA(&wc);
+        window_ = CreateWindowExA(0, "DirectDraw Test", "", WS_POPUP | WS_VISIBLE, 100, 50, 8, 6, nullptr, nullptr,
+                                  nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+    }
+    void TearDown() override {
+        DestroyWindow(window_);
+        UnregisterClassA("DirectDraw Test", nullptr);
+    }
+
+    HWND window_ = nullptr;
+};
+
+TEST_F(DirectDrawScreenTest, WindowedPrimaryBltLandsAtTheClientOrigin) {
+    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+    Ref<DirectDrawSurface> primary, picture;
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    ASSERT_EQ(dd_->CreateSurface(&desc, primary.out(), nullptr), DD_OK);
+    Ref<DirectDrawClipper> clipper;
+    ASSERT_EQ(dd_->CreateClipper(0, clipper.out(), nullptr), DD_OK);
+    clipper->SetHWnd(0, window_);
+    primary->SetClipper(clipper.p);
+    Make(4, 4, SurfaceFormat::X8R8G8B8, picture);
+    Fill(picture.p, nullptr, 0x00FF00);
+
+    // Desktop (106, 52) is client (6, 2); the part right of the client area is dropped.
+    RECT at{106, 52, 110, 56};
+    ASSERT_EQ(primary->Blt(&at, picture.p, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    HeadlessFrame frame;
+    ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+    ASSERT_EQ(frame.width, 8);
+    ASSERT_EQ(frame.height, 6);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            bool inside = x >= 6 && y >= 2;
+            EXPECT_EQ(frame.pixels[y * 8 + x] & 0xFFFFFF, inside ? 0x00FF00u : 0u) << x << "," << y;
+        }
+    }
+}
+
+TEST_F(DirectDrawScreenTest, FlipCopiesTheBackAndKeepsIt) {
+    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(8, 6, 16, 60, 0), DD_OK);
+    Ref<DirectDrawSurface> front, back;
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    ASSERT_EQ(dd_->CreateSurface(&desc, front.out(), nullptr), DD_OK);
+    DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0};
+    ASSERT_EQ(front->GetAttachedSurface(&caps, back.out()), DD_OK);
+    Fill(back.p, nullptr, 0xF800);  // red in R5G6B5
+    ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+    EXPECT_EQ(Pixel(front.p, 7, 5), 0xF800u);
+    EXPECT_EQ(Pixel(back.p, 7, 5), 0xF800u);
+    HeadlessFrame frame;
+    ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+    EXPECT_EQ(frame.pixels[0] & 0xFFFFFF, 0xFF0000u);
+
+    const DirectDraw::Record& rec = dd_->GetRecord();
+    EXPECT_EQ(rec.cooperativeFlags, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE);
+    EXPECT_EQ(rec.bitsPerPixel, 16);
+    dd_->WaitForVerticalBlank(DDWAITVB_BLOCKBEGIN, nullptr);
+    dd_->FlipToGDISurface();
+    EXPECT_EQ(rec.waitForVerticalBlankCalls, 1);
+    EXPECT_EQ(rec.flipToGdiCalls, 1);
+    // An offscreen surface is no flip chain.
+    Ref<DirectDrawSurface> plain;
+    Make(8, 6, SurfaceFormat::R5G6B5, plain);
+    EXPECT_EQ(plain->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+}
+
+TEST_F(DirectDrawTest, SurfacesOutliveTheirDirectDrawObject) {
+    DirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, nullptr), DD_OK);
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+    desc.dwBackBufferCount = 1;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+    DirectDrawSurface* front = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &front, nullptr), DD_OK);
+    DirectDrawSurface* back = nullptr;
+    DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0};
+    ASSERT_EQ(front->GetAttachedSurface(&caps, &back), DD_OK);
+    EXPECT_EQ(dd->Release(), 0u);
+    Fill(back, nullptr, 7);
+    ASSERT_EQ(front->Flip(nullptr, 0), DD_OK);
+    EXPECT_EQ(front->Release(), 0u);
+    // The chain held the back buffer once; ours is the last reference.
+    EXPECT_EQ(Pixel(back, 0, 0), 7u);
+    EXPECT_EQ(back->Release(), 0u);
+}
+
+TEST_F(DirectDrawTest, LostSurfacesRefuseUntilRestored) {
+    Ref<DirectDrawSurface> s, other;
+    Make(2, 2, SurfaceFormat::X8R8G8B8, s);
+    Make(2, 2, SurfaceFormat::X8R8G8B8, other);
+    SetSurfaceLost(s.p, true);
+    DDSURFACEDESC2 desc;
+    DDBLTFX fx;
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Lock(nullptr, &desc, 0, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(s->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DDERR_SURFACELOST);
+    EXPECT_EQ(other->Blt(nullptr, s.p, nullptr, 0, nullptr), DDERR_SURFACELOST);
+    EXPECT_EQ(other->BltFast(0, 0, s.p, nullptr, 0), DDERR_SURFACELOST);
+    SetSurfaceRestoreFails(s.p, true);
+    EXPECT_TRUE(FAILED(s->Restore()));
+    EXPECT_EQ(s->IsLost(), DDERR_SURFACELOST);
+    SetSurfaceRestoreFails(s.p, false);
+    EXPECT_EQ(s->Restore(), DD_OK);
+    EXPECT_EQ(s->IsLost(), DD_OK);
+    EXPECT_EQ(s->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
+}
+
+}  // namespace
+}  // namespace platform
