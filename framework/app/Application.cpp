@@ -28,8 +28,11 @@ constexpr uint32_t kBlackBrush = 4;
 
 }  // namespace
 
-Application::Application(std::unique_ptr<DisplayInterface> display)
-    : MessageLoopApp(1), display_(std::move(display)) {
+Application::Application(std::unique_ptr<DisplayInterface> display, std::unique_ptr<SystemFacts> facts)
+    : MessageLoopApp(1),
+      display_(std::move(display)),
+      systemFacts_(facts ? std::move(facts) : std::make_unique<HostSystemFacts>()),
+      systemInfo(*systemFacts_) {
     PublishFileManager(&fileManager);
     gImageLoaderManager = &imageLoaderManager;
     gApplication = this;

@@ -16,6 +16,7 @@
 #include "framework/input/KeyboardHook.h"
 #include "framework/input/LogicalMousePosition.h"
 #include "framework/app/MessageLoopApp.h"
+#include "framework/app/SystemInfo.h"
 #include "framework/input/MouseDevice.h"
 #include "framework/core/RecursiveLock.h"
 #include "framework/app/WindowHost.h"
@@ -58,7 +59,8 @@ class Application : public MessageLoopApp, public KeyboardHookHost, public Mouse
 public:
     // Null display: the headless one.
     // The display is the executable's choice; it must not be null.
-    explicit Application(std::unique_ptr<DisplayInterface> display);
+    // Null facts: the running machine's.
+    explicit Application(std::unique_ptr<DisplayInterface> display, std::unique_ptr<SystemFacts> facts = nullptr);
     ~Application() override;
 
     int Initialize() override;
@@ -149,7 +151,7 @@ public:
     void GetClientRectOnScreen(platform::RECT* out) const;
 
     // What the system-key hook reads.
-    bool IsNtPlatform() const override { return true; }
+    bool IsNtPlatform() const override { return systemInfo.IsNt(); }
     bool IsFullScreen() const override { return screenState.Mode() == 1; }
     uint8_t GetSystemKeyMode() const override { return screenModeFlags_ & 0x03; }
     bool HasFullScreenMenuCondition() const override { return windowSettings.FullScreenMenuKind() == 1; }
@@ -199,8 +201,10 @@ public:
 
 private:
     std::unique_ptr<DisplayInterface> display_;
+    std::unique_ptr<SystemFacts> systemFacts_;
 
 public:
+    SystemInfo systemInfo;
     RecursiveLock displayLock;
     InputManager inputManager;
     WorkerThread workerThread;

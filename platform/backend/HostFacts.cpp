@@ -1,8 +1,11 @@
 #include "platform/backend/HostFacts.h"
 
+#include <sys/sysinfo.h>
+#include <sys/utsname.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 
@@ -74,7 +77,83 @@ MEMORYSTATUS HostMemoryStatus() {
     MEMORYSTATUS status;
     status.dwTotalPhys = Pages(_SC_PHYS_PAGES) * page;
     status.dwAvailPhys = Pages(_SC_AVPHYS_PAGES) * page;
+    struct sysinfo info;
+    if (::sysinfo(&info) == 0) {
+        status.dwTotalPageFile = static_cast<uint64_t>(info.totalswap) * info.mem_unit;
+        status.dwAvailPageFile = static_cast<uint64_t>(info.freeswap) * info.mem_unit;
+    }
     return status;
+}
+
+std::string OsReleaseName(const std::string& osReleaseText) {
+    std::string pretty, name;
+    std::istringstream lines(osReleaseText);
+    std::string line;
+    while (std::getline(lines, line)) {
+        size_t eq = line.find('=');
+        if (eq == std::string::npos) continue;
+        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
+        if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front())
+            value = value.substr(1, value.size() - 2);
+        if (key == "PRETTY_NAME") pretty = value;
+        if (key == "NAME") name = value;
+    }
+    return pretty.empty() ? name : pretty;
+}
+
+bool ParseKernelRelease(const std::string& release, uint32_t* major, uint32_t* minor, uint32_t* patch) {
+    uint32_t parts[3] = {0, 0, 0};
+    size_t i = 0;
+    for (int p = 0; p < 3; ++p) {
+        size_t start = i;
+        while (i < release.size() && release[i] >= '0' && release[i] <= '9' && i - start < 9)
+            parts[p] = parts[p] * 10 + static_cast<uint32_t>(release[i++] - '0');
+        if (i == start) {
+            if (p == 0) return false;
+            break;
+        }
+        if (i >= release.size() || release[i] != '.') break;
+        ++i;
+    }
+    *major = parts[0];
+    *minor = parts[1];
+    *patch = parts[2];
+    return true;
+}
+
+HostOsRecord HostOs() {
+    HostOsRecord record;
+    for (const char* path : {"/etc/os-release", "/usr/lib/os-release"}) {
+        std::ifstream in(path);
+        if (!in) continue;
+        std::stringstream text;
+        text << in.rdbuf();
+        record.name = OsReleaseName(text.str());
+        break;
+    }
+    if (record.name.empty()) record.name = "Linux";
+    struct utsname names;
+    if (::uname(&names) == 0) ParseKernelRelease(names.release, &record.major, &record.minor, &record.patch);
+    return record;
+}
+
+std::string LanguageOfLocale(const std::string& locale) {
+    std::string code = locale.substr(0, locale.find_first_of("_.@"));
+    if (code == "ja") return "日本語";
+    return code;
+}
+
+std::string HostLanguage() {
+    for (const char* variable : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(variable);
+        if (value && *value) return LanguageOfLocale(value);
+    }
+    return "";
+}
+
+uint32_t HostProcessorCount() {
+    long count = ::sysconf(_SC_NPROCESSORS_ONLN);
+    return count > 0 ? static_cast<uint32_t>(count) : 1;
 }
 
 }  // namespace platform

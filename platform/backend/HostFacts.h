@@ -15,7 +15,28 @@ uint32_t HostDriveType(const std::string& hostPath);
 // Mount folders of the iso9660 and udf file systems in a mount table file (/proc/self/mounts form).
 std::vector<std::string> HostCdRomMounts(const std::string& mountTable);
 inline constexpr const char* kHostMountTable = "/proc/self/mounts";
-// Physical memory from the host, total and free now.
+// Physical memory and swap from the host, total and free now.
 MEMORYSTATUS HostMemoryStatus();
+
+// The host system by its own name and its kernel's version.
+struct HostOsRecord {
+    std::string name;  // UTF-8
+    uint32_t major = 0;
+    uint32_t minor = 0;
+    uint32_t patch = 0;
+};
+// PRETTY_NAME, else NAME, of an os-release text (quotes removed); empty when neither is set.
+std::string OsReleaseName(const std::string& osReleaseText);
+// The leading "major.minor.patch" numbers of a kernel release text; false when it does not start with one.
+bool ParseKernelRelease(const std::string& release, uint32_t* major, uint32_t* minor, uint32_t* patch);
+// From /etc/os-release (or /usr/lib/os-release; "Linux" without either) and uname.
+HostOsRecord HostOs();
+// The language of a locale name: "日本語" for Japanese, else its language code ("en_US.UTF-8" -> "en");
+// empty for none.
+std::string LanguageOfLocale(const std::string& locale);
+// From LC_ALL, LC_MESSAGES or LANG, the first one set.
+std::string HostLanguage();
+// Processors online, at least 1.
+uint32_t HostProcessorCount();
 
 }  // namespace platform

@@ -8,9 +8,11 @@ namespace platform {
 struct MEMORYSTATUS {
     uint64_t dwTotalPhys = 0;  // physical memory in bytes
     uint64_t dwAvailPhys = 0;  // of which free now
+    uint64_t dwTotalPageFile = 0;  // swap in bytes
+    uint64_t dwAvailPageFile = 0;
 };
 
-// Fills the record with the machine's physical memory as the backend reports it.
+// Fills the record with the machine's memory and swap as the backend reports them.
 void GlobalMemoryStatus(MEMORYSTATUS* status);
 
 }  // namespace platform

@@ -27,6 +27,8 @@ inline constexpr uint32_t FILE_ATTRIBUTE_SYSTEM = 0x04;
 inline constexpr uint32_t FILE_ATTRIBUTE_DIRECTORY = 0x10;
 inline constexpr uint32_t FILE_ATTRIBUTE_ARCHIVE = 0x20;
 inline constexpr uint32_t FILE_ATTRIBUTE_NORMAL = 0x80;
+// Marks a symbolic link in find data; the other bits describe its target.
+inline constexpr uint32_t FILE_ATTRIBUTE_REPARSE_POINT = 0x400;
 inline constexpr uint32_t INVALID_FILE_ATTRIBUTES = 0xFFFFFFFFu;
 
 inline constexpr uint32_t FILE_BEGIN = 0;

@@ -71,9 +71,12 @@ bool MakeEntry(const std::string& dir, const char* hostName, const std::string& 
     if (name.size() >= sizeof d->cFileName) return false;
     std::string full = dir == "/" ? "/" + std::string(hostName) : dir + "/" + hostName;
     struct stat st;
-    if (::stat(full.c_str(), &st) != 0) return false;
+    if (::lstat(full.c_str(), &st) != 0) return false;
+    bool link = S_ISLNK(st.st_mode);
+    if (link && ::stat(full.c_str(), &st) != 0) return false;  // a dangling link
     std::memset(d, 0, sizeof *d);
     d->dwFileAttributes = S_ISDIR(st.st_mode) ? FILE_ATTRIBUTE_DIRECTORY : FILE_ATTRIBUTE_ARCHIVE;
+    if (link) d->dwFileAttributes |= FILE_ATTRIBUTE_REPARSE_POINT;
     if (!(st.st_mode & S_IWUSR)) d->dwFileAttributes |= FILE_ATTRIBUTE_READONLY;
     if (hostName[0] == '.' && std::strcmp(hostName, ".") && std::strcmp(hostName, ".."))
         d->dwFileAttributes |= FILE_ATTRIBUTE_HIDDEN;

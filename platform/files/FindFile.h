@@ -42,7 +42,9 @@ using HFIND = FindState*;  // null = failed
 // Starts an enumeration of "folder\pattern" ('*' and '?' wildcards, matched
 // case-insensitively on ASCII letters, a trail byte never taken for one; "*.*"
 // matches every name). Names come sorted; "." and ".." are listed for folders
-// other than the root; names without a CP932 form are skipped. Null with
+// other than the root; names without a CP932 form are skipped. A symbolic link
+// carries FILE_ATTRIBUTE_REPARSE_POINT beside its target's attributes; a
+// dangling one is skipped. Null with
 // ERROR_FILE_NOT_FOUND when nothing matches.
 HFIND FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data);
 // The next match; false with ERROR_NO_MORE_FILES at the end.

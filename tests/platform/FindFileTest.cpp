@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/files/FileApi.h"
@@ -74,6 +75,30 @@ TEST(FindFile, EnumeratesSortedMatchesWithDataAndDots) {
     EXPECT_EQ(GetFileError(), ERROR_FILE_NOT_FOUND);
     EXPECT_EQ(FindFirstFileA(dir.EnginePath("none\\*").c_str(), &data), nullptr);
     EXPECT_EQ(GetFileError(), ERROR_PATH_NOT_FOUND);
+}
+
+TEST(FindFile, SymbolicLinksAreMarkedAndDanglingOnesSkipped) {
+    TempFolder dir;
+    dir.WriteHostFile("real/f.txt", "12345");
+    dir.MakeHostLink("to_folder", "real");
+    dir.MakeHostLink("to_file", "real/f.txt");
+    dir.MakeHostLink("dangling", "missing");
+    std::vector<std::pair<std::string, uint32_t>> found;
+    WIN32_FIND_DATAA data;
+    HFIND find = FindFirstFileA(dir.EnginePath("*.*").c_str(), &data);
+    ASSERT_NE(find, nullptr);
+    do found.emplace_back(data.cFileName, data.dwFileAttributes);
+    while (FindNextFileA(find, &data));
+    FindClose(find);
+    std::vector<std::pair<std::string, uint32_t>> expected{
+        {".", FILE_ATTRIBUTE_DIRECTORY},
+        {"..", FILE_ATTRIBUTE_DIRECTORY},
+        {"real", FILE_ATTRIBUTE_DIRECTORY},
+        {"to_file", FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_REPARSE_POINT},
+        {"to_folder", FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT},
+    };
+    EXPECT_EQ(found, expected);
+    EXPECT_EQ(FILE_ATTRIBUTE_REPARSE_POINT, 0x400u);
 }
 
 TEST(FindFile, TimesConvertToCalendarFields) {

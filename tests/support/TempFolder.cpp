@@ -52,6 +52,16 @@ bool TempFolder::HostExists(const std::string& relative) const {
     return std::filesystem::exists(std::filesystem::path(host_) / relative);
 }
 
+void TempFolder::MakeHostFolder(const std::string& relative) const {
+    std::filesystem::create_directories(std::filesystem::path(host_) / relative);
+}
+
+void TempFolder::MakeHostLink(const std::string& relative, const std::string& target) const {
+    std::filesystem::path p = std::filesystem::path(host_) / relative;
+    std::filesystem::create_directories(p.parent_path());
+    std::filesystem::create_symlink(target, p);
+}
+
 void TempFolder::SetHostTime(const std::string& relative, int64_t seconds) const {
     std::string p = host_ + "/" + relative;
     timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};

@@ -26,6 +26,9 @@ public:
     void WriteHostFile(const std::string& relative, const std::string& text) const;
     std::vector<uint8_t> ReadHostFile(const std::string& relative) const;
     bool HostExists(const std::string& relative) const;
+    void MakeHostFolder(const std::string& relative) const;
+    // A symbolic link at relative pointing at target (taken as it stands, so relative targets work).
+    void MakeHostLink(const std::string& relative, const std::string& target) const;
     // Sets a file's modification time to seconds since 1970.
     void SetHostTime(const std::string& relative, int64_t seconds) const;
 

@@ -358,7 +358,8 @@ void SetTimerDevCaps(bool available, uint32_t minPeriod) {
 
 int TimerPeriodsOpen() { return Instance().periodsOpen_.load(); }
 
-ScopedMemoryStatus::ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys) {
+ScopedMemoryStatus::ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys, uint64_t totalPageFile,
+                                       uint64_t availPageFile) {
     Headless& h = Instance();
     std::lock_guard<std::mutex> lock(h.mutex_);
     hadPrevious_ = h.memoryInjected_;
@@ -366,6 +367,8 @@ ScopedMemoryStatus::ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys) {
     h.memoryInjected_ = true;
     h.memory_.dwTotalPhys = totalPhys;
     h.memory_.dwAvailPhys = availPhys;
+    h.memory_.dwTotalPageFile = totalPageFile;
+    h.memory_.dwAvailPageFile = availPageFile;
 }
 
 ScopedMemoryStatus::~ScopedMemoryStatus() {

@@ -87,7 +87,8 @@ int TimerPeriodsOpen();
 // While alive, GlobalMemoryStatus reports these figures instead of the host's.
 class ScopedMemoryStatus {
 public:
-    explicit ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys = 0);
+    explicit ScopedMemoryStatus(uint64_t totalPhys, uint64_t availPhys = 0, uint64_t totalPageFile = 0,
+                                uint64_t availPageFile = 0);
     ~ScopedMemoryStatus();
     ScopedMemoryStatus(const ScopedMemoryStatus&) = delete;
     ScopedMemoryStatus& operator=(const ScopedMemoryStatus&) = delete;

@@ -24,6 +24,7 @@
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/FakeDisplay.h"
+#include "tests/support/FakeSystemFacts.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -110,6 +111,15 @@ protected:
 };
 
 constexpr uint32_t kDesktopOwned = MB_SYSTEMMODAL | MB_SETFOREGROUND;
+
+TEST(ApplicationSystemInfo, SystemKeyHookAsksTheMachinesPlatform) {
+    for (uint32_t platformId : {1u, 2u}) {
+        auto facts = std::make_unique<testsupport::FakeSystemFacts>();
+        facts->os = {platformId, 4, 10, 1998, ""};
+        Application app(std::make_unique<FakeDisplay>(), std::move(facts));
+        EXPECT_EQ(app.IsNtPlatform(), platformId == 2);
+    }
+}
 
 TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
     struct Case {
