@@ -41,9 +41,9 @@ struct DisplayState {
     bool fitRectInUse = false;
     DisplayRect fitRect;  // the stretched picture inside the output area
     uint8_t driverKind = 0;
-    bool hasDevice = false;               // device information was gathered
-    bool hardware = false;                // not emulated
-    bool presentationDevice = false;      // a device presents the frames
+    bool hasDevice = false;           // device information was gathered
+    bool hardware = false;            // not emulated
+    bool presentationDevice = false;  // a device presents the frames
     bool hardwarePresentation = false;
     bool primarySurface = false;
     // The DirectDraw part.

@@ -17,8 +17,11 @@ void U32(std::vector<uint8_t>& out, uint32_t v) {
 // A value header (kind 0, 8 bytes), a text header (kind 1, 12 bytes) and one
 // variable of each kind in scopes 1 and 2.
 std::vector<uint8_t> Variables() {
-    struct { uint8_t kind, scope; uint32_t offset, size; } vars[] = {
-        {0, 0, 0, 8}, {1, 0, 8, 12}, {0, 1, 20, 4}, {1, 1, 24, 16}, {0, 2, 40, 4}, {1, 2, 44, 8}, {2, 2, 52, 4}};
+    struct {
+        uint8_t kind, scope;
+        uint32_t offset, size;
+    } vars[] = {{0, 0, 0, 8},  {1, 0, 8, 12}, {0, 1, 20, 4}, {1, 1, 24, 16},
+                {0, 2, 40, 4}, {1, 2, 44, 8}, {2, 2, 52, 4}};
     std::vector<uint8_t> out = {'S', 'O', 'B', '1'};
     U32(out, 56);
     out.resize(out.size() + 56);

@@ -268,8 +268,10 @@ void Copy32StretchSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcP
 [[gnu::aligned(64)]] void KernelCopy8Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
                                            int32_t direction, int32_t width, int32_t height, uint32_t key) {
     const Keyed8Op op{static_cast<uint8_t>(key)};
-    if (direction >= 0) PlainRows<1, 1, false>(dst, src, dstSkip, srcSkip, width, height, op);
-    else PlainRows<1, 1, true>(dst, src + 1, dstSkip, srcSkip, width, height, op);
+    if (direction >= 0)
+        PlainRows<1, 1, false>(dst, src, dstSkip, srcSkip, width, height, op);
+    else
+        PlainRows<1, 1, true>(dst, src + 1, dstSkip, srcSkip, width, height, op);
 }
 
 [[gnu::aligned(64)]] void KernelCopy8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch,

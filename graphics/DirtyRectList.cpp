@@ -11,12 +11,8 @@ namespace {
 
 constexpr int kGrowBy = 256;
 
-bool Before(const Rect& a, const DirtyRectNode* b) {
-    return a.top < b->top || (a.top == b->top && a.left < b->left);
-}
-bool Before(const DirtyRectNode* a, const Rect& b) {
-    return a->top < b.top || (a->top == b.top && a->left < b.left);
-}
+bool Before(const Rect& a, const DirtyRectNode* b) { return a.top < b->top || (a.top == b->top && a.left < b->left); }
+bool Before(const DirtyRectNode* a, const Rect& b) { return a->top < b.top || (a->top == b.top && a->left < b.left); }
 bool SameRows(const DirtyRectNode* n, const Rect& r) { return n->top == r.top && n->bottom == r.bottom; }
 
 }  // namespace
@@ -173,8 +169,10 @@ bool DirtyRectList::InsertSorted(const Rect& r) {
     for (;;) {
         DirtyRectNode* p = cursor_->next;
         if (p == head_) {
-            if (SameRows(cursor_, r) && cursor_->right == r.left) cursor_->right = r.right;
-            else LinkBefore(NewNode(r), head_);
+            if (SameRows(cursor_, r) && cursor_->right == r.left)
+                cursor_->right = r.right;
+            else
+                LinkBefore(NewNode(r), head_);
             return true;
         }
         if (Before(r, p)) {
@@ -207,9 +205,12 @@ void DirtyRectList::SplitAround(DirtyRectNode* n, const Rect& r) {
 
     Rect keep;
     bool keeps = true;
-    if (!topIn) keep = top;
-    else if (!leftIn) keep = left;
-    else keeps = false;
+    if (!topIn)
+        keep = top;
+    else if (!leftIn)
+        keep = left;
+    else
+        keeps = false;
 
     if (!leftIn && !topIn) InsertSorted(left);
     if (!rightIn) InsertSorted(right);
@@ -233,8 +234,8 @@ void DirtyRectList::Add(const Rect& r) {
     if (!boundsValid_) UpdateBounds();
     const bool overlapsBounds =
         bounds_.left < r.right && bounds_.top < r.bottom && r.left < bounds_.right && r.top < bounds_.bottom;
-    const Rect widened{std::min(bounds_.left, r.left), std::min(bounds_.top, r.top),
-                       std::max(bounds_.right, r.right), std::max(bounds_.bottom, r.bottom)};
+    const Rect widened{std::min(bounds_.left, r.left), std::min(bounds_.top, r.top), std::max(bounds_.right, r.right),
+                       std::max(bounds_.bottom, r.bottom)};
     if (!overlapsBounds) {
         if (InsertSorted(r)) bounds_ = widened;
         return;
@@ -275,8 +276,10 @@ void DirtyRectList::Merge() {
             if ((touchesLeft && sameBottom) || (touchesRight && !sameTop && sameBottom)) {
                 // The part of c beside s joins s; the scan goes on.
                 c->bottom = s->top;
-                if (touchesLeft) s->right = c->right;
-                else s->left = c->left;
+                if (touchesLeft)
+                    s->right = c->right;
+                else
+                    s->left = c->left;
                 s = s->next;
                 continue;
             }
@@ -308,8 +311,10 @@ void DirtyRectList::Merge() {
                 }
                 hasRest = true;
                 c->bottom = s->top;
-                if (touchesLeft) s->right = c->right;
-                else s->left = c->left;
+                if (touchesLeft)
+                    s->right = c->right;
+                else
+                    s->left = c->left;
             }
             if (!(touchesRight && sameTop && sameBottom)) {
                 const Rect moved = s->ToRect();

@@ -53,8 +53,10 @@ void GradientTable::GradientTableBuilt(GradientTable* table, int* result, int32_
 }
 
 void GradientTable::Clear() {
-    if (depth == 32) delete[] static_cast<uint32_t*>(entries);
-    else delete[] static_cast<uint8_t*>(entries);
+    if (depth == 32)
+        delete[] static_cast<uint32_t*>(entries);
+    else
+        delete[] static_cast<uint8_t*>(entries);
     entries = nullptr;
     count = 0;
     from = to = -1;
@@ -85,8 +87,8 @@ int GradientTable::Build(int32_t n, int32_t first, int32_t last, uint8_t bits) {
         if (!t) return 2;
         const auto pixel = gHasMmx ? GradientPixelMmx : GradientPixelPlain;
         for (uint32_t k = 0; k < static_cast<uint32_t>(n); ++k)
-            t[k] = pixel(static_cast<uint32_t>(first), static_cast<uint32_t>(last),
-                         gAlphaWeightTable[weightIndex(k)][0]);
+            t[k] =
+                pixel(static_cast<uint32_t>(first), static_cast<uint32_t>(last), gAlphaWeightTable[weightIndex(k)][0]);
         entries = t;
     }
     count = n;

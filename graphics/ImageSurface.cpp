@@ -47,8 +47,7 @@ void ImageSurface::Destroy() {
 int ImageSurface::CreateCopy(const ImageSurface* source, uint8_t flags) {
     if (!source || !source->GetBits()) return 1;
     int createFlags = flags & kDibSection;
-    if (flags == 2)
-        createFlags = (source->HasDC() ? kDibSection : 0) | (source->GetActiveDirtyList() ? kDirtyList : 0);
+    if (flags == 2) createFlags = (source->HasDC() ? kDibSection : 0) | (source->GetActiveDirtyList() ? kDirtyList : 0);
     if (Create(source->width_, source->height_, source->bpp_, createFlags) != 0) return 2;
     if (bpp_ == 8 && !CopyPalette(source)) {
         Destroy();
@@ -122,9 +121,12 @@ bool ImageSurface::FillRgbRect(int r, int g, int b, const Rect* rect) {
 bool ImageSurface::SetPixel(int32_t x, int32_t y, uint32_t value) {
     if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return false;
     uint8_t* row = bits_ + static_cast<ptrdiff_t>(y) * pitch_;
-    if (bpp_ == 8) row[x] = static_cast<uint8_t>(value);
-    else if (bpp_ == 32) std::memcpy(row + 4 * x, &value, 4);
-    else return false;
+    if (bpp_ == 8)
+        row[x] = static_cast<uint8_t>(value);
+    else if (bpp_ == 32)
+        std::memcpy(row + 4 * x, &value, 4);
+    else
+        return false;
     MarkChanged(Rect{x, y, x + 1, y + 1});
     return true;
 }

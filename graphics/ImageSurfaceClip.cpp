@@ -37,8 +37,8 @@ int ImageSurface::ClipBlitMirror(const ImageBase* source, int32_t x, int32_t y, 
 // mirror: the source is read right to left; flip: bottom to top. A cut at the
 // destination's start then trims the source at its far end, so the visible
 // part is always that part of the unclipped picture.
-int ImageSurface::ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect,
-                               const Size* size, StretchSteps* steps, Rect* clip, bool mirror, bool flip) {
+int ImageSurface::ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, const Size* size,
+                               StretchSteps* steps, Rect* clip, bool mirror, bool flip) {
     Rect& s = scratchSrc_;
     Rect& t = scratchDst_;
     int64_t dx = x, dy = y;
@@ -117,10 +117,14 @@ int ImageSurface::ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, co
     const AxisCut cx = CutStretchStart(k.left - tl, srcW, w);
     const AxisCut cy = CutStretchStart(k.top - tt, srcH, h);
     int64_t sl = s.left, st = s.top, sr = s.right, sb = s.bottom;
-    if (mirror) sr -= cx.skip;
-    else sl += cx.skip;
-    if (flip) sb -= cy.skip;
-    else st += cy.skip;
+    if (mirror)
+        sr -= cx.skip;
+    else
+        sl += cx.skip;
+    if (flip)
+        sb -= cy.skip;
+    else
+        st += cy.skip;
     tl = std::max<int64_t>(tl, k.left);
     tt = std::max<int64_t>(tt, k.top);
     tr = std::min<int64_t>(tr, k.right);
@@ -128,14 +132,9 @@ int ImageSurface::ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, co
     if (sl >= sr || st >= sb || tl >= tr || tt >= tb) return -1;
     s = Rect{static_cast<int32_t>(sl), static_cast<int32_t>(st), static_cast<int32_t>(sr), static_cast<int32_t>(sb)};
     t = Rect{static_cast<int32_t>(tl), static_cast<int32_t>(tt), static_cast<int32_t>(tr), static_cast<int32_t>(tb)};
-    *steps = StretchSteps{cx.error,
-                          static_cast<int32_t>(srcW % w),
-                          static_cast<int32_t>(w),
-                          static_cast<int32_t>(srcW / w),
-                          cy.error,
-                          static_cast<int32_t>(srcH % h),
-                          static_cast<int32_t>(h),
-                          static_cast<int32_t>(srcH / h)};
+    *steps =
+        StretchSteps{cx.error, static_cast<int32_t>(srcW % w), static_cast<int32_t>(w), static_cast<int32_t>(srcW / w),
+                     cy.error, static_cast<int32_t>(srcH % h), static_cast<int32_t>(h), static_cast<int32_t>(srcH / h)};
     return 0;
 }
 

@@ -7,12 +7,12 @@
 #include <new>
 
 #include "framework/core/File.h"
-#include "resources/DibRowConvert.h"
 #include "graphics/ImageSurface.h"
-#include "resources/OzgStreams.h"
+#include "resources/DibRowConvert.h"
 #include "resources/FileManager.h"
 #include "resources/ImageLoaderManager.h"
 #include "resources/OzgDecoder.h"
+#include "resources/OzgStreams.h"
 
 namespace pmk {
 namespace {
@@ -33,8 +33,7 @@ struct ImageRef {
 };
 
 uint8_t GrayOf(uint32_t pixel) {
-    return static_cast<uint8_t>((((pixel >> 16) & 0xFF) * 77 + ((pixel >> 8) & 0xFF) * 150 + (pixel & 0xFF) * 29) >>
-                                8);
+    return static_cast<uint8_t>((((pixel >> 16) & 0xFF) * 77 + ((pixel >> 8) & 0xFF) * 150 + (pixel & 0xFF) * 29) >> 8);
 }
 
 }  // namespace
@@ -127,8 +126,7 @@ int ImageSurface::CopyCachedImage(bool eightBit, CachedImage* image, int flags) 
                 std::memcpy(palette_, static_cast<const uint8_t*>(image->Info()) + 40, colours * 4);
                 PushPalette();
             }
-            if (!ConvertDibRows8(bits_, &rect, pitch_, image->Info(), image->Pixels(), image->Pitch(), &rect))
-                throw 9;
+            if (!ConvertDibRows8(bits_, &rect, pitch_, image->Info(), image->Pixels(), image->Pitch(), &rect)) throw 9;
         } else if (header.bitCount == 32) {
             if (!ConvertDibRowsOpaque32(bits_, &rect, pitch_, image->Info(), image->Pixels(), image->Pitch(), &rect))
                 throw 9;
@@ -178,8 +176,8 @@ int ImageSurface::DrawImageFile(const char* name, const void* bytes, uint32_t si
         return 2;
     }
     if (!image.image) {
-        const int fast = x == 0 && y == 0 ? DrawOzgFast(static_cast<const uint8_t*>(bytes), size, replacePalette)
-                                          : kNotFast;
+        const int fast =
+            x == 0 && y == 0 ? DrawOzgFast(static_cast<const uint8_t*>(bytes), size, replacePalette) : kNotFast;
         if (fast != kNotFast) return fast;
         ImageDecoder* decoder = name ? manager->FindByExtension(name, false) : nullptr;
         image.image = manager->DecodeToCachedImage(bytes, size, decoder, name ? path : nullptr);

@@ -19,123 +19,123 @@ class TimerTaskList;
 class BgmDuckAction;
 
 class BgmPlayer : public StreamingSoundBuffer {
- public:
-  std::optional<std::string> mainName;   // the looping part, or the only part
-  std::optional<std::string> introName;  // played once before the main part
-  int volume = 100;                      // 0..100
-  int pauseDepth = 0;                    // PauseBgm calls not yet undone
-  bool loop = false;
+public:
+    std::optional<std::string> mainName;   // the looping part, or the only part
+    std::optional<std::string> introName;  // played once before the main part
+    int volume = 100;                      // 0..100
+    int pauseDepth = 0;                    // PauseBgm calls not yet undone
+    bool loop = false;
 };
 
 struct SoundChannel {
-  SoundBuffer* active = nullptr;  // the streaming or the static buffer in use
-  StreamingSoundBuffer streaming;
-  std::optional<std::string> streamedName;
-  StaticSoundBuffer whole;
-  int volume100 = 100;
-  int volume256 = 256;
-  int32_t pan = 0;
-  uint8_t state = 0;  // 0 stopped, 1 once, 2 looping: what was asked for
-  uint8_t fadeTag = 0;
-  uint8_t kind = 1;   // one of the class bits 1, 2, 4
-  TaskBase* fadeTask = nullptr;  // cleared by the task when it goes
+    SoundBuffer* active = nullptr;  // the streaming or the static buffer in use
+    StreamingSoundBuffer streaming;
+    std::optional<std::string> streamedName;
+    StaticSoundBuffer whole;
+    int volume100 = 100;
+    int volume256 = 256;
+    int32_t pan = 0;
+    uint8_t state = 0;  // 0 stopped, 1 once, 2 looping: what was asked for
+    uint8_t fadeTag = 0;
+    uint8_t kind = 1;              // one of the class bits 1, 2, 4
+    TaskBase* fadeTask = nullptr;  // cleared by the task when it goes
 };
 
 class SoundManager {
- public:
-  SoundManager();
-  SoundManager(const SoundManager&) = delete;
-  SoundManager& operator=(const SoundManager&) = delete;
-  virtual ~SoundManager();
+public:
+    SoundManager();
+    SoundManager(const SoundManager&) = delete;
+    SoundManager& operator=(const SoundManager&) = delete;
+    virtual ~SoundManager();
 
-  virtual uint32_t GetStateSize();
-  // Writes the block and advances the cursor; 0.
-  virtual int SaveState(uint8_t** cursor);
-  // Reads at most `size` bytes; 1 null block, 2 the block is cut short, 0.
-  virtual int LoadState(const uint8_t** cursor, uint32_t size);
+    virtual uint32_t GetStateSize();
+    // Writes the block and advances the cursor; 0.
+    virtual int SaveState(uint8_t** cursor);
+    // Reads at most `size` bytes; 1 null block, 2 the block is cut short, 0.
+    virtual int LoadState(const uint8_t** cursor, uint32_t size);
 
-  void SetFadeList(TimerTaskList* list) { fadeList_ = list; }
-  TimerTaskList* FadeList() const { return fadeList_; }
+    void SetFadeList(TimerTaskList* list) { fadeList_ = list; }
+    TimerTaskList* FadeList() const { return fadeList_; }
 
-  // Global controls.
-  void SetOutputEnabled(bool enabled, bool keepOneShots);
-  void SetMasterVolume(int volume, bool sustainedOnly);
-  int SetKind4Scale(int scale);
-  void SetKindVolume(int volume, bool sustainedOnly, int kindMask);
-  int SetBgmEnabled(bool enabled, bool forced);
-  void SetKindEnabled(bool enabled, int kindMask, bool keepOneShots, bool forced);
+    // Global controls.
+    void SetOutputEnabled(bool enabled, bool keepOneShots);
+    void SetMasterVolume(int volume, bool sustainedOnly);
+    int SetKind4Scale(int scale);
+    void SetKindVolume(int volume, bool sustainedOnly, int kindMask);
+    int SetBgmEnabled(bool enabled, bool forced);
+    void SetKindEnabled(bool enabled, int kindMask, bool keepOneShots, bool forced);
 
-  // Music.
-  // 0; -1 the same names already play; -2 music disabled (names kept); 1 no
-  // main name; a positive open result (the player left without names).
-  int PlayBgm(const char* main, const char* intro, bool loop);
-  void StopBgm();
-  int PauseBgm();
-  int ResumeBgm();
-  // Negative values keep the current volume.
-  void SetBgmVolume(int volume100, int volume256, bool cancelDucking);
-  void SetBgmPan(int32_t pan);
-  void SwapBgmPlayers();
-  int CountPlayingBgm();
-  BgmDuckAction* StartBgmDuck(TimerTaskList* list, int channel, double ratio);
-  BgmPlayer& CurrentBgm() { return *current_; }
-  BgmPlayer& OtherBgm() { return players_[current_ == &players_[0] ? 1 : 0]; }
-  // True when `main` (and `intro`, when given) equal what the current player holds, ignoring case.
-  bool SameBgm(const BgmPlayer& player, const char* main, const char* intro) const;
-  // Opens the names on a player (intro first when given): the open result.
-  int OpenBgm(BgmPlayer& player, const char* main, const char* intro);
+    // Music.
+    // 0; -1 the same names already play; -2 music disabled (names kept); 1 no
+    // main name; a positive open result (the player left without names).
+    int PlayBgm(const char* main, const char* intro, bool loop);
+    void StopBgm();
+    int PauseBgm();
+    int ResumeBgm();
+    // Negative values keep the current volume.
+    void SetBgmVolume(int volume100, int volume256, bool cancelDucking);
+    void SetBgmPan(int32_t pan);
+    void SwapBgmPlayers();
+    int CountPlayingBgm();
+    BgmDuckAction* StartBgmDuck(TimerTaskList* list, int channel, double ratio);
+    BgmPlayer& CurrentBgm() { return *current_; }
+    BgmPlayer& OtherBgm() { return players_[current_ == &players_[0] ? 1 : 0]; }
+    // True when `main` (and `intro`, when given) equal what the current player holds, ignoring case.
+    bool SameBgm(const BgmPlayer& player, const char* main, const char* intro) const;
+    // Opens the names on a player (intro first when given): the open result.
+    int OpenBgm(BgmPlayer& player, const char* main, const char* intro);
 
-  // Channels.
-  int SetChannelCount(int count);
-  void FreeChannels();
-  SoundChannel* GetChannel(int index);
-  int ChannelCount() const { return int(channels_.size()); }
-  int SetChannelKind(int index, int kind);
-  int SetChannelVolume(int index, int volume100, int volume256);
-  int SetChannelPan(int index, int32_t pan);
-  int LoadChannel(int index, const char* name, int dataMode, bool streamed);
-  void UnloadChannel(int index);
-  int PlayChannel(int index, bool loop);
-  int StopChannel(int index);
-  bool IsChannelPlaying(int index);
-  int GetChannelTag(int index);
-  void SetChannelTag(int index, int value);
-  // Kills the channel's running fade task, if any.
-  void KillChannelFade(int index);
+    // Channels.
+    int SetChannelCount(int count);
+    void FreeChannels();
+    SoundChannel* GetChannel(int index);
+    int ChannelCount() const { return int(channels_.size()); }
+    int SetChannelKind(int index, int kind);
+    int SetChannelVolume(int index, int volume100, int volume256);
+    int SetChannelPan(int index, int32_t pan);
+    int LoadChannel(int index, const char* name, int dataMode, bool streamed);
+    void UnloadChannel(int index);
+    int PlayChannel(int index, bool loop);
+    int StopChannel(int index);
+    bool IsChannelPlaying(int index);
+    int GetChannelTag(int index);
+    void SetChannelTag(int index, int value);
+    // Kills the channel's running fade task, if any.
+    void KillChannelFade(int index);
 
-  int MasterVolume() const { return master_; }
-  int MusicVolume() const { return musicVolume_; }
-  int32_t MusicPan() const { return musicPan_; }
-  bool OutputEnabled() const { return outputOn_; }
-  bool MusicEnabled() const { return musicOn_; }
-  bool KindEnabled(int kind) const;
-  void SetDefaultVolumes(int general, int kind2, int kind4);
+    int MasterVolume() const { return master_; }
+    int MusicVolume() const { return musicVolume_; }
+    int32_t MusicPan() const { return musicPan_; }
+    bool OutputEnabled() const { return outputOn_; }
+    bool MusicEnabled() const { return musicOn_; }
+    bool KindEnabled(int kind) const;
+    void SetDefaultVolumes(int general, int kind2, int kind4);
 
-  uint8_t musicFadeTag = 0;  // 0 none, 1 volume fade, 2 fade-in, 3 fade-out, 4 cross-fade
-  TimerTaskList* duckList = nullptr;
-  RecursiveLock& Lock() { return lock_; }
+    uint8_t musicFadeTag = 0;  // 0 none, 1 volume fade, 2 fade-in, 3 fade-out, 4 cross-fade
+    TimerTaskList* duckList = nullptr;
+    RecursiveLock& Lock() { return lock_; }
 
- private:
-  void KillMusicFades();
-  void KillDuck();
-  int ChannelVolume(const SoundChannel& c) const;
-  void ApplyChannelVolume(SoundChannel& c);
-  bool KindFlag(int kind, bool fallback) const;
-  std::string SaveName(const std::string& name) const;
+private:
+    void KillMusicFades();
+    void KillDuck();
+    int ChannelVolume(const SoundChannel& c) const;
+    void ApplyChannelVolume(SoundChannel& c);
+    bool KindFlag(int kind, bool fallback) const;
+    std::string SaveName(const std::string& name) const;
 
-  int master_ = 256;
-  int scale4_ = 256;
-  BgmPlayer players_[2];
-  BgmPlayer* current_ = &players_[0];
-  int musicVolume_ = 256;
-  int32_t musicPan_ = 0;
-  std::vector<SoundChannel*> channels_;
-  int defaultVolume_ = 256;
-  int defaultKind2_ = -1;
-  int defaultKind4_ = -1;
-  bool outputOn_ = true, musicOn_ = true, kind1On_ = true, kind2On_ = true, kind4On_ = true;
-  TimerTaskList* fadeList_ = nullptr;
-  RecursiveLock lock_;
+    int master_ = 256;
+    int scale4_ = 256;
+    BgmPlayer players_[2];
+    BgmPlayer* current_ = &players_[0];
+    int musicVolume_ = 256;
+    int32_t musicPan_ = 0;
+    std::vector<SoundChannel*> channels_;
+    int defaultVolume_ = 256;
+    int defaultKind2_ = -1;
+    int defaultKind4_ = -1;
+    bool outputOn_ = true, musicOn_ = true, kind1On_ = true, kind2On_ = true, kind4On_ = true;
+    TimerTaskList* fadeList_ = nullptr;
+    RecursiveLock lock_;
 };
 
 }  // namespace pmk

@@ -10,12 +10,12 @@ namespace pmk {
 class SoundDecoder;
 
 class SoundSource {
- public:
-  virtual ~SoundSource() = default;
-  // 0 with the full path; positive when the name is not found.
-  virtual int ResolveFile(const char* name, std::string* fullPath) = 0;
-  // A decoder (one owner: the caller) or null when none opens the file.
-  virtual SoundDecoder* OpenDecoder(const char* fullPath) = 0;
+public:
+    virtual ~SoundSource() = default;
+    // 0 with the full path; positive when the name is not found.
+    virtual int ResolveFile(const char* name, std::string* fullPath) = 0;
+    // A decoder (one owner: the caller) or null when none opens the file.
+    virtual SoundDecoder* OpenDecoder(const char* fullPath) = 0;
 };
 
 // The source over gFileManager and gSoundDecoderManager.

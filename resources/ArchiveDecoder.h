@@ -3,8 +3,8 @@
 // the Susie adapter and *.ADL modules.
 #include <cstdint>
 
-#include "platform/files/FileApi.h"
 #include "framework/core/Archive.h"
+#include "platform/files/FileApi.h"
 
 namespace pmk {
 

@@ -13,8 +13,7 @@ struct ArchivePluginTraits {
     static constexpr const char* kPattern = "*.ADL";
     static constexpr PluginExportNames kExports = kAdlExports;
     template <class T>
-    static void Release(T* object)
-    {
+    static void Release(T* object) {
         delete object;
     }
 };

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "framework/core/ByteReader.h"
-#include "resources/DibRowConvert.h"
-#include "resources/ImageBase.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/DecoderProgress.h"
+#include "resources/DibRowConvert.h"
+#include "resources/ImageBase.h"
 
 namespace pmk {
 namespace {
@@ -23,12 +23,12 @@ int64_t Align4(int64_t n) { return (n + 3) & ~int64_t{3}; }
 struct BmpFile {
     BitmapInfoHeader header;
     uint32_t dataOffset = 0;
-    int64_t rows = 0;          // |height|
+    int64_t rows = 0;           // |height|
     uint32_t tableEntries = 0;  // bit counts up to 8
     bool bitfields = false;
     uint32_t masks[3] = {};
-    int64_t pitch = 0;          // of the decoded rows
-    int64_t sourcePitch = 0;    // of the file's rows (uncompressed and bit fields)
+    int64_t pitch = 0;        // of the decoded rows
+    int64_t sourcePitch = 0;  // of the file's rows (uncompressed and bit fields)
 };
 
 bool IsBmp(const void* data, size_t size) {
@@ -52,22 +52,21 @@ int ReadBmp(const uint8_t* data, size_t size, BmpFile* f) {
     f->rows = h.height < 0 ? -int64_t{h.height} : h.height;
     const uint32_t c = h.compression;
     switch (h.bitCount) {
-        case 1:
-            if (c != kBiRgb) return kGllNoData;
-            break;
-        case 4:
-            if (c != kBiRgb && c != kBiRle4) return kGllNoData;
-            break;
-        case 8:
-            if (c != kBiRgb && c != kBiRle8) return kGllNoData;
-            break;
-        case 16:
-        case 24:
-        case 32:
-            if (c != kBiRgb && c != kBiBitfields) return kGllNoData;
-            break;
-        default:
-            return kGllNoData;
+    case 1:
+        if (c != kBiRgb) return kGllNoData;
+        break;
+    case 4:
+        if (c != kBiRgb && c != kBiRle4) return kGllNoData;
+        break;
+    case 8:
+        if (c != kBiRgb && c != kBiRle8) return kGllNoData;
+        break;
+    case 16:
+    case 24:
+    case 32:
+        if (c != kBiRgb && c != kBiBitfields) return kGllNoData;
+        break;
+    default: return kGllNoData;
     }
     // Run-length rows are bottom-up only.
     if ((c == kBiRle8 || c == kBiRle4) && h.height < 0) return kGllNoData;
@@ -83,9 +82,12 @@ int ReadBmp(const uint8_t* data, size_t size, BmpFile* f) {
         std::memcpy(f->masks, data + kHeaders, 12);
     }
     const int64_t width = h.width;
-    if (h.bitCount <= 8) f->pitch = Align4((h.bitCount * width + 7) / 8);
-    else if (f->bitfields) f->pitch = Align4(width * 3);
-    else f->pitch = Align4(h.bitCount / 8 * width);
+    if (h.bitCount <= 8)
+        f->pitch = Align4((h.bitCount * width + 7) / 8);
+    else if (f->bitfields)
+        f->pitch = Align4(width * 3);
+    else
+        f->pitch = Align4(h.bitCount / 8 * width);
     f->sourcePitch = h.bitCount <= 8 ? f->pitch : Align4(h.bitCount / 8 * width);
     // Each factor first: a product of two over-long ones passes 63 bits.
     if (f->pitch > kMaxImageBytes || f->sourcePitch > kMaxImageBytes) return kGllNoData;
@@ -329,9 +331,12 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
             const uint8_t* dib = bytes + f.dataOffset;
             const int32_t dibPitch = static_cast<int32_t>(f.pitch);
             bool converted;
-            if (want8Bit) converted = ConvertDibRows8(bits, &rect, pitch, info, dib, dibPitch, &rect);
-            else if (f.header.bitCount == 32) converted = ConvertDibRowsOpaque32(bits, &rect, pitch, info, dib, dibPitch, &rect);
-            else converted = ConvertDibRows32(bits, &rect, pitch, info, dib, dibPitch, &rect);
+            if (want8Bit)
+                converted = ConvertDibRows8(bits, &rect, pitch, info, dib, dibPitch, &rect);
+            else if (f.header.bitCount == 32)
+                converted = ConvertDibRowsOpaque32(bits, &rect, pitch, info, dib, dibPitch, &rect);
+            else
+                converted = ConvertDibRows32(bits, &rect, pitch, info, dib, dibPitch, &rect);
             if (!converted) throw kGllRowConversionFailed;
         }
     });

@@ -11,9 +11,9 @@ namespace pmk {
 class BmpDecoder : public ImageDecoder {
 public:
     // Save modes.
-    static constexpr int32_t kSaveAsIs = 0;     // 8-bit with its table, 24-bit; 32-bit written as 24
-    static constexpr int32_t kSave32 = 1;       // 32-bit pixels as a 32-bit file
-    static constexpr int32_t kSaveAlpha = 2;    // the fourth byte of 32-bit pixels as 8-bit gray
+    static constexpr int32_t kSaveAsIs = 0;   // 8-bit with its table, 24-bit; 32-bit written as 24
+    static constexpr int32_t kSave32 = 1;     // 32-bit pixels as a 32-bit file
+    static constexpr int32_t kSaveAlpha = 2;  // the fourth byte of 32-bit pixels as 8-bit gray
 
     bool IsSupported(const void* data, uint32_t size, const char* path) override;
     int Load(const void* data, uint32_t size, ImageTargetRequestFunc target, void* context, bool want8Bit,

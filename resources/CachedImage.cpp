@@ -1,7 +1,7 @@
 #include "resources/CachedImage.h"
 
-#include "resources/DibRowConvert.h"
 #include "platform/files/GlobalMemory.h"
+#include "resources/DibRowConvert.h"
 
 namespace pmk {
 
@@ -25,7 +25,6 @@ uint8_t* CachedImage::GetExtraData(bool takeOver) {
     extraDataSize_ = 0;
     return extraData_.release();
 }
-
 
 int32_t CachedImage::Width() const { return ReadBitmapInfoHeader(info_).width; }
 

@@ -34,8 +34,8 @@ public:
     virtual void UnregisterByType(uint8_t type);
     virtual void UnloadAll();
     // 0 appended; 1 no factory or no name; 2 no memory.
-    virtual int RegisterBuiltIn(EffectFactoryFunc factory, const char* name, uint8_t type,
-                                PluginAssistFunc assist, PluginAssistFunc2 assist2, int32_t index);
+    virtual int RegisterBuiltIn(EffectFactoryFunc factory, const char* name, uint8_t type, PluginAssistFunc assist,
+                                PluginAssistFunc2 assist2, int32_t index);
     // 0 loaded; 1 bad path; 2 not loadable; 3 export missing; 4 other failure.
     virtual int LoadPlugin(const char* path);
     // -1 folder not resolvable, else how many "*.DCP" modules failed to load.

@@ -42,29 +42,27 @@ struct Source {
     Channel red, green, blue;
 };
 
-bool Prepare(const void* info, const uint8_t* dibBits, int32_t dibPitch, const Rect* dst, const Rect* src,
-             Source* s) {
+bool Prepare(const void* info, const uint8_t* dibBits, int32_t dibPitch, const Rect* dst, const Rect* src, Source* s) {
     if (!info || !dibBits || !dst || !src) return false;
     s->header = ReadBitmapInfoHeader(info);
     const BitmapInfoHeader& h = s->header;
     const uint32_t c = h.compression;
     switch (h.bitCount) {
-        case 1:
-        case 4:
-        case 8:
-            if (c != kBiRgb) return false;
-            break;
-        case 16:
-            if (c != kBiRgb && c != kBiBitfields) return false;
-            break;
-        case 24:
-            if (c != kBiRgb) return false;
-            break;
-        case 32:
-            if (c != kBiRgb && c != kBiBitfields) return false;
-            break;
-        default:
-            return false;
+    case 1:
+    case 4:
+    case 8:
+        if (c != kBiRgb) return false;
+        break;
+    case 16:
+        if (c != kBiRgb && c != kBiBitfields) return false;
+        break;
+    case 24:
+        if (c != kBiRgb) return false;
+        break;
+    case 32:
+        if (c != kBiRgb && c != kBiBitfields) return false;
+        break;
+    default: return false;
     }
     const int64_t width = h.width;
     const int64_t height = h.height < 0 ? -int64_t{h.height} : h.height;
@@ -110,33 +108,27 @@ bool Convert(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void
             uint32_t index = 0;
             uint32_t r = 0, g = 0, b = 0;
             switch (h.bitCount) {
-                case 1:
-                    index = (in[col >> 3] >> (7 - (col & 7))) & 1;
-                    break;
-                case 4:
-                    index = (in[col >> 1] >> ((col & 1) ? 0 : 4)) & 0x0F;
-                    break;
-                case 8:
-                    index = in[col];
-                    break;
-                case 16: {
-                    const uint32_t v = in[col * 2] | static_cast<uint32_t>(in[col * 2 + 1]) << 8;
-                    r = s.red.Take(v);
-                    g = s.green.Take(v);
-                    b = s.blue.Take(v);
-                    break;
-                }
-                case 24:
-                    b = in[col * 3];
-                    g = in[col * 3 + 1];
-                    r = in[col * 3 + 2];
-                    break;
-                default:
-                    std::memcpy(&pixel, in + col * 4, 4);
-                    b = pixel & 0xFF;
-                    g = (pixel >> 8) & 0xFF;
-                    r = (pixel >> 16) & 0xFF;
-                    break;
+            case 1: index = (in[col >> 3] >> (7 - (col & 7))) & 1; break;
+            case 4: index = (in[col >> 1] >> ((col & 1) ? 0 : 4)) & 0x0F; break;
+            case 8: index = in[col]; break;
+            case 16: {
+                const uint32_t v = in[col * 2] | static_cast<uint32_t>(in[col * 2 + 1]) << 8;
+                r = s.red.Take(v);
+                g = s.green.Take(v);
+                b = s.blue.Take(v);
+                break;
+            }
+            case 24:
+                b = in[col * 3];
+                g = in[col * 3 + 1];
+                r = in[col * 3 + 2];
+                break;
+            default:
+                std::memcpy(&pixel, in + col * 4, 4);
+                b = pixel & 0xFF;
+                g = (pixel >> 8) & 0xFF;
+                r = (pixel >> 16) & 0xFF;
+                break;
             }
             if (h.bitCount <= 8) {
                 if constexpr (T == Target::Gray8) {
@@ -178,13 +170,13 @@ bool ConvertDibRowsOpaque32(uint8_t* dstBits, const Rect* dstRect, int32_t dstPi
     return Convert<Target::Opaque32>(dstBits, dstRect, dstPitch, info, dibBits, dibPitch, srcRect);
 }
 
-bool ConvertDibRows32(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
-                      const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect) {
+bool ConvertDibRows32(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info, const uint8_t* dibBits,
+                      int32_t dibPitch, const Rect* srcRect) {
     return Convert<Target::Plain32>(dstBits, dstRect, dstPitch, info, dibBits, dibPitch, srcRect);
 }
 
-bool ConvertDibRows8(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
-                     const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect) {
+bool ConvertDibRows8(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info, const uint8_t* dibBits,
+                     int32_t dibPitch, const Rect* srcRect) {
     return Convert<Target::Gray8>(dstBits, dstRect, dstPitch, info, dibBits, dibPitch, srcRect);
 }
 

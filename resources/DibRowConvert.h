@@ -46,10 +46,10 @@ uint32_t DibColorCount(const BitmapInfoHeader& header);
 bool ConvertDibRowsOpaque32(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
                             const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect);
 // 32-bit destination; palette entries as stored, every other depth alpha 0.
-bool ConvertDibRows32(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
-                      const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect);
+bool ConvertDibRows32(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info, const uint8_t* dibBits,
+                      int32_t dibPitch, const Rect* srcRect);
 // 8-bit destination: indices as they are, colours as gray.
-bool ConvertDibRows8(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
-                     const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect);
+bool ConvertDibRows8(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info, const uint8_t* dibBits,
+                     int32_t dibPitch, const Rect* srcRect);
 
 }  // namespace pmk

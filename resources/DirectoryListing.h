@@ -64,8 +64,8 @@ public:
     void Clear();
 
 private:
-    void ListDirectory(const std::string& root, const std::string& relative, const char* pattern,
-                       uint8_t folderMode, bool recurse);
+    void ListDirectory(const std::string& root, const std::string& relative, const char* pattern, uint8_t folderMode,
+                       bool recurse);
     void Append(const std::string& name, const platform::WIN32_FIND_DATAA& data, bool folder);
 
     std::vector<std::unique_ptr<DirectoryEntry>> entries_;

@@ -82,8 +82,7 @@ int ReadLooseFile(HFILE file, AllocBlockFunc alloc, FreeBlockFunc release, void*
     uint32_t high = 0;
     platform::SetFileError(0);
     uint32_t size = platform::GetFileSize(file, &high);
-    if ((size == platform::INVALID_FILE_SIZE && platform::GetFileError() != 0) || high != 0)
-        return kAdlSizeUnavailable;
+    if ((size == platform::INVALID_FILE_SIZE && platform::GetFileError() != 0) || high != 0) return kAdlSizeUnavailable;
     void* block = alloc(size, context, nullptr);
     if (!block) return kAdlOutOfMemory;
     uint32_t read = 0;
@@ -130,9 +129,7 @@ bool FileManager::FolderKey(const char* folder, std::string* out) {
     return true;
 }
 
-int FileManager::GetSearchFolderCount() {
-    return static_cast<int>(folders_.load()->size());
-}
+int FileManager::GetSearchFolderCount() { return static_cast<int>(folders_.load()->size()); }
 
 void FileManager::ClearSearchFolders() {
     std::lock_guard guard(changeLock_);
@@ -232,8 +229,10 @@ int FileManager::OpenFileHandle(HFILE* handle, const char* name, bool shareRead,
             }
         }
     }
-    if (handle) *handle = last;
-    else if (last != HFILE_ERROR) platform::CloseHandle(last);
+    if (handle)
+        *handle = last;
+    else if (last != HFILE_ERROR)
+        platform::CloseHandle(last);
     return code;
 }
 
@@ -332,8 +331,10 @@ StreamBase* FileManager::OpenFile(const char* name, char* resolvedPath, int* err
                 found = path;
                 return true;
             });
-            if (stream) CopyPath(resolvedPath, found);
-            else code = kAdlNotFound;
+            if (stream)
+                CopyPath(resolvedPath, found);
+            else
+                code = kAdlNotFound;
         }
     } catch (const std::bad_alloc&) {
         code = kAdlOutOfMemory;
@@ -390,8 +391,7 @@ size_t FileManager::GroupEnd(const MountList& mounts, size_t first) {
 
 // Only the first record of each group is compared with a path that shares no
 // byte with it; every mount that could hold the path lies in one group.
-bool FileManager::WalkArchives(const MountList& mounts, const std::string& path, ArchiveTry tryArchive,
-                               void* state) {
+bool FileManager::WalkArchives(const MountList& mounts, const std::string& path, ArchiveTry tryArchive, void* state) {
     size_t i = 0;
     while (i < mounts.size()) {
         const size_t end = GroupEnd(mounts, i);
@@ -464,9 +464,7 @@ StreamBase* FileManager::OpenFromArchives(const MountList& mounts, const std::st
 
 // ---- mounts ---------------------------------------------------------------
 
-int FileManager::GetMountedArchiveCount() {
-    return static_cast<int>(mounts_.load()->size());
-}
+int FileManager::GetMountedArchiveCount() { return static_cast<int>(mounts_.load()->size()); }
 
 void FileManager::UnmountAllArchives() {
     std::lock_guard guard(changeLock_);
@@ -600,8 +598,10 @@ void FileManager::UnmountArchive(const char* prefixFolder, int32_t key, int32_t 
     auto list = std::make_shared<MountList>(*mounts_.load());
     if (prefixFolder) {
         for (size_t i = 0; i < list->size();) {
-            if ((*list)[i].mount->prefix == folder) RemoveMount(*list, i);
-            else ++i;
+            if ((*list)[i].mount->prefix == folder)
+                RemoveMount(*list, i);
+            else
+                ++i;
         }
     } else if (key != -2) {
         for (size_t i = 0; i < list->size(); ++i) {
@@ -611,8 +611,10 @@ void FileManager::UnmountArchive(const char* prefixFolder, int32_t key, int32_t 
             }
         }
     } else if (!list->empty()) {
-        if (index < 0) RemoveMount(*list, list->size() - 1);
-        else if (static_cast<size_t>(index) < list->size()) RemoveMount(*list, static_cast<size_t>(index));
+        if (index < 0)
+            RemoveMount(*list, list->size() - 1);
+        else if (static_cast<size_t>(index) < list->size())
+            RemoveMount(*list, static_cast<size_t>(index));
     }
     mounts_.store(std::move(list));
 }
@@ -650,16 +652,18 @@ int FileManager::ExtractArchiveEntry(int32_t key, int32_t index, const char* nam
         }
     }
     if (!mount) return kAdlNotFound;
-    int code = index == -1 ? mount->archive->ReadEntryByName(name, alloc, context, nullptr, nullptr)
-                           : mount->archive->ReadEntryByIndex(static_cast<uint32_t>(index), alloc, context,
-                                                              nullptr, nullptr);
+    int code = index == -1
+                   ? mount->archive->ReadEntryByName(name, alloc, context, nullptr, nullptr)
+                   : mount->archive->ReadEntryByIndex(static_cast<uint32_t>(index), alloc, context, nullptr, nullptr);
     if (code != kAdlOk) {
         if (release) release(context);
         return code;
     }
     if (resolvedPath) {
-        if (name) std::snprintf(resolvedPath, kPathSize, "%s%s", mount->prefix.c_str(), name);
-        else std::snprintf(resolvedPath, kPathSize, "%s%06d.DAT", mount->prefix.c_str(), index);
+        if (name)
+            std::snprintf(resolvedPath, kPathSize, "%s%s", mount->prefix.c_str(), name);
+        else
+            std::snprintf(resolvedPath, kPathSize, "%s%06d.DAT", mount->prefix.c_str(), index);
     }
     return kAdlOk;
 }
@@ -676,9 +680,9 @@ void FileManager::UnloadAllArchivePlugins() {
     plugins_.UnloadAll();
 }
 
-int FileManager::RegisterBuiltInArchivePlugin(ArchiveDecoder* decoder, const char* extensions,
-                                              const char* typeString, int32_t typeId, PluginAssistFunc assist,
-                                              PluginAssistFunc2 assist2, PluginConfigDlgFunc configDialog) {
+int FileManager::RegisterBuiltInArchivePlugin(ArchiveDecoder* decoder, const char* extensions, const char* typeString,
+                                              int32_t typeId, PluginAssistFunc assist, PluginAssistFunc2 assist2,
+                                              PluginConfigDlgFunc configDialog) {
     std::lock_guard guard(changeLock_);
     return plugins_.RegisterBuiltIn(decoder, extensions, typeString, typeId, assist, assist2, configDialog);
 }

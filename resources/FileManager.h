@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Archive.h"
 #include "framework/core/FileSource.h"
 #include "framework/core/StreamBase.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
-#include "framework/core/Archive.h"
 #include "resources/ArchiveDecoder.h"
 #include "resources/ArchivePluginList.h"
 
@@ -28,7 +28,9 @@ namespace pmk {
 // folder (full path, lower case, ending in a backslash) and the caller's key.
 struct MountedArchive {
     MountedArchive(Archive* a, std::string p, int32_t k) : archive(a), prefix(std::move(p)), key(k) {}
-    ~MountedArchive() { if (archive) archive->Release(); }
+    ~MountedArchive() {
+        if (archive) archive->Release();
+    }
     MountedArchive(const MountedArchive&) = delete;
     MountedArchive& operator=(const MountedArchive&) = delete;
 
@@ -97,8 +99,8 @@ public:
     // mount with it. Valid until that mount goes.
     virtual const char* GetArchivePrefix(int32_t key, int32_t index);
     // By key only; index -1 reads by name, any other index by index.
-    int ExtractArchiveEntry(int32_t key, int32_t index, const char* name, AllocBlockFunc alloc,
-                            FreeBlockFunc release, void* context, char* resolvedPath) override;
+    int ExtractArchiveEntry(int32_t key, int32_t index, const char* name, AllocBlockFunc alloc, FreeBlockFunc release,
+                            void* context, char* resolvedPath) override;
     // No reference is added.
     virtual Archive* GetArchive(int32_t key, int32_t index);
     // 0 a loose file, -1 found only in a mounted archive (resolvedPath holds the
@@ -107,9 +109,9 @@ public:
 
     virtual void UnregisterArchivePlugin(int32_t typeId);
     virtual void UnloadAllArchivePlugins();
-    virtual int RegisterBuiltInArchivePlugin(ArchiveDecoder* decoder, const char* extensions,
-                                             const char* typeString, int32_t typeId, PluginAssistFunc assist,
-                                             PluginAssistFunc2 assist2, PluginConfigDlgFunc configDialog);
+    virtual int RegisterBuiltInArchivePlugin(ArchiveDecoder* decoder, const char* extensions, const char* typeString,
+                                             int32_t typeId, PluginAssistFunc assist, PluginAssistFunc2 assist2,
+                                             PluginConfigDlgFunc configDialog);
     virtual int LoadArchivePlugin(const char* path);
     virtual int LoadArchivePluginsInFolder(const char* folder);
     virtual ArchiveDecoder* FindArchivePluginByExtension(const char* name);

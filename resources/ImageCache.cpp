@@ -65,10 +65,14 @@ void ImageCacheTable::LinkMostRecent(CacheNode* node) {
 }
 
 void ImageCacheTable::Unlink(CacheNode* node) {
-    if (node->newer) node->newer->older = node->older;
-    else mostRecent_ = node->older;
-    if (node->older) node->older->newer = node->newer;
-    else leastRecent_ = node->newer;
+    if (node->newer)
+        node->newer->older = node->older;
+    else
+        mostRecent_ = node->older;
+    if (node->older)
+        node->older->newer = node->newer;
+    else
+        leastRecent_ = node->newer;
     node->newer = node->older = nullptr;
 }
 
@@ -126,8 +130,7 @@ bool ImageCacheTable::EvictOldest() {
 }
 
 void ImageCacheTable::Clear() {
-    while (EvictOldest()) {
-    }
+    while (EvictOldest()) {}
 }
 
 ImageCache::~ImageCache() { Clear(); }
@@ -154,8 +157,7 @@ void ImageCache::SetBudget(uint32_t bytes) {
         Clear();
         return;
     }
-    while (bytesInUse_ > budget_ && EvictOldest()) {
-    }
+    while (bytesInUse_ > budget_ && EvictOldest()) {}
 }
 
 }  // namespace pmk

@@ -18,11 +18,11 @@ struct CacheNode {
 
     uint32_t hash = 0;
     uint32_t flags = 0;
-    char* key = nullptr;              // owned copy
-    CachedImage* value = nullptr;     // one claim
+    char* key = nullptr;           // owned copy
+    CachedImage* value = nullptr;  // one claim
     CacheNode* chainPrevious = nullptr;
     CacheNode* chainNext = nullptr;
-    CacheNode* newer = nullptr;       // towards the most recent end
+    CacheNode* newer = nullptr;  // towards the most recent end
     CacheNode* older = nullptr;
 };
 

@@ -45,20 +45,19 @@ public:
     // True when the data is this decoder's format; path may be null.
     virtual bool IsSupported(const void* data, uint32_t size, const char* path) = 0;
     // Decodes into memory the target callback supplies; -2 sends the caller to Decode.
-    virtual int Load(const void* data, uint32_t size, ImageTargetRequestFunc target, void* context,
-                     bool want8Bit, ImageProgressFunc progress, void* progressContext) = 0;
+    virtual int Load(const void* data, uint32_t size, ImageTargetRequestFunc target, void* context, bool want8Bit,
+                     ImageProgressFunc progress, void* progressContext) = 0;
     // A BITMAPINFO block and bottom-up pixel rows: handed over when both outs
     // are given, kept by the decoder when both are null; one alone gives 4.
-    virtual int Decode(const void* data, uint32_t size, void** infoOut, void** pixelsOut,
-                       ImageProgressFunc progress, void* progressContext) = 0;
+    virtual int Decode(const void* data, uint32_t size, void** infoOut, void** pixelsOut, ImageProgressFunc progress,
+                       void* progressContext) = 0;
     // Writes a file through the write callback; -2 when the decoder cannot write.
-    virtual int Save(int32_t mode, const void* pixels, int32_t width, int32_t height, int32_t bitDepth,
-                     int32_t pitch, ImageWriteFunc write, void* writeContext, const uint32_t* palette,
-                     ImageProgressFunc progress, void* progressContext) = 0;
+    virtual int Save(int32_t mode, const void* pixels, int32_t width, int32_t height, int32_t bitDepth, int32_t pitch,
+                     ImageWriteFunc write, void* writeContext, const uint32_t* palette, ImageProgressFunc progress,
+                     void* progressContext) = 0;
     // Frees the kept blocks and zeroes the memory size.
     virtual void FreeImage() { FreeKeptBlocks(); }
-    virtual void SetOffset(int32_t x, int32_t y)
-    {
+    virtual void SetOffset(int32_t x, int32_t y) {
         offsetX_ = x;
         offsetY_ = y;
     }
@@ -81,8 +80,7 @@ public:
 protected:
     // Blocks a module keeps or hands over come from the engine's GlobalAlloc,
     // so the engine's GlobalFree can take them.
-    void FreeKeptBlocks()
-    {
+    void FreeKeptBlocks() {
         platform::GlobalFree(info_);
         platform::GlobalFree(pixels_);
         info_ = nullptr;
@@ -90,8 +88,7 @@ protected:
         memorySize_ = 0;
     }
     // Decode's ending: with outputs the caller takes the kept blocks over.
-    void HandOverKeptBlocks(void** infoOut, void** pixelsOut)
-    {
+    void HandOverKeptBlocks(void** infoOut, void** pixelsOut) {
         if (!infoOut) return;
         *infoOut = info_;
         *pixelsOut = pixels_;

@@ -23,8 +23,7 @@ namespace {
 
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
-std::string LowerKey(const char* key)
-{
+std::string LowerKey(const char* key) {
     std::string lower(key);
     platform::CharLowerA(lower.data());
     return lower;
@@ -39,23 +38,19 @@ struct TargetRelay {
 };
 
 uint8_t* RelayTarget(int32_t width, int32_t height, int32_t depth, bool hasAlpha, int32_t* pitchOut,
-                     uint32_t** paletteOut, void* context)
-{
+                     uint32_t** paletteOut, void* context) {
     auto* relay = static_cast<TargetRelay*>(context);
     relay->requested = true;
     return relay->target(width, height, depth, hasAlpha, pitchOut, paletteOut, relay->context);
 }
 
-void NotifyFailure(ImageFailureFunc failure, const TargetRelay& relay)
-{
+void NotifyFailure(ImageFailureFunc failure, const TargetRelay& relay) {
     if (failure != nullptr && relay.requested) {
         failure(relay.context);
     }
 }
 
-void FillOutputs(ImageDecoder* decoder, int32_t* offsetX, int32_t* offsetY, uint8_t** extraData,
-                 int32_t* extraSize)
-{
+void FillOutputs(ImageDecoder* decoder, int32_t* offsetX, int32_t* offsetY, uint8_t** extraData, int32_t* extraSize) {
     if (offsetX != nullptr) {
         *offsetX = decoder->GetOffsetX();
     }
@@ -71,22 +66,19 @@ void FillOutputs(ImageDecoder* decoder, int32_t* offsetX, int32_t* offsetY, uint
     }
 }
 
-int WriteToFile(const void* bytes, uint32_t count, void* context)
-{
+int WriteToFile(const void* bytes, uint32_t count, void* context) {
     return static_cast<platform::AtomicFile*>(context)->Write(bytes, count) ? 0 : 1;
 }
 
 }  // namespace
 
-uint32_t AutomaticCacheBudget(uint64_t physicalBytes)
-{
+uint32_t AutomaticCacheBudget(uint64_t physicalBytes) {
     struct Step {
         uint64_t upTo;
         uint32_t budgetMb;
     };
     static constexpr Step kSteps[] = {
-        {96 * kMegabyte, 0}, {128 * kMegabyte, 10}, {192 * kMegabyte, 20},
-        {256 * kMegabyte, 30}, {512 * kMegabyte, 64},
+        {96 * kMegabyte, 0}, {128 * kMegabyte, 10}, {192 * kMegabyte, 20}, {256 * kMegabyte, 30}, {512 * kMegabyte, 64},
     };
     for (const Step& step : kSteps) {
         if (physicalBytes <= step.upTo) {
@@ -96,42 +88,29 @@ uint32_t AutomaticCacheBudget(uint64_t physicalBytes)
     return static_cast<uint32_t>(80 * kMegabyte);
 }
 
-ImageLoaderManager::~ImageLoaderManager()
-{
+ImageLoaderManager::~ImageLoaderManager() {
     UnloadAllPlugins();
     cache_.Clear();
 }
 
-void ImageLoaderManager::UnregisterPlugin(int32_t typeId)
-{
-    plugins_.Unregister(typeId);
-}
+void ImageLoaderManager::UnregisterPlugin(int32_t typeId) { plugins_.Unregister(typeId); }
 
-void ImageLoaderManager::UnloadAllPlugins()
-{
-    plugins_.UnloadAll();
-}
+void ImageLoaderManager::UnloadAllPlugins() { plugins_.UnloadAll(); }
 
 int ImageLoaderManager::RegisterBuiltIn(ImageDecoder* decoder, const char* extensions, const char* typeString,
                                         int32_t typeId, PluginAssistFunc assist, PluginAssistFunc2 assist2,
-                                        PluginConfigDlgFunc configDialog)
-{
+                                        PluginConfigDlgFunc configDialog) {
     return plugins_.RegisterBuiltIn(decoder, extensions, typeString, typeId, assist, assist2, configDialog);
 }
 
-int ImageLoaderManager::LoadPlugin(const char* path)
-{
-    return plugins_.LoadPlugin(path);
-}
+int ImageLoaderManager::LoadPlugin(const char* path) { return plugins_.LoadPlugin(path); }
 
-int ImageLoaderManager::LoadPluginsInFolder(const char* folder)
-{
+int ImageLoaderManager::LoadPluginsInFolder(const char* folder) {
     return LoadModulesInFolder(folder, ImagePluginTraits::kPattern,
                                [this](const char* path) { return LoadPlugin(path); });
 }
 
-ImageDecoder* ImageLoaderManager::FindByContent(const void* data, uint32_t size, const char* path)
-{
+ImageDecoder* ImageLoaderManager::FindByContent(const void* data, uint32_t size, const char* path) {
     for (const auto& entry : plugins_.Entries()) {
         if (entry->object->IsSupported(data, size, path)) {
             return entry->object;
@@ -140,26 +119,20 @@ ImageDecoder* ImageLoaderManager::FindByContent(const void* data, uint32_t size,
     return nullptr;
 }
 
-ImageDecoder* ImageLoaderManager::FindByExtension(const char* name, bool forSave)
-{
+ImageDecoder* ImageLoaderManager::FindByExtension(const char* name, bool forSave) {
     return plugins_.FindByExtension(name, [forSave](ImageDecoder* d) { return !forSave || d->CanSave(); });
 }
 
-ImageDecoder* ImageLoaderManager::FindByType(int32_t typeId)
-{
-    return plugins_.FindByType(typeId);
-}
+ImageDecoder* ImageLoaderManager::FindByType(int32_t typeId) { return plugins_.FindByType(typeId); }
 
-PluginAssistFunc2 ImageLoaderManager::GetAssistFunc2ByType(int32_t typeId) const
-{
+PluginAssistFunc2 ImageLoaderManager::GetAssistFunc2ByType(int32_t typeId) const {
     return plugins_.GetAssistFunc2ByType(typeId);
 }
 
 int ImageLoaderManager::LoadMemory(const void* data, uint32_t size, ImageTargetRequestFunc target,
                                    ImageFailureFunc failure, void* context, bool want8Bit, ImageProgressFunc progress,
                                    void* progressContext, const char* path, int32_t* offsetX, int32_t* offsetY,
-                                   uint8_t** extraData, int32_t* extraSize)
-{
+                                   uint8_t** extraData, int32_t* extraSize) {
     ImageDecoder* decoder = FindByContent(data, size, path);
     if (decoder == nullptr) {
         return 1;
@@ -172,11 +145,10 @@ int ImageLoaderManager::LoadWithDecoder(ImageDecoder* decoder, const void* data,
                                         ImageTargetRequestFunc target, ImageFailureFunc failure, void* context,
                                         bool want8Bit, ImageProgressFunc progress, void* progressContext,
                                         const char* path, int32_t* offsetX, int32_t* offsetY, uint8_t** extraData,
-                                        int32_t* extraSize)
-{
+                                        int32_t* extraSize) {
     TargetRelay relay{target, context, false};
-    const int result = decoder->Load(data, size, target != nullptr ? &RelayTarget : nullptr, &relay, want8Bit,
-                                     progress, progressContext);
+    const int result = decoder->Load(data, size, target != nullptr ? &RelayTarget : nullptr, &relay, want8Bit, progress,
+                                     progressContext);
     if (result == 0) {
         FillOutputs(decoder, offsetX, offsetY, extraData, extraSize);
         return 0;
@@ -191,8 +163,7 @@ int ImageLoaderManager::LoadWithDecoder(ImageDecoder* decoder, const void* data,
 
 int ImageLoaderManager::LoadFile(const char* name, ImageTargetRequestFunc target, ImageFailureFunc failure,
                                  void* context, bool want8Bit, ImageProgressFunc progress, void* progressContext,
-                                 int32_t* offsetX, int32_t* offsetY, uint8_t** extraData, int32_t* extraSize)
-{
+                                 int32_t* offsetX, int32_t* offsetY, uint8_t** extraData, int32_t* extraSize) {
     File file;
     if (name == nullptr || file.OpenRead(name) != 0) {
         return -3;
@@ -206,15 +177,14 @@ int ImageLoaderManager::LoadFile(const char* name, ImageTargetRequestFunc target
                                               progressContext, path, offsetX, offsetY, extraData, extraSize) == 0) {
         return 0;
     }
-    return LoadMemory(data, size, target, failure, context, want8Bit, progress, progressContext, path, offsetX,
-                      offsetY, extraData, extraSize);
+    return LoadMemory(data, size, target, failure, context, want8Bit, progress, progressContext, path, offsetX, offsetY,
+                      extraData, extraSize);
 }
 
 int ImageLoaderManager::LoadThroughDecode(const void* data, uint32_t size, ImageDecoder* decoder,
                                           ImageTargetRequestFunc target, ImageFailureFunc failure, void* context,
                                           bool want8Bit, const char* path, int32_t* offsetX, int32_t* offsetY,
-                                          uint8_t** extraData, int32_t* extraSize)
-{
+                                          uint8_t** extraData, int32_t* extraSize) {
     if (target == nullptr) {
         return kGllMissingOutput;
     }
@@ -236,8 +206,8 @@ int ImageLoaderManager::LoadThroughDecode(const void* data, uint32_t size, Image
             const uint32_t colours = DibColorCount(header);
             uint32_t* palette = nullptr;
             requested = true;
-            uint8_t* bits = target(rect.right, rect.bottom, 8, hasAlpha, &pitch, colours != 0 ? &palette : nullptr,
-                                   context);
+            uint8_t* bits =
+                target(rect.right, rect.bottom, 8, hasAlpha, &pitch, colours != 0 ? &palette : nullptr, context);
             if (bits == nullptr) {
                 throw kGllNoMemory;
             }
@@ -287,8 +257,7 @@ int ImageLoaderManager::LoadThroughDecode(const void* data, uint32_t size, Image
     return code;
 }
 
-CachedImage* ImageLoaderManager::AdoptDecoded(ImageDecoder* decoder, void* info, void* pixels)
-{
+CachedImage* ImageLoaderManager::AdoptDecoded(ImageDecoder* decoder, void* info, void* pixels) {
     // A plug-in's blocks are checked against their own header before anything reads them.
     bool sound = info != nullptr && pixels != nullptr && platform::GlobalSize(info) >= sizeof(BitmapInfoHeader);
     if (sound) {
@@ -301,8 +270,7 @@ CachedImage* ImageLoaderManager::AdoptDecoded(ImageDecoder* decoder, void* info,
         }
         const int64_t pitch = decoder->Pitch();
         sound = h.width > 0 && rows > 0 && rows <= kMaxImageBytes && pitch >= rowBytes &&
-                pitch * rows <= kMaxImageBytes &&
-                static_cast<uint64_t>(pitch * rows) <= platform::GlobalSize(pixels) &&
+                pitch * rows <= kMaxImageBytes && static_cast<uint64_t>(pitch * rows) <= platform::GlobalSize(pixels) &&
                 sizeof(BitmapInfoHeader) + tableBytes <= platform::GlobalSize(info);
     }
     if (!sound) {
@@ -319,8 +287,7 @@ CachedImage* ImageLoaderManager::AdoptDecoded(ImageDecoder* decoder, void* info,
 }
 
 CachedImage* ImageLoaderManager::DecodeToCachedImage(const void* data, uint32_t size, ImageDecoder* decoder,
-                                                     const char* path)
-{
+                                                     const char* path) {
     if (decoder == nullptr) {
         decoder = FindByContent(data, size, path);
         if (decoder == nullptr) {
@@ -344,8 +311,7 @@ CachedImage* ImageLoaderManager::DecodeToCachedImage(const void* data, uint32_t 
     return image;
 }
 
-CachedImage* ImageLoaderManager::GetImage(const char* name)
-{
+CachedImage* ImageLoaderManager::GetImage(const char* name) {
     if (name == nullptr) {
         return nullptr;
     }
@@ -387,8 +353,7 @@ CachedImage* ImageLoaderManager::GetImage(const char* name)
 
 int ImageLoaderManager::SaveFile(const char* name, int32_t mode, const void* pixels, int32_t width, int32_t height,
                                  int32_t bitDepth, int32_t pitch, const uint32_t* palette, int32_t typeId,
-                                 ImageProgressFunc progress, void* progressContext)
-{
+                                 ImageProgressFunc progress, void* progressContext) {
     ImageDecoder* decoder = typeId != 0 ? FindByType(typeId) : FindByExtension(name, true);
     if (decoder == nullptr) {
         return 1;
@@ -407,8 +372,7 @@ int ImageLoaderManager::SaveFile(const char* name, int32_t mode, const void* pix
     return file.Commit() ? 0 : -3;
 }
 
-uint32_t ImageLoaderManager::SetCacheBudget(int32_t megabytes)
-{
+uint32_t ImageLoaderManager::SetCacheBudget(int32_t megabytes) {
     platform::MEMORYSTATUS status;
     platform::GlobalMemoryStatus(&status);
     uint64_t budget = 0;
@@ -427,8 +391,7 @@ uint32_t ImageLoaderManager::SetCacheBudget(int32_t megabytes)
     return cache_.Budget();
 }
 
-int ImageLoaderManager::AddToCache(CachedImage* image, const char* key)
-{
+int ImageLoaderManager::AddToCache(CachedImage* image, const char* key) {
     if (image == nullptr || key == nullptr) {
         return 1;
     }
@@ -439,8 +402,7 @@ int ImageLoaderManager::AddToCache(CachedImage* image, const char* key)
     return result == -2 ? 6 : result;
 }
 
-CachedImage* ImageLoaderManager::FindCachedImage(const char* key)
-{
+CachedImage* ImageLoaderManager::FindCachedImage(const char* key) {
     if (key == nullptr || !cache_.IsOn()) {
         return nullptr;
     }
@@ -453,8 +415,7 @@ CachedImage* ImageLoaderManager::FindCachedImage(const char* key)
     return node->value;
 }
 
-int ImageLoaderManager::PreloadImage(const char* name)
-{
+int ImageLoaderManager::PreloadImage(const char* name) {
     if (!cache_.IsOn()) {
         return 1;
     }

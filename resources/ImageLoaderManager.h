@@ -18,8 +18,7 @@ struct ImagePluginTraits {
     static constexpr const char* kPattern = "*.GLL";
     static constexpr PluginExportNames kExports = kGllExports;
     template <class T>
-    static void Release(T* object)
-    {
+    static void Release(T* object) {
         object->Release();
     }
 };
@@ -35,9 +34,8 @@ public:
     virtual void UnregisterPlugin(int32_t typeId);
     virtual void UnloadAllPlugins();
     // 0 appended; 1 null decoder; 2 no memory (the decoder is released).
-    virtual int RegisterBuiltIn(ImageDecoder* decoder, const char* extensions, const char* typeString,
-                                int32_t typeId, PluginAssistFunc assist, PluginAssistFunc2 assist2,
-                                PluginConfigDlgFunc configDialog);
+    virtual int RegisterBuiltIn(ImageDecoder* decoder, const char* extensions, const char* typeString, int32_t typeId,
+                                PluginAssistFunc assist, PluginAssistFunc2 assist2, PluginConfigDlgFunc configDialog);
     // 0 loaded; 1 bad path; 2 not loadable; 3 export missing; 4 no object; 5 other.
     virtual int LoadPlugin(const char* path);
     // -1 folder not resolvable, else how many "*.GLL" modules failed to load.
@@ -67,8 +65,7 @@ public:
     // A new image (the caller holds it) decoded by the decoder, or the one the
     // content names when null; null on failure or when the decoder's blocks
     // do not hold what their header says.
-    virtual CachedImage* DecodeToCachedImage(const void* data, uint32_t size, ImageDecoder* decoder,
-                                             const char* path);
+    virtual CachedImage* DecodeToCachedImage(const void* data, uint32_t size, ImageDecoder* decoder, const char* path);
     // Through the cache when it is on: the image with one claim for the caller, or null.
     virtual CachedImage* GetImage(const char* name);
     // Writes through the decoder of the type id (0: the first of the name's
@@ -104,8 +101,8 @@ protected:
                         uint8_t** extraData, int32_t* extraSize);
     // Decode, then convert into the caller's target.
     int LoadThroughDecode(const void* data, uint32_t size, ImageDecoder* decoder, ImageTargetRequestFunc target,
-                          ImageFailureFunc failure, void* context, bool want8Bit, const char* path,
-                          int32_t* offsetX, int32_t* offsetY, uint8_t** extraData, int32_t* extraSize);
+                          ImageFailureFunc failure, void* context, bool want8Bit, const char* path, int32_t* offsetX,
+                          int32_t* offsetY, uint8_t** extraData, int32_t* extraSize);
     // Builds an image from the blocks a decoder just handed over (both freed on failure).
     static CachedImage* AdoptDecoded(ImageDecoder* decoder, void* info, void* pixels);
 

@@ -29,11 +29,12 @@ public:
     ObjectRegistry() = default;
     ObjectRegistry(const ObjectRegistry&) = delete;
     ObjectRegistry& operator=(const ObjectRegistry&) = delete;
-    ~ObjectRegistry() { UnloadAll([](Entry&) {}); }
+    ~ObjectRegistry() {
+        UnloadAll([](Entry&) {});
+    }
 
     // Byte-for-byte, terminator included; the first in registration order.
-    Entry* Find(const char* name) const
-    {
+    Entry* Find(const char* name) const {
         if (name == nullptr) {
             return nullptr;
         }
@@ -46,8 +47,7 @@ public:
     }
 
     // 0 appended, 2 no memory.
-    int Append(const Entry& entry)
-    {
+    int Append(const Entry& entry) {
         try {
             entries_.push_back(std::make_unique<Entry>(entry));
             return 0;
@@ -61,8 +61,7 @@ public:
     // family's optional exports to each entry. A failed load leaves neither
     // the module nor any of its entries behind.
     template <class Decorate>
-    int LoadModule(const char* path, Decorate decorate)
-    {
+    int LoadModule(const char* path, Decorate decorate) {
         char resolved[kPluginPathSize];
         if (!ResolvePluginPath(path, resolved)) {
             return 1;
@@ -97,8 +96,7 @@ public:
     // Removes every entry of the type; a module goes when its last entry does.
     // onRemove runs for each entry before it is freed.
     template <class OnRemove>
-    void UnregisterByType(uint8_t type, OnRemove onRemove)
-    {
+    void UnregisterByType(uint8_t type, OnRemove onRemove) {
         for (auto it = entries_.begin(); it != entries_.end();) {
             Entry& entry = **it;
             if (entry.type != type) {
@@ -114,8 +112,7 @@ public:
     }
 
     template <class OnRemove>
-    void UnloadAll(OnRemove onRemove)
-    {
+    void UnloadAll(OnRemove onRemove) {
         for (auto& entry : entries_) {
             onRemove(*entry);
         }
@@ -131,14 +128,12 @@ public:
 
 private:
     template <class F>
-    static F Export(platform::HMODULE module, const char* name)
-    {
+    static F Export(platform::HMODULE module, const char* name) {
         return reinterpret_cast<F>(platform::GetProcAddress(module, name));
     }
 
     template <class Decorate>
-    int Bind(ModuleRecord& record, Decorate& decorate)
-    {
+    int Bind(ModuleRecord& record, Decorate& decorate) {
         auto getNum = Export<GetObjectNumFunc>(record.module, kGetObjectNumExport);
         auto getObject = Export<Factory>(record.module, kGetObjectExport);
         auto getName = Export<GetObjectNameFunc>(record.module, kGetObjectNameExport);
@@ -166,15 +161,13 @@ private:
         return 0;
     }
 
-    void DropModuleUse(ModuleRecord* record)
-    {
+    void DropModuleUse(ModuleRecord* record) {
         if (record->count > 0) {
             --record->count;
             return;
         }
         platform::FreeLibrary(record->module);
-        auto it = std::find_if(modules_.begin(), modules_.end(),
-                               [record](const auto& r) { return r.get() == record; });
+        auto it = std::find_if(modules_.begin(), modules_.end(), [record](const auto& r) { return r.get() == record; });
         if (it != modules_.end()) {
             modules_.erase(it);
         }

@@ -4,11 +4,11 @@
 #include <new>
 
 #include "framework/core/ByteReader.h"
+#include "platform/files/GlobalMemory.h"
+#include "resources/DecoderProgress.h"
 #include "resources/DibRowConvert.h"
 #include "resources/ImageBase.h"
 #include "resources/OzgStreams.h"
-#include "platform/files/GlobalMemory.h"
-#include "resources/DecoderProgress.h"
 
 namespace pmk {
 namespace {
@@ -22,7 +22,7 @@ bool HasSignature(const void* data, size_t size) {
 
 // The streams of one picture, measured before anything is written.
 struct Streams {
-    const uint8_t* first = nullptr;  // palette or colour stream
+    const uint8_t* first = nullptr;   // palette or colour stream
     const uint8_t* second = nullptr;  // index or alpha stream
 };
 
@@ -331,8 +331,8 @@ int OzgDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
     return code;
 }
 
-int OzgDecoder::Save(int32_t, const void*, int32_t, int32_t, int32_t, int32_t, ImageWriteFunc, void*,
-                     const uint32_t*, ImageProgressFunc, void*) {
+int OzgDecoder::Save(int32_t, const void*, int32_t, int32_t, int32_t, int32_t, ImageWriteFunc, void*, const uint32_t*,
+                     ImageProgressFunc, void*) {
     return kGllNotSupported;
 }
 

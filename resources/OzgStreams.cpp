@@ -13,7 +13,6 @@ struct Layout {
     ptrdiff_t rowStep;
     size_t width;
     size_t stride;
-
 };
 
 // A position that walks the raster one unit at a time without dividing.
@@ -23,9 +22,7 @@ struct Cursor {
     size_t column;
 
     Cursor(const Layout& l, size_t index)
-        : layout(&l),
-          row(l.base + static_cast<ptrdiff_t>(index / l.width) * l.rowStep),
-          column(index % l.width) {}
+        : layout(&l), row(l.base + static_cast<ptrdiff_t>(index / l.width) * l.rowStep), column(index % l.width) {}
     uint8_t* Ptr() const { return row + column * layout->stride; }
     void Step() {
         if (++column == layout->width) {
@@ -149,16 +146,26 @@ const uint8_t* UnpackByteScheme(const uint8_t* src, const uint8_t* end, const La
         if (!u.Byte(c)) return nullptr;
         bool ok;
         if (c == 0xFF) return u.Position();
-        if (c < 0x20) ok = u.Literal((c & 0x1F) + 1);
-        else if (c < 0x40) ok = u.Byte(n) && u.Literal((c & 0x1F) * 256 + n + 33);
-        else if (c < 0x60) ok = u.Run((c & 0x1F) + 3);
-        else if (c < 0x80) ok = u.Byte(n) && u.Run((c & 0x1F) * 256 + n + 35);
-        else if (c < 0x90) ok = u.Byte(n) && u.Copy((c & 0x0F) + 2, n + 2);
-        else if (c < 0xA0) ok = u.Byte(lo) && u.Byte(n) && u.Copy(n + 4, (c & 0x0F) * 256 + lo + 3);
-        else if (c < 0xB0) ok = u.Byte(lo) && u.Copy(3, (c & 0x0F) * 256 + lo + 3);
-        else if (c < 0xC0) ok = u.Byte(lo) && u.Copy(4, (c & 0x0F) * 256 + lo + 3);
-        else if (c < 0xE0) ok = u.Copy(1, (c & 0x1F) + 1);
-        else ok = u.Copy(2, (c & 0x1F) + 2);
+        if (c < 0x20)
+            ok = u.Literal((c & 0x1F) + 1);
+        else if (c < 0x40)
+            ok = u.Byte(n) && u.Literal((c & 0x1F) * 256 + n + 33);
+        else if (c < 0x60)
+            ok = u.Run((c & 0x1F) + 3);
+        else if (c < 0x80)
+            ok = u.Byte(n) && u.Run((c & 0x1F) * 256 + n + 35);
+        else if (c < 0x90)
+            ok = u.Byte(n) && u.Copy((c & 0x0F) + 2, n + 2);
+        else if (c < 0xA0)
+            ok = u.Byte(lo) && u.Byte(n) && u.Copy(n + 4, (c & 0x0F) * 256 + lo + 3);
+        else if (c < 0xB0)
+            ok = u.Byte(lo) && u.Copy(3, (c & 0x0F) * 256 + lo + 3);
+        else if (c < 0xC0)
+            ok = u.Byte(lo) && u.Copy(4, (c & 0x0F) * 256 + lo + 3);
+        else if (c < 0xE0)
+            ok = u.Copy(1, (c & 0x1F) + 1);
+        else
+            ok = u.Copy(2, (c & 0x1F) + 2);
         if (!ok) return nullptr;
     }
 }
@@ -179,23 +186,38 @@ const uint8_t* UnpackPixelScheme(const uint8_t* src, const uint8_t* end, const L
         if (!u.Byte(c)) return nullptr;
         bool ok;
         if (c == 0xFF) return u.Position();
-        if (c < 0x20) ok = u.Literal((c & 0x1F) + 1);
-        else if (c < 0x40) ok = u.Byte(n) && u.Literal((c & 0x1F) * 256 + n + 33);
-        else if (c < 0x60) ok = u.Run((c & 0x1F) + 2);
-        else if (c < 0x80) ok = u.Byte(n) && u.Run((c & 0x1F) * 256 + n + 34);
-        else if (c < 0x90) ok = u.Byte(n) && u.Copy((c & 0x0F) + 1, n + 2);
-        else if (c < 0xA0) ok = u.Byte(lo) && u.Byte(n) && u.Copy(n + 1, (c & 0x0F) * 256 + lo + 2);
+        if (c < 0x20)
+            ok = u.Literal((c & 0x1F) + 1);
+        else if (c < 0x40)
+            ok = u.Byte(n) && u.Literal((c & 0x1F) * 256 + n + 33);
+        else if (c < 0x60)
+            ok = u.Run((c & 0x1F) + 2);
+        else if (c < 0x80)
+            ok = u.Byte(n) && u.Run((c & 0x1F) * 256 + n + 34);
+        else if (c < 0x90)
+            ok = u.Byte(n) && u.Copy((c & 0x0F) + 1, n + 2);
+        else if (c < 0xA0)
+            ok = u.Byte(lo) && u.Byte(n) && u.Copy(n + 1, (c & 0x0F) * 256 + lo + 2);
         else if (c < 0xB0)
             ok = u.Byte(hi) && u.Byte(lo) && u.Byte(n) && u.Copy(n + 1, (c & 0x0F) * 65536 + hi * 256 + lo + 4098);
-        else if (c < 0xB8) ok = u.Copy(1, (c & 0x07) + 2);
-        else if (c < 0xC0) ok = u.Byte(lo) && u.Copy(1, (c & 0x07) * 256 + lo + 10);
-        else if (c < 0xC4) ok = u.Byte(lo) && rows((c & 0x03) * 256 + lo + 16, 0);
-        else if (c < 0xC8) ok = u.Byte(lo) && rows((c & 0x03) * 256 + lo + 16, 1);
-        else if (c < 0xCC) ok = u.Byte(lo) && rows((c & 0x03) * 256 + lo + 16, -1);
-        else if (c < 0xD0) ok = u.Byte(lo) && u.Copy(1, (c & 0x03) * 256 + lo + 2058);
-        else if (c < 0xE0) ok = rows((c & 0x0F) + 1, 0);
-        else if (c < 0xF0) ok = rows((c & 0x0F) + 1, 1);
-        else ok = rows((c & 0x0F) + 1, -1);
+        else if (c < 0xB8)
+            ok = u.Copy(1, (c & 0x07) + 2);
+        else if (c < 0xC0)
+            ok = u.Byte(lo) && u.Copy(1, (c & 0x07) * 256 + lo + 10);
+        else if (c < 0xC4)
+            ok = u.Byte(lo) && rows((c & 0x03) * 256 + lo + 16, 0);
+        else if (c < 0xC8)
+            ok = u.Byte(lo) && rows((c & 0x03) * 256 + lo + 16, 1);
+        else if (c < 0xCC)
+            ok = u.Byte(lo) && rows((c & 0x03) * 256 + lo + 16, -1);
+        else if (c < 0xD0)
+            ok = u.Byte(lo) && u.Copy(1, (c & 0x03) * 256 + lo + 2058);
+        else if (c < 0xE0)
+            ok = rows((c & 0x0F) + 1, 0);
+        else if (c < 0xF0)
+            ok = rows((c & 0x0F) + 1, 1);
+        else
+            ok = rows((c & 0x0F) + 1, -1);
         if (!ok) return nullptr;
     }
 }
@@ -242,12 +264,11 @@ const uint8_t* OzgUnpackAlphaTo32BottomUp(const uint8_t* src, const uint8_t* src
                                           int32_t height) {
     const size_t units = Area(width, height);
     if (units == 0) return UnpackByteScheme(src, srcEnd, Contiguous(dst, 1), 0, ByteOut{});
-    return UnpackByteScheme(src, srcEnd, BottomUp(dst + 3, width, height, static_cast<ptrdiff_t>(width) * 4, 4),
-                            units, ByteOut{});
+    return UnpackByteScheme(src, srcEnd, BottomUp(dst + 3, width, height, static_cast<ptrdiff_t>(width) * 4, 4), units,
+                            ByteOut{});
 }
 
-const uint8_t* OzgUnpackRgbTo32(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
-                                size_t units) {
+const uint8_t* OzgUnpackRgbTo32(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width, size_t units) {
     return UnpackPixelScheme(src, srcEnd, Contiguous(dst, 4), width, units, Rgb0Out{});
 }
 

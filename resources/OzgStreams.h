@@ -30,8 +30,7 @@ const uint8_t* OzgUnpackAlphaTo32(const uint8_t* src, const uint8_t* srcEnd, uin
 const uint8_t* OzgUnpackAlphaTo32BottomUp(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
                                           int32_t height);
 // 32-bit pixels B, G, R, 0, contiguous (width serves the row copies).
-const uint8_t* OzgUnpackRgbTo32(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
-                                size_t units);
+const uint8_t* OzgUnpackRgbTo32(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width, size_t units);
 // 32-bit rows of width * 4 bytes, bottom-up; the alpha bytes are left for the alpha stream.
 const uint8_t* OzgUnpackRgbTo32BottomUp(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
                                         int32_t height);
@@ -39,8 +38,7 @@ const uint8_t* OzgUnpackRgbTo32BottomUp(const uint8_t* src, const uint8_t* srcEn
 const uint8_t* OzgUnpackRgb24BottomUp(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
                                       int32_t height, ptrdiff_t pitch);
 // One gray byte per pixel, (R * 77 + G * 150 + B * 29) >> 8, contiguous.
-const uint8_t* OzgUnpackRgbToGray(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
-                                  size_t units);
+const uint8_t* OzgUnpackRgbToGray(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width, size_t units);
 // Gray bytes, row by row from the first row.
 const uint8_t* OzgUnpackRgbToGrayPitched(const uint8_t* src, const uint8_t* srcEnd, uint8_t* dst, int32_t width,
                                          ptrdiff_t pitch, size_t units);

@@ -13,8 +13,7 @@ namespace pmk {
 namespace {
 
 // The last character, not a trail byte that happens to be 0x5C.
-bool EndsWithSeparator(const std::string& path)
-{
+bool EndsWithSeparator(const std::string& path) {
     bool separator = false;
     for (size_t i = 0; i < path.size(); ++i) {
         separator = path[i] == '\\' || path[i] == '/';
@@ -27,14 +26,9 @@ bool EndsWithSeparator(const std::string& path)
 
 }  // namespace
 
-bool ResolvePluginPath(const char* path, char* out)
-{
-    return JoinPath(out, kPluginPathSize, path, nullptr) != 0;
-}
+bool ResolvePluginPath(const char* path, char* out) { return JoinPath(out, kPluginPathSize, path, nullptr) != 0; }
 
-int LoadModulesInFolder(const char* folder, const char* pattern,
-                        const std::function<int(const char* path)>& load)
-{
+int LoadModulesInFolder(const char* folder, const char* pattern, const std::function<int(const char* path)>& load) {
     char resolved[kPluginPathSize];
     if (!ResolvePluginPath(folder, resolved)) {
         return -1;
@@ -62,8 +56,7 @@ int LoadModulesInFolder(const char* folder, const char* pattern,
     return failures;
 }
 
-std::string UpperExtensionOf(const char* name)
-{
+std::string UpperExtensionOf(const char* name) {
     char ext[256];
     if (!GetExtensionPart(name, ext, sizeof ext)) {
         return {};

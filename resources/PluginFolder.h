@@ -17,8 +17,7 @@ bool ResolvePluginPath(const char* path, char* out);
 // Calls load(folder + name) for every file of the folder that matches the
 // pattern ("*.GLL", letters in either case) and counts the non-zero results.
 // -1 when the folder path cannot be resolved; 0 for a missing folder.
-int LoadModulesInFolder(const char* folder, const char* pattern,
-                        const std::function<int(const char* path)>& load);
+int LoadModulesInFolder(const char* folder, const char* pattern, const std::function<int(const char* path)>& load);
 
 // The text after the last '.' of the name, upper-cased (ASCII letters outside
 // two-byte characters); empty when there is no dot.

@@ -51,8 +51,7 @@ public:
     // 0 appended; 1 null object; 2 no memory for the entry (the object is released).
     int RegisterBuiltIn(Object* object, const char* extensions, const char* typeString, int32_t typeId,
                         PluginAssistFunc assist = nullptr, PluginAssistFunc2 assist2 = nullptr,
-                        PluginConfigDlgFunc configDialog = nullptr)
-    {
+                        PluginConfigDlgFunc configDialog = nullptr) {
         if (object == nullptr) {
             return 1;
         }
@@ -76,8 +75,7 @@ public:
     // 0 loaded; 1 path not resolvable; 2 module does not load; 3 a required
     // export is missing; 4 the module gave no object; 5 anything else. On
     // failure nothing stays behind: object released, module unloaded.
-    int LoadPlugin(const char* path)
-    {
+    int LoadPlugin(const char* path) {
         char resolved[kPluginPathSize];
         if (!ResolvePluginPath(path, resolved)) {
             return 1;
@@ -104,14 +102,12 @@ public:
 
     // Loads every module of the folder that matches the family's pattern.
     // -1 folder not resolvable, else the number of modules that failed.
-    int LoadPluginsInFolder(const char* folder)
-    {
+    int LoadPluginsInFolder(const char* folder) {
         return LoadModulesInFolder(folder, Traits::kPattern, [this](const char* p) { return LoadPlugin(p); });
     }
 
     // Removes every entry of the type, keeping the order of the rest.
-    void Unregister(int32_t typeId)
-    {
+    void Unregister(int32_t typeId) {
         for (auto it = entries_.begin(); it != entries_.end();) {
             if ((*it)->typeId == typeId) {
                 Destroy(**it);
@@ -122,8 +118,7 @@ public:
         }
     }
 
-    void UnloadAll()
-    {
+    void UnloadAll() {
         for (auto& entry : entries_) {
             Destroy(*entry);
         }
@@ -133,8 +128,7 @@ public:
     // By the extension of a name (the text after its last '.', any case) against
     // the upper-case lists; entries the filter turns down are passed over.
     template <class Accept>
-    Object* FindByExtension(const char* name, Accept&& accept) const
-    {
+    Object* FindByExtension(const char* name, Accept&& accept) const {
         if (name == nullptr) {
             return nullptr;
         }
@@ -150,26 +144,22 @@ public:
         return nullptr;
     }
 
-    Object* FindByExtension(const char* name) const
-    {
+    Object* FindByExtension(const char* name) const {
         return FindByExtension(name, [](Object*) { return true; });
     }
 
     // The first entry of the type (several may share one).
-    Object* FindByType(int32_t typeId) const
-    {
+    Object* FindByType(int32_t typeId) const {
         const Entry* entry = FindEntryByType(typeId);
         return entry != nullptr ? entry->object : nullptr;
     }
 
-    PluginAssistFunc2 GetAssistFunc2ByType(int32_t typeId) const
-    {
+    PluginAssistFunc2 GetAssistFunc2ByType(int32_t typeId) const {
         const Entry* entry = FindEntryByType(typeId);
         return entry != nullptr ? entry->assist2 : nullptr;
     }
 
-    const Entry* FindEntryByType(int32_t typeId) const
-    {
+    const Entry* FindEntryByType(int32_t typeId) const {
         for (const auto& entry : entries_) {
             if (entry->typeId == typeId) {
                 return entry.get();
@@ -182,16 +172,14 @@ public:
 
 private:
     template <class F>
-    static F Export(platform::HMODULE module, const char* name)
-    {
+    static F Export(platform::HMODULE module, const char* name) {
         return reinterpret_cast<F>(platform::GetProcAddress(module, name));
     }
 
     // Looks the exports up in order, asks the module for its facts and object,
     // and appends the entry; the object is left in *object for the caller to
     // release when a later step fails.
-    int Bind(platform::HMODULE module, Object** object)
-    {
+    int Bind(platform::HMODULE module, Object** object) {
         const PluginExportNames& names = Traits::kExports;
         auto getType = Export<GetPluginTypeFunc>(module, names.type);
         auto getTypeString = Export<GetPluginTypeStringFunc>(module, names.typeString);
@@ -222,8 +210,7 @@ private:
         return 0;
     }
 
-    static bool ListsExtension(const char* list, const std::string& ext)
-    {
+    static bool ListsExtension(const char* list, const std::string& ext) {
         if (list == nullptr) {
             return false;
         }
@@ -236,8 +223,7 @@ private:
     }
 
     // The object's code may live in the module, so it goes first.
-    static void Destroy(Entry& entry)
-    {
+    static void Destroy(Entry& entry) {
         if (entry.object != nullptr) {
             Traits::Release(entry.object);
             entry.object = nullptr;

@@ -26,8 +26,7 @@ class TransitionObject;
 using ArgWord = std::intptr_t;
 
 template <class T>
-constexpr ArgWord ToArgWord(T value)
-{
+constexpr ArgWord ToArgWord(T value) {
     if constexpr (std::is_pointer_v<T>) {
         return reinterpret_cast<ArgWord>(value);
     } else if constexpr (std::is_null_pointer_v<T>) {
@@ -39,20 +38,15 @@ constexpr ArgWord ToArgWord(T value)
 
 // An argument block in call order: MakeArgWords(1000, "text", nullptr).
 template <class... T>
-constexpr std::array<ArgWord, sizeof...(T)> MakeArgWords(T... values)
-{
+constexpr std::array<ArgWord, sizeof...(T)> MakeArgWords(T... values) {
     return {ToArgWord(values)...};
 }
 
 // A 32-bit argument word (integers and flags); the high half is ignored.
-inline int32_t ArgInt(const ArgWord* block, int index)
-{
-    return static_cast<int32_t>(block[index]);
-}
+inline int32_t ArgInt(const ArgWord* block, int index) { return static_cast<int32_t>(block[index]); }
 
 template <class T>
-T* ArgPointer(const ArgWord* block, int index)
-{
+T* ArgPointer(const ArgWord* block, int index) {
     return reinterpret_cast<T*>(block[index]);
 }
 
@@ -105,15 +99,15 @@ struct PluginExportNames {
     const char* configDialog;
 };
 
-inline constexpr PluginExportNames kGllExports = {
-    "GetGllType", "GetGllTypeString", "GetGllSupportExt", "GllAssistFunc",
-    "GllAssistFunc2", "GetGllLoadObject", "GllConfigDlg"};
-inline constexpr PluginExportNames kSllExports = {
-    "GetSllType", "GetSllTypeString", "GetSllSupportExt", "SllAssistFunc",
-    "SllAssistFunc2", "GetSllDecodeObject", "SllConfigDlg"};
-inline constexpr PluginExportNames kAdlExports = {
-    "GetAdlType", "GetAdlTypeString", "GetAdlSupportExt", "AdlAssistFunc",
-    "AdlAssistFunc2", "GetAdlDecodeObject", "AdlConfigDlg"};
+inline constexpr PluginExportNames kGllExports = {"GetGllType",    "GetGllTypeString", "GetGllSupportExt",
+                                                  "GllAssistFunc", "GllAssistFunc2",   "GetGllLoadObject",
+                                                  "GllConfigDlg"};
+inline constexpr PluginExportNames kSllExports = {"GetSllType",    "GetSllTypeString", "GetSllSupportExt",
+                                                  "SllAssistFunc", "SllAssistFunc2",   "GetSllDecodeObject",
+                                                  "SllConfigDlg"};
+inline constexpr PluginExportNames kAdlExports = {"GetAdlType",    "GetAdlTypeString", "GetAdlSupportExt",
+                                                  "AdlAssistFunc", "AdlAssistFunc2",   "GetAdlDecodeObject",
+                                                  "AdlConfigDlg"};
 
 // Object module exports: GetObjectNum, GetObjectName, GetObjectType,
 // GetObject; effect modules may add CallbackAssistFunc (PluginAssistFunc)

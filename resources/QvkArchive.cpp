@@ -31,10 +31,20 @@ std::atomic<bool> gBuildTables{false};
 std::atomic<uint32_t> gKeyPair0{0};
 std::atomic<uint32_t> gKeyPair1{0};
 
-uint32_t Rol(uint32_t v, uint32_t n) { n &= 31; return n ? (v << n) | (v >> (32 - n)) : v; }
-uint32_t Ror(uint32_t v, uint32_t n) { n &= 31; return n ? (v >> n) | (v << (32 - n)) : v; }
+uint32_t Rol(uint32_t v, uint32_t n) {
+    n &= 31;
+    return n ? (v << n) | (v >> (32 - n)) : v;
+}
+uint32_t Ror(uint32_t v, uint32_t n) {
+    n &= 31;
+    return n ? (v >> n) | (v << (32 - n)) : v;
+}
 
-uint32_t Load32(const uint8_t* p) { uint32_t v; std::memcpy(&v, p, 4); return v; }
+uint32_t Load32(const uint8_t* p) {
+    uint32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
 void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
 // The index and the entry heads use opposite rotation directions.
@@ -149,7 +159,11 @@ void QvkArchive::WalkTrie() {
     const uint8_t* trie = index_.data() + triePos_;
     const size_t recordSize = wideTrie_ ? 5 : 3;
     size_t budget = trieSize_ / recordSize + 1;
-    struct Pending { uint64_t node; size_t depth; uint8_t ch; };
+    struct Pending {
+        uint64_t node;
+        size_t depth;
+        uint8_t ch;
+    };
     std::vector<Pending> stack{{0, 0, 0}};
     char name[kMaxName + 1];
     while (!stack.empty() && budget) {
@@ -162,8 +176,8 @@ void QvkArchive::WalkTrie() {
             uint64_t rec = p.node + 1 + k * recordSize;
             if (rec + recordSize > trieSize_) break;
             uint8_t ch = trie[rec];
-            uint32_t value = wideTrie_ ? Load32(trie + rec + 1)
-                                       : static_cast<uint32_t>(trie[rec + 1] | trie[rec + 2] << 8);
+            uint32_t value =
+                wideTrie_ ? Load32(trie + rec + 1) : static_cast<uint32_t>(trie[rec + 1] | trie[rec + 2] << 8);
             if (ch == 0) {
                 if (value < count_) names_[value].assign(name, p.depth);
             } else if (p.depth < kMaxName) {
@@ -200,13 +214,9 @@ QvkArchive::Entry QvkArchive::LocateEntry(uint32_t index) const {
     return Entry{info.scrambled != 0, info.storedSize, info.fullSize, RecordAt(index).offset};
 }
 
-const ArchiveEntryRef* QvkArchive::GetEntryTable() {
-    return table_.empty() ? nullptr : table_.data();
-}
+const ArchiveEntryRef* QvkArchive::GetEntryTable() { return table_.empty() ? nullptr : table_.data(); }
 
-bool QvkArchive::HasEntry(const char* name) {
-    return Lookup(name) >= 0;
-}
+bool QvkArchive::HasEntry(const char* name) { return Lookup(name) >= 0; }
 
 ArchiveEntryInfo* QvkArchive::FindEntry(const char* name) {
     if (table_.empty() || !name) return nullptr;
@@ -274,18 +284,27 @@ int QvkArchive::ReadEntry(uint32_t index, AllocBlockFunc alloc, void* context, P
 
 StreamBase* QvkArchive::OpenEntryStreamByName(const char* name, int* error) {
     int64_t index = Lookup(name);
-    if (index < 0) { SetError(error, kAdlNotFound); return nullptr; }
+    if (index < 0) {
+        SetError(error, kAdlNotFound);
+        return nullptr;
+    }
     return OpenEntryStream(static_cast<uint32_t>(index), error);
 }
 
 StreamBase* QvkArchive::OpenEntryStreamByIndex(uint32_t index, int* error) {
-    if (index >= count_) { SetError(error, kAdlNotFound); return nullptr; }
+    if (index >= count_) {
+        SetError(error, kAdlNotFound);
+        return nullptr;
+    }
     return OpenEntryStream(index, error);
 }
 
 StreamBase* QvkArchive::OpenEntryStream(uint32_t index, int* error) {
     const Entry e = LocateEntry(index);
-    if (e.storedSize == 0 || e.storedSize != e.fullSize) { SetError(error, kAdlCannotStream); return nullptr; }
+    if (e.storedSize == 0 || e.storedSize != e.fullSize) {
+        SetError(error, kAdlCannotStream);
+        return nullptr;
+    }
     // A stream would deliver short reads past the end of the file: refuse it here.
     if (e.fullSize < headLength_ || e.offset + (e.fullSize - headLength_) > fileSize_) {
         SetError(error, kAdlReadFailed);
@@ -293,7 +312,10 @@ StreamBase* QvkArchive::OpenEntryStream(uint32_t index, int* error) {
     }
     platform::HFILE handle = platform::CreateFileA(path_.c_str(), platform::GENERIC_READ, platform::FILE_SHARE_READ,
                                                    platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
-    if (handle == platform::HFILE_ERROR) { SetError(error, kAdlNotFound); return nullptr; }
+    if (handle == platform::HFILE_ERROR) {
+        SetError(error, kAdlNotFound);
+        return nullptr;
+    }
     auto* stream = new (std::nothrow) ArchiveEntryStream;
     if (!stream) {
         platform::CloseHandle(handle);
@@ -383,8 +405,7 @@ QvkArchive* QvkDecoder::OpenArchive(const char* path, platform::HFILE handle, in
     archive->named_ = flags & 2;
     archive->headScrambled_ = flags & 4;
     archive->fullSize_ = flags & 8;
-    const int64_t indexSize = archive->units_ ? static_cast<int64_t>(length * kUnit) - 8
-                                              : static_cast<int64_t>(length);
+    const int64_t indexSize = archive->units_ ? static_cast<int64_t>(length * kUnit) - 8 : static_cast<int64_t>(length);
     // The index must at least hold the count and the shared head length, and lie in the file.
     if (indexSize < 5 || 8 + static_cast<uint64_t>(indexSize) > archive->fileSize_)
         return *code = kAdlReadFailed, nullptr;
@@ -419,15 +440,12 @@ Archive* QvkDecoder::Open(const char* path, platform::HFILE handle, int* error) 
 
 int QvkDecoder::Assist(int mode, intptr_t value1, intptr_t value2) {
     switch (mode) {
-    case 0:
-        gBuildTables = (value1 & 0xFF) != 0;
-        return kAdlOk;
+    case 0: gBuildTables = (value1 & 0xFF) != 0; return kAdlOk;
     case 1:
         gKeyPair0 = static_cast<uint32_t>(value1);
         gKeyPair1 = static_cast<uint32_t>(value2);
         return kAdlOk;
-    default:
-        return kAdlMissingArgument;
+    default: return kAdlMissingArgument;
     }
 }
 

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/files/FileApi.h"
 #include "framework/core/Archive.h"
+#include "platform/files/FileApi.h"
 #include "resources/ArchiveDecoder.h"
 #include "resources/PluginModuleApi.h"
 
@@ -47,8 +47,7 @@ private:
     int64_t Lookup(const char* name) const;
     Entry LocateEntry(uint32_t index) const;
     Entry RecordAt(uint32_t index) const;
-    int ReadEntry(uint32_t index, AllocBlockFunc alloc, void* context, ProgressFunc progress,
-                  void* progressContext);
+    int ReadEntry(uint32_t index, AllocBlockFunc alloc, void* context, ProgressFunc progress, void* progressContext);
     StreamBase* OpenEntryStream(uint32_t index, int* error);
 
     platform::HFILE file_ = platform::HFILE_ERROR;

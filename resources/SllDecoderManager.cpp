@@ -9,51 +9,30 @@ namespace pmk {
 
 SllDecoderManager* gSoundDecoderManager = nullptr;
 
-SllDecoderManager::~SllDecoderManager()
-{
-    UnloadAllPlugins();
-}
+SllDecoderManager::~SllDecoderManager() { UnloadAllPlugins(); }
 
-void SllDecoderManager::UnregisterPlugin(int32_t typeId)
-{
-    plugins_.Unregister(typeId);
-}
+void SllDecoderManager::UnregisterPlugin(int32_t typeId) { plugins_.Unregister(typeId); }
 
-void SllDecoderManager::UnloadAllPlugins()
-{
-    plugins_.UnloadAll();
-}
+void SllDecoderManager::UnloadAllPlugins() { plugins_.UnloadAll(); }
 
 int SllDecoderManager::RegisterBuiltIn(SoundPluginModule* module, const char* extensions, const char* typeString,
                                        int32_t typeId, PluginAssistFunc assist, PluginAssistFunc2 assist2,
-                                       PluginConfigDlgFunc configDialog)
-{
+                                       PluginConfigDlgFunc configDialog) {
     return plugins_.RegisterBuiltIn(module, extensions, typeString, typeId, assist, assist2, configDialog);
 }
 
-int SllDecoderManager::LoadPlugin(const char* path)
-{
-    return plugins_.LoadPlugin(path);
-}
+int SllDecoderManager::LoadPlugin(const char* path) { return plugins_.LoadPlugin(path); }
 
-int SllDecoderManager::LoadPluginsInFolder(const char* folder)
-{
+int SllDecoderManager::LoadPluginsInFolder(const char* folder) {
     return LoadModulesInFolder(folder, SoundPluginTraits::kPattern,
                                [this](const char* path) { return LoadPlugin(path); });
 }
 
-SoundPluginModule* SllDecoderManager::FindByExtension(const char* name)
-{
-    return plugins_.FindByExtension(name);
-}
+SoundPluginModule* SllDecoderManager::FindByExtension(const char* name) { return plugins_.FindByExtension(name); }
 
-SoundPluginModule* SllDecoderManager::FindByType(int32_t typeId)
-{
-    return plugins_.FindByType(typeId);
-}
+SoundPluginModule* SllDecoderManager::FindByType(int32_t typeId) { return plugins_.FindByType(typeId); }
 
-SoundDecoder* SllDecoderManager::OpenDecoder(const char* name, File* file, bool wantStream, int* error)
-{
+SoundDecoder* SllDecoderManager::OpenDecoder(const char* name, File* file, bool wantStream, int* error) {
     std::unique_ptr<File> opened;
     SoundDecoder* decoder = nullptr;
     int code = 0;
@@ -98,8 +77,7 @@ SoundDecoder* SllDecoderManager::OpenDecoder(const char* name, File* file, bool 
     return decoder;
 }
 
-PluginAssistFunc2 SllDecoderManager::GetAssistFunc2ByType(int32_t typeId) const
-{
+PluginAssistFunc2 SllDecoderManager::GetAssistFunc2ByType(int32_t typeId) const {
     return plugins_.GetAssistFunc2ByType(typeId);
 }
 

@@ -4,8 +4,8 @@
 // asked in turn to open a decoder over a file.
 #include <cstdint>
 
-#include "resources/SoundPluginModule.h"
 #include "resources/PluginList.h"
+#include "resources/SoundPluginModule.h"
 
 namespace pmk {
 
@@ -19,8 +19,7 @@ struct SoundPluginTraits {
     static constexpr const char* kPattern = "*.SLL";
     static constexpr PluginExportNames kExports = kSllExports;
     template <class T>
-    static void Release(T* object)
-    {
+    static void Release(T* object) {
         delete object;
     }
 };

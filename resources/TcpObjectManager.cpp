@@ -8,8 +8,7 @@ TcpObjectManager* gTransitionRegistry = nullptr;
 
 namespace {
 
-void RunFinalise(TransitionEntry& entry)
-{
+void RunFinalise(TransitionEntry& entry) {
     if (entry.finalise != nullptr) {
         entry.finalise();
     }
@@ -17,24 +16,14 @@ void RunFinalise(TransitionEntry& entry)
 
 }  // namespace
 
-TcpObjectManager::~TcpObjectManager()
-{
-    UnloadAll();
-}
+TcpObjectManager::~TcpObjectManager() { UnloadAll(); }
 
-void TcpObjectManager::UnregisterByType(uint8_t type)
-{
-    registry_.UnregisterByType(type, RunFinalise);
-}
+void TcpObjectManager::UnregisterByType(uint8_t type) { registry_.UnregisterByType(type, RunFinalise); }
 
-void TcpObjectManager::UnloadAll()
-{
-    registry_.UnloadAll(RunFinalise);
-}
+void TcpObjectManager::UnloadAll() { registry_.UnloadAll(RunFinalise); }
 
 int TcpObjectManager::RegisterBuiltIn(TransitionFactoryFunc factory, const char* name, uint8_t type, int32_t index,
-                                      TransitionHookFunc initialise, TransitionHookFunc finalise)
-{
+                                      TransitionHookFunc initialise, TransitionHookFunc finalise) {
     if (factory == nullptr || name == nullptr) {
         return 1;
     }
@@ -52,18 +41,15 @@ int TcpObjectManager::RegisterBuiltIn(TransitionFactoryFunc factory, const char*
     return code;
 }
 
-int TcpObjectManager::LoadPlugin(const char* path)
-{
+int TcpObjectManager::LoadPlugin(const char* path) {
     return registry_.LoadModule(path, [](TransitionEntry&, platform::HMODULE) {});
 }
 
-int TcpObjectManager::LoadPluginsInFolder(const char* folder)
-{
+int TcpObjectManager::LoadPluginsInFolder(const char* folder) {
     return LoadModulesInFolder(folder, "*.TCP", [this](const char* path) { return LoadPlugin(path); });
 }
 
-TransitionFactoryFunc TcpObjectManager::FindObjectFactory(const char* name, int32_t* indexOut)
-{
+TransitionFactoryFunc TcpObjectManager::FindObjectFactory(const char* name, int32_t* indexOut) {
     TransitionEntry* entry = registry_.Find(name);
     if (entry == nullptr) {
         return nullptr;
@@ -78,15 +64,13 @@ TransitionFactoryFunc TcpObjectManager::FindObjectFactory(const char* name, int3
     return entry->factory;
 }
 
-TransitionObject* TcpObjectManager::CreateObject(const char* name)
-{
+TransitionObject* TcpObjectManager::CreateObject(const char* name) {
     int32_t index = 0;
     TransitionFactoryFunc factory = FindObjectFactory(name, &index);
     return factory != nullptr ? factory(index) : nullptr;
 }
 
-TransitionObject* TcpObjectManager::CreateObjectWithArgs(Canvas* canvas, const char* name, const ArgWord* args)
-{
+TransitionObject* TcpObjectManager::CreateObjectWithArgs(Canvas* canvas, const char* name, const ArgWord* args) {
     RefPtr<TransitionObject> transition(CreateObject(name));
     if (transition && transition->SetupV(canvas, args) != 0) {
         return nullptr;
@@ -94,9 +78,7 @@ TransitionObject* TcpObjectManager::CreateObjectWithArgs(Canvas* canvas, const c
     return transition.Detach();
 }
 
-TransitionObject* TcpObjectManager::CreateObjectWith(Canvas* canvas, const char* name,
-                                                     std::span<const ArgWord> args)
-{
+TransitionObject* TcpObjectManager::CreateObjectWith(Canvas* canvas, const char* name, std::span<const ArgWord> args) {
     return CreateObjectWithArgs(canvas, name, args.data());
 }
 

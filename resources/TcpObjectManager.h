@@ -18,8 +18,8 @@ struct TransitionEntry {
     bool initialised = false;    // the initialise hook has run
     const char* name = nullptr;  // not copied
     TransitionFactoryFunc factory = nullptr;
-    platform::HMODULE module = nullptr;  // null for a built-in transition
-    int32_t index = 0;                   // passed to the factory
+    platform::HMODULE module = nullptr;       // null for a built-in transition
+    int32_t index = 0;                        // passed to the factory
     TransitionHookFunc initialise = nullptr;  // before the first use, or null
     TransitionHookFunc finalise = nullptr;    // when the entry is removed, or null
     ModuleRecord* record = nullptr;

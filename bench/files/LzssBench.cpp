@@ -17,8 +17,8 @@ namespace {
 // Script-like text with a sprinkle of binary records, about 4 MB.
 const std::vector<uint8_t>& Data() {
     static const std::vector<uint8_t> data = [] {
-        static const char* words[] = {"Message ", "window ", "\x82\xA0\x82\xA2\x82\xA4", "BG\\bg01.ozg ",
-                                      "voice ", "\r\n", "wait 1000 ", "\x81\x75\x81\x76"};
+        static const char* words[] = {"Message ", "window ",    "\x82\xA0\x82\xA2\x82\xA4", "BG\\bg01.ozg ", "voice ",
+                                      "\r\n",     "wait 1000 ", "\x81\x75\x81\x76"};
         std::mt19937 gen(12345);
         std::vector<uint8_t> d;
         while (d.size() < (4u << 20)) {

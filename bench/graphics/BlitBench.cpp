@@ -78,8 +78,8 @@ void Setup(Case& c, Op op, int w, int h) {
     c.pSrc = pixman_image_create_bits(sbpp == 8 ? PIXMAN_c8 : PIXMAN_a8r8g8b8, sw, sh,
                                       reinterpret_cast<uint32_t*>(c.src.GetBits()), c.src.GetPitch());
     if (op == Op::Palette) pixman_image_set_indexed(c.pSrc, &c.indexed);
-    c.pDst = pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(c.dst.GetBits()),
-                                      c.dst.GetPitch());
+    c.pDst =
+        pixman_image_create_bits(PIXMAN_a8r8g8b8, w, h, reinterpret_cast<uint32_t*>(c.dst.GetBits()), c.dst.GetPitch());
     if (op == Op::Stretch) {
         // Ours shows destination column i as source column ceil(i / 2) - 1
         // (0 for i = 0): half a source pixel left of pixman's centred sample,

@@ -132,14 +132,9 @@ int Application::Initialize() {
     RegisterHandlers();
 
     switch (ChooseScreenMode()) {
-    case 1:
-        ShowMessage(appmsg::kNeedHighColour, 2, GetDesktopWindow());
-        return 5;
-    case 2:
-        ShowMessage(appmsg::kNeedLargerScreen, 2, GetDesktopWindow());
-        return 5;
-    default:
-        break;
+    case 1: ShowMessage(appmsg::kNeedHighColour, 2, GetDesktopWindow()); return 5;
+    case 2: ShowMessage(appmsg::kNeedLargerScreen, 2, GetDesktopWindow()); return 5;
+    default: break;
     }
 
     IdentifyCpu();
@@ -226,8 +221,7 @@ int Application::Initialize() {
 
     if (OnStartupComplete() != 0) return 13;
 
-    if (GetRunMode() != 0 &&
-        workerThread.SetCallback(RefCountedCallback::Bind(this, &Application::WorkerMain)) != 0) {
+    if (GetRunMode() != 0 && workerThread.SetCallback(RefCountedCallback::Bind(this, &Application::WorkerMain)) != 0) {
         return 13;
     }
 
@@ -246,8 +240,8 @@ int Application::CreateMainWindow() {
     d.iconId = windowSettings.IconId();
     d.menuId = windowSettings.MenuId();
     d.placementMode = 1;
-    d.background = reinterpret_cast<HBRUSH>(
-        static_cast<uintptr_t>(engineSettings.ScreenCanvas() ? kNullBrush : kBlackBrush));
+    d.background =
+        reinterpret_cast<HBRUSH>(static_cast<uintptr_t>(engineSettings.ScreenCanvas() ? kNullBrush : kBlackBrush));
     d.title = appInfo.appName.c_str();
     d.className = appInfo.appName.c_str();
     if (d.menuId != 0) {
@@ -313,7 +307,8 @@ void Application::Terminate(int code) {
         instanceMutex_ = nullptr;
     }
     OnTerminated(code);
-    if (fatalErrorCode_ != 0) ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());
+    if (fatalErrorCode_ != 0)
+        ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());
 }
 
 void Application::WorkerMain() {

@@ -12,15 +12,15 @@
 #include "display/DisplayInterface.h"
 #include "display/MonitorList.h"
 #include "framework/app/AppSettings.h"
+#include "framework/app/MessageLoopApp.h"
+#include "framework/app/SystemInfo.h"
+#include "framework/app/WindowHost.h"
+#include "framework/core/RecursiveLock.h"
+#include "framework/core/WorkerThread.h"
 #include "framework/input/InputManager.h"
 #include "framework/input/KeyboardHook.h"
 #include "framework/input/LogicalMousePosition.h"
-#include "framework/app/MessageLoopApp.h"
-#include "framework/app/SystemInfo.h"
 #include "framework/input/MouseDevice.h"
-#include "framework/core/RecursiveLock.h"
-#include "framework/app/WindowHost.h"
-#include "framework/core/WorkerThread.h"
 #include "platform/core/Sync.h"
 #include "resources/FileManager.h"
 #include "resources/ImageLoaderManager.h"
@@ -28,9 +28,9 @@
 namespace pmk {
 
 // Private window messages.
-inline constexpr platform::UINT kMsgShowCursor = 0x9000;           // wParam 1 show, 0 hide
-inline constexpr platform::UINT kMsgMessageBox = 0x9001;           // wParam: MessageBoxRequest*
-inline constexpr platform::UINT kMsgScreenMode = 0x9002;           // wParam packed, lParam: int32_t* result
+inline constexpr platform::UINT kMsgShowCursor = 0x9000;  // wParam 1 show, 0 hide
+inline constexpr platform::UINT kMsgMessageBox = 0x9001;  // wParam: MessageBoxRequest*
+inline constexpr platform::UINT kMsgScreenMode = 0x9002;  // wParam packed, lParam: int32_t* result
 // 0x9003 kMsgShowFullScreenMenu and 0x9004 kMsgHideFullScreenMenu come with the logical mouse position.
 inline constexpr platform::UINT kMsgWorkerFinished = 0x9005;
 inline constexpr platform::UINT kMsgImeEnable = 0x9007;  // wParam enable
@@ -308,6 +308,7 @@ private:
     static std::string Format(const char* pattern, int value);
     int ShowBox(uint8_t kind, const char* text, uint8_t iconKind, platform::HWND owner, const char* caption);
     void PlaceCursorAfterSwitch(const MousePoint& remembered);
+
 public:
     // Sends to the main window with every level of the display lock this thread holds let go
     // meanwhile: the window thread's handlers take that lock.

@@ -204,10 +204,8 @@ int Application::OnMenuWindowSysCommand(WindowMessage& m) {
         PostMessageA(MainWindow(), WM_SYSCOMMAND, m.wParam, m.lParam);
         return 0;
     }
-    case SC_SCREENSAVE:
-        return 0;
-    default:
-        return 1;
+    case SC_SCREENSAVE: return 0;
+    default: return 1;
     }
 }
 

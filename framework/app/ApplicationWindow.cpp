@@ -161,8 +161,8 @@ int Application::OnPaint(WindowMessage& m) {
     bool consider = ds.presentationDevice || moving_ || (!running_ && !switchingMode_) ||
                     (!appActive_ && screenState.GameByte13() && (running_ || switchingMode_)) || modalWait_;
     if (consider) {
-        bool skip = screenState.Mode() == 1 && fullScreenPaintOption_ &&
-                    (!ds.presentationDevice || ds.hardwarePresentation);
+        bool skip =
+            screenState.Mode() == 1 && fullScreenPaintOption_ && (!ds.presentationDevice || ds.hardwarePresentation);
         if (!skip) display_->Repaint();
     }
     if (fullScreenPaintOption_ && ds.hardware) {
@@ -224,8 +224,7 @@ int Application::OnEnterMenuLoop(WindowMessage& m) {
     if (MouseDevice* mouse = inputManager.GetMouse()) {
         mouse->ShowSystemCursor(true);
     } else {
-        while (ShowCursor(true) < 0) {
-        }
+        while (ShowCursor(true) < 0) {}
     }
     // A menu opened from the keyboard in full screen: the cursor jumps onto the menu bar when it
     // was over the picture, so the user finds it there.
@@ -321,17 +320,10 @@ int Application::OnMessageBoxRequest(WindowMessage& m) {
     auto* r = reinterpret_cast<MessageBoxRequest*>(m.wParam);
     if (!r) return 0;
     switch (r->kind) {
-    case 0:
-        ShowMessage(r->text, r->iconKind, nullptr, r->caption);
-        break;
-    case 1:
-        r->answer = AskYesNo(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0;
-        break;
-    case 2:
-        r->answer = AskOkCancel(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0;
-        break;
-    default:
-        break;
+    case 0: ShowMessage(r->text, r->iconKind, nullptr, r->caption); break;
+    case 1: r->answer = AskYesNo(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0; break;
+    case 2: r->answer = AskOkCancel(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0; break;
+    default: break;
     }
     return 0;
 }

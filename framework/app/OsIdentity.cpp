@@ -26,7 +26,7 @@ std::string EditionOfProductType(uint32_t type) {
         uint32_t type;
         const char* name;
     } kEditions[] = {
-        {1, " Ultimate"}, {2, " Home Basic"}, {3, " Home Premium"}, {4, " Enterprise"},
+        {1, " Ultimate"}, {2, " Home Basic"}, {3, " Home Premium"},  {4, " Enterprise"},
         {6, " Business"}, {11, " Starter"},   {48, " Professional"},
     };
     for (const auto& e : kEditions)
@@ -55,16 +55,13 @@ std::string WindowsNt(const OsVersionRecord& r, OsIdentity* id) {
             if (suite & kSuiteDatacenter) return "2000 Datacenter Server";
             if (suite & kSuiteEnterprise) return "2000 Advanced Server";
             return "2000";
-        case 1:
-            id->xpOrLater = true;
-            return suite & kSuitePersonal ? "XP Home Edition" : "XP Professional";
+        case 1: id->xpOrLater = true; return suite & kSuitePersonal ? "XP Home Edition" : "XP Professional";
         case 2:
             if (suite & kSuiteDatacenter) return "Server 2003 Datacenter Edition";
             if (suite & kSuiteEnterprise) return "Server 2003 Enterprise Edition";
             if (suite == kSuiteBlade) return "Server 2003 Web Edition";
             return "Server 2003 Standard Edition";
-        default:
-            return "Server 2003以降";
+        default: return "Server 2003以降";
         }
     }
     id->xpOrLater = true;
@@ -100,18 +97,10 @@ std::string CutUtf8(const std::string& text, size_t maxBytes) {
 OsIdentity IdentifyOs(const OsVersionRecord& record) {
     OsIdentity id;
     switch (record.platformId) {
-    case 0:
-        id.name = "Win32s";
-        break;
-    case 1:
-        id.name = "Windows " + WindowsNineX(record, &id);
-        break;
-    case 2:
-        id.name = "Windows " + WindowsNt(record, &id);
-        break;
-    default:
-        id.name = "Unknown Windows";
-        break;
+    case 0: id.name = "Win32s"; break;
+    case 1: id.name = "Windows " + WindowsNineX(record, &id); break;
+    case 2: id.name = "Windows " + WindowsNt(record, &id); break;
+    default: id.name = "Unknown Windows"; break;
     }
     id.name = CutUtf8(id.name, OsIdentity::kMaxNameBytes);
     id.versionText = FormatOsVersion(record.major, record.minor, record.build, record.servicePack);

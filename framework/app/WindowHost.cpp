@@ -144,20 +144,15 @@ void WindowHost::ComputeWindowRect(RECT* out, int clientWidth, int clientHeight,
 int AppWindowHost::DefaultHandler(WindowMessage& msg) {
     switch (msg.message) {
     case WM_IME_STARTCOMPOSITION:
-    case WM_IME_ENDCOMPOSITION:
-        return 0;
-    case WM_IME_COMPOSITION:
-        return (msg.lParam & GCS_RESULTSTR) ? 1 : 0;
-    case WM_IME_SETCONTEXT:
-        msg.lParam &= 0x3FFFFFF0;
-        return 1;
+    case WM_IME_ENDCOMPOSITION: return 0;
+    case WM_IME_COMPOSITION: return (msg.lParam & GCS_RESULTSTR) ? 1 : 0;
+    case WM_IME_SETCONTEXT: msg.lParam &= 0x3FFFFFF0; return 1;
     case WM_IME_NOTIFY:
         if (msg.wParam == IMN_OPENSTATUSWINDOW) return fullScreen ? 0 : 1;
         if (msg.wParam == IMN_CLOSECANDIDATE) candidateOpen = false;
         if (msg.wParam == IMN_OPENCANDIDATE) candidateOpen = true;
         return 1;
-    default:
-        return WindowHost::DefaultHandler(msg);
+    default: return WindowHost::DefaultHandler(msg);
     }
 }
 

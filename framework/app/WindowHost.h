@@ -87,8 +87,8 @@ public:
 
     // The window rectangle for a client size; with computePlacement, (left, top, width, height)
     // placed by the host's placement mode.
-    void ComputeWindowRect(platform::RECT* out, int clientWidth, int clientHeight, uint32_t style,
-                           uint32_t exStyle, bool hasMenu, bool computePlacement, int left, int top) const;
+    void ComputeWindowRect(platform::RECT* out, int clientWidth, int clientHeight, uint32_t style, uint32_t exStyle,
+                           bool hasMenu, bool computePlacement, int left, int top) const;
 
     platform::HWND GetHwnd() const { return hwnd_; }
     uint8_t PlacementMode() const { return placementMode_; }

@@ -12,19 +12,19 @@ class StreamBase;
 
 // Results of archive and file-manager operations; 0 is success.
 enum EAdlErrorCode : int {
-    kAdlCannotStream = -3,     // the entry exists but must be read whole
+    kAdlCannotStream = -3,  // the entry exists but must be read whole
     kAdlUnsupported = -2,
     kAdlOk = 0,
-    kAdlUnrecognised = 1,      // bad magic; Susie: the plug-in delivered nothing
-    kAdlEmpty = 2,             // the entry or the whole archive is empty
-    kAdlNotFound = 3,          // no such entry or index; a file cannot be opened
-    kAdlMissingArgument = 5,   // no allocation callback, path or destination; bad name
+    kAdlUnrecognised = 1,     // bad magic; Susie: the plug-in delivered nothing
+    kAdlEmpty = 2,            // the entry or the whole archive is empty
+    kAdlNotFound = 3,         // no such entry or index; a file cannot be opened
+    kAdlMissingArgument = 5,  // no allocation callback, path or destination; bad name
     kAdlSeekFailed = 6,
     kAdlReadFailed = 7,
     kAdlOutOfMemory = 8,       // also: the allocation callback refused
     kAdlSizeUnavailable = 10,  // Susie: a name that cannot enter the name table
     kAdlUnpackFailed = 12,
-    kAdlOther = 14,            // any other exception
+    kAdlOther = 14,  // any other exception
 };
 
 // Returns a block of at least size bytes for an entry read, or null to refuse
@@ -54,13 +54,13 @@ struct ArchiveEntryInfo {
     uint32_t fullSize;    // bytes once read
     uint32_t timeStamp;   // seconds since 1970
     uint32_t checksum;
-    uint32_t offset;      // where the entry's data lies in the archive file
+    uint32_t offset;  // where the entry's data lies in the archive file
     uint32_t reserved0;
-    uint8_t kind;         // always 8
+    uint8_t kind;  // always 8
     uint8_t scrambled;
-    uint8_t packed;       // 1 when storedSize and fullSize differ
+    uint8_t packed;  // 1 when storedSize and fullSize differ
     uint8_t reserved1;
-    int32_t refCount;     // 0 = one owner
+    int32_t refCount;  // 0 = one owner
 };
 static_assert(sizeof(ArchiveEntryInfo) == 36);
 

@@ -40,9 +40,7 @@ int BitArray::Set(uint32_t i, bool value) {
     return 0;
 }
 
-bool BitArray::Test(uint32_t i) const {
-    return bytes_ && i < bitCount_ && (bytes_[i / 8] >> (i % 8) & 1);
-}
+bool BitArray::Test(uint32_t i) const { return bytes_ && i < bitCount_ && (bytes_[i / 8] >> (i % 8) & 1); }
 
 int BitArray::CountSet() const {
     int n = 0;

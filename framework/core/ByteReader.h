@@ -11,10 +11,12 @@ namespace pmk {
 class ByteReader {
 public:
     ByteReader() = default;
-    ByteReader(const void* data, size_t size)
-        : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
+    ByteReader(const void* data, size_t size) : data_(static_cast<const uint8_t*>(data)), size_(data ? size : 0) {}
 
-    uint8_t U8() { uint8_t v[1]; return Take(v, 1) ? v[0] : 0; }
+    uint8_t U8() {
+        uint8_t v[1];
+        return Take(v, 1) ? v[0] : 0;
+    }
     uint16_t U16() {
         uint8_t v[2];
         return Take(v, 2) ? static_cast<uint16_t>(v[0] | v[1] << 8) : 0;
@@ -42,14 +44,20 @@ public:
     }
     // A pointer to the next n bytes inside the span, or null on overrun.
     const uint8_t* Span(size_t n) {
-        if (!Has(n)) { Fail(); return nullptr; }
+        if (!Has(n)) {
+            Fail();
+            return nullptr;
+        }
         const uint8_t* p = data_ + pos_;
         pos_ += n;
         return p;
     }
     bool Skip(size_t n) { return Span(n) != nullptr || n == 0; }
     bool Seek(size_t pos) {
-        if (pos > size_) { Fail(); return false; }
+        if (pos > size_) {
+            Fail();
+            return false;
+        }
         pos_ = pos;
         return true;
     }
@@ -64,12 +72,18 @@ public:
 
 private:
     bool Take(void* out, size_t n) {
-        if (!Has(n)) { Fail(); return false; }
+        if (!Has(n)) {
+            Fail();
+            return false;
+        }
         if (n) std::memcpy(out, data_ + pos_, n);
         pos_ += n;
         return true;
     }
-    void Fail() { ok_ = false; pos_ = size_; }
+    void Fail() {
+        ok_ = false;
+        pos_ = size_;
+    }
 
     const uint8_t* data_ = nullptr;
     size_t size_ = 0;

@@ -34,22 +34,37 @@ struct ModelName {
 
 const char* FindModel(const ModelName* rows, size_t n, int family, int model) {
     for (size_t i = 0; i < n; ++i)
-        if (rows[i].family == family && model >= rows[i].modelFrom && model <= rows[i].modelTo)
-            return rows[i].name;
+        if (rows[i].family == family && model >= rows[i].modelFrom && model <= rows[i].modelTo) return rows[i].name;
     return nullptr;
 }
 
 constexpr ModelName kIntelModels[] = {
-    {4, 0, 1, "486DX"}, {4, 2, 2, "486SX"}, {4, 3, 3, "486DX2"}, {4, 4, 4, "486SL"},
-    {4, 5, 5, "SX2"}, {4, 7, 7, "LightbackEnhanced DX2"}, {4, 8, 8, "DX4"}, {4, 9, 9, "486DX4(WB)"},
-    {4, 6, 6, "486 Family(Unknown)"}, {4, 10, 15, "486 Family(Unknown)"},
-    {5, 0, 0, "Pentium"}, {5, 3, 3, "Pentium"}, {5, 5, 5, "Pentium(DX4 ODP)"},
-    {5, 6, 6, "Pentium(P5 ODP)"}, {5, 7, 7, "Mobile Pentium(P54C)"},
-    {5, 8, 8, "Mobile Pentium MMX(low voltage P55)"}, {5, 9, 15, "Pentium Family(Unknown)"},
-    {6, 0, 0, "Pentium Pro(A-step sample)"}, {6, 1, 1, "Pentium Pro"}, {6, 4, 4, "ODP"},
-    {6, 0xA, 0xA, "Pentium III Xeon(Cascades)"}, {6, 0xC, 0xC, "Mobile Pentium M(Dothan)"},
-    {6, 2, 2, "P6 Family(Unknown)"}, {6, 0xD, 15, "P6 Family(Unknown)"},
-    {15, 3, 3, "Pentium 4 HT(Prescott)"}, {15, 4, 15, "Pentium 4 Family(Unknown)"},
+    {4, 0, 1, "486DX"},
+    {4, 2, 2, "486SX"},
+    {4, 3, 3, "486DX2"},
+    {4, 4, 4, "486SL"},
+    {4, 5, 5, "SX2"},
+    {4, 7, 7, "LightbackEnhanced DX2"},
+    {4, 8, 8, "DX4"},
+    {4, 9, 9, "486DX4(WB)"},
+    {4, 6, 6, "486 Family(Unknown)"},
+    {4, 10, 15, "486 Family(Unknown)"},
+    {5, 0, 0, "Pentium"},
+    {5, 3, 3, "Pentium"},
+    {5, 5, 5, "Pentium(DX4 ODP)"},
+    {5, 6, 6, "Pentium(P5 ODP)"},
+    {5, 7, 7, "Mobile Pentium(P54C)"},
+    {5, 8, 8, "Mobile Pentium MMX(low voltage P55)"},
+    {5, 9, 15, "Pentium Family(Unknown)"},
+    {6, 0, 0, "Pentium Pro(A-step sample)"},
+    {6, 1, 1, "Pentium Pro"},
+    {6, 4, 4, "ODP"},
+    {6, 0xA, 0xA, "Pentium III Xeon(Cascades)"},
+    {6, 0xC, 0xC, "Mobile Pentium M(Dothan)"},
+    {6, 2, 2, "P6 Family(Unknown)"},
+    {6, 0xD, 15, "P6 Family(Unknown)"},
+    {15, 3, 3, "Pentium 4 HT(Prescott)"},
+    {15, 4, 15, "Pentium 4 Family(Unknown)"},
 };
 
 // Returns the appended part; "" means the prefix alone.
@@ -106,29 +121,39 @@ const char* IntelName(const Signature& s) {
         case 9:
             if (s.l3 > 0) return "Pentium 4 Extreme Edition(Gallatin)";
             return s.hyperThreading ? "Pentium 4 HT(Northwood)" : "Pentium 4(Northwood)";
-        case 0xE:
-            return s.hyperThreading ? "Mobile Pentium 4 HT(Northwood)" : "Mobile Pentium 4-M(Northwood)";
+        case 0xE: return s.hyperThreading ? "Mobile Pentium 4 HT(Northwood)" : "Mobile Pentium 4-M(Northwood)";
         default:
             if (l2 == 256) return "Mobile Celeron(Northwood-256K)";
             if (bi == 0xF && l2 == 512) return "Mobile Pentium 4-M ES(Northwood)";
             if (bi == 0xF) return "Mobile Celeron(Northwood-128K)";
             return "Celeron(Northwood-128K)";
         }
-    default:
-        return "Unknown Family";
+    default: return "Unknown Family";
     }
 }
 
 constexpr ModelName kAmdModels[] = {
-    {4, 3, 3, "486DX2/DX4 (2xWT)"}, {4, 7, 7, "486DX2/DX2 (2xWB)"}, {4, 8, 8, "486DX4/5x86 (3xWT)"},
-    {4, 9, 9, "486DX4 SV8B (3xWB)"}, {4, 14, 14, "5x86 (4xWT)"}, {4, 15, 15, "5x86 (4xWB)"},
+    {4, 3, 3, "486DX2/DX4 (2xWT)"},
+    {4, 7, 7, "486DX2/DX2 (2xWB)"},
+    {4, 8, 8, "486DX4/5x86 (3xWT)"},
+    {4, 9, 9, "486DX4 SV8B (3xWB)"},
+    {4, 14, 14, "5x86 (4xWT)"},
+    {4, 15, 15, "5x86 (4xWB)"},
     {4, 0, 15, "486 Family(Unknown)"},
-    {5, 0, 3, "K5"}, {5, 6, 7, "K6"}, {5, 8, 8, "K6-2(Chompers)"}, {5, 9, 9, "K6-III(Sharptooth)"},
-    {5, 4, 5, "K5/K6 Family(Unknown)"}, {5, 10, 12, "K5/K6 Family(Unknown)"},
+    {5, 0, 3, "K5"},
+    {5, 6, 7, "K6"},
+    {5, 8, 8, "K6-2(Chompers)"},
+    {5, 9, 9, "K6-III(Sharptooth)"},
+    {5, 4, 5, "K5/K6 Family(Unknown)"},
+    {5, 10, 12, "K5/K6 Family(Unknown)"},
     {5, 14, 15, "K5/K6 Family(Unknown)"},
-    {6, 1, 1, "Athlon(K7)"}, {6, 2, 2, "Athlon(K75)"}, {6, 3, 3, "Duron(Spitfire)"},
-    {6, 4, 4, "Athlon(ThunderBird)"}, {6, 0, 0, "Athlon Family(Unknown)"},
-    {6, 5, 5, "Athlon Family(Unknown)"}, {6, 9, 9, "Athlon Family(Unknown)"},
+    {6, 1, 1, "Athlon(K7)"},
+    {6, 2, 2, "Athlon(K75)"},
+    {6, 3, 3, "Duron(Spitfire)"},
+    {6, 4, 4, "Athlon(ThunderBird)"},
+    {6, 0, 0, "Athlon Family(Unknown)"},
+    {6, 5, 5, "Athlon Family(Unknown)"},
+    {6, 9, 9, "Athlon Family(Unknown)"},
     {6, 11, 15, "Athlon Family(Unknown)"},
 };
 
@@ -154,8 +179,7 @@ std::string AmdHammerName(const Signature& s) {
 std::string AmdName(const Signature& s) {
     const int m = s.model, l2 = s.l2;
     if (s.family == 15) return s.longMode ? AmdHammerName(s) : "Athlon XP(Paris)";
-    if (s.family == 5 && m == 13)
-        return l2 == 128 ? "K6-2+" : l2 == 256 ? "K6-III+" : "K6 Family(Unknown)";
+    if (s.family == 5 && m == 13) return l2 == 128 ? "K6-2+" : l2 == 256 ? "K6-III+" : "K6 Family(Unknown)";
     if (const char* n = FindModel(kAmdModels, std::size(kAmdModels), s.family, m)) return n;
     if (s.family != 6) return "Unknown Family";
     switch (m) {
@@ -181,18 +205,22 @@ std::string AmdName(const Signature& s) {
 }
 
 constexpr ModelName kCyrixModels[] = {
-    {4, 4, 4, "MediaGX/GXm/GXi"}, {4, 9, 9, "5x86"}, {4, 0, 15, "5x86 Family(Unknown)"},
-    {5, 0, 0, "6x86 / 6x86L"}, {5, 2, 2, "6x86 / 6x86L"}, {5, 4, 4, "MediaGX-MMX"},
-    {5, 0, 15, "6x86 Family(Unknown)"},
-    {6, 0, 0, "6x86MX / M-II"}, {6, 5, 5, "VIA Cyrix III(Joshua)"},
-    {6, 0, 15, "6x86MX / M-II Family(Unknown)"},
+    {4, 4, 4, "MediaGX/GXm/GXi"},       {4, 9, 9, "5x86"},
+    {4, 0, 15, "5x86 Family(Unknown)"}, {5, 0, 0, "6x86 / 6x86L"},
+    {5, 2, 2, "6x86 / 6x86L"},          {5, 4, 4, "MediaGX-MMX"},
+    {5, 0, 15, "6x86 Family(Unknown)"}, {6, 0, 0, "6x86MX / M-II"},
+    {6, 5, 5, "VIA Cyrix III(Joshua)"}, {6, 0, 15, "6x86MX / M-II Family(Unknown)"},
 };
 constexpr ModelName kUmcModels[] = {
-    {4, 1, 1, "U5D (486DX)"}, {4, 2, 2, "U5S (486SX)"}, {4, 0, 15, "486 Family(Unknown)"},
+    {4, 1, 1, "U5D (486DX)"},
+    {4, 2, 2, "U5S (486SX)"},
+    {4, 0, 15, "486 Family(Unknown)"},
 };
 constexpr ModelName kNexGenModels[] = {{5, 0, 15, "Nx586"}, {6, 0, 15, "Nx686"}};
 constexpr ModelName kRiseModels[] = {
-    {5, 0, 0, "mP6(iDragon)"}, {5, 2, 2, "mP6(iDragon)"}, {5, 8, 9, "mP6(iDragon II)"},
+    {5, 0, 0, "mP6(iDragon)"},
+    {5, 2, 2, "mP6(iDragon)"},
+    {5, 8, 9, "mP6(iDragon II)"},
     {5, 0, 15, "mP6 Family(Unknown)"},
 };
 constexpr ModelName kSisModels[] = {{5, 0, 15, "55x"}};
@@ -250,19 +278,34 @@ constexpr VendorTable kPlainVendors[] = {
 
 // The model name; false when the vendor takes the processor-type fallback.
 bool BuildModelName(const Signature& s, std::string& name) {
-    if (s.vendor == "GenuineIntel") { name = std::string("Intel ") + IntelName(s); return true; }
-    if (s.vendor == "AuthenticAMD") { name = "AMD " + AmdName(s); return true; }
-    if (s.vendor == "CentaurHauls") { name = "Centaur " + CentaurName(s); return true; }
-    if (s.vendor == "GenuineTMx86") { name = "Transmeta " + TransmetaName(s); return true; }
+    if (s.vendor == "GenuineIntel") {
+        name = std::string("Intel ") + IntelName(s);
+        return true;
+    }
+    if (s.vendor == "AuthenticAMD") {
+        name = "AMD " + AmdName(s);
+        return true;
+    }
+    if (s.vendor == "CentaurHauls") {
+        name = "Centaur " + CentaurName(s);
+        return true;
+    }
+    if (s.vendor == "GenuineTMx86") {
+        name = "Transmeta " + TransmetaName(s);
+        return true;
+    }
     for (const VendorTable& v : kPlainVendors) {
         if (s.vendor != v.vendor) continue;
         const char* n = FindModel(v.models, v.count, s.family, s.model);
         name = std::string(v.prefix) + (n ? n : "Unknown Family");
         return true;
     }
-    if (s.vendor == "Compaq FX!32") name = "Alpha";
-    else if (s.vendor == "ConnectixCPU") name = "PowerPC";
-    else name.clear();
+    if (s.vendor == "Compaq FX!32")
+        name = "Alpha";
+    else if (s.vendor == "ConnectixCPU")
+        name = "PowerPC";
+    else
+        name.clear();
     return false;
 }
 
@@ -272,12 +315,12 @@ struct ProcessorTypeName {
 };
 
 constexpr ProcessorTypeName kProcessorTypes[] = {
-    {103, "SH3"}, {104, "SH4"}, {386, "Intel 386"}, {486, "Intel 486"}, {601, "PowerPC 601"},
-    {603, "PowerPC 603"}, {604, "PowerPC 604"}, {620, "PowerPC 620"}, {1824, "ARM 720"},
-    {2000, "MIPS R2000"}, {2080, "ARM 820"}, {2336, "ARM 920"}, {2577, "StrongARM"},
-    {3000, "MIPS R3000"}, {4000, "MIPS R4000"}, {10003, "HITACHI SH3E"}, {10004, "HITACHI SH3"},
-    {10005, "HITACHI SH4"}, {21064, "Alpha 21064"}, {21066, "Alpha 21066"}, {21164, "Alpha 21164"},
-    {70001, "ARM 7TDMI"},
+    {103, "SH3"},           {104, "SH4"},           {386, "Intel 386"},     {486, "Intel 486"},
+    {601, "PowerPC 601"},   {603, "PowerPC 603"},   {604, "PowerPC 604"},   {620, "PowerPC 620"},
+    {1824, "ARM 720"},      {2000, "MIPS R2000"},   {2080, "ARM 820"},      {2336, "ARM 920"},
+    {2577, "StrongARM"},    {3000, "MIPS R3000"},   {4000, "MIPS R4000"},   {10003, "HITACHI SH3E"},
+    {10004, "HITACHI SH3"}, {10005, "HITACHI SH4"}, {21064, "Alpha 21064"}, {21066, "Alpha 21066"},
+    {21164, "Alpha 21164"}, {70001, "ARM 7TDMI"},
 };
 
 void ApplyProcessorType(std::string& name) {
@@ -295,18 +338,14 @@ struct CacheDescriptor {
 };
 
 constexpr CacheDescriptor kIntelCaches[] = {
-    {0x06, kCode, 8}, {0x08, kCode, 16}, {0x15, kCode, 16}, {0x77, kCode, 16}, {0x30, kCode, 32},
-    {0x0A, kData, 8}, {0x66, kData, 8}, {0x0C, kData, 16}, {0x10, kData, 16}, {0x67, kData, 16},
-    {0x2C, kData, 32}, {0x68, kData, 32},
-    {0x70, kTrace, 12}, {0x71, kTrace, 16}, {0x72, kTrace, 32},
-    {0x1A, kL2, 96},
-    {0x39, kL2, 128}, {0x3B, kL2, 128}, {0x41, kL2, 128}, {0x79, kL2, 128}, {0x81, kL2, 128},
-    {0x3C, kL2, 256}, {0x42, kL2, 256}, {0x7A, kL2, 256}, {0x7E, kL2, 256}, {0x82, kL2, 256},
-    {0x43, kL2, 512}, {0x7B, kL2, 512}, {0x83, kL2, 512}, {0x86, kL2, 512},
-    {0x44, kL2, 1024}, {0x7C, kL2, 1024}, {0x84, kL2, 1024}, {0x87, kL2, 1024},
-    {0x45, kL2, 2048}, {0x85, kL2, 2048},
-    {0x22, kL3, 512}, {0x23, kL3, 1024}, {0x25, kL3, 2048}, {0x88, kL3, 2048},
-    {0x29, kL3, 4096}, {0x89, kL3, 4096}, {0x8A, kL3, 8192}, {0x8D, kL3, 3072},
+    {0x06, kCode, 8},   {0x08, kCode, 16},  {0x15, kCode, 16},  {0x77, kCode, 16}, {0x30, kCode, 32}, {0x0A, kData, 8},
+    {0x66, kData, 8},   {0x0C, kData, 16},  {0x10, kData, 16},  {0x67, kData, 16}, {0x2C, kData, 32}, {0x68, kData, 32},
+    {0x70, kTrace, 12}, {0x71, kTrace, 16}, {0x72, kTrace, 32}, {0x1A, kL2, 96},   {0x39, kL2, 128},  {0x3B, kL2, 128},
+    {0x41, kL2, 128},   {0x79, kL2, 128},   {0x81, kL2, 128},   {0x3C, kL2, 256},  {0x42, kL2, 256},  {0x7A, kL2, 256},
+    {0x7E, kL2, 256},   {0x82, kL2, 256},   {0x43, kL2, 512},   {0x7B, kL2, 512},  {0x83, kL2, 512},  {0x86, kL2, 512},
+    {0x44, kL2, 1024},  {0x7C, kL2, 1024},  {0x84, kL2, 1024},  {0x87, kL2, 1024}, {0x45, kL2, 2048}, {0x85, kL2, 2048},
+    {0x22, kL3, 512},   {0x23, kL3, 1024},  {0x25, kL3, 2048},  {0x88, kL3, 2048}, {0x29, kL3, 4096}, {0x89, kL3, 4096},
+    {0x8A, kL3, 8192},  {0x8D, kL3, 3072},
 };
 
 int32_t* CacheField(CpuInfo& info, CacheSlot slot) {
@@ -335,8 +374,10 @@ void IntelCaches(CpuInfo& info, const platform::CpuidRegs& leaf2, int family) {
 void OtherCaches(CpuInfo& info, const Signature& s, uint32_t maxExt) {
     if (s.family == 5) {
         int32_t size = 0;
-        if (s.model == 4 || s.model == 8) size = 16;
-        else if (s.model <= 7) size = 8;
+        if (s.model == 4 || s.model == 8)
+            size = 16;
+        else if (s.model <= 7)
+            size = 8;
         info.cacheL1Code = info.cacheL1Data = size;
         return;
     }
@@ -424,8 +465,10 @@ uint8_t IdentifyCpu() {
     info.model = static_cast<uint8_t>(s.model);
     info.stepping = static_cast<uint8_t>(s.stepping);
 
-    if (s.vendor == "GenuineIntel") IntelCaches(info, leaf2, s.family);
-    else OtherCaches(info, s, maxExt);
+    if (s.vendor == "GenuineIntel")
+        IntelCaches(info, leaf2, s.family);
+    else
+        OtherCaches(info, s, maxExt);
     s.l2 = info.cacheL2;
     s.l3 = info.cacheL3;
 

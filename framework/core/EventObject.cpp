@@ -22,12 +22,9 @@ void EventObject::Reset() {
 int EventObject::Wait(uint32_t ms) {
     switch (platform::WaitForSingleObject(handle_, ms)) {
     case platform::WAIT_OBJECT_0:
-    case platform::WAIT_ABANDONED:
-        return 0;
-    case platform::WAIT_TIMEOUT:
-        return 1;
-    default:
-        return 2;
+    case platform::WAIT_ABANDONED: return 0;
+    case platform::WAIT_TIMEOUT: return 1;
+    default: return 2;
     }
 }
 

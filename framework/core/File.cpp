@@ -7,11 +7,11 @@
 #include <new>
 #include <vector>
 
+#include "framework/core/Archive.h"
 #include "framework/core/FileSource.h"
 #include "framework/core/MemoryStream.h"
 #include "platform/files/Folders.h"
 #include "platform/files/GlobalMemory.h"
-#include "framework/core/Archive.h"
 
 namespace pmk {
 
@@ -64,8 +64,8 @@ int File::OpenArchiveEntry(int mountKey, const char* entryName, int index) {
     Close();
     if (!gFileSource) return 1;
     GlobalBlock block;
-    int r = gFileSource->ExtractArchiveEntry(mountKey, index, entryName, GlobalAllocBlock, GlobalFreeBlock, &block,
-                                             path_);
+    int r =
+        gFileSource->ExtractArchiveEntry(mountKey, index, entryName, GlobalAllocBlock, GlobalFreeBlock, &block, path_);
     return AdoptBlock(r, block.pointer, block.size);
 }
 
@@ -189,8 +189,8 @@ int File::OpenReadWrite(const char* name) {
         path_[0] = '\0';
         return 5;
     }
-    handle_ = platform::CreateFileA(path_, platform::GENERIC_READ | platform::GENERIC_WRITE, 0,
-                                    platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
+    handle_ = platform::CreateFileA(path_, platform::GENERIC_READ | platform::GENERIC_WRITE, 0, platform::OPEN_EXISTING,
+                                    platform::FILE_ATTRIBUTE_NORMAL);
     if (handle_ == platform::HFILE_ERROR) {
         path_[0] = '\0';
         return 3;

@@ -3,8 +3,8 @@
 // FileManager implements it and publishes itself in gFileSource.
 #include <cstdint>
 
-#include "platform/files/FindFile.h"
 #include "framework/core/Archive.h"
+#include "platform/files/FindFile.h"
 
 namespace pmk {
 

@@ -87,7 +87,7 @@ int CopyFileWithPolicy(const char* destination, const char* source, int policy) 
 
 int RunProcess(const char* commandLine, int waitKind, int x, int y) {
     if (!commandLine || std::strlen(commandLine) > kMaxCommandLine) return 1;
-    uint32_t wait = waitKind == 1 ? platform::kWaitForExit
+    uint32_t wait = waitKind == 1   ? platform::kWaitForExit
                     : waitKind == 2 ? platform::kWaitForInputIdle
                                     : platform::kWaitNone;
     return platform::CreateProcessA(commandLine, wait) ? 0 : 1;

@@ -40,13 +40,13 @@ private:
     int32_t frameCount_ = 0;
     int64_t frequency_ = 0;
     int64_t ticksPerFrame_ = 0;
-    int64_t lastFrame_ = 0;    // free running: start of the current second
-    int64_t accumTicks_ = 0;   // free running: the previous frame's counter
+    int64_t lastFrame_ = 0;   // free running: start of the current second
+    int64_t accumTicks_ = 0;  // free running: the previous frame's counter
     int64_t current_ = 0;
     int64_t halfFrame_ = 0;
     uint32_t msPerFrame_ = 0;
-    uint32_t lastTick_ = 0;    // free running: start of the current second
-    uint32_t accumMs_ = 0;     // free running: the previous frame's tick
+    uint32_t lastTick_ = 0;  // free running: start of the current second
+    uint32_t accumMs_ = 0;   // free running: the previous frame's tick
     uint32_t currentTick_ = 0;
     uint32_t waitHint_ = 0;
 };

@@ -149,8 +149,7 @@ bool GetExtensionPart(const char* path, char* out, size_t outSize) {
 bool RemoveExtension(char* path, char* extension, size_t extensionSize) {
     size_t dot = path ? LastDot(path) : SIZE_MAX;
     if (dot == SIZE_MAX) return extension ? CopyText(extension, extensionSize, "", 0) : true;
-    if (extension && !CopyText(extension, extensionSize, path + dot + 1, std::strlen(path + dot + 1)))
-        return false;
+    if (extension && !CopyText(extension, extensionSize, path + dot + 1, std::strlen(path + dot + 1))) return false;
     path[dot] = '\0';
     return true;
 }

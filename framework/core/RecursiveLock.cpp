@@ -22,8 +22,6 @@ bool RecursiveLock::IsOwnedByCurrentThread() const {
     return owner_.load(std::memory_order_relaxed) == platform::GetCurrentThreadId();
 }
 
-int32_t RecursiveLock::DepthHeldByCurrentThread() const {
-    return IsOwnedByCurrentThread() ? depth_ : 0;
-}
+int32_t RecursiveLock::DepthHeldByCurrentThread() const { return IsOwnedByCurrentThread() ? depth_ : 0; }
 
 }  // namespace pmk

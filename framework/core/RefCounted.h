@@ -16,8 +16,7 @@ public:
     // Extra claims besides the first owner: 0 after construction means one.
     void AddRef() { ++refCount_; }
     // Drops a claim, or destroys the object when it was the last.
-    void Release()
-    {
+    void Release() {
         if (refCount_ == 0) {
             delete this;
         } else {

@@ -53,8 +53,7 @@ public:
 
 protected:
     void MoveTo(uint32_t offset) { position_ = offset < size_ ? offset : size_; }
-    void MoveBy(int32_t delta)
-    {
+    void MoveBy(int32_t delta) {
         const int64_t target = int64_t{position_} + delta;
         position_ = static_cast<uint32_t>(target < 0 ? 0 : target > size_ ? size_ : target);
     }

@@ -2,8 +2,8 @@
 // The scheduler of every timed object. The game loop calls RunDue on every
 // pass with the current tick; the list owns its tasks from Add on and deletes
 // them when they end or are killed. Used only on the game loop's thread.
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <list>
 
 #include "framework/core/TaskBase.h"

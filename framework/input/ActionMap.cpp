@@ -113,8 +113,7 @@ int ActionMap::CountBindings(uint32_t button, int32_t deviceIndex) const {
     return n;
 }
 
-int ActionMap::GetBinding(uint32_t button, int32_t deviceIndex, uint32_t n, uint8_t* key,
-                          InputDevice** device) const {
+int ActionMap::GetBinding(uint32_t button, int32_t deviceIndex, uint32_t n, uint8_t* key, InputDevice** device) const {
     if (!Valid(button)) return 1;
     const std::vector<Binding>& list = buttons_[button];
     const Binding* found = nullptr;

@@ -3,9 +3,9 @@
 // timed task on the frame loop's task list. Only one glide runs at a time.
 #include <cstdint>
 
-#include "framework/input/LogicalMousePosition.h"
-#include "framework/core/TimerTaskList.h"
 #include "framework/core/TaskBase.h"
+#include "framework/core/TimerTaskList.h"
+#include "framework/input/LogicalMousePosition.h"
 
 namespace pmk {
 
@@ -19,8 +19,8 @@ public:
     // (mode 2 then jumps to the target at once). Exponent: 0 linear, > 0
     // ease-in, < 0 ease-out. Mode: 0 an interrupted glide stays where it is,
     // 1 it finishes at the target while the application is active, 2 always.
-    int Start(TimerTaskList* list, LogicalMousePosition* app, int32_t x, int32_t y, uint32_t duration,
-              double exponent, uint8_t mode);
+    int Start(TimerTaskList* list, LogicalMousePosition* app, int32_t x, int32_t y, uint32_t duration, double exponent,
+              uint8_t mode);
     // 1 finished, 0 running.
     int Update(uint32_t now) override;
     void Finish() override;

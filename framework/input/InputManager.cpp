@@ -53,16 +53,16 @@ int InputManager::CreateDevices(platform::HWND window, uint8_t keyboardKind, uin
         return 0;
     }
     switch (keyboardKind) {
-        case kInputPolled: keyboard_.reset(new (std::nothrow) Win32Keyboard()); break;
-        case kInputMessages: keyboard_.reset(new (std::nothrow) MessageKeyboard()); break;
-        case kInputPolledKeyboardOnly: keyboard_.reset(new (std::nothrow) PolledKeyboard()); break;
-        default: return 1;
+    case kInputPolled: keyboard_.reset(new (std::nothrow) Win32Keyboard()); break;
+    case kInputMessages: keyboard_.reset(new (std::nothrow) MessageKeyboard()); break;
+    case kInputPolledKeyboardOnly: keyboard_.reset(new (std::nothrow) PolledKeyboard()); break;
+    default: return 1;
     }
     if (!keyboard_) return 3;
     switch (mouseKind) {
-        case kInputPolled: mouse_.reset(new (std::nothrow) PolledMouse()); break;
-        case kInputMessages: mouse_.reset(new (std::nothrow) MessageMouse()); break;
-        default: return 2;
+    case kInputPolled: mouse_.reset(new (std::nothrow) PolledMouse()); break;
+    case kInputMessages: mouse_.reset(new (std::nothrow) MessageMouse()); break;
+    default: return 2;
     }
     if (!mouse_) {
         ReleaseDevices();

@@ -36,14 +36,14 @@ JoystickDevice::Record JoystickDevice::Neutral() const {
 
 bool JoystickDevice::Holds(const Record& s, uint8_t key) const {
     switch (key) {
-        case 0: return s.y < up_;
-        case 1: return s.y > down_;
-        case 2: return s.x < left_;
-        case 3: return s.x > right_;
-        default: {
-            uint32_t n = key - 4u;
-            return n < buttons_ && (s.buttons[n] & kDownBit);
-        }
+    case 0: return s.y < up_;
+    case 1: return s.y > down_;
+    case 2: return s.x < left_;
+    case 3: return s.x > right_;
+    default: {
+        uint32_t n = key - 4u;
+        return n < buttons_ && (s.buttons[n] & kDownBit);
+    }
     }
 }
 

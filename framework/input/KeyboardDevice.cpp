@@ -66,10 +66,10 @@ bool KeyboardDevice::RepeatCountsAsPress() const {
 void KeyboardDevice::UpdateLockKey(uint32_t virtualKey) {
     uint8_t bit = 0;
     switch (virtualKey) {
-        case platform::VK_CAPITAL: bit = kCapsLockBit; break;
-        case platform::VK_NUMLOCK: bit = kNumLockBit; break;
-        case platform::VK_SCROLL: bit = kScrollLockBit; break;
-        default: return;
+    case platform::VK_CAPITAL: bit = kCapsLockBit; break;
+    case platform::VK_NUMLOCK: bit = kNumLockBit; break;
+    case platform::VK_SCROLL: bit = kScrollLockBit; break;
+    default: return;
     }
     if (platform::GetKeyState(static_cast<int>(virtualKey)) & 1) {
         lockKeys_.fetch_or(bit, std::memory_order_relaxed);

@@ -46,11 +46,11 @@ bool KeyboardHook::ShouldSwallow(const KeyboardHookHost& host, int code, const p
     if (code != platform::HC_ACTION) return false;
     bool alt = key.flags & platform::LLKHF_ALTDOWN;
     switch (key.vkCode) {
-        case platform::VK_ESCAPE: return ctrlDown || alt;
-        case platform::VK_TAB: return alt;
-        case platform::VK_LWIN:
-        case platform::VK_RWIN: return true;
-        default: return false;
+    case platform::VK_ESCAPE: return ctrlDown || alt;
+    case platform::VK_TAB: return alt;
+    case platform::VK_LWIN:
+    case platform::VK_RWIN: return true;
+    default: return false;
     }
 }
 

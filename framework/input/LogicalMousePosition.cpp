@@ -18,9 +18,9 @@ bool LogicalMousePosition::UpdateMousePosition() {
         return false;
     }
     switch (host_->GetScreenMode()) {
-        case 1: return UpdateFullScreen();
-        case 2: return UpdateWindowed();
-        default: return false;
+    case 1: return UpdateFullScreen();
+    case 2: return UpdateWindowed();
+    default: return false;
     }
 }
 
@@ -190,8 +190,8 @@ void LogicalMousePosition::SetCursorPosition(int32_t x, int32_t y) {
     platform::POINT p{x, y};
     ClientToScreenPoint(&p);
     platform::SetCursorPos(p.x, p.y);
-    bool onScreen = static_cast<uint32_t>(x) < host_->GetLogicalWidth() &&
-                    static_cast<uint32_t>(y) < host_->GetLogicalHeight();
+    bool onScreen =
+        static_cast<uint32_t>(x) < host_->GetLogicalWidth() && static_cast<uint32_t>(y) < host_->GetLogicalHeight();
     position_ = onScreen ? MousePoint{x, y} : MousePoint{-1, -1};
 }
 

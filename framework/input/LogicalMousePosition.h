@@ -47,7 +47,7 @@ public:
     virtual uint16_t GetLogicalHeight() const = 0;
     virtual uint32_t GetMenuResourceId() const = 0;  // 0: no menu bar
     virtual uint8_t GetFullScreenMenuKind() const = 0;
-    virtual uint8_t GetSystemKeyMode() const = 0;  // two low bits of the screen-mode flags
+    virtual uint8_t GetSystemKeyMode() const = 0;   // two low bits of the screen-mode flags
     virtual uint16_t GetMenuShowDelay() const = 0;  // ms
     virtual int32_t GetMenuBarHeight() const = 0;
     virtual bool IsFullScreenMenuShown() const = 0;

@@ -11,9 +11,9 @@ constexpr uint8_t kDownBit = 0x80;
 
 // Standard shapes by index; 13 and up give no cursor.
 constexpr uint32_t kStandardCursors[13] = {
-    platform::IDC_ARROW,  platform::IDC_CROSS,    platform::IDC_HELP,   platform::IDC_IBEAM,
-    platform::IDC_NO,     platform::IDC_SIZEALL,  platform::IDC_SIZENESW, platform::IDC_SIZENS,
-    platform::IDC_SIZENWSE, platform::IDC_SIZEWE, platform::IDC_UPARROW, platform::IDC_APPSTARTING,
+    platform::IDC_ARROW,    platform::IDC_CROSS,   platform::IDC_HELP,     platform::IDC_IBEAM,
+    platform::IDC_NO,       platform::IDC_SIZEALL, platform::IDC_SIZENESW, platform::IDC_SIZENS,
+    platform::IDC_SIZENWSE, platform::IDC_SIZEWE,  platform::IDC_UPARROW,  platform::IDC_APPSTARTING,
     platform::IDC_WAIT,
 };
 
@@ -116,11 +116,9 @@ int MouseDevice::SetCursorShape(uint8_t shapeIndex, platform::HINSTANCE module, 
 
 void MouseDevice::ShowSystemCursor(bool show) {
     if (show) {
-        while (platform::ShowCursor(true) < 0) {
-        }
+        while (platform::ShowCursor(true) < 0) {}
     } else {
-        while (platform::ShowCursor(false) >= 0) {
-        }
+        while (platform::ShowCursor(false) >= 0) {}
     }
     systemCursorShown_.store(show, std::memory_order_relaxed);
 }

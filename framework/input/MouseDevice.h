@@ -86,8 +86,8 @@ public:
 
     // 0 set (or cleared with a null item), 1 image item without a usable
     // image, 2 textured quad without a usable texture, 3 any other kind.
-    int SetAnimatedCursor(CursorRenderItem* item, int32_t frameCount, uint32_t frameTime, bool pingPong,
-                          int32_t hotX, int32_t hotY);
+    int SetAnimatedCursor(CursorRenderItem* item, int32_t frameCount, uint32_t frameTime, bool pingPong, int32_t hotX,
+                          int32_t hotY);
     void SetAnimatedCursorVisible(bool show);
     // Every frame: follows the position and steps the frames.
     void DrawAnimatedCursor();

@@ -109,8 +109,8 @@ bool TextInput::DeliverTextInput(TextInputReceiver* receiver) {
     return receiver ? receiver->OnTextInput(text, count) : false;
 }
 
-platform::LRESULT TextInput::TextInputWindowProc(platform::HWND window, platform::UINT message,
-                                                  platform::WPARAM wParam, platform::LPARAM lParam) {
+platform::LRESULT TextInput::TextInputWindowProc(platform::HWND window, platform::UINT message, platform::WPARAM wParam,
+                                                 platform::LPARAM lParam) {
     if (message == platform::WM_KEYDOWN) {
         LockGuard guard(lock_);
         pendingKey_ = static_cast<int32_t>(wParam);

@@ -9,8 +9,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "framework/input/ImeContext.h"
 #include "framework/core/RecursiveLock.h"
+#include "framework/input/ImeContext.h"
 #include "platform/win/Window.h"
 
 namespace pmk {

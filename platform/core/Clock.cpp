@@ -16,8 +16,7 @@ public:
     }
     void SleepMilliseconds(uint32_t ms) override {
         timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
-        while (nanosleep(&ts, &ts) != 0) {
-        }
+        while (nanosleep(&ts, &ts) != 0) {}
     }
 };
 
@@ -28,9 +27,7 @@ ClockSource& Source() { return *gSource.load(std::memory_order_acquire); }
 
 }  // namespace
 
-void SetClockSource(ClockSource* source) {
-    gSource.store(source ? source : &gRealClock, std::memory_order_release);
-}
+void SetClockSource(ClockSource* source) { gSource.store(source ? source : &gRealClock, std::memory_order_release); }
 
 uint32_t timeGetTime() { return static_cast<uint32_t>(Source().NowNanoseconds() / 1000000ull); }
 uint32_t GetTickCount() { return timeGetTime(); }

@@ -50,9 +50,7 @@ CpuidSource& Source() { return *gSource.load(std::memory_order_acquire); }
 
 }  // namespace
 
-void SetCpuidSource(CpuidSource* source) {
-    gSource.store(source ? source : &gRealCpu, std::memory_order_release);
-}
+void SetCpuidSource(CpuidSource* source) { gSource.store(source ? source : &gRealCpu, std::memory_order_release); }
 
 bool HasCpuid() { return Source().HasCpuid(); }
 CpuidRegs Cpuid(uint32_t leaf) { return Source().Cpuid(leaf); }

@@ -6,8 +6,8 @@
 namespace platform {
 
 struct MEMORYSTATUS {
-    uint64_t dwTotalPhys = 0;  // physical memory in bytes
-    uint64_t dwAvailPhys = 0;  // of which free now
+    uint64_t dwTotalPhys = 0;      // physical memory in bytes
+    uint64_t dwAvailPhys = 0;      // of which free now
     uint64_t dwTotalPageFile = 0;  // swap in bytes
     uint64_t dwAvailPageFile = 0;
 };

@@ -9,8 +9,7 @@
 
 namespace platform {
 
-HMODULE LoadLibraryA(const char* path)
-{
+HMODULE LoadLibraryA(const char* path) {
     if (path == nullptr || *path == '\0') {
         return nullptr;
     }
@@ -25,8 +24,7 @@ HMODULE LoadLibraryA(const char* path)
     return dlopen(host.c_str(), RTLD_NOW | RTLD_LOCAL);
 }
 
-FARPROC GetProcAddress(HMODULE module, const char* name)
-{
+FARPROC GetProcAddress(HMODULE module, const char* name) {
     if (module == nullptr || name == nullptr) {
         return nullptr;
     }
@@ -49,9 +47,6 @@ FARPROC GetProcAddress(HMODULE module, const char* name)
     return fn;
 }
 
-bool FreeLibrary(HMODULE module)
-{
-    return module != nullptr && dlclose(module) == 0;
-}
+bool FreeLibrary(HMODULE module) { return module != nullptr && dlclose(module) == 0; }
 
 }  // namespace platform

@@ -15,63 +15,63 @@ namespace platform {
 
 // The samples of a buffer, shared by its duplicates.
 struct SampleBlock {
-  explicit SampleBlock(uint32_t size) : bytes(size) {}
-  std::vector<uint8_t> bytes;
+    explicit SampleBlock(uint32_t size) : bytes(size) {}
+    std::vector<uint8_t> bytes;
 };
 
 // The mixer-side state of one secondary buffer. Guarded by the mixer's mutex,
 // except the sample bytes, which belong to whoever holds a Lock on them.
 struct MixVoice {
-  WAVEFORMATEX format;
-  uint32_t flags = 0;
-  uint32_t size = 0;  // bytes, a whole number of frames
-  std::shared_ptr<SampleBlock> samples;
-  bool playing = false;
-  bool looping = false;
-  bool lost = false;
-  uint64_t position = 0;  // frames in 32.32 fixed point
-  int32_t volume = 0;
-  int32_t pan = 0;
-  uint32_t frequency = 0;
-  std::vector<std::pair<uint32_t, HANDLE>> notifies;
-  uint32_t notifyCount = 0;
+    WAVEFORMATEX format;
+    uint32_t flags = 0;
+    uint32_t size = 0;  // bytes, a whole number of frames
+    std::shared_ptr<SampleBlock> samples;
+    bool playing = false;
+    bool looping = false;
+    bool lost = false;
+    uint64_t position = 0;  // frames in 32.32 fixed point
+    int32_t volume = 0;
+    int32_t pan = 0;
+    uint32_t frequency = 0;
+    std::vector<std::pair<uint32_t, HANDLE>> notifies;
+    uint32_t notifyCount = 0;
 
-  uint32_t FrameCount() const { return format.nBlockAlign ? size / format.nBlockAlign : 0; }
-  uint32_t PlayCursor() const;
-  uint32_t WriteCursor() const;
+    uint32_t FrameCount() const { return format.nBlockAlign ? size / format.nBlockAlign : 0; }
+    uint32_t PlayCursor() const;
+    uint32_t WriteCursor() const;
 };
 
 class SoftwareMixer {
- public:
-  static constexpr uint32_t kDefaultRate = 44100;
+public:
+    static constexpr uint32_t kDefaultRate = 44100;
 
-  // The process-wide mixer every buffer plays through.
-  static SoftwareMixer& Instance();
+    // The process-wide mixer every buffer plays through.
+    static SoftwareMixer& Instance();
 
-  // Mixes `frames` interleaved stereo frames at the output rate into `out`,
-  // advancing every playing voice and signalling the notifications it passes.
-  void Mix(int16_t* out, uint32_t frames);
+    // Mixes `frames` interleaved stereo frames at the output rate into `out`,
+    // advancing every playing voice and signalling the notifications it passes.
+    void Mix(int16_t* out, uint32_t frames);
 
-  uint32_t OutputRate() const;
-  void SetOutputRate(uint32_t hz);
+    uint32_t OutputRate() const;
+    void SetOutputRate(uint32_t hz);
 
-  void AddVoice(const std::shared_ptr<MixVoice>& voice);
-  void RemoveVoice(const MixVoice* voice);
-  // Marks every voice lost, as when another program takes the device.
-  void LoseAll();
-  size_t VoiceCount() const;
-  // Signals every DSBPN_OFFSETSTOP entry of a voice (callers hold the mutex).
-  static void SignalStop(MixVoice& voice);
+    void AddVoice(const std::shared_ptr<MixVoice>& voice);
+    void RemoveVoice(const MixVoice* voice);
+    // Marks every voice lost, as when another program takes the device.
+    void LoseAll();
+    size_t VoiceCount() const;
+    // Signals every DSBPN_OFFSETSTOP entry of a voice (callers hold the mutex).
+    static void SignalStop(MixVoice& voice);
 
-  std::mutex& Mutex() const { return mutex_; }
+    std::mutex& Mutex() const { return mutex_; }
 
- private:
-  void MixVoiceInto(MixVoice& voice, int32_t* acc, uint32_t frames);
+private:
+    void MixVoiceInto(MixVoice& voice, int32_t* acc, uint32_t frames);
 
-  mutable std::mutex mutex_;
-  uint32_t rate_ = kDefaultRate;
-  std::vector<std::shared_ptr<MixVoice>> voices_;
-  std::vector<int32_t> scratch_;
+    mutable std::mutex mutex_;
+    uint32_t rate_ = kDefaultRate;
+    std::vector<std::shared_ptr<MixVoice>> voices_;
+    std::vector<int32_t> scratch_;
 };
 
 }  // namespace platform

@@ -65,18 +65,17 @@ bool ReadFully(void* buffer, uint32_t count, uint32_t* read, ReadSome readSome) 
 
 }  // namespace
 
-HFILE CreateFileA(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition,
-                  uint32_t attributes) {
+HFILE CreateFileA(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition, uint32_t attributes) {
     int flags = O_CLOEXEC;
     bool rd = access & GENERIC_READ, wr = access & GENERIC_WRITE;
     flags |= (rd && wr) ? O_RDWR : wr ? O_WRONLY : O_RDONLY;
     switch (disposition) {
-        case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
-        case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
-        case OPEN_EXISTING: break;
-        case OPEN_ALWAYS: flags |= O_CREAT; break;
-        case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
-        default: Fail(ERROR_INVALID_PARAMETER); return HFILE_ERROR;
+    case CREATE_NEW: flags |= O_CREAT | O_EXCL; break;
+    case CREATE_ALWAYS: flags |= O_CREAT | O_TRUNC; break;
+    case OPEN_EXISTING: break;
+    case OPEN_ALWAYS: flags |= O_CREAT; break;
+    case TRUNCATE_EXISTING: flags |= O_TRUNC; break;
+    default: Fail(ERROR_INVALID_PARAMETER); return HFILE_ERROR;
     }
     if ((flags & O_TRUNC) && !wr) {
         Fail(ERROR_INVALID_PARAMETER);
@@ -125,8 +124,7 @@ uint32_t SetFilePointer(HFILE file, int32_t distance, int32_t* distanceHigh, uin
         return INVALID_SET_FILE_POINTER;
     }
     int64_t move = distanceHigh
-                       ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh))
-                                               << 32) |
+                       ? static_cast<int64_t>((static_cast<uint64_t>(static_cast<uint32_t>(*distanceHigh)) << 32) |
                                               static_cast<uint32_t>(distance))
                        : distance;
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
@@ -191,8 +189,7 @@ bool DeleteFileA(const char* path) {
 
 bool CopyFileA(const char* existing, const char* target, bool failIfExists) {
     std::string from, to;
-    if (!Resolve(existing, PathLookup::Existing, &from) || !Resolve(target, PathLookup::Creatable, &to))
-        return false;
+    if (!Resolve(existing, PathLookup::Existing, &from) || !Resolve(target, PathLookup::Creatable, &to)) return false;
     struct stat st, old;
     const bool targetExists = ::stat(to.c_str(), &old) == 0;
     if (failIfExists && targetExists) return Fail(ERROR_FILE_EXISTS);
@@ -222,8 +219,7 @@ bool CopyFileA(const char* existing, const char* target, bool failIfExists) {
 
 bool MoveFileExA(const char* existing, const char* target, uint32_t flags) {
     std::string from, to;
-    if (!Resolve(existing, PathLookup::Existing, &from) || !Resolve(target, PathLookup::Creatable, &to))
-        return false;
+    if (!Resolve(existing, PathLookup::Existing, &from) || !Resolve(target, PathLookup::Creatable, &to)) return false;
     struct stat st;
     if (!(flags & MOVEFILE_REPLACE_EXISTING) && ::stat(to.c_str(), &st) == 0 && from != to)
         return Fail(ERROR_ALREADY_EXISTS);

@@ -41,8 +41,7 @@ inline constexpr uint32_t MOVEFILE_REPLACE_EXISTING = 1;
 
 // Opens or creates a file; share mode is accepted and not enforced. Folders
 // do not open. HFILE_ERROR on failure.
-HFILE CreateFileA(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition,
-                  uint32_t attributes);
+HFILE CreateFileA(const char* path, uint32_t access, uint32_t shareMode, uint32_t disposition, uint32_t attributes);
 // Closes a handle; false for HFILE_ERROR or one already closed.
 bool CloseHandle(HFILE file);
 // Reads up to count bytes at the handle's position; *read = bytes read (0 at the end).

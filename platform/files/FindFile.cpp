@@ -135,11 +135,10 @@ HFIND FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
         if (MakeEntry(dir, ent->d_name, name, &entry)) state->entries.push_back(entry);
     }
     ::closedir(d);
-    std::sort(state->entries.begin(), state->entries.end(),
-              [](const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b) {
-                  int c = lstrcmpiA(a.cFileName, b.cFileName);
-                  return c != 0 ? c < 0 : lstrcmpA(a.cFileName, b.cFileName) < 0;
-              });
+    std::sort(state->entries.begin(), state->entries.end(), [](const WIN32_FIND_DATAA& a, const WIN32_FIND_DATAA& b) {
+        int c = lstrcmpiA(a.cFileName, b.cFileName);
+        return c != 0 ? c < 0 : lstrcmpA(a.cFileName, b.cFileName) < 0;
+    });
     if (state->entries.empty()) {
         delete state;
         SetFileError(ERROR_FILE_NOT_FOUND);

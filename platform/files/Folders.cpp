@@ -101,13 +101,13 @@ bool SHGetSpecialFolderPathA(char* out, int csidl, bool create) {
     std::string home = Home();
     std::string host;
     switch (csidl) {
-        case CSIDL_DESKTOP: host = EnvOr("XDG_DESKTOP_DIR", home + "/Desktop"); break;
-        case CSIDL_PERSONAL: host = EnvOr("XDG_DOCUMENTS_DIR", home + "/Documents"); break;
-        case CSIDL_MYPICTURES: host = EnvOr("XDG_PICTURES_DIR", home + "/Pictures"); break;
-        case CSIDL_APPDATA:
-        case CSIDL_LOCAL_APPDATA:
-        case CSIDL_COMMON_APPDATA: host = EnvOr("XDG_DATA_HOME", home + "/.local/share"); break;
-        default: return false;
+    case CSIDL_DESKTOP: host = EnvOr("XDG_DESKTOP_DIR", home + "/Desktop"); break;
+    case CSIDL_PERSONAL: host = EnvOr("XDG_DOCUMENTS_DIR", home + "/Documents"); break;
+    case CSIDL_MYPICTURES: host = EnvOr("XDG_PICTURES_DIR", home + "/Pictures"); break;
+    case CSIDL_APPDATA:
+    case CSIDL_LOCAL_APPDATA:
+    case CSIDL_COMMON_APPDATA: host = EnvOr("XDG_DATA_HOME", home + "/.local/share"); break;
+    default: return false;
     }
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     struct stat st;

@@ -5,8 +5,8 @@
 namespace platform {
 
 inline constexpr int CSIDL_DESKTOP = 0x00;
-inline constexpr int CSIDL_PERSONAL = 0x05;        // documents
-inline constexpr int CSIDL_APPDATA = 0x1A;         // per-user application data
+inline constexpr int CSIDL_PERSONAL = 0x05;  // documents
+inline constexpr int CSIDL_APPDATA = 0x1A;   // per-user application data
 inline constexpr int CSIDL_LOCAL_APPDATA = 0x1C;
 inline constexpr int CSIDL_COMMON_APPDATA = 0x23;  // shared data: per-user here
 inline constexpr int CSIDL_MYPICTURES = 0x27;

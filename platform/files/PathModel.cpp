@@ -115,8 +115,7 @@ uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* 
             continue;
         }
         std::string name;
-        if (!Cp932ToUtf8(parts[i], &name) || name.find('/') != std::string::npos)
-            return ERROR_INVALID_NAME;
+        if (!Cp932ToUtf8(parts[i], &name) || name.find('/') != std::string::npos) return ERROR_INVALID_NAME;
         std::string found = MatchOnDisk(JoinHost(stack), name);
         if (found.empty()) {
             if (!last) return ERROR_PATH_NOT_FOUND;

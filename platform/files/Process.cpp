@@ -71,8 +71,7 @@ bool CreateProcessA(const char* commandLine, uint32_t wait) {
     if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
     auto reap = [pid] {
         int status;
-        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {}
     };
     if (wait == kWaitForExit) {
         reap();
@@ -81,8 +80,7 @@ bool CreateProcessA(const char* commandLine, uint32_t wait) {
         // behind as a zombie until the engine exits.
         try {
             std::thread(reap).detach();
-        } catch (const std::system_error&) {
-        }
+        } catch (const std::system_error&) {}
     }
     return true;
 }

@@ -7,10 +7,10 @@
 
 namespace platform {
 
-const DiGuid GUID_SysKeyboard{{0x6F, 0x1D, 0x2B, 0x61, 0xD5, 0xA0, 0x11, 0xCF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54,
-                               0x00, 0x00}};
-const DiGuid GUID_SysMouse{{0x6F, 0x1D, 0x2B, 0x60, 0xD5, 0xA0, 0x11, 0xCF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00,
-                            0x00}};
+const DiGuid GUID_SysKeyboard{
+    {0x6F, 0x1D, 0x2B, 0x61, 0xD5, 0xA0, 0x11, 0xCF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
+const DiGuid GUID_SysMouse{
+    {0x6F, 0x1D, 0x2B, 0x60, 0xD5, 0xA0, 0x11, 0xCF, 0xBF, 0xC7, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 
 namespace {
 
@@ -66,15 +66,21 @@ public:
     int32_t GetCapabilities(DIDEVCAPS* caps) override {
         if (!caps || caps->dwSize != 44) return DIERR_INVALIDPARAM;
         switch (kind_) {
-            case Kind::Keyboard: caps->dwButtons = 104; caps->dwAxes = 0; break;
-            case Kind::Mouse: caps->dwButtons = 3; caps->dwAxes = 3; break;
-            case Kind::Joystick: {
-                JoystickSnapshot j;
-                if (!Plugged(&j)) return DIERR_INPUTLOST;
-                caps->dwButtons = j.spec.buttons;
-                caps->dwAxes = j.spec.axes;
-                break;
-            }
+        case Kind::Keyboard:
+            caps->dwButtons = 104;
+            caps->dwAxes = 0;
+            break;
+        case Kind::Mouse:
+            caps->dwButtons = 3;
+            caps->dwAxes = 3;
+            break;
+        case Kind::Joystick: {
+            JoystickSnapshot j;
+            if (!Plugged(&j)) return DIERR_INPUTLOST;
+            caps->dwButtons = j.spec.buttons;
+            caps->dwAxes = j.spec.axes;
+            break;
+        }
         }
         return DI_OK;
     }
@@ -101,17 +107,17 @@ public:
         int32_t lost = CheckAcquired();
         if (lost != DI_OK) return lost;
         switch (kind_) {
-            case Kind::Keyboard: GetScanCodeState(static_cast<uint8_t*>(data)); break;
-            case Kind::Mouse: ReadMouse(static_cast<DIMOUSESTATE*>(data)); break;
-            case Kind::Joystick: {
-                JoystickSnapshot j;
-                if (!Plugged(&j)) {
-                    acquired_ = false;
-                    return DIERR_INPUTLOST;
-                }
-                ReadJoystick(j, static_cast<DIJOYSTATE*>(data));
-                break;
+        case Kind::Keyboard: GetScanCodeState(static_cast<uint8_t*>(data)); break;
+        case Kind::Mouse: ReadMouse(static_cast<DIMOUSESTATE*>(data)); break;
+        case Kind::Joystick: {
+            JoystickSnapshot j;
+            if (!Plugged(&j)) {
+                acquired_ = false;
+                return DIERR_INPUTLOST;
             }
+            ReadJoystick(j, static_cast<DIJOYSTATE*>(data));
+            break;
+        }
         }
         return DI_OK;
     }
@@ -176,9 +182,9 @@ public:
 private:
     uint32_t ExpectedSize() const {
         switch (kind_) {
-            case Kind::Keyboard: return 256;
-            case Kind::Mouse: return sizeof(DIMOUSESTATE);
-            case Kind::Joystick: return sizeof(DIJOYSTATE);
+        case Kind::Keyboard: return 256;
+        case Kind::Mouse: return sizeof(DIMOUSESTATE);
+        case Kind::Joystick: return sizeof(DIJOYSTATE);
         }
         return 0;
     }

@@ -143,8 +143,7 @@ public:
     // GUID_SysKeyboard, GUID_SysMouse or an attached joystick's instance GUID.
     virtual int32_t CreateDevice(const DiGuid& guid, std::unique_ptr<IDirectInputDevice2A>* out) = 0;
     // Joysticks only (DIDEVTYPE_JOYSTICK), attached ones in index order.
-    virtual int32_t EnumDevices(uint32_t devType, DiEnumDevicesCallback callback, void* context,
-                                uint32_t flags) = 0;
+    virtual int32_t EnumDevices(uint32_t devType, DiEnumDevicesCallback callback, void* context, uint32_t flags) = 0;
 };
 
 // Stands in for CoCreateInstance (CLSID_DirectInput): DIERR_DEVICENOTREG when

@@ -60,9 +60,7 @@ size_t Cp932EncodeChar(uint32_t codePoint, char out[2]) {
     char in[4] = {static_cast<char>(codePoint & 0xFF), static_cast<char>((codePoint >> 8) & 0xFF),
                   static_cast<char>((codePoint >> 16) & 0xFF), static_cast<char>(codePoint >> 24)};
     std::string bytes;
-    if (!Convert("CP932", "UTF-32LE", std::string_view(in, 4), &bytes) || bytes.empty() ||
-        bytes.size() > 2)
-        return 0;
+    if (!Convert("CP932", "UTF-32LE", std::string_view(in, 4), &bytes) || bytes.empty() || bytes.size() > 2) return 0;
     out[0] = bytes[0];
     if (bytes.size() == 2) out[1] = bytes[1];
     return bytes.size();

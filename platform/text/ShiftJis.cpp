@@ -52,7 +52,10 @@ int lstrcmpiA(const char* a, const char* b) {
 int lstrcmpA(const char* a, const char* b) {
     const auto* x = reinterpret_cast<const uint8_t*>(a);
     const auto* y = reinterpret_cast<const uint8_t*>(b);
-    while (*x && *x == *y) { ++x; ++y; }
+    while (*x && *x == *y) {
+        ++x;
+        ++y;
+    }
     return (*x > *y) - (*x < *y);
 }
 

@@ -13,9 +13,18 @@ namespace platform {
 namespace {
 
 constexpr std::array<CursorShape, 13> kStandard = {{
-    {nullptr, IDC_ARROW},    {nullptr, IDC_IBEAM},    {nullptr, IDC_WAIT},       {nullptr, IDC_CROSS},
-    {nullptr, IDC_UPARROW},  {nullptr, IDC_SIZENWSE}, {nullptr, IDC_SIZENESW},   {nullptr, IDC_SIZEWE},
-    {nullptr, IDC_SIZENS},   {nullptr, IDC_SIZEALL},  {nullptr, IDC_NO},         {nullptr, IDC_APPSTARTING},
+    {nullptr, IDC_ARROW},
+    {nullptr, IDC_IBEAM},
+    {nullptr, IDC_WAIT},
+    {nullptr, IDC_CROSS},
+    {nullptr, IDC_UPARROW},
+    {nullptr, IDC_SIZENWSE},
+    {nullptr, IDC_SIZENESW},
+    {nullptr, IDC_SIZEWE},
+    {nullptr, IDC_SIZENS},
+    {nullptr, IDC_SIZEALL},
+    {nullptr, IDC_NO},
+    {nullptr, IDC_APPSTARTING},
     {nullptr, IDC_HELP},
 }};
 

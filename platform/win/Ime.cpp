@@ -115,23 +115,23 @@ int32_t ImmGetCompositionStringA(HIMC himc, uint32_t index, void* buf, uint32_t 
     const ImeComposition& c = himc->composition;
     if (c.text.empty()) return IMM_ERROR_NODATA;
     switch (index) {
-        case GCS_COMPSTR: {
-            auto size = static_cast<uint32_t>(c.text.size());
-            if (len == 0 || !buf) return static_cast<int32_t>(size);
-            uint32_t n = size < len ? size : len;
-            std::memcpy(buf, c.text.data(), n);
-            return static_cast<int32_t>(n);
-        }
-        case GCS_COMPCLAUSE: {
-            const uint32_t words[2] = {0, c.firstClauseEnd};
-            if (len == 0 || !buf) return sizeof words;
-            uint32_t n = len < sizeof words ? len : static_cast<uint32_t>(sizeof words);
-            std::memcpy(buf, words, n);
-            return static_cast<int32_t>(n);
-        }
-        case GCS_CURSORPOS: return c.cursor;
-        case GCS_DELTASTART: return c.deltaStart;
-        default: return IMM_ERROR_GENERAL;
+    case GCS_COMPSTR: {
+        auto size = static_cast<uint32_t>(c.text.size());
+        if (len == 0 || !buf) return static_cast<int32_t>(size);
+        uint32_t n = size < len ? size : len;
+        std::memcpy(buf, c.text.data(), n);
+        return static_cast<int32_t>(n);
+    }
+    case GCS_COMPCLAUSE: {
+        const uint32_t words[2] = {0, c.firstClauseEnd};
+        if (len == 0 || !buf) return sizeof words;
+        uint32_t n = len < sizeof words ? len : static_cast<uint32_t>(sizeof words);
+        std::memcpy(buf, words, n);
+        return static_cast<int32_t>(n);
+    }
+    case GCS_CURSORPOS: return c.cursor;
+    case GCS_DELTASTART: return c.deltaStart;
+    default: return IMM_ERROR_GENERAL;
     }
 }
 

@@ -62,8 +62,7 @@ void ResetKeyState() {
     for (auto& k : gKeys) k.store(0, std::memory_order_release);
 }
 
-intptr_t MakeKeyLParam(uint16_t repeatCount, uint8_t scanCode, bool extended, bool previousDown,
-                       bool released) {
+intptr_t MakeKeyLParam(uint16_t repeatCount, uint8_t scanCode, bool extended, bool previousDown, bool released) {
     uint32_t v = repeatCount | (static_cast<uint32_t>(scanCode) << 16);
     if (extended) v |= 1u << 24;
     if (previousDown) v |= 1u << 30;

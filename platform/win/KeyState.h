@@ -36,7 +36,6 @@ int16_t GetKeyState(int vk);
 // lParam of WM_KEYDOWN/WM_KEYUP: repeat count in bits 0-15, scan code in
 // 16-23, extended key in 24, previous state (the repeat bit) in 30, key
 // released in 31.
-intptr_t MakeKeyLParam(uint16_t repeatCount, uint8_t scanCode, bool extended, bool previousDown,
-                       bool released);
+intptr_t MakeKeyLParam(uint16_t repeatCount, uint8_t scanCode, bool extended, bool previousDown, bool released);
 
 }  // namespace platform

@@ -48,7 +48,7 @@ int FindLocked(HMENU menu, UINT position, UINT flags) {
 }
 
 std::vector<MenuItem> StandardSystemMenu() {
-    return {{SC_RESTORE, "Restore", nullptr}, {SC_MOVE, "Move", nullptr},         {SC_SIZE, "Size", nullptr},
+    return {{SC_RESTORE, "Restore", nullptr},   {SC_MOVE, "Move", nullptr},         {SC_SIZE, "Size", nullptr},
             {SC_MINIMIZE, "Minimize", nullptr}, {SC_MAXIMIZE, "Maximize", nullptr}, {SC_CLOSE, "Close", nullptr}};
 }
 

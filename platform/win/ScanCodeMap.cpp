@@ -110,10 +110,10 @@ const std::array<KeyTableRow, kKeyTableRows> kKeyTable = {{
 }};
 
 const std::array<uint8_t, kShortListRows> kShortList = {
-    5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,              // arrows, keypad
-    29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41, 42, 43, 44, 45, 46, 47,  // Insert .. F12
-    81, 82, 83,                                                            // Z X C
-    92, 93, 94, 95, 96, 97, 98, 99, 100, 101,                              // Backspace .. Space
+    5,  6,  7,  8,  9,  10, 11, 12, 13,  14,  15, 16, 17, 18, 19,                  // arrows, keypad
+    29, 30, 31, 32, 33, 34, 35, 36, 37,  38,  39, 40, 41, 42, 43, 44, 45, 46, 47,  // Insert .. F12
+    81, 82, 83,                                                                    // Z X C
+    92, 93, 94, 95, 96, 97, 98, 99, 100, 101,                                      // Backspace .. Space
 };
 
 namespace {
@@ -139,9 +139,9 @@ const Maps& GetMaps() {
 uint32_t MapVirtualKeyA(uint32_t code, uint32_t mapType) {
     if (code > 0xFF) return 0;
     switch (mapType) {
-        case MAPVK_VK_TO_VSC: return GetMaps().vkToScan[code];
-        case MAPVK_VSC_TO_VK: return GetMaps().scanToVk[code];
-        default: return 0;
+    case MAPVK_VK_TO_VSC: return GetMaps().vkToScan[code];
+    case MAPVK_VSC_TO_VK: return GetMaps().scanToVk[code];
+    default: return 0;
     }
 }
 

@@ -31,23 +31,16 @@ int GetSystemMetrics(int index) {
         RECT r = Primary().rect;
         return r.bottom - r.top;
     }
-    case SM_CYCAPTION:
-        return kCaption;
+    case SM_CYCAPTION: return kCaption;
     case SM_CXBORDER:
-    case SM_CYBORDER:
-        return kBorder;
+    case SM_CYBORDER: return kBorder;
     case SM_CXDLGFRAME:
-    case SM_CYDLGFRAME:
-        return kDlgFrame;
-    case SM_CYMENU:
-        return kMenu;
+    case SM_CYDLGFRAME: return kDlgFrame;
+    case SM_CYMENU: return kMenu;
     case SM_CXFRAME:
-    case SM_CYFRAME:
-        return kFrame;
-    case SM_CMONITORS:
-        return static_cast<int>(GetBackend().Monitors().size());
-    default:
-        return 0;
+    case SM_CYFRAME: return kFrame;
+    case SM_CMONITORS: return static_cast<int>(GetBackend().Monitors().size());
+    default: return 0;
     }
 }
 
@@ -66,23 +59,13 @@ bool SystemParametersInfoA(UINT action, UINT uiParam, void* param, UINT) {
     std::lock_guard<std::mutex> lock(gPowerMutex);
     PowerState p = backend.GetPowerState();
     switch (action) {
-    case SPI_GETSCREENSAVEACTIVE:
-        return getBool(p.screenSaverActive);
-    case SPI_SETSCREENSAVEACTIVE:
-        p.screenSaverActive = uiParam != 0;
-        break;
-    case SPI_GETLOWPOWERACTIVE:
-        return getBool(p.lowPowerActive);
-    case SPI_SETLOWPOWERACTIVE:
-        p.lowPowerActive = uiParam != 0;
-        break;
-    case SPI_GETPOWEROFFACTIVE:
-        return getBool(p.powerOffActive);
-    case SPI_SETPOWEROFFACTIVE:
-        p.powerOffActive = uiParam != 0;
-        break;
-    default:
-        return false;
+    case SPI_GETSCREENSAVEACTIVE: return getBool(p.screenSaverActive);
+    case SPI_SETSCREENSAVEACTIVE: p.screenSaverActive = uiParam != 0; break;
+    case SPI_GETLOWPOWERACTIVE: return getBool(p.lowPowerActive);
+    case SPI_SETLOWPOWERACTIVE: p.lowPowerActive = uiParam != 0; break;
+    case SPI_GETPOWEROFFACTIVE: return getBool(p.powerOffActive);
+    case SPI_SETPOWEROFFACTIVE: p.powerOffActive = uiParam != 0; break;
+    default: return false;
     }
     backend.SetPowerState(p);
     return true;

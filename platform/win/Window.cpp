@@ -71,8 +71,8 @@ bool UnregisterClassA(const char* className, HINSTANCE) {
     return s.classes.erase(UpperAscii(className)) != 0;
 }
 
-HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param) {
     WindowState& s = State();
     auto* w = new WindowObject;
     {
@@ -186,8 +186,7 @@ LONG_PTR SetSlot(HWND hwnd, int index, LONG_PTR value) {
         old = hwnd->id;
         hwnd->id = value;
         break;
-    default:
-        return 0;
+    default: return 0;
     }
     return old;
 }
@@ -205,20 +204,13 @@ LONG_PTR GetWindowLongPtrA(HWND hwnd, int index) {
     std::lock_guard<std::mutex> lock(s.mutex);
     if (!s.Live(hwnd)) return 0;
     switch (index) {
-    case GWLP_USERDATA:
-        return hwnd->userData;
-    case GWLP_WNDPROC:
-        return reinterpret_cast<LONG_PTR>(hwnd->proc);
-    case GWL_STYLE:
-        return hwnd->style;
-    case GWL_EXSTYLE:
-        return hwnd->exStyle;
-    case GWLP_ID:
-        return hwnd->id;
-    case GWLP_HINSTANCE:
-        return reinterpret_cast<LONG_PTR>(hwnd->instance);
-    default:
-        return 0;
+    case GWLP_USERDATA: return hwnd->userData;
+    case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(hwnd->proc);
+    case GWL_STYLE: return hwnd->style;
+    case GWL_EXSTYLE: return hwnd->exStyle;
+    case GWLP_ID: return hwnd->id;
+    case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(hwnd->instance);
+    default: return 0;
     }
 }
 
@@ -228,13 +220,9 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
 
 LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM) {
     switch (msg) {
-    case WM_NCCREATE:
-        return 1;
-    case WM_CLOSE:
-        DestroyWindow(hwnd);
-        return 0;
-    default:
-        return 0;
+    case WM_NCCREATE: return 1;
+    case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    default: return 0;
     }
 }
 

@@ -126,15 +126,16 @@ ATOM RegisterClassExA(const WNDCLASSEXA* wc);
 bool UnregisterClassA(const char* className, HINSTANCE instance);
 // Creates a window on the calling thread: WM_NCCREATE (0 refuses) then WM_CREATE (-1 refuses), with a
 // CREATESTRUCTA in lParam; shown when WS_VISIBLE is in the style. Null on failure.
-HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int x,
-                     int y, int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
+HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* windowName, uint32_t style, int x, int y,
+                     int width, int height, HWND parent, HMENU menu, HINSTANCE instance, void* param);
 // Destroys the window and its owned windows on their thread: WM_DESTROY, WM_NCDESTROY; its posted messages go.
 bool DestroyWindow(HWND hwnd);
 // True while hwnd names a live window.
 bool IsWindow(HWND hwnd);
 // The id of the thread that owns the window (0 for none).
 uint32_t GetWindowThreadProcessId(HWND hwnd);
-// Sets a pointer-sized window slot (GWLP_USERDATA, GWLP_WNDPROC, GWL_STYLE, GWL_EXSTYLE, GWLP_ID); returns the old value.
+// Sets a pointer-sized window slot (GWLP_USERDATA, GWLP_WNDPROC, GWL_STYLE, GWL_EXSTYLE, GWLP_ID); returns the old
+// value.
 LONG_PTR SetWindowLongPtrA(HWND hwnd, int index, LONG_PTR value);
 LONG_PTR GetWindowLongPtrA(HWND hwnd, int index);
 // Calls a (subclassed) procedure directly.

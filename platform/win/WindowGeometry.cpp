@@ -77,8 +77,8 @@ bool ShowWindow(HWND hwnd, int command) {
         changed = was != show;
         w->visible = show;
         w->minimized = command == SW_MINIMIZE || command == SW_SHOWMINIMIZED;
-        w->style = (w->style & ~(WS_VISIBLE | WS_MINIMIZE)) | (show ? WS_VISIBLE : 0) |
-                   (w->minimized ? WS_MINIMIZE : 0);
+        w->style =
+            (w->style & ~(WS_VISIBLE | WS_MINIMIZE)) | (show ? WS_VISIBLE : 0) | (w->minimized ? WS_MINIMIZE : 0);
     });
     if (changed) SendMessageA(hwnd, WM_SHOWWINDOW, command != SW_HIDE ? 1 : 0, 0);
     SyncHostWindow(hwnd);

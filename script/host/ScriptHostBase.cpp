@@ -87,10 +87,8 @@ int ScriptHostBase::RunUntilRequest() {
             ++gScriptCallDepth;
             gScriptRequest = 0;
             break;
-        case 3:
-            return kEnded;
-        default:
-            return kBadScript;
+        case 3: return kEnded;
+        default: return kBadScript;
         }
     }
 }

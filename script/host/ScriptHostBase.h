@@ -55,8 +55,7 @@ public:
     // cell addresses as the script sees them. A null file name gives 1.
     // 0; 1 null name or the file cannot be created; 2 no variables chosen;
     // 3 out of memory; 4 a header variable is wrong.
-    int SaveVariableFile(const char* fileName, int selectorB, uint32_t valueVar, uint32_t textVar,
-                         bool fromSnapshot);
+    int SaveVariableFile(const char* fileName, int selectorB, uint32_t valueVar, uint32_t textVar, bool fromSnapshot);
     // 0; 1 no name or the file cannot be opened; 2 a wanted header block is
     // empty or cut short; 3 a header variable is wrong, or the stored value
     // block is larger than the value variable.

@@ -47,7 +47,8 @@ int ScriptHostBase::FindHeaderVariables(uint32_t valueVar, uint32_t textVar, uin
         const uint32_t at = VariableStorage(live, static_cast<size_t>(i));
         if (!at) return 3;
         const void* nul = std::memchr(Arena().Ptr(at), 0, b.size);
-        const uint32_t length = nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - Arena().Ptr(at)) : b.size;
+        const uint32_t length =
+            nul ? static_cast<uint32_t>(static_cast<const uint8_t*>(nul) - Arena().Ptr(at)) : b.size;
         if (textSize) *textSize = length + 1;
     }
     return 0;

@@ -31,13 +31,17 @@ public:
     // handle until revoked. 0 for a null object or a full table.
     int32_t HandleOf(void* object, ScriptFamily family);
     template <class T>
-    int32_t HandleOf(T* object) { return HandleOf(static_cast<void*>(object), ScriptFamilyOf<T>()); }
+    int32_t HandleOf(T* object) {
+        return HandleOf(static_cast<void*>(object), ScriptFamilyOf<T>());
+    }
 
     // The live object behind a handle when it belongs to that family; null for
     // 0, a stale or forged handle, or another family.
     void* Resolve(int32_t handle, ScriptFamily family) const;
     template <class T>
-    T* Resolve(int32_t handle) const { return static_cast<T*>(Resolve(handle, ScriptFamilyOf<T>())); }
+    T* Resolve(int32_t handle) const {
+        return static_cast<T*>(Resolve(handle, ScriptFamilyOf<T>()));
+    }
 
     // Called from the object's destructor: its handle stops resolving.
     void Revoke(const void* object);

@@ -27,9 +27,7 @@ std::string ModuleNameOf(const char* path) {
 }  // namespace
 
 ScriptVm::ScriptVm()
-    : arena_(std::make_unique<ScriptArena>()),
-      context_(*arena_, &natives_, this),
-      files_(&DefaultScriptFiles()) {
+    : arena_(std::make_unique<ScriptArena>()), context_(*arena_, &natives_, this), files_(&DefaultScriptFiles()) {
     context_.AllocateStack(kStackWords);
     retTgsExp_ = arena_->Allocate(4);
     RegisterHostSymbol("retTgsExp", retTgsExp_);
@@ -107,7 +105,10 @@ int ScriptVm::ParseVariables(const std::vector<uint8_t>& bytes, bool makeInitial
     const uint8_t* image = r.Span(dataSize);
     if (!image || dataSize >= ScriptArena::kLimit) return 4;
 
-    struct Record { uint8_t kind, scope; uint32_t offset, size; };
+    struct Record {
+        uint8_t kind, scope;
+        uint32_t offset, size;
+    };
     std::vector<Record> records;
     int32_t count = r.I32();
     for (int32_t i = 0; i < count && r.Ok(); ++i) {
@@ -117,7 +118,9 @@ int ScriptVm::ParseVariables(const std::vector<uint8_t>& bytes, bool makeInitial
         if (rec.kind == 1 && rec.offset >= dataSize) return 4;
         records.push_back(rec);
     }
-    struct Fixup { uint32_t offset, target; };
+    struct Fixup {
+        uint32_t offset, target;
+    };
     std::vector<Fixup> fixups;
     int32_t fixupCount = r.I32();
     for (int32_t i = 0; i < fixupCount && r.Ok(); ++i) {

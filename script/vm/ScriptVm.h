@@ -84,8 +84,8 @@ public:
     // 5 the library is not "SOB2"; 6 the library failed to link; 7 the name
     // table is truncated or holds an unterminated name. Missing files are
     // skipped.
-    int LoadProgram(const char* nameTablePath, const char* variablesPath, const char* libraryPath,
-                    bool makeInitialCopy, bool makeSnapshotCopy);
+    int LoadProgram(const char* nameTablePath, const char* variablesPath, const char* libraryPath, bool makeInitialCopy,
+                    bool makeSnapshotCopy);
     // 0 linked; 1 the relocation terminator is not 0, a site or index is out
     // of range, or the block is truncated. A failed link leaves the module
     // stack as it was.

@@ -53,9 +53,10 @@ void WriteGame(const TempFolder& game, uint8_t runMode) {
     w.width = 800;
     w.height = 600;
     game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile(w));
-    game.WriteHostFile("Script/ql_app.inf",
-                       testsupport::AppInfoFile(1, 0, 0, {"Pmk Exe Test " + game.Host().substr(game.Host().rfind('/') + 1),
-                                                          "Title", "", "", ""}));
+    game.WriteHostFile(
+        "Script/ql_app.inf",
+        testsupport::AppInfoFile(
+            1, 0, 0, {"Pmk Exe Test " + game.Host().substr(game.Host().rfind('/') + 1), "Title", "", "", ""}));
     game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({runMode, 1, 1, 1, 1, 1}, 0));
 }
 
@@ -82,11 +83,14 @@ TEST(Pellmark, HeadlessSwitchKeepsItOffTheDisplay) {
 TEST(Pellmark, MissingSettingsFilesEndWithTheirMessages) {
     // "アプリケーション設定ファイルの読み込みに失敗"
     const std::string appData =
-        "\x83" "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7"
+        "\x83"
+        "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83"
+        "C\x83\x8B\x82\xCC\x93\xC7"
         "\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
     // "環境設定ファイルの読み込みに失敗"
     const std::string userConfig =
-        "\x8A\xC2\x8B\xAB\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
+        "\x8A\xC2\x8B\xAB\x90\xDD\x92\xE8\x83t\x83@\x83"
+        "C\x83\x8B\x82\xCC\x93\xC7\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
     // Boxes without a dialog service are printed to the terminal as UTF-8.
     auto printed = [](const std::string& sjis) {
         std::string utf8;
@@ -111,7 +115,9 @@ TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
     testsupport::WindowSettingsFields w;
     testsupport::QvkOptions options;
     std::vector<testsupport::QvkEntrySpec> entries = {
-        {"ql_app.inf", testsupport::AppInfoFile(1, 0, 0, {"Pmk Archive Test " + game.Host().substr(game.Host().rfind('/') + 1)}), true},
+        {"ql_app.inf",
+         testsupport::AppInfoFile(1, 0, 0, {"Pmk Archive Test " + game.Host().substr(game.Host().rfind('/') + 1)}),
+         true},
         {"ql_app.sys", testsupport::WindowSettingsFile(w), false},
     };
     ASSERT_TRUE(testsupport::WriteQvkFile(game.Host() + "/SCRIPT.QVK", testsupport::BuildQvk(options, entries).bytes));
@@ -126,7 +132,9 @@ TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
 TEST(Pellmark, FifoInPlaceOfAGameFileDoesNotHangStartUp) {
     // "アプリケーション設定ファイルの読み込みに失敗"
     const std::string appData =
-        "\x83" "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x93\xC7"
+        "\x83"
+        "A\x83v\x83\x8A\x83P\x81[\x83V\x83\x87\x83\x93\x90\xDD\x92\xE8\x83t\x83@\x83"
+        "C\x83\x8B\x82\xCC\x93\xC7"
         "\x82\xDD\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s";
     std::string appDataUtf8;
     ASSERT_TRUE(platform::Cp932ToUtf8(appData, &appDataUtf8));

@@ -22,14 +22,46 @@ struct ClipCase {
 
 TEST(ImageSurfaceClip, PlainBlitRectsAgainstBothClipRects) {
     const ClipCase cases[] = {
-        {"source cut on the left moves the destination", {0, 0, 100, 20}, true, {-10, 0, 50, 20}, 100, 0, false, 0,
-         {0, 0, 50, 20}, {110, 0, 160, 20}},
-        {"source clip starting at 5", {5, 0, 100, 20}, true, {-10, 0, 50, 20}, 100, 0, false, 0, {5, 0, 50, 20},
+        {"source cut on the left moves the destination",
+         {0, 0, 100, 20},
+         true,
+         {-10, 0, 50, 20},
+         100,
+         0,
+         false,
+         0,
+         {0, 0, 50, 20},
+         {110, 0, 160, 20}},
+        {"source clip starting at 5",
+         {5, 0, 100, 20},
+         true,
+         {-10, 0, 50, 20},
+         100,
+         0,
+         false,
+         0,
+         {5, 0, 50, 20},
          {115, 0, 160, 20}},
         {"left of the destination", {0, 0, 100, 20}, false, {}, -30, 5, false, 0, {30, 0, 100, 20}, {0, 5, 70, 25}},
-        {"left of the destination, mirrored", {0, 0, 100, 20}, false, {}, -30, 5, true, 0, {0, 0, 70, 20},
+        {"left of the destination, mirrored",
+         {0, 0, 100, 20},
+         false,
+         {},
+         -30,
+         5,
+         true,
+         0,
+         {0, 0, 70, 20},
          {0, 5, 70, 25}},
-        {"right and bottom overhang", {0, 0, 100, 20}, false, {}, 600, 470, false, 0, {0, 0, 40, 10},
+        {"right and bottom overhang",
+         {0, 0, 100, 20},
+         false,
+         {},
+         600,
+         470,
+         false,
+         0,
+         {0, 0, 40, 10},
          {600, 470, 640, 480}},
         {"right overhang, mirrored", {0, 0, 100, 20}, false, {}, 600, 0, true, 0, {60, 0, 100, 20}, {600, 0, 640, 20}},
         {"source rect outside the source clip", {0, 0, 100, 20}, true, {100, 0, 120, 20}, 0, 0, false, -1, {}, {}},
@@ -41,10 +73,10 @@ TEST(ImageSurfaceClip, PlainBlitRectsAgainstBothClipRects) {
         ASSERT_EQ(dst.Create(640, 480, 32, 0), 0);
         ASSERT_EQ(src.Create(100, 20, 32, 0), 0);
         src.SetClipRect(&c.sourceClip);
-        const int r = c.mirror ? dst.ClipBlitMirror(&src, c.x, c.y, c.hasRect ? &c.sourceRect : nullptr, nullptr,
-                                                     nullptr, nullptr)
-                               : dst.ClipBlit(&src, c.x, c.y, c.hasRect ? &c.sourceRect : nullptr, nullptr, nullptr,
-                                              nullptr);
+        const int r =
+            c.mirror
+                ? dst.ClipBlitMirror(&src, c.x, c.y, c.hasRect ? &c.sourceRect : nullptr, nullptr, nullptr, nullptr)
+                : dst.ClipBlit(&src, c.x, c.y, c.hasRect ? &c.sourceRect : nullptr, nullptr, nullptr, nullptr);
         EXPECT_EQ(r, c.result);
         if (r == 0) {
             EXPECT_EQ(dst.ScratchSource(), c.s);
@@ -92,7 +124,7 @@ TEST(ImageSurfaceClip, StretchStepsOfAnUnclippedStretch) {
         const Size size{c.dstW, c.dstW};
         ASSERT_EQ(dst.ClipBlit(&src, 0, 0, nullptr, &size, &s, nullptr), 0);
         EXPECT_EQ(std::memcmp(&s, &c.steps, sizeof s), 0) << c.srcW << "->" << c.dstW << ": " << s.xError << " "
-                                                         << s.xFraction << " " << s.xCorrection << " " << s.xWhole;
+                                                          << s.xFraction << " " << s.xCorrection << " " << s.xWhole;
     }
 }
 

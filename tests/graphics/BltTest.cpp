@@ -211,22 +211,29 @@ TEST(Blt, EightBitBufferIntoEightBitSurface) {
         int (*draw)(ImageSurface&, const PixelBuffer&, const Size&);
         std::vector<uint32_t> row;
     } cases[] = {
-        {"Blt", false, [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.Blt(&b, 0, 0, nullptr, 0); },
+        {"Blt",
+         false,
+         [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.Blt(&b, 0, 0, nullptr, 0); },
          {1, 2, 3, 0xEE, 0xEE, 0xEE}},
-        {"BltMirror", false,
+        {"BltMirror",
+         false,
          [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.BltMirror(&b, 0, 0, 0, nullptr); },
          {3, 2, 1, 0xEE, 0xEE, 0xEE}},
-        {"BltStretch", false,
+        {"BltStretch",
+         false,
          [](ImageSurface& d, const PixelBuffer& b, const Size& s) { return d.BltStretch(&b, &s, 0, 0, nullptr, 0); },
          {1, 1, 1, 2, 2, 3}},
-        {"Blt keyed", true,
+        {"Blt keyed",
+         true,
          [](ImageSurface& d, const PixelBuffer& b, const Size&) { return d.Blt(&b, 0, 0, nullptr, 0); },
          {1, 0xEE, 3, 0xEE, 0xEE, 0xEE}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
-        if (c.keyed) buffer.SetColorKey(2, 0, 0);
-        else buffer.ClearColorKey();
+        if (c.keyed)
+            buffer.SetColorKey(2, 0, 0);
+        else
+            buffer.ClearColorKey();
         ImageSurface dst;
         ASSERT_EQ(dst.Create(6, 1, 8, 0), 0);
         dst.Fill(0xEE, 0, 0, nullptr);
@@ -261,9 +268,11 @@ TEST(Blt, PaletteAndColourKeys) {
             target.FillArgb(0, 0, 3, 1, 0x11111111);
             const Size size{3, 1};
             int result;
-            if (stretch) result = mirror ? target.BltMirrorStretch(&keyed, 0, &size, 0, 0, nullptr)
-                                         : target.BltStretch(&keyed, &size, 0, 0, nullptr, 0);
-            else result = mirror ? target.BltMirror(&keyed, 0, 0, 0, nullptr) : target.Blt(&keyed, 0, 0, nullptr, 0);
+            if (stretch)
+                result = mirror ? target.BltMirrorStretch(&keyed, 0, &size, 0, 0, nullptr)
+                                : target.BltStretch(&keyed, &size, 0, 0, nullptr, 0);
+            else
+                result = mirror ? target.BltMirror(&keyed, 0, 0, 0, nullptr) : target.Blt(&keyed, 0, 0, nullptr, 0);
             ASSERT_EQ(result, 0);
             const int keyColumn = mirror ? 2 : 0;
             EXPECT_EQ(target.GetPixel(keyColumn, 0), 0x11111111u);

@@ -20,11 +20,12 @@ struct Sequence {
 TEST(DirtyRectList, SequencesGiveTheseNodes) {
     const Sequence cases[] = {
         {"touching on the right extends", {{0, 0, 10, 10}, {10, 0, 20, 10}}, {{0, 0, 20, 10}}, {{0, 0, 20, 10}}},
-        {"stacked stay apart until merged", {{0, 0, 10, 10}, {0, 10, 10, 20}}, {{0, 0, 10, 10}, {0, 10, 10, 20}},
+        {"stacked stay apart until merged",
+         {{0, 0, 10, 10}, {0, 10, 10, 20}},
+         {{0, 0, 10, 10}, {0, 10, 10, 20}},
          {{0, 0, 10, 20}}},
         {"contained adds nothing", {{0, 0, 100, 100}, {40, 40, 60, 60}}, {{0, 0, 100, 100}}, {{0, 0, 100, 100}}},
-        {"container cuts the first away", {{40, 40, 60, 60}, {0, 0, 100, 100}}, {{0, 0, 100, 100}},
-         {{0, 0, 100, 100}}},
+        {"container cuts the first away", {{40, 40, 60, 60}, {0, 0, 100, 100}}, {{0, 0, 100, 100}}, {{0, 0, 100, 100}}},
         {"overlap splits into three",
          {{0, 0, 100, 100}, {50, 50, 150, 150}},
          {{0, 0, 100, 50}, {0, 50, 50, 100}, {50, 50, 150, 150}},

@@ -84,7 +84,7 @@ TEST_P(SurfaceLoad, LoadImageTakesPixelsPlacementAndExtraData) {
         for (int y = 0; y < 3; ++y)
             for (int x = 0; x < 7; ++x) {
                 const size_t i = static_cast<size_t>(y * 7 + x);
-                const uint32_t want = depth == 8 ? p.palette[p.indices[i]] & 0xFFFFFF
+                const uint32_t want = depth == 8    ? p.palette[p.indices[i]] & 0xFFFFFF
                                       : depth == 24 ? p.argb[i] & 0xFFFFFF
                                                     : p.argb[i];
                 ASSERT_EQ(At(s, x, y), want) << form << ":" << x << "," << y;

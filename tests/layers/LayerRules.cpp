@@ -139,8 +139,9 @@ private:
                 if (!owner || owner == &lib || reachable.count(owner->name)) continue;
                 const bool higher = owner->layer >= lib.layer;
                 problems_.push_back(file + ":" + std::to_string(number) + ": includes " + m[1].str() + " of " +
-                                    owner->name + (higher ? ", a library of the same or a higher layer"
-                                                          : ", which " + lib.name + " does not declare it uses"));
+                                    owner->name +
+                                    (higher ? ", a library of the same or a higher layer"
+                                            : ", which " + lib.name + " does not declare it uses"));
             }
         }
     }

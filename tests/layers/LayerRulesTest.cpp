@@ -19,8 +19,9 @@ using Files = std::map<std::string, std::string>;
 class Tree {
 public:
     explicit Tree(const Files& files) {
-        root_ = fs::temp_directory_path() / ("pmk_layers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                             "_" + std::to_string(counter_++));
+        root_ = fs::temp_directory_path() /
+                ("pmk_layers_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+                 std::to_string(counter_++));
         fs::remove_all(root_);
         for (const auto& [path, text] : files) {
             fs::create_directories((root_ / path).parent_path());
@@ -56,18 +57,28 @@ TEST(LayerRules, TableOfTrees) {
         {"downward and own includes pass",
          {{"high/H.cpp", "#include \"high/H.h\"\n#include \"mid/M.h\"\n#include <vector>\n"},
           {"mid/M.h", "#include \"low/L.h\"\n"}},
-         kLayers, nullptr},
-        {"a use reached through another library passes",
-         {{"high/H.cpp", "#include \"low/L.h\"\n"}}, kLayers, nullptr},
-        {"an upward include fails", {{"low/L.h", "#pragma once\n#include \"high/H.h\"\n"}}, kLayers,
+         kLayers,
+         nullptr},
+        {"a use reached through another library passes", {{"high/H.cpp", "#include \"low/L.h\"\n"}}, kLayers, nullptr},
+        {"an upward include fails",
+         {{"low/L.h", "#pragma once\n#include \"high/H.h\"\n"}},
+         kLayers,
          "low/L.h:2: includes high/H.h of pmk_high, a library of the same or a higher layer"},
-        {"a library of the same layer is not seen", {{"mid/M.cpp", "  #  include \"side/S.h\"\n"}}, kLayers,
+        {"a library of the same layer is not seen",
+         {{"mid/M.cpp", "  #  include \"side/S.h\"\n"}},
+         kLayers,
          "mid/M.cpp:1: includes side/S.h of pmk_side"},
         {"a lower library not declared fails",
-         {{"high/H.cpp", "#include \"side/S.h\"\n"}}, kLayers, "which pmk_high does not declare it uses"},
-        {"a use of a higher layer fails", {}, std::string(kLayers) + "lib pmk_bad low pmk_high\n",
+         {{"high/H.cpp", "#include \"side/S.h\"\n"}},
+         kLayers,
+         "which pmk_high does not declare it uses"},
+        {"a use of a higher layer fails",
+         {},
+         std::string(kLayers) + "lib pmk_bad low pmk_high\n",
          "pmk_bad (layer 0) uses pmk_high (layer 2), which is not below it"},
-        {"a library outside every layer fails", {}, std::string(kLayers) + "lib pmk_stray stray \n",
+        {"a library outside every layer fails",
+         {},
+         std::string(kLayers) + "lib pmk_stray stray \n",
          "folder stray is in no layer"},
     };
     for (const Case& c : cases) {

@@ -31,10 +31,10 @@ TEST(CodePage, ConvertsBothWaysKeepingBackslashAndTilde) {
 
 TEST(CodePage, UnmappableInputFailsAndLeavesOutput) {
     std::string out = "kept";
-    EXPECT_FALSE(Cp932ToUtf8("ab\x83", &out));   // lead byte cut at the end
-    EXPECT_FALSE(Cp932ToUtf8("\x85\x40", &out)); // unassigned
+    EXPECT_FALSE(Cp932ToUtf8("ab\x83", &out));            // lead byte cut at the end
+    EXPECT_FALSE(Cp932ToUtf8("\x85\x40", &out));          // unassigned
     EXPECT_FALSE(Utf8ToCp932("\xF0\x9F\x98\x80", &out));  // no CP932 form
-    EXPECT_FALSE(Utf8ToCp932("\xC3", &out));     // broken UTF-8
+    EXPECT_FALSE(Utf8ToCp932("\xC3", &out));              // broken UTF-8
     EXPECT_EQ(out, "kept");
 }
 

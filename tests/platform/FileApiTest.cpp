@@ -107,8 +107,7 @@ TEST(FileApi, CopyOntoItselfFailsAndKeepsTheContent) {
     dir.WriteHostFile("self.dat", "payload");
     // The same file under its own name and under another case of it.
     for (const char* target : {"self.dat", "SELF.DAT"}) {
-        EXPECT_FALSE(CopyFileA(dir.EnginePath("self.dat").c_str(), dir.EnginePath(target).c_str(), false))
-            << target;
+        EXPECT_FALSE(CopyFileA(dir.EnginePath("self.dat").c_str(), dir.EnginePath(target).c_str(), false)) << target;
         EXPECT_EQ(dir.ReadHostFile("self.dat").size(), 7u) << target;
     }
 }

@@ -37,16 +37,22 @@ TEST(FindFile, WildcardMatching) {
         {"*", "", true},
         {"a?c", "abc", true},
         {"a?c", "ac", false},
-        {"?.txt", "\x83\x5C.txt", true},        // '?' takes a whole two-byte character
-        {"*\\*", "\x83\x5C", false},            // a trail byte 0x5C is not a backslash
-        {"\x83\x5C*", "\x83\x5C" "abc", true},
-        {"\x83" "a", "\x83" "A", false},        // trail bytes are compared exactly
+        {"?.txt", "\x83\x5C.txt", true},  // '?' takes a whole two-byte character
+        {"*\\*", "\x83\x5C", false},      // a trail byte 0x5C is not a backslash
+        {"\x83\x5C*",
+         "\x83\x5C"
+         "abc",
+         true},
+        {"\x83"
+         "a",
+         "\x83"
+         "A",
+         false},  // trail bytes are compared exactly
         {"BGM??.OGG", "bgm01.ogg", true},
         {"*a*b", "xxaxxbxb", true},
         {"*a*b", "xxaxxbxc", false},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
+    for (const auto& c : cases) EXPECT_EQ(MatchWildcard(c.pattern, c.name), c.match) << c.pattern << " vs " << c.name;
 }
 
 TEST(FindFile, EnumeratesSortedMatchesWithDataAndDots) {
@@ -56,8 +62,7 @@ TEST(FindFile, EnumeratesSortedMatchesWithDataAndDots) {
     dir.WriteHostFile("c.txt", "1");
     dir.WriteHostFile("sub/d.ogg", "1");
     EXPECT_EQ(FindAll(dir.EnginePath("*.ogg")), (std::vector<std::string>{"A.OGG", "b.ogg"}));
-    EXPECT_EQ(FindAll(dir.EnginePath("*.*")),
-              (std::vector<std::string>{".", "..", "A.OGG", "b.ogg", "c.txt", "sub"}));
+    EXPECT_EQ(FindAll(dir.EnginePath("*.*")), (std::vector<std::string>{".", "..", "A.OGG", "b.ogg", "c.txt", "sub"}));
     EXPECT_EQ(FindAll(dir.EnginePath("SUB/*")), (std::vector<std::string>{".", "..", "d.ogg"}));
 
     WIN32_FIND_DATAA data;

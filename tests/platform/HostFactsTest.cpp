@@ -13,7 +13,8 @@ TEST(HostFacts, OsReleaseNamePrefersPrettyName) {
         const char* text;
         const char* name;
     } cases[] = {
-        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n", "Debian GNU/Linux 12 (bookworm)"},
+        {"NAME=\"Debian GNU/Linux\"\nPRETTY_NAME=\"Debian GNU/Linux 12 (bookworm)\"\n",
+         "Debian GNU/Linux 12 (bookworm)"},
         {"ID=arch\nNAME=Arch\n", "Arch"},
         {"NAME='Single'\n", "Single"},
         {"ID=none\n", ""},

@@ -41,7 +41,7 @@ TEST_F(KeyStateTest, LockKeysToggleOnEachPressNotOnRepeat) {
 TEST_F(KeyStateTest, SharedVirtualKeyStaysDownWhileEitherScanCodeIs) {
     SetScanCodeDown(0x36, true);  // right Shift
     SetScanCodeDown(0x2A, true);  // left Shift
-    GetAsyncKeyState(VK_SHIFT);  // takes the press
+    GetAsyncKeyState(VK_SHIFT);   // takes the press
     SetScanCodeDown(0x36, false);
     // Still down, and letting go of one Shift key is no new press.
     EXPECT_EQ(static_cast<uint16_t>(GetAsyncKeyState(VK_SHIFT)), 0x8000);
@@ -73,8 +73,8 @@ TEST(ScanCodeMap, JapaneseLayoutRows) {
         uint8_t vk;
     };
     const Case cases[] = {
-        {"No-convert", 0x7B, 0x1D}, {"Convert", 0x79, 0x1C}, {"Kanji", 0x94, 0x19},  {"backslash", 0x2B, 0xE2},
-        {"[", 0x1A, 0xDB},          {"]", 0x1B, 0xDD},       {";", 0x27, 0xBB},      {"keypad /", 0xB5, 0x6F},
+        {"No-convert", 0x7B, 0x1D}, {"Convert", 0x79, 0x1C},   {"Kanji", 0x94, 0x19},     {"backslash", 0x2B, 0xE2},
+        {"[", 0x1A, 0xDB},          {"]", 0x1B, 0xDD},         {";", 0x27, 0xBB},         {"keypad /", 0xB5, 0x6F},
         {"Pause", 0xC5, 0x13},      {"Caps Lock", 0x3A, 0x14}, {"right Alt", 0xB8, 0x12}, {"Print Screen", 0xB7, 0x2C},
     };
     for (const Case& c : cases) {

@@ -191,8 +191,7 @@ TEST_F(WindowTest, CrossSendsBetweenTwoWindowThreadsDoNotDeadlock) {
         // Sends to the main thread, which is itself blocked sending here.
         fromWorker = SendMessageA(mine, WM_USER + 1, 5, 0);
         MSG m{};
-        while (GetMessageA(&m, nullptr, 0, 0) > 0) {
-        }
+        while (GetMessageA(&m, nullptr, 0, 0) > 0) {}
         DestroyWindow(w);
         DiscardThreadQueue();
     });

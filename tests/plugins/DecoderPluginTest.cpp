@@ -25,24 +25,20 @@ using testsupport::PluginFolderFixture;
 class FakeDecoder : public ImageDecoder {
 public:
     FakeDecoder(char tag, bool canSave, int* destroyed) : tag_(tag), canSave_(canSave), destroyed_(destroyed) {}
-    ~FakeDecoder() override
-    {
+    ~FakeDecoder() override {
         if (destroyed_ != nullptr) {
             ++*destroyed_;
         }
     }
-    bool IsSupported(const void* data, uint32_t size, const char*) override
-    {
+    bool IsSupported(const void* data, uint32_t size, const char*) override {
         return size > 0 && *static_cast<const char*>(data) == tag_;
     }
-    int Load(const void*, uint32_t, ImageTargetRequestFunc, void*, bool, ImageProgressFunc, void*) override
-    {
+    int Load(const void*, uint32_t, ImageTargetRequestFunc, void*, bool, ImageProgressFunc, void*) override {
         return -2;
     }
     int Decode(const void*, uint32_t, void**, void**, ImageProgressFunc, void*) override { return 3; }
     int Save(int32_t, const void*, int32_t, int32_t, int32_t, int32_t, ImageWriteFunc, void*, const uint32_t*,
-             ImageProgressFunc, void*) override
-    {
+             ImageProgressFunc, void*) override {
         return -2;
     }
     bool CanSave() override { return canSave_; }
@@ -55,14 +51,12 @@ private:
 
 class ImagePluginTest : public PluginFolderFixture {
 protected:
-    FakeDecoder* Add(int32_t type, const char* exts, char tag = 0, bool canSave = false)
-    {
+    FakeDecoder* Add(int32_t type, const char* exts, char tag = 0, bool canSave = false) {
         auto* d = new FakeDecoder(tag, canSave, &destroyed_);
         EXPECT_EQ(images_.RegisterBuiltIn(d, exts, "fake", type, nullptr, nullptr, nullptr), 0);
         return d;
     }
-    std::vector<int32_t> Types()
-    {
+    std::vector<int32_t> Types() {
         std::vector<int32_t> out;
         for (int32_t t = 0; t < 100; ++t) {
             if (images_.FindByType(t) != nullptr) {
@@ -76,17 +70,15 @@ protected:
     ImageLoaderManager images_;
 };
 
-TEST_F(ImagePluginTest, LoadPluginResultCodes)
-{
+TEST_F(ImagePluginTest, LoadPluginResultCodes) {
     struct Case {
         const char* file;
         int code;
     };
     const Case cases[] = {
-        {"GOOD.GLL", 0},           {"SECOND.GLL", 0},        // only the configuration export missing
-        {"NO_TYPE.GLL", 3},        {"NO_TYPESTRING.GLL", 3}, {"NO_EXT.GLL", 3},
-        {"NO_ASSIST.GLL", 3},      {"NO_ASSIST2.GLL", 3},    {"NO_OBJECT.GLL", 3},
-        {"NULLOBJ.GLL", 4},        {"THROWS.GLL", 5},
+        {"GOOD.GLL", 0},        {"SECOND.GLL", 0},  // only the configuration export missing
+        {"NO_TYPE.GLL", 3},     {"NO_TYPESTRING.GLL", 3}, {"NO_EXT.GLL", 3},  {"NO_ASSIST.GLL", 3},
+        {"NO_ASSIST2.GLL", 3},  {"NO_OBJECT.GLL", 3},     {"NULLOBJ.GLL", 4}, {"THROWS.GLL", 5},
         {"NO_TYPE_DEP.GLL", 3},  // a library it depends on defines the name, the module does not
     };
     for (const Case& c : cases) {
@@ -103,8 +95,7 @@ TEST_F(ImagePluginTest, LoadPluginResultCodes)
     EXPECT_EQ(images_.FindByType(44), nullptr);
 }
 
-TEST_F(ImagePluginTest, ModuleEntryCarriesTheModulesFacts)
-{
+TEST_F(ImagePluginTest, ModuleEntryCarriesTheModulesFacts) {
     ASSERT_EQ(images_.LoadPlugin(Install("GOOD.GLL").c_str()), 0);
     ImageDecoder* d = images_.FindByType(40);
     ASSERT_NE(d, nullptr);
@@ -119,8 +110,7 @@ TEST_F(ImagePluginTest, ModuleEntryCarriesTheModulesFacts)
     EXPECT_EQ(images_.GetAssistFunc2ByType(39), nullptr);
 }
 
-TEST_F(ImagePluginTest, FolderWithTwoGoodModulesAndOneBadCountsOneFailure)
-{
+TEST_F(ImagePluginTest, FolderWithTwoGoodModulesAndOneBadCountsOneFailure) {
     Install("GOOD.GLL");
     Install("SECOND.GLL", "second.gll");  // the pattern ignores letter case
     Install("NO_OBJECT.GLL");
@@ -134,8 +124,7 @@ TEST_F(ImagePluginTest, FolderWithTwoGoodModulesAndOneBadCountsOneFailure)
     EXPECT_EQ(images_.LoadPluginsInFolder(nullptr), -1);
 }
 
-TEST_F(ImagePluginTest, RelativeNamesResolveAgainstTheBaseFolder)
-{
+TEST_F(ImagePluginTest, RelativeNamesResolveAgainstTheBaseFolder) {
     char saved[kMaxPath];
     std::memcpy(saved, gBaseDirectory, sizeof saved);
     ASSERT_EQ(SetBaseDirectory(Engine(base_).c_str()), 0);
@@ -147,8 +136,7 @@ TEST_F(ImagePluginTest, RelativeNamesResolveAgainstTheBaseFolder)
     EXPECT_EQ(Types(), (std::vector<int32_t>{40, 41}));
 }
 
-TEST_F(ImagePluginTest, FolderEndingInATrailByte0x5CGetsItsSeparator)
-{
+TEST_F(ImagePluginTest, FolderEndingInATrailByte0x5CGetsItsSeparator) {
     // "plugin\ソ": the katakana's second byte is 0x5C.
     std::filesystem::create_directory(base_ / "plugin" / "\xE3\x82\xBD");
     std::filesystem::copy_file(std::filesystem::path(PMK_TEST_MODULE_DIR) / "GOOD.GLL",
@@ -158,8 +146,7 @@ TEST_F(ImagePluginTest, FolderEndingInATrailByte0x5CGetsItsSeparator)
     EXPECT_NE(images_.FindByType(40), nullptr);
 }
 
-TEST_F(ImagePluginTest, UnregisterReleasesTheObjectBeforeUnloadingItsModule)
-{
+TEST_F(ImagePluginTest, UnregisterReleasesTheObjectBeforeUnloadingItsModule) {
     ASSERT_EQ(images_.LoadPlugin(Install("GOOD.GLL").c_str()), 0);
     ASSERT_EQ(images_.LoadPlugin(Install("SECOND.GLL").c_str()), 0);
     int moduleDestroyed = 0;
@@ -176,8 +163,7 @@ TEST_F(ImagePluginTest, UnregisterReleasesTheObjectBeforeUnloadingItsModule)
     EXPECT_EQ(Types(), (std::vector<int32_t>{41}));
 }
 
-TEST_F(ImagePluginTest, SameTypeTwiceKeepsBothFirstFoundAndBothRemoved)
-{
+TEST_F(ImagePluginTest, SameTypeTwiceKeepsBothFirstFoundAndBothRemoved) {
     FakeDecoder* first = Add(1, "BMP\0");
     Add(2, "OZG\0");
     Add(1, "BMP\0");
@@ -190,8 +176,7 @@ TEST_F(ImagePluginTest, SameTypeTwiceKeepsBothFirstFoundAndBothRemoved)
     EXPECT_NE(images_.FindByType(2), nullptr);
 }
 
-TEST_F(ImagePluginTest, FindByExtension)
-{
+TEST_F(ImagePluginTest, FindByExtension) {
     FakeDecoder* bmp = Add(1, "BMP\0DIB\0");
     FakeDecoder* lower = Add(3, "png\0");
     FakeDecoder* noSave = Add(4, "SAV\0", 0, false);
@@ -203,16 +188,11 @@ TEST_F(ImagePluginTest, FindByExtension)
         ImageDecoder* expected;
     };
     const Case cases[] = {
-        {"PIC.BMP", false, bmp},
-        {"dir\\pic.dib", false, bmp},
-        {"pic.Bmp", false, bmp},
-        {"a.b\\bmp", false, nullptr},  // the text after the last dot is "b\bmp"
-        {"BMP", false, nullptr},       // no dot
-        {"pic.", false, nullptr},
-        {"pic.png", false, nullptr},  // lists are not upper-cased by the manager
-        {"pic.sav", false, noSave},
-        {"pic.sav", true, canSave},
-        {"pic.bmp", true, nullptr},
+        {"PIC.BMP", false, bmp},      {"dir\\pic.dib", false, bmp}, {"pic.Bmp", false, bmp},
+        {"a.b\\bmp", false, nullptr},                               // the text after the last dot is "b\bmp"
+        {"BMP", false, nullptr},                                    // no dot
+        {"pic.", false, nullptr},     {"pic.png", false, nullptr},  // lists are not upper-cased by the manager
+        {"pic.sav", false, noSave},   {"pic.sav", true, canSave},   {"pic.bmp", true, nullptr},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -221,8 +201,7 @@ TEST_F(ImagePluginTest, FindByExtension)
     (void)lower;
 }
 
-TEST_F(ImagePluginTest, FindByContentTakesTheFirstThatAccepts)
-{
+TEST_F(ImagePluginTest, FindByContentTakesTheFirstThatAccepts) {
     Add(1, "A\0", 'x');
     FakeDecoder* y1 = Add(2, "B\0", 'y');
     Add(3, "C\0", 'y');
@@ -230,8 +209,7 @@ TEST_F(ImagePluginTest, FindByContentTakesTheFirstThatAccepts)
     EXPECT_EQ(images_.FindByContent("zzz", 3, nullptr), nullptr);
 }
 
-TEST_F(ImagePluginTest, RegisterRejectsNullAndReleasesByReferenceCount)
-{
+TEST_F(ImagePluginTest, RegisterRejectsNullAndReleasesByReferenceCount) {
     EXPECT_EQ(images_.RegisterBuiltIn(nullptr, "X\0", "x", 1, nullptr, nullptr, nullptr), 1);
 
     FakeDecoder* shared = Add(1, "X\0");
@@ -245,8 +223,7 @@ TEST_F(ImagePluginTest, RegisterRejectsNullAndReleasesByReferenceCount)
 
 class SoundPluginTest : public PluginFolderFixture {};
 
-TEST_F(SoundPluginTest, ModuleObjectIsDeletedWithItsEntry)
-{
+TEST_F(SoundPluginTest, ModuleObjectIsDeletedWithItsEntry) {
     SllDecoderManager sounds;
     ASSERT_EQ(sounds.LoadPlugin(Install("GOOD.SLL").c_str()), 0);
     SoundPluginModule* m = sounds.FindByType(7);
@@ -264,8 +241,7 @@ TEST_F(SoundPluginTest, ModuleObjectIsDeletedWithItsEntry)
     EXPECT_FALSE(IsLoaded("GOOD.SLL"));
 }
 
-TEST_F(SoundPluginTest, FolderLoadsOnlyItsPattern)
-{
+TEST_F(SoundPluginTest, FolderLoadsOnlyItsPattern) {
     SllDecoderManager sounds;
     Install("GOOD.SLL", "good.sll");
     Install("GOOD.GLL");
@@ -276,8 +252,7 @@ TEST_F(SoundPluginTest, FolderLoadsOnlyItsPattern)
 
 class ArchivePluginTest : public PluginFolderFixture {};
 
-TEST_F(ArchivePluginTest, ModuleDecoderIsFoundAndDeletedWithItsEntry)
-{
+TEST_F(ArchivePluginTest, ModuleDecoderIsFoundAndDeletedWithItsEntry) {
     ArchivePluginList archives;
     Install("GOOD.ADL", "good.adl");
     Install("NO_OBJECT.GLL", "BROKEN.ADL");  // an image module under an archive name

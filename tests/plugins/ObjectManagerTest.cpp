@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "resources/EffectObject.h"
-#include "resources/TransitionObject.h"
 #include "resources/DcpObjectManager.h"
+#include "resources/EffectObject.h"
 #include "resources/TcpObjectManager.h"
+#include "resources/TransitionObject.h"
 #include "tests/plugins/PluginFolderFixture.h"
 
 namespace pmk {
@@ -25,8 +25,7 @@ EffectObject* gLastBuiltIn = nullptr;
 class BuiltInEffect : public EffectObject {
 public:
     ~BuiltInEffect() override { ++gBuiltInDestroyed; }
-    int Init(const ArgWord* args) override
-    {
+    int Init(const ArgWord* args) override {
         if (ArgInt(args, 0) == 2) {
             AddRef();
             return 1;
@@ -35,25 +34,17 @@ public:
     }
 };
 
-EffectObject* MakeBuiltInEffect(int32_t index)
-{
+EffectObject* MakeBuiltInEffect(int32_t index) {
     gBuiltInIndex = index;
     gLastBuiltIn = new BuiltInEffect;
     return gLastBuiltIn;
 }
 
-EffectObject* FailingFactory(int32_t)
-{
-    return nullptr;
-}
+EffectObject* FailingFactory(int32_t) { return nullptr; }
 
-int BuiltInAssist2(const ArgWord*)
-{
-    return 99;
-}
+int BuiltInAssist2(const ArgWord*) { return 99; }
 
-std::vector<std::string> Names(const DcpObjectManager& m)
-{
+std::vector<std::string> Names(const DcpObjectManager& m) {
     std::vector<std::string> out;
     for (const auto& e : m.Entries()) {
         out.emplace_back(e->name);
@@ -63,14 +54,12 @@ std::vector<std::string> Names(const DcpObjectManager& m)
 
 class DcpObjectManagerTest : public PluginFolderFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PluginFolderFixture::SetUp();
         gBuiltInDestroyed = 0;
         gBuiltInIndex = -1;
     }
-    void Hook(const char* file)
-    {
+    void Hook(const char* file) {
         void* h = dlopen((base_ / "plugin" / file).c_str(), RTLD_NOW | RTLD_NOLOAD);
         ASSERT_NE(h, nullptr);
         SetCounter(h, &moduleDestroyed_);
@@ -81,8 +70,7 @@ protected:
     DcpObjectManager effects_;
 };
 
-TEST_F(DcpObjectManagerTest, LoadPluginResultCodes)
-{
+TEST_F(DcpObjectManagerTest, LoadPluginResultCodes) {
     struct Case {
         const char* file;
         int code;
@@ -90,11 +78,9 @@ TEST_F(DcpObjectManagerTest, LoadPluginResultCodes)
         bool stays;
     };
     const Case cases[] = {
-        {"GOOD.DCP", 0, 3, true},
-        {"NOASSIST.DCP", 0, 1, true},   // the assist exports are optional
-        {"EMPTY.DCP", 0, 0, true},      // no objects: loaded until everything is unloaded
-        {"NOTYPE.DCP", 3, 0, false},
-        {"NEGATIVE.DCP", 4, 0, false},  // a negative count is refused, not walked
+        {"GOOD.DCP", 0, 3, true},    {"NOASSIST.DCP", 0, 1, true},   // the assist exports are optional
+        {"EMPTY.DCP", 0, 0, true},                                   // no objects: loaded until everything is unloaded
+        {"NOTYPE.DCP", 3, 0, false}, {"NEGATIVE.DCP", 4, 0, false},  // a negative count is refused, not walked
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
@@ -113,8 +99,7 @@ TEST_F(DcpObjectManagerTest, LoadPluginResultCodes)
     EXPECT_EQ(effects_.LoadPlugin(nullptr), 1);
 }
 
-TEST_F(DcpObjectManagerTest, ModuleEntriesTakeTheLowTypeByteAndTheirIndex)
-{
+TEST_F(DcpObjectManagerTest, ModuleEntriesTakeTheLowTypeByteAndTheirIndex) {
     ASSERT_EQ(effects_.LoadPlugin(Install("GOOD.DCP").c_str()), 0);
     ASSERT_EQ(effects_.Entries().size(), 3u);
     const uint8_t types[] = {1, 1, 2};
@@ -130,8 +115,7 @@ TEST_F(DcpObjectManagerTest, ModuleEntriesTakeTheLowTypeByteAndTheirIndex)
     EXPECT_EQ(index, -1);
 }
 
-TEST_F(DcpObjectManagerTest, UnregisteringKeepsTheModuleWhileAnotherTypeUsesIt)
-{
+TEST_F(DcpObjectManagerTest, UnregisteringKeepsTheModuleWhileAnotherTypeUsesIt) {
     ASSERT_EQ(effects_.LoadPlugin(Install("GOOD.DCP").c_str()), 0);
     ASSERT_EQ(effects_.RegisterBuiltIn(MakeBuiltInEffect, "builtin", 1, nullptr, nullptr, 0), 0);
 
@@ -148,8 +132,7 @@ TEST_F(DcpObjectManagerTest, UnregisteringKeepsTheModuleWhileAnotherTypeUsesIt)
     EXPECT_EQ(effects_.ModuleCount(), 0u);
 }
 
-TEST_F(DcpObjectManagerTest, FirstRegistrationOfANameWinsAndCaseCounts)
-{
+TEST_F(DcpObjectManagerTest, FirstRegistrationOfANameWinsAndCaseCounts) {
     ASSERT_EQ(effects_.RegisterBuiltIn(MakeBuiltInEffect, "fx_a", 0, nullptr, BuiltInAssist2, 7), 0);
     ASSERT_EQ(effects_.LoadPlugin(Install("GOOD.DCP").c_str()), 0);
     Hook("GOOD.DCP");
@@ -166,15 +149,13 @@ TEST_F(DcpObjectManagerTest, FirstRegistrationOfANameWinsAndCaseCounts)
     EXPECT_EQ(effects_.FindAssistFunc2("fx_a"), &BuiltInAssist2);
 }
 
-TEST_F(DcpObjectManagerTest, RegisterBuiltInRejectsMissingFactoryOrName)
-{
+TEST_F(DcpObjectManagerTest, RegisterBuiltInRejectsMissingFactoryOrName) {
     EXPECT_EQ(effects_.RegisterBuiltIn(nullptr, "x", 0, nullptr, nullptr, 0), 1);
     EXPECT_EQ(effects_.RegisterBuiltIn(MakeBuiltInEffect, nullptr, 0, nullptr, nullptr, 0), 1);
     EXPECT_TRUE(effects_.Entries().empty());
 }
 
-TEST_F(DcpObjectManagerTest, CreateWithArgumentsReleasesARefusedObject)
-{
+TEST_F(DcpObjectManagerTest, CreateWithArgumentsReleasesARefusedObject) {
     ASSERT_EQ(effects_.LoadPlugin(Install("GOOD.DCP").c_str()), 0);
     Hook("GOOD.DCP");
     ASSERT_EQ(effects_.RegisterBuiltIn(MakeBuiltInEffect, "builtin", 0, nullptr, nullptr, 0), 0);
@@ -207,8 +188,7 @@ TEST_F(DcpObjectManagerTest, CreateWithArgumentsReleasesARefusedObject)
     EXPECT_EQ(effects_.CreateObjectWith("unknown", MakeArgWords(1)), nullptr);
 }
 
-TEST_F(DcpObjectManagerTest, AssistFunctionsComeFromTheModuleOrAreNull)
-{
+TEST_F(DcpObjectManagerTest, AssistFunctionsComeFromTheModuleOrAreNull) {
     ASSERT_EQ(effects_.LoadPlugin(Install("GOOD.DCP").c_str()), 0);
     ASSERT_EQ(effects_.LoadPlugin(Install("NOASSIST.DCP").c_str()), 0);
     ASSERT_EQ(effects_.RegisterBuiltIn(MakeBuiltInEffect, "plain", 0, nullptr, nullptr, 0), 0);
@@ -231,8 +211,7 @@ TEST_F(DcpObjectManagerTest, AssistFunctionsComeFromTheModuleOrAreNull)
     EXPECT_EQ(effects_.Entries().back()->assist2, nullptr);
 }
 
-TEST_F(DcpObjectManagerTest, FolderCountsTheModulesThatFail)
-{
+TEST_F(DcpObjectManagerTest, FolderCountsTheModulesThatFail) {
     Install("GOOD.DCP");
     Install("NOASSIST.DCP", "noassist.dcp");
     Install("NOTYPE.DCP");
@@ -248,15 +227,9 @@ int gInitialised = 0;
 int gFinalised = 0;
 int gTransitionsDestroyed = 0;
 
-void CountInitialise()
-{
-    ++gInitialised;
-}
+void CountInitialise() { ++gInitialised; }
 
-void CountFinalise()
-{
-    ++gFinalised;
-}
+void CountFinalise() { ++gFinalised; }
 
 // Refuses a block whose first word (the duration) is 0.
 class BuiltInTransition : public TransitionObject {
@@ -265,25 +238,19 @@ public:
     int SetupV(Canvas*, const ArgWord* args) override { return ArgInt(args, 0) == 0 ? 1 : 0; }
 };
 
-TransitionObject* MakeBuiltInTransition(int32_t)
-{
-    return new BuiltInTransition;
-}
+TransitionObject* MakeBuiltInTransition(int32_t) { return new BuiltInTransition; }
 
 class TcpObjectManagerTest : public PluginFolderFixture {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         PluginFolderFixture::SetUp();
         gInitialised = gFinalised = gTransitionsDestroyed = 0;
     }
     TcpObjectManager transitions_;
 };
 
-TEST_F(TcpObjectManagerTest, InitialiseRunsAtTheFirstLookupOnlyAndFinaliseAtRemoval)
-{
-    ASSERT_EQ(transitions_.RegisterBuiltIn(MakeBuiltInTransition, "ripple", 0, 0, CountInitialise, CountFinalise),
-              0);
+TEST_F(TcpObjectManagerTest, InitialiseRunsAtTheFirstLookupOnlyAndFinaliseAtRemoval) {
+    ASSERT_EQ(transitions_.RegisterBuiltIn(MakeBuiltInTransition, "ripple", 0, 0, CountInitialise, CountFinalise), 0);
     ASSERT_EQ(transitions_.RegisterBuiltIn(MakeBuiltInTransition, "tone", 2, 0, nullptr, CountFinalise), 0);
     EXPECT_EQ(gInitialised, 0);  // not at registration
 
@@ -302,15 +269,13 @@ TEST_F(TcpObjectManagerTest, InitialiseRunsAtTheFirstLookupOnlyAndFinaliseAtRemo
     EXPECT_EQ(transitions_.CreateObject("ripple"), nullptr);
 }
 
-TEST_F(TcpObjectManagerTest, RegisterBuiltInRejectsMissingFactoryOrName)
-{
+TEST_F(TcpObjectManagerTest, RegisterBuiltInRejectsMissingFactoryOrName) {
     EXPECT_EQ(transitions_.RegisterBuiltIn(nullptr, "x", 0, 0, nullptr, CountFinalise), 1);
     EXPECT_EQ(transitions_.RegisterBuiltIn(MakeBuiltInTransition, nullptr, 0, 0, nullptr, nullptr), 1);
     EXPECT_TRUE(transitions_.Entries().empty());
 }
 
-TEST_F(TcpObjectManagerTest, CreateWithArgumentsSetsUpForTheCanvasOrReleases)
-{
+TEST_F(TcpObjectManagerTest, CreateWithArgumentsSetsUpForTheCanvasOrReleases) {
     ASSERT_EQ(transitions_.RegisterBuiltIn(MakeBuiltInTransition, "cross", 0, 0, nullptr, nullptr), 0);
     EXPECT_EQ(transitions_.CreateObjectWith(nullptr, "cross", MakeArgWords(0)), nullptr);
     EXPECT_EQ(gTransitionsDestroyed, 1);
@@ -322,8 +287,7 @@ TEST_F(TcpObjectManagerTest, CreateWithArgumentsSetsUpForTheCanvasOrReleases)
     EXPECT_EQ(transitions_.CreateObjectWith(nullptr, "Cross", MakeArgWords(500)), nullptr);
 }
 
-TEST_F(TcpObjectManagerTest, ModuleTransitionsAreCreatedAndSetUp)
-{
+TEST_F(TcpObjectManagerTest, ModuleTransitionsAreCreatedAndSetUp) {
     ASSERT_EQ(transitions_.LoadPlugin(Install("GOOD.TCP").c_str()), 0);
     int destroyed = 0;
     void* h = dlopen((base_ / "plugin" / "GOOD.TCP").c_str(), RTLD_NOW | RTLD_NOLOAD);

@@ -19,8 +19,7 @@ namespace {
 // Files by name, read whole or as streams; counts which way they were opened.
 class FakeFileSource : public FileSource {
 public:
-    StreamBase* OpenFile(const char* name, char*, int* error, bool) override
-    {
+    StreamBase* OpenFile(const char* name, char*, int* error, bool) override {
         ++streamed;
         auto it = files.find(name);
         if (it == files.end()) {
@@ -31,8 +30,7 @@ public:
         stream->Attach(Copy(it->second), static_cast<uint32_t>(it->second.size()));
         return stream;
     }
-    int ReadWholeFile(const char* name, AllocBlockFunc alloc, FreeBlockFunc, void* context, char*) override
-    {
+    int ReadWholeFile(const char* name, AllocBlockFunc alloc, FreeBlockFunc, void* context, char*) override {
         ++readWhole;
         auto it = files.find(name);
         if (it == files.end()) {
@@ -43,13 +41,9 @@ public:
         return 0;
     }
     int FindFile(char*, const char*, platform::WIN32_FIND_DATAA*) override { return 3; }
-    int ExtractArchiveEntry(int, int, const char*, AllocBlockFunc, FreeBlockFunc, void*, char*) override
-    {
-        return 3;
-    }
+    int ExtractArchiveEntry(int, int, const char*, AllocBlockFunc, FreeBlockFunc, void*, char*) override { return 3; }
 
-    static void* Copy(const std::string& bytes)
-    {
+    static void* Copy(const std::string& bytes) {
         void* block = platform::GlobalAlloc(platform::GMEM_FIXED, bytes.size());
         std::memcpy(block, bytes.data(), bytes.size());
         return block;
@@ -85,8 +79,7 @@ std::string gAsked;
 class FakeSoundModule : public SoundPluginModule {
 public:
     explicit FakeSoundModule(char tag) : tag_(tag) {}
-    SoundDecoder* OpenDecoder(File* file, int*) override
-    {
+    SoundDecoder* OpenDecoder(File* file, int*) override {
         gAsked += tag_;
         if (tag_ == 'I') {
             throw 6;
@@ -109,8 +102,7 @@ private:
 
 class SoundOpenDecoderTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         gAsked.clear();
         source_.files["a.snd"] = "A sound";
         source_.files["b.snd"] = "B sound";
@@ -120,14 +112,11 @@ protected:
     }
     void TearDown() override { gFileSource = nullptr; }
 
-    void Add(char tag, const char* exts, int32_t type = 1)
-    {
-        ASSERT_EQ(sounds_.RegisterBuiltIn(new FakeSoundModule(tag), exts, "fake", type, nullptr, nullptr, nullptr),
-                  0);
+    void Add(char tag, const char* exts, int32_t type = 1) {
+        ASSERT_EQ(sounds_.RegisterBuiltIn(new FakeSoundModule(tag), exts, "fake", type, nullptr, nullptr, nullptr), 0);
     }
     // Opens, checks which decoder took it, and releases it again.
-    char Open(const char* name, int* error)
-    {
+    char Open(const char* name, int* error) {
         SoundDecoder* d = sounds_.OpenDecoder(name, nullptr, true, error);
         if (d == nullptr) {
             return 0;
@@ -141,8 +130,7 @@ protected:
     SllDecoderManager sounds_;
 };
 
-TEST_F(SoundOpenDecoderTest, ExtensionOwnerIsAskedFirstThenTheOthersInOrder)
-{
+TEST_F(SoundOpenDecoderTest, ExtensionOwnerIsAskedFirstThenTheOthersInOrder) {
     Add('A', "WAV\0");
     Add('B', "SND\0");
     Add('C', "OGG\0");
@@ -153,7 +141,7 @@ TEST_F(SoundOpenDecoderTest, ExtensionOwnerIsAskedFirstThenTheOthersInOrder)
     };
     const Case cases[] = {
         {"b.snd", 'B', "B"},
-        {"a.snd", 'A', "BA"},    // the owner first, then the list without it
+        {"a.snd", 'A', "BA"},  // the owner first, then the list without it
         {"c.snd", 'C', "BAC"},
         {"b.ogg", 'B', "CAB"},
     };
@@ -167,8 +155,7 @@ TEST_F(SoundOpenDecoderTest, ExtensionOwnerIsAskedFirstThenTheOthersInOrder)
     }
 }
 
-TEST_F(SoundOpenDecoderTest, Errors)
-{
+TEST_F(SoundOpenDecoderTest, Errors) {
     int error = -1;
     EXPECT_EQ(Open("a.snd", &error), 0);  // no decoders at all
     EXPECT_EQ(error, 1);
@@ -190,8 +177,7 @@ TEST_F(SoundOpenDecoderTest, Errors)
     EXPECT_EQ(sounds_.OpenDecoder("a.snd", nullptr, true, nullptr), nullptr);
 }
 
-TEST_F(SoundOpenDecoderTest, StreamsOnlyWhenWantedAndAllowed)
-{
+TEST_F(SoundOpenDecoderTest, StreamsOnlyWhenWantedAndAllowed) {
     Add('A', "SND\0");
     struct Case {
         bool wantStream;
@@ -212,8 +198,7 @@ TEST_F(SoundOpenDecoderTest, StreamsOnlyWhenWantedAndAllowed)
     }
 }
 
-TEST_F(SoundOpenDecoderTest, GivenFileWithoutANameIsOfferedToEveryDecoder)
-{
+TEST_F(SoundOpenDecoderTest, GivenFileWithoutANameIsOfferedToEveryDecoder) {
     Add('A', "SND\0");
     Add('C', "OGG\0");
     auto* file = new File;

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/Archive.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"
-#include "framework/core/Archive.h"
 #include "resources/ArchiveEntryStream.h"
 #include "tests/support/TempFolder.h"
 
@@ -109,12 +109,11 @@ TEST(ArchiveEntryStream, SeeksClampAndReposition) {
         uint32_t from;
         uint32_t want;
     } cases[] = {
-        {'a', 99, 0, 30}, {'r', -5, 3, 0}, {'r', -5, 20, 15}, {'r', 50, 20, 30},
-        {'e', 4, 0, 26},  {'e', 40, 9, 0},
+        {'a', 99, 0, 30}, {'r', -5, 3, 0}, {'r', -5, 20, 15}, {'r', 50, 20, 30}, {'e', 4, 0, 26}, {'e', 40, 9, 0},
     };
     for (const auto& c : cases) {
         s->Seek(c.from);
-        int r = c.op == 'a' ? s->Seek(static_cast<uint32_t>(c.arg))
+        int r = c.op == 'a'   ? s->Seek(static_cast<uint32_t>(c.arg))
                 : c.op == 'r' ? s->SeekRelative(static_cast<int32_t>(c.arg))
                               : s->SeekFromEnd(static_cast<uint32_t>(c.arg));
         EXPECT_EQ(r, 0);

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "resources/DibRowConvert.h"
 #include "platform/files/GlobalMemory.h"
 #include "resources/BmpDecoder.h"
+#include "resources/DibRowConvert.h"
 #include "tests/support/BmpFixtures.h"
 
 namespace {
@@ -78,10 +78,14 @@ std::vector<uint32_t> Values(const BmpSpec& s) {
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < s.width; ++x) {
             const uint32_t seed = static_cast<uint32_t>(y * 131 + x * 29 + 7) * 2654435761u;
-            if (colours) v.push_back((seed >> 13) % colours);
-            else if (s.bitCount == 16) v.push_back((seed >> 9) & 0xFFFF);
-            else if (s.bitCount == 24) v.push_back((seed >> 5) & 0xFFFFFF);
-            else v.push_back(seed);
+            if (colours)
+                v.push_back((seed >> 13) % colours);
+            else if (s.bitCount == 16)
+                v.push_back((seed >> 9) & 0xFFFF);
+            else if (s.bitCount == 24)
+                v.push_back((seed >> 5) & 0xFFFFFF);
+            else
+                v.push_back(seed);
         }
     }
     return v;
@@ -153,8 +157,8 @@ TEST_P(BmpDepths, LoadWritesTopDownRows) {
     for (bool want8 : {false, true}) {
         BmpDecoder d;
         Target t;
-        ASSERT_EQ(d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, want8, nullptr, nullptr),
-                  0);
+        ASSERT_EQ(
+            d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, want8, nullptr, nullptr), 0);
         EXPECT_EQ(t.depth, want8 ? 8 : 32);
         EXPECT_EQ(t.hasAlpha, s.bitCount == 32 && s.compression == 0);
         EXPECT_EQ(t.askedPalette, want8 && s.bitCount <= 8);
@@ -163,11 +167,11 @@ TEST_P(BmpDepths, LoadWritesTopDownRows) {
                 const uint32_t v = values[static_cast<size_t>(y * s.width + x)];
                 const uint32_t rgb = Rgb(s, v);
                 if (want8) {
-                    const uint8_t want = s.bitCount <= 8 ? static_cast<uint8_t>(v)
-                                                         : Gray(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
+                    const uint8_t want =
+                        s.bitCount <= 8 ? static_cast<uint8_t>(v) : Gray(rgb >> 16, (rgb >> 8) & 0xFF, rgb & 0xFF);
                     ASSERT_EQ(t.At8(x, y), want) << x << "," << y;
                 } else {
-                    uint32_t want = rgb;  // alpha 0
+                    uint32_t want = rgb;                     // alpha 0
                     if (s.bitCount <= 8) want = s.table[v];  // the entry as stored
                     if (s.bitCount == 32 && s.compression == 0) want = v;
                     ASSERT_EQ(t.At32(x, y), want) << x << "," << y;
@@ -211,7 +215,8 @@ TEST(BmpDecoder, Fields565ScaleByShifting) {
     const Bytes file = BuildBmp(s, {0xFFFF, 0xF800});
     BmpDecoder d;
     Target t;
-    ASSERT_EQ(d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, false, nullptr, nullptr), 0);
+    ASSERT_EQ(d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, false, nullptr, nullptr),
+              0);
     EXPECT_EQ(t.At32(0, 0), 0x00F8FCF8u) << "5-bit 31 is 248, 6-bit 63 is 252";
     EXPECT_EQ(t.At32(1, 0), 0x00F80000u);
 }
@@ -277,15 +282,13 @@ INSTANTIATE_TEST_SUITE_P(
     All, BmpRle,
     ::testing::Values(
         // A literal run of three bytes is followed by one pad byte.
-        RleCase{"Rle8LiteralPadded", 8, 4, 2, {0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 4, 7, 0, 1}, 0,
-                {1, 2, 3, 9, 7, 7, 7, 7}},
+        RleCase{"Rle8LiteralPadded", 8, 4, 2, {0, 3, 1, 2, 3, 0, 1, 9, 0, 0, 4, 7, 0, 1}, 0, {1, 2, 3, 9, 7, 7, 7, 7}},
         RleCase{"Rle8EndOfLine", 8, 3, 2, {2, 5, 0, 0, 3, 6, 0, 1}, 0, {5, 5, 0, 0, 6, 6, 6, 0}},
         // Starting in the low half: 1, 2, 1, 2, 1 whatever the half.
         RleCase{"Rle4RunFromLowHalf", 4, 6, 1, {1, 0x30, 5, 0x12, 0, 1}, 0, {0x31, 0x21, 0x21, 0}},
         RleCase{"Rle4Literal", 4, 5, 1, {0, 5, 0x12, 0x34, 0x50, 0, 0, 1}, 0, {0x12, 0x34, 0x50, 0}},
         RleCase{"Rle8DeltaRefused", 8, 4, 2, {2, 1, 0, 2, 1, 1, 0, 1}, 2, {}},
-        RleCase{"Rle8NoEndOfBitmap", 8, 4, 1, {4, 1}, 2, {}},
-        RleCase{"Rle8RunPastBlock", 8, 4, 1, {9, 1, 0, 1}, 2, {}},
+        RleCase{"Rle8NoEndOfBitmap", 8, 4, 1, {4, 1}, 2, {}}, RleCase{"Rle8RunPastBlock", 8, 4, 1, {9, 1, 0, 1}, 2, {}},
         RleCase{"Rle8LiteralPastStream", 8, 4, 1, {0, 4, 1, 2}, 2, {}},
         RleCase{"Rle8LinesPastBlock", 8, 4, 1, {0, 0, 0, 0, 1, 1, 0, 1}, 2, {}},
         RleCase{"Rle8TopDownRefused", 8, 4, -1, {4, 1, 0, 1}, 3, {}}),
@@ -373,9 +376,9 @@ TEST_P(BmpBadFiles, RefusedWithoutTouchingATarget) {
     EXPECT_EQ(info, nullptr);
     for (bool want8 : {false, true}) {
         Target t;
-        EXPECT_EQ(d.Load(exact.data(), static_cast<uint32_t>(exact.size()), &Target::Request, &t, want8, nullptr,
-                         nullptr),
-                  c.code);
+        EXPECT_EQ(
+            d.Load(exact.data(), static_cast<uint32_t>(exact.size()), &Target::Request, &t, want8, nullptr, nullptr),
+            c.code);
         EXPECT_EQ(t.requests, 0);
     }
 }
@@ -505,9 +508,9 @@ TEST(BmpWriter, RefusedSaves) {
         {"Depth12", 0, 2, 2, 12, 8, px.data(), &Sink::Write, 3},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(d.Save(c.mode, c.pixels, c.width, c.height, c.depth, c.pitch, c.write, &sink, nullptr, nullptr,
-                         nullptr),
-                  c.code)
+        EXPECT_EQ(
+            d.Save(c.mode, c.pixels, c.width, c.height, c.depth, c.pitch, c.write, &sink, nullptr, nullptr, nullptr),
+            c.code)
             << c.name;
     }
 }

@@ -55,7 +55,8 @@ TEST(DibRowConvert, EachDepthByTheTable) {
         const Rect r{0, 0, 1, 1};
         uint32_t out32 = 0;
         uint8_t out8 = 0;
-        ASSERT_TRUE(ConvertDibRowsOpaque32(reinterpret_cast<uint8_t*>(&out32), &r, 4, info.data(), c.pixel.data(), 4, &r))
+        ASSERT_TRUE(
+            ConvertDibRowsOpaque32(reinterpret_cast<uint8_t*>(&out32), &r, 4, info.data(), c.pixel.data(), 4, &r))
             << c.name;
         EXPECT_EQ(out32, c.opaque32) << c.name;
         ASSERT_TRUE(ConvertDibRows32(reinterpret_cast<uint8_t*>(&out32), &r, 4, info.data(), c.pixel.data(), 4, &r));
@@ -115,7 +116,8 @@ TEST(DibRowConvert, RefusesWithoutWriting) {
     };
     for (const Case& c : cases) {
         uint32_t out = 0xDEADBEEF;
-        EXPECT_FALSE(ConvertDibRows32(reinterpret_cast<uint8_t*>(&out), &one, 4, c.info.data(), pixel.data(), 4, &c.src))
+        EXPECT_FALSE(
+            ConvertDibRows32(reinterpret_cast<uint8_t*>(&out), &one, 4, c.info.data(), pixel.data(), 4, &c.src))
             << c.name;
         EXPECT_EQ(out, 0xDEADBEEFu) << c.name;
     }

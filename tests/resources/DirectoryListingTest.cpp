@@ -56,7 +56,10 @@ TEST_F(ListingTree, ModesPatternsAndRecursionGiveDepthFirstOrder) {
         {"folders and files here", "*.*", 1, 0, {"sub1\\", "sub2\\", "a.txt", "b.dat"}},
         {"files of the tree", "*.txt", 0, 1, {"sub1\\deep\\d.txt", "sub1\\c.txt", "a.txt"}},
         {"folder tree only", "*.txt", 2, 1, {"sub1\\", "sub1\\deep\\", "sub2\\"}},
-        {"whole tree", nullptr, 1, 1,
+        {"whole tree",
+         nullptr,
+         1,
+         1,
          {"sub1\\", "sub1\\deep\\", "sub1\\deep\\d.txt", "sub1\\c.txt", "sub2\\", "a.txt", "b.dat"}},
         {"no file matches", "*.zzz", 1, 1, {"sub1\\", "sub1\\deep\\", "sub2\\"}},
         {"folders only, no recursion", nullptr, 2, 0, {"sub1\\", "sub2\\"}},
@@ -133,15 +136,15 @@ TEST(DirectoryListing, FindAttributesMapToEntryBits) {
         uint32_t find;
         uint8_t entry;
     } cases[] = {
-        {0x01, 1},         // read-only
-        {0x02, 2},         // hidden
-        {0x03, 3},         // read-only hidden file without the archive bit
-        {0x04, 4},         // system
-        {0x20, 8},         // archive
-        {0x10, 16},        // folder
-        {0x30, 24},        // folder with the archive bit
-        {0x80, 0},         // normal
-        {0x400, 0},        // a link's mark is not an entry bit
+        {0x01, 1},   // read-only
+        {0x02, 2},   // hidden
+        {0x03, 3},   // read-only hidden file without the archive bit
+        {0x04, 4},   // system
+        {0x20, 8},   // archive
+        {0x10, 16},  // folder
+        {0x30, 24},  // folder with the archive bit
+        {0x80, 0},   // normal
+        {0x400, 0},  // a link's mark is not an entry bit
         {0x437, 31},
     };
     for (const auto& c : cases) EXPECT_EQ(EntryAttributes(c.find), c.entry) << std::hex << c.find;

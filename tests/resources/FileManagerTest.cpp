@@ -35,7 +35,9 @@ std::string Lower(std::string s) {
 }
 
 struct StreamDeleter {
-    void operator()(StreamBase* s) const { if (s) s->Release(); }
+    void operator()(StreamBase* s) const {
+        if (s) s->Release();
+    }
 };
 using StreamPtr = std::unique_ptr<StreamBase, StreamDeleter>;
 
@@ -173,8 +175,7 @@ TEST(FileManager, StartupMountsLetTheNewestPatchWinAndLooseFilesWinOverAll) {
     WriteStartupFolder(g);
     MountStartupArchives(g.fm);
     const std::string base = g.LowerBase();
-    EXPECT_EQ(MountOrder(g.fm),
-              (std::vector<std::string>{base, base, base, base + "script\\"}));
+    EXPECT_EQ(MountOrder(g.fm), (std::vector<std::string>{base, base, base, base + "script\\"}));
     EXPECT_EQ(g.fm.GetArchive(-1, 0)->GetEntryCount(), 3u);
     EXPECT_TRUE(g.fm.GetArchive(-1, 0)->HasEntry("data\\only3.bin"));
     EXPECT_TRUE(g.fm.GetArchive(-1, 1)->HasEntry("data\\only2.bin"));
@@ -469,8 +470,9 @@ TEST(FileManager, MountsAreSelectedByKeyOrIndex) {
     g.Archive("B.QVK", {{"b.txt", Text("B"), false, false}});
     QvkOptions numbered;
     numbered.named = false;
-    g.Archive("N.QVK", {{"", Text("zero"), false, false}, {"", Text("one"), false, false},
-                        {"", Text("two"), false, false}}, numbered);
+    g.Archive("N.QVK",
+              {{"", Text("zero"), false, false}, {"", Text("one"), false, false}, {"", Text("two"), false, false}},
+              numbered);
     ASSERT_EQ(g.fm.MountArchive("A.QVK", 7, 1, true, nullptr), 0);
     ASSERT_EQ(g.fm.MountArchive("B.QVK", 7, 1, true, nullptr), 0);
     Archive* n = nullptr;
@@ -493,8 +495,7 @@ TEST(FileManager, MountsAreSelectedByKeyOrIndex) {
     GlobalFreeBlock(&block);
     EXPECT_EQ(g.fm.ExtractArchiveEntry(7, -1, "b.txt", &GlobalAllocBlock, &GlobalFreeBlock, &block, path),
               kAdlNotFound);
-    EXPECT_EQ(g.fm.ExtractArchiveEntry(9, 0, nullptr, &GlobalAllocBlock, &GlobalFreeBlock, &block, path),
-              kAdlNotFound);
+    EXPECT_EQ(g.fm.ExtractArchiveEntry(9, 0, nullptr, &GlobalAllocBlock, &GlobalFreeBlock, &block, path), kAdlNotFound);
 
     g.fm.UnmountArchive(nullptr, 7, 0);  // the first mount with key 7
     EXPECT_EQ(std::string(g.fm.GetArchivePrefix(7, 0)), g.LowerBase() + "b\\");
@@ -528,8 +529,10 @@ TEST(FileManager, GroupMarkersFollowEveryMountAndUnmount) {
             Model m{static_cast<int>(rng() % 5), nextKey++, rng() % 2 == 0};
             bool append = rng() % 2 == 0;
             ASSERT_EQ(g.fm.MountArchive(files[m.file], m.key, m.folderMode ? 1 : 0, append, nullptr), 0);
-            if (append) model.push_back(m);
-            else model.push_front(m);
+            if (append)
+                model.push_back(m);
+            else
+                model.push_front(m);
         } else if (op == 2) {
             size_t at = rng() % model.size();
             g.fm.UnmountArchive(nullptr, model[at].key, 0);
@@ -547,12 +550,14 @@ TEST(FileManager, GroupMarkersFollowEveryMountAndUnmount) {
         for (int f = 0; f < 5; ++f) {
             std::string dirPart = std::string(files[f]).substr(0, std::string(files[f]).find_last_of('/') + 1);
             for (bool folderMode : {false, true}) {
-                std::string name = dirPart + (folderMode ? std::string(files[f]).substr(dirPart.size(), 1) + "/" : "") +
-                                   "tag.txt";
+                std::string name =
+                    dirPart + (folderMode ? std::string(files[f]).substr(dirPart.size(), 1) + "/" : "") + "tag.txt";
                 std::string want;
                 for (const Model& m : model) {
-                    std::string mDir = std::string(files[m.file]).substr(0, std::string(files[m.file]).find_last_of('/') + 1);
-                    std::string mPrefix = mDir + (m.folderMode ? std::string(files[m.file]).substr(mDir.size(), 1) + "/" : "");
+                    std::string mDir =
+                        std::string(files[m.file]).substr(0, std::string(files[m.file]).find_last_of('/') + 1);
+                    std::string mPrefix =
+                        mDir + (m.folderMode ? std::string(files[m.file]).substr(mDir.size(), 1) + "/" : "");
                     if (Lower(mPrefix) + "tag.txt" == Lower(name)) {
                         want = std::to_string(m.file);
                         break;

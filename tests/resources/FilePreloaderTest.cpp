@@ -66,9 +66,7 @@ public:
         return nullptr;
     }
     int FindFile(char*, const char*, platform::WIN32_FIND_DATAA*) override { return 3; }
-    int ExtractArchiveEntry(int, int, const char*, AllocBlockFunc, FreeBlockFunc, void*, char*) override {
-        return 3;
-    }
+    int ExtractArchiveEntry(int, int, const char*, AllocBlockFunc, FreeBlockFunc, void*, char*) override { return 3; }
 
 private:
     std::mutex mutex_;
@@ -107,13 +105,9 @@ TEST_F(FilePreloaderTest, QueueRangeIsCheckedWithoutWrapping) {
         uint16_t count;
         int result;
     } cases[] = {
-        {2, 3, 1},      // last slot 4 of 0..3
-        {1, 3, 0},
-        {0, 0, 1},
-        {0, 4, 0},
-        {65535, 2, 1},  // 65535 + 2 - 1 is 0 in 16 bits
-        {3, 65535, 1},
-        {3, 1, 0},
+        {2, 3, 1},                                           // last slot 4 of 0..3
+        {1, 3, 0},     {0, 0, 1}, {0, 4, 0}, {65535, 2, 1},  // 65535 + 2 - 1 is 0 in 16 bits
+        {3, 65535, 1}, {3, 1, 0},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(preloader.QueueFiles(c.first, c.count, names), c.result) << c.first << "+" << c.count;

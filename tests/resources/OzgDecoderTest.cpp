@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/DibRowConvert.h"
 #include "platform/files/GlobalMemory.h"
+#include "resources/DibRowConvert.h"
 #include "resources/OzgDecoder.h"
 #include "tests/support/OzgWriter.h"
 
@@ -149,7 +149,8 @@ TEST_P(OzgForms, LoadInto32BitTarget) {
     const Bytes file = BuildOzg(p, l);
     OzgDecoder d;
     Target t;
-    ASSERT_EQ(d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, false, nullptr, nullptr), 0);
+    ASSERT_EQ(d.Load(file.data(), static_cast<uint32_t>(file.size()), &Target::Request, &t, false, nullptr, nullptr),
+              0);
     EXPECT_EQ(t.requests, 1);
     EXPECT_EQ(t.depth, 32);
     EXPECT_EQ(t.hasAlpha, c.depth == 32);
@@ -195,8 +196,8 @@ TEST_P(OzgForms, LoadInto8BitTargetContiguousAndPitched) {
 
 std::vector<FormCase> AllForms() {
     std::vector<FormCase> cases;
-    static const char* names[] = {
-        "Plain8", "Plain24", "Plain32", "Placed8", "Placed24", "Placed32", "Records8", "Records24", "Records32"};
+    static const char* names[] = {"Plain8",   "Plain24",  "Plain32",   "Placed8",  "Placed24",
+                                  "Placed32", "Records8", "Records24", "Records32"};
     int n = 0;
     for (int form : {0, 1, 2}) {
         for (int depth : {8, 24, 32}) {
@@ -317,9 +318,9 @@ TEST_P(OzgBadFiles, RefusedWithTheCodeAndNoTargetRequested) {
     }
     for (bool want8 : {false, true}) {
         Target t;
-        EXPECT_EQ(d.Load(exact.data(), static_cast<uint32_t>(exact.size()), &Target::Request, &t, want8, nullptr,
-                         nullptr),
-                  c.code);
+        EXPECT_EQ(
+            d.Load(exact.data(), static_cast<uint32_t>(exact.size()), &Target::Request, &t, want8, nullptr, nullptr),
+            c.code);
         // Every fault here shows before a target is made.
         EXPECT_EQ(t.requests, c.code == 0 ? 1 : 0);
     }

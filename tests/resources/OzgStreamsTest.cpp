@@ -122,8 +122,8 @@ TEST(OzgStreams, MalformedStreamsFail) {
         std::vector<uint8_t> out(c.units * 4 + 16, 0);
         const uint8_t* s = c.stream.data();
         const uint8_t* e = s + c.stream.size();
-        const uint8_t* end = c.pixel ? OzgUnpackRgbTo32(s, e, out.data(), c.width, c.units)
-                                     : OzgUnpackBytes(s, e, out.data(), c.units);
+        const uint8_t* end =
+            c.pixel ? OzgUnpackRgbTo32(s, e, out.data(), c.width, c.units) : OzgUnpackBytes(s, e, out.data(), c.units);
         EXPECT_EQ(end, nullptr);
     }
     // Exactly filling the output is fine.

@@ -43,11 +43,15 @@ struct QvkSettings {
 };
 
 struct ArchiveDeleter {
-    void operator()(Archive* a) const { if (a) a->Release(); }
+    void operator()(Archive* a) const {
+        if (a) a->Release();
+    }
 };
 using ArchivePtr = std::unique_ptr<Archive, ArchiveDeleter>;
 struct StreamDeleter {
-    void operator()(StreamBase* s) const { if (s) s->Release(); }
+    void operator()(StreamBase* s) const {
+        if (s) s->Release();
+    }
 };
 using StreamPtr = std::unique_ptr<StreamBase, StreamDeleter>;
 
@@ -237,12 +241,12 @@ TEST(QvkArchive, StreamSeeksAcrossTheScrambledHead) {
         uint32_t readCount;
     };
     const Step steps[] = {
-        {"seek", 260, 260, 10},          // starts in the head, ends in the file
-        {"relative", -20, 250, 13},      // back into the head
-        {"seek", 263, 263, 5},           // exactly the first file byte
-        {"end", 100, 1907, 200},         // a read cut at the end
-        {"relative", -5000, 0, 7},       // clamped at the start
-        {"seek", 999999, 2007, 4},       // clamped at the end: nothing to read
+        {"seek", 260, 260, 10},      // starts in the head, ends in the file
+        {"relative", -20, 250, 13},  // back into the head
+        {"seek", 263, 263, 5},       // exactly the first file byte
+        {"end", 100, 1907, 200},     // a read cut at the end
+        {"relative", -5000, 0, 7},   // clamped at the start
+        {"seek", 999999, 2007, 4},   // clamped at the end: nothing to read
         {"relative", -1000, 1007, 1000},
     };
     for (const Step& st : steps) {
@@ -313,11 +317,8 @@ TEST(QvkArchive, FilesThatCannotBeOpenedOrAreTooShort) {
     const std::string shortFile = f.dir.EnginePath("SHORT.QVK");
     const std::string other = f.dir.EnginePath("OTHER.QVK");
     const Case cases[] = {
-        {missing.c_str(), kAdlNotFound},
-        {empty.c_str(), kAdlReadFailed},
-        {shortFile.c_str(), kAdlReadFailed},
-        {other.c_str(), kAdlUnrecognised},
-        {nullptr, kAdlMissingArgument},
+        {missing.c_str(), kAdlNotFound},   {empty.c_str(), kAdlReadFailed}, {shortFile.c_str(), kAdlReadFailed},
+        {other.c_str(), kAdlUnrecognised}, {nullptr, kAdlMissingArgument},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.path ? c.path : "(null)");
@@ -433,9 +434,8 @@ TEST(QvkArchive, TablesExistOnlyWithTheTableFlag) {
     EXPECT_EQ(a->GetEntryInfo(static_cast<uint32_t>(entries.size()), nullptr), nullptr);
 
     QvkFixture numbered;
-    ArchivePtr n = numbered.Open(numbered.Write("B.QVK", Options(false, false, false, false, false),
-                                                SampleEntries(false)),
-                                 nullptr);
+    ArchivePtr n = numbered.Open(
+        numbered.Write("B.QVK", Options(false, false, false, false, false), SampleEntries(false)), nullptr);
     ASSERT_TRUE(n);
     const char* name = nullptr;
     ASSERT_TRUE(n->GetEntryInfo(3, &name));

@@ -36,14 +36,13 @@ protected:
 };
 
 TEST_F(Variables, ClearChoosesByScopeAndKind) {
-    const struct { int selector, kinds; const char* after; } cases[] = {
-        {0, 0, "0 0 0 0 0 0"},
-        {1, 0, "0 11 12 13 0 0"},
-        {2, 1, "10 0 12 13 14 15"},
-        {2, 2, "10 11 12 0 14 15"},
-        {3, 2, "10 11 12 13 14 15"},  // no kind-1 variable has scope 2
-        {7, 3, "10 11 12 13 0 15"},
-        {0, 4, "10 11 12 13 14 15"},  // kind filter 4 chooses nothing
+    const struct {
+        int selector, kinds;
+        const char* after;
+    } cases[] = {
+        {0, 0, "0 0 0 0 0 0"},      {1, 0, "0 11 12 13 0 0"},    {2, 1, "10 0 12 13 14 15"},
+        {2, 2, "10 11 12 0 14 15"}, {3, 2, "10 11 12 13 14 15"},  // no kind-1 variable has scope 2
+        {7, 3, "10 11 12 13 0 15"}, {0, 4, "10 11 12 13 14 15"},  // kind filter 4 chooses nothing
     };
     for (const auto& c : cases) {
         SetAll(10);
@@ -121,7 +120,10 @@ TEST_F(Variables, BlockLayoutPerSelector) {
     // Selector 0: scope 1, kinds 0 and 1 only: variables 1 and 3.
     const std::vector<uint8_t> scope1 = {0, 0, 0x11, 0, 0, 0, 1, 0x13, 0, 0, 0, 0, 0, 0, 0};
     const std::vector<uint8_t> scope2 = {1, 0, 0x12, 0, 0, 0};
-    const struct { int selector; std::vector<uint8_t> bytes; } cases[] = {{0, scope1}, {1, scope2}};
+    const struct {
+        int selector;
+        std::vector<uint8_t> bytes;
+    } cases[] = {{0, scope1}, {1, scope2}};
     for (const auto& c : cases) {
         std::vector<uint8_t> block;
         ASSERT_EQ(vm().SaveVariables(&block, c.selector, false), 0);
@@ -173,7 +175,11 @@ TEST_F(Variables, BrokenBlocksStopWhereTheyBreak) {
     std::vector<uint8_t> wrongKind = block;
     wrongKind[6] = 0;
     std::vector<uint8_t> truncated(block.begin(), block.begin() + 8);
-    const struct { const char* name; std::vector<uint8_t> bytes; int result; } cases[] = {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+        int result;
+    } cases[] = {
         {"kind differs", wrongKind, 1},
         {"cut inside a variable", truncated, 2},
         {"empty", {}, 2},

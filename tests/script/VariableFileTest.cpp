@@ -30,7 +30,8 @@ protected:
     std::vector<uint8_t>& File(const std::string& name) { return runner.Files().files[kFolder + name]; }
     void Fill(uint8_t seed) {
         for (size_t i = 0; i < 5; ++i)
-            for (uint32_t k = 0; k < host().LiveVariables().bindings[i].size; ++k) Bytes(i)[k] = static_cast<uint8_t>(seed + k);
+            for (uint32_t k = 0; k < host().LiveVariables().bindings[i].size; ++k)
+                Bytes(i)[k] = static_cast<uint8_t>(seed + k);
         std::strcpy(reinterpret_cast<char*>(Bytes(1)), "title");
     }
     ScriptTestRunner runner;
@@ -100,13 +101,21 @@ TEST_F(VariableFiles, BrokenFilesChangeNothingOrStopAtTheBreak) {
         f(b);
         return b;
     };
-    const struct { const char* name; std::vector<uint8_t> bytes; } cases[] = {
+    const struct {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
         {"flipped byte in the records", edit([](std::vector<uint8_t>& b) { b.back() ^= 0x40; })},
         {"checksum off by one", edit([](std::vector<uint8_t>& b) { b[8 + 4 + 8 + 4 + 6 + 1] += 1; })},
         {"truncated records", edit([](std::vector<uint8_t>& b) { b.resize(b.size() - 3); })},
         {"truncated header", edit([](std::vector<uint8_t>& b) { b.resize(10); })},
         {"stored size past the end", edit([](std::vector<uint8_t>& b) { b[3] = 0x7F; })},
-        {"absurd unpacked size", edit([](std::vector<uint8_t>& b) { b[4] = 0xFF; b[5] = 0xFF; b[6] = 0xFF; b[7] = 0x0F; })},
+        {"absurd unpacked size", edit([](std::vector<uint8_t>& b) {
+             b[4] = 0xFF;
+             b[5] = 0xFF;
+             b[6] = 0xFF;
+             b[7] = 0x0F;
+         })},
     };
     for (const auto& c : cases) {
         File("B.DAT") = c.bytes;
@@ -151,7 +160,10 @@ TEST_F(VariableFiles, NamesAndFiles) {
 
 TEST_F(VariableFiles, FindHeaderVariablesCodes) {
     uint32_t v = 0, t = 0;
-    const struct { uint32_t value, text; int result; } cases[] = {
+    const struct {
+        uint32_t value, text;
+        int result;
+    } cases[] = {
         {0, 0, -1}, {Cell(1), 0, 1}, {0, Cell(0), 2}, {Cell(0) + 4, 0, 3}, {0, 12345, 3}, {Cell(0), Cell(1), 0},
     };
     for (const auto& c : cases) EXPECT_EQ(host().FindHeaderVariables(c.value, c.text, &v, &t), c.result);

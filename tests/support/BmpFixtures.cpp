@@ -52,13 +52,13 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& s, const std::vector<uint32_t>& val
         for (int x = 0; x < s.width; ++x) {
             const uint32_t v = values[static_cast<size_t>(y) * static_cast<size_t>(s.width) + static_cast<size_t>(x)];
             switch (s.bitCount) {
-                case 1: row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
-                case 4: row[x / 2] |= static_cast<uint8_t>((v & 0xF) << (x % 2 ? 0 : 4)); break;
-                case 8: row[x] = static_cast<uint8_t>(v); break;
-                default:
-                    for (int i = 0; i < s.bitCount / 8; ++i)
-                        row[x * (s.bitCount / 8) + i] = static_cast<uint8_t>(v >> (8 * i));
-                    break;
+            case 1: row[x / 8] |= static_cast<uint8_t>((v & 1) << (7 - x % 8)); break;
+            case 4: row[x / 2] |= static_cast<uint8_t>((v & 0xF) << (x % 2 ? 0 : 4)); break;
+            case 8: row[x] = static_cast<uint8_t>(v); break;
+            default:
+                for (int i = 0; i < s.bitCount / 8; ++i)
+                    row[x * (s.bitCount / 8) + i] = static_cast<uint8_t>(v >> (8 * i));
+                break;
             }
         }
     }

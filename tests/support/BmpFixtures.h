@@ -11,10 +11,10 @@ namespace pmk::testsupport {
 struct BmpSpec {
     int bitCount = 24;
     int width = 0;
-    int height = 0;               // negative: rows top-down
-    uint32_t compression = 0;     // 0 BI_RGB, 1 RLE8, 2 RLE4, 3 BI_BITFIELDS
+    int height = 0;            // negative: rows top-down
+    uint32_t compression = 0;  // 0 BI_RGB, 1 RLE8, 2 RLE4, 3 BI_BITFIELDS
     uint32_t clrUsed = 0;
-    std::vector<uint32_t> table;  // written as given (4 bytes each)
+    std::vector<uint32_t> table;    // written as given (4 bytes each)
     uint32_t masks[3] = {0, 0, 0};  // red, green, blue for BI_BITFIELDS
     uint32_t infoSize = 40;
 };

@@ -25,7 +25,8 @@ public:
     // Writes a loose file below the base folder ('/' separated) and returns its engine path.
     std::string Write(const std::string& relative, const std::vector<uint8_t>& bytes) const;
     // Writes a QVK archive of the entries (lower-case names with backslashes) and mounts it.
-    void MountArchive(const std::string& archiveName, const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
+    void MountArchive(const std::string& archiveName,
+                      const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries);
 
     TempFolder dir;
     FileManager files;

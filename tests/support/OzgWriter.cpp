@@ -50,9 +50,7 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& data, int width, size_t un
     const size_t maxDistance = pixel ? 15 * 256 + 255 + 2 : 15 * 256 + 255 + 3;
     size_t literalStart = 0;
     size_t i = 0;
-    auto flush = [&] {
-        Literals(out, d + literalStart * unitSize, i - literalStart, unitSize);
-    };
+    auto flush = [&] { Literals(out, d + literalStart * unitSize, i - literalStart, unitSize); };
     while (i < count) {
         size_t run = 1;
         while (i + run < count && run < maxRun && Same(d + (i + run) * unitSize, d + i * unitSize, unitSize)) ++run;
@@ -65,14 +63,16 @@ std::vector<uint8_t> Pack(const std::vector<uint8_t>& data, int width, size_t un
         if (run >= minRun && run >= copy) {
             flush();
             if (pixel) {
-                if (run <= 33) out.push_back(static_cast<uint8_t>(0x40 | (run - 2)));
+                if (run <= 33)
+                    out.push_back(static_cast<uint8_t>(0x40 | (run - 2)));
                 else {
                     const size_t v = run - 34;
                     out.push_back(static_cast<uint8_t>(0x60 | (v >> 8)));
                     out.push_back(static_cast<uint8_t>(v & 0xFF));
                 }
             } else {
-                if (run <= 34) out.push_back(static_cast<uint8_t>(0x40 | (run - 3)));
+                if (run <= 34)
+                    out.push_back(static_cast<uint8_t>(0x40 | (run - 3)));
                 else {
                     const size_t v = run - 35;
                     out.push_back(static_cast<uint8_t>(0x60 | (v >> 8)));
@@ -200,12 +200,17 @@ OzgPicture MakeOzgPicture(int depth, int width, int height, uint32_t seed) {
         const int x = static_cast<int>(i % static_cast<size_t>(width));
         const int y = static_cast<int>(i / static_cast<size_t>(width));
         uint32_t v;
-        if (y < height / 3) v = 0x336699;  // flat
-        else if (y < 2 * height / 3) v = static_cast<uint32_t>(x * 255 / std::max(1, width - 1)) * 0x010101u;
-        else v = next() & 0xFFFFFF;  // noise
+        if (y < height / 3)
+            v = 0x336699;  // flat
+        else if (y < 2 * height / 3)
+            v = static_cast<uint32_t>(x * 255 / std::max(1, width - 1)) * 0x010101u;
+        else
+            v = next() & 0xFFFFFF;  // noise
         if (x % 7 == 3) v = next() & 0xFFFFFF;
-        if (depth == 8) p.indices.push_back(static_cast<uint8_t>(v ^ (v >> 8) ^ (v >> 16)));
-        else p.argb.push_back((depth == 32 ? (static_cast<uint32_t>((x + y) * 5) & 0xFFu) << 24 : 0u) | v);
+        if (depth == 8)
+            p.indices.push_back(static_cast<uint8_t>(v ^ (v >> 8) ^ (v >> 16)));
+        else
+            p.argb.push_back((depth == 32 ? (static_cast<uint32_t>((x + y) * 5) & 0xFFu) << 24 : 0u) | v);
     }
     if (depth == 8) {
         for (uint32_t i = 0; i < 256; ++i) p.palette.push_back(((i * 0x9E3779B1u) & 0xFFFFFF00u) | i);

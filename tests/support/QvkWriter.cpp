@@ -14,8 +14,14 @@ namespace {
 constexpr uint32_t kSchedule = 0x2E9A47C1;
 constexpr uint32_t kUnit = 2048;
 
-uint32_t Rol(uint32_t v, uint32_t n) { n &= 31; return n ? (v << n) | (v >> (32 - n)) : v; }
-uint32_t Ror(uint32_t v, uint32_t n) { n &= 31; return n ? (v >> n) | (v << (32 - n)) : v; }
+uint32_t Rol(uint32_t v, uint32_t n) {
+    n &= 31;
+    return n ? (v << n) | (v >> (32 - n)) : v;
+}
+uint32_t Ror(uint32_t v, uint32_t n) {
+    n &= 31;
+    return n ? (v >> n) | (v << (32 - n)) : v;
+}
 
 bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -28,8 +34,8 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 uint32_t Get32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
+           static_cast<uint32_t>(p[3]) << 24;
 }
 void Set32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -37,9 +43,7 @@ void Set32(uint8_t* p, uint32_t v) {
 
 // Inverse of the reader's entry-byte unscrambling: the reader turns b into
 // low((b ^ 0xB3)) << 4 | high((b ^ 0xE1)).
-uint8_t ScrambleByte(uint8_t x) {
-    return static_cast<uint8_t>((((x & 0x0F) ^ 0x0E) << 4) | ((x >> 4) ^ 0x03));
-}
+uint8_t ScrambleByte(uint8_t x) { return static_cast<uint8_t>((((x & 0x0F) ^ 0x0E) << 4) | ((x >> 4) ^ 0x03)); }
 
 // XOR with a key stream that does not depend on the data, so the same walk
 // scrambles and unscrambles.
@@ -76,7 +80,10 @@ size_t NodeSize(const TrieNode& node, bool wide) {
 
 void PutValue(std::vector<uint8_t>& out, uint64_t v, bool wide) {
     if (!wide && v > 0xFFFF) throw std::invalid_argument("narrow trie value does not fit 16 bits");
-    if (wide) Put32(out, static_cast<uint32_t>(v)); else Put16(out, static_cast<uint32_t>(v));
+    if (wide)
+        Put32(out, static_cast<uint32_t>(v));
+    else
+        Put16(out, static_cast<uint32_t>(v));
 }
 
 // A node: its count, its records (the terminal first), then its children in
@@ -146,7 +153,10 @@ void QvkNameKeys(const std::string& archiveName, uint32_t& k1, uint32_t& k2) {
     size_t start = 0;
     for (size_t i = 0; i < archiveName.size(); ++i) {
         uint8_t b = static_cast<uint8_t>(archiveName[i]);
-        if (IsLead(b) && i + 1 < archiveName.size()) { ++i; continue; }
+        if (IsLead(b) && i + 1 < archiveName.size()) {
+            ++i;
+            continue;
+        }
         if (b == '\\' || b == '/') start = i + 1;
     }
     std::string base = archiveName.substr(start);
@@ -154,7 +164,10 @@ void QvkNameKeys(const std::string& archiveName, uint32_t& k1, uint32_t& k2) {
     if (dot != std::string::npos) base.resize(dot);
     for (size_t i = 0; i < base.size(); ++i) {
         uint8_t b = static_cast<uint8_t>(base[i]);
-        if (IsLead(b) && i + 1 < base.size()) { ++i; continue; }
+        if (IsLead(b) && i + 1 < base.size()) {
+            ++i;
+            continue;
+        }
         if (b >= 'a' && b <= 'z') base[i] = static_cast<char>(b - 32);
     }
     k1 = 0x5D3C9E27;
@@ -195,7 +208,10 @@ QvkImage BuildQvk(const QvkOptions& o, const std::vector<QvkEntrySpec>& entries)
     if (lengthField > 0xFFFFFF) throw std::invalid_argument("index too long");
 
     // Entry data, in index order.
-    struct Placed { uint64_t position; uint32_t stored, full; };
+    struct Placed {
+        uint64_t position;
+        uint32_t stored, full;
+    };
     std::vector<Placed> placed;
     std::vector<uint8_t> data;
     const uint64_t dataStart = 8 + static_cast<uint64_t>(indexSize) + o.gapBeforeData;
@@ -209,7 +225,8 @@ QvkImage BuildQvk(const QvkOptions& o, const std::vector<QvkEntrySpec>& entries)
         if (!e.data.empty()) {
             std::vector<uint8_t> payload(e.data.begin() + static_cast<std::ptrdiff_t>(n), e.data.end());
             if (o.headScrambled) ScrambleHeadWords(payload.data(), std::min<size_t>(payload.size() / 4, 64), dataKey);
-            if (e.scrambled) for (auto& b : payload) b = ScrambleByte(b);
+            if (e.scrambled)
+                for (auto& b : payload) b = ScrambleByte(b);
             p.full = static_cast<uint32_t>(e.data.size());
             if (e.packed) {
                 if (payload.empty()) throw std::invalid_argument("a packed entry needs bytes beyond the shared head");
@@ -232,7 +249,8 @@ QvkImage BuildQvk(const QvkOptions& o, const std::vector<QvkEntrySpec>& entries)
     std::vector<uint8_t> index;
     Put32(index, static_cast<uint32_t>(count));
     Put8(index, static_cast<uint8_t>(n));
-    if (count) index.insert(index.end(), entries[0].data.begin(), entries[0].data.begin() + static_cast<std::ptrdiff_t>(n));
+    if (count)
+        index.insert(index.end(), entries[0].data.begin(), entries[0].data.begin() + static_cast<std::ptrdiff_t>(n));
     if (o.named) {
         if (o.damage == QvkDamage::TrieOffsetPastEnd) {
             // The root's first child record: make it point past the trie.
@@ -241,8 +259,12 @@ QvkImage BuildQvk(const QvkOptions& o, const std::vector<QvkEntrySpec>& entries)
             while (rec + rs <= trie.size() && trie[rec] == 0) rec += rs;
             if (rec + rs > trie.size()) throw std::invalid_argument("trie has no child to damage");
             uint32_t far = static_cast<uint32_t>(trie.size());
-            if (o.wideTrie) Set32(&trie[rec + 1], far);
-            else { trie[rec + 1] = static_cast<uint8_t>(far); trie[rec + 2] = static_cast<uint8_t>(far >> 8); }
+            if (o.wideTrie)
+                Set32(&trie[rec + 1], far);
+            else {
+                trie[rec + 1] = static_cast<uint8_t>(far);
+                trie[rec + 2] = static_cast<uint8_t>(far >> 8);
+            }
         }
         Put8(index, o.wideTrie ? 1 : 0);
         Put32(index, static_cast<uint32_t>(trie.size()));

@@ -11,10 +11,10 @@
 namespace pmk::testsupport {
 
 struct QvkEntrySpec {
-    std::string name;            // as stored in the trie: lower case, backslashes
-    std::vector<uint8_t> data;   // the entry's bytes as the reader must deliver them
-    bool scrambled = false;      // entry-byte scrambling
-    bool packed = false;         // LZSS-packed; needs QvkOptions::fullSize
+    std::string name;           // as stored in the trie: lower case, backslashes
+    std::vector<uint8_t> data;  // the entry's bytes as the reader must deliver them
+    bool scrambled = false;     // entry-byte scrambling
+    bool packed = false;        // LZSS-packed; needs QvkOptions::fullSize
 };
 
 enum class QvkDamage {

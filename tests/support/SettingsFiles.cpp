@@ -36,7 +36,8 @@ std::vector<uint8_t> WindowSettingsFile(const WindowSettingsFields& f, int lengt
     return out;
 }
 
-std::vector<uint8_t> AppInfoFile(uint8_t major, uint8_t minor, uint8_t revision, const std::vector<std::string>& texts) {
+std::vector<uint8_t> AppInfoFile(uint8_t major, uint8_t minor, uint8_t revision,
+                                 const std::vector<std::string>& texts) {
     std::vector<uint8_t> out{major, minor, revision};
     for (size_t i = 0; i < 5; ++i) {
         std::string t = i < texts.size() ? texts[i] : "";

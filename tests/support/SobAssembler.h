@@ -23,7 +23,7 @@ struct SobOperand {
 
 SobOperand Val(int32_t v);
 SobOperand Ref(const std::string& label);  // address of a label in this image
-SobOperand VarRef(uint32_t binding);        // a variable's cell address
+SobOperand VarRef(uint32_t binding);       // a variable's cell address
 SobOperand NativeRef(uint32_t number);
 SobOperand HostRef(uint32_t symbol);
 SobOperand LibRef(uint32_t offset);
@@ -110,9 +110,9 @@ struct VariableFileContent {
     std::vector<uint8_t> valueHeader;
     std::vector<uint8_t> textHeader;  // with its NUL
     uint8_t selector = 2;
-    std::vector<uint8_t> records;     // kind byte and bytes per variable
-    std::vector<uint8_t> packed;      // when not empty: stored instead, U = records' size
-    int checksumDelta = 0;            // added to the right checksum
+    std::vector<uint8_t> records;  // kind byte and bytes per variable
+    std::vector<uint8_t> packed;   // when not empty: stored instead, U = records' size
+    int checksumDelta = 0;         // added to the right checksum
 };
 std::vector<uint8_t> BuildVariableFile(const VariableFileContent& content);
 

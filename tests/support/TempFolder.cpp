@@ -27,8 +27,8 @@ TempFolder::~TempFolder() {
     std::error_code ec;
     // Read-only files inside must not keep the folder alive.
     for (auto& e : std::filesystem::recursive_directory_iterator(host_, ec))
-        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all,
-                                     std::filesystem::perm_options::add, ec);
+        std::filesystem::permissions(e.path(), std::filesystem::perms::owner_all, std::filesystem::perm_options::add,
+                                     ec);
     std::filesystem::remove_all(host_, ec);
 }
 

@@ -19,15 +19,11 @@ void ScriptedDialogs::Answer(int button) {
 
 int ScriptedDialogs::FirstButton(UINT type) {
     switch (type & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE:
-        return IDABORT;
+    case MB_ABORTRETRYIGNORE: return IDABORT;
     case MB_YESNOCANCEL:
-    case MB_YESNO:
-        return IDYES;
-    case MB_RETRYCANCEL:
-        return IDRETRY;
-    default:
-        return IDOK;
+    case MB_YESNO: return IDYES;
+    case MB_RETRYCANCEL: return IDRETRY;
+    default: return IDOK;
     }
 }
 

@@ -44,9 +44,9 @@ TEST(AppSettings, DefaultsAtTheirOffsets) {
 TEST(AppSettings, OversizedLengthCopiesOnlyTheRecordAndSkipsTheRest) {
     // A 100-byte first block: the record takes its 72, the next block starts after all 100.
     std::vector<uint8_t> first(100, 0);
-    first[0] = 1;     // run mode
-    first[16] = 0;    // input kind
-    first[90] = 0xEE; // past the record: must not land anywhere
+    first[0] = 1;      // run mode
+    first[16] = 0;     // input kind
+    first[90] = 0xEE;  // past the record: must not land anywhere
     std::vector<uint8_t> file = Block(100, first);
     std::vector<uint8_t> second = Block(14, {1, 16, 0x10, 0, 0, 0, 0x20, 0, 0, 0, 0, 0xF4, 0x01, 0});
     file.insert(file.end(), second.begin(), second.end());

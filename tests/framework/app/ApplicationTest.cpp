@@ -131,8 +131,7 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
         bool fatalAtTerminate = false;  // the failed retry leaves fatal code 2 for Terminate's box
     } cases[] = {
         {"pre-initialise fails", [](TestApp& a) { a.preInitResult = 5; }, 1, nullptr, 0},
-        {"started from a CD-ROM",
-         [](TestApp&) { SetDriveTypeOverride(DRIVE_CDROM); }, 2, appmsg::kStartFromHardDisk,
+        {"started from a CD-ROM", [](TestApp&) { SetDriveTypeOverride(DRIVE_CDROM); }, 2, appmsg::kStartFromHardDisk,
          MB_ICONEXCLAMATION | kDesktopOwned},
         {"256-colour desktop, window only",
          [](TestApp& a) {
@@ -169,8 +168,12 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
              RegisterClassExA(&wc);
          },
          11, appmsg::kWindowFailed, MB_ICONHAND | kDesktopOwned},
-        {"no screen mode", [](TestApp& a) { a.fake->openResults = {4, 4}; }, 12,
-         "\x89\xE6\x96\xCA\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s : 5", MB_ICONHAND | kDesktopOwned, true},
+        {"no screen mode",
+         [](TestApp& a) {
+             a.fake->openResults = {4, 4};
+         },
+         12, "\x89\xE6\x96\xCA\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s : 5", MB_ICONHAND | kDesktopOwned,
+         true},
         {"startup hook fails", [](TestApp& a) { a.startupCompleteResult = 1; }, 13, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -188,7 +191,9 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
             if (c.message) {
                 ASSERT_EQ(shown.size(), c.fatalAtTerminate ? 2u : 1u);
                 if (c.fatalAtTerminate) {
-                    EXPECT_EQ(shown[1].text.substr(shown[1].text.size() - 3), "\x81" "F2");
+                    EXPECT_EQ(shown[1].text.substr(shown[1].text.size() - 3),
+                              "\x81"
+                              "F2");
                 }
                 EXPECT_EQ(shown[0].text, c.message);
                 EXPECT_EQ(shown[0].caption, app.name);
@@ -226,9 +231,11 @@ TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
     EXPECT_TRUE(sawFatal);
     auto shown = dialogs.Shown();
     ASSERT_EQ(shown.size(), 1u);
-    EXPECT_EQ(shown[0].text, std::string(
-        "\x97\x5C\x8A\xFA\x82\xB9\x82\xCA\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x81"
-        "A\x8B\xAD\x90\xA7\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "BErrorCode\x81" "F2"));
+    EXPECT_EQ(shown[0].text, std::string("\x97\x5C\x8A\xFA\x82\xB9\x82\xCA\x83G\x83\x89\x81["
+                                         "\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xBD\x82\xBD\x82\xDF\x81"
+                                         "A\x8B\xAD\x90\xA7\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81"
+                                         "BErrorCode\x81"
+                                         "F2"));
     EXPECT_EQ(shown[0].type, MB_ICONHAND | kDesktopOwned);
     EXPECT_EQ(app.terminated, std::vector<int>{0});
 }
@@ -619,7 +626,7 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     EXPECT_EQ(app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0), 0);  // handled, no menu
     EXPECT_FALSE(app.menuHost.IsAlive());
     EXPECT_FALSE(app.InMenuLoop());
-    clock.AdvanceMs(200);  // 300 ms since the menu closed
+    clock.AdvanceMs(200);    // 300 ms since the menu closed
     SetCursorPos(100, 100);  // over the picture
     app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0);
     EXPECT_TRUE(app.menuHost.IsAlive());
@@ -628,7 +635,7 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     app.menuHost.Send(WM_ENTERMENULOOP, 0, 0);
     int x = 0, y = 0;
     GetCursorPos(&x, &y);
-    EXPECT_EQ(x, 28);                          // onto the menu bar
+    EXPECT_EQ(x, 28);                               // onto the menu bar
     EXPECT_EQ(y, app.GetMenuBarHeight() - 20 + 1);  // 20: the menu bar's own height
     app.mainHost.Send(WM_EXITMENULOOP, 0, 0);
     EXPECT_FALSE(app.InMenuLoop());

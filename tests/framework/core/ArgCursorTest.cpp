@@ -90,10 +90,17 @@ TEST(ArgCursor, ReadWordNeedsRoomForTerminator) {
     } cases[] = {
         {"ab,", 4, 0, "ab", 2},
         {"abc,", 4, 3, nullptr, 3},
-        {"\x82\xA0" "b ", 5, 0, "\x82\xA0" "b", 3},
-        {"\x82\xA0" "b ", 4, 3, nullptr, 3},
+        {"\x82\xA0"
+         "b ",
+         5, 0,
+         "\x82\xA0"
+         "b",
+         3},
+        {"\x82\xA0"
+         "b ",
+         4, 3, nullptr, 3},
         {"a\x82\xA0", 3, 3, nullptr, 2},  // no room for the trail byte
-        {"x\x82", 8, 0, "x\x82", 2},       // a lead byte before the end stands alone
+        {"x\x82", 8, 0, "x\x82", 2},      // a lead byte before the end stands alone
         {"(", 4, 0, "", 0},
         {"", 4, 1, nullptr, 0},
         {"abc", 0, 1, nullptr, 0},
@@ -121,7 +128,7 @@ TEST(ArgCursor, ReadQuotedString) {
         {"\"a,b\"", 16, false, 0, "a,b"},
         {"\"a,b\"", 16, true, 0, "\"a,b\""},
         {" , \"\x83\x5C\"x", 16, false, 0, "\x83\x5C"},  // trail 0x5C, no escapes
-        {"\"\x83\"\"", 16, false, 0, "\x83\""},           // trail byte 0x22 is not a quote
+        {"\"\x83\"\"", 16, false, 0, "\x83\""},          // trail byte 0x22 is not a quote
         {"\"abc\"", 4, false, 3, nullptr},
         {"\"ab\"", 4, false, 0, "ab"},
         {"\"ab\"", 4, true, 3, nullptr},

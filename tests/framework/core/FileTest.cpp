@@ -64,8 +64,8 @@ public:
         if (findData) *findData = data;
         return 0;
     }
-    int ExtractArchiveEntry(int mountKey, int index, const char* entryName, AllocBlockFunc alloc,
-                            FreeBlockFunc release, void* context, char* resolvedPath) override {
+    int ExtractArchiveEntry(int mountKey, int index, const char* entryName, AllocBlockFunc alloc, FreeBlockFunc release,
+                            void* context, char* resolvedPath) override {
         if (mountKey != 7) return 3;
         int r = ReadWholeFile(entryName, alloc, release, context, nullptr);
         if (r == 0) std::strcpy(resolvedPath, (std::string("Z:\\game\\script\\") + entryName).c_str());
@@ -291,8 +291,7 @@ TEST_F(FileTest, CopyFileWithPolicy) {
         }
         EXPECT_EQ(CopyFileWithPolicy("dst.dat", "src.dat", c.policy), c.result) << c.label;
         auto got = d.ReadHostFile("dst.dat");
-        EXPECT_EQ(std::string(got.begin(), got.end()), c.copied ? "new" : (c.destExists ? "old" : ""))
-            << c.label;
+        EXPECT_EQ(std::string(got.begin(), got.end()), c.copied ? "new" : (c.destExists ? "old" : "")) << c.label;
     }
     std::strcpy(gBaseDirectory, dir.Engine().c_str());
     EXPECT_EQ(CopyFileWithPolicy("dst.dat", "missing.dat", 1), -1);

@@ -83,12 +83,7 @@ TEST(Lzss, HandMadeStreamDecodesToKnownBytes) {
 
 TEST(Lzss, DecodesStreamsFromIndependentPacker) {
     const Bytes inputs[] = {
-        Text("x"),
-        Text("abcdefghijklmno"),
-        Bytes(4096, 0),
-        Typical(20000, 1),
-        Random(3000, 2),
-        Typical(9000, 3),
+        Text("x"), Text("abcdefghijklmno"), Bytes(4096, 0), Typical(20000, 1), Random(3000, 2), Typical(9000, 3),
     };
     for (const auto& in : inputs) {
         Bytes out;
@@ -179,8 +174,7 @@ TEST(Lzss, EncoderRefusesWhatDoesNotShrink) {
     for (const auto& c : cases) {
         void* block = reinterpret_cast<void*>(0x1);
         uint32_t size = 77;
-        EXPECT_EQ(Codec().Compress(c.in.data(), &block, static_cast<uint32_t>(c.in.size()), &size, true), 1)
-            << c.label;
+        EXPECT_EQ(Codec().Compress(c.in.data(), &block, static_cast<uint32_t>(c.in.size()), &size, true), 1) << c.label;
         EXPECT_EQ(block, reinterpret_cast<void*>(0x1)) << c.label;  // no block handed out
     }
 }

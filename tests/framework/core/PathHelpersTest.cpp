@@ -182,8 +182,7 @@ TEST(PathHelpers, BaseDirectory) {
 TEST(PathHelpers, FindCdRomDriveWalksMountedDiscs) {
     TempFolder dir;
     dir.WriteHostFile("cd rom/SETUP.DAT", "x");
-    dir.WriteHostFile("mounts", "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + dir.Host() +
-                                    "/cd\\040rom iso9660 ro 0 0\n");
+    dir.WriteHostFile("mounts", "/dev/sda1 / ext4 rw 0 0\n/dev/sr0 " + dir.Host() + "/cd\\040rom iso9660 ro 0 0\n");
     dir.WriteHostFile("no-discs", "/dev/sda1 / ext4 rw 0 0\n");
     const std::string table = dir.Host() + "/mounts";
     platform::SetMountTableForTesting(table.c_str());

@@ -29,14 +29,10 @@ struct SeekStep {
 
 // The same seek table holds for every stream kind.
 const SeekStep kSeeks[] = {
-    {"absolute", 'a', 7, 7},
-    {"absolute past end clamps", 'a', 100, 20},
-    {"relative back", 'r', -5, 15},
-    {"relative past start clamps", 'r', -40, 0},
-    {"relative forward", 'r', 4, 4},
-    {"relative past end clamps", 'r', 30, 20},
-    {"from end", 'e', 3, 17},
-    {"from end beyond size", 'e', 50, 0},
+    {"absolute", 'a', 7, 7},         {"absolute past end clamps", 'a', 100, 20},
+    {"relative back", 'r', -5, 15},  {"relative past start clamps", 'r', -40, 0},
+    {"relative forward", 'r', 4, 4}, {"relative past end clamps", 'r', 30, 20},
+    {"from end", 'e', 3, 17},        {"from end beyond size", 'e', 50, 0},
     {"from end zero", 'e', 0, 20},
 };
 

@@ -32,9 +32,7 @@ protected:
         platform::ResetInputSource();
         gJoystickSlots = JoystickSlotTable{};
     }
-    void Press(uint8_t vk) {
-        input_.OnKeyDown(vk, platform::MakeKeyLParam(1, 0, false, false, false));
-    }
+    void Press(uint8_t vk) { input_.OnKeyDown(vk, platform::MakeKeyLParam(1, 0, false, false, false)); }
 
     const platform::HWND window_ = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
     int stick_ = -1;

@@ -76,9 +76,12 @@ TEST(CursorGlideEasing, ExponentShapesTheElapsedTime) {
         uint32_t eased;
     };
     const Case cases[] = {
-        {"linear", 500, 1000, 0.0, 500},          {"ease-in squared", 500, 1000, 2.0, 250},
-        {"ease-out squared", 500, 1000, -2.0, 750}, {"ease-in at the end", 1000, 1000, 2.0, 1000},
-        {"ease-out at the start", 0, 1000, -2.0, 0}, {"cubic", 500, 1000, 3.0, 125},
+        {"linear", 500, 1000, 0.0, 500},
+        {"ease-in squared", 500, 1000, 2.0, 250},
+        {"ease-out squared", 500, 1000, -2.0, 750},
+        {"ease-in at the end", 1000, 1000, 2.0, 1000},
+        {"ease-out at the start", 0, 1000, -2.0, 0},
+        {"cubic", 500, 1000, 3.0, 125},
         {"zero duration", 0, 0, 2.0, 0},
     };
     for (const Case& c : cases) {

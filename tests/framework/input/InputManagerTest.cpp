@@ -179,7 +179,6 @@ TEST_F(InputManagerTest, RecreatingDevicesDropsActionMaps) {
     input.Poll();
 }
 
-
 // Worker-thread mode: the window thread activates and deactivates the devices
 // under the state lock and the game thread polls under it, but the game's
 // queries (action maps, UI, script natives) read the devices without it.

@@ -26,14 +26,14 @@ LRESULT RoutingProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     InputManager* input = gInput.load();
     if (input) {
         switch (msg) {
-            case WM_KEYDOWN:
-            case WM_SYSKEYDOWN: input->OnKeyDown(static_cast<uint32_t>(wParam), lParam); return 0;
-            case WM_KEYUP:
-            case WM_SYSKEYUP: input->OnKeyUp(static_cast<uint32_t>(wParam), lParam); return 0;
-            case WM_LBUTTONDOWN: input->OnLButtonDown(); return 0;
-            case WM_LBUTTONUP: input->OnLButtonUp(); return 0;
-            case WM_MOUSEWHEEL: input->OnMouseWheel(wParam); return 0;
-            default: break;
+        case WM_KEYDOWN:
+        case WM_SYSKEYDOWN: input->OnKeyDown(static_cast<uint32_t>(wParam), lParam); return 0;
+        case WM_KEYUP:
+        case WM_SYSKEYUP: input->OnKeyUp(static_cast<uint32_t>(wParam), lParam); return 0;
+        case WM_LBUTTONDOWN: input->OnLButtonDown(); return 0;
+        case WM_LBUTTONUP: input->OnLButtonUp(); return 0;
+        case WM_MOUSEWHEEL: input->OnMouseWheel(wParam); return 0;
+        default: break;
         }
     }
     return DefWindowProcA(hwnd, msg, wParam, lParam);

@@ -196,9 +196,9 @@ TEST_F(LogicalMouseTest, WindowedEdgesAndTheMessageMouse) {
         uint8_t edge;
     };
     const Case cases[] = {
-        {"above", 400, 10, 8},      {"below", 400, 600, 2},       {"left", 20, 300, 4},
-        {"right", 800, 300, 6},     {"up-left", 20, 10, 7},       {"up-right", 800, 10, 9},
-        {"down-left", 20, 600, 1},  {"down-right", 800, 600, 3},  {"right edge is outside", 740, 300, 6},
+        {"above", 400, 10, 8},     {"below", 400, 600, 2},      {"left", 20, 300, 4},
+        {"right", 800, 300, 6},    {"up-left", 20, 10, 7},      {"up-right", 800, 10, 9},
+        {"down-left", 20, 600, 1}, {"down-right", 800, 600, 3}, {"right edge is outside", 740, 300, 6},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -330,7 +330,6 @@ TEST_F(LogicalMouseTest, SetCursorPositionRecordsOnlyPointsOnTheScreen) {
     EXPECT_EQ(mouse_.GetPosition().x, -1);
     EXPECT_EQ(platform::GetCursorWarpCount(), warps + 3);
 }
-
 
 // The window thread shows or hides the system cursor itself (menu loop, the
 // 0x9000 handler) and reads the game's wish, while the game thread reads both

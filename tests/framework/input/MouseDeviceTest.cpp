@@ -250,8 +250,8 @@ TEST_F(AnimatedCursorTest, ItemKindsAndUsability) {
         int result;
     };
     const Case cases[] = {
-        {"image item", 0, true, 0},          {"image item without image", 0, false, 1},
-        {"quad with texture", 4, true, 0},   {"quad whose texture is lost", 4, false, 2},
+        {"image item", 0, true, 0},        {"image item without image", 0, false, 1},
+        {"quad with texture", 4, true, 0}, {"quad whose texture is lost", 4, false, 2},
         {"the movie item", 3, true, 3},
     };
     for (const Case& c : cases) {

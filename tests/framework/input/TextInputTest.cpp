@@ -163,8 +163,8 @@ TEST_F(TextInputTest, MessagesStillReachTheWindowProcedure) {
 }
 
 TEST_F(TextInputTest, AttachingTwiceRestoresTheFirstSubclassing) {
-    HWND other = CreateWindowExA(0, "Pmk Text Input Test", "other", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
-                                 nullptr);
+    HWND other =
+        CreateWindowExA(0, "Pmk Text Input Test", "other", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
     ASSERT_NE(other, nullptr);
     input_->AttachTextInput(window_);
     LONG_PTR thunk = GetWindowLongPtrA(window_, GWLP_WNDPROC);
@@ -231,7 +231,8 @@ TEST_F(TextInputTest, ThreadedDeliveryNeverSplitsACharacter) {
         while (i < typed.size()) {
             size_t step = IsDBCSLeadByte(typed[i]) ? 2 : 1;
             while (static_cast<int>(i) - consumed.load() > TextInput::kCapacity - 2) std::this_thread::yield();
-            for (size_t k = 0; k < step; ++k) input_->TextInputWindowProc(window_, WM_CHAR, static_cast<uint8_t>(typed[i + k]), 0);
+            for (size_t k = 0; k < step; ++k)
+                input_->TextInputWindowProc(window_, WM_CHAR, static_cast<uint8_t>(typed[i + k]), 0);
             i += step;
         }
         done = true;

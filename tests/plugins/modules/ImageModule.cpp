@@ -13,26 +13,21 @@ int* gDestroyed = nullptr;
 // Accepts data that starts with "GIM" followed by the module's type id byte.
 class TestDecoder : public pmk::ImageDecoder {
 public:
-    ~TestDecoder() override
-    {
+    ~TestDecoder() override {
         if (gDestroyed != nullptr) {
             ++*gDestroyed;
         }
     }
-    bool IsSupported(const void* data, uint32_t size, const char*) override
-    {
+    bool IsSupported(const void* data, uint32_t size, const char*) override {
         const auto* b = static_cast<const unsigned char*>(data);
         return size >= 4 && std::memcmp(b, "GIM", 3) == 0 && b[3] == MODULE_TYPE;
     }
-    int Load(const void*, uint32_t, pmk::ImageTargetRequestFunc, void*, bool, pmk::ImageProgressFunc,
-             void*) override
-    {
+    int Load(const void*, uint32_t, pmk::ImageTargetRequestFunc, void*, bool, pmk::ImageProgressFunc, void*) override {
         return -2;
     }
     int Decode(const void*, uint32_t, void**, void**, pmk::ImageProgressFunc, void*) override { return 3; }
-    int Save(int32_t, const void*, int32_t, int32_t, int32_t, int32_t, pmk::ImageWriteFunc, void*,
-             const uint32_t*, pmk::ImageProgressFunc, void*) override
-    {
+    int Save(int32_t, const void*, int32_t, int32_t, int32_t, int32_t, pmk::ImageWriteFunc, void*, const uint32_t*,
+             pmk::ImageProgressFunc, void*) override {
         return -2;
     }
 };
@@ -40,14 +35,10 @@ public:
 }  // namespace
 
 // Test hook: counts destroyed decoders into *counter.
-PMK_PLUGIN_EXPORT void PmkTestSetCounter(int* counter)
-{
-    gDestroyed = counter;
-}
+PMK_PLUGIN_EXPORT void PmkTestSetCounter(int* counter) { gDestroyed = counter; }
 
 #ifndef OMIT_TYPE
-PMK_PLUGIN_EXPORT int32_t GetGllType()
-{
+PMK_PLUGIN_EXPORT int32_t GetGllType() {
 #ifdef THROW_IN_TYPE
     throw std::runtime_error("broken module");
 #endif
@@ -56,37 +47,26 @@ PMK_PLUGIN_EXPORT int32_t GetGllType()
 #endif
 
 #ifndef OMIT_TYPESTRING
-PMK_PLUGIN_EXPORT const char* GetGllTypeString()
-{
-    return "Test image format";
-}
+PMK_PLUGIN_EXPORT const char* GetGllTypeString() { return "Test image format"; }
 #endif
 
 #ifndef OMIT_EXT
-PMK_PLUGIN_EXPORT const char* GetGllSupportExt()
-{
-    return "GIM\0ALT\0";
-}
+PMK_PLUGIN_EXPORT const char* GetGllSupportExt() { return "GIM\0ALT\0"; }
 #endif
 
 #ifndef OMIT_ASSIST
-PMK_PLUGIN_EXPORT int GllAssistFunc(pmk::ArgWord, ...)
-{
-    return 0;
-}
+PMK_PLUGIN_EXPORT int GllAssistFunc(pmk::ArgWord, ...) { return 0; }
 #endif
 
 #ifndef OMIT_ASSIST2
 // Answers the sum of its first two words plus the type id.
-PMK_PLUGIN_EXPORT int GllAssistFunc2(const pmk::ArgWord* args)
-{
+PMK_PLUGIN_EXPORT int GllAssistFunc2(const pmk::ArgWord* args) {
     return pmk::ArgInt(args, 0) + pmk::ArgInt(args, 1) + MODULE_TYPE;
 }
 #endif
 
 #ifndef OMIT_OBJECT
-PMK_PLUGIN_EXPORT pmk::ImageDecoder* GetGllLoadObject()
-{
+PMK_PLUGIN_EXPORT pmk::ImageDecoder* GetGllLoadObject() {
 #ifdef NULL_OBJECT
     return nullptr;
 #else
@@ -96,8 +76,5 @@ PMK_PLUGIN_EXPORT pmk::ImageDecoder* GetGllLoadObject()
 #endif
 
 #ifndef OMIT_CONFIG
-PMK_PLUGIN_EXPORT int GllConfigDlg(void*)
-{
-    return 0;
-}
+PMK_PLUGIN_EXPORT int GllConfigDlg(void*) { return 0; }
 #endif

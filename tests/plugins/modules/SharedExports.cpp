@@ -3,12 +3,6 @@
 // must not be credited with them.
 #include "resources/PluginModuleApi.h"
 
-PMK_PLUGIN_EXPORT int32_t GetGllType()
-{
-    return 99;
-}
+PMK_PLUGIN_EXPORT int32_t GetGllType() { return 99; }
 
-PMK_PLUGIN_EXPORT int CallbackAssistFunc2(const pmk::ArgWord*)
-{
-    return -99;
-}
+PMK_PLUGIN_EXPORT int CallbackAssistFunc2(const pmk::ArgWord*) { return -99; }

@@ -1,6 +1,6 @@
 // A sound decoder module whose object opens nothing.
-#include "resources/SoundPluginModule.h"
 #include "resources/PluginModuleApi.h"
+#include "resources/SoundPluginModule.h"
 
 namespace {
 
@@ -8,14 +8,12 @@ int* gDestroyed = nullptr;
 
 class TestSoundModule : public pmk::SoundPluginModule {
 public:
-    ~TestSoundModule() override
-    {
+    ~TestSoundModule() override {
         if (gDestroyed != nullptr) {
             ++*gDestroyed;
         }
     }
-    pmk::SoundDecoder* OpenDecoder(pmk::File*, int* error) override
-    {
+    pmk::SoundDecoder* OpenDecoder(pmk::File*, int* error) override {
         if (error != nullptr) {
             *error = 1;
         }
@@ -25,37 +23,16 @@ public:
 
 }  // namespace
 
-PMK_PLUGIN_EXPORT void PmkTestSetCounter(int* counter)
-{
-    gDestroyed = counter;
-}
+PMK_PLUGIN_EXPORT void PmkTestSetCounter(int* counter) { gDestroyed = counter; }
 
-PMK_PLUGIN_EXPORT int32_t GetSllType()
-{
-    return 7;
-}
+PMK_PLUGIN_EXPORT int32_t GetSllType() { return 7; }
 
-PMK_PLUGIN_EXPORT const char* GetSllTypeString()
-{
-    return "Test sound format";
-}
+PMK_PLUGIN_EXPORT const char* GetSllTypeString() { return "Test sound format"; }
 
-PMK_PLUGIN_EXPORT const char* GetSllSupportExt()
-{
-    return "SND\0";
-}
+PMK_PLUGIN_EXPORT const char* GetSllSupportExt() { return "SND\0"; }
 
-PMK_PLUGIN_EXPORT int SllAssistFunc(pmk::ArgWord, ...)
-{
-    return 0;
-}
+PMK_PLUGIN_EXPORT int SllAssistFunc(pmk::ArgWord, ...) { return 0; }
 
-PMK_PLUGIN_EXPORT int SllAssistFunc2(const pmk::ArgWord*)
-{
-    return 0;
-}
+PMK_PLUGIN_EXPORT int SllAssistFunc2(const pmk::ArgWord*) { return 0; }
 
-PMK_PLUGIN_EXPORT pmk::SoundPluginModule* GetSllDecodeObject()
-{
-    return new TestSoundModule;
-}
+PMK_PLUGIN_EXPORT pmk::SoundPluginModule* GetSllDecodeObject() { return new TestSoundModule; }

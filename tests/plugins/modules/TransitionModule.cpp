@@ -1,7 +1,7 @@
 // A transition object module: tr_a (type 0) and tr_b (type 1). SetupV
 // refuses a missing block or a zero duration (the first word) with 1.
-#include "resources/TransitionObject.h"
 #include "resources/PluginModuleApi.h"
+#include "resources/TransitionObject.h"
 
 namespace {
 
@@ -12,14 +12,12 @@ const char* const kNames[] = {"tr_a", "tr_b"};
 
 class TestTransition : public pmk::TransitionObject {
 public:
-    ~TestTransition() override
-    {
+    ~TestTransition() override {
         if (gDestroyed != nullptr) {
             ++*gDestroyed;
         }
     }
-    int SetupV(pmk::Canvas* canvas, const pmk::ArgWord* args) override
-    {
+    int SetupV(pmk::Canvas* canvas, const pmk::ArgWord* args) override {
         if (args == nullptr || pmk::ArgInt(args, 0) == 0) {
             return 1;
         }
@@ -30,32 +28,14 @@ public:
 
 }  // namespace
 
-PMK_PLUGIN_EXPORT void PmkTestSetCounter(int* counter)
-{
-    gDestroyed = counter;
-}
+PMK_PLUGIN_EXPORT void PmkTestSetCounter(int* counter) { gDestroyed = counter; }
 
-PMK_PLUGIN_EXPORT pmk::Canvas* PmkTestLastCanvas()
-{
-    return gLastCanvas;
-}
+PMK_PLUGIN_EXPORT pmk::Canvas* PmkTestLastCanvas() { return gLastCanvas; }
 
-PMK_PLUGIN_EXPORT int32_t GetObjectNum()
-{
-    return 2;
-}
+PMK_PLUGIN_EXPORT int32_t GetObjectNum() { return 2; }
 
-PMK_PLUGIN_EXPORT const char* GetObjectName(int32_t i)
-{
-    return kNames[i];
-}
+PMK_PLUGIN_EXPORT const char* GetObjectName(int32_t i) { return kNames[i]; }
 
-PMK_PLUGIN_EXPORT int32_t GetObjectType(int32_t i)
-{
-    return i;
-}
+PMK_PLUGIN_EXPORT int32_t GetObjectType(int32_t i) { return i; }
 
-PMK_PLUGIN_EXPORT pmk::TransitionObject* GetObject(int32_t)
-{
-    return new TestTransition;
-}
+PMK_PLUGIN_EXPORT pmk::TransitionObject* GetObject(int32_t) { return new TestTransition; }
