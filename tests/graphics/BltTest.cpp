@@ -6,26 +6,13 @@
 #include "framework/core/CpuInfo.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
+#include "tests/support/SurfaceFixtures.h"
 #include "graphics/PixelBuffer.h"
 
 namespace pmk {
 namespace {
 
-// Sets gHasMmx, and the kernels blits choose by it, for one scope.
-class MmxSwitch {
-public:
-    explicit MmxSwitch(uint8_t on) : saved_(gHasMmx) {
-        gHasMmx = on;
-        ChooseActiveBlitTable();
-    }
-    ~MmxSwitch() {
-        gHasMmx = saved_;
-        ChooseActiveBlitTable();
-    }
-
-private:
-    uint8_t saved_;
-};
+using testsupport::MmxSwitch;
 
 // A surface whose pixel (x, y) is base + y * 16 + x (32-bit) or y * 16 + x (8-bit).
 void Pattern(ImageSurface& s, int w, int h, int bpp, uint32_t base = 0xFF000000) {

@@ -7,39 +7,19 @@
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
+#include "tests/support/SurfaceFixtures.h"
 
 namespace pmk {
 namespace {
 
-class MmxSwitch {
-public:
-    explicit MmxSwitch(uint8_t on) : saved_(gHasMmx) {
-        gHasMmx = on;
-        ChooseActiveBlitTable();
-    }
-    ~MmxSwitch() {
-        gHasMmx = saved_;
-        ChooseActiveBlitTable();
-    }
-
-private:
-    uint8_t saved_;
-};
+using testsupport::MmxSwitch;
+using testsupport::Solid;
 
 class FillMask : public testing::Test {
 protected:
     static void SetUpTestSuite() { InitBlendTables(); }
 };
 
-void Solid(ImageSurface& s, uint32_t pixel, int width = 1, int bpp = 32) {
-    ASSERT_EQ(s.Create(width, 1, bpp, ImageSurface::kDirtyList), 0);
-    if (bpp == 8) {
-        ASSERT_EQ(s.SetPalette(nullptr, 256, 0), 0);
-    }
-    for (int x = 0; x < width; ++x) s.SetPixel(x, 0, pixel);
-    s.GetActiveDirtyList()->Clear();
-    s.SetModified(false);
-}
 
 bool Untouched(ImageSurface& s) { return s.GetActiveDirtyList()->Count() == 0 && !s.IsModified(); }
 
