@@ -1,7 +1,7 @@
 #pragma once
 // The process-wide CPU information block, filled once at start-up before
-// anything draws. Pixel kernels read gHasMmx on every call, so it must be
-// final before the first one runs.
+// anything draws. The blit table is chosen from gHasMmx on the first blit,
+// so it must be final before the first one runs.
 #include <cstdint>
 
 namespace pmk {
