@@ -296,6 +296,7 @@ constexpr BlitRow kSimdRows[] = {
     {Copy(32, 32, false, true, false), Plain<KernelCopy32MirrorMmx>},
     {Copy(32, 32, false, false, true), Stretched<KernelCopy32StretchMmx>},
     {Copy(32, 32, false, true, true), Stretched<KernelCopy32MirrorStretchMmx>},
+    {Copy(32, 32, true, false, false), PlainKeyed<KernelCopy32KeyedMmx>},
     {Fill(BlitOp::FillRgb), Filled<KernelFillRgb32Mmx>},
     // These differ from their general rows by design (see DiffersFromGeneral).
     {Op(BlitOp::BlendAlpha, false, false, false), Plain<KernelBlendAlpha32Mmx>},

@@ -184,6 +184,41 @@ void Copy32StretchSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcP
     PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, Keyed32Op{key});
 }
 
+[[gnu::aligned(64)]] void KernelCopy32KeyedMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                               int32_t width, int32_t height, uint32_t key) {
+#if defined(__SSE2__)
+    const __m128i k = _mm_set1_epi32(static_cast<int>(key));
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i keep = _mm_cmpeq_epi32(s, k);  // lanes that leave the destination
+            // Sprites have long runs of drawn or keyed pixels: whole groups need no blend.
+            const int kept = _mm_movemask_epi8(keep);
+            if (kept == 0) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), s);
+            } else if (kept != 0xFFFF) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                                 _mm_or_si128(_mm_and_si128(keep, d), _mm_andnot_si128(keep, s)));
+            }
+            src += 16;
+            dst += 16;
+        }
+        for (; x < width; ++x) {
+            const uint32_t v = Load32(src);
+            if (v != key) Store32(dst, v);
+            src += 4;
+            dst += 4;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+#else
+    KernelCopy32Keyed(dst, src, dstSkip, srcSkip, width, height, key);
+#endif
+}
+
 [[gnu::aligned(64)]] void KernelCopy32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
                                                   int32_t width, int32_t height, uint32_t key) {
     PlainRows<4, 4, true>(dst, src, dstSkip, srcSkip, width, height, Keyed32Op{key});

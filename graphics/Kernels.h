@@ -52,6 +52,8 @@ void KernelCopy32MirrorStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip
 // A source pixel equal to the key (the whole word, alpha included) leaves the destination.
 void KernelCopy32Keyed(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        uint32_t key);
+void KernelCopy32KeyedMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          uint32_t key);
 void KernelCopy32KeyedMirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                              int32_t height, uint32_t key);
 void KernelCopy32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
