@@ -3,6 +3,7 @@
 #include <iconv.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/text/ShiftJis.h"
 
@@ -44,6 +45,30 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string*
 
 bool Cp932ToUtf8(std::string_view in, std::string* out) { return Convert("UTF-8", "CP932", in, out); }
 bool Utf8ToCp932(std::string_view in, std::string* out) { return Convert("CP932", "UTF-8", in, out); }
+
+std::string Cp932ToTerminal(std::string_view text) {
+    std::string utf8;
+    const bool converted = Cp932ToUtf8(text, &utf8);
+    const std::string_view in = converted ? std::string_view(utf8) : text;
+    std::string out;
+    char spelled[8];
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
+        const bool c1 = converted && c == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) < 0xA0;
+        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F) || (converted && c >= 0x80 && !c1)) {
+            out += static_cast<char>(c);
+            continue;
+        }
+        if (c1) {
+            std::snprintf(spelled, sizeof spelled, "\\u%04x", static_cast<unsigned char>(in[++i]));
+        } else {
+            std::snprintf(spelled, sizeof spelled, "\\x%02x", c);
+        }
+        out += spelled;
+    }
+    return out;
+}
 
 size_t Cp932DecodeChar(const char* s, size_t n, uint32_t* codePoint) {
     if (!s || n == 0) return 0;

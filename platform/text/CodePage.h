@@ -12,6 +12,10 @@ namespace platform {
 bool Cp932ToUtf8(std::string_view in, std::string* out);
 // UTF-8 to CP932 bytes; false (out unchanged) on invalid UTF-8 or a character CP932 lacks.
 bool Utf8ToCp932(std::string_view in, std::string* out);
+// CP932 text as a terminal may print it: UTF-8 with control characters other
+// than newline and tab spelled out (\x1b, \u0085), and every byte of text that
+// is not CP932 spelled out, so text from game data cannot drive the terminal.
+std::string Cp932ToTerminal(std::string_view in);
 
 // The code point of the character at s (n bytes available) and its byte length
 // (1 or 2); 0 when the bytes are not a CP932 character.

@@ -51,4 +51,24 @@ TEST(CodePage, SingleCharacters) {
     EXPECT_EQ(Cp932EncodeChar(0x1F600, out), 0u);
 }
 
+// Message boxes without a dialog print caption and text to the terminal; text
+// from game data must not drive it.
+TEST(CodePage, TerminalTextSpellsOutControlCharacters) {
+    struct Case {
+        const char* label;
+        std::string cp932;
+        std::string printed;
+    } cases[] = {
+        {"Shift-JIS as UTF-8", "\x83\x47\x83\x89\x81\x5B", "\xE3\x82\xA8\xE3\x83\xA9\xE3\x83\xBC"},
+        {"escape sequences", "App\x1B]0;owned\x07 \x1B[2J", "App\\x1b]0;owned\\x07 \\x1b[2J"},
+        {"newline and tab kept", "one\ntwo\tthree", "one\ntwo\tthree"},
+        {"carriage return and delete", "a\rb\x7F", "a\\x0db\\x7f"},
+        // Not Shift-JIS, so not converted: raw, 0x9B is the 8-bit form of the
+        // escape sequence introducer (a C1 control).
+        {"C1 control byte", std::string("\x9B") + "31m", "\\x9b31m"},
+        {"byte outside Shift-JIS", "ok\xFF", "ok\\xff"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Cp932ToTerminal(c.cp932), c.printed) << c.label;
+}
+
 }  // namespace

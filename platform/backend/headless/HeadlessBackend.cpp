@@ -20,38 +20,6 @@
 namespace platform {
 namespace {
 
-void AppendEscaped(std::string* out, const char* format, unsigned value) {
-    char spelled[8];
-    std::snprintf(spelled, sizeof spelled, format, value);
-    *out += spelled;
-}
-
-// Shift-JIS text as UTF-8 for the terminal. Control characters other than
-// newline and tab are spelled out, so a caption or text from game data cannot
-// send escape sequences to the player's terminal; bytes that are not Shift-JIS
-// are spelled out too.
-std::string ForTerminal(const std::string& text) {
-    std::string utf8;
-    const bool converted = Cp932ToUtf8(text, &utf8);
-    const std::string& in = converted ? utf8 : text;
-    std::string out;
-    for (size_t i = 0; i < in.size(); ++i) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
-            out += static_cast<char>(c);
-        } else if (c < 0x80) {
-            AppendEscaped(&out, "\\x%02x", c);  // C0 controls and DEL
-        } else if (!converted) {
-            AppendEscaped(&out, "\\x%02x", c);
-        } else if (c == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) < 0xA0) {
-            AppendEscaped(&out, "\\u%04x", static_cast<unsigned char>(in[++i]));  // C1 controls
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
-}
-
 thread_local bool tFailNextGet = false;
 
 class Headless final : public Backend {
@@ -128,7 +96,7 @@ public:
     // Without a script the box goes to the terminal and its first button answers.
     int ShowMessageBox(const MessageBoxRequest& r) override {
         if (ScriptedDialogs* script = GetDialogService()) return script->ShowMessageBox(r);
-        std::fprintf(stderr, "[%s] %s\n", ForTerminal(r.caption).c_str(), ForTerminal(r.text).c_str());
+        std::fprintf(stderr, "[%s] %s\n", Cp932ToTerminal(r.caption).c_str(), Cp932ToTerminal(r.text).c_str());
         return ScriptedDialogs::FirstButton(r.type);
     }
 

@@ -259,8 +259,8 @@ public:
         int chosen = -1;
         if (SDL_ShowMessageBox(&box, &chosen) != 0) {
             // No box can be shown: the terminal gets it and the default button answers.
-            std::fprintf(stderr, "pellmark: no message box (%s)\n[%s] %s\n", SDL_GetError(), caption.c_str(),
-                         text.c_str());
+            std::fprintf(stderr, "pellmark: no message box (%s)\n[%s] %s\n", SDL_GetError(),
+                         Cp932ToTerminal(r.caption).c_str(), Cp932ToTerminal(r.text).c_str());
             return buttons[defaultIndex].id;
         }
         if (chosen > 0) return chosen;
