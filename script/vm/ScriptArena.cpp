@@ -1,7 +1,6 @@
 #include "script/vm/ScriptArena.h"
 
 #include "platform/core/VirtualMemory.h"
-#include "script/vm/ScriptPages.h"
 
 namespace pmk {
 
@@ -9,7 +8,7 @@ namespace {
 constexpr uint32_t kAlign = 16;
 
 uint32_t PageCeil(uint64_t v) {
-    const uint64_t page = ScriptPages::PageSize();
+    const uint64_t page = platform::PageSize();
     return static_cast<uint32_t>((v + page - 1) / page * page);
 }
 }  // namespace
@@ -73,7 +72,7 @@ void ScriptArena::Free(uint32_t address) {
         // The window shrinks, so stale pointers past it fault the script.
         top_ = address;
         const uint32_t keep = PageCeil(top_);
-        if (keep < committed_ && ScriptPages::Decommit(base_ + keep, committed_ - keep)) committed_ = keep;
+        if (keep < committed_ && platform::VirtualDecommit(base_ + keep, committed_ - keep)) committed_ = keep;
     } else {
         free_[address] = size;
     }

@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/core/VirtualMemory.h"
 #include "script/vm/ScriptArena.h"
 #include "script/vm/ScriptExecContext.h"
-#include "script/vm/ScriptPages.h"
 
 namespace pmk {
 
@@ -311,7 +311,7 @@ ScriptCodeGenerator::~ScriptCodeGenerator() { FreeCode(); }
 void ScriptCodeGenerator::FreeCode() {
     if (registered_) context_.RemoveCode(this);
     registered_ = false;
-    ScriptPages::Unmap(code_, mapped_);
+    platform::VirtualRelease(code_, mapped_);
     code_ = nullptr;
     mapped_ = 0;
     size_ = 0;
@@ -404,9 +404,9 @@ int ScriptCodeGenerator::Translate(ScriptArena& arena, uint32_t start, uint32_t 
         total = table + (length / 4) * 4;
     }
 
-    const size_t page = ScriptPages::PageSize();
+    const size_t page = platform::PageSize();
     const size_t mapped = (size_t{total} + page - 1) / page * page;
-    uint8_t* const code = static_cast<uint8_t*>(ScriptPages::MapWritable(mapped));
+    uint8_t* const code = static_cast<uint8_t*>(platform::VirtualMapWritable(mapped));
     if (!code) return 1;
     std::memset(code, 0xCC, mapped);
 
@@ -473,8 +473,8 @@ int ScriptCodeGenerator::Translate(ScriptArena& arena, uint32_t start, uint32_t 
         for (uint32_t i = 0; i < length / 4; ++i)
             Put32(code + table + 4 * i, index[i] < 0 ? stubAt[kHandOver] : list[static_cast<size_t>(index[i])].offset);
     }
-    if (!ScriptPages::SealExecutable(code, mapped)) {
-        ScriptPages::Unmap(code, mapped);
+    if (!platform::VirtualSealExecutable(code, mapped)) {
+        platform::VirtualRelease(code, mapped);
         return 1;
     }
 

@@ -1,11 +1,11 @@
 // The script arena, the handle table and the native argument view.
 #include <set>
 
+#include "platform/core/VirtualMemory.h"
 #include "script/natives/NativeArgs.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "script/natives/ScriptStringCopy.h"
 #include "script/vm/ScriptArena.h"
-#include "script/vm/ScriptPages.h"
 
 #include <gtest/gtest.h>
 
@@ -65,7 +65,7 @@ TEST(ScriptArena, FreedBlocksAreReusedInAddressOrderAndZeroed) {
 
 TEST(ScriptArena, AccessiblePagesFollowTheTop) {
     ScriptArena arena;
-    const uint32_t page = static_cast<uint32_t>(ScriptPages::PageSize());
+    const uint32_t page = static_cast<uint32_t>(platform::PageSize());
     const uint32_t a = arena.Allocate(16);
     EXPECT_EQ(arena.End(), (arena.Top() + page - 1) / page * page);
     const uint32_t big = arena.Allocate(5 * page);
