@@ -529,7 +529,11 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
         return DDERR_INVALIDPARAMS;
     }
     SurfaceFormat format = SurfaceFormat::X8R8G8B8;
-    if ((desc->dwFlags & DDSD_PIXELFORMAT) != 0 && !SurfaceFormatFromPixelFormat(desc->ddpfPixelFormat, &format)) {
+    if ((caps & DDSCAPS_ZBUFFER) != 0) {
+        // Depth memory: only its size matters, there is no rasteriser to test against it.
+        format = FormatForDepth(static_cast<int>(desc->ddpfPixelFormat.dwRGBBitCount));
+    } else if ((desc->dwFlags & DDSD_PIXELFORMAT) != 0 &&
+               !SurfaceFormatFromPixelFormat(desc->ddpfPixelFormat, &format)) {
         return DDERR_INVALIDPIXELFORMAT;
     }
     if (desc->dwWidth == 0 || desc->dwHeight == 0 || desc->dwWidth > 0x7FFFFFFF || desc->dwHeight > 0x7FFFFFFF) {

@@ -131,7 +131,13 @@ uint32_t ArgbToRaw(SurfaceFormat format, uint32_t argb);
 constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 30;
 
 class DirectDrawSurface;
+class Direct3D;
 struct SurfaceState;
+struct DirectDrawAdapterInfo;
+struct DDCAPS;
+struct DDDEVICEIDENTIFIER2;
+
+using LPDDENUMMODESCALLBACK2 = HRESULT (*)(DDSURFACEDESC2* mode, void* context);
 
 // Keeps rectangles that Blts to its surface may touch: a window's client area (desktop
 // coordinates arrive and are moved by the client origin) or nothing (the whole surface).
@@ -218,10 +224,23 @@ public:
 
     const Record& GetRecord() const { return record_; }
 
+    // Adapters (DirectDrawAdapter.h): binds a new object to the adapter of the GUID (null: the
+    // default driver; DDCREATE_EMULATIONONLY: no hardware); an adapter not listed is DDERR_NOHARDWARE.
+    HRESULT Initialize(const GUID* guid);
+    HRESULT GetCaps(DDCAPS* driver, DDCAPS* emulation) const;
+    HRESULT GetDeviceIdentifier(DDDEVICEIDENTIFIER2* out, uint32_t flags) const;
+    // The adapter's modes, those of the template's width and height when it names them.
+    HRESULT EnumDisplayModes(uint32_t flags, const DDSURFACEDESC2* templ, void* context,
+                             LPDDENUMMODESCALLBACK2 callback) const;
+    // QueryInterface(IID_IDirect3D7).
+    HRESULT QueryDirect3D(Direct3D** out);
+
 private:
-    ~DirectDraw() = default;
+    ~DirectDraw();
     std::atomic<uint32_t> refs_{1};
     Record record_;
+    DirectDrawAdapterInfo* adapter_ = nullptr;  // owned; null until Initialize
+    bool emulationOnly_ = false;
 };
 
 // A new DirectDraw object (the guid of an adapter, null for the default).

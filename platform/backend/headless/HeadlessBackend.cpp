@@ -122,6 +122,7 @@ public:
 
     std::vector<MonitorDesc> Monitors() override {
         DesktopConfig d = Desktop();
+        if (!d.list.empty()) return d.list;
         std::vector<MonitorDesc> monitors(size_t(std::max(d.monitors, 1)));
         for (size_t i = 0; i < monitors.size(); ++i) {
             int left = int(i) * d.width;

@@ -63,13 +63,14 @@ void ResetImeState();
 
 // ---- Monitors and system facts ----
 // The headless desktop. Further monitors stand to the right of the primary, each as large, and
-// their work area is the whole monitor.
+// their work area is the whole monitor. A non-empty list describes every monitor instead.
 struct DesktopConfig {
     int width = 1920;
     int height = 1080;
     int bitsPerPixel = 32;
     RECT workArea{0, 0, 1920, 1040};
     int monitors = 1;  // fewer than 1 counts as 1
+    std::vector<MonitorDesc> list;
 };
 void SetDesktopConfig(const DesktopConfig& config);
 DesktopConfig GetDesktopConfig();

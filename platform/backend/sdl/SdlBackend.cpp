@@ -373,6 +373,13 @@ private:
         s = Shown();
     }
 
+    // Pixels of 24 bits are stored in 32.
+    static int DepthOf(const SDL_DisplayMode& mode, int otherwise) {
+        int bits = int(SDL_BITSPERPIXEL(mode.format));
+        if (bits <= 0) return otherwise;
+        return bits == 24 ? 32 : bits;
+    }
+
     // The desktop's monitors from SDL; a stand-in desktop when SDL reports none.
     void ReadMonitors() {
         std::vector<MonitorDesc> list;
@@ -385,8 +392,16 @@ private:
             m.rect = {b.x, b.y, b.x + b.w, b.y + b.h};
             m.workArea = {u.x, u.y, u.x + u.w, u.y + u.h};
             SDL_DisplayMode mode{};
-            if (SDL_GetDesktopDisplayMode(i, &mode) == 0 && SDL_BITSPERPIXEL(mode.format) > 0) {
-                m.bitsPerPixel = SDL_BITSPERPIXEL(mode.format) == 24 ? 32 : int(SDL_BITSPERPIXEL(mode.format));
+            if (SDL_GetDesktopDisplayMode(i, &mode) == 0) {
+                m.bitsPerPixel = DepthOf(mode, m.bitsPerPixel);
+                m.refreshRate = mode.refresh_rate;
+            }
+            const char* name = SDL_GetDisplayName(i);
+            if (name == nullptr || !Utf8ToCp932(name, &m.adapter)) m.adapter.clear();
+            int modes = SDL_GetNumDisplayModes(i);
+            for (int k = 0; k < modes; ++k) {
+                if (SDL_GetDisplayMode(i, k, &mode) != 0) continue;
+                m.modes.push_back({mode.w, mode.h, DepthOf(mode, 32), mode.refresh_rate});
             }
             list.push_back(m);
         }
