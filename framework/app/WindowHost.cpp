@@ -127,7 +127,8 @@ void WindowHost::ComputeWindowRect(RECT* out, int clientWidth, int clientHeight,
     int workH = work.bottom - work.top;
     bool centre = false;
     if (placementMode_ != 0 && gMonitorList && gMonitorList->Count() > 1) {
-        gMonitorList->FitWindowRect(&left, &top, width, height, placementMode_ - 1, true);
+        bool force = placementMode_ - 1 != 0;
+        gMonitorList->FitWindowRect(&left, &top, width, height, force, true);
     } else if (placementMode_ == 1) {
         centre = !(left >= 0 && left <= workW - width && top >= 0 && top <= workH - height);
     } else if (placementMode_ == 2) {
