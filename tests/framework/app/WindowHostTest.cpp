@@ -171,6 +171,11 @@ TEST(WindowHost, ComputeWindowRectPlacement) {
     placed.ComputeWindowRect(&r, 640, 480, 0x00CA0000, 0, false, true, 3600, 100);
     EXPECT_EQ(r.left, 1920 + 960 - 323);  // off its right edge: centred on that monitor
     EXPECT_EQ(r.top, 540 - 254);
+    WindowHost forced;
+    forced.SetPlacementMode(2);
+    forced.ComputeWindowRect(&r, 640, 480, 0x00CA0000, 0, false, true, 2000, 100);
+    EXPECT_EQ(r.left, 1920 + 960 - 323);  // mode 2 forces: centred although it fits
+    EXPECT_EQ(r.top, 540 - 254);
     gMonitorList = savedList;
     SetDesktopConfig(saved);
 }
