@@ -18,6 +18,7 @@
 #include "platform/win/Ime.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
+#include "platform/win/Monitor.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/XScreen.h"
 
@@ -263,6 +264,25 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
     GetCursorPos(&x, &y);
     EXPECT_EQ(x, kX + 10);
     EXPECT_EQ(y, kY + 20);
+}
+
+TEST_F(SdlBackendTest, MonitorsComeFromTheServersScreen) {
+    MONITORINFOEXA info;
+    RECT screen{0, 0, 1280, 1024};
+    ASSERT_TRUE(GetMonitorInfoA(MonitorFromRect(&screen, MONITOR_DEFAULTTONEAREST), &info));
+    EXPECT_EQ(info.rcMonitor.right, 1280);
+    EXPECT_EQ(info.rcMonitor.bottom, 1024);
+    DISPLAY_DEVICEA device;
+    ASSERT_TRUE(EnumDisplayDevicesA(nullptr, 0, &device, 0));
+    EXPECT_STRNE(device.DeviceString, "");
+    DEVMODEA mode;
+    ASSERT_TRUE(EnumDisplaySettingsExA(info.szDevice, ENUM_CURRENT_SETTINGS, &mode, 0));
+    EXPECT_EQ(mode.dmBitsPerPel, 32u);  // 24-bit pixels are kept in 32
+    bool ownSize = false;
+    for (uint32_t n = 0; EnumDisplaySettingsExA(info.szDevice, n, &mode, 0); ++n) {
+        ownSize |= mode.dmPelsWidth == 1280 && mode.dmPelsHeight == 1024;
+    }
+    EXPECT_TRUE(ownSize);
 }
 
 TEST_F(SdlBackendTest, ClipboardCarriesShiftJisTextThroughTheHost) {
