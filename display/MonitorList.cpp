@@ -130,8 +130,7 @@ int MonitorList::GetWorkArea(platform::RECT* out, platform::HMONITOR monitor) co
     return 1;
 }
 
-int MonitorList::FitWindowRect(int32_t* x, int32_t* y, int32_t width, int32_t height, bool force,
-                               bool centre) const {
+int MonitorList::FitWindowRect(int32_t* x, int32_t* y, int32_t width, int32_t height, bool force, bool centre) const {
     if (records_.empty() || width <= 0 || height <= 0) return -1;
     platform::RECT window{*x, *y, *x + width, *y + height};
     if (!force) {

@@ -19,14 +19,22 @@ struct StateInfo {
 
 // Indexed by the cache slot.
 constexpr StateInfo kStates[] = {
-    {true, D3DRENDERSTATE_CULLMODE, 255},         {true, D3DRENDERSTATE_SHADEMODE, 255},
-    {true, D3DRENDERSTATE_COLORKEYENABLE, 255},   {true, D3DRENDERSTATE_ALPHABLENDENABLE, 255},
-    {true, D3DRENDERSTATE_SRCBLEND, 255},         {true, D3DRENDERSTATE_DESTBLEND, 255},
-    {true, D3DRENDERSTATE_ALPHATESTENABLE, 255},  {false, D3DTSS_COLOROP, 255},
-    {false, D3DTSS_COLORARG1, 255},               {false, D3DTSS_COLORARG2, 255},
-    {false, D3DTSS_ALPHAOP, 255},                 {false, D3DTSS_ALPHAARG1, 255},
-    {false, D3DTSS_ALPHAARG2, 255},               {true, D3DRENDERSTATE_ALPHAREF, 0},
-    {true, D3DRENDERSTATE_ALPHAFUNC, 255},        {true, D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu},
+    {true, D3DRENDERSTATE_CULLMODE, 255},
+    {true, D3DRENDERSTATE_SHADEMODE, 255},
+    {true, D3DRENDERSTATE_COLORKEYENABLE, 255},
+    {true, D3DRENDERSTATE_ALPHABLENDENABLE, 255},
+    {true, D3DRENDERSTATE_SRCBLEND, 255},
+    {true, D3DRENDERSTATE_DESTBLEND, 255},
+    {true, D3DRENDERSTATE_ALPHATESTENABLE, 255},
+    {false, D3DTSS_COLOROP, 255},
+    {false, D3DTSS_COLORARG1, 255},
+    {false, D3DTSS_COLORARG2, 255},
+    {false, D3DTSS_ALPHAOP, 255},
+    {false, D3DTSS_ALPHAARG1, 255},
+    {false, D3DTSS_ALPHAARG2, 255},
+    {true, D3DRENDERSTATE_ALPHAREF, 0},
+    {true, D3DRENDERSTATE_ALPHAFUNC, 255},
+    {true, D3DRENDERSTATE_TEXTUREFACTOR, 0xFFFFFFFFu},
 };
 
 struct ZSearch {
@@ -198,7 +206,8 @@ int Direct3DDevice::SetState(Slot slot, uint32_t value) {
     if (device_ == nullptr) return 1;
     if (cache_[slot] == value) return 0;
     const StateInfo& s = kStates[slot];
-    HRESULT hr = s.renderState ? device_->SetRenderState(s.state, value) : device_->SetTextureStageState(0, s.state, value);
+    HRESULT hr =
+        s.renderState ? device_->SetRenderState(s.state, value) : device_->SetTextureStageState(0, s.state, value);
     if (FAILED(hr)) return 2;
     cache_[slot] = value;
     return 0;
@@ -241,9 +250,9 @@ int Direct3DDevice::SetTexture(const TextureSurfaceSource* texture) {
 }
 
 int Direct3DDevice::ReapplyRenderStates() {
-    static constexpr Slot kOrder[] = {kCull,       kShade,      kColorKey,  kAlphaBlend, kSrcBlend, kDestBlend,
-                                      kAlphaTest,  kTextureFactor, kColorOp, kColorArg1, kColorArg2, kAlphaOp,
-                                      kAlphaArg1,  kAlphaArg2, kAlphaRef,  kAlphaFunc};
+    static constexpr Slot kOrder[] = {kCull,      kShade,         kColorKey, kAlphaBlend, kSrcBlend,  kDestBlend,
+                                      kAlphaTest, kTextureFactor, kColorOp,  kColorArg1,  kColorArg2, kAlphaOp,
+                                      kAlphaArg1, kAlphaArg2,     kAlphaRef, kAlphaFunc};
     int last = 0;
     for (Slot slot : kOrder) {
         if (cache_[slot] == kStates[slot].empty) continue;

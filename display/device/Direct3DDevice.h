@@ -68,8 +68,23 @@ public:
 
 private:
     enum Slot {
-        kCull, kShade, kColorKey, kAlphaBlend, kSrcBlend, kDestBlend, kAlphaTest, kColorOp, kColorArg1,
-        kColorArg2, kAlphaOp, kAlphaArg1, kAlphaArg2, kAlphaRef, kAlphaFunc, kTextureFactor, kSlots
+        kCull,
+        kShade,
+        kColorKey,
+        kAlphaBlend,
+        kSrcBlend,
+        kDestBlend,
+        kAlphaTest,
+        kColorOp,
+        kColorArg1,
+        kColorArg2,
+        kAlphaOp,
+        kAlphaArg1,
+        kAlphaArg2,
+        kAlphaRef,
+        kAlphaFunc,
+        kTextureFactor,
+        kSlots
     };
     int SetState(Slot slot, uint32_t value);
     void EmptyCache();

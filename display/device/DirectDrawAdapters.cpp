@@ -77,8 +77,9 @@ HRESULT DisplayModeEnumCallback(DDSURFACEDESC2* mode, void* record) {
 int EnumerateDirectDrawAdapters(bool emulationOnly, bool withModes) {
     FreeDirectDrawAdapters();
     EnumContext context{(emulationOnly ? kContextEmulationOnly : 0) | (withModes ? kContextWithModes : 0)};
-    DirectDrawEnumerateExA(AdapterEnumCallback, &context,
-                           DDENUM_ATTACHEDSECONDARYDEVICES | DDENUM_DETACHEDSECONDARYDEVICES | DDENUM_NONDISPLAYDEVICES);
+    DirectDrawEnumerateExA(
+        AdapterEnumCallback, &context,
+        DDENUM_ATTACHEDSECONDARYDEVICES | DDENUM_DETACHEDSECONDARYDEVICES | DDENUM_NONDISPLAYDEVICES);
     return gDirectDrawAdapters.empty() ? -1 : 0;
 }
 

@@ -25,9 +25,9 @@ public:
 
     // 0 ok, 1 COM not acquired, 2 no suitable Direct3D device, 3 the DirectDraw object cannot be
     // made, 4 it cannot be initialised.
-    int Open(bool emulationOnly, bool withDirect3D, const platform::GUID* adapterGuid,
-             const platform::GUID* deviceGuid, uint32_t renderDepths, uint8_t windowedCapable, int32_t scanWidth,
-             int32_t scanHeight, bool enumerateModes, bool useGiven, bool preferSecondary);
+    int Open(bool emulationOnly, bool withDirect3D, const platform::GUID* adapterGuid, const platform::GUID* deviceGuid,
+             uint32_t renderDepths, uint8_t windowedCapable, int32_t scanWidth, int32_t scanHeight, bool enumerateModes,
+             bool useGiven, bool preferSecondary);
     void Close();
     // 0 ok (also when that very mode is already set), 1 no DirectDraw object, 2 depth not
     // supported, 3 the cooperative level was refused, 4 the mode was refused.

@@ -1,5 +1,7 @@
 #include "display/device/Display.h"
 
+#include <new>
+
 #include "display/device/DirectDrawAdapters.h"
 #include "platform/win/Monitor.h"
 #include "platform/win/SystemMetrics.h"
@@ -66,35 +68,45 @@ int Display::BuildDeviceList(const MonitorList* monitors, int32_t width, int32_t
     FreeDeviceList();
     EnumerateDirectDrawAdapters(false, useDirectDraw);
     if (monitors->Count() == 0) return -1;
-    for (const MonitorRecord& m : monitors->Records()) {
-        const AdapterRecord* adapter = AdapterOf(m.monitor);
-        if (adapter == nullptr) return -1;
-        auto r = std::make_unique<DisplayDeviceRecord>();
-        r->monitor = m.monitor;
-        r->bitsPerPixel = m.bitsPerPixel;
-        r->deviceName = m.deviceName;
-        r->description = m.description;
-        if (m.primary && monitors->Count() > 1) r->description += " (Primary)";
-        if (m.primary) gPrimaryAdapterGuid = adapter->guid;
-        r->adapterGuid = adapter->guid;
-        for (const Direct3DDeviceNode& d : adapter->devices) {
-            if (!d.hardware) continue;
-            r->deviceGuid = d.guid;
-            r->renderDepths = d.desc.dwDeviceRenderBitDepth;
-            r->windowedPrimary = adapter->windowedPrimary;
-            break;
+    try {
+        for (const MonitorRecord& m : monitors->Records()) {
+            if (!AppendDeviceRecord(m, monitors->Count(), width, height, useDirectDraw)) return -1;
         }
-        int64_t monitorWidth = m.rect.right - m.rect.left;
-        int64_t monitorHeight = m.rect.bottom - m.rect.top;
-        // A monitor without a width has no fitted height: it keeps its place in the list, without a mode.
-        if (monitorWidth > 0) {
-            auto fitHeight = static_cast<int32_t>(int64_t{width} * monitorHeight / monitorWidth);
-            ChooseMode(*r, ModesOf(*adapter, m.deviceName, useDirectDraw), width, height, fitHeight);
-        }
-        devices_.push_back(std::move(r));
+    } catch (const std::bad_alloc&) {
+        return -1;  // the records appended so far stay
     }
     resolutionThroughDirectDraw_ = useDirectDraw;
     return 0;
+}
+
+bool Display::AppendDeviceRecord(const MonitorRecord& m, size_t monitorCount, int32_t width, int32_t height,
+                                 bool useDirectDraw) {
+    const AdapterRecord* adapter = AdapterOf(m.monitor);
+    if (adapter == nullptr) return false;
+    auto r = std::make_unique<DisplayDeviceRecord>();
+    r->monitor = m.monitor;
+    r->bitsPerPixel = m.bitsPerPixel;
+    r->deviceName = m.deviceName;
+    r->description = m.description;
+    if (m.primary && monitorCount > 1) r->description += " (Primary)";
+    if (m.primary) gPrimaryAdapterGuid = adapter->guid;
+    r->adapterGuid = adapter->guid;
+    for (const Direct3DDeviceNode& d : adapter->devices) {
+        if (!d.hardware) continue;
+        r->deviceGuid = d.guid;
+        r->renderDepths = d.desc.dwDeviceRenderBitDepth;
+        r->windowedPrimary = adapter->windowedPrimary;
+        break;
+    }
+    int64_t monitorWidth = m.rect.right - m.rect.left;
+    int64_t monitorHeight = m.rect.bottom - m.rect.top;
+    // A monitor without a width has no fitted height: it keeps its place in the list, without a mode.
+    if (monitorWidth > 0) {
+        auto fitHeight = static_cast<int32_t>(int64_t{width} * monitorHeight / monitorWidth);
+        ChooseMode(*r, ModesOf(*adapter, m.deviceName, useDirectDraw), width, height, fitHeight);
+    }
+    devices_.push_back(std::move(r));
+    return true;
 }
 
 void Display::ChooseMode(DisplayDeviceRecord& record, const std::vector<DisplayModeDesc>& modes, int32_t width,

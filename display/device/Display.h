@@ -78,6 +78,9 @@ public:
     const platform::RECT& Bar(int i) const { return bars_[i]; }
 
 private:
+    // Appends the record of one monitor; false when no adapter drives it.
+    bool AppendDeviceRecord(const MonitorRecord& monitor, size_t monitorCount, int32_t width, int32_t height,
+                            bool useDirectDraw);
     // Fills the record's mode among those of the logical width, for a monitor whose fitted height
     // is fitHeight.
     void ChooseMode(DisplayDeviceRecord& record, const std::vector<platform::DisplayModeDesc>& modes, int32_t width,

@@ -47,9 +47,9 @@ struct MonitorDesc {
     RECT rect{};      // desktop pixels; the primary monitor starts at (0, 0)
     RECT workArea{};  // the rect less task bars and docks
     int bitsPerPixel = 32;
-    int refreshRate = 60;                 // Hz; 0 when the host does not say
-    std::string adapter;                  // the adapter's description (CP932); empty: a generic one
-    std::vector<DisplayModeDesc> modes;   // in the host's order; empty: the usual sizes up to its own
+    int refreshRate = 60;                // Hz; 0 when the host does not say
+    std::string adapter;                 // the adapter's description (CP932); empty: a generic one
+    std::vector<DisplayModeDesc> modes;  // in the host's order; empty: the usual sizes up to its own
 };
 
 // The host's screen-saver and power-saving switches, and the execution state

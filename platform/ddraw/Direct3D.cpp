@@ -106,8 +106,6 @@ HRESULT Direct3DDevice::SetViewport(const D3DVIEWPORT7* viewport) {
     return Record({CallKind::Viewport, 0, 0, 0, nullptr, *viewport});
 }
 
-HRESULT Direct3DDevice::DrawPrimitive(uint32_t, uint32_t, const void*, uint32_t, uint32_t) {
-    return DDERR_UNSUPPORTED;
-}
+HRESULT Direct3DDevice::DrawPrimitive(uint32_t, uint32_t, const void*, uint32_t, uint32_t) { return DDERR_UNSUPPORTED; }
 
 }  // namespace platform

@@ -190,7 +190,7 @@ private:
     HRESULT Record(const Call& call);
     std::atomic<uint32_t> refs_{1};
     Direct3DDeviceInfo info_;
-    DirectDrawSurface* target_;  // counted
+    DirectDrawSurface* target_;           // counted
     DirectDrawSurface* bound_ = nullptr;  // counted
     std::vector<Call> calls_;
     bool callsFail_ = false;

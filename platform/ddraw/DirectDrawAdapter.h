@@ -69,8 +69,7 @@ Direct3DDeviceInfo HardwareDirect3DDevice(const GUID& kind);
 // The software device an emulation-only object offers.
 Direct3DDeviceInfo SoftwareDirect3DDevice();
 
-using LPDDENUMCALLBACKEXA = int32_t (*)(GUID* guid, char* description, char* driver, void* context,
-                                        HMONITOR monitor);
+using LPDDENUMCALLBACKEXA = int32_t (*)(GUID* guid, char* description, char* driver, void* context, HMONITOR monitor);
 // Reports every adapter (the default driver with a null GUID) until the callback answers 0.
 HRESULT DirectDrawEnumerateExA(LPDDENUMCALLBACKEXA callback, void* context, uint32_t flags);
 

@@ -62,8 +62,8 @@ int Height(const RECT& r) { return r.bottom - r.top; }
 // The monitor's modes: its own list, or the usual sizes that fit it and its own, at 16 and 32 bits.
 std::vector<DisplayModeDesc> ModesOf(const MonitorDesc& m) {
     if (!m.modes.empty()) return m.modes;
-    static constexpr int kSizes[][2] = {{640, 480},   {800, 600},   {1024, 768},  {1280, 720},
-                                        {1280, 960},  {1280, 1024}, {1600, 1200}, {1920, 1080}};
+    static constexpr int kSizes[][2] = {{640, 480},  {800, 600},   {1024, 768},  {1280, 720},
+                                        {1280, 960}, {1280, 1024}, {1600, 1200}, {1920, 1080}};
     std::vector<std::pair<int, int>> sizes;
     for (const auto& s : kSizes) {
         if (s[0] <= Width(m.rect) && s[1] <= Height(m.rect)) sizes.emplace_back(s[0], s[1]);

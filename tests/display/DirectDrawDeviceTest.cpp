@@ -21,7 +21,8 @@ protected:
     // One monitor offering 640x480 at 16 and 32 bits, at 60 Hz or not.
     void OpenWithModes(bool with60Hz) {
         int hz = with60Hz ? 60 : 75;
-        desktop_.SetMonitors({Monitor(0, 1280, 1024, "Card", {{640, 480, 16, hz}, {640, 480, 32, hz}, {800, 600, 32, hz}})});
+        desktop_.SetMonitors(
+            {Monitor(0, 1280, 1024, "Card", {{640, 480, 16, hz}, {640, 480, 32, hz}, {800, 600, 32, hz}})});
         ASSERT_EQ(device_.Open(false, false, nullptr, nullptr, 0, 0, 640, 480, false, false, false), 0);
     }
     const DirectDraw::Record& Record() const { return device_.GetDirectDraw()->GetRecord(); }
@@ -164,8 +165,8 @@ TEST_F(Direct3DDeviceTest, CreateDeviceSetsClampingCapsAndFormats) {
     vp.dwWidth = 64;
     vp.dwHeight = 48;
     vp.dvMaxZ = 1.0f;
-    std::vector<Call> expected = {Stage(12, 3), Stage(13, 3), Stage(14, 3),
-                                  {Kind::Viewport, 0, 0, 0, nullptr, vp}, Render(2, 0)};
+    std::vector<Call> expected = {
+        Stage(12, 3), Stage(13, 3), Stage(14, 3), {Kind::Viewport, 0, 0, 0, nullptr, vp}, Render(2, 0)};
     EXPECT_EQ(Device().Calls(), expected);
     EXPECT_EQ(device_.ZBufferDepth(), 32);
     EXPECT_EQ(device_.CanDrawTlVertex(), 1);
@@ -275,10 +276,11 @@ TEST_F(Direct3DDeviceTest, ReapplySendsEveryKnownStateInOrder) {
     device_.SetCullMode(255);  // back to not set: skipped
     Device().ClearCalls();
     EXPECT_EQ(device_.ReapplyRenderStates(), 0);
-    std::vector<Call> expected = {Render(9, 2),  Render(41, 3), Render(27, 4), Render(19, 5), Render(20, 6),
-                                  Render(15, 7), Render(60, 8), Stage(1, 9),   Stage(2, 10),  Stage(3, 11),
-                                  Stage(4, 12),  Stage(5, 13),  Stage(6, 14),  Render(24, 15), Render(25, 16),
-                                  {Kind::Texture, 0, 0, 0, texture_.surface}};
+    std::vector<Call> expected = {
+        Render(9, 2),  Render(41, 3),  Render(27, 4),  Render(19, 5),
+        Render(20, 6), Render(15, 7),  Render(60, 8),  Stage(1, 9),
+        Stage(2, 10),  Stage(3, 11),   Stage(4, 12),   Stage(5, 13),
+        Stage(6, 14),  Render(24, 15), Render(25, 16), {Kind::Texture, 0, 0, 0, texture_.surface}};
     EXPECT_EQ(Device().Calls(), expected);
 
     Device().SetCallsFail(true);

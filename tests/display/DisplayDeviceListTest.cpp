@@ -50,10 +50,26 @@ TEST_F(DisplayDeviceListTest, FitToScreen) {
         FitRect fit;
         RECT bar0, bar1;
     } cases[] = {
-        {"taller: bars above and below", 1280, 1024, false, 0, true, true, {0, 32, 1280, 960},
-         {0, 0, 1280, 32}, {0, 992, 1280, 1024}},
-        {"wider: bars left and right", 1280, 720, false, 0, true, true, {160, 0, 960, 720},
-         {0, 0, 160, 720}, {1120, 0, 1280, 720}},
+        {"taller: bars above and below",
+         1280,
+         1024,
+         false,
+         0,
+         true,
+         true,
+         {0, 32, 1280, 960},
+         {0, 0, 1280, 32},
+         {0, 992, 1280, 1024}},
+        {"wider: bars left and right",
+         1280,
+         720,
+         false,
+         0,
+         true,
+         true,
+         {160, 0, 960, 720},
+         {0, 0, 160, 720},
+         {1120, 0, 1280, 720}},
         {"same aspect and width: off", 640, 480, false, -1, false, false, {}, {}, {}},
         {"same aspect, twice the width", 1280, 960, false, 0, true, false, {0, 0, 1280, 960}, {}, {}},
         {"same aspect, kept off", 1280, 960, true, 0, false, false, {}, {}, {}},
@@ -148,10 +164,8 @@ TEST_F(DisplayDeviceListTest, SelectDeviceDepths) {
         int result;
         uint8_t depth;
     } cases[] = {
-        {"24 on 16 and 32 takes 32", {16, 32}, 24, 0, 32},
-        {"16 on 16 and 32 stays", {16, 32}, 16, 0, 16},
-        {"24 on 16 alone takes 16", {16}, 24, 0, 16},
-        {"8 alone is never a fallback", {8}, 32, 3, 0},
+        {"24 on 16 and 32 takes 32", {16, 32}, 24, 0, 32}, {"16 on 16 and 32 stays", {16, 32}, 16, 0, 16},
+        {"24 on 16 alone takes 16", {16}, 24, 0, 16},      {"8 alone is never a fallback", {8}, 32, 3, 0},
         {"0 takes the desktop's", {16}, 0, 0, 32},
     };
     for (const Case& c : cases) {

@@ -8,7 +8,7 @@
 namespace platform {
 
 struct DisplaySettingsChange {
-    std::string device;  // as the call named it resolved ("\\.\DISPLAY1" for null)
+    std::string device;    // as the call named it resolved ("\\.\DISPLAY1" for null)
     bool restore = false;  // a null mode: back to the registry settings
     int width = 0;
     int height = 0;
