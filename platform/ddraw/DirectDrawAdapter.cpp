@@ -160,6 +160,7 @@ HRESULT DirectDraw::Initialize(const GUID* guid) {
         auto a = std::make_unique<DirectDrawAdapterInfo>(adapters.empty() ? DirectDrawAdapterInfo{} : adapters.front());
         a->caps = DDCAPS{};
         a->caps.dwCaps = DDCAPS_NOHARDWARE;
+        a->caps.dwCaps2 = DDCAPS2_CANRENDERWINDOWED;  // software draws into any window
         a->devices = {SoftwareDirect3DDevice()};
         adapter_ = a.release();
         emulationOnly_ = true;

@@ -180,6 +180,41 @@ TEST_F(Direct3DDeviceTest, CreateDeviceSetsClampingCapsAndFormats) {
     EXPECT_EQ(device_.CreateDevice(nullptr, &screen, false), 1);
 }
 
+TEST_F(Direct3DDeviceTest, DeviceNoLongerOfferedIsChosenAgainOnTheSameAdapter) {
+    GUID defaultDriver{};
+    ASSERT_EQ(
+        device_.Open(false, true, &defaultDriver, &IID_IDirect3DTnLHalDevice, DDBD_32, 1, 0, 0, false, true, false), 0);
+    DirectDrawSurface* target = Surface(16, 16);
+    EXPECT_EQ(device_.CreateDevice(target, nullptr, false), 0);
+    EXPECT_TRUE(*device_.DeviceGuid() == IID_IDirect3DHALDevice);
+
+    DirectDrawAdapterInfo noDirect3D = Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
+    noDirect3D.noDirect3D = true;
+    SetDirectDrawAdapters({noDirect3D});
+    ASSERT_EQ(device_.Open(false, false, nullptr, nullptr, 0, 0, 0, 0, false, false, false), 0);
+    DirectDrawSurface* other = Surface(16, 16);
+    EXPECT_EQ(device_.CreateDevice(other, nullptr, false), 2);
+    EXPECT_EQ(device_.GetDevice(), nullptr);
+    other->Release();
+    target->Release();
+}
+
+TEST_F(Direct3DDeviceTest, EmulationOnlyOpensOnTheSoftwareDevice) {
+    ASSERT_EQ(device_.Open(true, true, nullptr, nullptr, 0, 0, 0, 0, false, false, false), 0);
+    EXPECT_EQ(device_.DeviceClass(), 0);
+    EXPECT_TRUE(*device_.DeviceGuid() == IID_IDirect3DRGBDevice);
+    EXPECT_NE(device_.CapsFlags() & DDCAPS_NOHARDWARE, 0u);
+    DirectDrawSurface* target = Surface(16, 16);
+    RECT screen{0, 0, 16, 16};
+    EXPECT_EQ(device_.CreateDevice(target, &screen, true), 0);
+    EXPECT_EQ(device_.ZBufferDepth(), 32);
+    DDSURFACEDESC2 z;
+    ASSERT_EQ(device_.GetZBuffer()->GetSurfaceDesc(&z), DD_OK);
+    EXPECT_EQ(z.ddsCaps.dwCaps, DDSCAPS_ZBUFFER | DDSCAPS_SYSTEMMEMORY);  // a software device's
+    device_.ReleaseDevice();
+    target->Release();
+}
+
 TEST_F(Direct3DDeviceTest, ZBufferFallsBackFrom32To24Bits) {
     Direct3DDeviceInfo hal = HardwareDirect3DDevice(IID_IDirect3DHALDevice);
     hal.zBufferFormats.erase(hal.zBufferFormats.begin() + 2);  // 16 and 24 left
