@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/backend/Backend.h"
 #include "platform/ddraw/Direct3D.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/win/Monitor.h"
