@@ -240,7 +240,6 @@ private:
     std::atomic<uint32_t> refs_{1};
     Record record_;
     DirectDrawAdapterInfo* adapter_ = nullptr;  // owned; null until Initialize
-    bool emulationOnly_ = false;
 };
 
 // A new DirectDraw object (the guid of an adapter, null for the default).

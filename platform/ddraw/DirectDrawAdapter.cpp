@@ -163,7 +163,6 @@ HRESULT DirectDraw::Initialize(const GUID* guid) {
         a->caps.dwCaps2 = DDCAPS2_CANRENDERWINDOWED;  // software draws into any window
         a->devices = {SoftwareDirect3DDevice()};
         adapter_ = a.release();
-        emulationOnly_ = true;
         return DD_OK;
     }
     for (const DirectDrawAdapterInfo& a : adapters) {
