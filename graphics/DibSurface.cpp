@@ -40,8 +40,24 @@ int DibSurface::Create(int32_t width, int32_t height, int bpp, int useDibSection
     const size_t size = static_cast<size_t>(pitch * height);
     if (useDibSection & 0xFF) {
         hasDc_ = true;  // the context stays until the next Destroy, even when the section fails
-        dibBits_ = AllocPixels(size);
-        if (!dibBits_) return 2;
+        dc_ = platform::CreateCompatibleDC(nullptr);
+        struct {
+            platform::BITMAPINFOHEADER header;
+            uint32_t colors[256];
+        } info{};
+        info.header.biWidth = width;
+        info.header.biHeight = -height;  // rows top-down, as the image keeps them
+        info.header.biBitCount = bits;
+        if (bits == 8) {
+            info.header.biClrUsed = 256;
+            GrayRamp(info.colors);
+        }
+        void* sectionBits = nullptr;
+        section_ = platform::CreateDIBSection(dc_, reinterpret_cast<const platform::BITMAPINFO*>(&info),
+                                              platform::DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+        if (!section_) return 2;
+        stockBitmap_ = platform::SelectObject(dc_, section_);
+        dibBits_ = static_cast<uint8_t*>(sectionBits);
         if (bits == 8) {
             dibColors_ = new (std::nothrow) uint32_t[256];
             if (!dibColors_) return 2;
@@ -61,7 +77,12 @@ int DibSurface::Create(int32_t width, int32_t height, int bpp, int useDibSection
 
 void DibSurface::Destroy() {
     if (hasDc_) {
-        FreePixels(dibBits_);
+        if (stockBitmap_) platform::SelectObject(dc_, stockBitmap_);
+        platform::DeleteObject(section_);
+        platform::DeleteDC(dc_);
+        dc_ = nullptr;
+        section_ = nullptr;
+        stockBitmap_ = nullptr;
         delete[] dibColors_;
         dibBits_ = nullptr;
         dibColors_ = nullptr;
@@ -91,7 +112,11 @@ int DibSurface::Resize(int32_t width, int32_t height) {
 }
 
 void DibSurface::PushPalette() {
-    if (hasDc_ && dibColors_ && palette_) std::memcpy(dibColors_, palette_, 1024);
+    if (hasDc_ && dibColors_ && palette_) {
+        std::memcpy(dibColors_, palette_, 1024);
+        // The section draws through its own table: words 0x00RRGGBB are RGBQUADs in memory.
+        platform::SetDIBColorTable(dc_, 0, 256, reinterpret_cast<const platform::RGBQUAD*>(palette_));
+    }
 }
 
 int DibSurface::SetPalette(const uint32_t* source, int32_t count, int32_t start) {

@@ -4,6 +4,7 @@
 // plain heap memory.
 #include <cstdint>
 
+#include "platform/gdi/Gdi.h"
 #include "resources/ImageBase.h"
 
 namespace pmk {
@@ -50,6 +51,8 @@ public:
     const uint32_t* GetPalette() const { return palette_; }
     // True when the pixels are a DIB section with its own device context.
     bool HasDC() const { return hasDc_; }
+    // That context, with the section selected; null without one.
+    platform::HDC GetDC() const { return dc_; }
     // The DIB section's colour table (8-bit DC-backed images), null otherwise.
     const uint32_t* GetDibColorTable() const { return dibColors_; }
     uint32_t GetHeapBlockSize() const { return heapBlockSize_; }
@@ -60,6 +63,9 @@ protected:
     bool PrepareFillRect(const Rect* rect, Rect* out) const;
 
     bool hasDc_ = false;
+    platform::HDC dc_ = nullptr;
+    platform::HBITMAP section_ = nullptr;
+    platform::HGDIOBJ stockBitmap_ = nullptr;  // the DC's own, selected back before the section goes
     uint32_t* dibColors_ = nullptr;
     uint8_t* dibBits_ = nullptr;
     uint8_t* heapBlock_ = nullptr;

@@ -308,6 +308,9 @@ int ImageSurface::ConvertDepth(int bpp) {
     }
     // The fresh surface takes the old pixels and palette and frees them on the way out.
     std::swap(hasDc_, fresh.hasDc_);
+    std::swap(dc_, fresh.dc_);
+    std::swap(section_, fresh.section_);
+    std::swap(stockBitmap_, fresh.stockBitmap_);
     std::swap(dibColors_, fresh.dibColors_);
     std::swap(dibBits_, fresh.dibBits_);
     std::swap(heapBlock_, fresh.heapBlock_);

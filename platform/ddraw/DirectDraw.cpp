@@ -5,7 +5,10 @@
 #include <cstring>
 
 #include "platform/backend/Backend.h"
+#include "platform/ddraw/PixelRows.h"
 #include "platform/ddraw/SurfaceState.h"
+#include "platform/gdi/GdiInternal.h"
+#include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
 
 namespace platform {
@@ -77,30 +80,31 @@ bool ClientArea(HWND hwnd, RECT* out) {
     return true;
 }
 
-// Hands the primary's picture to the host window: the client-sized corner when windowed.
-void Present(SurfaceState& s, HWND hwnd, int width, int height) {
+// Puts the primary's picture on the window's screen frame, the client-sized corner of it: the
+// area changed (primary pixels), or all of it.
+void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
     if (hwnd == nullptr) return;
-    width = std::min(width, s.width);
-    height = std::min(height, s.height);
-    if (width <= 0 || height <= 0) return;
-    FrameView view;
-    std::vector<uint32_t> converted;
-    if (s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8) {
-        view.pixels = reinterpret_cast<const uint32_t*>(s.pixels.data());
-        view.pitch = s.pitch;
-    } else {
-        converted.resize(static_cast<size_t>(width) * height);
-        for (int y = 0; y < height; ++y) {
-            for (int x = 0; x < width; ++x) {
-                converted[static_cast<size_t>(y) * width + x] = RawToArgb(s.format, s.Get(x, y));
+    DrawOnScreen(hwnd, [&](uint32_t* pixels, int width, int height) {
+        RECT area{0, 0, std::min(width, s.width), std::min(height, s.height)};
+        if (changed != nullptr && !Intersect(area, *changed, &area)) return;
+        const bool words = s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8;
+        const int w = area.right - area.left;
+        for (int y = area.top; y < area.bottom; ++y) {
+            uint32_t* out = pixels + static_cast<size_t>(y) * width + area.left;
+            if (words) {
+                std::memcpy(out, s.Row(y) + static_cast<size_t>(area.left) * 4, static_cast<size_t>(w) * 4);
+            } else {
+                for (int x = 0; x < w; ++x) out[x] = RawToArgb(s.format, s.Get(area.left + x, y));
             }
         }
-        view.pixels = converted.data();
-        view.pitch = width * 4;
-    }
-    view.width = width;
-    view.height = height;
-    GetBackend().PresentFrame(hwnd, view);
+    });
+}
+
+// The window a primary shows in: its clipper's, else the cooperative window.
+HWND PrimaryWindow(SurfaceState& s) {
+    HWND hwnd = nullptr;
+    if (s.clipper != nullptr) s.clipper->GetHWnd(&hwnd);
+    return hwnd != nullptr ? hwnd : s.window;
 }
 
 struct DisplayMode {
@@ -238,6 +242,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
     SurfaceState& s = *state_;
     if (desc == nullptr) return DDERR_INVALIDPARAMS;
     if (s.lost) return DDERR_SURFACELOST;
+    if (s.dc != nullptr) return DDERR_SURFACEBUSY;
     RECT r = rect != nullptr ? *rect : Whole(s);
     if (!ValidRect(r, s.width, s.height)) return DDERR_INVALIDRECT;
     GetSurfaceDesc(desc);
@@ -271,9 +276,18 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
     if (!Intersect(dst, clip, &visible)) return DD_OK;
     int dw = dst.right - dst.left;
     int dh = dst.bottom - dst.top;
+    const int bytes = BytesPerPixel(d.format);
+    const int spanWidth = visible.right - visible.left;
     if (fill) {
         for (int y = visible.top; y < visible.bottom; ++y) {
-            for (int x = visible.left; x < visible.right; ++x) d.Put(x, y, fillRaw);
+            uint8_t* row = d.Row(y) + static_cast<size_t>(visible.left) * bytes;
+            if (bytes == 4) {
+                std::fill_n(reinterpret_cast<uint32_t*>(row), spanWidth, fillRaw);
+            } else if (bytes == 2) {
+                std::fill_n(reinterpret_cast<uint16_t*>(row), spanWidth, static_cast<uint16_t>(fillRaw));
+            } else {
+                for (int x = visible.left; x < visible.right; ++x) d.Put(x, y, fillRaw);
+            }
         }
     } else {
         SurfaceState& s = *src->state_;
@@ -283,14 +297,44 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         const SurfaceState* from = &s;
         SurfaceState snapshot;
         if (src == this) {
-            snapshot = s;
-            snapshot.clipper = nullptr;
-            snapshot.back = nullptr;
+            snapshot.width = s.width;
+            snapshot.height = s.height;
+            snapshot.pitch = s.pitch;
+            snapshot.format = s.format;
+            snapshot.pixels = s.pixels;
+            snapshot.srcKey = s.srcKey;
             from = &snapshot;
         }
-        bool sameFormat = from->format == d.format;
+        const bool sameFormat = from->format == d.format;
+        const bool straight = sw == dw && sh == dh;
+        std::vector<int32_t> xs;
+        if (sameFormat && !key && !straight && bytes == 4) {
+            xs = NearestColumns(srcRect.left, sw, dw, visible.left - dst.left, spanWidth);
+        }
+        int lastSy = -1;
         for (int y = visible.top; y < visible.bottom; ++y) {
             int sy = srcRect.top + static_cast<int>(int64_t{y - dst.top} * sh / dh);
+            uint8_t* out = d.Row(y) + static_cast<size_t>(visible.left) * bytes;
+            if (sameFormat && !key && straight) {
+                const uint8_t* in = from->pixels.data() + static_cast<size_t>(sy) * from->pitch +
+                                    static_cast<size_t>(srcRect.left + (visible.left - dst.left)) * bytes;
+                std::memcpy(out, in, static_cast<size_t>(spanWidth) * bytes);
+                continue;
+            }
+            if (!xs.empty()) {
+                // Rows that read the same source row repeat the one above.
+                if (sy == lastSy) {
+                    std::memcpy(out, d.Row(y - 1) + static_cast<size_t>(visible.left) * bytes,
+                                static_cast<size_t>(spanWidth) * bytes);
+                } else {
+                    StretchRow32(
+                        reinterpret_cast<uint32_t*>(out),
+                        reinterpret_cast<const uint32_t*>(from->pixels.data() + static_cast<size_t>(sy) * from->pitch),
+                        xs.data(), spanWidth);
+                }
+                lastSy = sy;
+                continue;
+            }
             for (int x = visible.left; x < visible.right; ++x) {
                 int sx = srcRect.left + static_cast<int>(int64_t{x - dst.left} * sw / dw);
                 uint32_t raw = from->Get(sx, sy);
@@ -299,16 +343,7 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
             }
         }
     }
-    if ((d.caps & DDSCAPS_PRIMARYSURFACE) != 0) {
-        HWND hwnd = nullptr;
-        if (d.clipper != nullptr) d.clipper->GetHWnd(&hwnd);
-        RECT client{};
-        if (hwnd != nullptr && ClientArea(hwnd, &client)) {
-            Present(d, hwnd, client.right - client.left, client.bottom - client.top);
-        } else {
-            Present(d, d.window, d.width, d.height);
-        }
-    }
+    if ((d.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(d, PrimaryWindow(d), &visible);
     return DD_OK;
 }
 
@@ -316,6 +351,7 @@ HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RE
                                const DDBLTFX* fx) {
     SurfaceState& d = *state_;
     if (d.lost) return DDERR_SURFACELOST;
+    if (d.dc != nullptr || (src != nullptr && src->state_->dc != nullptr)) return DDERR_SURFACEBUSY;
     RECT dr = dst != nullptr ? *dst : Whole(d);
     bool windowed = false;
     if (d.clipper != nullptr) {
@@ -348,6 +384,7 @@ HRESULT DirectDrawSurface::BltFast(uint32_t x, uint32_t y, DirectDrawSurface* sr
     SurfaceState& d = *state_;
     if (src == nullptr) return DDERR_INVALIDPARAMS;
     if (d.lost || src->state_->lost) return DDERR_SURFACELOST;
+    if (d.dc != nullptr || src->state_->dc != nullptr) return DDERR_SURFACEBUSY;
     SurfaceState& s = *src->state_;
     RECT sr = srcRect != nullptr ? *srcRect : Whole(s);
     if (!ValidRect(sr, s.width, s.height)) return DDERR_INVALIDRECT;
@@ -376,9 +413,7 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface* override, uint32_t) {
         return DDERR_INVALIDPARAMS;
     }
     front.pixels = b.pixels;
-    if ((front.caps & DDSCAPS_PRIMARYSURFACE) != 0) {
-        Present(front, front.window, front.width, front.height);
-    }
+    if ((front.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(front, PrimaryWindow(front));
     return DD_OK;
 }
 
@@ -442,6 +477,29 @@ HRESULT DirectDrawSurface::GetClipper(DirectDrawClipper** clipper) const {
     *clipper = state_->clipper;
     if (*clipper == nullptr) return DDERR_INVALIDPARAMS;
     (*clipper)->AddRef();
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::GetDC(HDC* hdc) {
+    if (hdc == nullptr) return DDERR_INVALIDPARAMS;
+    *hdc = nullptr;
+    SurfaceState& s = *state_;
+    if (s.lost) return DDERR_SURFACELOST;
+    if (s.getDcFault != DD_OK) return s.getDcFault;
+    if (s.dc != nullptr || s.locks > 0) return DDERR_SURFACEBUSY;
+    s.dc = CreateSurfaceDC(&s);
+    AddRef();  // the DC draws on this surface until it comes back
+    *hdc = s.dc;
+    return DD_OK;
+}
+
+HRESULT DirectDrawSurface::ReleaseDC(HDC hdc) {
+    SurfaceState& s = *state_;
+    if (hdc == nullptr || hdc != s.dc) return DDERR_INVALIDPARAMS;
+    DeleteSurfaceDC(hdc);
+    s.dc = nullptr;
+    if ((s.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(s, PrimaryWindow(s));
+    Release();
     return DD_OK;
 }
 

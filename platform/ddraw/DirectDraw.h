@@ -5,13 +5,15 @@
 // work on raw pixels of the surface's format; a source colour key is an exact
 // raw pixel. Flip copies the back buffer to the front and leaves the back as
 // it was. Cooperative level, modes, GDI flips and vertical-blank waits are
-// recorded (DirectDraw::Record).
+// recorded (DirectDraw::Record). What a primary surface shows lands on the
+// screen (platform/gdi/Screen.h).
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
 #include "platform/core/ComTypes.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/win/Window.h"
 
 namespace platform {
@@ -180,6 +182,10 @@ public:
     // DD_OK, or DDERR_SURFACELOST once its memory was lost.
     HRESULT IsLost() const;
     HRESULT Restore();
+    // A DC drawing on the surface until ReleaseDC; the surface is busy (no Lock, no second DC)
+    // meanwhile. Fails with DDERR_SURFACELOST on a lost surface, or with the injected fault.
+    HRESULT GetDC(HDC* hdc);
+    HRESULT ReleaseDC(HDC hdc);
 
     // For the layer itself (the screen, the faults of the headless backend).
     SurfaceState& State() { return *state_; }

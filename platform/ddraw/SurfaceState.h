@@ -21,6 +21,7 @@ struct SurfaceState {
     DirectDrawSurface* back = nullptr;  // a flip chain's back buffer, counted
     HWND window = nullptr;              // the cooperative window of the primary
     int locks = 0;
+    HDC dc = nullptr;  // lent by GetDC until ReleaseDC
     // Faults: lost memory, Restore refused, GetDC refused with this code (DD_OK: allowed).
     bool lost = false;
     bool restoreFails = false;

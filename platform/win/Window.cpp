@@ -4,6 +4,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/core/Sync.h"
+#include "platform/gdi/Screen.h"
 #include "platform/win/Menu.h"
 #include "platform/win/WindowGeometry.h"
 #include "platform/win/WindowInternal.h"
@@ -139,8 +140,12 @@ bool DestroyWindow(HWND hwnd) {
     }
     // Told while the handle is still taken, so it cannot name a newer window yet.
     if (onHost) GetBackend().WindowDestroyed(hwnd);
-    std::lock_guard<std::mutex> lock(s.mutex);
-    Remove(s, hwnd);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        Remove(s, hwnd);
+    }
+    // After the handle is gone, so no drawing can make the window a new frame.
+    ForgetScreen(hwnd);
     return true;
 }
 

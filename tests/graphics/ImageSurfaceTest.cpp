@@ -66,6 +66,30 @@ TEST(DibSurface, DcBackedEightBitStartsWithGrayTableAndNoPalette) {
     EXPECT_EQ(s.GetDibColorTable()[4], 0x040404u);  // not pushed
 }
 
+TEST(DibSurface, DcDrawsThePixelsThroughTheTableAsPushed) {
+    DibSurface indexed, out;
+    ASSERT_EQ(indexed.Create(2, 1, 8, 1), 0);
+    ASSERT_EQ(out.Create(2, 1, 32, 1), 0);
+    ASSERT_NE(indexed.GetDC(), nullptr);
+    indexed.GetRowPointer(0)[0] = 3;
+    indexed.GetRowPointer(0)[1] = 4;
+    ASSERT_EQ(indexed.SetPalette(nullptr, 256, 0), 0);
+    indexed.SetPaletteEntry(3, 0x123456, 1);
+    indexed.SetPaletteEntry(4, 0x654321, 0);
+    ASSERT_TRUE(platform::BitBlt(out.GetDC(), 0, 0, 2, 1, indexed.GetDC(), 0, 0, platform::SRCCOPY));
+    EXPECT_EQ(out.GetPixel(0, 0), 0x123456u);
+    EXPECT_EQ(out.GetPixel(1, 0), 0x040404u);  // the entry not pushed yet
+
+    // Back into the 8-bit image: colours map to the nearest entry.
+    ASSERT_TRUE(out.FillRect(0x10, 0xF0, 0x10, nullptr, nullptr));
+    indexed.SetPaletteEntry(9, 0x00FF00, 1);
+    ASSERT_TRUE(platform::BitBlt(indexed.GetDC(), 0, 0, 1, 1, out.GetDC(), 0, 0, platform::SRCCOPY));
+    EXPECT_EQ(indexed.GetPixel(0, 0), 9u);
+    DibSurface heap;
+    ASSERT_EQ(heap.Create(2, 1, 32, 0), 0);
+    EXPECT_EQ(heap.GetDC(), nullptr);
+}
+
 TEST(DibSurface, SetPaletteCopiesOnlyInsideTheTable) {
     uint32_t source[256];
     for (uint32_t i = 0; i < 256; ++i) source[i] = 0x00AA0000 | i;

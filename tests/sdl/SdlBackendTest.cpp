@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -12,6 +13,8 @@
 #include <vector>
 
 #include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/ddraw/DirectDraw.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/dsound/DirectSound.h"
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/win/Cursor.h"
@@ -140,6 +143,68 @@ TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {
     std::thread worker([&] { Present(fromWorker); });
     worker.join();
     EXPECT_TRUE(ScreenShows(fromWorker));
+}
+
+TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
+    // A DIB drawn onto the window's DC from a worker thread shows on the window thread.
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biBitCount = 32;
+    HDC memory = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HGDIOBJ old = SelectObject(memory, section);
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 5);
+    std::memcpy(bits, picture.data(), picture.size() * 4);
+    std::thread worker([&] {
+        HDC dc = GetDC(window_);
+        BitBlt(dc, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
+        ReleaseDC(window_, dc);
+    });
+    worker.join();
+    EXPECT_TRUE(ScreenShows(picture));
+
+    // A windowed primary's Blt in desktop pixels lands at the client origin of the same screen.
+    DirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, nullptr), DD_OK);
+    dd->SetCooperativeLevel(window_, DDSCL_NORMAL);
+    DDSURFACEDESC2 desc;
+    desc.dwFlags = DDSD_CAPS;
+    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+    DirectDrawSurface* primary = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &primary, nullptr), DD_OK);
+    DirectDrawClipper* clipper = nullptr;
+    ASSERT_EQ(dd->CreateClipper(0, &clipper, nullptr), DD_OK);
+    clipper->SetHWnd(0, window_);
+    primary->SetClipper(clipper);
+    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+    desc.dwWidth = 16;
+    desc.dwHeight = 8;
+    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+    DirectDrawSurface* patch = nullptr;
+    ASSERT_EQ(dd->CreateSurface(&desc, &patch, nullptr), DD_OK);
+    DDBLTFX fx;
+    fx.dwFillColor = 0x00FF00;
+    ASSERT_EQ(patch->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    POINT origin{0, 0};
+    ClientToScreen(window_, &origin);
+    RECT at{origin.x + 4, origin.y + 2, origin.x + 20, origin.y + 10};
+    ASSERT_EQ(primary->Blt(&at, patch, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+    // Only the Blt's rect changes; the rest still shows what the DC drew.
+    std::vector<uint32_t> expected = picture;
+    for (int y = 2; y < 10; ++y) {
+        for (int x = 4; x < 20; ++x) expected[size_t(y) * kWidth + size_t(x)] = 0x00FF00;
+    }
+    EXPECT_TRUE(ScreenShows(expected));
+    patch->Release();
+    clipper->Release();
+    primary->Release();
+    dd->Release();
+    SelectObject(memory, old);
+    DeleteObject(section);
+    DeleteDC(memory);
 }
 
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {

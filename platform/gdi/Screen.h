@@ -1,0 +1,29 @@
+#pragma once
+// The screen: the picture each window shows, one 32-bit X8R8G8B8 frame the
+// size of its client area. The window's DC, a windowed or full-screen primary
+// surface and a flip chain's front all draw here; every change is handed to
+// the backend, which shows it on its window thread. Headless tests read it.
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "platform/win/Window.h"
+
+namespace platform {
+
+struct ScreenFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // rows packed, top-down
+};
+
+// Lets draw change the window's frame (made or resized to the client area first; what it held
+// stays where it still fits), then presents it. False, draw not called, when the window is gone
+// or has an empty client area.
+bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw);
+// A copy of the window's frame; false when nothing was drawn for the window.
+bool ReadScreen(HWND hwnd, ScreenFrame* out);
+// Drops the window's frame (the window is being destroyed).
+void ForgetScreen(HWND hwnd);
+
+}  // namespace platform
