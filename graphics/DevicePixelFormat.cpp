@@ -9,6 +9,10 @@
 #include "resources/DibRowConvert.h"
 #include "resources/ImageBase.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace pmk {
 namespace {
 
@@ -16,6 +20,26 @@ using platform::DDPIXELFORMAT;
 using platform::DirectDrawSurface;
 using platform::FAILED;
 using platform::SUCCEEDED;
+
+// The X8R8G8B8 row: the source words with their alpha byte cleared.
+void ClearAlphaRow(uint8_t* out, const uint8_t* in, int32_t width) {
+    int32_t i = 0;
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+    for (; i + 8 <= width; i += 8) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + i * 4 + 16));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4), _mm_and_si128(a, mask));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i * 4 + 16), _mm_and_si128(b, mask));
+    }
+#endif
+    for (; i < width; ++i) {
+        uint32_t v;
+        std::memcpy(&v, in + i * 4, 4);
+        v &= 0x00FFFFFFu;
+        std::memcpy(out + i * 4, &v, 4);
+    }
+}
 
 uint32_t Pack(uint32_t code, uint32_t argb) {
     const uint32_t a = argb >> 24, r = (argb >> 16) & 0xFF, g = (argb >> 8) & 0xFF, b = argb & 0xFF;
@@ -306,11 +330,7 @@ bool ConvertArgbToFormat(uint32_t code, uint8_t* dstBits, int32_t x, int32_t y, 
         const auto* in = reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(row) * srcPitch);
         uint8_t* out = PixelAt(dstBits, dstPitch, x, y + row, bytes);
         switch (code) {
-        case kPixelFormatX8R8G8B8: {
-            auto* o = reinterpret_cast<uint32_t*>(out);
-            for (int32_t i = 0; i < width; ++i) o[i] = in[i] & 0x00FFFFFFu;
-            break;
-        }
+        case kPixelFormatX8R8G8B8: ClearAlphaRow(out, reinterpret_cast<const uint8_t*>(in), width); break;
         case kPixelFormatA8R8G8B8: std::memcpy(out, in, static_cast<size_t>(width) * 4); break;
         case kPixelFormatR8G8B8:
             for (int32_t i = 0; i < width; ++i) Store(out + i * 3, 3, in[i]);

@@ -162,6 +162,14 @@ TEST(DevicePixelFormatTest, ArgbRowsPackPerFormat) {
         EXPECT_EQ(dst[pitch - 1], 0xEE);
         EXPECT_EQ(dst[3 * pitch], 0xEE);
     }
+    // A row long enough for the wide loop and a tail: every alpha cleared, nothing past the row.
+    std::vector<uint32_t> wide(11), out(12, 0xEEEEEEEEu);
+    for (size_t i = 0; i < wide.size(); ++i) wide[i] = 0xFF000000u | static_cast<uint32_t>(i * 0x010203);
+    ASSERT_TRUE(ConvertArgbToFormat(kPixelFormatX8R8G8B8, reinterpret_cast<uint8_t*>(out.data()), 0, 0, 48,
+                                    reinterpret_cast<const uint8_t*>(wide.data()), 44, 11, 1));
+    for (size_t i = 0; i < wide.size(); ++i) EXPECT_EQ(out[i], wide[i] & 0xFFFFFF) << i;
+    EXPECT_EQ(out[11], 0xEEEEEEEEu);
+
     uint8_t dst[4] = {};
     EXPECT_FALSE(ConvertArgbToFormat(kPixelFormatPal8, dst, 0, 0, 4, dst, 4, 1, 1));
     EXPECT_FALSE(ConvertArgbToFormat(kPixelFormatUnsupported, dst, 0, 0, 4, dst, 4, 1, 1));
