@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "graphics/BlitClip.h"
+#include "graphics/DibSurface.h"
 #include "resources/DibRowConvert.h"
 #include "resources/ImageBase.h"
 
@@ -412,6 +413,51 @@ bool ConvertDibRowsToA1R5G5B5(uint8_t* dstBits, const Rect* dstRect, int32_t dst
 bool ConvertDibRowsToA4R4G4B4(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
                               const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect) {
     return ConvertDib(kPixelFormatA4R4G4B4, dstBits, dstRect, dstPitch, info, dibBits, dibPitch, srcRect);
+}
+
+int CopyImageToDDrawSurface(DirectDrawSurface* surface, uint32_t code, const Rect* clip, DibSurface* image, int32_t x,
+                            int32_t y, const Rect* srcRect, platform::DDSURFACEDESC2* locked) {
+    if (!surface || !image || !image->GetBits()) return 1;
+    Rect from;
+    image->GetClipRect(&from);
+    if (srcRect) {
+        Rect cut = *srcRect;
+        if (!ClipRectTo(&cut, &from)) return 0;
+        from = cut;
+    }
+    // The clip rect is cut to the surface too, so no caller's rect can reach past its memory.
+    platform::DDSURFACEDESC2 info;
+    if (locked) {
+        info = *locked;
+    } else if (FAILED(surface->GetSurfaceDesc(&info))) {
+        return 2;
+    }
+    Rect area{0, 0, static_cast<int32_t>(info.dwWidth), static_cast<int32_t>(info.dwHeight)};
+    if (clip && !ClipRectTo(&area, clip)) return 0;
+    Rect to;
+    if (ClipBlitRects(x, y, &from, &to, &area, nullptr) != 0) return 0;
+    platform::DDSURFACEDESC2 own;
+    platform::DDSURFACEDESC2* desc = locked;
+    if (!desc) {
+        if (FAILED(surface->Lock(nullptr, &own, 0, nullptr))) return 2;
+        desc = &own;
+    }
+    int result = 0;
+    auto* bits = static_cast<uint8_t*>(desc->lpSurface);
+    const uint8_t* row =
+        image->GetRowPointer(from.top) + static_cast<ptrdiff_t>(from.left) * (image->GetBitsPerPixel() / 8);
+    if (image->GetBitsPerPixel() == 8) {
+        if (!image->GetPalette() && image->SetPalette(nullptr, 256, 0) != 0) {
+            result = 2;
+        } else {
+            ConvertPal8ToFormat(code, bits, to.left, to.top, desc->lPitch, row, image->GetPitch(), to.Width(),
+                                to.Height(), image->GetPalette());
+        }
+    } else if (image->GetBitsPerPixel() == 32) {
+        ConvertArgbToFormat(code, bits, to.left, to.top, desc->lPitch, row, image->GetPitch(), to.Width(), to.Height());
+    }
+    if (!locked) surface->Unlock(nullptr);
+    return result;
 }
 
 int InvertPixels(int mode, uint32_t code, uint8_t* bits, int32_t pitch, Size extent, const Rect* rect,

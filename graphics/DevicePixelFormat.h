@@ -10,6 +10,8 @@
 
 namespace pmk {
 
+class DibSurface;
+
 // One bit per layout; 0 means the layout could not be read.
 enum EPixelFormat : uint32_t {
     kPixelFormatQueryFailed = 0,
@@ -72,6 +74,13 @@ bool ConvertDibRowsToA1R5G5B5(uint8_t* dstBits, const Rect* dstRect, int32_t dst
                               const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect);
 bool ConvertDibRowsToA4R4G4B4(uint8_t* dstBits, const Rect* dstRect, int32_t dstPitch, const void* info,
                               const uint8_t* dibBits, int32_t dibPitch, const Rect* srcRect);
+
+// Copies the image (srcRect cut to its clip rect, or the clip rect) to (x, y) of the surface of
+// that code, within clip and the surface: through the locked description given, or locking the
+// surface for the call. An 8-bit image without a palette is given the gray ramp. 0 copied or
+// nothing to copy; 1 no surface, no image or one without pixels; 2 the lock failed or no palette.
+int CopyImageToDDrawSurface(platform::DirectDrawSurface* surface, uint32_t code, const Rect* clip, DibSurface* image,
+                            int32_t x, int32_t y, const Rect* srcRect, platform::DDSURFACEDESC2* locked);
 
 // Locked memory of extent (width x height pixels at bits, pitch bytes a row). The rect is cut to
 // the clip rect when one is given and always to the extent.

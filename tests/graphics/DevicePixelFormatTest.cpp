@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "graphics/DibSurface.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "resources/DibRowConvert.h"
 #include "resources/ImageBase.h"
@@ -388,6 +389,53 @@ TEST_F(DeviceSurfaceTest, BltsViaTargetClipAndKey) {
     EXPECT_EQ(Pixel(dst, 3, 7), 0xFF0000u);
     EXPECT_EQ(Pixel(dst, 4, 0), 0x0000FFu);
     EXPECT_EQ(StretchBltViaTarget(dst, src, nullptr, 0, 0, &all, &clip, kNoColorKey), 1);
+}
+
+TEST_F(DeviceSurfaceTest, ImageCopiesClipToTheSurfaceAndConvert) {
+    DirectDrawSurface* s = Make(4, 2, SurfaceFormat::R5G6B5);
+    DibSurface image;
+    ASSERT_EQ(image.Create(12, 2, 32, 0), 0);
+    for (int x = 0; x < 12; ++x) {
+        const Rect column{x, 0, x + 1, 2};
+        image.FillRect(x * 16, 0, 0, &column, nullptr);
+    }
+    // At x = -10 the image's columns 10 and 11 land at 0 and 1.
+    const Rect clip{0, 0, 4, 2};
+    ASSERT_EQ(CopyImageToDDrawSurface(s, kPixelFormatR5G6B5, &clip, &image, -10, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(Pixel(s, 0, 1), (160u >> 3) << 11);
+    EXPECT_EQ(Pixel(s, 1, 0), (176u >> 3) << 11);
+    EXPECT_EQ(Pixel(s, 2, 0), 0u);
+    // Into memory the caller has locked: the copy neither locks nor unlocks.
+    platform::DDSURFACEDESC2 locked;
+    ASSERT_EQ(s->Lock(nullptr, &locked, 0, nullptr), platform::DD_OK);
+    ASSERT_EQ(CopyImageToDDrawSurface(s, kPixelFormatR5G6B5, &clip, &image, 2, 0, nullptr, &locked), 0);
+    ASSERT_EQ(s->Unlock(nullptr), platform::DD_OK);
+    EXPECT_EQ(s->Unlock(nullptr), platform::DDERR_NOTLOCKED);
+    EXPECT_EQ(Pixel(s, 3, 1), (16u >> 3) << 11);
+
+    // A clip rect larger than the surface still writes only inside it.
+    DirectDrawSurface* small = Make(1, 1, SurfaceFormat::X8R8G8B8);
+    const Rect huge{0, 0, 100, 100};
+    ASSERT_EQ(CopyImageToDDrawSurface(small, kPixelFormatX8R8G8B8, &huge, &image, 0, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(Pixel(small, 0, 0), 0u);
+    const Rect from{5, 0, 6, 1};
+    ASSERT_EQ(CopyImageToDDrawSurface(small, kPixelFormatX8R8G8B8, &huge, &image, 0, 0, &from, nullptr), 0);
+    EXPECT_EQ(Pixel(small, 0, 0), 80u << 16);
+
+    // An 8-bit image without a palette is drawn through the gray ramp it is given.
+    DibSurface indexed;
+    ASSERT_EQ(indexed.Create(1, 1, 8, 0), 0);
+    indexed.GetRowPointer(0)[0] = 0x40;
+    ASSERT_EQ(CopyImageToDDrawSurface(small, kPixelFormatX8R8G8B8, &huge, &indexed, 0, 0, nullptr, nullptr), 0);
+    EXPECT_EQ(Pixel(small, 0, 0), 0x404040u);
+    EXPECT_NE(indexed.GetPalette(), nullptr);
+
+    DibSurface empty;
+    EXPECT_EQ(CopyImageToDDrawSurface(small, kPixelFormatX8R8G8B8, &huge, &empty, 0, 0, nullptr, nullptr), 1);
+    EXPECT_EQ(CopyImageToDDrawSurface(nullptr, kPixelFormatX8R8G8B8, &huge, &image, 0, 0, nullptr, nullptr), 1);
+    platform::SetSurfaceLost(small, true);
+    EXPECT_EQ(CopyImageToDDrawSurface(small, kPixelFormatX8R8G8B8, &huge, &image, 0, 0, nullptr, nullptr), 2);
+    platform::SetSurfaceLost(small, false);
 }
 
 }  // namespace
