@@ -328,19 +328,14 @@ bool ConvertArgbToFormat(uint32_t code, uint8_t* dstBits, int32_t x, int32_t y, 
     const int bytes = BytesOf(code);
     if (bytes == 0) return false;
     for (int32_t row = 0; row < height; ++row) {
-        const auto* in = reinterpret_cast<const uint32_t*>(src + static_cast<ptrdiff_t>(row) * srcPitch);
+        const uint8_t* in = src + static_cast<ptrdiff_t>(row) * srcPitch;
         uint8_t* out = PixelAt(dstBits, dstPitch, x, y + row, bytes);
         switch (code) {
-        case kPixelFormatX8R8G8B8: ClearAlphaRow(out, reinterpret_cast<const uint8_t*>(in), width); break;
+        case kPixelFormatX8R8G8B8: ClearAlphaRow(out, in, width); break;
         case kPixelFormatA8R8G8B8: std::memcpy(out, in, static_cast<size_t>(width) * 4); break;
-        case kPixelFormatR8G8B8:
-            for (int32_t i = 0; i < width; ++i) Store(out + i * 3, 3, in[i]);
+        default:
+            for (int32_t i = 0; i < width; ++i) Store(out + i * bytes, bytes, Pack(code, Load(in + i * 4, 4)));
             break;
-        default: {
-            auto* o = reinterpret_cast<uint16_t*>(out);
-            for (int32_t i = 0; i < width; ++i) o[i] = static_cast<uint16_t>(Pack(code, in[i]));
-            break;
-        }
         }
     }
     return true;
@@ -480,12 +475,7 @@ int InvertPixels(int mode, uint32_t code, uint8_t* bits, int32_t pitch, Size ext
     const int bytes = BytesOf(code);
     for (int32_t y = area.top; y < area.bottom; ++y) {
         uint8_t* p = PixelAt(bits, pitch, area.left, y, bytes);
-        if (bytes == 4) {
-            auto* w = reinterpret_cast<uint32_t*>(p);
-            for (int32_t x = 0; x < area.Width(); ++x) w[x] ^= mask;
-        } else {
-            for (int32_t x = 0; x < area.Width(); ++x) Store(p + x * bytes, bytes, Load(p + x * bytes, bytes) ^ mask);
-        }
+        for (int32_t x = 0; x < area.Width(); ++x) Store(p + x * bytes, bytes, Load(p + x * bytes, bytes) ^ mask);
     }
     return 0;
 }
