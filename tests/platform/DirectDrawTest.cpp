@@ -97,6 +97,14 @@ TEST_F(DirectDrawTest, EveryBltKindWorksInEveryFormat) {
         EXPECT_EQ(Pixel(dst.p, 1, 3), c.a);
         EXPECT_EQ(Pixel(dst.p, 2, 0), c.b);
 
+        // Plain copy of the same size.
+        Fill(dst.p, nullptr, 0);
+        RECT mid{1, 1, 3, 3};
+        ASSERT_EQ(dst->Blt(&mid, src.p, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        EXPECT_EQ(Pixel(dst.p, 1, 2), c.a);
+        EXPECT_EQ(Pixel(dst.p, 2, 1), c.b);
+        EXPECT_EQ(Pixel(dst.p, 3, 1), 0u);
+
         // Copy with a source key: the key pixels leave the destination as it was.
         Fill(dst.p, nullptr, 0);
         DDCOLORKEY key{c.a, c.a};
