@@ -16,6 +16,7 @@
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/Monitor.h"
 
 namespace platform {
 
@@ -41,7 +42,7 @@ struct DeviceContext {
     GdiObject* stock = nullptr;   // memory DCs: their own 1 x 1 bitmap, selected at first
     SurfaceState* surface = nullptr;
     HWND hwnd = nullptr;
-    int monitor = 0;  // display DCs
+    std::string device;  // display DCs: the display device's name; empty for the primary
 };
 
 namespace {
@@ -276,13 +277,6 @@ bool DrawOn(HDC hdc, Draw draw) {
     return true;
 }
 
-int MonitorBits(int monitor) {
-    std::vector<MonitorDesc> monitors = GetBackend().Monitors();
-    if (monitors.empty()) return 32;
-    return monitors[static_cast<size_t>(std::clamp<int>(monitor, 0, static_cast<int>(monitors.size()) - 1))]
-        .bitsPerPixel;
-}
-
 bool SameText(const char* a, const char* b) {
     for (; *a && *b; ++a, ++b) {
         if (std::tolower(static_cast<unsigned char>(*a)) != std::tolower(static_cast<unsigned char>(*b))) return false;
@@ -290,18 +284,9 @@ bool SameText(const char* a, const char* b) {
     return *a == *b;
 }
 
-// The monitor a device name ("\\.\DISPLAY<n>", n from 1) names; -1 none.
-int MonitorOfDeviceName(const char* device) {
-    const std::string prefix = "\\\\.\\DISPLAY";
-    const std::string name = device;
-    if (name.size() <= prefix.size() || !SameText(name.substr(0, prefix.size()).c_str(), prefix.c_str())) return -1;
-    int n = 0;
-    for (size_t i = prefix.size(); i < name.size(); ++i) {
-        if (name[i] < '0' || name[i] > '9' || n > 1000) return -1;
-        n = n * 10 + (name[i] - '0');
-    }
-    const int count = static_cast<int>(GetBackend().Monitors().size());
-    return n >= 1 && n <= count ? n - 1 : -1;
+// The display's settings in force, so a recorded mode change shows in its caps.
+bool CurrentSettings(const std::string& device, DEVMODEA* out) {
+    return EnumDisplaySettingsExA(device.empty() ? nullptr : device.c_str(), ENUM_CURRENT_SETTINGS, out, 0);
 }
 
 // The scan lines, width and pixel reader of a DIB handed to SetDIBitsToDevice.
@@ -355,16 +340,19 @@ HDC CreateCompatibleDC(HDC) {
 }
 
 HDC CreateDCA(const char* driver, const char* device, const char*, const void*) {
-    int monitor = -1;
+    std::string name;
     if (device != nullptr && *device != '\0') {
-        monitor = MonitorOfDeviceName(device);
-    } else if (driver != nullptr) {
-        monitor = SameText(driver, "DISPLAY") ? 0 : MonitorOfDeviceName(driver);
+        name = device;
+    } else if (driver == nullptr || *driver == '\0') {
+        return nullptr;
+    } else if (!SameText(driver, "DISPLAY")) {
+        name = driver;  // a display's device name given as the driver
     }
-    if (monitor < 0) return nullptr;
+    DEVMODEA mode;
+    if (!CurrentSettings(name, &mode)) return nullptr;
     auto* dc = new DeviceContext();
     dc->kind = DcKind::Display;
-    dc->monitor = monitor;
+    dc->device = name;
     return Register(dc);
 }
 
@@ -549,14 +537,12 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, uint32_t w, uint32_t h, int sx, int
 }
 
 int GetDeviceCaps(HDC hdc, int index) {
-    if (!Live(hdc)) return 0;
-    if (index == BITSPIXEL) {
-        if (hdc->kind == DcKind::Surface) return BytesPerPixel(hdc->surface->format) * 8;
-        return MonitorBits(hdc->monitor);
-    }
-    // The host tells no refresh rate; displays are taken to run at 60 Hz.
-    if (index == VREFRESH) return 60;
-    return 0;
+    if (!Live(hdc) || (index != BITSPIXEL && index != VREFRESH)) return 0;
+    if (index == BITSPIXEL && hdc->kind == DcKind::Surface) return BytesPerPixel(hdc->surface->format) * 8;
+    // Every other DC is of a display: the named one, or the primary.
+    DEVMODEA mode;
+    if (!CurrentSettings(hdc->device, &mode)) return 0;
+    return static_cast<int>(index == BITSPIXEL ? mode.dmBitsPerPel : mode.dmDisplayFrequency);
 }
 
 bool GdiFlush() { return true; }

@@ -52,8 +52,8 @@ inline constexpr int VREFRESH = 116;
 
 // A memory DC (hdc is ignored: every memory DC is like the display), with a 1 x 1 bitmap selected.
 HDC CreateCompatibleDC(HDC hdc);
-// A DC of a display: driver "DISPLAY" (the primary), or a display's device name ("\\.\DISPLAY1"
-// and on); null for any other name.
+// A DC of a display: driver "DISPLAY" (the primary), or a display device's name ("\\.\DISPLAY1"
+// and on, Monitor.h); null for any other name.
 HDC CreateDCA(const char* driver, const char* device, const char* port, const void* devMode);
 // Ends a DC from CreateCompatibleDC or CreateDCA.
 bool DeleteDC(HDC hdc);
@@ -79,7 +79,8 @@ bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
 // (sx, sy) is the source's lower-left corner for bottom-up DIBs. The lines drawn from, 0 on failure.
 int SetDIBitsToDevice(HDC hdc, int x, int y, uint32_t w, uint32_t h, int sx, int sy, uint32_t startScan, uint32_t lines,
                       const void* bits, const BITMAPINFO* info, uint32_t colorUse);
-// BITSPIXEL or VREFRESH of the DC's device; 0 for any other index.
+// BITSPIXEL or VREFRESH of the DC's device, as its display settings stand (a surface's DC: the
+// surface's depth); 0 for any other index.
 int GetDeviceCaps(HDC hdc, int index);
 // Drawing is done when a call returns: nothing waits.
 bool GdiFlush();

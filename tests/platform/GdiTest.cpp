@@ -7,8 +7,10 @@
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/backend/headless/HeadlessMonitors.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/Monitor.h"
 #include "platform/win/WindowGeometry.h"
 
 namespace platform {
@@ -213,6 +215,20 @@ TEST(GdiTest, DeviceCapsAndDisplaysByName) {
     HDC screen = GetDC(nullptr);
     EXPECT_EQ(GetDeviceCaps(screen, BITSPIXEL), 16);
     EXPECT_EQ(ReleaseDC(nullptr, screen), 1);
+
+    // A display's DC answers its settings as they stand after a change.
+    DEVMODEA mode;
+    mode.dmFields = DM_BITSPERPEL;
+    mode.dmBitsPerPel = 32;
+    ASSERT_EQ(ChangeDisplaySettingsExA("\\\\.\\DISPLAY2", &mode, nullptr, CDS_FULLSCREEN, nullptr),
+              DISP_CHANGE_SUCCESSFUL);
+    HDC second = CreateDCA(nullptr, "\\\\.\\DISPLAY2", nullptr, nullptr);
+    HDC first = CreateDCA("DISPLAY", nullptr, nullptr, nullptr);
+    EXPECT_EQ(GetDeviceCaps(second, BITSPIXEL), 32);
+    EXPECT_EQ(GetDeviceCaps(first, BITSPIXEL), 16);
+    DeleteDC(second);
+    DeleteDC(first);
+    ResetDisplaySettings();
     SetDesktopConfig(saved);
 }
 
