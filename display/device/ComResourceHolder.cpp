@@ -1,7 +1,7 @@
 #include "display/device/ComResourceHolder.h"
 
-#include "display/device/DeviceFormatCode.h"
 #include "display/device/Display.h"
+#include "graphics/DevicePixelFormat.h"
 
 namespace pmk {
 
@@ -45,7 +45,7 @@ int ComResourceHolder::Create(int32_t width, int32_t height) {
     pixels_ = locked.lpSurface;
     surface_->Unlock(nullptr);
     SetLayout(width, height, locked.lPitch);
-    formatCode_ = DeviceFormatCode(locked.ddpfPixelFormat);
+    formatCode_ = GetPixelFormatCode(nullptr, nullptr, &locked.ddpfPixelFormat);
     if (formatCode_ == 64) formatCode_ = 4;
     if (formatCode_ == 256) formatCode_ = 32;
     DDBLTFX black;

@@ -2,8 +2,8 @@
 
 #include <bit>
 
-#include "display/device/DeviceFormatCode.h"
 #include "display/device/DirectDrawAdapters.h"
+#include "graphics/DevicePixelFormat.h"
 
 namespace pmk {
 
@@ -156,7 +156,7 @@ void Direct3DDevice::ReadCaps(const D3DDEVICEDESC7& desc) {
 
 HRESULT Direct3DDevice::TextureFormatEnumCallback(DDPIXELFORMAT* format, void* context) {
     auto* self = static_cast<Direct3DDevice*>(context);
-    uint32_t code = DeviceFormatCode(*format);
+    uint32_t code = GetPixelFormatCode(nullptr, nullptr, format);
     if (code <= 3) return D3DENUMRET_OK;
     int slot = std::countr_zero(code) - 2;
     if (self->textureFormats_[slot] == nullptr) self->textureFormats_[slot] = std::make_unique<DDPIXELFORMAT>(*format);
