@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/gdi/Gdi.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/SystemMetrics.h"
 
@@ -59,12 +60,12 @@ void MonitorList::Enumerate() {
         if (!platform::GetMonitorInfoA(r.monitor, &info)) continue;
         r.workArea = info.rcWork;
         std::memcpy(r.deviceName, info.szDevice, sizeof r.deviceName);
-        // The device's current settings give what its DC would report as BITSPIXEL and VREFRESH.
-        platform::DEVMODEA mode;
-        if (platform::EnumDisplaySettingsExA(r.deviceName, platform::ENUM_CURRENT_SETTINGS, &mode, 0)) {
-            r.bitsPerPixel = static_cast<uint8_t>(mode.dmBitsPerPel);
-            r.refreshRate = mode.dmDisplayFrequency <= 1 ? 0 : static_cast<uint16_t>(mode.dmDisplayFrequency);
-        }
+        platform::HDC dc = platform::CreateDCA(r.deviceName, nullptr, nullptr, nullptr);
+        if (!dc) continue;
+        r.bitsPerPixel = static_cast<uint8_t>(platform::GetDeviceCaps(dc, platform::BITSPIXEL));
+        const int refresh = platform::GetDeviceCaps(dc, platform::VREFRESH);
+        r.refreshRate = refresh <= 1 ? 0 : static_cast<uint16_t>(refresh);
+        platform::DeleteDC(dc);
     }
 }
 
