@@ -59,6 +59,12 @@ template <class Op>
 inline void SimdEach(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        for (; x + 8 <= width; x += 8, dst += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), op(b));
+        }
         for (; x + 4 <= width; x += 4, dst += 16) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
@@ -70,16 +76,19 @@ inline void SimdEach(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, 
 }
 
 struct GraySimd {
-    __m128i weights = _mm_set_epi16(0, 77, 150, 29, 0, 77, 150, 29);
+    // B and R, then G and A, as 16-bit halves of each pixel's lane: two
+    // multiply-adds give B*29 + R*77 and G*150 per pixel.
+    __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    __m128i br = _mm_set1_epi32(77 << 16 | 29);
+    __m128i ga = _mm_set1_epi32(150);
     __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    __m128i spread = _mm_set1_epi32(0x0101);
     __m128i operator()(__m128i d) const {
-        // Per pixel: (B*29 + G*150) and R*77 as 32-bit pairs, summed.
-        const __m128 lo = _mm_castsi128_ps(_mm_madd_epi16(Lo16(d), weights));
-        const __m128 hi = _mm_castsi128_ps(_mm_madd_epi16(Hi16(d), weights));
-        const __m128i even = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(2, 0, 2, 0)));
-        const __m128i odd = _mm_castps_si128(_mm_shuffle_ps(lo, hi, _MM_SHUFFLE(3, 1, 3, 1)));
-        const __m128i g = _mm_srli_epi32(_mm_add_epi32(even, odd), 8);
-        const __m128i rgb = _mm_or_si128(_mm_or_si128(g, _mm_slli_epi32(g, 8)), _mm_slli_epi32(g, 16));
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(d, lowBytes), br),
+                                          _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), lowBytes), ga));
+        const __m128i g = _mm_srli_epi32(sum, 8);
+        // g * 0x0101 in the low 16 bits, then g once more above them.
+        const __m128i rgb = _mm_or_si128(_mm_mullo_epi16(g, spread), _mm_slli_epi32(g, 16));
         return _mm_or_si128(rgb, _mm_and_si128(d, alpha));
     }
 };

@@ -123,28 +123,33 @@ struct AlphaPaint {
 #if defined(__SSE2__)
 struct AlphaPaintSimd {
     const uint8_t* row;
-    static __m128i Pair(int w0, int w1) {
-        return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
+    // Two pixels' weights in 16-bit lanes B, G, R (alpha 0).
+    static __m128i Pair(uint32_t w0, uint32_t w1) {
+        return _mm_set_epi32(static_cast<int>(w1), static_cast<int>(w1 * 0x10001), static_cast<int>(w0),
+                             static_cast<int>(w0 * 0x10001));
     }
     void operator()(uint8_t* d, const Texels& t, int64_t u, int64_t v, int64_t du, int64_t dv, int64_t n) const {
         int64_t i = 0;
         for (; i + 4 <= n; i += 4, d += 16) {
-            uint32_t s[4];
-            int w[4];
-            for (int k = 0; k < 4; ++k, u += du, v += dv) {
-                s[k] = Load32(t.At(u, v));
-                w[k] = Weight(row[s[k] >> 24]);
-            }
-            const __m128i sv = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+            const uint32_t s0 = Load32(t.At(u, v));
+            const uint32_t s1 = Load32(t.At(u + du, v + dv));
+            const uint32_t s2 = Load32(t.At(u + 2 * du, v + 2 * dv));
+            const uint32_t s3 = Load32(t.At(u + 3 * du, v + 3 * dv));
+            u += 4 * du;
+            v += 4 * dv;
+            const __m128i sv = _mm_set_epi32(static_cast<int>(s3), static_cast<int>(s2), static_cast<int>(s1),
+                                             static_cast<int>(s0));
             const __m128i dv4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d),
-                             _mm_packus_epi16(Lerp16(Lo16(dv4), Lo16(sv), Pair(w[0], w[1])),
-                                              Lerp16(Hi16(dv4), Hi16(sv), Pair(w[2], w[3]))));
+            const uint32_t w0 = Weight(row[s0 >> 24]), w1 = Weight(row[s1 >> 24]);
+            const uint32_t w2 = Weight(row[s2 >> 24]), w3 = Weight(row[s3 >> 24]);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(Lerp16(Lo16(dv4), Lo16(sv), Pair(w0, w1)),
+                                                                              Lerp16(Hi16(dv4), Hi16(sv), Pair(w2, w3))));
         }
         for (; i < n; ++i, d += 4, u += du, v += dv) {
-            const __m128i sv = _mm_cvtsi32_si128(static_cast<int>(Load32(t.At(u, v))));
+            const uint32_t s = Load32(t.At(u, v));
+            const __m128i sv = _mm_cvtsi32_si128(static_cast<int>(s));
             const __m128i dv1 = _mm_cvtsi32_si128(static_cast<int>(Load32(d)));
-            const int w = Weight(row[static_cast<uint32_t>(_mm_cvtsi128_si32(sv)) >> 24]);
+            const uint32_t w = Weight(row[s >> 24]);
             Store32(d, static_cast<uint32_t>(
                            _mm_cvtsi128_si32(_mm_packus_epi16(Lerp16(Lo16(dv1), Lo16(sv), Pair(w, w)), dv1))));
         }
