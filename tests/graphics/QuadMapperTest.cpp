@@ -138,6 +138,11 @@ TEST_F(QuadMapper, RotationsAboutTheirPivot) {
         for (int x = 0; x < 20; ++x)
             ASSERT_EQ(flat.GetPixel(x, y) != kBack, x >= 5 && x < 13 && y >= 7 && y < 13) << x << "," << y;
     EXPECT_EQ(flat.GetPixel(5, 7), 0xFF000000u);
+    // At angle 0 the pivot changes nothing.
+    ImageSurface centred;
+    Back(centred, 20, 20);
+    ASSERT_EQ(centred.BltRotate(&src, 4, 5, 7, 0, 0x10000, nullptr, nullptr), 0);
+    EXPECT_EQ(Pixels(centred), Pixels(flat));
     // Half a turn about the centre: the same place, upside down.
     ImageSurface half;
     Back(half, 20, 20);
