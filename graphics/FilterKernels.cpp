@@ -70,7 +70,8 @@ inline void SimdEach(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, 
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
         }
         for (; x < width; ++x, dst += 4)
-            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
+            Store32(dst,
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
         dst += dstSkip;
     }
 }
@@ -103,10 +104,9 @@ struct AdjustColorSimd {
     }
 };
 AdjustColorSimd MakeAdjustColorSimd(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
-    return AdjustColorSimd{_mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul),
-                                         short(bMul)),
-                           _mm_set_epi16(0, short(rAdd), short(gAdd), short(bAdd), 0, short(rAdd), short(gAdd),
-                                         short(bAdd))};
+    return AdjustColorSimd{
+        _mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul), short(bMul)),
+        _mm_set_epi16(0, short(rAdd), short(gAdd), short(bAdd), 0, short(rAdd), short(gAdd), short(bAdd))};
 }
 #endif
 

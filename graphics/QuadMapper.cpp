@@ -137,13 +137,14 @@ struct AlphaPaintSimd {
             const uint32_t s3 = Load32(t.At(u + 3 * du, v + 3 * dv));
             u += 4 * du;
             v += 4 * dv;
-            const __m128i sv = _mm_set_epi32(static_cast<int>(s3), static_cast<int>(s2), static_cast<int>(s1),
-                                             static_cast<int>(s0));
+            const __m128i sv =
+                _mm_set_epi32(static_cast<int>(s3), static_cast<int>(s2), static_cast<int>(s1), static_cast<int>(s0));
             const __m128i dv4 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(d));
             const uint32_t w0 = Weight(row[s0 >> 24]), w1 = Weight(row[s1 >> 24]);
             const uint32_t w2 = Weight(row[s2 >> 24]), w3 = Weight(row[s3 >> 24]);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(d), _mm_packus_epi16(Lerp16(Lo16(dv4), Lo16(sv), Pair(w0, w1)),
-                                                                              Lerp16(Hi16(dv4), Hi16(sv), Pair(w2, w3))));
+            _mm_storeu_si128(
+                reinterpret_cast<__m128i*>(d),
+                _mm_packus_epi16(Lerp16(Lo16(dv4), Lo16(sv), Pair(w0, w1)), Lerp16(Hi16(dv4), Hi16(sv), Pair(w2, w3))));
         }
         for (; i < n; ++i, d += 4, u += du, v += dv) {
             const uint32_t s = Load32(t.At(u, v));
@@ -160,8 +161,8 @@ struct AlphaPaintSimd {
 // The mapper proper; Paint draws n pixels whose texels all lie inside the
 // source's clip rect.
 template <class Paint>
-int QuadMap(ImageSurface* dst, ImageSurface* src, const Point* dp, const Point* sp, const Rect& clip,
-            uint8_t direction, Paint paint) {
+int QuadMap(ImageSurface* dst, ImageSurface* src, const Point* dp, const Point* sp, const Rect& clip, uint8_t direction,
+            Paint paint) {
     if (!src->GetRowTable() && src->BuildRowTable() != 0) return 1;
     const Texels texels{src->GetRowTable()};
     const Rect& sc = *src->GetClipRectPtr();
@@ -276,8 +277,8 @@ int MapRectToParallelogram(ImageSurface* dst, ImageSurface* src, const Rect* sou
         bounds.right = std::max(bounds.right, p.x);
         bounds.bottom = std::max(bounds.bottom, p.y);
     }
-    const Rect cut{std::max(bounds.left, area.left), std::max(bounds.top, area.top),
-                   std::min(bounds.right, area.right), std::min(bounds.bottom, area.bottom)};
+    const Rect cut{std::max(bounds.left, area.left), std::max(bounds.top, area.top), std::min(bounds.right, area.right),
+                   std::min(bounds.bottom, area.bottom)};
     if (changed && !cut.IsEmpty()) *changed = cut;
     return 0;
 }

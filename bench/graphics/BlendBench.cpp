@@ -36,8 +36,7 @@ pixman_image_t* Wrap(ImageSurface& s, pixman_format_code_t format) {
 pixman_image_t* SolidImage(uint32_t argb) {
     const pixman_color_t c{static_cast<uint16_t>((argb >> 16 & 0xFF) * 0x101),
                            static_cast<uint16_t>((argb >> 8 & 0xFF) * 0x101),
-                           static_cast<uint16_t>((argb & 0xFF) * 0x101),
-                           static_cast<uint16_t>((argb >> 24) * 0x101)};
+                           static_cast<uint16_t>((argb & 0xFF) * 0x101), static_cast<uint16_t>((argb >> 24) * 0x101)};
     return pixman_image_create_solid_fill(&c);
 }
 
@@ -176,9 +175,9 @@ void BM_Blend(benchmark::State& state, const Entry* e) {
     const size_t bytes = s.Bytes();
     uint8_t* to = s.dst.GetBits();
     const uint8_t* from = s.src.GetBits();
-    const bench::Reference reference =
-        e->against == Against::Memcpy ? bench::Reference{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }}
-                                      : bench::Reference{"vs_pixman", [&] { e->theirs(s); }};
+    const bench::Reference reference = e->against == Against::Memcpy
+                                           ? bench::Reference{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }}
+                                           : bench::Reference{"vs_pixman", [&] { e->theirs(s); }};
     bench::RunAgainst(
         state, [&] { e->ours(s); }, {reference}, std::chrono::microseconds(1000), static_cast<double>(bytes));
 }
@@ -215,9 +214,7 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 const bool kRegistered = [] {
     for (const Entry& e : Entries()) benchmark::RegisterBenchmark(e.name, BM_Blend, &e)->Apply(Sizes);
-    benchmark::RegisterBenchmark("Glyphs24x1000", BM_Glyphs1000)
-        ->Unit(benchmark::kMicrosecond)
-        ->Apply(bench::Measured);
+    benchmark::RegisterBenchmark("Glyphs24x1000", BM_Glyphs1000)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
     return true;
 }();
 

@@ -402,8 +402,8 @@ TEST_F(BlendBlt, RuleFollowsTheSourceAcrossRowsOfEveryPitch) {
         MmxSwitch use(mmx);
         for (bool alpha : {false, true}) {
             for (const Case& c : cases) {
-                SCOPED_TRACE(testing::Message() << "mmx " << int{mmx} << " alpha " << alpha << " at " << c.x << ","
-                                                << c.y);
+                SCOPED_TRACE(testing::Message()
+                             << "mmx " << int{mmx} << " alpha " << alpha << " at " << c.x << "," << c.y);
                 ImageSurface dst;
                 ASSERT_EQ(dst.Create(12, 8, 32, 0), 0);
                 ASSERT_TRUE(dst.FillArgbRect(0x40000000, nullptr));

@@ -49,16 +49,16 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
     } cases[] = {
         {"gray", [](uint8_t* d, Skip k, int32_t w, int32_t h,
                     bool simd) { simd ? KernelGray32Mmx(d, k, w, h) : KernelGray32(d, k, w, h); }},
-        {"colour identity-ish", [](uint8_t* d, Skip k, int32_t w, int32_t h,
-                                   bool simd) {
+        {"colour identity-ish",
+         [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
              (simd ? KernelAdjustColor32Mmx : KernelAdjustColor32)(d, k, w, h, 128, 129, 127, 0, 1, -1);
          }},
-        {"colour extremes", [](uint8_t* d, Skip k, int32_t w, int32_t h,
-                               bool simd) {
+        {"colour extremes",
+         [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
              (simd ? KernelAdjustColor32Mmx : KernelAdjustColor32)(d, k, w, h, 256, 0, 200, -255, 255, 37);
          }},
-        {"colour darken", [](uint8_t* d, Skip k, int32_t w, int32_t h,
-                             bool simd) {
+        {"colour darken",
+         [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
              (simd ? KernelAdjustColor32Mmx : KernelAdjustColor32)(d, k, w, h, 3, 256, 90, 255, -255, -100);
          }},
         {"invert colour", [](uint8_t* d, Skip k, int32_t w, int32_t h,
@@ -325,9 +325,9 @@ TEST_F(Filter, MosaicCellsByAnchor) {
     Filled(rows, 4, 10, 0);
     for (int y = 0; y < 10; ++y) rows.SetPixel(0, y, static_cast<uint32_t>(y));
     ASSERT_EQ(rows.Mosaic(4, 3, nullptr), 0);
-    EXPECT_EQ((std::vector<uint32_t>{rows.GetPixel(0, 1), rows.GetPixel(0, 2), rows.GetPixel(3, 5),
-                                     rows.GetPixel(0, 9)}),
-              (std::vector<uint32_t>{0, 2, 2, 6}));
+    EXPECT_EQ(
+        (std::vector<uint32_t>{rows.GetPixel(0, 1), rows.GetPixel(0, 2), rows.GetPixel(3, 5), rows.GetPixel(0, 9)}),
+        (std::vector<uint32_t>{0, 2, 2, 6}));
     // Blocks under 2 draw and mark nothing, yet succeed; a rect 2 high is left but marked.
     ImageSurface s;
     Filled(s, 8, 8, 5);
@@ -343,7 +343,11 @@ TEST_F(Filter, AlphaLevelsMarkNothing) {
     struct Case {
         int level;
         uint32_t alpha;  // from 0x80
-    } cases[] = {{255, 0x80}, {256, 0x80}, {511, 0xFF}, {0, 0}, {128, gMulTable[128][0x80]},
+    } cases[] = {{255, 0x80},
+                 {256, 0x80},
+                 {511, 0xFF},
+                 {0, 0},
+                 {128, gMulTable[128][0x80]},
                  {300, 44u + gMulTable[255 - 44][0x80]}};
     for (const Case& c : cases) {
         ImageSurface s;

@@ -175,8 +175,8 @@ TEST_F(QuadMapper, PositionsPast2048MapAsNearTheOrigin) {
     // side, draws the same pixels: no position or slope wraps.
     struct Case {
         const char* name;
-        int32_t dx, dy;       // destination offset
-        int32_t srcW, srcH;   // source size; the rect read sits at its far end
+        int32_t dx, dy;      // destination offset
+        int32_t srcW, srcH;  // source size; the rect read sits at its far end
     } cases[] = {
         {"tall source", 0, 0, 12, 3000},
         {"wide source", 0, 0, 5000, 12},
