@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 
 #include "graphics/BlendTables.h"
 #include "graphics/KernelRows.h"
@@ -137,23 +138,30 @@ inline void Put(uint8_t* p, T v) {
     std::memcpy(p, &v, sizeof(T));
 }
 
-// Runs the blur with value(x, y) computing one result from the image as it
-// stood; T is the stored type.
-template <class T, class Value>
-int BlurRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, Value value) {
+// Runs the blur: value(x, y) computes one result from the image as it stood,
+// interior(y, out) the results of columns 1 .. width - 2 of an inner row. A
+// row is written back only once the row below it has been computed.
+template <class T, class Value, class Interior>
+int BlurRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, Value value, Interior interior) {
     if (width < 4 || height < 4) return 1;
-    std::unique_ptr<T[]> buffer(new (std::nothrow) T[static_cast<size_t>(width)]);
+    std::unique_ptr<T[]> buffer(new (std::nothrow) T[2 * static_cast<size_t>(width)]);
     if (!buffer) return 2;
-    for (int32_t x = 0; x < width; ++x) buffer[x] = value(x, 0);
+    T* done = buffer.get();
+    T* next = done + width;
+    const size_t rowBytes = sizeof(T) * static_cast<size_t>(width);
+    for (int32_t x = 0; x < width; ++x) done[x] = value(x, 0);
     for (int32_t y = 1; y < height; ++y) {
-        uint8_t* above = dst + (y - 1) * pitch;
-        for (int32_t x = 0; x < width; ++x) {
-            const T v = value(x, y);
-            Put(above + Skip{x} * Skip{sizeof(T)}, buffer[x]);
-            buffer[x] = v;
+        next[0] = value(0, y);
+        next[width - 1] = value(width - 1, y);
+        if (y < height - 1) {
+            interior(y, next);
+        } else {
+            for (int32_t x = 1; x < width - 1; ++x) next[x] = value(x, y);
         }
+        std::memcpy(dst + (y - 1) * pitch, done, rowBytes);
+        std::swap(done, next);
     }
-    std::memcpy(dst + (height - 1) * pitch, buffer.get(), sizeof(T) * static_cast<size_t>(width));
+    std::memcpy(dst + (height - 1) * pitch, done, rowBytes);
     return 0;
 }
 
@@ -252,7 +260,7 @@ int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32
     const uint32_t cut = m >= 2 ? 0xFF : 0xF8;
     const int lift = m == 1 ? 7 : 0;
     const auto at = [&](int32_t x, int32_t y) { return Load32(dst + y * dstPitch + Skip{x} * 4); };
-    return BlurRows<uint32_t>(dst, dstPitch, width, height, [&](int32_t x, int32_t y) {
+    const auto value = [&](int32_t x, int32_t y) {
         const BlurWeights k = WeightsAt(Neighbours{x, y, width, height});
         const uint32_t X = at(x, y);
         const uint32_t U = k.u ? at(x, y - 1) : 0, D = k.d ? at(x, y + 1) : 0;
@@ -265,18 +273,47 @@ int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32
             out |= static_cast<uint32_t>(v) << (8 * c);
         }
         return out;
-    });
+    };
+    // Inner pixels: R and B summed in one word, G in another (eight terms of
+    // at most 255 fit their 11-bit fields); the fast modes' cut channels
+    // average to at most 248, so the lift of 7 never carries.
+    const uint32_t rbMask = 0x00FF00FF & (cut * 0x010101), gMask = 0x0000FF00 & (cut * 0x010101);
+    const uint32_t lifted = static_cast<uint32_t>(lift) * 0x010101;
+    const auto interior = [&](int32_t y, uint32_t* out) {
+        const uint8_t* up = dst + (y - 1) * dstPitch;
+        const uint8_t* mid = up + dstPitch;
+        const uint8_t* down = mid + dstPitch;
+        uint32_t l = Load32(mid), x = Load32(mid + 4);
+        for (int32_t i = 1; i < width - 1; ++i) {
+            const uint32_t r = Load32(mid + Skip{i + 1} * 4);
+            const uint32_t u = Load32(up + Skip{i} * 4), d = Load32(down + Skip{i} * 4);
+            const uint32_t rb = (u & rbMask) + (d & rbMask) + 2 * ((l & rbMask) + (x & rbMask) + (r & rbMask));
+            const uint32_t g = (u & gMask) + (d & gMask) + 2 * ((l & gMask) + (x & gMask) + (r & gMask));
+            out[i] = (((rb >> 3) & 0x00FF00FF) | ((g >> 3) & 0x0000FF00)) + lifted;
+            l = x;
+            x = r;
+        }
+    };
+    return BlurRows<uint32_t>(dst, dstPitch, width, height, value, interior);
 }
 
 int KernelBlur8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height) {
     (void)dstSkip;
     const auto at = [&](int32_t x, int32_t y) -> int { return dst[y * dstPitch + x]; };
-    return BlurRows<uint8_t>(dst, dstPitch, width, height, [&](int32_t x, int32_t y) {
+    const auto value = [&](int32_t x, int32_t y) {
         const BlurWeights k = WeightsAt(Neighbours{x, y, width, height});
         const int sum = (k.u ? at(x, y - 1) : 0) + (k.d ? at(x, y + 1) * k.d : 0) + (k.l ? at(x - 1, y) * k.l : 0) +
                         at(x, y) * k.x + (k.r ? at(x + 1, y) * k.r : 0);
         return static_cast<uint8_t>(sum >> k.shift);
-    });
+    };
+    const auto interior = [&](int32_t y, uint8_t* out) {
+        const uint8_t* up = dst + (y - 1) * dstPitch;
+        const uint8_t* mid = up + dstPitch;
+        const uint8_t* down = mid + dstPitch;
+        for (int32_t i = 1; i < width - 1; ++i)
+            out[i] = static_cast<uint8_t>((up[i] + down[i] + 2 * (mid[i - 1] + mid[i] + mid[i + 1])) >> 3);
+    };
+    return BlurRows<uint8_t>(dst, dstPitch, width, height, value, interior);
 }
 
 void KernelMosaic32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t blockSize,

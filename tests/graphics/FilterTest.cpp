@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -281,6 +282,68 @@ TEST_F(Filter, BlurSumsAndDivisors) {
     ASSERT_EQ(e.Blur(0, nullptr), 0);
     EXPECT_EQ(e.GetPixel(0, 0), 50u);
     EXPECT_EQ(e.GetPixel(1, 0), 25u);
+}
+
+// The blur table read straight from a copy of the picture as it stood.
+uint32_t ReferenceBlur(const std::vector<uint32_t>& p, int w, int h, int x, int y, int mode, int bits) {
+    const auto at = [&](int cx, int cy) { return p[static_cast<size_t>(cy * w + cx)]; };
+    const bool top = y == 0, bottom = y == h - 1, left = x == 0, right = x == w - 1;
+    struct Term {
+        int dx, dy, weight;
+    };
+    std::vector<Term> terms;
+    if (!top) terms.push_back({0, -1, 1});
+    if (!bottom) terms.push_back({0, 1, 1});
+    const bool edgeRow = top || bottom, edgeCol = left || right;
+    const int side = edgeRow || edgeCol ? 1 : 2;
+    terms.push_back({0, 0, edgeRow && edgeCol ? 2 : side});
+    if (!left) terms.push_back({-1, 0, side});
+    if (!right) terms.push_back({1, 0, side});
+    const int divisor = edgeRow || edgeCol ? 4 : 8;
+    const int channels = bits == 8 ? 1 : 3;
+    const uint32_t cut = bits == 32 && (mode & 0xFF) < 2 ? 0xF8 : 0xFF;
+    uint32_t out = 0;
+    for (int c = 0; c < channels; ++c) {
+        int sum = 0;
+        for (const Term& t : terms) sum += t.weight * static_cast<int>((at(x + t.dx, y + t.dy) >> (8 * c)) & cut);
+        const int v = std::min(255, sum / divisor + (bits == 32 && (mode & 0xFF) == 1 ? 7 : 0));
+        out |= static_cast<uint32_t>(v) << (8 * c);
+    }
+    return out;
+}
+
+TEST_F(Filter, BlurMatchesItsTableOnRandomPictures) {
+    std::mt19937 rng(21);
+    struct Case {
+        int bits, mode, w, h;
+        Rect rect;
+    } cases[] = {{32, 2, 9, 7, {1, 2, 8, 7}},     {32, 0, 6, 5, {0, 0, 6, 5}},  {32, 1, 13, 6, {2, 1, 12, 6}},
+                 {32, 0x102, 4, 4, {0, 0, 4, 4}}, {8, 0, 11, 9, {1, 1, 10, 8}}, {8, 0, 4, 5, {0, 0, 4, 5}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.bits << "-bit mode " << c.mode << " " << c.w << "x" << c.h);
+        ImageSurface s;
+        Filled(s, c.w + 3, c.h + 2, 0, c.bits);
+        for (int y = 0; y < c.h + 2; ++y)
+            for (int x = 0; x < c.w + 3; ++x) s.SetPixel(x, y, c.bits == 8 ? rng() & 0xFF : rng());
+        std::vector<uint32_t> before;
+        for (int y = 0; y < c.h + 2; ++y)
+            for (int x = 0; x < c.w + 3; ++x) before.push_back(s.GetPixel(x, y));
+        ASSERT_EQ(s.Blur(c.mode, &c.rect), 0);
+        const int rw = c.rect.Width(), rh = c.rect.Height();
+        std::vector<uint32_t> inside;
+        for (int y = 0; y < rh; ++y)
+            for (int x = 0; x < rw; ++x)
+                inside.push_back(before[static_cast<size_t>((c.rect.top + y) * (c.w + 3) + c.rect.left + x)]);
+        for (int y = 0; y < c.h + 2; ++y) {
+            for (int x = 0; x < c.w + 3; ++x) {
+                const bool in = x >= c.rect.left && x < c.rect.right && y >= c.rect.top && y < c.rect.bottom;
+                const uint32_t want =
+                    in ? ReferenceBlur(inside, rw, rh, x - c.rect.left, y - c.rect.top, c.mode, c.bits)
+                       : before[static_cast<size_t>(y * (c.w + 3) + x)];
+                ASSERT_EQ(s.GetPixel(x, y), want) << x << "," << y;
+            }
+        }
+    }
 }
 
 TEST_F(Filter, BlurRefusesNarrowRectsUnchanged) {
