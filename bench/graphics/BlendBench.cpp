@@ -44,7 +44,7 @@ pixman_image_t* SolidImage(uint32_t argb) {
 struct Scene {
     int w = 0, h = 0;
     ImageSurface src, dst, mask, rule, shrinkSrc, growSrc;
-    std::vector<uint32_t> rowStrip;
+    std::vector<uint32_t> rowStrip, columnStrip;
     pixman_image_t* pSrc = nullptr;
     pixman_image_t* pDst = nullptr;
     pixman_image_t* pMask = nullptr;
@@ -64,6 +64,7 @@ struct Scene {
         growSrc.Create(w * 2 / 3, h * 2 / 3, 32, 0);
         for (ImageSurface* s : {&src, &dst, &mask, &rule, &shrinkSrc, &growSrc}) Random(*s, rng);
         rowStrip.assign(static_cast<size_t>(h), 0x00C08040);
+        columnStrip.assign(static_cast<size_t>(w), 0x00C08040);
         pSrc = Wrap(src, PIXMAN_a8r8g8b8);
         pDst = Wrap(dst, PIXMAN_a8r8g8b8);
         pMask = Wrap(mask, PIXMAN_a8);
@@ -141,6 +142,18 @@ const std::vector<Entry>& Entries() {
          [](Scene& s) {
              KernelGlyphOverRowColor32Mmx(s.At(), s.mask.GetBits(), s.dst.GetPitch() - Skip{s.w} * 4,
                                           s.mask.GetPitch() - s.w, s.w, s.h, s.rowStrip.data(), gMulTable[255]);
+         },
+         [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSolid, s.pMask); }},
+        {"GlyphBlendImage32", Against::Pixman,
+         [](Scene& s) {
+             KernelGlyphBlendImage32Mmx(s.At(), s.mask.GetBits(), s.dst.GetPitch() - Skip{s.w} * 4,
+                                        s.mask.GetPitch() - s.w, s.w, s.h, s.columnStrip.data(), gMulTable[255]);
+         },
+         [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSolid, s.pMask); }},
+        {"GlyphOverImage32", Against::Pixman,
+         [](Scene& s) {
+             KernelGlyphOverImage32Mmx(s.At(), s.mask.GetBits(), s.dst.GetPitch() - Skip{s.w} * 4,
+                                       s.mask.GetPitch() - s.w, s.w, s.h, s.columnStrip.data(), gMulTable[255]);
          },
          [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSolid, s.pMask); }},
         {"StretchSmooth_x0.75", Against::Pixman,
