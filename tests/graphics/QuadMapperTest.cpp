@@ -252,7 +252,7 @@ TEST_F(QuadMapper, KeyedSourcesSkipTheKeyAndAlphaBlendsKeepDestinationAlpha) {
 
 TEST_F(QuadMapper, WideAlphaMapMatchesThePlainOne) {
     std::mt19937 rng(5);
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 256; ++round) {
         ImageSurface src;
         ASSERT_EQ(src.Create(37, 29, 32, 0), 0);
         const std::vector<uint8_t> texels = MixedPixels(rng, static_cast<size_t>(src.GetPitch()) * 29);
@@ -267,7 +267,7 @@ TEST_F(QuadMapper, WideAlphaMapMatchesThePlainOne) {
         for (Point& p : quad) p = Point{static_cast<int32_t>(rng() % 90) - 13, static_cast<int32_t>(rng() % 90) - 13};
         const Point pts[4] = {{-3, 0}, {40, 2}, {1, 30}, {36, 28}};
         const Rect clip{static_cast<int32_t>(rng() % 10), static_cast<int32_t>(rng() % 10), 60, 64};
-        const uint8_t* row = gMulTable[rng() % 256];
+        const uint8_t* row = gMulTable[round];  // every opacity
         const uint8_t direction = static_cast<uint8_t>(round & 1);
         ASSERT_EQ(QuadMapAlpha(&plain, &src, quad, pts, clip, direction, row), 0);
         ASSERT_EQ(QuadMapAlphaMmx(&wide, &src, quad, pts, clip, direction, row), 0);
