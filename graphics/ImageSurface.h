@@ -9,6 +9,7 @@
 #include "graphics/DibSurface.h"
 #include "graphics/DirtyRectList.h"
 #include "graphics/Kernels.h"
+#include "graphics/QuadMapper.h"
 
 namespace pmk {
 
@@ -161,6 +162,57 @@ public:
     int BltHBlur(const ImageBase* source, int radius, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
     int BltHBlurAlpha(const ImageBase* source, int radius, int opacity, int32_t x, int32_t y, const Rect* sourceRect);
 
+    // The source drawn through the quad mapper, both surfaces 32-bit; points
+    // run top-left, top-right, bottom-left, bottom-right. A null clip is this
+    // surface's clip rect; a given one is cut to it. The corners' bounds are
+    // marked. 0 done or nothing drawn; 1 no pixels here, or the source null or
+    // without pixels; 2 a surface not 32-bit. The source's key is honoured by
+    // BltQuad; BltQuadAlpha blends by texel alpha x opacity (low byte).
+    int BltQuad(ImageSurface* source, const Point dstPoints[4], const Point srcPoints[4], const Rect* clip,
+                int direction);
+    int BltQuadAlpha(ImageSurface* source, const Point dstPoints[4], const Point srcPoints[4], int opacity,
+                     const Rect* clip, int direction);
+    // A source rect (null: its clip rect) onto a quad, and a quad onto a rect
+    // here (null: this clip rect, whose last column and row are not drawn).
+    int BltToQuad(ImageSurface* source, const Point dstPoints[4], const Rect* sourceRect, const Rect* clip);
+    int BltFromQuad(ImageSurface* source, const Point srcPoints[4], const Rect* dstRect, const Rect* clip);
+    // The source rect (null: the whole source) scaled (16.16) and turned by
+    // angle (512 a turn) about a pivot at x, y plus 0 top-left, 1 top-right,
+    // 2 bottom-left, 3 bottom-right, 4 centre of the scaled rect. 1 also
+    // without trigonometric tables; else as BltToQuad / BltQuadAlpha.
+    int BltRotate(ImageSurface* source, int pivot, int32_t x, int32_t y, int angle, int32_t scale,
+                  const Rect* sourceRect, const Rect* clip);
+    int BltRotateAlpha(ImageSurface* source, int pivot, int32_t x, int32_t y, int angle, int32_t scale, int opacity,
+                       const Rect* sourceRect, const Rect* clip);
+
+    // In-place filters over a rect (null: the clip rect), cut to the clip rect.
+    // On 8-bit surfaces the colour filters recolour the palette (no rect may
+    // be given) and mark the whole image. Levels and multipliers are read as
+    // unsigned 16 bits, offsets as signed 16 bits.
+    // Level 0..510, 255 unchanged; 8-bit levels work from the palette saved at
+    // the first call, so they do not compound. False: no pixels, level above
+    // 510, empty rect, 8-bit with a rect, without a palette or without memory.
+    bool AdjustBrightness(int level, const Rect* rect);
+    // 0 done or empty; 1 no pixels; 3 a rect on 8-bit (no palette: 0, left).
+    int Grayscale(const Rect* rect);
+    // Multipliers 0..256 (128 unchanged), offsets -255..255. 0 done or empty;
+    // 1 no pixels or 8-bit without a palette; 2 a rect on 8-bit; 3 out of range.
+    int AdjustColor(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd, const Rect* rect);
+    // Mode 0 colour, 1 all bits, else alpha only (8-bit: the index bytes).
+    // 0 done or empty; 1 no pixels or 8-bit mode 0 without a palette; 2 a rect
+    // on 8-bit with mode 0.
+    int Invert(int mode, const Rect* rect);
+    // 0 done or empty; 1 no pixels; 2 rect under 4 x 4; 3 no memory.
+    int Blur(int mode, const Rect* rect);
+    // Anchor 1..4 fits the grid to a corner or edge, else centred. 0 done,
+    // empty or a block under 2 (nothing drawn); 1 no pixels.
+    int Mosaic(int blockSize, int anchor, const Rect* rect);
+    // The alpha bytes (8-bit: the pixel bytes); neither marks anything.
+    // Level 0..511, 255 and 256 unchanged, 511 makes 255.
+    bool AdjustAlpha(int level, const Rect* rect);
+    // Each byte becomes clamp(add + ((mul * v) >> 7)); mul 0..256, add -255..255.
+    bool AdjustAlphaLevels(int mul, int add, const Rect* rect);
+
     // Images from files or memory, decoded by gImageLoaderManager (code in
     // graphics/ImageSurfaceLoad.cpp). LoadImage and LoadImage8 re-create the
     // surface at the image's size (32-bit or 8-bit); 0 loaded, else the
@@ -219,6 +271,9 @@ private:
     int BlurBlit(bool alpha, const ImageBase* source, int radius, int opacity, int32_t x, int32_t y,
                  const Rect* sourceRect);
     // Runs the kernel over the clipped scratch rectangles and marks them.
+    // Checks and the clip of the quad blits; false with the result set.
+    bool PrepareQuad(const ImageSurface* source, const Rect* clip, Rect* area, int* result) const;
+    void MarkQuad(const Point points[4], const Rect& area);
     void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
                     const BlitExtras& extras);
 

@@ -403,6 +403,36 @@ void KernelGlyphOverRowColor32(uint8_t* dst, const uint8_t* mask, Skip dstPitch,
 void KernelGlyphOverRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width,
                                   int32_t height, const uint32_t* rowStrip, const uint8_t* opacityRow);
 
+// Filters in place. ScaleRgb takes the row pitch and sets each colour byte to
+// mul(level, c); Gray writes (R*77 + G*150 + B*29) >> 8 to B, G and R;
+// AdjustColor makes each channel clamp(add + ((mul * c) >> 7)); Invert XORs
+// mode 0 0x00FFFFFF, 1 all bits, else 0xFF000000. All keep alpha unless told;
+// keyed kernels leave pixels equal to the key. Plain and Mmx agree.
+void KernelScaleRgb32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level);
+void KernelGray32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height);
+void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height);
+void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t key);
+void KernelAdjustColor32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
+                         int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd);
+void KernelAdjustColor32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
+                            int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd);
+void KernelAdjustColor32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
+                              int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd, uint32_t key);
+void KernelInvert32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode);
+void KernelInvert32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode);
+void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode, uint32_t key);
+// A 3 x 3 cross blur of the rectangle, reading only inside it; 32-bit results
+// get alpha 0. Mode 0 and 1 cut each channel to a multiple of 8 first (1 then
+// adds 7); 2 and up are exact. 0 done; 1 the rectangle is under 4 x 4; 2 no memory.
+int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode);
+int KernelBlur8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height);
+// Fills blockSize cells with their top-left pixel; the anchor (1..4, else
+// centred) places the grid. Rectangles 2 pixels wide or high or less are left.
+void KernelMosaic32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t blockSize,
+                    int32_t anchor);
+void KernelMosaic8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t blockSize,
+                   int32_t anchor);
+
 // Lighter (shift > 0) or darker (shift < 0) shades of 0x00RRGGBB for bevels.
 uint32_t ShadeColorShift(uint32_t colour, int32_t shift);
 // Factor >= 2 lightens, <= -2 darkens (divides); -1, 0 and 1 give 0.

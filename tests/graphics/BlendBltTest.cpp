@@ -379,6 +379,51 @@ TEST_F(BlendBlt, RuleAtTheMiddleFrontIsTheWholeSource) {
     }
 }
 
+TEST_F(BlendBlt, RuleFollowsTheSourceAcrossRowsOfEveryPitch) {
+    // Rule, source and destination of three widths, a source rect inside the
+    // source and destinations cut at the top-left: every row of the rule must
+    // stay in step with the source pixel it gates.
+    std::mt19937 rng(9);
+    ImageSurface src, rule;
+    ASSERT_EQ(src.Create(9, 5, 32, 0), 0);
+    ASSERT_EQ(rule.Create(11, 6, 8, 0), 0);
+    ASSERT_EQ(rule.SetPalette(nullptr, 256, 0), 0);
+    for (int y = 0; y < 6; ++y) {
+        for (int x = 0; x < 11; ++x) {
+            rule.SetPixel(x, y, rng() % 200);
+            src.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(y * 16 + x) * 0x010203);
+        }
+    }
+    const Rect read{2, 1, 8, 5};
+    struct Case {
+        int32_t x, y;
+    } cases[] = {{3, 2}, {-1, -2}, {0, 0}};
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch use(mmx);
+        for (bool alpha : {false, true}) {
+            for (const Case& c : cases) {
+                SCOPED_TRACE(testing::Message()
+                             << "mmx " << int{mmx} << " alpha " << alpha << " at " << c.x << "," << c.y);
+                ImageSurface dst;
+                ASSERT_EQ(dst.Create(12, 8, 32, 0), 0);
+                ASSERT_TRUE(dst.FillArgbRect(0x40000000, nullptr));
+                const int r = alpha ? dst.BltRuleAlpha(&src, &rule, 255, 100, 1, c.x, c.y, &read)
+                                    : dst.BltRule(&src, &rule, 255, 100, 1, c.x, c.y, &read);
+                ASSERT_EQ(r, 0);
+                for (int y = 0; y < 8; ++y) {
+                    for (int x = 0; x < 12; ++x) {
+                        const int sx = read.left + x - c.x, sy = read.top + y - c.y;
+                        const bool inside = sx >= read.left && sx < read.right && sy >= read.top && sy < read.bottom;
+                        const bool shown = inside && rule.GetPixel(sx, sy) < 100;
+                        const uint32_t want = shown ? 0x40000000u | (src.GetPixel(sx, sy) & 0xFFFFFF) : 0x40000000u;
+                        ASSERT_EQ(dst.GetPixel(x, y), want) << x << "," << y;
+                    }
+                }
+            }
+        }
+    }
+}
+
 TEST_F(BlendBlt, HorizontalBlur) {
     // A flat source blurs to itself, edges included, at every radius.
     ImageSurface flat, dst;

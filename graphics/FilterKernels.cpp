@@ -1,0 +1,330 @@
+// In-place filters over a rectangle: brightness, gray, colour levels, invert,
+// blur and mosaic. The wide variants give the plain ones' pixels.
+#include <algorithm>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <utility>
+
+#include "graphics/BlendTables.h"
+#include "graphics/KernelRows.h"
+#include "graphics/Kernels.h"
+
+namespace pmk {
+namespace {
+
+using namespace kernel_rows;
+
+template <class Op>
+inline void EachPixel(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; ++x, dst += 4) op(dst);
+        dst += dstSkip;
+    }
+}
+template <class Op>
+inline void EachUnkeyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t key, Op op) {
+    EachPixel(dst, dstSkip, width, height, [&](uint8_t* d) {
+        if (Load32(d) != key) op(d);
+    });
+}
+
+struct GrayOp {
+    void operator()(uint8_t* d) const {
+        const uint8_t g = static_cast<uint8_t>((d[2] * 77 + d[1] * 150 + d[0] * 29) >> 8);
+        d[0] = d[1] = d[2] = g;
+    }
+};
+
+struct AdjustColorOp {
+    int mul[3], add[3];  // B, G, R
+    void operator()(uint8_t* d) const {
+        for (int c = 0; c < 3; ++c) d[c] = gClamp[add[c] + ((mul[c] * d[c]) >> 7)];
+    }
+};
+AdjustColorOp MakeAdjustColor(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
+    return AdjustColorOp{{bMul, gMul, rMul}, {bAdd, gAdd, rAdd}};
+}
+
+uint32_t InvertMask(int32_t mode) {
+    switch (mode & 0xFF) {
+    case 0: return 0x00FFFFFF;
+    case 1: return 0xFFFFFFFF;
+    default: return 0xFF000000;
+    }
+}
+
+#if defined(__SSE2__)
+// Four pixels per step, then one at a time through the same operation.
+template <class Op>
+inline void SimdEach(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, dst += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), op(b));
+        }
+        for (; x + 4 <= width; x += 4, dst += 16) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
+        }
+        for (; x < width; ++x, dst += 4)
+            Store32(dst,
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
+        dst += dstSkip;
+    }
+}
+
+struct GraySimd {
+    // B and R, then G and A, as 16-bit halves of each pixel's lane: two
+    // multiply-adds give B*29 + R*77 and G*150 per pixel.
+    __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    __m128i br = _mm_set1_epi32(77 << 16 | 29);
+    __m128i ga = _mm_set1_epi32(150);
+    __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    __m128i spread = _mm_set1_epi32(0x0101);
+    __m128i operator()(__m128i d) const {
+        const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(d, lowBytes), br),
+                                          _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), lowBytes), ga));
+        const __m128i g = _mm_srli_epi32(sum, 8);
+        // g * 0x0101 in the low 16 bits, then g once more above them.
+        const __m128i rgb = _mm_or_si128(_mm_mullo_epi16(g, spread), _mm_slli_epi32(g, 16));
+        return _mm_or_si128(rgb, _mm_and_si128(d, alpha));
+    }
+};
+
+struct AdjustColorSimd {
+    __m128i mul, add;
+    __m128i operator()(__m128i d) const {
+        // mul * ch fits 16 unsigned bits; alpha goes through as (128 * a) >> 7.
+        const __m128i lo = _mm_adds_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lo16(d), mul), 7), add);
+        const __m128i hi = _mm_adds_epi16(_mm_srli_epi16(_mm_mullo_epi16(Hi16(d), mul), 7), add);
+        return _mm_packus_epi16(lo, hi);
+    }
+};
+AdjustColorSimd MakeAdjustColorSimd(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
+    return AdjustColorSimd{
+        _mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul), short(bMul)),
+        _mm_set_epi16(0, short(rAdd), short(gAdd), short(bAdd), 0, short(rAdd), short(gAdd), short(bAdd))};
+}
+#endif
+
+// Blur: each result from the neighbours' values before the blur, written one
+// row late from a row buffer so no neighbour is overwritten before it is read.
+struct Neighbours {
+    int32_t x, y, w, h;
+};
+// Weights of U, D, L, X, R and the divisor's shift for a position.
+struct BlurWeights {
+    int u, d, l, x, r, shift;
+};
+inline BlurWeights WeightsAt(const Neighbours& n) {
+    const bool top = n.y == 0, bottom = n.y == n.h - 1, left = n.x == 0, right = n.x == n.w - 1;
+    if (top && left) return {0, 1, 0, 2, 1, 2};
+    if (top && right) return {0, 1, 1, 2, 0, 2};
+    if (bottom && left) return {1, 0, 0, 2, 1, 2};
+    if (bottom && right) return {1, 0, 1, 2, 0, 2};
+    if (top) return {0, 1, 1, 1, 1, 2};
+    if (bottom) return {1, 0, 1, 1, 1, 2};
+    if (left) return {1, 1, 0, 1, 1, 2};
+    if (right) return {1, 1, 1, 1, 0, 2};
+    return {1, 1, 2, 2, 2, 3};
+}
+
+template <class T>
+inline void Put(uint8_t* p, T v) {
+    std::memcpy(p, &v, sizeof(T));
+}
+
+// Runs the blur: value(x, y) computes one result from the image as it stood,
+// interior(y, out) the results of columns 1 .. width - 2 of an inner row. A
+// row is written back only once the row below it has been computed.
+template <class T, class Value, class Interior>
+int BlurRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, Value value, Interior interior) {
+    if (width < 4 || height < 4) return 1;
+    std::unique_ptr<T[]> buffer(new (std::nothrow) T[2 * static_cast<size_t>(width)]);
+    if (!buffer) return 2;
+    T* done = buffer.get();
+    T* next = done + width;
+    const size_t rowBytes = sizeof(T) * static_cast<size_t>(width);
+    for (int32_t x = 0; x < width; ++x) done[x] = value(x, 0);
+    for (int32_t y = 1; y < height; ++y) {
+        next[0] = value(0, y);
+        next[width - 1] = value(width - 1, y);
+        if (y < height - 1) {
+            interior(y, next);
+        } else {
+            for (int32_t x = 1; x < width - 1; ++x) next[x] = value(x, y);
+        }
+        std::memcpy(dst + (y - 1) * pitch, done, rowBytes);
+        std::swap(done, next);
+    }
+    std::memcpy(dst + (height - 1) * pitch, done, rowBytes);
+    return 0;
+}
+
+template <class T>
+void MosaicRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, int32_t blockSize, int32_t anchor) {
+    if (width <= 2 || height <= 2) return;
+    const auto first = [&](int32_t extent, bool fromFar, bool centred) {
+        int32_t f;
+        if (centred)
+            f = blockSize < extent ? ((extent - blockSize) / 2) % blockSize : blockSize;
+        else
+            f = fromFar ? extent % blockSize : blockSize;
+        return f == 0 ? blockSize : f;
+    };
+    const int a = anchor & 0xFF;
+    const bool centred = a < 1 || a > 4;
+    const int32_t firstW = first(width, a == 2 || a == 4, centred);
+    const int32_t firstH = first(height, a == 3 || a == 4, centred);
+    for (int32_t top = 0, ch = firstH; top < height; top += ch, ch = blockSize) {
+        const int32_t bottom = std::min(height, top + ch);
+        const uint8_t* topRow = dst + top * pitch;
+        for (int32_t left = 0, cw = firstW; left < width; left += cw, cw = blockSize) {
+            const int32_t right = std::min(width, left + cw);
+            T v;
+            std::memcpy(&v, topRow + Skip{left} * Skip{sizeof(T)}, sizeof(T));
+            for (int32_t y = top; y < bottom; ++y) {
+                uint8_t* row = dst + y * pitch;
+                for (int32_t x = left; x < right; ++x) Put(row + Skip{x} * Skip{sizeof(T)}, v);
+            }
+        }
+    }
+}
+
+}  // namespace
+
+void KernelScaleRgb32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level) {
+    const uint8_t* row = gMulTable[static_cast<uint8_t>(level)];
+    EachPixel(dst, dstPitch - Skip{width} * 4, width, height, [row](uint8_t* d) {
+        d[0] = row[d[0]];
+        d[1] = row[d[1]];
+        d[2] = row[d[2]];
+    });
+}
+
+void KernelGray32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    EachPixel(dst, dstSkip, width, height, GrayOp{});
+}
+void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t key) {
+    EachUnkeyed(dst, dstSkip, width, height, key, GrayOp{});
+}
+void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+#if defined(__SSE2__)
+    SimdEach(dst, dstSkip, width, height, GraySimd{});
+#else
+    KernelGray32(dst, dstSkip, width, height);
+#endif
+}
+
+void KernelAdjustColor32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
+                         int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd) {
+    EachPixel(dst, dstSkip, width, height, MakeAdjustColor(rMul, gMul, bMul, rAdd, gAdd, bAdd));
+}
+void KernelAdjustColor32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
+                              int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd, uint32_t key) {
+    EachUnkeyed(dst, dstSkip, width, height, key, MakeAdjustColor(rMul, gMul, bMul, rAdd, gAdd, bAdd));
+}
+void KernelAdjustColor32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
+                            int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd) {
+#if defined(__SSE2__)
+    SimdEach(dst, dstSkip, width, height, MakeAdjustColorSimd(rMul, gMul, bMul, rAdd, gAdd, bAdd));
+#else
+    KernelAdjustColor32(dst, dstSkip, width, height, rMul, gMul, bMul, rAdd, gAdd, bAdd);
+#endif
+}
+
+void KernelInvert32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode) {
+    const uint32_t mask = InvertMask(mode);
+    EachPixel(dst, dstSkip, width, height, [mask](uint8_t* d) { Store32(d, Load32(d) ^ mask); });
+}
+void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode, uint32_t key) {
+    const uint32_t mask = InvertMask(mode);
+    EachUnkeyed(dst, dstSkip, width, height, key, [mask](uint8_t* d) { Store32(d, Load32(d) ^ mask); });
+}
+void KernelInvert32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode) {
+#if defined(__SSE2__)
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(InvertMask(mode)));
+    SimdEach(dst, dstSkip, width, height, [mask](__m128i d) { return _mm_xor_si128(d, mask); });
+#else
+    KernelInvert32(dst, dstSkip, width, height, mode);
+#endif
+}
+
+int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode) {
+    (void)dstSkip;
+    const int m = mode & 0xFF;
+    const uint32_t cut = m >= 2 ? 0xFF : 0xF8;
+    const int lift = m == 1 ? 7 : 0;
+    const auto at = [&](int32_t x, int32_t y) { return Load32(dst + y * dstPitch + Skip{x} * 4); };
+    const auto value = [&](int32_t x, int32_t y) {
+        const BlurWeights k = WeightsAt(Neighbours{x, y, width, height});
+        const uint32_t X = at(x, y);
+        const uint32_t U = k.u ? at(x, y - 1) : 0, D = k.d ? at(x, y + 1) : 0;
+        const uint32_t L = k.l ? at(x - 1, y) : 0, R = k.r ? at(x + 1, y) : 0;
+        uint32_t out = 0;  // alpha 0
+        for (int c = 0; c < 3; ++c) {
+            const auto ch = [&](uint32_t p) { return static_cast<int>((p >> (8 * c)) & cut); };
+            const int sum = k.u * ch(U) + k.d * ch(D) + k.l * ch(L) + k.x * ch(X) + k.r * ch(R);
+            const int v = std::min(255, (sum >> k.shift) + lift);
+            out |= static_cast<uint32_t>(v) << (8 * c);
+        }
+        return out;
+    };
+    // Inner pixels: R and B summed in one word, G in another (eight terms of
+    // at most 255 fit their 11-bit fields); the fast modes' cut channels
+    // average to at most 248, so the lift of 7 never carries.
+    const uint32_t rbMask = 0x00FF00FF & (cut * 0x010101), gMask = 0x0000FF00 & (cut * 0x010101);
+    const uint32_t lifted = static_cast<uint32_t>(lift) * 0x010101;
+    const auto interior = [&](int32_t y, uint32_t* out) {
+        const uint8_t* up = dst + (y - 1) * dstPitch;
+        const uint8_t* mid = up + dstPitch;
+        const uint8_t* down = mid + dstPitch;
+        uint32_t l = Load32(mid), x = Load32(mid + 4);
+        for (int32_t i = 1; i < width - 1; ++i) {
+            const uint32_t r = Load32(mid + Skip{i + 1} * 4);
+            const uint32_t u = Load32(up + Skip{i} * 4), d = Load32(down + Skip{i} * 4);
+            const uint32_t rb = (u & rbMask) + (d & rbMask) + 2 * ((l & rbMask) + (x & rbMask) + (r & rbMask));
+            const uint32_t g = (u & gMask) + (d & gMask) + 2 * ((l & gMask) + (x & gMask) + (r & gMask));
+            out[i] = (((rb >> 3) & 0x00FF00FF) | ((g >> 3) & 0x0000FF00)) + lifted;
+            l = x;
+            x = r;
+        }
+    };
+    return BlurRows<uint32_t>(dst, dstPitch, width, height, value, interior);
+}
+
+int KernelBlur8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height) {
+    (void)dstSkip;
+    const auto at = [&](int32_t x, int32_t y) -> int { return dst[y * dstPitch + x]; };
+    const auto value = [&](int32_t x, int32_t y) {
+        const BlurWeights k = WeightsAt(Neighbours{x, y, width, height});
+        const int sum = (k.u ? at(x, y - 1) : 0) + (k.d ? at(x, y + 1) * k.d : 0) + (k.l ? at(x - 1, y) * k.l : 0) +
+                        at(x, y) * k.x + (k.r ? at(x + 1, y) * k.r : 0);
+        return static_cast<uint8_t>(sum >> k.shift);
+    };
+    const auto interior = [&](int32_t y, uint8_t* out) {
+        const uint8_t* up = dst + (y - 1) * dstPitch;
+        const uint8_t* mid = up + dstPitch;
+        const uint8_t* down = mid + dstPitch;
+        for (int32_t i = 1; i < width - 1; ++i)
+            out[i] = static_cast<uint8_t>((up[i] + down[i] + 2 * (mid[i - 1] + mid[i] + mid[i + 1])) >> 3);
+    };
+    return BlurRows<uint8_t>(dst, dstPitch, width, height, value, interior);
+}
+
+void KernelMosaic32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t blockSize,
+                    int32_t anchor) {
+    (void)dstSkip;
+    MosaicRows<uint32_t>(dst, dstPitch, width, height, blockSize, anchor);
+}
+void KernelMosaic8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t blockSize,
+                   int32_t anchor) {
+    (void)dstSkip;
+    MosaicRows<uint8_t>(dst, dstPitch, width, height, blockSize, anchor);
+}
+
+}  // namespace pmk
