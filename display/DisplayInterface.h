@@ -5,6 +5,7 @@
 // display and test doubles do too.
 #include <cstdint>
 
+#include "display/DisplayDeviceFacts.h"
 #include "platform/win/Window.h"
 
 namespace pmk {
@@ -51,6 +52,7 @@ struct DisplayState {
     uint8_t modeDepth = 0;
     uint8_t refresh = 0;
     uint8_t cooperativeLevel = 2;  // 1 exclusive full screen, 2 normal
+    DisplayDeviceFacts device;
 };
 
 class DisplayInterface {

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "framework/app/AppMessages.h"
+#include "framework/app/StartupLog.h"
 #include "framework/core/CpuInfo.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
@@ -100,6 +101,12 @@ int Application::PreInitialize() {
 }
 
 int Application::Initialize() {
+    // Lives to every return below, each of which closes it: a failed start leaves the lines so far.
+    File logFile;
+    FileSink logSink(logFile);
+    StartupLog log(logSink);
+    bool logging = false;
+
     if (PreInitialize() != 0) return 1;
     if (windowSettings.ScreenModesOffered() == 1 && screenState.Mode() == 2) screenState.SetMode(0);
 
@@ -143,12 +150,18 @@ int Application::Initialize() {
         // Without a log folder of its own the log goes to the base folder.
         const char* dir = windowSettings.SaveFolderKind() == 1 ? nullptr : GetLogDirectory();
         char path[kMaxPath];
-        File log;
-        if (JoinPath(path, sizeof path, "SYS_LOG.TXT", dir) == 0 || log.Create(path, true) != 0) {
+        if (JoinPath(path, sizeof path, "SYS_LOG.TXT", dir) == 0 || logFile.Create(path, true) != 0) {
             ShowMessage(appmsg::kLogCreateFailed, 4, GetDesktopWindow());
             return 6;
         }
         logWritten_ = true;
+        logging = true;
+        log.WriteOpening(systemFacts_->LocalTime(), appInfo);
+        log.WriteSystem(systemInfo, monitorList.Records(), gBaseDirectory);
+        // Before the settings clear any feature, so the log shows what the processor has.
+        const bool withClock = engineSettings.LogCpuClock() != 0;
+        log.WriteCpu(gCpuInfo, withClock, withClock ? static_cast<uint32_t>(MeasureCpuClockMhz()) : 0,
+                     systemInfo.ProcessorCount());
     }
 
     RestrictCpuFeatures(engineSettings.AllowCmov(), engineSettings.AllowMmx(), engineSettings.AllowSse(),
@@ -197,19 +210,24 @@ int Application::Initialize() {
     inputManager.CreateDevices(MainWindow(), inputKind, inputKind);
     if (engineSettings.Joystick()) inputManager.AddJoystick(-1, MainWindow());
     if (MouseDevice* mouse = inputManager.GetMouse()) mouse->SetPositionSource(mouseTracker.GetPositionSource());
+    if (logging) {
+        log.WriteInput(InputSummary::Of(inputManager, inputKind));
+        EnumerateSoundDevices();
+        log.WriteSound(gSoundDeviceList);
+    }
 
     int mode = screenState.Mode();
     int depth = screenState.FullScreenDepth();
     if (mode == 0) {
         mode = windowSettings.ScreenModesOffered();
-        depth = GetDesktopBitsPerPixel();
+        depth = systemInfo.BitsPerPixel();
     }
     int r = SwitchScreenMode(mode, depth, 2);
     if (r != 0) {
         if (windowSettings.ScreenModesOffered() != 1 && display_->State().hasDevice) {
             fatalErrorCode_ = 2;
             screenState.SetMode(0);
-            r = SwitchScreenMode(0, GetDesktopBitsPerPixel(), 1);
+            r = SwitchScreenMode(0, systemInfo.BitsPerPixel(), 1);
         }
         if (r != 0) {
             ShowMessage(Format(appmsg::kScreenInitFailed, r).c_str(), 4, GetDesktopWindow());
@@ -217,9 +235,21 @@ int Application::Initialize() {
         }
     }
 
+    if (logging) {
+        log.WriteDisplay(display_->State(), screenState.Mode(), engineSettings.LogDirect3DCaps() != 0,
+                         engineSettings.ZBuffer() != 0);
+    }
+
     InitBlendTables();
 
     if (OnStartupComplete() != 0) return 13;
+
+    if (logging) {
+        log.WriteDrives(systemInfo);
+        log.WriteWindows(*systemFacts_);
+        log.WriteProcesses(systemInfo);
+        log.WriteClosing(systemFacts_->LocalTime());
+    }
 
     if (GetRunMode() != 0 && workerThread.SetCallback(RefCountedCallback::Bind(this, &Application::WorkerMain)) != 0) {
         return 13;
@@ -306,6 +336,7 @@ void Application::Terminate(int code) {
         CloseHandle(instanceMutex_);
         instanceMutex_ = nullptr;
     }
+    FreeSoundDeviceList();
     OnTerminated(code);
     if (fatalErrorCode_ != 0)
         ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());

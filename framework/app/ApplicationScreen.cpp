@@ -18,7 +18,7 @@ bool gMenuClassRegistered = false;
 }  // namespace
 
 void Application::CheckDisplayFit(bool* highColour, bool* fits) {
-    bool hc = GetDesktopBitsPerPixel() > 8;
+    bool hc = systemInfo.BitsPerPixel() > 8;
     RECT r{};
     mainHost.ComputeWindowRect(&r, windowSettings.Width(), windowSettings.Height(), windowSettings.Style(),
                                windowSettings.ExStyle(), windowSettings.MenuId() != 0, false, 0, 0);
@@ -83,6 +83,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
         }
         mainHost.fullScreen = true;
         OnEnteredFullScreen();
+        systemInfo.UpdateRefreshRate();
         keyboardHook.Install();
         imeStatusShown_ = false;
     } else {
@@ -114,6 +115,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
             InvalidateRect(GetDesktopWindow(), nullptr, true);
             mainHost.fullScreen = false;
             OnEnteredWindowed();
+            systemInfo.UpdateRefreshRate();
             imeStatusShown_ = true;
         }
     }

@@ -149,6 +149,10 @@ int Application::OnActivate(WindowMessage& m) {
 int Application::OnDisplayChange(WindowMessage& m) {
     if (screenState.Mode() == 1) return 0;
     monitorList.Enumerate();
+    const auto size = static_cast<uint32_t>(m.lParam);
+    systemInfo.SetScreen(static_cast<uint16_t>(size & 0xFFFF), static_cast<uint16_t>(size >> 16),
+                         static_cast<uint8_t>(m.wParam));
+    systemInfo.UpdateRefreshRate();
     if (!SingleThreadMode() && display_->State().primarySurface) {
         LockGuard guard(displayLock);
         if (display_->RestoreLostSurfaces() != 0) fatalErrorCode_ = 1;

@@ -1,10 +1,15 @@
 #include "framework/app/SystemInfo.h"
 
 #include <algorithm>
+#include <ctime>
 
 #include "platform/backend/HostFacts.h"
+#include "platform/core/DriveType.h"
 #include "platform/files/Drives.h"
+#include "platform/files/PathModel.h"
 #include "platform/win/SystemMetrics.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowGeometry.h"
 
 namespace pmk {
 
@@ -42,6 +47,46 @@ void HostSystemFacts::Screen(uint16_t* width, uint16_t* height, uint8_t* bitsPer
 bool HostSystemFacts::DiskFreeSpace(const char* root, uint64_t* freeBytes, uint64_t* totalBytes) {
     uint64_t totalFree = 0;
     return platform::GetDiskFreeSpaceExA(root, freeBytes, totalBytes, &totalFree);
+}
+
+platform::SYSTEMTIME HostSystemFacts::LocalTime() {
+    platform::SYSTEMTIME t{};
+    const time_t now = time(nullptr);
+    struct tm local {};
+    if (!localtime_r(&now, &local)) return t;
+    t.wYear = static_cast<uint16_t>(local.tm_year + 1900);
+    t.wMonth = static_cast<uint16_t>(local.tm_mon + 1);
+    t.wDayOfWeek = static_cast<uint16_t>(local.tm_wday);
+    t.wDay = static_cast<uint16_t>(local.tm_mday);
+    t.wHour = static_cast<uint16_t>(local.tm_hour);
+    t.wMinute = static_cast<uint16_t>(local.tm_min);
+    t.wSecond = static_cast<uint16_t>(std::min(local.tm_sec, 59));
+    return t;
+}
+
+std::string HostSystemFacts::ModulePath() {
+    char path[256];
+    return platform::GetModuleFileNameA(nullptr, path, sizeof path) ? path : "";
+}
+
+uint32_t HostSystemFacts::DriveType(const std::string& root) {
+    // The host's one drive: whatever the root folder sits on counts as a fixed disk.
+    return root == "Z:\\" ? platform::DRIVE_FIXED : platform::DRIVE_NO_ROOT_DIR;
+}
+
+std::vector<std::string> HostSystemFacts::WindowTitles() {
+    std::vector<std::string> titles;
+    platform::EnumWindows(
+        [](platform::HWND w, platform::LPARAM p) {
+            if (platform::IsWindowVisible(w) && !platform::GetParent(w)) {
+                std::string title = platform::GetWindowTextA(w);
+                if (title.size() > 255) title.resize(255);
+                if (!title.empty()) reinterpret_cast<std::vector<std::string>*>(p)->push_back(title);
+            }
+            return true;
+        },
+        reinterpret_cast<platform::LPARAM>(&titles));
+    return titles;
 }
 
 bool ParseDirectXVersion(const std::string& text, uint32_t* version, uint32_t* revision) {
@@ -83,6 +128,12 @@ SystemInfo::SystemInfo(SystemFacts& facts) : facts_(facts) {
 }
 
 void SystemInfo::UpdateScreen() { facts_.Screen(&screenWidth_, &screenHeight_, &bitsPerPixel_); }
+
+void SystemInfo::SetScreen(uint16_t width, uint16_t height, uint8_t bitsPerPixel) {
+    screenWidth_ = width;
+    screenHeight_ = height;
+    bitsPerPixel_ = bitsPerPixel;
+}
 
 uint16_t SystemInfo::UpdateRefreshRate() {
     uint32_t rate = os_.isNt ? facts_.RefreshRate() : 0;

@@ -5,9 +5,12 @@
 // any machine.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "framework/app/OsIdentity.h"
 #include "platform/core/MemoryStatus.h"
+#include "platform/files/FindFile.h"
+#include "platform/files/ProcessSnapshot.h"
 
 namespace pmk {
 
@@ -30,6 +33,19 @@ public:
     virtual uint32_t RefreshRate() = 0;
     // Free to the caller and total bytes of the drive holding root.
     virtual bool DiskFreeSpace(const char* root, uint64_t* freeBytes, uint64_t* totalBytes) = 0;
+
+    // What the start-up log and the system report list besides. Texts are CP932.
+    virtual platform::SYSTEMTIME LocalTime() = 0;
+    virtual std::string ModulePath() = 0;
+    // Empty when there is none.
+    virtual std::string WindowsFolder() = 0;
+    // Roots such as "Z:\" and their DRIVE_* kinds.
+    virtual std::vector<std::string> LogicalDrives() = 0;
+    virtual uint32_t DriveType(const std::string& root) = 0;
+    // Titles of the visible top-level windows without an owner and with a title.
+    virtual std::vector<std::string> WindowTitles() = 0;
+    // False when no snapshot can be taken.
+    virtual bool Processes(std::vector<platform::ProcessEntry>* out) = 0;
 };
 
 // The running Linux machine: an NT 6.1 record for the flags, the host's
@@ -45,6 +61,13 @@ public:
     void Screen(uint16_t* width, uint16_t* height, uint8_t* bitsPerPixel) override;
     uint32_t RefreshRate() override { return 0; }
     bool DiskFreeSpace(const char* root, uint64_t* freeBytes, uint64_t* totalBytes) override;
+    platform::SYSTEMTIME LocalTime() override;
+    std::string ModulePath() override;
+    std::string WindowsFolder() override { return ""; }
+    std::vector<std::string> LogicalDrives() override { return {"Z:\\"}; }
+    uint32_t DriveType(const std::string& root) override;
+    std::vector<std::string> WindowTitles() override;
+    bool Processes(std::vector<platform::ProcessEntry>* out) override { return platform::SnapshotProcesses(out); }
 };
 
 class SystemInfo {
@@ -54,9 +77,12 @@ public:
     virtual ~SystemInfo() = default;
 
     void UpdateScreen();
+    // What a display change reports.
+    void SetScreen(uint16_t width, uint16_t height, uint8_t bitsPerPixel);
     // 0 when unknown, the device default or not NT; stored and returned.
     uint16_t UpdateRefreshRate();
     bool GetDiskFreeSpace(const char* root, uint64_t* freeBytes, uint64_t* totalBytes);
+    SystemFacts& Facts() { return facts_; }
 
     uint32_t PlatformId() const { return platformId_; }
     uint32_t Build() const { return build_; }

@@ -250,6 +250,22 @@ HWND GetParent(HWND hwnd) {
     return s.Live(hwnd) ? hwnd->parent : nullptr;
 }
 
+bool EnumWindows(WNDENUMPROC callback, LPARAM param) {
+    if (!callback) return false;
+    std::vector<HWND> top;
+    {
+        WindowState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        for (HWND w : s.windows) {
+            if (!(w->style & WS_CHILD) && !w->destroying) top.push_back(w);
+        }
+    }
+    for (HWND w : top) {
+        if (!callback(w, param)) break;
+    }
+    return true;
+}
+
 HWND GetDesktopWindow() { return reinterpret_cast<HWND>(&gDesktop); }
 
 bool SetWindowTextA(HWND hwnd, const char* text) {

@@ -153,4 +153,9 @@ std::string GetWindowTextA(HWND hwnd);
 // The class name the window was created with.
 std::string GetClassNameA(HWND hwnd);
 
+// The live top-level windows (not WS_CHILD), oldest handle order not promised;
+// the callback runs without the window lock and stops the walk by returning false.
+using WNDENUMPROC = bool (*)(HWND, LPARAM);
+bool EnumWindows(WNDENUMPROC callback, LPARAM param);
+
 }  // namespace platform

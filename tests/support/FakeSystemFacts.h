@@ -2,6 +2,7 @@
 // A machine described by plain fields, for SystemInfo and what prints it.
 #include <map>
 #include <string>
+#include <vector>
 
 #include "framework/app/SystemInfo.h"
 
@@ -25,6 +26,13 @@ public:
         uint64_t total;
     };
     std::map<std::string, Disk> disks;
+    platform::SYSTEMTIME time{2024, 3, 0, 9, 14, 5, 7, 0};
+    std::string modulePath = "Z:\\game\\GAME.EXE";
+    std::string windowsFolder;
+    std::vector<std::pair<std::string, uint32_t>> drives;  // root and DRIVE_* kind
+    std::vector<std::string> windowTitles;
+    bool processesReadable = true;
+    std::vector<platform::ProcessEntry> processes;
 
     OsVersionRecord OsRecord() override { return os; }
     bool HostOsName(std::string* name, std::string* versionText) override {
@@ -48,6 +56,25 @@ public:
         *freeBytes = it->second.free;
         *totalBytes = it->second.total;
         return true;
+    }
+    platform::SYSTEMTIME LocalTime() override { return time; }
+    std::string ModulePath() override { return modulePath; }
+    std::string WindowsFolder() override { return windowsFolder; }
+    std::vector<std::string> LogicalDrives() override {
+        std::vector<std::string> roots;
+        for (const auto& d : drives) roots.push_back(d.first);
+        return roots;
+    }
+    uint32_t DriveType(const std::string& root) override {
+        for (const auto& d : drives) {
+            if (d.first == root) return d.second;
+        }
+        return 1;
+    }
+    std::vector<std::string> WindowTitles() override { return windowTitles; }
+    bool Processes(std::vector<platform::ProcessEntry>* out) override {
+        *out = processes;
+        return processesReadable;
     }
 };
 

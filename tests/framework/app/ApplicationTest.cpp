@@ -138,6 +138,7 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
              DesktopConfig d;
              d.bitsPerPixel = 8;
              SetDesktopConfig(d);
+             a.systemInfo.UpdateScreen();  // the depth is the system information's, read when it was made
              a.configure = [](TestApp& b) { b.windowSettings.SetU8(19, 0); };
          },
          5, appmsg::kNeedHighColour, MB_ICONINFORMATION | kDesktopOwned},

@@ -1,0 +1,37 @@
+#pragma once
+// SYS_LOG.TXT: what the machine is and what start-up found and chose, for
+// support staff. Each section is written at its own start-up step straight to
+// the open file, so a start that fails leaves the lines up to the failing
+// step. That is also why it does not go through the atomic writer: a log
+// renamed into place only at the end would vanish with the crash it explains.
+#include <cstdint>
+#include <list>
+
+#include "framework/app/SystemReport.h"
+
+namespace pmk {
+
+class StartupLog {
+public:
+    explicit StartupLog(TextSink& out) : out_(out) {}
+
+    void WriteOpening(const platform::SYSTEMTIME& now, const ApplicationInfo& product);
+    void WriteSystem(SystemInfo& info, const std::vector<MonitorRecord>& monitors, const char* baseFolder);
+    // mhz is printed only with withClock.
+    void WriteCpu(const CpuInfo& cpu, bool withClock, uint32_t mhz, uint8_t processorCount);
+    void WriteInput(const InputSummary& input);
+    void WriteSound(const std::list<SoundDeviceInfo>& devices);
+    // screenMode: 1 full screen, else a window.
+    void WriteDisplay(const DisplayState& display, uint8_t screenMode, bool direct3DSetting, bool zBufferSetting);
+    void WriteDrives(SystemInfo& info);
+    void WriteWindows(SystemFacts& facts);
+    void WriteProcesses(SystemInfo& info);
+    void WriteClosing(const platform::SYSTEMTIME& now);
+
+private:
+    void WriteDirect3DCaps(const DisplayDeviceFacts& d, bool zBufferSetting);
+
+    TextSink& out_;
+};
+
+}  // namespace pmk
