@@ -11,7 +11,11 @@ namespace {
 // The summary lines pad "No " to the width of "Yes"; the capability section does not.
 const char* YesNoPadded(bool yes) { return yes ? "Yes" : "No "; }
 const char* YesNo(bool yes) { return yes ? "Yes" : "No"; }
-const char* Mark(uint8_t on) { return on ? "○" : "×"; }
+// A %s argument, so CP932 like every other argument.
+const char* Mark(uint8_t on) {
+    static const std::string yes = ToCp932("○"), no = ToCp932("×");
+    return on ? yes.c_str() : no.c_str();
+}
 
 void Stamp(TextSink& out, const char* what, const platform::SYSTEMTIME& t) {
     out.Printf("%s  %04d/%02d/%02d  %02d:%02d:%02d >\r\n", what, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,

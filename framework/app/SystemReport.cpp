@@ -13,9 +13,24 @@ namespace pmk {
 
 namespace {
 
-const char* OnOff(bool on) { return on ? "有効" : "無効"; }
-const char* UseWord(bool on) { return on ? "使用する" : "使用しない"; }
-const char* Mark(bool on) { return on ? "○" : "×"; }
+// Words go in as %s arguments, so they are kept in CP932 like every other argument.
+const char* Word(bool on, const std::string& yes, const std::string& no) { return on ? yes.c_str() : no.c_str(); }
+const char* OnOff(bool on) {
+    static const std::string yes = ToCp932("有効"), no = ToCp932("無効");
+    return Word(on, yes, no);
+}
+const char* UseWord(bool on) {
+    static const std::string yes = ToCp932("使用する"), no = ToCp932("使用しない");
+    return Word(on, yes, no);
+}
+const char* Mark(bool on) {
+    static const std::string yes = ToCp932("○"), no = ToCp932("×");
+    return Word(on, yes, no);
+}
+const char* SurfacePlace(uint32_t caps) {
+    static const std::string system = ToCp932("システムメモリ");
+    return (caps & DisplayDeviceFacts::kSystemMemory) ? system.c_str() : "VRAM";
+}
 const char* HalOrHel(const DisplayDeviceFacts& d) {
     return (d.caps & DisplayDeviceFacts::kNoHardware) ? "HEL" : "HAL";
 }
@@ -128,9 +143,8 @@ void DetailedDisplay(TextSink& out, const ReportSources& src) {
                static_cast<int>(v & 0xFFFF), HalOrHel(dd));
     out.Printf("\r\nハードウェア拡縮  : %s\r\n", OnOff(dd.caps & DisplayDeviceFacts::kStretchBlt));
     if (ds.primarySurface) {
-        auto where = [](uint32_t caps) { return (caps & DisplayDeviceFacts::kSystemMemory) ? "システムメモリ" : "VRAM"; };
-        out.Printf("プライマリバッファ: %s / Caps[0x%08x]\r\n", where(dd.primaryCaps), dd.primaryCaps);
-        out.Printf("バックバッファ    : %s / Caps[0x%08x]\r\n", where(dd.backCaps), dd.backCaps);
+        out.Printf("プライマリバッファ: %s / Caps[0x%08x]\r\n", SurfacePlace(dd.primaryCaps), dd.primaryCaps);
+        out.Printf("バックバッファ    : %s / Caps[0x%08x]\r\n", SurfacePlace(dd.backCaps), dd.backCaps);
         out.Printf("ピクセル情報      : %dbit Type[0x%04x] RGB%d%d%d/%08x:%08x:%08x\r\n", dd.bitsPerPixel,
                    dd.pixelFormatType, dd.redBits, dd.greenBits, dd.blueBits, dd.redMask, dd.greenMask, dd.blueMask);
         out.Printf("VSync待ち描画     : %s\r\n", UseWord(dd.vsync));
@@ -157,7 +171,8 @@ void DetailedDisplay(TextSink& out, const ReportSources& src) {
         bool first = true;
         for (const Limit& l : limits) {
             if (!(dd.textureCaps & l.bit)) continue;
-            out.Printf("%s%s", first ? "" : " / ", l.text);
+            if (!first) out.Printf(" / ");
+            out.Append(ToCp932(l.text));
             first = false;
         }
         out.Printf("\r\n<サポートテクスチャフォーマット>\r\n");

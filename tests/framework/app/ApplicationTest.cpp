@@ -6,6 +6,7 @@
 #include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -531,6 +532,69 @@ TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
     EXPECT_EQ(end.lowPowerActive, start.lowPowerActive);
     EXPECT_EQ(end.executionState, start.executionState);
     EXPECT_EQ(app.fake->releases, 1);
+}
+
+TEST_F(ApplicationTest, StartupLogStopsAtTheFailingStepAndIsNotWrittenWhenSwitchedOff) {
+    struct Case {
+        const char* name;
+        uint8_t logSwitch;
+        std::function<void(TestApp&)> arrange;
+        int code;
+        std::vector<const char*> present;  // in the log, in this order
+        std::vector<const char*> absent;
+    } cases[] = {
+        {"switch off", 0, [](TestApp&) {}, 0, {}, {}},
+        // Kind 0 without an instance has no DirectInput: the log shows the kind it fell back to.
+        {"whole start",
+         1,
+         [](TestApp&) {},
+         0,
+         {"< Initialize Start...", "[ System ]", "[ CPU ]", "[ Input Windows API ]", "[ DirectSound ]",
+          "[ Window Mode ]", "[ Drive Info ]", " [Z:\\] ", "[ Application ]", "[ Process ]", "< Initialize Done..."},
+         {"[ DirectInput ]"}},
+        {"canvas fails", 1, [](TestApp& a) { a.fake->canvasResult = 3; }, 7, {"[ CPU ]", "HTT "}, {"JoyStick", "Done"}},
+        {"start-up hook fails",
+         1,
+         [](TestApp& a) { a.startupCompleteResult = 1; },
+         13,
+         {"[ DirectSound ]", "< GDI >"},
+         {"[ Drive Info ]", "Done"}},
+    };
+    char savedBase[kMaxPath];
+    std::memcpy(savedBase, gBaseDirectory, sizeof savedBase);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::TempFolder temp;
+        ScriptedDialogs local;
+        ScopedDialogService scoped(&local);
+        {
+            TestApp app(new FakeDisplay);
+            c.arrange(app);
+            app.configure = [&](TestApp& a) {
+                ASSERT_EQ(SetBaseDirectory(temp.Engine().c_str()), 0);
+                a.engineSettings.SetU8(14, c.logSwitch);
+                a.engineSettings.SetInputKind(0);
+                a.windowSettings.SetU8(21, 1);
+            };
+            EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
+            UnregisterClassA(app.name.c_str(), nullptr);
+        }
+        std::memcpy(gBaseDirectory, savedBase, sizeof savedBase);
+        DiscardThreadQueue();
+        if (!c.logSwitch) {
+            EXPECT_FALSE(temp.HostExists("SYS_LOG.TXT"));
+            continue;
+        }
+        const std::vector<uint8_t> bytes = temp.ReadHostFile("SYS_LOG.TXT");
+        const std::string log(bytes.begin(), bytes.end());
+        size_t at = 0;
+        for (const char* piece : c.present) {
+            const size_t found = log.find(piece, at);
+            EXPECT_NE(found, std::string::npos) << piece;
+            if (found != std::string::npos) at = found;
+        }
+        for (const char* piece : c.absent) EXPECT_EQ(log.find(piece), std::string::npos) << piece;
+    }
 }
 
 TEST_F(ApplicationTest, StartupLogGoesToTheLogFolderOrTheBaseFolder) {
