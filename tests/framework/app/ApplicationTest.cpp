@@ -534,6 +534,20 @@ TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
     EXPECT_EQ(app.fake->releases, 1);
 }
 
+TEST_F(ApplicationTest, DisplayChangeUpdatesTheDesktopTheSystemInformationReports) {
+    TestApp app(new FakeDisplay);
+    WindowMessage m{nullptr, WM_DISPLAYCHANGE, 16, static_cast<LPARAM>(600u << 16 | 800u), 0};
+    app.OnDisplayChange(m);
+    EXPECT_EQ(app.systemInfo.BitsPerPixel(), 16);
+    EXPECT_EQ(app.systemInfo.ScreenWidth(), 800);
+    EXPECT_EQ(app.systemInfo.ScreenHeight(), 600);
+    bool highColour = true, fits = false;
+    WindowMessage eight{nullptr, WM_DISPLAYCHANGE, 8, static_cast<LPARAM>(600u << 16 | 800u), 0};
+    app.OnDisplayChange(eight);
+    app.CheckDisplayFit(&highColour, &fits);
+    EXPECT_FALSE(highColour);
+}
+
 TEST_F(ApplicationTest, StartupLogStopsAtTheFailingStepAndIsNotWrittenWhenSwitchedOff) {
     struct Case {
         const char* name;

@@ -4,6 +4,9 @@
 #include <string>
 
 #include "framework/app/SystemInfo.h"
+#include "platform/core/DriveType.h"
+#include "platform/win/Window.h"
+#include "platform/win/WindowGeometry.h"
 #include "tests/support/FakeSystemFacts.h"
 
 namespace {
@@ -99,6 +102,35 @@ TEST(SystemInfo, TheHostIsAnNtSixRecordWithItsOwnNames) {
     EXPECT_TRUE(std::regex_match(info.VersionText(), std::regex(R"(\d+\.\d\d\.\d{4})"))) << info.VersionText();
     EXPECT_EQ(info.DirectXVersion(), 0u);
     EXPECT_GE(info.ProcessorCount(), 1);
+}
+
+TEST(SystemInfo, HostWindowsAreTheVisibleTitledUnownedOnes) {
+    using namespace platform;
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &DefWindowProcA;
+    wc.lpszClassName = "PmkTitles";
+    RegisterClassExA(&wc);
+    HWND shown = CreateWindowExA(0, "PmkTitles", "Shown", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND hidden = CreateWindowExA(0, "PmkTitles", "Hidden", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND untitled = CreateWindowExA(0, "PmkTitles", "", WS_VISIBLE, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND owned = CreateWindowExA(0, "PmkTitles", "Owned", WS_VISIBLE, 0, 0, 10, 10, shown, nullptr, nullptr, nullptr);
+    HWND child =
+        CreateWindowExA(0, "PmkTitles", "Child", WS_VISIBLE | WS_CHILD, 0, 0, 10, 10, shown, nullptr, nullptr, nullptr);
+    HostSystemFacts facts;
+    EXPECT_EQ(facts.WindowTitles(), std::vector<std::string>{"Shown"});
+    for (HWND w : {child, owned, untitled, hidden, shown}) DestroyWindow(w);
+    UnregisterClassA("PmkTitles", nullptr);
+    EXPECT_TRUE(facts.WindowTitles().empty());
+}
+
+TEST(SystemInfo, HostHasOneFixedDriveZ) {
+    HostSystemFacts facts;
+    EXPECT_EQ(facts.LogicalDrives(), std::vector<std::string>{"Z:\\"});
+    EXPECT_EQ(facts.DriveType("Z:\\"), platform::DRIVE_FIXED);
+    EXPECT_TRUE(facts.WindowsFolder().empty());
+    uint64_t freeBytes = 0, totalBytes = 0;
+    EXPECT_TRUE(facts.DiskFreeSpace("Z:\\", &freeBytes, &totalBytes));
+    EXPECT_GT(totalBytes, 0u);
 }
 
 }  // namespace
