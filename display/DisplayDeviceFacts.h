@@ -17,19 +17,19 @@ struct DisplayDeviceFacts {
     std::string adapterDescription;  // CP932
     std::string driverFile;          // CP932; empty when not available
     uint64_t driverVersion = 0;
-    uint32_t caps = 0;                // kNoHardware, kStretchBlt
-    uint64_t totalVideoMemory = 0;    // bytes; 0 = not available
-    uint64_t freeVideoMemory = 0;     // bytes
-    uint32_t primaryCaps = 0;         // surface capability words
+    uint32_t caps = 0;              // kNoHardware, kStretchBlt
+    uint64_t totalVideoMemory = 0;  // bytes; 0 = not available
+    uint64_t freeVideoMemory = 0;   // bytes
+    uint32_t primaryCaps = 0;       // surface capability words
     uint32_t backCaps = 0;
-    uint8_t bitsPerPixel = 0;         // of the primary
+    uint8_t bitsPerPixel = 0;  // of the primary
     uint16_t pixelFormatType = 0;
     uint8_t redBits = 0, greenBits = 0, blueBits = 0;
     uint32_t redMask = 0, greenMask = 0, blueMask = 0;
     bool vsync = false;
     bool flip = false;
     // Direct3D.
-    bool direct3D = false;  // a Direct3D device exists
+    bool direct3D = false;   // a Direct3D device exists
     uint8_t deviceKind = 0;  // 0 HEL, 1 HAL, 2 T&L
     uint8_t zBufferDepth = 0;
     uint8_t textureFormats = 0;  // kTexture555 ... kTexture8888

@@ -52,9 +52,12 @@ uint32_t FoldedNameHash(const char* name) {
         if (t == 0) break;
         ++p;
         // Folds more than the comparison does (for any lead), which only costs collisions.
-        if (t >= 0x60 && t <= 0x79) mix(static_cast<uint8_t>(t + 0x21));
-        else if (t >= 0x40 && t <= 0x49) mix(static_cast<uint8_t>(t + 10));
-        else mix(t);
+        if (t >= 0x60 && t <= 0x79)
+            mix(static_cast<uint8_t>(t + 0x21));
+        else if (t >= 0x40 && t <= 0x49)
+            mix(static_cast<uint8_t>(t + 10));
+        else
+            mix(t);
     }
     h += h << 3;
     h ^= h >> 11;

@@ -6,8 +6,10 @@ namespace pmk {
 
 void ReleaseEntryInfo(ArchiveEntryInfo* info) {
     if (!info) return;
-    if (info->refCount == 0) delete info;
-    else --info->refCount;
+    if (info->refCount == 0)
+        delete info;
+    else
+        --info->refCount;
 }
 
 int NameHashTable::Insert(const char* key, uint32_t hash, ArchiveEntryInfo* value) {

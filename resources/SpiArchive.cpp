@@ -212,8 +212,10 @@ Archive* SpiArchiveDecoder::Open(const char* path, platform::HFILE handle, int* 
             while ((count + 1) * size_t{kSpiRecordSize} <= size && records[count * kSpiRecordSize] != 0) ++count;
             const bool withTable = gTableFlag;
             archive = new (std::nothrow) SpiArchive(path ? path : "", getFile_);
-            if (!archive) code = kAdlOutOfMemory;
-            else if (count == 0) code = kAdlEmpty;
+            if (!archive)
+                code = kAdlOutOfMemory;
+            else if (count == 0)
+                code = kAdlEmpty;
             for (uint32_t i = 0; code == 0 && i < count; ++i) {
                 const uint8_t* r = records + i * kSpiRecordSize;
                 const std::string name = JoinedName(r);

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "resources/ArchiveDecoder.h"
 #include "platform/core/Module.h"
+#include "resources/ArchiveDecoder.h"
 #include "resources/NameHashTable.h"
 #include "resources/SusiePluginApi.h"
 

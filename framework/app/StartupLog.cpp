@@ -65,8 +65,10 @@ void StartupLog::WriteSystem(SystemInfo& info, const std::vector<MonitorRecord>&
 
 void StartupLog::WriteCpu(const CpuInfo& cpu, bool withClock, uint32_t mhz, uint8_t processorCount) {
     out_.Printf("[ CPU ]\r\nName    : ");
-    if (cpu.brandString[0]) out_.Printf("%s [ %s ]", cpu.brandString, cpu.modelName);
-    else out_.Printf("%s", cpu.modelName);
+    if (cpu.brandString[0])
+        out_.Printf("%s [ %s ]", cpu.brandString, cpu.modelName);
+    else
+        out_.Printf("%s", cpu.modelName);
     out_.Printf("\r\nVender  : %s\r\n", cpu.vendor);
     out_.Printf("          Type %d / Family %d / Model %d / Stepping %d\r\n", cpu.type, cpu.family, cpu.model,
                 cpu.stepping);

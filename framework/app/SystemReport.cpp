@@ -31,9 +31,7 @@ const char* SurfacePlace(uint32_t caps) {
     static const std::string system = ToCp932("システムメモリ");
     return (caps & DisplayDeviceFacts::kSystemMemory) ? system.c_str() : "VRAM";
 }
-const char* HalOrHel(const DisplayDeviceFacts& d) {
-    return (d.caps & DisplayDeviceFacts::kNoHardware) ? "HEL" : "HAL";
-}
+const char* HalOrHel(const DisplayDeviceFacts& d) { return (d.caps & DisplayDeviceFacts::kNoHardware) ? "HEL" : "HAL"; }
 const char* DeviceKindName(uint8_t kind) {
     switch (kind) {
     case 0: return "HEL";
@@ -75,8 +73,10 @@ void Header(SystemInfo& info, TextSink& out, bool detailed, const ReportSources&
         out.Printf("Unknown\r\n");
     }
     if (!detailed) {
-        if (cpu.brandString[0]) out.Printf("CPU             : %s [ %s ]\r\n", cpu.modelName, cpu.brandString);
-        else out.Printf("CPU             : %s\r\n", cpu.modelName);
+        if (cpu.brandString[0])
+            out.Printf("CPU             : %s [ %s ]\r\n", cpu.modelName, cpu.brandString);
+        else
+            out.Printf("CPU             : %s\r\n", cpu.modelName);
     }
     const platform::MEMORYSTATUS& m = info.Memory();
     out.Printf("メモリ          : %dMB (%dMB 使用可能)\r\n", Megabytes(m.dwTotalPhys), Megabytes(m.dwAvailPhys));
@@ -94,8 +94,10 @@ void Header(SystemInfo& info, TextSink& out, bool detailed, const ReportSources&
     const std::vector<MonitorRecord>* monitors = src.monitors;
     if (!monitors || monitors->empty()) {
         out.Printf("ディスプレイ    : %dx%d %dbit", info.ScreenWidth(), info.ScreenHeight(), info.BitsPerPixel());
-        if (info.RefreshRate()) out.Printf(" %dHz\r\n", info.RefreshRate());
-        else out.Printf("\r\n");
+        if (info.RefreshRate())
+            out.Printf(" %dHz\r\n", info.RefreshRate());
+        else
+            out.Printf("\r\n");
     } else {
         out.Printf("ディスプレイ    : ");
         bool first = true;
@@ -139,8 +141,8 @@ void DetailedDisplay(TextSink& out, const ReportSources& src) {
     out.Printf("ビデオカード      : %s", dd.adapterDescription.c_str());
     out.Printf("\r\nドライバファイル  : %s", dd.driverFile.c_str());
     out.Printf("\r\nドライバ Version  : %d.%d.%d.%d\r\n動作モード        : %s", static_cast<int>(v >> 48),
-               static_cast<int>((v >> 32) & 0xFFFF), static_cast<int>((v >> 16) & 0xFFFF),
-               static_cast<int>(v & 0xFFFF), HalOrHel(dd));
+               static_cast<int>((v >> 32) & 0xFFFF), static_cast<int>((v >> 16) & 0xFFFF), static_cast<int>(v & 0xFFFF),
+               HalOrHel(dd));
     out.Printf("\r\nハードウェア拡縮  : %s\r\n", OnOff(dd.caps & DisplayDeviceFacts::kStretchBlt));
     if (ds.primarySurface) {
         out.Printf("プライマリバッファ: %s / Caps[0x%08x]\r\n", SurfacePlace(dd.primaryCaps), dd.primaryCaps);
@@ -153,11 +155,13 @@ void DetailedDisplay(TextSink& out, const ReportSources& src) {
     if (src.direct3DRequested && dd.direct3D) {
         out.Printf("------ Direct3D ------\r\n動作モード            : %s\r\n", DeviceKindName(dd.deviceKind));
         out.Printf(
-            "αブレンディング      : %s\r\nグーローαブレンド    : %s\r\nαテスト              : %s\r\n隠れサーフェスの除去  : "
+            "αブレンディング      : %s\r\nグーローαブレンド    : %s\r\nαテスト              : "
+            "%s\r\n隠れサーフェスの除去  : "
             "%s\r\n",
             OnOff(dd.drawPrimitiveVertex), OnOff(dd.gouraudAlpha), OnOff(dd.alphaTest), OnOff(dd.zBufferLessHsr));
-        out.Printf("最大テクスチャステージ: %d\r\n最小テクスチャサイズ  : %d x %d\r\n最大テクスチャサイズ  : %d x %d\r\n",
-                   dd.textureStages, dd.minTextureWidth, dd.minTextureHeight, dd.maxTextureWidth, dd.maxTextureHeight);
+        out.Printf(
+            "最大テクスチャステージ: %d\r\n最小テクスチャサイズ  : %d x %d\r\n最大テクスチャサイズ  : %d x %d\r\n",
+            dd.textureStages, dd.minTextureWidth, dd.minTextureHeight, dd.maxTextureWidth, dd.maxTextureHeight);
         out.Printf(
             "テクスチャ能力        : 0x%08x\r\nテクスチャブレンド能力: 0x%08x\r\n転送元αブレンド能力  : "
             "0x%08x\r\n転送先αブレンド能力  : 0x%08x\r\nテクスチャサイズ制限  : ",
@@ -193,18 +197,21 @@ void DetailedDisplay(TextSink& out, const ReportSources& src) {
 
 void DetailedCpu(SystemInfo& info, TextSink& out, const CpuInfo& cpu, uint32_t mhz) {
     out.Printf("------ CPU ------\r\nCPU情報    : ");
-    if (cpu.brandString[0]) out.Printf("%s [ %s ]\r\n", cpu.modelName, cpu.brandString);
-    else out.Printf("%s\r\n", cpu.modelName);
+    if (cpu.brandString[0])
+        out.Printf("%s [ %s ]\r\n", cpu.modelName, cpu.brandString);
+    else
+        out.Printf("%s\r\n", cpu.modelName);
     out.Printf("             Vender %s / Type %d / Family %d / Model %d / Stepping %d\r\n", cpu.vendor, cpu.type,
                cpu.family, cpu.model, cpu.stepping);
-    out.Printf("CPUクロック: %s (%d CPU)\r\nキャッシュ : ", ToCp932(FormatCpuClock(mhz)).c_str(), info.ProcessorCount());
+    out.Printf("CPUクロック: %s (%d CPU)\r\nキャッシュ : ", ToCp932(FormatCpuClock(mhz)).c_str(),
+               info.ProcessorCount());
     out.Append(ToCp932(FormatCaches(cpu)));
     out.Printf("\r\n拡張機能   : ");
-    out.Printf("FPU %s / TSC %s / CMOV %s\r\n             MMX %s / SSE %s / SSE2 %s / SSE3 %s\r\n             MMX+ %s / "
-               "3DNow! %s / 3DNow!+ %s / HTT %s\r\n\r\n",
-               Mark(cpu.fpu), Mark(cpu.tsc), Mark(cpu.cmov), Mark(cpu.mmx), Mark(cpu.sse), Mark(cpu.sse2),
-               Mark(cpu.sse3), Mark(cpu.amdMmxExt), Mark(cpu.amd3dNow), Mark(cpu.amd3dNowExt),
-               Mark(cpu.hyperThreading));
+    out.Printf(
+        "FPU %s / TSC %s / CMOV %s\r\n             MMX %s / SSE %s / SSE2 %s / SSE3 %s\r\n             MMX+ %s / "
+        "3DNow! %s / 3DNow!+ %s / HTT %s\r\n\r\n",
+        Mark(cpu.fpu), Mark(cpu.tsc), Mark(cpu.cmov), Mark(cpu.mmx), Mark(cpu.sse), Mark(cpu.sse2), Mark(cpu.sse3),
+        Mark(cpu.amdMmxExt), Mark(cpu.amd3dNow), Mark(cpu.amd3dNowExt), Mark(cpu.hyperThreading));
 }
 
 void DetailedDevices(SystemInfo& info, TextSink& out, const ReportSources& src) {
@@ -287,7 +294,8 @@ void BriefDevices(TextSink& out, const ReportSources& src) {
     out.Printf("------ デバイス ------");
     if (dd.directDraw) out.Printf("\r\nビデオカード    : %s", dd.adapterDescription.c_str());
     const auto devices = SoundDevicesWithGuid();
-    out.Printf("\r\nサウンドカード  : %s", devices.empty() ? ToCp932("不明").c_str() : devices.front()->description.c_str());
+    out.Printf("\r\nサウンドカード  : %s",
+               devices.empty() ? ToCp932("不明").c_str() : devices.front()->description.c_str());
     out.Printf("\r\nDirectDraw      : ");
     if (dd.directDraw) {
         out.Printf("%s\r\n", HalOrHel(dd));
@@ -336,8 +344,10 @@ std::string FormatProductVersion(const ApplicationInfo& product) {
 std::string FormatCpuClock(uint32_t mhz) {
     char buf[32];
     if (mhz == 0) return "？？MHz";
-    if (mhz >= 1000) std::snprintf(buf, sizeof buf, "%d.%02dGHz", mhz / 1000, (mhz % 1000) / 10);
-    else std::snprintf(buf, sizeof buf, "%dMHz", mhz);
+    if (mhz >= 1000)
+        std::snprintf(buf, sizeof buf, "%d.%02dGHz", mhz / 1000, (mhz % 1000) / 10);
+    else
+        std::snprintf(buf, sizeof buf, "%dMHz", mhz);
     return buf;
 }
 
@@ -346,11 +356,15 @@ int Megabytes(uint64_t bytes) { return static_cast<int>(bytes >> 20); }
 std::string FormatDriveMegabytes(uint64_t bytes, bool total) {
     const uint64_t mb = bytes >> 20;
     const char* end = total ? " MB" : " / ";
-    const int a = static_cast<int>(mb / 1000000), b = static_cast<int>(mb / 1000 % 1000), c = static_cast<int>(mb % 1000);
+    const int a = static_cast<int>(mb / 1000000), b = static_cast<int>(mb / 1000 % 1000),
+              c = static_cast<int>(mb % 1000);
     char buf[64];
-    if (a) std::snprintf(buf, sizeof buf, "%3d,%03d,%03d%s", a, b, c, end);
-    else if (b) std::snprintf(buf, sizeof buf, "    %3d,%03d%s", b, c, end);
-    else std::snprintf(buf, sizeof buf, "        %3d%s", c, end);
+    if (a)
+        std::snprintf(buf, sizeof buf, "%3d,%03d,%03d%s", a, b, c, end);
+    else if (b)
+        std::snprintf(buf, sizeof buf, "    %3d,%03d%s", b, c, end);
+    else
+        std::snprintf(buf, sizeof buf, "        %3d%s", c, end);
     return buf;
 }
 
@@ -363,8 +377,10 @@ std::string FormatCaches(const CpuInfo& cpu) {
         if (!out.empty()) out += " / ";
         out += buf;
     };
-    if (cpu.cacheL1Trace) add("L1 T-Cache %dKμOPs", cpu.cacheL1Trace);
-    else add("L1 C-Cache %dKB", cpu.cacheL1Code);
+    if (cpu.cacheL1Trace)
+        add("L1 T-Cache %dKμOPs", cpu.cacheL1Trace);
+    else
+        add("L1 C-Cache %dKB", cpu.cacheL1Code);
     add("L1 D-Cache %dKB", cpu.cacheL1Data);
     add("L2 Cache %dKB", cpu.cacheL2);
     add("L3 Cache %dKB", cpu.cacheL3);

@@ -48,7 +48,7 @@ struct ReportSources {
     TimingFlags timing;
     const std::vector<MonitorRecord>* monitors = nullptr;
     const CpuInfo* cpu = &gCpuInfo;
-    const char* baseFolder = nullptr;  // CP932; null: gBaseDirectory
+    const char* baseFolder = nullptr;               // CP932; null: gBaseDirectory
     float (*measureClock)() = &MeasureCpuClockMhz;  // MHz; the detailed report measures
 };
 

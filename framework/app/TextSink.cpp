@@ -51,8 +51,10 @@ std::string ToCp932(std::string_view utf8) {
             continue;
         }
         std::string one;
-        if (platform::Utf8ToCp932(utf8.substr(i, len), &one)) out += one;
-        else out += '?';
+        if (platform::Utf8ToCp932(utf8.substr(i, len), &one))
+            out += one;
+        else
+            out += '?';
         i += len;
     }
     return out;

@@ -18,8 +18,10 @@ bool SnapshotProcesses(std::vector<ProcessEntry>* out, const std::string& procRo
         uint64_t id = 0;
         bool digits = *name != '\0';
         for (const char* p = name; *p && digits; ++p) {
-            if (*p < '0' || *p > '9' || id > 0xFFFFFFFFull / 10) digits = false;
-            else id = id * 10 + static_cast<uint64_t>(*p - '0');
+            if (*p < '0' || *p > '9' || id > 0xFFFFFFFFull / 10)
+                digits = false;
+            else
+                id = id * 10 + static_cast<uint64_t>(*p - '0');
         }
         if (!digits || id > 0xFFFFFFFFull) continue;
         const std::string link = procRoot + "/" + name + "/exe";

@@ -286,8 +286,7 @@ TEST_F(SusiePluginTest, ArchiveListsThatCannotOpen) {
         {"dupslash.arc", 10, 0},    // '/' against '\' in the folder
         {"dupwide.arc", 10, 0},     // full-width capital against small
         {"dupnumeral.arc", 10, 0},  // NEC against IBM Roman numeral one
-        {"empty.arc", 2, 0},
-        {"unknown.arc", 1, 0},
+        {"empty.arc", 2, 0},       {"unknown.arc", 1, 0},
         {"noend.arc", 0, 2},  // no ending record: read as far as the block goes
         {"long.arc", 5, 0},   // 200 + 200 bytes without a NUL
         {"fits.arc", 0, 1},   // 259 bytes

@@ -26,9 +26,8 @@ inline void FillRichMachine(FakeSystemFacts& f) {
     f.processors = 8;
     f.directX = "4.09.0000.0904";
     f.windowsFolder = "c:\\windows";
-    f.drives = {{"A:\\", platform::DRIVE_REMOVABLE}, {"c:\\", platform::DRIVE_FIXED},
-                {"D:\\", platform::DRIVE_FIXED},     {"E:\\", platform::DRIVE_FIXED},
-                {"F:\\", platform::DRIVE_CDROM},     {"G:\\", platform::DRIVE_REMOTE},
+    f.drives = {{"A:\\", platform::DRIVE_REMOVABLE}, {"c:\\", platform::DRIVE_FIXED},  {"D:\\", platform::DRIVE_FIXED},
+                {"E:\\", platform::DRIVE_FIXED},     {"F:\\", platform::DRIVE_CDROM},  {"G:\\", platform::DRIVE_REMOTE},
                 {"H:\\", platform::DRIVE_RAMDISK},   {"I:\\", platform::DRIVE_UNKNOWN}};
     f.disks["c:\\"] = {1 * kMiB + 5, 9 * kMiB};
     f.disks["D:\\"] = {1234 * kMiB, 5678 * kMiB};

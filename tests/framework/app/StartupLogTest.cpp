@@ -27,8 +27,8 @@ std::string Utf8(const std::string& cp932) {
 }
 
 // Every section in start-up order, as Initialize writes them.
-std::string WriteWholeLog(FakeSystemFacts& facts, const std::vector<MonitorRecord>& monitors, const CpuInfo& cpu, bool withClock,
-                          const InputSummary& input, const DisplayState& display, uint8_t screenMode,
+std::string WriteWholeLog(FakeSystemFacts& facts, const std::vector<MonitorRecord>& monitors, const CpuInfo& cpu,
+                          bool withClock, const InputSummary& input, const DisplayState& display, uint8_t screenMode,
                           bool direct3DSetting) {
     SystemInfo info(facts);
     StringSink sink;
@@ -55,8 +55,7 @@ TEST(StartupLog, MachineWithDirectDrawAndDirect3DWritesEverySection) {
     DisplayState display;
     FillRichDisplay(display);
     FillSoundDevices(false);
-    const std::string log =
-        WriteWholeLog(facts, monitors, RichCpu(), true, RichInput(), display, 1, true);
+    const std::string log = WriteWholeLog(facts, monitors, RichCpu(), true, RichInput(), display, 1, true);
     gSoundDeviceList.clear();
 
     const char* const expected =

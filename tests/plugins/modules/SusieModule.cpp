@@ -134,13 +134,20 @@ PMK_PLUGIN_EXPORT int GetArchiveInfo(const char* fileName, intptr_t, uint32_t fl
     static const Entry dupSlash[] = {{"img/", "a.bmp", 1, 1, 1}, {"img\\", "a.bmp", 2, 1, 1}};
     static const Entry dupWide[] = {{"", "\x82\x60.txt", 1, 1, 1}, {"", "\x82\x81.txt", 2, 1, 1}};
     static const Entry dupNumeral[] = {{"", "\x87\x54", 1, 1, 1}, {"", "\xFA\x40", 2, 1, 1}};
-    if (EndsWith(fileName, "good.arc")) *info = Records(good, 4, true);
-    else if (EndsWith(fileName, "dupcase.arc")) *info = Records(dupCase, 2, true);
-    else if (EndsWith(fileName, "dupslash.arc")) *info = Records(dupSlash, 2, true);
-    else if (EndsWith(fileName, "dupwide.arc")) *info = Records(dupWide, 2, true);
-    else if (EndsWith(fileName, "dupnumeral.arc")) *info = Records(dupNumeral, 2, true);
-    else if (EndsWith(fileName, "noend.arc")) *info = Records(good, 2, false);
-    else if (EndsWith(fileName, "empty.arc")) *info = Records(good, 0, true);
+    if (EndsWith(fileName, "good.arc"))
+        *info = Records(good, 4, true);
+    else if (EndsWith(fileName, "dupcase.arc"))
+        *info = Records(dupCase, 2, true);
+    else if (EndsWith(fileName, "dupslash.arc"))
+        *info = Records(dupSlash, 2, true);
+    else if (EndsWith(fileName, "dupwide.arc"))
+        *info = Records(dupWide, 2, true);
+    else if (EndsWith(fileName, "dupnumeral.arc"))
+        *info = Records(dupNumeral, 2, true);
+    else if (EndsWith(fileName, "noend.arc"))
+        *info = Records(good, 2, false);
+    else if (EndsWith(fileName, "empty.arc"))
+        *info = Records(good, 0, true);
     else if (EndsWith(fileName, "long.arc")) {
         // Both 200-byte fields full, without a NUL.
         auto* r = static_cast<uint8_t*>(Records(good, 1, true));
