@@ -79,16 +79,16 @@ void AddScaledCoverageMmx(uint8_t* destination, int32_t x, int32_t y, int32_t de
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + i));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(row + i), AddScaled16(d, s, low, high));
         }
-        if (i < width) {
-            // The tail through a staging block, so no byte beyond the row is read.
-            alignas(16) uint8_t d[16] = {}, s[16] = {};
-            const auto n = static_cast<size_t>(width - i);
-            std::memcpy(d, row + i, n);
-            std::memcpy(s, source + i, n);
-            _mm_store_si128(reinterpret_cast<__m128i*>(d),
-                            AddScaled16(_mm_load_si128(reinterpret_cast<const __m128i*>(d)),
-                                        _mm_load_si128(reinterpret_cast<const __m128i*>(s)), low, high));
-            std::memcpy(row + i, d, n);
+        if (i + 8 <= width) {
+            const __m128i d = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + i));
+            const __m128i s = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(source + i));
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(row + i), AddScaled16(d, s, low, high));
+            i += 8;
+        }
+        // The last few bytes one by one: the sum is exact, so they match.
+        for (; i < width; ++i) {
+            const int64_t add = (int64_t{weight} * source[i]) >> 16;
+            row[i] = static_cast<uint8_t>(std::min<int64_t>(255, row[i] + add));
         }
     }
 #else
