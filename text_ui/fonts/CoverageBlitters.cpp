@@ -14,12 +14,9 @@ namespace {
 
 int BitsPerPixel(const ImageBase& image) {
     switch (image.GetKind()) {
-        case 4:
-            return static_cast<const DibSurface&>(image).GetBitsPerPixel();
-        case 5:
-            return static_cast<const PixelBuffer&>(image).GetBitsPerPixel();
-        default:
-            return 0;
+    case 4: return static_cast<const DibSurface&>(image).GetBitsPerPixel();
+    case 5: return static_cast<const PixelBuffer&>(image).GetBitsPerPixel();
+    default: return 0;
     }
 }
 
@@ -57,8 +54,9 @@ bool Clip(ImageBase& image, const uint8_t* coverage, int32_t x, int32_t y, int32
     c->srcPitch = coveragePitch;
     c->dst = bits + top * c->dstPitch + left * (bpp / 8);
     c->src = coverage ? coverage + Skip{c->cutTop} * coveragePitch + c->cutLeft : nullptr;
-    if (out) *out = Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
-                         static_cast<int32_t>(bottom)};
+    if (out)
+        *out = Rect{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                    static_cast<int32_t>(bottom)};
     return true;
 }
 
@@ -118,8 +116,8 @@ void BlitCoverageThreshold(ImageBase& image, const uint8_t* coverage, uint32_t c
     }
 }
 
-void BlitCoverageBlend(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y,
-                       int32_t width, int32_t height, int32_t coveragePitch, Rect* out, int32_t opacity) {
+void BlitCoverageBlend(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y, int32_t width,
+                       int32_t height, int32_t coveragePitch, Rect* out, int32_t opacity) {
     Clipped c;
     if (!Clip(image, coverage, x, y, width, height, coveragePitch, out, &c)) return;
     if (c.bpp == 32) {
@@ -157,8 +155,7 @@ void BlitGradientThreshold(ImageBase& image, const uint8_t* coverage, const Grad
 
 namespace {
 
-using GlyphKernel = void (*)(uint8_t*, const uint8_t*, Skip, Skip, int32_t, int32_t, const uint32_t*,
-                             const uint8_t*);
+using GlyphKernel = void (*)(uint8_t*, const uint8_t*, Skip, Skip, int32_t, int32_t, const uint32_t*, const uint8_t*);
 
 void GradientThroughKernel(ImageBase& image, const uint8_t* coverage, const GradientTable& strip,
                            const StripPlacement& placement, int32_t x, int32_t y, int32_t width, int32_t height,

@@ -17,8 +17,8 @@ namespace pmk {
 // Where a glyph sits against a gradient strip (a 32-bit GradientTable of one
 // colour per pixel of the font height, index 0 the top colour).
 struct StripPlacement {
-    bool vertical = false;   // angle 2700: the strip runs across columns
-    int32_t xOffset = 0;     // the glyph's offsets from the pen
+    bool vertical = false;  // angle 2700: the strip runs across columns
+    int32_t xOffset = 0;    // the glyph's offsets from the pen
     int32_t yOffset = 0;
     int32_t fontHeight = 0;  // either sign
 };
@@ -28,8 +28,8 @@ void BlitCoverageThreshold(ImageBase& image, const uint8_t* coverage, uint32_t c
                            int32_t width, int32_t height, int32_t coveragePitch, Rect* out);
 // 32-bit: each colour channel moves toward the colour by weight(opacity row[c]),
 // alpha kept. 8-bit: d = mul(d, 255 - c) + mul(red, c), opacity unused.
-void BlitCoverageBlend(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y,
-                       int32_t width, int32_t height, int32_t coveragePitch, Rect* out, int32_t opacity = 255);
+void BlitCoverageBlend(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y, int32_t width,
+                       int32_t height, int32_t coveragePitch, Rect* out, int32_t opacity = 255);
 // 32-bit only: source-over with coverage x opacity as the source alpha.
 void BlitCoverageOver(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y, int32_t width,
                       int32_t height, int32_t coveragePitch, Rect* out, int32_t opacity = 255);

@@ -60,7 +60,7 @@ TEST_F(CoverageBlitters, GlyphCutAtTheTopLeftDrawsAndReportsTheVisibleBox) {
     // 4 x 3 glyph at (-1, -2): only its bottom row, from column 1, is visible.
     const uint8_t coverage[12] = {255, 255, 255, 255,  //
                                   255, 255, 255, 255,  //
-                                  255, 0, 255, 200};
+                                  255, 0,   255, 200};
     ImageSurface s;
     Make(s, 8, 8, 32, 0xFF000000);
     Rect out = kUntouched;
@@ -76,9 +76,7 @@ TEST_F(CoverageBlitters, GlyphCutAtTheTopLeftDrawsAndReportsTheVisibleBox) {
     EXPECT_EQ(s.GetPixel(1, 1), 0xFF000000u);
 
     // Wholly outside: nothing drawn, nothing reported.
-    const struct {
-        int x, y;
-    } outside[] = {{8, 0}, {0, 8}, {-4, 0}, {0, -3}};
+    const struct { int x, y; } outside[] = {{8, 0}, {0, 8}, {-4, 0}, {0, -3}};
     for (const auto& o : outside) {
         Rect none = kUntouched;
         BlitCoverageBlend(s, coverage, 0xFFFFFF, o.x, o.y, 4, 3, 4, &none);
@@ -132,7 +130,7 @@ TEST_F(CoverageBlitters, GradientRowsFollowTheGlyphOffset) {
         const char* name;
         int32_t yOffset;
         int32_t rows;
-        int32_t y;  // where the glyph lands
+        int32_t y;                      // where the glyph lands
         std::vector<uint32_t> entries;  // per image row 0..5, 0 = not drawn
     } cases[] = {
         {"from its offset", -3, 3, 0, {4, 5, 6, 0, 0, 0}},
@@ -150,7 +148,8 @@ TEST_F(CoverageBlitters, GradientRowsFollowTheGlyphOffset) {
                 ImageSurface s;
                 Make(s, 1, 6, 32, 0);
                 const StripPlacement placement{false, 0, c.yOffset, -10};
-                if (kind == 0) BlitGradientThreshold(s, coverage.data(), strip, placement, 0, c.y, 1, c.rows, 4, nullptr);
+                if (kind == 0)
+                    BlitGradientThreshold(s, coverage.data(), strip, placement, 0, c.y, 1, c.rows, 4, nullptr);
                 if (kind == 1) BlitGradientBlend(s, coverage.data(), strip, placement, 0, c.y, 1, c.rows, 4, nullptr);
                 if (kind == 2) BlitGradientOver(s, coverage.data(), strip, placement, 0, c.y, 1, c.rows, 4, nullptr);
                 if (kind == 3) FillGradientBox(s, strip, placement, 0, c.y, 1, c.rows, nullptr);
