@@ -15,6 +15,7 @@
 #include "framework/app/Application.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
+#include "graphics/TvpglLibrary.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/files/PathModel.h"
 #include "platform/win/KeyState.h"
@@ -86,8 +87,11 @@ public:
         return 0;
     }
 
+    ~StandInGame() override { pmk::SetTvpglLibrary(nullptr); }
+
     int OnCreateWindow() override {
         if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
+        LoadPixelLibrary();
         return 0;
     }
 
@@ -106,8 +110,20 @@ private:
         return true;
     }
 
+    // From the executable's folder only: a game folder may hold a Windows
+    // module of that name. Without it the surfaces draw with their own kernels.
+    void LoadPixelLibrary() {
+        char path[pmk::kMaxPath];
+        if (!pmk::TvpglModulePath(path, sizeof path)) return;
+        auto library = std::make_unique<pmk::TvpglLibrary>(path, &pmk::gCpuInfo);
+        if (!library->module()) return;
+        tvpgl_ = std::move(library);
+        pmk::SetTvpglLibrary(tvpgl_.get());
+    }
+
     std::string folder_;
     bool worker_;
+    std::unique_ptr<pmk::TvpglLibrary> tvpgl_;
 };
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "graphics/Kernels.h"
+#include "graphics/TvpglLibrary.h"
 #include "platform/files/GlobalMemory.h"
 
 namespace pmk {
@@ -22,6 +23,14 @@ void GrayRamp(uint32_t* table) {
 uint32_t Packed(int r, int g, int b) {
     return (static_cast<uint32_t>(r) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0xFF) << 8 |
            (static_cast<uint32_t>(b) & 0xFF);
+}
+
+// A fill handed to the library: the rect it reports is what was drawn, and an
+// empty one is nothing drawn, as an empty clip is without it.
+bool LibraryFill(bool filled, Rect* drawn) {
+    if (!filled || !gTvpglHooks.lastRect || gTvpglHooks.lastRect->IsEmpty()) return false;
+    if (drawn) *drawn = *gTvpglHooks.lastRect;
+    return true;
 }
 
 }  // namespace
@@ -167,6 +176,11 @@ bool DibSurface::PrepareFillRect(const Rect* rect, Rect* out) const {
 
 bool DibSurface::FillRect(int r, int g, int b, const Rect* rect, Rect* drawn) {
     if (!bits_) return false;
+    if (gTvpglLibrary) {
+        if (bpp_ == 8) return LibraryFill(gTvpglHooks.fill8(this, static_cast<uint32_t>(r) & 0xFF, rect), drawn);
+        if (bpp_ == 32) return LibraryFill(gTvpglHooks.fill32(this, Packed(r, g, b), rect), drawn);
+        return false;
+    }
     Rect area;
     if (!PrepareFillRect(rect, &area)) return false;
     const int32_t w = area.Width(), h = area.Height();
@@ -185,6 +199,7 @@ bool DibSurface::FillRect(int r, int g, int b, const Rect* rect, Rect* drawn) {
 
 bool DibSurface::FillArgbRect(uint32_t value, const Rect* rect, Rect* drawn) {
     if (!bits_ || bpp_ != 32) return false;
+    if (gTvpglLibrary) return LibraryFill(gTvpglHooks.fill32(this, value, rect), drawn);
     Rect area;
     if (!PrepareFillRect(rect, &area)) return false;
     const int32_t w = area.Width();

@@ -106,10 +106,16 @@ bool ImageSurface::FillArgb(int32_t x, int32_t y, int32_t w, int32_t h, uint32_t
 
 bool ImageSurface::FillRgbRect(int r, int g, int b, const Rect* rect) {
     if (!bits_ || bpp_ != 32) return false;
-    Rect area;
-    if (!PrepareFillRect(rect, &area)) return false;
     const uint32_t colour = (static_cast<uint32_t>(r) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0xFF) << 8 |
                             (static_cast<uint32_t>(b) & 0xFF);
+    if (gTvpglLibrary) {
+        // An empty rect is nothing drawn, as an empty clip is without the library.
+        if (!gTvpglHooks.fillBlend(this, colour, 255, rect) || gTvpglHooks.lastRect->IsEmpty()) return false;
+        MarkLibraryRect();
+        return true;
+    }
+    Rect area;
+    if (!PrepareFillRect(rect, &area)) return false;
     const int32_t w = area.Width();
     uint8_t* start = bits_ + static_cast<ptrdiff_t>(area.top) * pitch_ + area.left * 4;
     const BlitKernel fill = ActiveBlitTable().Find(BlitKey{BlitOp::FillRgb, 32, 0, false, false, false});

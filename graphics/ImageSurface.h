@@ -10,6 +10,7 @@
 #include "graphics/DirtyRectList.h"
 #include "graphics/Kernels.h"
 #include "graphics/QuadMapper.h"
+#include "graphics/TvpglLibrary.h"
 
 namespace pmk {
 
@@ -229,6 +230,38 @@ public:
     // 8 <-> 32 bits in place. 0 ok; 1 no pixels; 2 same or unknown depth; 3 no memory.
     int ConvertDepth(int bpp);
 
+    // Requests handed to the pixel-operation library as they stand; after a
+    // call that succeeded the rect it reports is marked. Codes: 1 nothing to
+    // draw on or with; 2 a depth the call does not take, or no library; 3 the
+    // library refused (TvpglOp14 and TvpglOp16: 1 no pixels or no library, 2
+    // refused); the bool forms are false for any of them.
+    int TvpglOp5(int a, int opacity, TvpglWord c, const Rect* p);
+    int TvpglOp7(int a, const Rect* p);
+    int TvpglBlend(const ImageBase* source, int type, int opacity, TvpglWord extra, int32_t x, int32_t y,
+                   const Rect* sourceRect);
+    // The stretch's own order puts the size and place first: type, filter,
+    // opacity and extra come last there.
+    int TvpglOp10(const ImageBase* source, int type, int filter, int opacity, TvpglWord extra, const Size* size,
+                  int32_t x, int32_t y, const Rect* sourceRect);
+    int TvpglOp11(const ImageBase* source, const double* corners, const Rect* sourceRect, int type, int filter,
+                  int opacity, int clear, uint32_t clearColour, TvpglWord reserved, const Rect* clearRect);
+    int TvpglOp12(const ImageBase* source, const double* matrix, const Rect* sourceRect, int type, int filter,
+                  int opacity, int clear, uint32_t clearColour, TvpglWord reserved, const Rect* clearRect);
+    int TvpglOp13(int a, int b, const Rect* p, TvpglWord c);
+    int TvpglOp14(const Rect* p);
+    int TvpglOp16(const Rect* p);
+    bool TvpglOp21(int flag);
+    bool TvpglOp23(TvpglWord a);
+    bool TvpglOp24(TvpglWord a);
+    int TvpglOp25(const ImageBase* from, const ImageBase* to, int opacity, TvpglWord reserved, int32_t x, int32_t y,
+                  int32_t width, int32_t height, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
+    // The rule is an 8-bit image: 1 when it is missing, 2 when it is not 8-bit.
+    int TvpglOp26(const ImageBase* from, const ImageBase* to, const ImageBase* rule, int threshold, int soft,
+                  TvpglWord reserved, int32_t x, int32_t y, int32_t width, int32_t height, int32_t fromX,
+                  int32_t fromY, int32_t toX, int32_t toY, int32_t ruleX, int32_t ruleY);
+    // Marks the rect the library reports its last call changed.
+    void MarkLibraryRect();
+
     // Adds the rect to the active dirty list (when recording) and sets the modified flag.
     void MarkChanged(const Rect& rect);
     void MarkWholeImage() { MarkChanged(Rect{0, 0, width_, height_}); }
@@ -266,6 +299,10 @@ private:
     int TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                   bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
     int FillArithmetic(BlitOp op, uint32_t colour, const Rect* rect);
+    // The whole blit handed to the library: 2 when it refuses, else 0 with its rect marked.
+    int LibraryBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int type, int opacity);
+    int LibraryStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                       int type, int opacity);
     int RuleBlit(bool alpha, const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft,
                  int32_t x, int32_t y, const Rect* sourceRect);
     int BlurBlit(bool alpha, const ImageBase* source, int radius, int opacity, int32_t x, int32_t y,

@@ -5,6 +5,7 @@
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/TvpglLibrary.h"
 
 namespace pmk {
 namespace {
@@ -73,10 +74,18 @@ int Unfit(const ImageSurface& self, const ImageBase* source) {
 }  // namespace
 
 int ImageSurface::BltAlpha(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip) {
+    if (gTvpglLibrary && (flip & 0xFF) == 0) {
+        if (const int bad = Unfit(*this, source)) return bad;
+        return LibraryBlit(source, x, y, sourceRect, 2, 255);
+    }
     return TableBlit(Blend(BlitOp::BlendAlpha), source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
 }
 int ImageSurface::BltAlphaStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                   const Rect* sourceRect, int flip) {
+    if (gTvpglLibrary && (flip & 0xFF) == 0) {
+        if (const int bad = Unfit(*this, source)) return bad;
+        return LibraryStretch(source, size, x, y, sourceRect, 2, 255);
+    }
     const Size whole{width_, height_};
     return TableBlit(Blend(BlitOp::BlendAlpha), source, size ? size : &whole, x, y, sourceRect, (flip & 0xFF) != 0, {});
 }
@@ -141,12 +150,15 @@ int ImageSurface::BltAlphaOnlyStretch(const ImageBase* source, const Size* size,
 
 int ImageSurface::BltOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary && source->GetColorKey() == kNoColorKey) return LibraryBlit(source, x, y, sourceRect, 0, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     return TableBlit(Blend(BlitOp::Opacity, true), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
 int ImageSurface::BltOpacityStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
                                     const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary && source->GetColorKey() == kNoColorKey)
+        return LibraryStretch(source, size, x, y, sourceRect, 0, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const Size whole{width_, height_};
     return TableBlit(Blend(BlitOp::Opacity, true), source, size ? size : &whole, x, y, sourceRect, false,
@@ -214,6 +226,7 @@ int ImageSurface::BltCrossFade(const ImageBase* source, int opacity, int32_t x, 
 }
 int ImageSurface::BltAddOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary) return LibraryBlit(source, x, y, sourceRect, 4, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     return TableBlit(Blend(BlitOp::AddOpacity), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
@@ -226,6 +239,7 @@ int ImageSurface::BltSubOpacity(const ImageBase* source, int opacity, int32_t x,
 int ImageSurface::BltAlphaOpacity(int type, const ImageBase* source, int opacity, int32_t x, int32_t y,
                                   const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary && static_cast<uint8_t>(type) == 0) return LibraryBlit(source, x, y, sourceRect, 2, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const BlitOp op = ByAlpha(type);
     return TableBlit(Blend(op), source, nullptr, x, y, sourceRect, false, Opacity(opacity), nullptr,
@@ -234,6 +248,8 @@ int ImageSurface::BltAlphaOpacity(int type, const ImageBase* source, int opacity
 int ImageSurface::BltAlphaOpacityStretch(int type, const ImageBase* source, int opacity, const Size* size, int32_t x,
                                          int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary && static_cast<uint8_t>(type) == 0)
+        return LibraryStretch(source, size, x, y, sourceRect, 2, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const BlitOp op = ByAlpha(type);
     const Size whole{width_, height_};
@@ -243,12 +259,14 @@ int ImageSurface::BltAlphaOpacityStretch(int type, const ImageBase* source, int 
 
 int ImageSurface::BltAlphaOver(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary) return LibraryBlit(source, x, y, sourceRect, 3, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     return TableBlit(Blend(BlitOp::AlphaOver), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
 int ImageSurface::BltAlphaOverStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
                                       const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
+    if (gTvpglLibrary) return LibraryStretch(source, size, x, y, sourceRect, 3, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const Size whole{width_, height_};
     return TableBlit(Blend(BlitOp::AlphaOver), source, size ? size : &whole, x, y, sourceRect, false, Opacity(opacity));

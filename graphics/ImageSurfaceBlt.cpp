@@ -4,6 +4,7 @@
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/TvpglLibrary.h"
 
 namespace pmk {
 namespace {
@@ -34,6 +35,9 @@ int ImageSurface::Blt(const ImageBase* source, int32_t x, int32_t y, const Rect*
 
 int ImageSurface::BltStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                              int flip) {
+    if (gTvpglLibrary && (flip & 0xFF) == 0 && bits_ && source && source->GetBits() && bpp_ == 32 &&
+        source->GetColorKey() == kNoColorKey && SourceDepth(source, AsDib(source)) == 32)
+        return LibraryStretch(source, size, x, y, sourceRect, 0, 255);
     const Size whole{width_, height_};
     return CopyBlit(source, size ? size : &whole, x, y, sourceRect, false, (flip & 0xFF) != 0);
 }
@@ -127,6 +131,20 @@ int ImageSurface::BltStretchSmooth(const ImageBase* source, const Size* size, in
            source->GetBits() + static_cast<ptrdiff_t>(s.top) * pitch + static_cast<ptrdiff_t>(s.left) * (readBpp / 8),
            pitch_ - static_cast<Skip>(w) * dBytes, pitch, w, h, extras);
     MarkChanged(d);
+    return 0;
+}
+
+int ImageSurface::LibraryBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int type,
+                              int opacity) {
+    if (gTvpglHooks.blend(this, source, x, y, sourceRect, type, opacity, 0) != 0) return 2;
+    MarkLibraryRect();
+    return 0;
+}
+
+int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                                 const Rect* sourceRect, int type, int opacity) {
+    if (gTvpglHooks.stretch(this, source, size, x, y, sourceRect, type, 0, opacity, 0) != 0) return 2;
+    MarkLibraryRect();
     return 0;
 }
 

@@ -19,6 +19,11 @@ int ImageSurface::FillBlendRect(int r, int g, int b, int opacity, const Rect* re
     if (!bits_ || bpp_ != 32) return 1;
     const uint8_t o = static_cast<uint8_t>(opacity);
     if (o == 0) return 0;
+    if (gTvpglLibrary) {
+        if (!gTvpglHooks.fillBlend(this, Packed(r, g, b), opacity, rect)) return 2;
+        MarkLibraryRect();
+        return 0;
+    }
     Rect area;
     if (!PrepareFillRect(rect, &area)) return 0;
     const bool keyed = colorKey_ != kNoColorKey;
