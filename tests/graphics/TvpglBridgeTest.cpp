@@ -15,6 +15,7 @@
 #include "platform/files/PathModel.h"
 #include "tests/support/FakeTvpglState.h"
 #include "tests/support/SurfaceFixtures.h"
+#include "tests/support/TempFolder.h"
 
 namespace pmk {
 namespace {
@@ -323,6 +324,17 @@ TEST(TvpglWithoutLibraryTest, ForwardingMethodsGiveTheirCodeForNoLibrary) {
 }
 
 TEST(TvpglModulePathTest, NamesTheModuleBesideTheExecutableNotInTheBaseFolder) {
+    // A game folder may hold a Windows module of the name; it must neither be
+    // chosen nor, loaded by name, leave a library behind.
+    testsupport::TempFolder game;
+    game.WriteHostFile("tvpgl.dll", std::string("MZ: a Windows module, not an ELF one"));
+    char savedBase[kMaxPath];
+    std::memcpy(savedBase, gBaseDirectory, sizeof savedBase);
+    ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+    CpuInfo cpu{};
+    TvpglLibrary windowsModule("tvpgl.dll", &cpu);
+    EXPECT_EQ(windowsModule.module(), nullptr);
+
     char exe[kMaxPath];
     ASSERT_GT(platform::GetModuleFileNameA(nullptr, exe, sizeof exe), 0u);
     char path[kMaxPath];
@@ -332,6 +344,7 @@ TEST(TvpglModulePathTest, NamesTheModuleBesideTheExecutableNotInTheBaseFolder) {
     EXPECT_EQ(std::string(path), expected + "tvpgl.dll");
     char tiny[8];
     EXPECT_FALSE(TvpglModulePath(tiny, sizeof tiny));
+    std::memcpy(gBaseDirectory, savedBase, sizeof savedBase);
 }
 
 }  // namespace
