@@ -4,8 +4,10 @@
 // routine gives the pixels the engine's own path gives on the same processor.
 #include <algorithm>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CpuInfo.h"

@@ -344,7 +344,8 @@ TEST_F(TvpglWordsTest, MixAndRuleAreACopyThenTheEnginesBlend) {
         reference.BltOpacity(&to, 100, 0, 1, &toRect);
     }
     EXPECT_EQ(Pixels(mixed), Pixels(reference));
-    EXPECT_EQ(mixed.GetActiveDirtyList()->Rects(), std::vector<Rect>{Rect(0, 1, 5, 8)});
+    const std::vector<Rect> reached{{0, 1, 5, 8}};
+    EXPECT_EQ(mixed.GetActiveDirtyList()->Rects(), reached);
 
     // One row of it, through word 93.
     std::vector<uint32_t> rowOut(5), rowFrom(5), rowTo(5);
@@ -394,7 +395,8 @@ TEST_F(TvpglWordsTest, SixteenBitFramesAndBilinearStretches) {
     EXPECT_EQ(gTvpglHooks.blend(&dst, &frame, 1, 1, nullptr, 0, 255, 0), 0);
     EXPECT_EQ(PixelAt(dst, 1, 1), 0xFFFF0000u);
     EXPECT_EQ(PixelAt(dst, 2, 1), 0xFF00FF00u);
-    EXPECT_EQ(*gTvpglHooks.lastRect, Rect(1, 1, 3, 2));
+    const Rect drawn{1, 1, 3, 2};
+    EXPECT_EQ(*gTvpglHooks.lastRect, drawn);
 
     std::mt19937 rng(2);
     ImageSurface src, smooth, reference;

@@ -2,6 +2,7 @@
 // the rect the test chose and answers as told. Variants leave out an export
 // or give no record, as the compile definitions say.
 #include <new>
+#include <type_traits>
 
 #include "resources/PluginModuleApi.h"
 #include "tests/support/FakeTvpglState.h"
@@ -35,7 +36,7 @@ void Record(int word, const void* target, T... values) {
 }
 
 // One routine per word, recording its arguments and giving the set answer.
-template <int N, class R, class... A>
+template <int N, class F>
 struct Hook;
 template <int N, class R, class D, class... A>
 struct Hook<N, R (*)(D, A...)> {
