@@ -72,6 +72,15 @@ TEST(Pellmark, StartsAndEndsOnAGameFolderInBothRunModes) {
     }
 }
 
+TEST(Pellmark, AWindowsPixelLibraryInTheGameFolderIsLeftAlone) {
+    TempFolder game;
+    WriteGame(game, 0);
+    game.WriteHostFile("tvpgl.dll", std::string("MZ: a Windows module, not an ELF one"));
+    Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    EXPECT_EQ(o.output, "");
+}
+
 TEST(Pellmark, HeadlessSwitchKeepsItOffTheDisplay) {
     TempFolder game;
     WriteGame(game, 0);
