@@ -257,8 +257,8 @@ public:
                   int32_t width, int32_t height, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY);
     // The rule is an 8-bit image: 1 when it is missing, 2 when it is not 8-bit.
     int TvpglOp26(const ImageBase* from, const ImageBase* to, const ImageBase* rule, int threshold, int soft,
-                  TvpglWord reserved, int32_t x, int32_t y, int32_t width, int32_t height, int32_t fromX,
-                  int32_t fromY, int32_t toX, int32_t toY, int32_t ruleX, int32_t ruleY);
+                  TvpglWord reserved, int32_t x, int32_t y, int32_t width, int32_t height, int32_t fromX, int32_t fromY,
+                  int32_t toX, int32_t toY, int32_t ruleX, int32_t ruleY);
     // Marks the rect the library reports its last call changed.
     void MarkLibraryRect();
 

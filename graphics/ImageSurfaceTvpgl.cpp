@@ -67,9 +67,8 @@ int ImageSurface::TvpglOp11(const ImageBase* source, const double* corners, cons
     return 0;
 }
 
-int ImageSurface::TvpglOp12(const ImageBase* source, const double* matrix, const Rect* sourceRect, int type,
-                            int filter, int opacity, int clear, uint32_t clearColour, TvpglWord reserved,
-                            const Rect* clearRect) {
+int ImageSurface::TvpglOp12(const ImageBase* source, const double* matrix, const Rect* sourceRect, int type, int filter,
+                            int opacity, int clear, uint32_t clearColour, TvpglWord reserved, const Rect* clearRect) {
     if (!bits_ || !Drawable(source)) return 1;
     if (bpp_ != 32 || DepthOf(source) != 32 || !gTvpglLibrary) return 2;
     if (gTvpglHooks.affine(this, source, matrix, sourceRect, type, filter, opacity, clear, clearColour, reserved,
@@ -132,9 +131,9 @@ int ImageSurface::TvpglOp25(const ImageBase* from, const ImageBase* to, int opac
     return 0;
 }
 
-int ImageSurface::TvpglOp26(const ImageBase* from, const ImageBase* to, const ImageBase* rule, int threshold,
-                            int soft, TvpglWord reserved, int32_t x, int32_t y, int32_t width, int32_t height,
-                            int32_t fromX, int32_t fromY, int32_t toX, int32_t toY, int32_t ruleX, int32_t ruleY) {
+int ImageSurface::TvpglOp26(const ImageBase* from, const ImageBase* to, const ImageBase* rule, int threshold, int soft,
+                            TvpglWord reserved, int32_t x, int32_t y, int32_t width, int32_t height, int32_t fromX,
+                            int32_t fromY, int32_t toX, int32_t toY, int32_t ruleX, int32_t ruleY) {
     if (!bits_ || !Drawable(from) || !Drawable(to) || !Drawable(rule)) return 1;
     if (bpp_ != 32 || DepthOf(from) != 32 || DepthOf(to) != 32 || DepthOf(rule) != 8 || !gTvpglLibrary) return 2;
     if (gTvpglHooks.rule(this, from, to, rule, threshold, soft, reserved, x, y, width, height, fromX, fromY, toX, toY,

@@ -19,10 +19,9 @@ namespace {
 // The module resolves what it calls from the executable when it loads. An
 // executable links only what it uses itself, so the engine entries the
 // module calls are named here to keep them in every program that can load it.
-[[gnu::used]] const auto kModuleEntries =
-    std::make_tuple(&KernelFillArgb32, &KernelCopy32, &BuildRuleRamp, &ChooseActiveBlitTable, &gMulTable,
-                    &ImageSurface::ClipBlit, &ImageSurface::BltStretchSmooth, &ImageSurface::Create,
-                    &PixelBuffer::GetPixel);
+[[gnu::used]] const auto kModuleEntries = std::make_tuple(
+    &KernelFillArgb32, &KernelCopy32, &BuildRuleRamp, &ChooseActiveBlitTable, &gMulTable, &ImageSurface::ClipBlit,
+    &ImageSurface::BltStretchSmooth, &ImageSurface::Create, &PixelBuffer::GetPixel);
 
 template <class F>
 F Export(platform::HMODULE module, const char* name) {

@@ -318,9 +318,8 @@ bool Overlap(const ImageSurface* dst, int32_t x, int32_t y, int32_t width, int32
         bottom = std::min<int64_t>(bottom, int64_t{y} - at.second + image->GetHeight());
     }
     if (left >= right || top >= bottom) return false;
-    *out = Span{static_cast<int32_t>(left),           static_cast<int32_t>(top),
-                static_cast<int32_t>(right - left),   static_cast<int32_t>(bottom - top),
-                static_cast<int32_t>(left - x),       static_cast<int32_t>(top - y)};
+    *out = Span{static_cast<int32_t>(left),         static_cast<int32_t>(top),      static_cast<int32_t>(right - left),
+                static_cast<int32_t>(bottom - top), static_cast<int32_t>(left - x), static_cast<int32_t>(top - y)};
     return true;
 }
 

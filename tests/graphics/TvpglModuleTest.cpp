@@ -132,10 +132,9 @@ protected:
                         for (int32_t xx = 0; xx < w; ++xx)
                             if (viaLibrary.GetPixel(xx, yy) != direct.GetPixel(xx, yy))
                                 ADD_FAILURE() << xx << "," << yy << " " << std::hex << viaLibrary.GetPixel(xx, yy)
-                                              << " vs " << direct.GetPixel(xx, yy) << std::dec << " rect "
-                                              << a.hasRect << " " << a.rect.left << " " << a.rect.top << " "
-                                              << a.rect.right << " " << a.rect.bottom << " rgb " << a.r << " " << a.g
-                                              << " " << a.b;
+                                              << " vs " << direct.GetPixel(xx, yy) << std::dec << " rect " << a.hasRect
+                                              << " " << a.rect.left << " " << a.rect.top << " " << a.rect.right << " "
+                                              << a.rect.bottom << " rgb " << a.r << " " << a.g << " " << a.b;
                 }
                 EXPECT_EQ(viaLibrary.GetActiveDirtyList()->Rects(), direct.GetActiveDirtyList()->Rects());
                 if (HasFailure()) return;
@@ -147,38 +146,28 @@ protected:
 TEST_F(TvpglModuleTest, ShortCutsDrawAndMarkWhatTheEngineDraws) {
     const Named ops[] = {
         {"Fill", [](ImageSurface& d, const ImageSurface&, const Args& a) { return d.Fill(a.r, a.g, a.b, a.Source()); }},
-        {"Fill 8-bit", [](ImageSurface& d, const ImageSurface&, const Args& a) { return d.Fill(a.r, 0, 0, a.Source()); },
-         8},
+        {"Fill 8-bit",
+         [](ImageSurface& d, const ImageSurface&, const Args& a) { return d.Fill(a.r, 0, 0, a.Source()); }, 8},
         {"FillArgbRect",
          [](ImageSurface& d, const ImageSurface&, const Args& a) {
              return d.FillArgbRect(0x5A000000u | static_cast<uint32_t>(a.r) << 8, a.Source());
          }},
         {"FillRgbRect",
          [](ImageSurface& d, const ImageSurface&, const Args& a) { return d.FillRgbRect(a.r, a.g, a.b, a.Source()); }},
-        {"FillBlendRect",
-         [](ImageSurface& d, const ImageSurface&, const Args& a) {
-             return d.FillBlendRect(a.r, a.g, a.b, a.opacity, a.Source());
-         }},
-        {"BltStretch",
-         [](ImageSurface& d, const ImageSurface& s, const Args& a) {
-             return d.BltStretch(&s, &a.size, a.x, a.y, a.Source(), 0);
-         }},
-        {"BltStretch whole",
-         [](ImageSurface& d, const ImageSurface& s, const Args& a) {
-             return d.BltStretch(&s, nullptr, a.x, a.y, a.Source(), 0);
-         }},
-        {"BltOpacity",
-         [](ImageSurface& d, const ImageSurface& s, const Args& a) {
-             return d.BltOpacity(&s, a.opacity, a.x, a.y, a.Source());
-         }},
+        {"FillBlendRect", [](ImageSurface& d, const ImageSurface&,
+                             const Args& a) { return d.FillBlendRect(a.r, a.g, a.b, a.opacity, a.Source()); }},
+        {"BltStretch", [](ImageSurface& d, const ImageSurface& s,
+                          const Args& a) { return d.BltStretch(&s, &a.size, a.x, a.y, a.Source(), 0); }},
+        {"BltStretch whole", [](ImageSurface& d, const ImageSurface& s,
+                                const Args& a) { return d.BltStretch(&s, nullptr, a.x, a.y, a.Source(), 0); }},
+        {"BltOpacity", [](ImageSurface& d, const ImageSurface& s,
+                          const Args& a) { return d.BltOpacity(&s, a.opacity, a.x, a.y, a.Source()); }},
         {"BltOpacityStretch",
          [](ImageSurface& d, const ImageSurface& s, const Args& a) {
              return d.BltOpacityStretch(&s, a.opacity, &a.size, a.x, a.y, a.Source());
          }},
-        {"BltAddOpacity",
-         [](ImageSurface& d, const ImageSurface& s, const Args& a) {
-             return d.BltAddOpacity(&s, a.opacity, a.x, a.y, a.Source());
-         }},
+        {"BltAddOpacity", [](ImageSurface& d, const ImageSurface& s,
+                             const Args& a) { return d.BltAddOpacity(&s, a.opacity, a.x, a.y, a.Source()); }},
         {"BltAlphaOpacity",
          [](ImageSurface& d, const ImageSurface& s, const Args& a) {
              return d.BltAlphaOpacity(0, &s, a.opacity + 1, a.x, a.y, a.Source());
@@ -187,10 +176,8 @@ TEST_F(TvpglModuleTest, ShortCutsDrawAndMarkWhatTheEngineDraws) {
          [](ImageSurface& d, const ImageSurface& s, const Args& a) {
              return d.BltAlphaOpacityStretch(0, &s, a.opacity, &a.size, a.x, a.y, a.Source());
          }},
-        {"BltAlphaOver",
-         [](ImageSurface& d, const ImageSurface& s, const Args& a) {
-             return d.BltAlphaOver(&s, a.opacity + 1, a.x, a.y, a.Source());
-         }},
+        {"BltAlphaOver", [](ImageSurface& d, const ImageSurface& s,
+                            const Args& a) { return d.BltAlphaOver(&s, a.opacity + 1, a.x, a.y, a.Source()); }},
         {"BltAlphaOverStretch",
          [](ImageSurface& d, const ImageSurface& s, const Args& a) {
              return d.BltAlphaOverStretch(&s, a.opacity, &a.size, a.x, a.y, a.Source());

@@ -12,9 +12,9 @@ namespace pmk::testsupport {
 
 struct FakeTvpglCall {
     int word;
-    int count;             // arguments after the destination
-    const void* target;    // the destination (or, word 93, the row written)
-    TvpglWord args[16];    // the rest in call order, pointers and integers alike
+    int count;           // arguments after the destination
+    const void* target;  // the destination (or, word 93, the row written)
+    TvpglWord args[16];  // the rest in call order, pointers and integers alike
 };
 
 struct FakeTvpglState {
