@@ -48,7 +48,7 @@ TvpglLibrary::TvpglLibrary(const char* fileName, const CpuInfo* cpu) {
         module_ = nullptr;
         return;
     }
-    gTvpglHooks = record_->words;
+    words_ = record_->words;
 }
 
 TvpglLibrary::~TvpglLibrary() {
@@ -59,7 +59,10 @@ TvpglLibrary::~TvpglLibrary() {
     module_ = nullptr;
 }
 
-void SetTvpglLibrary(TvpglLibrary* library) { gTvpglLibrary = library && library->module() ? library : nullptr; }
+void SetTvpglLibrary(TvpglLibrary* library) {
+    gTvpglLibrary = library && library->module() ? library : nullptr;
+    gTvpglHooks = gTvpglLibrary ? gTvpglLibrary->words() : TvpglHooks{};
+}
 
 bool TvpglModulePath(char* out, size_t size) {
     char exe[kMaxPath];

@@ -123,18 +123,23 @@ public:
 
     platform::HMODULE module() const { return module_; }
     TvpglRecord* record() const { return record_; }
+    // The record's words as they were when it loaded.
+    const TvpglHooks& words() const { return words_; }
 
 private:
     platform::HMODULE module_ = nullptr;
     TvpglRecord* record_ = nullptr;
+    TvpglHooks words_{};
 };
 
 // The library in use, or null; every user tests it before reading a hook.
 extern TvpglLibrary* gTvpglLibrary;
-// Copies of the record's words, filled when a library loads.
+// The words of the library in use; all null without one.
 extern TvpglHooks gTvpglHooks;
 
-// gTvpglLibrary = the library when it has a module, else null.
+// gTvpglLibrary = the library when it has a module, else null; the hooks
+// become its words. Hooks are taken on installing rather than on loading, so
+// that loading a second library never leaves the one in use with its words.
 void SetTvpglLibrary(TvpglLibrary* library);
 
 // "tvpgl.dll" in the folder of the running executable, never the game's base

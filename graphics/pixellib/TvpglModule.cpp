@@ -210,6 +210,9 @@ bool Blur(ImageSurface* dst, int a, int b, const Rect* p, TvpglWord) {
     if (!FillArea(dst, p, &area)) return true;
     if (a == 0 && b == 0) return true;
     const int32_t w = area.Width(), h = area.Height();
+    // A window wider than the rect sees the whole rect.
+    a = std::min(a, w);
+    b = std::min(b, h);
     std::vector<uint8_t> line(static_cast<size_t>(std::max(w, h)) * 4);
     auto pass = [&](int32_t count, int32_t lines, int radius, auto pixel) {
         if (radius == 0) return;

@@ -108,8 +108,11 @@ TEST(TvpglLoadTest, ConfigGetsZeroAndTheKernelSetOfTheMmxFlag) {
         EXPECT_EQ(state->configKernels[1], c.rgbOnly);
         EXPECT_EQ(state->configKernels[2], c.alphaOnly);
         EXPECT_EQ(state->cpu, &cpu);
+        SetTvpglLibrary(&library);
         EXPECT_EQ(gTvpglHooks.lastRect, library.record()->words.lastRect);
         EXPECT_EQ(gTvpglHooks.mixRow, library.record()->words.mixRow);
+        SetTvpglLibrary(nullptr);
+        EXPECT_EQ(gTvpglHooks.blend, nullptr);
     }
 }
 
@@ -183,6 +186,18 @@ TEST_F(TvpglFakeLibraryTest, ForwardingMarksExactlyTheReportedRectAndARefusalNot
                 ExpectMarkedFakeRect();
         }
     }
+}
+
+TEST_F(TvpglFakeLibraryTest, LoadingAnotherLibraryLeavesTheOneInUseWithItsWords) {
+    {
+        char path[kMaxPath];
+        ASSERT_TRUE(TvpglModulePath(path, sizeof path));
+        TvpglLibrary built(path, &cpu_);
+        ASSERT_NE(built.module(), nullptr);
+    }
+    EXPECT_EQ(gTvpglLibrary, library_.get());
+    EXPECT_EQ(dst_.TvpglOp14(nullptr), 0);
+    EXPECT_EQ(Only().word, 14);
 }
 
 TEST_F(TvpglFakeLibraryTest, ArgumentsReachTheWordsInTheirOrder) {

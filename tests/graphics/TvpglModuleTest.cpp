@@ -3,6 +3,7 @@
 // draw, and its other words do what their callers rely on.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -300,6 +301,12 @@ TEST_F(TvpglWordsTest, FlipsMirrorsAndBlurStayInsideTheRect) {
     EXPECT_EQ(PixelAt(line, 0, 0), 0x2D2D2D2Du);
     EXPECT_EQ(PixelAt(line, 1, 0), 0x1E1E1E1Eu);
     EXPECT_EQ(PixelAt(line, 2, 0), 0x2D2D2D2Du);
+    // A radius past the rect (even the largest) averages the whole rect.
+    line.SetPixel(0, 0, 0);
+    line.SetPixel(1, 0, 0x5A5A5A5A);
+    line.SetPixel(2, 0, 0);
+    EXPECT_EQ(line.TvpglOp13(INT32_MAX, 0, nullptr, 0), 0);
+    for (int x = 0; x < 3; ++x) EXPECT_EQ(PixelAt(line, x, 0), 0x1E1E1E1Eu) << x;
 
     ImageSurface eight;
     ASSERT_EQ(eight.Create(2, 1, 8, 0), 0);
