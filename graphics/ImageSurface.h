@@ -303,6 +303,9 @@ private:
     int LibraryBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int type, int opacity);
     int LibraryStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                        int type, int opacity);
+    // The rotation handed to the library with corners turned in doubles.
+    int LibraryRotate(const ImageSurface* source, int pivot, int32_t x, int32_t y, int angle, int32_t scale,
+                      const Rect* sourceRect, int type, int opacity);
     int RuleBlit(bool alpha, const ImageBase* source, const ImageBase* rule, int opacity, int front, int soft,
                  int32_t x, int32_t y, const Rect* sourceRect);
     int BlurBlit(bool alpha, const ImageBase* source, int radius, int opacity, int32_t x, int32_t y,

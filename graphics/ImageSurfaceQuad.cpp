@@ -5,6 +5,7 @@
 #include "graphics/ImageSurface.h"
 #include "graphics/QuadMapper.h"
 #include "graphics/TrigTables.h"
+#include "graphics/TvpglLibrary.h"
 
 namespace pmk {
 namespace {
@@ -119,6 +120,8 @@ int ImageSurface::BltRotate(ImageSurface* source, int pivot, int32_t x, int32_t 
                             const Rect* sourceRect, const Rect* clip) {
     if (!gTrigTables || !bits_ || !source || !source->GetBits()) return 1;
     if (bpp_ != 32 || source->GetBitsPerPixel() != 32) return 2;
+    if (gTvpglLibrary && source->GetColorKey() == kNoColorKey)
+        return LibraryRotate(source, pivot, x, y, angle, scale, sourceRect, 0, 255);
     Point corners[4];
     RotatedCorners(sourceRect, source, pivot, x, y, angle, scale, corners);
     return BltToQuad(source, corners, sourceRect, clip);
@@ -128,6 +131,7 @@ int ImageSurface::BltRotateAlpha(ImageSurface* source, int pivot, int32_t x, int
                                  int opacity, const Rect* sourceRect, const Rect* clip) {
     if (!gTrigTables || !bits_ || !source || !source->GetBits()) return 1;
     if (bpp_ != 32 || source->GetBitsPerPixel() != 32) return 2;
+    if (gTvpglLibrary) return LibraryRotate(source, pivot, x, y, angle, scale, sourceRect, 2, opacity);
     Point corners[4], points[4];
     RotatedCorners(sourceRect, source, pivot, x, y, angle, scale, corners);
     RectPoints(sourceRect ? *sourceRect : *source->GetClipRectPtr(), points);

@@ -1,5 +1,6 @@
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
 
 namespace pmk {
@@ -18,6 +19,34 @@ bool Drawable(const ImageBase* image) { return image && image->GetBits(); }
 void ImageSurface::MarkLibraryRect() {
     const Rect* changed = gTvpglHooks.lastRect;
     if (changed && !changed->IsEmpty()) MarkChanged(*changed);
+}
+
+int ImageSurface::LibraryRotate(const ImageSurface* source, int pivot, int32_t x, int32_t y, int angle, int32_t scale,
+                                const Rect* sourceRect, int type, int opacity) {
+    if (!gTrigTables->BuildCosineTableDouble()) return 2;
+    const int64_t w = sourceRect ? sourceRect->Width() : source->GetWidth();
+    const int64_t h = sourceRect ? sourceRect->Height() : source->GetHeight();
+    const int64_t sw = (w * scale) >> 16, sh = (h * scale) >> 16;
+    int64_t px = x, py = y;
+    switch (pivot & 0xFF) {
+    case 1: px += sw; break;
+    case 2: py += sh; break;
+    case 3: px += sw, py += sh; break;
+    case 4: px += sw >> 1, py += sh >> 1; break;
+    default: break;
+    }
+    const double ca = gTrigTables->cosineDouble[(-angle) & 511];
+    const double sa = gTrigTables->cosineDouble[(-angle - 128) & 511];
+    const int64_t cx[4] = {x, x + sw, x, x + sw}, cy[4] = {y, y, y + sh, y + sh};
+    double corners[8];
+    for (int i = 0; i < 4; ++i) {
+        const double dx = static_cast<double>(cx[i] - px), dy = static_cast<double>(cy[i] - py);
+        corners[2 * i] = static_cast<double>(px) + (dx * ca - dy * sa);
+        corners[2 * i + 1] = static_cast<double>(py) + (dy * ca + dx * sa);
+    }
+    if (gTvpglHooks.map(this, source, corners, sourceRect, type, 0, opacity, 0, 0, 0, nullptr) != 0) return 2;
+    MarkLibraryRect();
+    return 0;
 }
 
 int ImageSurface::TvpglOp5(int a, int opacity, TvpglWord c, const Rect* p) {

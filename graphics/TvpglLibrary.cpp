@@ -7,6 +7,7 @@
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/QuadMapper.h"
 #include "platform/files/PathModel.h"
 
 namespace pmk {
@@ -19,9 +20,10 @@ namespace {
 // The module resolves what it calls from the executable when it loads. An
 // executable links only what it uses itself, so the engine entries the
 // module calls are named here to keep them in every program that can load it.
-[[gnu::used]] const auto kModuleEntries = std::make_tuple(
-    &KernelFillArgb32, &KernelCopy32, &BuildRuleRamp, &ChooseActiveBlitTable, &gMulTable, &ImageSurface::ClipBlit,
-    &ImageSurface::BltStretchSmooth, &ImageSurface::Create, &PixelBuffer::GetPixel);
+[[gnu::used]] const auto kModuleEntries =
+    std::make_tuple(&KernelFillArgb32, &KernelCopy32, &BuildRuleRamp, &ChooseActiveBlitTable, &gMulTable,
+                    &ImageSurface::ClipBlit, &ImageSurface::BltStretchSmooth, &ImageSurface::Create,
+                    &PixelBuffer::GetPixel, &MapRectToParallelogram, &MapRectByMatrix);
 
 template <class F>
 F Export(platform::HMODULE module, const char* name) {

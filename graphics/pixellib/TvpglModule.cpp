@@ -4,6 +4,7 @@
 // routine gives the pixels the engine's own path gives on the same processor.
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <new>
@@ -15,6 +16,7 @@
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/QuadMapper.h"
 #include "graphics/TvpglLibrary.h"
 #include "resources/PluginModuleApi.h"
 
@@ -194,11 +196,67 @@ int Stretch(ImageSurface* dst, const ImageBase* src, const Size* size, int32_t x
     return Draw(dst, &scratch, 32, nullptr, x, y, nullptr, type, opacity);
 }
 
-// Words 11 and 12 need the quad mapper, which the engine does not have yet.
-int Map(ImageSurface*, const ImageBase*, const double*, const Rect*, int, int, int, int, uint32_t, TvpglWord,
-        const Rect*) {
+// Words 11 and 12: the source rect mapped onto a parallelogram by the quad
+// mapper, after the clear rect (null: the clip rect) is filled when asked.
+// Type 0 at opacity 255 copies, type 2 blends by texel alpha x opacity; the
+// mapper samples the nearest texel whatever the filter.
+int MapOnto(ImageSurface* dst, const ImageBase* src, const Rect* srcRect, int type, int opacity, int clear,
+            uint32_t clearColour, const Rect* clearRect,
+            const std::function<int(ImageSurface*, QuadBlend, Rect*)>& map) {
     gLastRect = {};
-    return 1;
+    const auto* source = dynamic_cast<const ImageSurface*>(src);
+    if (!Has32(dst) || !source || !source->GetBits() || source->GetBitsPerPixel() != 32) return 1;
+    const uint8_t o = static_cast<uint8_t>(opacity);
+    QuadBlend blend;
+    if (static_cast<uint8_t>(type) == 0 && o == 255)
+        blend = QuadBlend::Copy;
+    else if (static_cast<uint8_t>(type) == 2)
+        blend = QuadBlend::Alpha;
+    else
+        return 1;
+    Rect cleared{};
+    if (clear != 0 && FillArea(dst, clearRect, &cleared)) {
+        const int32_t w = cleared.Width();
+        KernelFillArgb32(At(dst, cleared.left, cleared.top, 4), dst->GetPitch() - Skip{w} * 4, w, cleared.Height(),
+                         clearColour);
+    }
+    Rect mapped{};
+    const int result = map(const_cast<ImageSurface*>(source), blend, &mapped);
+    if (cleared.IsEmpty())
+        gLastRect = mapped;
+    else if (mapped.IsEmpty())
+        gLastRect = cleared;
+    else
+        gLastRect = Rect{std::min(cleared.left, mapped.left), std::min(cleared.top, mapped.top),
+                         std::max(cleared.right, mapped.right), std::max(cleared.bottom, mapped.bottom)};
+    return result == 0 ? 0 : 1;
+}
+
+int Map(ImageSurface* dst, const ImageBase* src, const double* corners, const Rect* srcRect, int type, int, int opacity,
+        int clear, uint32_t clearColour, TvpglWord, const Rect* clearRect) {
+    if (!corners) {
+        gLastRect = {};
+        return 1;
+    }
+    const PointD points[3] = {{corners[0], corners[1]}, {corners[2], corners[3]}, {corners[4], corners[5]}};
+    return MapOnto(dst, src, srcRect, type, opacity, clear, clearColour, clearRect,
+                   [&](ImageSurface* source, QuadBlend blend, Rect* changed) {
+                       return MapRectToParallelogram(dst, source, srcRect, points, blend, static_cast<uint8_t>(opacity),
+                                                     nullptr, changed);
+                   });
+}
+
+int Affine(ImageSurface* dst, const ImageBase* src, const double* matrix, const Rect* srcRect, int type, int,
+           int opacity, int clear, uint32_t clearColour, TvpglWord, const Rect* clearRect) {
+    if (!matrix) {
+        gLastRect = {};
+        return 1;
+    }
+    return MapOnto(dst, src, srcRect, type, opacity, clear, clearColour, clearRect,
+                   [&](ImageSurface* source, QuadBlend blend, Rect* changed) {
+                       return MapRectByMatrix(dst, source, srcRect, matrix, blend, static_cast<uint8_t>(opacity),
+                                              nullptr, changed);
+                   });
 }
 
 // Word 13: box blur over the rect (null: the clip rect), all four channels,
@@ -412,7 +470,7 @@ public:
         words.blend = Blend;
         words.stretch = Stretch;
         words.map = Map;
-        words.affine = Map;
+        words.affine = Affine;
         words.blur = Blur;
         words.flip32 = Flip;
         words.flip8 = Flip;

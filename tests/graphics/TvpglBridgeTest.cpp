@@ -11,6 +11,7 @@
 #include "framework/core/CpuInfo.h"
 #include "framework/core/PathHelpers.h"
 #include "graphics/ImageSurface.h"
+#include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
 #include "platform/files/PathModel.h"
 #include "tests/support/FakeTvpglState.h"
@@ -301,7 +302,10 @@ TEST_F(TvpglFakeLibraryTest, OperationsWithoutAShortCutForTheirCaseDrawThemselve
         {"BltCrossFade", [&] { return dst_.BltCrossFade(&src_, 100, 0, 0, nullptr); }},
         {"Blt", [&] { return dst_.Blt(&src_, 0, 0, nullptr, 0); }},
         {"FillAddRect", [&] { return dst_.FillAddRect(1, 1, 1, nullptr); }},
+        {"BltRotate keyed", [&] { return dst_.BltRotate(&keyed, 0, 1, 1, 64, 0x10000, nullptr, nullptr); }},
     };
+    TrigTables trig;
+    gTrigTables = &trig;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         state_->callCount = 0;
@@ -310,6 +314,19 @@ TEST_F(TvpglFakeLibraryTest, OperationsWithoutAShortCutForTheirCaseDrawThemselve
         EXPECT_EQ(state_->callCount, 0);
         EXPECT_FALSE(dst_.GetActiveDirtyList()->Rects().empty());
     }
+
+    // BltRotateAlpha hands even a keyed source over: blend type 2 and the opacity.
+    const Rect part{0, 0, 2, 2};
+    state_->callCount = 0;
+    dst_.GetActiveDirtyList()->Clear();
+    EXPECT_EQ(dst_.BltRotateAlpha(&keyed, 4, 1, 1, 128, 0x10000, 99, &part, nullptr), 0);
+    const auto& call = Only();
+    EXPECT_EQ(call.word, 11);
+    EXPECT_EQ(call.args[2], W(&part));
+    EXPECT_EQ(call.args[3], 2);
+    EXPECT_EQ(call.args[5], 99);
+    ExpectMarkedFakeRect();
+    gTrigTables = nullptr;
 }
 
 TEST_F(TvpglFakeLibraryTest, TheRuleImageIsCheckedBeforeTheLibrarySeesIt) {

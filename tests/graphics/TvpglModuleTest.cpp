@@ -15,6 +15,7 @@
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
 #include "tests/support/SurfaceFixtures.h"
 
@@ -187,6 +188,28 @@ TEST_F(TvpglModuleTest, ShortCutsDrawAndMarkWhatTheEngineDraws) {
     for (const Named& op : ops) ExpectSameWithAndWithout(op);
 }
 
+TEST_F(TvpglModuleTest, QuarterTurnRotationsDrawAndMarkWhatTheEngineDraws) {
+    TrigTables trig;
+    gTrigTables = &trig;
+    std::vector<Named> ops;
+    for (int angle : {0, 128, 256, 384}) {
+        ops.push_back({"BltRotate", [angle](ImageSurface& d, const ImageSurface& s, const Args& a) {
+                           const int32_t scale = 0x8000 + (a.opacity << 8);
+                           return d.BltRotate(const_cast<ImageSurface*>(&s), a.r % 5, a.x, a.y, angle, scale,
+                                              a.Source(), nullptr);
+                       }});
+        ops.push_back({"BltRotateAlpha", [angle](ImageSurface& d, const ImageSurface& s, const Args& a) {
+                           return d.BltRotateAlpha(const_cast<ImageSurface*>(&s), a.g % 5, a.x, a.y, angle, 0x10000,
+                                                   a.opacity, a.Source(), nullptr);
+                       }});
+    }
+    for (const Named& op : ops) {
+        SCOPED_TRACE(&op - ops.data());
+        ExpectSameWithAndWithout(op);
+    }
+    gTrigTables = nullptr;
+}
+
 // Where the library is meant to differ: BltAlpha keeps the destination alpha
 // (as BltAlphaOpacity at 255 does) instead of clearing it, and BltOpacity at
 // 255 is a whole-pixel copy, alpha included.
@@ -260,9 +283,10 @@ TEST_F(TvpglWordsTest, WordsWithoutAGivenResultFailAndChangeNothing) {
     EXPECT_FALSE(s.TvpglOp21(1));
     EXPECT_FALSE(s.TvpglOp23(1));
     EXPECT_FALSE(s.TvpglOp24(1));
-    // No quad mapper in the engine yet.
-    EXPECT_EQ(s.TvpglOp11(&s, corners, nullptr, 0, 0, 255, 0, 0, 0, nullptr), 3);
-    EXPECT_EQ(s.TvpglOp12(&s, matrix, nullptr, 0, 0, 255, 0, 0, 0, nullptr), 3);
+    // The mapper copies at full opacity only, and needs its numbers.
+    EXPECT_EQ(s.TvpglOp11(&s, corners, nullptr, 0, 0, 128, 0, 0, 0, nullptr), 3);
+    EXPECT_EQ(s.TvpglOp12(&s, nullptr, nullptr, 0, 0, 255, 0, 0, 0, nullptr), 3);
+    EXPECT_EQ(s.TvpglOp12(&s, matrix, nullptr, 1, 0, 255, 0, 0, 0, nullptr), 3);
     EXPECT_EQ(s.TvpglBlend(&s, 1, 255, 0, 0, 0, nullptr), 3);
     EXPECT_EQ(s.TvpglBlend(&s, 6, 255, 0, 0, 0, nullptr), 3);
     EXPECT_EQ(Pixels(s), before);
@@ -377,6 +401,48 @@ TEST_F(TvpglWordsTest, MixAndRuleAreACopyThenTheEnginesBlend) {
         }
         EXPECT_EQ(Pixels(ruled), Pixels(expected));
     }
+}
+
+TEST_F(TvpglWordsTest, MappingOntoAParallelogramOrByAMatrix) {
+    std::mt19937 rng(4);
+    ImageSurface src, start;
+    ASSERT_EQ(src.Create(5, 4, 32, 0), 0);
+    ASSERT_EQ(start.Create(12, 10, 32, ImageSurface::kDirtyList), 0);
+    Randomise(src, rng);
+    Randomise(start, rng);
+    const Rect part{1, 0, 4, 3};
+    // Both draw what the engine's quad blit draws onto the rounded corners.
+    ImageSurface blitted;
+    ASSERT_EQ(blitted.CreateCopy(&start, 2), 0);
+    {
+        Installed off(nullptr);
+        const Point quad[4] = {{6, 2}, {9, 2}, {6, 5}, {9, 5}};
+        ASSERT_EQ(blitted.BltToQuad(&src, quad, &part, nullptr), 0);
+    }
+    const double corners[6] = {6.2, 2.0, 8.6, 2.4, 6.0, 4.7};  // (6, 2), (9, 2), (6, 5) once rounded
+    const double matrix[6] = {1, 0, 0, 1, 5, 2};               // source (1, 0) lands on (6, 2)
+    for (int word : {11, 12}) {
+        SCOPED_TRACE(word);
+        ImageSurface mapped;
+        ASSERT_EQ(mapped.CreateCopy(&start, 2), 0);
+        const int result = word == 11 ? mapped.TvpglOp11(&src, corners, &part, 0, 0, 255, 0, 0, 0, nullptr)
+                                      : mapped.TvpglOp12(&src, matrix, &part, 0, 0, 255, 0, 0, 0, nullptr);
+        EXPECT_EQ(result, 0);
+        EXPECT_EQ(Pixels(mapped), Pixels(blitted));
+        const std::vector<Rect> placed{{6, 2, 9, 5}};
+        EXPECT_EQ(mapped.GetActiveDirtyList()->Rects(), placed);
+    }
+
+    // Asked to clear, the clear rect is filled first and counts as changed.
+    ImageSurface cleared;
+    ASSERT_EQ(cleared.CreateCopy(&start, 2), 0);
+    const Rect clearRect{0, 0, 4, 3};
+    EXPECT_EQ(cleared.TvpglOp11(&src, corners, &part, 0, 0, 255, 1, 0x11223344, 0, &clearRect), 0);
+    EXPECT_EQ(PixelAt(cleared, 0, 0), 0x11223344u);
+    EXPECT_EQ(PixelAt(cleared, 3, 2), 0x11223344u);
+    EXPECT_EQ(PixelAt(cleared, 6, 2), PixelAt(blitted, 6, 2));
+    const Rect both{0, 0, 9, 5};
+    EXPECT_EQ(*gTvpglHooks.lastRect, both);
 }
 
 TEST_F(TvpglWordsTest, SixteenBitFramesAndBilinearStretches) {
