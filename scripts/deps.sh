@@ -7,7 +7,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont
   libvorbis-dev zlib1g-dev libpng-dev libpixman-1-dev liblua5.4-dev
-  xvfb xauth xdotool libx11-dev
+  xvfb xauth xdotool libx11-dev libxfixes-dev zenity
 )
 
 missing=()

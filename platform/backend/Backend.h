@@ -25,6 +25,7 @@ class SoftwareMixer;
 struct HostWindow {
     HWND hwnd = nullptr;
     std::string title;     // CP932
+    HICON icon = nullptr;  // win/Icon.h; null: the host's own
     RECT frame{};          // screen pixels, frame included
     RECT client{};         // the client area in screen pixels
     uint32_t style = 0;    // WS_*: caption and frame, or a borderless popup
@@ -91,6 +92,9 @@ public:
     virtual void WindowDestroyed(HWND hwnd) = 0;
     // Takes a copy of the window's client picture to show; never shows it on the calling thread.
     virtual void PresentFrame(HWND hwnd, const FrameView& frame) = 0;
+    // The engine waits for the vertical blank: from then on frames are shown in step with the
+    // display's refresh. Returns at once; a host without a refresh keeps no such step.
+    virtual void WaitForVerticalBlank() = 0;
 
     // ---- Event pump ----
     // Moves pending host events into the state tables and message queues (HostEvents.h). Called
@@ -120,10 +124,15 @@ public:
     virtual void CursorChanged() = 0;
     // Moves the host pointer to a screen point (a warp, not a user move).
     virtual void WarpCursor(int x, int y) = 0;
+    // The window (null: none) holds the mouse: its moves and buttons go to it wherever the pointer is.
+    virtual void SetMouseCapture(HWND hwnd) = 0;
 
     // ---- Dialogs ----
     // Shows a modal message box and returns the button chosen (IDOK ...); blocks the caller.
     virtual int ShowMessageBox(const MessageBoxRequest& request) = 0;
+    // Shows a modal open, save or folder chooser and returns the choice; blocks the caller. A host
+    // path with no engine form, or no chooser at all, answers cancelled.
+    virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) = 0;
 
     // ---- Clipboard ----
     // The clipboard's text as CP932; empty when it holds none.

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-void KeyEvent(HWND hwnd, uint8_t scanCode, bool down) {
+void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod) {
     uint8_t before[256];
     GetScanCodeState(before);
     bool wasDown = before[scanCode] & 0x80;
@@ -19,6 +19,7 @@ void KeyEvent(HWND hwnd, uint8_t scanCode, bool down) {
     // DIK codes of E0-prefixed keys carry the prefix in bit 7.
     LPARAM lParam = MakeKeyLParam(1, scanCode & 0x7F, scanCode & 0x80, down ? wasDown : true, !down);
     UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    if (down && toInputMethod && !alt) vk = static_cast<WPARAM>(VK_PROCESSKEY);
     if (hwnd) PostMessageA(hwnd, msg, vk, lParam);
 }
 

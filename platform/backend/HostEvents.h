@@ -8,6 +8,7 @@
 // the window as its messages.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/input/InputSource.h"
 #include "platform/win/Window.h"
@@ -16,8 +17,10 @@ namespace platform {
 
 // ---- The user's actions ----
 // A key (DIK scan code) goes down or up; down again while down is an auto-repeat (lParam bit 30
-// set). WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down.
-void KeyEvent(HWND hwnd, uint8_t scanCode, bool down);
+// set). WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down. A key that types into an open input method
+// (toInputMethod) goes down as VK_PROCESSKEY, so its character is not made twice: the input
+// method's text comes through CommitImeText.
+void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod = false);
 // Buttons 0 left, 1 right, 2 middle; others are ignored.
 void MouseButtonEvent(HWND hwnd, int button, bool down);
 // One WM_MOUSEWHEEL with the delta in the high word of wParam (120 per notch).
@@ -25,6 +28,10 @@ void MouseWheelEvent(HWND hwnd, int16_t delta);
 // The user moved the pointer to a screen point (also DirectInput movement).
 void MouseMoveEvent(int screenX, int screenY);
 // Typed or composed text arrives through CommitImeText below.
+// Files dropped on the window at a client point (host paths, UTF-8): one WM_DROPFILES with a drop
+// record (win/DropFiles.h) when the window accepts files. A name with no Shift-JIS form or with
+// control characters is left out with a line on stderr; with none left nothing is posted.
+void DropFilesEvent(HWND hwnd, const std::vector<std::string>& hostPaths, int clientX, int clientY);
 
 // ---- Key state ----
 // The key went down (each auto-repeat too) or up. A press that was up flips the key's toggle.
@@ -47,6 +54,8 @@ int AttachJoystick(const JoystickSpec& spec);
 void DetachJoystick(int index);
 void SetJoystickAxes(int index, int32_t x, int32_t y);
 void SetJoystickButton(int index, int button, bool down);
+// The first hat switch: hundredths of a degree clockwise from up (0 ... 35999), or kPovCentred.
+void SetJoystickPov(int index, uint32_t pov);
 // The main window holds (or lost) the input focus; foreground devices lose their acquisition.
 void SetInputFocus(bool focused);
 // Nothing held, no joysticks, focus held, every key up.

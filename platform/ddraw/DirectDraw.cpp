@@ -620,6 +620,7 @@ HRESULT DirectDraw::FlipToGDISurface() {
 
 HRESULT DirectDraw::WaitForVerticalBlank(uint32_t, void*) {
     ++record_.waitForVerticalBlankCalls;
+    GetBackend().WaitForVerticalBlank();
     return DD_OK;
 }
 

@@ -1,5 +1,6 @@
 #include "platform/input/DirectInput.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/backend/Backend.h"
@@ -79,6 +80,7 @@ public:
             if (!Plugged(&j)) return DIERR_INPUTLOST;
             caps->dwButtons = j.spec.buttons;
             caps->dwAxes = j.spec.axes;
+            caps->dwPOVs = std::min<uint32_t>(j.spec.povs, 4);
             break;
         }
         }
@@ -217,7 +219,8 @@ private:
         std::memset(out, 0, sizeof *out);
         out->lX = j.x;
         out->lY = j.y;
-        for (uint32_t& pov : out->rgdwPOV) pov = 0xFFFFFFFFu;  // centred
+        for (uint32_t& pov : out->rgdwPOV) pov = kPovCentred;
+        if (j.spec.povs > 0) out->rgdwPOV[0] = j.pov;
         for (size_t b = 0; b < 32; ++b) out->rgbButtons[b] = j.buttons.test(b) ? 0x80 : 0;
     }
 

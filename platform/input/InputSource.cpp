@@ -131,6 +131,14 @@ void SetJoystickButton(int index, int button, bool down) {
     s.joysticks[index]->buttons.set(static_cast<size_t>(button), down);
 }
 
+void SetJoystickPov(int index, uint32_t pov) {
+    if (index < 0 || index >= kMaxJoysticks || (pov != kPovCentred && pov >= 36000)) return;
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!s.joysticks[index]) return;
+    s.joysticks[index]->pov = pov;
+}
+
 bool GetJoystick(int index, JoystickSnapshot* out) {
     if (index < 0 || index >= kMaxJoysticks) return false;
     Source& s = S();

@@ -19,7 +19,11 @@ struct JoystickSpec {
     int32_t yMax = 65535;
     uint32_t buttons = 4;  // may exceed 32
     uint32_t axes = 2;
+    uint32_t povs = 0;  // hat switches; the first is reported
 };
+
+// A hat switch at rest.
+inline constexpr uint32_t kPovCentred = 0xFFFFFFFFu;
 
 struct JoystickSnapshot {
     JoystickSpec spec;
@@ -27,6 +31,7 @@ struct JoystickSnapshot {
     int32_t x = 0;
     int32_t y = 0;
     std::bitset<kMaxJoystickButtons> buttons;
+    uint32_t pov = kPovCentred;  // hundredths of a degree clockwise from up
 };
 
 struct MouseSample {

@@ -6,7 +6,11 @@
 #include "platform/text/ShiftJis.h"
 
 namespace platform {
+
 namespace {
+
+constexpr uint32_t kJoyCapsHasPov = 0x10;
+constexpr uint32_t kJoyCapsPov4Dir = 0x20;
 
 // Copies at most capacity - 1 bytes without splitting a two-byte character.
 void CopyCp932(char* dst, size_t capacity, const std::string& src) {
@@ -45,6 +49,7 @@ uint32_t joyGetDevCapsA(uint32_t id, JOYCAPSA* caps, uint32_t size) {
     caps->wMaxButtons = 32;
     caps->wNumAxes = j.spec.axes;
     caps->wMaxAxes = 6;
+    if (j.spec.povs > 0) caps->wCaps |= kJoyCapsHasPov | kJoyCapsPov4Dir;
     return JOYERR_NOERROR;
 }
 
@@ -74,7 +79,8 @@ uint32_t joyGetPosEx(uint32_t id, JOYINFOEX* info) {
     }
     info->dwButtons = mask;
     info->dwButtonNumber = static_cast<uint32_t>(j.buttons.count());
-    info->dwPOV = 0xFFFF;  // centred
+    // The multimedia API says centred as 0xFFFF.
+    info->dwPOV = j.spec.povs > 0 && j.pov != kPovCentred ? j.pov : 0xFFFF;
     return JOYERR_NOERROR;
 }
 

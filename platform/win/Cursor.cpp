@@ -34,6 +34,7 @@ struct CursorState {
     int y = 0;
     // Stable addresses: handles point into these.
     std::vector<std::unique_ptr<CursorShape>> resources;
+    std::vector<std::unique_ptr<CursorImage>> images;
 };
 
 CursorState& State() {
@@ -66,6 +67,20 @@ void RegisterCursorResource(const void* module, uint32_t id) {
     CursorState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
     s.resources.push_back(std::make_unique<CursorShape>(CursorShape{module, id}));
+}
+
+bool RegisterCursorResource(const void* module, uint32_t id, const CursorImage& image) {
+    const IconImage& p = image.image;
+    if (!module || p.width <= 0 || p.height <= 0 || p.width > 256 || p.height > 256 ||
+        p.pixels.size() != size_t(p.width) * size_t(p.height) || image.hotX < 0 || image.hotY < 0 ||
+        image.hotX >= p.width || image.hotY >= p.height || LoadCursorA(module, id)) {
+        return false;
+    }
+    CursorState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.images.push_back(std::make_unique<CursorImage>(image));
+    s.resources.push_back(std::make_unique<CursorShape>(CursorShape{module, id, s.images.back().get()}));
+    return true;
 }
 
 HCURSOR SetCursor(HCURSOR cursor) {

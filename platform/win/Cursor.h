@@ -4,6 +4,8 @@
 // (backend/HostEvents.h) and is told of each change of shape and each warp.
 #include <cstdint>
 
+#include "platform/win/Icon.h"
+
 namespace platform {
 
 struct CursorShape;
@@ -23,9 +25,17 @@ inline constexpr uint32_t IDC_NO = 32648;
 inline constexpr uint32_t IDC_APPSTARTING = 32650;
 inline constexpr uint32_t IDC_HELP = 32651;
 
+// A colour cursor's picture and the point of it that is the pointer's place.
+struct CursorImage {
+    IconImage image;
+    int hotX = 0;
+    int hotY = 0;
+};
+
 struct CursorShape {
     const void* module;  // null for the standard shapes
     uint32_t id;
+    const CursorImage* image = nullptr;  // a module's colour cursor; null: the host's standard shape
 };
 
 // Without a module: the standard cursor with that id, or null for an unknown
@@ -33,6 +43,9 @@ struct CursorShape {
 HCURSOR LoadCursorA(const void* module, uint32_t id);
 // Makes a module's cursor resource known to LoadCursorA (module loading does this).
 void RegisterCursorResource(const void* module, uint32_t id);
+// The same with its colour picture; false (nothing registered) when the picture's size does not
+// match its pixels or the hot spot lies outside it.
+bool RegisterCursorResource(const void* module, uint32_t id, const CursorImage& image);
 // The shape shown over the client area; returns the previous one.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();

@@ -4,6 +4,7 @@
 // modal wait: messages sent to the calling thread are run while it is up.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/win/Window.h"
 
@@ -45,6 +46,30 @@ struct MessageBoxRequest {
     std::string text;     // Shift-JIS
     std::string caption;  // Shift-JIS
     UINT type;
+};
+
+// An open, save or folder chooser as the host should show it.
+enum class FileDialogKind { Open, Save, Folder };
+struct FileFilter {
+    std::string description;  // Shift-JIS
+    std::string patterns;     // "*.txt;*.log"
+};
+struct FileDialogRequest {
+    FileDialogKind kind = FileDialogKind::Open;
+    HWND owner = nullptr;
+    std::string title;  // Shift-JIS
+    std::vector<FileFilter> filters;
+    uint32_t filterIndex = 1;   // the filter shown first, from 1
+    std::string initialFolder;  // engine path; empty: the host's choice
+    std::string fileName;       // suggested name, Shift-JIS
+    std::string defaultExtension;
+    bool overwritePrompt = false;
+};
+// What the user chose: nothing (cancelled, or no chooser at all), or an engine path.
+struct FileDialogAnswer {
+    bool chosen = false;
+    std::string path;          // engine path ("Z:\...")
+    uint32_t filterIndex = 0;  // the filter the choice matched, from 1; 0 when none did
 };
 
 // Shows a box through the backend after running pending sends; returns the chosen button.

@@ -20,6 +20,8 @@ inline constexpr int VK_LWIN = 0x5B;
 inline constexpr int VK_RWIN = 0x5C;
 inline constexpr int VK_NUMLOCK = 0x90;
 inline constexpr int VK_SCROLL = 0x91;
+// A key the open input method took; its text follows as WM_CHAR.
+inline constexpr int VK_PROCESSKEY = 0xE5;
 
 inline constexpr uint32_t WM_KEYDOWN = 0x0100;
 inline constexpr uint32_t WM_KEYUP = 0x0101;

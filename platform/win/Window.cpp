@@ -85,6 +85,7 @@ HWND CreateWindowExA(uint32_t exStyle, const char* className, const char* window
         }
         w->className = it->second.name;
         w->proc = it->second.wc.lpfnWndProc;
+        w->icon = it->second.wc.hIcon ? it->second.wc.hIcon : it->second.wc.hIconSm;
         w->title = windowName ? windowName : "";
         w->instance = instance;
         w->style = style & ~kWsVisible;

@@ -47,6 +47,7 @@ void SyncHostWindow(HWND hwnd) {
         Insets in = FrameInsets(w->style, w->menu != nullptr, w->exStyle);
         host.hwnd = w;
         host.title = w->title;
+        host.icon = w->icon;
         host.frame = w->rect;
         host.client = {w->rect.left + in.left, w->rect.top + in.top, w->rect.right - in.right,
                        w->rect.bottom - in.bottom};

@@ -24,6 +24,7 @@ struct WindowObject {
     std::string title;
     WNDPROC proc = nullptr;
     HINSTANCE instance = nullptr;
+    HICON icon = nullptr;  // the class's
     LONG_PTR userData = 0;
     LONG_PTR id = 0;
     uint32_t style = 0;

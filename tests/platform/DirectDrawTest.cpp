@@ -329,5 +329,14 @@ TEST_F(DirectDrawTest, LostSurfacesRefuseUntilRestored) {
     EXPECT_EQ(s->Unlock(nullptr), DDERR_NOTLOCKED);
 }
 
+TEST(VerticalBlank, DrawingObjectsWaitReachesTheHost) {
+    DirectDraw* dd = nullptr;
+    ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, nullptr), DD_OK);
+    int before = VerticalBlankWaits();
+    EXPECT_EQ(dd->WaitForVerticalBlank(1, nullptr), DD_OK);
+    EXPECT_EQ(VerticalBlankWaits(), before + 1);
+    dd->Release();
+}
+
 }  // namespace
 }  // namespace platform

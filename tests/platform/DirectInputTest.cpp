@@ -124,6 +124,69 @@ TEST_F(DirectInputTest, JoystickEnumerationRangeAndUnplug) {
     EXPECT_EQ(joy->Acquire(), DIERR_INPUTLOST);
 }
 
+TEST_F(DirectInputTest, HatSwitchReadsThroughBothApis) {
+    JoystickSpec spec;
+    spec.povs = 1;
+    int hat = AttachJoystick(spec);
+    spec.povs = 0;
+    int plain = AttachJoystick(spec);
+    ASSERT_EQ(hat, 0);
+    ASSERT_EQ(plain, 1);
+    DiGuid guids[2];
+    int seen = 0;
+    struct Ctx {
+        DiGuid* guids;
+        int* seen;
+    } ctx{guids, &seen};
+    ASSERT_EQ(di_->EnumDevices(
+                  DIDEVTYPE_JOYSTICK,
+                  [](const DIDEVICEINSTANCEA* i, void* c) {
+                      auto* x = static_cast<Ctx*>(c);
+                      if (*x->seen < 2) x->guids[(*x->seen)++] = i->guidInstance;
+                      return true;
+                  },
+                  &ctx, DIEDFL_ATTACHEDONLY),
+              DI_OK);
+    ASSERT_EQ(seen, 2);
+    auto joy = Open(guids[0], c_dfDIJoystick);
+    DIDEVCAPS caps{};
+    caps.dwSize = 44;
+    ASSERT_EQ(joy->GetCapabilities(&caps), DI_OK);
+    EXPECT_EQ(caps.dwPOVs, 1u);
+    JOYCAPSA mmCaps;
+    ASSERT_EQ(joyGetDevCapsA(0, &mmCaps, sizeof mmCaps), JOYERR_NOERROR);
+    EXPECT_TRUE(mmCaps.wCaps & 0x10) << "has a hat";
+    ASSERT_EQ(joyGetDevCapsA(1, &mmCaps, sizeof mmCaps), JOYERR_NOERROR);
+    EXPECT_FALSE(mmCaps.wCaps & 0x10);
+
+    struct Case {
+        uint32_t set;
+        uint32_t direct;  // as DirectInput reads it
+        uint32_t mm;      // as the multimedia call reads it
+    } cases[] = {
+        {9000, 9000, 9000},  // right
+        {0, 0, 0},           // up
+        {kPovCentred, kPovCentred, 0xFFFF},
+        {36000, kPovCentred, 0xFFFF},  // no such angle: the hat stays where it was
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.set);
+        SetJoystickPov(hat, c.set);
+        SetJoystickPov(plain, c.set);  // a stick without a hat always reads centred
+        DIJOYSTATE js{};
+        ASSERT_EQ(joy->Poll(), DI_OK);
+        ASSERT_EQ(joy->GetDeviceState(sizeof js, &js), DI_OK);
+        EXPECT_EQ(js.rgdwPOV[0], c.direct);
+        EXPECT_EQ(js.rgdwPOV[1], kPovCentred);
+        JOYINFOEX ex;
+        ex.dwFlags = JOY_RETURNALL;
+        ASSERT_EQ(joyGetPosEx(0, &ex), JOYERR_NOERROR);
+        EXPECT_EQ(ex.dwPOV, c.mm);
+        ASSERT_EQ(joyGetPosEx(1, &ex), JOYERR_NOERROR);
+        EXPECT_EQ(ex.dwPOV, 0xFFFFu);
+    }
+}
+
 TEST_F(DirectInputTest, SupportSwitches) {
     std::unique_ptr<IDirectInputA> other;
     SetDirectInputSupport({true, true, 0x0300});

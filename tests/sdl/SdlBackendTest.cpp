@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -12,18 +13,27 @@
 #include <thread>
 #include <vector>
 
+#include <SDL2/SDL.h>
+
+#include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/dsound/DirectSound.h"
 #include "platform/dsound/SoftwareMixer.h"
+#include "platform/input/InputSource.h"
+#include "platform/win/CommonDialog.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/DropFiles.h"
+#include "platform/win/Icon.h"
 #include "platform/win/Ime.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/Monitor.h"
+#include "platform/win/MouseCapture.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/XScreen.h"
+#include "tests/support/TempFolder.h"
 
 namespace platform {
 namespace {
@@ -47,7 +57,10 @@ bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
     auto until = Clock::now() + std::chrono::milliseconds(ms);
     for (;;) {
         MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
         if (done()) return true;
         if (Clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -119,6 +132,15 @@ protected:
         ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 5) + " " + std::to_string(kY + 5)));
         ASSERT_TRUE(xtest::Xdotool(std::string("search --sync --name '^") + title_ + "$' windowfocus --sync", 10));
         ASSERT_TRUE(PumpUntil([] { return Received(WM_SETFOCUS); }));
+    }
+
+    // Our window as SDL knows it.
+    SDL_Window* SdlWindow() {
+        for (Uint32 id = 1; id < 64; ++id) {
+            SDL_Window* w = SDL_GetWindowFromID(id);
+            if (w && std::string(SDL_GetWindowTitle(w)) == title_) return w;
+        }
+        return nullptr;
     }
 
     const char* title_ = "pellmark sdl test";
@@ -230,11 +252,16 @@ TEST_F(SdlBackendTest, FullScreenRoundTripRestoresPlaceAndSize) {
     EXPECT_EQ(windowed.y, 150);
     EXPECT_EQ(windowed.height, 240);
 
-    // The exclusive full-screen path: a borderless window over the whole monitor. Filling the
-    // screen is the window manager's part, and Xvfb runs none; the way back is ours.
+    // The exclusive full-screen path: a borderless window over the whole monitor fills the screen
+    // with its picture, even with no window manager (Xvfb runs none).
     SetWindowLongPtrA(window_, GWL_STYLE, WS_POPUP | WS_VISIBLE);
     MoveWindow(window_, 0, 0, 1280, 1024, true);
-    PumpFor(300);
+    std::vector<uint32_t> full = Pattern(1280, 1024, 5);
+    GetBackend().PresentFrame(window_, {full.data(), 1280, 1024, 1280 * 4});
+    EXPECT_TRUE(PumpUntil([&] { return xtest::Grab(0, 0, 1280, 1024) == full; }, 5000));
+    SDL_Window* w = SdlWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(w) & SDL_WINDOW_FULLSCREEN_DESKTOP);
 
     SetWindowLongPtrA(window_, GWL_STYLE, kFramed);
     MoveWindow(window_, frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top, true);
@@ -289,6 +316,7 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
         bool imeOpen;
         std::string command;
         std::vector<Expect> expected;
+        int chars = -1;  // WM_CHARs in all, when counted
     } cases[] = {
         // xdotool lets keys go in the order it pressed them; F4 coming up after Alt is a plain key.
         {"Shift+A",
@@ -301,7 +329,11 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
          {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYDOWN, 0x73}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYUP, 0x73}}},
         {"Enter", false, "key Return", {{WM_KEYDOWN, VK_RETURN, false, 0x001C0001}, {WM_KEYUP, VK_RETURN}}},
         // "あ" committed through text input: Shift-JIS 0x82 0xA0, lead byte first.
-        {"Japanese text", true, "key U3042", {{WM_CHAR, 0x82}, {WM_CHAR, 0xA0}}},
+        {"Japanese text", true, "key U3042", {{WM_CHAR, 0x82}, {WM_CHAR, 0xA0}}, 2},
+        // A letter makes one character: translated from the key, or, with the input method open,
+        // its text alone while the key goes to the input method.
+        {"letter", false, "key a", {{WM_KEYDOWN, 'A'}, {WM_CHAR, 'a'}}, 1},
+        {"letter to the input method", true, "key a", {{WM_KEYDOWN, VK_PROCESSKEY}, {WM_CHAR, 'a'}}, 1},
         {"left click",
          false,
          clickAt + " click 1",
@@ -319,6 +351,13 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
         gReceived.clear();
         ASSERT_TRUE(xtest::Xdotool(c.command));
         EXPECT_TRUE(PumpUntil([&] { return ArrivedInOrder(c.expected); }, 3000)) << Dump();
+        if (c.chars >= 0) {
+            PumpFor(100);
+            EXPECT_EQ(
+                std::count_if(gReceived.begin(), gReceived.end(), [](const MSG& m) { return m.message == WM_CHAR; }),
+                c.chars)
+                << Dump();
+        }
     }
     ImmSetOpenStatus(himc, false);
     ImmReleaseContext(window_, himc);
@@ -358,6 +397,228 @@ TEST_F(SdlBackendTest, ClipboardCarriesShiftJisTextThroughTheHost) {
     // Bytes that are no Shift-JIS never reach the host.
     EXPECT_FALSE(GetBackend().SetClipboardText("\x82"));
     EXPECT_EQ(GetBackend().GetClipboardText(), text);
+}
+
+TEST_F(SdlBackendTest, MessageBoxAnswersWithTheButtonTheKeyChooses) {
+    struct Case {
+        const char* name;
+        UINT type;
+        const char* key;
+        int answer;
+    } cases[] = {
+        {"first default", MB_YESNO | MB_ICONQUESTION, "Return", IDYES},
+        {"second default", MB_YESNO | MB_DEFBUTTON2, "Return", IDNO},
+        {"escape cancels", MB_OKCANCEL | MB_ICONHAND, "Escape", IDCANCEL},
+        {"escape on a lone button", MB_OK | MB_ICONEXCLAMATION, "Escape", IDOK},
+        {"three buttons", MB_ABORTRETRYIGNORE, "Return", IDABORT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string caption = std::string("pellmark box ") + c.name;
+        bool pressed = false;
+        std::thread user([&] {
+            // SDL shows the box from a forked child; an X call of ours under way at the fork would
+            // leave Xlib's lock taken in that child. The box is up well after this wait.
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            unsigned long box = xtest::WaitForWindow(caption, 20000);
+            pressed = box && xtest::Xdotool("windowfocus --sync " + std::to_string(box) + " key " + c.key, 20);
+        });
+        // "あ" in the text: the box shows UTF-8.
+        int answer = MessageBoxA(window_, "\x82\xA0 ?", caption.c_str(), c.type);
+        user.join();
+        EXPECT_TRUE(pressed);
+        EXPECT_EQ(answer, c.answer);
+    }
+}
+
+TEST_F(SdlBackendTest, DroppedFilesArriveAsOneMessage) {
+    SDL_Window* w = SdlWindow();
+    ASSERT_NE(w, nullptr);
+    // SDL makes no drops of its own under Xvfb; what its X11 code posts for one is posted here.
+    auto drop = [&](std::vector<const char*> files) {
+        SDL_Event e{};
+        e.drop.windowID = SDL_GetWindowID(w);
+        e.type = SDL_DROPBEGIN;
+        SDL_PushEvent(&e);
+        for (const char* f : files) {
+            e.type = SDL_DROPFILE;
+            e.drop.file = SDL_strdup(f);
+            SDL_PushEvent(&e);
+        }
+        e.type = SDL_DROPCOMPLETE;
+        e.drop.file = nullptr;
+        SDL_PushEvent(&e);
+    };
+    auto drops = [] {
+        return std::count_if(gReceived.begin(), gReceived.end(),
+                             [](const MSG& m) { return m.message == WM_DROPFILES; });
+    };
+    drop({"/tmp/not/accepted"});
+    PumpFor(100);
+    EXPECT_EQ(drops(), 0) << "the window does not take files yet";
+
+    DragAcceptFiles(window_, true);
+    gReceived.clear();
+    drop({"/tmp/\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0.sav", "/tmp/smile\xF0\x9F\x98\x80", "/tmp/b"});
+    ASSERT_TRUE(PumpUntil([&] { return drops() == 1; }));
+    PumpFor(50);
+    EXPECT_EQ(drops(), 1) << "three files, one message";
+    auto it = std::find_if(gReceived.begin(), gReceived.end(), [](const MSG& m) { return m.message == WM_DROPFILES; });
+    auto record = reinterpret_cast<HDROP>(it->wParam);
+    ASSERT_EQ(DragQueryFileA(record, kDragQueryCount, nullptr, 0), 2u);
+    char name[64];
+    DragQueryFileA(record, 0, name, sizeof name);
+    EXPECT_STREQ(name, "Z:\\tmp\\\x83Q\x81[\x83\x80.sav");
+    DragQueryFileA(record, 1, name, sizeof name);
+    EXPECT_STREQ(name, "Z:\\tmp\\b");
+    DragFinish(record);
+}
+
+TEST_F(SdlBackendTest, VerticalBlankWaitTurnsOnSyncedPresentation) {
+    SDL_Window* w = SdlWindow();
+    ASSERT_NE(w, nullptr);
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(w), &info), 0);
+    EXPECT_FALSE(info.flags & SDL_RENDERER_PRESENTVSYNC);
+    GetBackend().WaitForVerticalBlank();
+    PumpFor(20);
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(w), &info), 0);
+    EXPECT_TRUE(info.flags & SDL_RENDERER_PRESENTVSYNC);
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 9);
+    Present(picture);
+    EXPECT_TRUE(ScreenShows(picture));
+}
+
+TEST_F(SdlBackendTest, CapturedMouseReportsMovesOutsideTheWindow) {
+    Focus();
+    auto movedTo = [](int x, int y) {
+        return [=] {
+            return std::any_of(gReceived.begin(), gReceived.end(), [&](const MSG& m) {
+                return m.message == WM_MOUSEMOVE && m.lParam == ((LPARAM(uint16_t(y)) << 16) | uint16_t(x));
+            });
+        };
+    };
+    const std::string outside = "mousemove " + std::to_string(kX + kWidth + 40) + " " + std::to_string(kY + 10);
+    ASSERT_TRUE(xtest::Xdotool(outside));
+    PumpFor(150);
+    EXPECT_FALSE(movedTo(kWidth + 40, 10)()) << "uncaptured, the window hears nothing out there";
+
+    ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 5) + " " + std::to_string(kY + 5)));
+    EXPECT_EQ(SetCapture(window_), nullptr);
+    EXPECT_EQ(GetCapture(), window_);
+    PumpFor(50);
+    gReceived.clear();
+    ASSERT_TRUE(xtest::Xdotool(outside));
+    EXPECT_TRUE(PumpUntil(movedTo(kWidth + 40, 10), 3000)) << Dump();
+
+    gReceived.clear();
+    EXPECT_TRUE(ReleaseCapture());
+    EXPECT_TRUE(Received(WM_CAPTURECHANGED));
+    EXPECT_EQ(GetCapture(), nullptr);
+}
+
+TEST_F(SdlBackendTest, JoystickHatAxesAndUnplugReachTheDevices) {
+    int device = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, 2, 4, 1);
+    ASSERT_GE(device, 0) << SDL_GetError();
+    SDL_Joystick* stick = SDL_JoystickOpen(device);
+    ASSERT_NE(stick, nullptr);
+    auto plugged = [](JoystickSnapshot* out) {
+        for (int i = 0; i < kMaxJoysticks; ++i) {
+            if (GetJoystick(i, out) && out->spec.povs == 1) return true;
+        }
+        return false;
+    };
+    JoystickSnapshot j;
+    ASSERT_TRUE(PumpUntil([&] { return plugged(&j); }));
+    EXPECT_EQ(j.spec.buttons, 4u);
+    EXPECT_EQ(j.pov, kPovCentred);
+
+    SDL_JoystickSetVirtualHat(stick, 0, SDL_HAT_RIGHTDOWN);
+    SDL_JoystickSetVirtualAxis(stick, 0, -32768);
+    SDL_JoystickSetVirtualButton(stick, 2, SDL_PRESSED);
+    EXPECT_TRUE(PumpUntil([&] { return plugged(&j) && j.pov == 13500 && j.x == 0 && j.buttons.test(2); }))
+        << j.pov << " " << j.x;
+
+    // Pulled out while read: the device goes, nothing is left half-held.
+    SDL_JoystickClose(stick);
+    SDL_JoystickDetachVirtual(device);
+    EXPECT_TRUE(PumpUntil([&] { return !plugged(&j); }));
+}
+
+TEST_F(SdlBackendTest, FileChooserTakesATypedName) {
+    setenv("NO_AT_BRIDGE", "1", 1);  // no accessibility bus to wait for under Xvfb
+    pmk::testsupport::TempFolder dir;
+    struct Case {
+        const char* name;
+        const char* typed;  // into the name field first, when given
+        const char* key;
+        bool chosen;
+    } cases[] = {
+        {"typed and saved", "chosen.txt", "Return", true},
+        {"escape cancels", nullptr, "Escape", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string title = std::string("pellmark chooser ") + c.name;
+        bool typed = false;
+        std::thread user([&] {
+            unsigned long chooser = xtest::WaitForWindow(title, 60000);
+            typed = chooser && xtest::Xdotool("windowfocus --sync " + std::to_string(chooser) + " sleep 1", 20) &&
+                    (!c.typed || xtest::Xdotool(std::string("type --delay 20 ") + c.typed, 20)) &&
+                    // The chooser takes a moment to see a typed name before the key acts on it.
+                    xtest::Xdotool(std::string("sleep 1 key ") + c.key, 20);
+        });
+        FileDialogRequest r;
+        r.kind = FileDialogKind::Save;
+        r.title = title;
+        r.initialFolder = dir.Engine();
+        r.filters = {{"Text", "*.txt"}, {"All", "*"}};
+        FileDialogAnswer a = GetBackend().ShowFileDialog(r);
+        user.join();
+        EXPECT_TRUE(typed);
+        EXPECT_EQ(a.chosen, c.chosen);
+        if (c.chosen) {
+            EXPECT_EQ(a.path, dir.EnginePath("chosen.txt"));
+            EXPECT_EQ(a.filterIndex, 1u);
+        }
+    }
+}
+
+int gModule = 0;
+
+TEST_F(SdlBackendTest, IconAndColourCursorShowOnTheServer) {
+    // A picture with a see-through corner and every opaque pixel its own colour.
+    IconImage picture;
+    picture.width = 16;
+    picture.height = 16;
+    for (uint32_t i = 0; i < 256; ++i) picture.pixels.push_back(i == 0 ? 0u : 0xFF000000u | (i * 0x010307u));
+    ASSERT_TRUE(RegisterIconResource(&gModule, 1, picture));
+    ASSERT_TRUE(RegisterCursorResource(&gModule, 1, {picture, 3, 5}));
+
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &Record;
+    wc.lpszClassName = "Sdl Icon Test";
+    wc.hIcon = LoadIconA(&gModule, 1);
+    RegisterClassExA(&wc);
+    HWND iconic = CreateWindowExA(0, "Sdl Icon Test", "pellmark icon test", WS_POPUP | WS_VISIBLE, 300, 300, 64, 64,
+                                  nullptr, nullptr, nullptr, nullptr);
+    xtest::Picture shown;
+    EXPECT_TRUE(PumpUntil([&] { return xtest::WindowIcon("pellmark icon test", &shown); }));
+    EXPECT_EQ(shown.width, 16);
+    EXPECT_EQ(shown.pixels, picture.pixels);
+    DestroyWindow(iconic);
+    UnregisterClassA("Sdl Icon Test", nullptr);
+
+    // The pointer over our window takes the module's colour cursor.
+    ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 20) + " " + std::to_string(kY + 20)));
+    SetCursor(LoadCursorA(&gModule, 1));
+    xtest::Picture pointer;
+    EXPECT_TRUE(PumpUntil([&] { return xtest::PointerPicture(&pointer) && pointer.pixels == picture.pixels; }))
+        << pointer.width << "x" << pointer.height;
+    EXPECT_EQ(pointer.hotX, 3);
+    EXPECT_EQ(pointer.hotY, 5);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    PumpFor(20);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "tests/sdl/XScreen.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/Xfixes.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -25,6 +27,58 @@ std::vector<uint32_t> Grab(int x, int y, int width, int height) {
     return pixels;
 }
 
+namespace {
+
+// A window's title: the UTF-8 _NET_WM_NAME where set, else WM_NAME.
+std::string TitleOf(Display* d, Window w) {
+    std::string title;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, w, XInternAtom(d, "_NET_WM_NAME", False), 0, 1024, False, AnyPropertyType, &type, &format,
+                           &items, &after, &data) == Success &&
+        data && format == 8) {
+        title.assign(reinterpret_cast<const char*>(data), items);
+    }
+    if (data) XFree(data);
+    char* name = nullptr;
+    if (title.empty() && XFetchName(d, w, &name) && name) title = name;
+    if (name) XFree(name);
+    return title;
+}
+
+// The mapped top-level window with this title, or 0.
+Window FindTopLevel(Display* d, const std::string& title, XWindowAttributes* attributes) {
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr, found = 0;
+    unsigned count = 0;
+    if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            if (TitleOf(d, children[i]) == title && XGetWindowAttributes(d, children[i], attributes) &&
+                attributes->map_state == IsViewable) {
+                found = children[i];
+            }
+        }
+        if (children) XFree(children);
+    }
+    return found;
+}
+
+}  // namespace
+
+unsigned long WaitForWindow(const std::string& title, int ms) {
+    auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    Window found = 0;
+    XWindowAttributes a;
+    while (!(found = FindTopLevel(d, title, &a)) && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
 bool FindWindow(const std::string& title, Geometry* out) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
@@ -43,6 +97,67 @@ bool FindWindow(const std::string& title, Geometry* out) {
             XFree(name);
         }
         if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
+bool WindowIcon(const std::string& title, Picture* out) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned count = 0;
+    bool found = false;
+    Atom icon = XInternAtom(d, "_NET_WM_ICON", False);
+    if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count && !found; ++i) {
+            char* name = nullptr;
+            if (!XFetchName(d, children[i], &name) || !name) continue;
+            bool named = title == name;
+            XFree(name);
+            if (!named) continue;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d, children[i], icon, 0, 1 << 20, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) == Success &&
+                data && format == 32 && items >= 2) {
+                // Format-32 properties come as longs on the client side.
+                const auto* v = reinterpret_cast<const unsigned long*>(data);
+                out->width = int(v[0]);
+                out->height = int(v[1]);
+                size_t n = size_t(out->width) * size_t(out->height);
+                if (items >= 2 + n) {
+                    out->pixels.assign(n, 0);
+                    for (size_t p = 0; p < n; ++p) out->pixels[p] = uint32_t(v[2 + p]);
+                    found = true;
+                }
+            }
+            if (data) XFree(data);
+        }
+        if (children) XFree(children);
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
+bool PointerPicture(Picture* out) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int event = 0, error = 0;
+    bool found = false;
+    if (XFixesQueryExtension(d, &event, &error)) {
+        if (XFixesCursorImage* c = XFixesGetCursorImage(d)) {
+            out->width = c->width;
+            out->height = c->height;
+            out->hotX = c->xhot;
+            out->hotY = c->yhot;
+            out->pixels.assign(size_t(c->width) * size_t(c->height), 0);
+            for (size_t p = 0; p < out->pixels.size(); ++p) out->pixels[p] = uint32_t(c->pixels[p]);
+            XFree(c);
+            found = true;
+        }
     }
     XCloseDisplay(d);
     return found;

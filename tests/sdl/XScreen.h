@@ -18,6 +18,21 @@ struct Geometry {
 // The place of the top-level window with this title; false when there is none mapped.
 bool FindWindow(const std::string& title, Geometry* out);
 
+// The X id of the mapped top-level window with this title, waiting up to ms for it; 0 if none came.
+// (xdotool's own search misses titles set as UTF-8 only, as SDL's message boxes set them.)
+unsigned long WaitForWindow(const std::string& title, int ms);
+
+// A picture the server holds: 0xAARRGGBB, rows top-down.
+struct Picture {
+    int width = 0, height = 0;
+    int hotX = 0, hotY = 0;  // pointers only
+    std::vector<uint32_t> pixels;
+};
+// The first icon (_NET_WM_ICON) of the mapped top-level window with this title; false without one.
+bool WindowIcon(const std::string& title, Picture* out);
+// The pointer's picture as the server shows it now.
+bool PointerPicture(Picture* out);
+
 // Gives a keycode no key uses this keysym for good, so a key press of it carries the character
 // (xdotool's own remapping is undone before the client reads the key).
 bool BindSpareKey(unsigned long keysym);

@@ -50,6 +50,8 @@ public:
         frames_[hwnd] = std::move(copy);
     }
 
+    void WaitForVerticalBlank() override { verticalBlankWaits_.fetch_add(1); }
+
     // Tests inject events themselves, straight into the tables and queues.
     void PumpEvents() override {}
     uint32_t PumpIntervalMs() override { return 0; }
@@ -93,11 +95,20 @@ public:
 
     void WarpCursor(int, int) override { warps_.fetch_add(1); }
 
+    void SetMouseCapture(HWND hwnd) override { capture_.store(hwnd); }
+
     // Without a script the box goes to the terminal and its first button answers.
     int ShowMessageBox(const MessageBoxRequest& r) override {
         if (ScriptedDialogs* script = GetDialogService()) return script->ShowMessageBox(r);
         std::fprintf(stderr, "[%s] %s\n", Cp932ToTerminal(r.caption).c_str(), Cp932ToTerminal(r.text).c_str());
         return ScriptedDialogs::FirstButton(r.type);
+    }
+
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& r) override {
+        if (ScriptedDialogs* script = GetDialogService()) return script->ShowFileDialog(r);
+        std::fprintf(stderr, "pellmark: no file chooser without a display; [%s] taken as cancelled\n",
+                     Cp932ToTerminal(r.title).c_str());
+        return {};
     }
 
     std::string GetClipboardText() override {
@@ -197,6 +208,8 @@ public:
     uint32_t timerMinPeriod_ = 1;
     std::atomic<bool> audioOpen_{false};
     std::atomic<uint32_t> warps_{0};
+    std::atomic<int> verticalBlankWaits_{0};
+    std::atomic<HWND> capture_{nullptr};
     std::atomic<bool> imeAvailable_{true};
     std::atomic<uint32_t> driveOverride_{DRIVE_UNKNOWN};
     std::atomic<int> periodsOpen_{0};
@@ -266,6 +279,10 @@ void SetDirectInputSupport(const DirectInputSupport& support) {
 }
 
 bool IsAudioOutputOpen() { return Instance().audioOpen_.load(); }
+
+int VerticalBlankWaits() { return Instance().verticalBlankWaits_.load(); }
+
+HWND GetHostMouseCapture() { return Instance().capture_.load(); }
 
 uint32_t GetCursorWarpCount() { return Instance().warps_.load(); }
 

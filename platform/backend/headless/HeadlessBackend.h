@@ -25,6 +25,8 @@ struct HeadlessFrame {
 };
 // The last frame presented for the window; false when none was.
 bool GetPresentedFrame(HWND hwnd, HeadlessFrame* out);
+// WaitForVerticalBlank calls since start-up.
+int VerticalBlankWaits();
 // Number of live windows.
 int CountWindows();
 // InvalidateRect calls on the window so far (null or the desktop window: on the desktop).
@@ -48,6 +50,8 @@ bool IsAudioOutputOpen();
 // ---- Cursor ----
 // SetCursorPos warps since the last ResetCursorState.
 uint32_t GetCursorWarpCount();
+// The window the host was last told holds the mouse (null: none).
+HWND GetHostMouseCapture();
 // The shape last shown to the host, and whether the pointer is visible.
 HCURSOR GetHostCursor(bool* visible);
 // Cursor state as at start-up (ResetCursor) and no warps.

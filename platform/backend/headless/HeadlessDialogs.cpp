@@ -46,4 +46,23 @@ size_t ScriptedDialogs::ShownCount() const {
     return shown_.size();
 }
 
+void ScriptedDialogs::AnswerFile(const FileDialogAnswer& answer) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fileAnswers_.push_back(answer);
+}
+
+FileDialogAnswer ScriptedDialogs::ShowFileDialog(const FileDialogRequest& request) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    fileRequests_.push_back(request);
+    if (fileAnswers_.empty()) return {};
+    FileDialogAnswer a = fileAnswers_.front();
+    fileAnswers_.pop_front();
+    return a;
+}
+
+std::vector<FileDialogRequest> ScriptedDialogs::FileRequests() const {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return fileRequests_;
+}
+
 }  // namespace platform

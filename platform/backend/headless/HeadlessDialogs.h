@@ -1,8 +1,8 @@
 #pragma once
-// The headless dialog service: answers boxes from a script and records every
-// box shown, so tests can check text, caption, style and owner. Without a
+// The headless dialog service: answers boxes and file choosers from a script
+// and records every one shown, so tests can check what was asked. Without a
 // script installed, the headless backend prints each box to the terminal and
-// answers its first button.
+// answers its first button, and cancels every file chooser.
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -18,6 +18,10 @@ public:
     int ShowMessageBox(const MessageBoxRequest& request);
     std::vector<MessageBoxRequest> Shown() const;
     size_t ShownCount() const;
+    // File choosers answer in order; when the answers run out, cancelled.
+    void AnswerFile(const FileDialogAnswer& answer);
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
+    std::vector<FileDialogRequest> FileRequests() const;
 
     static int FirstButton(UINT type);
 
@@ -25,6 +29,8 @@ private:
     mutable std::mutex mutex_;
     std::deque<int> answers_;
     std::vector<MessageBoxRequest> shown_;
+    std::deque<FileDialogAnswer> fileAnswers_;
+    std::vector<FileDialogRequest> fileRequests_;
 };
 
 // Installs the script the headless backend answers boxes from (null: none).

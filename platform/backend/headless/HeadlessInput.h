@@ -4,6 +4,7 @@
 // may call as well).
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/backend/HostEvents.h"
 #include "platform/win/Window.h"
@@ -24,6 +25,10 @@ public:
     static void MoveMouse(int screenX, int screenY) { MouseMoveEvent(screenX, screenY); }
     // Committed IME text: WM_CHAR per CP932 byte.
     static void TypeText(HWND hwnd, const std::string& cp932) { CommitImeText(hwnd, cp932); }
+    // Host files (UTF-8 paths) dropped on the window at a client point.
+    static void DropFiles(HWND hwnd, const std::vector<std::string>& hostPaths, int x = 0, int y = 0) {
+        DropFilesEvent(hwnd, hostPaths, x, y);
+    }
     // Everything released, no joysticks, focus held, cursor at (0, 0), no warps.
     static void Reset();
 };

@@ -8,15 +8,19 @@
 #include <cstring>
 #include <map>
 #include <mutex>
+#include <set>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/HostFacts.h"
+#include "platform/backend/ZenityChooser.h"
 #include "platform/backend/sdl/SdlKeys.h"
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/text/CodePage.h"
+#include "platform/win/Icon.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
@@ -68,9 +72,31 @@ struct Shown {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
-    HostWindow host;  // as last applied, or as the user last moved it
+    HostWindow host;       // as last applied, or as the user last moved it
+    HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
 };
+
+// True for a key that makes a character: a printable key without Ctrl, Alt or the system key.
+bool TypesText(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    return !(key.sym & SDLK_SCANCODE_MASK) && key.sym >= 0x20 && key.sym != 0x7F;
+}
+
+// An SDL hat position as hundredths of a degree clockwise from up.
+uint32_t HatAngle(Uint8 hat) {
+    switch (hat) {
+    case SDL_HAT_UP: return 0;
+    case SDL_HAT_RIGHTUP: return 4500;
+    case SDL_HAT_RIGHT: return 9000;
+    case SDL_HAT_RIGHTDOWN: return 13500;
+    case SDL_HAT_DOWN: return 18000;
+    case SDL_HAT_LEFTDOWN: return 22500;
+    case SDL_HAT_LEFT: return 27000;
+    case SDL_HAT_LEFTUP: return 31500;
+    default: return kPovCentred;
+    }
+}
 
 void MixCallback(void* mixer, Uint8* stream, int bytes) {
     static_cast<SoftwareMixer*>(mixer)->Mix(reinterpret_cast<int16_t*>(stream), uint32_t(bytes) / 4);
@@ -97,6 +123,7 @@ public:
         CloseAudio();
         for (auto& [hwnd, s] : shown_) Release(s);
         for (auto& [id, cursor] : cursors_) SDL_FreeCursor(cursor);
+        for (auto& [shape, cursor] : colourCursors_) SDL_FreeCursor(cursor);
         for (auto& [id, stick] : sticks_) {
             DetachJoystick(stick.index);
             SDL_JoystickClose(stick.joystick);
@@ -155,6 +182,11 @@ public:
             }
             presentAsked_.insert_or_assign(hwnd, true);
         }
+        if (OnWindowThread()) ApplyPending();
+    }
+
+    void WaitForVerticalBlank() override {
+        if (vsyncWanted_.exchange(true)) return;
         if (OnWindowThread()) ApplyPending();
     }
 
@@ -217,6 +249,14 @@ public:
         if (OnWindowThread()) ApplyPending();
     }
 
+    void SetMouseCapture(HWND hwnd) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            capture_ = {true, hwnd};
+        }
+        if (OnWindowThread()) ApplyPending();
+    }
+
     // ---- Dialogs ----
     int ShowMessageBox(const MessageBoxRequest& r) override {
         struct Button {
@@ -270,6 +310,8 @@ public:
         }
         return buttons[defaultIndex].id;
     }
+
+    FileDialogAnswer ShowFileDialog(const FileDialogRequest& r) override { return RunZenityChooser(r); }
 
     // ---- Clipboard ----
     std::string GetClipboardText() override {
@@ -448,6 +490,7 @@ private:
         PowerState power;
         std::string clipboard;
         Warp warp;
+        Capture capture;
         {
             std::lock_guard<std::mutex> lock(mutex_);
             // A window new on the host gets its whole last picture.
@@ -488,11 +531,22 @@ private:
             hasClipboard = std::exchange(hasClipboardPending_, false);
             clipboard = clipboardPending_;
             warp = std::exchange(warp_, Warp());
+            capture = std::exchange(capture_, Capture());
+        }
+        if (vsyncWanted_.load() && !vsyncApplied_) {
+            vsyncApplied_ = true;
+            for (auto& [hwnd, s] : shown_) {
+                if (s.renderer) SDL_RenderSetVSync(s.renderer, 1);
+            }
         }
         for (auto& [hwnd, frame] : frames) Upload(hwnd, frame);
         for (auto& [hwnd, asked] : presents) Render(shown_[hwnd]);
         if (cursorChanged_.exchange(false)) ApplyCursor();
         if (warp.pending) ApplyWarp(warp.x, warp.y);
+        // SDL captures for the window with the keyboard focus, which is the engine's window here.
+        if (capture.pending && SDL_CaptureMouse(capture.hwnd ? SDL_TRUE : SDL_FALSE) != 0 && capture.hwnd) {
+            std::fprintf(stderr, "pellmark: the mouse cannot be captured (%s)\n", SDL_GetError());
+        }
         if (imeChanged) ApplyIme(imeOpen, imeRect);
         if (powerChanged) {
             bool awake = !power.screenSaverActive || (power.executionState & ES_DISPLAY_REQUIRED);
@@ -523,8 +577,11 @@ private:
                 shown_.erase(h.hwnd);
                 return false;
             }
-            s.renderer = SDL_CreateRenderer(s.window, -1, 0);
-            if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE);
+            Uint32 vsync = vsyncApplied_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+            s.renderer = SDL_CreateRenderer(s.window, -1, vsync);
+            if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+            // Some renderers sync by default: only the engine's wait turns it on.
+            if (s.renderer) SDL_RenderSetVSync(s.renderer, vsyncApplied_ ? 1 : 0);
             byId_[SDL_GetWindowID(s.window)] = h.hwnd;
             created = true;
         } else if (title != ToUtf8(s.host.title)) {
@@ -532,6 +589,12 @@ private:
         }
         bool full = IsFullScreen(h);
         if (full != s.fullScreen) {
+            if (full) {
+                // Over the monitor first: where no window manager acts on the request, it still fills.
+                SDL_SetWindowBordered(s.window, SDL_FALSE);
+                SDL_SetWindowPosition(s.window, h.client.left, h.client.top);
+                SDL_SetWindowSize(s.window, width, height);
+            }
             SDL_SetWindowFullscreen(s.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             s.fullScreen = full;
         }
@@ -541,6 +604,7 @@ private:
             SDL_SetWindowPosition(s.window, h.client.left, h.client.top);
         }
         SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+        ApplyIcon(s, h.icon);
         // The engine's client size stays the picture's size; the host letterboxes it in full screen.
         if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, width, height);
         bool wasMinimized = s.host.minimized;
@@ -604,6 +668,14 @@ private:
             {IDC_APPSTARTING, SDL_SYSTEM_CURSOR_WAITARROW},
         };
         HCURSOR shape = GetCursor();
+        if (shape && shape->image) {
+            SDL_Cursor*& colour = colourCursors_[shape];
+            if (!colour) colour = MakeColourCursor(*shape->image);
+            if (colour) {
+                SDL_SetCursor(colour);
+                return;
+            }
+        }
         SDL_SystemCursor id = SDL_SYSTEM_CURSOR_ARROW;
         for (const auto& [win, sdl] : kSystem) {
             if (shape == LoadCursorA(nullptr, win)) id = sdl;
@@ -611,6 +683,37 @@ private:
         SDL_Cursor*& cursor = cursors_[id];
         if (!cursor) cursor = SDL_CreateSystemCursor(id);
         if (cursor) SDL_SetCursor(cursor);
+    }
+
+    static SDL_Cursor* MakeColourCursor(const CursorImage& c) {
+        SDL_Surface* surface = PictureSurface(c.image);
+        if (!surface) return nullptr;
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, c.hotX, c.hotY);
+        SDL_FreeSurface(surface);
+        if (!cursor) std::fprintf(stderr, "pellmark: colour cursor not made (%s)\n", SDL_GetError());
+        return cursor;
+    }
+
+    // A surface holding a copy of the picture (SDL keeps none of the caller's memory).
+    static SDL_Surface* PictureSurface(const IconImage& p) {
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface) return nullptr;
+        for (int y = 0; y < p.height; ++y) {
+            std::memcpy(static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch,
+                        &p.pixels[size_t(y) * size_t(p.width)], size_t(p.width) * 4);
+        }
+        return surface;
+    }
+
+    void ApplyIcon(Shown& s, HICON icon) {
+        if (icon == s.icon) return;
+        s.icon = icon;
+        IconImage picture;
+        if (!GetIconImage(icon, &picture)) return;
+        if (SDL_Surface* surface = PictureSurface(picture)) {
+            SDL_SetWindowIcon(s.window, surface);
+            SDL_FreeSurface(surface);
+        }
     }
 
     void ApplyWarp(int x, int y) {
@@ -641,7 +744,9 @@ private:
         case SDL_KEYDOWN:
         case SDL_KEYUP: {
             uint8_t dik = SdlScancodeToDik(e.key.keysym.scancode);
-            if (dik) KeyEvent(HwndOf(e.key.windowID), dik, e.type == SDL_KEYDOWN);
+            // With text input on, a key that types comes back as SDL text too.
+            bool typed = e.type == SDL_KEYDOWN && SDL_IsTextInputActive() && TypesText(e.key.keysym);
+            if (dik) KeyEvent(HwndOf(e.key.windowID), dik, e.type == SDL_KEYDOWN, typed);
             break;
         }
         case SDL_TEXTINPUT: {
@@ -691,6 +796,12 @@ private:
             SetJoystickAxes(it->second.index, it->second.x, it->second.y);
             break;
         }
+        case SDL_JOYHATMOTION: {
+            auto it = sticks_.find(e.jhat.which);
+            if (it == sticks_.end() || e.jhat.hat != 0) break;
+            SetJoystickPov(it->second.index, HatAngle(e.jhat.value));
+            break;
+        }
         case SDL_JOYBUTTONDOWN:
         case SDL_JOYBUTTONUP: {
             auto it = sticks_.find(e.jbutton.which);
@@ -698,14 +809,38 @@ private:
             SetJoystickButton(it->second.index, e.jbutton.button, e.type == SDL_JOYBUTTONDOWN);
             break;
         }
+        case SDL_DROPBEGIN:
+            drops_[e.drop.windowID].clear();
+            dropOpen_.insert(e.drop.windowID);
+            break;
         case SDL_DROPFILE:
+            // Files gather until the drop completes, so one drop is one message.
+            if (e.drop.file) drops_[e.drop.windowID].push_back(e.drop.file);
+            SDL_free(e.drop.file);
+            if (!dropOpen_.count(e.drop.windowID)) FinishDrop(e.drop.windowID);
+            break;
         case SDL_DROPTEXT:
-            // The engine has no dropped-file list yet; the drop is noted and let go.
-            std::fprintf(stderr, "pellmark: dropped item ignored\n");
+            std::fprintf(stderr, "pellmark: dropped text ignored; only files are taken\n");
             SDL_free(e.drop.file);
             break;
+        case SDL_DROPCOMPLETE: FinishDrop(e.drop.windowID); break;
         default: break;
         }
+    }
+
+    void FinishDrop(Uint32 windowId) {
+        dropOpen_.erase(windowId);
+        auto it = drops_.find(windowId);
+        if (it == drops_.end()) return;
+        std::vector<std::string> files = std::move(it->second);
+        drops_.erase(it);
+        HWND hwnd = HwndOf(windowId);
+        if (!hwnd || files.empty()) return;
+        // SDL tells no drop point: the pointer's place over the window stands for it.
+        int x = 0, y = 0;
+        GetCursorPos(&x, &y);
+        const RECT& c = shown_[hwnd].host.client;
+        DropFilesEvent(hwnd, files, x - c.left, y - c.top);
     }
 
     void StickAdded(int deviceIndex) {
@@ -716,6 +851,7 @@ private:
         if (!name || !Utf8ToCp932(name, &spec.name)) spec.name = "Joystick";
         spec.buttons = uint32_t(std::clamp(SDL_JoystickNumButtons(joystick), 0, 32));
         spec.axes = uint32_t(std::clamp(SDL_JoystickNumAxes(joystick), 0, 2));
+        spec.povs = uint32_t(std::clamp(SDL_JoystickNumHats(joystick), 0, 4));
         int index = AttachJoystick(spec);
         if (index < 0) {
             SDL_JoystickClose(joystick);
@@ -821,6 +957,11 @@ private:
         int y = 0;
     };
 
+    struct Capture {
+        bool pending = false;
+        HWND hwnd = nullptr;
+    };
+
     const std::thread::id windowThread_;
     // What any thread hands over, under mutex_.
     std::mutex mutex_;
@@ -837,12 +978,18 @@ private:
     std::string clipboardPending_;
     bool hasClipboardPending_ = false;
     Warp warp_;
+    Capture capture_;
+    std::atomic<bool> vsyncWanted_{false};
     std::vector<MonitorDesc> monitors_;
     std::atomic<bool> cursorChanged_{false};
     // The window thread's own.
     std::map<HWND, Shown> shown_;
     std::map<Uint32, HWND> byId_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
+    std::map<HCURSOR, SDL_Cursor*> colourCursors_;
+    bool vsyncApplied_ = false;
+    std::map<Uint32, std::vector<std::string>> drops_;  // files of drops not yet complete, by window
+    std::set<Uint32> dropOpen_;                         // windows between a drop's begin and complete
     struct Stick {
         SDL_Joystick* joystick = nullptr;
         int index = -1;
