@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "display/MonitorList.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Icon.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/SystemMetrics.h"
@@ -38,6 +40,10 @@ ATOM RegisterWindowClass(HINSTANCE instance, const WindowDescription& desc) {
     wc.style = 0x0003;  // CS_VREDRAW | CS_HREDRAW
     wc.lpfnWndProc = &WindowHostProc;
     wc.hInstance = instance;
+    // The game's own icon when it names one, else the program's.
+    wc.hIcon = desc.iconId ? LoadIconA(instance, desc.iconId) : LoadIconA(nullptr, IDI_APPLICATION);
+    wc.hIconSm = wc.hIcon;
+    wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.hbrBackground = desc.background;
     wc.lpszClassName = desc.className ? desc.className : "";
     return RegisterClassExA(&wc);

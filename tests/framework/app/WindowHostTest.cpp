@@ -7,6 +7,7 @@
 
 #include "display/MonitorList.h"
 #include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/win/Icon.h"
 #include "platform/win/Message.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
@@ -56,6 +57,13 @@ protected:
     }
     TracingHost host;
 };
+
+TEST_F(WindowHostTest, WindowWithoutIconIdShowsTheProgramsIcon) {
+    HostWindow shown;
+    ASSERT_TRUE(GetHostWindow(host.GetHwnd(), &shown));
+    EXPECT_NE(shown.icon, nullptr);
+    EXPECT_EQ(shown.icon, LoadIconA(nullptr, IDI_APPLICATION));
+}
 
 TEST_F(WindowHostTest, HandlerThenDefaultThenDefWindowProc) {
     host.SetMessageHandler(WM_CLOSE, std::make_unique<Handler>(1));
