@@ -34,6 +34,8 @@ struct GdiObject {
     HDC owner = nullptr;  // the memory DC whose stock bitmap this is; it ends with the DC
     std::unique_ptr<FontObject> font;  // set for a font handle
     int fontUsers = 0;                 // DCs that have the font selected
+    bool brush = false;
+    uint32_t brushColor = 0;  // 0x00RRGGBB
 };
 
 enum class DcKind { Memory, Surface, Window, Display };
@@ -481,6 +483,28 @@ bool DeleteObject(HGDIOBJ object) {
     r.objects.erase(object);
     delete object;
     return true;
+}
+
+HBRUSH CreateSolidBrush(uint32_t colorRef) {
+    auto* object = new GdiObject();
+    object->brush = true;
+    object->brushColor = (colorRef & 0xFF) << 16 | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+    Registry& r = Objects();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.objects.insert(object);
+    return object;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH handle) {
+    auto* brush = static_cast<GdiObject*>(handle);
+    if (rect == nullptr || !Live(hdc) || !LiveObject(brush) || !brush->brush) return 0;
+    const uint32_t colour = brush->brushColor;
+    return DrawOn(hdc, [&](const Canvas& c) {
+        const int left = std::max(0, rect->left), right = std::min(c.width, rect->right);
+        const int top = std::max(0, rect->top), bottom = std::min(c.height, rect->bottom);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) Write(c, x, y, colour);
+    }) ? 1 : 0;
 }
 
 HFONT RegisterFont(std::unique_ptr<FontObject> font) {
