@@ -6,6 +6,8 @@
 
 namespace pmk {
 
+uint8_t gNtPlatform = 0;
+
 FontBase::FontBase() {
     logFont.lfHeight = -16;
     logFont.lfWeight = platform::FW_NORMAL;

@@ -66,6 +66,9 @@ protected:
     platform::HDC dc_ = nullptr;
 };
 
+// The engine emboldens glyph fonts itself, whatever the host: always 0.
+extern uint8_t gNtPlatform;
+
 // Rotation values of an angle in tenths of a degree: k = cos, s = sin in 16.16; false at angle 0
 // or without the trig tables.
 bool RotationOf(int32_t angle, int32_t* k, int32_t* s);
