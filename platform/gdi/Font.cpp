@@ -51,16 +51,16 @@ bool FontOfDC(HDC hdc, DcFont* out) {
     FontService& service = CurrentFontService();
     if (FontObject* f = SelectedFont(hdc); f != nullptr) {
         out->logFont = f->logFont;
-        if (f->service != &service) {
+        if (f->generation != FontServiceGeneration()) {
             f->face = OpenFace(f->logFont, service);
-            f->service = &service;
+            f->generation = FontServiceGeneration();
         }
         out->face = f->face;
     } else {
-        static FontService* defaultService = nullptr;
+        static uint64_t defaultGeneration = 0;
         static std::shared_ptr<FontFace> defaultFace;
-        if (defaultService != &service) {
-            defaultService = &service;
+        if (defaultGeneration != FontServiceGeneration()) {
+            defaultGeneration = FontServiceGeneration();
             defaultFace = OpenFace(LOGFONTA{}, service);
         }
         out->logFont = LOGFONTA{};
@@ -152,8 +152,8 @@ HFONT CreateFontIndirectA(const LOGFONTA* font) {
     object->logFont.lfFaceName[sizeof(object->logFont.lfFaceName) - 1] = '\0';
     {
         std::lock_guard<std::mutex> lock(FontLock());
-        object->service = &CurrentFontService();
-        object->face = OpenFace(object->logFont, *object->service);
+        object->generation = FontServiceGeneration();
+        object->face = OpenFace(object->logFont, CurrentFontService());
     }
     if (object->face == nullptr) return nullptr;
     return RegisterFont(std::move(object));

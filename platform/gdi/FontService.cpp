@@ -5,6 +5,7 @@ namespace platform {
 namespace {
 
 FontService* gInstalled = nullptr;
+uint64_t gGeneration = 1;
 
 }  // namespace
 
@@ -39,6 +40,9 @@ FontService& CurrentFontService() {
 void SetFontService(FontService* service) {
     std::lock_guard<std::mutex> lock(FontLock());
     gInstalled = service;
+    ++gGeneration;
 }
+
+uint64_t FontServiceGeneration() { return gGeneration; }
 
 }  // namespace platform

@@ -98,6 +98,8 @@ std::mutex& FontLock();
 FontService& CurrentFontService();
 // Installs a service (null: back to the host's); the caller keeps it alive while installed.
 void SetFontService(FontService* service);
+// Counts installations (call with FontLock() held): faces opened before the last one are opened again.
+uint64_t FontServiceGeneration();
 // The host's service on FreeType, fontconfig and HarfBuzz.
 std::unique_ptr<FontService> CreateHostFontService();
 

@@ -21,7 +21,7 @@ void DeleteSurfaceDC(HDC hdc);
 struct FontObject {
     LOGFONTA logFont;
     std::shared_ptr<FontFace> face;
-    FontService* service = nullptr;  // the service face came from
+    uint64_t generation = 0;  // FontServiceGeneration() when face was opened
 };
 
 // A DC's text state.
