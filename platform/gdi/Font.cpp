@@ -15,6 +15,7 @@ namespace {
 
 constexpr int kMaxEm = 4096;
 constexpr int kDefaultEm = 16;
+constexpr int kMaxGlyphPixels = 8192;
 constexpr uint32_t kMissingGlyph = 0;  // the face's missing glyph
 
 int EmOf(const LOGFONTA& lf) { return lf.lfHeight == 0 ? kDefaultEm : std::abs(lf.lfHeight); }
@@ -216,6 +217,8 @@ uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* m
     std::lock_guard<std::mutex> lock(FontLock());
     DcFont font;
     if (!FontOfDC(hdc, &font)) return GDI_ERROR;
+    // A glyph past this many pixels a side would take hundreds of megabytes.
+    if (EmOf(font.logFont) * scale > kMaxGlyphPixels) return GDI_ERROR;
     GlyphImage g;
     if (!font.face->Render(CodePointOf(ch), scale, format == GGO_BITMAP, &g)) return GDI_ERROR;
     if (g.width < 0 || g.rows < 0 || g.coverage.size() != static_cast<size_t>(g.width) * g.rows) return GDI_ERROR;

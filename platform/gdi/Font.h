@@ -152,7 +152,8 @@ bool GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* out);
 // GGO_BITMAP (1-bit rows padded to 32 bits) or GGO_GRAY4/8_BITMAP (bytes 0..16 or 0..64, rows
 // padded to 32 bits) of the character (a two-byte CP932 code as lead << 8 | trail), under a MAT2
 // scaling both axes by a whole factor 1..8. The size needed when buffer is null or size 0, else
-// the bytes written; GDI_ERROR on failure or a short buffer. Bold and italic are not applied.
+// the bytes written; GDI_ERROR on failure, a short buffer or an em x factor past 8192 pixels.
+// Bold and italic are not applied.
 uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* metrics, uint32_t size, void* buffer,
                           const MAT2* matrix);
 // Draws with the cell's top left at (x, y): 1-bit glyphs in the text colour (alpha 0 on 32-bit

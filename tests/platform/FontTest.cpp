@@ -237,6 +237,12 @@ TEST(GlyphOutline, RefusesAndFails) {
     EXPECT_EQ(GetGlyphOutlineA(dib.dc, 'a', GGO_BITMAP, &gm, 0, nullptr, &skew), GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineA(dib.dc, 'a', GGO_BITMAP, &gm, 0, nullptr, &nine), GDI_ERROR);
     EXPECT_EQ(GetGlyphOutlineA(dib.dc, 'a', 4, &gm, 0, nullptr, &one), GDI_ERROR);
+    {
+        const MAT2 eight{{0, 8}, {0, 0}, {0, 0}, {0, 8}};
+        Selected huge(dib.dc, Font(-4096));
+        EXPECT_EQ(GetGlyphOutlineA(dib.dc, 'a', GGO_BITMAP, &gm, 0, nullptr, &eight), GDI_ERROR);
+        EXPECT_NE(GetGlyphOutlineA(dib.dc, 'a', GGO_BITMAP, &gm, 0, nullptr, &one), GDI_ERROR);
+    }
     // A space has no ink: size 0, a 1 x 1 box, its advance.
     EXPECT_EQ(GetGlyphOutlineA(dib.dc, ' ', GGO_GRAY8_BITMAP, &gm, 0, nullptr, &one), 0u);
     EXPECT_EQ(gm.gmBlackBoxX, 1u);
