@@ -22,7 +22,9 @@ public:
                         int32_t normaliser) = 0;
 };
 
-// Installed by the application once the blitters exist; drawing onto images needs it.
+// The coverage blitters and SpreadCoverage themselves.
+CoverageDrawing& BlitterCoverageDrawing();
+// What fonts draw through: BlitterCoverageDrawing() unless a test put a recorder here.
 extern CoverageDrawing* gCoverageDrawing;
 
 }  // namespace pmk

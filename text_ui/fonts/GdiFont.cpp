@@ -8,11 +8,40 @@
 #include "graphics/DibSurface.h"
 #include "graphics/Kernels.h"
 #include "platform/text/ShiftJis.h"
+#include "text_ui/fonts/CoverageBlitters.h"
 #include "text_ui/fonts/CoverageDrawing.h"
+#include "text_ui/fonts/SoftEdge.h"
 
 namespace pmk {
 
-CoverageDrawing* gCoverageDrawing = nullptr;
+namespace {
+
+class Blitters final : public CoverageDrawing {
+public:
+    void Threshold(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y, int32_t width,
+                   int32_t height, int32_t pitch) override {
+        BlitCoverageThreshold(image, coverage, colour, x, y, width, height, pitch, nullptr);
+    }
+    void Blend(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y, int32_t width,
+               int32_t height, int32_t pitch, int32_t opacity) override {
+        BlitCoverageBlend(image, coverage, colour, x, y, width, height, pitch, nullptr, opacity);
+    }
+    bool Spread(uint8_t* destination, int32_t destinationPitch, int32_t destinationRows, const uint8_t* source,
+                int32_t sourcePitch, int32_t width, int32_t height, int32_t strength, int32_t radius,
+                int32_t normaliser) override {
+        return SpreadCoverage(destination, destinationPitch, destinationRows, source, sourcePitch, width, height,
+                              strength, radius, normaliser);
+    }
+};
+
+}  // namespace
+
+CoverageDrawing& BlitterCoverageDrawing() {
+    static Blitters blitters;
+    return blitters;
+}
+
+CoverageDrawing* gCoverageDrawing = &BlitterCoverageDrawing();
 
 namespace {
 

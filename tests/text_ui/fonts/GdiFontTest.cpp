@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "graphics/BlendTables.h"
 #include "graphics/DibSurface.h"
 #include "graphics/Kernels.h"
 #include "graphics/TrigTables.h"
@@ -53,13 +54,14 @@ struct Fixture : testing::Test {
     ScopedFakeFonts fonts;
     TrigTables trig;
     RecordingCoverage coverage;
+    static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
         gTrigTables = &trig;
         gCoverageDrawing = &coverage;
     }
     void TearDown() override {
         gTrigTables = nullptr;
-        gCoverageDrawing = nullptr;
+        gCoverageDrawing = &BlitterCoverageDrawing();
     }
 };
 
@@ -264,6 +266,41 @@ TEST_F(GdiFontTest, DrawToSurfaceOrders) {
 
     DibSurface empty;
     EXPECT_EQ(font.DrawToSurface(empty, 0, 0, "a", &out, nullptr), 1);
+}
+
+TEST_F(GdiFontTest, DrawToSurfaceThroughTheBlitters) {
+    gCoverageDrawing = &BlitterCoverageDrawing();
+    struct Case {
+        uint8_t antialias;
+        TextEffect effect;
+        int32_t outside;  // the column left of the ink: the box starts 1 px (1/4 px at 4x) past the pen
+    };
+    for (const Case c : {Case{0, TextEffect::None, 4}, Case{0, TextEffect::Edge, 4}, Case{2, TextEffect::None, 3},
+                         Case{2, TextEffect::Edge, 3}}) {
+        SCOPED_TRACE(c.antialias + static_cast<int>(c.effect));
+        DibSurface image;
+        ASSERT_EQ(image.Create(40, 24, 32, 0), 0);
+        GdiFont font;
+        ASSERT_EQ(font.SetFont(16, false, false, ""), 0);
+        font.SetAntialias(c.antialias);
+        font.effect = c.effect;
+        font.textColor = Rgb{255, 0, 0};
+        font.effectColor = Rgb{0, 0, 255};
+        Rect out;
+        ASSERT_EQ(font.DrawToSurface(image, 4, 4, "a", &out, nullptr), 0);
+        const uint32_t inside = image.GetPixel(8, 10) & 0xFFFFFF;
+        EXPECT_GE(inside >> 16, 0xF0u);
+        EXPECT_EQ(inside & 0xFF00, 0u);
+        EXPECT_LE(inside & 0xFF, 16u);  // a 4x block reduces to 246, so a trace of the edge shows through
+        EXPECT_EQ(image.GetPixel(30, 10) & 0xFFFFFF, 0u);  // past the text
+        const uint32_t edge = image.GetPixel(c.outside, 10) & 0xFFFFFF;
+        if (c.effect == TextEffect::Edge) {
+            EXPECT_NE(edge & 0xFF, 0u);
+            EXPECT_EQ(edge & 0xFF0000, 0u);
+        } else {
+            EXPECT_EQ(edge, 0u);
+        }
+    }
 }
 
 TEST_F(GdiFontTest, DrawToSurfaceAlphaWritesCoverageAsAlpha) {
