@@ -144,7 +144,8 @@ constexpr COLORREF RGB(uint8_t r, uint8_t g, uint8_t b) { return r | uint32_t{g}
 
 HFONT CreateFontIndirectA(const LOGFONTA* font);
 // Selecting a font into a DC (any kind) goes through SelectObject; DeleteObject refuses a font
-// that a DC has selected. A DC without one uses a 16-pixel default font.
+// that a DC has selected. A DC starts with a 16-pixel stock font, which SelectObject hands back
+// and which cannot be deleted; selecting it back lets go of the DC's font.
 bool GetTextMetricsA(HDC hdc, TEXTMETRICA* out);
 // The bytes written (212), or 0; with out null, the size needed.
 uint32_t GetOutlineTextMetricsA(HDC hdc, uint32_t size, OUTLINETEXTMETRICA* out);

@@ -65,6 +65,19 @@ Registry& Objects() {
     return registry;
 }
 
+// The font a DC starts with: never deleted.
+GdiObject* StockFont() {
+    static GdiObject* stock = [] {
+        auto font = std::make_unique<FontObject>();
+        font->logFont.lfHeight = -16;
+        font->logFont.lfWeight = FW_NORMAL;
+        GdiObject* object = RegisterFont(std::move(font));
+        object->fontUsers = 1;  // so DeleteObject refuses it
+        return object;
+    }();
+    return stock;
+}
+
 // A DC that ends gives up its font.
 void DropFont(HDC hdc) {
     Registry& r = Objects();
@@ -453,14 +466,15 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bit
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
     if (!Live(hdc) || !LiveObject(object)) return nullptr;
     if (object->font != nullptr) {
+        GdiObject* stock = StockFont();
         Registry& r = Objects();
         std::lock_guard<std::mutex> lock(r.mutex);
         GdiObject* previous = hdc->font;
         if (previous != nullptr) --previous->fontUsers;
-        ++object->fontUsers;
-        hdc->font = object;
-        // Without a font of its own the DC hands back the font it selects, as a stand-in for the stock one.
-        return previous != nullptr ? previous : object;
+        // The stock font is the DC's default: selecting it lets go of the font the DC had.
+        hdc->font = object == stock ? nullptr : object;
+        if (hdc->font != nullptr) ++hdc->font->fontUsers;
+        return previous != nullptr ? previous : stock;
     }
     if (hdc->kind != DcKind::Memory) return nullptr;
     if (object->selectedIn != nullptr && object->selectedIn != hdc) return nullptr;

@@ -125,7 +125,11 @@ TEST(FontCreation, SelectedFontCannotBeDeleted) {
     LOGFONTA lf = Font(-16);
     HFONT a = CreateFontIndirectA(&lf);
     HFONT b = CreateFontIndirectA(&lf);
-    SelectObject(dib.dc, a);
+    HGDIOBJ stock = SelectObject(dib.dc, a);
+    ASSERT_NE(stock, nullptr);
+    EXPECT_FALSE(DeleteObject(stock));
+    EXPECT_EQ(SelectObject(dib.dc, stock), a);  // the stock font back: a is free
+    EXPECT_EQ(SelectObject(dib.dc, a), stock);
     EXPECT_FALSE(DeleteObject(a));
     EXPECT_EQ(SelectObject(dib.dc, b), a);
     EXPECT_TRUE(DeleteObject(a));

@@ -109,6 +109,10 @@ TEST(SurfaceText, BlendedAndDCNeedTheirKinds) {
     EXPECT_EQ(DrawTextWithDC(surface, 4, 2, "a", &gdi), 0);
     EXPECT_TRUE(surface.IsModified());
     EXPECT_EQ(surface.GetPixel(5, 3) & 0xFFFFFF, 0xFF0000u);
+    // The surface's DC lets go of the font afterwards, so the font can replace its handle.
+    platform::HGDIOBJ held = platform::SelectObject(surface.GetDC(), gdi.GetFontHandle());
+    EXPECT_NE(held, gdi.GetFontHandle());
+    platform::SelectObject(surface.GetDC(), held);
     ImageSurface noDc;
     ASSERT_EQ(noDc.Create(16, 16, 32, 0), 0);
     EXPECT_EQ(DrawTextWithDC(noDc, 0, 0, "a", &gdi), 1);
