@@ -34,11 +34,11 @@ std::shared_ptr<FontFace> OpenFace(const LOGFONTA& lf, FontService& service) {
     const std::string cp932 = FaceOf(lf, &vertical);
     std::string utf8;
     if (!Cp932ToUtf8(cp932, &utf8)) utf8.clear();
-    FontSpec spec;
-    spec.face = ResolveFaceAlias(utf8);
-    spec.em = EmOf(lf);
-    spec.vertical = vertical;
-    return service.Open(spec);
+    FontRequest request;
+    request.face = ResolveFaceAlias(utf8);
+    request.em = EmOf(lf);
+    request.vertical = vertical;
+    return service.Open(request);
 }
 
 // The font a DC draws with, opened on the current service; lock held.

@@ -25,7 +25,7 @@
 
 namespace platform {
 
-struct FontSpec {
+struct FontRequest {
     std::string face;  // UTF-8, without the '@'; empty: the best Japanese face
     int em = 16;       // pixels
     bool vertical = false;
@@ -77,7 +77,7 @@ class FontService {
 public:
     virtual ~FontService() = default;
     // Null only when no usable font exists at all.
-    virtual std::shared_ptr<FontFace> Open(const FontSpec& spec) = 0;
+    virtual std::shared_ptr<FontFace> Open(const FontRequest& request) = 0;
     virtual std::vector<FontFamily> Families() = 0;
 };
 

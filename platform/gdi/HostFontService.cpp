@@ -171,12 +171,12 @@ public:
         if (ready_) FT_Done_FreeType(library_);
     }
 
-    std::shared_ptr<FontFace> Open(const FontSpec& spec) override {
-        if (!ready_ || config_ == nullptr || spec.em <= 0) return nullptr;
-        auto found = byName_.find(spec.face);
-        if (found == byName_.end()) found = byName_.emplace(spec.face, Match(spec.face)).first;
+    std::shared_ptr<FontFace> Open(const FontRequest& request) override {
+        if (!ready_ || config_ == nullptr || request.em <= 0) return nullptr;
+        auto found = byName_.find(request.face);
+        if (found == byName_.end()) found = byName_.emplace(request.face, Match(request.face)).first;
         if (found->second == nullptr) return nullptr;
-        return std::make_shared<HostFace>(found->second, spec.em, spec.vertical);
+        return std::make_shared<HostFace>(found->second, request.em, request.vertical);
     }
 
     std::vector<FontFamily> Families() override {

@@ -103,14 +103,14 @@ TEST(FontCreation, HeightsFacesAndFailures) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.asked);
-        fonts.service.specs.clear();
+        fonts.service.requests.clear();
         LOGFONTA f = Font(c.height, c.face);
         HFONT h = CreateFontIndirectA(&f);
         ASSERT_NE(h, nullptr);
-        ASSERT_EQ(fonts.service.specs.size(), 1u);
-        EXPECT_EQ(fonts.service.specs[0].face, c.asked);
-        EXPECT_EQ(fonts.service.specs[0].vertical, c.vertical);
-        EXPECT_EQ(fonts.service.specs[0].em, c.height == 0 ? 16 : std::abs(c.height));
+        ASSERT_EQ(fonts.service.requests.size(), 1u);
+        EXPECT_EQ(fonts.service.requests[0].face, c.asked);
+        EXPECT_EQ(fonts.service.requests[0].vertical, c.vertical);
+        EXPECT_EQ(fonts.service.requests[0].em, c.height == 0 ? 16 : std::abs(c.height));
         EXPECT_TRUE(DeleteObject(h));
     }
 

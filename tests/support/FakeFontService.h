@@ -64,21 +64,21 @@ public:
         families.push_back({"FakeSans", false, false, true});
     }
 
-    std::shared_ptr<platform::FontFace> Open(const platform::FontSpec& spec) override {
+    std::shared_ptr<platform::FontFace> Open(const platform::FontRequest& request) override {
         ++opens;
-        specs.push_back(spec);
+        requests.push_back(request);
         if (families.empty()) return nullptr;
         const platform::FontFamily* chosen = &families.front();
         for (const auto& f : families) {
-            if (f.name == spec.face) chosen = &f;
+            if (f.name == request.face) chosen = &f;
         }
-        return std::make_shared<FakeFontFace>(chosen->name, spec.em, chosen->fixedPitch, &failGrey);
+        return std::make_shared<FakeFontFace>(chosen->name, request.em, chosen->fixedPitch, &failGrey);
     }
 
     std::vector<platform::FontFamily> Families() override { return families; }
 
     std::vector<platform::FontFamily> families;
-    std::vector<platform::FontSpec> specs;  // every Open, in order
+    std::vector<platform::FontRequest> requests;  // every Open, in order
     std::atomic<int> opens{0};
     bool failGrey = false;
 };

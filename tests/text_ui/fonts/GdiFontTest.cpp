@@ -145,7 +145,7 @@ TEST_F(GdiFontTest, SettersRealiseOnlyOnChange) {
     EXPECT_EQ(font.SetFace(nullptr), 2);
     EXPECT_EQ(font.SetHeight(-2000), 0);  // heights past 1023 are kept whole
     EXPECT_EQ(font.logFont.lfHeight, -2000);
-    EXPECT_EQ(fonts.service.specs.back().em, 2000);
+    EXPECT_EQ(fonts.service.requests.back().em, 2000);
     EXPECT_EQ(font.SetAngle(900), 0);
     EXPECT_EQ(font.logFont.lfOrientation, 900);
     EXPECT_EQ(fonts.service.opens, opens + 2);
