@@ -5,7 +5,8 @@ set -euo pipefail
 packages=(
   cmake ninja-build g++ clang libclang-rt-14-dev pkg-config
   libgtest-dev libgmock-dev libbenchmark-dev
-  libsdl2-dev libfreetype-dev libfontconfig-dev fonts-ipafont
+  libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
+  fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho
   libvorbis-dev zlib1g-dev libpng-dev libpixman-1-dev liblua5.4-dev
   xvfb xauth xdotool libx11-dev libxfixes-dev zenity
 )

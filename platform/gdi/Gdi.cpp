@@ -32,6 +32,10 @@ struct GdiObject {
     uint32_t colors[256] = {};  // 0x00RRGGBB
     HDC selectedIn = nullptr;
     HDC owner = nullptr;  // the memory DC whose stock bitmap this is; it ends with the DC
+    std::unique_ptr<FontObject> font;  // set for a font handle
+    int fontUsers = 0;                 // DCs that have the font selected
+    bool brush = false;
+    uint32_t brushColor = 0;  // 0x00RRGGBB
 };
 
 enum class DcKind { Memory, Surface, Window, Display };
@@ -43,6 +47,8 @@ struct DeviceContext {
     SurfaceState* surface = nullptr;
     HWND hwnd = nullptr;
     std::string device;  // display DCs: the display device's name; empty for the primary
+    GdiObject* font = nullptr;  // null: the default font
+    TextState text;
 };
 
 namespace {
@@ -57,6 +63,27 @@ struct Registry {
 Registry& Objects() {
     static Registry registry;
     return registry;
+}
+
+// The font a DC starts with: never deleted.
+GdiObject* StockFont() {
+    static GdiObject* stock = [] {
+        auto font = std::make_unique<FontObject>();
+        font->logFont.lfHeight = -16;
+        font->logFont.lfWeight = FW_NORMAL;
+        GdiObject* object = RegisterFont(std::move(font));
+        object->fontUsers = 1;  // so DeleteObject refuses it
+        return object;
+    }();
+    return stock;
+}
+
+// A DC that ends gives up its font.
+void DropFont(HDC hdc) {
+    Registry& r = Objects();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    if (hdc->font != nullptr) --hdc->font->fontUsers;
+    hdc->font = nullptr;
 }
 
 HDC Register(DeviceContext* dc) {
@@ -359,6 +386,7 @@ HDC CreateDCA(const char* driver, const char* device, const char*, const void*) 
 bool DeleteDC(HDC hdc) {
     if (!Live(hdc) || hdc->kind == DcKind::Surface || hdc->kind == DcKind::Window) return false;
     Unregister(hdc);
+    DropFont(hdc);
     if (hdc->bitmap != nullptr) hdc->bitmap->selectedIn = nullptr;
     if (hdc->stock != nullptr) {
         Registry& r = Objects();
@@ -381,6 +409,7 @@ HDC GetDC(HWND hwnd) {
 int ReleaseDC(HWND hwnd, HDC hdc) {
     if (!Live(hdc) || (hdc->kind != DcKind::Window && hdc->kind != DcKind::Display) || hdc->hwnd != hwnd) return 0;
     Unregister(hdc);
+    DropFont(hdc);
     delete hdc;
     return 1;
 }
@@ -395,7 +424,9 @@ HDC CreateSurfaceDC(SurfaceState* surface) {
 SurfaceState* SurfaceOfDC(HDC hdc) { return Live(hdc) && hdc->kind == DcKind::Surface ? hdc->surface : nullptr; }
 
 void DeleteSurfaceDC(HDC hdc) {
-    if (Unregister(hdc)) delete hdc;
+    if (!Unregister(hdc)) return;
+    DropFont(hdc);
+    delete hdc;
 }
 
 // ---- Bitmaps ----
@@ -433,7 +464,19 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bit
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {
-    if (!Live(hdc) || hdc->kind != DcKind::Memory || !LiveObject(object)) return nullptr;
+    if (!Live(hdc) || !LiveObject(object)) return nullptr;
+    if (object->font != nullptr) {
+        GdiObject* stock = StockFont();
+        Registry& r = Objects();
+        std::lock_guard<std::mutex> lock(r.mutex);
+        GdiObject* previous = hdc->font;
+        if (previous != nullptr) --previous->fontUsers;
+        // The stock font is the DC's default: selecting it lets go of the font the DC had.
+        hdc->font = object == stock ? nullptr : object;
+        if (hdc->font != nullptr) ++hdc->font->fontUsers;
+        return previous != nullptr ? previous : stock;
+    }
+    if (hdc->kind != DcKind::Memory) return nullptr;
     if (object->selectedIn != nullptr && object->selectedIn != hdc) return nullptr;
     // Another DC's own 1 x 1 bitmap is not for this one.
     if (object->owner != nullptr && object->owner != hdc) return nullptr;
@@ -448,12 +491,68 @@ bool DeleteObject(HGDIOBJ object) {
     Registry& r = Objects();
     std::lock_guard<std::mutex> lock(r.mutex);
     if (object == nullptr || r.objects.count(object) == 0 || object->selectedIn != nullptr ||
-        object->owner != nullptr) {
+        object->owner != nullptr || object->fontUsers != 0) {
         return false;
     }
     r.objects.erase(object);
     delete object;
     return true;
+}
+
+HBRUSH CreateSolidBrush(uint32_t colorRef) {
+    auto* object = new GdiObject();
+    object->brush = true;
+    object->brushColor = (colorRef & 0xFF) << 16 | (colorRef & 0xFF00) | ((colorRef >> 16) & 0xFF);
+    Registry& r = Objects();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.objects.insert(object);
+    return object;
+}
+
+int FillRect(HDC hdc, const RECT* rect, HBRUSH handle) {
+    auto* brush = static_cast<GdiObject*>(handle);
+    if (rect == nullptr || !Live(hdc) || !LiveObject(brush) || !brush->brush) return 0;
+    const uint32_t colour = brush->brushColor;
+    return DrawOn(hdc, [&](const Canvas& c) {
+        const int left = std::max(0, rect->left), right = std::min(c.width, rect->right);
+        const int top = std::max(0, rect->top), bottom = std::min(c.height, rect->bottom);
+        for (int y = top; y < bottom; ++y)
+            for (int x = left; x < right; ++x) Write(c, x, y, colour);
+    }) ? 1 : 0;
+}
+
+HFONT RegisterFont(std::unique_ptr<FontObject> font) {
+    auto* object = new GdiObject();
+    object->font = std::move(font);
+    Registry& r = Objects();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    r.objects.insert(object);
+    return object;
+}
+
+FontObject* FontOfHandle(HGDIOBJ object) { return LiveObject(object) ? object->font.get() : nullptr; }
+
+FontObject* SelectedFont(HDC hdc) {
+    if (!Live(hdc)) return nullptr;
+    Registry& r = Objects();
+    std::lock_guard<std::mutex> lock(r.mutex);
+    return hdc->font != nullptr ? hdc->font->font.get() : nullptr;
+}
+
+TextState* TextStateOf(HDC hdc) { return Live(hdc) ? &hdc->text : nullptr; }
+
+bool PaintMask(HDC hdc, int x, int y, int width, int height, const uint8_t* mask, ptrdiff_t pitch, uint32_t rgb) {
+    if (!Live(hdc)) return false;
+    return DrawOn(hdc, [&](const Canvas& c) {
+        const int left = std::max(0, x), right = static_cast<int>(std::min<int64_t>(c.width, int64_t{x} + width));
+        const int top = std::max(0, y), bottom = static_cast<int>(std::min<int64_t>(c.height, int64_t{y} + height));
+        for (int row = top; row < bottom; ++row) {
+            const uint8_t* m = mask + (row - y) * pitch;
+            for (int col = left; col < right; ++col) {
+                if (m[col - x] != 0) Write(c, col, row, rgb);
+            }
+        }
+    });
 }
 
 uint32_t SetDIBColorTable(HDC hdc, uint32_t start, uint32_t count, const RGBQUAD* colors) {

@@ -82,6 +82,10 @@ int SetDIBitsToDevice(HDC hdc, int x, int y, uint32_t w, uint32_t h, int sx, int
 // BITSPIXEL or VREFRESH of the DC's device, as its display settings stand (a surface's DC: the
 // surface's depth); 0 for any other index.
 int GetDeviceCaps(HDC hdc, int index);
+// A brush of one colour (0x00BBGGRR); end it with DeleteObject (its handle is an HGDIOBJ).
+HBRUSH CreateSolidBrush(uint32_t colorRef);
+// Fills the rect (right and bottom exclusive) with the brush's colour, cut to the DC; 0 on failure.
+int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 // Drawing is done when a call returns: nothing waits.
 bool GdiFlush();
 

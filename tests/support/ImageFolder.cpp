@@ -39,9 +39,9 @@ void ImageFolder::MountArchive(const std::string& archiveName,
                                const std::vector<std::pair<std::string, std::vector<uint8_t>>>& entries) {
     QvkOptions o;
     o.archiveName = archiveName;
-    std::vector<QvkEntrySpec> specs;
-    for (const auto& [name, data] : entries) specs.push_back({name, data, false, false});
-    dir.WriteHostFile(archiveName, BuildQvk(o, specs).bytes);
+    std::vector<QvkEntrySpec> requests;
+    for (const auto& [name, data] : entries) requests.push_back({name, data, false, false});
+    dir.WriteHostFile(archiveName, BuildQvk(o, requests).bytes);
     files.MountArchive(archiveName.c_str(), 1, 0, true, nullptr);
 }
 

@@ -48,7 +48,7 @@ struct QvkImage {
     std::vector<uint64_t> entryPositions;  // file position of each entry's data
 };
 
-// Throws std::invalid_argument for specs the format cannot hold.
+// Throws std::invalid_argument for requests the format cannot hold.
 QvkImage BuildQvk(const QvkOptions& options, const std::vector<QvkEntrySpec>& entries);
 
 // The key pair derived from a file name (last element, extension removed,
