@@ -5,7 +5,10 @@
 #include <utility>
 
 #include "display/scene/Drawable.h"
+#include "display/scene/PixelLibraryOps.h"
 #include "graphics/ImageSurface.h"
+#include "graphics/PixelBuffer.h"
+#include "graphics/TrigTables.h"
 
 namespace pmk {
 
@@ -38,6 +41,12 @@ bool Selected(const Drawable* d, int mode, int32_t tag) {
     default:
         return false;
     }
+}
+
+int DepthOf(const ImageBase* image) {
+    if (const auto* dib = dynamic_cast<const DibSurface*>(image)) return dib->GetBitsPerPixel();
+    if (const auto* buffer = dynamic_cast<const PixelBuffer*>(image)) return buffer->GetBitsPerPixel();
+    return 0;
 }
 
 bool ListHasNodes(const DrawList* list, uint8_t hidden) { return list && !hidden && !list->IsEmpty(); }
@@ -141,6 +150,97 @@ bool Layer::SetBackgroundPivot(int anchor, int32_t x, int32_t y) {
     }
     pivotX_ = x;
     pivotY_ = y;
+    return true;
+}
+
+bool Layer::EnsureWorkImage(int bpp) {
+    if (workImage_ && workImage_->GetBitsPerPixel() == bpp && workImage_->GetWidth() == target_->GetWidth() &&
+        workImage_->GetHeight() == target_->GetHeight())
+        return true;
+    delete workImage_;
+    workImage_ = new (std::nothrow) ImageSurface;
+    if (!workImage_ || workImage_->Create(target_->GetWidth(), target_->GetHeight(), bpp, 0) != 0) {
+        delete workImage_;
+        workImage_ = nullptr;
+        return false;
+    }
+    if (bpp == 8)
+        if (const auto* source = dynamic_cast<const ImageSurface*>(background_)) workImage_->CopyPalette(source);
+    return true;
+}
+
+void Layer::FillWorkImage() {
+    if (workImage_->GetBitsPerPixel() == 32)
+        workImage_->FillArgbRect(backgroundColor_, nullptr);
+    else
+        workImage_->Fill(static_cast<int>((backgroundColor_ >> 16) & 0xFF), 0, 0, nullptr);
+}
+
+bool Layer::SetBackgroundStretch(int32_t x, int32_t y, int32_t w, int32_t h, const Rect* sourceRect) {
+    if (!background_ || !target_) return false;
+    const Rect whole{0, 0, background_->GetWidth(), background_->GetHeight()};
+    const Rect source = sourceRect ? *sourceRect : whole;
+    if (workImage_ && x == transformX_ && y == transformY_ && w == stretchWidth_ && h == stretchHeight_ &&
+        source == stretchSourceRect_)
+        return false;
+    const int32_t tw = target_->GetWidth(), th = target_->GetHeight();
+    if ((w == 0 && h == 0) || (x == 0 && y == 0 && w == tw && h == th && source == whole)) {
+        FreeWorkImage();
+        stretchHeight_ = 0;
+        InvalidateAll();
+        return true;
+    }
+    if (w <= 0) w = tw;
+    if (h <= 0) h = th;
+    const int depth = DepthOf(background_);
+    if (!EnsureWorkImage(depth)) return false;
+    const bool uncovered = x > 0 || y > 0 || x + w < tw || y + h < th;
+    if (uncovered) FillWorkImage();
+    const Size size{w, h};
+    int result;
+    if (depth == 32)
+        result = gPixelLibraryOps ? gPixelLibraryOps->Stretch(workImage_, background_, &size, x, y, &source, 0,
+                                                              filter_, 255, 0)
+                                  : 1;
+    else if (filter_ & 0x0F)
+        result = workImage_->BltStretchSmooth(background_, &size, x, y, &source);
+    else
+        result = workImage_->BltStretch(background_, &size, x, y, &source, 0);
+    if (result != 0 && !uncovered) FillWorkImage();
+    transformX_ = x;
+    transformY_ = y;
+    stretchSourceRect_ = source;
+    stretchWidth_ = w;
+    stretchHeight_ = h;
+    angle_ = 0;
+    zoom_ = 0.0;
+    InvalidateAll();
+    return true;
+}
+
+bool Layer::SetBackgroundRotation(int32_t x, int32_t y, int32_t angle, double zoom) {
+    if (!background_ || !target_ || DepthOf(background_) != 32) return false;
+    if (workImage_ && x == transformX_ && y == transformY_ && angle == angle_ && zoom == zoom_) return false;
+    PointD corners[4];
+    if (!ComputeRotatedQuad(corners, x, y, angle, zoom, background_->GetWidth(), background_->GetHeight(), pivotX_,
+                            pivotY_, nullptr, nullptr, nullptr, nullptr)) {
+        FreeWorkImage();
+        angle = 0;
+        zoom = 0.0;
+    } else {
+        if (!EnsureWorkImage(32)) return false;
+        const double points[8] = {corners[0].x, corners[0].y, corners[1].x, corners[1].y,
+                                  corners[2].x, corners[2].y, corners[3].x, corners[3].y};
+        if (!gPixelLibraryOps || gPixelLibraryOps->Map(workImage_, background_, points, nullptr, 0, filter_, 255, 1,
+                                                       backgroundColor_, 0, nullptr) != 0)
+            workImage_->FillArgbRect(backgroundColor_, nullptr);
+        transformX_ = x;
+        transformY_ = y;
+    }
+    angle_ = angle;
+    zoom_ = zoom;
+    stretchWidth_ = stretchHeight_ = 0;
+    InvalidateAll();
     return true;
 }
 

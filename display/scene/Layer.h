@@ -49,6 +49,11 @@ public:
     // 0 ok; 1 no target; 2 the image could not be made.
     int PrepareWorkImage(bool recreate);
     ImageSurface* GetWorkImage() const { return workImage_; }
+    // The source rect (null: the whole background) stretched to w x h at
+    // (x, y) in a target-sized work image; (0, 0) or the identity turns it off.
+    bool SetBackgroundStretch(int32_t x, int32_t y, int32_t w, int32_t h, const Rect* sourceRect);
+    // 32-bit backgrounds only; the identity turns it off.
+    bool SetBackgroundRotation(int32_t x, int32_t y, int32_t angle, double zoom);
     // Anchors 0..3 the corners, 4 the centre, others the point.
     bool SetBackgroundPivot(int anchor, int32_t x, int32_t y);
     // 1 null; exchanges every background field, not flags, targets or lists.
@@ -94,6 +99,9 @@ private:
     bool HasDrawables() const;
     void ForgetDrawn(DrawList* list);
     void Collect(DrawList* list);
+    // The work image at the target's size and this depth; false when it cannot be had.
+    bool EnsureWorkImage(int bpp);
+    void FillWorkImage();
 
     ImageSurface* target_ = nullptr;
     DrawList drawList_;

@@ -81,7 +81,8 @@ public:
         c.clearRect = clearRect ? *clearRect : Rect{0, 0, dst->GetWidth(), dst->GetHeight()};
         std::copy(corners, corners + 8, c.corners);
         calls.push_back(c);
-        const double w = srcRect->Width(), h = srcRect->Height();
+        const Rect from = c.srcRect;
+        const double w = from.Width(), h = from.Height();
         const double ax = (corners[2] - corners[0]) / w, ay = (corners[3] - corners[1]) / w;
         const double bx = (corners[4] - corners[0]) / h, by = (corners[5] - corners[1]) / h;
         const double det = ax * by - ay * bx;
@@ -93,9 +94,9 @@ public:
                 const double qx = px + 0.5 - corners[0], qy = py + 0.5 - corners[1];
                 const double u = (qx * by - qy * bx) / det, v = (ax * qy - ay * qx) / det;
                 if (u >= 0 && u < w && v >= 0 && v < h) {
-                    const uint8_t* row = src->GetRowPointer(srcRect->top + static_cast<int32_t>(v));
+                    const uint8_t* row = src->GetRowPointer(from.top + static_cast<int32_t>(v));
                     uint32_t pixel;
-                    std::memcpy(&pixel, row + (srcRect->left + static_cast<int32_t>(u)) * 4, 4);
+                    std::memcpy(&pixel, row + (from.left + static_cast<int32_t>(u)) * 4, 4);
                     dst->SetPixel(px, py, pixel);
                 } else if (clear) {
                     dst->SetPixel(px, py, clearColour);
