@@ -6,6 +6,7 @@
 
 #include "display/scene/Drawable.h"
 #include "display/scene/PixelLibraryOps.h"
+#include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 #include "graphics/TrigTables.h"
@@ -370,36 +371,95 @@ bool Layer::HasDrawables() const {
     return ListHasNodes(&drawList_, hideDrawList) || ListHasNodes(overlayList_, hideOverlayList);
 }
 
-void Layer::RepaintRect(const Rect& rect, bool banded, const BackgroundSource& source) {
-    const int32_t step = banded ? LayerBandHeight(rect.Width()) : rect.Height();
-    for (int32_t top = rect.top; top < rect.bottom; top += step) {
-        const Rect band{rect.left, top, rect.right, std::min(top + step, rect.bottom)};
-        PaintBackground(target_, source, band);
-        if (!hideDrawList) DrawBand(target_, &drawList_, band, 0, 0);
-        if (overlayList_ && !hideOverlayList) DrawBand(target_, overlayList_, band, 0, 0);
-    }
+template <class AfterBand>
+void Layer::RepaintAll(bool banded, AfterBand afterBand) {
+    const BackgroundSource source = Background();
+    DirtyRectNode* head = dirtyRects_.Head();
+    DirtyRectNode* node = head;
+    do {
+        const Rect rect = node->ToRect();
+        const int32_t step = banded ? LayerBandHeight(rect.Width()) : rect.Height();
+        for (int32_t top = rect.top; top < rect.bottom; top += step) {
+            const Rect band{rect.left, top, rect.right, std::min(top + step, rect.bottom)};
+            PaintBackground(target_, source, band);
+            if (!hideDrawList) DrawBand(target_, &drawList_, band, 0, 0);
+            if (overlayList_ && !hideOverlayList) DrawBand(target_, overlayList_, band, 0, 0);
+            afterBand(rect, band);
+        }
+        node = node->next;
+    } while (node && node != head);
+    dirtyRects_.Clear();
 }
 
 int Layer::Redraw(DirtyRectList* out, const Rect* clip, int32_t dx, int32_t dy) {
     if (!target_) return 1;
     CollectDirtyRects();
-    DirtyRectNode* head = dirtyRects_.Head();
-    if (!head) return -1;
-    const BackgroundSource source = Background();
-    const bool banded = gBandedRedraw && HasDrawables();
+    if (!dirtyRects_.Head()) return -1;
     const Rect limit = clip ? *clip : Rect{0, 0, target_->GetWidth(), target_->GetHeight()};
-    DirtyRectNode* node = head;
-    do {
-        const Rect r = node->ToRect();
-        RepaintRect(r, banded, source);
-        if (out) {
-            const Rect moved{std::max(r.left + dx, limit.left), std::max(r.top + dy, limit.top),
-                             std::min(r.right + dx, limit.right), std::min(r.bottom + dy, limit.bottom)};
-            if (!moved.IsEmpty()) out->Add(moved);
-        }
-        node = node->next;
-    } while (node && node != head);
-    dirtyRects_.Clear();
+    RepaintAll(gBandedRedraw && HasDrawables(), [&](const Rect& r, const Rect& band) {
+        if (!out || band.bottom != r.bottom) return;
+        const Rect moved{std::max(r.left + dx, limit.left), std::max(r.top + dy, limit.top),
+                         std::min(r.right + dx, limit.right), std::min(r.bottom + dy, limit.bottom)};
+        if (!moved.IsEmpty()) out->Add(moved);
+    });
+    return 0;
+}
+
+int Layer::PresentToWindow(platform::HWND window, platform::HDC dc, platform::DirectDrawSurface* surface, int32_t x,
+                           int32_t y) {
+    if (!target_) return 1;
+    CollectDirtyRects();
+    if (!dirtyRects_.Head()) return -1;
+    const platform::HDC from = target_->GetDC();
+    if (!from) return 1;
+    platform::HDC to = nullptr;
+    if (window)
+        to = platform::GetDC(window);
+    else if (surface && platform::FAILED(surface->GetDC(&to)))
+        to = nullptr;
+    else if (!surface)
+        to = dc;
+    if (!to) return 1;
+    RepaintAll(gBandedRedraw != 0, [&](const Rect&, const Rect& band) {
+        platform::BitBlt(to, x + band.left, y + band.top, band.Width(), band.Height(), from, band.left, band.top,
+                         platform::SRCCOPY);
+    });
+    int result = 0;
+    if (window)
+        platform::ReleaseDC(window, to);
+    else if (surface && platform::FAILED(surface->ReleaseDC(to)))
+        result = 2;
+    return result;
+}
+
+int Layer::PresentToSurface(platform::DirectDrawSurface* surface, uint32_t format, int32_t x, int32_t y) {
+    if (!target_) return 1;
+    CollectDirtyRects();
+    if (!dirtyRects_.Head()) return -1;
+    platform::DDSURFACEDESC2 desc{};
+    desc.dwSize = sizeof desc;
+    if (!surface || platform::FAILED(surface->Lock(nullptr, &desc, 0, nullptr))) return 1;
+    const bool indexed = target_->GetBitsPerPixel() == 8;
+    if (indexed && !target_->GetPalette() && target_->SetPalette(nullptr, 256, 0) != 0) {
+        surface->Unlock(nullptr);
+        return 2;
+    }
+    // A band placed past the surface's edge is cut to it: the conversions write blindly.
+    const Rect extent{0, 0, static_cast<int32_t>(desc.dwWidth), static_cast<int32_t>(desc.dwHeight)};
+    auto* bits = static_cast<uint8_t*>(desc.lpSurface);
+    RepaintAll(gBandedRedraw != 0, [&](const Rect&, const Rect& band) {
+        const Rect at{std::max(band.left + x, extent.left), std::max(band.top + y, extent.top),
+                      std::min(band.right + x, extent.right), std::min(band.bottom + y, extent.bottom)};
+        if (at.IsEmpty()) return;
+        const uint8_t* row = target_->GetRowPointer(at.top - y);
+        if (indexed)
+            ConvertPal8ToFormat(format, bits, at.left, at.top, desc.lPitch, row + (at.left - x), target_->GetPitch(),
+                                at.Width(), at.Height(), target_->GetPalette());
+        else
+            ConvertArgbToFormat(format, bits, at.left, at.top, desc.lPitch, row + (at.left - x) * 4,
+                                target_->GetPitch(), at.Width(), at.Height());
+    });
+    surface->Unlock(nullptr);
     return 0;
 }
 

@@ -7,6 +7,7 @@
 #include "display/scene/DrawList.h"
 #include "framework/core/Rect.h"
 #include "graphics/DirtyRectList.h"
+#include "platform/ddraw/DirectDraw.h"
 
 namespace pmk {
 
@@ -74,6 +75,18 @@ public:
     // 1 no target; -1 nothing dirty; 0 repainted. Each repainted rect, moved by
     // (dx, dy) and cut to clip (null: the target's size), goes to out.
     int Redraw(DirtyRectList* out, const Rect* clip, int32_t dx, int32_t dy);
+    // Repaints as Redraw and copies each band from the target's device context
+    // to a context at (x, y) offset: the window's, else the surface's, else
+    // the one given. The target must be a DIB-section image. -1 nothing dirty;
+    // 1 no context could be had (the rects stay for the next call); 2 the
+    // surface refused its context back; 0 done.
+    int PresentToWindow(platform::HWND window, platform::HDC dc, platform::DirectDrawSurface* surface, int32_t x,
+                        int32_t y);
+    // Repaints and writes each band into the locked surface at (x, y) offset,
+    // converted to the pixel format code given; bands are cut to the surface.
+    // -1 nothing dirty; 1 the lock failed (the rects stay); 2 an 8-bit target
+    // without palette could not be given one; 0 done.
+    int PresentToSurface(platform::DirectDrawSurface* surface, uint32_t format, int32_t x, int32_t y);
     // A snapshot into an image of the target's size (depths not compared).
     // Mode 0 every drawable, 1 those tagged tag, 2 the others, else none.
     // 1 no image pixels; 2 no target or another size; 0 drawn.
@@ -95,7 +108,9 @@ private:
     void PaintBackground(ImageSurface* into, const BackgroundSource& source, const Rect& band) const;
     // Draws the drawables of a list that meet the band, back to front.
     static void DrawBand(ImageSurface* into, const DrawList* list, const Rect& band, int mode, int32_t tag);
-    void RepaintRect(const Rect& rect, bool banded, const BackgroundSource& source);
+    // Paints every dirty rect band by band, handing each band on; empties the list.
+    template <class AfterBand>
+    void RepaintAll(bool banded, AfterBand afterBand);
     bool HasDrawables() const;
     void ForgetDrawn(DrawList* list);
     void Collect(DrawList* list);
