@@ -1,6 +1,7 @@
 #include "display/scene/Sprite.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <new>
 
@@ -320,8 +321,14 @@ int Sprite::ReserveRotationImage(double zoom) {
     if (!ComputeRotatedQuad(corners, 0, 0, 64, zoom, sourceRect_.Width(), sourceRect_.Height(), pivotX_, pivotY_, &w,
                             &h, nullptr, nullptr))
         return 2;
+    // An eighth of a turn is the widest box only for a square; any other
+    // rectangle's box reaches its diagonal at some angle.
+    const auto side = static_cast<int32_t>(
+        std::ceil(std::hypot(static_cast<double>(sourceRect_.Width()), static_cast<double>(sourceRect_.Height())) * zoom));
+    w = std::max({w, side, 1});
+    h = std::max({h, side, 1});
     const bool had = workImage_ && workImage_.use_count() == 1;
-    if (EnsureWorkImage(std::max(w, 1), std::max(h, 1), DepthOf(image_)) != 0) return had ? 4 : 3;
+    if (EnsureWorkImage(w, h, DepthOf(image_)) != 0) return had ? 4 : 3;
     ClearTransform();
     return 0;
 }

@@ -332,5 +332,42 @@ TEST_F(SpriteTest, InvalidateImageRectMovesIntoTheTarget) {
     EXPECT_FALSE(sprite.InvalidateImageRect(&below));
 }
 
+TEST_F(SpriteTest, ReplacingAcrossDepthsDropsTheWorkImage) {
+    ImageSurface image, same, eight;
+    Pattern(image, 16, 16);
+    Pattern(same, 16, 16, 0x80000000);
+    Plain8(eight, 16, 16, 5);
+    Sprite sprite;
+    EXPECT_EQ(sprite.ReplaceImage(&image), 1);  // nothing bound yet
+    ASSERT_EQ(sprite.SetImage(&image, nullptr, 0, 0), 0);
+    ASSERT_TRUE(sprite.SetStretchSize(32, 32));
+    ImageSurface* work = sprite.GetWorkImage();
+    EXPECT_EQ(sprite.ReplaceImage(&same), 0);
+    EXPECT_EQ(sprite.GetWorkImage(), work);  // kept, not re-rendered
+    EXPECT_EQ(sprite.ReplaceImage(&eight), 0);
+    EXPECT_EQ(sprite.GetWorkImage(), nullptr);
+    EXPECT_EQ(sprite.Draw(&target, nullptr), 2);  // stretched without a work image
+    EXPECT_EQ(sprite.PrepareWorkImage(0, 0), 0);
+    EXPECT_EQ(sprite.GetWorkImage()->GetWidth(), 16);
+    EXPECT_EQ(sprite.GetStretchWidth(), 0);
+    EXPECT_EQ(sprite.Draw(&target, nullptr), 0);
+}
+
+TEST_F(SpriteTest, ReservedRotationImageNeverGrows) {
+    ImageSurface image;
+    Pattern(image, 40, 20);
+    Sprite sprite;
+    ASSERT_EQ(sprite.SetImage(&image, nullptr, 0, 0), 0);
+    ASSERT_EQ(sprite.ReserveRotationImage(1.5), 0);
+    const int32_t w = sprite.GetWorkImage()->GetWidth(), h = sprite.GetWorkImage()->GetHeight();
+    // A 40 x 20 source is widest near 27 and 101 steps, not at 64.
+    for (int32_t angle : {16, 27, 64, 101, 200, 300}) {
+        ASSERT_TRUE(sprite.SetRotation(angle, 1.5)) << angle;
+        EXPECT_LE(sprite.GetRotatedWidth(), w) << angle;
+        EXPECT_LE(sprite.GetRotatedHeight(), h) << angle;
+        EXPECT_EQ(sprite.GetWorkImage()->GetWidth(), sprite.GetRotatedWidth());
+    }
+}
+
 }  // namespace
 }  // namespace pmk
