@@ -14,49 +14,25 @@
 
 #include "bench/BenchSupport.h"
 #include "display/scene/Layer.h"
-#include "display/scene/PixelLibraryOps.h"
 #include "display/scene/Sprite.h"
 #include "framework/core/CpuInfo.h"
+#include "framework/core/PathHelpers.h"
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
+#include "graphics/TvpglLibrary.h"
 
 namespace pmk {
 namespace {
 
 constexpr int kWidth = 1024, kHeight = 576, kSprites = 64, kSide = 128, kFrames = 64;
 
-// The library's blend for the modes this scene uses, on the engine's kernels.
-class KernelLibrary : public PixelLibraryOps {
-public:
-    int Blend(ImageSurface* dst, const ImageBase* src, int32_t x, int32_t y, const Rect* srcRect, int type,
-              int opacity, intptr_t) override {
-        last_ = Rect{x, y, x + srcRect->Width(), y + srcRect->Height()};
-        if (type == 2)
-            return opacity == 255 ? dst->BltAlpha(src, x, y, srcRect, 0)
-                                  : dst->BltAlphaOpacity(0, src, opacity, x, y, srcRect);
-        return dst->BltOpacity(src, opacity, x, y, srcRect);
-    }
-    int Stretch(ImageSurface*, const ImageBase*, const Size*, int32_t, int32_t, const Rect*, int, int, int,
-                intptr_t) override {
-        return 1;
-    }
-    int Map(ImageSurface*, const ImageBase*, const double*, const Rect*, int, int, int, int, uint32_t, intptr_t,
-            const Rect*) override {
-        return 1;
-    }
-    const Rect* LastRect() const override { return &last_; }
-
-private:
-    Rect last_;
-};
-
 struct Point {
     int32_t x, y;
 };
 
 struct Scene {
-    KernelLibrary library;
+    std::unique_ptr<TvpglLibrary> library;
     ImageSurface target, background, picture;
     Layer layer;
     std::vector<std::unique_ptr<Sprite>> sprites;
@@ -70,9 +46,12 @@ struct Scene {
 
     Scene() {
         InitBlendTables();
-        gHasMmx = 1;  // as start-up finds on any x86-64
+        IdentifyCpu();  // as start-up does: the kernels follow the processor
         ChooseActiveBlitTable();
-        gPixelLibraryOps = &library;
+        // The engine's pixel-operation library, from beside the executable as the engine loads it.
+        char path[kMaxPath];
+        if (TvpglModulePath(path, sizeof path)) library = std::make_unique<TvpglLibrary>(path, &gCpuInfo);
+        SetTvpglLibrary(library.get());
         std::mt19937 rng(7);
         target.Create(kWidth, kHeight, 32, 0);
         background.Create(kWidth, kHeight, 32, 0);
@@ -134,7 +113,7 @@ struct Scene {
         pixman_image_unref(pTarget);
         pixman_image_unref(pBackground);
         pixman_image_unref(pPicture);
-        gPixelLibraryOps = nullptr;
+        SetTvpglLibrary(nullptr);
     }
 
     // Moves every sprite to the next frame's place and repaints; the rects go
@@ -167,6 +146,10 @@ struct Scene {
 
 void BM_LayerRepaint(benchmark::State& state) {
     Scene scene;
+    if (!gTvpglLibrary) {
+        state.SkipWithError("no pixel-operation library beside the executable");
+        return;
+    }
     bench::RunAgainst(
         state,
         [&] { scene.Ours(); },

@@ -5,10 +5,10 @@
 #include <utility>
 
 #include "display/scene/Drawable.h"
-#include "display/scene/PixelLibraryOps.h"
 #include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/TvpglLibrary.h"
 #include "graphics/TrigTables.h"
 
 namespace pmk {
@@ -200,9 +200,7 @@ bool Layer::SetBackgroundStretch(int32_t x, int32_t y, int32_t w, int32_t h, con
     const Size size{w, h};
     int result;
     if (depth == 32)
-        result = gPixelLibraryOps ? gPixelLibraryOps->Stretch(workImage_, background_, &size, x, y, &source, 0,
-                                                              filter_, 255, 0)
-                                  : 1;
+        result = workImage_->TvpglOp10(background_, 0, filter_, 255, 0, &size, x, y, &source);
     else if (filter_ & 0x0F)
         result = workImage_->BltStretchSmooth(background_, &size, x, y, &source);
     else
@@ -232,8 +230,7 @@ bool Layer::SetBackgroundRotation(int32_t x, int32_t y, int32_t angle, double zo
         if (!EnsureWorkImage(32)) return false;
         const double points[8] = {corners[0].x, corners[0].y, corners[1].x, corners[1].y,
                                   corners[2].x, corners[2].y, corners[3].x, corners[3].y};
-        if (!gPixelLibraryOps || gPixelLibraryOps->Map(workImage_, background_, points, nullptr, 0, filter_, 255, 1,
-                                                       backgroundColor_, 0, nullptr) != 0)
+        if (workImage_->TvpglOp11(background_, points, nullptr, 0, filter_, 255, 1, backgroundColor_, 0, nullptr) != 0)
             workImage_->FillArgbRect(backgroundColor_, nullptr);
         transformX_ = x;
         transformY_ = y;

@@ -6,13 +6,11 @@
 #include <new>
 
 #include "display/scene/DrawList.h"
-#include "display/scene/PixelLibraryOps.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/TvpglLibrary.h"
 
 namespace pmk {
-
-PixelLibraryOps* gPixelLibraryOps = nullptr;
 
 namespace {
 
@@ -87,7 +85,7 @@ void Sprite::Reset() {
 
 int Sprite::SetImage(ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y) {
     if (!image || !image->GetBits()) return 1;
-    if (!gPixelLibraryOps) return 2;
+    if (!gTvpglLibrary) return 2;
     Reset();
     image_ = image;
     if (sourceRect) {
@@ -206,8 +204,7 @@ int Sprite::RenderStretch(int32_t w, int32_t h) {
         size = Size{sx1 - sx0, sy1 - sy0};
     }
     if (depth == 32) {
-        if (!gPixelLibraryOps) return 1;
-        return gPixelLibraryOps->Stretch(work, image_, &size, x, y, &inside, 0, filter_, 255, 0) == 0 ? 0 : 1;
+        return work->TvpglOp10(image_, 0, filter_, 255, 0, &size, x, y, &inside) == 0 ? 0 : 1;
     }
     if (filter_ & 0x0F) return work->BltStretchSmooth(image_, &size, x, y, &inside) == 0 ? 0 : 2;
     // Keyed pixels are copied too: under a key fill, skipping them leaves the key.
@@ -216,7 +213,7 @@ int Sprite::RenderStretch(int32_t w, int32_t h) {
 }
 
 int Sprite::RenderRotation(uint32_t key, int32_t w, int32_t h) {
-    if (!gPixelLibraryOps) return 1;
+    if (!gTvpglLibrary) return 1;
     Rect inside = sourceRect_;
     int32_t cutX = 0, cutY = 0;
     const Rect clear{0, 0, w, h};
@@ -237,7 +234,7 @@ int Sprite::RenderRotation(uint32_t key, int32_t w, int32_t h) {
         corners[2 * i] = o.x + us[i] * ex.x + vs[i] * ey.x;
         corners[2 * i + 1] = o.y + us[i] * ex.y + vs[i] * ey.y;
     }
-    return gPixelLibraryOps->Map(workImage_.get(), image_, corners, &inside, 0, filter_, 255, 1, key, 0, &clear);
+    return workImage_->TvpglOp11(image_, corners, &inside, 0, filter_, 255, 1, key, 0, &clear);
 }
 
 int Sprite::Rerender() {
@@ -439,12 +436,8 @@ int Sprite::Blit(ImageSurface* target, const ImageBase* source, int32_t x, int32
     const bool keyed = source->GetColorKey() != kNoColorKey;
     int result;
     if (depth == 32 && !keyed) {
-        if (!gPixelLibraryOps ||
-            gPixelLibraryOps->Blend(target, source, x, y, &rect, blendMode_, alpha_, 0) != 0)
-            return 3;
-        const Rect* changed = gPixelLibraryOps->LastRect();
-        if (changed && !changed->IsEmpty()) target->MarkChanged(*changed);
-        return 0;
+        // The library marks the rect it reports as changed.
+        return target->TvpglBlend(source, blendMode_, alpha_, 0, x, y, &rect) == 0 ? 0 : 3;
     }
     if (depth == 32) {
         const bool opaque = alpha_ == 255;

@@ -11,12 +11,13 @@
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
-#include "tests/support/FakePixelLibrary.h"
+#include "graphics/TvpglLibrary.h"
+#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
 namespace {
 
-using testsupport::FakePixelLibrary;
+using testsupport::RecordingTvpgl;
 
 // Records the clip of every DrawClipped call.
 class Probe : public Drawable {
@@ -61,7 +62,10 @@ protected:
         static TrigTables tables;
         gTrigTables = &tables;
     }
-    void SetUp() override { Target(640, 480); }
+    void SetUp() override {
+        ASSERT_TRUE(library.Installed());
+        Target(640, 480);
+    }
     void Target(int w, int h, int bpp = 32) {
         ASSERT_EQ(target.Create(w, h, bpp, 0), 0);
         if (bpp == 8) {
@@ -75,7 +79,7 @@ protected:
     }
     uint32_t Rgb(int x, int y) const { return target.GetPixel(x, y) & 0xFFFFFF; }
 
-    FakePixelLibrary library;
+    RecordingTvpgl library;
     Switches switches;
     ImageSurface target;
     Layer layer;
@@ -211,7 +215,7 @@ TEST_F(LayerTest, BackgroundStretchTurnsOffOrFillsTheRest) {
 
     ASSERT_TRUE(layer.SetBackgroundStretch(0, 0, 320, 240, nullptr));
     ASSERT_NE(layer.GetWorkImage(), nullptr);
-    ASSERT_EQ(library.Count(FakePixelLibrary::kStretch), 1);
+    ASSERT_EQ(library.Count(RecordingTvpgl::kStretch), 1);
     EXPECT_EQ(library.calls.back().size.width, 320);
     EXPECT_EQ(library.calls.back().opacity, 255);
     EXPECT_FALSE(layer.SetBackgroundStretch(0, 0, 320, 240, nullptr));  // unchanged
@@ -236,7 +240,7 @@ TEST_F(LayerTest, BackgroundRotation) {
     layer.SetBackgroundPixel(0xFF0000FF, false);
     ASSERT_TRUE(layer.SetBackgroundImage(&image, 0, 0, false));
     ASSERT_TRUE(layer.SetBackgroundRotation(0, 0, 0, 0.5));
-    ASSERT_EQ(library.Count(FakePixelLibrary::kMap), 1);
+    ASSERT_EQ(library.Count(RecordingTvpgl::kMap), 1);
     EXPECT_EQ(library.calls.back().clear, 1);
     EXPECT_EQ(library.calls.back().clearColour, 0xFF0000FFu);
     ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);

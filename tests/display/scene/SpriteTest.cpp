@@ -8,12 +8,13 @@
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
-#include "tests/support/FakePixelLibrary.h"
+#include "graphics/TvpglLibrary.h"
+#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
 namespace {
 
-using testsupport::FakePixelLibrary;
+using testsupport::RecordingTvpgl;
 
 class SpriteTest : public testing::Test {
 protected:
@@ -23,6 +24,7 @@ protected:
         gTrigTables = &tables;
     }
     void SetUp() override {
+        ASSERT_TRUE(library.Installed());
         ASSERT_EQ(target.Create(200, 200, 32, 0), 0);
         target.FillArgbRect(0xFF000000, nullptr);
     }
@@ -39,7 +41,7 @@ protected:
     }
     uint32_t At(int x, int y) const { return target.GetPixel(x, y); }
 
-    FakePixelLibrary library;
+    RecordingTvpgl library;
     ImageSurface target;
 };
 
@@ -48,10 +50,10 @@ TEST_F(SpriteTest, SetImageBindsOrRefuses) {
     Pattern(image, 64, 32);
     Sprite sprite;
     {
-        PixelLibraryOps* installed = gPixelLibraryOps;
-        gPixelLibraryOps = nullptr;
+        TvpglLibrary* installed = gTvpglLibrary;
+        gTvpglLibrary = nullptr;
         EXPECT_EQ(sprite.SetImage(&image, nullptr, 0, 0), 2);
-        gPixelLibraryOps = installed;
+        gTvpglLibrary = installed;
     }
     EXPECT_EQ(sprite.SetImage(nullptr, nullptr, 0, 0), 1);
     const Rect outside{70, 0, 90, 10};
@@ -92,7 +94,7 @@ TEST_F(SpriteTest, EachSourceKindReachesItsOperation) {
         {"32-bit mode 0 to the library", 32, false, 0, 255, 0, 0, 0x80604020},
         {"32-bit mode 2 to the library", 32, false, 2, 255, 0, 2, 0},
         {"32-bit mode 3 to the library", 32, false, 3, 255, 0, 3, 0},
-        {"32-bit mode 7 to the library", 32, false, 7, 128, 0, 7, 0},
+        {"32-bit mode 4 at 128 to the library", 32, false, 4, 128, 0, 4, 0},
         {"keyed opaque copy", 32, true, 0, 255, 0, -1, 0x80604020},
         {"keyed add", 32, true, 4, 255, 0, -1, 0xFF806040},
         {"keyed subtract", 32, true, 5, 255, 0, -1, 0xFF000000},
@@ -122,10 +124,10 @@ TEST_F(SpriteTest, EachSourceKindReachesItsOperation) {
         sprite.SetAlpha(c.alpha);
         EXPECT_EQ(sprite.Draw(&into, nullptr), c.drawResult);
         if (c.libraryType < 0) {
-            EXPECT_EQ(library.Count(FakePixelLibrary::kBlend), 0);
+            EXPECT_EQ(library.Count(RecordingTvpgl::kBlend), 0);
         } else {
             ASSERT_EQ(library.calls.size(), 1u);
-            EXPECT_EQ(library.calls[0].word, FakePixelLibrary::kBlend);
+            EXPECT_EQ(library.calls[0].word, RecordingTvpgl::kBlend);
             EXPECT_EQ(library.calls[0].type, c.libraryType);
             EXPECT_EQ(library.calls[0].opacity, c.alpha);
             EXPECT_EQ(library.calls[0].x, 4);
@@ -183,8 +185,8 @@ TEST_F(SpriteTest, RotationTurnsOnAndOff) {
     ASSERT_TRUE(sprite.SetRotation(0, 2.0));
     EXPECT_EQ(sprite.GetRotatedWidth(), 200);
     EXPECT_EQ(sprite.GetRotatedHeight(), 100);
-    ASSERT_EQ(library.Count(FakePixelLibrary::kMap), 1);
-    const FakePixelLibrary::Call& map = library.calls.back();
+    ASSERT_EQ(library.Count(RecordingTvpgl::kMap), 1);
+    const RecordingTvpgl::Call& map = library.calls.back();
     EXPECT_EQ(map.srcRect, (Rect{0, 0, 100, 50}));
     EXPECT_EQ(map.clearRect, (Rect{0, 0, 200, 100}));
     EXPECT_EQ(map.opacity, 255);
@@ -214,7 +216,7 @@ TEST_F(SpriteTest, StretchTakesTheSourceSizeOrTurnsOff) {
     EXPECT_EQ(sprite.GetStretchWidth(), 40);
     EXPECT_EQ(sprite.GetStretchHeight(), 30);
     EXPECT_EQ(sprite.GetRotatedWidth(), 0);
-    ASSERT_EQ(library.Count(FakePixelLibrary::kStretch), 1);
+    ASSERT_EQ(library.Count(RecordingTvpgl::kStretch), 1);
     EXPECT_EQ(library.calls.back().size.width, 40);
     EXPECT_EQ(sprite.GetWorkImage()->GetPixel(7, 3), image.GetPixel(7, 3));
     EXPECT_TRUE(sprite.SetStretchSize(80, 0));
@@ -258,7 +260,7 @@ TEST_F(SpriteTest, SourceOffsetDrawsOnlyInsideTheImage) {
         else
             ASSERT_EQ(sprite.Draw(&target, nullptr), 0);
         ASSERT_FALSE(library.calls.empty());
-        const FakePixelLibrary::Call& blend = library.calls.back();
+        const RecordingTvpgl::Call& blend = library.calls.back();
         EXPECT_EQ(blend.srcRect, (Rect{8, 0, 16, 12}));
         EXPECT_EQ(blend.x, 10);
         EXPECT_EQ(blend.y, 14);
@@ -275,8 +277,8 @@ TEST_F(SpriteTest, ScrolledStretchScalesOnlyTheInsidePart) {
     ASSERT_EQ(sprite.SetImage(&image, nullptr, 0, 0), 0);
     ASSERT_TRUE(sprite.SetStretchSize(32, 32));
     EXPECT_EQ(sprite.SetSourceOffset(8, 0), 0);
-    const FakePixelLibrary::Call& stretch = library.calls.back();
-    ASSERT_EQ(stretch.word, FakePixelLibrary::kStretch);
+    const RecordingTvpgl::Call& stretch = library.calls.back();
+    ASSERT_EQ(stretch.word, RecordingTvpgl::kStretch);
     EXPECT_EQ(stretch.srcRect, (Rect{8, 0, 16, 16}));
     EXPECT_EQ(stretch.size.width, 16);
     EXPECT_EQ(sprite.GetWorkImage()->GetPixel(20, 0), 0u);  // past the image: cleared
