@@ -2,11 +2,9 @@
 // The pixel-operation library for scene tests: the built module, loaded from
 // beside the test executable and installed for the object's lifetime, with
 // its blend (word 9), stretch (10) and map (11) routines recorded on the way
-// through. Blend and stretch draw with the module, that is the engine's own
-// kernels; the map is done here, nearest pixel, from the first three corners.
+// through, each drawing with the module, that is with the engine's own kernels.
 #include <algorithm>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -44,6 +42,7 @@ public:
         if (!gTvpglLibrary) return;
         realBlend_ = gTvpglHooks.blend;
         realStretch_ = gTvpglHooks.stretch;
+        realMap_ = gTvpglHooks.map;
         gTvpglHooks.blend = &Blend;
         gTvpglHooks.stretch = &Stretch;
         gTvpglHooks.map = &Map;
@@ -104,7 +103,7 @@ private:
     }
 
     static int Map(ImageSurface* dst, const ImageBase* src, const double* corners, const Rect* srcRect, int type,
-                   int filter, int opacity, int clear, uint32_t clearColour, TvpglWord, const Rect* clearRect) {
+                   int filter, int opacity, int clear, uint32_t clearColour, TvpglWord reserved, const Rect* clearRect) {
         Call c = Begin(kMap, dst, src, 0, 0, srcRect);
         c.type = type;
         c.filter = filter;
@@ -115,30 +114,8 @@ private:
         std::copy(corners, corners + 8, c.corners);
         current_->calls.push_back(c);
         if (current_->answer) return Refused();
-        const Rect from = c.srcRect;
-        const double w = from.Width(), h = from.Height();
-        const double ax = (corners[2] - corners[0]) / w, ay = (corners[3] - corners[1]) / w;
-        const double bx = (corners[4] - corners[0]) / h, by = (corners[5] - corners[1]) / h;
-        const double det = ax * by - ay * bx;
-        if (det == 0.0) return 1;
-        const Rect area{std::max(c.clearRect.left, 0), std::max(c.clearRect.top, 0),
-                        std::min(c.clearRect.right, dst->GetWidth()), std::min(c.clearRect.bottom, dst->GetHeight())};
-        for (int32_t py = area.top; py < area.bottom; ++py) {
-            for (int32_t px = area.left; px < area.right; ++px) {
-                const double qx = px + 0.5 - corners[0], qy = py + 0.5 - corners[1];
-                const double u = (qx * by - qy * bx) / det, v = (ax * qy - ay * qx) / det;
-                if (u >= 0 && u < w && v >= 0 && v < h) {
-                    const uint8_t* row = src->GetRowPointer(from.top + static_cast<int32_t>(v));
-                    uint32_t pixel;
-                    std::memcpy(&pixel, row + (from.left + static_cast<int32_t>(u)) * 4, 4);
-                    dst->SetPixel(px, py, pixel);
-                } else if (clear) {
-                    dst->SetPixel(px, py, clearColour);
-                }
-            }
-        }
-        *gTvpglHooks.lastRect = area;
-        return 0;
+        return current_->realMap_(dst, src, corners, srcRect, type, filter, opacity, clear, clearColour, reserved,
+                                  clearRect);
     }
 
     inline static RecordingTvpgl* current_ = nullptr;
@@ -146,6 +123,7 @@ private:
     std::unique_ptr<TvpglLibrary> library_;
     TvpglBlendFunc realBlend_ = nullptr;
     TvpglStretchFunc realStretch_ = nullptr;
+    TvpglMapFunc realMap_ = nullptr;
 };
 
 }  // namespace pmk::testsupport
