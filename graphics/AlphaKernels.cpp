@@ -60,6 +60,11 @@ struct BlendAlphaSimd {
         return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, ws), 8), _mm_srli_epi16(_mm_mullo_epi16(d, wd), 8));
     }
     __m128i operator()(__m128i d, __m128i s) const {
+        // Sprites are mostly clear or opaque: four such pixels need no weighing.
+        const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        const __m128i a = _mm_and_si128(s, alphaLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return _mm_andnot_si128(alphaLanes, d);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF) return _mm_andnot_si128(alphaLanes, s);
         return _mm_packus_epi16(Half(Lo16(d), Lo16(s)), Half(Hi16(d), Hi16(s)));
     }
 };

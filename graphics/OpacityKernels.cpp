@@ -161,12 +161,29 @@ struct Lanes {
         _mm_store_si128(reinterpret_cast<__m128i*>(s), sv);
     }
 };
+// Weight(alpha) in the colour lanes of two 16-bit pixels, 0 in their alpha lanes.
+inline __m128i FullWeights(__m128i s16) {
+    const __m128i a = SpreadAlpha16(s16);
+    const __m128i w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, _mm_setzero_si128()));
+    return _mm_and_si128(w, ColourLanes16());
+}
 inline __m128i PairWeights(int w0, int w1) {
     return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
 }
 struct BlendRowSimd {
     const uint8_t* row;
     __m128i operator()(__m128i d, __m128i s) const {
+        // Sprites are mostly clear or opaque: four such pixels need no weighing,
+        // and at full opacity the weights come from the alphas themselves.
+        const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        const __m128i a = _mm_and_si128(s, alphaLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return d;
+        if (row == gMulTable[255]) {
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF)
+                return _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+            return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), FullWeights(Lo16(s))),
+                                    Lerp16(Hi16(d), Hi16(s), FullWeights(Hi16(s))));
+        }
         const Lanes l(d, s);
         int w[4];
         for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);

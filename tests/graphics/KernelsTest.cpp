@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "tests/support/PixelFixtures.h"
 
@@ -38,6 +39,37 @@ TEST(Kernels, RgbFillKeepsEachAlpha) {
                     ASSERT_EQ(v, (old & 0xFF000000) | (colour & 0x00FFFFFF));
                 }
             }
+        }
+    }
+}
+
+TEST(Kernels, AlphaBlendsSkipClearAndOpaqueRunsAsThePlainRowsDo) {
+    // Runs of four clear or four opaque pixels take a short cut in the SIMD
+    // rows, and full opacity weighs by the alphas directly; the plain rows
+    // are the reference. (The alpha blend's rows are compared on the runs
+    // only: for partial alphas they weigh the destination 255 - a against
+    // 256 - a, one apart.)
+    InitBlendTables();
+    std::mt19937 rng(11);
+    for (BlitOp op : {BlitOp::BlendAlpha, BlitOp::BlendAlphaOpacity}) {
+        const BlitKey key{op, 32, 32, false, false, false};
+        const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
+        ASSERT_NE(plain, nullptr);
+        ASSERT_NE(simd, nullptr);
+        for (int opacity : {255, 128}) {
+            SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " opacity " << opacity);
+            std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows);
+            for (int y = 0; y < kRows; ++y) {
+                for (int x = 0; x < 16; ++x) src[static_cast<size_t>(y * kPitch + x * 4 + 3)] = x < 8 ? 0 : 255;
+            }
+            const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows);
+            std::vector<uint8_t> a = dst, b = dst;
+            BlitExtras extras{};
+            extras.opacityRow = gMulTable[opacity];
+            const int32_t width = op == BlitOp::BlendAlpha ? 16 : 67;
+            plain(a.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
+            simd(b.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
+            ASSERT_EQ(a, b);
         }
     }
 }

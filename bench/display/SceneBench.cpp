@@ -1,0 +1,162 @@
+// One frame of a layer's repaint: a 1024 x 576 target with a background image
+// and 64 moving 128 x 128 alpha sprites (mode 2, opacity 255). Ours collects
+// and merges the dirty rectangles, bands them and paints background and
+// sprites; pixman does the same painting under the same rectangles (the
+// background copied, the sprites composited OVER), given the rectangles.
+// Counter (see BenchSupport.h): vs_pixman, pixman's time / ours.
+#include <benchmark/benchmark.h>
+#include <pixman.h>
+
+#include <algorithm>
+#include <memory>
+#include <random>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "display/scene/Layer.h"
+#include "display/scene/Sprite.h"
+#include "framework/core/CpuInfo.h"
+#include "framework/core/PathHelpers.h"
+#include "graphics/BlendTables.h"
+#include "graphics/BlitTable.h"
+#include "graphics/ImageSurface.h"
+#include "graphics/TvpglLibrary.h"
+
+namespace pmk {
+namespace {
+
+constexpr int kWidth = 1024, kHeight = 576, kSprites = 64, kSide = 128, kFrames = 64;
+
+struct Point {
+    int32_t x, y;
+};
+
+struct Scene {
+    std::unique_ptr<TvpglLibrary> library;
+    ImageSurface target, background, picture;
+    Layer layer;
+    std::vector<std::unique_ptr<Sprite>> sprites;
+    std::vector<std::vector<Point>> frames;        // sprite positions per frame
+    std::vector<std::vector<Rect>> dirty;          // the rects ours repainted per frame
+    DirtyRectList out;
+    int frame = 0;
+    pixman_image_t* pTarget = nullptr;
+    pixman_image_t* pBackground = nullptr;
+    pixman_image_t* pPicture = nullptr;
+
+    Scene() {
+        InitBlendTables();
+        IdentifyCpu();  // as start-up does: the kernels follow the processor
+        ChooseActiveBlitTable();
+        // The engine's pixel-operation library, from beside the executable as the engine loads it.
+        char path[kMaxPath];
+        if (TvpglModulePath(path, sizeof path)) library = std::make_unique<TvpglLibrary>(path, &gCpuInfo);
+        SetTvpglLibrary(library.get());
+        std::mt19937 rng(7);
+        target.Create(kWidth, kHeight, 32, 0);
+        background.Create(kWidth, kHeight, 32, 0);
+        picture.Create(kSide, kSide, 32, 0);
+        for (int y = 0; y < kHeight; ++y)
+            for (int x = 0; x < kWidth; ++x) background.SetPixel(x, y, 0xFF000000u | rng());
+        // A soft disc: opaque middle, a fading rim, clear corners.
+        for (int y = 0; y < kSide; ++y) {
+            for (int x = 0; x < kSide; ++x) {
+                const double dx = x - kSide / 2.0, dy = y - kSide / 2.0, d = (dx * dx + dy * dy) / (kSide * kSide / 4.0);
+                const uint32_t a = d >= 1.0 ? 0 : d < 0.6 ? 255 : static_cast<uint32_t>((1.0 - d) / 0.4 * 255);
+                picture.SetPixel(x, y, a << 24 | (rng() & 0xFFFFFF));
+            }
+        }
+        picture.SetHasAlpha(true);
+        layer.SetTarget(&target, false);
+        layer.SetBackgroundImage(&background, 0, 0, true);
+        // Each sprite bounces at its own speed; the last frame returns to the first.
+        std::vector<Point> pos(kSprites), speed(kSprites);
+        for (int i = 0; i < kSprites; ++i) {
+            pos[static_cast<size_t>(i)] = {static_cast<int32_t>(rng() % (kWidth - kSide)),
+                                           static_cast<int32_t>(rng() % (kHeight - kSide))};
+            speed[static_cast<size_t>(i)] = {static_cast<int32_t>(rng() % 7) - 3, static_cast<int32_t>(rng() % 7) - 3};
+        }
+        for (int f = 0; f < kFrames; ++f) {
+            frames.push_back(pos);
+            for (int i = 0; i < kSprites; ++i) {
+                Point& p = pos[static_cast<size_t>(i)];
+                Point& v = speed[static_cast<size_t>(i)];
+                if (p.x + v.x < 0 || p.x + v.x > kWidth - kSide) v.x = -v.x;
+                if (p.y + v.y < 0 || p.y + v.y > kHeight - kSide) v.y = -v.y;
+                p.x += v.x;
+                p.y += v.y;
+            }
+        }
+        for (int i = 0; i < kSprites; ++i) {
+            sprites.push_back(std::make_unique<Sprite>());
+            const Point p = frames[0][static_cast<size_t>(i)];
+            sprites.back()->SetImage(&picture, nullptr, p.x, p.y);
+            layer.GetDrawList()->Insert(sprites.back().get(), static_cast<uint32_t>(i), 0);
+        }
+        layer.Redraw(nullptr, nullptr, 0, 0);
+        // One pass through the cycle records what each frame repaints.
+        dirty.resize(kFrames);
+        for (int f = 1; f <= kFrames; ++f) {
+            out.Clear();
+            Ours(&out);
+            dirty[static_cast<size_t>((f) % kFrames)] = out.Rects();
+        }
+        frame = 0;
+        pTarget = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                           reinterpret_cast<uint32_t*>(target.GetBits()), target.GetPitch());
+        pBackground = pixman_image_create_bits(PIXMAN_a8r8g8b8, kWidth, kHeight,
+                                               reinterpret_cast<uint32_t*>(background.GetBits()), background.GetPitch());
+        pPicture = pixman_image_create_bits(PIXMAN_a8r8g8b8, kSide, kSide,
+                                            reinterpret_cast<uint32_t*>(picture.GetBits()), picture.GetPitch());
+    }
+    ~Scene() {
+        pixman_image_unref(pTarget);
+        pixman_image_unref(pBackground);
+        pixman_image_unref(pPicture);
+        SetTvpglLibrary(nullptr);
+    }
+
+    // Moves every sprite to the next frame's place and repaints; the rects go
+    // to out only while the cycle is recorded.
+    void Ours(DirtyRectList* repainted = nullptr) {
+        frame = (frame + 1) % kFrames;
+        const std::vector<Point>& p = frames[static_cast<size_t>(frame)];
+        for (int i = 0; i < kSprites; ++i) sprites[static_cast<size_t>(i)]->SetPosition(p[static_cast<size_t>(i)].x, p[static_cast<size_t>(i)].y);
+        layer.Redraw(repainted, nullptr, 0, 0);
+    }
+
+    int pixmanFrame = 0;
+    void Pixman() {
+        pixmanFrame = (pixmanFrame + 1) % kFrames;
+        const std::vector<Point>& p = frames[static_cast<size_t>(pixmanFrame)];
+        for (const Rect& r : dirty[static_cast<size_t>(pixmanFrame)]) {
+            pixman_image_composite32(PIXMAN_OP_SRC, pBackground, nullptr, pTarget, r.left, r.top, 0, 0, r.left, r.top,
+                                     r.Width(), r.Height());
+            for (int i = kSprites - 1; i >= 0; --i) {
+                const Point s = p[static_cast<size_t>(i)];
+                const Rect cut{std::max(r.left, s.x), std::max(r.top, s.y), std::min(r.right, s.x + kSide),
+                               std::min(r.bottom, s.y + kSide)};
+                if (cut.IsEmpty()) continue;
+                pixman_image_composite32(PIXMAN_OP_OVER, pPicture, nullptr, pTarget, cut.left - s.x, cut.top - s.y, 0,
+                                         0, cut.left, cut.top, cut.Width(), cut.Height());
+            }
+        }
+    }
+};
+
+void BM_LayerRepaint(benchmark::State& state) {
+    Scene scene;
+    if (!gTvpglLibrary) {
+        state.SkipWithError("no pixel-operation library beside the executable");
+        return;
+    }
+    bench::RunAgainst(
+        state,
+        [&] { scene.Ours(); },
+        {{"vs_pixman", [&] { scene.Pixman(); }}}, std::chrono::microseconds(20000));
+}
+
+BENCHMARK(BM_LayerRepaint)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
+
+}  // namespace
+}  // namespace pmk
