@@ -21,22 +21,12 @@ void RectPoints(const Rect& r, Point out[4]) {
 // The rect at x, y scaled and turned about the pivot by the 16.16 table.
 void RotatedCorners(const Rect* sourceRect, const ImageSurface* source, int pivot, int32_t x, int32_t y, int angle,
                     int32_t scale, Point out[4]) {
-    const int64_t w = sourceRect ? sourceRect->Width() : source->GetWidth();
-    const int64_t h = sourceRect ? sourceRect->Height() : source->GetHeight();
-    const int64_t sw = (w * scale) >> 16, sh = (h * scale) >> 16;
-    int64_t px = x, py = y;
-    switch (pivot & 0xFF) {
-    case 1: px += sw; break;
-    case 2: py += sh; break;
-    case 3: px += sw, py += sh; break;
-    case 4: px += sw >> 1, py += sh >> 1; break;
-    default: break;
-    }
+    const RotationBox box = ScaledRotationBox(sourceRect, source, pivot, x, y, scale);
     const int64_t ca = gTrigTables->cosine[(-angle) & 511];
     const int64_t sa = gTrigTables->cosine[(-angle - 128) & 511];
-    const int64_t cx[4] = {x, x + sw, x, x + sw}, cy[4] = {y, y, y + sh, y + sh};
+    const int64_t px = box.pivotX, py = box.pivotY;
     for (int i = 0; i < 4; ++i) {
-        const int64_t dx = cx[i] - px, dy = cy[i] - py;
+        const int64_t dx = box.x[i] - px, dy = box.y[i] - py;
         const int64_t rx = px + ((dx * ca - dy * sa) >> 16), ry = py + ((dy * ca + dx * sa) >> 16);
         out[i] = Point{static_cast<int32_t>(std::clamp<int64_t>(rx, INT32_MIN, INT32_MAX)),
                        static_cast<int32_t>(std::clamp<int64_t>(ry, INT32_MIN, INT32_MAX))};

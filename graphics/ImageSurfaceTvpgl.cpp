@@ -1,5 +1,6 @@
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
+#include "graphics/QuadMapper.h"
 #include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
 
@@ -24,23 +25,13 @@ void ImageSurface::MarkLibraryRect() {
 int ImageSurface::LibraryRotate(const ImageSurface* source, int pivot, int32_t x, int32_t y, int angle, int32_t scale,
                                 const Rect* sourceRect, int type, int opacity) {
     if (!gTrigTables->BuildCosineTableDouble()) return 2;
-    const int64_t w = sourceRect ? sourceRect->Width() : source->GetWidth();
-    const int64_t h = sourceRect ? sourceRect->Height() : source->GetHeight();
-    const int64_t sw = (w * scale) >> 16, sh = (h * scale) >> 16;
-    int64_t px = x, py = y;
-    switch (pivot & 0xFF) {
-    case 1: px += sw; break;
-    case 2: py += sh; break;
-    case 3: px += sw, py += sh; break;
-    case 4: px += sw >> 1, py += sh >> 1; break;
-    default: break;
-    }
+    const RotationBox box = ScaledRotationBox(sourceRect, source, pivot, x, y, scale);
     const double ca = gTrigTables->cosineDouble[(-angle) & 511];
     const double sa = gTrigTables->cosineDouble[(-angle - 128) & 511];
-    const int64_t cx[4] = {x, x + sw, x, x + sw}, cy[4] = {y, y, y + sh, y + sh};
+    const int64_t px = box.pivotX, py = box.pivotY;
     double corners[8];
     for (int i = 0; i < 4; ++i) {
-        const double dx = static_cast<double>(cx[i] - px), dy = static_cast<double>(cy[i] - py);
+        const double dx = static_cast<double>(box.x[i] - px), dy = static_cast<double>(box.y[i] - py);
         corners[2 * i] = static_cast<double>(px) + (dx * ca - dy * sa);
         corners[2 * i + 1] = static_cast<double>(py) + (dy * ca + dx * sa);
     }

@@ -294,4 +294,20 @@ int MapRectByMatrix(ImageSurface* dst, ImageSurface* src, const Rect* sourceRect
     return MapRectToParallelogram(dst, src, sourceRect, corners, blend, opacity, clip, changed);
 }
 
+RotationBox ScaledRotationBox(const Rect* sourceRect, const ImageSurface* source, int pivot, int32_t x, int32_t y,
+                              int32_t scale) {
+    const int64_t w = sourceRect ? sourceRect->Width() : source->GetWidth();
+    const int64_t h = sourceRect ? sourceRect->Height() : source->GetHeight();
+    const int64_t sw = (w * scale) >> 16, sh = (h * scale) >> 16;
+    RotationBox box{{x, x + sw, x, x + sw}, {y, y, y + sh, y + sh}, x, y};
+    switch (pivot & 0xFF) {
+    case 1: box.pivotX += sw; break;
+    case 2: box.pivotY += sh; break;
+    case 3: box.pivotX += sw, box.pivotY += sh; break;
+    case 4: box.pivotX += sw >> 1, box.pivotY += sh >> 1; break;
+    default: break;
+    }
+    return box;
+}
+
 }  // namespace pmk

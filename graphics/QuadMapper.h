@@ -48,6 +48,19 @@ int QuadMapAlphaMmx(ImageSurface* dst, ImageSurface* src, const Point dstPoints[
 // rather than through the blits; nothing is marked. Copy writes whole texels
 // (the source's key not consulted), Alpha blends by texel alpha x opacity.
 enum class QuadBlend : uint8_t { Copy, Alpha };
+// The box a rotation turns: the source rect (null: the whole source) scaled by
+// the 16.16 scale and placed at (x, y), corners top-left, top-right,
+// bottom-left, bottom-right; and the point it turns about (pivot's low byte:
+// 1 top right, 2 bottom left, 3 bottom right, 4 centre, else top left).
+struct RotationBox {
+    int64_t x[4];
+    int64_t y[4];
+    int64_t pivotX;
+    int64_t pivotY;
+};
+RotationBox ScaledRotationBox(const Rect* sourceRect, const ImageSurface* source, int pivot, int32_t x, int32_t y,
+                              int32_t scale);
+
 // The source rect (null: the source's clip rect) onto the parallelogram whose
 // outer top-left, top-right and bottom-left corners are given, each rounded
 // to the nearest pixel; the fourth corner completes it. The clip (null: the

@@ -320,8 +320,8 @@ int Sprite::ReserveRotationImage(double zoom) {
         return 2;
     // An eighth of a turn is the widest box only for a square; any other
     // rectangle's box reaches its diagonal at some angle.
-    const auto side = static_cast<int32_t>(
-        std::ceil(std::hypot(static_cast<double>(sourceRect_.Width()), static_cast<double>(sourceRect_.Height())) * zoom));
+    const auto side = static_cast<int32_t>(std::ceil(
+        std::hypot(static_cast<double>(sourceRect_.Width()), static_cast<double>(sourceRect_.Height())) * zoom));
     w = std::max({w, side, 1});
     h = std::max({h, side, 1});
     const bool had = workImage_ && workImage_.use_count() == 1;
@@ -450,13 +450,14 @@ int Sprite::Blit(ImageSurface* target, const ImageBase* source, int32_t x, int32
                             : target->BltAlphaOpacity(0, source, alpha_, x, y, &rect);
             break;
         case 4:
-            result = opaque ? target->BltOp(1, source, x, y, &rect) : target->BltAddOpacity(source, alpha_, x, y, &rect);
+            result =
+                opaque ? target->BltOp(1, source, x, y, &rect) : target->BltAddOpacity(source, alpha_, x, y, &rect);
             break;
         case 5:
-            result = opaque ? target->BltOp(2, source, x, y, &rect) : target->BltSubOpacity(source, alpha_, x, y, &rect);
+            result =
+                opaque ? target->BltOp(2, source, x, y, &rect) : target->BltSubOpacity(source, alpha_, x, y, &rect);
             break;
-        default:
-            return 2;
+        default: return 2;
         }
     } else {
         result = target->Blt(source, x, y, &rect, 0);
@@ -568,7 +569,8 @@ bool Sprite::InvalidateFromImage(bool clearImageDirty) {
         do {
             const Rect r{std::max(node->left, sourceRect_.left), std::max(node->top, sourceRect_.top),
                          std::min(node->right, sourceRect_.right), std::min(node->bottom, sourceRect_.bottom)};
-            if (!r.IsEmpty()) GetOwnerList()->InvalidateRect(Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+            if (!r.IsEmpty())
+                GetOwnerList()->InvalidateRect(Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
             node = node->next;
         } while (node && node != head);
     }
@@ -579,34 +581,39 @@ bool Sprite::InvalidateFromImage(bool clearImageDirty) {
     return true;
 }
 
+// Everything that places and draws the sprite, but not its work image.
+void Sprite::CopyPlacement(const Sprite& other) {
+    visible_ = other.visible_;
+    x_ = other.x_;
+    y_ = other.y_;
+    blendMode_ = other.blendMode_;
+    alpha_ = other.alpha_;
+    image_ = other.image_;
+    sourceRect_ = other.sourceRect_;
+    bounds_ = other.bounds_;
+    sourceOffsetX_ = other.sourceOffsetX_;
+    sourceOffsetY_ = other.sourceOffsetY_;
+    stretchWidth_ = other.stretchWidth_;
+    stretchHeight_ = other.stretchHeight_;
+    angle_ = other.angle_;
+    zoom_ = other.zoom_;
+    pivotX_ = other.pivotX_;
+    pivotY_ = other.pivotY_;
+    rotatedOffsetX_ = other.rotatedOffsetX_;
+    rotatedOffsetY_ = other.rotatedOffsetY_;
+    rotatedWidth_ = other.rotatedWidth_;
+    rotatedHeight_ = other.rotatedHeight_;
+    filter_ = other.filter_;
+    std::copy(other.corners_, other.corners_ + 4, corners_);
+}
+
 int Sprite::CopyFrom(const Sprite* other) {
     if (!other || !other->image_) return 1;
     if (other == this) return 0;
     RemoveFromList();
     FreeWorkImage();
     ownerTag_ = other->ownerTag_;
-    visible_ = other->visible_;
-    x_ = other->x_;
-    y_ = other->y_;
-    blendMode_ = other->blendMode_;
-    alpha_ = other->alpha_;
-    image_ = other->image_;
-    sourceRect_ = other->sourceRect_;
-    bounds_ = other->bounds_;
-    sourceOffsetX_ = other->sourceOffsetX_;
-    sourceOffsetY_ = other->sourceOffsetY_;
-    stretchWidth_ = other->stretchWidth_;
-    stretchHeight_ = other->stretchHeight_;
-    angle_ = other->angle_;
-    zoom_ = other->zoom_;
-    pivotX_ = other->pivotX_;
-    pivotY_ = other->pivotY_;
-    rotatedOffsetX_ = other->rotatedOffsetX_;
-    rotatedOffsetY_ = other->rotatedOffsetY_;
-    rotatedWidth_ = other->rotatedWidth_;
-    rotatedHeight_ = other->rotatedHeight_;
-    filter_ = other->filter_;
-    std::copy(other->corners_, other->corners_ + 4, corners_);
+    CopyPlacement(*other);
     if (other->workImage_) {
         if (stretchWidth_ == sourceRect_.Width() && stretchHeight_ == sourceRect_.Height())
             stretchWidth_ = stretchHeight_ = 0;
@@ -623,28 +630,7 @@ int Sprite::ShareStateFrom(const Sprite* other) {
     if (!other) return 1;
     if (other == this) return 0;
     FreeWorkImage();
-    visible_ = other->visible_;
-    x_ = other->x_;
-    y_ = other->y_;
-    blendMode_ = other->blendMode_;
-    alpha_ = other->alpha_;
-    image_ = other->image_;
-    sourceRect_ = other->sourceRect_;
-    bounds_ = other->bounds_;
-    sourceOffsetX_ = other->sourceOffsetX_;
-    sourceOffsetY_ = other->sourceOffsetY_;
-    stretchWidth_ = other->stretchWidth_;
-    stretchHeight_ = other->stretchHeight_;
-    angle_ = other->angle_;
-    zoom_ = other->zoom_;
-    pivotX_ = other->pivotX_;
-    pivotY_ = other->pivotY_;
-    rotatedOffsetX_ = other->rotatedOffsetX_;
-    rotatedOffsetY_ = other->rotatedOffsetY_;
-    rotatedWidth_ = other->rotatedWidth_;
-    rotatedHeight_ = other->rotatedHeight_;
-    filter_ = other->filter_;
-    std::copy(other->corners_, other->corners_ + 4, corners_);
+    CopyPlacement(*other);
     workImage_ = other->workImage_;
     borrowedWorkImage_ = workImage_ ? 1 : 0;
     SetDirty(true);

@@ -85,6 +85,7 @@ public:
     int32_t GetPivotY() const { return pivotY_; }
 
 private:
+    void CopyPlacement(const Sprite& other);
     void UpdateBounds();
     // Gives the work image this size and depth, never resizing one another
     // sprite still draws from. 0 ok; 1 not created; 2 not resized.
