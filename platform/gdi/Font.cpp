@@ -382,7 +382,8 @@ int EnumFontFamiliesExA(HDC hdc, const LOGFONTA* font, FONTENUMPROCA proc, intpt
         std::memcpy(lf.lfFaceName, e.name.data(), e.name.size());
         std::memcpy(record.elfFullName, e.name.data(), e.name.size());
         std::memcpy(record.elfStyle, "Regular", 8);
-        std::memcpy(record.elfScript, e.charset == SHIFTJIS_CHARSET ? "Japanese" : "Western", 9);
+        const char* script = e.charset == SHIFTJIS_CHARSET ? "Japanese" : "Western";
+        std::memcpy(record.elfScript, script, std::strlen(script) + 1);
         TEXTMETRICA tm;
         tm.tmHeight = kDefaultEm;
         tm.tmWeight = FW_NORMAL;
