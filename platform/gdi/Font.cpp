@@ -293,9 +293,9 @@ uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* m
     // A glyph past this many pixels a side would take hundreds of megabytes.
     if (EmOf(font.logFont) * scale > kMaxGlyphPixels) return GDI_ERROR;
     // Callers ask for the size, then for the bits: the glyph rendered for the first call serves
-    // the second. The face is held so that its address cannot come back for another face.
+    // the second. The face is watched, not held: faces close when their fonts go.
     struct LastGlyph {
-        std::shared_ptr<FontFace> face;
+        std::weak_ptr<FontFace> face;
         uint32_t codePoint = 0;
         int scale = 0;
         bool mono = false;
@@ -307,7 +307,7 @@ uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* m
     const uint32_t cp = CodePointOf(ch);
     const bool mono = format == GGO_BITMAP;
     const Turn turn = TurnOf(font.logFont.lfEscapement);
-    if (!(last.valid && last.face == font.face && last.codePoint == cp && last.scale == scale && last.mono == mono &&
+    if (!(last.valid && last.face.lock() == font.face && last.codePoint == cp && last.scale == scale && last.mono == mono &&
           last.escapement == font.logFont.lfEscapement)) {
         last.valid = false;
         GlyphImage rendered;

@@ -41,7 +41,6 @@ struct GlyphFontTest : testing::Test {
     }
 };
 
-const char kA[] = "\x82\xa0";  // a two-byte character
 
 TEST(TextCodes, ReadAsTheStringGoes) {
     using K = TextCode::Kind;
