@@ -41,7 +41,6 @@ struct GlyphFontTest : testing::Test {
     }
 };
 
-
 TEST(TextCodes, ReadAsTheStringGoes) {
     using K = TextCode::Kind;
     struct Step {
@@ -429,7 +428,7 @@ TEST_F(GlyphFontTest, AlphaDrawingCarriesShadowAndEdge) {
     };
     // 'a' at (4, 4): ink x 5..10, y 5..18. Shadow (3, 3); edge radius 2 (one-bit: dilated).
     const Case cases[] = {
-        {TextEffect::Shadow, 5, 5, 0xFFFFFFFF},   // the text
+        {TextEffect::Shadow, 5, 5, 0xFFFFFFFF},    // the text
         {TextEffect::Shadow, 12, 20, 0xFF102030},  // the shadow alone
         {TextEffect::Shadow, 5, 19, 0x00FFFFFF},   // in the box, neither: text colour, clear
         {TextEffect::Edge, 5, 5, 0xFFFFFFFF},
