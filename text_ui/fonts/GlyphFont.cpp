@@ -371,7 +371,11 @@ GlyphRef GlyphFont::GetGlyph(const TextCode& code, bool edge) {
     }
     GlyphRef made = Rasterise(code.code, edge);
     if (made != nullptr && cacheLimit_ != 0) {
-        cache_.Insert(key, made);
+        try {
+            cache_.Insert(key, made);
+        } catch (const std::bad_alloc&) {
+            // Out of memory for the entry: the glyph still draws, uncached.
+        }
         cache_.EvictTo(cacheLimit_);
     }
     return made;
