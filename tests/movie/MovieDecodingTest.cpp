@@ -5,9 +5,11 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <thread>
 
+#include "display/movie/DShowPrimMovie.h"
 #include "display/movie/DShowSpriteMovie.h"
 #include "media/SoundDevice.h"
 #include "media/movie/DShowMovieObject.h"
@@ -17,6 +19,7 @@
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/win/Message.h"
 #include "tests/movie/MovieTestSupport.h"
+#include "tests/support/FakeMovieResourceDisplay.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/MovieFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
@@ -292,6 +295,33 @@ TEST_F(MovieDecodingTest, WindowMoviePaintsIntoADcOverASurface) {
     }
     platform::DestroyWindow(window);
     platform::UnregisterClassA("Movie Paint Test", nullptr);
+}
+
+TEST_F(MovieDecodingTest, PrimitiveMovieBlitsTheDueFrame) {
+    testsupport::LoadedMovieModule<DShowPrimDll> prims{PMK_MOVIE_MODULE_DIR, "movie-prim.so"};
+    ASSERT_NE(prims.loader.module(), nullptr) << "movie-prim.so did not load";
+    testsupport::FakeMovieResourceDisplay display;
+    ASSERT_TRUE(display.opened);
+    DShowPrimMovie movie;
+    ASSERT_EQ(movie.Open(&display, "CLIP.MPG", 8, 8, &folder.files), 0);
+    platform::DDSURFACEDESC2 desc;
+    desc.dwFlags = platform::DDSD_CAPS | platform::DDSD_WIDTH | platform::DDSD_HEIGHT;
+    desc.dwWidth = 100;
+    desc.dwHeight = 80;
+    desc.ddsCaps.dwCaps = platform::DDSCAPS_OFFSCREENPLAIN;
+    platform::DirectDrawSurface* back = nullptr;
+    ASSERT_EQ(display.display.GetDirectDraw()->CreateSurface(&desc, &back, nullptr), platform::DD_OK);
+    const Rect screen{0, 0, 100, 80};
+    ASSERT_EQ(movie.Play(), 0);
+    Advance(movie.GetControl(), 640);
+    ASSERT_EQ(movie.Render(back, &screen, nullptr), 0);
+    platform::DDSURFACEDESC2 locked;
+    ASSERT_EQ(back->Lock(nullptr, &locked, platform::DDLOCK_WAIT, nullptr), platform::DD_OK);
+    uint32_t pixel = 0;
+    std::memcpy(&pixel, static_cast<const uint8_t*>(locked.lpSurface) + 30 * locked.lPitch + 40 * 4, 4);
+    back->Unlock(nullptr);
+    EXPECT_EQ(MovieFrameIndexOf(pixel), 6);
+    back->Release();
 }
 
 }  // namespace

@@ -22,6 +22,8 @@ Loader*& PublishedLoader();
 template <>
 inline DShowSpriteDll*& PublishedLoader<DShowSpriteDll>() { return gDShowSpriteDll; }
 template <>
+inline DShowPrimDll*& PublishedLoader<DShowPrimDll>() { return gDShowPrimDll; }
+template <>
 inline DShowMovieDll*& PublishedLoader<DShowMovieDll>() { return gDShowMovieDll; }
 
 // A module loaded and published for the object's lifetime.

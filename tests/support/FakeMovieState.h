@@ -18,6 +18,7 @@ struct FakeMovieState {
     std::string path;
     platform::MovieFrameBuffer* frames[2] = {};
     platform::MovieSprite* sprite = nullptr;
+    platform::MovieSurfaceHolder* holders[2] = {};
     platform::HWND window = nullptr;
     platform::DirectDraw* directDraw = nullptr;
     platform::DirectDrawSurface* primary = nullptr;

@@ -59,12 +59,12 @@ protected:
 };
 
 // One of the primitive variant's two frame surfaces, held by the engine. The
-// module puts in a surface it made; the engine's blits and the module's
-// writes both take the holder's lock.
+// module has the holder make its surface (through the display's DirectDraw
+// object); the engine's blits and the module's writes both take its lock.
 class MovieSurfaceHolder {
 public:
-    // The holder takes one reference.
-    virtual void SetSurface(DirectDrawSurface* surface) = 0;
+    // A system-memory surface of that size in the display's format; false when none.
+    virtual bool Create(int32_t width, int32_t height) = 0;
     virtual DirectDrawSurface* GetSurface() = 0;
     virtual void Lock() = 0;
     virtual void Unlock() = 0;

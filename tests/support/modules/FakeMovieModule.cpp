@@ -138,6 +138,24 @@ PMK_EXPORT int GetDShowGdiSpriteCtrl(platform::MovieControl** out, platform::Mov
     gState.alive = true;
     return 0;
 }
+#elif defined(PRIM)
+PMK_EXPORT int GetDShowPrimCtrl(platform::MovieControl** out, platform::MovieSurfaceHolder** surfaces,
+                                platform::MovieStream* stream, int32_t extension, const char* path, int32_t a, int32_t b,
+                                int32_t c) {
+    gState.gotStream = stream != nullptr;
+    gState.extension = extension;
+    gState.path = path ? path : "";
+    gState.trailing[0] = a, gState.trailing[1] = b, gState.trailing[2] = c;
+    gState.holders[0] = surfaces[0];
+    gState.holders[1] = surfaces[1];
+    if (const int r = Refusal(); r != 0) return r;
+    surfaces[0]->Create(gState.width, gState.height);
+    surfaces[1]->Create(gState.width, gState.height);
+    if (stream) stream->Release();
+    *out = new FakeControl;
+    gState.alive = true;
+    return 0;
+}
 #elif defined(WINDOW)
 PMK_EXPORT int GetMovieObject(platform::MoviePlayerObject** out, platform::HWND window, platform::MovieStream* stream,
                               int32_t extension, const char* path, platform::DirectDraw* directDraw,
