@@ -222,6 +222,25 @@ TEST_F(MovieDecodingTest, TheMixerPlaysTheTone) {
     EXPECT_LT(quiet, 100);
 }
 
+TEST_F(MovieDecodingTest, WithSoundThePictureFollowsTheDevice) {
+    WithSound();
+    DShowSpriteMovie movie;
+    ASSERT_EQ(movie.Open("MOVIE.MPG", 0, 0, &folder.files), 0);
+    ASSERT_EQ(movie.Play(), 0);
+    Advance(movie.GetControl(), 150);
+    EXPECT_EQ(Shown(movie), 1);
+    // The clock runs on while the device plays nothing: the picture waits.
+    for (int i = 0; i < 30; ++i) {
+        clock.AdvanceMs(10);
+        Settle(movie.GetControl());
+    }
+    EXPECT_EQ(Shown(movie), 1);
+    // The device catches up, and so does the picture.
+    audio->Pump();
+    Settle(movie.GetControl());
+    EXPECT_EQ(Shown(movie), 4);
+}
+
 TEST_F(MovieDecodingTest, BadFilesAreRefused) {
     WithSound();
     for (const char* name : {"EMPTY.MPG", "SHORT.MPG", "TEXT.MPG", "CUT.MPG"}) {

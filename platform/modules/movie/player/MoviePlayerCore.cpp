@@ -383,7 +383,11 @@ void MoviePlayerCore::SetVolume(int32_t attenuation) {
 
 bool MoviePlayerCore::IsSettled() {
     std::lock_guard<std::mutex> lock(mutex_);
-    return settled_ && actedGeneration_ == generation_ && settledTick_ == timeGetTime();
+    if (!settled_ || actedGeneration_ != generation_ || settledTick_ != timeGetTime()) return false;
+    // Also acted on what the sound device has played since.
+    uint32_t play = 0, write = 0;
+    return !sound_ || !soundPlaying_ || state_ != State::Running || atEnd_.load() ||
+           (sound_->GetCurrentPosition(&play, &write) == DS_OK && play == soundLastPlay_);
 }
 
 void MoviePlayerCore::ThreadMain() {
@@ -405,6 +409,8 @@ void MoviePlayerCore::ApplySeek(int64_t ms) {
         sound_->SetCurrentPosition(0);
     }
     soundWrite_ = soundQueued_ = soundLastPlay_ = 0;
+    soundPlayed_ = 0;
+    soundOriginMs_ = ms;
     soundPlaying_ = false;
 }
 
@@ -428,6 +434,20 @@ void MoviePlayerCore::FillAhead(int64_t ms) {
     }
 }
 
+void MoviePlayerCore::FollowSound(uint32_t now) {
+    if (!sound_ || !soundPlaying_ || state_ != State::Running) return;
+    uint32_t play = 0, write = 0;
+    if (sound_->GetCurrentPosition(&play, &write) != DS_OK) return;
+    const uint32_t consumed = (play + soundBytes_ - soundLastPlay_) % soundBytes_;
+    soundQueued_ -= std::min(consumed, soundQueued_);
+    soundLastPlay_ = play;
+    soundPlayed_ += consumed;
+    // While the sound plays, the picture follows what the device has played.
+    const uint64_t bytesPerSecond = uint64_t{demuxer_->rate} * 4;
+    const auto played = static_cast<int64_t>((soundPlayed_ * 1000 + bytesPerSecond / 2) / bytesPerSecond);
+    startTick_ = now - static_cast<uint32_t>(soundOriginMs_ + played);
+}
+
 void MoviePlayerCore::FeedSound(bool running) {
     if (!sound_) return;
     if (!running) {
@@ -435,11 +455,6 @@ void MoviePlayerCore::FeedSound(bool running) {
         soundPlaying_ = false;
         return;
     }
-    uint32_t play = 0, write = 0;
-    if (sound_->GetCurrentPosition(&play, &write) != DS_OK) return;
-    const uint32_t consumed = (play + soundBytes_ - soundLastPlay_) % soundBytes_;
-    soundQueued_ -= std::min(consumed, soundQueued_);
-    soundLastPlay_ = play;
     const uint32_t target = soundBytes_ / 2;
     uint32_t room = target > soundQueued_ ? target - soundQueued_ : 0;
     room -= room % 4;
@@ -464,6 +479,9 @@ void MoviePlayerCore::FeedSound(bool running) {
         }
     }
     if (!soundPlaying_) {
+        // The sound starts where the picture stands.
+        soundPlayed_ = 0;
+        soundOriginMs_ = PositionLocked(timeGetTime());
         sound_->SetVolume(attenuation_);
         sound_->Play(0, 0, DSBPLAY_LOOPING);
         soundPlaying_ = true;
@@ -480,6 +498,7 @@ void MoviePlayerCore::Step(std::unique_lock<std::mutex>&) {
         show = true;
     }
     const bool running = state_ == State::Running;
+    FollowSound(now);
     const int64_t position = PositionLocked(now);
     if (running || show) FillAhead(position);
     if (running || show) {

@@ -2,8 +2,9 @@
 // The core under the three movie modules: FFmpeg reads the movie (a host file
 // or the engine's stream through a custom reader), a decode thread keeps a
 // few frames ahead and hands over each frame as it falls due, and the sound
-// streams into a buffer on the engine's sound device. Time comes from the
-// engine's millisecond clock, so an injected clock steps playback.
+// streams into a buffer on the engine's sound device. A frame falls due by
+// the sound's play position while sound plays, else by the engine's
+// millisecond clock, so an injected clock steps playback.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -67,6 +68,8 @@ private:
     void ApplySeek(int64_t ms);
     // Decodes until a frame after `ms` is queued or the movie ends.
     void FillAhead(int64_t ms);
+    // Moves the clock to the sound device's play position while it plays.
+    void FollowSound(uint32_t now);
     void FeedSound(bool running);
     void StartSound(bool play);
     void CloseSound();
@@ -106,6 +109,8 @@ private:
     uint32_t soundQueued_ = 0;
     uint32_t soundLastPlay_ = 0;
     bool soundPlaying_ = false;
+    uint64_t soundPlayed_ = 0;     // bytes the device played since soundOriginMs_
+    int64_t soundOriginMs_ = 0;
     int32_t attenuation_ = 0;
 };
 
