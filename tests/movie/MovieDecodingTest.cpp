@@ -241,6 +241,16 @@ TEST_F(MovieDecodingTest, WithSoundThePictureFollowsTheDevice) {
     EXPECT_EQ(Shown(movie), 4);
 }
 
+TEST_F(MovieDecodingTest, TheModuleKeepsTheArchiveStreamUntilClose) {
+    testsupport::CountingFiles files("MOVIES.QVK");
+    DShowSpriteMovie movie;
+    ASSERT_EQ(movie.Open("CLIP.MPG", 0, 0, &files), 0);
+    ASSERT_NE(files.opened, nullptr);
+    EXPECT_EQ(files.opened->RefCount(), 1);
+    movie.Close();
+    EXPECT_EQ(files.opened->RefCount(), 0);
+}
+
 TEST_F(MovieDecodingTest, BadFilesAreRefused) {
     WithSound();
     for (const char* name : {"EMPTY.MPG", "SHORT.MPG", "TEXT.MPG", "CUT.MPG"}) {
@@ -248,6 +258,11 @@ TEST_F(MovieDecodingTest, BadFilesAreRefused) {
         EXPECT_EQ(movie.Open(name, 0, 0, &folder.files), 6) << name;
         EXPECT_EQ(movie.GetControl(), nullptr) << name;
     }
+    testsupport::CountingFiles files("MOVIES.QVK");
+    DShowSpriteMovie movie;
+    EXPECT_EQ(movie.Open("CUT.MPG", 0, 0, &files), 6);
+    ASSERT_NE(files.opened, nullptr);
+    EXPECT_EQ(files.opened->RefCount(), 0) << "the cut entry's stream was given back";
 }
 
 TEST_F(MovieDecodingTest, WindowMoviePaintsIntoADcOverASurface) {

@@ -5,7 +5,10 @@
 
 #include <string>
 
+#include "framework/core/StreamBase.h"
 #include "media/movie/MovieModuleLoader.h"
+#include "resources/FileManager.h"
+#include "resources/QvkArchive.h"
 #include "platform/files/PathModel.h"
 #include "tests/support/FakeMovieState.h"
 
@@ -16,6 +19,29 @@ inline std::string EngineModulePath(const std::string& hostDir, const std::strin
     EXPECT_TRUE(platform::HostToEnginePath(hostDir + "/" + file, &engine));
     return engine;
 }
+
+// The file manager whose streams the test can count: each one handed out
+// carries an extra reference the test holds.
+class CountingFiles : public FileManager {
+public:
+    // Mounts an archive of the base folder.
+    explicit CountingFiles(const char* archive = "DATA.QVK") {
+        RegisterBuiltInArchivePlugin(new QvkDecoder, "QVK\0", "QVK format", 1, nullptr, &QvkAssistFunc2, nullptr);
+        MountArchive(archive, 1, 0, true, nullptr);
+    }
+    StreamBase* OpenFile(const char* name, char* resolvedPath, int* error, bool memoryFallback) override {
+        StreamBase* s = FileManager::OpenFile(name, resolvedPath, error, memoryFallback);
+        if (s) {
+            s->AddRef();
+            opened = s;
+        }
+        return s;
+    }
+    ~CountingFiles() override {
+        if (opened) opened->Release();
+    }
+    StreamBase* opened = nullptr;
+};
 
 template <class Loader>
 Loader*& PublishedLoader();
