@@ -18,6 +18,12 @@ extern "C" {
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/files/PathModel.h"
 
+namespace platform {
+// Bound weakly: an executable that never publishes a sound device may not
+// carry it, and its movies are silent.
+IDirectSound* GetMovieSoundDevice() __attribute__((weak));
+}  // namespace platform
+
 namespace platform::movie {
 
 namespace {
@@ -252,7 +258,7 @@ MoviePlayerCore::~MoviePlayerCore() {
 }
 
 bool MoviePlayerCore::Open(MovieStream* stream, const char* path, PresentFunc present, EndFunc end) {
-    IDirectSound* device = GetMovieSoundDevice();
+    IDirectSound* device = &GetMovieSoundDevice != nullptr ? GetMovieSoundDevice() : nullptr;
     const uint32_t soundRate = device ? SoftwareMixer::Instance().OutputRate() : 0;
     auto demuxer = std::make_unique<Demuxer>();
     if (!demuxer->Open(stream, path, soundRate)) {
