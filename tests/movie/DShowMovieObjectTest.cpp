@@ -7,7 +7,9 @@
 
 #include "media/movie/DShowMovieObject.h"
 #include "media/movie/MovieDisplay.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowGeometry.h"
 #include "tests/movie/MovieTestSupport.h"
 #include "tests/support/ImageFolder.h"
 
@@ -160,6 +162,20 @@ TEST_F(DShowMovieObjectTest, PlayShowsRunsAndPaints) {
     module.state->calls.clear();
     EXPECT_EQ(movie.SetVolume(128), 0);
     EXPECT_EQ(module.state->calls, (Calls{"SetVolume -636"}));
+}
+
+TEST_F(DShowMovieObjectTest, PlayWithoutEnginePaintingRepaintsTheTopChild) {
+    OpenLoose();
+    module.state->paintsByEngine = 0;
+    EXPECT_EQ(movie.Play(), 0) << "no child window: nothing to repaint";
+    platform::HWND child =
+        platform::CreateWindowExA(0, "Movie Test", "", platform::WS_CHILD, 0, 0, 10, 10, window, nullptr, nullptr, nullptr);
+    ASSERT_NE(child, nullptr);
+    const int before = platform::InvalidateCount(child);
+    EXPECT_EQ(movie.Play(), 0);
+    EXPECT_EQ(platform::InvalidateCount(child), before + 1);
+    EXPECT_EQ(module.state->calls, (Calls{"ShowVideo 1", "Run", "ShowVideo 1", "Run"}));
+    platform::DestroyWindow(child);
 }
 
 TEST_F(DShowMovieObjectTest, RefusedDisplayRectKeepsThePreviousOne) {
