@@ -196,6 +196,7 @@ int MovieFrameIndexOf(uint32_t pixel) {
 }
 
 std::vector<uint8_t> EncodeTestMovie(bool withSound) {
+    av_log_set_level(AV_LOG_ERROR);
     Encoder encoder;
     if (!encoder.Run(withSound)) return {};
     return std::move(encoder.writer.bytes);

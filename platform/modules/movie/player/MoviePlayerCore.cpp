@@ -9,6 +9,7 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
 #include <libavutil/imgutils.h>
+#include <libavutil/log.h>
 #include <libavutil/opt.h>
 #include <libswresample/swresample.h>
 #include <libswscale/swscale.h>
@@ -258,6 +259,8 @@ MoviePlayerCore::~MoviePlayerCore() {
 }
 
 bool MoviePlayerCore::Open(MovieStream* stream, const char* path, PresentFunc present, EndFunc end) {
+    // A bad movie is a return code; FFmpeg's warnings are nobody's to read.
+    av_log_set_level(AV_LOG_ERROR);
     IDirectSound* device = &GetMovieSoundDevice != nullptr ? GetMovieSoundDevice() : nullptr;
     const uint32_t soundRate = device ? SoftwareMixer::Instance().OutputRate() : 0;
     auto demuxer = std::make_unique<Demuxer>();
