@@ -151,6 +151,101 @@ int ScrollBarControl::Create(DrawList* list, int32_t priority, int32_t x, int32_
     return 0;
 }
 
+int ScrollBarControl::CreateFromImages(DrawList* list, int32_t priority, int32_t x, int32_t y, int32_t thumbX,
+                                       int32_t thumbY, const char* thumbFile, int32_t thumbStartCap,
+                                       int32_t thumbEndCap, const char* trackFile, int32_t trackStartCap,
+                                       int32_t trackEndCap, const char* arrow1File, const char* arrow2File,
+                                       bool hasDisabledFrames, bool vertical, int blendMode, int32_t alpha,
+                                       int32_t keyX, int32_t keyY, int32_t group) {
+    if (list == drawList_) drawList_ = nullptr;
+    Release();
+    if (!list || !thumbFile) return 1;
+    drawList_ = list;
+    vertical_ = vertical;
+    const int32_t frames = hasDisabledFrames ? 4 : 3;
+    auto fail = [this](int code) {
+        Release();
+        return code;
+    };
+    auto key = [keyX, keyY](ImageSurface& image) {
+        if (keyY >= 0) {
+            image.SetColorKeyFromPixel(keyX, keyY);
+        } else if (keyX != -1) {
+            uint32_t k = static_cast<uint32_t>(keyX);
+            image.SetColorKey(Red(k), Green(k), Blue(k));
+        }
+    };
+    // Frames lie across the axis: side by side on a vertical bar, stacked on a horizontal one.
+    auto firstFrame = [this, frames](const ImageSurface& image) {
+        return vertical_ ? Rect{0, 0, image.GetWidth() / frames, image.GetHeight()}
+                         : Rect{0, 0, image.GetWidth(), image.GetHeight() / frames};
+    };
+    auto thickness = [this, frames](const ImageSurface& image) {
+        return (vertical_ ? image.GetWidth() : image.GetHeight()) / frames;
+    };
+
+    ImageSurface* thumb = &image_;
+    if (thumbStartCap != 0 || thumbEndCap != 0) {
+        thumbSource_.reset(new (std::nothrow) ImageSurface);
+        if (!thumbSource_) return fail(-1);
+        thumb = thumbSource_.get();
+    }
+    if (thumb->LoadImage(thumbFile, nullptr, 0, 0) != 0 || thickness(*thumb) <= 0) return fail(2);
+    key(*thumb);
+    Rect thumbFrame = firstFrame(*thumb);
+    if (thumbSprite_.SetImage(thumb, &thumbFrame, x, y) != 0) return fail(2);
+    thumbSprite_.SetBlendMode(blendMode);
+    thumbSprite_.SetAlpha(static_cast<uint8_t>(alpha));
+    thumbImageName_ = thumbFile;
+    thumbStartCap_ = thumbStartCap;
+    thumbEndCap_ = thumbEndCap;
+    thumbFrameThickness_ = thickness(*thumb);
+
+    if (trackFile) {
+        std::unique_ptr<ImageSurface>& holder = trackStartCap != 0 || trackEndCap != 0 ? trackSource_ : trackImage_;
+        holder.reset(new (std::nothrow) ImageSurface);
+        trackSprite_.reset(new (std::nothrow) Sprite);
+        if (!holder || !trackSprite_) return fail(-1);
+        if (holder->LoadImage(trackFile, nullptr, 0, 0) != 0 || thickness(*holder) <= 0) return fail(3);
+        key(*holder);
+        Rect trackFrame = firstFrame(*holder);
+        if (trackSprite_->SetImage(holder.get(), &trackFrame, x, y) != 0) return fail(3);
+        trackSprite_->SetBlendMode(blendMode);
+        trackSprite_->SetAlpha(static_cast<uint8_t>(alpha));
+        trackImageName_ = trackFile;
+        trackStartCap_ = trackStartCap;
+        trackEndCap_ = trackEndCap;
+        trackFrameThickness_ = thickness(*holder);
+        width_ = trackFrame.Width();
+        height_ = trackFrame.Height();
+    }
+
+    const char* files[2] = {arrow1File, arrow2File};
+    for (int n = 1; n <= 2; ++n) {
+        if (!files[n - 1]) continue;
+        uint8_t direction = static_cast<uint8_t>((vertical ? 0 : 2) + (n - 1));
+        auto arrow = std::unique_ptr<ScrollArrowButton>(new (std::nothrow) ScrollArrowButton(this, direction, 0));
+        if (!arrow || arrow->CreateFromFile(list, priority, files[n - 1], hasDisabledFrames, true, 0, 0, blendMode,
+                                            alpha, keyX, keyY, group) != 0) {
+            return fail(3 + n);
+        }
+        (n == 1 ? arrowButton1_ : arrowButton2_) = std::move(arrow);
+    }
+    arrow1_ = arrowButton1_.get();
+    arrow2_ = arrowButton2_.get();
+
+    hasDisabledFrames_ = hasDisabledFrames;
+    thumbInset_ = vertical ? thumbY : thumbX;
+    thumbX_ = thumbX + (vertical ? 0 : LengthOf(arrow1_));
+    thumbY_ = thumbY + (vertical ? LengthOf(arrow1_) : 0);
+    trackState_ = 0;
+    priority_ = priority;
+    SetGroupId(group);
+    SetPosition(x, y);
+    SetPriority(priority, group, true);
+    return 0;
+}
+
 void ScrollBarControl::Release() {
     listener_ = nullptr;
     if (drawList_ && thumbSprite_.GetOwnerList()) thumbSprite_.GetOwnerList()->Remove(&thumbSprite_);

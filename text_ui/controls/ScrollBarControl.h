@@ -45,6 +45,16 @@ public:
                        uint32_t faceColor, uint32_t trackColor, uint32_t hoverColor, uint32_t pressedColor,
                        uint32_t arrowColor, int32_t group);
 
+    // From image files: the thumb (stretched between its caps when it has
+    // any), an optional track likewise, optional arrow strips. 0; 1 no list or
+    // no thumb file; 2 thumb image; 3 track image; 4 or 5 an arrow; -1 other.
+    virtual int CreateFromImages(DrawList* list, int32_t priority, int32_t x, int32_t y, int32_t thumbX,
+                                 int32_t thumbY, const char* thumbFile, int32_t thumbStartCap, int32_t thumbEndCap,
+                                 const char* trackFile, int32_t trackStartCap, int32_t trackEndCap,
+                                 const char* arrow1File, const char* arrow2File, bool hasDisabledFrames,
+                                 bool vertical, int blendMode, int32_t alpha, int32_t keyX, int32_t keyY,
+                                 int32_t group);
+
     void UpdateArrows();
     bool IsCreated() const { return drawList_ != nullptr; }
     const Sprite& GetThumbSprite() const { return thumbSprite_; }

@@ -8,7 +8,9 @@
 #include "display/scene/DrawList.h"
 #include "graphics/BlendTables.h"
 #include "platform/core/Clock.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/FakeUiElement.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptedUiContainer.h"
 
@@ -243,6 +245,65 @@ TEST_F(ScrollBarControlTest, KeysStepPageAndJumpToTheEnds) {
     box.Key(0x24, true);  // Home
     box.Update(0);
     EXPECT_EQ(bar.GetThumbOffset(), 0);
+}
+
+// Bars from image files: a 24-bit strip of three 16-pixel frames side by side.
+class ScrollBarImagesTest : public ScrollBarControlTest {
+protected:
+    std::string Strip(const char* name, int32_t length) {
+        testsupport::BmpSpec spec;
+        spec.width = 48;
+        spec.height = length;
+        std::vector<uint32_t> pixels;
+        for (int32_t y = 0; y < length; ++y)
+            for (int32_t x = 0; x < 48; ++x) pixels.push_back(0x010000u * static_cast<uint32_t>(x / 16) + 0x20u);
+        return folder.Write(name, testsupport::BuildBmp(spec, pixels));
+    }
+    int Make(ScrollBarControl& b, const std::string& thumb, int32_t startCap, int32_t endCap, const char* track = nullptr,
+             const char* arrow = nullptr) {
+        return b.CreateFromImages(&list, 0, 0, 0, 0, 0, thumb.c_str(), startCap, endCap, track, 0, 0, arrow, nullptr,
+                                  false, true, 0, 255, -1, -1, 0);
+    }
+    testsupport::ImageFolder folder;
+};
+
+TEST_F(ScrollBarImagesTest, ThumbWithCapsStretchesToTheVisibleShare) {
+    ScrollBarControl b;
+    ASSERT_EQ(Make(b, Strip("thumb.bmp", 10), 2, 2), 0);
+    ASSERT_EQ(b.SetRange(200, 100, 25, 0, 0, 0), 0);
+    EXPECT_EQ(b.GetThumbLength(), 50);
+    EXPECT_EQ(b.GetThumbTravel(), 150);
+    EXPECT_EQ(b.GetThumbImage().GetHeight(), 50);
+    EXPECT_EQ(b.GetThumbSprite().GetSourceRect().Width(), 16);
+    b.SetPartState(0, 2);
+    EXPECT_EQ(b.GetThumbSprite().GetSourceRect().left, 32);
+    b.SetPartState(0, 3);
+    EXPECT_EQ(b.GetThumbSprite().GetSourceRect().left, 0) << "no disabled frame";
+}
+
+TEST_F(ScrollBarImagesTest, ThumbWithoutCapsLongerThanTheTrackCountsAsFitting) {
+    ScrollBarControl b;
+    ASSERT_EQ(Make(b, Strip("long.bmp", 100), 0, 0), 0);
+    EXPECT_EQ(b.SetRange(80, 100, 10, 0, 0, 0), -1);
+    EXPECT_FALSE(b.IsEnabled());
+    EXPECT_EQ(b.SetThumbOffset(5), 1);
+    EXPECT_EQ(b.SetScrollPos(5), 1);
+    EXPECT_EQ(b.SetRange(300, 100, 10, 0, 0, 0), 0) << "room enough for the 100-pixel thumb";
+    EXPECT_EQ(b.GetThumbTravel(), 200);
+}
+
+TEST_F(ScrollBarImagesTest, CreationRefusals) {
+    const std::string thumb = Strip("thumb.bmp", 10);
+    ScrollBarControl b;
+    EXPECT_EQ(b.CreateFromImages(&list, 0, 0, 0, 0, 0, nullptr, 0, 0, nullptr, 0, 0, nullptr, nullptr, false, true, 0,
+                                 255, -1, -1, 0),
+              1);
+    EXPECT_EQ(Make(b, "missing.bmp", 0, 0), 2);
+    EXPECT_EQ(Make(b, thumb, 0, 0, "missing.bmp"), 3);
+    EXPECT_EQ(Make(b, thumb, 0, 0, nullptr, "missing.bmp"), 4);
+    EXPECT_FALSE(b.IsCreated());
+    EXPECT_EQ(b.GetThumbSprite().GetOwnerList(), nullptr);
+    EXPECT_EQ(b.GetArrow(1), nullptr);
 }
 
 TEST(ScrollArrowButton, DrawArrowAtEvenAndOddSizes) {
