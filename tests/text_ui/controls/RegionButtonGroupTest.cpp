@@ -97,6 +97,18 @@ TEST_F(RegionButtonGroupTest, MovingBetweenRegionsLeavesTheFirst) {
     EXPECT_EQ(box.sounds, (std::vector<Sound>{{"", -3}, {"", -2}, {"", -3}}));
 }
 
+TEST_F(RegionButtonGroupTest, ReplacingOrClearingItemsNeverLeavesTheShownHintBehind) {
+    group.SetRegionItem(1, nullptr, 0, nullptr, "one", nullptr, nullptr, nullptr);
+    box.MoveTo(102, 50);
+    box.Update(1000);
+    ASSERT_STREQ(group.GetHintText(), "one");
+    group.SetRegionItem(1, nullptr, 0, nullptr, "uno", nullptr, nullptr, nullptr);
+    EXPECT_STREQ(group.GetHintText(), "uno");
+    ASSERT_EQ(group.Create(mapPath.c_str(), 5, 100, 50, true, 3), 0);
+    EXPECT_EQ(group.GetHintText(), nullptr);
+    EXPECT_EQ(group.GetHoveredRegion(), -1);
+}
+
 TEST_F(RegionButtonGroupTest, KeyboardHoverLeavesTheLastRegionInEveryMode) {
     for (uint8_t mode : {0, 1, 2}) {
         SCOPED_TRACE(testing::Message() << "mode " << int{mode});
