@@ -71,8 +71,6 @@ private:
     ImageSurface image_;
     ImageSurface* borrowed_ = nullptr;
     Sprite sprite_;
-    int blendMode_ = 0;
-    int32_t alpha_ = 255;
 };
 
 }  // namespace pmk

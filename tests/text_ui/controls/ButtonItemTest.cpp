@@ -62,9 +62,9 @@ TEST(ButtonItem, HoverSoundsAndClicks) {
 }
 
 TEST(ButtonItem, FocusWarpsTheCursorInModeOneAndEntersOtherwise) {
+    int32_t hover = 0, leave = 1;
     ScriptedUiContainer box;
     ButtonItem item;
-    int32_t hover = 0, leave = 1;
     item.Setup(10, 20, 100, 40, 30, 35, true, true, 0);
     item.SetNotify(nullptr, 0, nullptr, nullptr, &hover, &leave, nullptr, nullptr, nullptr, -1, -1, -1);
     box.AddChild(&item, -1);

@@ -82,8 +82,8 @@ TEST_F(CheckButtonControlTest, FrameTableRows) {
 }
 
 TEST_F(CheckButtonControlTest, CreationRefusals) {
-    CheckButtonControl plain, b;
     int32_t cell = -9;
+    CheckButtonControl plain, b;
     ASSERT_EQ(plain.CreateFromSurface(&list, 0, &cell, &strip, 0, false, nullptr, 0, 0, 0, 255, 0), 0);
     EXPECT_EQ(cell, 0);
     EXPECT_EQ(b.CreateFromSurface(&list, 0, nullptr, &strip, 2, false, &plain, 0, 0, 0, 255, 0), 1)
@@ -191,9 +191,9 @@ TEST_F(CheckButtonControlTest, DecideKeyTogglesAtOnceOrAfter100Ms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        int32_t cell = -1;  // the script's cell outlives the button, which writes it on leaving
         ScriptedUiContainer root;
         CheckButtonControl b;
-        int32_t cell = -1;
         ASSERT_EQ(b.CreateFromSurface(&list, 0, &cell, &strip, c.type, false, nullptr, 0, 0, 0, 255, 0), 0);
         root.AddChild(&b, -1);
         clock.SetMs(c.start);

@@ -123,11 +123,11 @@ TEST_F(ImageButtonPartTest, ClickNeedsPressAndReleaseWithoutLeaving) {
 }
 
 TEST_F(ImageButtonPartTest, NotifyRecordFlagsSoundsAndCommand) {
+    int32_t clicked = 0, hover = 0, leave = 1;
     MakeStrip(40);
     ImageButtonPart b;
     ASSERT_EQ(b.CreateFromSurface(&list, 0, &strip, false, true, 0, 0, 0, 255, 0), 0);
     box.AddChild(&b, -1);
-    int32_t clicked = 0, hover = 0, leave = 1;
     b.SetNotify("arg", 0, "cmd", &clicked, &hover, &leave, "click.ogg", nullptr, nullptr, 9, 4, -1);
     HoverAt(b, 1000);
     EXPECT_EQ(hover, 1);
@@ -155,10 +155,10 @@ TEST_F(ImageButtonPartTest, DecideKeyPressesThenClicksAfter100Ms) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        ImageSurface s;  // borrowed: outlives the button
+        ASSERT_EQ(s.Create(40, 10, 32, 0), 0);
         ScriptedUiContainer root;
         ImageButtonPart b;
-        ImageSurface s;
-        ASSERT_EQ(s.Create(40, 10, 32, 0), 0);
         ASSERT_EQ(b.CreateFromSurface(&list, 0, &s, false, c.hoverFrame, 0, 0, 0, 255, 0), 0);
         b.SetUserWord(3);
         root.AddChild(&b, -1);

@@ -42,6 +42,9 @@ protected:
         box.Update(now + 2);
     }
 
+    // The script's cells outlive the parts, which write them on leaving.
+    int32_t clicked = 0;
+    int32_t hover1 = 0, leave1 = 0, hover2 = 0;
     testsupport::ImageFolder folder;
     std::string mapPath;
     ScriptedUiContainer box;
@@ -63,7 +66,6 @@ TEST_F(RegionButtonGroupTest, HitTestReadsTheMap) {
 }
 
 TEST_F(RegionButtonGroupTest, ClickReportsUserWordPlusRegionAndLocks) {
-    int32_t clicked = 0;
     group.SetUserWord(100);
     ASSERT_EQ(group.SetRegionItem(3, "arg", 0, "cmd", "tip", &clicked, nullptr, nullptr), 0);
     ClickColumn(5, 1000);
@@ -81,7 +83,6 @@ TEST_F(RegionButtonGroupTest, ClickReportsUserWordPlusRegionAndLocks) {
 }
 
 TEST_F(RegionButtonGroupTest, MovingBetweenRegionsLeavesTheFirst) {
-    int32_t hover1 = 0, leave1 = 0, hover2 = 0;
     group.SetRegionItem(1, nullptr, 0, nullptr, "one", nullptr, &hover1, &leave1);
     group.SetRegionItem(2, nullptr, 0, nullptr, "two", nullptr, &hover2, nullptr);
     box.MoveTo(102, 50);
@@ -112,12 +113,12 @@ TEST_F(RegionButtonGroupTest, ReplacingOrClearingItemsNeverLeavesTheShownHintBeh
 TEST_F(RegionButtonGroupTest, KeyboardHoverLeavesTheLastRegionInEveryMode) {
     for (uint8_t mode : {0, 1, 2}) {
         SCOPED_TRACE(testing::Message() << "mode " << int{mode});
+        int32_t hover[5] = {};
         ScriptedUiContainer root;
         RegionButtonGroup g;
         ASSERT_EQ(g.Create(mapPath.c_str(), 5, 0, 0, true, 0), 0);
         root.AddChild(&g, -1);
         root.focusCursorMode = mode;
-        int32_t hover[5] = {};
         for (int32_t i = 0; i < 5; ++i) g.SetRegionItem(i, nullptr, 0, nullptr, nullptr, nullptr, &hover[i], nullptr);
         ASSERT_EQ(g.SelectRegion(1), 0);
         ASSERT_EQ(g.SelectRegion(2), 0);
