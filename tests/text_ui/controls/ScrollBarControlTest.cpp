@@ -7,6 +7,7 @@
 
 #include "display/scene/DrawList.h"
 #include "graphics/BlendTables.h"
+#include "graphics/Kernels.h"
 #include "platform/core/Clock.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/FakeUiElement.h"
@@ -68,6 +69,44 @@ TEST_F(ScrollBarControlTest, ThumbGeometry) {
     EXPECT_EQ(bar.GetPosition(), 75);
     EXPECT_EQ(listener.positions, (std::vector<int32_t>{30, 75}));
     EXPECT_TRUE(bar.IsEnabled());
+}
+
+TEST_F(ScrollBarControlTest, DrawnThumbIsABevelStretchedBetweenItsCaps) {
+    Range(100, 25);
+    ASSERT_EQ(result, 0);
+    const uint32_t face = 0x00D4D0C8;
+    const uint32_t light = ShadeColorFactor(face, 3);
+    const uint32_t dark1 = ShadeColorShift(face, -1);
+    const uint32_t dark2 = ShadeColorShift(face, -2);
+    ImageSurface ref;  // the hover colour over the face, as the fill blends it
+    ASSERT_EQ(ref.Create(1, 1, 32, 0), 0);
+    ref.FillArgbRect(face, nullptr);
+    ref.FillBlendRect(0x00, 0x80, 0xFF, 0x40, nullptr);
+    const ImageSurface& thumb = bar.GetThumbImage();
+    ASSERT_EQ(thumb.GetWidth(), 48);  // three 16-pixel frames side by side
+    ASSERT_EQ(thumb.GetHeight(), 42);
+    struct Case {
+        int32_t x, y;
+        uint32_t expected;
+        const char* what;
+    };
+    const Case cases[] = {
+        {0, 0, light, "start cap: top line"},
+        {14, 0, light, "top line's last pixel"},
+        {15, 0, dark2, "right line"},
+        {0, 20, light, "middle: left line"},
+        {7, 20, face, "middle: face"},
+        {14, 20, dark1, "middle: inner right line"},
+        {15, 20, dark2, "middle: right line"},
+        {7, 40, dark1, "end cap: inner bottom line"},
+        {0, 40, light, "end cap: left line"},
+        {7, 41, dark2, "end cap: bottom line"},
+        {16 + 7, 20, ref.GetPixel(0, 0), "hover frame: tinted face"},
+        {16 + 14, 20, dark1, "hover frame: inner right line"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(thumb.GetPixel(c.x, c.y), c.expected) << c.what;
+    ASSERT_NE(bar.GetTrackSprite(), nullptr);
+    EXPECT_EQ(bar.GetTrackSprite()->GetSourceRect().Height(), 168);
 }
 
 TEST_F(ScrollBarControlTest, ContentThatFitsHasNoThumb) {
