@@ -9,7 +9,9 @@
 #include "graphics/BlendTables.h"
 #include "graphics/Kernels.h"
 #include "platform/core/Clock.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/FakeFontService.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptedUiContainer.h"
 #include "text_ui/fonts/GdiFont.h"
@@ -90,6 +92,43 @@ TEST_F(ImageButtonPartTest, CreationRefusals) {
     EXPECT_FALSE(b.IsCreated());
     EXPECT_EQ(b.CreateFromFile(&list, 0, nullptr, false, false, 0, 0, 0, 255, -1, -1, 0), 1);
     EXPECT_EQ(b.SetPriority(1, 0, false), 1);
+}
+
+TEST_F(ImageButtonPartTest, FromFilesWithTheirColourKeys) {
+    testsupport::ImageFolder folder;
+    testsupport::BmpSpec spec;
+    spec.width = 90;
+    spec.height = 10;
+    std::vector<uint32_t> pixels(900, 0x00336699);
+    pixels[1 * 90 + 2] = 0x00FF00FF;  // the key pixel at (2, 1)
+    const std::string first = folder.Write("first.bmp", testsupport::BuildBmp(spec, pixels));
+    const std::string second = folder.Write("second.bmp", testsupport::BuildBmp(spec, pixels));
+    struct Case {
+        const char* name;
+        int32_t keyX, keyY;
+        int blendMode;
+        uint32_t key;
+        bool rectangle;
+    };
+    const Case cases[] = {
+        {"key from a pixel", 2, 1, 0, 0x00FF00FF, false},
+        {"key value", 0x00336699, -1, 0, 0x00336699, false},
+        {"no key, plain copy: the rectangle is the hit area", -1, -1, 0, kNoColorKey, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ImageButtonPart b;
+        ASSERT_EQ(b.CreateFromFile(&list, 0, first.c_str(), false, true, 7, 8, c.blendMode, 255, c.keyX, c.keyY, 0), 0);
+        EXPECT_EQ(b.GetWidth(), 30);
+        EXPECT_EQ(b.GetOwnImage().GetColorKey() & 0x00FFFFFF, c.key & 0x00FFFFFF);
+        EXPECT_EQ(b.IsRectangleHit(), c.rectangle);
+        ASSERT_EQ(b.SetImageFile(second.c_str()), 0);
+        EXPECT_EQ(b.GetX(), 7);
+        EXPECT_EQ(b.GetOwnImage().GetColorKey() & 0x00FFFFFF, c.key & 0x00FFFFFF) << "the key survives";
+    }
+    ImageButtonPart b;
+    EXPECT_EQ(b.CreateFromFile(&list, 0, "missing.bmp", false, true, 0, 0, 0, 255, -1, -1, 0), 2);
+    EXPECT_FALSE(b.IsCreated());
 }
 
 TEST_F(ImageButtonPartTest, ClickNeedsPressAndReleaseWithoutLeaving) {
