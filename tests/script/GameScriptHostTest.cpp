@@ -47,7 +47,7 @@ protected:
     // Calls a native with the given slots in the host's arena.
     int32_t Call(uint32_t number, std::vector<int32_t> slots) {
         const uint32_t block = host->Arena().Allocate(static_cast<uint32_t>(4 * slots.size() + 4));
-        std::memcpy(host->Arena().Ptr(block), slots.data(), 4 * slots.size());
+        if (!slots.empty()) std::memcpy(host->Arena().Ptr(block), slots.data(), 4 * slots.size());
         NativeArgs args(host->Arena(), block, host.get(), number);
         return NativeFunction(number)(args);
     }
