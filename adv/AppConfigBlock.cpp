@@ -8,11 +8,13 @@ void AppConfigBlock::SetDefaults() {
     bytes_.fill(0);
     const uint8_t flags[] = {0, 1, 1, 0, 1, 1, 1, 0, 1, 0, 1, 0, 1, 1};  // bytes 3-16
     std::memcpy(&bytes_[3], flags, sizeof flags);
-    SetWord(20, 750);  // pop-up hint delay
+    SetWord(20, 750);                                  // pop-up hint delay
     const uint8_t text[] = {0, 30, 1, 30, 0, 100, 1};  // bytes 24-30
     std::memcpy(&bytes_[24], text, sizeof text);
     SetWord(32, 1000);
-    const char face[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";  // "ＭＳ ゴシック"
+    const char face[] =
+        "\x82l\x82r \x83S\x83V\x83"
+        "b\x83N";  // "ＭＳ ゴシック"
     std::memcpy(&bytes_[36], face, sizeof face);
     const uint8_t font[] = {1, 0, 2, 0, 0, 1, 255};  // bytes 68-74
     std::memcpy(&bytes_[68], font, sizeof font);
@@ -66,7 +68,8 @@ int32_t AppConfigBlock::Word(size_t offset) const {
 
 void AppConfigBlock::SetWord(size_t offset, int32_t v) {
     if (offset + 4 > kSize) return;
-    for (int i = 0; i < 4; ++i) bytes_[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
+    for (int i = 0; i < 4; ++i)
+        bytes_[offset + static_cast<size_t>(i)] = static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i));
 }
 
 }  // namespace pmk

@@ -39,11 +39,14 @@ constexpr char kMainDebug[] =
     "f\x83o\x83"
     "b\x83O\x83\x82\x81[\x83h\x97p\x82\xCC\x83X\x83N\x83\x8A\x83v\x83g\x82\xC5\x82\xB7";
 // "不正なスクリプトを実行しました"
-constexpr char kBadScript[] = "\x95s\x90\xB3\x82\xC8\x83X\x83N\x83\x8A\x83v\x83g\x82\xF0\x8E\xC0\x8Ds\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+constexpr char kBadScript[] =
+    "\x95s\x90\xB3\x82\xC8\x83X\x83N\x83\x8A\x83v\x83g\x82\xF0\x8E\xC0\x8Ds\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 // "Jump命令でスクリプトのロードに失敗"
-constexpr char kJumpFailed[] = "Jump\x96\xBD\x97\xDF\x82\xC5\x83X\x83N\x83\x8A\x83v\x83g\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s";
+constexpr char kJumpFailed[] =
+    "Jump\x96\xBD\x97\xDF\x82\xC5\x83X\x83N\x83\x8A\x83v\x83g\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s";
 // "Call命令でスクリプトのロードに失敗"
-constexpr char kCallFailed[] = "Call\x96\xBD\x97\xDF\x82\xC5\x83X\x83N\x83\x8A\x83v\x83g\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s";
+constexpr char kCallFailed[] =
+    "Call\x96\xBD\x97\xDF\x82\xC5\x83X\x83N\x83\x8A\x83v\x83g\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s";
 // "スクリプト割り込みに失敗しました"
 constexpr char kRestartFailed[] =
     "\x83X\x83N\x83\x8A\x83v\x83g\x8A\x84\x82\xE8\x8D\x9E\x82\xDD\x82\xC9\x8E\xB8\x94s\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
@@ -100,7 +103,8 @@ int GameApplication::StartScriptHost() {
     if (scriptFiles) scriptHost_->SetFileAccess(scriptFiles);
     scriptHost_->SetSaveFolder(saveFolder);
     if (codeGeneratorOn) scriptHost_->Context().SetJitEnabled(true);
-    if (scriptHost_->LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true) != 0) {
+    if (scriptHost_->LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true) !=
+        0) {
         Notify(kInitFileFailed);
         return 2;
     }
@@ -134,9 +138,9 @@ bool GameApplication::StepScript(int frames) {
         const int result = scriptHost_->RunUntilRequest();
         if (result == ScriptHostBase::kEnded) return false;
         if (result != ScriptHostBase::kWaiting) {
-            Notify(result == ScriptHostBase::kJumpFailed ? kJumpFailed
+            Notify(result == ScriptHostBase::kJumpFailed   ? kJumpFailed
                    : result == ScriptHostBase::kCallFailed ? kCallFailed
-                                                            : kBadScript);
+                                                           : kBadScript);
             return false;
         }
         if (restartRequest) {

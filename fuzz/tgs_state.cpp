@@ -12,8 +12,8 @@ namespace {
 
 // "TOB1" with one label "L" at 2 and entries {1, 3}, over a 4-byte stream.
 std::vector<uint8_t> Tob() {
-    return {'T', 'O', 'B', '1', 15, 0, 0, 0, 1, 0, 0, 0, 6, 'L', 0, 2, 0, 0, 0,
-            16, 0, 0, 0, 2, 0, 0, 0, 1, 0, 0, 0, 3, 0, 0, 0, 9, 9, 9, 9};
+    return {'T', 'O', 'B', '1', 15, 0, 0, 0, 1, 0, 0, 0, 6, 'L', 0, 2, 0, 0, 0, 16,
+            0,   0,   0,   2,   0,  0, 0, 1, 0, 0, 0, 3, 0, 0,   0, 9, 9, 9, 9};
 }
 
 }  // namespace

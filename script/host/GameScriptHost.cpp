@@ -5,6 +5,7 @@
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
 #include "script/host/SubtractiveRandom.h"
+#include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/vm/ScriptFileAccess.h"
 
@@ -28,8 +29,8 @@ constexpr Named kTransitions[] = {
     {"quake", 2}, {"zoomflip", 1}, {"rotcenter", 1}, {"addsub", 0}, {"hblur", 1}, {"ripple", 0},
 };
 constexpr Named kEffects[] = {
-    {"quake", 3},   {"noise", 3},   {"sp_cfade", 1}, {"sp_change", 1}, {"sp_parts", 1}, {"sp_fade", 1}, {"sp_gfade", 1},
-    {"sp_loop", 1}, {"staff", 2},   {"paper", 3},    {"light", 3},     {"snow", 3},     {"rain", 3},
+    {"quake", 3},   {"noise", 3}, {"sp_cfade", 1}, {"sp_change", 1}, {"sp_parts", 1}, {"sp_fade", 1}, {"sp_gfade", 1},
+    {"sp_loop", 1}, {"staff", 2}, {"paper", 3},    {"light", 3},     {"snow", 3},     {"rain", 3},
 };
 
 GameScriptHost* HostOf(NativeArgs& args) { return dynamic_cast<GameScriptHost*>(args.Vm()); }
@@ -48,6 +49,7 @@ GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services)
     if (services_) sound_->SetFadeList(services_->FrameTaskList());
     gScriptTextPrinter = printer_.get();
     gSoundManager = sound_.get();
+    SetTranslationArena(&Arena());
     if (services_) services_->ConfigurePartFactory();
     RegisterEffects();
     if (services_) services_->InitInGameDialog();
@@ -70,6 +72,7 @@ GameScriptHost::~GameScriptHost() {
     if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;
     printer_.reset();
     if (gSoundManager == sound_.get()) gSoundManager = nullptr;
+    if (TranslationArena() == &Arena()) SetTranslationArena(nullptr);
     sound_.reset();
 }
 
@@ -79,7 +82,8 @@ void GameScriptHost::RegisterEffects() {
             gTransitionRegistry->RegisterBuiltIn(&TransitionNotMade, t.name, t.type, 0, nullptr, nullptr);
     }
     if (gEffectRegistry) {
-        for (const Named& e : kEffects) gEffectRegistry->RegisterBuiltIn(&EffectNotMade, e.name, e.type, nullptr, nullptr, 0);
+        for (const Named& e : kEffects)
+            gEffectRegistry->RegisterBuiltIn(&EffectNotMade, e.name, e.type, nullptr, nullptr, 0);
     }
     for (int32_t& p : tgsParameters) p = 0;
     saveThumbnailSource = 0;

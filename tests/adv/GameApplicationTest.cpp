@@ -11,6 +11,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "tests/support/FakeDisplay.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
@@ -29,16 +30,18 @@ TEST(AppConfigBlockTest, DefaultsSitAtTheirOffsets) {
         bool word;
         int32_t value;
     } fields[] = {
-        {3, false, 0},    {4, false, 1},    {16, false, 1},   {20, true, 750},  {25, false, 30},
-        {29, false, 100}, {32, true, 1000}, {68, false, 1},   {70, false, 2},   {74, false, 255},
-        {76, true, 0x00FD95A4}, {81, false, 1}, {88, true, 256}, {92, true, 150}, {96, true, 160},
-        {100, true, 170}, {104, true, 256}, {113, false, 65}, {114, false, 0x2C}, {129, false, 0xD1},
-        {130, false, 1},  {133, false, 0},  {149, false, 1},  {153, false, 1},  {158, false, 0},
-        {159, false, 1},  {165, false, 1},  {166, false, 1},  {168, true, 256}, {172, false, 1},
-        {186, false, 0},  {190, false, 1},  {191, false, 1},
+        {3, false, 0},          {4, false, 1},    {16, false, 1},   {20, true, 750},    {25, false, 30},
+        {29, false, 100},       {32, true, 1000}, {68, false, 1},   {70, false, 2},     {74, false, 255},
+        {76, true, 0x00FD95A4}, {81, false, 1},   {88, true, 256},  {92, true, 150},    {96, true, 160},
+        {100, true, 170},       {104, true, 256}, {113, false, 65}, {114, false, 0x2C}, {129, false, 0xD1},
+        {130, false, 1},        {133, false, 0},  {149, false, 1},  {153, false, 1},    {158, false, 0},
+        {159, false, 1},        {165, false, 1},  {166, false, 1},  {168, true, 256},   {172, false, 1},
+        {186, false, 0},        {190, false, 1},  {191, false, 1},
     };
     for (const Field& f : fields) EXPECT_EQ(f.word ? c.Word(f.offset) : c.Byte(f.offset), f.value) << f.offset;
-    EXPECT_STREQ(reinterpret_cast<const char*>(c.Bytes() + 36), "\x82l\x82r \x83S\x83V\x83" "b\x83N");
+    EXPECT_STREQ(reinterpret_cast<const char*>(c.Bytes() + 36),
+                 "\x82l\x82r \x83S\x83V\x83"
+                 "b\x83N");
 }
 
 TEST(AppConfigBlockTest, FileRoundTripsAndBrokenFilesKeepTheBlock) {
@@ -100,11 +103,22 @@ TEST_F(GameAppTest, StartScriptHostReportsEachFailure) {
         const char* message;
     } cases[] = {
         {"no main script", [](MemoryScriptFiles&) {}, 3,
-         "\x83\x81\x83" "C\x83\x93\x83X\x83N\x83\x8A\x83v\x83g\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1"},
-        {"a broken main script", [](MemoryScriptFiles& f) { f.files["SCRIPT\\MAIN.SOB"] = {'X', 'X', 'X', 'X'}; }, 4,
-         "\x83\x81\x83" "C\x83\x93\x83X\x83N\x83\x8A\x83v\x83g\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7"},
-        {"a broken library", [](MemoryScriptFiles& f) { f.files["SCRIPT\\FUNC_LIB.SOB"] = {'S', 'O', 'B', '0'}; }, 2,
-         "\x83X\x83N\x83\x8A\x83v\x83g\x8F\x89\x8A\xFA\x89\xBB\x83t\x83@\x83" "C\x83\x8B\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s"},
+         "\x83\x81\x83"
+         "C\x83\x93\x83X\x83N\x83\x8A\x83v\x83g\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1"},
+        {"a broken main script",
+         [](MemoryScriptFiles& f) {
+             f.files["SCRIPT\\MAIN.SOB"] = {'X', 'X', 'X', 'X'};
+         },
+         4,
+         "\x83\x81\x83"
+         "C\x83\x93\x83X\x83N\x83\x8A\x83v\x83g\x82\xAA\x95s\x90\xB3\x82\xC5\x82\xB7"},
+        {"a broken library",
+         [](MemoryScriptFiles& f) {
+             f.files["SCRIPT\\FUNC_LIB.SOB"] = {'S', 'O', 'B', '0'};
+         },
+         2,
+         "\x83X\x83N\x83\x8A\x83v\x83g\x8F\x89\x8A\xFA\x89\xBB\x83t\x83@\x83"
+         "C\x83\x8B\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s"},
     };
     for (const Case& c : cases) {
         files.files.clear();
@@ -142,11 +156,13 @@ TEST_F(GameAppTest, ScriptStepsEndTheGameWithTheirMessages) {
     Main({1, 1, "MISSING"});  // jumps to a module that is not there
     ASSERT_EQ(app.StartScriptHost(), 0);
     EXPECT_FALSE(app.StepScript(1));
-    EXPECT_EQ(LastMessage(), "Jump\x96\xBD\x97\xDF\x82\xC5\x83X\x83N\x83\x8A\x83v\x83g\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s");
+    EXPECT_EQ(
+        LastMessage(),
+        "Jump\x96\xBD\x97\xDF\x82\xC5\x83X\x83N\x83\x8A\x83v\x83g\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s");
     Main({1, -1, "", true});
     ASSERT_EQ(app.StartScriptHost(), 0);
     const size_t before = dialogs.ShownCount();
-    EXPECT_TRUE(app.StepScript(1));  // yields
+    EXPECT_TRUE(app.StepScript(1));   // yields
     EXPECT_FALSE(app.StepScript(1));  // returns: the game ends quietly
     EXPECT_EQ(dialogs.ShownCount(), before);
 }
@@ -197,6 +213,14 @@ TEST_F(GameAppTest, TheHostMakesTheGamesFrameAndTearsDownTheDialogs) {
     GetInGameDialog(0)->ShowNotice("saved");
     app.StopScriptHost();
     EXPECT_EQ(GetInGameDialog(0)->Notice(), "");
+}
+
+TEST(InGameDialogTest, ItsHandleGoesStaleWithIt) {
+    auto dialog = std::make_unique<InGameDialog>();
+    const int32_t handle = ScriptHandles().HandleOf(dialog.get());
+    EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), dialog.get());
+    dialog.reset();
+    EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), nullptr);
 }
 
 TEST_F(GameAppTest, ActionMapHasTwentyButtons) {

@@ -55,8 +55,8 @@ TEST_F(TgsLog, WrittenLogIsTheLayoutAndReadsBack) {
     Mark("C", {2});
     ASSERT_EQ(vm->SaveLog("TEXT_LOG.DAT"), 0);
     ReadLogSpec expect;
-    expect.entries = {{"A", Marks(10, {0, 9}), Marks(4, {})}, {"B", Marks(12, {}), Marks(0, {})},
-                      {"C", Marks(3, {2}), Marks(1, {})}};
+    expect.entries = {
+        {"A", Marks(10, {0, 9}), Marks(4, {})}, {"B", Marks(12, {}), Marks(0, {})}, {"C", Marks(3, {2}), Marks(1, {})}};
     const auto written = File("TEXT_LOG.DAT");
     ASSERT_GE(written.size(), 16u);
     EXPECT_EQ(std::string(written.begin(), written.begin() + 4), "TSLG");

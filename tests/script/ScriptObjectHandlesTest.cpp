@@ -9,8 +9,12 @@
 #include "framework/core/RefCounted.h"
 #include "framework/core/TaskBase.h"
 #include "framework/core/TimerTaskList.h"
+#include "graphics/AnimationPlayer.h"
 #include "graphics/DibSurface.h"
+#include "graphics/QagAnimationData.h"
+#include "resources/QadAnimationData.h"
 #include "script/natives/NativeArgs.h"
+#include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptObjectList.h"
 #include "script/natives/ScriptObjectLookup.h"
 #include "script/vm/ScriptArena.h"
@@ -57,15 +61,42 @@ TEST(ScriptObjectHandles, EachObjectBaseRevokesItsHandleWhenItGoes) {
         void (*destroy)(void* object);
         void* (*resolve)(int32_t handle);
     } cases[] = {
-        {"task", [](void** o) { auto* t = new Ticker; *o = t; return ScriptHandles().HandleOf<TaskBase>(t); },
+        {"task",
+         [](void** o) {
+             auto* t = new Ticker;
+             *o = t;
+             return ScriptHandles().HandleOf<TaskBase>(t);
+         },
          [](void* o) { delete static_cast<TaskBase*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<TaskBase>(h); }},
-        {"file", [](void** o) { auto* f = new File; *o = f; return ScriptHandles().HandleOf<File>(f); },
+        {"file",
+         [](void** o) {
+             auto* f = new File;
+             *o = f;
+             return ScriptHandles().HandleOf<File>(f);
+         },
          [](void* o) { delete static_cast<File*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<File>(h); }},
-        {"image", [](void** o) { auto* i = new DibSurface; *o = i; return ScriptHandles().HandleOf<ImageBase>(i); },
+        {"image",
+         [](void** o) {
+             auto* i = new DibSurface;
+             *o = i;
+             return ScriptHandles().HandleOf<ImageBase>(i);
+         },
          [](void* o) { delete static_cast<ImageBase*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<ImageBase>(h); }},
+        {"animation image set",
+         [](void** o) { auto* q = new QagAnimationData; *o = q; return ScriptHandles().HandleOf(q); },
+         [](void* o) { static_cast<QagAnimationData*>(o)->Release(); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<QagAnimationData>(h); }},
+        {"animation data",
+         [](void** o) { auto* q = new QadAnimationData; *o = q; return ScriptHandles().HandleOf(q); },
+         [](void* o) { delete static_cast<QadAnimationData*>(o); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<QadAnimationData>(h); }},
+        {"animation player",
+         [](void** o) { auto* p = new AnimationPlayer; *o = p; return ScriptHandles().HandleOf(p); },
+         [](void* o) { delete static_cast<AnimationPlayer*>(o); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<AnimationPlayer>(h); }},
     };
     for (const Case& c : cases) {
         void* object = nullptr;
@@ -146,7 +177,8 @@ TEST(ScriptObjectList, ReleasingDataKillsTheTasksThatUseIt) {
     auto* user = new DataTask(kTypeAnimatedBackground, &data);
     auto* otherUser = new DataTask(kTypeAnimatedBackground, &otherData);
     auto* otherType = new DataTask(kTypeCelAnimation, &data);
-    for (TaskBase* t : {static_cast<TaskBase*>(user), static_cast<TaskBase*>(otherUser), static_cast<TaskBase*>(otherType)})
+    for (TaskBase* t :
+         {static_cast<TaskBase*>(user), static_cast<TaskBase*>(otherUser), static_cast<TaskBase*>(otherType)})
         tasks.Add(t, 0, 0, 0);
     EXPECT_EQ(KillTasksUsing(tasks, {kTypeAnimatedBackground}, &data), 1);
     EXPECT_FALSE(tasks.Contains(user) && !user->dead);
@@ -170,7 +202,8 @@ TEST(ScriptObjectLookup, GetObjectImageByKind) {
     MemoryCanvas canvas;
     const int32_t hc = ScriptHandles().HandleOf<ImageBase>(&canvas);
     EXPECT_EQ(GetObjectImage(hc), nullptr);  // no lookup installed for the kind
-    SetCanvasImageLookup(kImageMemoryCanvas, [](ImageBase* o) -> ImageBase* { return &static_cast<MemoryCanvas*>(o)->image; });
+    SetCanvasImageLookup(kImageMemoryCanvas,
+                         [](ImageBase* o) -> ImageBase* { return &static_cast<MemoryCanvas*>(o)->image; });
     EXPECT_EQ(GetObjectImage(hc), &canvas.image);
     SetCanvasImageLookup(kImageMemoryCanvas, nullptr);
     EXPECT_EQ(GetObjectImage(0), nullptr);
@@ -226,6 +259,43 @@ TEST(NativeConventions, StringResultsIntoABuffer) {
         EXPECT_EQ(args.PutString(0, 1, c.text), c.result) << c.capacity;
         EXPECT_STREQ(reinterpret_cast<char*>(arena.Ptr(buffer)), c.buffer) << c.capacity;
     }
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST(NativeConventions, SlotsWidenSignExtendedAndAddressesTranslateOnlyInsideScriptMemory) {
+    ScriptArena arena;
+    const uint32_t text = arena.CopyString("abc");
+    const uint32_t block = arena.Allocate(12);
+    const int32_t slots[3] = {-5, static_cast<int32_t>(text), 0x7FFFFFFF};
+    std::memcpy(arena.Ptr(block), slots, sizeof slots);
+    NativeArgs args(arena, block, nullptr, 0);
+    const std::vector<ArgWord> words = WidenArgs(args, 0, 3);
+    ASSERT_EQ(words.size(), 3u);
+    EXPECT_EQ(words[0], ArgWord{-5});
+    EXPECT_EQ(words[2], ArgWord{0x7FFFFFFF});
+
+    EXPECT_EQ(PmkTranslateScriptAddress(words[1], 4), nullptr);  // no arena installed
+    SetTranslationArena(&arena);
+    EXPECT_STREQ(static_cast<const char*>(PmkTranslateScriptAddress(words[1], 4)), "abc");
+    struct Case {
+        const char* name;
+        ArgWord word;
+        uint32_t size;
+    } refused[] = {
+        {"null", 0, 1},
+        {"below script memory", 0x100, 1},
+        {"past script memory", words[2], 1},
+        {"a range running past the end", static_cast<ArgWord>(arena.Top() - 2), 4},
+        {"a host pointer", reinterpret_cast<ArgWord>(&arena), 1},
+        {"a negative word", -5, 1},
+    };
+    for (const Case& c : refused) EXPECT_EQ(PmkTranslateScriptAddress(c.word, c.size), nullptr) << c.name;
+    SetTranslationArena(nullptr);
 }
 
 }  // namespace

@@ -29,7 +29,9 @@ protected:
         for (const char* name : {"A", "B", "C", "R0", "R1", "R2"}) Put(name, Script());
         ASSERT_EQ(vm.SetScriptDirectory("SCRIPT"), 0);
     }
-    void Put(const std::string& name, const TobSpec& spec) { files.files["SCRIPT\\" + name + ".TOB"] = WriteTob(spec).bytes; }
+    void Put(const std::string& name, const TobSpec& spec) {
+        files.files["SCRIPT\\" + name + ".TOB"] = WriteTob(spec).bytes;
+    }
     // Offset of an address in the current script's stream.
     int64_t At(uint32_t address) const {
         if (!address || !vm.CurrentScript()) return -999;
@@ -140,21 +142,15 @@ TEST_F(Tgs, CallsJumpsAndReturns) {
           {Step::kCall, "B", nullptr, 7, "B", 7},
           {Step::kReturn, nullptr, nullptr, 0, "R1", 0}},
          {{-1, 12}}},
-        {"a jump with a name replaces the stack top",
-         {{Step::kJump, "B", "mid", 0, "B", 40}},
-         {}},
-        {"a return on an empty call stack fails",
-         {{Step::kReturn, nullptr, nullptr, 0, nullptr, 0}},
-         {}},
+        {"a jump with a name replaces the stack top", {{Step::kJump, "B", "mid", 0, "B", 40}}, {}},
+        {"a return on an empty call stack fails", {{Step::kReturn, nullptr, nullptr, 0, nullptr, 0}}, {}},
         {"a call to a missing label fails and keeps its entry",
          {{Step::kCall, nullptr, "nowhere", 0, nullptr, 0}},
          {{-2, 12}}},
         {"a call to a script that cannot load fails and keeps its entry",
          {{Step::kCall, "MISSING", nullptr, 0, nullptr, 0}},
          {{-1, 12}}},
-        {"an offset past the stream is not an address",
-         {{Step::kJump, nullptr, nullptr, 101, nullptr, 0}},
-         {}},
+        {"an offset past the stream is not an address", {{Step::kJump, nullptr, nullptr, 101, nullptr, 0}}, {}},
         {"unloading resident 0 lowers caller id 2 to 1; a referenced resident stays",
          {{Step::kResident, "R0", nullptr, 0, "A", 12},
           {Step::kResident, "R1", nullptr, 0, "A", 12},
@@ -301,7 +297,12 @@ TEST_F(Tgs, BrokenStateBlocksChangeNothing) {
         void (*change)(TgsStateSpec&);
         int result;
     } cases[] = {
-        {"more than 128 calls", [](TgsStateSpec& s) { s.callCountOverride = 129; s.calls.assign(129, {-2, 0}); }, 1},
+        {"more than 128 calls",
+         [](TgsStateSpec& s) {
+             s.callCountOverride = 129;
+             s.calls.assign(129, {-2, 0});
+         },
+         1},
         {"a resident index below -1", [](TgsStateSpec& s) { s.residentIndex = -2; }, 1},
         {"a caller id below -2", [](TgsStateSpec& s) { s.calls[0].first = -3; }, 1},
         {"a caller id past the residents", [](TgsStateSpec& s) { s.calls[0].first = 1; }, 1},
@@ -328,8 +329,8 @@ TEST_F(Tgs, BrokenStateBlocksChangeNothing) {
     }
     FieldFile f = WriteTgsState(good);
     f.bytes[f.Field("stack 0").offset + 1] = 'x';  // the name loses its NUL
-    for (const auto& bytes : {f.bytes, WriteTgsState(good).CutInside("offset"),
-                              WriteTgsState(good).CutInside("resident 0")}) {
+    for (const auto& bytes :
+         {f.bytes, WriteTgsState(good).CutInside("offset"), WriteTgsState(good).CutInside("resident 0")}) {
         ByteReader r(bytes.data(), bytes.size());
         EXPECT_EQ(vm.LoadState(&r), 1);
         unchanged("broken names or a short block");

@@ -17,9 +17,7 @@ const char kVoiceInfo[] = "SCRIPT\\VOICEINF.DAT";
 VoiceInfoSpec Cast() {
     VoiceInfoSpec s;
     s.extension = "OGG";
-    s.characters = {{"Akane", 0, "", {"ak", "akx"}},
-                    {"Mysterious", 1, "", {"a"}},
-                    {"Boss", 5, "Dark", {"bo"}}};
+    s.characters = {{"Akane", 0, "", {"ak", "akx"}}, {"Mysterious", 1, "", {"a"}}, {"Boss", 5, "Dark", {"bo"}}};
     return s;
 }
 
@@ -133,7 +131,8 @@ TEST_F(Voices, StateWrittenForFiveCharactersReadWithSixKeepsTheVoicesButRestores
     SetScope2(77);
     ASSERT_EQ(host().SaveVariables(&block, 1, false), 0);
     SetScope2(0);
-    runner.Files().files[kSave + "IN.DAT"] = WriteHostState(std::vector<HostStateCharacter>(5, {1, 0, 1}), block, false);
+    runner.Files().files[kSave + "IN.DAT"] =
+        WriteHostState(std::vector<HostStateCharacter>(5, {1, 0, 1}), block, false);
     ASSERT_EQ(host().LoadHostStateFile("IN.DAT"), 0);
     EXPECT_EQ(host().VoiceCharacters()[0].volume, 55);
     EXPECT_EQ(Scope2(), 77);

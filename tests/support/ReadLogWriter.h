@@ -30,7 +30,7 @@ LogBits Marks(uint32_t n, std::initializer_list<uint32_t> set);
 
 struct VoiceCharacterSpec {
     std::string name;
-    uint8_t e = 0;         // 0 none, 1 hidden without a name, 2+: the length of altName + 1
+    uint8_t e = 0;  // 0 none, 1 hidden without a name, 2+: the length of altName + 1
     std::string altName;
     std::vector<std::string> prefixes;
 };

@@ -8,8 +8,8 @@ FieldFile WriteTob(const TobSpec& spec) {
     uint32_t labelBytes = 8;
     for (const auto& l : spec.labels) labelBytes += 1 + static_cast<uint32_t>(l.first.size()) + 5;
     w.U32("A", spec.labelSectionSize ? spec.labelSectionSize : labelBytes);
-    w.U32("label count", spec.labelCount >= 0 ? static_cast<uint32_t>(spec.labelCount)
-                                              : static_cast<uint32_t>(spec.labels.size()));
+    w.U32("label count",
+          spec.labelCount >= 0 ? static_cast<uint32_t>(spec.labelCount) : static_cast<uint32_t>(spec.labels.size()));
     for (size_t i = 0; i < spec.labels.size(); ++i) {
         const auto& l = spec.labels[i];
         const std::string tag = "label " + std::to_string(i);
