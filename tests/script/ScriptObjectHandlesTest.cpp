@@ -17,6 +17,7 @@
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptObjectList.h"
 #include "script/natives/ScriptObjectLookup.h"
+#include "script/natives/ScriptObjects.h"
 #include "script/vm/ScriptArena.h"
 
 namespace pmk {
@@ -296,6 +297,38 @@ TEST(NativeConventions, SlotsWidenSignExtendedAndAddressesTranslateOnlyInsideScr
     };
     for (const Case& c : refused) EXPECT_EQ(PmkTranslateScriptAddress(c.word, c.size), nullptr) << c.name;
     SetTranslationArena(nullptr);
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST(ScriptObjectLists, CreationAppendsOnlyWhatLoaded) {
+    int32_t handle = 7;
+    ASSERT_EQ(CreateFileObject(&handle), 0);
+    EXPECT_NE(gScriptFileList.Find(handle), nullptr);
+    const int32_t file = handle;
+
+    // Loads that fail leave no object, no handle and the lists as they were.
+    EXPECT_NE(CreateAnimationImages(&handle, "NO_SUCH.QAG", false), 0);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(gAnimationImageList.Count(), 0u);
+    handle = 7;
+    EXPECT_NE(CreateAnimationData(&handle, "NO_SUCH.QAD"), 0);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(gAnimationDataList.Count(), 0u);
+    handle = 7;
+    EXPECT_EQ(CreateAnimationPlayer(&handle, nullptr, 1, 1, nullptr, nullptr, 0, 0, 0, 0, false, false, -1), 1);
+    EXPECT_EQ(handle, 0);
+    EXPECT_EQ(gAnimationPlayerList.Count(), 0u);
+
+    // A file handle is no animation handle.
+    EXPECT_EQ(gAnimationDataList.Release(file), 2);
+    ReleaseAllScriptObjects(nullptr);
+    EXPECT_EQ(gScriptFileList.Count(), 0u);
+    EXPECT_EQ(ScriptHandles().Resolve<File>(file), nullptr);
 }
 
 }  // namespace
