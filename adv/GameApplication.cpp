@@ -6,7 +6,9 @@
 #include "adv/TgsFrame.h"
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
+#include "media/SoundDevice.h"
 #include "platform/core/Clock.h"
+#include "platform/text/ShiftJis.h"
 
 namespace pmk {
 
@@ -55,6 +57,21 @@ constexpr char kRestartFailed[] =
 constexpr uint8_t kKeyUp = 0xC8, kKeyDown = 0xD0, kKeyLeft = 0xCB, kKeyRight = 0xCD;
 constexpr uint8_t kKeyReturn = 0x1C, kKeyPadEnter = 0x9C, kKeyEscape = 0x01;
 constexpr int32_t kKeyboard = 0, kFirstJoystick = 2;
+
+// Ends a folder path in a backslash when it has room (a Shift-JIS trail byte 0x5C is no separator).
+void AppendSeparator(char* path, size_t size) {
+    size_t length = 0;
+    bool endsInSeparator = false;
+    while (path[length]) {
+        const bool lead = platform::IsDBCSLeadByte(path[length]) && path[length + 1];
+        endsInSeparator = !lead && (path[length] == '\\' || path[length] == '/');
+        length += lead ? 2 : 1;
+    }
+    if (!endsInSeparator && length + 1 < size) {
+        path[length] = '\\';
+        path[length + 1] = 0;
+    }
+}
 
 }  // namespace
 
@@ -217,11 +234,48 @@ int GameApplication::RequestDialog(const char* text, uint8_t kind) {
 }
 
 int GameApplication::OnMenuCommand(uint32_t id, void* block) {
+    if (!block) return 1;
     switch (id) {
     case kCmdTextInput:
         // Without a dialog to ask, the initial text stands as the entry.
-        textInput.SetText(block ? *static_cast<const char* const*>(block) : nullptr);
+        textInput.SetText(*static_cast<const char* const*>(block));
         return 0;
+    case kCmdOpenFile:
+    case kCmdSaveFile: {
+        auto* r = static_cast<FileChooserRequest*>(block);
+        const char* folder = r->initialFolder ? r->initialFolder : "";
+        BeginModal();
+        intptr_t result = id == kCmdOpenFile
+                              ? fileDialog.Open(MainWindow(), r->title, r->file, r->fileTitle, folder, r->filter, true)
+                              : fileDialog.Save(MainWindow(), r->title, r->file, r->fileTitle, folder, r->filter,
+                                                r->defaultExtension);
+        EndModal();
+        if (id == kCmdSaveFile && result != 0) result += fileDialog.GetFilterIndex();
+        r->result = result;
+        return 0;
+    }
+    case kCmdBrowseFolder: {
+        auto* r = static_cast<FolderChooserRequest*>(block);
+        if (!r->buffer) return 1;
+        BeginModal();
+        r->buffer[0] = 0;
+        BrowseForFolder(MainWindow(), r->title, r->startFolder ? r->startFolder : "", r->buffer);
+        EndModal();
+        r->result = r->buffer[0] != 0 ? 1 : 0;
+        if (r->result) AppendSeparator(r->buffer, kMaxPath);
+        return 0;
+    }
+    case kCmdSoundFormat: {
+        auto* r = static_cast<SoundFormatRequest*>(block);
+        const bool defaults = r->slots[0] == 0;
+        const auto channels = static_cast<uint8_t>(defaults ? 2 : r->slots[0] & 0xFF);
+        const int rate = defaults ? 44 : r->slots[1];
+        const auto bits = static_cast<uint16_t>(defaults ? 16 : r->slots[2] & 0xFFFF);
+        r->slots[0] = gSoundDevice ? gSoundDevice->SetPrimaryFormat(MainWindow(), globalFocus != 0,
+                                                                    softwareBuffers != 0, nullptr, channels, rate, bits)
+                                   : 1;
+        return 0;
+    }
     default: return 1;
     }
 }

@@ -11,6 +11,7 @@
 #include "adv/AppConfigBlock.h"
 #include "adv/TextInputDialog.h"
 #include "framework/app/Application.h"
+#include "framework/core/FileDialog.h"
 #include "framework/core/FramePacer.h"
 #include "framework/core/RecursiveLock.h"
 #include "framework/core/TimerTaskList.h"
@@ -35,6 +36,30 @@ inline constexpr uint32_t kCmdOpenFile = 40027;
 inline constexpr uint32_t kCmdSaveFile = 40028;
 inline constexpr uint32_t kCmdBrowseFolder = 40029;
 inline constexpr uint32_t kCmdSoundFormat = 40030;
+
+// The request block of commands 40027 (open) and 40028 (save); the result is
+// written over the first word.
+struct FileChooserRequest {
+    intptr_t result;  // in: the title's place in the block; out: the chooser's answer
+    const char* title;
+    char* file;                 // 260 bytes
+    char* fileTitle;            // 256 bytes or null
+    const char* initialFolder;  // null: empty
+    const char* filter;
+    const char* defaultExtension;  // 40028 only
+};
+// The request block of command 40029.
+struct FolderChooserRequest {
+    intptr_t result;  // out: 1 when a folder was chosen (the buffer then ends in a backslash), else 0
+    const char* title;
+    const char* startFolder;  // null: empty
+    char* buffer;             // 260 bytes
+};
+// The argument slots of command 40030: channels (0: the defaults 2, 44 kHz, 16 bits), rate code, bits; the
+// result goes to slot 0.
+struct SoundFormatRequest {
+    int32_t slots[3];
+};
 
 // The menu bar's command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
 class AppMenu {
@@ -96,7 +121,8 @@ public:
     int SelectMonitorDevice();
     // A dialog on the window thread: the answer; 0 without a window or text.
     int RequestDialog(const char* text, uint8_t kind);
-    // Menu commands 40026-40030 with their request block; 0 when handled.
+    // Menu commands 40026-40030 with their request block; 0 when handled, 1
+    // for another command or a missing block.
     int OnMenuCommand(uint32_t id, void* block);
 
     // GameHostServices.
@@ -115,6 +141,7 @@ public:
     FramePacer pacer{60, false};
     AppMenu appMenu;
     TextInputDialog textInput;
+    FileDialog fileDialog;
     RecursiveLock movieLock;
     uint8_t movieState = 0;  // 0 none, 1 a window movie in its child window, 2 windowless
     uint8_t movieMode = 0;

@@ -30,7 +30,8 @@ public:
 };
 
 bool Excluded(const char* name) {
-    for (const char* word : {"Process", "Document", "Explorer", "Wallpaper", "ScreenSaver", "Clipboard", "Special", "Extract"}) {
+    for (const char* word :
+         {"Process", "Document", "Explorer", "Wallpaper", "ScreenSaver", "Clipboard", "Special", "Extract"}) {
         if (std::strstr(name, word)) return true;
     }
     return false;

@@ -228,6 +228,38 @@ TEST_F(GameAppTest, ActionMapHasTwentyButtons) {
     EXPECT_EQ(app.actionMap.GetButtonCount(), GameApplication::kActionButtons);
 }
 
+TEST_F(GameAppTest, ChooserCommandsWriteTheirAnswerOverTheBlock) {
+    char file[260] = "save";
+    char folder[260] = "stale";
+    FileChooserRequest open{0, "Load", file, nullptr, nullptr, "Saves\t*.sav\t\t", nullptr};
+    dialogs.AnswerFile({true, "Z:\\out\\a.sav", 1});
+    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, &open), 0);
+    EXPECT_EQ(open.result, 1);
+    EXPECT_STREQ(file, "Z:\\out\\a.sav");
+    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, &open), 0);  // cancelled
+    EXPECT_EQ(open.result, 0);
+
+    FileChooserRequest save{0, "Store", file, nullptr, nullptr, "A\t*.a\tSaves\t*.sav\t\t", "sav"};
+    dialogs.AnswerFile({true, "Z:\\out\\b", 2});
+    ASSERT_EQ(app.OnMenuCommand(kCmdSaveFile, &save), 0);
+    EXPECT_EQ(save.result, 1 + 2);  // chosen, plus the filter index
+    EXPECT_STREQ(file, "Z:\\out\\b.sav");
+
+    FolderChooserRequest browse{0, "Folder", nullptr, folder};
+    dialogs.AnswerFile({true, "Z:\\games\\data", 0});
+    ASSERT_EQ(app.OnMenuCommand(kCmdBrowseFolder, &browse), 0);
+    EXPECT_EQ(browse.result, 1);
+    EXPECT_STREQ(folder, "Z:\\games\\data\\");
+    ASSERT_EQ(app.OnMenuCommand(kCmdBrowseFolder, &browse), 0);
+    EXPECT_EQ(browse.result, 0);
+    EXPECT_STREQ(folder, "");
+
+    SoundFormatRequest format{{0, 5, 6}};
+    ASSERT_EQ(app.OnMenuCommand(kCmdSoundFormat, &format), 0);
+    EXPECT_EQ(format.slots[0], 1);  // no sound device
+    EXPECT_EQ(app.OnMenuCommand(kCmdOpenFile, nullptr), 1);
+}
+
 TEST_F(GameAppTest, TextInputCommandKeepsTheInitialText) {
     const char* initial = "name";
     EXPECT_EQ(app.OnMenuCommand(kCmdTextInput, &initial), 0);

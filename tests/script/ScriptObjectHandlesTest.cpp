@@ -87,15 +87,27 @@ TEST(ScriptObjectHandles, EachObjectBaseRevokesItsHandleWhenItGoes) {
          [](void* o) { delete static_cast<ImageBase*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<ImageBase>(h); }},
         {"animation image set",
-         [](void** o) { auto* q = new QagAnimationData; *o = q; return ScriptHandles().HandleOf(q); },
+         [](void** o) {
+             auto* q = new QagAnimationData;
+             *o = q;
+             return ScriptHandles().HandleOf(q);
+         },
          [](void* o) { static_cast<QagAnimationData*>(o)->Release(); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<QagAnimationData>(h); }},
         {"animation data",
-         [](void** o) { auto* q = new QadAnimationData; *o = q; return ScriptHandles().HandleOf(q); },
+         [](void** o) {
+             auto* q = new QadAnimationData;
+             *o = q;
+             return ScriptHandles().HandleOf(q);
+         },
          [](void* o) { delete static_cast<QadAnimationData*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<QadAnimationData>(h); }},
         {"animation player",
-         [](void** o) { auto* p = new AnimationPlayer; *o = p; return ScriptHandles().HandleOf(p); },
+         [](void** o) {
+             auto* p = new AnimationPlayer;
+             *o = p;
+             return ScriptHandles().HandleOf(p);
+         },
          [](void* o) { delete static_cast<AnimationPlayer*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<AnimationPlayer>(h); }},
     };
