@@ -276,7 +276,8 @@ uint32_t TgsScriptVm::Call(const char* name, const char* label, int32_t offset) 
 uint32_t TgsScriptVm::Jump(const char* name, const char* label, int32_t offset) {
     TgsScript* script = current_;
     if (name) {
-        if (currentResident_ == -1) {
+        // Only a current stack top goes: after a failed jump there is none to pop.
+        if (current_ && currentResident_ == -1) {
             current_ = nullptr;
             if (!PopScript()) return 0;
         }
@@ -290,7 +291,7 @@ uint32_t TgsScriptVm::Return(const char* name, const char* label, int32_t offset
     const CallEntry entry = callStack_.back();
     callStack_.pop_back();
     if (entry.caller != kSameScript) {
-        if (currentResident_ == -1) {
+        if (current_ && currentResident_ == -1) {
             current_ = nullptr;
             if (!PopScript()) return 0;
         }
@@ -306,7 +307,7 @@ uint32_t TgsScriptVm::Return(const char* name, const char* label, int32_t offset
         SelectNameEntry();
     }
     if (name) {
-        if (currentResident_ == -1) {
+        if (current_ && currentResident_ == -1) {
             current_ = nullptr;
             if (!PopScript()) return 0;
         }

@@ -203,6 +203,18 @@ TEST_F(Tgs, ReturnFromACalledScriptPopsOnlyThatScript) {
     EXPECT_EQ(Current(), "A");
 }
 
+TEST_F(Tgs, AJumpThatFailedLeavesNoScriptToPopForTheNext) {
+    ASSERT_EQ(vm.LoadScript("A"), 0);
+    ASSERT_NE(vm.Call("B", nullptr, 0), 0u);
+    EXPECT_EQ(vm.Jump("MISSING", nullptr, 0), 0u);  // B went, nothing came
+    EXPECT_EQ(vm.CurrentScript(), nullptr);
+    ASSERT_NE(vm.Jump("C", nullptr, 0), 0u);
+    ASSERT_EQ(vm.StackScripts().size(), 2u);
+    EXPECT_EQ(vm.StackScripts()[0]->name, "A");  // the caller below stays loaded
+    ASSERT_NE(vm.Return(nullptr, nullptr, 0), 0u);
+    EXPECT_EQ(Current(), "A");
+}
+
 TEST_F(Tgs, TheCallStackHoldsOneHundredTwentyEightCalls) {
     ASSERT_EQ(vm.LoadScript("A"), 0);
     for (int i = 0; i < TgsScriptVm::kCallStackSize; ++i) ASSERT_NE(vm.Call(nullptr, nullptr, 0), 0u) << i;
