@@ -8,6 +8,8 @@
 
 #include "framework/core/TimerTaskList.h"
 #include "platform/core/Clock.h"
+#include "resources/DcpObjectManager.h"
+#include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
 #include "script/host/SubtractiveRandom.h"
 #include "script/natives/ScriptGlobals.h"
@@ -140,6 +142,39 @@ TEST_F(GameHost, SaveAndFrameNativesSetTheHostFields) {
     EXPECT_EQ(services.calls.back(), "MakeFrame");
     EXPECT_EQ(host->Frame()->parameters[5], 105);
     EXPECT_TRUE(host->Frame()->NameTable()[0].messageRead.Test(3));
+}
+
+TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
+    DcpObjectManager effects;
+    TcpObjectManager transitions;
+    gEffectRegistry = &effects;
+    gTransitionRegistry = &transitions;
+    host->tgsParameters[2] = 9;
+    host->RegisterEffects();
+    gEffectRegistry = nullptr;
+    gTransitionRegistry = nullptr;
+    std::vector<std::pair<std::string, int>> e, t;
+    for (const auto& entry : effects.Entries()) e.emplace_back(entry->name, entry->type);
+    for (const auto& entry : transitions.Entries()) t.emplace_back(entry->name, entry->type);
+    EXPECT_EQ(t, (std::vector<std::pair<std::string, int>>{
+                     {"quake", 2}, {"zoomflip", 1}, {"rotcenter", 1}, {"addsub", 0}, {"hblur", 1}, {"ripple", 0}}));
+    EXPECT_EQ(e, (std::vector<std::pair<std::string, int>>{{"quake", 3},
+                                                           {"noise", 3},
+                                                           {"sp_cfade", 1},
+                                                           {"sp_change", 1},
+                                                           {"sp_parts", 1},
+                                                           {"sp_fade", 1},
+                                                           {"sp_gfade", 1},
+                                                           {"sp_loop", 1},
+                                                           {"staff", 2},
+                                                           {"paper", 3},
+                                                           {"light", 3},
+                                                           {"snow", 3},
+                                                           {"rain", 3}}));
+    // Known by name, but nothing is made until the effect classes exist.
+    EXPECT_EQ(effects.CreateObject("snow"), nullptr);
+    EXPECT_EQ(host->tgsParameters[2], 0);  // the native fields start over
+    EXPECT_EQ(host->restartBootValue, 1);
 }
 
 TEST(SubtractiveRandomTest, FirstDrawAfterSeedingStirsAndReturnsEntryOne) {
