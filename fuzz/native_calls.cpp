@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -47,12 +48,21 @@ struct World {
     int32_t stale = 0;
     uint32_t text = 0;
     uint32_t buffer = 0;
+    std::string folder;
+
+    ~World() {
+        host.reset();
+        if (!folder.empty()) std::filesystem::remove_all(folder);
+    }
 
     World() {
         // Natives that touch files see a fresh temporary folder as the game's.
-        char folder[] = "/tmp/pmk_native_calls_XXXXXX";
+        char path[] = "/tmp/pmk_native_calls_XXXXXX";
         std::string engine;
-        if (mkdtemp(folder) && platform::HostToEnginePath(folder, &engine)) pmk::SetBaseDirectory(engine.c_str());
+        if (mkdtemp(path)) {
+            folder = path;
+            if (platform::HostToEnginePath(path, &engine)) pmk::SetBaseDirectory(engine.c_str());
+        }
         host = std::make_unique<pmk::GameScriptHost>();
         host->SetFileAccess(&files);
         host->SetSaveFolder("Z:\\FUZZ\\");

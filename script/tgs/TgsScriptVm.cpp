@@ -115,6 +115,7 @@ int TgsScriptVm::LoadInitData(const char* fileName) {
     const uint32_t count = r.U32();
     if (!r.Ok() || count > r.Remaining() / 10) return 1;  // an entry takes at least 10 bytes
     std::vector<TgsNameEntry> table(count);
+    uint64_t marks = 0;
     for (TgsNameEntry& entry : table) {
         const uint8_t n = r.U8();
         const uint8_t* name = r.Span(n);
@@ -122,6 +123,8 @@ int TgsScriptVm::LoadInitData(const char* fileName) {
         const uint32_t second = r.U32();
         if (!r.Ok() || n == 0 || !name || name[n - 1] != 0) return 1;
         if (messages > kMaxMarks || second > kMaxMarks) return 1;
+        marks += uint64_t{messages} + second;
+        if (marks > kMaxTableMarks) return 1;
         entry.name = reinterpret_cast<const char*>(name);
         entry.length = n;
         if (messages && entry.messageRead.Resize(messages) != 0) return 2;

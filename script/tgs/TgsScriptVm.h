@@ -51,8 +51,10 @@ class TgsScriptVm {
 public:
     static constexpr int kCallStackSize = 128;
     static constexpr uint32_t kWorkStackWords = 4096;
-    // Mark counts per name-table entry above this are a broken file.
+    // Mark counts above these (per entry, and over the whole table) are a
+    // broken file, not a reason to take gigabytes.
     static constexpr uint32_t kMaxMarks = 1u << 20;
+    static constexpr uint64_t kMaxTableMarks = uint64_t{1} << 27;
     // Caller ids on the call stack.
     static constexpr int32_t kSameScript = -2;
     static constexpr int32_t kStackTop = -1;

@@ -254,6 +254,8 @@ TEST_F(Tgs, BrokenInitDataKeepsTheOldTable) {
         {"count beyond the file", WriteTgsInit({{"B", 1, 1}}, 1000).bytes},
         {"cut inside a count", WriteTgsInit({{"B", 1, 1}}).CutInside("entry 0 second")},
         {"message count beyond reason", WriteTgsInit({{"B", 0xFFFFFFFF, 1}}).bytes},
+        {"marks over the whole table beyond reason",
+         WriteTgsInit(std::vector<TgsInitEntry>(200, {"B", TgsScriptVm::kMaxMarks, TgsScriptVm::kMaxMarks})).bytes},
         {"cut inside the name", WriteTgsInit({{"BBBB", 1, 1}}).CutInside("entry 0 name")},
     };
     for (const auto& b : broken) {
