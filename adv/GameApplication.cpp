@@ -15,7 +15,6 @@ namespace pmk {
 GameApplication* gGameApplication = nullptr;
 TimerTaskList* gTaskList = nullptr;
 TimerTaskList* gFrameTaskList = nullptr;
-uint16_t gGlyphCacheLimit = 512;
 
 namespace {
 

@@ -27,8 +27,6 @@ extern GameApplication* gGameApplication;
 // BGM fades, cursor glides and BGM ducking.
 extern TimerTaskList* gTaskList;
 extern TimerTaskList* gFrameTaskList;
-// Glyphs a new glyph font keeps cached.
-extern uint16_t gGlyphCacheLimit;
 
 // Menu commands the natives send to the main window.
 inline constexpr uint32_t kCmdTextInput = 40026;
