@@ -26,6 +26,7 @@ enum ImageKind : uint8_t {
 using CanvasImageFn = ImageBase* (*)(ImageBase* object);
 void SetCanvasImageLookup(uint8_t kind, CanvasImageFn fn);
 
+// Image handles are made in the ImageBase family (HandleOf<ImageBase>), whatever the image's class.
 // Kind 4 gives the object itself, kinds 7 to 10 the image of their canvas;
 // every other kind, a 0, stale or foreign handle gives null.
 ImageBase* GetObjectImage(int32_t handle);
