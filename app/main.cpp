@@ -1,7 +1,8 @@
-// The pellmark executable: the framework application with a small stand-in
-// for the game layer, which mounts the game's archives, reads the application
-// data and user settings from the game folder ("/L <folder>", else the executable's folder) and ends once
-// start-up is through. "/W" runs it in worker-thread mode. It shows its windows
+// The pellmark executable: the game application, which mounts the game's
+// archives, reads the application data and user settings from the game folder
+// ("/L <folder>", else the executable's folder), then starts the script host
+// on the compiled main script and steps it frame by frame until the script
+// ends. "/W" runs it in worker-thread mode. It shows its windows
 // on the desktop when a display is reachable; "/HEADLESS" keeps it off screen.
 #include <climits>
 #include <cstdio>
@@ -11,8 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "adv/GameApplication.h"
 #include "display/HeadlessDisplay.h"
-#include "framework/app/Application.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
 #include "graphics/TvpglLibrary.h"
@@ -50,10 +51,10 @@ bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
     return true;
 }
 
-class StandInGame : public pmk::Application {
+class StandInGame : public pmk::GameApplication {
 public:
     StandInGame(std::string folder, bool worker)
-        : Application(std::make_unique<pmk::HeadlessDisplay>()), folder_(std::move(folder)), worker_(worker) {}
+        : GameApplication(std::make_unique<pmk::HeadlessDisplay>()), folder_(std::move(folder)), worker_(worker) {}
 
     int PreInitialize() override {
         Application::PreInitialize();
@@ -84,6 +85,9 @@ public:
         size_t used = engineSettings.Load(data.data(), data.size());
         screenState.Load(data.data() + used, data.size() - used);
         if (worker_) engineSettings.SetRunMode(1);
+        // Optional: without it the settings block keeps its defaults.
+        if (ReadGameFile("APP_CFG.DAT", &data)) appConfig.Load(data.data(), data.size());
+        saveFolder = pmk::gBaseDirectory;
         return 0;
     }
 
@@ -94,10 +98,6 @@ public:
         LoadPixelLibrary();
         return 0;
     }
-
-    // Start-up is through: leave at once in either run mode.
-    void MainRoutine() override { PumpMessages(true); }
-    int MainLoopStep() override { return 1; }
 
 private:
     bool UseFolder() {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <memory>
 
+#include "framework/core/ObjectRevocation.h"
 #include "graphics/AnimationListener.h"
 #include "graphics/ImageSurface.h"
 
@@ -20,7 +21,8 @@ public:
     AnimationPlayer() = default;
     AnimationPlayer(const AnimationPlayer&) = delete;
     AnimationPlayer& operator=(const AnimationPlayer&) = delete;
-    virtual ~AnimationPlayer() = default;
+    // Revokes the player's script handle.
+    virtual ~AnimationPlayer() { RevokeObjectHandle(this); }
 
     // Loads the strip into the player's own picture (8-bit with want8Bit); a
     // colour key other than -1 (0x00RRGGBB) keys it. 0 ready; 1 no name, a

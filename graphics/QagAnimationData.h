@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/ObjectRevocation.h"
 #include "framework/core/RefCounted.h"
 #include "graphics/ImageSurface.h"
 
@@ -27,7 +28,10 @@ struct QagFrameRecord {
 class QagAnimationData : public RefCounted {
 public:
     QagAnimationData() = default;
-    ~QagAnimationData() override { Clear(); }
+    ~QagAnimationData() override {
+        Clear();
+        RevokeObjectHandle(this);
+    }
 
     // 0 loaded; 1 the file cannot be opened; 2 wrong signature (or a file
     // that ends inside it or the header) or a sequence count of 0; 3 the

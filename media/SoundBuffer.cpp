@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "framework/core/ObjectRevocation.h"
 #include "framework/core/TimerTaskList.h"
 #include "media/SoundBufferFadeTask.h"
 #include "media/SoundDevice.h"
@@ -19,6 +20,7 @@ int32_t VolumeToAttenuation(int volume) {
 }
 
 SoundBuffer::~SoundBuffer() {
+    RevokeObjectHandle(this);
     CancelFade();
     if (buffer_) buffer_->Release();
     buffer_ = nullptr;

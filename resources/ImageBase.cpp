@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cstddef>
 
+#include "framework/core/ObjectRevocation.h"
+
 namespace pmk {
+
+ImageBase::~ImageBase() { RevokeObjectHandle(this); }
 
 Rect* ImageBase::GetBounds(Rect* out) const {
     *out = Rect{0, 0, width_, height_};

@@ -13,7 +13,8 @@ inline constexpr uint32_t kNoColorKey = 0xFFFFFFFFu;
 
 class ImageBase {
 public:
-    virtual ~ImageBase() = default;
+    // Revokes the image's script handle.
+    virtual ~ImageBase();
 
     // 4 for DibSurface and ImageSurface, 5 for PixelBuffer; device images answer their own.
     virtual uint8_t GetKind() const = 0;

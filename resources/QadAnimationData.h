@@ -7,6 +7,8 @@
 #include <memory>
 #include <vector>
 
+#include "framework/core/ObjectRevocation.h"
+
 namespace pmk {
 
 class StreamBase;
@@ -33,7 +35,10 @@ public:
     QadAnimationData() = default;
     QadAnimationData(const QadAnimationData&) = delete;
     QadAnimationData& operator=(const QadAnimationData&) = delete;
-    virtual ~QadAnimationData() { Clear(); }
+    virtual ~QadAnimationData() {
+        Clear();
+        RevokeObjectHandle(this);
+    }
 
     // 0 loaded; 1 the file cannot be opened; 2 wrong signature (or a file
     // that ends inside it or the header); 3 section count 0; 4 the pool cut

@@ -15,7 +15,9 @@ extern "C" {
 #include <lualib.h>
 }
 
+#include "graphics/DibSurface.h"
 #include "script/host/NativeTable.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 
@@ -43,16 +45,30 @@ int LuaAppend(lua_State* L) {
     return 1;
 }
 
+// The image natives' common path: the handle resolved to an image, then one
+// property read.
+int32_t NativeImageWidth(NativeArgs& args) {
+    ImageBase* image = args.handle<ImageBase>(0);
+    return image ? image->GetWidth() : -1;
+}
+
+int LuaImageWidth(lua_State* L) {
+    auto* image = *static_cast<ImageBase**>(luaL_checkudata(L, 1, "image"));
+    lua_pushinteger(L, image->GetWidth());
+    return 1;
+}
+
 class Ours {
 public:
-    Ours(const SobAssembler& code, bool translate) {
+    Ours(const SobAssembler& code, bool translate, NativeFn native = &NativeAppend, int32_t argument = 0) {
         host_.SetFileAccess(&files_);
         if (translate) host_.Context().SetJitEnabled(true);
-        host_.RegisterNative(&NativeAppend);
+        host_.RegisterNative(native);
         files_.files["SCRIPT\\B.SOB"] = code.Module();
         host_.LoadModule("SCRIPT\\B.SOB", nullptr);
         entry_ = host_.GetModuleCodeBase();
         out_ = entry_ + code.Offset("out");
+        if (argument) host_.WriteWord(entry_ + code.Offset("args"), argument);
         host_.Context().SetStackPointer(host_.Context().StackBase());
     }
     // The program leaves its result in its "out" word.
@@ -70,9 +86,17 @@ private:
 
 class Lua {
 public:
-    explicit Lua(const std::string& source) : L_(luaL_newstate()) {
+    explicit Lua(const std::string& source, ImageBase* image = nullptr) : L_(luaL_newstate()) {
         luaL_openlibs(L_);
         lua_register(L_, "append", &LuaAppend);
+        lua_register(L_, "width", &LuaImageWidth);
+        if (image) {
+            auto* slot = static_cast<ImageBase**>(lua_newuserdatauv(L_, sizeof(ImageBase*), 0));
+            *slot = image;
+            luaL_newmetatable(L_, "image");
+            lua_setmetatable(L_, -2);
+            lua_setglobal(L_, "img");
+        }
         luaL_loadstring(L_, source.c_str());
         ref_ = luaL_ref(L_, LUA_REGISTRYINDEX);
     }
@@ -100,10 +124,12 @@ double Median(std::vector<double> v) {
     return v[v.size() / 2];
 }
 
-void Compare(benchmark::State& state, const SobAssembler& code, const std::string& lua) {
-    Ours interpreted(code, false);
-    Ours translated(code, true);
-    Lua ref(lua);
+void Compare(benchmark::State& state, const SobAssembler& code, const std::string& lua, NativeFn native = &NativeAppend,
+             ImageBase* image = nullptr) {
+    const int32_t handle = image ? ScriptHandles().HandleOf(image) : 0;
+    Ours interpreted(code, false, native, handle);
+    Ours translated(code, true, native, handle);
+    Lua ref(lua, image);
     std::vector<double> interpreter, machine, reference;
     for (auto _ : state) {
         gBuilt.clear();
@@ -146,8 +172,39 @@ void BM_StringThroughNatives(benchmark::State& state) {
                 " do r = append(\"ab\") i = i + 1 end return r");
 }
 
+// A loop calling native 3 with the handle in "args"; "out" = the last result.
+SobAssembler HandleProgram(int32_t count) {
+    SobAssembler a;
+    a.Op(31, {Val(0), Ref("i")})
+        .Label("loop")
+        .Op(32, {Ref("i"), Ref("i1")})
+        .Op(41, {Named(Val(0), "i1"), Val(count), Ref("c")})
+        .Op(30, {Named(Val(0), "c"), Ref("end")})
+        .Op(5, {NativeRef(3), Ref("args"), Ref("r")})
+        .Op(26, {Ref("i")})
+        .Op(6, {Ref("loop")})
+        .Label("end")
+        .Op(32, {Ref("r"), Ref("out")})
+        .Op(1)
+        .Data("out", {Val(0)})
+        .Data("i", {Val(0)})
+        .Data("r", {Val(0)})
+        .Data("args", {Val(0)});
+    return a;
+}
+
+void BM_ImageHandleThroughNatives(benchmark::State& state) {
+    DibSurface image;
+    image.Create(37, 5, 32, 0);
+    Compare(state, HandleProgram(kAppendCount),
+            "local r = 0 local i = 0 while i < " + std::to_string(kAppendCount) +
+                " do r = width(img) i = i + 1 end return r",
+            &NativeImageWidth, &image);
+}
+
 BENCHMARK(BM_IntegerLoop)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RecursiveCall)->UseManualTime()->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_StringThroughNatives)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ImageHandleThroughNatives)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -10,12 +10,18 @@
 #include "framework/core/Archive.h"
 #include "framework/core/FileSource.h"
 #include "framework/core/MemoryStream.h"
+#include "framework/core/ObjectRevocation.h"
 #include "platform/files/Folders.h"
 #include "platform/files/GlobalMemory.h"
 
 namespace pmk {
 
 FileSource* gFileSource = nullptr;
+
+File::~File() {
+    Close();
+    RevokeObjectHandle(this);
+}
 
 void File::Close() {
     if (stream_) {

@@ -45,7 +45,8 @@ public:
 class File : public FileInterface {
 public:
     File() = default;
-    ~File() override { Close(); }
+    // Closes the file and revokes its script handle.
+    ~File() override;
     File(const File&) = delete;
     File& operator=(const File&) = delete;
 

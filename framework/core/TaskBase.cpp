@@ -1,8 +1,13 @@
 #include "framework/core/TaskBase.h"
 
+#include "framework/core/ObjectRevocation.h"
+
 namespace pmk {
 
-TaskBase::~TaskBase() { ClearOwnerLink(); }
+TaskBase::~TaskBase() {
+    ClearOwnerLink();
+    RevokeObjectHandle(this);
+}
 
 void TaskBase::ClearOwnerLink() {
     if (ownerSlot_) *ownerSlot_ = nullptr;

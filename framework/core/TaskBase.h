@@ -32,7 +32,7 @@ enum EObjectTypeCode : int32_t {
 class TaskBase {
 public:
     TaskBase() = default;
-    // Clears the owner's slot, when one is linked.
+    // Clears the owner's slot, when one is linked, and revokes the task's script handle.
     virtual ~TaskBase();
     TaskBase(const TaskBase&) = delete;
     TaskBase& operator=(const TaskBase&) = delete;

@@ -116,6 +116,14 @@ void TimerTaskList::ResumeByType(int32_t typeCode) {
     }
 }
 
+std::vector<TaskBase*> TimerTaskList::LiveTasks() const {
+    std::vector<TaskBase*> live;
+    for (TaskBase* t : tasks_) {
+        if (!t->dead) live.push_back(t);
+    }
+    return live;
+}
+
 void TimerTaskList::RunDue(uint32_t now) { Walk(now ? now : NowMs(), false); }
 
 void TimerTaskList::RunDueCatchingUp(uint32_t now) { Walk(now ? now : NowMs(), true); }

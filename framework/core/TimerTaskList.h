@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <list>
+#include <vector>
 
 #include "framework/core/TaskBase.h"
 
@@ -38,6 +39,8 @@ public:
     // Updates each due task once; missed intervals are dropped. now 0 reads the clock.
     virtual void RunDue(uint32_t now);
 
+    // The live tasks in list order, copied so that the caller may kill them while walking.
+    std::vector<TaskBase*> LiveTasks() const;
     // The first live task with that type code, or null.
     TaskBase* FindByType(int32_t typeCode) const;
     size_t Count() const { return tasks_.size(); }

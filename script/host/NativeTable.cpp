@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 
+#include "script/host/GameScriptHost.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -63,9 +64,9 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_LoadHostStateFile", nullptr},             // 36
     {"Native_DoNothing", &Native_DoNothing},           // 37
     {"Native_TakeScreenModeChanged", nullptr},         // 38
-    {"Native_SetSaveInfo", nullptr},                   // 39
-    {"Native_MarkVariable", nullptr},                  // 40
-    {"Native_SetSaveSource", nullptr},                 // 41
+    {"Native_SetRestartValues", &Native_SetRestartValues}, // 39
+    {"Native_MarkVariable", &Native_MarkVariable},      // 40
+    {"Native_SetSaveThumbnail", &Native_SetSaveThumbnail}, // 41
     {"Native_GetSaveFileName", nullptr},               // 42
     {"Native_SaveGame", nullptr},                      // 43
     {"Native_LoadGame", nullptr},                      // 44
@@ -815,10 +816,10 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SetListRowState", nullptr},               // 788
     {"Native_SetListTemplate", nullptr},               // 789
     {"Native_CopyListTemplate", nullptr},              // 790
-    {"Native_TgsInit", nullptr},                       // 791
+    {"Native_TgsInit", &Native_TgsInit},                // 791
     {"Native_TgsRelease", nullptr},                    // 792
     {"Native_TgsRun", nullptr},                        // 793
-    {"Native_TgsSetParam", nullptr},                   // 794
+    {"Native_TgsSetParam", &Native_TgsSetParam},        // 794
     {"Native_DoNothing", &Native_DoNothing},           // 795
     {"Native_ShowMessage", nullptr},                   // 796
     {"Native_AskYesNo", nullptr},                      // 797

@@ -41,7 +41,9 @@ ScriptHostBase::ScriptHostBase() {
     gScriptCallDepth = 0;
 }
 
-ScriptHostBase::~ScriptHostBase() = default;
+ScriptHostBase::~ScriptHostBase() {
+    if (hasHostStateName_) WriteHostStateFile(nullptr);
+}
 
 int ScriptHostBase::LoadScript(const char* name, ScriptExecContext* context) {
     if (!name) name = gScriptRequestName;

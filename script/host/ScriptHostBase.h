@@ -4,6 +4,7 @@
 // symbols 1 and 2, and the variable files scripts ask for.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "script/vm/ScriptVm.h"
 
@@ -18,6 +19,24 @@ extern int32_t gScriptCallDepth;
 int32_t Native_CallScript(NativeArgs& args);
 int32_t Native_JumpScript(NativeArgs& args);
 int32_t Native_EndScript(NativeArgs& args);
+
+// A voice character: volume on the sound manager's scale (256 = as recorded),
+// whether its voices play, and whether its name stays hidden until a voice
+// of it has played.
+struct VoiceCharacter {
+    std::string name;
+    std::string altName;
+    bool hasAltName = false;
+    int32_t volume = 256;
+    uint8_t voiceEnabled = 1;
+    uint8_t hiddenName = 0;
+};
+
+// Voice names beginning with the prefix belong to the character.
+struct VoiceNamePrefix {
+    std::string prefix;
+    int32_t character = 0;
+};
 
 class ScriptHostBase : public ScriptVm {
 public:
@@ -35,6 +54,30 @@ public:
 
     ScriptHostBase();
     ~ScriptHostBase() override;
+
+    // The voice-character table (SCRIPT\VOICEINF.DAT). Always 0: a file that
+    // cannot be opened or is broken anywhere leaves an empty table.
+    int LoadVoiceInfo(const char* path);
+    const std::vector<VoiceCharacter>& VoiceCharacters() const { return voiceCharacters_; }
+    VoiceCharacter* VoiceCharacterAt(int32_t i);
+    const std::vector<VoiceNamePrefix>& VoicePrefixes() const { return voicePrefixes_; }
+    const char* VoiceExtension() const { return voiceExtension_; }
+    // The first prefix, in file order, that begins the voice name; -1 for none.
+    int32_t FindVoicePrefix(const char* voiceName) const;
+    // While the name is hidden: the alternative name, else "？？？"; then the name. Null out of range.
+    const char* ShownVoiceName(int32_t i) const;
+
+    // The host state file in the save folder: per-character voice settings
+    // and the scope-2 variables.
+    bool SetHostStateFileName(const char* name);
+    bool HasHostStateFileName() const { return hasHostStateName_; }
+    // 0; 1 no name; 2 out of memory; 3 the file cannot be created (or its name leaves the folder).
+    int WriteHostStateFile(const char* name);
+    // 0; 1 no name, or the file cannot be opened; 2 unpacking failed or the
+    // body is broken (nothing changes then).
+    int LoadHostStateFile(const char* name);
+    // Writes the host state file and the main script's read log, as named.
+    int SaveHostState();
 
     // Loads "SCRIPT\<name>.SOB" as a module (null: the pending name); the
     // LoadModule result, 1 for a name longer than kMaxScriptName.
@@ -70,6 +113,11 @@ public:
 private:
     std::string SavePath(const char* fileName) const { return SaveFolder() + fileName; }
 
+    std::vector<VoiceCharacter> voiceCharacters_;
+    std::vector<VoiceNamePrefix> voicePrefixes_;
+    char voiceExtension_[8] = {};
+    std::string hostStateName_;
+    bool hasHostStateName_ = false;
     uint32_t bootFlag_ = 0;
     uint32_t retAppProc_ = 0;
 };

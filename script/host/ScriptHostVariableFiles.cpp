@@ -5,6 +5,7 @@
 #include "framework/core/Lzss.h"
 #include "platform/files/GlobalMemory.h"
 #include "script/host/ScriptHostBase.h"
+#include "script/vm/SaveFolderName.h"
 #include "script/vm/ScriptFileAccess.h"
 
 namespace pmk {
@@ -56,7 +57,7 @@ int ScriptHostBase::FindHeaderVariables(uint32_t valueVar, uint32_t textVar, uin
 
 int ScriptHostBase::SaveVariableFile(const char* fileName, int selectorB, uint32_t valueVar, uint32_t textVar,
                                      bool fromSnapshot) {
-    if (!fileName) return 1;
+    if (!fileName || !StaysInFolder(fileName)) return 1;
     uint32_t valueSize = 0, textSize = 0;
     if (FindHeaderVariables(valueVar, textVar, &valueSize, &textSize) > 0) return 4;
     if (fromSnapshot && !SnapshotVariables().present) return 2;
@@ -102,7 +103,7 @@ int ScriptHostBase::SaveVariableFile(const char* fileName, int selectorB, uint32
 
 int ScriptHostBase::ReadVariableFileHeader(const char* fileName, uint32_t valueVar, uint32_t textVar) {
     // A null name would mean the host state file, which has another layout.
-    if (!fileName) return 1;
+    if (!fileName || !StaysInFolder(fileName)) return 1;
     uint32_t valueSize = 0, textSize = 0;
     if (FindHeaderVariables(valueVar, textVar, &valueSize, &textSize) > 0) return 3;
     std::vector<uint8_t> bytes;
@@ -137,7 +138,7 @@ int ScriptHostBase::ReadVariableFileHeader(const char* fileName, uint32_t valueV
 }
 
 int ScriptHostBase::LoadVariableFile(const char* fileName) {
-    if (!fileName) return 1;
+    if (!fileName || !StaysInFolder(fileName)) return 1;
     std::vector<uint8_t> bytes;
     if (!Files().ReadWhole(SavePath(fileName), bytes)) return 1;
     ByteReader r(bytes.data(), bytes.size());

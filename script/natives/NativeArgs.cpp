@@ -1,5 +1,7 @@
 #include "script/natives/NativeArgs.h"
 
+#include <cstring>
+
 namespace pmk {
 
 ScriptRef NativeArgs::ref(int k) {
@@ -20,6 +22,19 @@ uint8_t* NativeArgs::buf(int k, uint32_t size) {
         return nullptr;
     }
     return arena_.Ptr(a);
+}
+
+int32_t NativeArgs::PutString(int bufferSlot, int capacitySlot, const char* text) {
+    if (!text) text = "";
+    const size_t length = std::strlen(text);
+    const uint32_t capacity = u32(capacitySlot);
+    if (capacity == 0) return static_cast<int32_t>(length + 1);
+    uint8_t* out = buf(bufferSlot, capacity);
+    if (!out) return faulted_ ? 0 : 1;
+    const size_t n = length < capacity - 1 ? length : capacity - 1;
+    std::memcpy(out, text, n);
+    out[n] = 0;
+    return 0;
 }
 
 }  // namespace pmk

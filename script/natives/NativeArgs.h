@@ -56,6 +56,13 @@ public:
         return f;
     }
     bool Omitted(int k) { return i32(k) == kOmittedArgument; }
+    // An optional trailing group of count slots from first: the slots, or the
+    // defaults when the first slot is the omitted marker (the other slots of
+    // the group are then not read at all).
+    void Group(int first, int count, const int32_t* defaults, int32_t* out) {
+        const bool omitted = Omitted(first);
+        for (int i = 0; i < count; ++i) out[i] = omitted ? defaults[i] : i32(first + i);
+    }
     // NUL-terminated string in script memory; null for 0 or a bad address.
     const char* str(int k, uint32_t max = kMaxString) {
         const uint32_t a = u32(k);
@@ -75,6 +82,21 @@ public:
     T* handle(int k) {
         return ScriptHandles().Resolve<T>(i32(k));
     }
+    // For natives where 0 means none, default or clear: a non-zero handle
+    // that does not resolve in the family sets *invalid, so the native can
+    // answer its wrong-kind or no-object result instead of taking it for 0.
+    template <class T>
+    T* handleOrNone(int k, bool* invalid) {
+        const int32_t h = i32(k);
+        T* object = ScriptHandles().Resolve<T>(h);
+        *invalid = h != 0 && !object;
+        return object;
+    }
+
+    // A string result into (buffer slot, capacity slot): capacity 0 answers
+    // the length with its NUL and writes nothing; otherwise the text, cut to
+    // capacity - 1 bytes, and 0. Null text is the empty string.
+    int32_t PutString(int bufferSlot, int capacitySlot, const char* text);
 
     bool Faulted() const { return faulted_; }
     void Fault() { faulted_ = true; }

@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <functional>
 
+#include "framework/core/ObjectRevocation.h"
+
 namespace pmk {
 
 int32_t ScriptHandleTable::HandleOf(void* object, ScriptFamily family) {
     if (!object) return 0;
+    std::lock_guard<std::mutex> hold(lock_);
     uint32_t index;
     auto it = byObject_.find(object);
     if (it != byObject_.end()) {
@@ -39,6 +42,7 @@ void* ScriptHandleTable::Resolve(int32_t handle, ScriptFamily family) const {
 }
 
 void ScriptHandleTable::Revoke(const void* object) {
+    std::lock_guard<std::mutex> hold(lock_);
     auto it = byObject_.find(object);
     if (it == byObject_.end()) return;
     Slot& s = slots_[it->second];
@@ -54,14 +58,20 @@ void ScriptHandleTable::Revoke(const void* object) {
 }
 
 void ScriptHandleTable::Clear() {
+    std::lock_guard<std::mutex> hold(lock_);
     slots_.clear();
     freeSlots_.clear();
     byObject_.clear();
 }
 
 ScriptHandleTable& ScriptHandles() {
-    static ScriptHandleTable table;
-    return table;
+    // Never destroyed: objects going at exit still revoke through it.
+    static ScriptHandleTable* const table = [] {
+        auto* t = new ScriptHandleTable;
+        SetObjectRevokeHook([](const void* object) { ScriptHandles().Revoke(object); });
+        return t;
+    }();
+    return *table;
 }
 
 }  // namespace pmk

@@ -7,6 +7,7 @@
 // longer resolves.
 #include <cstddef>
 #include <cstdint>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -60,9 +61,14 @@ private:
     std::vector<Slot> slots_;
     std::vector<uint32_t> freeSlots_;  // reused lowest-first for a fixed order
     std::unordered_map<const void*, uint32_t> byObject_;
+    // Objects without handles may go on other threads (decoded images, files):
+    // their revocation must not race the game thread's lookups of the map.
+    // Resolve reads slots only, which other threads never change.
+    std::mutex lock_;
 };
 
-// The program-wide table.
+// The program-wide table; the first use installs it as the revocation hook
+// of the engine's object bases (tasks, images, files).
 ScriptHandleTable& ScriptHandles();
 
 }  // namespace pmk

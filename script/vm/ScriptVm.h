@@ -113,9 +113,29 @@ public:
     // 0; 1 a kind byte differs from the binding's; 2 the block ends early.
     // Variables before the failing one stay loaded.
     int LoadVariables(ByteReader& cursor);
+    // A script word a timed object may clear when it goes (its handle slot):
+    // only a word inside the live variables' data block, which outlives every
+    // task; null for any other address.
+    int32_t* HandleSlotAt(uint32_t address);
     // Address of variable i's storage in a set (through the pointer cell for
     // kind 1); 0 when it does not lie in script memory.
     uint32_t VariableStorage(const VariableSet& set, size_t i) const;
+
+    // Read marks of the current module's name entry (the table's last entry
+    // with last set): messages read and choices taken.
+    bool IsMessageRead(uint32_t n, bool last) const;
+    // 0 without a name table or entry, else the BitArray::Set result.
+    int MarkMessageRead(uint32_t n, bool last);
+    bool IsChoiceTaken(uint32_t n, bool last) const;
+    int MarkChoiceTaken(uint32_t n, bool last);
+    bool SetReadLogFileName(const char* name);
+    bool HasReadLogFileName() const { return hasReadLogName_; }
+    // "TLOG" in the save folder (a null name: the stored one). 0; 1 no name,
+    // or the file cannot be created; 2 no name table; 3 out of memory.
+    int SaveReadLog(const char* name);
+    // 0 (also without a name table); 1 no name, or the file cannot be opened;
+    // 2 a bad magic, a broken packed area or an area cut short (marks unchanged).
+    int LoadReadLog(const char* name);
 
     void SetFileAccess(ScriptFileAccess* files);
     ScriptFileAccess& Files() const { return *files_; }
@@ -150,6 +170,7 @@ private:
     void CopyChosen(const VariableSet& from, VariableSet& to, int selectorA, int kindFilter);
     void Translate(ScriptModule& module, ScriptExecContext& context);
     void UpdateCurrentEntries();
+    ScriptNameEntry* MarkEntry(bool last) const;
 
     // Declared first: everything below lives in it.
     std::unique_ptr<ScriptArena> arena_;
@@ -167,6 +188,8 @@ private:
     std::vector<ScriptNameEntry> names_;
     int currentName_ = -1;
     std::string saveFolder_;
+    std::string readLogName_;
+    bool hasReadLogName_ = false;
     ScriptFileAccess* files_;
 };
 

@@ -12,6 +12,7 @@
 #include "platform/text/CodePage.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
+#include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -48,6 +49,13 @@ Outcome RunPellmark(const std::string& args) {
     return o;
 }
 
+// A main script that ends at once: the game is over as soon as it starts.
+std::vector<uint8_t> EndingMain() {
+    testsupport::SobAssembler main;
+    main.Op(1);
+    return main.Module();
+}
+
 void WriteGame(const TempFolder& game, uint8_t runMode) {
     testsupport::WindowSettingsFields w;
     w.width = 800;
@@ -58,6 +66,7 @@ void WriteGame(const TempFolder& game, uint8_t runMode) {
         testsupport::AppInfoFile(
             1, 0, 0, {"Pmk Exe Test " + game.Host().substr(game.Host().rfind('/') + 1), "Title", "", "", ""}));
     game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({runMode, 1, 1, 1, 1, 1}, 0));
+    game.WriteHostFile("Script/MAIN.SOB", EndingMain());
 }
 
 TEST(Pellmark, StartsAndEndsOnAGameFolderInBothRunModes) {
@@ -128,12 +137,29 @@ TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
          testsupport::AppInfoFile(1, 0, 0, {"Pmk Archive Test " + game.Host().substr(game.Host().rfind('/') + 1)}),
          true},
         {"ql_app.sys", testsupport::WindowSettingsFile(w), false},
+        {"main.sob", EndingMain(), true},
     };
     ASSERT_TRUE(testsupport::WriteQvkFile(game.Host() + "/SCRIPT.QVK", testsupport::BuildQvk(options, entries).bytes));
     game.WriteHostFile("USER.CFG", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
     Outcome o = RunPellmark("/L " + game.Host());
     EXPECT_EQ(o.exitCode, 0) << o.output;
     EXPECT_EQ(o.output, "");
+}
+
+TEST(Pellmark, AGameWithoutAMainScriptSaysSo) {
+    // "メインスクリプトを開けません"
+    const std::string missing =
+        "\x83\x81\x83"
+        "C\x83\x93\x83X\x83N\x83\x8A\x83v\x83g\x82\xF0\x8AJ\x82\xAF\x82\xDC\x82\xB9\x82\xF1";
+    std::string printed;
+    ASSERT_TRUE(platform::Cp932ToUtf8(missing, &printed));
+    for (uint8_t mode : {0, 1}) {
+        TempFolder game;
+        WriteGame(game, mode);
+        std::remove((game.Host() + "/Script/MAIN.SOB").c_str());
+        Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+        EXPECT_NE(o.output.find(printed), std::string::npos) << int{mode} << ": " << o.output;
+    }
 }
 
 // A FIFO where a game file belongs is refused at its open like any file

@@ -1,0 +1,170 @@
+#include "script/host/GameScriptHost.h"
+
+#include "framework/core/TimerResolution.h"
+#include "resources/DcpObjectManager.h"
+#include "resources/TcpObjectManager.h"
+#include "script/host/NativeTable.h"
+#include "script/host/SubtractiveRandom.h"
+#include "script/natives/ScriptArgWords.h"
+#include "script/natives/ScriptGlobals.h"
+#include "script/vm/ScriptFileAccess.h"
+
+namespace pmk {
+
+SoundManager* gSoundManager = nullptr;
+
+namespace {
+
+// The effect and transition classes come with the effects subsystem; until
+// then a keyword is known but nothing is made for it.
+EffectObject* EffectNotMade(int32_t) { return nullptr; }
+TransitionObject* TransitionNotMade(int32_t) { return nullptr; }
+
+struct Named {
+    const char* name;
+    uint8_t type;
+};
+
+constexpr Named kTransitions[] = {
+    {"quake", 2}, {"zoomflip", 1}, {"rotcenter", 1}, {"addsub", 0}, {"hblur", 1}, {"ripple", 0},
+};
+constexpr Named kEffects[] = {
+    {"quake", 3},   {"noise", 3}, {"sp_cfade", 1}, {"sp_change", 1}, {"sp_parts", 1}, {"sp_fade", 1}, {"sp_gfade", 1},
+    {"sp_loop", 1}, {"staff", 2}, {"paper", 3},    {"light", 3},     {"snow", 3},     {"rain", 3},
+};
+
+GameScriptHost* HostOf(NativeArgs& args) { return dynamic_cast<GameScriptHost*>(args.Vm()); }
+
+}  // namespace
+
+std::unique_ptr<TgsFrameBase> GameHostServices::MakeFrame(GameScriptHost& host) {
+    return std::make_unique<TgsFrameBase>(host.Arena(), host.Files());
+}
+
+GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services) {
+    sound_ = std::make_unique<GameSoundManager>(this);
+    printer_ = std::make_unique<ScriptTextPrinter>(*this);
+    gSubtractiveRandom.Seed(static_cast<int32_t>(NowMs()));
+    RegisterNativeRange(*this, 3, kNativeCount - 1);
+    if (services_) sound_->SetFadeList(services_->FrameTaskList());
+    gScriptTextPrinter = printer_.get();
+    gSoundManager = sound_.get();
+    SetTranslationArena(&Arena());
+    if (services_) services_->ConfigurePartFactory();
+    RegisterEffects();
+    if (services_) services_->InitInGameDialog();
+}
+
+GameScriptHost::~GameScriptHost() {
+    if (services_) services_->HideInGameNotice();
+    frame_.reset();
+    while (gScriptUiContainer.ChildCount() != 0) gScriptUiContainer.RemoveChild(gScriptUiContainer.ChildAt(0));
+    if (services_) {
+        services_->DeleteAllParts();
+        services_->DestroyImeIndicator();
+    }
+    gScriptDirectoryListing.Clear();
+    saveBlock.clear();
+    saveBlock.shrink_to_fit();
+    for (uint32_t block : gScriptMemoryBlocks) Arena().Free(block);
+    gScriptMemoryBlocks.clear();
+    twister_.reset();
+    if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;
+    printer_.reset();
+    if (gSoundManager == sound_.get()) gSoundManager = nullptr;
+    if (TranslationArena() == &Arena()) SetTranslationArena(nullptr);
+    sound_.reset();
+}
+
+void GameScriptHost::RegisterEffects() {
+    if (gTransitionRegistry) {
+        for (const Named& t : kTransitions)
+            gTransitionRegistry->RegisterBuiltIn(&TransitionNotMade, t.name, t.type, 0, nullptr, nullptr);
+    }
+    if (gEffectRegistry) {
+        for (const Named& e : kEffects)
+            gEffectRegistry->RegisterBuiltIn(&EffectNotMade, e.name, e.type, nullptr, nullptr, 0);
+    }
+    for (int32_t& p : tgsParameters) p = 0;
+    saveThumbnailSource = 0;
+    saveThumbnailName = 0;
+    messageFlagVariable = 0;
+    saveTitle = 0;
+    saveBlock.clear();
+    restartBootValue = 1;
+}
+
+void GameScriptHost::SaveChoicesToBacklog() {
+    if (printer_) printer_->SaveChoicesToBacklog();
+}
+
+int GameScriptHost::RestartMain(bool positive) {
+    const int32_t boot = positive ? int32_t{restartBootValue} : -int32_t{restartBootValue};
+    ResetScript(boot);
+    if (LoadScript("MAIN", nullptr) != 0) return 1;
+    if (services_) services_->EndPacingOverrides();
+    return 0;
+}
+
+MersenneTwister& GameScriptHost::Twister() {
+    if (!twister_) twister_ = std::make_unique<MersenneTwister>();
+    return *twister_;
+}
+
+void GameScriptHost::DeleteFrame() { frame_.reset(); }
+
+int GameScriptHost::CreateFrame() {
+    frame_.reset();
+    GameHostServices defaults;
+    frame_ = (services_ ? services_ : &defaults)->MakeFrame(*this);
+    if (!frame_) return 1;
+    for (int i = 0; i < 6; ++i) frame_->parameters[i] = tgsParameters[i];
+    frame_->SetScriptDirectory("SCRIPT\\");
+    const int result = frame_->LoadInitData("TGS_INIT.DAT");
+    frame_->SetLogFolder(SaveFolder());
+    frame_->SetLogFileName("TEXT_LOG.DAT");
+    frame_->LoadLog(nullptr);
+    return result;
+}
+
+int32_t Native_SetRestartValues(NativeArgs& args) {
+    GameScriptHost* host = HostOf(args);
+    const int32_t boot = args.i32(0);
+    if (!host || boot == 0) return 0;
+    host->restartBootValue = static_cast<uint16_t>(boot);
+    host->saveTitle = args.u32(1);
+    host->messageFlagVariable = args.u32(2);
+    host->ClearMarkedVariables();
+    return 1;
+}
+
+int32_t Native_MarkVariable(NativeArgs& args) {
+    const uint32_t cell = args.u32(0);
+    if (!args.Vm() || cell == 0) return 0;
+    args.Vm()->MarkVariable(cell);
+    return 1;
+}
+
+int32_t Native_SetSaveThumbnail(NativeArgs& args) {
+    GameScriptHost* host = HostOf(args);
+    if (!host) return 0;
+    host->saveThumbnailSource = args.i32(0);
+    host->saveThumbnailName = args.u32(1);
+    return 1;
+}
+
+int32_t Native_TgsInit(NativeArgs& args) {
+    GameScriptHost* host = HostOf(args);
+    if (!host) return 0;
+    host->CreateFrame();
+    return 0;
+}
+
+int32_t Native_TgsSetParam(NativeArgs& args) {
+    GameScriptHost* host = HostOf(args);
+    const int32_t n = args.i32(0);
+    if (host && n >= 0 && n < 6) host->tgsParameters[n] = args.i32(1);
+    return 0;
+}
+
+}  // namespace pmk

@@ -1,0 +1,111 @@
+#pragma once
+// The one script host of the game: natives 3-808, the named effects and
+// transitions of the script side, the random generator, the text printer
+// and sound manager, the TGS frame, and the fields that the save and frame
+// natives set. Tearing it down clears what scripts created in the UI, the
+// part factory and script memory, in that order.
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "framework/core/MersenneTwister.h"
+#include "media/SoundManager.h"
+#include "script/host/ScriptHostBase.h"
+#include "script/host/ScriptTextPrinter.h"
+#include "script/tgs/TgsScriptVm.h"
+
+namespace pmk {
+
+class GameScriptHost;
+class TimerTaskList;
+
+// The scenario machine as the game layer's frame: the machine plus six parameters.
+class TgsFrameBase : public TgsScriptVm {
+public:
+    using TgsScriptVm::TgsScriptVm;
+    int32_t parameters[6] = {};
+};
+
+// What the host reaches of the game application and of UI parts other
+// layers own, while it is made, restarted and torn down.
+class GameHostServices {
+public:
+    virtual ~GameHostServices() = default;
+    // The frame native 791 makes (the game layer's TgsFrame).
+    virtual std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host);
+    // The sound manager's fade list and the part factory's caret list.
+    virtual TimerTaskList* FrameTaskList() { return nullptr; }
+    virtual void ConfigurePartFactory() {}
+    virtual void InitInGameDialog() {}
+    virtual void HideInGameNotice() {}
+    virtual void DeleteAllParts() {}
+    virtual void DestroyImeIndicator() {}
+    // Ends every pending vsync wait and coarse pacing of the application.
+    virtual void EndPacingOverrides() {}
+};
+
+// The host's sound manager: a back-pointer to the host is all it adds.
+class GameSoundManager : public SoundManager {
+public:
+    explicit GameSoundManager(GameScriptHost* host) : host_(host) {}
+    GameScriptHost* Host() const { return host_; }
+
+private:
+    GameScriptHost* host_;
+};
+
+extern SoundManager* gSoundManager;
+
+class GameScriptHost : public ScriptHostBase {
+public:
+    // services: null for none (tests without a game around the host).
+    explicit GameScriptHost(GameHostServices* services = nullptr);
+    ~GameScriptHost() override;
+
+    // Restarts "MAIN" with the restart boot value (negated when positive is
+    // false): 0; 1 "MAIN" failed to load.
+    int RestartMain(bool positive);
+    // The script-side effects and transitions, registered by name.
+    void RegisterEffects();
+
+    void OnModuleUnload() override { SaveChoicesToBacklog(); }
+    void OnReset() override { SaveChoicesToBacklog(); }
+    void SaveChoicesToBacklog();
+
+    // Native 791: a new frame (the previous one deleted) with the six
+    // parameters, its script folder, init data and read log; 0, or the
+    // LoadInitData result.
+    int CreateFrame();
+    void DeleteFrame();
+    TgsFrameBase* Frame() const { return frame_.get(); }
+
+    ScriptTextPrinter& Printer() { return *printer_; }
+    GameSoundManager& Sound() { return *sound_; }
+    GameHostServices* Services() const { return services_; }
+    // The Mersenne Twister of natives 86 and 87, made on first use.
+    MersenneTwister& Twister();
+
+    // Fields the save and frame natives set.
+    int32_t tgsParameters[6] = {};
+    int32_t saveThumbnailSource = 0;
+    uint32_t saveThumbnailName = 0;
+    uint16_t restartBootValue = 1;
+    uint32_t messageFlagVariable = 0;
+    uint32_t saveTitle = 0;
+    std::vector<uint8_t> saveBlock;
+
+private:
+    GameHostServices* services_;
+    std::unique_ptr<GameSoundManager> sound_;
+    std::unique_ptr<ScriptTextPrinter> printer_;
+    std::unique_ptr<TgsFrameBase> frame_;
+    std::unique_ptr<MersenneTwister> twister_;
+};
+
+int32_t Native_SetRestartValues(NativeArgs& args);  // 39
+int32_t Native_MarkVariable(NativeArgs& args);      // 40
+int32_t Native_SetSaveThumbnail(NativeArgs& args);  // 41
+int32_t Native_TgsInit(NativeArgs& args);           // 791
+int32_t Native_TgsSetParam(NativeArgs& args);       // 794
+
+}  // namespace pmk

@@ -1,0 +1,212 @@
+// The game script host: construction and teardown order, restarting MAIN,
+// the random generator and the natives of the save fields and the frame.
+#include "script/host/GameScriptHost.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+#include "framework/core/TimerTaskList.h"
+#include "platform/core/Clock.h"
+#include "resources/DcpObjectManager.h"
+#include "resources/TcpObjectManager.h"
+#include "script/host/NativeTable.h"
+#include "script/host/SubtractiveRandom.h"
+#include "script/natives/ScriptGlobals.h"
+#include "tests/support/ReadLogWriter.h"
+#include "tests/support/RecordingHostServices.h"
+#include "tests/support/ScriptTestPrograms.h"
+#include "tests/support/ScriptTestRunner.h"
+#include "tests/support/SobAssembler.h"
+#include "tests/support/TobWriter.h"
+#include "text_ui/UiElement.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+const std::string kSave = "Z:\\SAVE\\";
+
+class Part : public UiElement {
+public:
+    void SetVisible(bool) override {}
+    bool IsVisible() const override { return true; }
+};
+
+class GameHost : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::SetClockSource(&clock);
+        host = std::make_unique<GameScriptHost>(&services);
+        host->SetFileAccess(&files);
+        host->SetSaveFolder(kSave);
+    }
+    void TearDown() override {
+        host.reset();
+        platform::SetClockSource(nullptr);
+    }
+    // Calls a native with the given slots in the host's arena.
+    int32_t Call(uint32_t number, std::vector<int32_t> slots) {
+        const uint32_t block = host->Arena().Allocate(static_cast<uint32_t>(4 * slots.size() + 4));
+        if (!slots.empty()) std::memcpy(host->Arena().Ptr(block), slots.data(), 4 * slots.size());
+        NativeArgs args(host->Arena(), block, host.get(), number);
+        return NativeFunction(number)(args);
+    }
+
+    platform::ManualClock clock{5000};
+    MemoryScriptFiles files;
+    RecordingHostServices services;
+    std::unique_ptr<GameScriptHost> host;
+};
+
+TEST_F(GameHost, ConstructionRegistersEveryNativeAndPublishesItsParts) {
+    EXPECT_EQ(host->Natives().size(), size_t{kNativeCount});
+    EXPECT_EQ(gScriptTextPrinter, &host->Printer());
+    EXPECT_EQ(gSoundManager, &host->Sound());
+    EXPECT_EQ(host->Sound().Host(), host.get());
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"ConfigurePartFactory", "InitInGameDialog"}));
+    EXPECT_EQ(host->restartBootValue, 1);
+}
+
+TEST_F(GameHost, TeardownRunsInOrderWithPartsBlocksAndAFrameAlive) {
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 0}}).bytes;
+    TobSpec tob;
+    tob.code = CountingCode(8);
+    files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
+    ASSERT_EQ(Call(791, {}), 0);
+    ASSERT_NE(host->Frame(), nullptr);
+    ASSERT_EQ(host->Frame()->LoadScript("A"), 0);
+    host->Frame()->MarkMessageRead(2);
+    Part part;
+    ASSERT_EQ(gScriptUiContainer.AddChild(&part, -1), 0);
+    gScriptMemoryBlocks.insert(host->Arena().Allocate(64));
+    host->saveBlock.assign(100, 7);
+    services.calls.clear();
+    host.reset();
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"HideInGameNotice", "DeleteAllParts", "DestroyImeIndicator"}));
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 0u);
+    EXPECT_EQ(part.GetOwner(), nullptr);
+    EXPECT_TRUE(gScriptMemoryBlocks.empty());
+    EXPECT_EQ(gScriptTextPrinter, nullptr);
+    EXPECT_EQ(gSoundManager, nullptr);
+    EXPECT_TRUE(files.files.count(kSave + "TEXT_LOG.DAT"));  // the frame wrote its log as it went
+}
+
+TEST_F(GameHost, RestartMainSetsTheBootFlagKeepsTheLibraryAndStartsMainAgain) {
+    SobAssembler lib;
+    lib.Op(1);
+    files.files["SCRIPT\\FUNC_LIB.SOB"] = lib.Library();
+    files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, 0, "SUB", true}).Module();
+    files.files["SCRIPT\\SUB.SOB"] = HostModule({2, -1, "", true}).Module();
+    ASSERT_EQ(host->LoadProgram(nullptr, nullptr, "SCRIPT\\FUNC_LIB.SOB", false, false), 0);
+    ASSERT_EQ(host->LoadScript("MAIN", nullptr), 0);
+    const uint32_t start = host->Context().ProgramCounter();
+    ASSERT_EQ(host->RunUntilRequest(), ScriptHostBase::kWaiting);
+    ASSERT_EQ(host->Modules().size(), 3u);
+    for (bool positive : {true, false}) {
+        services.calls.clear();
+        ASSERT_EQ(host->RestartMain(positive), 0);
+        EXPECT_EQ(host->ScriptBootFlag(), positive ? 1 : -1);
+        ASSERT_EQ(host->Modules().size(), 2u);
+        EXPECT_TRUE(host->Modules()[0]->isLibrary);
+        EXPECT_EQ(host->Context().ProgramCounter(), start);
+        EXPECT_EQ(services.calls, std::vector<std::string>{"EndPacingOverrides"});
+    }
+    host->restartBootValue = 7;
+    files.files.erase("SCRIPT\\MAIN.SOB");
+    EXPECT_EQ(host->RestartMain(true), 1);
+    EXPECT_EQ(host->ScriptBootFlag(), 7);
+}
+
+TEST_F(GameHost, SaveAndFrameNativesSetTheHostFields) {
+    const uint32_t title = host->Arena().CopyString("title");
+    EXPECT_EQ(Call(39, {0, static_cast<int32_t>(title), 0}), 0);
+    EXPECT_EQ(host->saveTitle, 0u);
+    EXPECT_EQ(Call(39, {0x12345, static_cast<int32_t>(title), 0x20000}), 1);
+    EXPECT_EQ(host->restartBootValue, 0x2345);
+    EXPECT_EQ(host->saveTitle, title);
+    EXPECT_EQ(host->messageFlagVariable, 0x20000u);
+    EXPECT_EQ(Call(41, {0x40000005, static_cast<int32_t>(title)}), 1);
+    EXPECT_EQ(host->saveThumbnailSource, 0x40000005);
+    EXPECT_EQ(Call(40, {0}), 0);
+
+    for (int32_t n : {-1, 0, 5, 6}) EXPECT_EQ(Call(794, {n, 100 + n}), 0);
+    EXPECT_EQ(host->tgsParameters[0], 100);
+    EXPECT_EQ(host->tgsParameters[5], 105);
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 0}}).bytes;
+    ReadLogSpec log;
+    log.entries = {{"A", Marks(4, {3}), Marks(0, {})}};
+    files.files[kSave + "TEXT_LOG.DAT"] = WriteReadLog(log);
+    ASSERT_EQ(Call(791, {}), 0);
+    EXPECT_EQ(services.calls.back(), "MakeFrame");
+    EXPECT_EQ(host->Frame()->parameters[5], 105);
+    EXPECT_TRUE(host->Frame()->NameTable()[0].messageRead.Test(3));
+}
+
+TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
+    DcpObjectManager effects;
+    TcpObjectManager transitions;
+    gEffectRegistry = &effects;
+    gTransitionRegistry = &transitions;
+    host->tgsParameters[2] = 9;
+    host->RegisterEffects();
+    gEffectRegistry = nullptr;
+    gTransitionRegistry = nullptr;
+    std::vector<std::pair<std::string, int>> e, t;
+    for (const auto& entry : effects.Entries()) e.emplace_back(entry->name, entry->type);
+    for (const auto& entry : transitions.Entries()) t.emplace_back(entry->name, entry->type);
+    EXPECT_EQ(t, (std::vector<std::pair<std::string, int>>{
+                     {"quake", 2}, {"zoomflip", 1}, {"rotcenter", 1}, {"addsub", 0}, {"hblur", 1}, {"ripple", 0}}));
+    EXPECT_EQ(e, (std::vector<std::pair<std::string, int>>{{"quake", 3},
+                                                           {"noise", 3},
+                                                           {"sp_cfade", 1},
+                                                           {"sp_change", 1},
+                                                           {"sp_parts", 1},
+                                                           {"sp_fade", 1},
+                                                           {"sp_gfade", 1},
+                                                           {"sp_loop", 1},
+                                                           {"staff", 2},
+                                                           {"paper", 3},
+                                                           {"light", 3},
+                                                           {"snow", 3},
+                                                           {"rain", 3}}));
+    // Known by name, but nothing is made until the effect classes exist.
+    EXPECT_EQ(effects.CreateObject("snow"), nullptr);
+    EXPECT_EQ(host->tgsParameters[2], 0);  // the native fields start over
+    EXPECT_EQ(host->restartBootValue, 1);
+}
+
+TEST_F(GameHost, ThePrintersReadMarksGoToTheScriptVm) {
+    files.files["N"] = BuildNameTable({{"MAIN", 3, 0}, {"LAST", 8, 0}});
+    ASSERT_EQ(host->LoadProgram("N", nullptr, nullptr, false, false), 0);
+    EXPECT_EQ(gScriptTextPrinter->MarkMessageRead(1, 0x10004), 0);  // the number's low 16 bits, last entry
+    EXPECT_TRUE(host->IsMessageRead(4, true));
+    EXPECT_TRUE(gScriptTextPrinter->IsMessageRead(1, 4));
+    EXPECT_FALSE(gScriptTextPrinter->IsMessageRead(1, 5));
+}
+
+TEST(SubtractiveRandomTest, FirstDrawAfterSeedingStirsAndReturnsEntryOne) {
+    SubtractiveRandom r;
+    r.Seed(161803398);
+    EXPECT_EQ(r.Position(), 55);
+    SubtractiveRandom stirred = r;
+    stirred.Stir();
+    for (int i = 1; i <= 55; ++i) EXPECT_EQ(r.Next(), static_cast<uint32_t>(stirred.Entry(i))) << i;
+    stirred.Stir();
+    EXPECT_EQ(r.Next(), static_cast<uint32_t>(stirred.Entry(1)));  // the 56th draw stirs again
+    for (int i = 1; i <= 55; ++i) {
+        EXPECT_GE(stirred.Entry(i), 0);
+        EXPECT_LT(stirred.Entry(i), SubtractiveRandom::kModulus);
+    }
+}
+
+TEST_F(GameHost, ConstructionSeedsFromTheInjectedClock) {
+    SubtractiveRandom expected;
+    expected.Seed(5000);
+    SubtractiveRandom copy = gSubtractiveRandom;
+    for (int i = 1; i <= 55; ++i) EXPECT_EQ(copy.Entry(i), expected.Entry(i));
+}
+
+}  // namespace
+}  // namespace pmk

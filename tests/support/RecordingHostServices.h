@@ -1,0 +1,30 @@
+#pragma once
+// A stand-in for what the game script host reaches of the game: records each
+// call in order, so tests can check how the host is made and torn down.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "script/host/GameScriptHost.h"
+
+namespace pmk::testsupport {
+
+class RecordingHostServices : public GameHostServices {
+public:
+    std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override {
+        calls.push_back("MakeFrame");
+        return GameHostServices::MakeFrame(host);
+    }
+    TimerTaskList* FrameTaskList() override { return frameTasks; }
+    void ConfigurePartFactory() override { calls.push_back("ConfigurePartFactory"); }
+    void InitInGameDialog() override { calls.push_back("InitInGameDialog"); }
+    void HideInGameNotice() override { calls.push_back("HideInGameNotice"); }
+    void DeleteAllParts() override { calls.push_back("DeleteAllParts"); }
+    void DestroyImeIndicator() override { calls.push_back("DestroyImeIndicator"); }
+    void EndPacingOverrides() override { calls.push_back("EndPacingOverrides"); }
+
+    std::vector<std::string> calls;
+    TimerTaskList* frameTasks = nullptr;
+};
+
+}  // namespace pmk::testsupport
