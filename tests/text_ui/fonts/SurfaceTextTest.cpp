@@ -33,12 +33,12 @@ public:
         *ox = *oy = 0;
         return 1;
     }
-    int DrawToSurface(ImageBase&, int32_t x, int32_t y, const char*, Rect* out, const char**) override {
+    int DrawToSurface(ImageBase&, int32_t x, int32_t y, const char*, Rect* out, platform::POINT*) override {
         ++draws;
         *out = Rect{x, y, x + 10, y + 4};
         return code;
     }
-    int DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* t, Rect* out, const char** e) override {
+    int DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* t, Rect* out, platform::POINT* e) override {
         return DrawToSurface(image, x, y, t, out, e);
     }
     int DrawTextBlended(ImageSurface&, int32_t x, int32_t y, const char*, Rect* out) override {
