@@ -51,7 +51,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (printer.SetChoices(record.data(), record.size()) == 0) {
         char line[300];
         for (int32_t n = 0; n < printer.ChoiceCount(); ++n) {
-            if (const char* text = printer.GetChoice(n)) std::strlen(text);
+            // A packed line's length byte bounds every choice text.
+            const char* text = printer.GetChoice(n);
+            if (text && std::strlen(text) > pmk::TextPrinterBase::kMaxChoiceText) __builtin_trap();
             printer.CopyChoice(n, line, sizeof line);
         }
         printer.SetText(record.data(), record.size());  // packs the choices into the page

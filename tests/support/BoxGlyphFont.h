@@ -101,8 +101,8 @@ public:
         if (count) *count = units;
         return lines;
     }
-    int DrawToSurface(ImageBase&, int32_t, int32_t, const char*, Rect*, const char**) override { return 1; }
-    int DrawToSurfaceAlpha(ImageBase&, int32_t, int32_t, const char*, Rect*, const char**) override { return 1; }
+    int DrawToSurface(ImageBase&, int32_t, int32_t, const char*, Rect*, platform::POINT*) override { return 1; }
+    int DrawToSurfaceAlpha(ImageBase&, int32_t, int32_t, const char*, Rect*, platform::POINT*) override { return 1; }
 
     int DrawTextBlended(ImageSurface& surface, int32_t x, int32_t y, const char* text, Rect* out) override {
         draws.push_back({text, x, y, logFont.lfEscapement});
