@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "tests/support/BmpFixtures.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/text_ui/text/TextWindowFixture.h"
 
 namespace pmk {
@@ -158,6 +160,106 @@ TEST_F(TextWindowTest, ItemOverTwoLinesHighlightsWithTwoRectangles) {
     window.HitTest(100 + 320, 50 + 20);
     EXPECT_EQ(window.ItemAtPoint(320, 20), 0);
     EXPECT_EQ(window.ItemAtPoint(200, 20), -1);
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+using testsupport::BmpSpec;
+using testsupport::BuildBmp;
+
+class FramesFromFiles : public testsupport::TextWindowTest {
+protected:
+    std::string Picture(const std::string& name, int w, int h, uint32_t rgb) {
+        return folder.Write(name, BuildBmp(BmpSpec{24, w, h}, std::vector<uint32_t>(static_cast<size_t>(w * h), rgb)));
+    }
+    std::string Mask(const std::string& name, int w, int h, uint8_t value) {
+        BmpSpec spec{8, w, h};
+        for (uint32_t i = 0; i < 256; ++i) spec.table.push_back(i * 0x010101u);
+        return folder.Write(name, BuildBmp(spec, std::vector<uint32_t>(static_cast<size_t>(w * h), value)));
+    }
+    testsupport::ImageFolder folder;
+};
+
+TEST_F(FramesFromFiles, LoadFailuresReportTheirStepAndLeaveNoFrame) {
+    const std::string picture = Picture("frame.bmp", 32, 24, 0x336699);
+    const std::string mask = Mask("mask.bmp", 32, 24, 200);
+    struct Case {
+        const char* name;
+        const char* picture;
+        const char* mask1;
+        const char* mask0;
+        int result;
+    };
+    const Case cases[] = {
+        {"nothing named", nullptr, nullptr, nullptr, 1},
+        {"style-1 mask missing", picture.c_str(), "none.bmp", nullptr, 2},
+        {"style-0 mask missing", picture.c_str(), nullptr, "none.bmp", 4},
+        {"picture missing with a mask", "none.bmp", mask.c_str(), nullptr, 6},
+        {"picture missing alone", "none.bmp", nullptr, nullptr, 8},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(window.SetFrameImages(c.picture, c.mask1, c.mask0, false), c.result) << c.name;
+        EXPECT_EQ(window.FrameImage(), nullptr) << c.name;
+    }
+    ASSERT_EQ(window.SetFrameImages(picture.c_str(), kFrameNoFile, nullptr, false), 0);
+    ASSERT_NE(window.FrameImage(), nullptr);
+    EXPECT_TRUE(window.FrameImage()->HasAlpha()) << "a picture over a mask makes a composite";
+    ASSERT_EQ(Create(), 0);
+    EXPECT_EQ(window.GetWidth(), 32);
+}
+
+TEST_F(FramesFromFiles, MaskGivesTheFrameItsShapeAndTheBackgroundAlpha) {
+    const std::string mask = Mask("mask.bmp", 40, 30, 255);
+    ASSERT_EQ(window.SetBackground(0, 0x00FF8000, 128, false), -2);
+    ASSERT_EQ(window.SetFrameImages(nullptr, nullptr, mask.c_str(), false), 0);
+    ASSERT_EQ(Create(), 0);
+    EXPECT_EQ(window.GetWidth(), 40);
+    EXPECT_EQ(Pixel(20, 15) & 0xFFFFFF, 0xFF8000u);
+    EXPECT_NEAR(static_cast<int>(Pixel(20, 15) >> 24), 128, 1);
+    // Recreating at the frame's size keeps the window where it was.
+    ASSERT_EQ(window.MoveTo(30, 40), 0);
+    ASSERT_EQ(window.SetFrameImages(nullptr, nullptr, Mask("wide.bmp", 60, 30, 255).c_str(), true), 0);
+    EXPECT_EQ(window.GetWidth(), 60);
+    EXPECT_EQ(window.GetX(), 30);
+}
+
+TEST_F(FramesFromFiles, PicturesInTheTextAdvanceByTheirSize) {
+    ASSERT_EQ(Create(), 0);
+    const std::string image = Picture("icon.bmp", 10, 20, 0x00FF00);
+    EXPECT_EQ(window.DrawImageAt("none.bmp", -1, -1), 2);
+    ASSERT_EQ(window.DrawImageAt(image.c_str(), -1, -1), 0);
+    EXPECT_EQ(window.CursorX(), 8 + 10);
+    // Bottom-aligned on the 24-pixel line: rows 8 + 4 to 8 + 24.
+    EXPECT_EQ(Pixel(9, 8 + 4) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_NE(Pixel(9, 8 + 3) & 0xFFFFFF, 0x00FF00u);
+    window.SetCursor(380, -1);
+    EXPECT_EQ(window.DrawImageAt(image.c_str(), -1, -1), -1) << "past the threshold a picture starts a new line";
+    EXPECT_EQ(window.CursorX(), 8 + 10);
+}
+
+TEST_F(TextWindowTest, FrameDragMovesTheWindowWhileTheButtonIsHeld) {
+    auto picture = Solid(64, 48, 0xFF102030);
+    picture->SetHasAlpha(true);
+    ASSERT_EQ(window.SetFrameImagesFromSurfaces(picture.get(), nullptr, nullptr, false), 0);
+    AddToContainer();
+    ASSERT_EQ(Create(0, 0, 100, 100), 0);
+    window.SetFrameDragAlpha(1);
+    owner.MoveTo(102, 110);
+    EXPECT_TRUE(window.HitTest(102, 110));
+    EXPECT_EQ(owner.GetCursorShape(), 3);
+    owner.MouseButton(0, true);
+    EXPECT_TRUE(window.OnMouseButton(2, 10, owner.GetMouse()));
+    owner.MoveTo(150, 160);
+    EXPECT_TRUE(window.HitTest(150, 160));
+    EXPECT_EQ(window.GetX(), 148);
+    EXPECT_EQ(window.GetY(), 150);
+    owner.MouseButton(0, false);
+    EXPECT_FALSE(window.HitTest(170, 170)) << "released: the drag is over, the point is in the text area";
+    EXPECT_EQ(window.GetX(), 148);
 }
 
 }  // namespace
