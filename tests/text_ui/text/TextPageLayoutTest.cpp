@@ -208,3 +208,44 @@ TEST_F(TextWindowTest, AlignedStringsAndGeometry) {
 
 }  // namespace
 }  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST_F(TextWindowTest, FixedWideCellsCentreTwoByteCharactersInSquareCells) {
+    ASSERT_EQ(Create(), 0);
+    window.SetFixedWideCells(true);
+    window.SetCharacterSpacing(3);
+    Print("a\x82\xa0");
+    ASSERT_EQ(font.draws.size(), 2u);
+    EXPECT_EQ(font.draws[1].x, 8 + 12 + 3 + ((24 - 24) >> 1));
+    EXPECT_EQ(window.CursorX(), 8 + 12 + 3 + 24 + 3);
+    EXPECT_EQ(window.PreviousCursorPosition(), 8 + 12 + 3);
+
+    int32_t x = 0, y = 0;
+    window.GetCellOrigin(&x, &y, 10, 20);
+    EXPECT_EQ(x, window.CursorX());
+    EXPECT_EQ(y, 8 + 24 - 20);
+    ASSERT_EQ(window.SetVertical(true, true), 0);
+    window.GetCellOrigin(&x, &y, 10, 20);
+    EXPECT_EQ(x, 409 - ((24 - 10) >> 1) - 10);
+    EXPECT_EQ(y, 8);
+}
+
+TEST_F(TextWindowTest, HomeCursorKeepsTheIndentClearPageDropsIt) {
+    ASSERT_EQ(Create(), 0);
+    Print("ab");
+    window.SetIndentHere();
+    window.NextLine();
+    Print("cd");
+    window.HomeCursor(false);
+    EXPECT_EQ(window.CursorX(), 8 + 24);
+    EXPECT_EQ(window.CursorY(), 8);
+    EXPECT_EQ(window.Indent(), 24);
+    window.ClearPage(false);
+    EXPECT_EQ(window.CursorX(), 8);
+    EXPECT_EQ(window.Indent(), 0);
+}
+
+}  // namespace
+}  // namespace pmk

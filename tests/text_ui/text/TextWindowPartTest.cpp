@@ -264,3 +264,51 @@ TEST_F(TextWindowTest, FrameDragMovesTheWindowWhileTheButtonIsHeld) {
 
 }  // namespace
 }  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST_F(TextWindowTest, PositionAlphaAndPriorityCarryTheHighlights) {
+    AddToContainer();
+    ASSERT_EQ(window.EnableItemMap(true, false), 0);
+    ASSERT_EQ(Create(416, 200, 10, 20), 0);
+    ASSERT_EQ(window.AddItem("a", 0, nullptr, nullptr, nullptr, nullptr, nullptr, 0xFF0000FF, nullptr, nullptr, nullptr,
+                             -1, -1, -1),
+              0);
+    Print("abc");
+    window.FinishItem();
+    ASSERT_TRUE(window.HighlightItem(0));
+    const RectItem* r = window.Highlight(0);
+    ASSERT_NE(r, nullptr);
+    const int32_t dx = r->GetX() - 10;
+    EXPECT_EQ(window.MoveTo(50, 60), 0);
+    EXPECT_EQ(r->GetX(), 50 + dx);
+    EXPECT_EQ(window.ApplyAlpha(77), 0);
+    EXPECT_EQ(window.GetAlpha(), 77);
+    EXPECT_EQ(r->GetAlpha(), 77);
+    EXPECT_EQ(window.SetPriority(9, 7, false), 0);
+    EXPECT_EQ(window.GetPriority(), 9);
+    window.SetItemsLocked(true);
+    window.SetVisible(false);
+    EXPECT_FALSE(window.IsVisible());
+    EXPECT_FALSE(r->IsVisible()) << "while the items are locked the highlight follows the window";
+
+    TextWindowPart uncreated;
+    EXPECT_EQ(uncreated.MoveTo(1, 1), 1);
+    EXPECT_EQ(uncreated.ApplyAlpha(1), 1);
+    EXPECT_EQ(uncreated.GetAlpha(), 0);
+    EXPECT_EQ(uncreated.SetPriority(1, 1, false), 1);
+    EXPECT_EQ(uncreated.Recreate(10, 10), 1);
+}
+
+TEST_F(TextWindowTest, RecreateKeepsPlaceAndFonts) {
+    ASSERT_EQ(Create(100, 50, 30, 40), 0);
+    EXPECT_EQ(window.Recreate(200, 80), 0);
+    EXPECT_EQ(window.GetWidth(), 200);
+    EXPECT_EQ(window.GetX(), 30);
+    EXPECT_EQ(window.MainFont(), &font);
+    EXPECT_EQ(window.GetSprite().GetOwnerList(), &list);
+}
+
+}  // namespace
+}  // namespace pmk
