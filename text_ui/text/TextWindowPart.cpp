@@ -31,7 +31,6 @@ TextWindowPart::TextWindowPart() = default;
 TextWindowPart::~TextWindowPart() {
     Release();
     FreeFrameImages(false);
-    highlights_.clear();
 }
 
 int TextWindowPart::GetX() const { return sprite_.GetX(); }
@@ -94,13 +93,12 @@ int TextWindowPart::ApplyAlpha(int32_t alpha) {
 int TextWindowPart::GetAlpha() const { return IsCreated() ? sprite_.GetAlpha() : 0; }
 
 void TextWindowPart::Release() {
-    if (list_ && sprite_.GetOwnerList()) list_->Remove(&sprite_);
+    // Through the sprite: a list that went first has already let go of it.
+    sprite_.RemoveFromList();
     sprite_.Reset();
     surface_.Destroy();
     itemMap_.reset();
-    for (auto& r : highlights_) {
-        if (list_ && r->GetOwnerList()) list_->Remove(r.get());
-    }
+    for (auto& r : highlights_) r->RemoveFromList();
     highlights_.clear();
     visibleHighlights_ = 0;
     width_ = 0;
@@ -119,7 +117,6 @@ int TextWindowPart::Create(DrawList* list, int32_t priority, int32_t width, int3
                            FontBase* main, FontBase* annotation, int32_t group) {
     if (!list || !main) return 1;
     if (!frame_ && (width <= 0 || height <= 0)) return 1;
-    if (list == list_) list_ = nullptr;  // the sprite leaves the list through Release below
     Release();
     try {
         if (frame_ && tileWidth_ == 0) {
@@ -382,9 +379,7 @@ int TextWindowPart::EnableItemMap(bool on, bool repaint) {
 
 int TextWindowPart::Resize(int32_t width, int32_t height, bool inPlace) {
     if (width < 1 || height < 1 || tileWidth_ == 0 || !frame_) return 1;
-    for (auto& r : highlights_) {
-        if (list_ && r->GetOwnerList()) list_->Remove(r.get());
-    }
+    for (auto& r : highlights_) r->RemoveFromList();
     highlights_.clear();
     visibleHighlights_ = 0;
     if (tileWidth_ > 1 && (width - leftWidth_ - rightWidth_) % tileWidth_ != 0) {
