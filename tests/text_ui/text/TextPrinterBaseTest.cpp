@@ -193,8 +193,9 @@ TEST(TextPrinterBase, TextPartTooLongForTheBufferWritesNothing) {
     std::memset(buffer, '*', sizeof buffer);
     EXPECT_EQ(printer.GetTextPart(1, buffer, sizeof buffer), 9);
     EXPECT_EQ(std::string(buffer, sizeof buffer), "********");
-    EXPECT_EQ(printer.GetTextPart(1, buffer, 9), 9);
-    EXPECT_STREQ(buffer, "LONGNAME");
+    char exact[9];
+    EXPECT_EQ(printer.GetTextPart(1, exact, sizeof exact), 9);
+    EXPECT_STREQ(exact, "LONGNAME");
 
     ASSERT_EQ(SetText(printer, MessageRecord(0, 1).Text("#$x").End().Bytes()), 0);
     EXPECT_EQ(printer.GetTextPart(0, buffer, sizeof buffer), 1);
