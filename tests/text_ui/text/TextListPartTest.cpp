@@ -220,3 +220,42 @@ TEST(LineBreakTables, TwoByteTablesAreCodePage932) {
 
 }  // namespace
 }  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST_F(TextItems, KeyboardMoveFollowsTheContainersCursorMode) {
+    AddPrinted("abc");
+    AddPrinted("de");
+    const TextItemSpan s = window.Item(1)->spans.front();
+    owner.focusCursorMode = 1;  // the mouse goes to the item, hover follows from it
+    EXPECT_TRUE(window.MoveToItem(1));
+    ASSERT_EQ(owner.warps.size(), 1u);
+    EXPECT_EQ(owner.warps[0], (ScriptedUiContainer::Point{100 + s.x + s.width / 2, 50 + s.y + s.height / 2}));
+    EXPECT_EQ(window.HoverIndex(), -1);
+
+    owner.focusCursorMode = 2;  // highlight directly and move the mouse out of the way
+    owner.ClearRecords();
+    EXPECT_TRUE(window.MoveToItem(0));
+    EXPECT_TRUE(window.MoveToItem(1));
+    EXPECT_EQ(window.HoverIndex(), 1);
+    EXPECT_EQ(owner.sounds, (std::vector<Sound>{{"", -3}, {"", -2}, {"", -3}}));
+    ASSERT_FALSE(owner.warps.empty());
+    EXPECT_EQ(owner.warps.back(), (ScriptedUiContainer::Point{641, 480}));
+}
+
+TEST_F(TextItems, FocusGoesToTheFirstOrLastItemOrPassesOn) {
+    window.OnSetFocus(nullptr, 1);
+    EXPECT_EQ(window.HoverIndex(), -1) << "without items the focus passes on";
+    AddPrinted("a");
+    AddPrinted("b");
+    window.OnSetFocus(nullptr, 0);
+    EXPECT_EQ(window.HoverIndex(), 1);
+    window.OnSetFocus(nullptr, 1);
+    EXPECT_EQ(window.HoverIndex(), 0);
+    window.OnKillFocus(nullptr);
+    EXPECT_EQ(window.HoverIndex(), -1);
+}
+
+}  // namespace
+}  // namespace pmk
