@@ -40,9 +40,9 @@ bool ReadText(ByteReader& r, SharedText* out) {
 bool TextPrinterBase::SetBacklogCapacity(int32_t n) {
     ClearBacklog();
     if (n != backlogCapacity_) {
+        // Slots are made as pages arrive, so a large capacity costs nothing until it is used.
         ring_.clear();
         ring_.shrink_to_fit();
-        if (n > 0) ring_.resize(static_cast<size_t>(n));
     }
     backlogCapacity_ = n;
     return true;
@@ -63,13 +63,13 @@ int32_t TextPrinterBase::SlotOf(int32_t i) const {
 }
 
 BacklogPage* TextPrinterBase::NewestPage() const {
-    if (ring_.empty() || backlogCapacity_ <= 0 || pageCount_ <= 0) return nullptr;
-    return ring_[static_cast<size_t>(SlotOf(pageCount_ - 1))].get();
+    return const_cast<BacklogPage*>(GetBacklogPage(pageCount_ - 1));
 }
 
 const BacklogPage* TextPrinterBase::GetBacklogPage(int32_t i) const {
-    if (ring_.empty() || backlogCapacity_ <= 0 || i < 0 || i >= pageCount_) return nullptr;
-    return ring_[static_cast<size_t>(SlotOf(i))].get();
+    if (backlogCapacity_ <= 0 || i < 0 || i >= pageCount_) return nullptr;
+    const auto slot = static_cast<size_t>(SlotOf(i));
+    return slot < ring_.size() ? ring_[slot].get() : nullptr;
 }
 
 bool TextPrinterBase::NewestPageHoldsChoices() const {
@@ -80,8 +80,8 @@ bool TextPrinterBase::NewestPageHoldsChoices() const {
 
 int TextPrinterBase::AddBacklogPage() {
     if (!backlogEnabled_ || backlogCapacity_ <= 0) return -1;
-    if (ring_.empty()) return 1;
     try {
+        if (static_cast<size_t>(position_) >= ring_.size()) ring_.resize(static_cast<size_t>(position_) + 1);
         auto page = std::make_unique<BacklogPage>();
         page->caption = caption_;
         page->body = body_;
@@ -99,7 +99,6 @@ int TextPrinterBase::AddBacklogPage() {
 
 int TextPrinterBase::SaveChoicesToBacklog() {
     if (!backlogEnabled_ || pageCount_ <= 0) return -1;
-    if (ring_.empty()) return 1;
     if (choicesStale_ || choiceCount_ <= 0) return 0;
     BacklogPage* page = NewestPage();
     if (!page || page->choices) return 0;
@@ -228,7 +227,7 @@ int TextPrinterBase::Load(ByteReader* reader, bool keep) {
     if (!reader) return 1;
     ByteReader& r = *reader;
     const uint32_t n = r.U32();
-    const bool store = keep && backlogCapacity_ > 0 && !ring_.empty();
+    const bool store = keep && backlogCapacity_ > 0;
     const uint32_t kept = store ? std::min<uint32_t>(n, static_cast<uint32_t>(backlogCapacity_)) : 0;
     std::deque<std::unique_ptr<BacklogPage>> pages;
     try {
@@ -253,6 +252,11 @@ int TextPrinterBase::Load(ByteReader* reader, bool keep) {
     }
     ClearBacklog();
     if (!r.Ok()) return 1;
+    try {
+        if (ring_.size() < pages.size()) ring_.resize(pages.size());
+    } catch (const std::bad_alloc&) {
+        return 1;
+    }
     for (size_t i = 0; i < pages.size(); ++i) ring_[i] = std::move(pages[i]);
     pageCount_ = static_cast<int32_t>(pages.size());
     position_ = pageCount_ == backlogCapacity_ ? 0 : pageCount_;

@@ -44,7 +44,7 @@ TextBlock::TextBlock(const char* data, size_t size) : bytes_(new char[size + 1])
     bytes_[size] = 0;
 }
 
-TextPrinterBase::TextPrinterBase() : choiceLines_(8) {}
+TextPrinterBase::TextPrinterBase() = default;
 
 TextPrinterBase::~TextPrinterBase() = default;
 
@@ -387,6 +387,7 @@ int TextPrinterBase::SetChoices(const uint8_t* record, size_t size) {
         p += p[0];
     }
     try {
+        if (choiceLines_.size() < static_cast<size_t>(count)) choiceLines_.resize(static_cast<size_t>(count));
         if (p > lines) packedChoices_ = std::make_shared<TextBlock>(reinterpret_cast<const char*>(lines), p - lines);
         choiceCount_ = count;
         if (substituted && packedChoices_) {
@@ -420,10 +421,12 @@ int TextPrinterBase::AddChoice(const char* text) {
     if (!text) return 1;
     if (NewestPageHoldsChoices()) return -2;
     if (choicesStale_) ClearChoices();
-    if (choiceCount_ >= choiceCapacity_ || static_cast<size_t>(choiceCount_) >= choiceLines_.size()) return 2;
+    if (choiceCount_ >= choiceCapacity_) return 2;
     if (std::strlen(text) > kMaxChoiceText) return 3;
     try {
-        choiceLines_[static_cast<size_t>(choiceCount_)] = std::make_unique<std::string>(text);
+        const auto slot = static_cast<size_t>(choiceCount_);
+        if (choiceLines_.size() <= slot) choiceLines_.resize(slot + 1);
+        choiceLines_[slot] = std::make_unique<std::string>(text);
     } catch (const std::bad_alloc&) {
         return 4;
     }
@@ -478,9 +481,9 @@ void TextPrinterBase::SetChoiceResult(uint8_t value) {
 bool TextPrinterBase::SetChoiceCapacity(int32_t n) {
     ClearChoices();
     if (n != choiceCapacity_) {
+        // Slots are made as lines arrive, so a large capacity costs nothing until it is used.
         choiceLines_.clear();
         choiceLines_.shrink_to_fit();
-        if (n > 0) choiceLines_.resize(static_cast<size_t>(n));
         choiceCapacity_ = n;
     }
     return true;

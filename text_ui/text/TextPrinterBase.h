@@ -114,9 +114,9 @@ public:
     // Backlog.
     bool SetBacklogCapacity(int32_t n);
     void ClearBacklog();
-    // 0; -1 backlog off or no capacity; 1 no ring; 3 out of memory.
+    // 0; -1 backlog off or no capacity; 3 out of memory.
     int AddBacklogPage();
-    // 0 (also when there is nothing to save); -1 backlog off or no pages; 1 no ring; 2 nothing to
+    // 0 (also when there is nothing to save); -1 backlog off or no pages; 2 nothing to
     // pack; 3 a line has no text; 4 out of memory.
     int SaveChoicesToBacklog();
     // 0; 1 when there is no such page.

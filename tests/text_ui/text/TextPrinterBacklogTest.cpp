@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -226,6 +227,23 @@ TEST_F(Backlog, OffOrWithoutCapacityAddsNoPages) {
     printer.SetBacklogCapacity(-2);
     EXPECT_EQ(printer.AddBacklogPage(), -1);
     EXPECT_EQ(printer.GetSaveSize(), 4u);
+}
+
+TEST_F(Backlog, HugeCapacitiesCostNothingUntilUsed) {
+    printer.SetBacklogCapacity(INT32_MAX);
+    printer.SetChoiceCapacity(INT32_MAX);
+    for (int i = 1; i <= 4; ++i) Say(printer, "m" + std::to_string(i));
+    for (int i = 0; i < 20; ++i) ASSERT_EQ(printer.AddChoice("c"), 0);
+    Say(printer, "m5");
+    EXPECT_EQ(Bodies(printer), (std::vector<std::string>{"m1", "m2", "m3", "m4", "m5"}));
+    EXPECT_EQ(printer.GetBacklogPage(3)->choiceCount, 20);
+    std::vector<uint8_t> block;
+    printer.Save(block);
+    TextPrinterBase other;
+    other.SetBacklogCapacity(INT32_MAX);
+    ByteReader reader(block.data(), block.size());
+    ASSERT_EQ(other.Load(&reader, true), 0);
+    EXPECT_EQ(Bodies(other), Bodies(printer));
 }
 
 }  // namespace
