@@ -50,6 +50,7 @@ public:
         }
     }
     void OnKillFocus(UiElement*) override { Log("kill"); }
+    bool OnKey(ActionMap*) override { return takesKey; }
     bool OnKeyDown(uint8_t key) override {
         keys.push_back(key);
         return takesText;
@@ -63,6 +64,7 @@ public:
 
     int kind = 0;
     bool takesMouse = false;
+    bool takesKey = false;
     bool takesText = true;
     bool passesFocus = false;
     std::vector<std::string> events;

@@ -115,14 +115,19 @@ public:
     }
 
     // --- Input -------------------------------------------------------------
-    // Press or release a virtual key, then poll as a frame does.
+    // Each step polls the devices first, as a frame does.
+    int Update(uint32_t now) override {
+        input_.Poll();
+        return UiContainer::Update(now);
+    }
+
+    // Press or release a virtual key; the next Update sees it.
     void Key(uint32_t vk, bool down) {
         if (down) {
             input_.OnKeyDown(vk, platform::MakeKeyLParam(1, 0, false, false, false));
         } else {
             input_.OnKeyUp(vk, platform::MakeKeyLParam(1, 0, false, true, true));
         }
-        input_.Poll();
     }
     // Action button 0-4 pressed (and held until Release).
     void Press(uint32_t button) { Key(kButtonVks[button], true); }
@@ -130,9 +135,8 @@ public:
     void MouseButton(int button, bool down) {
         if (button == 0) down ? input_.OnLButtonDown() : input_.OnLButtonUp();
         if (button == 1) down ? input_.OnRButtonDown() : input_.OnRButtonUp();
-        input_.Poll();
     }
-    // A poll with nothing new: presses of the last one stop being new.
+    // A poll outside Update.
     void Poll() { input_.Poll(); }
     void MoveTo(int32_t x, int32_t y) {
         cursor = {x, y};

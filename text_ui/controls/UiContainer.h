@@ -111,6 +111,11 @@ public:
     // forgets the cursor, so the next Update hit-tests again.
     void SetCapture(bool capture);
     bool HasCapture() const { return capture_; }
+    // The cursor position the last Update saw; -1, -1 when forgotten.
+    void GetLastCursor(int32_t* x, int32_t* y) const {
+        *x = lastX_;
+        *y = lastY_;
+    }
     bool IsActive() const { return active_; }
 
     size_t ChildCount() const { return children_.size(); }

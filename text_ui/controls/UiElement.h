@@ -104,6 +104,8 @@ public:
 protected:
     // What hiding or disabling does to the owner: the focus and hover leave this element.
     void DropOwnerFocusAndHover();
+    // The byte alone, for locks that must not change the look.
+    void SetEnabledByte(bool enabled) { enabled_ = enabled; }
 
 private:
     friend class UiContainer;

@@ -92,12 +92,19 @@ TEST_F(UiContainerTest, UpdateResults) {
              t.box.MoveTo(5, 5);
          },
          1},
-        {"the focused child takes a key",
+        {"the focused child takes a typed key",
          [](Three& t) {
              t.box.SetFocus(&t.Kid(0));
              t.box.pendingKey = 0x41;
          },
          3},
+        {"the focused child handles the actions",
+         [](Three& t) {
+             t.box.SetFocus(&t.Kid(1));
+             t.Kid(1).takesKey = true;
+             t.box.Press(1);
+         },
+         2},
         {"text with nothing focused is not taken", [](Three& t) { t.box.pendingText = "a"; }, 0},
         {"down moves the focus", [](Three& t) { t.box.Press(1); }, 4},
     };
