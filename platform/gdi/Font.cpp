@@ -1,6 +1,7 @@
 #include "platform/gdi/Font.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -291,12 +292,35 @@ uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* m
     if (!FontOfDC(hdc, &font)) return GDI_ERROR;
     // A glyph past this many pixels a side would take hundreds of megabytes.
     if (EmOf(font.logFont) * scale > kMaxGlyphPixels) return GDI_ERROR;
-    GlyphImage g;
-    if (!font.face->Render(CodePointOf(ch), scale, format == GGO_BITMAP, &g)) return GDI_ERROR;
-    if (g.width < 0 || g.rows < 0 || g.coverage.size() != static_cast<size_t>(g.width) * g.rows) return GDI_ERROR;
-    // The font's escapement turns the glyph about its baseline origin.
+    // Callers ask for the size, then for the bits: the glyph rendered for the first call serves
+    // the second. The face is watched, not held: faces close when their fonts go.
+    struct LastGlyph {
+        std::weak_ptr<FontFace> face;
+        uint32_t codePoint = 0;
+        int scale = 0;
+        bool mono = false;
+        int32_t escapement = 0;
+        bool valid = false;
+        GlyphImage image;
+    };
+    static LastGlyph last;
+    const uint32_t cp = CodePointOf(ch);
+    const bool mono = format == GGO_BITMAP;
     const Turn turn = TurnOf(font.logFont.lfEscapement);
-    if (turn.any) TurnGlyph(&g, turn, format == GGO_BITMAP);
+    if (!(last.valid && last.face.lock() == font.face && last.codePoint == cp && last.scale == scale && last.mono == mono &&
+          last.escapement == font.logFont.lfEscapement)) {
+        last.valid = false;
+        GlyphImage rendered;
+        if (!font.face->Render(cp, scale, mono, &rendered)) return GDI_ERROR;
+        if (rendered.width < 0 || rendered.rows < 0 ||
+            rendered.coverage.size() != static_cast<size_t>(rendered.width) * rendered.rows) {
+            return GDI_ERROR;
+        }
+        // The font's escapement turns the glyph about its baseline origin.
+        if (turn.any) TurnGlyph(&rendered, turn, mono);
+        last = LastGlyph{font.face, cp, scale, mono, font.logFont.lfEscapement, true, std::move(rendered)};
+    }
+    const GlyphImage& g = last.image;
     const bool blank = g.width == 0 || g.rows == 0;
     *metrics = GLYPHMETRICS{};
     metrics->gmBlackBoxX = blank ? 1 : static_cast<uint32_t>(g.width);
@@ -312,16 +336,24 @@ uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* m
     if (size < needed) return GDI_ERROR;
     auto* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, needed);
-    const int levels = format == GGO_GRAY4_BITMAP ? 16 : 64;
+    // Coverage to grey levels, (v * n + 127) / 255, looked up.
+    static const auto levelTables = [] {
+        std::array<std::array<uint8_t, 256>, 2> t{};
+        for (int v = 0; v < 256; ++v) {
+            t[0][v] = static_cast<uint8_t>((v * 16 + 127) / 255);
+            t[1][v] = static_cast<uint8_t>((v * 64 + 127) / 255);
+        }
+        return t;
+    }();
+    const uint8_t* level = levelTables[format == GGO_GRAY4_BITMAP ? 0 : 1].data();
     for (int y = 0; y < g.rows; ++y) {
         const uint8_t* from = g.coverage.data() + static_cast<size_t>(y) * g.width;
         uint8_t* row = out + pitch * y;
-        for (int x = 0; x < g.width; ++x) {
-            if (format == GGO_BITMAP) {
+        if (format == GGO_BITMAP) {
+            for (int x = 0; x < g.width; ++x)
                 if (from[x] >= 128) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-            } else {
-                row[x] = static_cast<uint8_t>((from[x] * levels + 127) / 255);
-            }
+        } else {
+            for (int x = 0; x < g.width; ++x) row[x] = level[from[x]];
         }
     }
     return static_cast<uint32_t>(needed);

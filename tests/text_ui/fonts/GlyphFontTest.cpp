@@ -41,7 +41,6 @@ struct GlyphFontTest : testing::Test {
     }
 };
 
-const char kA[] = "\x82\xa0";  // a two-byte character
 
 TEST(TextCodes, ReadAsTheStringGoes) {
     using K = TextCode::Kind;
@@ -415,6 +414,39 @@ TEST_F(GlyphFontTest, AlphaAndBlendedDrawing) {
     EXPECT_EQ(end.x, 16);
     for (int y = 0; y < 20; ++y)
         for (int x = 0; x < 20; ++x) ASSERT_EQ(grey.GetRowPointer(y)[x], 0);
+}
+
+TEST_F(GlyphFontTest, AlphaDrawingCarriesShadowAndEdge) {
+    GlyphFont font;
+    ASSERT_EQ(font.SetFont(16, false, false, "IPAGothic"), 0);
+    font.SetAntialias(0);
+    font.textColor = Rgb{0xFF, 0xFF, 0xFF};
+    font.effectColor = Rgb{0x10, 0x20, 0x30};
+    struct Case {
+        TextEffect effect;
+        int32_t x, y;   // a pixel
+        uint32_t want;  // 0xAARRGGBB
+    };
+    // 'a' at (4, 4): ink x 5..10, y 5..18. Shadow (3, 3); edge radius 2 (one-bit: dilated).
+    const Case cases[] = {
+        {TextEffect::Shadow, 5, 5, 0xFFFFFFFF},   // the text
+        {TextEffect::Shadow, 12, 20, 0xFF102030},  // the shadow alone
+        {TextEffect::Shadow, 5, 19, 0x00FFFFFF},   // in the box, neither: text colour, clear
+        {TextEffect::Edge, 5, 5, 0xFFFFFFFF},
+        {TextEffect::Edge, 3, 10, 0xFF102030},  // two left of the ink
+        {TextEffect::Edge, 2, 10, 0x00102030},  // past the edge, in the box
+        {TextEffect::None, 5, 5, 0xFFFFFFFF},
+        {TextEffect::None, 4, 5, 0x00000000},  // outside the glyph's box: untouched
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.effect) << " " << c.x << "," << c.y);
+        font.effect = c.effect;
+        font.shadowX = font.shadowY = 3;
+        DibSurface image;
+        Make(image, 30, 30);
+        ASSERT_EQ(font.DrawToSurfaceAlpha(image, 4, 4, "a", nullptr, nullptr), 0);
+        EXPECT_EQ(Pixel(image, c.x, c.y), c.want);
+    }
 }
 
 TEST_F(GlyphFontTest, BackgroundSetsOnlyTheColour) {
