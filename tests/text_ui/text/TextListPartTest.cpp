@@ -129,19 +129,26 @@ TEST_F(TextItems, KeyboardMovesWrapBothWays) {
     AddPrinted("c");
     // The window is the only element: the container has nowhere else to send the focus.
     owner.Press(1);  // down: next
+    owner.Poll();
     EXPECT_TRUE(window.OnKey(owner.GetActionMap()));
     EXPECT_EQ(window.HoverIndex(), 0);
     owner.Release(1);
+    owner.Poll();
     EXPECT_TRUE(window.MoveToItem(2));
     owner.Press(1);
+    owner.Poll();
     EXPECT_TRUE(window.OnKey(owner.GetActionMap()));
     EXPECT_EQ(window.HoverIndex(), 0) << "next on the last item wraps to the first";
     owner.Release(1);
+    owner.Poll();
     owner.Press(0);  // up: previous
+    owner.Poll();
     EXPECT_TRUE(window.OnKey(owner.GetActionMap()));
     EXPECT_EQ(window.HoverIndex(), 2) << "previous on the first item wraps to the last";
     owner.Release(0);
+    owner.Poll();
     owner.Press(4);
+    owner.Poll();
     EXPECT_TRUE(window.OnKey(owner.GetActionMap()));
     EXPECT_TRUE(window.AreItemsLocked());
     EXPECT_FALSE(window.OnKey(owner.GetActionMap())) << "locked items take no keys";

@@ -252,12 +252,14 @@ TEST_F(TextWindowTest, FrameDragMovesTheWindowWhileTheButtonIsHeld) {
     EXPECT_TRUE(window.HitTest(102, 110));
     EXPECT_EQ(owner.GetCursorShape(), 3);
     owner.MouseButton(0, true);
+    owner.Poll();
     EXPECT_TRUE(window.OnMouseButton(2, 10, owner.GetMouse()));
     owner.MoveTo(150, 160);
     EXPECT_TRUE(window.HitTest(150, 160));
     EXPECT_EQ(window.GetX(), 148);
     EXPECT_EQ(window.GetY(), 150);
     owner.MouseButton(0, false);
+    owner.Poll();
     EXPECT_FALSE(window.HitTest(170, 170)) << "released: the drag is over, the point is in the text area";
     EXPECT_EQ(window.GetX(), 148);
 }

@@ -9,6 +9,7 @@
 
 #include "display/scene/DrawList.h"
 #include "graphics/BlendTables.h"
+#include "graphics/TrigTables.h"
 #include "platform/text/CodePage.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/MessageRecords.h"
@@ -123,25 +124,30 @@ std::unique_ptr<Page> Compose(bool vertical) {
 class PagePictures : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitBlendTables(); }
+    // Glyph fonts turn their text only with the trigonometry tables.
+    void SetUp() override { gTrigTables = &trig; }
+    void TearDown() override { gTrigTables = nullptr; }
     testsupport::RecordingTvpgl tvpgl;
+    TrigTables trig;
 };
 
-TEST_F(PagePictures, FakeFontPageMatchesItsPicture) {
+TEST_F(PagePictures, FakeFontPagesMatchTheirPictures) {
     testsupport::ScopedFakeFonts fonts;
-    const char* file = "text_window_horizontal_boxes.png";
-    auto page = Compose(false);
-    ASSERT_TRUE(testsupport::WritePng(page->screen, file));
-    // Looked at: three lines with the closing bracket hanging at the end of the first, two ruby
-    // boxes over the fourth character and one over the fifth, the choice under its highlight.
-    EXPECT_EQ(testsupport::PixelChecksum(page->screen), 10608353657980208411ull) << "the page differs: look at "
-                                                                                   << file;
-}
-
-TEST_F(PagePictures, VerticalFakeFontPageIsWrittenToLookAt) {
-    testsupport::ScopedFakeFonts fonts;
-    auto page = Compose(true);
-    EXPECT_TRUE(testsupport::WritePng(page->screen, "text_window_vertical_boxes.png"));
-    EXPECT_EQ(page->window.CursorX(), 240 - 16 + 1 - 4 * 28) << "four columns and the choice's";
+    // Looked at. Horizontal: three lines with the closing bracket hanging at the end of the first,
+    // two ruby boxes over the fourth character and one over the fifth, the choice under its
+    // highlight. Vertical: the same columns from the right, the ruby right of them, the choice
+    // column under its highlight.
+    struct Case {
+        bool vertical;
+        const char* file;
+        uint64_t checksum;
+    };
+    for (const Case& c : {Case{false, "text_window_horizontal_boxes.png", 10608353657980208411ull},
+                          Case{true, "text_window_vertical_boxes.png", 4755885152334711803ull}}) {
+        auto page = Compose(c.vertical);
+        ASSERT_TRUE(testsupport::WritePng(page->screen, c.file));
+        EXPECT_EQ(testsupport::PixelChecksum(page->screen), c.checksum) << "the page differs: look at " << c.file;
+    }
 }
 
 TEST_F(PagePictures, HostFontPagesAreWrittenToLookAt) {
