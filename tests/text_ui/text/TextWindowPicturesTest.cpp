@@ -145,6 +145,9 @@ TEST_F(PagePictures, FakeFontPagesMatchTheirPictures) {
     for (const Case& c : {Case{false, "text_window_horizontal_boxes.png", 10608353657980208411ull},
                           Case{true, "text_window_vertical_boxes.png", 4755885152334711803ull}}) {
         auto page = Compose(c.vertical);
+        if (c.vertical) {
+            EXPECT_EQ(page->window.CursorX(), 240 - 16 + 1 - 4 * 28) << "four columns and the choice's";
+        }
         ASSERT_TRUE(testsupport::WritePng(page->screen, c.file));
         EXPECT_EQ(testsupport::PixelChecksum(page->screen), c.checksum) << "the page differs: look at " << c.file;
     }
