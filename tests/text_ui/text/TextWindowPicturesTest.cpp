@@ -13,7 +13,7 @@
 #include "platform/text/CodePage.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/MessageRecords.h"
-#include "tests/support/PngFile.h"
+#include "tests/support/SurfacePng.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/text/TextPrinterBase.h"
@@ -148,7 +148,7 @@ TEST_F(PagePictures, FakeFontPagesMatchTheirPictures) {
         if (c.vertical) {
             EXPECT_EQ(page->window.CursorX(), 240 - 16 + 1 - 4 * 28) << "four columns and the choice's";
         }
-        ASSERT_TRUE(testsupport::WritePng(page->screen, c.file));
+        ASSERT_TRUE(testsupport::WriteSurfacePng(page->screen, c.file));
         EXPECT_EQ(testsupport::PixelChecksum(page->screen), c.checksum) << "the page differs: look at " << c.file;
     }
 }
@@ -157,7 +157,7 @@ TEST_F(PagePictures, HostFontPagesAreWrittenToLookAt) {
     for (bool vertical : {false, true}) {
         auto page = Compose(vertical);
         const char* file = vertical ? "text_window_vertical_ipagothic.png" : "text_window_horizontal_ipagothic.png";
-        EXPECT_TRUE(testsupport::WritePng(page->screen, file)) << file;
+        EXPECT_TRUE(testsupport::WriteSurfacePng(page->screen, file)) << file;
     }
 }
 

@@ -1,6 +1,6 @@
 #pragma once
-// 32-bit surfaces written as RGBA PNG files (stored, uncompressed), so that a
-// person can look at what a test drew; and a checksum of the pixels to pin it.
+// A 32-bit surface written as a PNG file for a person to look at, and a
+// checksum of its pixels to pin what was looked at.
 #include <cstdint>
 #include <string>
 
@@ -11,8 +11,8 @@ class ImageSurface;
 namespace pmk::testsupport {
 
 // False when the surface is not 32-bit or the file cannot be written.
-bool WritePng(const ImageSurface& surface, const std::string& path);
-// FNV-1a over the pixel words, row by row.
+bool WriteSurfacePng(const ImageSurface& surface, const std::string& path);
+// FNV-1a over the pixel bytes, row by row.
 uint64_t PixelChecksum(const ImageSurface& surface);
 
 }  // namespace pmk::testsupport
