@@ -314,3 +314,25 @@ TEST_F(TextWindowTest, RecreateKeepsPlaceAndFonts) {
 
 }  // namespace
 }  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST_F(TextWindowTest, MaskPresentWithoutFileCompositesThePictureAlone) {
+    auto picture = Solid(16, 16, 0x80FF0000);
+    picture->SetHasAlpha(true);
+    EXPECT_EQ(window.SetFrameImagesFromSurfaces(nullptr, TextWindowPart::kFrameNoFileSurface, nullptr, false), 1)
+        << "only with a picture";
+    ASSERT_EQ(window.SetFrameImagesFromSurfaces(picture.get(), TextWindowPart::kFrameNoFileSurface, nullptr, false),
+              0);
+    ASSERT_NE(window.FrameImage(), nullptr);
+    EXPECT_NE(window.FrameImage(), picture.get()) << "a composite, not the caller's picture";
+    ASSERT_EQ(Create(), 0);
+    EXPECT_EQ(window.GetWidth(), 16);
+    // The picture over a transparent background: its own colour at its own alpha.
+    EXPECT_EQ(Pixel(5, 5) & 0xFFFFFF, 0xFF0000u);
+    EXPECT_NEAR(static_cast<int>(Pixel(5, 5) >> 24), 0x80, 1);
+}
+
+}  // namespace
+}  // namespace pmk
