@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "display/HeadlessDisplay.h"
 #include "framework/app/Application.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
@@ -53,7 +52,7 @@ bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
 class StandInGame : public pmk::Application {
 public:
     StandInGame(std::string folder, bool worker)
-        : Application(std::make_unique<pmk::HeadlessDisplay>()), folder_(std::move(folder)), worker_(worker) {}
+        : folder_(std::move(folder)), worker_(worker) {}
 
     int PreInitialize() override {
         Application::PreInitialize();
@@ -97,7 +96,11 @@ public:
 
     // Start-up is through: leave at once in either run mode.
     void MainRoutine() override { PumpMessages(true); }
-    int MainLoopStep() override { return 1; }
+    // The screen canvas once on the screen, then out.
+    int MainLoopStep() override {
+        display.Present();
+        return 1;
+    }
 
 private:
     bool UseFolder() {

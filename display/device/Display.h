@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayState.h"
 #include "display/MonitorList.h"
 #include "display/device/ClipperHolder.h"
 #include "display/device/Direct3DDevice.h"
@@ -116,6 +117,13 @@ public:
     int GetBackendKind() const;
     // Whether the DirectDraw stretch filters: 1 no, 2 yes (asked once, then remembered).
     uint8_t ProbeHardwareStretch();
+
+    // Surfaces, the Direct3D device and DirectDraw (the windowed mode restored first).
+    void Close();
+    // What the framework reads, as things stand now.
+    DisplayState State() const;
+    bool FullScreenModeSet() const { return ModeState() == 1; }
+    bool ExclusiveFullScreen() const { return CooperativeState() == 1; }
 
     // The display's lock, shared by the window thread's repaint and the game thread's frame.
     RecursiveLock& GetLock() { return lock_; }

@@ -34,6 +34,79 @@ RECT ToRect(const FitRect& f) { return RECT{f.x, f.y, f.x + f.w, f.y + f.h}; }
 
 }  // namespace
 
+void Display::Close() {
+    LockGuard guard(lock_);
+    ReleaseSurfaces();
+    ReleaseDevice();
+    DirectDrawDevice::Close();
+    RestoreMode();
+    presentMode_ = kOpening;
+    fitInUse_ = 0;
+}
+
+DisplayState Display::State() const {
+    DisplayState s;
+    s.currentMode = presentMode_;
+    s.fullScreenDepth = fullScreenDepth_;
+    const int32_t outW = fitInUse_ ? fitScreenWidth_ : screenWidth_;
+    const int32_t outH = fitInUse_ ? fitScreenHeight_ : screenHeight_;
+    s.fullScreenWindow = DisplayRect{monitorOrigin_.x, monitorOrigin_.y, outW, outH};
+    s.fullModeWidth = outW;
+    s.fullModeHeight = outH;
+    s.scaledWidth = fitScreenWidth_;
+    s.scaledHeight = fitScreenHeight_;
+    s.scaledInUse = fitInUse_ != 0;
+    s.letterbox = fitInUse_ && barsNeeded_;
+    s.borders[0] = bars_[0];
+    s.borders[1] = bars_[1];
+    s.pictureOriginX = fitInUse_ ? fit_.x : 0;
+    s.pictureOriginY = fitInUse_ ? fit_.y : 0;
+    s.outputWidth = outW;
+    s.outputHeight = outH;
+    s.pictureWidth = fitInUse_ ? fit_.w : screenWidth_;
+    s.pictureHeight = fitInUse_ ? fit_.h : screenHeight_;
+    s.stretched = fitInUse_ != 0;
+    s.fitRectInUse = fitInUse_ != 0;
+    s.fitRect = DisplayRect{fit_.x, fit_.y, fit_.w, fit_.h};
+    s.driverKind = static_cast<uint8_t>(GetBackendKind());
+    s.hasDevice = !devices_.empty();
+    s.hardware = GetDirectDraw() != nullptr && !Emulated();
+    s.presentationDevice = back_ != nullptr;
+    s.hardwarePresentation = back_ != nullptr && !Emulated();
+    s.primarySurface = primary_ != nullptr;
+    s.displayModeState = ModeState() == 1 ? 1 : 2;
+    s.modeDepth = CurrentDepth();
+    s.refresh = CurrentRefresh();
+    s.cooperativeLevel = CooperativeState() == 1 ? 1 : 2;
+    DisplayDeviceFacts& d = s.device;
+    d.directDraw = GetDirectDraw() != nullptr;
+    if (selected_ != nullptr) d.selectedDevice = selected_->description;
+    d.adapterDescription = Description();
+    d.driverFile = DriverName();
+    d.driverVersion = (uint64_t{driverVersionHigh_} << 32) | driverVersionLow_;
+    d.caps = CapsFlags();
+    d.totalVideoMemory = TotalVideoMemory();
+    d.freeVideoMemory = vidMemFree_;
+    d.primaryCaps = primaryCaps_;
+    d.backCaps = backCaps_;
+    d.bitsPerPixel = screenDepth_;
+    d.redMask = backInfo_.redMask;
+    d.greenMask = backInfo_.greenMask;
+    d.blueMask = backInfo_.blueMask;
+    d.redBits = backInfo_.bits[0];
+    d.greenBits = backInfo_.bits[1];
+    d.blueBits = backInfo_.bits[2];
+    d.vsync = vblankMode != 0;
+    d.flip = flipChain_ != 0;
+    d.direct3D = GetDevice() != nullptr || scaleDevice_ != nullptr;
+    d.deviceKind = DeviceClass();
+    d.zBufferDepth = ZBufferDepth();
+    d.textureWidth = static_cast<uint32_t>(textureWidth_);
+    d.textureHeight = static_cast<uint32_t>(textureHeight_);
+    d.textureFormat = static_cast<uint16_t>(textureFormat_);
+    return s;
+}
+
 int Display::SetScreenCanvas(Canvas* canvas) {
     LockGuard guard(lock_);
     screenCanvas_ = canvas;
