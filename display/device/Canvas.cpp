@@ -237,24 +237,36 @@ int Canvas::CopyOut(platform::HWND hwnd, platform::HDC dc, platform::DirectDrawS
                     bool dirtyOnly) {
     DirtyRectList* dirty = image_.GetActiveDirtyList();
     if (dirtyOnly && (!image_.IsModified() || dirty == nullptr)) return -1;
-    std::vector<Rect> rects;
-    if (dirtyOnly) {
-        if (gMergeDirtyRects) dirty->Merge();
-        rects = dirty->Rects();
-    } else {
-        rects.push_back(Rect{0, 0, image_.GetWidth(), image_.GetHeight()});
-    }
+    if (dirtyOnly && gMergeDirtyRects) dirty->Merge();
+    const Rect whole{0, 0, image_.GetWidth(), image_.GetHeight()};
+    // Each rect to copy, without building a list: presenting allocates nothing.
+    auto forEachRect = [&](auto&& copy) {
+        if (!dirtyOnly) {
+            copy(whole);
+            return;
+        }
+        // The list is a ring.
+        const DirtyRectNode* head = dirty->Head();
+        if (head == nullptr) return;
+        const DirtyRectNode* n = head;
+        do {
+            copy(n->ToRect());
+            n = n->next;
+        } while (n != head);
+    };
     if (surface != nullptr) {
         platform::DDSURFACEDESC2 desc{};
         if (platform::FAILED(surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT, nullptr))) return 2;
-        for (const Rect& r : rects) CopyImageToDDrawSurface(surface, format, nullptr, &image_, r.left, r.top, &r, &desc);
+        forEachRect([&](const Rect& r) {
+            CopyImageToDDrawSurface(surface, format, nullptr, &image_, r.left, r.top, &r, &desc);
+        });
         surface->Unlock(nullptr);
     } else {
         platform::HDC to = hwnd != nullptr ? platform::GetDC(hwnd) : dc;
         if (to == nullptr) return 1;
-        for (const Rect& r : rects) {
+        forEachRect([&](const Rect& r) {
             platform::BitBlt(to, r.left, r.top, r.Width(), r.Height(), image_.GetDC(), r.left, r.top, platform::SRCCOPY);
-        }
+        });
         if (hwnd != nullptr) platform::ReleaseDC(hwnd, to);
     }
     if (dirty != nullptr) dirty->Clear();

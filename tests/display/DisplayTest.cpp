@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "display/device/Canvas.h"
@@ -479,6 +480,39 @@ TEST_F(DisplayTest, GoingWindowedKeepsResourcesOnTheirDevice) {
     EXPECT_NE(display_.GetDirectDraw(), nullptr);
     EXPECT_EQ(display_.RestoreResources(true), 0);
     EXPECT_NE(holder->GetDirectDrawSurface(), nullptr);
+}
+
+// The window thread repaints while the game thread draws and presents: both go through the lock.
+TEST_F(DisplayTest, RepaintFromTheWindowThreadAgainstPresent) {
+    Desktop(640, 480);
+    Window(160, 120);
+    Canvas* canvas = ScreenCanvas(160, 120);
+    RectItem box;
+    ASSERT_EQ(box.Setup(10, 10, 0xFFFF0000, 0, 0), 0);
+    canvas->GetLayer()->GetDrawList()->Insert(&box, 1, 0);
+    display_.scalingMethod = Display::kScaleDirectDraw;
+    display_.scaleWhenNotEnlarged = 1;
+    ASSERT_EQ(display_.Open(window_, true, false, false), 0);
+    std::atomic<bool> done{false};
+    std::thread windowThread([&] {
+        while (!done) {
+            HDC dc = GetDC(window_);
+            RECT r{0, 0, 160, 120};
+            EXPECT_EQ(display_.Repaint(dc, &r), DD_OK);
+            ReleaseDC(window_, dc);
+        }
+    });
+    for (int frame = 0; frame < 200; ++frame) {
+        {
+            LockGuard guard(display_.GetLock());
+            box.SetPosition(frame % 150, frame % 110);
+        }
+        EXPECT_EQ(display_.Present(), 0);
+    }
+    done = true;
+    windowThread.join();
+    EXPECT_EQ(Pixel(display_.GetPrimarySurface(), 199 % 150 + 5, 199 % 110 + 5), 0xFF0000u);
+    box.RemoveFromList();
 }
 
 // A resource whose restore answers a chosen code and counts its calls.
