@@ -11,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "display/device/Canvas.h"
 #include "framework/app/AppMessages.h"
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
@@ -19,6 +20,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
 #include "platform/core/Sync.h"
+#include "platform/gdi/Screen.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
@@ -751,6 +753,21 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     EXPECT_FALSE(app.IsModal());
     EXPECT_FALSE(IsWindowVisible(app.menuHost.GetHwnd()));
     EXPECT_EQ(app.LastMenuExitTick(), NowMs());
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, PaintWhileModalCopiesTheScreenCanvasToTheWindow) {
+    TestApp app;
+    ASSERT_EQ(app.Initialize(), 0);
+    Canvas* canvas = app.display.GetScreenCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->GetImage()->FillArgb(0, 0, 640, 480, 0xFF2468AC);
+    app.BeginModal();  // the game is not drawing: the window thread paints
+    app.mainHost.Send(WM_PAINT, 0, 0);
+    ScreenFrame frame;
+    ASSERT_TRUE(ReadScreen(app.MainWindow(), &frame));
+    EXPECT_EQ(frame.pixels[size_t(frame.width) * 10 + 10] & 0xFFFFFF, 0x2468ACu);
+    app.EndModal();
     app.Terminate(0);
 }
 
