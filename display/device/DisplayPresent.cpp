@@ -193,6 +193,8 @@ int Display::Open(HWND hwnd, bool windowed, bool tripleBuffer, bool zBuffer) {
         presentMode_ = kWindowed;
         // Resources made on the DirectDraw object keep it: closing it would leave them on a dead device.
         if (!HoldsDeviceResources()) DirectDrawDevice::Close();
+        // A DirectDraw object kept for its resources leaves exclusive full screen here.
+        if (GetDirectDraw() != nullptr) RestoreWindowedMode(false);
         if (!resolutionThroughDirectDraw_) RestoreMode();
         if (screenCanvas_ != nullptr && !(scalingMethod != kScaleOff && scaleWhenNotEnlarged)) return UseGdi();
         if (GetDirectDraw() == nullptr &&

@@ -474,10 +474,22 @@ TEST_F(DisplayTest, GoingWindowedKeepsResourcesOnTheirDevice) {
     auto* holder = new ComResourceHolder(&display_);
     ASSERT_EQ(holder->Create(16, 16), 0);
     display_.AdoptResource(holder);
+    // Exclusive full screen in a 320 x 240 mode.
+    DirectDrawAdapterInfo a = Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
+    a.modes = {{320, 240, 32, 60}};
+    SetDirectDrawAdapters({a});
+    MonitorList monitors;
+    monitors.Enumerate();
+    ASSERT_EQ(display_.BuildDeviceList(&monitors, 320, 240, true), 0);
+    ASSERT_EQ(display_.SelectDevice(true, nullptr, 0, 32, &monitors), 0);
+    ASSERT_EQ(display_.Open(window_, false, false, false), 0);
+    EXPECT_EQ(display_.PresentMode(), Display::kFullScreen);
+    EXPECT_EQ(display_.CooperativeState(), 1);
     display_.scaleWhenNotEnlarged = 0;  // windowed by GDI from now on
     ASSERT_EQ(display_.Open(window_, true, false, false), 0);
     EXPECT_EQ(display_.GetBackendKind(), 0);
     EXPECT_NE(display_.GetDirectDraw(), nullptr);
+    EXPECT_EQ(display_.CooperativeState(), 2);
     EXPECT_EQ(display_.RestoreResources(true), 0);
     EXPECT_NE(holder->GetDirectDrawSurface(), nullptr);
 }
