@@ -51,8 +51,7 @@ bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
 
 class StandInGame : public pmk::Application {
 public:
-    StandInGame(std::string folder, bool worker)
-        : folder_(std::move(folder)), worker_(worker) {}
+    StandInGame(std::string folder, bool worker) : folder_(std::move(folder)), worker_(worker) {}
 
     int PreInitialize() override {
         Application::PreInitialize();

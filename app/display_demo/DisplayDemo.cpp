@@ -14,10 +14,10 @@
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
 #include "display/scene/Sprite.h"
-#include "graphics/BlendTables.h"
-#include "graphics/TvpglLibrary.h"
 #include "framework/core/CpuInfo.h"
 #include "framework/core/PathHelpers.h"
+#include "graphics/BlendTables.h"
+#include "graphics/TvpglLibrary.h"
 #include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
 

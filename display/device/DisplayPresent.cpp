@@ -135,7 +135,13 @@ int Display::UseGdi() {
 bool Display::HoldsDeviceResources() const {
     for (const ImageBase* r : resources_) {
         switch (r->GetKind()) {
-        case 0: case 1: case 2: case 3: case 6: case 7: case 8: return true;
+        case 0:
+        case 1:
+        case 2:
+        case 3:
+        case 6:
+        case 7:
+        case 8: return true;
         default: break;
         }
     }
@@ -294,7 +300,8 @@ int Display::CreateFullscreenSurfaces(bool useDirect3D, bool tripleBuffer) {
         DDSURFACEDESC2 desc;
         desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
         desc.dwBackBufferCount = tripleBuffer ? 2 : 1;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (useDirect3D ? DDSCAPS_3DDEVICE : 0);
+        desc.ddsCaps.dwCaps =
+            DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX | (useDirect3D ? DDSCAPS_3DDEVICE : 0);
         if (GetDirectDraw() == nullptr || FAILED(GetDirectDraw()->CreateSurface(&desc, &primary_, nullptr))) {
             code = 2;
         } else {

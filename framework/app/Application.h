@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/device/Display.h"
 #include "display/MonitorList.h"
+#include "display/device/Display.h"
 #include "framework/app/AppSettings.h"
 #include "framework/app/MessageLoopApp.h"
 #include "framework/app/SystemInfo.h"

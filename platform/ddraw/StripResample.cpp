@@ -102,7 +102,8 @@ void MixColumns(const uint32_t* row, const Tap* taps, const uint16_t* weights, i
 #else
     (void)weights;
 #endif
-    for (; x < n; ++x) out[x] = MixPixel(row[taps[x].index], row[taps[x].index + 1], static_cast<uint32_t>(taps[x].frac));
+    for (; x < n; ++x)
+        out[x] = MixPixel(row[taps[x].index], row[taps[x].index + 1], static_cast<uint32_t>(taps[x].frac));
 }
 
 }  // namespace

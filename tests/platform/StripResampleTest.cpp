@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 std::vector<uint32_t> Resampled(void (*resample)(const ResampleBlock&, const ResampleTarget&, int),
-                          const std::vector<uint32_t>& src, int w, int h, int dw, int dh, int filter) {
+                                const std::vector<uint32_t>& src, int w, int h, int dw, int dh, int filter) {
     std::vector<uint32_t> out(size_t(dw) * dh, 0xDEADBEEF);
     resample(ResampleBlock{reinterpret_cast<const uint8_t*>(src.data()), w * 4, w, h},
              ResampleTarget{reinterpret_cast<uint8_t*>(out.data()), dw * 4, dw, dh}, filter);
@@ -32,8 +32,8 @@ TEST(StripResampleTest, FastPathEqualsTheScalarReference) {
     struct Case {
         int w, h, dw, dh;
     } cases[] = {
-        {640, 480, 1280, 960}, {1024, 576, 1920, 1080}, {3, 3, 7, 5}, {5, 4, 2, 3},
-        {1, 1, 4, 4},          {9, 7, 9, 7},            {17, 3, 5, 11}, {640, 480, 960, 720},
+        {640, 480, 1280, 960}, {1024, 576, 1920, 1080}, {3, 3, 7, 5},         {5, 4, 2, 3}, {1, 1, 4, 4},
+        {9, 7, 9, 7},          {17, 3, 5, 11},          {640, 480, 960, 720},
     };
     std::mt19937 rng(11);
     for (const Case& c : cases) {

@@ -15,8 +15,10 @@
 #include "framework/app/AppMessages.h"
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
+#include "platform/backend/headless/HeadlessAdapters.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
 #include "platform/core/Sync.h"
@@ -26,8 +28,6 @@
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
-#include "platform/backend/headless/HeadlessAdapters.h"
-#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/FakeSystemFacts.h"
 #include "tests/support/TempFolder.h"
@@ -53,9 +53,7 @@ std::string UniqueName() {
 // The game layer as tests need it: scripted hooks, a recorded shutdown.
 class TestApp : public Application {
 public:
-    TestApp() {
-        name = UniqueName();
-    }
+    TestApp() { name = UniqueName(); }
     int PreInitialize() override {
         Application::PreInitialize();
         appInfo.appName = name;
