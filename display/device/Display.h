@@ -304,7 +304,7 @@ private:
     std::list<DisplayFont*> fonts_;
     uint32_t drawableTag_ = 0;
     std::list<Drawable*> drawables_;
-    RecursiveLock lock_;
+    mutable RecursiveLock lock_;  // State() reads under it too
 };
 
 // The one display, from the application's start on.

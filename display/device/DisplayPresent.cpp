@@ -45,6 +45,8 @@ void Display::Close() {
 }
 
 DisplayState Display::State() const {
+    // The window thread reads while the game thread may restore surfaces.
+    LockGuard guard(lock_);
     DisplayState s;
     s.currentMode = presentMode_;
     s.fullScreenDepth = fullScreenDepth_;
