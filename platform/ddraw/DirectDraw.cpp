@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "platform/ddraw/PixelRows.h"
 #include "platform/ddraw/StripResample.h"
 #include "platform/ddraw/SurfaceState.h"
@@ -17,6 +18,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> gStretchFilters{false};
+std::atomic<uint32_t> gCreateSurfaceFault{0};
 
 struct FormatInfo {
     SurfaceFormat format;
@@ -146,6 +148,8 @@ std::unique_ptr<SurfaceState> MakeState(int width, int height, SurfaceFormat for
 }  // namespace
 
 void SetBltStretchFilters(bool on) { gStretchFilters = on; }
+// The headless backend's fault (HeadlessDirectDraw.h).
+void SetCreateSurfaceFault(uint32_t capsMask) { gCreateSurfaceFault = capsMask; }
 bool BltStretchFilters() { return gStretchFilters; }
 
 bool SurfaceFormatFromPixelFormat(const DDPIXELFORMAT& pf, SurfaceFormat* out) {
@@ -586,6 +590,7 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
     if (desc == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     uint32_t caps = desc->ddsCaps.dwCaps;
+    if ((caps & gCreateSurfaceFault) != 0) return DDERR_OUTOFMEMORY;
     if ((caps & DDSCAPS_PRIMARYSURFACE) != 0) {
         DisplayMode mode = CurrentMode(record_);
         SurfaceFormat format = FormatForDepth(mode.bpp);
