@@ -364,6 +364,15 @@ void Layer::DrawBand(ImageSurface* into, const DrawList* list, const Rect& band,
     }
 }
 
+void Layer::GatherMeeting(const DrawList* list, const Rect& rect) {
+    for (const DrawListNode* n = list->Tail(); n; n = n->prev) {
+        Drawable* d = n->drawable;
+        if (!Selected(d, 0, 0)) continue;
+        const Rect* bounds = d->GetBoundsPtr();
+        if (Meets(*bounds, rect)) meeting_.push_back({d, bounds});
+    }
+}
+
 bool Layer::HasDrawables() const {
     return ListHasNodes(&drawList_, hideDrawList) || ListHasNodes(overlayList_, hideOverlayList);
 }
@@ -375,12 +384,16 @@ void Layer::RepaintAll(bool banded, AfterBand afterBand) {
     DirtyRectNode* node = head;
     do {
         const Rect rect = node->ToRect();
+        // A drawable meets a band only if it meets the band's rect: look once per rect.
+        meeting_.clear();
+        if (!hideDrawList) GatherMeeting(&drawList_, rect);
+        if (overlayList_ && !hideOverlayList) GatherMeeting(overlayList_, rect);
         const int32_t step = banded ? LayerBandHeight(rect.Width()) : rect.Height();
         for (int32_t top = rect.top; top < rect.bottom; top += step) {
             const Rect band{rect.left, top, rect.right, std::min(top + step, rect.bottom)};
             PaintBackground(target_, source, band);
-            if (!hideDrawList) DrawBand(target_, &drawList_, band, 0, 0);
-            if (overlayList_ && !hideOverlayList) DrawBand(target_, overlayList_, band, 0, 0);
+            for (const Meeting& m : meeting_)
+                if (Meets(*m.bounds, band)) m.drawable->DrawClipped(target_, band);
             afterBand(rect, band);
         }
         node = node->next;
