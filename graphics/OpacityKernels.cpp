@@ -171,6 +171,7 @@ inline __m128i PairWeights(int w0, int w1) {
     return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
 }
 struct BlendRowSimd {
+    static constexpr bool kFullRows = true;
     const uint8_t* row;
     __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing,
@@ -193,6 +194,7 @@ struct BlendRowSimd {
 };
 template <int Sign>
 struct AddRowSimd {
+    static constexpr bool kFullRows = false;
     const uint8_t* row;
     __m128i operator()(__m128i d, __m128i s) const {
         const Lanes l(d, s);
@@ -202,6 +204,7 @@ struct AddRowSimd {
     }
 };
 struct AlphaOverSimd {
+    static constexpr bool kFullRows = false;
     const uint8_t* row;
     __m128i operator()(__m128i d, __m128i s) const {
         const Lanes l(d, s);
@@ -217,6 +220,38 @@ struct AlphaOverSimd {
                             _mm_set_epi32(alpha[3], alpha[2], alpha[1], alpha[0]));
     }
 };
+
+// The blend by alpha at full opacity, where sprites spend their time: the
+// weights are the alphas themselves, and four clear pixels leave the
+// destination unread and unwritten (the blend would give it back unchanged).
+void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i zero = _mm_setzero_si128();
+    const BlendRowSimd one{gMulTable[255]};
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i a = _mm_and_si128(s, alphaLanes);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            __m128i out;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF)
+                out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+            else
+                out = _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), FullWeights(Lo16(s))),
+                                       Lerp16(Hi16(d), Hi16(s), FullWeights(Hi16(s))));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        }
+        for (; x < width; ++x, src += 4, dst += 4) {
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+            const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(one(d, s))));
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
 
 WeightedSimd WeightedFrom(uint64_t dw, uint64_t sw) {
     auto lane = [](uint64_t w, int c) { return static_cast<short>((w >> (16 * c)) & 0x1FF); };
@@ -377,7 +412,10 @@ void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
     }                                                                                                              \
     void Kernel##Name##32Mmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,         \
                              int32_t height, const uint8_t* opacityRow) {                                          \
-        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{opacityRow});          \
+        if (SimdOp::kFullRows && opacityRow == gMulTable[255])                                                     \
+            BlendFullAlphaRows(dst, src, dstSkip, srcSkip, width, height);                                         \
+        else                                                                                                       \
+            SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{opacityRow});      \
     }                                                                                                              \
     void Kernel##Name##32StretchMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, \
                                     int32_t height, const uint8_t* opacityRow, const StretchSteps& steps) {        \
