@@ -364,13 +364,9 @@ void Layer::DrawBand(ImageSurface* into, const DrawList* list, const Rect& band,
     }
 }
 
-void Layer::GatherMeeting(const DrawList* list, const Rect& rect) {
-    for (const DrawListNode* n = list->Tail(); n; n = n->prev) {
-        Drawable* d = n->drawable;
-        if (!Selected(d, 0, 0)) continue;
-        const Rect* bounds = d->GetBoundsPtr();
-        if (Meets(*bounds, rect)) meeting_.push_back({d, bounds});
-    }
+void Layer::GatherShown(const DrawList* list) {
+    for (const DrawListNode* n = list->Tail(); n; n = n->prev)
+        if (Selected(n->drawable, 0, 0)) shown_.push_back({n->drawable, n->drawable->GetBoundsPtr()});
 }
 
 bool Layer::HasDrawables() const {
@@ -380,19 +376,24 @@ bool Layer::HasDrawables() const {
 template <class AfterBand>
 void Layer::RepaintAll(bool banded, AfterBand afterBand) {
     const BackgroundSource source = Background();
+    // Drawing changes no drawable's visibility, opacity or place: look once per
+    // repaint, and once per rect for the drawables that meet it (a drawable
+    // meets a band only if it meets the band's rect).
+    shown_.clear();
+    if (!hideDrawList) GatherShown(&drawList_);
+    if (overlayList_ && !hideOverlayList) GatherShown(overlayList_);
     DirtyRectNode* head = dirtyRects_.Head();
     DirtyRectNode* node = head;
     do {
         const Rect rect = node->ToRect();
-        // A drawable meets a band only if it meets the band's rect: look once per rect.
         meeting_.clear();
-        if (!hideDrawList) GatherMeeting(&drawList_, rect);
-        if (overlayList_ && !hideOverlayList) GatherMeeting(overlayList_, rect);
+        for (const Shown& s : shown_)
+            if (Meets(*s.bounds, rect)) meeting_.push_back(s);
         const int32_t step = banded ? LayerBandHeight(rect.Width()) : rect.Height();
         for (int32_t top = rect.top; top < rect.bottom; top += step) {
             const Rect band{rect.left, top, rect.right, std::min(top + step, rect.bottom)};
             PaintBackground(target_, source, band);
-            for (const Meeting& m : meeting_)
+            for (const Shown& m : meeting_)
                 if (Meets(*m.bounds, band)) m.drawable->DrawClipped(target_, band);
             afterBand(rect, band);
         }
