@@ -144,7 +144,49 @@ FillBlendOp MakeFillBlend(int32_t opacity, int r, int g, int b) {
                         gMulTable[static_cast<uint8_t>(r)][o]}};
 }
 
+#if defined(__SSE2__)
+// The same sums four pixels wide: mul(k, d) = (t * 257) >> 16 with
+// t = k * d + 128 is exactly (k * d + 127) / 255 for bytes. The alpha lanes
+// weigh 255 and take 0, which gives the alpha back.
+struct FillBlendSimd {
+    __m128i keep16, take16;
+    __m128i Half(__m128i d16) const {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, keep16), _mm_set1_epi16(128));
+        return _mm_add_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(257)), take16);
+    }
+    __m128i operator()(__m128i d) const { return _mm_packus_epi16(Half(Lo16(d)), Half(Hi16(d))); }
+};
+template <bool Keyed>
+struct FillBlendKeyedSimd {
+    FillBlendSimd blend;
+    __m128i key;
+    __m128i operator()(__m128i d) const {
+        const __m128i v = blend(d);
+        return Keyed ? KeepWhereKey(v, d, d, key) : v;
+    }
+};
+template <bool Keyed>
+void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g, int b,
+                  uint32_t key) {
+    const FillBlendOp op = MakeFillBlend(opacity, r, g, b);
+    const short keep = static_cast<short>(255 - static_cast<uint8_t>(opacity));
+    const __m128i keep16 = _mm_set_epi16(255, keep, keep, keep, 255, keep, keep, keep);
+    const __m128i take16 = _mm_set_epi16(0, op.take[2], op.take[1], op.take[0], 0, op.take[2], op.take[1], op.take[0]);
+    SimdFillRows(dst, dstPitch - Skip{width} * 4, width, height,
+                 FillBlendKeyedSimd<Keyed>{{keep16, take16}, _mm_set1_epi32(static_cast<int>(key))});
+}
+#endif
+
 }  // namespace
+
+void KernelFillBlend32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                          int b) {
+    FillBlendMmx<false>(dst, dstPitch, width, height, opacity, r, g, b, 0);
+}
+void KernelFillBlend32KeyedMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r,
+                               int g, int b, uint32_t key) {
+    FillBlendMmx<true>(dst, dstPitch, width, height, opacity, r, g, b, key);
+}
 
 void KernelFillBlend32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
                        int b) {

@@ -242,6 +242,8 @@ void KernelSub32KeyedStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
 // takes the source colour, a source of alpha 0 leaves the colour.
 void KernelCrossFade32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        int32_t opacity);
+void KernelCrossFade32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          int32_t opacity);
 
 // d plus or minus s * weight(o) / 256, saturated; alpha kept.
 void KernelAddOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
@@ -297,6 +299,10 @@ void KernelFillBlend32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t heigh
                        int b);
 void KernelFillBlend32Keyed(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
                             int b, uint32_t key);
+void KernelFillBlend32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                          int b);
+void KernelFillBlend32KeyedMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r,
+                               int g, int b, uint32_t key);
 void KernelFillAdd32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
 void KernelFillAdd32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
 void KernelFillAdd32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key);

@@ -253,6 +253,29 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
     }
 }
 
+// mul(k, v) per 16-bit lane: ((k * v + 128) * 257) >> 16 is exactly (k * v + 127) / 255 for bytes.
+inline __m128i Mul255(__m128i v16, __m128i k16) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, k16), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+// The cross-fade four pixels wide: every byte mixed, then the colour of a
+// clear source stays and that of a clear destination is the source's.
+struct CrossFadeSimd {
+    __m128i keep16, take16;  // 255 - o and o in every lane
+    __m128i operator()(__m128i d, __m128i s) const {
+        const __m128i mixed =
+            _mm_packus_epi16(_mm_add_epi16(Mul255(Lo16(d), keep16), Mul255(Lo16(s), take16)),
+                             _mm_add_epi16(Mul255(Hi16(d), keep16), Mul255(Hi16(s), take16)));
+        const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sClear = _mm_cmpeq_epi32(_mm_and_si128(s, alphaLanes), zero);
+        const __m128i dClear = _mm_cmpeq_epi32(_mm_and_si128(d, alphaLanes), zero);
+        __m128i colour = _mm_or_si128(_mm_and_si128(dClear, s), _mm_andnot_si128(dClear, mixed));
+        colour = _mm_or_si128(_mm_and_si128(sClear, d), _mm_andnot_si128(sClear, colour));
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, mixed));
+    }
+};
+
 WeightedSimd WeightedFrom(uint64_t dw, uint64_t sw) {
     auto lane = [](uint64_t w, int c) { return static_cast<short>((w >> (16 * c)) & 0x1FF); };
     return WeightedSimd{
@@ -379,6 +402,14 @@ PMK_KEYED_FAMILY(Sub, SubOp, SubSimd)
 void KernelCrossFade32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        int32_t opacity) {
     PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, CrossFadeOp{opacity & 0xFF});
+}
+
+void KernelCrossFade32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          int32_t opacity) {
+    const int o = opacity & 0xFF;
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             CrossFadeSimd{_mm_set1_epi16(static_cast<short>(255 - o)),
+                                           _mm_set1_epi16(static_cast<short>(o))});
 }
 
 void KernelAddOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
