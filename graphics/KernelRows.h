@@ -1,12 +1,14 @@
 #pragma once
 // Row walkers the kernel files share: unstretched and nearest-neighbour reads,
 // each pixel handed to an operation. Internal to graphics/.
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "graphics/BlendTables.h"
 #include "graphics/Kernels.h"
 
 namespace pmk::kernel_rows {
@@ -168,6 +170,33 @@ inline __m128i Lerp16(__m128i d, __m128i s, __m128i w) {
     const __m128i step = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(s, d), w), 8);
     return _mm_and_si128(_mm_add_epi16(d, step), _mm_set1_epi16(0xFF));
 }
+// The opacity o when row is gMulTable[o], else -1: such a row's entries can
+// be computed four at a time instead of looked up one by one.
+inline int MulRowOpacity(const uint8_t* row) {
+    const auto base = reinterpret_cast<uintptr_t>(&gMulTable[0][0]), at = reinterpret_cast<uintptr_t>(row);
+    if (at < base || at - base >= 256 * 256 || (at - base) % 256 != 0) return -1;
+    return static_cast<int>((at - base) / 256);
+}
+// mul(o, v) per 32-bit lane holding a byte, o in the low half of each lane of
+// o32: ((o * v + 128) * 257) >> 16 is exactly (o * v + 127) / 255.
+inline __m128i MulLanes32(__m128i v32, __m128i o32) {
+    const __m128i t = _mm_add_epi32(_mm_mullo_epi16(v32, o32), _mm_set1_epi32(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi32(257));
+}
+// weight(x) = x + 1 for x > 0, 0 for 0, per 32-bit lane; then each pixel's
+// weight in its colour lanes of the two 16-bit halves (alpha lanes 0).
+inline __m128i WeightLanes32(__m128i x32) { return _mm_sub_epi32(x32, _mm_cmpgt_epi32(x32, _mm_setzero_si128())); }
+inline void SpreadWeights(__m128i w32, __m128i* lo, __m128i* hi) {
+    const __m128i w2 = _mm_or_si128(w32, _mm_slli_epi32(w32, 16));
+    *lo = _mm_and_si128(_mm_unpacklo_epi32(w2, w2), ColourLanes16());
+    *hi = _mm_and_si128(_mm_unpackhi_epi32(w2, w2), ColourLanes16());
+}
+// Four bytes from p, one per 32-bit lane.
+inline __m128i BytesTo32(const uint8_t* p) {
+    const __m128i z = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load32(p))), z), z);
+}
+
 // The key test: all ones in the lanes of source pixels equal to the key.
 inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
     const __m128i hit = _mm_cmpeq_epi32(s, key);

@@ -170,9 +170,31 @@ inline __m128i FullWeights(__m128i s16) {
 inline __m128i PairWeights(int w0, int w1) {
     return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
 }
+// Weight(row[alpha]) of four source pixels in their colour lanes, computed
+// when the row is one of gMulTable's, else looked up.
+struct RowWeights {
+    const uint8_t* row;
+    int o;
+    __m128i o32;
+    explicit RowWeights(const uint8_t* r) : row(r), o(MulRowOpacity(r)), o32(_mm_set1_epi32(o)) {}
+    void operator()(__m128i s, __m128i* lo, __m128i* hi) const {
+        if (o >= 0) {
+            SpreadWeights(WeightLanes32(MulLanes32(_mm_srli_epi32(s, 24), o32)), lo, hi);
+            return;
+        }
+        alignas(16) uint32_t px[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), s);
+        int w[4];
+        for (int i = 0; i < 4; ++i) w[i] = Weight(row[px[i] >> 24]);
+        *lo = PairWeights(w[0], w[1]);
+        *hi = PairWeights(w[2], w[3]);
+    }
+};
 struct BlendRowSimd {
     static constexpr bool kFullRows = true;
     const uint8_t* row;
+    RowWeights weights;
+    explicit BlendRowSimd(const uint8_t* r) : row(r), weights(r) {}
     __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing,
         // and at full opacity the weights come from the alphas themselves.
@@ -185,22 +207,20 @@ struct BlendRowSimd {
             return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), FullWeights(Lo16(s))),
                                     Lerp16(Hi16(d), Hi16(s), FullWeights(Hi16(s))));
         }
-        const Lanes l(d, s);
-        int w[4];
-        for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);
-        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), PairWeights(w[0], w[1])),
-                                Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
+        __m128i wLo, wHi;
+        weights(s, &wLo, &wHi);
+        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
     }
 };
 template <int Sign>
 struct AddRowSimd {
     static constexpr bool kFullRows = false;
-    const uint8_t* row;
+    RowWeights weights;
+    explicit AddRowSimd(const uint8_t* r) : weights(r) {}
     __m128i operator()(__m128i d, __m128i s) const {
-        const Lanes l(d, s);
-        int w[4];
-        for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);
-        return AddOrSub<Sign>(d, Scaled(s, PairWeights(w[0], w[1]), PairWeights(w[2], w[3])));
+        __m128i wLo, wHi;
+        weights(s, &wLo, &wHi);
+        return AddOrSub<Sign>(d, Scaled(s, wLo, wHi));
     }
 };
 struct AlphaOverSimd {
