@@ -98,6 +98,16 @@ inline __m128i PairWeights(int w0, int w1) {
 }
 // Up to four mask bytes per step; the weights are looked up, the arithmetic is wide.
 template <int Kind>
+inline __m128i MaskWide(__m128i d, __m128i colour16, __m128i wLo, __m128i wHi) {
+    if constexpr (Kind == 0) {
+        return _mm_packus_epi16(Lerp16(Lo16(d), colour16, wLo), Lerp16(Hi16(d), colour16, wHi));
+    } else {
+        const __m128i t = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(colour16, wLo), 8),
+                                           _mm_srli_epi16(_mm_mullo_epi16(colour16, wHi), 8));
+        return Kind > 0 ? _mm_adds_epu8(d, t) : _mm_subs_epu8(d, t);
+    }
+}
+template <int Kind>
 inline __m128i MaskSimd(__m128i d, const uint8_t* m, int n, __m128i colour16, const uint8_t* row) {
     int w[4] = {0, 0, 0, 0};
     for (int i = 0; i < n; ++i) w[i] = Weight(row[m[i]]);
@@ -114,8 +124,19 @@ template <int Kind>
 void MaskRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
                  uint32_t colour, const uint8_t* row) {
     const __m128i colour16 = Lo16(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF)));
+    // Through a row of gMulTable the weights are computed four at a time.
+    const int o = MulRowOpacity(row);
+    const __m128i o32 = _mm_set1_epi32(o);
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        if (o >= 0) {
+            for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                __m128i wLo, wHi;
+                SpreadWeights(WeightLanes32(MulLanes32(BytesTo32(mask), o32)), &wLo, &wHi);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), MaskWide<Kind>(d, colour16, wLo, wHi));
+            }
+        }
         for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), MaskSimd<Kind>(d, mask, 4, colour16, row));

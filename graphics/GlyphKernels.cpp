@@ -196,9 +196,28 @@ void GlyphRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip
                             _mm_set_epi32(static_cast<int>(alpha[3]), static_cast<int>(alpha[2]),
                                           static_cast<int>(alpha[1]), static_cast<int>(alpha[0])));
     };
+    // A blend through a row of gMulTable needs no lookups: the coverage is
+    // computed four at a time, and the alpha lanes weigh 0, keeping alpha.
+    const int o = Over ? -1 : MulRowOpacity(row);
+    const __m128i o32 = _mm_set1_epi32(o);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    auto wide = [&](__m128i d, const uint8_t* m, const uint32_t* colours) {
+        __m128i wLo, wHi;
+        SpreadWeights(WeightLanes32(MulLanes32(BytesTo32(m), o32)), &wLo, &wHi);
+        const __m128i c = _mm_and_si128(PerRow ? _mm_set1_epi32(static_cast<int>(colours[0]))
+                                               : _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours)),
+                                        rgb);
+        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(c), wLo), Lerp16(Hi16(d), Hi16(c), wHi));
+    };
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* colours = PerRow ? strip + y : strip;
         int32_t x = 0;
+        if (o >= 0) {
+            for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), wide(d, mask, PerRow ? colours : colours + x));
+            }
+        }
         for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), step(d, mask, PerRow ? colours : colours + x, 4));
