@@ -197,6 +197,26 @@ inline __m128i BytesTo32(const uint8_t* p) {
     return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load32(p))), z), z);
 }
 
+// gAlphaOverWeightTable[d][s] and gAlphaUnionTable[d][s] of four pixels, the
+// alphas d and s one per 32-bit lane. Single-precision floats are exact here:
+// every product and sum stays below 2^24, and a quotient that is not whole
+// lies at least 1/65025 below the next whole number, beyond the division's
+// rounding, so truncation gives the floor. (For d = 0 the weight is 255.)
+inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128i* unionAlpha) {
+    const __m128i k255 = _mm_set1_epi32(255);
+    const __m128 d = _mm_cvtepi32_ps(d32), s = _mm_cvtepi32_ps(s32);
+    const __m128 num = _mm_mul_ps(s, _mm_set1_ps(65025.0f));
+    const __m128 den =
+        _mm_add_ps(_mm_mul_ps(s, _mm_set1_ps(255.0f)), _mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(255.0f), s)));
+    const __m128i share = _mm_cvttps_epi32(_mm_div_ps(num, den));
+    const __m128i clear = _mm_cmpeq_epi32(d32, _mm_setzero_si128());
+    *weight = _mm_or_si128(_mm_and_si128(clear, k255), _mm_andnot_si128(clear, share));
+    // floor(x / 255) = (x + 1 + ((x + 1) >> 8)) >> 8 for x up to 255 * 255.
+    const __m128i x = _mm_add_epi32(_mm_mullo_epi16(_mm_sub_epi32(k255, d32), _mm_sub_epi32(k255, s32)),
+                                    _mm_set1_epi32(1));
+    *unionAlpha = _mm_sub_epi32(k255, _mm_srli_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), 8));
+}
+
 // The key test: all ones in the lanes of source pixels equal to the key.
 inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
     const __m128i hit = _mm_cmpeq_epi32(s, key);

@@ -226,7 +226,19 @@ struct AddRowSimd {
 struct AlphaOverSimd {
     static constexpr bool kFullRows = false;
     const uint8_t* row;
+    int o;
+    __m128i o32;
+    explicit AlphaOverSimd(const uint8_t* r) : row(r), o(MulRowOpacity(r)), o32(_mm_set1_epi32(o)) {}
     __m128i operator()(__m128i d, __m128i s) const {
+        if (o >= 0) {
+            // Through a row of gMulTable every table is computed, four pixels at a time.
+            __m128i share, alpha, wLo, wHi;
+            OverWeightAndUnion(_mm_srli_epi32(d, 24), MulLanes32(_mm_srli_epi32(s, 24), o32), &share, &alpha);
+            SpreadWeights(WeightLanes32(share), &wLo, &wHi);
+            const __m128i colour =
+                _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
+            return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
+        }
         const Lanes l(d, s);
         int w[4], alpha[4];
         for (int i = 0; i < 4; ++i) {
