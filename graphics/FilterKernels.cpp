@@ -104,6 +104,17 @@ struct AdjustColorSimd {
         return _mm_packus_epi16(lo, hi);
     }
 };
+// mul(k, v) per byte, k per 16-bit lane: ((k * v + 128) * 257) >> 16 is
+// exactly (k * v + 127) / 255. The alpha lanes take k = 255, which keeps alpha.
+struct ScaleSimd {
+    __m128i k;
+    __m128i Half(__m128i v) const {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, k), _mm_set1_epi16(128));
+        return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+    }
+    __m128i operator()(__m128i d) const { return _mm_packus_epi16(Half(Lo16(d)), Half(Hi16(d))); }
+};
+
 AdjustColorSimd MakeAdjustColorSimd(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
     return AdjustColorSimd{
         _mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul), short(bMul)),
@@ -196,6 +207,15 @@ void MosaicRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, int32_t
 }
 
 }  // namespace
+
+void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level) {
+#if defined(__SSE2__)
+    const short k = static_cast<uint8_t>(level);
+    SimdEach(dst, dstPitch - Skip{width} * 4, width, height, ScaleSimd{_mm_set_epi16(255, k, k, k, 255, k, k, k)});
+#else
+    KernelScaleRgb32(dst, dstPitch, width, height, level);
+#endif
+}
 
 void KernelScaleRgb32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level) {
     const uint8_t* row = gMulTable[static_cast<uint8_t>(level)];

@@ -36,9 +36,10 @@ bool ImageSurface::AdjustBrightness(int level, const Rect* rect) {
         if (l == 255) return true;
         uint8_t* at = bits_ + static_cast<ptrdiff_t>(area.top) * pitch_ + Skip{area.left} * 4;
         if (l < 255)
-            KernelScaleRgb32(at, pitch_, area.Width(), area.Height(), l);
+            (gHasMmx ? KernelScaleRgb32Mmx : KernelScaleRgb32)(at, pitch_, area.Width(), area.Height(), l);
         else
-            KernelFillBlend32(at, pitch_, area.Width(), area.Height(), l - 255, 255, 255, 255);
+            (gHasMmx ? KernelFillBlend32Mmx : KernelFillBlend32)(at, pitch_, area.Width(), area.Height(), l - 255, 255,
+                                                                 255, 255);
         MarkChanged(area);
         return true;
     }

@@ -415,6 +415,7 @@ void KernelGlyphOverRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSki
 // mode 0 0x00FFFFFF, 1 all bits, else 0xFF000000. All keep alpha unless told;
 // keyed kernels leave pixels equal to the key. Plain and Mmx agree.
 void KernelScaleRgb32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level);
+void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level);
 void KernelGray32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height);
 void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height);
 void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t key);

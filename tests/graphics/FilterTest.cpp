@@ -62,6 +62,16 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
          [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
              (simd ? KernelAdjustColor32Mmx : KernelAdjustColor32)(d, k, w, h, 3, 256, 90, 255, -255, -100);
          }},
+        {"brightness: every level comes up across the widths and offsets",
+         [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
+             static int calls = 0;
+             if (!simd) ++calls;
+             const int level = calls % 256;
+             if (level < 255)
+                 (simd ? KernelScaleRgb32Mmx : KernelScaleRgb32)(d, k + w * 4, w, h, level);
+             else
+                 (simd ? KernelFillBlend32Mmx : KernelFillBlend32)(d, k + w * 4, w, h, calls / 256 % 256, 255, 255, 255);
+         }},
         {"invert colour", [](uint8_t* d, Skip k, int32_t w, int32_t h,
                              bool simd) { (simd ? KernelInvert32Mmx : KernelInvert32)(d, k, w, h, 0x100); }},
         {"invert all", [](uint8_t* d, Skip k, int32_t w, int32_t h,
