@@ -217,6 +217,12 @@ inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128
     *unionAlpha = _mm_sub_epi32(k255, _mm_srli_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), 8));
 }
 
+// Lerp16's result given f2 = 2f (f up to 256): the signed high half of
+// ((v - u) << 7) * 2f is floor((v - u) * f / 256), and the sum stays a byte.
+inline __m128i LerpDoubled(__m128i u, __m128i v, __m128i f2) {
+    return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(v, u), 7), f2));
+}
+
 // The key test: all ones in the lanes of source pixels equal to the key.
 inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
     const __m128i hit = _mm_cmpeq_epi32(s, key);

@@ -270,9 +270,12 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
             __m128i out;
             if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF)
                 out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
-            else
-                out = _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), FullWeights(Lo16(s))),
-                                       Lerp16(Hi16(d), Hi16(s), FullWeights(Hi16(s))));
+            else {
+                // Weight(alpha), doubled, in each pixel's colour lanes.
+                __m128i wLo, wHi;
+                SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
+                out = _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
         }
         for (; x < width; ++x, src += 4, dst += 4) {

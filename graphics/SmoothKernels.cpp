@@ -111,12 +111,6 @@ struct SimdBlend32 {
     }
 };
 
-// u + floor((v - u) * f / 256) per 16-bit lane given f2 = 2f: the signed
-// high half of ((v - u) << 7) * 2f is that floor, and the sum stays a byte.
-inline __m128i LerpDoubled(__m128i u, __m128i v, __m128i f2) {
-    return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(v, u), 7), f2));
-}
-
 // 32-bit sources: each pixel's left and right neighbours in one 8-byte load
 // per row (the pair the walk reads), two destination pixels per step.
 void Bilinear32Simd(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
