@@ -176,7 +176,7 @@ int ImageSurface::Blur(int mode, const Rect* rect) {
     const Skip skip = pitch_ - Skip{w} * bytes;
     int r;
     if (bpp_ == 32)
-        r = KernelBlur32(at, skip, pitch_, w, h, mode);
+        r = (gHasMmx ? KernelBlur32Mmx : KernelBlur32)(at, skip, pitch_, w, h, mode);
     else if (bpp_ == 8)
         r = KernelBlur8(at, skip, pitch_, w, h);
     else

@@ -432,6 +432,7 @@ void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heig
 // get alpha 0. Mode 0 and 1 cut each channel to a multiple of 8 first (1 then
 // adds 7); 2 and up are exact. 0 done; 1 the rectangle is under 4 x 4; 2 no memory.
 int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode);
+int KernelBlur32Mmx(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode);
 int KernelBlur8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height);
 // Fills blockSize cells with their top-left pixel; the anchor (1..4, else
 // centred) places the grid. Rectangles 2 pixels wide or high or less are left.
