@@ -204,6 +204,12 @@ inline __m128i BytesTo32(const uint8_t* p) {
 // rounding, so truncation gives the floor. (For d = 0 the weight is 255.)
 inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128i* unionAlpha) {
     const __m128i k255 = _mm_set1_epi32(255);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(d32, k255)) == 0xFFFF) {
+        // Opaque destinations, as text on a layer: the weight is s, the union 255.
+        *weight = s32;
+        *unionAlpha = k255;
+        return;
+    }
     const __m128 d = _mm_cvtepi32_ps(d32), s = _mm_cvtepi32_ps(s32);
     const __m128 num = _mm_mul_ps(s, _mm_set1_ps(65025.0f));
     const __m128 den =
