@@ -135,10 +135,12 @@ struct AddSimd {
 struct SubSimd {
     __m128i operator()(__m128i d, __m128i s) const { return _mm_subs_epu8(d, s); }
 };
-// floor(s * w / 256) per colour byte, w per 16-bit lane (alpha lanes 0).
+// floor(s * w / 256) per colour byte, w per 16-bit lane (alpha lanes 0):
+// with s in the high byte of its lane the product's high half is the floor.
 inline __m128i Scaled(__m128i s, __m128i wLo, __m128i wHi) {
-    return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lo16(s), wLo), 8),
-                            _mm_srli_epi16(_mm_mullo_epi16(Hi16(s), wHi), 8));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), wLo),
+                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), wHi));
 }
 template <int Sign>
 inline __m128i AddOrSub(__m128i d, __m128i t) {
