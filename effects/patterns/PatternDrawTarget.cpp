@@ -1,0 +1,137 @@
+#include "effects/patterns/PatternDrawTarget.h"
+
+#include <limits>
+
+#include "graphics/DevicePixelFormat.h"
+#include "graphics/ImageSurface.h"
+
+namespace pmk {
+namespace {
+
+bool FitsInt32(int64_t v) {
+    return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Whether the blits of the mode take this pair of depths; a piece blit that
+// fails is not reported, so the pair is checked once here.
+// Images without pixels are left to the blits, which draw nothing for them.
+bool DepthsDrawable(int32_t mode, const ImageSurface* destination, const ImageBase* source) {
+    if (!destination->GetBits() || !source->GetBits()) return true;
+    const auto* dib = dynamic_cast<const DibSurface*>(source);
+    if (!dib) return false;
+    const int d = destination->GetBitsPerPixel(), s = dib->GetBitsPerPixel();
+    if (mode == PatternDrawAlpha) return d == 32 && s == 32;
+    return (d == 32 && (s == 32 || s == 8)) || (d == 8 && s == 8);
+}
+
+}  // namespace
+
+bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceItem, int32_t a, int32_t px, int32_t py,
+                                int32_t drawMode, const PatternScreen* screenArg, int32_t* result) {
+    mode = drawMode;
+    source = sourceItem;
+    progress = a;
+    x = px;
+    y = py;
+    screen = screenArg;
+    if (a <= 0) {
+        *result = 0;
+        return false;
+    }
+    if (!source) {
+        *result = 1;
+        return false;
+    }
+    width = source->GetWidth();
+    height = source->GetHeight();
+    if (mode == PatternDrawDevice) {
+        if (screen) {
+            targetSurface = screen->backSurface;
+            clip = screen->screenRect;
+            destinationWidth = clip.right;
+            destinationHeight = clip.bottom;
+        } else if (const auto* device = dynamic_cast<const DeviceImage*>(destinationItem)) {
+            targetSurface = device->GetSurface();
+            device->GetClipRect(&clip);
+            destinationWidth = device->GetWidth();
+            destinationHeight = device->GetHeight();
+        }
+        if (!targetSurface) {
+            *result = 1;
+            return false;
+        }
+        if (const auto* device = dynamic_cast<const DeviceImage*>(source)) sourceSurface = device->GetSurface();
+        sourceKey = source->GetColorKey();
+    } else {
+        destination = dynamic_cast<ImageSurface*>(destinationItem);
+        if (!destination) {
+            *result = 1;
+            return false;
+        }
+        if ((mode == PatternDrawCopy || mode == PatternDrawAlpha) && !DepthsDrawable(mode, destination, source)) {
+            *result = 2;
+            return false;
+        }
+        destinationWidth = destination->GetWidth();
+        destinationHeight = destination->GetHeight();
+    }
+    if (a >= 256 && mode >= PatternDrawCopy && mode <= PatternDrawDevice) {
+        *result = DrawWhole();
+        return false;
+    }
+    // Another mode goes on to the body even at 256 and above.
+    return true;
+}
+
+int32_t PatternDrawTarget::DrawWhole() {
+    const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
+    switch (mode) {
+    case PatternDrawCopy: return destination->Blt(source, px, py, nullptr, 0);
+    case PatternDrawAlpha: return destination->BltAlpha(source, px, py, nullptr, 0);
+    case PatternDrawDevice:
+        return BltViaTarget(targetSurface, sourceSurface, px, py, source->GetClipRectPtr(), &clip, sourceKey);
+    default: return 0;
+    }
+}
+
+void PatternDrawTarget::DrawPiece(Rect src, int64_t dx, int64_t dy) {
+    if (src.left < 0) {
+        dx -= src.left;
+        src.left = 0;
+    }
+    if (src.top < 0) {
+        dy -= src.top;
+        src.top = 0;
+    }
+    if (src.right > width) src.right = width;
+    if (src.bottom > height) src.bottom = height;
+    if (src.IsEmpty() || !FitsInt32(dx) || !FitsInt32(dy)) return;
+    const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
+    switch (mode) {
+    case PatternDrawCopy: destination->Blt(source, px, py, &src, 0); break;
+    case PatternDrawAlpha: destination->BltAlpha(source, px, py, &src, 0); break;
+    case PatternDrawDevice: BltViaTarget(targetSurface, sourceSurface, px, py, &src, &clip, sourceKey); break;
+    default: break;
+    }
+}
+
+void PatternDrawTarget::DrawPieceStretched(Rect src, int64_t w, int64_t h, int64_t dx, int64_t dy) {
+    if (src.left < 0) src.left = 0;
+    if (src.top < 0) src.top = 0;
+    if (src.right > width) src.right = width;
+    if (src.bottom > height) src.bottom = height;
+    if (src.IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !FitsInt32(dx) || !FitsInt32(dy))
+        return;
+    const Size size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
+    switch (mode) {
+    case PatternDrawCopy: destination->BltStretch(source, &size, px, py, &src, 0); break;
+    case PatternDrawAlpha: destination->BltAlphaStretch(source, &size, px, py, &src, 0); break;
+    case PatternDrawDevice:
+        StretchBltViaTarget(targetSurface, sourceSurface, &size, px, py, &src, &clip, sourceKey);
+        break;
+    default: break;
+    }
+}
+
+}  // namespace pmk
