@@ -1,7 +1,9 @@
 // Patterns that work on whole pixels: the cross-fade, and the mosaic and
 // negative, which draw the whole source and then filter the destination
 // rectangle it covers; in the device mode on the locked target surface.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
@@ -11,23 +13,16 @@
 namespace pmk {
 namespace {
 
-// The destination rectangle the source covers.
+// The destination rectangle the source covers, its far edges held within 32 bits.
 Rect Covered(const PatternDrawTarget& t) {
     const auto px = static_cast<int32_t>(t.x), py = static_cast<int32_t>(t.y);
-    return Rect{px, py, Wrap32(t.x + t.width), Wrap32(t.y + t.height)};
+    constexpr int64_t kMax = std::numeric_limits<int32_t>::max();
+    return Rect{px, py, static_cast<int32_t>(std::min(t.x + t.width, kMax)),
+                static_cast<int32_t>(std::min(t.y + t.height, kMax))};
 }
 
-// The whole source at (x, y), its result ignored.
-void DrawSource(PatternDrawTarget& t) {
-    const auto px = static_cast<int32_t>(t.x), py = static_cast<int32_t>(t.y);
-    const Rect whole{0, 0, t.width, t.height};
-    switch (t.mode) {
-    case PatternDrawCopy: t.destination->Blt(t.source, px, py, nullptr, 0); break;
-    case PatternDrawAlpha: t.destination->BltAlpha(t.source, px, py, nullptr, 0); break;
-    case PatternDrawDevice: BltViaTarget(t.targetSurface, t.sourceSurface, px, py, &whole, &t.clip, t.sourceKey); break;
-    default: break;
-    }
-}
+// The whole source at (x, y) as one piece, its result ignored.
+void DrawSource(PatternDrawTarget& t) { t.DrawPiece(Rect{0, 0, t.width, t.height}, t.x, t.y); }
 
 // Runs filter(format code, memory, pitch, extent) on the locked target
 // surface: 3 the lock failed, 4 the unlock failed, 2 a format other than 32

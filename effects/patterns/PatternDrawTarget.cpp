@@ -12,6 +12,14 @@ bool FitsInt32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
 }
 
+// No image is 2^30 pixels across, so a rectangle wholly beyond that draws
+// nothing; leaving it out keeps the blits' own sums of position and size
+// within 32 bits.
+bool WithinReach(int64_t x, int64_t y, int64_t w, int64_t h) {
+    constexpr int64_t kReach = int64_t{1} << 30;
+    return x < kReach && y < kReach && x + w > -kReach && y + h > -kReach;
+}
+
 // Whether the blits of the mode take this pair of depths; a piece blit that
 // fails is not reported, so the pair is checked once here.
 // Images without pixels are left to the blits, which draw nothing for them.
@@ -84,6 +92,7 @@ bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceIte
 }
 
 int32_t PatternDrawTarget::DrawWhole() {
+    if (!WithinReach(x, y, width, height)) return 0;
     const auto px = static_cast<int32_t>(x), py = static_cast<int32_t>(y);
     switch (mode) {
     case PatternDrawCopy: return destination->Blt(source, px, py, nullptr, 0);
@@ -105,7 +114,7 @@ void PatternDrawTarget::DrawPiece(Rect src, int64_t dx, int64_t dy) {
     }
     if (src.right > width) src.right = width;
     if (src.bottom > height) src.bottom = height;
-    if (src.IsEmpty() || !FitsInt32(dx) || !FitsInt32(dy)) return;
+    if (src.IsEmpty() || !WithinReach(dx, dy, src.Width(), src.Height())) return;
     const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
     switch (mode) {
     case PatternDrawCopy: destination->Blt(source, px, py, &src, 0); break;
@@ -120,8 +129,7 @@ void PatternDrawTarget::DrawPieceStretched(Rect src, int64_t w, int64_t h, int64
     if (src.top < 0) src.top = 0;
     if (src.right > width) src.right = width;
     if (src.bottom > height) src.bottom = height;
-    if (src.IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !FitsInt32(dx) || !FitsInt32(dy))
-        return;
+    if (src.IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !WithinReach(dx, dy, w, h)) return;
     const Size size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
     const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
     switch (mode) {

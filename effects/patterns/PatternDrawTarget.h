@@ -45,7 +45,7 @@ public:
     bool Resolve(ImageBase* destination, ImageBase* source, int32_t progress, int32_t x, int32_t y, int32_t mode,
                  const PatternScreen* screen, int32_t* result);
 
-    // The whole source at (x, y); the blit's code.
+    // The whole source at (x, y); the blit's code (0 for a place no image reaches).
     int32_t DrawWhole();
     // src (cut to the source, the destination point moved with its left and
     // top cuts) at (dx, dy). A failed blit is not reported.
