@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
 
@@ -23,6 +24,17 @@ int32_t CellSquares(PatternDrawTarget& t, int32_t n, int32_t shift) {
 // Cells of n whose order in the table is at most a >> 4.
 int32_t Spiral(PatternDrawTarget& t, int32_t n, const SpiralOrder& order) {
     const int32_t step = t.progress >> 4;
+    DirectCopy copy;
+    if (copy.Begin(t)) {
+        uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
+        for (int32_t y = copy.top; y < copy.bottom; ++y) {
+            const auto& orderRow = order[(y / n) & 3];
+            for (int32_t x = copy.left; x < copy.right; ++x) mask[x] = step >= orderRow[(x / n) & 3];
+            copy.CopyRow(y, mask);
+        }
+        copy.End();
+        return 0;
+    }
     for (int32_t cy = 0; cy < t.height; cy += n) {
         const auto& orderRow = order[(cy / n) & 3];
         for (int32_t cx = 0; cx < t.width; cx += n) {

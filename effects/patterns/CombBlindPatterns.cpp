@@ -3,7 +3,9 @@
 // slat at a time, and slanted blinds.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
 
@@ -55,6 +57,18 @@ int32_t Comb4(PatternDrawTarget& t, bool rows) {
 // Every line whose place in its slat passes the test is drawn whole.
 template <class Test>
 int32_t Blinds(PatternDrawTarget& t, bool rows, Test drawn) {
+    DirectCopy copy;
+    if (copy.Begin(t)) {
+        uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
+        if (rows) std::memset(mask, 1, static_cast<size_t>(t.width));
+        else
+            for (int32_t x = 0; x < t.width; ++x) mask[x] = drawn(x);
+        for (int32_t y = copy.top; y < copy.bottom; ++y) {
+            if (!rows || drawn(y)) copy.CopyRow(y, mask);
+        }
+        copy.End();
+        return 0;
+    }
     const int32_t len = Length(t, rows);
     for (int32_t n = 0; n < Lines(t, rows); ++n) {
         if (drawn(n)) Line(t, rows, n, 0, len);

@@ -4,7 +4,9 @@
 // draw happens in that order.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRandomTable.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
@@ -22,14 +24,33 @@ void ForEachCell(const PatternDrawTarget& t, int32_t cw, int32_t ch, Visit visit
     }
 }
 
+// Cells of cw x ch drawn in place where drawn(x, y) says so, asked once per
+// cell in the visiting order. The fast path decides a row of cells, then
+// copies its pixel rows.
+template <class Drawn>
+int32_t InPlaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, Drawn drawn) {
+    DirectCopy copy;
+    if (!copy.Begin(t)) {
+        ForEachCell(t, cw, ch, [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {
+            if (drawn(cx, cy)) t.DrawInPlace(Rect{cx, cy, cx + w, cy + h});
+        });
+        return 0;
+    }
+    uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
+    for (int32_t cy = 0; cy < t.height; cy += ch) {
+        for (int32_t cx = 0; cx < t.width; cx += cw) std::memset(mask + cx, drawn(cx, cy), std::min(cw, t.width - cx));
+        for (int32_t y = std::max(cy, copy.top); y < std::min(cy + ch, copy.bottom); ++y) copy.CopyRow(y, mask);
+    }
+    copy.End();
+    return 0;
+}
+
 // 4 x 2 cells drawn in place when the low byte of their draw is at most the
 // threshold of the cell.
 template <class Threshold>
 int32_t ThresholdDissolve(PatternDrawTarget& t, Threshold threshold) {
-    ForEachCell(t, 4, 2, [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {
-        if ((PatternRandom::Draw() & 255) <= threshold(cx, cy)) t.DrawInPlace(Rect{cx, cy, cx + w, cy + h});
-    });
-    return 0;
+    return InPlaceCells(t, 4, 2,
+                        [&](int32_t cx, int32_t cy) { return (PatternRandom::Draw() & 255) <= threshold(cx, cy); });
 }
 
 // Blocks of n rising from their cell's bottom edge at moments the table picks.
@@ -120,13 +141,12 @@ int32_t PatternCircleDissolve(PMK_PATTERN_PARAMS) {
     return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
         const int32_t w = t.width, h = t.height;
         const int32_t r = Mul32(t.progress, Wrap32(int64_t{w} + h)) >> 8;
-        ForEachCell(t, 2, 2, [&](int32_t cx, int32_t cy, int32_t cw, int32_t ch) {
+        return InPlaceCells(t, 2, 2, [&](int32_t cx, int32_t cy) {
             const int32_t r8 = PatternRandom::Draw() & 255;
             const int64_t vy = 2 * int64_t{cy} - h, vx = 2 * int64_t{cx} - w;
             const int32_t d = TruncSqrt(vy * vy + vx * vx);
-            if (r8 <= int64_t{r} - d) t.DrawInPlace(Rect{cx, cy, cx + cw, cy + ch});
+            return r8 <= int64_t{r} - d;
         });
-        return 0;
     });
 }
 
