@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <set>
 
 #include "tests/support/PatternFixtures.h"
@@ -211,6 +212,23 @@ TEST(DrawTransitionPattern, EmptySourceDrawsNothing) {
     }
     for (int32_t y = 0; y < 16; ++y)
         for (int32_t x = 0; x < 16; ++x) ASSERT_EQ(destination.GetPixel(x, y), kSentinel);
+}
+
+TEST(DrawTransitionPattern, FarPositionsDrawNothing) {
+    ScopedTrigTables trig(true);
+    PatternCanvas c(37, 23, 3);
+    const int32_t far[][2] = {{INT32_MIN, 0}, {INT32_MIN + 20, 3}, {INT32_MAX - 5, 3}, {3, INT32_MAX}, {0, INT32_MIN + 7}};
+    for (uint32_t index = 0; index < kPatternCount; ++index) {
+        // The smears stretch their edge line toward the destination's edge from any position.
+        if (index >= 79 && index <= 82) continue;
+        for (const auto& p : far) {
+            for (int32_t a : {1, 128, 255, 256}) {
+                const int32_t result = DrawTransitionPattern(index, &c.destination, &c.source, a, p[0], p[1], 0, nullptr);
+                EXPECT_EQ(result, 0) << index << " at " << p[0] << "," << p[1];
+            }
+        }
+    }
+    EXPECT_TRUE(testsupport::EveryPixel(c, [](int32_t, int32_t) { return std::nullopt; }));
 }
 
 TEST(TransitionPatternTable, SpiralOrdersFollowThePatterns) {
