@@ -3,6 +3,7 @@
 // the lines.
 #include <cstdint>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
 #include "graphics/PatternRandom.h"
@@ -49,6 +50,13 @@ int32_t Wave(PatternDrawTarget& t, int32_t step, int32_t phase, int32_t amplitud
 
 int32_t PatternMirrorColumns(PMK_PATTERN_PARAMS) {
     return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
+        DirectCopy copy;
+        if (copy.Begin(t)) {
+            // Rows are not displaced, so the in-place window's rows are the drawn ones.
+            for (int32_t row = copy.top; row < copy.bottom; ++row) copy.CopyRowMirrored(row);
+            copy.End();
+            return 0;
+        }
         for (int32_t col = 0; col < t.width; ++col)
             t.DrawPiece(Rect{col, 0, col + 1, t.height}, t.x + t.width - 1 - col, t.y);
         return 0;

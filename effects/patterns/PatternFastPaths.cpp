@@ -49,6 +49,20 @@ void DirectCopy::CopyRow(int32_t sy, const uint8_t* mask) {
     }
 }
 
+void DirectCopy::CopyRowMirrored(int32_t sy) {
+    // Source column x lands at x + w - 1 - 2x; the clip windows hold for the landing column.
+    const Rect& sc = *t_->source->GetClipRectPtr();
+    const Rect& dc = *t_->destination->GetClipRectPtr();
+    const int64_t last = t_->x + t_->width - 1;
+    const int64_t from = std::max<int64_t>({0, sc.left, last - (dc.right - 1)});
+    const int64_t to = std::min<int64_t>({t_->width, sc.right, last - dc.left + 1});
+    if (from >= to) return;
+    const auto* src = reinterpret_cast<const uint32_t*>(t_->source->GetRowPointer(sy));
+    auto* dst = reinterpret_cast<uint32_t*>(t_->destination->GetRowPointer(static_cast<int32_t>(t_->y + sy)));
+    for (int64_t x = from; x < to; ++x) dst[last - x] = src[x];
+    drew_ = true;
+}
+
 void DirectCopy::End() {
     if (drew_) t_->destination->SetModified(true);
 }

@@ -25,6 +25,8 @@ public:
     void CopyRow(int32_t sy, const uint8_t* mask);
     // Marks what was drawn, as the piece blits would have.
     void End();
+    // Source row sy drawn mirrored left to right onto its own destination row.
+    void CopyRowMirrored(int32_t sy);
 
     // Source rows and columns inside both clip rectangles.
     int32_t top = 0, bottom = 0, left = 0, right = 0;

@@ -49,7 +49,7 @@ void ExpectSameAsReference(PatternCanvas& c, uint32_t index, int32_t a, int32_t 
 }
 
 std::vector<uint32_t> FastPathPatterns() {
-    std::vector<uint32_t> out = {6, 7, 8, 9, 10, 20};
+    std::vector<uint32_t> out = {0, 6, 7, 8, 9, 10, 20};
     for (uint32_t i = 35; i <= 42; ++i) out.push_back(i);
     for (uint32_t i = 45; i <= 52; ++i) out.push_back(i);
     return out;
