@@ -1,7 +1,10 @@
 #include "effects/patterns/PatternDrawTarget.h"
 
+#include <algorithm>
+#include <cstring>
 #include <limits>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
 
@@ -83,6 +86,12 @@ bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceIte
         destinationWidth = destination->GetWidth();
         destinationHeight = destination->GetHeight();
     }
+    if (mode == PatternDrawCopy && gPatternFastPaths) {
+        const auto* dib = dynamic_cast<const DibSurface*>(source);
+        plainCopy = dib && dib != destination && dib->GetBitsPerPixel() == 32 && dib->GetBits() &&
+                    destination->GetBitsPerPixel() == 32 && destination->GetBits() &&
+                    source->GetColorKey() == kNoColorKey && !destination->GetActiveDirtyList();
+    }
     if (a >= 256 && mode >= PatternDrawCopy && mode <= PatternDrawDevice) {
         *result = DrawWhole();
         return false;
@@ -116,12 +125,42 @@ void PatternDrawTarget::DrawPiece(Rect src, int64_t dx, int64_t dy) {
     if (src.bottom > height) src.bottom = height;
     if (src.IsEmpty() || !WithinReach(dx, dy, src.Width(), src.Height())) return;
     const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
+    if (plainCopy) {
+        CopyPiece(src, px, py);
+        return;
+    }
     switch (mode) {
     case PatternDrawCopy: destination->Blt(source, px, py, &src, 0); break;
     case PatternDrawAlpha: destination->BltAlpha(source, px, py, &src, 0); break;
     case PatternDrawDevice: BltViaTarget(targetSurface, sourceSurface, px, py, &src, &clip, sourceKey); break;
     default: break;
     }
+}
+
+void PatternDrawTarget::CopyPiece(Rect src, int32_t dx, int32_t dy) {
+    const Rect& sc = *source->GetClipRectPtr();
+    const Rect& dc = *destination->GetClipRectPtr();
+    // Cuts move the other side's edge by the same amount, in 64 bits.
+    int64_t l = std::max(src.left, sc.left), t = std::max(src.top, sc.top);
+    int64_t r = std::min(src.right, sc.right), b = std::min(src.bottom, sc.bottom);
+    int64_t x0 = int64_t{dx} + (l - src.left), y0 = int64_t{dy} + (t - src.top);
+    if (x0 < dc.left) {
+        l += dc.left - x0;
+        x0 = dc.left;
+    }
+    if (y0 < dc.top) {
+        t += dc.top - y0;
+        y0 = dc.top;
+    }
+    r = std::min<int64_t>(r, l + (dc.right - x0));
+    b = std::min<int64_t>(b, t + (dc.bottom - y0));
+    if (l >= r || t >= b) return;
+    const auto bytes = static_cast<size_t>(r - l) * 4;
+    for (int64_t row = t; row < b; ++row) {
+        std::memcpy(destination->GetRowPointer(static_cast<int32_t>(y0 + row - t)) + x0 * 4,
+                    source->GetRowPointer(static_cast<int32_t>(row)) + l * 4, bytes);
+    }
+    destination->SetModified(true);
 }
 
 void PatternDrawTarget::DrawPieceStretched(Rect src, int64_t w, int64_t h, int64_t dx, int64_t dy) {

@@ -71,6 +71,13 @@ public:
     int32_t destinationWidth = 0;
     int32_t destinationHeight = 0;
     const PatternScreen* screen = nullptr;
+    // Every piece is a plain 32-bit copy (copy mode, 32 onto 32 bits, no
+    // source key, no dirty list to feed): pieces are copied directly.
+    bool plainCopy = false;
+
+private:
+    // The piece as the blit would copy it, clipped to both clip rectangles.
+    void CopyPiece(Rect src, int32_t dx, int32_t dy);
 };
 
 // 32-bit arithmetic as the patterns define it: products wrap as unsigned 32 bits.

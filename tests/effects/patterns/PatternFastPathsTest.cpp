@@ -40,7 +40,7 @@ void ExpectSameAsReference(PatternCanvas& c, uint32_t index, int32_t a, int32_t 
         c.Reset();
         c.destination.SetModified(false);
         PatternRandom::Seed(2718);
-        ASSERT_EQ(DrawTransitionPattern(index, &c.destination, &c.source, a, x, y, 0, nullptr), 0);
+        ASSERT_EQ(DrawTransitionPattern(index, &c.destination, &c.source, a, x, y, 0, nullptr), 0) << index;
         pictures[fast] = Pixels(c.destination);
         modified[fast] = c.destination.IsModified();
     }
@@ -48,10 +48,12 @@ void ExpectSameAsReference(PatternCanvas& c, uint32_t index, int32_t a, int32_t 
     EXPECT_EQ(modified[0], modified[1]) << "pattern " << index << " at " << a << ", " << where;
 }
 
+// Every pattern that draws pieces: those without a fast path of their own copy
+// their pieces directly.
 std::vector<uint32_t> FastPathPatterns() {
-    std::vector<uint32_t> out = {0, 6, 7, 8, 9, 10, 20};
-    for (uint32_t i = 35; i <= 42; ++i) out.push_back(i);
-    for (uint32_t i = 45; i <= 52; ++i) out.push_back(i);
+    std::vector<uint32_t> out;
+    for (uint32_t i = 0; i < kPatternCount; ++i)
+        if (i != 53) out.push_back(i);
     return out;
 }
 
@@ -69,6 +71,7 @@ TEST(PatternFastPaths, EqualTheReferenceByteForByte) {
 }
 
 TEST(PatternFastPaths, EqualTheReferenceWhereTheBlitsClip) {
+    ScopedTrigTables trig(true);
     PatternCanvas c(37, 23, 3);
     const Rect destinationClip{5, 4, 30, 20};
     const Rect sourceClip{2, 1, 33, 21};
