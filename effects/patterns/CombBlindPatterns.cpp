@@ -21,6 +21,21 @@ void Line(PatternDrawTarget& t, bool rows, int32_t n, int32_t from, int32_t to) 
         t.DrawInPlace(Rect{n, from, n + std::min(1, t.width - n), to});
 }
 
+// The fast path of the in-place line patterns: the source copied where
+// covered(x, y) holds. False when the pieces must draw.
+template <class Covered>
+bool CopyCovered(PatternDrawTarget& t, Covered covered) {
+    DirectCopy copy;
+    if (!copy.Begin(t)) return false;
+    uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
+    for (int32_t y = copy.top; y < copy.bottom; ++y) {
+        for (int32_t x = copy.left; x < copy.right; ++x) mask[x] = covered(x, y);
+        copy.CopyRow(y, mask);
+    }
+    copy.End();
+    return true;
+}
+
 // Lines are rows (length w) or columns (length h).
 int32_t Lines(const PatternDrawTarget& t, bool rows) { return rows ? t.height : t.width; }
 int32_t Length(const PatternDrawTarget& t, bool rows) { return rows ? t.width : t.height; }
@@ -29,6 +44,11 @@ int32_t Length(const PatternDrawTarget& t, bool rows) { return rows ? t.width : 
 int32_t Comb(PatternDrawTarget& t, bool rows) {
     const int32_t len = Length(t, rows);
     const int32_t l = Mul32(t.progress, len) >> 8;
+    // Columns would be one pixel per piece row; rows are long pieces already.
+    if (!rows && CopyCovered(t, [&](int32_t x, int32_t y) {
+            return (x & 1) == 0 ? y < l : int64_t{y} >= int64_t{len} - l - 1;
+        }))
+        return 0;
     for (int32_t n = 0; n < Lines(t, rows); n += 2) {
         Line(t, rows, n, 0, std::min(len, l));
         Line(t, rows, n + 1, std::max(0, len - l - 1), len);
@@ -40,6 +60,19 @@ int32_t Comb(PatternDrawTarget& t, bool rows) {
 int32_t Comb4(PatternDrawTarget& t, bool rows) {
     const int32_t len = Length(t, rows), lines = Lines(t, rows);
     const int32_t l = Mul32(t.progress, len) >> 7;
+    if (!rows) {
+        const int32_t l2 = t.progress > 128 ? Mul32(len, t.progress - 128) >> 7 : 0;
+        const bool second = t.progress > 128;
+        if (CopyCovered(t, [&](int32_t x, int32_t y) {
+                switch (x & 3) {
+                case 0: return y < l;
+                case 2: return int64_t{y} >= int64_t{len} - l - 1;
+                case 1: return second && y < l2;
+                default: return second && int64_t{y} >= int64_t{len} - l2 - 1;
+                }
+            }))
+            return 0;
+    }
     for (int32_t n = 0; n < lines; n += 4) {
         Line(t, rows, n, 0, std::min(len, l));
         Line(t, rows, n + 2, std::max(0, len - l - 1), len);
@@ -81,6 +114,7 @@ int32_t Blinds(PatternDrawTarget& t, bool rows, Test drawn) {
 int32_t DiagonalBlinds(PatternDrawTarget& t, int32_t period, int32_t shift) {
     const int32_t w = t.width;
     const int32_t l = t.progress >> shift;
+    if (CopyCovered(t, [&](int32_t x, int32_t y) { return (x + y % (period - 1)) % period < l; })) return 0;
     for (int32_t row = 0; row < t.height; ++row) {
         for (int64_t sx = -(row % (period - 1)); sx < w; sx += period) {
             int64_t n = sx + l > w ? w - sx : l;
