@@ -27,9 +27,14 @@ int32_t Spiral(PatternDrawTarget& t, int32_t n, const SpiralOrder& order) {
     DirectCopy copy;
     if (copy.Begin(t)) {
         uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
+        int32_t maskRow = -1;
         for (int32_t y = copy.top; y < copy.bottom; ++y) {
-            const auto& orderRow = order[(y / n) & 3];
-            for (int32_t x = copy.left; x < copy.right; ++x) mask[x] = step >= orderRow[(x / n) & 3];
+            // The mask depends only on the cell row's place in its block.
+            if (((y / n) & 3) != maskRow) {
+                maskRow = (y / n) & 3;
+                const auto& orderRow = order[maskRow];
+                for (int32_t x = copy.left; x < copy.right; ++x) mask[x] = step >= orderRow[(x / n) & 3];
+            }
             copy.CopyRow(y, mask);
         }
         copy.End();
