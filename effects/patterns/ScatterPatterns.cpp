@@ -30,9 +30,11 @@ struct Stage {
 uint8_t TableAt(int64_t i) { return gPatternRandomTable[static_cast<uint64_t>(i) & 255]; }
 
 // Visits every cw x ch cell with its quantities; displace(cell) gives (dx, dy).
+// The length and unit direction cost a square root and two divisions a cell:
+// only the patterns that read them (direction) have them worked out.
 template <class Displace>
 int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seedStep1, int32_t seedStep2,
-                      Displace displace) {
+                      bool direction, Displace displace) {
     const int32_t w = t.width, h = t.height;
     Cell cell;
     cell.s1 = 0;
@@ -43,9 +45,11 @@ int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seed
             cell.y = cy;
             cell.vx = cx - w / 2;
             cell.vy = cy - h / 2;
-            cell.l = TruncSqrt(int64_t{cell.vx} * cell.vx + int64_t{cell.vy} * cell.vy);
-            cell.ux = cell.l != 0 ? Mul32(cell.vx, 256) / cell.l : cell.vx;
-            cell.uy = cell.l != 0 ? Mul32(cell.vy, 256) / cell.l : cell.vy;
+            if (direction) {
+                cell.l = TruncSqrt(int64_t{cell.vx} * cell.vx + int64_t{cell.vy} * cell.vy);
+                cell.ux = cell.l != 0 ? Mul32(cell.vx, 256) / cell.l : cell.vx;
+                cell.uy = cell.l != 0 ? Mul32(cell.vy, 256) / cell.l : cell.vy;
+            }
             int32_t dx = 0, dy = 0;
             displace(cell, &dx, &dy);
             t.DrawPiece(Rect{cx, cy, cx + std::min(cw, w - cx), cy + std::min(ch, h - cy)}, t.x + cx + int64_t{dx},
@@ -83,7 +87,7 @@ void Turn(const Cell& c, const Stage& s, int32_t* dx, int32_t* dy) {
 int32_t Explode(PatternDrawTarget& t, int32_t cw) {
     BuildPatternRandomTable();
     const Stage s = StageOf(t, false);
-    return DisplaceCells(t, cw, 2, 26, 38, [&](const Cell& c, int32_t* dx, int32_t* dy) {
+    return DisplaceCells(t, cw, 2, 26, 38, true, [&](const Cell& c, int32_t* dx, int32_t* dy) {
         *dx = Push(TableAt(int64_t{c.s1} + c.x), c.ux, s.e);
         *dy = Push(TableAt(int64_t{c.s2} + c.x), c.uy, s.e);
     });
@@ -92,7 +96,7 @@ int32_t Explode(PatternDrawTarget& t, int32_t cw) {
 int32_t RotateCells(PatternDrawTarget& t, int32_t n) {
     if (!gTrigTables) return 1;
     const Stage s = StageOf(t, true);
-    return DisplaceCells(t, n, n, 0, 0, [&](const Cell& c, int32_t* dx, int32_t* dy) { Turn(c, s, dx, dy); });
+    return DisplaceCells(t, n, n, 0, 0, false, [&](const Cell& c, int32_t* dx, int32_t* dy) { Turn(c, s, dx, dy); });
 }
 
 }  // namespace
@@ -101,7 +105,7 @@ int32_t PatternScatter(PMK_PATTERN_PARAMS) {
     return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
         BuildPatternRandomTable();
         const Stage s = StageOf(t, false);
-        return DisplaceCells(t, 4, 2, 0, 0, [&](const Cell& c, int32_t* dx, int32_t* dy) {
+        return DisplaceCells(t, 4, 2, 0, 0, false, [&](const Cell& c, int32_t* dx, int32_t* dy) {
             *dx = Mul32(s.e, TableAt(int64_t{c.x} + c.y)) >> 8;
             *dy = Mul32(s.e, TableAt(int64_t{c.x} + c.y + 1)) >> 8;
         });
@@ -121,7 +125,7 @@ int32_t PatternExplodeSwing(PMK_PATTERN_PARAMS) {
         if (!gTrigTables) return 1;
         BuildPatternRandomTable();
         const Stage s = StageOf(t, true);
-        return DisplaceCells(t, 4, 2, 26, 38, [&](const Cell& c, int32_t* dx, int32_t* dy) {
+        return DisplaceCells(t, 4, 2, 26, 38, true, [&](const Cell& c, int32_t* dx, int32_t* dy) {
             *dx = Mul32(Push(TableAt(int64_t{c.s1} + c.x), c.ux, s.e), s.ca) >> 16;
             *dy = Mul32(Push(TableAt(int64_t{c.s2} + c.x), c.uy, s.e), s.sa) >> 16;
         });
@@ -132,7 +136,7 @@ int32_t PatternSwirl(PMK_PATTERN_PARAMS) {
     return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
         if (!gTrigTables) return 1;
         const Stage s = StageOf(t, true);
-        return DisplaceCells(t, 4, 2, 0, 0, [&](const Cell& c, int32_t* dx, int32_t* dy) {
+        return DisplaceCells(t, 4, 2, 0, 0, true, [&](const Cell& c, int32_t* dx, int32_t* dy) {
             int32_t rx = c.vx, ry = c.vy;
             if (c.l != 0) {
                 // Formed in 64 bits: sa x vx x 256 overflows 32 bits from |vx| of 128.
@@ -150,7 +154,7 @@ int32_t PatternRadialSpread(PMK_PATTERN_PARAMS) {
         if (!gTrigTables) return 1;
         const Stage s = StageOf(t, true);
         const int32_t quarter = Cos16(s.theta >> 2);
-        return DisplaceCells(t, 4, 2, 0, 0, [&](const Cell& c, int32_t* dx, int32_t* dy) {
+        return DisplaceCells(t, 4, 2, 0, 0, false, [&](const Cell& c, int32_t* dx, int32_t* dy) {
             *dx = Wrap32((int64_t{Mul32(c.vx, quarter)} * s.e) >> 24);
             *dy = Wrap32((int64_t{Mul32(c.vy, s.sa)} * s.e) >> 24);
         });
@@ -174,7 +178,7 @@ int32_t PatternRotateExplode(PMK_PATTERN_PARAMS) {
         if (!gTrigTables) return 1;
         BuildPatternRandomTable();
         const Stage s = StageOf(t, true);
-        return DisplaceCells(t, 4, 4, 52, 76, [&](const Cell& c, int32_t* dx, int32_t* dy) {
+        return DisplaceCells(t, 4, 4, 52, 76, true, [&](const Cell& c, int32_t* dx, int32_t* dy) {
             Turn(c, s, dx, dy);
             *dx = Wrap32(int64_t{*dx} + (Mul32(Push(TableAt(int64_t{c.s1} + c.x), c.ux, s.e), s.ca) >> 16));
             *dy = Wrap32(int64_t{*dy} + (Mul32(Push(TableAt(int64_t{c.s2} + c.x), c.uy, s.e), s.sa) >> 16));
