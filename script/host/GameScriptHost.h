@@ -84,6 +84,7 @@ public:
     GameHostServices* Services() const { return services_; }
     // The Mersenne Twister of natives 86 and 87, made on first use.
     MersenneTwister& Twister();
+    bool HasTwister() const { return twister_ != nullptr; }
 
     // Fields the save and frame natives set.
     int32_t tgsParameters[6] = {};

@@ -4,6 +4,9 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/MemoryNatives.h"
+#include "script/natives/NumberNatives.h"
+#include "script/natives/StringNatives.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -84,41 +87,41 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_DoNothing", &Native_DoNothing},           // 56
     {"Native_GetInGameDialog", nullptr},               // 57
     {"Native_GameCommand", nullptr},                   // 58
-    {"Native_StrCopy", nullptr},                       // 59
-    {"Native_StrMid", nullptr},                        // 60
-    {"Native_StrCopyUntil", nullptr},                  // 61
-    {"Native_StrCat", nullptr},                        // 62
-    {"Native_StrLen", nullptr},                        // 63
-    {"Native_StrCmp", nullptr},                        // 64
-    {"Native_StrCmpI", nullptr},                       // 65
-    {"Native_StrMatchCount", nullptr},                 // 66
-    {"Native_StrFormat", nullptr},                     // 67
-    {"Native_StrToInt", nullptr},                      // 68
-    {"Native_StrToFloat", nullptr},                    // 69
-    {"Native_StrUpper", nullptr},                      // 70
-    {"Native_StrLower", nullptr},                      // 71
-    {"Native_CopyToClipboard", nullptr},               // 72
+    {"Native_StrCopy", &Native_StrCopy},               // 59
+    {"Native_StrMid", &Native_StrMid},                 // 60
+    {"Native_StrCopyUntil", &Native_StrCopyUntil},     // 61
+    {"Native_StrCat", &Native_StrCat},                 // 62
+    {"Native_StrLen", &Native_StrLen},                 // 63
+    {"Native_StrCmp", &Native_StrCmp},                 // 64
+    {"Native_StrCmpI", &Native_StrCmpI},               // 65
+    {"Native_StrMatchCount", &Native_StrMatchCount},   // 66
+    {"Native_StrFormat", &Native_StrFormat},           // 67
+    {"Native_StrToInt", &Native_StrToInt},             // 68
+    {"Native_StrToFloat", &Native_StrToFloat},         // 69
+    {"Native_StrUpper", &Native_StrUpper},             // 70
+    {"Native_StrLower", &Native_StrLower},             // 71
+    {"Native_CopyToClipboard", &Native_CopyToClipboard}, // 72
     {"Native_InputText", nullptr},                     // 73
     {"Native_SetInputTextDialog", nullptr},            // 74
-    {"Native_Alloc", nullptr},                         // 75
-    {"Native_AllocZeroed", nullptr},                   // 76
-    {"Native_Free", nullptr},                          // 77
-    {"Native_FillInts", nullptr},                      // 78
-    {"Native_FillBytes", nullptr},                     // 79
-    {"Native_CopyBytes", nullptr},                     // 80
-    {"Native_Sin", nullptr},                           // 81
-    {"Native_Cos", nullptr},                           // 82
-    {"Native_PolarPoint", nullptr},                    // 83
-    {"Native_Random", nullptr},                        // 84
-    {"Native_SeedRandom", nullptr},                    // 85
-    {"Native_RandomMt", nullptr},                      // 86
-    {"Native_SeedRandomMt", nullptr},                  // 87
-    {"Native_FloatAdd", nullptr},                      // 88
-    {"Native_FloatSub", nullptr},                      // 89
-    {"Native_FloatMul", nullptr},                      // 90
-    {"Native_FloatDiv", nullptr},                      // 91
-    {"Native_IndexOfMax", nullptr},                    // 92
-    {"Native_IndexOfMin", nullptr},                    // 93
+    {"Native_Alloc", &Native_Alloc},                   // 75
+    {"Native_AllocZeroed", &Native_AllocZeroed},       // 76
+    {"Native_Free", &Native_Free},                     // 77
+    {"Native_FillInts", &Native_FillInts},             // 78
+    {"Native_FillBytes", &Native_FillBytes},           // 79
+    {"Native_CopyBytes", &Native_CopyBytes},           // 80
+    {"Native_Sin", &Native_Sin},                       // 81
+    {"Native_Cos", &Native_Cos},                       // 82
+    {"Native_PolarPoint", &Native_PolarPoint},         // 83
+    {"Native_Random", &Native_Random},                 // 84
+    {"Native_SeedRandom", &Native_SeedRandom},         // 85
+    {"Native_RandomMt", &Native_RandomMt},             // 86
+    {"Native_SeedRandomMt", &Native_SeedRandomMt},     // 87
+    {"Native_FloatAdd", &Native_FloatAdd},             // 88
+    {"Native_FloatSub", &Native_FloatSub},             // 89
+    {"Native_FloatMul", &Native_FloatMul},             // 90
+    {"Native_FloatDiv", &Native_FloatDiv},             // 91
+    {"Native_IndexOfMax", &Native_IndexOfMax},         // 92
+    {"Native_IndexOfMin", &Native_IndexOfMin},         // 93
     {"Native_SetBaseDirectory", nullptr},              // 94
     {"Native_GetBaseDirectory", nullptr},              // 95
     {"Native_AddSearchFolder", nullptr},               // 96
