@@ -7,6 +7,7 @@
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
+#include "script/natives/SystemNatives.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -32,14 +33,14 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_JumpScript", &Native_JumpScript},         // 1
     {"Native_EndScript", &Native_EndScript},           // 2
     {"Native_SetWindowSwitch", nullptr},               // 3
-    {"Native_SetAppFlag", nullptr},                    // 4
-    {"Native_GetAppFlag", nullptr},                    // 5
+    {"Native_SetAppFlag", &Native_SetAppFlag},         // 4
+    {"Native_GetAppFlag", &Native_GetAppFlag},         // 5
     {"Native_GetSystemValue", nullptr},                // 6
-    {"Native_GetAppString", nullptr},                  // 7
-    {"Native_SetSetting", nullptr},                    // 8
-    {"Native_GetSetting", nullptr},                    // 9
-    {"Native_SetVoiceCharacter", nullptr},             // 10
-    {"Native_GetVoiceCharacter", nullptr},             // 11
+    {"Native_GetAppString", &Native_GetAppString},     // 7
+    {"Native_SetSetting", &Native_SetSetting},         // 8
+    {"Native_GetSetting", &Native_GetSetting},         // 9
+    {"Native_SetVoiceCharacter", &Native_SetVoiceCharacter}, // 10
+    {"Native_GetVoiceCharacter", &Native_GetVoiceCharacter}, // 11
     {"Native_ApplyUserConfig", nullptr},               // 12
     {"Native_SetScreenMode", nullptr},                 // 13
     {"Native_SetAppOption", nullptr},                  // 14
@@ -50,23 +51,23 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_LowerGameThreadPriority", nullptr},       // 19
     {"Native_RestoreGameThreadPriority", nullptr},     // 20
     {"Native_ApplyFramePacing", nullptr},              // 21
-    {"Native_GetFramesPerSecond", nullptr},            // 22
-    {"Native_SetFrameSkipping", nullptr},              // 23
-    {"Native_SendMenuCommand", nullptr},               // 24
-    {"Native_GetMenuDialogState", nullptr},            // 25
-    {"Native_RestoreInitialValues", nullptr},          // 26
-    {"Native_ClearVariables", nullptr},                // 27
-    {"Native_SaveSnapshot", nullptr},                  // 28
-    {"Native_RestoreSnapshot", nullptr},               // 29
-    {"Native_SnapshotVariable", nullptr},              // 30
-    {"Native_SaveVariableFile", nullptr},              // 31
-    {"Native_ReadVariableFileHeader", nullptr},        // 32
-    {"Native_LoadVariableFile", nullptr},              // 33
-    {"Native_SetHostStateFileName", nullptr},          // 34
-    {"Native_SaveSystemLogs", nullptr},                // 35
-    {"Native_LoadHostStateFile", nullptr},             // 36
+    {"Native_GetFramesPerSecond", &Native_GetFramesPerSecond}, // 22
+    {"Native_SetFrameSkipping", &Native_SetFrameSkipping}, // 23
+    {"Native_SendMenuCommand", &Native_SendMenuCommand}, // 24
+    {"Native_GetMenuDialogState", &Native_GetMenuDialogState}, // 25
+    {"Native_RestoreInitialValues", &Native_RestoreInitialValues}, // 26
+    {"Native_ClearVariables", &Native_ClearVariables}, // 27
+    {"Native_SaveSnapshot", &Native_SaveSnapshot},     // 28
+    {"Native_RestoreSnapshot", &Native_RestoreSnapshot}, // 29
+    {"Native_SnapshotVariable", &Native_SnapshotVariable}, // 30
+    {"Native_SaveVariableFile", &Native_SaveVariableFile}, // 31
+    {"Native_ReadVariableFileHeader", &Native_ReadVariableFileHeader}, // 32
+    {"Native_LoadVariableFile", &Native_LoadVariableFile}, // 33
+    {"Native_SetHostStateFileName", &Native_SetHostStateFileName}, // 34
+    {"Native_SaveSystemLogs", &Native_SaveSystemLogs}, // 35
+    {"Native_LoadHostStateFile", &Native_LoadHostStateFile}, // 36
     {"Native_DoNothing", &Native_DoNothing},           // 37
-    {"Native_TakeScreenModeChanged", nullptr},         // 38
+    {"Native_TakeScreenModeChanged", &Native_TakeScreenModeChanged}, // 38
     {"Native_SetRestartValues", &Native_SetRestartValues}, // 39
     {"Native_MarkVariable", &Native_MarkVariable},      // 40
     {"Native_SetSaveThumbnail", &Native_SetSaveThumbnail}, // 41

@@ -18,4 +18,9 @@ uint32_t WritableRoom(NativeArgs& args, uint32_t address);
 // Readable bytes [address, address + size) of script memory; null (and a fault) outside it.
 const uint8_t* ReadableSpan(NativeArgs& args, uint32_t address, uint64_t size);
 
+// The string-into-buffer convention with the block rule: capacity 0 answers
+// the length with its NUL; otherwise the text cut to capacity - 1 bytes and
+// its NUL, which must lie inside the buffer's block (else a fault), and 0.
+int32_t PutBoundedString(NativeArgs& args, int bufferSlot, int capacitySlot, const char* text);
+
 }  // namespace pmk

@@ -1,0 +1,40 @@
+#pragma once
+// What the system, settings and input natives reach of the game application,
+// which lives in a higher layer and installs itself here at start-up. Without
+// one every native answers its no-object result.
+#include <cstdint>
+#include <string>
+
+namespace pmk {
+
+class AppNativeServices {
+public:
+    virtual ~AppNativeServices() = default;
+
+    // APP_CFG.DAT's 192-byte settings block.
+    virtual uint8_t* SettingsBlock() { return nullptr; }
+    // USER.CFG's second (screen state, 14 bytes) and third (the game's, 17 bytes) blocks.
+    virtual uint8_t* ScreenStateBlock() { return nullptr; }
+    virtual uint8_t* GameUserBlock() { return nullptr; }
+
+    // Menu command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
+    virtual void SetMenuCommandEnabled(int kind, bool enabled) {}
+    virtual bool IsMenuCommandEnabled(int kind) { return false; }
+    virtual uint8_t MenuShown() { return 0; }
+    virtual uint8_t MenuDialogState() { return 0; }
+    // The application's menu commands by kind (0-7); 1 sent, 0 refused.
+    virtual int SendMenuCommand(int kind, bool synchronous, int32_t value) { return 0; }
+
+    virtual std::string Title() { return {}; }
+    virtual std::string SaveFolder() { return {}; }
+
+    virtual void SetFrameSkipping(bool on) {}
+    virtual int32_t FramesPerSecond() { return 0; }
+    virtual void SetGlyphCacheLimit(int32_t limit) {}
+    // Reads and clears the screen-mode-changed bit.
+    virtual bool TakeScreenModeChanged() { return false; }
+};
+
+extern AppNativeServices* gAppNativeServices;
+
+}  // namespace pmk

@@ -1,0 +1,43 @@
+#pragma once
+// Natives 4-11, 22-38: application flags and strings, the settings block of
+// APP_CFG.DAT by (group, item), the voice-character table, the frame counter,
+// menu commands and the script VM's variable state and files.
+#include "script/natives/NativeArgs.h"
+
+namespace pmk {
+
+int32_t Native_SetAppFlag(NativeArgs& args);              // 4
+int32_t Native_GetAppFlag(NativeArgs& args);              // 5
+int32_t Native_GetAppString(NativeArgs& args);            // 7
+int32_t Native_SetSetting(NativeArgs& args);              // 8
+int32_t Native_GetSetting(NativeArgs& args);              // 9
+int32_t Native_SetVoiceCharacter(NativeArgs& args);       // 10
+int32_t Native_GetVoiceCharacter(NativeArgs& args);       // 11
+int32_t Native_GetFramesPerSecond(NativeArgs& args);      // 22
+int32_t Native_SetFrameSkipping(NativeArgs& args);        // 23
+int32_t Native_SendMenuCommand(NativeArgs& args);         // 24
+int32_t Native_GetMenuDialogState(NativeArgs& args);      // 25
+int32_t Native_RestoreInitialValues(NativeArgs& args);    // 26
+int32_t Native_ClearVariables(NativeArgs& args);          // 27
+int32_t Native_SaveSnapshot(NativeArgs& args);            // 28
+int32_t Native_RestoreSnapshot(NativeArgs& args);         // 29
+int32_t Native_SnapshotVariable(NativeArgs& args);        // 30
+int32_t Native_SaveVariableFile(NativeArgs& args);        // 31
+int32_t Native_ReadVariableFileHeader(NativeArgs& args);  // 32
+int32_t Native_LoadVariableFile(NativeArgs& args);        // 33
+int32_t Native_SetHostStateFileName(NativeArgs& args);    // 34
+int32_t Native_SaveSystemLogs(NativeArgs& args);          // 35
+int32_t Native_LoadHostStateFile(NativeArgs& args);       // 36
+int32_t Native_TakeScreenModeChanged(NativeArgs& args);   // 38
+
+// The fixed product identifier native 7 answers for selector 0.
+inline constexpr const char* kProductIdentifier = "{6B1D3F0A-52C4-4E8B-9A7D-0C3E5F2A8B14}";
+
+// Where (group, item) of natives 8 and 9 lives in the settings block.
+struct SettingField {
+    int16_t offset;  // -1: no field
+    uint8_t kind;    // 0 byte, 1 32-bit word, 2 the 32-byte face name
+};
+SettingField FindSettingField(int32_t group, int32_t item);
+
+}  // namespace pmk

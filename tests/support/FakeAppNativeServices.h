@@ -1,0 +1,72 @@
+#pragma once
+// The game application as the system and input natives see it, over the
+// blocks of USER.CFG and APP_CFG.DAT files; records what the natives ask of it.
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "script/natives/AppNativeServices.h"
+#include "tests/support/SettingsFiles.h"
+
+namespace pmk::testsupport {
+
+class FakeAppNativeServices : public AppNativeServices {
+public:
+    FakeAppNativeServices() { gAppNativeServices = this; }
+    ~FakeAppNativeServices() override { gAppNativeServices = nullptr; }
+
+    // False when a file is too short for its blocks.
+    bool LoadUserConfig(const std::vector<uint8_t>& file) {
+        const auto blocks = UserConfigBlocks(file);
+        if (blocks.size() < 3 || blocks[1].size() != 14 || blocks[2].size() != 17) return false;
+        screen = blocks[1];
+        game = blocks[2];
+        return true;
+    }
+    bool LoadAppConfig(const std::vector<uint8_t>& file) {
+        if (file.size() != 196 || file[0] != 192) return false;
+        settings.assign(file.begin() + 4, file.end());
+        return true;
+    }
+
+    uint8_t* SettingsBlock() override { return settings.empty() ? nullptr : settings.data(); }
+    uint8_t* ScreenStateBlock() override { return screen.empty() ? nullptr : screen.data(); }
+    uint8_t* GameUserBlock() override { return game.empty() ? nullptr : game.data(); }
+    void SetMenuCommandEnabled(int kind, bool enabled) override {
+        if (kind >= 0 && kind < 5) menu[kind] = enabled;
+    }
+    bool IsMenuCommandEnabled(int kind) override { return kind >= 0 && kind < 5 && menu[kind]; }
+    uint8_t MenuShown() override { return menuShown; }
+    uint8_t MenuDialogState() override { return menuDialog; }
+    int SendMenuCommand(int kind, bool synchronous, int32_t value) override {
+        sent.push_back({kind, synchronous, value});
+        return 1;
+    }
+    std::string Title() override { return title; }
+    std::string SaveFolder() override { return saveFolder; }
+    void SetFrameSkipping(bool on) override { skipping = on; }
+    int32_t FramesPerSecond() override { return fps; }
+    void SetGlyphCacheLimit(int32_t limit) override { glyphLimit = limit; }
+    bool TakeScreenModeChanged() override {
+        const bool was = screenModeChanged;
+        screenModeChanged = false;
+        return was;
+    }
+
+    struct Sent {
+        int kind;
+        bool synchronous;
+        int32_t value;
+    };
+    std::vector<uint8_t> settings, screen, game;
+    bool menu[5] = {true, true, true, true, true};
+    uint8_t menuShown = 0, menuDialog = 0;
+    std::vector<Sent> sent;
+    std::string title = "Pellmark", saveFolder = "Z:\\SAVE\\";
+    bool skipping = false;
+    int32_t fps = 0, glyphLimit = 0;
+    bool screenModeChanged = false;
+};
+
+}  // namespace pmk::testsupport
