@@ -4,6 +4,8 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/FileNatives.h"
+#include "script/natives/FileObjectNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
@@ -123,15 +125,15 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_FloatDiv", &Native_FloatDiv},             // 91
     {"Native_IndexOfMax", &Native_IndexOfMax},         // 92
     {"Native_IndexOfMin", &Native_IndexOfMin},         // 93
-    {"Native_SetBaseDirectory", nullptr},              // 94
-    {"Native_GetBaseDirectory", nullptr},              // 95
-    {"Native_AddSearchFolder", nullptr},               // 96
-    {"Native_RemoveSearchFolder", nullptr},            // 97
-    {"Native_GetSearchFolder", nullptr},               // 98
-    {"Native_ClearSearchFolders", nullptr},            // 99
-    {"Native_FindFile", nullptr},                      // 100
-    {"Native_FindCdRomDrive", nullptr},                // 101
-    {"Native_GetFileSize", nullptr},                   // 102
+    {"Native_SetBaseDirectory", &Native_SetBaseDirectory}, // 94
+    {"Native_GetBaseDirectory", &Native_GetBaseDirectory}, // 95
+    {"Native_AddSearchFolder", &Native_AddSearchFolder}, // 96
+    {"Native_RemoveSearchFolder", &Native_RemoveSearchFolder}, // 97
+    {"Native_GetSearchFolder", &Native_GetSearchFolder}, // 98
+    {"Native_ClearSearchFolders", &Native_ClearSearchFolders}, // 99
+    {"Native_FindFile", &Native_FindFile},             // 100
+    {"Native_FindCdRomDrive", &Native_FindCdRomDrive}, // 101
+    {"Native_GetFileSize", &Native_GetFileSize},       // 102
     {"Native_LoadArchivePlugin", nullptr},             // 103
     {"Native_LoadArchivePlugins", nullptr},            // 104
     {"Native_UnloadArchivePlugin", nullptr},           // 105
@@ -147,31 +149,31 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_ResolveFile", nullptr},                   // 115
     {"Native_LoadSusiePlugin", nullptr},               // 116
     {"Native_LoadSusiePlugins", nullptr},              // 117
-    {"Native_RemoveLastPathElement", nullptr},         // 118
-    {"Native_GetLastPathElement", nullptr},            // 119
-    {"Native_SplitOffFileName", nullptr},              // 120
-    {"Native_GetExtension", nullptr},                  // 121
-    {"Native_RemoveExtension", nullptr},               // 122
-    {"Native_SetCurrentDirectory", nullptr},           // 123
-    {"Native_NewFile", nullptr},                       // 124
-    {"Native_ReleaseFile", nullptr},                   // 125
-    {"Native_ReleaseAllFiles", nullptr},               // 126
-    {"Native_FileOpenRead", nullptr},                  // 127
+    {"Native_RemoveLastPathElement", &Native_RemoveLastPathElement}, // 118
+    {"Native_GetLastPathElement", &Native_GetLastPathElement}, // 119
+    {"Native_SplitOffFileName", &Native_SplitOffFileName}, // 120
+    {"Native_GetExtension", &Native_GetExtension},     // 121
+    {"Native_RemoveExtension", &Native_RemoveExtension}, // 122
+    {"Native_SetCurrentDirectory", &Native_SetCurrentDirectory}, // 123
+    {"Native_NewFile", &Native_NewFile},               // 124
+    {"Native_ReleaseFile", &Native_ReleaseFile},       // 125
+    {"Native_ReleaseAllFiles", &Native_ReleaseAllFiles}, // 126
+    {"Native_FileOpenRead", &Native_FileOpenRead},     // 127
     {"Native_FileOpenArchiveEntry", nullptr},          // 128
-    {"Native_FileOpenStream", nullptr},                // 129
-    {"Native_FileCreate", nullptr},                    // 130
-    {"Native_FileOpenReadWrite", nullptr},             // 131
-    {"Native_FileClose", nullptr},                     // 132
-    {"Native_FileGetData", nullptr},                   // 133
-    {"Native_FileGetSize", nullptr},                   // 134
-    {"Native_FileGetPath", nullptr},                   // 135
-    {"Native_FileTell", nullptr},                      // 136
-    {"Native_FileSeek", nullptr},                      // 137
-    {"Native_FileSeekRelative", nullptr},              // 138
-    {"Native_FileRead", nullptr},                      // 139
-    {"Native_FileReadLine", nullptr},                  // 140
-    {"Native_FileWrite", nullptr},                     // 141
-    {"Native_FilePrintf", nullptr},                    // 142
+    {"Native_FileOpenStream", &Native_FileOpenStream}, // 129
+    {"Native_FileCreate", &Native_FileCreate},         // 130
+    {"Native_FileOpenReadWrite", &Native_FileOpenReadWrite}, // 131
+    {"Native_FileClose", &Native_FileClose},           // 132
+    {"Native_FileGetData", &Native_FileGetData},       // 133
+    {"Native_FileGetSize", &Native_FileGetSize},       // 134
+    {"Native_FileGetPath", &Native_FileGetPath},       // 135
+    {"Native_FileTell", &Native_FileTell},             // 136
+    {"Native_FileSeek", &Native_FileSeek},             // 137
+    {"Native_FileSeekRelative", &Native_FileSeekRelative}, // 138
+    {"Native_FileRead", &Native_FileRead},             // 139
+    {"Native_FileReadLine", &Native_FileReadLine},     // 140
+    {"Native_FileWrite", &Native_FileWrite},           // 141
+    {"Native_FilePrintf", &Native_FilePrintf},         // 142
     {"Native_PreloadSetSlots", nullptr},               // 143
     {"Native_PreloadFiles", nullptr},                  // 144
     {"Native_PreloadWait", nullptr},                   // 145
@@ -191,10 +193,10 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SaveFileDialog", nullptr},                // 159
     {"Native_BrowseFolder", nullptr},                  // 160
     {"Native_RunProcess", nullptr},                    // 161
-    {"Native_CreateDirectory", nullptr},               // 162
-    {"Native_MoveFile", nullptr},                      // 163
-    {"Native_CopyFile", nullptr},                      // 164
-    {"Native_GetFileTime", nullptr},                   // 165
+    {"Native_CreateDirectory", &Native_CreateDirectory}, // 162
+    {"Native_MoveFile", &Native_MoveFile},             // 163
+    {"Native_CopyFile", &Native_CopyFile},             // 164
+    {"Native_GetFileTime", &Native_GetFileTime},       // 165
     {"Native_DestroyAllFonts", nullptr},               // 166
     {"Native_CreateGdiFont", nullptr},                 // 167
     {"Native_CreateGlyphFont", nullptr},               // 168
