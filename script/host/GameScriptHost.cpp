@@ -5,6 +5,7 @@
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
 #include "script/host/SubtractiveRandom.h"
+#include "script/natives/ClockNatives.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/vm/ScriptFileAccess.h"
@@ -69,6 +70,7 @@ GameScriptHost::~GameScriptHost() {
     for (uint32_t block : gScriptMemoryBlocks) Arena().Free(block);
     gScriptMemoryBlocks.clear();
     for (const auto& copy : handedOut_) Arena().Free(copy.second);
+    gScriptStopwatches.Free();
     handedOut_.clear();
     twister_.reset();
     if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;

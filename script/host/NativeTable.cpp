@@ -4,8 +4,10 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/ClockNatives.h"
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
+#include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
@@ -572,61 +574,61 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_StartCelAnimation", nullptr},             // 538
     {"Native_StartDrivenAnimation", nullptr},          // 539
     {"Native_GetPlayerImage", nullptr},                // 540
-    {"Native_GetTime", nullptr},                       // 541
-    {"Native_GetLocalTime", nullptr},                  // 542
-    {"Native_AllocStopwatches", nullptr},              // 543
-    {"Native_ResetStopwatch", nullptr},                // 544
-    {"Native_GetStopwatch", nullptr},                  // 545
-    {"Native_SetStopwatch", nullptr},                  // 546
-    {"Native_PauseStopwatch", nullptr},                // 547
-    {"Native_ResumeStopwatch", nullptr},               // 548
-    {"Native_PauseAllStopwatches", nullptr},           // 549
-    {"Native_ResumeAllStopwatches", nullptr},          // 550
-    {"Native_IsActionTriggered", nullptr},             // 551
-    {"Native_IsActionHeld", nullptr},                  // 552
-    {"Native_FindTriggeredAction", nullptr},           // 553
-    {"Native_FindHeldAction", nullptr},                // 554
-    {"Native_BindAction", nullptr},                    // 555
-    {"Native_UnbindAction", nullptr},                  // 556
-    {"Native_RebindAction", nullptr},                  // 557
-    {"Native_IsAction4Triggered", nullptr},            // 558
-    {"Native_IsAction5Triggered", nullptr},            // 559
-    {"Native_IsAction0Triggered", nullptr},            // 560
-    {"Native_IsAction1Triggered", nullptr},            // 561
-    {"Native_IsAction2Triggered", nullptr},            // 562
-    {"Native_IsAction3Triggered", nullptr},            // 563
-    {"Native_IsAction4Held", nullptr},                 // 564
-    {"Native_IsAction5Held", nullptr},                 // 565
-    {"Native_IsAction0Held", nullptr},                 // 566
-    {"Native_IsAction1Held", nullptr},                 // 567
-    {"Native_IsAction2Held", nullptr},                 // 568
-    {"Native_IsAction3Held", nullptr},                 // 569
-    {"Native_IsFastForwardKeyPressed", nullptr},       // 570
-    {"Native_IsFastForwardKeyDown", nullptr},          // 571
-    {"Native_IsKeyPressed", nullptr},                  // 572
-    {"Native_IsKeyDown", nullptr},                     // 573
-    {"Native_GetScrollLock", nullptr},                 // 574
-    {"Native_GetCapsLock", nullptr},                   // 575
-    {"Native_GetNumLock", nullptr},                    // 576
-    {"Native_SetKeyRepeat", nullptr},                  // 577
-    {"Native_IsKeyRepeated", nullptr},                 // 578
-    {"Native_SetCursorShape", nullptr},                // 579
+    {"Native_GetTime", &Native_GetTime},               // 541
+    {"Native_GetLocalTime", &Native_GetLocalTime},     // 542
+    {"Native_AllocStopwatches", &Native_AllocStopwatches}, // 543
+    {"Native_ResetStopwatch", &Native_ResetStopwatch}, // 544
+    {"Native_GetStopwatch", &Native_GetStopwatch},     // 545
+    {"Native_SetStopwatch", &Native_SetStopwatch},     // 546
+    {"Native_PauseStopwatch", &Native_PauseStopwatch}, // 547
+    {"Native_ResumeStopwatch", &Native_ResumeStopwatch}, // 548
+    {"Native_PauseAllStopwatches", &Native_PauseAllStopwatches}, // 549
+    {"Native_ResumeAllStopwatches", &Native_ResumeAllStopwatches}, // 550
+    {"Native_IsActionTriggered", &Native_IsActionTriggered}, // 551
+    {"Native_IsActionHeld", &Native_IsActionHeld},     // 552
+    {"Native_FindTriggeredAction", &Native_FindTriggeredAction}, // 553
+    {"Native_FindHeldAction", &Native_FindHeldAction}, // 554
+    {"Native_BindAction", &Native_BindAction},         // 555
+    {"Native_UnbindAction", &Native_UnbindAction},     // 556
+    {"Native_RebindAction", &Native_RebindAction},     // 557
+    {"Native_IsAction4Triggered", &Native_IsAction4Triggered}, // 558
+    {"Native_IsAction5Triggered", &Native_IsAction5Triggered}, // 559
+    {"Native_IsAction0Triggered", &Native_IsAction0Triggered}, // 560
+    {"Native_IsAction1Triggered", &Native_IsAction1Triggered}, // 561
+    {"Native_IsAction2Triggered", &Native_IsAction2Triggered}, // 562
+    {"Native_IsAction3Triggered", &Native_IsAction3Triggered}, // 563
+    {"Native_IsAction4Held", &Native_IsAction4Held},   // 564
+    {"Native_IsAction5Held", &Native_IsAction5Held},   // 565
+    {"Native_IsAction0Held", &Native_IsAction0Held},   // 566
+    {"Native_IsAction1Held", &Native_IsAction1Held},   // 567
+    {"Native_IsAction2Held", &Native_IsAction2Held},   // 568
+    {"Native_IsAction3Held", &Native_IsAction3Held},   // 569
+    {"Native_IsFastForwardKeyPressed", &Native_IsFastForwardKeyPressed}, // 570
+    {"Native_IsFastForwardKeyDown", &Native_IsFastForwardKeyDown}, // 571
+    {"Native_IsKeyPressed", &Native_IsKeyPressed},     // 572
+    {"Native_IsKeyDown", &Native_IsKeyDown},           // 573
+    {"Native_GetScrollLock", &Native_GetScrollLock},   // 574
+    {"Native_GetCapsLock", &Native_GetCapsLock},       // 575
+    {"Native_GetNumLock", &Native_GetNumLock},         // 576
+    {"Native_SetKeyRepeat", &Native_SetKeyRepeat},     // 577
+    {"Native_IsKeyRepeated", &Native_IsKeyRepeated},   // 578
+    {"Native_SetCursorShape", &Native_SetCursorShape}, // 579
     {"Native_SetAnimatedCursor", nullptr},             // 580
-    {"Native_SetMouseCursor", nullptr},                // 581
-    {"Native_GetCursorPosition", nullptr},             // 582
-    {"Native_SetCursorPosition", nullptr},             // 583
-    {"Native_GetCursorEdge", nullptr},                 // 584
-    {"Native_IsMouseButton0Pressed", nullptr},         // 585
-    {"Native_IsMouseButton1Pressed", nullptr},         // 586
-    {"Native_IsMouseButton2Pressed", nullptr},         // 587
-    {"Native_IsMouseButton0Down", nullptr},            // 588
-    {"Native_IsMouseButton1Down", nullptr},            // 589
-    {"Native_IsMouseButton2Down", nullptr},            // 590
-    {"Native_IsWheelUp", nullptr},                     // 591
-    {"Native_IsWheelDown", nullptr},                   // 592
-    {"Native_GetJoystickButtonCount", nullptr},        // 593
-    {"Native_IsJoystickPressed", nullptr},             // 594
-    {"Native_IsJoystickDown", nullptr},                // 595
+    {"Native_SetMouseCursor", &Native_SetMouseCursor}, // 581
+    {"Native_GetCursorPosition", &Native_GetCursorPosition}, // 582
+    {"Native_SetCursorPosition", &Native_SetCursorPosition}, // 583
+    {"Native_GetCursorEdge", &Native_GetCursorEdge},   // 584
+    {"Native_IsMouseButton0Pressed", &Native_IsMouseButton0Pressed}, // 585
+    {"Native_IsMouseButton1Pressed", &Native_IsMouseButton1Pressed}, // 586
+    {"Native_IsMouseButton2Pressed", &Native_IsMouseButton2Pressed}, // 587
+    {"Native_IsMouseButton0Down", &Native_IsMouseButton0Down}, // 588
+    {"Native_IsMouseButton1Down", &Native_IsMouseButton1Down}, // 589
+    {"Native_IsMouseButton2Down", &Native_IsMouseButton2Down}, // 590
+    {"Native_IsWheelUp", &Native_IsWheelUp},           // 591
+    {"Native_IsWheelDown", &Native_IsWheelDown},       // 592
+    {"Native_GetJoystickButtonCount", &Native_GetJoystickButtonCount}, // 593
+    {"Native_IsJoystickPressed", &Native_IsJoystickPressed}, // 594
+    {"Native_IsJoystickDown", &Native_IsJoystickDown}, // 595
     {"Native_OpenSoundDevice", nullptr},               // 596
     {"Native_SetStreamPreload", nullptr},              // 597
     {"Native_LoadSoundPlugin", nullptr},               // 598

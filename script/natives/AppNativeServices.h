@@ -7,6 +7,9 @@
 
 namespace pmk {
 
+class ActionMap;
+class InputManager;
+
 class AppNativeServices {
 public:
     virtual ~AppNativeServices() = default;
@@ -33,6 +36,17 @@ public:
     virtual void SetGlyphCacheLimit(int32_t limit) {}
     // Reads and clears the screen-mode-changed bit.
     virtual bool TakeScreenModeChanged() { return false; }
+
+    // Input: the devices, the virtual buttons and the program module whose
+    // cursor resources shapes 13 and up name.
+    virtual InputManager* Input() { return nullptr; }
+    virtual ActionMap* Actions() { return nullptr; }
+    virtual void* ProgramModule() { return nullptr; }
+    // The cursor in logical screen coordinates, and its edge byte (keypad directions).
+    virtual void GetCursorPosition(int32_t* x, int32_t* y) {}
+    virtual void SetCursorPosition(int32_t x, int32_t y) {}
+    virtual uint8_t CursorEdge() { return 0; }
+    virtual void SetMouseCursor(int32_t flag) {}
 };
 
 extern AppNativeServices* gAppNativeServices;

@@ -54,6 +54,20 @@ public:
         return was;
     }
 
+    InputManager* Input() override { return input; }
+    ActionMap* Actions() override { return actions; }
+    void* ProgramModule() override { return module; }
+    void GetCursorPosition(int32_t* x, int32_t* y) override {
+        *x = cursorX;
+        *y = cursorY;
+    }
+    void SetCursorPosition(int32_t x, int32_t y) override {
+        cursorX = x;
+        cursorY = y;
+    }
+    uint8_t CursorEdge() override { return edge; }
+    void SetMouseCursor(int32_t flag) override { mouseCursor = flag; }
+
     struct Sent {
         int kind;
         bool synchronous;
@@ -67,6 +81,11 @@ public:
     bool skipping = false;
     int32_t fps = 0, glyphLimit = 0;
     bool screenModeChanged = false;
+    InputManager* input = nullptr;
+    ActionMap* actions = nullptr;
+    void* module = nullptr;
+    int32_t cursorX = 0, cursorY = 0, mouseCursor = -1;
+    uint8_t edge = 0;
 };
 
 }  // namespace pmk::testsupport
