@@ -82,6 +82,16 @@ public:
     T* handle(int k) {
         return ScriptHandles().Resolve<T>(i32(k));
     }
+    // For natives where 0 means none, default or clear: a non-zero handle
+    // that does not resolve in the family sets *invalid, so the native can
+    // answer its wrong-kind or no-object result instead of taking it for 0.
+    template <class T>
+    T* handleOrNone(int k, bool* invalid) {
+        const int32_t h = i32(k);
+        T* object = ScriptHandles().Resolve<T>(h);
+        *invalid = h != 0 && !object;
+        return object;
+    }
 
     // A string result into (buffer slot, capacity slot): capacity 0 answers
     // the length with its NUL and writes nothing; otherwise the text, cut to

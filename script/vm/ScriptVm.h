@@ -113,6 +113,10 @@ public:
     // 0; 1 a kind byte differs from the binding's; 2 the block ends early.
     // Variables before the failing one stay loaded.
     int LoadVariables(ByteReader& cursor);
+    // A script word a timed object may clear when it goes (its handle slot):
+    // only a word inside the live variables' data block, which outlives every
+    // task; null for any other address.
+    int32_t* HandleSlotAt(uint32_t address);
     // Address of variable i's storage in a set (through the pointer cell for
     // kind 1); 0 when it does not lie in script memory.
     uint32_t VariableStorage(const VariableSet& set, size_t i) const;

@@ -147,4 +147,14 @@ int ScriptVm::LoadVariables(ByteReader& cursor) {
     return 0;
 }
 
+int32_t* ScriptVm::HandleSlotAt(uint32_t address) {
+    if (!live_.present || address < live_.data || address - live_.data > live_.dataSize || live_.dataSize < 4 ||
+        address - live_.data > live_.dataSize - 4 || !arena_->Valid(address, 4)) {
+        return nullptr;
+    }
+    // Variables are laid out by the script compiler on word boundaries.
+    if ((address - live_.data) % 4 != 0) return nullptr;
+    return reinterpret_cast<int32_t*>(arena_->Ptr(address));
+}
+
 }  // namespace pmk

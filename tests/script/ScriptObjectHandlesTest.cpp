@@ -249,6 +249,30 @@ TEST(NativeConventions, AnOmittedGroupReadsNoneOfItsSlots) {
     EXPECT_EQ(out[2], 1000);
 }
 
+TEST(NativeConventions, OnlyZeroMeansNone) {
+    ScriptArena arena;
+    DibSurface image;
+    File file;
+    const int32_t live = ScriptHandles().HandleOf<ImageBase>(&image);
+    const int32_t foreign = ScriptHandles().HandleOf<File>(&file);
+    const uint32_t block = arena.Allocate(24);
+    const int32_t slots[] = {0, live, foreign, 1, -1, 0xFFFF};
+    std::memcpy(arena.Ptr(block), slots, sizeof slots);
+    struct Case {
+        int slot;
+        bool object;
+        bool invalid;
+    } cases[] = {{0, false, false}, {1, true, false}, {2, false, true},
+                 {3, false, true},  {4, false, true}, {5, false, true}};
+    for (const Case& c : cases) {
+        NativeArgs args(arena, block, nullptr, 0);
+        bool invalid = !c.invalid;
+        ImageBase* got = args.handleOrNone<ImageBase>(c.slot, &invalid);
+        EXPECT_EQ(got != nullptr, c.object) << c.slot;
+        EXPECT_EQ(invalid, c.invalid) << c.slot;
+    }
+}
+
 TEST(NativeConventions, StringResultsIntoABuffer) {
     ScriptArena arena;
     const uint32_t buffer = arena.Allocate(8);

@@ -1,6 +1,9 @@
 // ScriptHostBase variable files in the save folder.
 #include "script/host/ScriptHostBase.h"
 
+#include <memory>
+
+#include "framework/core/TaskBase.h"
 #include "tests/script/ScriptTestFixture.h"
 #include "tests/support/LzssPacker.h"
 
@@ -209,6 +212,54 @@ TEST_F(VariableFiles, HeaderReadsIntoTheHeaderVariablesWithinTheirSize) {
     EXPECT_EQ(host().ReadVariableFileHeader("NOV", Cell(0), 0), 2);
     EXPECT_EQ(host().ReadVariableFileHeader("NOV", 0, Cell(1)), 2);
     EXPECT_EQ(host().ReadVariableFileHeader("H.DAT", Cell(1), 0), 3);
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+TEST(HandleSlots, OnlyWordsOfTheVariableBlockMayBeCleared) {
+    ScriptTestRunner runner;
+    SobVariablesFile f;
+    f.data.assign(16, 0);
+    f.variables = {{0, 1, 0, 4}, {0, 2, 4, 12}};
+    runner.Add("V", BuildVariablesFile(f));
+    ScriptHostBase& host = runner.Host();
+    EXPECT_EQ(host.HandleSlotAt(0x10000), nullptr);  // no variables yet
+    ASSERT_EQ(host.LoadProgram(nullptr, "V", nullptr, false, false), 0);
+    const uint32_t data = host.LiveVariables().data;
+    const uint32_t other = host.Arena().Allocate(16);
+    struct Case {
+        const char* name;
+        uint32_t address;
+        bool slot;
+    } cases[] = {
+        {"the first word", data, true},
+        {"the last word", data + 12, true},
+        {"past the block", data + 16, false},
+        {"straddling the end", data + 14, false},
+        {"between words", data + 2, false},
+        {"before the block", data - 4, false},
+        {"other script memory", other, false},
+        {"null", 0, false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(host.HandleSlotAt(c.address) != nullptr, c.slot) << c.name;
+
+    // A task that goes clears the variable through its slot.
+    class Idle : public TaskBase {
+    public:
+        int Update(uint32_t) override { return 0; }
+        void Finish() override {}
+    };
+    host.WriteWord(data + 4, 77);
+    auto task = std::make_unique<Idle>();
+    task->SetHandleSlot(host.HandleSlotAt(data + 4));
+    task.reset();
+    EXPECT_EQ(host.ReadWord(data + 4), 0);
 }
 
 }  // namespace
