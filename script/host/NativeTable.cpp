@@ -9,6 +9,7 @@
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
+#include "script/natives/ShellNatives.h"
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
 #include "script/natives/SystemNatives.h"
@@ -829,19 +830,19 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_TgsRun", nullptr},                        // 793
     {"Native_TgsSetParam", &Native_TgsSetParam},        // 794
     {"Native_DoNothing", &Native_DoNothing},           // 795
-    {"Native_ShowMessage", nullptr},                   // 796
-    {"Native_AskYesNo", nullptr},                      // 797
-    {"Native_AskOkCancel", nullptr},                   // 798
-    {"Native_ShowGameDialog", nullptr},                // 799
+    {"Native_ShowMessage", &Native_ShowMessage},       // 796
+    {"Native_AskYesNo", &Native_AskYesNo},             // 797
+    {"Native_AskOkCancel", &Native_AskOkCancel},       // 798
+    {"Native_ShowGameDialog", &Native_ShowGameDialog}, // 799
     {"Native_DoNothing", &Native_DoNothing},           // 800
     {"Native_DoNothing", &Native_DoNothing},           // 801
-    {"Native_OpenDocument", nullptr},                  // 802
-    {"Native_GetSpecialFolder", nullptr},              // 803
-    {"Native_OpenInExplorer", nullptr},                // 804
-    {"Native_ExtractFile", nullptr},                   // 805
-    {"Native_SetWallpaper", nullptr},                  // 806
-    {"Native_SetScreenSaver", nullptr},                // 807
-    {"Native_StartScreenSaver", nullptr},              // 808
+    {"Native_OpenDocument", &Native_OpenDocument},     // 802
+    {"Native_GetSpecialFolder", &Native_GetSpecialFolder}, // 803
+    {"Native_OpenInExplorer", &Native_OpenInExplorer}, // 804
+    {"Native_ExtractFile", &Native_ExtractFile},       // 805
+    {"Native_SetWallpaper", &Native_SetWallpaper},     // 806
+    {"Native_SetScreenSaver", &Native_SetScreenSaver}, // 807
+    {"Native_StartScreenSaver", &Native_StartScreenSaver}, // 808
 };
 
 }  // namespace

@@ -25,8 +25,20 @@ public:
     virtual bool IsMenuCommandEnabled(int kind) { return false; }
     virtual uint8_t MenuShown() { return 0; }
     virtual uint8_t MenuDialogState() { return 0; }
-    // The application's menu commands by kind (0-7); 1 sent, 0 refused.
-    virtual int SendMenuCommand(int kind, bool synchronous, int32_t value) { return 0; }
+    // Whether the screen-mode command may be sent (the switch flag of native 3).
+    virtual bool ScreenModeSwitchOn() { return false; }
+    // A message to the main window: sent (waiting for its handler) or posted.
+    virtual void SendWindowMessage(uint32_t message, uint32_t wParam, bool synchronous) {}
+    // The hooks around a modal wait, and the frame loop's running flag.
+    virtual void BeginModal() {}
+    virtual void EndModal() {}
+    virtual void SetFrameLoopRunning(bool running) {}
+    // A message box on the window thread (kind 0 OK, 1 Yes/No, 2 OK/Cancel): the answer byte.
+    virtual uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) {
+        return 0;
+    }
+    // The game's own dialog: the result byte.
+    virtual uint8_t RequestDialog(const char* text, uint8_t style, int32_t value) { return 0; }
 
     virtual std::string Title() { return {}; }
     virtual std::string SaveFolder() { return {}; }

@@ -255,11 +255,42 @@ int32_t Native_SetFrameSkipping(NativeArgs& args) {
     return 0;
 }
 
+int SendMenuCommand(int kind, bool synchronous, int32_t value) {
+    AppNativeServices* app = gAppNativeServices;
+    if (!app) return 0;
+    uint32_t message = kWmCommand, wParam = 0;
+    switch (kind) {
+        case 0: wParam = 40005; if (!app->IsMenuCommandEnabled(0)) return 0; break;
+        case 1: wParam = 40007; if (!app->IsMenuCommandEnabled(1)) return 0; break;
+        case 2: wParam = 40008; if (!app->IsMenuCommandEnabled(2)) return 0; break;
+        case 3: message = kWmClose; break;
+        case 4: wParam = 40001; if (!app->ScreenModeSwitchOn()) return 0; break;
+        case 5: wParam = 40004; break;
+        case 6: wParam = 40002; if (!app->IsMenuCommandEnabled(3)) return 0; break;
+        case 7:
+            if (value == 0) return 0;
+            message = kPrivateMenuMessage;
+            wParam = static_cast<uint32_t>(value);
+            break;
+        default: return 0;
+    }
+    if (!synchronous) {
+        app->SendWindowMessage(message, wParam, false);
+        return 1;
+    }
+    app->BeginModal();
+    app->SetFrameLoopRunning(false);
+    app->SendWindowMessage(message, wParam, true);
+    app->SetFrameLoopRunning(true);
+    app->EndModal();
+    return 1;
+}
+
 int32_t Native_SendMenuCommand(NativeArgs& args) {
     const int kind = args.i32(0) & 0xFF;
     const bool synchronous = (args.i32(1) & 0xFF) != 0;
-    if (args.Faulted() || !gAppNativeServices || kind > 7) return 0;
-    return gAppNativeServices->SendMenuCommand(kind, synchronous, 0);
+    if (args.Faulted()) return 0;
+    return SendMenuCommand(kind, synchronous, 0);
 }
 
 int32_t Native_GetMenuDialogState(NativeArgs&) {

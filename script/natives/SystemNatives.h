@@ -40,4 +40,14 @@ struct SettingField {
 };
 SettingField FindSettingField(int32_t group, int32_t item);
 
+// Menu commands by kind: 0 settings, 1 save, 2 load (each when allowed), 3
+// close, 4 screen mode (when switching is on), 5 version, 6 back to title
+// (when allowed), 7 the private command with a non-zero value. Synchronous
+// sends run inside the modal hooks with the frame loop stopped. 1 sent, 0 refused.
+int SendMenuCommand(int kind, bool synchronous, int32_t value);
+
+inline constexpr uint32_t kWmClose = 0x0010;
+inline constexpr uint32_t kWmCommand = 0x0111;
+inline constexpr uint32_t kPrivateMenuMessage = 0x9009;
+
 }  // namespace pmk

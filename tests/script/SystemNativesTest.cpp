@@ -146,16 +146,43 @@ TEST_F(SystemNatives, MenuSwitchesAndMenuCommands) {
     EXPECT_EQ(Call(5, {7}), 1);
     app.menuShown = 1;
     EXPECT_EQ(Call(5, {12}), 1);
-    // Kind 7 with value 0 is the application's to refuse; kinds past 7 never reach it.
-    EXPECT_EQ(Call(24, {0x107, 0x100}), 1);
-    ASSERT_EQ(app.sent.size(), 1u);
-    EXPECT_EQ(app.sent[0].kind, 7);
-    EXPECT_FALSE(app.sent[0].synchronous);
-    EXPECT_EQ(Call(24, {8, 1}), 0);
-    EXPECT_EQ(app.sent.size(), 1u);
     app.screenModeChanged = true;
     EXPECT_EQ(Call(38, {}), 1);
     EXPECT_EQ(Call(38, {}), 0);
+}
+
+TEST_F(SystemNatives, MenuCommandsAreSentOnlyWhenAllowed) {
+    struct Case {
+        int32_t kind, synchronous;
+        int32_t result;
+        std::vector<std::string> calls;
+    } cases[] = {
+        {0, 0, 1, {"post 273 40005"}},
+        {1, 0, 0, {}},  // save not allowed
+        {2, 0, 1, {"post 273 40008"}},
+        {3, 0, 1, {"post 16 0"}},
+        {4, 0, 0, {}},  // screen-mode switching off
+        {5, 0, 1, {"post 273 40004"}},
+        {6, 0, 1, {"post 273 40002"}},
+        {7, 0, 0, {}},  // the private command needs a value, and 24 gives none
+        {8, 0, 0, {}},
+        {0x105, 0x100, 1, {"post 273 40004"}},  // both are low bytes
+        {5, 1, 1, {"begin modal", "frames off", "send 273 40004", "frames on", "end modal"}},
+    };
+    app.menu[1] = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.kind << " " << c.synchronous);
+        app.calls.clear();
+        EXPECT_EQ(Call(24, {c.kind, c.synchronous}), c.result);
+        EXPECT_EQ(app.calls, c.calls);
+    }
+    app.screenModeSwitch = true;
+    app.calls.clear();
+    EXPECT_EQ(Call(24, {4, 0}), 1);
+    EXPECT_EQ(app.calls, std::vector<std::string>{"post 273 40001"});
+    app.calls.clear();
+    EXPECT_EQ(SendMenuCommand(7, false, 3), 1);
+    EXPECT_EQ(app.calls, std::vector<std::string>{"post 36873 3"});
 }
 
 TEST_F(SystemNatives, AppStringsFollowTheBufferRule) {

@@ -39,9 +39,22 @@ public:
     bool IsMenuCommandEnabled(int kind) override { return kind >= 0 && kind < 5 && menu[kind]; }
     uint8_t MenuShown() override { return menuShown; }
     uint8_t MenuDialogState() override { return menuDialog; }
-    int SendMenuCommand(int kind, bool synchronous, int32_t value) override {
-        sent.push_back({kind, synchronous, value});
-        return 1;
+    bool ScreenModeSwitchOn() override { return screenModeSwitch; }
+    void SendWindowMessage(uint32_t message, uint32_t wParam, bool synchronous) override {
+        calls.push_back((synchronous ? "send " : "post ") + std::to_string(message) + " " + std::to_string(wParam));
+    }
+    void BeginModal() override { calls.push_back("begin modal"); }
+    void EndModal() override { calls.push_back("end modal"); }
+    void SetFrameLoopRunning(bool running) override { calls.push_back(running ? "frames on" : "frames off"); }
+    uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) override {
+        calls.push_back("box " + std::to_string(kind) + " " + (text ? text : "<null>") + " " +
+                        std::to_string(iconKind) + " " + (caption ? caption : "<null>"));
+        return answer;
+    }
+    uint8_t RequestDialog(const char* text, uint8_t style, int32_t value) override {
+        calls.push_back("dialog " + std::string(text ? text : "<null>") + " " + std::to_string(style) + " " +
+                        std::to_string(value));
+        return answer;
     }
     std::string Title() override { return title; }
     std::string SaveFolder() override { return saveFolder; }
@@ -68,15 +81,12 @@ public:
     uint8_t CursorEdge() override { return edge; }
     void SetMouseCursor(int32_t flag) override { mouseCursor = flag; }
 
-    struct Sent {
-        int kind;
-        bool synchronous;
-        int32_t value;
-    };
     std::vector<uint8_t> settings, screen, game;
     bool menu[5] = {true, true, true, true, true};
     uint8_t menuShown = 0, menuDialog = 0;
-    std::vector<Sent> sent;
+    std::vector<std::string> calls;
+    bool screenModeSwitch = false;
+    uint8_t answer = 0;
     std::string title = "Pellmark", saveFolder = "Z:\\SAVE\\";
     bool skipping = false;
     int32_t fps = 0, glyphLimit = 0;
