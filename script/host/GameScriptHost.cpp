@@ -1,5 +1,7 @@
 #include "script/host/GameScriptHost.h"
 
+#include <climits>
+
 #include "framework/core/TimerResolution.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/TcpObjectManager.h"
@@ -121,6 +123,21 @@ uint32_t GameScriptHost::HandOutBytes(const void* owner, int key, const void* da
     address = Arena().Allocate(size);
     if (address) std::memcpy(Arena().Ptr(address), data, size);
     return address;
+}
+
+void GameScriptHost::DropHandedOut(const void* owner) {
+    auto it = handedOut_.lower_bound({owner, INT_MIN});
+    while (it != handedOut_.end() && it->first.first == owner) {
+        Arena().Free(it->second);
+        it = handedOut_.erase(it);
+    }
+}
+
+void GameScriptHost::DropHandedOut(const void* owner, int key) {
+    auto it = handedOut_.find({owner, key});
+    if (it == handedOut_.end()) return;
+    Arena().Free(it->second);
+    handedOut_.erase(it);
 }
 
 MersenneTwister& GameScriptHost::Twister() {

@@ -96,6 +96,9 @@ public:
         return text ? HandOutBytes(owner, key, text, static_cast<uint32_t>(std::strlen(text) + 1)) : 0;
     }
     uint32_t HandOutBytes(const void* owner, int key, const void* data, uint32_t size);
+    // Frees the copies handed out for an owner (every key, or one) when what they copied is gone.
+    void DropHandedOut(const void* owner);
+    void DropHandedOut(const void* owner, int key);
 
     // Fields the save and frame natives set.
     int32_t tgsParameters[6] = {};

@@ -31,7 +31,10 @@ int32_t Native_NewFile(NativeArgs&) {
 int32_t Native_ReleaseFile(NativeArgs& args) {
     ScriptRef variable = args.ref(0);
     if (args.Faulted()) return 1;
-    return gScriptFileList.Release(variable);
+    File* f = variable ? gScriptFileList.Find(variable.Get()) : nullptr;
+    const int result = gScriptFileList.Release(variable);
+    if (result == 0 && GameHost(args)) GameHost(args)->DropHandedOut(f);
+    return result;
 }
 
 int32_t Native_ReleaseAllFiles(NativeArgs&) {
@@ -71,7 +74,10 @@ int32_t Native_FileOpenReadWrite(NativeArgs& args) {
 }
 
 int32_t Native_FileClose(NativeArgs& args) {
-    if (File* f = FileAt(args)) f->Close();
+    if (File* f = FileAt(args)) {
+        f->Close();
+        if (GameHost(args)) GameHost(args)->DropHandedOut(f, kDataCopy);  // the data went with it
+    }
     return 0;
 }
 

@@ -67,6 +67,12 @@ int32_t Native_PreloadWait(NativeArgs&) { return gScriptPreloader.WaitIdle() ? 1
 int32_t Native_PreloadRelease(NativeArgs& args) {
     const uint16_t first = Slot(args, 0);
     const uint16_t count = Slot(args, 1);
+    // The copies of released buffers go with them.
+    if (GameScriptHost* host = GameHost(args)) {
+        if (count == 0) host->DropHandedOut(&gScriptPreloader);
+        for (uint32_t slot = first; slot < uint32_t{first} + count; ++slot)
+            host->DropHandedOut(&gScriptPreloader, static_cast<int>(slot));
+    }
     if (count == 0) {
         ResetScriptPreloader();
         return 0;

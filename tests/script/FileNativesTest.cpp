@@ -186,6 +186,11 @@ TEST_F(FileNatives, ReadingCopiesDataAndPathIntoScriptMemory) {
     EXPECT_EQ(Call(138, {f, 2}), 0);
     EXPECT_EQ(Call(136, {f}), 7);
     EXPECT_EQ(Call(132, {f}), 0);
+    EXPECT_EQ(Arena().BlockSize(data), 0u);  // closing drops the data's copy
+    EXPECT_EQ(Text(path), tree.EnginePath("game\\data.txt"));
+    const uint32_t variable = Int(f);
+    EXPECT_EQ(Call(125, {A(variable)}), 0);
+    EXPECT_EQ(Arena().BlockSize(path), 0u);  // releasing drops the rest
 }
 
 TEST_F(FileNatives, WritingAndPrintingAreBounded) {

@@ -69,7 +69,10 @@ TEST_F(FolderNatives, PreloadedBuffersAreCopiesInScriptMemory) {
     EXPECT_EQ(Bytes(data, 6), "bravo!");
     EXPECT_EQ(Bytes(static_cast<uint32_t>(Call(147, {0})), 5), "alpha");
     EXPECT_EQ(Call(147, {2}), 0);
+    const uint32_t copy = static_cast<uint32_t>(Call(147, {0}));
+    EXPECT_NE(Arena().BlockSize(copy), 0u);
     EXPECT_EQ(Call(146, {0, 1}), 0);  // released, none pending
+    EXPECT_EQ(Arena().BlockSize(copy), 0u);  // its copy went with it
     EXPECT_EQ(Call(147, {0}), 0);
     EXPECT_EQ(Call(146, {0, 0}), 0);  // count 0 resets
     EXPECT_EQ(gScriptPreloader.GetSlotCount(), 0);
