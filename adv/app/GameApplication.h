@@ -223,10 +223,13 @@ protected:
     // Waits while the window is inactive and the game pauses: WaitMessage, or 50 ms on the worker.
     virtual void WaitWhileInactive(bool worker);
 
+public:
     // The pixel-operation library and the movie modules, from the executable's folder.
     void LoadEngineModules();
     void UnloadEngineModules();
     void InstallPriorityHooks();
+    // The base folder a command line names: after "/L" or "/l", leading blanks skipped; empty for none.
+    static std::string BaseFolderOf(const char* commandLine);
     // A "/L" folder: an engine path ("X:..."), else a host path.
     bool UseBaseFolder(const char* folder);
     // The mouse inputs' remembered buttons (right, wheel button, wheel up, wheel down; 0 none).

@@ -143,14 +143,8 @@ int GameApplication::PreInitialize() {
     InstallPriorityHooks();
     RegisterNamedObjects();
 
-    // "/L" or "/l" and the rest of the command line, leading blanks skipped, is the base folder.
-    const char* line = GetCommandLine() ? GetCommandLine() : "";
-    while (*line == ' ' || *line == '\t') ++line;
-    if (line[0] == '/' && (line[1] == 'L' || line[1] == 'l')) {
-        const char* folder = line + 2;
-        while (*folder == ' ' || *folder == '\t') ++folder;
-        if (*folder) UseBaseFolder(folder);
-    }
+    const std::string folder = BaseFolderOf(GetCommandLine());
+    if (!folder.empty()) UseBaseFolder(folder.c_str());
     baseFolder_ = gBaseDirectory;
     SetOwnBaseFolder(gBaseDirectory);
     MountStartupArchives(fileManager);
@@ -173,6 +167,15 @@ int GameApplication::PreInitialize() {
     startupScreenMode = screenState.Mode();
     startupScalingMethod = scaling;
     return 0;
+}
+
+std::string GameApplication::BaseFolderOf(const char* line) {
+    if (!line) return {};
+    while (*line == ' ' || *line == '\t') ++line;
+    if (line[0] != '/' || (line[1] != 'L' && line[1] != 'l')) return {};
+    const char* folder = line + 2;
+    while (*folder == ' ' || *folder == '\t') ++folder;
+    return folder;
 }
 
 bool GameApplication::UseBaseFolder(const char* folder) {
