@@ -196,6 +196,24 @@ TEST(InGameDialogTest, ItsHandleGoesStaleWithIt) {
     EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), nullptr);
 }
 
+TEST_F(GameAppTest, SoundSettingsReachTheHostsSoundManager) {
+    EXPECT_FALSE(app.ApplySoundSettings());  // no host yet
+    app.appConfig.SetWord(AppConfig::kMasterVolume, 200);
+    app.appConfig.SetWord(AppConfig::kBgmVolume, 90);
+    app.appConfig.SetByte(AppConfig::kBgmEnabled, 0);
+    app.appConfig.SetByte(AppConfig::kKind1Enabled, 0);
+    Main({1, -1, "", true});
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    EXPECT_EQ(gAppConfig, &app.appConfig);
+    const SoundManager& sound = app.ScriptHost()->Sound();
+    EXPECT_EQ(sound.MasterVolume(), 200);
+    EXPECT_EQ(sound.MusicVolume(), 90);
+    EXPECT_FALSE(sound.MusicEnabled());
+    EXPECT_FALSE(sound.KindEnabled(1));
+    EXPECT_TRUE(sound.KindEnabled(2));
+    EXPECT_TRUE(sound.OutputEnabled());
+}
+
 TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {
     EXPECT_EQ(app.InitDevices(), 1);
     EXPECT_EQ(LastMessage(), gamemsg::kNoInputDevices);

@@ -304,6 +304,16 @@ TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
         EXPECT_STREQ(app.effectRegistry.Entries()[i]->name, effects[i]);
         EXPECT_EQ(app.effectRegistry.Entries()[i]->type, i == 8 ? 1 : 0) << effects[i];
     }
+    const struct {
+        const char* name;
+        uint8_t kind;
+    } transitions[] = {{"cross", 0},  {"rule", 0},    {"scroll", 0}, {"wave", 0},
+                       {"mosaic", 1}, {"rotaxis", 1}, {"trans", 1},  {"tone", 2}};
+    ASSERT_EQ(app.transitionRegistry.Entries().size(), std::size(transitions));
+    for (size_t i = 0; i < std::size(transitions); ++i) {
+        EXPECT_STREQ(app.transitionRegistry.Entries()[i]->name, transitions[i].name);
+        EXPECT_EQ(app.transitionRegistry.Entries()[i]->type, transitions[i].kind) << transitions[i].name;
+    }
     // Until their classes exist, the factories make nothing.
     EXPECT_EQ(app.effectRegistry.CreateObject("bg_zoom"), nullptr);
 }
