@@ -9,8 +9,10 @@
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
 #include "framework/core/PathHelpers.h"
+#include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/KeyState.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -289,6 +291,19 @@ TEST_F(GameStartupTest, StartWindowedTurnsFullScreenIntoWindowed) {
     ASSERT_EQ(StartUp(app), 0);
     EXPECT_EQ(app.screenState.Mode(), 2);
     EXPECT_EQ(app.startupScreenMode, 2);
+}
+
+TEST_F(GameStartupTest, CtrlHeldStartsWindowed) {
+    for (bool held : {false, true}) {
+        WriteGame(1);
+        game.WriteHostFile("USER.CFG", UserConfigFile({}, 1));  // saved full screen
+        GameApplication app;
+        ASSERT_EQ(StartUp(app), 0);
+        platform::SetKeyDown(platform::VK_CONTROL, held);
+        EXPECT_EQ(app.OnCreateWindow(), 0);
+        platform::SetKeyDown(platform::VK_CONTROL, false);
+        EXPECT_EQ(app.screenState.Mode(), held ? 2 : 1);
+    }
 }
 
 TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
