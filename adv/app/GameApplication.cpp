@@ -338,6 +338,8 @@ int GameApplication::BeginVsyncWait() {
 }
 
 int GameApplication::EndVsyncWait() {
+    // An end without its begin leaves the nest at 0, so that the next begin still acts.
+    if (vsyncDepth_ == 0) return 0;
     const int32_t before = vsyncDepth_--;
     if (before != 1 || userOptions.AllowScriptVsync() == 0) return 0;
     if (HasCanvas()) {
@@ -358,6 +360,7 @@ int GameApplication::BeginCoarsePacing() {
 }
 
 int GameApplication::EndCoarsePacing() {
+    if (coarseDepth_ == 0) return 0;
     const int32_t before = coarseDepth_--;
     if (before != 1 || savedPrecisePacing == 0) return 0;
     userOptions.SetPrecisePacing(1);

@@ -134,7 +134,7 @@ TEST_F(FrameLoopTest, FailedStepsReportTheirCodes) {
 
 TEST_F(FrameLoopTest, VsyncNestActsOnlyAtTheOuterPair) {
     ASSERT_EQ(app.display.GetScreenCanvas(), nullptr);
-    EXPECT_EQ(app.BeginVsyncWait(), app.display.Emulated() ? 1 : 1);
+    EXPECT_EQ(app.BeginVsyncWait(), 1);
     EXPECT_EQ(app.userOptions.VsyncMode(), 2);
     const uint8_t mode = app.display.vblankMode;
     EXPECT_EQ(app.BeginVsyncWait(), mode != 0 ? 0 : 1);
@@ -143,6 +143,8 @@ TEST_F(FrameLoopTest, VsyncNestActsOnlyAtTheOuterPair) {
     EXPECT_EQ(app.userOptions.VsyncMode(), 2);
     EXPECT_EQ(app.EndVsyncWait(), 1);
     EXPECT_EQ(app.userOptions.VsyncMode(), app.savedVsyncMode);
+    EXPECT_EQ(app.VsyncDepth(), 0);
+    EXPECT_EQ(app.EndVsyncWait(), 0);  // unbalanced: the nest stays at 0
     EXPECT_EQ(app.VsyncDepth(), 0);
 
     app.userOptions.SetU8(13, 0);  // allowScriptVsync off
@@ -153,6 +155,8 @@ TEST_F(FrameLoopTest, VsyncNestActsOnlyAtTheOuterPair) {
 
 TEST_F(FrameLoopTest, CoarsePacingNestNeedsTheCounter) {
     app.pacer.SetRate(60, false);
+    EXPECT_EQ(app.EndCoarsePacing(), 0);  // an end without its begin: the nest stays at 0
+    EXPECT_EQ(app.CoarseDepth(), 0);
     EXPECT_EQ(app.BeginCoarsePacing(), 0);  // not on the counter: nothing to coarsen
     EXPECT_EQ(app.EndCoarsePacing(), 1);    // the outer end restores the saved precise pacing
     app.pacer.SetRate(60, true);
