@@ -6,6 +6,7 @@
 #include "adv/app/GameMessages.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
+#include "tests/support/GameHarness.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 
@@ -201,6 +202,15 @@ TEST_F(FrameLoopTest, PriorityNestRedrawsBetweenTicks) {
     ASSERT_EQ(app.RunFramePass(), -1);
     EXPECT_GT(effectRuns, onTick + 1);
     app.RestoreGameThreadPriority();
+}
+
+TEST(GameHarnessTest, RunsAGameFolderFrameByFrame) {
+    GameHarness game;
+    ASSERT_EQ(game.StartUp(), 0);
+    EXPECT_EQ(game.app->saveFolder, game.folder.Engine() + "SAVEDATA\\");
+    game.SetMain({1, -1, "", true});  // yields once, then returns
+    EXPECT_EQ(game.RunFrames(5), 1);
+    EXPECT_EQ(game.dialogs.ShownCount(), 0u);
 }
 
 }  // namespace
