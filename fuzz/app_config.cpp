@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::AppConfig config;
     if (!config.Load(exact.data(), exact.size())) return 0;
     for (const pmk::AppConfigKey& k : pmk::AppConfig::Keys()) {
+        if (k.width == 0) continue;  // the key without a field
         const intptr_t value = config.ReadKey(k.group, k.index);
         if (k.width == 32) {
             // The face text may fill its field without a NUL: reading stays inside the record.
