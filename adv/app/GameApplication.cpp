@@ -166,8 +166,14 @@ bool GameApplication::StepScript(int frames) {
     return true;
 }
 
-void GameApplication::MainRoutine() {
+void GameApplication::PrepareFrameLoop() {
     pacer.countSkips = userOptions.FrameSkip() != 0;
+    display.SetColorKeyEnable(1);
+    display.SetCullMode(1);
+}
+
+void GameApplication::MainRoutine() {
+    PrepareFrameLoop();
     if (StartScriptHost() != 0) return;
     for (;;) {
         const int n = RunFramePass();
@@ -177,7 +183,7 @@ void GameApplication::MainRoutine() {
 }
 
 int GameApplication::RestartScripts() {
-    pacer.countSkips = userOptions.FrameSkip() != 0;
+    PrepareFrameLoop();
     return StartScriptHost() == 0 ? 0 : 1;
 }
 

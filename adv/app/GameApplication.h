@@ -238,6 +238,8 @@ public:
 private:
     enum class Loop : uint8_t { kNone, kSingle, kSingleCanvas, kThreaded, kThreadedCanvas };
     void Notify(const char* text);
+    // The pacer's skip flag from frameSkip; the display's colour-key and culling states on.
+    void PrepareFrameLoop();
     bool HasCanvas() const { return display.GetScreenCanvas() != nullptr; }
     bool MoviePresented() const { return movieState == 2; }
     bool PausedWhileInactive();
