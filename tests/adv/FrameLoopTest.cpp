@@ -204,6 +204,26 @@ TEST_F(FrameLoopTest, PriorityNestRedrawsBetweenTicks) {
     app.RestoreGameThreadPriority();
 }
 
+TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {
+    struct Case {
+        bool frameSkip;
+        uint32_t lateBy;
+        int result;  // MAIN yields once, then returns: one step gives 0, two or more -1
+    } cases[] = {{false, 0, 0}, {false, 40, 0}, {true, 20, -1}, {true, 200, 0}};
+    app.UseRunMode(1);
+    for (const Case& c : cases) {
+        Main({1, -1, "", true});
+        ASSERT_EQ(app.RestartScripts(), 0);
+        app.pacer.countSkips = c.frameSkip;
+        app.pacer.SetRate(50, false);
+        clock.AdvanceMs(20 + c.lateBy);
+        EXPECT_EQ(app.StepFrame(), c.result) << c.frameSkip << " " << c.lateBy;
+    }
+    app.SetFatalError(1);
+    EXPECT_EQ(app.StepFrame(), 1);
+    app.ClearFatalError();
+}
+
 TEST(GameHarnessTest, RunsAGameFolderFrameByFrame) {
     GameHarness game;
     ASSERT_EQ(game.StartUp(), 0);
