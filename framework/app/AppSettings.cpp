@@ -4,21 +4,6 @@
 
 namespace pmk {
 
-template <size_t N>
-size_t PackedRecord<N>::Load(const uint8_t* data, size_t size) {
-    if (!data || size < 2) return 0;
-    size_t length = static_cast<size_t>(data[0] | data[1] << 8);
-    size_t available = size - 2;
-    size_t block = length < available ? length : available;
-    // The stored length may exceed the record: never copy past it.
-    std::memcpy(bytes_.data(), data + 2, block < N ? block : N);
-    return 2 + block;
-}
-
-template class PackedRecord<23>;
-template class PackedRecord<72>;
-template class PackedRecord<14>;
-
 WindowSettings::WindowSettings() {
     SetWidth(640);
     SetHeight(480);

@@ -5,6 +5,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string>
 
 namespace pmk {
@@ -36,7 +37,14 @@ public:
     // record's size is copied over its start and the rest of the block is
     // skipped. Returns the bytes the block takes in data (0 when even the
     // length is missing); a block cut short copies what is there.
-    size_t Load(const uint8_t* data, size_t size);
+    size_t Load(const uint8_t* data, size_t size) {
+        if (!data || size < 2) return 0;
+        const size_t length = static_cast<size_t>(data[0] | data[1] << 8);
+        const size_t block = length < size - 2 ? length : size - 2;
+        // The stored length may exceed the record: never copy past it.
+        std::memcpy(bytes_.data(), data + 2, block < N ? block : N);
+        return 2 + block;
+    }
 
     const std::array<uint8_t, N>& Bytes() const { return bytes_; }
 

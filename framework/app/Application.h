@@ -233,6 +233,7 @@ public:
     // Non-zero ends the game loops and is shown by Terminate; the game layer may clear it.
     uint8_t FatalErrorCode() const { return fatalErrorCode_; }
     void ClearFatalError() { fatalErrorCode_ = 0; }
+    void SetFatalError(uint8_t code) { fatalErrorCode_ = code; }
 
     // Set by the game layer: before Initialize, or before it asks for a switch.
     bool PendingSwitch() const { return pendingSwitch_; }

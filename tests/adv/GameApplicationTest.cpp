@@ -1,6 +1,6 @@
 // The game application stand-in: its settings block, the script host it
 // starts and steps, the frame loop over both task lists and the pacing counters.
-#include "adv/GameApplication.h"
+#include "adv/app/GameApplication.h"
 
 #include <gtest/gtest.h>
 
@@ -8,6 +8,7 @@
 
 #include "adv/InGameDialog.h"
 #include "adv/TgsFrame.h"
+#include "adv/app/GameMessages.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
@@ -22,8 +23,8 @@ namespace {
 
 using namespace testsupport;
 
-TEST(AppConfigBlockTest, DefaultsSitAtTheirOffsets) {
-    AppConfigBlock c;
+TEST(AppConfigTest, DefaultsSitAtTheirOffsets) {
+    AppConfig c;
     struct Field {
         size_t offset;
         bool word;
@@ -43,21 +44,19 @@ TEST(AppConfigBlockTest, DefaultsSitAtTheirOffsets) {
                  "b\x83N");
 }
 
-TEST(AppConfigBlockTest, FileRoundTripsAndBrokenFilesKeepTheBlock) {
-    AppConfigBlock c;
+TEST(AppConfigTest, FileRoundTripsAndBrokenFilesKeepTheBlock) {
+    AppConfig c;
     c.SetWord(92, 99);
     c.SetByte(130, 0);
     const auto file = c.File();
     ASSERT_EQ(file.size(), 196u);
-    AppConfigBlock d;
+    AppConfig d;
     ASSERT_TRUE(d.Load(file.data(), file.size()));
     EXPECT_EQ(d.Word(92), 99);
     EXPECT_EQ(d.Byte(130), 0);
-    auto wrongLength = file;
-    wrongLength[0] = 100;
-    AppConfigBlock e;
-    EXPECT_FALSE(e.Load(wrongLength.data(), wrongLength.size()));
-    EXPECT_FALSE(e.Load(file.data(), file.size() - 1));
+    // Too short for the length word: the block stays as it was.
+    AppConfig e;
+    EXPECT_FALSE(e.Load(file.data(), 3));
     EXPECT_EQ(e.Word(92), 150);
 }
 
@@ -132,23 +131,17 @@ TEST_F(GameAppTest, StartScriptHostReportsEachFailure) {
     EXPECT_EQ(app.ScriptHost()->SaveFolder(), "Z:\\SAVE\\");
 }
 
-TEST_F(GameAppTest, FramePassRunsBothTaskListsAndCountsFrames) {
-    std::vector<uint32_t> effects, fades;
-    app.taskList.Add(new Task(&effects), 0, 0, 0);
-    app.frameTaskList.Add(new Task(&fades), 0, 0, 0);
-    EXPECT_EQ(gTaskList, &app.taskList);
-    EXPECT_EQ(gFrameTaskList, &app.frameTaskList);
-    app.pacer.SetRate(50, false);  // 20 ms a frame
-    int frames = 0;
-    for (int i = 0; i < 3; ++i) {
-        frames += app.RunFramePass();
-        clock.AdvanceMs(20);
-    }
+TEST_F(GameAppTest, FramePassRunsTheMainListEveryPassAndEffectsOnDrawnFrames) {
+    std::vector<uint32_t> effects, mainTasks;
+    app.effectTaskList.Add(new Task(&effects), 0, 0, 0);
+    app.mainTaskList.Add(new Task(&mainTasks), 0, 0, 0);
+    EXPECT_EQ(gEffectTaskList, &app.effectTaskList);
+    EXPECT_EQ(gMainTaskList, &app.mainTaskList);
+    app.pacer.SetRate(50, false);  // 20 ms a frame; the waits advance the injected clock
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(app.RunFramePass(), -1);  // on time: one step
     EXPECT_EQ(effects.size(), 3u);
-    EXPECT_EQ(fades, effects);
-    EXPECT_GE(frames, 2);
-    clock.AdvanceMs(2000);  // far behind: counted as one frame
-    EXPECT_EQ(app.RunFramePass(), 1);
+    EXPECT_GE(mainTasks.size(), effects.size());
+    for (size_t i = 1; i < effects.size(); ++i) EXPECT_GE(effects[i] - effects[i - 1], 20u);
 }
 
 TEST_F(GameAppTest, ScriptStepsEndTheGameWithTheirMessages) {
@@ -180,25 +173,6 @@ TEST_F(GameAppTest, RestartRequestRestartsMainAndEndsThePacingOverrides) {
     EXPECT_EQ(app.CoarseDepth(), 0);
 }
 
-TEST_F(GameAppTest, CountersNestAndNeverGoBelowZero) {
-    struct Pair {
-        const char* name;
-        int (GameApplication::*begin)();
-        int (GameApplication::*end)();
-    } pairs[] = {
-        {"vsync", &GameApplication::BeginVsyncWait, &GameApplication::EndVsyncWait},
-        {"coarse", &GameApplication::BeginCoarsePacing, &GameApplication::EndCoarsePacing},
-        {"priority", &GameApplication::LowerGameThreadPriority, &GameApplication::RestoreGameThreadPriority},
-    };
-    for (const Pair& p : pairs) {
-        EXPECT_EQ((app.*p.begin)(), 1) << p.name;
-        EXPECT_EQ((app.*p.begin)(), 2) << p.name;
-        EXPECT_EQ((app.*p.end)(), 1) << p.name;
-        EXPECT_EQ((app.*p.end)(), 0) << p.name;
-        EXPECT_EQ((app.*p.end)(), 0) << p.name;
-    }
-}
-
 TEST_F(GameAppTest, TheHostMakesTheGamesFrameAndTearsDownTheDialogs) {
     Main({1, -1, "", true});
     files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
@@ -208,7 +182,7 @@ TEST_F(GameAppTest, TheHostMakesTheGamesFrameAndTearsDownTheDialogs) {
     EXPECT_EQ(GetInGameDialog(2), nullptr);
     ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
     EXPECT_NE(dynamic_cast<TgsFrame*>(app.ScriptHost()->Frame()), nullptr);
-    EXPECT_EQ(app.ScriptHost()->Sound().FadeList(), &app.frameTaskList);
+    EXPECT_EQ(app.ScriptHost()->Sound().FadeList(), &app.mainTaskList);
     GetInGameDialog(0)->ShowNotice("saved");
     app.StopScriptHost();
     EXPECT_EQ(GetInGameDialog(0)->Notice(), "");
@@ -222,9 +196,63 @@ TEST(InGameDialogTest, ItsHandleGoesStaleWithIt) {
     EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), nullptr);
 }
 
-TEST_F(GameAppTest, ActionMapHasTwentyButtons) {
-    EXPECT_EQ(app.InitDevices(), 0);
+TEST_F(GameAppTest, SoundSettingsReachTheHostsSoundManager) {
+    EXPECT_FALSE(app.ApplySoundSettings());  // no host yet
+    app.appConfig.SetWord(AppConfig::kMasterVolume, 200);
+    app.appConfig.SetWord(AppConfig::kBgmVolume, 90);
+    app.appConfig.SetByte(AppConfig::kBgmEnabled, 0);
+    app.appConfig.SetByte(AppConfig::kKind1Enabled, 0);
+    Main({1, -1, "", true});
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    EXPECT_EQ(gAppConfig, &app.appConfig);
+    const SoundManager& sound = app.ScriptHost()->Sound();
+    EXPECT_EQ(sound.MasterVolume(), 200);
+    EXPECT_EQ(sound.MusicVolume(), 90);
+    EXPECT_FALSE(sound.MusicEnabled());
+    EXPECT_FALSE(sound.KindEnabled(1));
+    EXPECT_TRUE(sound.KindEnabled(2));
+    EXPECT_TRUE(sound.OutputEnabled());
+}
+
+TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {
+    EXPECT_EQ(app.InitDevices(), 1);
+    EXPECT_EQ(LastMessage(), gamemsg::kNoInputDevices);
+}
+
+TEST_F(GameAppTest, ActionMapHasTwentyButtonsWithTheirDefaultBindings) {
+    app.inputManager.CreateDevices(nullptr, 2, 2);
+    app.userOptions.SetU8(10, 3);  // imageCacheSize
+    ASSERT_EQ(app.InitDevices(), 0);
     EXPECT_EQ(app.actionMap.GetButtonCount(), GameApplication::kActionButtons);
+    struct Case {
+        uint32_t button;
+        int32_t device;
+        std::vector<uint8_t> keys;
+    } cases[] = {
+        {0, 0, {200}}, {1, 0, {208}},  {2, 0, {203}}, {3, 0, {205}}, {4, 0, {28, 156, 44}}, {5, 0, {1, 45}},
+        {6, 0, {30}},  {19, 0, {209}}, {14, 1, {3}},  {12, 1, {1}},  {19, 1, {4}},
+    };  // without a joystick its bindings have no device to go to
+    for (const Case& c : cases) {
+        ASSERT_EQ(app.actionMap.CountBindings(c.button, c.device), static_cast<int>(c.keys.size()))
+            << c.button << "/" << c.device;
+        for (uint32_t n = 0; n < c.keys.size(); ++n) {
+            uint8_t key = 0;
+            ASSERT_EQ(app.actionMap.GetBinding(c.button, c.device, n, &key, nullptr), 0);
+            EXPECT_EQ(key, c.keys[n]) << c.button << "/" << c.device << " #" << n;
+        }
+    }
+    // A changed key replaces the old one; a 0 removes it.
+    app.appConfig.SetByte(AppConfig::kKeyboardKeys + 2, 0x10);
+    app.appConfig.SetByte(AppConfig::kKeyboardKeys + 3, 0);
+    app.appConfig.SetByte(150, 1);  // wheel up rewinds the text
+    app.ApplyKeyBindings();
+    app.ApplyPadAndMouseBindings();
+    uint8_t key = 0;
+    ASSERT_EQ(app.actionMap.GetBinding(6, 0, 0, &key, nullptr), 0);
+    EXPECT_EQ(key, 0x10);
+    EXPECT_EQ(app.actionMap.CountBindings(7, 0), 0);
+    EXPECT_EQ(app.actionMap.CountBindings(14, 1), 0);
+    EXPECT_EQ(app.actionMap.CountBindings(18, 1), 1);
 }
 
 TEST_F(GameAppTest, ChooserCommandsWriteTheirAnswerOverTheBlock) {

@@ -19,7 +19,7 @@ public:
 
     // False when a file is too short for its blocks.
     bool LoadUserConfig(const std::vector<uint8_t>& file) {
-        const auto blocks = UserConfigBlocks(file);
+        const auto blocks = SplitUserConfigBlocks(file);
         if (blocks.size() < 3 || blocks[0].size() != 72 || blocks[1].size() != 14 || blocks[2].size() != 17)
             return false;
         engine = blocks[0];

@@ -89,9 +89,23 @@ std::vector<uint8_t> DefaultGameUserBlock() {
     return game;
 }
 
-std::vector<uint8_t> AppConfigFile(const std::vector<uint8_t>& block) {
+std::vector<uint8_t> AppConfigFile(const std::vector<uint8_t>& block) { return AppConfigFileWithLength(block); }
+
+std::vector<uint8_t> UserConfigBlocks(const std::vector<std::vector<uint8_t>>& blocks,
+                                      const std::vector<int>& lengths) {
     std::vector<uint8_t> out;
-    Put32(out, static_cast<uint32_t>(block.size()));
+    for (size_t i = 0; i < blocks.size(); ++i) {
+        const int length = i < lengths.size() && lengths[i] >= 0 ? lengths[i] : static_cast<int>(blocks[i].size());
+        Put16(out, static_cast<uint16_t>(length));
+        out.insert(out.end(), blocks[i].begin(), blocks[i].end());
+    }
+    return out;
+}
+
+std::vector<uint8_t> AppConfigFileWithLength(const std::vector<uint8_t>& block, int64_t length) {
+    const auto n = static_cast<uint32_t>(length < 0 ? static_cast<int64_t>(block.size()) : length);
+    std::vector<uint8_t> out = {static_cast<uint8_t>(n), static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n >> 16),
+                                static_cast<uint8_t>(n >> 24)};
     out.insert(out.end(), block.begin(), block.end());
     return out;
 }
@@ -132,7 +146,7 @@ std::vector<uint8_t> DefaultAppConfigBlock() {
     return b;
 }
 
-std::vector<std::vector<uint8_t>> UserConfigBlocks(const std::vector<uint8_t>& file) {
+std::vector<std::vector<uint8_t>> SplitUserConfigBlocks(const std::vector<uint8_t>& file) {
     std::vector<std::vector<uint8_t>> blocks;
     size_t at = 0;
     while (at + 2 <= file.size()) {
@@ -143,6 +157,17 @@ std::vector<std::vector<uint8_t>> UserConfigBlocks(const std::vector<uint8_t>& f
         at += n;
     }
     return blocks;
+}
+
+std::vector<uint8_t> InstallRecordFile(const std::string& magic, const std::string& key, uint8_t perUser, int keyLength,
+                                       int cutAt) {
+    std::vector<uint8_t> out(magic.begin(), magic.end());
+    out.push_back(static_cast<uint8_t>(keyLength < 0 ? static_cast<int>(key.size()) + 1 : keyLength));
+    out.insert(out.end(), key.begin(), key.end());
+    out.push_back(0);
+    out.push_back(perUser);
+    if (cutAt >= 0 && static_cast<size_t>(cutAt) < out.size()) out.resize(static_cast<size_t>(cutAt));
+    return out;
 }
 
 }  // namespace pmk::testsupport

@@ -43,6 +43,17 @@ std::vector<uint8_t> AppConfigFile(const std::vector<uint8_t>& block);
 // The settings block with every field at the application's default.
 std::vector<uint8_t> DefaultAppConfigBlock();
 // The blocks of a USER.CFG file in order (each behind its 16-bit length); empty when cut short.
-std::vector<std::vector<uint8_t>> UserConfigBlocks(const std::vector<uint8_t>& file);
+std::vector<std::vector<uint8_t>> SplitUserConfigBlocks(const std::vector<uint8_t>& file);
+// USER.CFG from raw blocks, each behind its u16 length word (lengths[i] < 0: the block's size);
+// a length may claim more than the block holds (a file cut short) or the block may be longer
+// than its record.
+std::vector<uint8_t> UserConfigBlocks(const std::vector<std::vector<uint8_t>>& blocks,
+                                      const std::vector<int>& lengths = {});
+// APP_CFG.DAT: a u32 length (length < 0: the block's size), then the block.
+std::vector<uint8_t> AppConfigFileWithLength(const std::vector<uint8_t>& block, int64_t length = -1);
+// SET_UP.IFG: the magic, a byte length (keyLength < 0: the key's size plus its NUL), the key and
+// its NUL, the per-user byte; cut to cutAt bytes when cutAt >= 0.
+std::vector<uint8_t> InstallRecordFile(const std::string& magic, const std::string& key, uint8_t perUser,
+                                       int keyLength = -1, int cutAt = -1);
 
 }  // namespace pmk::testsupport

@@ -1,0 +1,482 @@
+#include "adv/app/GameApplication.h"
+
+#include <new>
+
+#include "adv/InGameDialog.h"
+#include "adv/TgsFrame.h"
+#include "adv/app/GameMessages.h"
+#include "display/device/Canvas.h"
+#include "framework/core/PathHelpers.h"
+#include "framework/core/TimerResolution.h"
+#include "media/SoundDevice.h"
+#include "platform/core/Clock.h"
+#include "platform/text/ShiftJis.h"
+#include "platform/win/Message.h"
+
+namespace pmk {
+
+GameApplication* gGameApplication = nullptr;
+TimerTaskList* gMainTaskList = nullptr;
+TimerTaskList* gEffectTaskList = nullptr;
+AppConfig* gAppConfig = nullptr;
+
+namespace {
+
+using namespace gamemsg;
+
+void RaisePriorityHook() {
+    if (gGameApplication) gGameApplication->LowerGameThreadPriority();
+}
+void LowerPriorityHook() {
+    if (gGameApplication) gGameApplication->RestoreGameThreadPriority();
+}
+
+// Ends a folder path in a backslash when it has room (a Shift-JIS trail byte 0x5C is no separator).
+void AppendSeparator(char* path, size_t size) {
+    size_t length = 0;
+    bool endsInSeparator = false;
+    while (path[length]) {
+        const bool lead = platform::IsDBCSLeadByte(path[length]) && path[length + 1];
+        endsInSeparator = !lead && (path[length] == '\\' || path[length] == '/');
+        length += lead ? 2 : 1;
+    }
+    if (!endsInSeparator && length + 1 < size) {
+        path[length] = '\\';
+        path[length + 1] = 0;
+    }
+}
+
+}  // namespace
+
+GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Application(std::move(facts)) {
+    gGameApplication = this;
+    gMainTaskList = &mainTaskList;
+    gEffectTaskList = &effectTaskList;
+    savedVsyncMode = userOptions.VsyncMode();
+    savedPrecisePacing = userOptions.PrecisePacing();
+}
+
+GameApplication::~GameApplication() {
+    StopScriptHost();
+    UnloadEngineModules();
+    if (gRaisePriorityCallback == &RaisePriorityHook) gRaisePriorityCallback = nullptr;
+    if (gLowerPriorityCallback == &LowerPriorityHook) gLowerPriorityCallback = nullptr;
+    if (gTransitionRegistry == &transitionRegistry) gTransitionRegistry = nullptr;
+    if (gEffectRegistry == &effectRegistry) gEffectRegistry = nullptr;
+    if (gAppConfig == &appConfig) gAppConfig = nullptr;
+    if (gMainTaskList == &mainTaskList) gMainTaskList = nullptr;
+    if (gEffectTaskList == &effectTaskList) gEffectTaskList = nullptr;
+    if (gGameApplication == this) gGameApplication = nullptr;
+}
+
+void GameApplication::InstallPriorityHooks() {
+    gRaisePriorityCallback = &RaisePriorityHook;
+    gLowerPriorityCallback = &LowerPriorityHook;
+}
+
+void GameApplication::Notify(const char* text) {
+    if (SingleThreadMode() || !MainWindow()) {
+        ShowMessage(text, 4, MainWindow());
+    } else {
+        RequestMessageBox(0, text, 4);
+    }
+}
+
+int GameApplication::StartScriptHost() {
+    StopScriptHost();
+    loop_ = Loop::kNone;
+    scriptHost_.reset(new (std::nothrow) GameScriptHost(this));
+    if (!scriptHost_) {
+        Notify(kNoScriptMemory);
+        return 1;
+    }
+    if (scriptFiles) scriptHost_->SetFileAccess(scriptFiles);
+    scriptHost_->SetSaveFolder(saveFolder);
+    if (userOptions.UseScriptCompiler()) scriptHost_->Context().SetJitEnabled(true);
+    if (scriptHost_->LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true) !=
+        0) {
+        Notify(kInitFileFailed);
+        return 2;
+    }
+    scriptHost_->LoadVoiceInfo("SCRIPT\\VOICEINF.DAT");
+    gAppConfig = &appConfig;
+    ApplySoundSettings();
+    const int loaded = scriptHost_->LoadScript("MAIN", nullptr);
+    if (loaded != 0) {
+        if (loaded >= 1 && loaded <= 3) Notify(loaded == 1 ? kMainMissing : loaded == 2 ? kMainBroken : kMainDebug);
+        return loaded + 2;
+    }
+    const bool canvas = HasCanvas();
+    if (SingleThreadMode()) {
+        loop_ = canvas ? Loop::kSingleCanvas : Loop::kSingle;
+    } else {
+        loop_ = canvas ? Loop::kThreadedCanvas : Loop::kThreaded;
+    }
+    return 0;
+}
+
+void GameApplication::StopScriptHost() { scriptHost_.reset(); }
+
+bool GameApplication::ApplySoundSettings() {
+    if (!scriptHost_) return false;
+    SoundManager& sound = scriptHost_->Sound();
+    const AppConfig& c = appConfig;
+    sound.SetOutputEnabled(c.Byte(AppConfig::kSoundEnabled) != 0, true);
+    sound.SetMasterVolume(c.Word(AppConfig::kMasterVolume), true);
+    sound.SetBgmVolume(-1, c.Word(AppConfig::kBgmVolume), true);
+    sound.SetBgmEnabled(c.Byte(AppConfig::kBgmEnabled) != 0, false);
+    sound.SetKindEnabled(c.Byte(AppConfig::kKind1Enabled) != 0, 1, true, false);
+    sound.SetDefaultVolumes(c.Word(AppConfig::kKind1Volume), c.Word(AppConfig::kKind2Volume), 256);
+    sound.SetKindEnabled(c.Byte(AppConfig::kKind2Enabled) != 0, 2, true, false);
+    sound.SetKind4Scale(c.Word(AppConfig::kVoiceVolume));
+    sound.SetKindEnabled(c.Byte(AppConfig::kVoiceEnabled) != 0, 4, true, false);
+    return true;
+}
+
+int GameApplication::StepScriptOnce(bool* restarted) {
+    if (restarted) *restarted = false;
+    if (!scriptHost_) return -1;
+    const int result = scriptHost_->RunUntilRequest();
+    if (result == ScriptHostBase::kEnded) return -1;
+    if (result != ScriptHostBase::kWaiting) {
+        if (result == ScriptHostBase::kJumpFailed) {
+            Notify(kJumpFailed);
+        } else if (result == ScriptHostBase::kCallFailed) {
+            Notify(kCallFailed);
+        } else if (result == 2) {
+            Notify(kBadScript);
+        }
+        return result + 1;
+    }
+    if (restartRequest) {
+        if (scriptHost_->RestartMain(restartRequest - 1 != 0) != 0) {
+            Notify(kRestartFailed);
+            return 6;
+        }
+        restartRequest = 0;
+        if (restarted) *restarted = true;
+    }
+    return 0;
+}
+
+bool GameApplication::StepScript(int frames) {
+    for (int i = 0; i < frames; ++i) {
+        if (StepScriptOnce() != 0) return false;
+    }
+    return true;
+}
+
+void GameApplication::PrepareFrameLoop() {
+    pacer.countSkips = userOptions.FrameSkip() != 0;
+    display.SetColorKeyEnable(1);
+    display.SetCullMode(1);
+}
+
+void GameApplication::MainRoutine() {
+    PrepareFrameLoop();
+    if (StartScriptHost() != 0) return;
+    for (;;) {
+        const int n = RunFramePass();
+        if (n == 0) return;
+        if (!StepScript(n < 0 ? 1 : n)) return;
+    }
+}
+
+int GameApplication::RestartScripts() {
+    PrepareFrameLoop();
+    return StartScriptHost() == 0 ? 0 : 1;
+}
+
+void GameApplication::MainLoopEnd() {
+    if (gSoundDevice) gSoundDevice->DestroyAllSounds();
+}
+
+bool GameApplication::PausedWhileInactive() {
+    if (IsActive()) return false;
+    return screenState.GameByte13() != 0 || IsIconic() || display.ExclusiveFullScreen();
+}
+
+void GameApplication::WaitWhileInactive(bool worker) {
+    if (worker) {
+        platform::Sleep(50);
+    } else {
+        platform::WaitMessage();
+    }
+}
+
+void GameApplication::RunMainTasks(bool worker) {
+    const uint32_t now = NowMs();
+    if (worker) {
+        LockGuard guard(taskLock);
+        mainTaskList.RunDueCatchingUp(now);
+    } else {
+        mainTaskList.RunDueCatchingUp(now);
+    }
+}
+
+void GameApplication::DrawFrame(bool canvas, bool worker) {
+    LockGuard guard(displayLock);
+    (void)worker;
+    if (clearEachFrame) display.ClearBackSurface();
+    effectTaskList.RunDueCatchingUp(NowMs());
+    if (canvas) {
+        display.Present();
+    } else {
+        display.RenderAll(display.GetBackSurface(), nullptr, &display);
+    }
+}
+
+int GameApplication::FramePass(bool worker, bool canvas) {
+    if (!canvas && !MoviePresented()) {
+        LockGuard guard(displayLock);
+        if (display.PresentSurfaces() == 2 && display.RestoreLostSurfaces() != 0) {
+            SetFatalError(1);
+            return 0;
+        }
+    }
+    for (;;) {
+        if (worker) {
+            if (!workerThread.ShouldContinue()) return 0;
+            if (InModalWait()) {
+                platform::Sleep(50);
+                continue;
+            }
+        } else if (PumpMessages(userOptions.DispatchMouseMoves() != 0) == 1) {
+            return 0;
+        }
+        if (FatalErrorCode() != 0 || restartRequest != 0) return 0;
+        RunMainTasks(worker);
+        if (PausedWhileInactive()) {
+            WaitWhileInactive(worker);
+            continue;
+        }
+        if (pacer.Tick()) {
+            if (display.vblankMode != 0 && !canvas) platform::Sleep(vsyncBusyWait ? 0 : 3);
+            UpdateMousePosition();
+            inputManager.Poll();
+            if (!MoviePresented()) DrawFrame(canvas, worker);
+            const int32_t n = pacer.FramesToSkip();
+            if (n == 0) return -1;
+            if (pacer.WaitHint() != 0) platform::Sleep(pacer.WaitHint());
+            return n > kLateFrameCap ? -1 : n;
+        }
+        if (priorityDepth_ != 0) {
+            DrawFrame(canvas, worker);
+            if (!canvas) {
+                LockGuard guard(displayLock);
+                display.PresentSurfaces();
+            }
+            continue;
+        }
+        platform::Sleep(pacer.WaitHint());
+    }
+}
+
+int GameApplication::RunFramePass() {
+    switch (loop_) {
+    case Loop::kSingle: return FramePass(false, false);
+    case Loop::kSingleCanvas: return FramePass(false, true);
+    case Loop::kThreaded: return FramePass(true, false);
+    case Loop::kThreadedCanvas: return FramePass(true, true);
+    case Loop::kNone: break;
+    }
+    return FramePass(!SingleThreadMode(), HasCanvas());
+}
+
+int GameApplication::StepFrame() {
+    const bool canvas = HasCanvas();
+    if (!workerThread.ShouldContinue()) return 0;
+    if (InModalWait()) {
+        platform::Sleep(50);
+        return 0;
+    }
+    if (FatalErrorCode() != 0) return 1;
+    RunMainTasks(true);
+    if (PausedWhileInactive()) {
+        WaitWhileInactive(true);
+        return 0;
+    }
+    if (!pacer.Tick()) {
+        if (priorityDepth_ != 0) {
+            DrawFrame(canvas, true);
+            if (!canvas) {
+                LockGuard guard(displayLock);
+                display.PresentSurfaces();
+            }
+        } else {
+            platform::Sleep(pacer.WaitHint());
+        }
+        return 0;
+    }
+    if (display.vblankMode != 0 && engineSettings.ScreenCanvas() == 0) platform::Sleep(vsyncBusyWait ? 0 : 3);
+    UpdateMousePosition();
+    inputManager.Poll();
+    if (!canvas && !MoviePresented()) DrawFrame(false, true);
+    int32_t n = pacer.FramesToSkip();
+    if (n > kLateFrameCap) n = 0;
+    if (n != 0 && pacer.WaitHint() != 0) platform::Sleep(pacer.WaitHint());
+    for (int32_t i = 0; i <= n; ++i) {
+        bool restarted = false;
+        const int r = StepScriptOnce(&restarted);
+        if (r != 0) return r;
+        if (restarted) return 0;
+    }
+    LockGuard guard(displayLock);
+    if (canvas) {
+        effectTaskList.RunDueCatchingUp(NowMs());
+        if (!MoviePresented()) display.Present();
+    } else if (!MoviePresented()) {
+        display.PresentSurfaces();
+    }
+    return 0;
+}
+
+int GameApplication::BeginVsyncWait() {
+    ++vsyncDepth_;
+    if (display.vblankMode != 0 || userOptions.AllowScriptVsync() == 0) return 0;
+    if (HasCanvas()) {
+        display.vblankMode = 1;
+    } else {
+        userOptions.SetVsyncMode(2);
+        ApplyFramePacing(-1);
+    }
+    return 1;
+}
+
+int GameApplication::EndVsyncWait() {
+    // An end without its begin leaves the nest at 0, so that the next begin still acts.
+    if (vsyncDepth_ == 0) return 0;
+    const int32_t before = vsyncDepth_--;
+    if (before != 1 || userOptions.AllowScriptVsync() == 0) return 0;
+    if (HasCanvas()) {
+        display.vblankMode = 0;
+    } else {
+        userOptions.SetVsyncMode(savedVsyncMode);
+        ApplyFramePacing(-1);
+    }
+    return 1;
+}
+
+int GameApplication::BeginCoarsePacing() {
+    ++coarseDepth_;
+    if (!pacer.CounterMode() || userOptions.PrecisePacing() == 0) return 0;
+    userOptions.SetPrecisePacing(0);
+    ApplyFramePacing(-1);
+    return 1;
+}
+
+int GameApplication::EndCoarsePacing() {
+    if (coarseDepth_ == 0) return 0;
+    const int32_t before = coarseDepth_--;
+    if (before != 1 || savedPrecisePacing == 0) return 0;
+    userOptions.SetPrecisePacing(1);
+    ApplyFramePacing(-1);
+    return 1;
+}
+
+// The nest only: the OS priority is left alone, since a thread cannot raise
+// its priority back here without privilege. The frame loops still redraw
+// continuously while the nest is non-zero.
+int GameApplication::LowerGameThreadPriority() {
+    if (userOptions.NoPriorityChanges() != 0) return -1;
+    if (priorityDepth_ != 0) {
+        ++priorityDepth_;
+        return 1;
+    }
+    ++priorityDepth_;
+    if (!SingleThreadMode() && !workerThread.IsRunning()) return 2;
+    return 0;
+}
+
+int GameApplication::RestoreGameThreadPriority() {
+    if (userOptions.NoPriorityChanges() != 0) return priorityDepth_;
+    if (priorityDepth_ == 0) return 0;
+    return priorityDepth_--;
+}
+
+void GameApplication::ApplyFramePacing(int32_t rate) {
+    if (rate < 0) rate = pacer.Fps();
+    uint8_t wait = 0;
+    if (!display.Emulated()) {
+        const uint8_t mode = userOptions.VsyncMode();
+        if (mode == 2 || (mode == 0 && systemInfo.RefreshRate() == 60)) {
+            wait = static_cast<uint8_t>(userOptions.VsyncMethod() + 1);
+        }
+    }
+    display.vblankMode = wait;
+    pacer.SetRate(rate, wait == 0 && userOptions.PrecisePacing() != 0);
+    pacer.freeRunning = wait > 0;
+}
+
+int GameApplication::SelectMonitorDevice() { return monitorList.Count() == 0 ? 1 : 0; }
+
+int GameApplication::RequestDialog(const char* text, uint8_t kind) {
+    if (!text || !MainWindow()) return 0;
+    return RequestMessageBox(kind, text, 0);
+}
+
+int GameApplication::OnMenuCommand(uint32_t id, void* block) {
+    if (!block) return 1;
+    switch (id) {
+    case kCmdTextInput:
+        // Without a dialog to ask, the initial text stands as the entry.
+        textInput.SetText(*static_cast<const char* const*>(block));
+        return 0;
+    case kCmdOpenFile:
+    case kCmdSaveFile: {
+        auto* r = static_cast<FileChooserRequest*>(block);
+        const char* folder = r->initialFolder ? r->initialFolder : "";
+        BeginModal();
+        intptr_t result = id == kCmdOpenFile
+                              ? fileDialog.Open(MainWindow(), r->title, r->file, r->fileTitle, folder, r->filter, true)
+                              : fileDialog.Save(MainWindow(), r->title, r->file, r->fileTitle, folder, r->filter,
+                                                r->defaultExtension);
+        EndModal();
+        if (id == kCmdSaveFile && result != 0) result += fileDialog.GetFilterIndex();
+        r->result = result;
+        return 0;
+    }
+    case kCmdBrowseFolder: {
+        auto* r = static_cast<FolderChooserRequest*>(block);
+        if (!r->buffer) return 1;
+        BeginModal();
+        r->buffer[0] = 0;
+        BrowseForFolder(MainWindow(), r->title, r->startFolder ? r->startFolder : "", r->buffer);
+        EndModal();
+        r->result = r->buffer[0] != 0 ? 1 : 0;
+        if (r->result) AppendSeparator(r->buffer, kMaxPath);
+        return 0;
+    }
+    case kCmdSoundFormat: {
+        auto* r = static_cast<SoundFormatRequest*>(block);
+        const bool defaults = r->slots[0] == 0;
+        const auto channels = static_cast<uint8_t>(defaults ? 2 : r->slots[0] & 0xFF);
+        const int rate = defaults ? 44 : r->slots[1];
+        const auto bits = static_cast<uint16_t>(defaults ? 16 : r->slots[2] & 0xFFFF);
+        r->slots[0] = gSoundDevice ? gSoundDevice->SetPrimaryFormat(MainWindow(), globalFocus != 0,
+                                                                    softwareBuffers != 0, nullptr, channels, rate, bits)
+                                   : 1;
+        return 0;
+    }
+    default: return 1;
+    }
+}
+
+std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
+    return std::make_unique<TgsFrame>(host.Arena(), host.Files());
+}
+
+void GameApplication::InitInGameDialog() {
+    for (int n : {0, 1}) GetInGameDialog(n)->Init();
+}
+
+void GameApplication::HideInGameNotice() {
+    for (int n : {0, 1}) GetInGameDialog(n)->HideNotice();
+}
+
+void GameApplication::EndPacingOverrides() {
+    while (vsyncDepth_ > 0) EndVsyncWait();
+    while (coarseDepth_ > 0) EndCoarsePacing();
+}
+
+}  // namespace pmk

@@ -1,0 +1,269 @@
+#pragma once
+// The game's application object over the framework's: it reads the game's
+// settings files and mounts its archives at start-up, starts the devices,
+// holds the two task lists, the action map, the movie lock and the pacing
+// and priority nests, starts the script host on MAIN and runs it frame by
+// frame in either run mode, and writes the settings back at the end.
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "adv/TextInputDialog.h"
+#include "adv/app/AppConfig.h"
+#include "framework/app/Application.h"
+#include "framework/core/FileDialog.h"
+#include "framework/core/FramePacer.h"
+#include "framework/core/RecursiveLock.h"
+#include "framework/core/TimerTaskList.h"
+#include "framework/input/ActionMap.h"
+#include "graphics/TvpglLibrary.h"
+#include "media/movie/MovieModuleLoader.h"
+#include "resources/DcpObjectManager.h"
+#include "resources/TcpObjectManager.h"
+#include "script/host/GameScriptHost.h"
+
+namespace pmk {
+
+class GameApplication;
+
+extern GameApplication* gGameApplication;
+// The application's task lists: gMainTaskList runs on every frame pass (sound
+// and BGM fades, cursor glides, ducking); gEffectTaskList on drawn frames
+// only (effects, wipes, path and cel actions, the screens' fades).
+extern TimerTaskList* gMainTaskList;
+extern TimerTaskList* gEffectTaskList;
+// The application's configuration, published when the script host starts.
+extern AppConfig* gAppConfig;
+
+// Menu commands the natives send to the main window.
+inline constexpr uint32_t kCmdTextInput = 40026;
+inline constexpr uint32_t kCmdOpenFile = 40027;
+inline constexpr uint32_t kCmdSaveFile = 40028;
+inline constexpr uint32_t kCmdBrowseFolder = 40029;
+inline constexpr uint32_t kCmdSoundFormat = 40030;
+
+// The request block of commands 40027 (open) and 40028 (save); the result is
+// written over the first word.
+struct FileChooserRequest {
+    intptr_t result;  // in: the title's place in the block; out: the chooser's answer
+    const char* title;
+    char* file;                 // 260 bytes
+    char* fileTitle;            // 256 bytes or null
+    const char* initialFolder;  // null: empty
+    const char* filter;
+    const char* defaultExtension;  // 40028 only
+};
+// The request block of command 40029.
+struct FolderChooserRequest {
+    intptr_t result;  // out: 1 when a folder was chosen (the buffer then ends in a backslash), else 0
+    const char* title;
+    const char* startFolder;  // null: empty
+    char* buffer;             // 260 bytes
+};
+// The argument slots of command 40030: channels (0: the defaults 2, 44 kHz, 16 bits), rate code, bits; the
+// result goes to slot 0.
+struct SoundFormatRequest {
+    int32_t slots[3];
+};
+
+// The menu bar's command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
+class AppMenu {
+public:
+    void SetCommandEnabled(int kind, bool enabled) {
+        if (kind >= 0 && kind < 5) enabled_[kind] = enabled;
+    }
+    bool IsCommandEnabled(int kind) const { return kind >= 0 && kind < 5 && enabled_[kind]; }
+
+private:
+    bool enabled_[5] = {true, true, true, true, true};
+};
+
+class GameApplication : public Application, public GameHostServices {
+public:
+    static constexpr uint32_t kActionButtons = 20;
+    // Late frames above this step the script once.
+    static constexpr int32_t kLateFrameCap = 4;
+
+    explicit GameApplication(std::unique_ptr<SystemFacts> facts = nullptr);
+    ~GameApplication() override;
+
+    // Start-up (the framework's hooks).
+    // 0 go on; 1 QL_APP.SYS, 2 QL_APP.INF, 3 USER.CFG unreadable or refused, 4 no save folder.
+    int PreInitialize() override;
+    const char* GetLogDirectory() override { return saveFolder.c_str(); }
+    int OnCreateWindow() override;
+    // Device start-up: 0, 1 no keyboard or mouse, 2 no action map.
+    int OnStartupComplete() override { return InitDevices(); }
+    int InitDevices();
+    void OnTerminate(int code) override;
+    void OnTerminated(int code) override { SaveConfig(code); }
+
+    // Settings files. ReadSettings: steps of start-up from QL_APP.SYS to APP_CFG.DAT.
+    int ReadSettings();
+    // Writes USER.CFG and APP_CFG.DAT (nothing for a non-zero flag or kind 5). 0, or 1 / 2 when
+    // the first / second file could not be written (the old one is kept).
+    int SaveConfig(int flag);
+    // The folder's leaf name: saveFolderName, else appName + " SaveData".
+    std::string SaveFolderLeaf() const;
+    // Application Data\leaf.
+    std::string AppDataFolder() const;
+    // Reads SET_UP.IFG; installInfo stays 0 without the registry.
+    void ReadInstallRecord();
+    // The registrations of the built-in transitions and effects.
+    void RegisterNamedObjects();
+
+    // System keys 0-13 of the script natives: reading answers the value (0 for an unknown
+    // key); writing 0, or -1 for an unknown or read-only key.
+    int32_t ReadSystemKey(int32_t key) const;
+    int32_t WriteSystemKey(int32_t key, int32_t value);
+
+    // Buttons 0-5: arrows and the joystick directions, decide, cancel.
+    void BindFixedButtons();
+    // Input bindings of AppConfig: the keyboard keys of buttons 4-19, then the
+    // joystick buttons and the mouse buttons.
+    void ApplyKeyBindings();
+    void ApplyPadAndMouseBindings();
+
+    // 0 running; 1 no memory for the host; 2 the program files; 3-5 "MAIN" missing, broken or a
+    // debug build; the load code plus 2 otherwise. Each of the first five is shown.
+    int StartScriptHost();
+    void StopScriptHost();
+    bool ApplySoundSettings();
+
+    // Single-thread mode: starts the host and runs the script frame by frame until it ends.
+    void MainRoutine() override;
+    // Worker-thread mode: 1 when the host did not start.
+    int RestartScripts();
+    // One worker pass with its script steps: 0 go on, -1 the script ended, 3-5 (and r + 1) a failed step,
+    // 6 a failed restart, 1 the error byte.
+    int StepFrame();
+    int MainLoopBegin() override { return RestartScripts(); }
+    int MainLoopStep() override { return StepFrame(); }
+    void MainLoopEnd() override;
+
+    // One frame pass by the chosen routine: 0 the game must stop, else the late frames to
+    // account for (1-4), -1 for none or more than four.
+    int RunFramePass();
+    // One script step with its result handling: 0 go on, -1 ended, r + 1 for a failed step
+    // (shown for 2-4), 6 a failed restart; restarted tells a return to the title.
+    int StepScriptOnce(bool* restarted = nullptr);
+    // Steps the script frames times; false when the game ends.
+    bool StepScript(int frames);
+
+    // Pacing and priority nests: the first begin and the last end act.
+    int BeginVsyncWait();
+    int EndVsyncWait();
+    int BeginCoarsePacing();
+    int EndCoarsePacing();
+    int LowerGameThreadPriority();
+    int RestoreGameThreadPriority();
+    // Negative rate keeps the current one.
+    void ApplyFramePacing(int32_t rate);
+    int32_t VsyncDepth() const { return vsyncDepth_; }
+    int32_t CoarseDepth() const { return coarseDepth_; }
+    int32_t PriorityDepth() const { return priorityDepth_; }
+
+    // The monitor holding the window: 0, or 1 without monitors.
+    int SelectMonitorDevice();
+    // A dialog on the window thread: the answer; 0 without a window or text.
+    int RequestDialog(const char* text, uint8_t kind);
+    // Menu commands 40026-40030 with their request block; 0 when handled, 1
+    // for another command or a missing block.
+    int OnMenuCommand(uint32_t id, void* block);
+
+    // GameHostServices.
+    std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override;
+    TimerTaskList* FrameTaskList() override { return &mainTaskList; }
+    void InitInGameDialog() override;
+    void HideInGameNotice() override;
+    void EndPacingOverrides() override;
+
+    GameScriptHost* ScriptHost() const { return scriptHost_.get(); }
+
+    // Settings beside the framework's records.
+    AppConfig appConfig;
+    GameUserOptions userOptions;
+    std::string customSaveFolder;  // empty: none
+    std::string saveFolder;        // with a trailing backslash
+    uint8_t installInfo = 0;
+    std::string installSourcePath;  // empty: none
+    uint8_t savedVsyncMode = 1;
+    uint8_t savedPrecisePacing = 1;
+    // The settings, save, load, return-to-title and screen-mode commands.
+    uint8_t menuEnabled[5] = {1, 0, 0, 0, 1};
+    // What start-up asked of the display, compared with what it got by device start-up.
+    uint8_t startupScreenMode = 0;
+    uint8_t startupScalingMethod = 0;
+
+    TimerTaskList mainTaskList;
+    TimerTaskList effectTaskList;
+    TcpObjectManager transitionRegistry;
+    DcpObjectManager effectRegistry;
+    ActionMap actionMap{&inputManager};
+    FramePacer pacer{60, false};
+    AppMenu appMenu;
+    TextInputDialog textInput;
+    FileDialog fileDialog;
+    RecursiveLock taskLock;
+    RecursiveLock movieLock;
+    uint8_t movieState = 0;  // 0 none, 1 a window movie in its child window, 2 windowless
+    uint8_t movieMode = 0;
+    uint8_t globalFocus = 0;
+    uint8_t softwareBuffers = 0;
+    // Set by a native: the back surface is cleared before each drawing.
+    uint8_t clearEachFrame = 0;
+    // Set by a native: the vertical-blank yield is Sleep(0).
+    uint8_t vsyncBusyWait = 0;
+    // Set by the system menu's return to title: the restart flag plus 1.
+    uint8_t restartRequest = 0;
+    // Where the script host reads and writes its files (null: the file manager and the save folder on disk).
+    ScriptFileAccess* scriptFiles = nullptr;
+
+protected:
+    // Waits while the window is inactive and the game pauses: WaitMessage, or 50 ms on the worker.
+    virtual void WaitWhileInactive(bool worker);
+
+public:
+    // The pixel-operation library and the movie modules, from the executable's folder.
+    void LoadEngineModules();
+    void UnloadEngineModules();
+    void InstallPriorityHooks();
+    // The base folder a command line names: after "/L" or "/l", leading blanks skipped; empty for none.
+    static std::string BaseFolderOf(const char* commandLine);
+    // A "/L" folder: an engine path ("X:..."), else a host path.
+    bool UseBaseFolder(const char* folder);
+    // The mouse inputs' remembered buttons (right, wheel button, wheel up, wheel down; 0 none).
+    const uint8_t* MouseBindings() const { return mouseBound_; }
+
+private:
+    enum class Loop : uint8_t { kNone, kSingle, kSingleCanvas, kThreaded, kThreadedCanvas };
+    void Notify(const char* text);
+    // The pacer's skip flag from frameSkip; the display's colour-key and culling states on.
+    void PrepareFrameLoop();
+    bool HasCanvas() const { return display.GetScreenCanvas() != nullptr; }
+    bool MoviePresented() const { return movieState == 2; }
+    bool PausedWhileInactive();
+    void RunMainTasks(bool worker);
+    // The effect tasks and the drawing of one frame (the canvas variants present too).
+    void DrawFrame(bool canvas, bool worker);
+    int FramePass(bool worker, bool canvas);
+    // The folder and USER.CFG path by kind; 0 or the failure code.
+    int FindUserConfig(std::string* settingsFile, std::string* folder);
+    int ChooseSaveFolder(const std::string& folder);
+    std::string UserConfigTarget() const;
+
+    std::unique_ptr<GameScriptHost> scriptHost_;
+    Loop loop_ = Loop::kNone;
+    int32_t vsyncDepth_ = 0;
+    int32_t coarseDepth_ = 0;
+    int32_t priorityDepth_ = 0;
+    std::string baseFolder_;  // the base folder when start-up read the settings
+    bool newCustomFolder_ = false;
+    uint8_t mouseBound_[4] = {};
+    std::unique_ptr<TvpglLibrary> tvpgl_;
+    std::unique_ptr<DShowSpriteDll> spriteMovies_;
+    std::unique_ptr<DShowPrimDll> primMovies_;
+    std::unique_ptr<DShowMovieDll> windowMovies_;
+};
+
+}  // namespace pmk

@@ -1,0 +1,566 @@
+// The game application's start-up: decoders, named objects, the base folder,
+// the archives, the settings files and the save folder, the install record,
+// device start-up and the settings written back at the end.
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
+#include "adv/app/InstallRecord.h"
+#include "display/device/Canvas.h"
+#include "display/scene/Layer.h"
+#include "framework/core/File.h"
+#include "framework/core/FileDialog.h"
+#include "framework/core/PathHelpers.h"
+#include "graphics/TvpglLibrary.h"
+#include "media/OggVorbisLibrary.h"
+#include "media/movie/MovieModuleLoader.h"
+#include "platform/core/Module.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/Folders.h"
+#include "platform/files/PathModel.h"
+#include "platform/text/ShiftJis.h"
+#include "platform/win/KeyState.h"
+#include "platform/win/WindowGeometry.h"
+#include "resources/BmpDecoder.h"
+#include "resources/OzgDecoder.h"
+#include "resources/SllDecoderManager.h"
+#include "resources/SusiePlugin.h"
+#include "text_ui/fonts/GlyphFont.h"
+
+namespace pmk {
+
+namespace {
+
+using namespace gamemsg;
+
+constexpr uint8_t kIconStop = 4, kIconQuestion = 3, kIconExclamation = 1;
+
+// Reads a file whole through the file manager (loose, or inside a mounted archive).
+bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
+    File file;
+    if (file.OpenRead(name) != 0) return false;
+    const auto* data = static_cast<const uint8_t*>(file.GetData());
+    out->assign(data, data + (data ? file.GetSize() : 0));
+    return true;
+}
+
+std::string FormatText(const char* pattern, const std::string& a, const std::string& b = std::string()) {
+    char text[2048];
+    std::snprintf(text, sizeof text, pattern, a.c_str(), b.c_str());
+    return text;
+}
+
+bool FolderExists(const std::string& path) {
+    const uint32_t a = platform::GetFileAttributesA(path.c_str());
+    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+bool FileExists(const std::string& path) {
+    const uint32_t a = platform::GetFileAttributesA(path.c_str());
+    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+bool EndsInSeparator(const std::string& path) {
+    bool ends = false;
+    for (size_t i = 0; i < path.size(); ++i) {
+        const bool lead = platform::IsDBCSLeadByte(static_cast<char>(path[i])) && i + 1 < path.size();
+        ends = !lead && (path[i] == '\\' || path[i] == '/');
+        if (lead) ++i;
+    }
+    return ends;
+}
+
+std::string WithSeparator(std::string path) {
+    if (!EndsInSeparator(path)) path += '\\';
+    return path;
+}
+
+std::string SpecialFolder(int csidl) {
+    char path[kMaxPath] = {};
+    if (!platform::SHGetSpecialFolderPathA(path, csidl, true)) return {};
+    return path;
+}
+
+// A module beside the executable, never in the game's folder.
+bool ModuleBesideExecutable(const char* name, char* out, size_t size) {
+    char exe[kMaxPath];
+    if (platform::GetModuleFileNameA(nullptr, exe, sizeof exe) == 0) return false;
+    char file[kMaxPath];
+    if (!SplitOffFileName(exe, file, sizeof file)) return false;
+    return JoinPath(out, size, name, exe) != 0;
+}
+
+// Named transitions and effects whose classes are not built yet: their factories make nothing.
+TransitionObject* NoTransition(int32_t) { return nullptr; }
+EffectObject* NoEffect(int32_t) { return nullptr; }
+
+}  // namespace
+
+std::string GameApplication::SaveFolderLeaf() const {
+    if (appInfo.hasSaveFolderName) return appInfo.saveFolderName;
+    return appInfo.appName + " SaveData";
+}
+
+std::string GameApplication::AppDataFolder() const {
+    return WithSeparator(SpecialFolder(platform::CSIDL_APPDATA)) + SaveFolderLeaf();
+}
+
+void GameApplication::RegisterNamedObjects() {
+    gTransitionRegistry = &transitionRegistry;
+    gEffectRegistry = &effectRegistry;
+    static const struct {
+        const char* keyword;
+        uint8_t kind;
+    } transitions[] = {{"cross", 0},  {"rule", 0},    {"scroll", 0}, {"wave", 0},
+                       {"mosaic", 1}, {"rotaxis", 1}, {"trans", 1},  {"tone", 2}};
+    for (const auto& t : transitions) {
+        transitionRegistry.RegisterBuiltIn(&NoTransition, t.keyword, t.kind, 0, nullptr, nullptr);
+    }
+    static const struct {
+        const char* keyword;
+        uint8_t kind;
+    } effects[] = {{"bg_zoom", 0}, {"bg_rot", 0},   {"bg_blur", 0},   {"bg_rast", 0},   {"bg_haze", 0},
+                   {"bg_loop", 0}, {"bg_cross", 0}, {"bg_panime", 0}, {"sp_panime", 1}, {"bg_anime", 0}};
+    for (const auto& e : effects) effectRegistry.RegisterBuiltIn(&NoEffect, e.keyword, e.kind, nullptr, nullptr, 0);
+}
+
+int GameApplication::PreInitialize() {
+    Application::PreInitialize();
+    imageLoaderManager.RegisterBuiltIn(new OzgDecoder, "OZG\0", "OZG format", 2, nullptr, nullptr, nullptr);
+    imageLoaderManager.RegisterBuiltIn(new BmpDecoder, "BMP\0", "Bitmap format", 1, nullptr, nullptr, nullptr);
+    imageLoaderManager.LoadPluginsInFolder("plugin");
+    RegisterQvkDecoder(fileManager);
+    fileManager.LoadArchivePluginsInFolder("plugin");
+    if (gSoundDecoderManager) {
+        RegisterOggVorbisDecoder(gSoundDecoderManager);
+        gSoundDecoderManager->LoadPluginsInFolder("plugin");
+    }
+    LoadSusiePluginsInFolder("plugin", true, true);
+    InstallPriorityHooks();
+    RegisterNamedObjects();
+
+    const std::string folder = BaseFolderOf(GetCommandLine());
+    if (!folder.empty()) UseBaseFolder(folder.c_str());
+    baseFolder_ = gBaseDirectory;
+    SetOwnBaseFolder(gBaseDirectory);
+    MountStartupArchives(fileManager);
+
+    const int settings = ReadSettings();
+    if (settings != 0) return settings;
+    ReadInstallRecord();
+    if (newCustomFolder_) SaveConfig(0);
+
+    uint8_t& changeKind = appConfig.Data()[AppConfig::kResolutionChangeKind];
+    if (changeKind == 0) changeKind = 1;
+    uint8_t& scaling = appConfig.Data()[AppConfig::kScalingDrawMethod];
+    if (scaling == 0) scaling = 1;
+    SetUseDirectDrawForDeviceList(changeKind == 2);
+    display.scalingMethod = scaling;
+    display.scaleWhenNotEnlarged = appConfig.Byte(AppConfig::kScalingMethodAlways) ? 1 : 0;
+    display.powerOfTwoTextures = appConfig.Byte(AppConfig::kPowerOfTwoTextures) ? 1 : 0;
+    display.bilinearFilter = appConfig.Byte(AppConfig::kBilinearFilter) ? 1 : 0;
+    display.dcTransfer = appConfig.Byte(AppConfig::kVramCopyThroughDc) ? 1 : 0;
+    startupScreenMode = screenState.Mode();
+    startupScalingMethod = scaling;
+    return 0;
+}
+
+std::string GameApplication::BaseFolderOf(const char* line) {
+    if (!line) return {};
+    while (*line == ' ' || *line == '\t') ++line;
+    if (line[0] != '/' || (line[1] != 'L' && line[1] != 'l')) return {};
+    const char* folder = line + 2;
+    while (*folder == ' ' || *folder == '\t') ++folder;
+    return folder;
+}
+
+bool GameApplication::UseBaseFolder(const char* folder) {
+    std::string engine = folder;
+    if (folder[0] == 0 || folder[1] != ':') {
+        // A host path: resolved, then named as the engine names it.
+        char resolved[PATH_MAX];
+        if (!realpath(folder, resolved) || !platform::HostToEnginePath(resolved, &engine)) return false;
+    }
+    return SetBaseDirectory(engine.c_str()) == 0;
+}
+
+int GameApplication::ReadSettings() {
+    const platform::HWND desktop = platform::GetDesktopWindow();
+    std::vector<uint8_t> data;
+    if (!ReadGameFile("SCRIPT\\QL_APP.SYS", &data)) {
+        ShowMessage(kAppDataReadFailed, kIconStop, desktop);
+        return 1;
+    }
+    windowSettings.Load(data.data(), data.size());
+    windowSettings.SetStyle(0x00CB0000);
+    windowSettings.SetIconId(103);
+    if (windowSettings.MenuId()) windowSettings.SetMenuId(101);
+    if (windowSettings.AcceleratorId()) windowSettings.SetAcceleratorId(102);
+    if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !ReadAppInfo(data.data(), data.size(), &appInfo)) {
+        ShowMessage(kAppInfoReadFailed, kIconStop, desktop);
+        return 2;
+    }
+    if (windowSettings.AllowCdStart() && windowSettings.SaveFolderKind() == 1) windowSettings.SetSaveFolderKind(0);
+
+    std::string settingsFile, folder;
+    const int found = FindUserConfig(&settingsFile, &folder);
+    if (found != 0) return found;
+    if (!ReadGameFile(settingsFile.c_str(), &data)) {
+        ShowMessage(kUserConfigReadFailed, kIconStop, desktop);
+        return 3;
+    }
+    ReadUserConfig(data.data(), data.size(), {&engineSettings, &screenState, &userOptions, &customSaveFolder});
+    if (userOptions.VsyncMode() == 0) display.prefer60Hz = 1;
+    savedVsyncMode = userOptions.VsyncMode();
+    savedPrecisePacing = userOptions.PrecisePacing();
+
+    const int chosen = ChooseSaveFolder(folder);
+    if (chosen != 0) return chosen;
+    // Missing: the defaults stand.
+    if (ReadGameFile((saveFolder + "APP_CFG.DAT").c_str(), &data)) appConfig.Load(data.data(), data.size());
+    if (appConfig.Byte(AppConfig::kStartWindowed) && screenState.Mode() == 1) screenState.SetMode(2);
+    return 0;
+}
+
+int GameApplication::FindUserConfig(std::string* settingsFile, std::string* folderOut) {
+    const uint8_t kind = windowSettings.SaveFolderKind();
+    if (kind == 1 || kind >= 5) {
+        *settingsFile = "USER.CFG";
+        return 0;
+    }
+    // Common Application Data does not exist here: kind 4 takes Application Data.
+    const int csidl = kind == 0 ? platform::CSIDL_PERSONAL : platform::CSIDL_APPDATA;
+    const std::string folder = WithSeparator(SpecialFolder(csidl)) + SaveFolderLeaf();
+    *folderOut = folder;
+    *settingsFile = folder + "\\USER.CFG";
+    const platform::HWND desktop = platform::GetDesktopWindow();
+    if (FolderExists(folder)) {
+        if (FileExists(*settingsFile)) return 0;
+        const std::string ask =
+            FormatText(kind == 2 ? kAskCreateSettings : kAskCreateSaveData, folder, appInfo.appName);
+        if (!AskYesNo(ask.c_str(), kIconQuestion, desktop)) {
+            ShowMessage(FormatText(kMoveOrRename, folder, appInfo.appName).c_str(), kIconExclamation, desktop);
+            return 3;
+        }
+    } else if (!platform::CreateDirectoryA(folder.c_str())) {
+        ShowMessage(FormatText(kFolderCreateFailed, folder).c_str(), kIconStop, desktop);
+    }
+    const std::string defaults = std::string(baseFolder_) + "USER.CFG";
+    if (platform::CopyFileA(defaults.c_str(), settingsFile->c_str(), false)) {
+        platform::SetFileAttributesA(settingsFile->c_str(), platform::FILE_ATTRIBUTE_NORMAL);
+    }
+    return 0;
+}
+
+int GameApplication::ChooseSaveFolder(const std::string& folder) {
+    const platform::HWND desktop = platform::GetDesktopWindow();
+    newCustomFolder_ = false;
+    std::string chosen;
+    switch (windowSettings.SaveFolderKind()) {
+    case 0:
+    case 3:
+    case 4: chosen = folder; break;
+    case 1:
+        chosen = baseFolder_ + "SAVEDATA";
+        if (!FolderExists(chosen) && !platform::CreateDirectoryA(chosen.c_str())) {
+            ShowMessage(FormatText(kFolderCreateFailed, chosen).c_str(), kIconStop, desktop);
+        }
+        break;
+    case 2: {
+        if (!customSaveFolder.empty() && FolderExists(customSaveFolder)) {
+            chosen = customSaveFolder;
+            break;
+        }
+        if (!customSaveFolder.empty() &&
+            !AskYesNo(FormatText(kFolderMissingAsk, customSaveFolder).c_str(), kIconQuestion, desktop)) {
+            ShowMessage(kNoSaveFolder, kIconExclamation, desktop);
+            return 4;
+        }
+        char picked[kMaxPath] = {};
+        const std::string title = FormatText(kBrowseTitle, appInfo.appName);
+        BrowseForFolder(desktop, title.c_str(), SpecialFolder(platform::CSIDL_PERSONAL).c_str(), picked);
+        if (!picked[0]) {
+            ShowMessage(kNoSaveFolder, kIconExclamation, desktop);
+            return 4;
+        }
+        chosen = WithSeparator(picked) + SaveFolderLeaf();
+        if (FolderExists(chosen)) {
+            if (!AskYesNo(FormatText(kAskCreateSaveData, chosen, appInfo.appName).c_str(), kIconQuestion, desktop)) {
+                ShowMessage(FormatText(kMoveOrRename, chosen, appInfo.appName).c_str(), kIconExclamation, desktop);
+                return 4;
+            }
+        } else if (!platform::CreateDirectoryA(chosen.c_str())) {
+            ShowMessage(FormatText(kFolderCreateFailed, chosen).c_str(), kIconStop, desktop);
+            ShowMessage(kNoSaveFolder, kIconExclamation, desktop);
+            return 4;
+        }
+        customSaveFolder = chosen;
+        newCustomFolder_ = true;
+        break;
+    }
+    default: chosen = baseFolder_; break;
+    }
+    saveFolder = WithSeparator(chosen);
+    return 0;
+}
+
+void GameApplication::ReadInstallRecord() {
+    installInfo = 0;
+    installSourcePath.clear();
+    std::vector<uint8_t> data;
+    InstallRecord record;
+    if (!ReadGameFile("SET_UP.IFG", &data) || !ParseInstallRecord(data.data(), data.size(), &record)) return;
+    // There is no registry to hold the uninstall values: the record is checked and nothing more is
+    // found, so installInfo stays 0 and there is no source path.
+}
+
+std::string GameApplication::UserConfigTarget() const {
+    switch (windowSettings.SaveFolderKind()) {
+    case 0:
+    case 3:
+    case 4: return saveFolder + "USER.CFG";
+    case 1: return baseFolder_ + "USER.CFG";
+    default: return AppDataFolder() + "\\USER.CFG";
+    }
+}
+
+int GameApplication::SaveConfig(int flag) {
+    if (flag != 0 || windowSettings.SaveFolderKind() == 5) return 0;
+    userOptions.SetVsyncMode(savedVsyncMode);
+    userOptions.SetPrecisePacing(savedPrecisePacing);
+    if (appConfig.Byte(AppConfig::kSaveWindowPosition) == 0) screenState.SetWindowPosition(-1, -1);
+    const std::vector<uint8_t> user = UserConfigFile({&engineSettings, &screenState, &userOptions, &customSaveFolder});
+    if (!platform::WriteFileAtomically(UserConfigTarget().c_str(), user.data(), user.size())) {
+        ShowMessage(kUserConfigSaveFailed, kIconStop, platform::GetDesktopWindow());
+        return 1;
+    }
+    const std::vector<uint8_t> app = appConfig.File();
+    if (!platform::WriteFileAtomically((saveFolder + "APP_CFG.DAT").c_str(), app.data(), app.size())) {
+        ShowMessage(kAppConfigSaveFailed, kIconStop, platform::GetDesktopWindow());
+        return 2;
+    }
+    return 0;
+}
+
+int GameApplication::OnCreateWindow() {
+    if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
+    return 0;
+}
+
+void GameApplication::LoadEngineModules() {
+    char path[kMaxPath];
+    if (TvpglModulePath(path, sizeof path)) {
+        auto library = std::make_unique<TvpglLibrary>(path, &gCpuInfo);
+        if (library->module()) {
+            tvpgl_ = std::move(library);
+            SetTvpglLibrary(tvpgl_.get());
+        }
+    }
+    if (!userOptions.MoviesAvailable()) return;
+    if (engineSettings.ScreenCanvas() != 0) {
+        auto sprite = std::make_unique<DShowSpriteDll>();
+        if (ModuleBesideExecutable("movie-sprite.so", path, sizeof path)) sprite->Load(path);
+        if (sprite->module()) {
+            spriteMovies_ = std::move(sprite);
+            gDShowSpriteDll = spriteMovies_.get();
+            gDShowSpriteFileManager = &fileManager;
+        }
+    } else {
+        auto prim = std::make_unique<DShowPrimDll>();
+        if (ModuleBesideExecutable("movie-prim.so", path, sizeof path)) prim->Load(path);
+        if (prim->module()) {
+            primMovies_ = std::move(prim);
+            gDShowPrimDll = primMovies_.get();
+            gDShowPrimFileManager = &fileManager;
+        }
+    }
+    auto window = std::make_unique<DShowMovieDll>();
+    if (ModuleBesideExecutable("movie-window.so", path, sizeof path)) window->Load(path);
+    if (window->module()) {
+        windowMovies_ = std::move(window);
+        gDShowMovieDll = windowMovies_.get();
+        gDShowMovieFileManager = &fileManager;
+    }
+}
+
+void GameApplication::UnloadEngineModules() {
+    if (gDShowSpriteDll == spriteMovies_.get()) gDShowSpriteDll = nullptr;
+    if (gDShowPrimDll == primMovies_.get()) gDShowPrimDll = nullptr;
+    if (gDShowMovieDll == windowMovies_.get()) gDShowMovieDll = nullptr;
+    spriteMovies_.reset();
+    primMovies_.reset();
+    windowMovies_.reset();
+    if (tvpgl_ && gTvpglLibrary == tvpgl_.get()) SetTvpglLibrary(nullptr);
+    tvpgl_.reset();
+}
+
+int GameApplication::InitDevices() {
+    if (startupScreenMode == 3) {
+        if (appConfig.Byte(AppConfig::kSaveWindowPosition)) {
+            platform::SetWindowPos(MainWindow(), nullptr, screenState.WindowLeft(), screenState.WindowTop(), 0, 0,
+                                   platform::SWP_NOSIZE | platform::SWP_NOZORDER);
+        } else {
+            CentreWindow(MainWindow());
+        }
+    }
+    gMainTaskList = &mainTaskList;
+    gEffectTaskList = &effectTaskList;
+    LoadEngineModules();
+    if (!inputManager.GetKeyboard() || !inputManager.GetMouse()) {
+        ShowMessage(kNoInputDevices, kIconStop, MainWindow());
+        return 1;
+    }
+    if (actionMap.SetButtonCount(kActionButtons) != 0) {
+        ShowMessage(kNoActionMap, kIconStop, MainWindow());
+        return 2;
+    }
+    BindFixedButtons();
+    ApplyKeyBindings();
+    ApplyPadAndMouseBindings();
+    if (!userOptions.DispatchMouseMoves()) {
+        if (MouseDevice* mouse = inputManager.GetMouse()) mouse->ShowSystemCursor(false);
+    }
+    gMovieFactoryFlag = userOptions.MovieOpenFlag();
+    imageLoaderManager.SetCacheBudget(ImageCacheBudget(userOptions.ImageCacheSize()));
+    gGlyphCacheLimit = userOptions.GlyphCacheLimit();
+    ApplyFramePacing(-1);
+    gBandedRedraw = userOptions.LayerDrawOptionA();
+    gBandedRedraw = userOptions.LayerDrawOptionB();
+    return 0;
+}
+
+void GameApplication::OnTerminate(int code) {
+    if (code == 9 || code == 12) {
+        engineSettings.SetU32(43, 0);
+        engineSettings.SetU32(63, 0);
+    }
+    if (FatalErrorCode() == 1) ShowMessage(kRestoreFailed, kIconStop, platform::GetDesktopWindow());
+    if (FatalErrorCode() == 2) ShowMessage(kModeSwitchFailed, kIconStop, platform::GetDesktopWindow());
+}
+
+int32_t GameApplication::ReadSystemKey(int32_t key) const {
+    switch (key) {
+    case 0: return screenState.U8(10);
+    case 1: return userOptions.FrameSkip();
+    case 2: return screenState.U8(13);
+    case 3: return screenState.U16(11);
+    case 4: return userOptions.MoviesAvailable();
+    case 5: return userOptions.SystemOption5();
+    case 6: return userOptions.GlyphCacheLimit();
+    case 7:
+    case 8:
+    case 9:
+    case 10: return menuEnabled[key - 7];
+    case 11: return windowSettings.ScreenModesOffered() == 0 ? 0 : menuEnabled[4];
+    case 12: return installInfo;
+    case 13: return userOptions.LayerDrawOptionA();
+    default: return 0;
+    }
+}
+
+int32_t GameApplication::WriteSystemKey(int32_t key, int32_t value) {
+    const auto byte = static_cast<uint8_t>(value);
+    switch (key) {
+    case 0: screenState.SetU8(10, byte); return 0;
+    case 1:
+        userOptions.SetFrameSkip(byte);
+        pacer.countSkips = byte != 0;
+        return 0;
+    case 2: screenState.SetU8(13, byte); return 0;
+    case 3: screenState.SetU16(11, static_cast<uint16_t>(value)); return 0;
+    case 4: userOptions.SetMoviesAvailable(byte); return 0;
+    case 5: userOptions.SetSystemOption5(byte); return 0;
+    case 6:
+        userOptions.SetGlyphCacheLimit(static_cast<uint16_t>(value));
+        gGlyphCacheLimit = static_cast<uint16_t>(value);
+        return 0;
+    case 7:
+    case 8:
+    case 9:
+    case 10:
+    case 11:
+        menuEnabled[key - 7] = byte;
+        appMenu.SetCommandEnabled(key - 7, byte != 0);
+        return 0;
+    default: return -1;
+    }
+}
+
+}  // namespace pmk
+
+namespace pmk {
+
+namespace {
+
+// DirectInput key numbers of the arrows, Enter, keypad Enter and Escape.
+constexpr uint8_t kKeyUp = 0xC8, kKeyDown = 0xD0, kKeyLeft = 0xCB, kKeyRight = 0xCD;
+constexpr uint8_t kKeyReturn = 0x1C, kKeyPadEnter = 0x9C, kKeyEscape = 0x01;
+constexpr int32_t kKeyboard = 0, kMouse = 1, kJoystick = 2;
+// The buttons of the mouse-action list: none, system menu, hide window, auto play, skip to the next
+// choice, save, load.
+constexpr uint8_t kMouseActionButtons[] = {0, 12, 11, 6, 15, 7, 8};
+
+uint8_t MouseActionButton(uint8_t action) {
+    return action < sizeof kMouseActionButtons ? kMouseActionButtons[action] : 0;
+}
+
+// The device's n-th binding of the button gets key (0 removes it); a button without one gets it added.
+void SetNthBinding(ActionMap& map, uint32_t button, int32_t device, uint32_t n, uint8_t key) {
+    uint8_t old = 0;
+    if (map.GetBinding(button, device, n, &old, nullptr) == 0) {
+        if (key == 0) {
+            map.Unbind(button, device, old);
+        } else if (old != key) {
+            map.Rebind(button, device, key, old);
+        }
+    } else if (key != 0) {
+        map.Bind(button, device, key);
+    }
+}
+
+}  // namespace
+
+void GameApplication::BindFixedButtons() {
+    const uint8_t directions[] = {kKeyUp, kKeyDown, kKeyLeft, kKeyRight};
+    for (uint32_t b = 0; b < 4; ++b) {
+        actionMap.Bind(b, kKeyboard, directions[b]);
+        actionMap.Bind(b, kJoystick, static_cast<uint8_t>(b));
+    }
+    actionMap.Bind(4, kKeyboard, kKeyReturn);
+    actionMap.Bind(4, kKeyboard, kKeyPadEnter);
+    actionMap.Bind(5, kKeyboard, kKeyEscape);
+}
+
+void GameApplication::ApplyKeyBindings() {
+    const uint8_t* keys = appConfig.Bytes() + AppConfig::kKeyboardKeys;
+    SetNthBinding(actionMap, 4, kKeyboard, 2, keys[0]);
+    SetNthBinding(actionMap, 5, kKeyboard, 1, keys[1]);
+    for (uint32_t b = 6; b < kActionButtons; ++b) SetNthBinding(actionMap, b, kKeyboard, 0, keys[b - 4]);
+}
+
+void GameApplication::ApplyPadAndMouseBindings() {
+    inputManager.SetJoysticksEnabled(appConfig.Byte(AppConfig::kUseJoystickButtons) != 0);
+    const uint8_t* pad = appConfig.Bytes() + AppConfig::kJoystickButtons;
+    for (uint32_t b = 4; b < kActionButtons; ++b) {
+        SetNthBinding(actionMap, b, kJoystick, 0, pad[b - 4] < 4 ? 0 : pad[b - 4]);
+    }
+    const uint8_t wanted[4] = {
+        MouseActionButton(appConfig.Byte(149)),
+        MouseActionButton(appConfig.Byte(152)),
+        static_cast<uint8_t>(appConfig.Byte(150) ? 18 : 14),
+        static_cast<uint8_t>(appConfig.Byte(153) ? 19 : 0),
+    };
+    for (int i = 0; i < 4; ++i) {
+        if (wanted[i] == mouseBound_[i]) continue;
+        const auto input = static_cast<uint8_t>(i + 1);
+        if (mouseBound_[i]) actionMap.Unbind(mouseBound_[i], kMouse, input);
+        if (wanted[i]) actionMap.Bind(wanted[i], kMouse, input);
+        mouseBound_[i] = wanted[i];
+    }
+}
+
+}  // namespace pmk

@@ -1,0 +1,237 @@
+// The frame loops on the injected clock: late frames and script steps, the
+// pause while inactive, the ends of the main routine, and the nests.
+#include <gtest/gtest.h>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
+#include "tests/support/GameHarness.h"
+#include "tests/support/ScriptTestPrograms.h"
+#include "tests/support/ScriptTestRunner.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+// Counts its runs; each run may take some time on the injected clock.
+class CountingTask : public TaskBase {
+public:
+    explicit CountingTask(int* runs, platform::ManualClock* clock = nullptr) : runs_(runs), clock_(clock) {}
+    int Update(uint32_t) override {
+        ++*runs_;
+        if (clock_) clock_->AdvanceMs(1);
+        return 0;
+    }
+    void Finish() override {}
+
+private:
+    int* runs_;
+    platform::ManualClock* clock_;
+};
+
+// The window's activity, switched by the test; an inactive wait makes it active again after a while.
+class TestGame : public GameApplication {
+public:
+    void SetActive(bool active) { SetAppActive(active); }
+    void UseRunMode(uint8_t mode) { SetRunMode(mode); }
+    int inactiveWaits = 0;
+
+protected:
+    void WaitWhileInactive(bool worker) override {
+        platform::Sleep(20);
+        if (++inactiveWaits == 5) SetAppActive(true);
+    }
+};
+
+class FrameLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.scriptFiles = &files;
+        app.SetActive(true);
+        app.UseRunMode(0);
+        app.pacer.SetRate(50, false);  // 20 ms a frame
+    }
+    void Main(const HostModuleSource& s) { files.files["SCRIPT\\MAIN.SOB"] = HostModule(s).Module(); }
+
+    platform::ManualClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    MemoryScriptFiles files;
+    TestGame app;
+};
+
+TEST_F(FrameLoopTest, LateFramesGiveTheStepsOfADrawnFrame) {
+    struct Case {
+        bool frameSkip;
+        uint32_t lateBy;  // ms beyond the frame that is due
+        int result;
+    } cases[] = {
+        {false, 0, -1}, {false, 60, -1}, {true, 0, -1},   {true, 20, 1},
+        {true, 60, 3},  {true, 80, 4},   {true, 100, -1}, {true, 400, -1},
+    };
+    for (const Case& c : cases) {
+        app.pacer.countSkips = c.frameSkip;
+        ASSERT_NE(app.RunFramePass(), 0);  // a frame drawn now: the next is due in 20 ms
+        clock.AdvanceMs(20 + c.lateBy);
+        const uint32_t before = platform::timeGetTime();
+        EXPECT_EQ(app.RunFramePass(), c.result) << c.frameSkip << " " << c.lateBy;
+        // Late frames wait half a frame before the steps.
+        EXPECT_EQ(platform::timeGetTime() - before, c.frameSkip && c.lateBy >= 20 ? 10u : 0u) << c.lateBy;
+    }
+}
+
+TEST_F(FrameLoopTest, PauseWhileInactiveRunsOnlyTheMainList) {
+    int mainRuns = 0, effectRuns = 0;
+    app.mainTaskList.Add(new CountingTask(&mainRuns), 0, 0, 0);
+    app.effectTaskList.Add(new CountingTask(&effectRuns), 0, 0, 0);
+    app.screenState.SetU8(13, 1);  // pauseWhenInactive
+    app.SetActive(false);
+    EXPECT_EQ(app.RunFramePass(), -1);
+    EXPECT_EQ(app.inactiveWaits, 5);
+    EXPECT_GE(mainRuns, 5);
+    EXPECT_EQ(effectRuns, 1);  // the frame drawn once active again
+
+    // Without the setting an inactive window goes on drawing.
+    app.screenState.SetU8(13, 0);
+    app.SetActive(false);
+    app.inactiveWaits = 0;
+    EXPECT_EQ(app.RunFramePass(), -1);
+    EXPECT_EQ(app.inactiveWaits, 0);
+    EXPECT_EQ(effectRuns, 2);
+}
+
+TEST_F(FrameLoopTest, ErrorAndEndRequestStopThePass) {
+    app.restartRequest = 1;
+    EXPECT_EQ(app.RunFramePass(), 0);
+    app.restartRequest = 0;
+    app.SetFatalError(1);
+    EXPECT_EQ(app.RunFramePass(), 0);
+    app.ClearFatalError();
+    EXPECT_NE(app.RunFramePass(), 0);
+}
+
+TEST_F(FrameLoopTest, MainRoutineEndsQuietlyWhenMainEnds) {
+    Main({1, -1, "", true});
+    app.MainRoutine();
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
+    EXPECT_NE(app.ScriptHost(), nullptr);
+}
+
+TEST_F(FrameLoopTest, FailedStepsReportTheirCodes) {
+    Main({1, 1, "MISSING"});  // jumps to a module that is not there
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    const int jumpCode = ScriptHostBase::kJumpFailed + 1;
+    EXPECT_EQ(app.StepScriptOnce(), jumpCode);
+    ASSERT_FALSE(dialogs.Shown().empty());
+    EXPECT_EQ(dialogs.Shown().back().text, gamemsg::kJumpFailed);
+    Main({1, -1, "", true});
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    EXPECT_EQ(app.StepScriptOnce(), 0);   // yields
+    EXPECT_EQ(app.StepScriptOnce(), -1);  // ends
+}
+
+TEST_F(FrameLoopTest, VsyncNestActsOnlyAtTheOuterPair) {
+    ASSERT_EQ(app.display.GetScreenCanvas(), nullptr);
+    EXPECT_EQ(app.BeginVsyncWait(), 1);
+    EXPECT_EQ(app.userOptions.VsyncMode(), 2);
+    const uint8_t mode = app.display.vblankMode;
+    EXPECT_EQ(app.BeginVsyncWait(), mode != 0 ? 0 : 1);
+    EXPECT_EQ(app.VsyncDepth(), 2);
+    EXPECT_EQ(app.EndVsyncWait(), 0);  // inner end: nothing restored
+    EXPECT_EQ(app.userOptions.VsyncMode(), 2);
+    EXPECT_EQ(app.EndVsyncWait(), 1);
+    EXPECT_EQ(app.userOptions.VsyncMode(), app.savedVsyncMode);
+    EXPECT_EQ(app.VsyncDepth(), 0);
+    EXPECT_EQ(app.EndVsyncWait(), 0);  // unbalanced: the nest stays at 0
+    EXPECT_EQ(app.VsyncDepth(), 0);
+
+    app.userOptions.SetU8(13, 0);  // allowScriptVsync off
+    EXPECT_EQ(app.BeginVsyncWait(), 0);
+    EXPECT_EQ(app.userOptions.VsyncMode(), app.savedVsyncMode);
+    EXPECT_EQ(app.EndVsyncWait(), 0);
+}
+
+TEST_F(FrameLoopTest, CoarsePacingNestNeedsTheCounter) {
+    app.pacer.SetRate(60, false);
+    EXPECT_EQ(app.EndCoarsePacing(), 0);  // an end without its begin: the nest stays at 0
+    EXPECT_EQ(app.CoarseDepth(), 0);
+    EXPECT_EQ(app.BeginCoarsePacing(), 0);  // not on the counter: nothing to coarsen
+    EXPECT_EQ(app.EndCoarsePacing(), 1);    // the outer end restores the saved precise pacing
+    app.pacer.SetRate(60, true);
+    EXPECT_EQ(app.BeginCoarsePacing(), 1);
+    EXPECT_EQ(app.userOptions.PrecisePacing(), 0);
+    EXPECT_FALSE(app.pacer.CounterMode());
+    EXPECT_EQ(app.BeginCoarsePacing(), 0);
+    EXPECT_EQ(app.EndCoarsePacing(), 0);
+    EXPECT_EQ(app.EndCoarsePacing(), 1);
+    EXPECT_EQ(app.userOptions.PrecisePacing(), 1);
+    EXPECT_EQ(app.CoarseDepth(), 0);
+}
+
+TEST_F(FrameLoopTest, PriorityNestCountsWithoutTouchingTheOs) {
+    struct Step {
+        bool lower;
+        int result;
+        int depth;
+    } steps[] = {{true, 0, 1}, {true, 1, 2}, {false, 2, 1}, {false, 1, 0}, {false, 0, 0}};
+    for (const Step& s : steps) {
+        EXPECT_EQ(s.lower ? app.LowerGameThreadPriority() : app.RestoreGameThreadPriority(), s.result);
+        EXPECT_EQ(app.PriorityDepth(), s.depth);
+    }
+    // In worker mode without a running worker there is no thread to find.
+    app.UseRunMode(1);
+    EXPECT_EQ(app.LowerGameThreadPriority(), 2);
+    EXPECT_EQ(app.RestoreGameThreadPriority(), 1);
+    app.UseRunMode(0);
+    app.userOptions.SetNoPriorityChanges(1);
+    EXPECT_EQ(app.LowerGameThreadPriority(), -1);
+    EXPECT_EQ(app.PriorityDepth(), 0);
+    EXPECT_EQ(app.RestoreGameThreadPriority(), 0);
+}
+
+TEST_F(FrameLoopTest, PriorityNestRedrawsBetweenTicks) {
+    int effectRuns = 0;
+    app.effectTaskList.Add(new CountingTask(&effectRuns, &clock), 0, 0, 0);
+    ASSERT_EQ(app.RunFramePass(), -1);
+    const int onTick = effectRuns;
+    app.LowerGameThreadPriority();
+    clock.AdvanceMs(5);  // between ticks: the pass redraws until the next one is due
+    ASSERT_EQ(app.RunFramePass(), -1);
+    EXPECT_GT(effectRuns, onTick + 1);
+    app.RestoreGameThreadPriority();
+}
+
+TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {
+    struct Case {
+        bool frameSkip;
+        uint32_t lateBy;
+        int result;  // MAIN yields once, then returns: one step gives 0, two or more -1
+    } cases[] = {{false, 0, 0}, {false, 40, 0}, {true, 20, -1}, {true, 200, 0}};
+    app.UseRunMode(1);
+    for (const Case& c : cases) {
+        Main({1, -1, "", true});
+        ASSERT_EQ(app.RestartScripts(), 0);
+        app.pacer.countSkips = c.frameSkip;
+        app.pacer.SetRate(50, false);
+        clock.AdvanceMs(20 + c.lateBy);
+        EXPECT_EQ(app.StepFrame(), c.result) << c.frameSkip << " " << c.lateBy;
+    }
+    app.SetFatalError(1);
+    EXPECT_EQ(app.StepFrame(), 1);
+    app.ClearFatalError();
+}
+
+TEST(GameHarnessTest, RunsAGameFolderFrameByFrame) {
+    GameHarness game;
+    ASSERT_EQ(game.StartUp(), 0);
+    EXPECT_EQ(game.app->saveFolder, game.folder.Engine() + "SAVEDATA\\");
+    game.SetMain({1, -1, "", true});  // yields once, then returns
+    EXPECT_EQ(game.RunFrames(5), 1);
+    EXPECT_EQ(game.dialogs.ShownCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pmk

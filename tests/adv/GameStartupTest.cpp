@@ -1,0 +1,354 @@
+// Start-up on a game folder: the settings files, the save folder by kind and
+// the user's answers, the settings written back, the command line and the
+// named objects registered.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
+#include "framework/core/PathHelpers.h"
+#include "platform/backend/HostEvents.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/win/Dialog.h"
+#include "platform/win/KeyState.h"
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/TempFolder.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+// The user's folders inside a temp folder for the test's lifetime.
+class ScopedEnv {
+public:
+    ScopedEnv(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) {
+            had_ = true;
+            old_ = old;
+        }
+        setenv(name, value.c_str(), 1);
+    }
+    ~ScopedEnv() {
+        if (had_) {
+            setenv(name_, old_.c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+std::string Replace(std::string pattern, const std::string& a, const std::string& b = std::string()) {
+    char text[2048];
+    std::snprintf(text, sizeof text, pattern.c_str(), a.c_str(), b.c_str());
+    return text;
+}
+
+class GameStartupTest : public ::testing::Test {
+protected:
+    void WriteGame(uint8_t kind, const std::string& saveFolderName = "") {
+        WindowSettingsFields w;
+        w.saveFolderKind = kind;
+        game.WriteHostFile("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
+        game.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {"Game", "Title", "", "", saveFolderName}));
+        game.WriteHostFile("USER.CFG", UserConfigFile({7}, 2));
+    }
+    // The application's construction takes the executable's folder as the base: the game's comes after.
+    int StartUp(GameApplication& app) {
+        EXPECT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+        return app.PreInitialize();
+    }
+    std::string Documents() const { return home.Engine() + "docs"; }
+    std::string AppData() const { return home.Engine() + "data"; }
+    std::string LastMessage() const {
+        const auto shown = dialogs.Shown();
+        return shown.empty() ? std::string() : shown.back().text;
+    }
+
+    TempFolder game;
+    TempFolder home;
+    ScopedEnv docs{"XDG_DOCUMENTS_DIR", home.Host() + "/docs"};
+    ScopedEnv data{"XDG_DATA_HOME", home.Host() + "/data"};
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+};
+
+TEST_F(GameStartupTest, SaveFolderByKindFolderAndAnswer) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        bool folderExists;
+        bool holdsUserCfg;
+        int answer;  // 0: none asked
+        int code;
+        const char* folder;  // below the temp home, "" the base folder's
+        bool copied;         // USER.CFG copied from the base folder
+    } cases[] = {
+        {"kind 0, new folder", 0, false, false, 0, 0, "docs\\Game SaveData", true},
+        {"kind 0, folder without settings, yes", 0, true, false, platform::IDYES, 0, "docs\\Game SaveData", true},
+        {"kind 0, folder without settings, no", 0, true, false, platform::IDNO, 3, nullptr, false},
+        {"kind 3, settings there", 3, true, true, 0, 0, "data\\Game SaveData", false},
+        {"kind 4 takes Application Data", 4, false, false, 0, 0, "data\\Game SaveData", true},
+        {"kind 1, the base folder's SAVEDATA", 1, false, false, 0, 0, "", false},
+        {"kind 5, the base folder", 5, false, false, 0, 0, "", false},
+    };
+    for (const Case& c : cases) {
+        TempFolder fresh;
+        ScopedEnv d{"XDG_DOCUMENTS_DIR", fresh.Host() + "/docs"};
+        ScopedEnv a{"XDG_DATA_HOME", fresh.Host() + "/data"};
+        WriteGame(c.kind);
+        const std::string hostFolder = fresh.Host() + (c.kind == 0 ? "/docs/Game SaveData" : "/data/Game SaveData");
+        const std::string relative = c.kind == 0 ? "docs/Game SaveData" : "data/Game SaveData";
+        if (c.folderExists) fresh.MakeHostFolder(relative);
+        if (c.holdsUserCfg) fresh.WriteHostFile(relative + "/USER.CFG", UserConfigFile({9}, 1));
+        if (c.answer) dialogs.Answer(c.answer);
+        GameApplication app;
+        EXPECT_EQ(StartUp(app), c.code) << c.name;
+        if (c.code == 3) {
+            EXPECT_EQ(LastMessage(), Replace(gamemsg::kMoveOrRename, fresh.Engine() + "docs\\Game SaveData", "Game"))
+                << c.name;
+            continue;
+        }
+        const std::string expected =
+            c.folder[0] ? fresh.Engine() + c.folder + "\\" : game.Engine() + (c.kind == 1 ? "SAVEDATA\\" : "");
+        EXPECT_EQ(app.saveFolder, expected) << c.name;
+        if (c.kind == 0 || c.kind == 3 || c.kind == 4) {
+            EXPECT_EQ(fresh.HostExists(relative + "/USER.CFG"), true) << c.name;
+            // The settings read are the copy's (run mode 7) or the folder's own (9).
+            EXPECT_EQ(app.engineSettings.RunMode(), c.copied ? 7 : 9) << c.name;
+        }
+        if (c.kind == 1) {
+            EXPECT_TRUE(game.HostExists("SAVEDATA")) << c.name;
+        }
+    }
+}
+
+TEST_F(GameStartupTest, ChosenSaveFolderUnderKindTwo) {
+    struct Case {
+        const char* name;
+        std::string stored;  // customSaveFolder in USER.CFG
+        bool storedExists;
+        std::vector<int> answers;
+        bool chooses;  // the folder browser answers with the temp home
+        int code;
+    } cases[] = {
+        {"nothing stored, a folder chosen", "", false, {}, true, 0},
+        {"nothing stored, the browser cancelled", "", false, {}, false, 4},
+        {"stored and there", "keep", true, {}, false, 0},
+        {"stored but missing, no new one", "gone", false, {platform::IDNO}, false, 4},
+        {"stored but missing, a new one chosen", "gone", false, {platform::IDYES}, true, 0},
+    };
+    for (const Case& c : cases) {
+        TempFolder fresh;
+        ScopedEnv a{"XDG_DATA_HOME", fresh.Host() + "/data"};
+        WriteGame(2);
+        std::string stored;
+        if (!c.stored.empty()) {
+            stored = fresh.Engine() + c.stored;
+            if (c.storedExists) fresh.MakeHostFolder(c.stored);
+            EngineSettings e;
+            ScreenState s;
+            GameUserOptions g;
+            fresh.WriteHostFile("data/Game SaveData/USER.CFG", UserConfigFile({&e, &s, &g, &stored}));
+        }
+        for (int answer : c.answers) dialogs.Answer(answer);
+        if (c.chooses) dialogs.AnswerFile({true, fresh.Engine() + "picked", 0});
+        fresh.MakeHostFolder("picked");
+        GameApplication app;
+        EXPECT_EQ(StartUp(app), c.code) << c.name;
+        if (c.code == 4) {
+            EXPECT_EQ(LastMessage(), gamemsg::kNoSaveFolder) << c.name;
+            continue;
+        }
+        const std::string expected = c.chooses ? fresh.Engine() + "picked\\Game SaveData" : stored;
+        EXPECT_EQ(app.customSaveFolder, expected) << c.name;
+        EXPECT_EQ(app.saveFolder, expected + "\\") << c.name;
+        if (c.chooses) {
+            // A new choice is saved at once, beside the settings in Application Data.
+            EXPECT_TRUE(fresh.HostExists("picked/Game SaveData")) << c.name;
+            EXPECT_TRUE(fresh.HostExists("data/Game SaveData/USER.CFG")) << c.name;
+            EXPECT_TRUE(fresh.HostExists("picked/Game SaveData/APP_CFG.DAT")) << c.name;
+        }
+    }
+}
+
+TEST_F(GameStartupTest, MissingFilesStopWithTheirCodes) {
+    WriteGame(1);
+    struct Case {
+        const char* file;
+        int code;
+        const char* message;
+    } cases[] = {
+        {"SCRIPT/QL_APP.SYS", 1, gamemsg::kAppDataReadFailed},
+        {"SCRIPT/QL_APP.INF", 2, gamemsg::kAppInfoReadFailed},
+        {"USER.CFG", 3, gamemsg::kUserConfigReadFailed},
+    };
+    for (const Case& c : cases) {
+        WriteGame(1);
+        std::remove((game.Host() + "/" + c.file).c_str());
+        GameApplication app;
+        EXPECT_EQ(StartUp(app), c.code) << c.file;
+        EXPECT_EQ(LastMessage(), c.message) << c.file;
+    }
+}
+
+TEST_F(GameStartupTest, SettingsWrittenBackKeepTheUsersValues) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    EXPECT_EQ(app.installInfo, 0);
+    app.BeginVsyncWait();  // a script's vertical-blank wait is not the user's setting
+    app.screenState.SetWindowPosition(30, 40);
+    app.appConfig.SetByte(AppConfig::kSaveWindowPosition, 0);
+    app.appConfig.SetWord(AppConfig::kBgmVolume, 99);
+    ASSERT_EQ(app.SaveConfig(0), 0);
+    const auto file = game.ReadHostFile("USER.CFG");
+    EngineSettings e;
+    ScreenState s;
+    GameUserOptions g;
+    std::string f;
+    ReadUserConfig(file.data(), file.size(), {&e, &s, &g, &f});
+    EXPECT_EQ(g.VsyncMode(), app.savedVsyncMode);
+    EXPECT_EQ(s.WindowLeft(), -1);
+    EXPECT_EQ(s.WindowTop(), -1);
+    AppConfig c;
+    const auto appFile = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
+    ASSERT_TRUE(c.Load(appFile.data(), appFile.size()));
+    EXPECT_EQ(c.Word(AppConfig::kBgmVolume), 99);
+    // A non-zero flag writes nothing.
+    app.appConfig.SetWord(AppConfig::kBgmVolume, 5);
+    EXPECT_EQ(app.SaveConfig(1), 0);
+    EXPECT_EQ(game.ReadHostFile("SAVEDATA/APP_CFG.DAT"), appFile);
+}
+
+TEST_F(GameStartupTest, KindFiveNeverWrites) {
+    WriteGame(5);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    const auto before = game.ReadHostFile("USER.CFG");
+    app.screenState.SetWindowPosition(1, 2);
+    EXPECT_EQ(app.SaveConfig(0), 0);
+    EXPECT_EQ(game.ReadHostFile("USER.CFG"), before);
+    EXPECT_FALSE(game.HostExists("APP_CFG.DAT"));
+}
+
+TEST_F(GameStartupTest, AFailedSaveKeepsTheOldFiles) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    ASSERT_EQ(app.SaveConfig(0), 0);
+    const auto before = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
+    app.saveFolder = game.Engine() + "missing\\";  // nowhere to write APP_CFG.DAT
+    app.appConfig.SetWord(AppConfig::kBgmVolume, 3);
+    EXPECT_EQ(app.SaveConfig(0), 2);
+    EXPECT_EQ(LastMessage(), gamemsg::kAppConfigSaveFailed);
+    EXPECT_EQ(game.ReadHostFile("SAVEDATA/APP_CFG.DAT"), before);
+}
+
+TEST_F(GameStartupTest, SaveFolderLeafWithoutAName) {
+    WriteGame(3, "");
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    EXPECT_EQ(app.SaveFolderLeaf(), "Game SaveData");
+    WriteGame(3, "Mine");
+    GameApplication named;
+    ASSERT_EQ(StartUp(named), 0);
+    EXPECT_EQ(named.SaveFolderLeaf(), "Mine");
+    EXPECT_EQ(named.saveFolder, AppData() + "\\Mine\\");
+}
+
+TEST_F(GameStartupTest, InstallRecordVariantsLeaveInstallInfoZero) {
+    const std::vector<uint8_t> records[] = {
+        InstallRecordFile("IFG1", "Game", 1),
+        InstallRecordFile("IFG9", "Game", 0),
+        InstallRecordFile("IFG1", "Game", 0, 0),
+        InstallRecordFile("IFG1", "Game", 0, 250),
+    };
+    for (const auto& r : records) {
+        WriteGame(1);
+        game.WriteHostFile("SET_UP.IFG", r);
+        GameApplication app;
+        ASSERT_EQ(StartUp(app), 0);
+        EXPECT_EQ(app.installInfo, 0);
+        EXPECT_TRUE(app.installSourcePath.empty());
+    }
+}
+
+TEST_F(GameStartupTest, StartWindowedTurnsFullScreenIntoWindowed) {
+    WriteGame(1);
+    game.WriteHostFile("USER.CFG", UserConfigFile({}, 1));
+    AppConfig c;
+    c.SetByte(AppConfig::kStartWindowed, 1);
+    game.WriteHostFile("SAVEDATA/APP_CFG.DAT", c.File());
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    EXPECT_EQ(app.screenState.Mode(), 2);
+    EXPECT_EQ(app.startupScreenMode, 2);
+}
+
+TEST_F(GameStartupTest, CtrlHeldStartsWindowed) {
+    for (bool held : {false, true}) {
+        WriteGame(1);
+        game.WriteHostFile("USER.CFG", UserConfigFile({}, 1));  // saved full screen
+        GameApplication app;
+        ASSERT_EQ(StartUp(app), 0);
+        platform::SetKeyDown(platform::VK_CONTROL, held);
+        EXPECT_EQ(app.OnCreateWindow(), 0);
+        platform::SetKeyDown(platform::VK_CONTROL, false);
+        EXPECT_EQ(app.screenState.Mode(), held ? 2 : 1);
+    }
+}
+
+TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    EXPECT_EQ(gEffectRegistry, &app.effectRegistry);
+    EXPECT_EQ(gTransitionRegistry, &app.transitionRegistry);
+    const char* effects[] = {"bg_zoom", "bg_rot",   "bg_blur",   "bg_rast",   "bg_haze",
+                             "bg_loop", "bg_cross", "bg_panime", "sp_panime", "bg_anime"};
+    ASSERT_EQ(app.effectRegistry.Entries().size(), std::size(effects));
+    for (size_t i = 0; i < std::size(effects); ++i) {
+        EXPECT_STREQ(app.effectRegistry.Entries()[i]->name, effects[i]);
+        EXPECT_EQ(app.effectRegistry.Entries()[i]->type, i == 8 ? 1 : 0) << effects[i];
+    }
+    const struct {
+        const char* name;
+        uint8_t kind;
+    } transitions[] = {{"cross", 0},  {"rule", 0},    {"scroll", 0}, {"wave", 0},
+                       {"mosaic", 1}, {"rotaxis", 1}, {"trans", 1},  {"tone", 2}};
+    ASSERT_EQ(app.transitionRegistry.Entries().size(), std::size(transitions));
+    for (size_t i = 0; i < std::size(transitions); ++i) {
+        EXPECT_STREQ(app.transitionRegistry.Entries()[i]->name, transitions[i].name);
+        EXPECT_EQ(app.transitionRegistry.Entries()[i]->type, transitions[i].kind) << transitions[i].name;
+    }
+    // Until their classes exist, the factories make nothing.
+    EXPECT_EQ(app.effectRegistry.CreateObject("bg_zoom"), nullptr);
+}
+
+TEST(BaseFolderTest, CommandLineForms) {
+    struct Case {
+        const char* line;
+        const char* folder;
+    } cases[] = {
+        {"/LZ:\\game", "Z:\\game"},
+        {"/l Z:\\game", "Z:\\game"},
+        {"   /L  /tmp/g h", "/tmp/g h"},
+        {"", ""},
+        {"/X Z:\\game", ""},
+        {"Z:\\game", ""},
+        {"/L", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(GameApplication::BaseFolderOf(c.line), c.folder) << c.line;
+    EXPECT_EQ(GameApplication::BaseFolderOf(nullptr), "");
+}
+
+}  // namespace
+}  // namespace pmk
