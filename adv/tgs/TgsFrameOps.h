@@ -1,0 +1,67 @@
+#pragma once
+// The frame operations the scenario command handlers call: the message
+// windows, waits, scene layers, effects, transitions and sound. The frame's
+// scene, window and sound machinery implements them; tests record them.
+// Operations are named as the commands' tables name them and take their
+// arguments in that order; strings travel as zero-terminated text (null when
+// absent). Results follow the engine's rule: 0 success, -1 the game is
+// ending, positive a failure or (for the waits) a pending action.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pmk {
+
+// One operation argument: an integer or a text.
+struct TgsOpValue {
+    TgsOpValue(int32_t v) : value(v) {}  // NOLINT: arguments are written inline
+    TgsOpValue(const char* t) : text(t), isText(true) {}  // NOLINT
+    int32_t value = 0;
+    const char* text = nullptr;
+    bool isText = false;
+};
+
+// What the commands read of a sprite slot.
+struct TgsSpriteSlotView {
+    int32_t character = -1;  // -1: the slot is empty
+    bool hasImage = false;
+    int32_t x = 0, y = 0;
+    int32_t originX = 0, originY = 0;
+    // The first parts-anchor record of the slot's image with table number 0.
+    std::optional<std::pair<int32_t, int32_t>> partsAnchor;
+};
+
+class TgsFrameOps {
+public:
+    virtual ~TgsFrameOps() = default;
+    virtual int Call(const char* operation, std::initializer_list<TgsOpValue> args) = 0;
+    // The sprite slot (index, scene, group kind); empty when there is none.
+    virtual std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) = 0;
+    // Whether the persistent screen-effect slot holds an effect.
+    virtual bool IsScreenEffectInUse(int32_t slot) = 0;
+    // The music player's remembered BGM number (0 none).
+    virtual int32_t RememberedBgmNumber() = 0;
+    // The current window's layout anchor and vertical-writing flag.
+    virtual std::pair<int32_t, int32_t> LayoutAnchor() = 0;
+    virtual bool IsVerticalWindow() = 0;
+    // Face names of the installed Shift-JIS fonts.
+    virtual std::vector<std::string> InstalledFaces() = 0;
+};
+
+// The frame's own until the scene machinery lands: every operation succeeds
+// and does nothing, so scenarios run through.
+class TgsNullFrameOps : public TgsFrameOps {
+public:
+    int Call(const char*, std::initializer_list<TgsOpValue>) override { return 0; }
+    std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t, int32_t, int32_t) override { return std::nullopt; }
+    bool IsScreenEffectInUse(int32_t) override { return false; }
+    int32_t RememberedBgmNumber() override { return 0; }
+    std::pair<int32_t, int32_t> LayoutAnchor() override { return {0, 0}; }
+    bool IsVerticalWindow() override { return false; }
+    std::vector<std::string> InstalledFaces() override { return {}; }
+};
+
+}  // namespace pmk
