@@ -91,6 +91,7 @@ int TgsFrame::RegisterCommand(Handler handler) {
 
 int TgsFrame::BeginRun(bool resume) {
     resumed = resume;
+    argArea_.clear();
     if (!resume) {
         text_.clear();
         inserted_.clear();
@@ -155,6 +156,8 @@ int TgsFrame::Interpret() {
         if (p[0] == 0) return 0;
         if (p[0] == '[') {
             if (avail < 2) return kBadRecord;
+            if (recordBudget_ == 0) return 0;
+            --recordBudget_;
             if (p[1] == ' ') {
                 const uint32_t next = ExecuteRecord(pc + 1);
                 if (next == 0) {
@@ -494,10 +497,37 @@ int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
 int TgsFrame::CallSystemScript(const char* module) {
     const size_t depth = host_.Modules().size();
     if (host_.LoadScript(module, &exec_) != 0) return 2;
-    const uint32_t image = host_.Modules().back()->image;
     const int r = RunScriptCode(true, false);
-    if (host_.Modules().size() > depth && host_.Modules().back()->image == image) host_.PopModule();
+    // The module it ran (or the one a jump put in its place) goes.
+    if (host_.Modules().size() > depth) host_.PopModule();
     return r;
+}
+
+uint8_t TgsFrame::ApplyUserConfig(TgsUserSettings& settings, bool choiceList, bool fonts, bool historySize,
+                                  bool onlyIfChanged, bool clearChanged) {
+    const uint8_t changed = settings.settingsChanged;
+    if (onlyIfChanged && changed == 0) return 0;
+    if (choiceList) ops_->Call("SetChoiceHighlight", {settings.option0_1 != 0 ? 1 : 0});
+    if (fonts) {
+        for (int font = 0; font < 2; ++font) {
+            ops_->Call("SetFontEffect", {font, settings.messageFont3, 2, 2});
+            ops_->Call("SetFontGradient", {font, settings.messageFont2 != 0 ? 1 : 0});
+            ops_->Call("SetFontStyle", {font, settings.messageFont1 << 1});
+            const uint8_t bold = font == 0 ? settings.messageFont4 : settings.messageFont5;
+            // Re-creating a font costs its glyph cache: only a new face or weight does it.
+            if (ops_->FontFace(font) != settings.messageFontName || ops_->FontBold(font) != (bold != 0)) {
+                const int32_t height = ops_->FontHeight(font);
+                ops_->Call("RecreateFont",
+                           {font, settings.messageFontName.c_str(), height < 0 ? -height : height, bold});
+            }
+        }
+    }
+    if (historySize) {
+        const int32_t capacity = settings.historyPages != 0 ? settings.historyPages + 1 : 0;
+        if (capacity != ops_->HistoryCapacity()) ops_->Call("ResizeHistory", {capacity});
+    }
+    if (clearChanged) settings.settingsChanged = 0;
+    return changed;
 }
 
 int TgsFrame::DispatchCommand(int32_t opcode, std::span<const TgsCommandArg> args) {

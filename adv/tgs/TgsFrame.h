@@ -59,6 +59,16 @@ struct TgsQueuedCommand {
     uint32_t room = 0;  // script address of the strings' block (0 none)
 };
 
+// The user settings a running frame applies, and the settings sheet's
+// changed flag.
+struct TgsUserSettings {
+    uint8_t option0_1 = 1;  // the choice list's highlight
+    uint8_t messageFont1 = 1, messageFont2 = 0, messageFont3 = 2, messageFont4 = 0, messageFont5 = 0;
+    std::string messageFontName;
+    uint8_t historyPages = 100;
+    uint8_t settingsChanged = 0;
+};
+
 class TgsFrame : public TgsFrameBase {
 public:
     using Handler = int (*)(TgsFrame&, const TgsArgs&);
@@ -104,6 +114,14 @@ public:
     int CallSystemScript(const char* module);
     // One frame-loop pass while nested code or a wait waits: 0 when the game must end.
     void SetFramePass(std::function<int()> pass) { framePass_ = std::move(pass); }
+
+    // Applies the user settings: returns settingsChanged as it was on entry.
+    uint8_t ApplyUserConfig(TgsUserSettings& settings, bool choiceList, bool fonts, bool historySize,
+                            bool onlyIfChanged, bool clearChanged);
+
+    // At most this many records more per run before Interpret stops as at
+    // the scenario's end (unbounded unless set: for untrusted streams).
+    void SetRecordLimit(uint64_t records) { recordBudget_ = records; }
 
     TgsFrameOps& Ops() { return *ops_; }
     GameScriptHost& Host() { return host_; }
@@ -165,6 +183,7 @@ private:
     int32_t result_ = 0;
     int32_t argCount_ = 0;
     bool inDispatch_ = false;
+    uint64_t recordBudget_ = UINT64_MAX;
     std::function<int()> framePass_;
 };
 

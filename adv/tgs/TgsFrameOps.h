@@ -49,6 +49,11 @@ public:
     virtual bool IsVerticalWindow() = 0;
     // Face names of the installed Shift-JIS fonts.
     virtual std::vector<std::string> InstalledFaces() = 0;
+    // The message fonts (0 text, 1 name): face, bold (weight 700 or more), height.
+    virtual std::string FontFace(int font) = 0;
+    virtual bool FontBold(int font) = 0;
+    virtual int32_t FontHeight(int font) = 0;
+    virtual int32_t HistoryCapacity() = 0;
 };
 
 // The frame's own until the scene machinery lands: every operation succeeds
@@ -62,6 +67,10 @@ public:
     std::pair<int32_t, int32_t> LayoutAnchor() override { return {0, 0}; }
     bool IsVerticalWindow() override { return false; }
     std::vector<std::string> InstalledFaces() override { return {}; }
+    std::string FontFace(int) override { return {}; }
+    bool FontBold(int) override { return false; }
+    int32_t FontHeight(int) override { return 24; }
+    int32_t HistoryCapacity() override { return 0; }
 };
 
 }  // namespace pmk

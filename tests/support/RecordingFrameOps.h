@@ -50,6 +50,10 @@ public:
     std::pair<int32_t, int32_t> LayoutAnchor() override { return layoutAnchor; }
     bool IsVerticalWindow() override { return vertical; }
     std::vector<std::string> InstalledFaces() override { return faces; }
+    std::string FontFace(int font) override { return fontFace[font & 1]; }
+    bool FontBold(int font) override { return fontBold[font & 1]; }
+    int32_t FontHeight(int font) override { return fontHeight[font & 1]; }
+    int32_t HistoryCapacity() override { return historyCapacity; }
 
     // Results an operation gives, in order.
     void Answer(const std::string& operation, std::initializer_list<int> values) {
@@ -64,6 +68,10 @@ public:
     std::pair<int32_t, int32_t> layoutAnchor{0, 0};
     bool vertical = false;
     std::vector<std::string> faces;
+    std::string fontFace[2];
+    bool fontBold[2] = {};
+    int32_t fontHeight[2] = {24, 13};
+    int32_t historyCapacity = 0;
 };
 
 }  // namespace pmk::testsupport
