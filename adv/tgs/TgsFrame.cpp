@@ -170,11 +170,7 @@ int TgsFrame::Interpret() {
                 if (next == 0) return result_;
                 SetPosition(next);
             } else {
-                SetPosition(pc + 1);  // the '[' is dropped; the byte after it is text
-                const uint8_t* q = p + 1;
-                const int n = AppendTextChar(q, avail - 1);
-                if (n == 0) return kBadRecord;
-                SetPosition(pc + 1 + static_cast<uint32_t>(n));
+                SetPosition(pc + 1);  // the '[' is dropped; the byte after it is read next
             }
             continue;
         }

@@ -19,6 +19,8 @@ TEST_F(Interpreter, TextGoesToThePageBufferAndABareBracketIsDropped) {
     } cases[] = {
         {"plain", "ab", "ab"},
         {"bracket before other byte", "[x", "x"},
+        {"two brackets", "[[x", "x"},
+        {"bracket before the end", std::string("[\0z", 3), ""},
         {"two-byte character", "\x82[\x82\xA0", "\x82[\x82\xA0"},
         {"two-byte character whose trail is a zero", std::string("\x82\x00", 2), std::string("\x82\x00", 2)},
     };
