@@ -238,7 +238,14 @@ TEST_F(Interpreter, BrokenQueuedRecordsAreRefused) {
 
 TEST_F(Interpreter, OneClickCutsARunOfWaitsShort) {
     ops.Answer("WaitClickable", {1, 0});
-    EXPECT_EQ(Run(ScenarioAssembler().Record(20, {Int(100)}).Record(20, {Int(200)}).Record(93).Record(20, {Int(300)}).End()), 0);
+    EXPECT_EQ(Run(ScenarioAssembler()
+                      .Record(20, {Int(100)})
+                      .Record(20, {Int(200)})
+                      .Record(20, {Int(250)})
+                      .Record(93)
+                      .Record(20, {Int(300)})
+                      .End()),
+              0);
     EXPECT_EQ(ops.calls, (std::vector<std::string>{"WaitClickable(100,1)", "CopySceneToBack()", "WaitClickable(300,1)"}));
     EXPECT_EQ(frame->waitChain, 0);
 }
