@@ -146,6 +146,29 @@ TEST_F(Interpreter, CallJumpAndReturnMoveThroughScripts) {
     EXPECT_EQ(frame->messageNumber, -1);
 }
 
+TEST_F(Interpreter, JumpsAndReturnsMayNameAnotherScript) {
+    struct Case {
+        const char* name;
+        ScenarioAssembler b;
+        ScenarioAssembler a;
+        std::string text;
+    } cases[] = {
+        {"jump into B", ScenarioAssembler().Text("B").End(),
+         ScenarioAssembler().Text("a").Record(8, {Absent(), Str("B")}).Text("x").End(), "aB"},
+        {"call B, which returns into A by name", ScenarioAssembler().Text("B").Record(9, {Absent(), Str("A")}).End(),
+         ScenarioAssembler().Text("a").Record(7, {Absent(), Str("B")}).Text("x").End(), "aBx"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->EndRun();
+        Put("B", c.b);
+        frame->messageNumber = 4;
+        EXPECT_EQ(Run(c.a), 0);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(frame->messageNumber, -1);
+    }
+}
+
 TEST_F(Interpreter, AMissingCallTargetEndsTheRunAsTheScenarioEnd) {
     EXPECT_EQ(Run(ScenarioAssembler().Record(7, {Str("nowhere")}).Text("x").End()), 0);
     EXPECT_EQ(Text(), "");
