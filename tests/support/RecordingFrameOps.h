@@ -15,7 +15,8 @@ namespace pmk::testsupport {
 
 class RecordingFrameOps : public TgsFrameOps {
 public:
-    int Call(const char* operation, std::initializer_list<TgsOpValue> args) override {
+    int Call(TgsOp op, std::initializer_list<TgsOpValue> args) override {
+        const char* operation = kTgsOpNames[static_cast<size_t>(op)];
         std::string line = operation;
         line += '(';
         bool first = true;
