@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/gdi/Gdi.h"
 #include "script/host/ScriptHostBase.h"
+#include "text_ui/fonts/SurfaceText.h"
 #include "script/vm/ScriptArena.h"
 
 namespace pmk {
@@ -64,6 +66,20 @@ private:
     uint32_t end_;
     bool ok_ = true;
 };
+
+std::vector<std::string> TgsNullFrameOps::InstalledFaces() {
+    static const std::vector<std::string> faces = [] {
+        std::vector<std::string> names;
+        platform::HDC dc = platform::CreateCompatibleDC(nullptr);
+        if (!dc) return names;
+        FontList list;
+        EnumerateFonts(list, dc, kFontsCharset, 128);
+        platform::DeleteDC(dc);
+        for (const platform::LOGFONTA& f : list.fonts) names.emplace_back(f.lfFaceName);
+        return names;
+    }();
+    return faces;
+}
 
 const char* TgsArgs::Text(size_t k) const {
     if (!Given(k) || (args_[k].flags & TgsCommandArg::kString) == 0) return nullptr;

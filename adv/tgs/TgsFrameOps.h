@@ -310,7 +310,8 @@ public:
     int32_t RememberedBgmNumber() override { return 0; }
     std::pair<int32_t, int32_t> LayoutAnchor() override { return {0, 0}; }
     bool IsVerticalWindow() override { return false; }
-    std::vector<std::string> InstalledFaces() override { return {}; }
+    // The Shift-JIS faces the font service offers, enumerated once.
+    std::vector<std::string> InstalledFaces() override;
     std::string FontFace(int) override { return {}; }
     bool FontBold(int) override { return false; }
     int32_t FontHeight(int) override { return 24; }

@@ -1,5 +1,7 @@
 // Commands for text, choices and windows: choices, page ends, windows,
 // fonts and faces, the speaker and voice names.
+#include <algorithm>
+
 #include "tests/adv/TgsFrameFixture.h"
 
 namespace pmk {
@@ -266,6 +268,27 @@ TEST_F(UserConfig, OnlyIfChangedDoesNothingWithoutAChange) {
     EXPECT_EQ(frame->ApplyUserConfig(s, true, false, false, true, false), 1);
     EXPECT_EQ(ops.calls, std::vector<std::string>{"SetChoiceHighlight(0)"});
     EXPECT_EQ(s.settingsChanged, 1);
+}
+
+}  // namespace
+}  // namespace pmk
+
+#include "tests/support/FakeFontService.h"
+
+namespace pmk {
+namespace {
+
+TEST(TgsFaces, TheFramesOwnListHoldsTheShiftJisFaces) {
+    testsupport::ScopedFakeFonts fonts;
+    TgsNullFrameOps own;
+    const std::vector<std::string> faces = own.InstalledFaces();
+    auto has = [&](const char* name) { return std::find(faces.begin(), faces.end(), name) != faces.end(); };
+    EXPECT_TRUE(has("IPAGothic"));
+    EXPECT_TRUE(has("IPAPGothic"));
+    EXPECT_FALSE(has("FakeSans"));
+    std::string out;
+    EXPECT_EQ(FindInstalledFace(&out, "FakeSans, IPAPGothic", false, faces), 0);
+    EXPECT_EQ(out, "IPAPGothic");
 }
 
 }  // namespace
