@@ -3,7 +3,7 @@
 #include <new>
 
 #include "adv/InGameDialog.h"
-#include "adv/TgsFrame.h"
+#include "adv/tgs/TgsFrame.h"
 #include "adv/app/GameMessages.h"
 #include "display/device/Canvas.h"
 #include "framework/core/PathHelpers.h"
@@ -463,7 +463,7 @@ int GameApplication::OnMenuCommand(uint32_t id, void* block) {
 }
 
 std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
-    return std::make_unique<TgsFrame>(host.Arena(), host.Files());
+    return std::make_unique<TgsFrame>(host);
 }
 
 void GameApplication::InitInGameDialog() {

@@ -1,9 +1,13 @@
 #include "script/host/GameScriptHost.h"
 
 #include <climits>
+#include <cstdio>
+
+#include "framework/app/Application.h"
 
 #include "framework/core/TimerResolution.h"
 #include "resources/DcpObjectManager.h"
+#include "resources/ImageBase.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
 #include "script/host/SubtractiveRandom.h"
@@ -11,6 +15,7 @@
 #include "script/natives/FolderNatives.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "script/vm/ScriptFileAccess.h"
 
 namespace pmk {
@@ -39,10 +44,23 @@ constexpr Named kEffects[] = {
 
 GameScriptHost* HostOf(NativeArgs& args) { return dynamic_cast<GameScriptHost*>(args.Vm()); }
 
+constexpr char kNoFrame[] =
+    "TGS\x83t\x83\x8C\x81[\x83\x80\x82\xAA\x8F\x89\x8A\xFA\x89\xBB\x82\xB3\x82\xEA\x82\xC4\x82\xA2\x82\xDC"
+    "\x82\xB9\x82\xF1\x81"
+    "B";  // "TGSフレームが初期化されていません。"
+constexpr char kScriptLoadFailed[] =
+    "TGS\x83X\x83N\x83\x8A\x83v\x83g\x81u%s\x81v\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81"
+    "B";  // "TGSスクリプト「%s」のロードに失敗。"
+constexpr uint8_t kDcCanvasKind = 9;
+
 }  // namespace
 
 std::unique_ptr<TgsFrameBase> GameHostServices::MakeFrame(GameScriptHost& host) {
     return std::make_unique<TgsFrameBase>(host.Arena(), host.Files());
+}
+
+void GameHostServices::ShowFrameMessage(const char* text) {
+    if (gApplication) gApplication->RequestMessageBox(0, text, 4);
 }
 
 GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services) {
@@ -147,18 +165,59 @@ MersenneTwister& GameScriptHost::Twister() {
 
 void GameScriptHost::DeleteFrame() { frame_.reset(); }
 
-int GameScriptHost::CreateFrame() {
+int GameScriptHost::CreateFrame(ImageBase* canvas) {
     frame_.reset();
     GameHostServices defaults;
-    frame_ = (services_ ? services_ : &defaults)->MakeFrame(*this);
-    if (!frame_) return 1;
-    for (int i = 0; i < 6; ++i) frame_->parameters[i] = tgsParameters[i];
-    frame_->SetScriptDirectory("SCRIPT\\");
-    const int result = frame_->LoadInitData("TGS_INIT.DAT");
-    frame_->SetLogFolder(SaveFolder());
-    frame_->SetLogFileName("TEXT_LOG.DAT");
-    frame_->LoadLog(nullptr);
-    return result;
+    std::unique_ptr<TgsFrameBase> frame = (services_ ? services_ : &defaults)->MakeFrame(*this);
+    if (!frame) return -1;
+    if (frame->BuildScreen(canvas) != 0) return 2;
+    for (int i = 0; i < 6; ++i) frame->parameters[i] = tgsParameters[i];
+    frame->SetScriptDirectory("SCRIPT\\");
+    // 1 is a missing table, which a game without scenarios may have.
+    if (frame->LoadInitData("TGS_INIT.DAT") > 1) return 3;
+    frame->SetLogFolder(SaveFolder());
+    frame->SetLogFileName("TEXT_LOG.DAT");
+    frame->LoadLog(nullptr);
+    frame_ = std::move(frame);
+    return 0;
+}
+
+int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
+    GameHostServices defaults;
+    GameHostServices& services = services_ ? *services_ : defaults;
+    TgsFrameBase* frame = frame_.get();
+    if (!frame) {
+        services.ShowFrameMessage(kNoFrame);
+        return 1;
+    }
+    if (loadFlag >= 0 && frame->LoadScript(name ? name : "") != 0) {
+        char text[512];
+        std::snprintf(text, sizeof text, kScriptLoadFailed, name ? name : "");
+        services.ShowFrameMessage(text);
+        return 2;
+    }
+    int result = frame->BeginRun(loadFlag < 0);
+    if (result == 0) result = frame->Interpret();
+    tgsRunResult = result;
+    if (result == -1) {
+        // Only a return to the title takes the scene down; a closing game leaves it.
+        if (!services.EndRequested()) return 1;
+        services.HideInGameNotice();
+        frame->SnapshotScreen();
+        frame->EndRun();
+    } else if (result == 4) {
+        frame->Suspend();
+    } else if (result <= 0) {
+        frame->EndRun();
+    } else if (result == 2) {
+        frame->SnapshotScreen();
+        frame->EndRun();
+    } else {
+        services.HideInGameNotice();
+        frame->SnapshotScreen();
+        frame->EndRun();
+    }
+    return 0;
 }
 
 int32_t Native_SetRestartValues(NativeArgs& args) {
@@ -189,9 +248,27 @@ int32_t Native_SetSaveThumbnail(NativeArgs& args) {
 
 int32_t Native_TgsInit(NativeArgs& args) {
     GameScriptHost* host = HostOf(args);
-    if (!host) return 0;
-    host->CreateFrame();
+    if (!host) return -1;
+    host->DeleteFrame();
+    ImageBase* canvas = nullptr;
+    const uint32_t word = args.u32(2);
+    if ((word & ScriptHandleTable::kHandleBit) != 0 && static_cast<int32_t>(word) > 0) {
+        canvas = ScriptHandles().Resolve<ImageBase>(static_cast<int32_t>(word));
+        if (!canvas || canvas->GetKind() != kDcCanvasKind) return 1;
+    }
+    return host->CreateFrame(canvas);
+}
+
+int32_t Native_TgsRelease(NativeArgs& args) {
+    if (GameScriptHost* host = HostOf(args)) host->DeleteFrame();
     return 0;
+}
+
+int32_t Native_TgsRun(NativeArgs& args) {
+    GameScriptHost* host = HostOf(args);
+    if (!host) return 1;
+    const int32_t loadFlag = args.i32(0);
+    return host->RunFrame(loadFlag, loadFlag >= 0 ? args.str(1) : nullptr);
 }
 
 int32_t Native_TgsSetParam(NativeArgs& args) {

@@ -22,11 +22,33 @@ namespace pmk {
 class GameScriptHost;
 class TimerTaskList;
 
-// The scenario machine as the game layer's frame: the machine plus six parameters.
+class ImageBase;
+
+// The scenario machine as the game layer's frame: the machine plus six
+// parameters, and the run steps natives 791 and 793 drive. The game layer's
+// frame implements them; this base runs nothing.
 class TgsFrameBase : public TgsScriptVm {
 public:
     using TgsScriptVm::TgsScriptVm;
     int32_t parameters[6] = {};
+
+    // 0, or non-zero when the screen cannot be built. canvas: the screen
+    // canvas the script gave (a DcCanvas), or null for the frame's own.
+    virtual int BuildScreen(ImageBase* canvas) {
+        (void)canvas;
+        return 0;
+    }
+    virtual int BeginRun(bool resume) {
+        (void)resume;
+        return 0;
+    }
+    // The run's result: 0 end of scenario, -1 the game is ending, -2 no
+    // script, -4 a bad record, 4 suspended, else a command's stop code.
+    virtual int Interpret() { return -2; }
+    virtual void EndRun() {}
+    // 0, or 1 when there is no screen to keep.
+    virtual int SnapshotScreen() { return 1; }
+    virtual void Suspend() {}
 };
 
 // What the host reaches of the game application and of UI parts other
@@ -45,6 +67,10 @@ public:
     virtual void DestroyImeIndicator() {}
     // Ends every pending vsync wait and coarse pacing of the application.
     virtual void EndPacingOverrides() {}
+    // The frame natives' failure notices (OK box, stop icon).
+    virtual void ShowFrameMessage(const char* text);
+    // The application's end request (set by a return to the title).
+    virtual bool EndRequested() { return false; }
 };
 
 // The host's sound manager: a back-pointer to the host is all it adds.
@@ -75,10 +101,15 @@ public:
     void OnReset() override { SaveChoicesToBacklog(); }
     void SaveChoicesToBacklog();
 
-    // Native 791: a new frame (the previous one deleted) with the six
-    // parameters, its script folder, init data and read log; 0, or the
-    // LoadInitData result.
-    int CreateFrame();
+    // Native 791: a new frame (the previous one deleted) on the given screen
+    // canvas (null: the frame's own) with the six parameters, its script
+    // folder, init data and read log. 0; 2 the screen cannot be built; 3 the
+    // init data is broken; -1 no frame was made. On failure there is no frame.
+    int CreateFrame(ImageBase* canvas = nullptr);
+    // Native 793: 1 no frame; 2 the script cannot be loaded; 1 the run ended
+    // because the game is ending; else 0. The run's result is kept in
+    // tgsRunResult.
+    int RunFrame(int32_t loadFlag, const char* name);
     void DeleteFrame();
     TgsFrameBase* Frame() const { return frame_.get(); }
 
@@ -102,6 +133,7 @@ public:
 
     // Fields the save and frame natives set.
     int32_t tgsParameters[6] = {};
+    int32_t tgsRunResult = 0;
     int32_t saveThumbnailSource = 0;
     uint32_t saveThumbnailName = 0;
     uint16_t restartBootValue = 1;
@@ -123,6 +155,8 @@ int32_t Native_SetRestartValues(NativeArgs& args);  // 39
 int32_t Native_MarkVariable(NativeArgs& args);      // 40
 int32_t Native_SetSaveThumbnail(NativeArgs& args);  // 41
 int32_t Native_TgsInit(NativeArgs& args);           // 791
+int32_t Native_TgsRelease(NativeArgs& args);        // 792
+int32_t Native_TgsRun(NativeArgs& args);            // 793
 int32_t Native_TgsSetParam(NativeArgs& args);       // 794
 
 }  // namespace pmk

@@ -829,8 +829,8 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SetListTemplate", nullptr},               // 789
     {"Native_CopyListTemplate", nullptr},              // 790
     {"Native_TgsInit", &Native_TgsInit},                // 791
-    {"Native_TgsRelease", nullptr},                    // 792
-    {"Native_TgsRun", nullptr},                        // 793
+    {"Native_TgsRelease", &Native_TgsRelease},          // 792
+    {"Native_TgsRun", &Native_TgsRun},                  // 793
     {"Native_TgsSetParam", &Native_TgsSetParam},        // 794
     {"Native_DoNothing", &Native_DoNothing},           // 795
     {"Native_ShowMessage", &Native_ShowMessage},       // 796

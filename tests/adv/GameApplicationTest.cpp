@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "adv/InGameDialog.h"
-#include "adv/TgsFrame.h"
 #include "adv/app/GameMessages.h"
+#include "adv/tgs/TgsFrame.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"

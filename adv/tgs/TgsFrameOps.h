@@ -1,0 +1,321 @@
+#pragma once
+// The frame operations the scenario command handlers call: the message
+// windows, waits, scene layers, effects, transitions and sound. The frame's
+// scene, window and sound machinery implements them; tests record them.
+// Operations are the commands' own (TgsOp) and take their arguments in the
+// order the commands give them; strings travel as zero-terminated text (null when
+// absent). Results follow the engine's rule: 0 success, -1 the game is
+// ending, positive a failure or (for the waits) a pending action.
+#include <cstdint>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace pmk {
+
+// The operations the handlers name, in no particular order.
+enum class TgsOp {
+    StopSkip,
+    SetButtonState,
+    FlushText,
+    WaitForClick,
+    SetupChoiceList,
+    BeginChoices,
+    AddChoice,
+    EndChoices,
+    NextLine,
+    GetTextSpeed,
+    CompleteReveal,
+    AdvancePageMark,
+    WaitForChoice,
+    WaitClickable,
+    WaitPlain,
+    SetCurrentWindowFlag,
+    OpenHistoryPage,
+    SetWindowVisible,
+    SetWindowLayout,
+    SetWindowAnchor,
+    MarkRubyStart,
+    DrawRuby,
+    SetTextColour,
+    SetEdgeColour,
+    SetTextFont,
+    SetTextFace,
+    SetNameFace,
+    SetTextHeight,
+    WindowPanime,
+    SetSpriteImage,
+    PlaceSprite,
+    SetBgColour,
+    ClearSprites,
+    Cross,
+    SetBgImage,
+    SetBgTone,
+    ClearWindow,
+    ApplyWindowPanime,
+    KillWindowMotion,
+    WaitWindowMotion,
+    SetBgColourValue,
+    SetBgFilter,
+    SetBgOffset,
+    FreezeBg,
+    SetBgViewRect,
+    ApplyBgZoom,
+    ApplyBgRot,
+    BgZoom,
+    BgRot,
+    BgPanime,
+    ApplyBgPanime,
+    BgBlur,
+    BgBlurPath,
+    ApplyBgBlurText,
+    KillEffectSlot,
+    WaitEffectSlot,
+    Noise,
+    BgRaster,
+    BgLoop,
+    LayerParts,
+    BgCross,
+    ParticleEffect,
+    CommandScreenEffect,
+    StopScreenEffect,
+    WaitScreenEffect,
+    BgAnime,
+    ControlBgAnime,
+    SyncBgAnime,
+    WaitBgAnime,
+    SetSpriteTone,
+    SetSpriteFilter,
+    MoveSprite,
+    BringSpriteToFront,
+    SendSpriteToBack,
+    SpCfade,
+    SpPanime,
+    ApplySpPanime,
+    SpChange,
+    SpPartsFromTable,
+    StopSpriteEffect,
+    WaitSpriteEffect,
+    PreloadImage,
+    CopySceneToBack,
+    FinishTransition,
+    WaitTransition,
+    Rule,
+    Trans,
+    IndexedTransition,
+    Scroll,
+    Ripple,
+    ScreenQuake,
+    Quake,
+    KillBgSecondEffect,
+    WaitBgSecondEffect,
+    FlashToColour,
+    ChangeBgThroughColour,
+    FadeWindows,
+    SetWindowsVisible,
+    PlayBgmNumber,
+    StopBgm,
+    WaitBgmFade,
+    WaitBgmEnd,
+    PlaySe,
+    FadeInSe,
+    FadeOutSe,
+    StopSe,
+    StopAllSe,
+    StopChannel,
+    WaitSeFade,
+    WaitSeEnd,
+    EndPageVoice,
+    PlayVoiceCommand,
+    SetChoiceHighlight,
+    SetFontEffect,
+    SetFontGradient,
+    SetFontStyle,
+    RecreateFont,
+    ResizeHistory,
+};
+
+// The operations' names, by TgsOp (for recordings and messages).
+inline constexpr const char* kTgsOpNames[] = {
+    "StopSkip",
+    "SetButtonState",
+    "FlushText",
+    "WaitForClick",
+    "SetupChoiceList",
+    "BeginChoices",
+    "AddChoice",
+    "EndChoices",
+    "NextLine",
+    "GetTextSpeed",
+    "CompleteReveal",
+    "AdvancePageMark",
+    "WaitForChoice",
+    "WaitClickable",
+    "WaitPlain",
+    "SetCurrentWindowFlag",
+    "OpenHistoryPage",
+    "SetWindowVisible",
+    "SetWindowLayout",
+    "SetWindowAnchor",
+    "MarkRubyStart",
+    "DrawRuby",
+    "SetTextColour",
+    "SetEdgeColour",
+    "SetTextFont",
+    "SetTextFace",
+    "SetNameFace",
+    "SetTextHeight",
+    "WindowPanime",
+    "SetSpriteImage",
+    "PlaceSprite",
+    "SetBgColour",
+    "ClearSprites",
+    "Cross",
+    "SetBgImage",
+    "SetBgTone",
+    "ClearWindow",
+    "ApplyWindowPanime",
+    "KillWindowMotion",
+    "WaitWindowMotion",
+    "SetBgColourValue",
+    "SetBgFilter",
+    "SetBgOffset",
+    "FreezeBg",
+    "SetBgViewRect",
+    "ApplyBgZoom",
+    "ApplyBgRot",
+    "BgZoom",
+    "BgRot",
+    "BgPanime",
+    "ApplyBgPanime",
+    "BgBlur",
+    "BgBlurPath",
+    "ApplyBgBlurText",
+    "KillEffectSlot",
+    "WaitEffectSlot",
+    "Noise",
+    "BgRaster",
+    "BgLoop",
+    "LayerParts",
+    "BgCross",
+    "ParticleEffect",
+    "CommandScreenEffect",
+    "StopScreenEffect",
+    "WaitScreenEffect",
+    "BgAnime",
+    "ControlBgAnime",
+    "SyncBgAnime",
+    "WaitBgAnime",
+    "SetSpriteTone",
+    "SetSpriteFilter",
+    "MoveSprite",
+    "BringSpriteToFront",
+    "SendSpriteToBack",
+    "SpCfade",
+    "SpPanime",
+    "ApplySpPanime",
+    "SpChange",
+    "SpPartsFromTable",
+    "StopSpriteEffect",
+    "WaitSpriteEffect",
+    "PreloadImage",
+    "CopySceneToBack",
+    "FinishTransition",
+    "WaitTransition",
+    "Rule",
+    "Trans",
+    "IndexedTransition",
+    "Scroll",
+    "Ripple",
+    "ScreenQuake",
+    "Quake",
+    "KillBgSecondEffect",
+    "WaitBgSecondEffect",
+    "FlashToColour",
+    "ChangeBgThroughColour",
+    "FadeWindows",
+    "SetWindowsVisible",
+    "PlayBgmNumber",
+    "StopBgm",
+    "WaitBgmFade",
+    "WaitBgmEnd",
+    "PlaySe",
+    "FadeInSe",
+    "FadeOutSe",
+    "StopSe",
+    "StopAllSe",
+    "StopChannel",
+    "WaitSeFade",
+    "WaitSeEnd",
+    "EndPageVoice",
+    "PlayVoiceCommand",
+    "SetChoiceHighlight",
+    "SetFontEffect",
+    "SetFontGradient",
+    "SetFontStyle",
+    "RecreateFont",
+    "ResizeHistory",
+};
+
+// One operation argument: an integer or a text.
+struct TgsOpValue {
+    TgsOpValue(int32_t v) : value(v) {}  // NOLINT: arguments are written inline
+    TgsOpValue(const char* t) : text(t), isText(true) {}  // NOLINT
+    int32_t value = 0;
+    const char* text = nullptr;
+    bool isText = false;
+};
+
+// What the commands read of a sprite slot.
+struct TgsSpriteSlotView {
+    int32_t character = -1;  // -1: the slot is empty
+    bool hasImage = false;
+    int32_t x = 0, y = 0;
+    int32_t originX = 0, originY = 0;
+    // The first parts-anchor record of the slot's image with table number 0.
+    std::optional<std::pair<int32_t, int32_t>> partsAnchor;
+};
+
+class TgsFrameOps {
+public:
+    virtual ~TgsFrameOps() = default;
+    virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
+    // The sprite slot (index, scene, group kind); empty when there is none.
+    virtual std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) = 0;
+    // Whether the persistent screen-effect slot holds an effect.
+    virtual bool IsScreenEffectInUse(int32_t slot) = 0;
+    // The music player's remembered BGM number (0 none).
+    virtual int32_t RememberedBgmNumber() = 0;
+    // The current window's layout anchor and vertical-writing flag.
+    virtual std::pair<int32_t, int32_t> LayoutAnchor() = 0;
+    virtual bool IsVerticalWindow() = 0;
+    // Face names of the installed Shift-JIS fonts.
+    virtual std::vector<std::string> InstalledFaces() = 0;
+    // The message fonts (0 text, 1 name): face, bold (weight 700 or more), height.
+    virtual std::string FontFace(int font) = 0;
+    virtual bool FontBold(int font) = 0;
+    virtual int32_t FontHeight(int font) = 0;
+    virtual int32_t HistoryCapacity() = 0;
+};
+
+// The frame's own until the scene machinery lands: every operation succeeds
+// and does nothing, so scenarios run through.
+class TgsNullFrameOps : public TgsFrameOps {
+public:
+    int Call(TgsOp, std::initializer_list<TgsOpValue>) override { return 0; }
+    std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t, int32_t, int32_t) override { return std::nullopt; }
+    bool IsScreenEffectInUse(int32_t) override { return false; }
+    int32_t RememberedBgmNumber() override { return 0; }
+    std::pair<int32_t, int32_t> LayoutAnchor() override { return {0, 0}; }
+    bool IsVerticalWindow() override { return false; }
+    // The Shift-JIS faces the font service offers, enumerated once.
+    std::vector<std::string> InstalledFaces() override;
+    std::string FontFace(int) override { return {}; }
+    bool FontBold(int) override { return false; }
+    int32_t FontHeight(int) override { return 24; }
+    int32_t HistoryCapacity() override { return 0; }
+};
+
+}  // namespace pmk

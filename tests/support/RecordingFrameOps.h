@@ -1,0 +1,78 @@
+#pragma once
+// The frame operations as a recording: each call becomes one line such as
+// `SetBgImage("BG01",1)` (texts quoted, null as `null`), and each operation
+// answers with the results queued for it (0 when none are left).
+#include <deque>
+#include <map>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "adv/tgs/TgsFrameOps.h"
+
+namespace pmk::testsupport {
+
+class RecordingFrameOps : public TgsFrameOps {
+public:
+    int Call(TgsOp op, std::initializer_list<TgsOpValue> args) override {
+        const char* operation = kTgsOpNames[static_cast<size_t>(op)];
+        std::string line = operation;
+        line += '(';
+        bool first = true;
+        for (const TgsOpValue& v : args) {
+            if (!first) line += ',';
+            first = false;
+            if (!v.isText) {
+                line += std::to_string(v.value);
+            } else if (v.text) {
+                line += '"';
+                line += v.text;
+                line += '"';
+            } else {
+                line += "null";
+            }
+        }
+        line += ')';
+        calls.push_back(line);
+        auto it = results.find(operation);
+        if (it == results.end() || it->second.empty()) return 0;
+        const int r = it->second.front();
+        it->second.pop_front();
+        return r;
+    }
+    std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
+        calls.push_back("GetSpriteSlot(" + std::to_string(index) + "," + std::to_string(scene) + "," +
+                        std::to_string(group) + ")");
+        return sprite;
+    }
+    bool IsScreenEffectInUse(int32_t slot) override { return slot >= 0 && slot < 3 && screenEffectInUse[slot]; }
+    int32_t RememberedBgmNumber() override { return rememberedBgm; }
+    std::pair<int32_t, int32_t> LayoutAnchor() override { return layoutAnchor; }
+    bool IsVerticalWindow() override { return vertical; }
+    std::vector<std::string> InstalledFaces() override { return faces; }
+    std::string FontFace(int font) override { return fontFace[font & 1]; }
+    bool FontBold(int font) override { return fontBold[font & 1]; }
+    int32_t FontHeight(int font) override { return fontHeight[font & 1]; }
+    int32_t HistoryCapacity() override { return historyCapacity; }
+
+    // Results an operation gives, in order.
+    void Answer(const std::string& operation, std::initializer_list<int> values) {
+        for (int v : values) results[operation].push_back(v);
+    }
+
+    std::vector<std::string> calls;
+    std::map<std::string, std::deque<int>> results;
+    std::optional<TgsSpriteSlotView> sprite;
+    bool screenEffectInUse[3] = {};
+    int32_t rememberedBgm = 0;
+    std::pair<int32_t, int32_t> layoutAnchor{0, 0};
+    bool vertical = false;
+    std::vector<std::string> faces;
+    std::string fontFace[2];
+    bool fontBold[2] = {};
+    int32_t fontHeight[2] = {24, 13};
+    int32_t historyCapacity = 0;
+};
+
+}  // namespace pmk::testsupport
