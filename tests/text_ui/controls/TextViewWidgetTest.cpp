@@ -15,6 +15,7 @@
 #include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptedUiContainer.h"
+#include "text_ui/text/TextWindowPart.h"
 
 namespace pmk {
 namespace {
@@ -99,6 +100,34 @@ TEST_F(TextViewCellTest, MissingFilesReportWhichImageFailed) {
     EXPECT_EQ(view.SetImagesFromFiles(2, false, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                                       nullptr, nullptr),
               1);
+}
+
+TEST_F(TextViewTest, HeaderAndFooterFrameTheRowsWithoutGaps) {
+    const std::string row = Bmp("row.bmp", 120, 30, 0x102030);
+    const std::string header = Bmp("header.bmp", 120, 10, 0x405060);
+    const std::string footer = Bmp("footer.bmp", 120, 6, 0x708090);
+    Layout();
+    ASSERT_EQ(view.SetImagesFromFiles(2, false, false, row.c_str(), nullptr, nullptr, header.c_str(), nullptr, nullptr,
+                                      footer.c_str(), nullptr, nullptr),
+              0);
+    AddRows(2);
+    EXPECT_EQ(view.GetHeight(), 10 + 30 + 30 + 6);
+    EXPECT_EQ(view.GetItem(-1)->GetY(), view.GetY());
+    EXPECT_EQ(view.GetItem(0)->GetY(), view.GetY() + 10);
+    EXPECT_EQ(view.GetItem(1)->GetY(), view.GetY() + 40) << "no gap between framed rows";
+    EXPECT_EQ(view.GetItem(2)->GetY(), view.GetY() + 70);
+    EXPECT_EQ(view.GetItem(-1)->GetWidth(), 60) << "the first of two cells";
+}
+
+TEST_F(TextViewTest, MaskWithoutFileCountsAsPresent) {
+    const std::string row = Bmp("row.bmp", 80, 20, 0x102030);
+    Layout();
+    ASSERT_EQ(view.SetImagesFromFiles(2, false, false, row.c_str(), kFrameNoFile, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr),
+              0);
+    AddRows(1);
+    EXPECT_EQ(view.GetItemImage(0)->GetWidth(), 80);
+    EXPECT_EQ(Rgb(0, 2, 2), 0x102030u) << "the picture over the background";
 }
 
 TEST_F(TextViewTest, SingleCellPictureGetsAHoverCopyInTheHoverColour) {
