@@ -110,18 +110,23 @@ int PartFactory::CreateBar(UiElement** out, int32_t x, int32_t y, int32_t width,
 
 int PartFactory::CreateEditBox(UiElement** out, int32_t x, int32_t y, FontBase* font, int32_t length,
                                int32_t margin, int32_t border, int32_t priority) {
-    return CreateEditBoxEx(out, x, y, font, 0, length, margin, 0, border, priority);
+    return MakeEditBox(out, x, y, font, false, 0, length, margin, 0, border, priority);
 }
 
 int PartFactory::CreateEditBoxEx(UiElement** out, int32_t x, int32_t y, FontBase* font, int32_t lines,
                                  int32_t length, int32_t margin, int32_t spacing, int32_t border, int32_t priority) {
+    return MakeEditBox(out, x, y, font, true, lines, length, margin, spacing, border, priority);
+}
+
+int PartFactory::MakeEditBox(UiElement** out, int32_t x, int32_t y, FontBase* font, bool multiLine, int32_t lines,
+                             int32_t length, int32_t margin, int32_t spacing, int32_t border, int32_t priority) {
     *out = nullptr;
     auto part = MakePart<EditBoxControl>();
     if (!part) return -2;
     part->SetMaxLength(editMaxLength_);
     part->SetColours(editBackground_, editText_);
     part->SetCompositionStyle(compositionLength_, compositionA_, compositionB_);
-    const int r = lines == 0 ? part->Create(ChosenList(), priority, caretTasks_, ime_, font, length, nullptr, x, y,
+    const int r = !multiLine ? part->Create(ChosenList(), priority, caretTasks_, ime_, font, length, nullptr, x, y,
                                             margin, border, groupId_)
                              : part->CreateMultiLine(ChosenList(), priority, caretTasks_, ime_, font, lines, length,
                                                      nullptr, x, y, margin, spacing, border, groupId_);

@@ -128,6 +128,8 @@ public:
     }
 
 private:
+    int MakeEditBox(UiElement** out, int32_t x, int32_t y, FontBase* font, bool multiLine, int32_t lines,
+                    int32_t length, int32_t margin, int32_t spacing, int32_t border, int32_t priority);
     DrawList* ChosenList() const { return useSecondList_ ? secondList_ : primaryList_; }
     // Lists a created part, or destroys it and passes its code on.
     template <typename T>

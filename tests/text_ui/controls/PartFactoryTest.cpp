@@ -97,6 +97,7 @@ TEST_F(PartFactoryTest, EditBoxesTakeTheDefaults) {
     EXPECT_EQ(box->GetTextColour(), 0x445566u);
     EXPECT_NE(box->GetCaretTask(), nullptr) << "blinking on the factory's task list";
     ASSERT_EQ(factory.CreateEditBoxEx(&part, 0, 0, &font, 1, 200, 2, 0, 1, 3), 1) << "one line is not multi-line";
+    ASSERT_EQ(factory.CreateEditBoxEx(&part, 0, 0, &font, 0, 200, 2, 0, 1, 3), 1);
     EXPECT_EQ(factory.Count(), 1);
 }
 
