@@ -5,8 +5,8 @@
 // other), and each byte from 0x20 on starts a delivery of (byte & 0x1F) + 1
 // bytes. After every step the text stays within its length, the caret within
 // the text, and no character is cut in half.
-#include <cstdint>
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -63,8 +63,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool ready = LoadPixelLibrary();
     if (!ready || size < 1) return 0;
     const uint8_t flags = data[0];
-    const int32_t lines = (flags & 3) == 0 ? 0 : (flags & 3) + 1;       // 0, 2, 3 or 4
-    const int32_t length = 24 + ((flags >> 2) & 7) * 20;                  // 24 to 164 pixels
+    const int32_t lines = (flags & 3) == 0 ? 0 : (flags & 3) + 1;  // 0, 2, 3 or 4
+    const int32_t length = 24 + ((flags >> 2) & 7) * 20;           // 24 to 164 pixels
     const bool vertical = (flags & 0x20) != 0;
 
     pmk::DrawList list;

@@ -49,8 +49,8 @@ int PartFactory::CreateTextButton(UiElement** out, int32_t x, int32_t y, int32_t
     if (!part) return -2;
     part->SetFaceColor(buttonFace_);
     part->SetHighlightColor(buttonTint_);
-    const int r = part->CreateFromText(ChosenList(), priority, text, font, x, y, width, height, hasDisabledFrame,
-                                       groupId_);
+    const int r =
+        part->CreateFromText(ChosenList(), priority, text, font, x, y, width, height, hasDisabledFrame, groupId_);
     return Finish(out, std::move(part), r);
 }
 
@@ -66,8 +66,8 @@ int PartFactory::CreateImageButtonFromFile(UiElement** out, int32_t x, int32_t y
 }
 
 int PartFactory::CreateImageButtonFromSurface(UiElement** out, int32_t x, int32_t y, ImageSurface* image,
-                                              bool hasDisabledFrame, bool hasHoverFrame, int blendMode,
-                                              int32_t alpha, int32_t priority) {
+                                              bool hasDisabledFrame, bool hasHoverFrame, int blendMode, int32_t alpha,
+                                              int32_t priority) {
     *out = nullptr;
     auto part = MakePart<ImageButtonPart>();
     if (!part) return -2;
@@ -76,26 +76,25 @@ int PartFactory::CreateImageButtonFromSurface(UiElement** out, int32_t x, int32_
     return Finish(out, std::move(part), r);
 }
 
-int PartFactory::CreateCheckButtonFromFile(UiElement** out, int32_t x, int32_t y, const char* fileName,
-                                           uint8_t type, bool hasDisabledFrames, ToggleButtonBase* leader,
-                                           int blendMode, int32_t alpha, int32_t keyX, int32_t keyY,
-                                           int32_t priority) {
+int PartFactory::CreateCheckButtonFromFile(UiElement** out, int32_t x, int32_t y, const char* fileName, uint8_t type,
+                                           bool hasDisabledFrames, ToggleButtonBase* leader, int blendMode,
+                                           int32_t alpha, int32_t keyX, int32_t keyY, int32_t priority) {
     *out = nullptr;
     auto part = MakePart<CheckButtonControl>();
     if (!part) return -2;
-    const int r = part->CreateFromFile(ChosenList(), priority, nullptr, fileName, type, hasDisabledFrames, leader, x,
-                                       y, blendMode, alpha, keyX, keyY, groupId_);
+    const int r = part->CreateFromFile(ChosenList(), priority, nullptr, fileName, type, hasDisabledFrames, leader, x, y,
+                                       blendMode, alpha, keyX, keyY, groupId_);
     return Finish(out, std::move(part), r);
 }
 
-int PartFactory::CreateCheckButtonFromSurface(UiElement** out, int32_t x, int32_t y, ImageSurface* image,
-                                              uint8_t type, bool hasDisabledFrames, ToggleButtonBase* leader,
-                                              int blendMode, int32_t alpha, int32_t priority) {
+int PartFactory::CreateCheckButtonFromSurface(UiElement** out, int32_t x, int32_t y, ImageSurface* image, uint8_t type,
+                                              bool hasDisabledFrames, ToggleButtonBase* leader, int blendMode,
+                                              int32_t alpha, int32_t priority) {
     *out = nullptr;
     auto part = MakePart<CheckButtonControl>();
     if (!part) return -2;
-    const int r = part->CreateFromSurface(ChosenList(), priority, nullptr, image, type, hasDisabledFrames, leader, x,
-                                          y, blendMode, alpha, groupId_);
+    const int r = part->CreateFromSurface(ChosenList(), priority, nullptr, image, type, hasDisabledFrames, leader, x, y,
+                                          blendMode, alpha, groupId_);
     return Finish(out, std::move(part), r);
 }
 
@@ -108,13 +107,13 @@ int PartFactory::CreateBar(UiElement** out, int32_t x, int32_t y, int32_t width,
     return Finish(out, std::move(part), r);
 }
 
-int PartFactory::CreateEditBox(UiElement** out, int32_t x, int32_t y, FontBase* font, int32_t length,
-                               int32_t margin, int32_t border, int32_t priority) {
+int PartFactory::CreateEditBox(UiElement** out, int32_t x, int32_t y, FontBase* font, int32_t length, int32_t margin,
+                               int32_t border, int32_t priority) {
     return MakeEditBox(out, x, y, font, false, 0, length, margin, 0, border, priority);
 }
 
-int PartFactory::CreateEditBoxEx(UiElement** out, int32_t x, int32_t y, FontBase* font, int32_t lines,
-                                 int32_t length, int32_t margin, int32_t spacing, int32_t border, int32_t priority) {
+int PartFactory::CreateEditBoxEx(UiElement** out, int32_t x, int32_t y, FontBase* font, int32_t lines, int32_t length,
+                                 int32_t margin, int32_t spacing, int32_t border, int32_t priority) {
     return MakeEditBox(out, x, y, font, true, lines, length, margin, spacing, border, priority);
 }
 
@@ -170,9 +169,9 @@ int PartFactory::CreateScrollBarFromImages(UiElement** out, int32_t x, int32_t y
     return Finish(out, std::move(part), 0);
 }
 
-int PartFactory::CreateTextWindow(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height,
-                                  FontBase* font, FontBase* annotationFont, const char* frame1, const char* frame2,
-                                  const char* frame3, int32_t priority) {
+int PartFactory::CreateTextWindow(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, FontBase* font,
+                                  FontBase* annotationFont, const char* frame1, const char* frame2, const char* frame3,
+                                  int32_t priority) {
     *out = nullptr;
     auto part = MakePart<TextWindowPart>();
     if (!part) return -2;
@@ -191,8 +190,8 @@ int PartFactory::CreateTextView(UiElement** out, int32_t x, int32_t centreY, int
     return Finish(out, std::move(part), r);
 }
 
-int PartFactory::CreateButtonItem(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height,
-                                  int32_t cursorX, int32_t cursorY, bool active, bool clickable) {
+int PartFactory::CreateButtonItem(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, int32_t cursorX,
+                                  int32_t cursorY, bool active, bool clickable) {
     *out = nullptr;
     auto part = MakePart<ButtonItem>();
     if (!part) return -2;
@@ -209,8 +208,8 @@ int PartFactory::CreateWidget(UiElement** out, FontBase* font, int32_t height, i
     if (!part) return -2;
     part->SetColours(widgetBackground_, widgetHover_, widgetSelection_);
     part->SetDefaultFlag(widgetFlag_);
-    const int r = part->Create(ChosenList(), priority, font, height, width, x, y, thumbFile, thumbStartCap,
-                               thumbEndCap, barLength, barX, barY, barBlend, iconFile, rowGap, groupId_);
+    const int r = part->Create(ChosenList(), priority, font, height, width, x, y, thumbFile, thumbStartCap, thumbEndCap,
+                               barLength, barX, barY, barBlend, iconFile, rowGap, groupId_);
     if (r != 0) return r;
     part->SetPageActions(pageBack_, pageForward_);
     part->GetScrollBar().SetJumpMode(jumpMode_);

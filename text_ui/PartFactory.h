@@ -30,14 +30,13 @@ public:
 
     // Each: 0 with the new part in *out; -2 out of memory; else the part's own creation code
     // (nothing listed, *out null).
-    int CreateTextButton(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height,
-                         bool hasDisabledFrame, const char* text, FontBase* font, int32_t priority);
+    int CreateTextButton(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, bool hasDisabledFrame,
+                         const char* text, FontBase* font, int32_t priority);
     int CreateImageButtonFromFile(UiElement** out, int32_t x, int32_t y, const char* fileName, bool hasDisabledFrame,
                                   bool hasHoverFrame, int blendMode, int32_t alpha, int32_t keyX, int32_t keyY,
                                   int32_t priority);
-    int CreateImageButtonFromSurface(UiElement** out, int32_t x, int32_t y, ImageSurface* image,
-                                     bool hasDisabledFrame, bool hasHoverFrame, int blendMode, int32_t alpha,
-                                     int32_t priority);
+    int CreateImageButtonFromSurface(UiElement** out, int32_t x, int32_t y, ImageSurface* image, bool hasDisabledFrame,
+                                     bool hasHoverFrame, int blendMode, int32_t alpha, int32_t priority);
     int CreateCheckButtonFromFile(UiElement** out, int32_t x, int32_t y, const char* fileName, uint8_t type,
                                   bool hasDisabledFrames, ToggleButtonBase* leader, int blendMode, int32_t alpha,
                                   int32_t keyX, int32_t keyY, int32_t priority);
@@ -56,9 +55,8 @@ public:
     int CreateScrollBarFromImages(UiElement** out, int32_t x, int32_t y, int32_t thumbX, int32_t thumbY,
                                   const char* thumbFile, int32_t thumbStartCap, int32_t thumbEndCap,
                                   const char* trackFile, int32_t trackStartCap, int32_t trackEndCap,
-                                  const char* arrow1File, const char* arrow2File, bool hasDisabledFrames,
-                                  bool vertical, int blendMode, int32_t alpha, int32_t keyX, int32_t keyY,
-                                  int32_t priority);
+                                  const char* arrow1File, const char* arrow2File, bool hasDisabledFrames, bool vertical,
+                                  int blendMode, int32_t alpha, int32_t keyX, int32_t keyY, int32_t priority);
     // Frame images that fail to load leave the window without a frame: still 0.
     int CreateTextWindow(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, FontBase* font,
                          FontBase* annotationFont, const char* frame1, const char* frame2, const char* frame3,
@@ -68,9 +66,8 @@ public:
     int CreateButtonItem(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, int32_t cursorX,
                          int32_t cursorY, bool active, bool clickable);
     int CreateWidget(UiElement** out, FontBase* font, int32_t height, int32_t width, int32_t x, int32_t y,
-                     const char* thumbFile, int32_t thumbStartCap, int32_t thumbEndCap, int32_t barLength,
-                     int32_t barX, int32_t barY, int barBlend, const char* iconFile, int32_t rowGap,
-                     int32_t priority);
+                     const char* thumbFile, int32_t thumbStartCap, int32_t thumbEndCap, int32_t barLength, int32_t barX,
+                     int32_t barY, int barBlend, const char* iconFile, int32_t rowGap, int32_t priority);
     int CreateRegionButtonGroup(UiElement** out, const char* mapFile, int32_t regionCount, int32_t x, int32_t y,
                                 bool clickable);
 

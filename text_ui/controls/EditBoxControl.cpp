@@ -94,15 +94,15 @@ void EditBoxControl::Destroy() {
     ResetText();
 }
 
-int EditBoxControl::Create(DrawList* list, int32_t priority, TimerTaskList* caretTasks, ImeContext* ime,
-                           FontBase* font, int32_t length, char* buffer, int32_t x, int32_t y, int32_t margin,
-                           int32_t border, int32_t group) {
+int EditBoxControl::Create(DrawList* list, int32_t priority, TimerTaskList* caretTasks, ImeContext* ime, FontBase* font,
+                           int32_t length, char* buffer, int32_t x, int32_t y, int32_t margin, int32_t border,
+                           int32_t group) {
     return Build(list, priority, caretTasks, ime, font, 0, length, buffer, x, y, margin, 0, border, group);
 }
 
 int EditBoxControl::CreateMultiLine(DrawList* list, int32_t priority, TimerTaskList* caretTasks, ImeContext* ime,
-                                    FontBase* font, int32_t lines, int32_t length, char* buffer, int32_t x,
-                                    int32_t y, int32_t margin, int32_t spacing, int32_t border, int32_t group) {
+                                    FontBase* font, int32_t lines, int32_t length, char* buffer, int32_t x, int32_t y,
+                                    int32_t margin, int32_t spacing, int32_t border, int32_t group) {
     if (lines < 2) {
         Destroy();
         return 1;
@@ -110,9 +110,9 @@ int EditBoxControl::CreateMultiLine(DrawList* list, int32_t priority, TimerTaskL
     return Build(list, priority, caretTasks, ime, font, lines, length, buffer, x, y, margin, spacing, border, group);
 }
 
-int EditBoxControl::Build(DrawList* list, int32_t priority, TimerTaskList* caretTasks, ImeContext* ime,
-                          FontBase* font, int32_t lines, int32_t length, char* buffer, int32_t x, int32_t y,
-                          int32_t margin, int32_t spacing, int32_t border, int32_t group) {
+int EditBoxControl::Build(DrawList* list, int32_t priority, TimerTaskList* caretTasks, ImeContext* ime, FontBase* font,
+                          int32_t lines, int32_t length, char* buffer, int32_t x, int32_t y, int32_t margin,
+                          int32_t spacing, int32_t border, int32_t group) {
     Destroy();
     // Drawing goes through the blended glyph path; a GDI font cannot draw here.
     if (!list || !font || font->GetKind() != 1 || !dynamic_cast<BlendedTextFont*>(font) || length < 1) return 1;

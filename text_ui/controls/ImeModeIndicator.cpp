@@ -28,8 +28,8 @@ int32_t Advance(FontBase* font, const char* unit) {
 std::string ImeModeLabel(bool open, uint32_t conversion, uint32_t sentence) {
     if (!open || (conversion & kImeModeNoConversion)) return "\x89\x70\x90\x94";  // 英数
     std::string label;
-    if (conversion & kImeModeRoman) label += "\x82\x71";                          // Ｒ
-    label += (conversion & kImeModeFullShape) ? "\x91\x53" : "\x94\xBC";         // 全 半
+    if (conversion & kImeModeRoman) label += "\x82\x71";                  // Ｒ
+    label += (conversion & kImeModeFullShape) ? "\x91\x53" : "\x94\xBC";  // 全 半
     if (conversion & kImeModeKatakana) {
         label += "\x83\x4A";  // カ
     } else if (conversion & kImeModeNative) {
@@ -68,8 +68,8 @@ void ImeModeIndicator::Destroy() {
     label_.clear();
 }
 
-int ImeModeIndicator::Create(DrawList* list, ImeContext* ime, FontBase* font, int32_t x, int32_t y,
-                             bool rightAligned, int32_t group) {
+int ImeModeIndicator::Create(DrawList* list, ImeContext* ime, FontBase* font, int32_t x, int32_t y, bool rightAligned,
+                             int32_t group) {
     Destroy();
     if (!list || !ime || !font || !dynamic_cast<BlendedTextFont*>(font)) return 1;
     const int32_t a = std::abs(font->logFont.lfHeight);

@@ -65,8 +65,8 @@ int ListBoxControl::CopyBinding(const ListBoxControl* other) {
     return 0;
 }
 
-int ListBoxControl::SetSounds(const char* clickName, const char* enterName, const char* leaveName,
-                              int32_t clickNumber, int32_t enterNumber, int32_t leaveNumber) {
+int ListBoxControl::SetSounds(const char* clickName, const char* enterName, const char* leaveName, int32_t clickNumber,
+                              int32_t enterNumber, int32_t leaveNumber) {
     clickName_ = Copy(clickName);
     enterName_ = Copy(enterName);
     leaveName_ = Copy(leaveName);
@@ -103,9 +103,9 @@ void ListBoxControl::SetHighlightInsets(int32_t left, int32_t top, int32_t right
     insetBottom_ = bottom;
 }
 
-int ListBoxControl::AddItem(const char* text, bool disabled, int32_t value, const char* argument,
-                            int32_t commandNumber, const char* command, const char* hint, int32_t* clickedFlag,
-                            int32_t* hoverFlag, int32_t* leaveFlag) {
+int ListBoxControl::AddItem(const char* text, bool disabled, int32_t value, const char* argument, int32_t commandNumber,
+                            const char* command, const char* hint, int32_t* clickedFlag, int32_t* hoverFlag,
+                            int32_t* leaveFlag) {
     auto given = [](const char* s) { return s && *s; };
     std::unique_ptr<ListItem> item;
     if (disabled || value >= 0 || commandNumber != -1 || given(text) || given(argument) || given(command) ||

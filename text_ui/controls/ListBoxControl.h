@@ -77,9 +77,9 @@ public:
     virtual int SetSounds(const char* clickName, const char* enterName, const char* leaveName, int32_t clickNumber,
                           int32_t enterNumber, int32_t leaveNumber);
     virtual void SetTextColours(uint32_t normal, uint32_t bound, uint32_t hover, uint32_t disabled);
-    virtual void SetGradientColours(uint32_t normalTop, uint32_t normalBottom, uint32_t boundTop,
-                                    uint32_t boundBottom, uint32_t hoverTop, uint32_t hoverBottom,
-                                    uint32_t disabledTop, uint32_t disabledBottom);
+    virtual void SetGradientColours(uint32_t normalTop, uint32_t normalBottom, uint32_t boundTop, uint32_t boundBottom,
+                                    uint32_t hoverTop, uint32_t hoverBottom, uint32_t disabledTop,
+                                    uint32_t disabledBottom);
     virtual void SetHighlightInsets(int32_t left, int32_t top, int32_t right, int32_t bottom);
     virtual void CancelDrag() { dragging_ = false; }
     virtual void SetItemsLocked(bool locked) { itemsLocked_ = locked; }

@@ -31,9 +31,7 @@ bool IsLead(char c) { return platform::IsDBCSLeadByte(c); }
 
 bool TextInputBase::IsFocusedChild() const { return GetOwner() && GetOwner()->IsFocused(this); }
 
-int32_t TextInputBase::GetTextLength() const {
-    return text_ ? static_cast<int32_t>(std::strlen(text_.get())) : 0;
-}
+int32_t TextInputBase::GetTextLength() const { return text_ ? static_cast<int32_t>(std::strlen(text_.get())) : 0; }
 
 int32_t TextInputBase::FontSize() const { return font_ ? std::abs(font_->logFont.lfHeight) : 0; }
 
@@ -188,7 +186,8 @@ void TextInputBase::MoveCaret(bool forward) {
 
 void TextInputBase::MoveLine(bool down) {
     if (!text_ || !IsMultiLine() || lineStarts_.empty()) return;
-    const int32_t last = std::max<int32_t>(0, std::min<int32_t>(linesUsed_, static_cast<int32_t>(lineStarts_.size())) - 1);
+    const int32_t last =
+        std::max<int32_t>(0, std::min<int32_t>(linesUsed_, static_cast<int32_t>(lineStarts_.size())) - 1);
     const int32_t target = down ? std::min(caretLine_ + 1, last) : std::max(caretLine_ - 1, 0);
     if (target == caretLine_) return;
     const char* t = text_.get();
@@ -473,24 +472,36 @@ bool TextInputBase::OnKeyDown(uint8_t key) {
     const bool multi = IsMultiLine();
     switch (key) {
     case kVkLeft:
-        if (!vertical_) MoveCaret(false);
-        else if (multi) MoveLine(true);
-        else return false;
+        if (!vertical_)
+            MoveCaret(false);
+        else if (multi)
+            MoveLine(true);
+        else
+            return false;
         break;
     case kVkRight:
-        if (!vertical_) MoveCaret(true);
-        else if (multi) MoveLine(false);
-        else return false;
+        if (!vertical_)
+            MoveCaret(true);
+        else if (multi)
+            MoveLine(false);
+        else
+            return false;
         break;
     case kVkUp:
-        if (vertical_) MoveCaret(false);
-        else if (multi) MoveLine(false);
-        else return false;
+        if (vertical_)
+            MoveCaret(false);
+        else if (multi)
+            MoveLine(false);
+        else
+            return false;
         break;
     case kVkDown:
-        if (vertical_) MoveCaret(true);
-        else if (multi) MoveLine(true);
-        else return false;
+        if (vertical_)
+            MoveCaret(true);
+        else if (multi)
+            MoveLine(true);
+        else
+            return false;
         break;
     case kVkEnd:
         caret_ = GetTextLength();

@@ -329,10 +329,10 @@ int TextViewWidget::SetImagesFromFiles(int32_t cells, bool pressed, bool inactiv
 }
 
 int TextViewWidget::SetImagesFromSurfaces(int32_t cells, bool pressed, bool inactive, ImageSurface* rowPicture,
-                                          ImageSurface* rowMask1, ImageSurface* rowMask0,
-                                          ImageSurface* headerPicture, ImageSurface* headerMask1,
-                                          ImageSurface* headerMask0, ImageSurface* footerPicture,
-                                          ImageSurface* footerMask1, ImageSurface* footerMask0) {
+                                          ImageSurface* rowMask1, ImageSurface* rowMask0, ImageSurface* headerPicture,
+                                          ImageSurface* headerMask1, ImageSurface* headerMask0,
+                                          ImageSurface* footerPicture, ImageSurface* footerMask1,
+                                          ImageSurface* footerMask0) {
     FreeImages();
     if (CheckCells(cells, pressed, inactive) != 0) return 1;
     int r = row_.Use(rowPicture, rowMask1, rowMask0, 0);
@@ -531,8 +531,8 @@ bool TextViewWidget::HitTestFrame(int32_t x, int32_t y) {
         alpha = s.GetImage() ? static_cast<const ImageSurface*>(s.GetImage())->GetPixel(x, y) >> 24 : 0;
     } else if (y >= height_ - fh) {
         const Sprite& s = *footerSprite_;
-        alpha = s.GetImage() ? static_cast<const ImageSurface*>(s.GetImage())->GetPixel(x, y - (height_ - fh)) >> 24
-                             : 0;
+        alpha =
+            s.GetImage() ? static_cast<const ImageSurface*>(s.GetImage())->GetPixel(x, y - (height_ - fh)) >> 24 : 0;
     } else {
         const int32_t step = Step();
         const int32_t within = (y - hh) % step;
@@ -605,8 +605,8 @@ int TextViewWidget::AddRow(const char* text, const char* hint, bool disabled, in
         const Rect first{0, 0, CellWidth(), CellHeight()};
         if (sprite->SetImage(image.get(), &first, 0, 0) != 0) return -1;
         sprite->SetBlendMode(2);
-        if (AddItem(text, disabled, value, argument, commandNumber, command, hint, clickedFlag, hoverFlag,
-                    leaveFlag) != 0) {
+        if (AddItem(text, disabled, value, argument, commandNumber, command, hint, clickedFlag, hoverFlag, leaveFlag) !=
+            0) {
             return 5;
         }
         RenderRowStates(ItemCount() - 1, *image, cells, CellWidth(), CellHeight());

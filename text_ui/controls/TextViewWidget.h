@@ -85,9 +85,8 @@ public:
     // Surfaces stay the caller's. Codes as SetImagesFromFiles, creation failures 3, 5, 9, 11.
     virtual int SetImagesFromSurfaces(int32_t cells, bool pressed, bool inactive, ImageSurface* rowPicture,
                                       ImageSurface* rowMask1, ImageSurface* rowMask0, ImageSurface* headerPicture,
-                                      ImageSurface* headerMask1, ImageSurface* headerMask0,
-                                      ImageSurface* footerPicture, ImageSurface* footerMask1,
-                                      ImageSurface* footerMask0);
+                                      ImageSurface* headerMask1, ImageSurface* headerMask0, ImageSurface* footerPicture,
+                                      ImageSurface* footerMask1, ImageSurface* footerMask0);
     // 0; 1 the file cannot be loaded (no check image then).
     virtual int LoadCheckImage(const char* file);
     virtual void RenderBackgrounds(bool styleChanged, bool colourChanged, bool alphaChanged);

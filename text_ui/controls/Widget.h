@@ -82,9 +82,8 @@ public:
     // 0; 1 no list, font or thumb image, width <= 0 or a bar too short for its caps; 2 the
     // icon image; 3 the widget image; -1 other failure (the bar included).
     virtual int Create(DrawList* list, int32_t priority, FontBase* font, int32_t height, int32_t width, int32_t x,
-                       int32_t y, const char* thumbFile, int32_t thumbStartCap, int32_t thumbEndCap,
-                       int32_t barLength, int32_t barX, int32_t barY, int barBlend, const char* iconFile,
-                       int32_t rowGap, int32_t group);
+                       int32_t y, const char* thumbFile, int32_t thumbStartCap, int32_t thumbEndCap, int32_t barLength,
+                       int32_t barX, int32_t barY, int barBlend, const char* iconFile, int32_t rowGap, int32_t group);
     virtual void Release();
     // 0; 1 without font.
     virtual int AddItem(const char* first, const char* second, bool update);

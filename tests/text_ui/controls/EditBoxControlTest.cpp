@@ -105,8 +105,8 @@ protected:
         wc.lpfnWndProc = &platform::DefWindowProcA;
         wc.lpszClassName = "Pmk Edit Box Test";
         platform::RegisterClassExA(&wc);
-        window_ = platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr,
-                                            nullptr, nullptr);
+        window_ = platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                            nullptr);
         ASSERT_NE(window_, nullptr);
         ime_.Attach(window_);
         ASSERT_NE(ime_.GetContext(), nullptr);

@@ -36,15 +36,13 @@ protected:
                                            int32_t border = 1, FontBase* f = nullptr) {
         auto box = std::make_unique<EditBoxControl>();
         box->SetMaxLength(maxLength);
-        EXPECT_EQ(box->Create(&list, 5, &tasks, nullptr, f ? f : &font, length, nullptr, 10, 20, margin, border, 3),
-                  0);
+        EXPECT_EQ(box->Create(&list, 5, &tasks, nullptr, f ? f : &font, length, nullptr, 10, 20, margin, border, 3), 0);
         return box;
     }
     std::unique_ptr<EditBoxControl> Multi(int32_t lines, int32_t length, int32_t margin = 0) {
         auto box = std::make_unique<EditBoxControl>();
-        EXPECT_EQ(box->CreateMultiLine(&list, 5, &tasks, nullptr, &font, lines, length, nullptr, 10, 20, margin, 2, 0,
-                                       3),
-                  0);
+        EXPECT_EQ(
+            box->CreateMultiLine(&list, 5, &tasks, nullptr, &font, lines, length, nullptr, 10, 20, margin, 2, 0, 3), 0);
         return box;
     }
     static bool Type(EditBoxControl& box, const std::string& bytes) {

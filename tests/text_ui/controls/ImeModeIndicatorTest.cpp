@@ -31,17 +31,16 @@ TEST_P(ImeModeLabelTest, ModesGiveTheirLabels) {
     EXPECT_EQ(ImeModeLabel(c.open, c.conversion, c.sentence), c.label);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ImeModeLabelTest,
-    ::testing::Values(
-        LabelCase{false, 0x19, 0x04, "\x89\x70\x90\x94"},  // closed: 英数 whatever the modes
-        LabelCase{false, 0, 0, "\x89\x70\x90\x94"},
-        LabelCase{true, 0x119, 0x04, "\x89\x70\x90\x94"},  // no conversion
-        LabelCase{true, 0x19, 0x04, "\x82\x71\x91\x53\x82\xD0\x8E\xA9"},  // Ｒ全ひ自
-        LabelCase{true, 0x0B, 0x08, "\x91\x53\x83\x4A\x98\x41"},          // 全カ連
-        LabelCase{true, 0x00, 0x01, "\x94\xBC\x89\x70\x95\xA1"},          // 半英複
-        LabelCase{true, 0x01, 0x02, "\x94\xBC\x82\xD0\x92\x50"},          // 半ひ単
-        LabelCase{true, 0x01, 0x00, "\x94\xBC\x82\xD0"}));
+INSTANTIATE_TEST_SUITE_P(Cases, ImeModeLabelTest,
+                         ::testing::Values(LabelCase{false, 0x19, 0x04,
+                                                     "\x89\x70\x90\x94"},  // closed: 英数 whatever the modes
+                                           LabelCase{false, 0, 0, "\x89\x70\x90\x94"},
+                                           LabelCase{true, 0x119, 0x04, "\x89\x70\x90\x94"},  // no conversion
+                                           LabelCase{true, 0x19, 0x04, "\x82\x71\x91\x53\x82\xD0\x8E\xA9"},  // Ｒ全ひ自
+                                           LabelCase{true, 0x0B, 0x08, "\x91\x53\x83\x4A\x98\x41"},  // 全カ連
+                                           LabelCase{true, 0x00, 0x01, "\x94\xBC\x89\x70\x95\xA1"},  // 半英複
+                                           LabelCase{true, 0x01, 0x02, "\x94\xBC\x82\xD0\x92\x50"},  // 半ひ単
+                                           LabelCase{true, 0x01, 0x00, "\x94\xBC\x82\xD0"}));
 
 class ImeModeIndicatorTest : public ::testing::Test {
 protected:
@@ -52,8 +51,8 @@ protected:
         wc.lpfnWndProc = &platform::DefWindowProcA;
         wc.lpszClassName = "Pmk Indicator Test";
         platform::RegisterClassExA(&wc);
-        window_ = platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr,
-                                            nullptr, nullptr);
+        window_ = platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
+                                            nullptr);
         ASSERT_NE(window_, nullptr);
         ime_.Attach(window_);
         ASSERT_EQ(font_.SetFont(16, false, false, "IPAGothic"), 0);

@@ -41,19 +41,44 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         // 0x9F is a trail byte here that also lies in the lead range: the parity scan tells.
         Delivery{"BackspaceAfterTrailInLeadRange", 0, 200, 255, false, {"\x88\x9F\x88\x9F", "\b"}, "\x88\x9F"},
-        Delivery{"BackspaceAfterPairThenSingle", 0, 200, 255, false, {"\x88\x9F" "a\b\b"}, ""},
-        Delivery{"BackspaceAfterSingleAfterPair", 0, 200, 255, false, {"\x88\x9F" "a\b"}, "\x88\x9F"},
+        Delivery{"BackspaceAfterPairThenSingle",
+                 0,
+                 200,
+                 255,
+                 false,
+                 {"\x88\x9F"
+                  "a\b\b"},
+                 ""},
+        Delivery{"BackspaceAfterSingleAfterPair",
+                 0,
+                 200,
+                 255,
+                 false,
+                 {"\x88\x9F"
+                  "a\b"},
+                 "\x88\x9F"},
         Delivery{"FullBoxDropsTheRestWithBackspaces", 0, 200, 3, false, {"abcd\b\b"}, "abc"},
         Delivery{"PairThatDoesNotFitIsDropped", 0, 200, 3, false, {"ab\x82\xA0"}, "ab"},
         Delivery{"LeadByteEndingADeliveryIsDropped", 0, 200, 255, false, {"ab\x82", "c"}, "abc"},
         Delivery{"TabEscAndNulAreIgnored", 0, 200, 255, false, {std::string("a\t\x1b\0b", 5)}, "ab"},
         Delivery{"LineFeedIgnoredOnOneLine", 0, 200, 255, false, {"a\nb"}, "ab"},
-        Delivery{"FullWidthOnlyDropsSingles", 0, 200, 255, true, {"a\x82\xA0" "b"}, "\x82\xA0"},
+        Delivery{"FullWidthOnlyDropsSingles",
+                 0,
+                 200,
+                 255,
+                 true,
+                 {"a\x82\xA0"
+                  "b"},
+                 "\x82\xA0"},
         // 2 lines of 10 units: 22 bytes of buffer, 20 of text without LF.
         Delivery{"TwoLinesTakeTwentyBytes", 2, 80, 0, false, {kA20 + "aaa"}, kA20},
-        Delivery{"AnLfWhileALineIsFreeTakesOneMore", 2, 80, 0, false,
-                 {std::string(10, 'a') + "\n" + std::string(15, 'a')}, std::string(10, 'a') + "\n" +
-                                                                            std::string(10, 'a')},
+        Delivery{"AnLfWhileALineIsFreeTakesOneMore",
+                 2,
+                 80,
+                 0,
+                 false,
+                 {std::string(10, 'a') + "\n" + std::string(15, 'a')},
+                 std::string(10, 'a') + "\n" + std::string(10, 'a')},
         Delivery{"AnLfWithEveryLineUsedIsIgnored", 2, 80, 0, false, {"a\n", "\nb"}, "a\nb"}),
     [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });
 
@@ -100,7 +125,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextInputKeyTest,
 
 TEST_F(EditBoxTest, KeysEditAroundTwoByteCharacters) {
     auto box = Single();
-    Type(*box, "a\x82\xA0" "b");
+    Type(*box,
+         "a\x82\xA0"
+         "b");
     box->OnKeyDown(kKeyLeft);
     box->OnKeyDown(kKeyLeft);
     EXPECT_EQ(box->GetCaret(), 1);
@@ -151,7 +178,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, SetTextCutTest,
 TEST_F(EditBoxTest, ScrollingKeepsTheFirstVisibleByteOnABoundary) {
     // 40 pixels of text area: five 'a's or two and a half two-byte characters.
     auto box = Single(40, 255, 0, 0);
-    Type(*box, "\x82\xA0\x82\xA0\x82\xA0" "a");
+    Type(*box,
+         "\x82\xA0\x82\xA0\x82\xA0"
+         "a");
     EXPECT_EQ(box->GetColumn() % 2, 0) << "scrolled by whole characters";
     for (int i = 0; i < 4; ++i) Type(*box, "\x82\xA0");
     const int32_t col = box->GetColumn();

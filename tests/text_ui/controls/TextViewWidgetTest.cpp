@@ -31,7 +31,8 @@ protected:
         ASSERT_EQ(view.SetLayout(&list, 5, 20, 240, cellWidth, cellHeight, gap, &font, 2), 0);
     }
     void AddRows(int n) {
-        for (int i = 0; i < n; ++i) ASSERT_EQ(view.AddRow("aa", nullptr, false, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(view.AddRow("aa", nullptr, false, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
     }
     std::string Bmp(const char* name, int32_t w, int32_t h, uint32_t rgb) {
         return folder.Write(name, BuildBmp(BmpSpec{24, w, h}, std::vector<uint32_t>(static_cast<size_t>(w * h), rgb)));
@@ -221,7 +222,9 @@ TEST_P(ListDecisionTest, SetsTheBoundBitAndTheResult) {
 
 INSTANTIATE_TEST_SUITE_P(Cases, ListDecisionTest,
                          ::testing::Values(DecisionCase{"RowIndex", -1, 2, 12, 2}, DecisionCase{"Value", 7, 2, 17, 7}),
-                         [](const ::testing::TestParamInfo<DecisionCase>& info) { return std::string(info.param.name); });
+                         [](const ::testing::TestParamInfo<DecisionCase>& info) {
+                             return std::string(info.param.name);
+                         });
 
 TEST_F(TextViewTest, RowWithoutRecordDecidesWithOnlyTheClickSound) {
     Layout();
@@ -262,8 +265,8 @@ TEST_P(ListKeyTest, PressedCellDelaysTheKeyboardDecision) {
     clock.SetMs(GetParam());
     const std::string row = Bmp("row.bmp", 120, 24, 0x102030);
     Layout();
-    ASSERT_EQ(view.SetImagesFromFiles(3, true, false, row.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
-                                      nullptr, nullptr, nullptr),
+    ASSERT_EQ(view.SetImagesFromFiles(3, true, false, row.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr),
               0);
     owner.AddChild(&view, -1);
     AddRows(2);

@@ -90,7 +90,8 @@ TEST_F(WidgetTest, IconStripWidensTheWidgetAndMovesTheText) {
 TEST_F(WidgetTest, ScrollTotalCountsRowsAndGaps) {
     BoxGlyphFont tall{20};
     const std::string thumb = Bmp("thumb.bmp", 12, 30, 0x808080);
-    ASSERT_EQ(widget.Create(&list, 3, &tall, -3, 120, 100, 100, thumb.c_str(), 4, 4, 80, 230, 100, 2, nullptr, 4, 6), 0);
+    ASSERT_EQ(widget.Create(&list, 3, &tall, -3, 120, 100, 100, thumb.c_str(), 4, 4, 80, 230, 100, 2, nullptr, 4, 6),
+              0);
     widget.UpdateScrollRange();
     EXPECT_EQ(widget.ScrollTotal(), widget.GetHeight()) << "no rows: the widget's height";
     AddRows(10);
@@ -137,9 +138,7 @@ TEST_F(WidgetTest, SpaceTogglesTheHoveredRow) {
 TEST_F(WidgetTest, GapBelowARowCountsAsThatRow) {
     ASSERT_EQ(Create(-5), 0);
     AddRows(5);
-    const struct {
-        int32_t y, hover;
-    } points[] = {{0, 0}, {15, 0}, {18, 0}, {20, 1}, {100, -1}};
+    const struct { int32_t y, hover; } points[] = {{0, 0}, {15, 0}, {18, 0}, {20, 1}, {100, -1}};
     for (const auto& p : points) {
         widget.OnMouseMove(50, p.y);
         EXPECT_EQ(widget.Hover(), p.hover) << p.y;
