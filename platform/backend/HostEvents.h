@@ -78,6 +78,10 @@ struct ImeComposition {
 void SetImeComposition(HWND hwnd, const ImeComposition& composition);
 // Ends the composition and posts the CP932 bytes to the window as WM_CHAR messages, one per byte.
 void CommitImeText(HWND hwnd, const std::string& cp932);
+// The user switched the input method's modes for the window's context (conversion: native 0x01,
+// katakana 0x02, full shape 0x08, roman 0x10, no conversion 0x100; sentence: plural clause 0x01,
+// single 0x02, automatic 0x04, phrase prediction 0x08).
+void SetImeConversionStatus(HWND hwnd, uint32_t conversion, uint32_t sentence);
 // Forgets every window's input context.
 void ResetImeContexts();
 

@@ -157,6 +157,16 @@ void SetImeComposition(HWND hwnd, const ImeComposition& composition) {
     if (w.associated) w.associated->composition = composition;
 }
 
+void SetImeConversionStatus(HWND hwnd, uint32_t conversion, uint32_t sentence) {
+    ImeState& s = State();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!hwnd) return;
+    WindowIme& w = Entry(s, hwnd);
+    if (!w.associated) return;
+    w.associated->conversion = conversion;
+    w.associated->sentence = sentence;
+}
+
 void CommitImeText(HWND hwnd, const std::string& cp932) {
     {
         ImeState& s = State();

@@ -25,6 +25,10 @@ public:
     static void MoveMouse(int screenX, int screenY) { MouseMoveEvent(screenX, screenY); }
     // Committed IME text: WM_CHAR per CP932 byte.
     static void TypeText(HWND hwnd, const std::string& cp932) { CommitImeText(hwnd, cp932); }
+    // The user switched the input method's conversion and sentence modes.
+    static void SetImeModes(HWND hwnd, uint32_t conversion, uint32_t sentence) {
+        SetImeConversionStatus(hwnd, conversion, sentence);
+    }
     // Host files (UTF-8 paths) dropped on the window at a client point.
     static void DropFiles(HWND hwnd, const std::vector<std::string>& hostPaths, int x = 0, int y = 0) {
         DropFilesEvent(hwnd, hostPaths, x, y);

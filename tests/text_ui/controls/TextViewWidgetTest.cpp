@@ -1,0 +1,342 @@
+#include "text_ui/controls/TextViewWidget.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "display/scene/DrawList.h"
+#include "framework/core/BitArray.h"
+#include "framework/core/TimerResolution.h"
+#include "graphics/BlendTables.h"
+#include "platform/core/Clock.h"
+#include "tests/support/BmpFixtures.h"
+#include "tests/support/BoxGlyphFont.h"
+#include "tests/support/ImageFolder.h"
+#include "tests/support/RecordingTvpgl.h"
+#include "tests/support/ScriptedUiContainer.h"
+#include "text_ui/text/TextWindowPart.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+// Rows of 'a' text in 16-pixel box glyphs; text at (10, 4) in each cell.
+class TextViewTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { InitBlendTables(); }
+
+    void Layout(int32_t cellWidth = 100, int32_t cellHeight = 30, int32_t gap = 4) {
+        ASSERT_EQ(view.SetLayout(&list, 5, 20, 240, cellWidth, cellHeight, gap, &font, 2), 0);
+    }
+    void AddRows(int n) {
+        for (int i = 0; i < n; ++i)
+            ASSERT_EQ(view.AddRow("aa", nullptr, false, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
+    }
+    std::string Bmp(const char* name, int32_t w, int32_t h, uint32_t rgb) {
+        return folder.Write(name, BuildBmp(BmpSpec{24, w, h}, std::vector<uint32_t>(static_cast<size_t>(w * h), rgb)));
+    }
+    uint32_t Rgb(int32_t row, int32_t x, int32_t y) const { return view.GetItemImage(row)->GetPixel(x, y) & 0xFFFFFF; }
+    // Ends the hover suppression of newly added rows, as the mouse moving away does.
+    void WakeHover() { view.HitTest(-100, -100); }
+
+    platform::ManualClock clock{1000};
+    platform::ScopedClock scoped{&clock};
+    RecordingTvpgl tvpgl;
+    ImageFolder folder;
+    DrawList list;
+    BoxGlyphFont font{16};
+    ScriptedUiContainer owner;
+    TextViewWidget view;
+};
+
+TEST_F(TextViewTest, RowsAreCentredAndKeepTheirStep) {
+    Layout();
+    AddRows(3);
+    EXPECT_EQ(view.GetHeight(), 98);
+    EXPECT_EQ(view.GetY(), 191);
+    for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(view.GetItem(r)->GetY(), 191 + 34 * r);
+    ASSERT_EQ(view.MoveTo(50, 100), 0);
+    for (int32_t r = 0; r < 3; ++r) {
+        EXPECT_EQ(view.GetItem(r)->GetX(), 50);
+        EXPECT_EQ(view.GetItem(r)->GetY(), 100 + 34 * r);
+    }
+}
+
+struct CellCase {
+    int32_t cells;
+    bool pressed;
+    bool inactive;
+    int result;
+};
+
+class TextViewCellTest : public TextViewTest, public ::testing::WithParamInterface<CellCase> {};
+
+TEST_P(TextViewCellTest, CellCountsMustHoldTheLooks) {
+    const CellCase& c = GetParam();
+    const std::string row = Bmp("row.bmp", 40 * std::max(c.cells, 1), 20, 0x102030);
+    EXPECT_EQ(view.SetImagesFromFiles(c.cells, c.pressed, c.inactive, row.c_str(), nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr, nullptr),
+              c.result);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextViewCellTest,
+                         ::testing::Values(CellCase{2, true, false, 1}, CellCase{2, false, true, 1},
+                                           CellCase{3, true, true, 1}, CellCase{3, true, false, 0},
+                                           CellCase{4, true, true, 0}, CellCase{0, false, false, 1},
+                                           CellCase{5, false, false, 1}, CellCase{1, false, false, 0}));
+
+TEST_F(TextViewCellTest, MissingFilesReportWhichImageFailed) {
+    const std::string row = Bmp("row.bmp", 80, 20, 0x102030);
+    EXPECT_EQ(view.SetImagesFromFiles(2, false, false, "nothing.bmp", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr),
+              8);
+    EXPECT_EQ(view.SetImagesFromFiles(2, false, false, row.c_str(), nullptr, nullptr, "nothing.bmp", nullptr, nullptr,
+                                      nullptr, nullptr, nullptr),
+              15);
+    EXPECT_EQ(view.SetImagesFromFiles(2, false, false, row.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      "nothing.bmp", nullptr, nullptr),
+              22);
+    EXPECT_EQ(view.SetImagesFromFiles(2, false, false, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr),
+              1);
+}
+
+TEST_F(TextViewTest, HeaderAndFooterFrameTheRowsWithoutGaps) {
+    const std::string row = Bmp("row.bmp", 120, 30, 0x102030);
+    const std::string header = Bmp("header.bmp", 120, 10, 0x405060);
+    const std::string footer = Bmp("footer.bmp", 120, 6, 0x708090);
+    Layout();
+    ASSERT_EQ(view.SetImagesFromFiles(2, false, false, row.c_str(), nullptr, nullptr, header.c_str(), nullptr, nullptr,
+                                      footer.c_str(), nullptr, nullptr),
+              0);
+    AddRows(2);
+    EXPECT_EQ(view.GetHeight(), 10 + 30 + 30 + 6);
+    EXPECT_EQ(view.GetItem(-1)->GetY(), view.GetY());
+    EXPECT_EQ(view.GetItem(0)->GetY(), view.GetY() + 10);
+    EXPECT_EQ(view.GetItem(1)->GetY(), view.GetY() + 40) << "no gap between framed rows";
+    EXPECT_EQ(view.GetItem(2)->GetY(), view.GetY() + 70);
+    EXPECT_EQ(view.GetItem(-1)->GetWidth(), 60) << "the first of two cells";
+}
+
+TEST_F(TextViewTest, MaskWithoutFileCountsAsPresent) {
+    const std::string row = Bmp("row.bmp", 80, 20, 0x102030);
+    Layout();
+    ASSERT_EQ(view.SetImagesFromFiles(2, false, false, row.c_str(), kFrameNoFile, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr),
+              0);
+    AddRows(1);
+    EXPECT_EQ(view.GetItemImage(0)->GetWidth(), 80);
+    EXPECT_EQ(Rgb(0, 2, 2), 0x102030u) << "the picture over the background";
+}
+
+TEST_F(TextViewTest, SingleCellPictureGetsAHoverCopyInTheHoverColour) {
+    const std::string row = Bmp("row.bmp", 60, 24, 0x102030);
+    Layout();
+    ASSERT_EQ(view.SetImagesFromFiles(1, false, false, row.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr, nullptr),
+              0);
+    AddRows(1);
+    const ImageSurface* image = view.GetItemImage(0);
+    ASSERT_EQ(image->GetWidth(), 120);
+    EXPECT_EQ(view.GetItem(0)->GetWidth(), 60);
+    EXPECT_EQ(Rgb(0, 12, 8), 0xFFFFFFu) << "normal text";
+    EXPECT_EQ(Rgb(0, 60 + 12, 8), 0xFFF000u) << "hover text";
+    EXPECT_EQ(Rgb(0, 2, 2), 0x102030u) << "outside the insets the picture shows";
+}
+
+TEST_F(TextViewTest, BoundAndDisabledRowsTakeTheirColours) {
+    const std::string check = Bmp("check.bmp", 4, 4, 0x00FF00);
+    Layout();
+    ASSERT_EQ(view.LoadCheckImage(check.c_str()), 0);
+    EXPECT_EQ(view.LoadCheckImage("none.bmp"), 1);
+    ASSERT_EQ(view.LoadCheckImage(check.c_str()), 0);
+    BitArray bits;
+    bits.Resize(32);
+    bits.Set(11, true);
+    view.BindResult(&bits, 10, nullptr);
+    AddRows(2);  // row 1: bit 11
+    ASSERT_EQ(view.AddRow("aa", nullptr, true, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(Rgb(1, 1, 1), 0x00FF00u) << "the check image";
+    EXPECT_EQ(Rgb(1, 12, 8), 0x8FDFDFu);
+    EXPECT_NE(Rgb(0, 1, 1), 0x00FF00u);
+    EXPECT_EQ(Rgb(0, 12, 8), 0xFFFFFFu);
+    EXPECT_EQ(Rgb(2, 12, 8), 0x909090u);
+    EXPECT_EQ(Rgb(2, 100 + 12, 8), 0x909090u) << "grey in the hover cell too";
+}
+
+TEST_F(TextViewTest, PressedOffsetMovesTheRowAndBack) {
+    Layout();
+    view.SetPressedOffset(2, 2);
+    AddRows(2);
+    const Sprite* row = view.GetItem(1);
+    const int32_t x = row->GetX(), y = row->GetY();
+    view.SetRowState(1, 2);
+    EXPECT_EQ(row->GetX(), x + 2);
+    EXPECT_EQ(row->GetY(), y + 2);
+    EXPECT_EQ(row->GetSourceRect().left, 100) << "the hover cell stands for pressed";
+    view.SetRowState(1, 0);
+    EXPECT_EQ(row->GetX(), x);
+    EXPECT_EQ(row->GetY(), y);
+    EXPECT_EQ(view.SetRowState(2, 0), 1);
+}
+
+TEST_F(TextViewTest, PlainBackgroundRepaintsOnChange) {
+    Layout();
+    AddRows(1);
+    EXPECT_EQ(view.SetBackground(1, 0, 128), -1);
+    EXPECT_EQ(view.SetBackground(1, 0x123456, 200), 0);
+    EXPECT_EQ(view.GetItemImage(0)->GetPixel(1, 1), 0xC8123456u);
+}
+
+// --- Decisions ---------------------------------------------------------------
+
+struct DecisionCase {
+    const char* name;
+    int32_t value;  // -1: the row index
+    int32_t row;
+    int32_t bit;
+    int32_t result;
+};
+
+class ListDecisionTest : public TextViewTest, public ::testing::WithParamInterface<DecisionCase> {};
+
+TEST_P(ListDecisionTest, SetsTheBoundBitAndTheResult) {
+    const DecisionCase& d = GetParam();
+    Layout();
+    owner.AddChild(&view, -1);
+    BitArray bits;
+    bits.Resize(64);
+    int32_t result = -5;
+    view.BindResult(&bits, 10, &result);
+    for (int i = 0; i < 3; ++i) {
+        view.AddRow("aa", nullptr, false, i == d.row ? d.value : -1, nullptr, -1, "cmd", nullptr, nullptr, nullptr);
+    }
+    view.DecideItem(d.row);
+    EXPECT_TRUE(bits.Test(static_cast<uint32_t>(d.bit)));
+    EXPECT_EQ(bits.CountSet(), 1);
+    EXPECT_EQ(result, d.result);
+    EXPECT_TRUE(view.ItemsLocked());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ListDecisionTest,
+                         ::testing::Values(DecisionCase{"RowIndex", -1, 2, 12, 2}, DecisionCase{"Value", 7, 2, 17, 7}),
+                         [](const ::testing::TestParamInfo<DecisionCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST_F(TextViewTest, RowWithoutRecordDecidesWithOnlyTheClickSound) {
+    Layout();
+    owner.AddChild(&view, -1);
+    BitArray bits;
+    bits.Resize(32);
+    int32_t result = -5;
+    view.BindResult(&bits, 0, &result);
+    ASSERT_EQ(view.AddRow("", nullptr, false, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(view.Item(0), nullptr);
+    EXPECT_TRUE(view.IsSelectable(0));
+    view.SetUserWord(40);
+    view.DecideItem(0);
+    EXPECT_EQ(owner.clicked, std::vector<int32_t>{40});
+    ASSERT_EQ(owner.sounds.size(), 1u);
+    EXPECT_EQ(owner.sounds[0].number, kSoundClick);
+    EXPECT_TRUE(owner.commands.empty());
+    EXPECT_EQ(bits.CountSet(), 0);
+    EXPECT_EQ(result, -5);
+}
+
+class ListKeyTest : public TextViewTest, public ::testing::WithParamInterface<uint64_t> {
+protected:
+    void Decide() {
+        owner.Press(kUiDecideButton);
+        owner.Poll();
+        view.OnKey(owner.GetActionMap());
+        owner.Release(kUiDecideButton);
+        owner.Poll();
+    }
+    void Step(uint32_t ms) {
+        clock.AdvanceMs(ms);
+        view.OnKey(owner.GetActionMap());
+    }
+};
+
+TEST_P(ListKeyTest, PressedCellDelaysTheKeyboardDecision) {
+    clock.SetMs(GetParam());
+    const std::string row = Bmp("row.bmp", 120, 24, 0x102030);
+    Layout();
+    ASSERT_EQ(view.SetImagesFromFiles(3, true, false, row.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr),
+              0);
+    owner.AddChild(&view, -1);
+    AddRows(2);
+    view.SetUserWord(0);
+    ASSERT_EQ(owner.SetFocus(&view), 0);
+    EXPECT_EQ(view.HoverIndex(), 0);
+    Decide();
+    EXPECT_EQ(view.PressState(), 2);
+    EXPECT_EQ(view.GetItem(0)->GetSourceRect().left, 80) << "the pressed cell";
+    Step(100);
+    EXPECT_TRUE(owner.clicked.empty()) << "not before 100 ms have passed";
+    Step(1);
+    EXPECT_EQ(owner.clicked, std::vector<int32_t>{0});
+}
+
+// Mid-range and just before the millisecond clock wraps.
+INSTANTIATE_TEST_SUITE_P(Clocks, ListKeyTest, ::testing::Values(uint64_t{5000}, uint64_t{0xFFFFFFFFull - 50}));
+
+TEST_F(ListKeyTest, WithoutPressedCellTheKeyDecidesAtOnce) {
+    Layout();
+    owner.AddChild(&view, -1);
+    AddRows(2);
+    view.SetUserWord(0);
+    owner.SetFocus(&view);
+    Decide();
+    EXPECT_EQ(owner.clicked, std::vector<int32_t>{0});
+}
+
+TEST_F(ListKeyTest, PreviousWrapsPastDisabledRows) {
+    Layout();
+    owner.AddChild(&view, -1);
+    AddRows(2);
+    ASSERT_EQ(view.AddRow("aa", nullptr, true, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
+    owner.SetFocus(&view);
+    EXPECT_EQ(view.HoverIndex(), 0);
+    owner.Press(kUiUp);
+    owner.Poll();
+    EXPECT_TRUE(view.OnKey(owner.GetActionMap()));
+    EXPECT_EQ(view.HoverIndex(), 1) << "the disabled last row is skipped";
+    EXPECT_EQ(view.GetItem(0)->GetSourceRect().left, 0) << "the row left behind shows its normal cell";
+    EXPECT_EQ(view.GetItem(1)->GetSourceRect().left, 100);
+}
+
+TEST_F(TextViewTest, MouseDecidesOnRelease) {
+    Layout();
+    owner.AddChild(&view, -1);
+    AddRows(2);  // 64 high, centred on 240: from y 208
+    view.SetUserWord(0);
+    owner.MoveTo(50, 208 + 44);  // row 1
+    owner.Update(NowMs());
+    EXPECT_EQ(view.HoverIndex(), 1);
+    owner.MouseButton(0, true);
+    owner.Update(NowMs());
+    EXPECT_EQ(view.PressState(), 2);
+    EXPECT_EQ(view.GetItem(1)->GetSourceRect().left, 100);
+    EXPECT_TRUE(owner.clicked.empty()) << "not on the press";
+    owner.MouseButton(0, false);
+    owner.Update(NowMs());
+    EXPECT_EQ(owner.clicked, std::vector<int32_t>{1});
+}
+
+TEST_F(TextViewTest, RowsUnderThePointSkipInsetsAndGaps) {
+    Layout();
+    AddRows(2);
+    WakeHover();
+    const struct {
+        int32_t x, y, row;
+    } points[] = {{30, 10, 0}, {30, 1, -1}, {30, 29, -1}, {30, 32, -1}, {30, 40, 1}, {5, 10, -1}, {30, 70, -1}};
+    for (const auto& p : points) EXPECT_EQ(view.ItemAtPoint(p.x, p.y), p.row) << p.x << "," << p.y;
+}
+
+}  // namespace
+}  // namespace pmk
