@@ -37,25 +37,25 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_CallScript", &Native_CallScript},         // 0
     {"Native_JumpScript", &Native_JumpScript},         // 1
     {"Native_EndScript", &Native_EndScript},           // 2
-    {"Native_SetWindowSwitch", nullptr},               // 3
+    {"Native_SetWindowSwitch", &Native_SetWindowSwitch}, // 3
     {"Native_SetAppFlag", &Native_SetAppFlag},         // 4
     {"Native_GetAppFlag", &Native_GetAppFlag},         // 5
-    {"Native_GetSystemValue", nullptr},                // 6
+    {"Native_GetSystemValue", &Native_GetSystemValue}, // 6
     {"Native_GetAppString", &Native_GetAppString},     // 7
     {"Native_SetSetting", &Native_SetSetting},         // 8
     {"Native_GetSetting", &Native_GetSetting},         // 9
     {"Native_SetVoiceCharacter", &Native_SetVoiceCharacter}, // 10
     {"Native_GetVoiceCharacter", &Native_GetVoiceCharacter}, // 11
     {"Native_ApplyUserConfig", nullptr},               // 12
-    {"Native_SetScreenMode", nullptr},                 // 13
-    {"Native_SetAppOption", nullptr},                  // 14
-    {"Native_BeginVsyncWait", nullptr},                // 15
-    {"Native_EndVsyncWait", nullptr},                  // 16
-    {"Native_BeginCoarsePacing", nullptr},             // 17
-    {"Native_EndCoarsePacing", nullptr},               // 18
-    {"Native_LowerGameThreadPriority", nullptr},       // 19
-    {"Native_RestoreGameThreadPriority", nullptr},     // 20
-    {"Native_ApplyFramePacing", nullptr},              // 21
+    {"Native_SetScreenMode", &Native_SetScreenMode},   // 13
+    {"Native_SetAppOption", &Native_SetAppOption},     // 14
+    {"Native_BeginVsyncWait", &Native_BeginVsyncWait}, // 15
+    {"Native_EndVsyncWait", &Native_EndVsyncWait},     // 16
+    {"Native_BeginCoarsePacing", &Native_BeginCoarsePacing}, // 17
+    {"Native_EndCoarsePacing", &Native_EndCoarsePacing}, // 18
+    {"Native_LowerGameThreadPriority", &Native_LowerGameThreadPriority}, // 19
+    {"Native_RestoreGameThreadPriority", &Native_RestoreGameThreadPriority}, // 20
+    {"Native_ApplyFramePacing", &Native_ApplyFramePacing}, // 21
     {"Native_GetFramesPerSecond", &Native_GetFramesPerSecond}, // 22
     {"Native_SetFrameSkipping", &Native_SetFrameSkipping}, // 23
     {"Native_SendMenuCommand", &Native_SendMenuCommand}, // 24

@@ -14,6 +14,8 @@ class AppNativeServices {
 public:
     virtual ~AppNativeServices() = default;
 
+    // USER.CFG's first block (engine settings, 72 bytes).
+    virtual uint8_t* EngineBlock() { return nullptr; }
     // APP_CFG.DAT's 192-byte settings block.
     virtual uint8_t* SettingsBlock() { return nullptr; }
     // USER.CFG's second (screen state, 14 bytes) and third (the game's, 17 bytes) blocks.
@@ -48,6 +50,34 @@ public:
     virtual void SetGlyphCacheLimit(int32_t limit) {}
     // Reads and clears the screen-mode-changed bit.
     virtual bool TakeScreenModeChanged() { return false; }
+
+    // Native 3: selector 0 the screen-mode switch (menu command, maximise
+    // box and flag, as the application's switching setting allows),
+    // selector 1 the window-control bits and the keyboard hook.
+    virtual void SetWindowSwitch(int32_t selector, bool on) {}
+    // Native 6 selectors the display and the processor answer (0-3, 7, 8, 11-22).
+    virtual int32_t SystemValue(int32_t selector) { return 0; }
+    virtual void SetAppOption(bool on) {}
+    // Frame pacing and thread priority (natives 15-21).
+    virtual int BeginVsyncWait() { return 0; }
+    virtual int EndVsyncWait() { return 0; }
+    virtual int BeginCoarsePacing() { return 0; }
+    virtual int EndCoarsePacing() { return 0; }
+    virtual int LowerGameThreadPriority() { return 0; }
+    virtual int RestoreGameThreadPriority() { return 0; }
+    virtual void ApplyFramePacing(int32_t rate) {}
+
+    // The screen mode (native 13). Switching: the application's setting (0
+    // none, 1 menu only, 2 with the maximise box).
+    virtual uint8_t ScreenModeSwitching() { return 0; }
+    virtual bool FullScreenOnly() { return false; }
+    // Chooses the monitor's device for a full-screen depth (0 automatic); false on failure.
+    virtual bool SelectMonitorDevice(int32_t depth, int32_t* chosenDepth) { return false; }
+    // kind 1 full screen, 2 windowed; false on failure.
+    virtual bool RequestScreenMode(int kind, int32_t depth) { return false; }
+    virtual void SetExitRequest(int32_t code) {}
+    // Centres the window in the monitor's work area when it fits and may move.
+    virtual void CenterWindowInWorkArea() {}
 
     // Input: the devices, the virtual buttons and the program module whose
     // cursor resources shapes 13 and up name.

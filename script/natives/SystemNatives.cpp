@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/input/InputManager.h"
 #include "script/host/GameScriptHost.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/natives/AppNativeServices.h"
@@ -115,6 +116,84 @@ SettingField FindSettingField(int32_t group, int32_t item) {
         default:
             return none;
     }
+}
+
+int32_t Native_SetWindowSwitch(NativeArgs& args) {
+    const int32_t selector = args.i32(0);
+    const bool on = args.i32(1) != 0;
+    if (!args.Faulted() && gAppNativeServices && (selector == 0 || selector == 1))
+        gAppNativeServices->SetWindowSwitch(selector, on);
+    return 0;
+}
+
+int32_t Native_GetSystemValue(NativeArgs& args) {
+    const int32_t selector = args.i32(0);
+    AppNativeServices* app = gAppNativeServices;
+    if (args.Faulted() || !app) return 0;
+    const uint8_t* engine = app->EngineBlock();
+    const uint8_t* screen = app->ScreenStateBlock();
+    switch (selector) {
+        case 4: return engine ? engine[16] : 0;
+        case 6: return app->Input() && app->Input()->GetJoystick(0) ? 1 : 0;
+        case 9: return screen ? screen[0] - 1 : 0;
+        case 10: return screen ? screen[1] : 0;
+        default: return selector >= 0 && selector <= 22 ? app->SystemValue(selector) : 0;
+    }
+}
+
+int32_t Native_SetScreenMode(NativeArgs& args) {
+    const int32_t mode = args.i32(0);
+    AppNativeServices* app = gAppNativeServices;
+    if (args.Faulted() || !app) return 1;
+    uint8_t* screen = app->ScreenStateBlock();
+    if (!screen || app->ScreenModeSwitching() == 0 || !app->ScreenModeSwitchOn() || (mode >= 3 && app->FullScreenOnly()))
+        return 1;
+    const uint8_t savedMode = screen[0], savedDepth = screen[1];
+    const bool fullScreen = mode < 3;
+    int32_t depth = 0;
+    if (fullScreen) {
+        static const int32_t kDepths[3] = {16, 24, 32};
+        const int32_t wanted = mode < 0 ? 0 : kDepths[mode];
+        if (!app->SelectMonitorDevice(wanted, &depth)) {
+            app->RequestMessageBox(0, kScreenModeFailedText, 4, nullptr);
+            screen[0] = savedMode;
+            screen[1] = savedDepth;
+            return 2;
+        }
+    }
+    if (!app->RequestScreenMode(fullScreen ? 1 : 2, depth)) {
+        screen[0] = savedMode;
+        screen[1] = savedDepth;
+        app->SetExitRequest(2);
+        return 3;
+    }
+    if (!fullScreen) app->CenterWindowInWorkArea();
+    app->ApplyFramePacing(-1);
+    return 0;
+}
+
+int32_t Native_SetAppOption(NativeArgs& args) {
+    const bool on = args.i32(0) & 1;
+    if (!args.Faulted() && gAppNativeServices) gAppNativeServices->SetAppOption(on);
+    return 0;
+}
+
+int32_t Native_BeginVsyncWait(NativeArgs&) { return gAppNativeServices ? gAppNativeServices->BeginVsyncWait() : 0; }
+int32_t Native_EndVsyncWait(NativeArgs&) { return gAppNativeServices ? gAppNativeServices->EndVsyncWait() : 0; }
+int32_t Native_BeginCoarsePacing(NativeArgs&) {
+    return gAppNativeServices ? gAppNativeServices->BeginCoarsePacing() : 0;
+}
+int32_t Native_EndCoarsePacing(NativeArgs&) { return gAppNativeServices ? gAppNativeServices->EndCoarsePacing() : 0; }
+int32_t Native_LowerGameThreadPriority(NativeArgs&) {
+    return gAppNativeServices ? gAppNativeServices->LowerGameThreadPriority() : 0;
+}
+int32_t Native_RestoreGameThreadPriority(NativeArgs&) {
+    return gAppNativeServices ? gAppNativeServices->RestoreGameThreadPriority() : 0;
+}
+int32_t Native_ApplyFramePacing(NativeArgs& args) {
+    const int32_t rate = args.i32(0);
+    if (!args.Faulted() && gAppNativeServices) gAppNativeServices->ApplyFramePacing(rate);
+    return 0;
 }
 
 int32_t Native_SetAppFlag(NativeArgs& args) {

@@ -6,13 +6,24 @@
 
 namespace pmk {
 
+int32_t Native_SetWindowSwitch(NativeArgs& args);         // 3
 int32_t Native_SetAppFlag(NativeArgs& args);              // 4
 int32_t Native_GetAppFlag(NativeArgs& args);              // 5
+int32_t Native_GetSystemValue(NativeArgs& args);          // 6
 int32_t Native_GetAppString(NativeArgs& args);            // 7
 int32_t Native_SetSetting(NativeArgs& args);              // 8
 int32_t Native_GetSetting(NativeArgs& args);              // 9
 int32_t Native_SetVoiceCharacter(NativeArgs& args);       // 10
 int32_t Native_GetVoiceCharacter(NativeArgs& args);       // 11
+int32_t Native_SetScreenMode(NativeArgs& args);           // 13
+int32_t Native_SetAppOption(NativeArgs& args);            // 14
+int32_t Native_BeginVsyncWait(NativeArgs& args);          // 15
+int32_t Native_EndVsyncWait(NativeArgs& args);            // 16
+int32_t Native_BeginCoarsePacing(NativeArgs& args);       // 17
+int32_t Native_EndCoarsePacing(NativeArgs& args);         // 18
+int32_t Native_LowerGameThreadPriority(NativeArgs& args);    // 19
+int32_t Native_RestoreGameThreadPriority(NativeArgs& args);  // 20
+int32_t Native_ApplyFramePacing(NativeArgs& args);        // 21
 int32_t Native_GetFramesPerSecond(NativeArgs& args);      // 22
 int32_t Native_SetFrameSkipping(NativeArgs& args);        // 23
 int32_t Native_SendMenuCommand(NativeArgs& args);         // 24
@@ -45,6 +56,9 @@ SettingField FindSettingField(int32_t group, int32_t item);
 // (when allowed), 7 the private command with a non-zero value. Synchronous
 // sends run inside the modal hooks with the frame loop stopped. 1 sent, 0 refused.
 int SendMenuCommand(int kind, bool synchronous, int32_t value);
+
+// Shown when a full-screen mode cannot be chosen (native 13).
+inline constexpr const char* kScreenModeFailedText = "\x89\xe6\x96\xca\x83\x82\x81\x5b\x83\x68\x95\xcf\x8d\x58\x90\xdd\x92\xe8\x82\xc9\x8e\xb8\x94\x73";
 
 inline constexpr uint32_t kWmClose = 0x0010;
 inline constexpr uint32_t kWmCommand = 0x0111;

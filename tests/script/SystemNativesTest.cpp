@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 #include "script/natives/SystemNatives.h"
 #include "script/vm/ScriptFileAccess.h"
@@ -24,8 +25,12 @@ protected:
     void SetUp() override {
         NativeCall::SetUp();
         ASSERT_TRUE(app.LoadAppConfig(AppConfigFile(DefaultAppConfigBlock())));
-        ASSERT_TRUE(app.LoadUserConfig(
-            UserConfigFileOf(std::vector<uint8_t>(72, 0), DefaultScreenStateBlock(), DefaultGameUserBlock())));
+        std::vector<uint8_t> engine(72, 0);
+        engine[16] = 2;  // input through window messages
+        std::vector<uint8_t> screen = DefaultScreenStateBlock();
+        screen[0] = 2;  // windowed
+        screen[1] = 3;
+        ASSERT_TRUE(app.LoadUserConfig(UserConfigFileOf(engine, screen, DefaultGameUserBlock())));
     }
     int32_t SettingWord(size_t at) {
         int32_t v;
@@ -238,6 +243,79 @@ TEST_F(SystemNatives, VoiceCharactersByIndexAndSelector) {
     EXPECT_EQ(text(Call(11, {2, 6})), "<0>");
     EXPECT_EQ(Call(11, {0, 9}), 0);
     EXPECT_EQ(text(first), "Akane");  // earlier answers stay valid
+}
+
+TEST_F(SystemNatives, SystemValuesFromTheUserConfigurationAndTheApplication) {
+    struct Case {
+        int32_t selector, value;
+    } cases[] = {
+        {4, 2}, {9, 1}, {10, 3}, {6, 0}, {0, 1000}, {17, 1017}, {22, 1022}, {23, 0}, {-1, 0},
+    };
+    for (const Case& c : cases) EXPECT_EQ(Call(6, {c.selector}), c.value) << c.selector;
+}
+
+TEST_F(SystemNatives, PacingAndSwitchesReachTheApplication) {
+    struct Case {
+        uint32_t number;
+        std::vector<int32_t> slots;
+        int32_t result;
+        const char* call;
+    } cases[] = {
+        {15, {}, 15, "begin vsync"},       {16, {}, 16, "end vsync"},
+        {17, {}, 17, "begin coarse"},      {18, {}, 18, "end coarse"},
+        {19, {}, 19, "lower priority"},    {20, {}, 20, "restore priority"},
+        {21, {30}, 0, "pacing 30"},        {14, {0x103}, 0, "option on"},
+        {14, {2}, 0, "option off"},        {3, {0, 1}, 0, "switch 0 on"},
+        {3, {1, 0}, 0, "switch 1 off"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.number);
+        app.calls.clear();
+        EXPECT_EQ(Call(c.number, c.slots), c.result);
+        EXPECT_EQ(app.calls, std::vector<std::string>{c.call});
+    }
+    app.calls.clear();
+    EXPECT_EQ(Call(3, {2, 1}), 0);
+    EXPECT_TRUE(app.calls.empty());
+    EXPECT_EQ(Call(23, {3}), 0);
+    EXPECT_TRUE(app.skipping);
+}
+
+TEST_F(SystemNatives, ScreenModeRefusesFailsAndRestoresItsBytes) {
+    struct Case {
+        const char* what;
+        int32_t mode;
+        uint8_t switching;
+        bool switchOn, fullScreenOnly, monitorOk, modeOk;
+        int32_t result;
+        std::vector<std::string> calls;
+        uint8_t modeByte, depthByte;
+    } cases[] = {
+        {"no switching", 0, 0, true, false, true, true, 1, {}, 2, 3},
+        {"switch flag clear", 0, 2, false, false, true, true, 1, {}, 2, 3},
+        {"windowed while full screen only", 3, 2, true, true, true, true, 1, {}, 2, 3},
+        {"no monitor device", 1, 2, true, false, false, true, 2,
+         {"monitor 24", std::string("box 0 ") + kScreenModeFailedText + " 4 <null>"}, 2, 3},
+        {"the mode is refused", 2, 2, true, false, true, false, 3, {"monitor 32", "mode 1 32", "exit 2"}, 2, 3},
+        {"full screen, automatic depth", -1, 1, true, false, true, true, 0, {"monitor 0", "mode 1 32", "pacing -1"}, 1,
+         32},
+        {"windowed", 3, 2, true, false, true, true, 0, {"mode 2 0", "centre", "pacing -1"}, 2, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        app.screen[0] = 2;
+        app.screen[1] = 3;
+        app.calls.clear();
+        app.switching = c.switching;
+        app.screenModeSwitch = c.switchOn;
+        app.fullScreenOnly = c.fullScreenOnly;
+        app.monitorOk = c.monitorOk;
+        app.modeOk = c.modeOk;
+        EXPECT_EQ(Call(13, {c.mode}), c.result);
+        EXPECT_EQ(app.calls, c.calls);
+        EXPECT_EQ(app.screen[0], c.modeByte);
+        EXPECT_EQ(app.screen[1], c.depthByte);
+    }
 }
 
 TEST_F(SystemNatives, WithoutAnApplicationEveryFlagIsZero) {

@@ -19,7 +19,9 @@ public:
     // False when a file is too short for its blocks.
     bool LoadUserConfig(const std::vector<uint8_t>& file) {
         const auto blocks = UserConfigBlocks(file);
-        if (blocks.size() < 3 || blocks[1].size() != 14 || blocks[2].size() != 17) return false;
+        if (blocks.size() < 3 || blocks[0].size() != 72 || blocks[1].size() != 14 || blocks[2].size() != 17)
+            return false;
+        engine = blocks[0];
         screen = blocks[1];
         game = blocks[2];
         return true;
@@ -30,6 +32,7 @@ public:
         return true;
     }
 
+    uint8_t* EngineBlock() override { return engine.empty() ? nullptr : engine.data(); }
     uint8_t* SettingsBlock() override { return settings.empty() ? nullptr : settings.data(); }
     uint8_t* ScreenStateBlock() override { return screen.empty() ? nullptr : screen.data(); }
     uint8_t* GameUserBlock() override { return game.empty() ? nullptr : game.data(); }
@@ -67,6 +70,40 @@ public:
         return was;
     }
 
+    void SetWindowSwitch(int32_t selector, bool on) override {
+        calls.push_back("switch " + std::to_string(selector) + (on ? " on" : " off"));
+    }
+    int32_t SystemValue(int32_t selector) override { return 1000 + selector; }
+    void SetAppOption(bool on) override { calls.push_back(on ? "option on" : "option off"); }
+    int BeginVsyncWait() override { return Record("begin vsync", 15); }
+    int EndVsyncWait() override { return Record("end vsync", 16); }
+    int BeginCoarsePacing() override { return Record("begin coarse", 17); }
+    int EndCoarsePacing() override { return Record("end coarse", 18); }
+    int LowerGameThreadPriority() override { return Record("lower priority", 19); }
+    int RestoreGameThreadPriority() override { return Record("restore priority", 20); }
+    void ApplyFramePacing(int32_t rate) override { calls.push_back("pacing " + std::to_string(rate)); }
+    uint8_t ScreenModeSwitching() override { return switching; }
+    bool FullScreenOnly() override { return fullScreenOnly; }
+    bool SelectMonitorDevice(int32_t depth, int32_t* chosen) override {
+        calls.push_back("monitor " + std::to_string(depth));
+        // The display is asked for the depth; what it takes lands in the screen block.
+        if (!monitorOk) {
+            screen[0] = 9;
+            screen[1] = 9;
+            return false;
+        }
+        *chosen = depth ? depth : 32;
+        return true;
+    }
+    bool RequestScreenMode(int kind, int32_t depth) override {
+        calls.push_back("mode " + std::to_string(kind) + " " + std::to_string(depth));
+        screen[0] = static_cast<uint8_t>(kind);
+        screen[1] = static_cast<uint8_t>(depth);
+        return modeOk;
+    }
+    void SetExitRequest(int32_t code) override { calls.push_back("exit " + std::to_string(code)); }
+    void CenterWindowInWorkArea() override { calls.push_back("centre"); }
+
     InputManager* Input() override { return input; }
     ActionMap* Actions() override { return actions; }
     void* ProgramModule() override { return module; }
@@ -81,7 +118,14 @@ public:
     uint8_t CursorEdge() override { return edge; }
     void SetMouseCursor(int32_t flag) override { mouseCursor = flag; }
 
-    std::vector<uint8_t> settings, screen, game;
+    int Record(const char* what, int result) {
+        calls.push_back(what);
+        return result;
+    }
+
+    std::vector<uint8_t> settings, engine, screen, game;
+    uint8_t switching = 2;
+    bool fullScreenOnly = false, monitorOk = true, modeOk = true;
     bool menu[5] = {true, true, true, true, true};
     uint8_t menuShown = 0, menuDialog = 0;
     std::vector<std::string> calls;
