@@ -6,6 +6,7 @@
 #include "script/host/NativeTable.h"
 #include "script/host/SubtractiveRandom.h"
 #include "script/natives/ClockNatives.h"
+#include "script/natives/FolderNatives.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/vm/ScriptFileAccess.h"
@@ -71,6 +72,7 @@ GameScriptHost::~GameScriptHost() {
     gScriptMemoryBlocks.clear();
     for (const auto& copy : handedOut_) Arena().Free(copy.second);
     gScriptStopwatches.Free();
+    ResetScriptPreloader();
     handedOut_.clear();
     twister_.reset();
     if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;

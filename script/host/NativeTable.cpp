@@ -7,6 +7,7 @@
 #include "script/natives/ClockNatives.h"
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
+#include "script/natives/FolderNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/ShellNatives.h"
@@ -177,25 +178,25 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_FileReadLine", &Native_FileReadLine},     // 140
     {"Native_FileWrite", &Native_FileWrite},           // 141
     {"Native_FilePrintf", &Native_FilePrintf},         // 142
-    {"Native_PreloadSetSlots", nullptr},               // 143
-    {"Native_PreloadFiles", nullptr},                  // 144
-    {"Native_PreloadWait", nullptr},                   // 145
-    {"Native_PreloadRelease", nullptr},                // 146
-    {"Native_PreloadGetData", nullptr},                // 147
-    {"Native_PreloadGetSize", nullptr},                // 148
-    {"Native_ListDirectory", nullptr},                 // 149
-    {"Native_GetListedName", nullptr},                 // 150
-    {"Native_GetListedSize", nullptr},                 // 151
-    {"Native_GetListedFlags", nullptr},                // 152
-    {"Native_GetListedTime", nullptr},                 // 153
-    {"Native_ClearListing", nullptr},                  // 154
-    {"Native_AcceptDroppedFiles", nullptr},            // 155
-    {"Native_GetDroppedFile", nullptr},                // 156
-    {"Native_ClearDroppedFiles", nullptr},             // 157
+    {"Native_PreloadSetSlots", &Native_PreloadSetSlots}, // 143
+    {"Native_PreloadFiles", &Native_PreloadFiles},     // 144
+    {"Native_PreloadWait", &Native_PreloadWait},       // 145
+    {"Native_PreloadRelease", &Native_PreloadRelease}, // 146
+    {"Native_PreloadGetData", &Native_PreloadGetData}, // 147
+    {"Native_PreloadGetSize", &Native_PreloadGetSize}, // 148
+    {"Native_ListDirectory", &Native_ListDirectory},   // 149
+    {"Native_GetListedName", &Native_GetListedName},   // 150
+    {"Native_GetListedSize", &Native_GetListedSize},   // 151
+    {"Native_GetListedFlags", &Native_GetListedFlags}, // 152
+    {"Native_GetListedTime", &Native_GetListedTime},   // 153
+    {"Native_ClearListing", &Native_ClearListing},     // 154
+    {"Native_AcceptDroppedFiles", &Native_AcceptDroppedFiles}, // 155
+    {"Native_GetDroppedFile", &Native_GetDroppedFile}, // 156
+    {"Native_ClearDroppedFiles", &Native_ClearDroppedFiles}, // 157
     {"Native_OpenFileDialog", nullptr},                // 158
     {"Native_SaveFileDialog", nullptr},                // 159
     {"Native_BrowseFolder", nullptr},                  // 160
-    {"Native_RunProcess", nullptr},                    // 161
+    {"Native_RunProcess", &Native_RunProcess},         // 161
     {"Native_CreateDirectory", &Native_CreateDirectory}, // 162
     {"Native_MoveFile", &Native_MoveFile},             // 163
     {"Native_CopyFile", &Native_CopyFile},             // 164

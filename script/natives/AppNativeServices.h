@@ -8,6 +8,7 @@
 namespace pmk {
 
 class ActionMap;
+class DroppedFileList;
 class InputManager;
 
 class AppNativeServices {
@@ -78,6 +79,10 @@ public:
     virtual void SetExitRequest(int32_t code) {}
     // Centres the window in the monitor's work area when it fits and may move.
     virtual void CenterWindowInWorkArea() {}
+
+    // The files dropped on the main window, and the window that accepts them.
+    virtual DroppedFileList* DroppedFiles() { return nullptr; }
+    virtual void* MainWindow() { return nullptr; }
 
     // Input: the devices, the virtual buttons and the program module whose
     // cursor resources shapes 13 and up name.
