@@ -5,6 +5,7 @@
 
 #include "script/host/GameScriptHost.h"
 #include "script/natives/ClockNatives.h"
+#include "script/natives/DialogNatives.h"
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/FolderNatives.h"
@@ -108,8 +109,8 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_StrUpper", &Native_StrUpper},             // 70
     {"Native_StrLower", &Native_StrLower},             // 71
     {"Native_CopyToClipboard", &Native_CopyToClipboard}, // 72
-    {"Native_InputText", nullptr},                     // 73
-    {"Native_SetInputTextDialog", nullptr},            // 74
+    {"Native_InputText", &Native_InputText},           // 73
+    {"Native_SetInputTextDialog", &Native_SetInputTextDialog}, // 74
     {"Native_Alloc", &Native_Alloc},                   // 75
     {"Native_AllocZeroed", &Native_AllocZeroed},       // 76
     {"Native_Free", &Native_Free},                     // 77
@@ -193,9 +194,9 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_AcceptDroppedFiles", &Native_AcceptDroppedFiles}, // 155
     {"Native_GetDroppedFile", &Native_GetDroppedFile}, // 156
     {"Native_ClearDroppedFiles", &Native_ClearDroppedFiles}, // 157
-    {"Native_OpenFileDialog", nullptr},                // 158
-    {"Native_SaveFileDialog", nullptr},                // 159
-    {"Native_BrowseFolder", nullptr},                  // 160
+    {"Native_OpenFileDialog", &Native_OpenFileDialog}, // 158
+    {"Native_SaveFileDialog", &Native_SaveFileDialog}, // 159
+    {"Native_BrowseFolder", &Native_BrowseFolder},     // 160
     {"Native_RunProcess", &Native_RunProcess},         // 161
     {"Native_CreateDirectory", &Native_CreateDirectory}, // 162
     {"Native_MoveFile", &Native_MoveFile},             // 163

@@ -80,6 +80,14 @@ public:
     // Centres the window in the monitor's work area when it fits and may move.
     virtual void CenterWindowInWorkArea() {}
 
+    // A menu command whose handler reads its request from the argument slots
+    // at block (script memory) and answers in slot 0; sent and waited for,
+    // inside the modal hooks where the command shows a dialog.
+    virtual void SendCommandWithSlots(uint32_t command, uint32_t block) {}
+    // The game's text-input dialog: its texts, three bytes and three values.
+    virtual void SetInputTextDialog(const char* title, const char* prompt, uint8_t a, uint8_t b, uint8_t c, int32_t x,
+                                    int32_t y, int32_t z) {}
+
     // The files dropped on the main window, and the window that accepts them.
     virtual DroppedFileList* DroppedFiles() { return nullptr; }
     virtual void* MainWindow() { return nullptr; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "script/natives/AppNativeServices.h"
+#include "script/vm/ScriptArena.h"
 #include "tests/support/SettingsFiles.h"
 
 namespace pmk::testsupport {
@@ -104,6 +105,18 @@ public:
     void SetExitRequest(int32_t code) override { calls.push_back("exit " + std::to_string(code)); }
     void CenterWindowInWorkArea() override { calls.push_back("centre"); }
 
+    // Answers a command by writing the next answer into slot 0 of its block.
+    void SendCommandWithSlots(uint32_t command, uint32_t block) override {
+        calls.push_back("command " + std::to_string(command));
+        if (commandArena) commandArena->Write32(block, commandAnswer);
+    }
+    void SetInputTextDialog(const char* title, const char* prompt, uint8_t a, uint8_t b, uint8_t c, int32_t x,
+                            int32_t y, int32_t z) override {
+        calls.push_back("input texts " + std::string(title ? title : "<null>") + " " + (prompt ? prompt : "<null>") +
+                        " " + std::to_string(a) + " " + std::to_string(b) + " " + std::to_string(c) + " " +
+                        std::to_string(x) + " " + std::to_string(y) + " " + std::to_string(z));
+    }
+
     InputManager* Input() override { return input; }
     ActionMap* Actions() override { return actions; }
     void* ProgramModule() override { return module; }
@@ -135,6 +148,8 @@ public:
     bool skipping = false;
     int32_t fps = 0, glyphLimit = 0;
     bool screenModeChanged = false;
+    ScriptArena* commandArena = nullptr;
+    int32_t commandAnswer = 0;
     InputManager* input = nullptr;
     ActionMap* actions = nullptr;
     void* module = nullptr;
