@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/ArchiveNatives.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/DialogNatives.h"
 #include "script/natives/FileNatives.h"
@@ -139,21 +140,21 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_FindFile", &Native_FindFile},             // 100
     {"Native_FindCdRomDrive", &Native_FindCdRomDrive}, // 101
     {"Native_GetFileSize", &Native_GetFileSize},       // 102
-    {"Native_LoadArchivePlugin", nullptr},             // 103
-    {"Native_LoadArchivePlugins", nullptr},            // 104
-    {"Native_UnloadArchivePlugin", nullptr},           // 105
-    {"Native_ArchivePluginAssist", nullptr},           // 106
-    {"Native_MountArchive", nullptr},                  // 107
-    {"Native_UnmountArchive", nullptr},                // 108
-    {"Native_GetArchiveCount", nullptr},               // 109
-    {"Native_UnmountAllArchives", nullptr},            // 110
-    {"Native_GetArchiveEntryCount", nullptr},          // 111
-    {"Native_GetArchiveEntryName", nullptr},           // 112
-    {"Native_GetArchiveEntryInfo", nullptr},           // 113
-    {"Native_ArchiveAssist", nullptr},                 // 114
-    {"Native_ResolveFile", nullptr},                   // 115
-    {"Native_LoadSusiePlugin", nullptr},               // 116
-    {"Native_LoadSusiePlugins", nullptr},              // 117
+    {"Native_LoadArchivePlugin", &Native_LoadArchivePlugin}, // 103
+    {"Native_LoadArchivePlugins", &Native_LoadArchivePlugins}, // 104
+    {"Native_UnloadArchivePlugin", &Native_UnloadArchivePlugin}, // 105
+    {"Native_ArchivePluginAssist", &Native_ArchivePluginAssist}, // 106
+    {"Native_MountArchive", &Native_MountArchive},     // 107
+    {"Native_UnmountArchive", &Native_UnmountArchive}, // 108
+    {"Native_GetArchiveCount", &Native_GetArchiveCount}, // 109
+    {"Native_UnmountAllArchives", &Native_UnmountAllArchives}, // 110
+    {"Native_GetArchiveEntryCount", &Native_GetArchiveEntryCount}, // 111
+    {"Native_GetArchiveEntryName", &Native_GetArchiveEntryName}, // 112
+    {"Native_GetArchiveEntryInfo", &Native_GetArchiveEntryInfo}, // 113
+    {"Native_ArchiveAssist", &Native_ArchiveAssist},   // 114
+    {"Native_ResolveFile", &Native_ResolveFile},       // 115
+    {"Native_LoadSusiePlugin", &Native_LoadSusiePlugin}, // 116
+    {"Native_LoadSusiePlugins", &Native_LoadSusiePlugins}, // 117
     {"Native_RemoveLastPathElement", &Native_RemoveLastPathElement}, // 118
     {"Native_GetLastPathElement", &Native_GetLastPathElement}, // 119
     {"Native_SplitOffFileName", &Native_SplitOffFileName}, // 120
@@ -164,7 +165,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_ReleaseFile", &Native_ReleaseFile},       // 125
     {"Native_ReleaseAllFiles", &Native_ReleaseAllFiles}, // 126
     {"Native_FileOpenRead", &Native_FileOpenRead},     // 127
-    {"Native_FileOpenArchiveEntry", nullptr},          // 128
+    {"Native_FileOpenArchiveEntry", &Native_FileOpenArchiveEntry}, // 128
     {"Native_FileOpenStream", &Native_FileOpenStream}, // 129
     {"Native_FileCreate", &Native_FileCreate},         // 130
     {"Native_FileOpenReadWrite", &Native_FileOpenReadWrite}, // 131

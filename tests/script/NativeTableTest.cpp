@@ -66,9 +66,9 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
 }
 
 TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 128 and 580 are placeholders no other test calls, so this process has
+    // 12 and 580 are placeholders no other test calls, so this process has
     // not reported them yet.
-    ASSERT_TRUE(IsNativePlaceholder(128));
+    ASSERT_TRUE(IsNativePlaceholder(12));
     ASSERT_TRUE(IsNativePlaceholder(580));
     ScriptArena arena;
     auto call = [&](uint32_t n) {
@@ -78,8 +78,8 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
         EXPECT_EQ(r, 0) << n;
         return testing::internal::GetCapturedStderr();
     };
-    EXPECT_EQ(call(128), "native 128 not built\n");
-    EXPECT_EQ(call(128), "");
+    EXPECT_EQ(call(12), "native 12 not built\n");
+    EXPECT_EQ(call(12), "");
     EXPECT_EQ(call(580), "native 580 not built\n");
     EXPECT_EQ(call(37), "");  // built: silent
 }
@@ -87,7 +87,7 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
 TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     using namespace testsupport;
     SobAssembler code;
-    code.Op(5, {NativeRef(103), Ref("args"), Ref("out")})
+    code.Op(5, {NativeRef(42), Ref("args"), Ref("out")})
         .Op(5, {NativeRef(37), Ref("args"), Ref("out")})
         .Op(5, {NativeRef(804), Ref("args"), Ref("out")})
         .Op(1)
@@ -99,8 +99,8 @@ TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     ASSERT_EQ(runner.Load(), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 103 not built\n");
-    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(103).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 42 not built\n");
+    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(42).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
                                   "() -> 0\n" + NativeEntry(804).name + "() -> 5\nresult 0\n");
 }
 
