@@ -617,7 +617,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SetKeyRepeat", &Native_SetKeyRepeat},     // 577
     {"Native_IsKeyRepeated", &Native_IsKeyRepeated},   // 578
     {"Native_SetCursorShape", &Native_SetCursorShape}, // 579
-    {"Native_SetAnimatedCursor", nullptr},             // 580
+    {"Native_SetAnimatedCursor", &Native_SetAnimatedCursor}, // 580
     {"Native_SetMouseCursor", &Native_SetMouseCursor}, // 581
     {"Native_GetCursorPosition", &Native_GetCursorPosition}, // 582
     {"Native_SetCursorPosition", &Native_SetCursorPosition}, // 583

@@ -6,6 +6,7 @@
 #include "framework/input/KeyboardDevice.h"
 #include "framework/input/MouseDevice.h"
 #include "script/natives/AppNativeServices.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "script/natives/SystemNatives.h"
 
 namespace pmk {
@@ -141,6 +142,24 @@ int32_t Native_SetCursorShape(NativeArgs& args) {
         m->SetCursorShape(shape, gAppNativeServices->ProgramModule(), uint32_t{shape} + 107);
     m->SetAnimatedCursor(nullptr, 0, 0, false, 0, 0);
     return 0;
+}
+
+int32_t Native_SetAnimatedCursor(NativeArgs& args) {
+    const int32_t handle = args.i32(0);
+    const int32_t frames = args.i32(1);
+    const uint32_t frameTime = args.u32(2);
+    const bool pingPong = (args.i32(3) & 0xFF) != 0;
+    const int32_t hotX = args.i32(4), hotY = args.i32(5);
+    MouseDevice* m = Mouse();
+    if (args.Faulted() || !m) return 3;
+    // Only a render item that can carry the cursor's frames resolves here.
+    CursorRenderItem* item = ScriptHandles().Resolve<CursorRenderItem>(handle);
+    if (handle != 0 && !item) return 3;
+    const int result = m->SetAnimatedCursor(item, frames, frameTime, pingPong, hotX, hotY);
+    if (result == 0 && item && m->SystemCursorShown())
+        m->SetSystemCursorVisible(false, static_cast<platform::HWND>(gAppNativeServices->MainWindow()),
+                                  kSystemCursorMessage);
+    return result;
 }
 
 int32_t Native_SetMouseCursor(NativeArgs& args) {

@@ -1,10 +1,13 @@
 #pragma once
-// Natives 551-595 (580 aside): virtual buttons, the keyboard, the mouse and
+// Natives 551-595: virtual buttons, the keyboard, the mouse and
 // cursor, and the first joystick, as the frame loop polled them last.
 // Without a device every query answers 0.
 #include "script/natives/NativeArgs.h"
 
 namespace pmk {
+
+// The private message the main window hides or shows the system cursor on.
+inline constexpr uint32_t kSystemCursorMessage = 0x9000;
 
 int32_t Native_IsActionTriggered(NativeArgs& args);    // 551
 int32_t Native_IsActionHeld(NativeArgs& args);         // 552
@@ -35,6 +38,7 @@ int32_t Native_GetNumLock(NativeArgs& args);           // 576
 int32_t Native_SetKeyRepeat(NativeArgs& args);         // 577
 int32_t Native_IsKeyRepeated(NativeArgs& args);        // 578
 int32_t Native_SetCursorShape(NativeArgs& args);       // 579
+int32_t Native_SetAnimatedCursor(NativeArgs& args);    // 580
 int32_t Native_SetMouseCursor(NativeArgs& args);       // 581
 int32_t Native_GetCursorPosition(NativeArgs& args);    // 582
 int32_t Native_SetCursorPosition(NativeArgs& args);    // 583

@@ -11,7 +11,9 @@
 #include "platform/input/InputSource.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/KeyState.h"
+#include "graphics/DibSurface.h"
 #include "script/natives/ClockNatives.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/FakeAppNativeServices.h"
 
@@ -199,6 +201,14 @@ TEST_F(InputNatives, CursorShapesFromThirteenOnAreTheProgramsOwn) {
     EXPECT_EQ(input.GetMouse()->GetShapeIndex(), 14);
     EXPECT_EQ(Call(579, {0x100 + 2}), 0);  // shape is the low byte: a standard cursor
     EXPECT_EQ(input.GetMouse()->GetShapeIndex(), 2);
+}
+
+TEST_F(InputNatives, AnimatedCursorNeedsARenderItem) {
+    DibSurface image;
+    const int32_t notAnItem = ScriptHandles().HandleOf(&image);
+    EXPECT_EQ(Call(580, {notAnItem, 4, 100, 0, 0, 0}), 3);
+    EXPECT_EQ(Call(580, {0x40012345, 4, 100, 0, 0, 0}), 3);  // forged
+    EXPECT_EQ(Call(580, {0, 4, 100, 0, 0, 0}), 0);           // none: the animated cursor goes
 }
 
 TEST_F(InputNatives, WithoutDevicesEveryQueryIsZero) {

@@ -66,10 +66,10 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
 }
 
 TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 12 and 580 are placeholders no other test calls, so this process has
+    // 12 and 43 are placeholders no other test calls, so this process has
     // not reported them yet.
     ASSERT_TRUE(IsNativePlaceholder(12));
-    ASSERT_TRUE(IsNativePlaceholder(580));
+    ASSERT_TRUE(IsNativePlaceholder(43));
     ScriptArena arena;
     auto call = [&](uint32_t n) {
         NativeArgs args(arena, 0, nullptr, n);
@@ -80,7 +80,7 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
     };
     EXPECT_EQ(call(12), "native 12 not built\n");
     EXPECT_EQ(call(12), "");
-    EXPECT_EQ(call(580), "native 580 not built\n");
+    EXPECT_EQ(call(43), "native 43 not built\n");
     EXPECT_EQ(call(37), "");  // built: silent
 }
 
