@@ -33,7 +33,7 @@ public:
 bool Excluded(const char* name) {
     for (const char* word :
          {"Process", "Document", "Explorer", "Wallpaper", "ScreenSaver", "Clipboard", "Special", "Extract",
-          "CurrentDirectory"}) {
+          "CurrentDirectory", "ListDirectory"}) {
         if (std::strstr(name, word)) return true;
     }
     return false;

@@ -130,7 +130,7 @@ TEST_F(FileNatives, FileObjectsAnswerTheirNoObjectResultForZeroStaleAndForeignHa
     EXPECT_EQ(Call(125, {A(Int(stale))}), 2);
     EXPECT_EQ(Call(125, {A(Int(0))}), 1);
     DibSurface image;
-    const int32_t foreign = ScriptHandles().HandleOf(static_cast<ImageSurface*>(&image));
+    const int32_t foreign = ScriptHandles().HandleOf(&image);
     File unlisted;
     const int32_t notListed = ScriptHandles().HandleOf(&unlisted);
     const uint32_t buffer = Buf(16);
