@@ -151,6 +151,9 @@ TEST_F(SystemNatives, MenuSwitchesAndMenuCommands) {
     EXPECT_EQ(Call(5, {7}), 1);
     app.menuShown = 1;
     EXPECT_EQ(Call(5, {12}), 1);
+    EXPECT_EQ(Call(5, {11}), 1);
+    app.switching = 0;  // no screen-mode switching: no window-style flag
+    EXPECT_EQ(Call(5, {11}), 0);
     app.screenModeChanged = true;
     EXPECT_EQ(Call(38, {}), 1);
     EXPECT_EQ(Call(38, {}), 0);
