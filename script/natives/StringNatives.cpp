@@ -122,10 +122,14 @@ int32_t Native_StrCmpI(NativeArgs& args) {
     if (args.Faulted()) return 0;
     auto* p = reinterpret_cast<const uint8_t*>(a ? a : "");
     auto* q = reinterpret_cast<const uint8_t*>(b ? b : "");
+    // Everything before the current byte matched, so both strings agree on
+    // whether it is a trail byte; trail bytes are compared as they stand.
+    bool trail = false;
     for (;; ++p, ++q) {
-        const uint8_t x = Lower(*p), y = Lower(*q);
+        const uint8_t x = trail ? *p : Lower(*p), y = trail ? *q : Lower(*q);
         if (x != y) return x < y ? -1 : 1;
         if (!x) return 0;
+        trail = !trail && IsLeadByte(*p);
     }
 }
 

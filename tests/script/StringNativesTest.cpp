@@ -101,6 +101,8 @@ TEST_F(StringNatives, ReadsAndComparesBytes) {
         {"compare greater, bytes unsigned", 64, "\x82", "a", {kSrc, kSrc2}, 1},
         {"compare ignoring case", 65, "ABC", "abc", {kSrc, kSrc2}, 0},
         {"compare ignoring case, order", 65, "abc", "ABD", {kSrc, kSrc2}, -1},
+        {"compare ignoring case keeps trail bytes", 65, "\x82\x61", "\x82\x41", {kSrc, kSrc2}, 1},
+        {"compare ignoring case after a pair", 65, "\x82\x61" "A", "\x82\x61" "a", {kSrc, kSrc2}, 0},
         {"match count, differing at the third byte", 66, "abXde", "abYde", {kSrc, kSrc2, 0, 0, 5}, 3},
         {"match count, all matched", 66, "abcde", "abcde", {kSrc, kSrc2, 0, 0, 5}, 0},
         {"match count, with offsets", 66, "xxabc", "abc", {kSrc, kSrc2, 2, 0, 3}, 0},
