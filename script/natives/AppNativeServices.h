@@ -56,7 +56,7 @@ public:
     // box and flag, as the application's switching setting allows),
     // selector 1 the window-control bits and the keyboard hook.
     virtual void SetWindowSwitch(int32_t selector, bool on) {}
-    // Native 6 selectors the display and the processor answer (0-3, 7, 8, 11-22).
+    // Native 6 selectors the application and its display answer (0-3, 5, 11-22).
     virtual int32_t SystemValue(int32_t selector) { return 0; }
     virtual void SetAppOption(bool on) {}
     // Frame pacing and thread priority (natives 15-21).

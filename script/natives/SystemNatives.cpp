@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "framework/core/CpuInfo.h"
 #include "framework/input/InputManager.h"
 #include "script/host/GameScriptHost.h"
 #include "script/host/ScriptHostBase.h"
@@ -137,6 +138,9 @@ int32_t Native_GetSystemValue(NativeArgs& args) {
         case 6: return app->Input() && app->Input()->GetJoystick(0) ? 1 : 0;
         case 9: return screen ? screen[0] - 1 : 0;
         case 10: return screen ? screen[1] : 0;
+        // The start-up has already cleared the flags the configuration forbids.
+        case 7: return gHasMmx;
+        case 8: return gCpuInfo.sse;
         default: return selector >= 0 && selector <= 22 ? app->SystemValue(selector) : 0;
     }
 }

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/CpuInfo.h"
 #include "script/natives/SystemNatives.h"
 #include "script/vm/ScriptFileAccess.h"
 #include "tests/script/NativeCallFixture.h"
@@ -255,6 +256,12 @@ TEST_F(SystemNatives, SystemValuesFromTheUserConfigurationAndTheApplication) {
         {4, 2}, {9, 1}, {10, 3}, {6, 0}, {0, 1000}, {17, 1017}, {22, 1022}, {23, 0}, {-1, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(6, {c.selector}), c.value) << c.selector;
+    const CpuInfo saved = gCpuInfo;
+    gCpuInfo.mmx = 1;
+    gCpuInfo.sse = 0;
+    EXPECT_EQ(Call(6, {7}), 1);
+    EXPECT_EQ(Call(6, {8}), 0);
+    gCpuInfo = saved;
 }
 
 TEST_F(SystemNatives, PacingAndSwitchesReachTheApplication) {
