@@ -7,7 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "display/device/Canvas.h"
 #include "display/device/Display.h"
+#include "display/movie/DShowSpriteMovie.h"
+#include "display/scene/Layer.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "media/movie/MovieModuleLoader.h"
 #include "platform/win/Window.h"
 #include "script/natives/MovieNatives.h"
@@ -15,6 +19,7 @@
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/FakeMediaNativeServices.h"
 #include "tests/support/ImageFolder.h"
+#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk::testsupport {
 namespace {
@@ -129,6 +134,46 @@ TEST_F(MovieNatives, SpriteMovieWithoutAScreenCanvasIsRefusedBeforeAPlayerIsMade
     EXPECT_EQ(SpriteMovie(), nullptr);
     EXPECT_EQ(Call(635, {}), -1);
     EXPECT_EQ(Call(651, {}), 0);
+}
+
+TEST_F(MovieNatives, SpriteMovieStandsInTheScreenLayerAndItsHandleGoesWithIt) {
+    RecordingTvpgl tvpgl;
+    ASSERT_TRUE(tvpgl.Installed());
+    LoadedMovieModule<DShowSpriteDll> sprite{PMK_FAKE_MOVIE_DIR, "sprite.so"};
+    ASSERT_NE(sprite.state, nullptr);
+    FileManager* savedFiles = gDShowSpriteFileManager;
+    gDShowSpriteFileManager = &folder.files;
+    Display display;
+    Canvas* canvas = nullptr;
+    ASSERT_EQ(display.CreateCanvas(&canvas, 64, 48, 32, 1), 0);
+    ASSERT_NE(canvas->GetLayer(), nullptr);
+    display.SetScreenCanvas(canvas);
+    Display* saved = gDisplay;
+    gDisplay = &display;
+    media.spriteMode = true;
+
+    ASSERT_EQ(Call(632, {A(Str("CLIP.MP4")), 0, 5}), 0);
+    DShowSpriteMovie* movie = SpriteMovie();
+    ASSERT_NE(movie, nullptr);
+    EXPECT_EQ(movie->GetOwnerList(), canvas->GetLayer()->GetDrawList());
+    EXPECT_FALSE(movie->IsVisible());
+    const int32_t handle = Call(651, {});
+    EXPECT_EQ(ScriptHandles().Resolve<Drawable>(handle), static_cast<Drawable*>(movie));
+    EXPECT_EQ(Call(647, {}), 2);  // window movies only
+    EXPECT_EQ(Call(648, {1}), 2);
+    EXPECT_EQ(Call(635, {}), 0);
+    EXPECT_TRUE(movie->IsVisible());
+    EXPECT_EQ(media.movieState, 0);  // only window movies set it
+    EXPECT_EQ(Call(636, {}), 0);
+    EXPECT_FALSE(movie->IsVisible());
+    EXPECT_EQ(Call(633, {}), 0);
+    EXPECT_EQ(SpriteMovie(), nullptr);
+    EXPECT_EQ(ScriptHandles().Resolve<Drawable>(handle), nullptr);
+    EXPECT_TRUE(canvas->GetLayer()->GetDrawList()->IsEmpty());
+
+    gDisplay = saved;
+    display.DestroyAllObjects();
+    gDShowSpriteFileManager = savedFiles;
 }
 
 }  // namespace
