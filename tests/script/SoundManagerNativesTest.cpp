@@ -2,6 +2,8 @@
 // headless mixer, with fades on the frame task list and the injected clock.
 #include <gtest/gtest.h>
 
+#include "framework/core/TaskBase.h"
+#include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/script/SoundNativeFixture.h"
@@ -175,6 +177,21 @@ TEST_F(MusicNatives, ChannelSoundHandlesGoStaleWhenTheChannelChanges) {
     EXPECT_NE(kept, 0);
     ASSERT_EQ(Call(668, {1}), 0);
     EXPECT_EQ(Call(682, {0}), kept);  // the first channel stays
+}
+
+TEST_F(MusicNatives, DuckingTakesTheRatioTextOrTheSetting) {
+    ASSERT_EQ(Call(668, {1}), 0);
+    ASSERT_EQ(Call(672, {0, A(Str("se"))}), 0);
+    ASSERT_EQ(Call(675, {0, 1}), 0);
+    EXPECT_EQ(Call(684, {0, A(Str("0.5"))}), 0);  // no music plays
+    ASSERT_EQ(Play("bgm"), 0);
+    const int32_t duck = Call(684, {0, A(Str(" 0.25x"))});
+    auto* action = static_cast<BgmDuckAction*>(ScriptHandles().Resolve<TaskBase>(duck));
+    ASSERT_NE(action, nullptr);
+    EXPECT_TRUE(fades.Contains(action));
+    EXPECT_EQ(Call(684, {0, A(Str("2"))}), 0);  // not below 1
+    media.duckPercent = 50;
+    EXPECT_NE(Call(684, {0, 0}), 0);  // the setting's half
 }
 
 }  // namespace
