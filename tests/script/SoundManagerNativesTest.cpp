@@ -80,6 +80,25 @@ TEST_F(MusicNatives, CrossFadeLastsTwiceTheDurationLessTheOverlap) {
     }
 }
 
+// What the mixer hears: with overlap 400 of 1000 the new piece (level 2000)
+// starts 600 ms in, and after 1600 ms only it plays, at full volume.
+TEST_F(MusicNatives, CrossFadeAsTheMixerHearsIt) {
+    ASSERT_EQ(Play("bgm"), 0);
+    Advance(100);
+    ASSERT_EQ(Call(664, {1000, A(Str("bgm2")), 0, 0, 400, 100}), 0);
+    TakeLeft();
+    Advance(580);
+    const std::vector<int16_t> early = TakeLeft();
+    ASSERT_FALSE(early.empty());
+    for (int16_t v : early) ASSERT_LE(v, 1000);
+    Advance(1100);
+    TakeLeft();
+    Advance(100);
+    const std::vector<int16_t> end = TakeLeft();
+    ASSERT_FALSE(end.empty());
+    for (int16_t v : end) ASSERT_EQ(v, 2000);
+}
+
 TEST_F(MusicNatives, OptionsByGroupAndItem) {
     EXPECT_EQ(Call(652, {3, 0, 100, 0, 0}), 0);
     EXPECT_EQ(Call(652, {3, 2, -1, 0, 0}), 0);
