@@ -200,7 +200,9 @@ int32_t Native_SetMovieRect(NativeArgs& args) {
             m.SetStretchSizeAndPosition(r - l, b - t, l, t);
             return 0;
         },
-        [&](DShowMovieObject& m) { return m.SetDisplayRect(Rect{l, t, r, b}); });
+        [&](DShowMovieObject& m) {
+            return m.SetDisplayRect(Rect{l, t, r, b});
+        });
 }
 
 int32_t Native_GetMoviePosition(NativeArgs&) {
@@ -232,7 +234,8 @@ int32_t Native_SetMoviePosition(NativeArgs& args) {
 int32_t Native_GetMovieTimeValue(NativeArgs&) {
     int64_t time = 0;
     const int32_t found = Dispatch(
-        0, [&](DShowPrimMovie& m) {
+        0,
+        [&](DShowPrimMovie& m) {
             m.ForwardSlot9(&time);
             return 1;
         },
@@ -250,7 +253,8 @@ int32_t Native_GetMovieTimeValue(NativeArgs&) {
 int32_t Native_GetMovieState(NativeArgs&) {
     int32_t state = 3;
     const int32_t found = Dispatch(
-        0, [&](DShowPrimMovie& m) {
+        0,
+        [&](DShowPrimMovie& m) {
             m.ForwardSlot10(&state);
             return 1;
         },
@@ -287,7 +291,8 @@ int32_t Native_SetMovieScalarA(NativeArgs& args) {
     const double v = Fixed(args.i32(0));
     if (args.Faulted()) return -1;
     return Dispatch(
-        -1, [&](DShowPrimMovie& m) { return m.ForwardSlot12(v); }, [&](DShowSpriteMovie& m) { return m.ForwardSlot12(v); },
+        -1, [&](DShowPrimMovie& m) { return m.ForwardSlot12(v); },
+        [&](DShowSpriteMovie& m) { return m.ForwardSlot12(v); },
         [&](DShowMovieObject& m) { return m.ForwardSlot20(v); });
 }
 
@@ -295,7 +300,8 @@ int32_t Native_SetMovieScalarB(NativeArgs& args) {
     const double v = Fixed(args.i32(0));
     if (args.Faulted()) return -1;
     return Dispatch(
-        -1, [&](DShowPrimMovie& m) { return m.ForwardSlot13(v); }, [&](DShowSpriteMovie& m) { return m.ForwardSlot13(v); },
+        -1, [&](DShowPrimMovie& m) { return m.ForwardSlot13(v); },
+        [&](DShowSpriteMovie& m) { return m.ForwardSlot13(v); },
         [&](DShowMovieObject& m) { return m.ForwardSlot21(v); });
 }
 

@@ -128,7 +128,8 @@ int32_t Native_GetSoundOption(NativeArgs& args) {
 
 int32_t Native_SetKindVolume(NativeArgs& args) {
     const int32_t volume = args.i32(0), sustained = args.i32(1), mask = args.i32(2);
-    if (!args.Faulted() && gSoundManager) gSoundManager->SetKindVolume(volume, sustained != 0, static_cast<uint8_t>(mask));
+    if (!args.Faulted() && gSoundManager)
+        gSoundManager->SetKindVolume(volume, sustained != 0, static_cast<uint8_t>(mask));
     return 0;
 }
 
@@ -175,8 +176,8 @@ int32_t Native_FadeInBgm(NativeArgs& args) {
     const MusicNames n = ReadNames(args, 1);
     if (args.Faulted() || !gSoundManager) return 2;
     if (n.main && !gSoundManager->SameBgm(gSoundManager->CurrentBgm(), n.main, n.intro)) RevokeMusic();
-    return StartFade(std::unique_ptr<BgmFadeInTask>(new (std::nothrow) BgmFadeInTask(ms)),
-                     &gSoundManager->CurrentBgm(), n.main, n.intro, n.loop);
+    return StartFade(std::unique_ptr<BgmFadeInTask>(new (std::nothrow) BgmFadeInTask(ms)), &gSoundManager->CurrentBgm(),
+                     n.main, n.intro, n.loop);
 }
 
 int32_t Native_FadeOutBgm(NativeArgs& args) {

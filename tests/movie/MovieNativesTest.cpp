@@ -11,10 +11,10 @@
 #include "display/device/Display.h"
 #include "display/movie/DShowSpriteMovie.h"
 #include "display/scene/Layer.h"
-#include "script/natives/ScriptHandleTable.h"
 #include "media/movie/MovieModuleLoader.h"
 #include "platform/win/Window.h"
 #include "script/natives/MovieNatives.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "tests/movie/MovieTestSupport.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/FakeMediaNativeServices.h"
@@ -35,8 +35,8 @@ protected:
         wc.lpfnWndProc = &platform::DefWindowProcA;
         wc.lpszClassName = "Movie Natives";
         platform::RegisterClassExA(&wc);
-        window = platform::CreateWindowExA(0, "Movie Natives", "", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr,
-                                           nullptr);
+        window =
+            platform::CreateWindowExA(0, "Movie Natives", "", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window, nullptr);
         folder.MountArchive("DATA.QVK", {{"clip.mp4", {1}}});
         savedFiles_ = gDShowMovieFileManager;
@@ -71,11 +71,13 @@ TEST_F(MovieNatives, NothingOpenAnswersEachNativesNoMovieResult) {
         std::vector<int32_t> slots;
         int32_t result;
     } cases[] = {
-        {634, {1}, 0},  {635, {}, -1},     {636, {}, -1}, {637, {}, -1},       {638, {}, -1},
-        {639, {0, 0, 8, 8}, -1},           {640, {}, 0},  {641, {}, 0},        {642, {}, 0},
-        {643, {1500}, -1},                 {644, {}, 0},  {645, {}, 0},        {646, {128}, -1},
-        {647, {}, 2},   {648, {3}, 2},     {649, {0x18000}, -1},               {650, {0x10000}, -1},
-        {651, {}, 0},   {633, {}, 0},
+        {634, {1}, 0},        {635, {}, -1},        {636, {}, -1},
+        {637, {}, -1},        {638, {}, -1},        {639, {0, 0, 8, 8}, -1},
+        {640, {}, 0},         {641, {}, 0},         {642, {}, 0},
+        {643, {1500}, -1},    {644, {}, 0},         {645, {}, 0},
+        {646, {128}, -1},     {647, {}, 2},         {648, {3}, 2},
+        {649, {0x18000}, -1}, {650, {0x10000}, -1}, {651, {}, 0},
+        {633, {}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.native, c.slots), c.result) << c.native;
 }
@@ -105,8 +107,9 @@ TEST_F(MovieNatives, WindowMovieKeepsTheStateByteAndConvertsUnits) {
     EXPECT_EQ(Call(641, {}), 64);
     EXPECT_EQ(Call(642, {}), 48);
     EXPECT_EQ(Call(651, {}), 0);  // not a sprite movie
-    EXPECT_EQ(module.state->calls, (Calls{"SetPlayPosition 15000000", "SetPlayPosition -30000", "SetRealValue1 1.500000",
-                                          "SetRealValue2 -0.500000", "Operation18", "Operation19 7"}));
+    EXPECT_EQ(module.state->calls,
+              (Calls{"SetPlayPosition 15000000", "SetPlayPosition -30000", "SetRealValue1 1.500000",
+                     "SetRealValue2 -0.500000", "Operation18", "Operation19 7"}));
     EXPECT_EQ(Call(635, {}), 0);
     EXPECT_EQ(Call(633, {}), 0);
     EXPECT_EQ(media.movieState, 0);

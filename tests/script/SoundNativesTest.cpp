@@ -180,11 +180,10 @@ TEST_F(SoundNatives, KeptSamplesAndLevels) {
     struct Case {
         int32_t offset, sample, level0, level16;
     } cases[] = {
-        {0, 0, 255, 0},    // |0 - 128| * 2 = 256, limited to 255
-        {1, 128, 0, 0},    // the centre
-        {2, 255, 254, 0},  // kept samples record no reference: scaled levels are 0
-        {3, 64, 128, 0},
-        {4, 0, 0, 0},      // past the data
+        {0, 0, 255, 0},                  // |0 - 128| * 2 = 256, limited to 255
+        {1, 128, 0, 0},                  // the centre
+        {2, 255, 254, 0},                // kept samples record no reference: scaled levels are 0
+        {3, 64, 128, 0},  {4, 0, 0, 0},  // past the data
     };
     for (const Case& c : cases) {
         EXPECT_EQ(Call(629, {kept, c.offset}), c.sample) << c.offset;
