@@ -7,6 +7,8 @@
 #include "media/SoundDevice.h"
 #include "media/StaticSoundBuffer.h"
 #include "resources/SllDecoderManager.h"
+#include "resources/SoundPluginModule.h"
+#include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "script/natives/ScriptWritePaths.h"
 #include "script/natives/SoundNatives.h"
@@ -110,6 +112,39 @@ TEST_F(SoundNatives, NoDeviceWarnsOnceWhenTheFlagAsksAndThenNegatesIt) {
     app.commandAnswer = -2;
     EXPECT_EQ(Call(596, {0, 0, 0}), -2);
     EXPECT_EQ(media.dialogs.size(), 1u);
+}
+
+class NoDecoder : public SoundPluginModule {
+public:
+    SoundDecoder* OpenDecoder(File*, int*) override { return nullptr; }
+};
+
+// The assist of type 7: the words it was given, their script strings resolved.
+std::vector<ArgWord> gAssistWords;
+int RecordingAssist(const ArgWord* words) {
+    gAssistWords.assign(words, words + 4);
+    const char* text = static_cast<const char*>(PmkTranslateScriptAddress(words[1], 3));
+    return text && std::string(text, 3) == "abc" ? 41 : 40;
+}
+
+TEST_F(SoundNatives, PluginAssistGetsTheSlotsAfterTheTypeIdAsWords) {
+    SllDecoderManager manager;
+    SllDecoderManager* saved = gSoundDecoderManager;
+    gSoundDecoderManager = &manager;
+    ASSERT_EQ(manager.RegisterBuiltIn(new NoDecoder, "ABC\0", "test", 7, nullptr, &RecordingAssist, nullptr), 0);
+    ASSERT_EQ(manager.RegisterBuiltIn(new NoDecoder, "DEF\0", "no assist", 8, nullptr, nullptr, nullptr), 0);
+    SetTranslationArena(&Arena());
+    const uint32_t text = Str("abc");
+    EXPECT_EQ(Call(601, {7, -5, A(text)}), 41);
+    EXPECT_EQ(gAssistWords[0], -5);  // sign-extended
+    EXPECT_EQ(gAssistWords[1], static_cast<ArgWord>(text));
+    EXPECT_EQ(gAssistWords[3], 0);  // past the call's slots
+    EXPECT_EQ(Call(601, {8, 1}), -2);
+    EXPECT_EQ(Call(601, {9, 1}), -2);
+    EXPECT_EQ(Call(600, {7}), 0);
+    EXPECT_EQ(Call(601, {7, 1}), -2);
+    SetTranslationArena(nullptr);
+    gSoundDecoderManager = saved;
 }
 
 TEST_F(SoundNatives, StreamPreloadTakesTheDefaultAboveOne) {
