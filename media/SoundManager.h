@@ -110,6 +110,16 @@ public:
     bool MusicEnabled() const { return musicOn_; }
     bool KindEnabled(int kind) const;
     void SetDefaultVolumes(int general, int kind2, int kind4);
+    // The default levels of kinds 1, 2 and 4 as stored (negative for 2 and 4: the kind-1 default); 0 for others.
+    int DefaultVolume(int kind) const {
+        return kind == 1 ? defaultVolume_ : kind == 2 ? defaultKind2_ : kind == 4 ? defaultKind4_ : 0;
+    }
+    int Kind4Scale() const { return scale4_; }
+    // Stores the enable byte of kind 2 or 4 without applying it to the channels.
+    void StoreKindFlag(int kind, bool on) {
+        if (kind == 2) kind2On_ = on;
+        if (kind == 4) kind4On_ = on;
+    }
 
     uint8_t musicFadeTag = 0;  // 0 none, 1 volume fade, 2 fade-in, 3 fade-out, 4 cross-fade
     TimerTaskList* duckList = nullptr;

@@ -12,7 +12,10 @@
 #include "script/natives/FolderNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
+#include "script/natives/MovieNatives.h"
 #include "script/natives/ShellNatives.h"
+#include "script/natives/SoundManagerNatives.h"
+#include "script/natives/SoundNatives.h"
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
 #include "script/natives/SystemNatives.h"
@@ -633,95 +636,95 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetJoystickButtonCount", &Native_GetJoystickButtonCount}, // 593
     {"Native_IsJoystickPressed", &Native_IsJoystickPressed}, // 594
     {"Native_IsJoystickDown", &Native_IsJoystickDown}, // 595
-    {"Native_OpenSoundDevice", nullptr},               // 596
-    {"Native_SetStreamPreload", nullptr},              // 597
-    {"Native_LoadSoundPlugin", nullptr},               // 598
-    {"Native_LoadSoundPluginsInFolder", nullptr},      // 599
-    {"Native_UnloadSoundPlugin", nullptr},             // 600
-    {"Native_CallSoundPluginAssist", nullptr},         // 601
-    {"Native_DestroyAllSounds", nullptr},              // 602
-    {"Native_CreateStaticSound", nullptr},             // 603
-    {"Native_DuplicateSound", nullptr},                // 604
-    {"Native_CreateStreamingSound", nullptr},          // 605
-    {"Native_CreateStreamingSoundWithLoop", nullptr},  // 606
-    {"Native_DestroySound", nullptr},                  // 607
-    {"Native_PlaySound", nullptr},                     // 608
-    {"Native_PlaySoundLoop", nullptr},                 // 609
-    {"Native_PauseSound", nullptr},                    // 610
-    {"Native_ResumeSound", nullptr},                   // 611
-    {"Native_StopSound", nullptr},                     // 612
-    {"Native_FadeInSound", nullptr},                   // 613
-    {"Native_FadeOutSound", nullptr},                  // 614
-    {"Native_PauseAllSounds", nullptr},                // 615
-    {"Native_ResumeAllSounds", nullptr},               // 616
-    {"Native_StopAllSounds", nullptr},                 // 617
-    {"Native_SetSoundPosition", nullptr},              // 618
-    {"Native_GetSoundFormat", nullptr},                // 619
-    {"Native_GetSoundLength", nullptr},                // 620
-    {"Native_GetSoundPosition", nullptr},              // 621
+    {"Native_OpenSoundDevice", &Native_OpenSoundDevice},               // 596
+    {"Native_SetStreamPreload", &Native_SetStreamPreload},              // 597
+    {"Native_LoadSoundPlugin", &Native_LoadSoundPlugin},               // 598
+    {"Native_LoadSoundPluginsInFolder", &Native_LoadSoundPluginsInFolder},      // 599
+    {"Native_UnloadSoundPlugin", &Native_UnloadSoundPlugin},             // 600
+    {"Native_CallSoundPluginAssist", &Native_CallSoundPluginAssist},         // 601
+    {"Native_DestroyAllSounds", &Native_DestroyAllSounds},              // 602
+    {"Native_CreateStaticSound", &Native_CreateStaticSound},             // 603
+    {"Native_DuplicateSound", &Native_DuplicateSound},                // 604
+    {"Native_CreateStreamingSound", &Native_CreateStreamingSound},          // 605
+    {"Native_CreateStreamingSoundWithLoop", &Native_CreateStreamingSoundWithLoop},  // 606
+    {"Native_DestroySound", &Native_DestroySound},                  // 607
+    {"Native_PlaySound", &Native_PlaySound},                     // 608
+    {"Native_PlaySoundLoop", &Native_PlaySoundLoop},                 // 609
+    {"Native_PauseSound", &Native_PauseSound},                    // 610
+    {"Native_ResumeSound", &Native_ResumeSound},                   // 611
+    {"Native_StopSound", &Native_StopSound},                     // 612
+    {"Native_FadeInSound", &Native_FadeInSound},                   // 613
+    {"Native_FadeOutSound", &Native_FadeOutSound},                  // 614
+    {"Native_PauseAllSounds", &Native_PauseAllSounds},                // 615
+    {"Native_ResumeAllSounds", &Native_ResumeAllSounds},               // 616
+    {"Native_StopAllSounds", &Native_StopAllSounds},                 // 617
+    {"Native_SetSoundPosition", &Native_SetSoundPosition},              // 618
+    {"Native_GetSoundFormat", &Native_GetSoundFormat},                // 619
+    {"Native_GetSoundLength", &Native_GetSoundLength},                // 620
+    {"Native_GetSoundPosition", &Native_GetSoundPosition},              // 621
     {"Native_SetDrawablePosition", nullptr},           // 622
-    {"Native_SetSoundVolume", nullptr},                // 623
-    {"Native_SetSoundPan", nullptr},                   // 624
-    {"Native_SetSoundFrequency", nullptr},             // 625
-    {"Native_ShiftSoundVolumePan", nullptr},           // 626
-    {"Native_GetSoundVolumePanFrequency", nullptr},    // 627
-    {"Native_GetSoundDataSize", nullptr},              // 628
-    {"Native_GetSoundSample", nullptr},                // 629
-    {"Native_GetSoundLevel", nullptr},                 // 630
-    {"Native_SaveSoundAsWav", nullptr},                // 631
-    {"Native_OpenMovie", nullptr},                     // 632
-    {"Native_CloseMovie", nullptr},                    // 633
-    {"Native_SetMovieLoop", nullptr},                  // 634
-    {"Native_PlayMovie", nullptr},                     // 635
-    {"Native_StopMovie", nullptr},                     // 636
-    {"Native_PauseMovie", nullptr},                    // 637
-    {"Native_ResumeMovie", nullptr},                   // 638
-    {"Native_SetMovieRect", nullptr},                  // 639
-    {"Native_GetMoviePosition", nullptr},              // 640
-    {"Native_GetMovieWidth", nullptr},                 // 641
-    {"Native_GetMovieHeight", nullptr},                // 642
-    {"Native_SetMoviePosition", nullptr},              // 643
-    {"Native_GetMovieTimeValue", nullptr},             // 644
-    {"Native_GetMovieState", nullptr},                 // 645
-    {"Native_SetMovieVolume", nullptr},                // 646
-    {"Native_SendMovieCommand", nullptr},              // 647
-    {"Native_SetMovieOption", nullptr},                // 648
-    {"Native_SetMovieScalarA", nullptr},               // 649
-    {"Native_SetMovieScalarB", nullptr},               // 650
-    {"Native_GetMovieSprite", nullptr},                // 651
-    {"Native_SetSoundOption", nullptr},                // 652
-    {"Native_GetSoundOption", nullptr},                // 653
-    {"Native_SetKindVolume", nullptr},                 // 654
-    {"Native_SetBgmVolume", nullptr},                  // 655
-    {"Native_SetBgmPan", nullptr},                     // 656
-    {"Native_PlayBgm", nullptr},                       // 657
-    {"Native_StopBgm", nullptr},                       // 658
-    {"Native_PauseBgm", nullptr},                      // 659
-    {"Native_ResumeBgm", nullptr},                     // 660
-    {"Native_FadeBgmVolume", nullptr},                 // 661
-    {"Native_FadeInBgm", nullptr},                     // 662
-    {"Native_FadeOutBgm", nullptr},                    // 663
-    {"Native_CrossFadeBgm", nullptr},                  // 664
-    {"Native_CountPlayingBgm", nullptr},               // 665
-    {"Native_GetBgmFadeState", nullptr},               // 666
-    {"Native_GetBgmSound", nullptr},                   // 667
-    {"Native_SetChannelCount", nullptr},               // 668
-    {"Native_SetChannelVolume", nullptr},              // 669
-    {"Native_SetChannelPan", nullptr},                 // 670
-    {"Native_SetChannelKind", nullptr},                // 671
-    {"Native_LoadChannel", nullptr},                   // 672
-    {"Native_LoadChannelStreamed", nullptr},           // 673
-    {"Native_UnloadChannel", nullptr},                 // 674
-    {"Native_PlayChannel", nullptr},                   // 675
-    {"Native_StopChannel", nullptr},                   // 676
-    {"Native_FadeChannelVolume", nullptr},             // 677
-    {"Native_FadeInChannel", nullptr},                 // 678
-    {"Native_FadeOutChannel", nullptr},                // 679
-    {"Native_IsChannelPlaying", nullptr},              // 680
-    {"Native_GetChannelFadeState", nullptr},           // 681
-    {"Native_GetChannelSound", nullptr},               // 682
+    {"Native_SetSoundVolume", &Native_SetSoundVolume},                // 623
+    {"Native_SetSoundPan", &Native_SetSoundPan},                   // 624
+    {"Native_SetSoundFrequency", &Native_SetSoundFrequency},             // 625
+    {"Native_ShiftSoundVolumePan", &Native_ShiftSoundVolumePan},           // 626
+    {"Native_GetSoundVolumePanFrequency", &Native_GetSoundVolumePanFrequency},    // 627
+    {"Native_GetSoundDataSize", &Native_GetSoundDataSize},              // 628
+    {"Native_GetSoundSample", &Native_GetSoundSample},                // 629
+    {"Native_GetSoundLevel", &Native_GetSoundLevel},                 // 630
+    {"Native_SaveSoundAsWav", &Native_SaveSoundAsWav},                // 631
+    {"Native_OpenMovie", &Native_OpenMovie},                     // 632
+    {"Native_CloseMovie", &Native_CloseMovie},                    // 633
+    {"Native_SetMovieLoop", &Native_SetMovieLoop},                  // 634
+    {"Native_PlayMovie", &Native_PlayMovie},                     // 635
+    {"Native_StopMovie", &Native_StopMovie},                     // 636
+    {"Native_PauseMovie", &Native_PauseMovie},                    // 637
+    {"Native_ResumeMovie", &Native_ResumeMovie},                   // 638
+    {"Native_SetMovieRect", &Native_SetMovieRect},                  // 639
+    {"Native_GetMoviePosition", &Native_GetMoviePosition},              // 640
+    {"Native_GetMovieWidth", &Native_GetMovieWidth},                 // 641
+    {"Native_GetMovieHeight", &Native_GetMovieHeight},                // 642
+    {"Native_SetMoviePosition", &Native_SetMoviePosition},              // 643
+    {"Native_GetMovieTimeValue", &Native_GetMovieTimeValue},             // 644
+    {"Native_GetMovieState", &Native_GetMovieState},                 // 645
+    {"Native_SetMovieVolume", &Native_SetMovieVolume},                // 646
+    {"Native_SendMovieCommand", &Native_SendMovieCommand},              // 647
+    {"Native_SetMovieOption", &Native_SetMovieOption},                // 648
+    {"Native_SetMovieScalarA", &Native_SetMovieScalarA},               // 649
+    {"Native_SetMovieScalarB", &Native_SetMovieScalarB},               // 650
+    {"Native_GetMovieSprite", &Native_GetMovieSprite},                // 651
+    {"Native_SetSoundOption", &Native_SetSoundOption},                // 652
+    {"Native_GetSoundOption", &Native_GetSoundOption},                // 653
+    {"Native_SetKindVolume", &Native_SetKindVolume},                 // 654
+    {"Native_SetBgmVolume", &Native_SetBgmVolume},                  // 655
+    {"Native_SetBgmPan", &Native_SetBgmPan},                     // 656
+    {"Native_PlayBgm", &Native_PlayBgm},                       // 657
+    {"Native_StopBgm", &Native_StopBgm},                       // 658
+    {"Native_PauseBgm", &Native_PauseBgm},                      // 659
+    {"Native_ResumeBgm", &Native_ResumeBgm},                     // 660
+    {"Native_FadeBgmVolume", &Native_FadeBgmVolume},                 // 661
+    {"Native_FadeInBgm", &Native_FadeInBgm},                     // 662
+    {"Native_FadeOutBgm", &Native_FadeOutBgm},                    // 663
+    {"Native_CrossFadeBgm", &Native_CrossFadeBgm},                  // 664
+    {"Native_CountPlayingBgm", &Native_CountPlayingBgm},               // 665
+    {"Native_GetBgmFadeState", &Native_GetBgmFadeState},               // 666
+    {"Native_GetBgmSound", &Native_GetBgmSound},                   // 667
+    {"Native_SetChannelCount", &Native_SetChannelCount},               // 668
+    {"Native_SetChannelVolume", &Native_SetChannelVolume},              // 669
+    {"Native_SetChannelPan", &Native_SetChannelPan},                 // 670
+    {"Native_SetChannelKind", &Native_SetChannelKind},                // 671
+    {"Native_LoadChannel", &Native_LoadChannel},                   // 672
+    {"Native_LoadChannelStreamed", &Native_LoadChannelStreamed},           // 673
+    {"Native_UnloadChannel", &Native_UnloadChannel},                 // 674
+    {"Native_PlayChannel", &Native_PlayChannel},                   // 675
+    {"Native_StopChannel", &Native_StopChannel},                   // 676
+    {"Native_FadeChannelVolume", &Native_FadeChannelVolume},             // 677
+    {"Native_FadeInChannel", &Native_FadeInChannel},                 // 678
+    {"Native_FadeOutChannel", &Native_FadeOutChannel},                // 679
+    {"Native_IsChannelPlaying", &Native_IsChannelPlaying},              // 680
+    {"Native_GetChannelFadeState", &Native_GetChannelFadeState},           // 681
+    {"Native_GetChannelSound", &Native_GetChannelSound},               // 682
     {"Native_PlayVoice", nullptr},                     // 683
-    {"Native_StartBgmDucking", nullptr},               // 684
+    {"Native_StartBgmDucking", &Native_StartBgmDucking},               // 684
     {"Native_CreateTextButton", nullptr},              // 685
     {"Native_CreateImageButtonFromFile", nullptr},     // 686
     {"Native_CreateImageButtonFromImage", nullptr},    // 687

@@ -73,10 +73,10 @@ public:
         *got = 1;
     }
     int SetVolume(int32_t a) override { return Record("SetVolume " + std::to_string(a)), 0; }
-    int Operation18() override { return 0; }
-    int Operation19(int32_t) override { return 0; }
-    int SetRealValue1(double) override { return 0; }
-    int SetRealValue2(double) override { return 0; }
+    int Operation18() override { return Record("Operation18"), 0; }
+    int Operation19(int32_t v) override { return Record("Operation19 " + std::to_string(v)), 0; }
+    int SetRealValue1(double v) override { return Record("SetRealValue1 " + std::to_string(v)), 0; }
+    int SetRealValue2(double v) override { return Record("SetRealValue2 " + std::to_string(v)), 0; }
     int GetMode() override { return 0; }
     int PaintsByEngine() override { return gState.paintsByEngine; }
     int GetWidth() override { return gState.width; }
