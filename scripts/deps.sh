@@ -8,6 +8,7 @@ packages=(
   libsdl2-dev libfreetype-dev libfontconfig-dev libharfbuzz-dev
   fonts-ipafont fonts-ipafont-gothic fonts-ipafont-mincho
   libvorbis-dev zlib1g-dev libpng-dev libpixman-1-dev liblua5.4-dev
+  libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   xvfb xauth xdotool libx11-dev libxfixes-dev zenity xfonts-base
 )
 

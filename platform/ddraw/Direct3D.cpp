@@ -1,5 +1,10 @@
 #include "platform/ddraw/Direct3D.h"
 
+#include <cmath>
+
+#include "platform/ddraw/StripResample.h"
+#include "platform/ddraw/SurfaceState.h"
+
 namespace platform {
 
 Direct3D::Direct3D(std::vector<Direct3DDeviceInfo> devices) : devices_(std::move(devices)) {}
@@ -89,7 +94,9 @@ HRESULT Direct3DDevice::SetRenderState(uint32_t state, uint32_t value) {
 }
 
 HRESULT Direct3DDevice::SetTextureStageState(uint32_t stage, uint32_t type, uint32_t value) {
-    return Record({CallKind::StageState, stage, type, value});
+    HRESULT hr = Record({CallKind::StageState, stage, type, value});
+    if (SUCCEEDED(hr) && stage == 0 && type == D3DTSS_MAGFILTER) magFilter_ = value;
+    return hr;
 }
 
 HRESULT Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture) {
@@ -106,6 +113,50 @@ HRESULT Direct3DDevice::SetViewport(const D3DVIEWPORT7* viewport) {
     return Record({CallKind::Viewport, 0, 0, 0, nullptr, *viewport});
 }
 
-HRESULT Direct3DDevice::DrawPrimitive(uint32_t, uint32_t, const void*, uint32_t, uint32_t) { return DDERR_UNSUPPORTED; }
+HRESULT Direct3DDevice::BeginScene() {
+    if (inScene_ || beginSceneFails_) return D3DERR_INVALIDCALL;
+    inScene_ = true;
+    ++scenes_;
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice::EndScene() {
+    if (!inScene_) return D3DERR_INVALIDCALL;
+    inScene_ = false;
+    return DD_OK;
+}
+
+HRESULT Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexType, const void* vertices, uint32_t count,
+                                      uint32_t) {
+    if (type != D3DPT_TRIANGLESTRIP || vertexType != (D3DFVF_XYZRHW | D3DFVF_TEX1) || count != 4 ||
+        vertices == nullptr) {
+        return DDERR_UNSUPPORTED;
+    }
+    const auto* v = static_cast<const D3DTLVERTEXTEX1*>(vertices);
+    // Top-left, top-right, bottom-left, bottom-right of one upright rectangle, from (-0.5, -0.5).
+    if (v[0].x != -0.5f || v[0].y != -0.5f || v[1].y != v[0].y || v[2].x != v[0].x || v[3].x != v[1].x ||
+        v[3].y != v[2].y || v[0].u != 0.0f || v[0].v != 0.0f || v[1].u != v[3].u || v[2].v != v[3].v ||
+        v[1].v != 0.0f || v[2].u != 0.0f) {
+        return DDERR_UNSUPPORTED;
+    }
+    if (drawFault_ != DD_OK) return drawFault_;
+    if (bound_ == nullptr) return D3DERR_INVALIDCALL;
+    SurfaceState& tex = bound_->State();
+    SurfaceState& out = target_->State();
+    if (tex.lost || out.lost) return DDERR_SURFACELOST;
+    if (tex.locks > 0 || tex.dc != nullptr || out.locks > 0 || out.dc != nullptr) return DDERR_SURFACEBUSY;
+    if (BytesPerPixel(tex.format) != 4 || BytesPerPixel(out.format) != 4) return DDERR_UNSUPPORTED;
+    const auto picW = static_cast<int32_t>(std::lround(v[1].x + 0.5f));
+    const auto picH = static_cast<int32_t>(std::lround(v[2].y + 0.5f));
+    const auto srcW = static_cast<int32_t>(std::lround(double(v[1].u) * tex.width));
+    const auto srcH = static_cast<int32_t>(std::lround(double(v[2].v) * tex.height));
+    if (picW <= 0 || picH <= 0 || picW > out.width || picH > out.height || srcW <= 0 || srcH <= 0 ||
+        srcW > tex.width || srcH > tex.height) {
+        return DDERR_INVALIDRECT;
+    }
+    ResampleStrip(ResampleBlock{tex.pixels.data(), tex.pitch, srcW, srcH},
+                  ResampleTarget{out.pixels.data(), out.pitch, picW, picH}, magFilter_ == 2 ? 2 : 1);
+    return DD_OK;
+}
 
 }  // namespace platform

@@ -2,7 +2,8 @@
 // The Direct3D 7 calls the engine makes, without a rasteriser: an adapter's
 // Direct3D object lists its devices and z-buffer formats; a device made on a
 // surface reports its caps and texture formats, records every state, texture
-// and viewport it is given, and refuses to draw.
+// and viewport it is given and counts its scenes. The one thing it draws is
+// the display's scaling strip (StripResample.h); other primitives are refused.
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -65,6 +66,22 @@ constexpr uint32_t D3DTSS_ADDRESS = 12;
 constexpr uint32_t D3DTSS_ADDRESSU = 13;
 constexpr uint32_t D3DTSS_ADDRESSV = 14;
 constexpr uint32_t D3DTADDRESS_CLAMP = 3;
+constexpr uint32_t D3DTSS_MAGFILTER = 16;
+constexpr uint32_t D3DTSS_MINFILTER = 17;
+constexpr uint32_t D3DTSS_MIPFILTER = 18;
+constexpr uint32_t D3DRENDERSTATE_LIGHTING = 137;
+constexpr uint32_t D3DCULL_NONE = 1;
+constexpr uint32_t D3DPT_TRIANGLESTRIP = 5;
+constexpr uint32_t D3DFVF_XYZRHW = 0x004;
+constexpr uint32_t D3DFVF_TEX1 = 0x100;
+constexpr uint32_t D3DDP_WAIT = 0x1;
+constexpr uint32_t D3DPTEXTURECAPS_POW2 = 0x2;
+constexpr uint32_t D3DPTEXTURECAPS_SQUAREONLY = 0x20;
+
+// One vertex of the XYZRHW | TEX1 format.
+struct D3DTLVERTEXTEX1 {
+    float x, y, z, rhw, u, v;
+};
 
 constexpr HRESULT D3DENUMRET_CANCEL = 0;
 constexpr HRESULT D3DENUMRET_OK = 1;
@@ -173,8 +190,21 @@ public:
     // Binds the texture (counted) or, with null, unbinds.
     HRESULT SetTexture(uint32_t stage, DirectDrawSurface* texture);
     HRESULT SetViewport(const D3DVIEWPORT7* viewport);
-    // There is no rasteriser: always refused.
+    // D3DERR_INVALIDCALL inside a scene, or for EndScene outside one.
+    HRESULT BeginScene();
+    HRESULT EndScene();
+    // Only a 4-vertex XYZRHW | TEX1 triangle strip forming an axis-aligned rectangle at
+    // -0.5 is drawn: the bound 32-bit texture's top-left part that the u, v span names is
+    // resampled into the target's rectangle, bilinear with MAGFILTER 2, else nearest.
+    // Anything else is refused with DDERR_UNSUPPORTED.
     HRESULT DrawPrimitive(uint32_t type, uint32_t vertexType, const void* vertices, uint32_t count, uint32_t flags);
+
+    int Scenes() const { return scenes_; }
+    bool InScene() const { return inScene_; }
+    // While set, BeginScene fails.
+    void SetBeginSceneFails(bool fail) { beginSceneFails_ = fail; }
+    // While set, DrawPrimitive answers this code (DD_OK: draws).
+    void SetDrawFault(HRESULT code) { drawFault_ = code; }
 
     // Every state, texture and viewport call that succeeded, in order (the layer's tests and fakes).
     const std::vector<Call>& Calls() const { return calls_; }
@@ -194,6 +224,11 @@ private:
     DirectDrawSurface* bound_ = nullptr;  // counted
     std::vector<Call> calls_;
     bool callsFail_ = false;
+    uint32_t magFilter_ = 1;
+    int scenes_ = 0;
+    bool inScene_ = false;
+    bool beginSceneFails_ = false;
+    HRESULT drawFault_ = DD_OK;
 };
 
 }  // namespace platform

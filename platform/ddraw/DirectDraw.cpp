@@ -6,6 +6,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/ddraw/PixelRows.h"
+#include "platform/ddraw/StripResample.h"
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Screen.h"
@@ -14,6 +15,8 @@
 namespace platform {
 
 namespace {
+
+std::atomic<bool> gStretchFilters{false};
 
 struct FormatInfo {
     SurfaceFormat format;
@@ -141,6 +144,9 @@ std::unique_ptr<SurfaceState> MakeState(int width, int height, SurfaceFormat for
 }
 
 }  // namespace
+
+void SetBltStretchFilters(bool on) { gStretchFilters = on; }
+bool BltStretchFilters() { return gStretchFilters; }
 
 bool SurfaceFormatFromPixelFormat(const DDPIXELFORMAT& pf, SurfaceFormat* out) {
     uint32_t alpha = (pf.dwFlags & DDPF_ALPHAPIXELS) != 0 ? pf.dwRGBAlphaBitMask : 0;
@@ -307,6 +313,20 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         }
         const bool sameFormat = from->format == d.format;
         const bool straight = sw == dw && sh == dh;
+        if (sameFormat && !key && !straight && bytes == 4 && gStretchFilters) {
+            std::vector<uint32_t> mixed(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+            ResampleStrip(ResampleBlock{from->pixels.data() + static_cast<size_t>(srcRect.top) * from->pitch +
+                                            static_cast<size_t>(srcRect.left) * 4,
+                                        from->pitch, sw, sh},
+                          ResampleTarget{reinterpret_cast<uint8_t*>(mixed.data()), dw * 4, dw, dh}, 2);
+            for (int y = visible.top; y < visible.bottom; ++y) {
+                std::memcpy(d.Row(y) + static_cast<size_t>(visible.left) * 4,
+                            mixed.data() + static_cast<size_t>(y - dst.top) * dw + (visible.left - dst.left),
+                            static_cast<size_t>(spanWidth) * 4);
+            }
+            if ((d.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(d, PrimaryWindow(d), &visible);
+            return DD_OK;
+        }
         std::vector<int32_t> xs;
         if (sameFormat && !key && !straight && bytes == 4) {
             xs = NearestColumns(srcRect.left, sw, dw, visible.left - dst.left, spanWidth);
@@ -621,6 +641,12 @@ HRESULT DirectDraw::FlipToGDISurface() {
 HRESULT DirectDraw::WaitForVerticalBlank(uint32_t, void*) {
     ++record_.waitForVerticalBlankCalls;
     GetBackend().WaitForVerticalBlank();
+    return DD_OK;
+}
+
+HRESULT DirectDraw::GetVerticalBlankStatus(int32_t* inBlank) const {
+    if (inBlank == nullptr) return DDERR_INVALIDPARAMS;
+    *inBlank = 0;
     return DD_OK;
 }
 

@@ -132,6 +132,11 @@ uint32_t ArgbToRaw(SurfaceFormat format, uint32_t argb);
 // Largest pixel block a surface may hold.
 constexpr int64_t kMaxSurfaceBytes = int64_t{1} << 30;
 
+// While set, stretching Blts between 32-bit surfaces of one format mix neighbouring pixels
+// (bilinear), as filtering hardware does; off (nearest) at start.
+void SetBltStretchFilters(bool on);
+bool BltStretchFilters();
+
 class DirectDrawSurface;
 class Direct3D;
 struct SurfaceState;
@@ -227,6 +232,8 @@ public:
     HRESULT CreateClipper(uint32_t flags, DirectDrawClipper** out, void* outer);
     HRESULT FlipToGDISurface();
     HRESULT WaitForVerticalBlank(uint32_t flags, void* event);
+    // The beam is never reported inside the blank.
+    HRESULT GetVerticalBlankStatus(int32_t* inBlank) const;
 
     const Record& GetRecord() const { return record_; }
 

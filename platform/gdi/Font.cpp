@@ -1,6 +1,8 @@
 #include "platform/gdi/Font.h"
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +99,77 @@ uint32_t CodePointOf(uint32_t ch) {
     uint32_t cp = 0;
     const size_t len = Cp932DecodeChar(two ? bytes : bytes + 1, two ? 2 : 1, &cp);
     return len == (two ? 2u : 1u) ? cp : kMissingGlyph;
+}
+
+// A turn of angle tenths of a degree counter-clockwise (y up); exact at the quarter turns.
+struct Turn {
+    double c = 1.0, s = 0.0;
+    bool any = false;
+};
+
+Turn TurnOf(int32_t angle) {
+    Turn t;
+    const int32_t a = ((angle % 3600) + 3600) % 3600;
+    if (a == 0) return t;
+    t.any = true;
+    switch (a) {
+    case 900: t.c = 0.0, t.s = 1.0; break;
+    case 1800: t.c = -1.0, t.s = 0.0; break;
+    case 2700: t.c = 0.0, t.s = -1.0; break;
+    default: {
+        const double r = a * 3.14159265358979323846 / 1800.0;
+        t.c = std::cos(r);
+        t.s = std::sin(r);
+    }
+    }
+    return t;
+}
+
+// Turns a glyph about its baseline origin: its box, coverage and advance. One-bit glyphs take
+// the nearest source pixel, grey ones the bilinear mix of the four around it.
+void TurnGlyph(GlyphImage* g, const Turn& t, bool mono) {
+    if (g->width > 0 && g->rows > 0) {
+        const double xs[2] = {static_cast<double>(g->left), static_cast<double>(g->left) + g->width};
+        const double ys[2] = {static_cast<double>(g->top) - g->rows, static_cast<double>(g->top)};
+        double minX = 1e300, maxX = -1e300, minY = 1e300, maxY = -1e300;
+        for (double x : xs)
+            for (double y : ys) {
+                const double rx = x * t.c - y * t.s, ry = x * t.s + y * t.c;
+                minX = std::min(minX, rx), maxX = std::max(maxX, rx);
+                minY = std::min(minY, ry), maxY = std::max(maxY, ry);
+            }
+        const int left = static_cast<int>(std::floor(minX + 1e-9)), right = static_cast<int>(std::ceil(maxX - 1e-9));
+        const int bottom = static_cast<int>(std::floor(minY + 1e-9)), top = static_cast<int>(std::ceil(maxY - 1e-9));
+        const int width = std::max(1, right - left), rows = std::max(1, top - bottom);
+        std::vector<uint8_t> out(static_cast<size_t>(width) * rows, 0);
+        const auto at = [&](int col, int row) -> double {
+            if (col < 0 || row < 0 || col >= g->width || row >= g->rows) return 0.0;
+            return g->coverage[static_cast<size_t>(row) * g->width + col];
+        };
+        for (int j = 0; j < rows; ++j) {
+            for (int i = 0; i < width; ++i) {
+                const double px = left + i + 0.5, py = top - j - 0.5;
+                const double x = px * t.c + py * t.s, y = -px * t.s + py * t.c;
+                const double u = x - g->left, v = g->top - y;  // source column and row, centres at +0.5
+                double value = 0.0;
+                if (mono) {
+                    value = at(static_cast<int>(std::floor(u)), static_cast<int>(std::floor(v)));
+                } else {
+                    const double fu = u - 0.5, fv = v - 0.5;
+                    const int c0 = static_cast<int>(std::floor(fu)), r0 = static_cast<int>(std::floor(fv));
+                    const double wu = fu - c0, wv = fv - r0;
+                    value = (at(c0, r0) * (1 - wu) + at(c0 + 1, r0) * wu) * (1 - wv) +
+                            (at(c0, r0 + 1) * (1 - wu) + at(c0 + 1, r0 + 1) * wu) * wv;
+                }
+                out[static_cast<size_t>(j) * width + i] = static_cast<uint8_t>(std::clamp(value + 0.5, 0.0, 255.0));
+            }
+        }
+        g->left = left;
+        g->top = top;
+        g->width = width;
+        g->rows = rows;
+        g->coverage = std::move(out);
+    }
 }
 
 void FillTextMetrics(const DcFont& font, TEXTMETRICA* tm) {
@@ -219,33 +292,68 @@ uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* m
     if (!FontOfDC(hdc, &font)) return GDI_ERROR;
     // A glyph past this many pixels a side would take hundreds of megabytes.
     if (EmOf(font.logFont) * scale > kMaxGlyphPixels) return GDI_ERROR;
-    GlyphImage g;
-    if (!font.face->Render(CodePointOf(ch), scale, format == GGO_BITMAP, &g)) return GDI_ERROR;
-    if (g.width < 0 || g.rows < 0 || g.coverage.size() != static_cast<size_t>(g.width) * g.rows) return GDI_ERROR;
+    // Callers ask for the size, then for the bits: the glyph rendered for the first call serves
+    // the second. The face is watched, not held: faces close when their fonts go.
+    struct LastGlyph {
+        std::weak_ptr<FontFace> face;
+        uint32_t codePoint = 0;
+        int scale = 0;
+        bool mono = false;
+        int32_t escapement = 0;
+        bool valid = false;
+        GlyphImage image;
+    };
+    static LastGlyph last;
+    const uint32_t cp = CodePointOf(ch);
+    const bool mono = format == GGO_BITMAP;
+    const Turn turn = TurnOf(font.logFont.lfEscapement);
+    if (!(last.valid && last.face.lock() == font.face && last.codePoint == cp && last.scale == scale && last.mono == mono &&
+          last.escapement == font.logFont.lfEscapement)) {
+        last.valid = false;
+        GlyphImage rendered;
+        if (!font.face->Render(cp, scale, mono, &rendered)) return GDI_ERROR;
+        if (rendered.width < 0 || rendered.rows < 0 ||
+            rendered.coverage.size() != static_cast<size_t>(rendered.width) * rendered.rows) {
+            return GDI_ERROR;
+        }
+        // The font's escapement turns the glyph about its baseline origin.
+        if (turn.any) TurnGlyph(&rendered, turn, mono);
+        last = LastGlyph{font.face, cp, scale, mono, font.logFont.lfEscapement, true, std::move(rendered)};
+    }
+    const GlyphImage& g = last.image;
     const bool blank = g.width == 0 || g.rows == 0;
     *metrics = GLYPHMETRICS{};
     metrics->gmBlackBoxX = blank ? 1 : static_cast<uint32_t>(g.width);
     metrics->gmBlackBoxY = blank ? 1 : static_cast<uint32_t>(g.rows);
     metrics->gmptGlyphOrigin = POINT{g.left, g.top};
-    metrics->gmCellIncX = static_cast<int16_t>(g.advance);
+    metrics->gmCellIncX = static_cast<int16_t>(std::lround(g.advance * turn.c));
+    metrics->gmCellIncY = static_cast<int16_t>(std::lround(g.advance * turn.s));
     if (format == 0 || blank) return 0;
-    const size_t pitch = format == GGO_BITMAP ? static_cast<size_t>((g.width + 31) / 32) * 4
-                                              : static_cast<size_t>((g.width + 3) & ~3);
+    const size_t pitch =
+        format == GGO_BITMAP ? static_cast<size_t>((g.width + 31) / 32) * 4 : static_cast<size_t>((g.width + 3) & ~3);
     const size_t needed = pitch * static_cast<size_t>(g.rows);
     if (buffer == nullptr || size == 0) return static_cast<uint32_t>(needed);
     if (size < needed) return GDI_ERROR;
     auto* out = static_cast<uint8_t*>(buffer);
     std::memset(out, 0, needed);
-    const int levels = format == GGO_GRAY4_BITMAP ? 16 : 64;
+    // Coverage to grey levels, (v * n + 127) / 255, looked up.
+    static const auto levelTables = [] {
+        std::array<std::array<uint8_t, 256>, 2> t{};
+        for (int v = 0; v < 256; ++v) {
+            t[0][v] = static_cast<uint8_t>((v * 16 + 127) / 255);
+            t[1][v] = static_cast<uint8_t>((v * 64 + 127) / 255);
+        }
+        return t;
+    }();
+    const uint8_t* level = levelTables[format == GGO_GRAY4_BITMAP ? 0 : 1].data();
     for (int y = 0; y < g.rows; ++y) {
         const uint8_t* from = g.coverage.data() + static_cast<size_t>(y) * g.width;
         uint8_t* row = out + pitch * y;
-        for (int x = 0; x < g.width; ++x) {
-            if (format == GGO_BITMAP) {
+        if (format == GGO_BITMAP) {
+            for (int x = 0; x < g.width; ++x)
                 if (from[x] >= 128) row[x >> 3] |= static_cast<uint8_t>(0x80 >> (x & 7));
-            } else {
-                row[x] = static_cast<uint8_t>((from[x] * levels + 127) / 255);
-            }
+        } else {
+            for (int x = 0; x < g.width; ++x) row[x] = level[from[x]];
         }
     }
     return static_cast<uint32_t>(needed);
@@ -259,20 +367,38 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int count) {
     const TextState state = *TextStateOf(hdc);
     const FaceMetrics& m = font.face->Metrics();
     const auto rgb = [](COLORREF c) { return (c & 0xFF) << 16 | (c & 0xFF00) | ((c >> 16) & 0xFF); };
+    // (x, y) is the top left of the first cell; the escapement turns the baseline about it.
+    const Turn turn = TurnOf(font.logFont.lfEscapement);
+    const double originX = x + m.ascent * turn.s, originY = y + m.ascent * turn.c;
+    // Paints a 0/255 image whose ink box sits at (left, top above the baseline) from the origin.
+    std::vector<uint8_t> mask;
+    const auto paint = [&](GlyphImage& image, double atX, double atY, uint32_t colour) {
+        if (turn.any) TurnGlyph(&image, turn, true);
+        if (image.width <= 0 || image.rows <= 0) return true;
+        mask.resize(image.coverage.size());
+        for (size_t i = 0; i < mask.size(); ++i) mask[i] = image.coverage[i] >= 128 ? 1 : 0;
+        const int left = static_cast<int>(std::lround(atX)) + image.left;
+        const int top = static_cast<int>(std::lround(atY)) - image.top;
+        return PaintMask(hdc, left, top, image.width, image.rows, mask.data(), image.width, colour);
+    };
     if (state.bkMode == OPAQUE) {
         const int cx = ExtentOf(*font.face, text, count), cy = m.ascent + m.descent;
         if (cx > 0 && cy > 0) {
-            const std::vector<uint8_t> full(static_cast<size_t>(cx), 1);
-            for (int row = 0; row < cy; ++row) PaintMask(hdc, x, y + row, cx, 1, full.data(), 0, rgb(state.bkColor));
+            GlyphImage box;
+            box.top = m.ascent;
+            box.width = cx;
+            box.rows = cy;
+            box.coverage.assign(static_cast<size_t>(cx) * cy, 255);
+            paint(box, originX, originY, rgb(state.bkColor));
         }
     }
     const bool bold = font.logFont.lfWeight >= 600;
     const bool italic = font.logFont.lfItalic != 0;
-    int pen = x;
+    double pen = 0.0;  // along the baseline
     bool drew = true;
-    std::vector<uint8_t> mask;
     EachChar(text, count, [&](uint32_t cp) {
         GlyphImage g;
+        const double penX = originX + pen * turn.c, penY = originY - pen * turn.s;
         if (!font.face->Render(cp, 1, true, &g) || g.coverage.size() != static_cast<size_t>(g.width) * g.rows) {
             drew = false;
             pen += font.face->Advance(cp);
@@ -287,20 +413,24 @@ bool TextOutA(HDC hdc, int x, int y, const char* text, int count) {
             const int low = lean(g.rows - 1), high = italic ? lean(0) : low;
             const int shiftBase = italic ? low : 0;
             const int width = g.width + (bold ? 1 : 0) + (italic ? high - low : 0);
-            mask.assign(static_cast<size_t>(width) * g.rows, 0);
+            GlyphImage ink;
+            ink.left = g.left + shiftBase;
+            ink.top = g.top;
+            ink.width = width;
+            ink.rows = g.rows;
+            ink.coverage.assign(static_cast<size_t>(width) * g.rows, 0);
             for (int row = 0; row < g.rows; ++row) {
                 const int shift = italic ? lean(row) - shiftBase : 0;
-                uint8_t* to = mask.data() + static_cast<size_t>(row) * width + shift;
+                uint8_t* to = ink.coverage.data() + static_cast<size_t>(row) * width + shift;
                 const uint8_t* from = g.coverage.data() + static_cast<size_t>(row) * g.width;
                 for (int col = 0; col < g.width; ++col) {
                     if (from[col] >= 128) {
-                        to[col] = 1;
-                        if (bold) to[col + 1] = 1;
+                        to[col] = 255;
+                        if (bold) to[col + 1] = 255;
                     }
                 }
             }
-            const int left = pen + g.left + shiftBase, top = y + m.ascent - g.top;
-            if (!PaintMask(hdc, left, top, width, g.rows, mask.data(), width, rgb(state.textColor))) drew = false;
+            if (!paint(ink, penX, penY, rgb(state.textColor))) drew = false;
         }
         pen += g.advance;
     });

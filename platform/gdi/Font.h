@@ -154,12 +154,14 @@ bool GetTextExtentPoint32A(HDC hdc, const char* text, int count, SIZE* out);
 // padded to 32 bits) of the character (a two-byte CP932 code as lead << 8 | trail), under a MAT2
 // scaling both axes by a whole factor 1..8. The size needed when buffer is null or size 0, else
 // the bytes written; GDI_ERROR on failure, a short buffer or an em x factor past 8192 pixels.
-// Bold and italic are not applied.
+// Bold and italic are not applied; the font's escapement (tenths of a degree, counter-clockwise)
+// turns the glyph about its baseline origin, and gmCellIncX/Y carry the turned advance (y up).
 uint32_t GetGlyphOutlineA(HDC hdc, uint32_t ch, uint32_t format, GLYPHMETRICS* metrics, uint32_t size, void* buffer,
                           const MAT2* matrix);
 // Draws with the cell's top left at (x, y): 1-bit glyphs in the text colour (alpha 0 on 32-bit
 // targets, the nearest palette index on 8-bit ones), bold and italic synthesised, and with OPAQUE
-// the extent's cx x tmHeight filled in the background colour first.
+// the extent's cx x tmHeight filled in the background colour first. The escapement turns the line
+// (glyphs, baseline and the OPAQUE box) about (x, y).
 bool TextOutA(HDC hdc, int x, int y, const char* text, int count);
 COLORREF SetTextColor(HDC hdc, COLORREF color);
 COLORREF SetBkColor(HDC hdc, COLORREF color);

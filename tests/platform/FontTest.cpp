@@ -333,6 +333,85 @@ TEST(TextOut, OpaqueFillAlphaBoldItalic) {
     }
 }
 
+TEST(TextOut, EscapementTurnsTheLineAboutItsStart) {
+    ScopedFakeFonts fonts;
+    struct Box {
+        int left = 99, top = 99, right = -1, bottom = -1;
+        bool operator==(const Box&) const = default;
+    };
+    struct Case {
+        int angle;
+        Box ink;         // あ's 14 x 14 box, cell top left at (20, 20)
+        Box background;  // the 16 x 16 cell
+    };
+    const Case cases[] = {
+        {0, {21, 21, 34, 34}, {20, 20, 35, 35}},  {900, {21, 5, 34, 18}, {20, 4, 35, 19}},   // up
+        {1800, {5, 5, 18, 18}, {4, 4, 19, 19}},   {2700, {5, 21, 18, 34}, {4, 20, 19, 35}},  // down
+        {-900, {5, 21, 18, 34}, {4, 20, 19, 35}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        Dib dib(40, 40, 8);
+        LOGFONTA lf = Font(-16);
+        lf.lfEscapement = lf.lfOrientation = c.angle;
+        Selected sel(dib.dc, lf);
+        SetBkMode(dib.dc, OPAQUE);
+        SetBkColor(dib.dc, RGB(7, 7, 7));
+        SetTextColor(dib.dc, RGB(255, 255, 255));
+        ASSERT_TRUE(TextOutA(dib.dc, 20, 20, "\x82\xa0", 2));
+        Box ink, any;
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const uint8_t v = dib.Index(x, y);
+                for (Box* b : {&ink, &any}) {
+                    if (v == 0 || (b == &ink && v != 255)) continue;
+                    b->left = std::min(b->left, x), b->top = std::min(b->top, y);
+                    b->right = std::max(b->right, x), b->bottom = std::max(b->bottom, y);
+                }
+            }
+        EXPECT_EQ(ink, c.ink);
+        EXPECT_EQ(any, c.background);
+    }
+}
+
+TEST(GlyphOutline, EscapementTurnsTheGlyph) {
+    ScopedFakeFonts fonts;
+    Dib dib(4, 4, 32);
+    const MAT2 one{{0, 1}, {0, 0}, {0, 0}, {0, 1}};
+    struct Case {
+        int angle;
+        int originX, originY, incX, incY;
+    };
+    // あ at 16: ink x 1..15, y -1..13 from the baseline origin (y up), advance 16.
+    const Case cases[] = {
+        {0, 1, 13, 16, 0},
+        {900, -13, 15, 0, 16},
+        {2700, -1, -1, 0, -16},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle);
+        LOGFONTA lf = Font(-16);
+        lf.lfEscapement = lf.lfOrientation = c.angle;
+        Selected sel(dib.dc, lf);
+        GLYPHMETRICS gm;
+        const uint32_t size = GetGlyphOutlineA(dib.dc, 0x82A0, GGO_GRAY8_BITMAP, &gm, 0, nullptr, &one);
+        ASSERT_EQ(size, 16u * 14);
+        EXPECT_EQ(gm.gmBlackBoxX, 14u);
+        EXPECT_EQ(gm.gmBlackBoxY, 14u);
+        EXPECT_EQ(gm.gmptGlyphOrigin.x, c.originX);
+        EXPECT_EQ(gm.gmptGlyphOrigin.y, c.originY);
+        EXPECT_EQ(gm.gmCellIncX, c.incX);
+        EXPECT_EQ(gm.gmCellIncY, c.incY);
+        std::vector<uint8_t> bits(size);
+        ASSERT_EQ(GetGlyphOutlineA(dib.dc, 0x82A0, GGO_GRAY8_BITMAP, &gm, size, bits.data(), &one), size);
+        // The half-covered last column of the upright glyph lands on the turned glyph's top row
+        // (900), bottom row (2700) or stays the last column.
+        const int half = c.angle == 0 ? 13 : c.angle == 900 ? 0 : 13 * 16;
+        EXPECT_EQ(bits[half], 32);
+        EXPECT_EQ(bits[5 * 16 + 5], 64);
+    }
+}
+
 int Collect(const LOGFONTA* lf, const TEXTMETRICA*, uint32_t type, intptr_t param) {
     auto* out = reinterpret_cast<std::vector<std::pair<ENUMLOGFONTEXA, uint32_t>>*>(param);
     out->push_back({*reinterpret_cast<const ENUMLOGFONTEXA*>(lf), type});

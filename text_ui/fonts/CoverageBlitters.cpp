@@ -10,7 +10,6 @@
 #include "graphics/PixelBuffer.h"
 
 namespace pmk {
-namespace {
 
 int BitsPerPixel(const ImageBase& image) {
     switch (image.GetKind()) {
@@ -19,6 +18,8 @@ int BitsPerPixel(const ImageBase& image) {
     default: return 0;
     }
 }
+
+namespace {
 
 // The part of a coverage box that lies on the image.
 struct Clipped {

@@ -23,6 +23,9 @@ struct StripPlacement {
     int32_t fontHeight = 0;  // either sign
 };
 
+// 8 or 32 for the images the blitters draw on (DIB surfaces, pixel buffers), else 0.
+int BitsPerPixel(const ImageBase& image);
+
 // Where c >= 128: 32-bit pixel = colour with alpha 0, 8-bit pixel = red byte.
 void BlitCoverageThreshold(ImageBase& image, const uint8_t* coverage, uint32_t colour, int32_t x, int32_t y,
                            int32_t width, int32_t height, int32_t coveragePitch, Rect* out);

@@ -37,10 +37,12 @@ public:
     // Lines of the text; size, offsets (where the effect reaches left and up) and the character count out.
     virtual int MeasureText(const char* text, platform::SIZE* size, int32_t* offsetX, int32_t* offsetY,
                             bool includeEffect, int32_t* count) = 0;
+    // out (optional): the box drawn; end (optional): the pen after the last character (a
+    // GdiFont, which draws whole lines, leaves it).
     virtual int DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out,
-                              const char** end) = 0;
+                              platform::POINT* end) = 0;
     virtual int DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out,
-                                   const char** end) = 0;
+                                   platform::POINT* end) = 0;
 
     // The box of width x height at (x, y) turned about (0, 0) by the font's angle.
     void GetRotatedRect(Rect* out, int32_t x, int32_t y, int32_t width, int32_t height) const;

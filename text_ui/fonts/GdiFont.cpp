@@ -259,12 +259,11 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
     return 0;
 }
 
-int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out, const char** end) {
+int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out, platform::POINT*) {
     if (font_ == nullptr || image.GetBits() == nullptr || text == nullptr) return 1;
     platform::SIZE size;
     int32_t ox = 0, oy = 0;
     MeasureText(text, &size, &ox, &oy, true, nullptr);
-    if (end != nullptr) *end = text + std::strlen(text);
     const int32_t w = size.cx, h = size.cy;
     const Rect box{x + ox, y + oy, x + ox + w, y + oy + h};
     if (out != nullptr) *out = box;
@@ -320,12 +319,11 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
 }
 
 int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out,
-                                const char** end) {
+                                platform::POINT*) {
     if (font_ == nullptr || image.GetBits() == nullptr || text == nullptr || BitsOf(image) != 32) return 1;
     platform::SIZE size;
     int32_t ox = 0, oy = 0;
     MeasureText(text, &size, &ox, &oy, true, nullptr);
-    if (end != nullptr) *end = text + std::strlen(text);
     const int32_t w = size.cx, h = size.cy;
     const Rect box{x + ox, y + oy, x + ox + w, y + oy + h};
     if (out != nullptr) *out = box;

@@ -24,10 +24,10 @@ public:
     int MeasureText(const char* text, platform::SIZE* size, int32_t* offsetX, int32_t* offsetY, bool includeEffect,
                     int32_t* count) override;
     // 0 ok; 1 no font or the image has no pixels; 2 no work DIB or edge buffer; 3 drawing into it failed.
-    int DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out, const char** end) override;
+    int DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out, platform::POINT* end) override;
     // 0 ok; 1 no font, no pixels or not 32-bit; 2 no work DIB; 3 no edge buffer.
     int DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out,
-                           const char** end) override;
+                           platform::POINT* end) override;
     // 0, or 1 without font or text.
     int DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text);
 

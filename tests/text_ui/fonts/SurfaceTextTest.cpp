@@ -6,9 +6,11 @@
 #include <set>
 #include <string>
 
+#include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
 #include "tests/support/FakeFontService.h"
 #include "text_ui/fonts/GdiFont.h"
+#include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
 namespace {
@@ -33,12 +35,13 @@ public:
         *ox = *oy = 0;
         return 1;
     }
-    int DrawToSurface(ImageBase&, int32_t x, int32_t y, const char*, Rect* out, const char**) override {
+    int DrawToSurface(ImageBase&, int32_t x, int32_t y, const char*, Rect* out, platform::POINT*) override {
         ++draws;
         *out = Rect{x, y, x + 10, y + 4};
         return code;
     }
-    int DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* t, Rect* out, const char** e) override {
+    int DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const char* t, Rect* out,
+                           platform::POINT* e) override {
         return DrawToSurface(image, x, y, t, out, e);
     }
     int DrawTextBlended(ImageSurface&, int32_t x, int32_t y, const char*, Rect* out) override {
@@ -150,6 +153,45 @@ TEST(SurfaceText, CreateFromTextKeysTheBackground) {
     EXPECT_EQ(surface.GetBits(), nullptr);
 }
 
+TEST(SurfaceText, GlyphFontTextOnImages) {
+    ScopedFakeFonts fonts;
+    InitBlendTables();
+    TrigTables trig;
+    gTrigTables = &trig;
+    GlyphFont font;
+    ASSERT_EQ(font.SetFont(16, false, false, "IPAGothic"), 0);
+    font.background = Rgb{0, 0, 255};
+    struct Case {
+        uint8_t antialias;
+        int32_t angle;
+        int32_t width, height;
+        bool alpha;
+    };
+    const Case cases[] = {
+        {2, 0, 16, 16, true},
+        {0, 0, 16, 16, false},
+        {2, 900, 16, 16, true},
+        {0, 2700, 16, 16, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.angle + c.antialias);
+        font.SetAntialias(c.antialias);
+        ASSERT_EQ(font.SetAngle(c.angle), 0);
+        ImageSurface image;
+        ASSERT_EQ(CreateFromText(image, "ab", &font, 0), 0);
+        EXPECT_EQ(image.GetWidth(), c.width);
+        EXPECT_EQ(image.GetHeight(), c.height);
+        EXPECT_EQ(image.HasAlpha(), c.alpha);
+        EXPECT_EQ(image.GetColorKey(), c.alpha ? kNoColorKey : 0x0000FFu);
+    }
+    ASSERT_EQ(font.SetAngle(0), 0);
+    ImageSurface surface;
+    ASSERT_EQ(surface.Create(64, 32, 32, ImageSurface::kDirtyList), 0);
+    EXPECT_EQ(DrawTextBlended(surface, 2, 3, "a", &font), 0);
+    EXPECT_EQ(surface.GetActiveDirtyList()->Rects(), (std::vector<Rect>{Rect{3, 4, 9, 18}}));
+    gTrigTables = nullptr;
+}
+
 TEST(SurfaceText, EnumerateFontsFilters) {
     ScopedFakeFonts fonts;
     fonts.service.families.push_back({"$Hidden", false, true, true});
@@ -164,9 +206,16 @@ TEST(SurfaceText, EnumerateFontsFilters) {
     const std::string msPGothic = "\x82\x6c\x82\x72 \x82\x6f\x83\x53\x83\x56\x83\x62\x83\x4e";
     const std::string msUi = "\x82\x6c\x82\x72 \x82\x74\x82\x68 Gothic";
     const Case cases[] = {
-        {kFontsTrueType | kFontsNoVertical | kFontsCharset, 128,
-         {{"IPAGothic", 128}, {"IPAPGothic", 128}, {msGothic, 128}, {msPGothic, 128}, {msUi, 128},
-          {"MS Gothic", 128}, {"MS PGothic", 128}, {"MS UI Gothic", 128}}},
+        {kFontsTrueType | kFontsNoVertical | kFontsCharset,
+         128,
+         {{"IPAGothic", 128},
+          {"IPAPGothic", 128},
+          {msGothic, 128},
+          {msPGothic, 128},
+          {msUi, 128},
+          {"MS Gothic", 128},
+          {"MS PGothic", 128},
+          {"MS UI Gothic", 128}}},
         {kFontsFixedPitch | kFontsNoVertical | kFontsCharset, 0, {{"IPAGothic", 0}, {msGothic, 0}, {"MS Gothic", 0}}},
     };
     for (const Case& c : cases) {

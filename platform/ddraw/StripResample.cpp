@@ -1,0 +1,184 @@
+#include "platform/ddraw/StripResample.h"
+
+#include <cstddef>
+#include <cstring>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+
+namespace {
+
+// Bilinear position of output index i of n over a source of size s, in 1/256 pixel, clamped.
+struct Tap {
+    int32_t index;  // the first source pixel; the second is index + 1 unless clamped
+    int32_t frac;   // 0..255, weight of the second
+};
+
+Tap BilinearTap(int64_t i, int64_t n, int64_t s) {
+    int64_t pos = ((2 * i + 1) * s * 256) / (2 * n) - 128;
+    if (pos < 0) pos = 0;
+    Tap t{static_cast<int32_t>(pos >> 8), static_cast<int32_t>(pos & 255)};
+    if (t.index >= s - 1) t = Tap{static_cast<int32_t>(s - 1), 0};
+    return t;
+}
+
+int32_t NearestTap(int64_t i, int64_t n, int64_t s) {
+    int64_t v = ((2 * i + 1) * s) / (2 * n);
+    return static_cast<int32_t>(v < s ? v : s - 1);
+}
+
+inline uint32_t Mix(uint32_t a, uint32_t b, uint32_t f) { return (a * (256 - f) + b * f + 128) >> 8; }
+
+inline uint32_t MixPixel(uint32_t a, uint32_t b, uint32_t f) {
+    uint32_t out = 0;
+    for (int c = 0; c < 32; c += 8) out |= Mix((a >> c) & 0xFF, (b >> c) & 0xFF, f) << c;
+    return out;
+}
+
+inline uint32_t Pixel(const ResampleBlock& s, int32_t x, int32_t y) {
+    uint32_t v;
+    std::memcpy(&v, s.bits + static_cast<size_t>(y) * s.pitch + static_cast<size_t>(x) * 4, 4);
+    return v;
+}
+
+inline uint32_t* OutRow(const ResampleTarget& d, int32_t y) {
+    return reinterpret_cast<uint32_t*>(d.bits + static_cast<ptrdiff_t>(y) * d.pitch);
+}
+
+bool Usable(const ResampleBlock& s, const ResampleTarget& d) {
+    return s.bits != nullptr && d.bits != nullptr && s.width > 0 && s.height > 0 && d.width > 0 && d.height > 0;
+}
+
+// One row mixed between two source rows, w pixels; out has room for w + 1 (the last repeated).
+void MixRows(const uint8_t* a, const uint8_t* b, uint32_t f, int32_t w, uint32_t* out) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - f));
+    const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(f));
+    const __m128i half = _mm_set1_epi16(128);
+    for (; x + 4 <= w; x += 4) {
+        __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x * 4));
+        __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x * 4));
+        __m128i lo = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
+                                                 _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)),
+                                   half);
+        __m128i hi = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
+                                                 _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)),
+                                   half);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x),
+                         _mm_packus_epi16(_mm_srli_epi16(lo, 8), _mm_srli_epi16(hi, 8)));
+    }
+#endif
+    for (; x < w; ++x) {
+        uint32_t pa;
+        uint32_t pb;
+        std::memcpy(&pa, a + x * 4, 4);
+        std::memcpy(&pb, b + x * 4, 4);
+        out[x] = MixPixel(pa, pb, f);
+    }
+    out[w] = out[w - 1];
+}
+
+// Columns of a mixed row: each output pixel from the pair at its tap.
+void MixColumns(const uint32_t* row, const Tap* taps, const uint16_t* weights, int32_t n, uint32_t* out) {
+    int32_t x = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    for (; x + 2 <= n; x += 2) {
+        __m128i p0 = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps[x].index)), zero);
+        __m128i p1 =
+            _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps[x + 1].index)), zero);
+        __m128i m0 = _mm_mullo_epi16(p0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x * 8)));
+        __m128i m1 = _mm_mullo_epi16(p1, _mm_loadu_si128(reinterpret_cast<const __m128i*>(weights + x * 8 + 8)));
+        __m128i sum = _mm_add_epi16(_mm_add_epi16(_mm_unpacklo_epi64(m0, m1), _mm_unpackhi_epi64(m0, m1)), half);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(_mm_srli_epi16(sum, 8), zero));
+    }
+#else
+    (void)weights;
+#endif
+    for (; x < n; ++x) out[x] = MixPixel(row[taps[x].index], row[taps[x].index + 1], static_cast<uint32_t>(taps[x].frac));
+}
+
+}  // namespace
+
+void ResampleStripScalar(const ResampleBlock& src, const ResampleTarget& dst, int filter) {
+    if (!Usable(src, dst)) return;
+    for (int32_t py = 0; py < dst.height; ++py) {
+        uint32_t* out = OutRow(dst, py);
+        for (int32_t px = 0; px < dst.width; ++px) {
+            if (filter != 2) {
+                out[px] = Pixel(src, NearestTap(px, dst.width, src.width), NearestTap(py, dst.height, src.height));
+                continue;
+            }
+            Tap tx = BilinearTap(px, dst.width, src.width);
+            Tap ty = BilinearTap(py, dst.height, src.height);
+            int32_t x1 = tx.frac != 0 ? tx.index + 1 : tx.index;
+            int32_t y1 = ty.frac != 0 ? ty.index + 1 : ty.index;
+            uint32_t left = MixPixel(Pixel(src, tx.index, ty.index), Pixel(src, tx.index, y1), uint32_t(ty.frac));
+            uint32_t right = MixPixel(Pixel(src, x1, ty.index), Pixel(src, x1, y1), uint32_t(ty.frac));
+            out[px] = MixPixel(left, right, uint32_t(tx.frac));
+        }
+    }
+}
+
+void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filter) {
+    if (!Usable(src, dst)) return;
+    if (filter != 2) {
+        std::vector<int32_t> xs(static_cast<size_t>(dst.width));
+        for (int32_t px = 0; px < dst.width; ++px) xs[size_t(px)] = NearestTap(px, dst.width, src.width);
+        int32_t lastRow = -1;
+        for (int32_t py = 0; py < dst.height; ++py) {
+            int32_t sy = NearestTap(py, dst.height, src.height);
+            uint32_t* out = OutRow(dst, py);
+            if (sy == lastRow) {
+                std::memcpy(out, OutRow(dst, py - 1), static_cast<size_t>(dst.width) * 4);
+                continue;
+            }
+            const auto* in = reinterpret_cast<const uint32_t*>(src.bits + static_cast<size_t>(sy) * src.pitch);
+            const int32_t* x = xs.data();
+            int32_t i = 0;
+            for (; i + 4 <= dst.width; i += 4) {
+                uint32_t a = in[x[i]], b = in[x[i + 1]], c = in[x[i + 2]], d = in[x[i + 3]];
+                out[i] = a;
+                out[i + 1] = b;
+                out[i + 2] = c;
+                out[i + 3] = d;
+            }
+            for (; i < dst.width; ++i) out[i] = in[x[i]];
+            lastRow = sy;
+        }
+        return;
+    }
+    std::vector<Tap> taps(static_cast<size_t>(dst.width));
+    std::vector<uint16_t> weights(static_cast<size_t>(dst.width) * 8);
+    for (int32_t px = 0; px < dst.width; ++px) {
+        Tap t = BilinearTap(px, dst.width, src.width);
+        taps[size_t(px)] = t;
+        for (int c = 0; c < 4; ++c) {
+            weights[size_t(px) * 8 + size_t(c)] = static_cast<uint16_t>(256 - t.frac);
+            weights[size_t(px) * 8 + 4 + size_t(c)] = static_cast<uint16_t>(t.frac);
+        }
+    }
+    std::vector<uint32_t> mixed(static_cast<size_t>(src.width) + 1);
+    int32_t lastIndex = -1;
+    int32_t lastFrac = -1;
+    for (int32_t py = 0; py < dst.height; ++py) {
+        Tap ty = BilinearTap(py, dst.height, src.height);
+        if (ty.index != lastIndex || ty.frac != lastFrac) {
+            const uint8_t* a = src.bits + static_cast<size_t>(ty.index) * src.pitch;
+            const uint8_t* b = ty.frac != 0 ? a + src.pitch : a;
+            MixRows(a, b, static_cast<uint32_t>(ty.frac), src.width, mixed.data());
+            lastIndex = ty.index;
+            lastFrac = ty.frac;
+        }
+        MixColumns(mixed.data(), taps.data(), weights.data(), dst.width, OutRow(dst, py));
+    }
+}
+
+}  // namespace platform

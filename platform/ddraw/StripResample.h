@@ -1,0 +1,33 @@
+#pragma once
+// The one picture the Direct3D stand-in draws: a W x H block of 32-bit pixels
+// resampled into a picW x picH rectangle, centre-aligned. Output pixel
+// (px, py) samples source ((px + 0.5) * W / picW - 0.5, (py + 0.5) * H / picH - 0.5).
+//
+// Nearest (filter 1): column floor((px + 0.5) * W / picW), row likewise.
+// Bilinear (filter 2): positions in 1/256 of a pixel, clamped to the edges;
+// each channel is first mixed between the two rows, then between the two
+// columns, each step rounding: (a * (256 - f) + b * f + 128) >> 8.
+#include <cstdint>
+
+namespace platform {
+
+struct ResampleBlock {
+    const uint8_t* bits = nullptr;  // row 0
+    int32_t pitch = 0;              // bytes per row
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+struct ResampleTarget {
+    uint8_t* bits = nullptr;  // the top-left pixel of the picture
+    int32_t pitch = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+};
+
+// Plain per-pixel reference.
+void ResampleStripScalar(const ResampleBlock& src, const ResampleTarget& dst, int filter);
+// The same pixels through tables and, where the processor has it, SSE2.
+void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filter);
+
+}  // namespace platform

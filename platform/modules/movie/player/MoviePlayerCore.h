@@ -1,0 +1,118 @@
+#pragma once
+// The core under the three movie modules: FFmpeg reads the movie (a host file
+// or the engine's stream through a custom reader), a decode thread keeps a
+// few frames ahead and hands over each frame as it falls due, and the sound
+// streams into a buffer on the engine's sound device. A frame falls due by
+// the sound's play position while sound plays, else by the engine's
+// millisecond clock, so an injected clock steps playback.
+#include <atomic>
+#include <condition_variable>
+#include <cstdint>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "platform/modules/movie/MovieModule.h"
+
+namespace platform::movie {
+
+struct Demuxer;
+
+class MoviePlayerCore {
+public:
+    // 32-bit 0x00RRGGBB rows top-down, width x height; called on the decode thread.
+    using PresentFunc = std::function<void(const uint32_t* pixels)>;
+    // Called on the decode thread once per arrival at the end.
+    using EndFunc = std::function<void()>;
+
+    MoviePlayerCore();
+    ~MoviePlayerCore();
+    MoviePlayerCore(const MoviePlayerCore&) = delete;
+    MoviePlayerCore& operator=(const MoviePlayerCore&) = delete;
+
+    // Opens the stream (kept on success only) or the engine path; false when
+    // the movie has no decodable video. The thread starts on success.
+    bool Open(MovieStream* stream, const char* path, PresentFunc present, EndFunc end);
+
+    int32_t Width() const { return width_; }
+    int32_t Height() const { return height_; }
+    // The container's estimate until the last picture has been decoded.
+    int64_t DurationMs();
+
+    void Play();
+    void Pause();
+    void Resume();
+    void Stop();
+    void Seek(int64_t ms);
+    int64_t PositionMs();
+    // 0 stopped, 1 running (also at the end), 2 paused.
+    int32_t Status();
+    bool AtEnd() const { return atEnd_.load(std::memory_order_acquire); }
+    void SetVolume(int32_t attenuation);
+    bool IsSettled();
+
+private:
+    enum class State { Stopped, Running, Paused };
+    struct Frame {
+        int64_t ms;
+        std::vector<uint32_t> pixels;
+    };
+
+    void ThreadMain();
+    // One pass of the thread with the lock held; false when there was nothing to do.
+    void Step(std::unique_lock<std::mutex>& lock);
+    int64_t PositionLocked(uint32_t now) const;
+    void ApplySeek(int64_t ms);
+    // Decodes until a frame after `ms` is queued or the movie ends.
+    void FillAhead(int64_t ms);
+    // Moves the clock to the sound device's play position while it plays.
+    void FollowSound(uint32_t now);
+    void FeedSound(bool running);
+    void StartSound(bool play);
+    void CloseSound();
+
+    std::unique_ptr<Demuxer> demuxer_;
+    PresentFunc present_;
+    EndFunc end_;
+    int32_t width_ = 0;
+    int32_t height_ = 0;
+    int64_t durationMs_ = 0;
+
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::thread thread_;
+    bool quit_ = false;
+    State state_ = State::Stopped;
+    uint32_t startTick_ = 0;     // clock tick at position 0 while running
+    int64_t heldPosition_ = 0;  // position while stopped or paused
+    int64_t seekTo_ = -1;       // pending seek, ms
+    std::atomic<bool> atEnd_{false};
+    bool endReported_ = false;
+    uint32_t settledTick_ = 0;
+    bool settled_ = false;
+    uint64_t generation_ = 0;  // moves on with every request
+    uint64_t actedGeneration_ = 0;
+
+    // Decode-thread state.
+    std::deque<Frame> frames_;
+    bool decodedAll_ = false;
+    int64_t lastShownMs_ = -1;
+    int64_t lastDecodedMs_ = -1;
+    int64_t endMs_ = -1;
+
+    IDirectSoundBuffer* sound_ = nullptr;
+    uint32_t soundBytes_ = 0;
+    uint32_t soundWrite_ = 0;
+    uint32_t soundQueued_ = 0;
+    uint32_t soundLastPlay_ = 0;
+    bool soundPlaying_ = false;
+    uint64_t soundPlayed_ = 0;     // bytes the device played since soundOriginMs_
+    int64_t soundOriginMs_ = 0;
+    int32_t attenuation_ = 0;
+};
+
+
+}  // namespace platform::movie
