@@ -1,0 +1,109 @@
+#pragma once
+// Scenes for effect tests: a screen canvas and its next scene, each with a
+// layer, and backgrounds whose pixels say where they come from (red = x,
+// green = y, blue = 0x5A), so that a moved or displaced picture can be read
+// back exactly. Also the priority-nest callbacks, counted.
+#include <cstdint>
+#include <memory>
+
+#include "display/device/Canvas.h"
+#include "display/scene/Layer.h"
+#include "graphics/ImageSurface.h"
+#include "platform/core/Clock.h"
+
+namespace pmk::testsupport {
+
+// The pixel a coordinate-coded image holds at (x, y); coordinates are taken
+// modulo 256 by the channels.
+inline uint32_t CoordinatePixel(int32_t x, int32_t y) {
+    return 0xFF000000u | (static_cast<uint32_t>(x) & 0xFF) << 16 | (static_cast<uint32_t>(y) & 0xFF) << 8 | 0x5Au;
+}
+
+inline std::unique_ptr<ImageSurface> MakeCoordinateImage(int32_t width, int32_t height) {
+    auto image = std::make_unique<ImageSurface>();
+    if (image->Create(width, height, 32, 0) != 0) return nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image->GetRowPointer(y));
+        for (int32_t x = 0; x < width; ++x) row[x] = CoordinatePixel(x, y);
+    }
+    return image;
+}
+
+// An image whose pixel i (row-major) is 0xFF000000 | i.
+inline std::unique_ptr<ImageSurface> MakeSequenceImage(int32_t width, int32_t height) {
+    auto image = std::make_unique<ImageSurface>();
+    if (image->Create(width, height, 32, 0) != 0) return nullptr;
+    for (int32_t y = 0; y < height; ++y) {
+        auto* row = reinterpret_cast<uint32_t*>(image->GetRowPointer(y));
+        for (int32_t x = 0; x < width; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(y * width + x);
+    }
+    return image;
+}
+
+inline uint32_t PixelAt(const ImageBase* image, int32_t x, int32_t y) {
+    return reinterpret_cast<const uint32_t*>(image->GetRowPointer(y))[x];
+}
+
+// The current scene's canvas with the next one linked, both with layers.
+struct EffectScene {
+    EffectScene(int32_t width, int32_t height) {
+        current.Create(width, height, 32, true);
+        next.Create(width, height, 32, true);
+        current.SetNextScene(&next);
+    }
+    // The target an effect's set-up takes: the Canvas part, not the image part.
+    void* Target() { return static_cast<Canvas*>(&current); }
+    Layer* Current() const { return current.GetLayer(); }
+    Layer* Next() const { return next.GetLayer(); }
+    // A coordinate-coded background of the size given on the current (or next) layer.
+    ImageSurface* SetBackground(int32_t width, int32_t height, bool onNext = false) {
+        auto& slot = onNext ? nextBackground : currentBackground;
+        slot = MakeCoordinateImage(width, height);
+        (onNext ? Next() : Current())->SetBackgroundImage(slot.get(), 0, 0, false);
+        return slot.get();
+    }
+
+    MemoryCanvas current;
+    MemoryCanvas next;
+    std::unique_ptr<ImageSurface> currentBackground;
+    std::unique_ptr<ImageSurface> nextBackground;
+};
+
+// The injected clock at 0 for the object's lifetime: tasks added now are due from tick 0.
+struct EffectClock {
+    platform::ManualClock clock{0};
+    platform::ScopedClock scoped{&clock};
+};
+
+// Installs counting callbacks for the priority nest for the object's lifetime.
+struct CountingPriorityCallbacks {
+    static inline int raises = 0;
+    static inline int lowers = 0;
+    static inline int depth = 0;
+    static inline int switchesDown = 0;  // the thread lowered (first level entered)
+    static inline int switchesBack = 0;  // back to normal (last level left)
+
+    CountingPriorityCallbacks() : savedRaise_(gRaisePriorityCallback), savedLower_(gLowerPriorityCallback) {
+        raises = lowers = depth = switchesDown = switchesBack = 0;
+        gRaisePriorityCallback = [] {
+            ++raises;
+            if (depth++ == 0) ++switchesDown;
+        };
+        gLowerPriorityCallback = [] {
+            ++lowers;
+            if (--depth == 0) ++switchesBack;
+        };
+    }
+    ~CountingPriorityCallbacks() {
+        gRaisePriorityCallback = savedRaise_;
+        gLowerPriorityCallback = savedLower_;
+    }
+    CountingPriorityCallbacks(const CountingPriorityCallbacks&) = delete;
+    CountingPriorityCallbacks& operator=(const CountingPriorityCallbacks&) = delete;
+
+private:
+    void (*savedRaise_)();
+    void (*savedLower_)();
+};
+
+}  // namespace pmk::testsupport
