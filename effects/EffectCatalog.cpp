@@ -6,6 +6,7 @@
 #include "effects/background/BgZoomEffect.h"
 #include "effects/background/ZoomView.h"
 #include "effects/base/SubtractiveRandom.h"
+#include "effects/screen/QuakeScreenEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -17,6 +18,7 @@ EffectObject* NothingMade(int32_t) { return nullptr; }
 const BuiltInEffect kBuiltIn[] = {
     {kBgZoomName, kEffectLayer, &BgZoomEffect::Create, &SetLayerZoomViewVa, &SetLayerZoomView},
     {kBgRotName, kEffectLayer, &BgRotEffect::Create, nullptr, nullptr},
+    {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
 };
 
 constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",
