@@ -2,7 +2,10 @@
 
 #include <cstring>
 
+#include "effects/background/BgCrossEffect.h"
+#include "effects/background/BgLoopEffect.h"
 #include "effects/background/BgRotEffect.h"
+#include "effects/background/BgWaveEffect.h"
 #include "effects/background/BgZoomEffect.h"
 #include "effects/background/ZoomView.h"
 #include "effects/base/SubtractiveRandom.h"
@@ -18,6 +21,10 @@ EffectObject* NothingMade(int32_t) { return nullptr; }
 const BuiltInEffect kBuiltIn[] = {
     {kBgZoomName, kEffectLayer, &BgZoomEffect::Create, &SetLayerZoomViewVa, &SetLayerZoomView},
     {kBgRotName, kEffectLayer, &BgRotEffect::Create, nullptr, nullptr},
+    {kBgRastName, kEffectLayer, &BgRastEffect::Create, nullptr, nullptr},
+    {kBgHazeName, kEffectLayer, &BgHazeEffect::Create, nullptr, nullptr},
+    {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
+    {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
 };
 

@@ -1,8 +1,9 @@
 #pragma once
 // Scenes for effect tests: a screen canvas and its next scene, each with a
 // layer, and backgrounds whose pixels say where they come from (red = x,
-// green = y, blue = 0x5A), so that a moved or displaced picture can be read
-// back exactly. Also the priority-nest callbacks, counted.
+// green = y, low bytes), so that a moved or displaced picture can be read
+// back exactly; blue holds the high bits of both (x bits 8-11 low, y bits 8-11
+// high), so every pixel of an image up to 4096 wide and high is unique. Also the priority-nest callbacks, counted.
 #include <cstdint>
 #include <memory>
 
@@ -13,10 +14,16 @@
 
 namespace pmk::testsupport {
 
-// The pixel a coordinate-coded image holds at (x, y); coordinates are taken
-// modulo 256 by the channels.
+// The pixel a coordinate-coded image holds at (x, y).
 inline uint32_t CoordinatePixel(int32_t x, int32_t y) {
-    return 0xFF000000u | (static_cast<uint32_t>(x) & 0xFF) << 16 | (static_cast<uint32_t>(y) & 0xFF) << 8 | 0x5Au;
+    const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
+    return 0xFF000000u | (ux & 0xFF) << 16 | (uy & 0xFF) << 8 | ((ux >> 8) & 0xF) | ((uy >> 8) & 0xF) << 4;
+}
+
+// The coordinates a coordinate-coded pixel came from.
+inline int32_t CoordinateX(uint32_t pixel) { return static_cast<int32_t>(((pixel >> 16) & 0xFF) | (pixel & 0xF) << 8); }
+inline int32_t CoordinateY(uint32_t pixel) {
+    return static_cast<int32_t>(((pixel >> 8) & 0xFF) | ((pixel >> 4) & 0xF) << 8);
 }
 
 inline std::unique_ptr<ImageSurface> MakeCoordinateImage(int32_t width, int32_t height) {
