@@ -9,6 +9,7 @@
 #include "effects/background/BgZoomEffect.h"
 #include "effects/background/ZoomView.h"
 #include "effects/base/SubtractiveRandom.h"
+#include "effects/screen/NoiseEffect.h"
 #include "effects/screen/QuakeScreenEffect.h"
 #include "resources/DcpObjectManager.h"
 
@@ -26,6 +27,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
     {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
+    {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
 };
 
 constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",
