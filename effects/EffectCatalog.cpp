@@ -10,6 +10,7 @@
 #include "effects/background/ZoomView.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "effects/screen/NoiseEffect.h"
+#include "effects/screen/ParticleEffect.h"
 #include "effects/screen/QuakeScreenEffect.h"
 #include "resources/DcpObjectManager.h"
 
@@ -28,6 +29,10 @@ const BuiltInEffect kBuiltIn[] = {
     {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
     {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
+    {kPaperName, kEffectScreen, &PaperEffect::Create, nullptr, nullptr},
+    {kLightName, kEffectScreen, &LightEffect::Create, nullptr, nullptr},
+    {kSnowName, kEffectScreen, &SnowEffect::Create, nullptr, nullptr},
+    {kRainName, kEffectScreen, &RainEffect::Create, nullptr, nullptr},
 };
 
 constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",
