@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effects/background/BgBlurEffect.h"
 #include "effects/background/BgCrossEffect.h"
 #include "effects/background/BgLoopEffect.h"
 #include "effects/background/BgRotEffect.h"
@@ -23,6 +24,7 @@ EffectObject* NothingMade(int32_t) { return nullptr; }
 const BuiltInEffect kBuiltIn[] = {
     {kBgZoomName, kEffectLayer, &BgZoomEffect::Create, &SetLayerZoomViewVa, &SetLayerZoomView},
     {kBgRotName, kEffectLayer, &BgRotEffect::Create, nullptr, nullptr},
+    {kBgBlurName, kEffectLayer, &BgBlurEffect::Create, &SetLayerZoomRotateViewVa, &SetLayerZoomRotateView},
     {kBgRastName, kEffectLayer, &BgRastEffect::Create, nullptr, nullptr},
     {kBgHazeName, kEffectLayer, &BgHazeEffect::Create, nullptr, nullptr},
     {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
