@@ -12,6 +12,7 @@
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
 #include "effects/base/SubtractiveRandom.h"
+#include "resources/EffectObject.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/RecordingHostServices.h"
@@ -171,8 +172,14 @@ TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
                                                            {"light", 3},
                                                            {"snow", 3},
                                                            {"rain", 3}}));
-    // Known by name, but nothing is made until the effect classes exist.
-    EXPECT_EQ(effects.CreateObject("snow"), nullptr);
+    // The screen effects are made and draw from the shared generator; the
+    // sprite effects are known by name, but nothing is made for them yet.
+    EffectObject* snow = effects.CreateObject("snow");
+    ASSERT_NE(snow, nullptr);
+    EXPECT_STREQ(snow->GetName(), "snow");
+    snow->Release();
+    EXPECT_EQ(gScreenEffectRandom, &gSharedRandom);
+    EXPECT_EQ(effects.CreateObject("sp_fade"), nullptr);
     EXPECT_EQ(host->tgsParameters[2], 0);  // the native fields start over
     EXPECT_EQ(host->restartBootValue, 1);
 }
