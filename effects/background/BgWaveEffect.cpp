@@ -167,7 +167,13 @@ int BuildHazeTable(const char* text, int32_t length, std::vector<int32_t>* table
         }
     }
     if (groups == 0) return 2;
-    std::vector<int64_t> sums(static_cast<size_t>(length), 0);
+    std::vector<int64_t> sums;
+    try {
+        sums.assign(static_cast<size_t>(length), 0);
+        table->assign(static_cast<size_t>(length), 0);
+    } catch (const std::bad_alloc&) {
+        return 4;
+    }
     ArgCursor cursor(text);
     for (int g = 0; g < groups; ++g) {
         int32_t f = 0, phase = 0, a = 0;
@@ -183,7 +189,6 @@ int BuildHazeTable(const char* text, int32_t length, std::vector<int32_t>* table
             sums[static_cast<size_t>(j)] += static_cast<int64_t>(gTrigTables->cosine[index]) * a;
         }
     }
-    table->assign(static_cast<size_t>(length), 0);
     for (int32_t j = 0; j < length; ++j)
         (*table)[static_cast<size_t>(j)] = static_cast<int32_t>((sums[static_cast<size_t>(j)] / groups) >> 16);
     return 0;

@@ -72,7 +72,8 @@ private:
 };
 
 // Each entry the average of a x cos(2 pi (f j / length + p / 512)) over the
-// groups "(f, p, a)" of the text, rounded down. 1 null text; 2 no group; 3 length <= 0.
+// groups "(f, p, a)" of the text, rounded down. 1 null text; 2 no group; 3 length <= 0;
+// 4 no memory.
 int BuildHazeTable(const char* text, int32_t length, std::vector<int32_t>* table);
 
 class BgHazeEffect : public BgWaveEffect {
