@@ -136,7 +136,8 @@ TEST_F(BgZoomRot, AssistsSetTheViewAtOnce) {
     EXPECT_EQ(SetLayerZoomView(block.data()), 0);
     EXPECT_EQ((Rect{x, y, w, h}), (Rect{320, 240, 320, 240}));
     EXPECT_EQ(Source(), (Rect{320, 240, 640, 480}));
-    EXPECT_EQ(SetLayerZoomViewVa(0, 0, 0, 0, 0, 0, 0, 0), -1);  // no canvas
+    const ArgWord none = 0;
+    EXPECT_EQ(SetLayerZoomViewVa(none, none, none, none, none, none, none, none), -1);  // no canvas
 
     ArgWord zoomLow, zoomHigh, turnLow, turnHigh;
     DoubleToWords(2.0, &zoomLow, &zoomHigh);

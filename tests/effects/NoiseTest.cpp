@@ -24,10 +24,7 @@ protected:
         ASSERT_TRUE(library.Installed());
         gScreenEffectRandom = &gSharedRandom;
         gSharedRandom.Seed(77);
-        // A 7 x 5 image whose pixel i (row-major) holds i.
-        std::vector<uint32_t> values;
-        for (uint32_t i = 0; i < 35; ++i) values.push_back(i);
-        folder.Write("SYS/NOISE.OZG", testsupport::BuildBmp({32, 7, -5}, values));
+        folder.Write("SYS/NOISE.OZG", testsupport::SequenceNoiseFile());
     }
     // The noise sequence index at frame pixel (x, y).
     uint32_t Index(const NoiseEffect& e, int32_t x, int32_t y) const {

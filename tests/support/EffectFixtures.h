@@ -6,11 +6,13 @@
 // high), so every pixel of an image up to 4096 wide and high is unique. Also the priority-nest callbacks, counted.
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
 #include "graphics/ImageSurface.h"
 #include "platform/core/Clock.h"
+#include "tests/support/BmpFixtures.h"
 
 namespace pmk::testsupport {
 
@@ -36,15 +38,12 @@ inline std::unique_ptr<ImageSurface> MakeCoordinateImage(int32_t width, int32_t 
     return image;
 }
 
-// An image whose pixel i (row-major) is 0xFF000000 | i.
-inline std::unique_ptr<ImageSurface> MakeSequenceImage(int32_t width, int32_t height) {
-    auto image = std::make_unique<ImageSurface>();
-    if (image->Create(width, height, 32, 0) != 0) return nullptr;
-    for (int32_t y = 0; y < height; ++y) {
-        auto* row = reinterpret_cast<uint32_t*>(image->GetRowPointer(y));
-        for (int32_t x = 0; x < width; ++x) row[x] = 0xFF000000u | static_cast<uint32_t>(y * width + x);
-    }
-    return image;
+// A 7 x 5 noise image as a 32-bit top-down BMP file whose pixel i (row-major)
+// holds i, so a frame built from it tells where in the sequence it started.
+inline std::vector<uint8_t> SequenceNoiseFile() {
+    std::vector<uint32_t> values;
+    for (uint32_t i = 0; i < 35; ++i) values.push_back(i);
+    return BuildBmp({32, 7, -5}, values);
 }
 
 inline uint32_t PixelAt(const ImageBase* image, int32_t x, int32_t y) {
