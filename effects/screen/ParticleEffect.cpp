@@ -87,7 +87,7 @@ int ParticleEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* arg
         particles_.resize(count);
         for (Particle& p : particles_) {
             const auto k = static_cast<int32_t>(gScreenEffectRandom->Next() % c.kinds);
-            Init(p, canvas_, k, base + static_cast<uint32_t>(k) * range / c.priorityDivisor);
+            InitParticle(p, canvas_, k, base + static_cast<uint32_t>(k) * range / c.priorityDivisor);
             if (scatter) Respawn(p, true);
         }
         ending_ = false;
@@ -103,7 +103,7 @@ int ParticleEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* arg
     return 0;
 }
 
-void ParticleEffect::Init(Particle& p, Canvas* canvas, int32_t k, uint32_t priority) {
+void ParticleEffect::InitParticle(Particle& p, Canvas* canvas, int32_t k, uint32_t priority) {
     const FamilyConstants& c = kFamilies[family_];
     Layer* layers[2] = {canvas->GetLayer(), canvas->GetNextScene()->GetLayer()};
     p.kind = k;
