@@ -169,7 +169,12 @@ void ParticleEffect::Respawn(Particle& p, bool scatter) {
 }
 
 void ParticleEffect::Place(Particle& p) {
-    for (auto& d : p.drawables) d->SetPosition(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    // Far off screen is as good as anywhere off it: a wild speed factor must
+    // not carry a position to where the drawables' bounds overflow.
+    constexpr double kFar = 1 << 24;
+    const int32_t x = TruncateToInt32(std::clamp(p.x, -kFar, kFar));
+    const int32_t y = TruncateToInt32(std::clamp(p.y, -kFar, kFar));
+    for (auto& d : p.drawables) d->SetPosition(x, y);
 }
 
 void ParticleEffect::ApplyShown(Particle& p) {
