@@ -74,8 +74,7 @@ void AppendSeparator(char* path, size_t size) {
 
 }  // namespace
 
-GameApplication::GameApplication(std::unique_ptr<DisplayInterface> display, std::unique_ptr<SystemFacts> facts)
-    : Application(std::move(display), std::move(facts)) {
+GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Application(std::move(facts)) {
     gGameApplication = this;
     gTaskList = &taskList;
     gFrameTaskList = &frameTaskList;
@@ -135,6 +134,8 @@ int GameApplication::StartScriptHost() {
 }
 
 void GameApplication::StopScriptHost() { scriptHost_.reset(); }
+
+void GameApplication::PresentFrame() { display.Present(); }
 
 int GameApplication::RunFramePass() {
     const uint32_t now = NowMs();

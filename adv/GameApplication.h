@@ -77,7 +77,7 @@ public:
     // Counted frames at or above this step the script once.
     static constexpr int32_t kFrameCountCap = 5;
 
-    explicit GameApplication(std::unique_ptr<DisplayInterface> display, std::unique_ptr<SystemFacts> facts = nullptr);
+    explicit GameApplication(std::unique_ptr<SystemFacts> facts = nullptr);
     ~GameApplication() override;
 
     // The action map of 20 buttons with the direction, decide and cancel keys bound.
@@ -94,8 +94,8 @@ public:
     // Steps the script once per counted frame and handles a restart request;
     // false when the game ends (a failure is shown first).
     bool StepScript(int frames);
-    // Draws and shows the frame; the display joins here.
-    virtual void PresentFrame() {}
+    // Draws and shows the frame.
+    virtual void PresentFrame();
 
     void MainRoutine() override;
     int MainLoopBegin() override;

@@ -13,7 +13,6 @@
 #include <vector>
 
 #include "adv/GameApplication.h"
-#include "display/HeadlessDisplay.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
 #include "graphics/TvpglLibrary.h"
@@ -53,8 +52,7 @@ bool ReadGameFile(const char* name, std::vector<uint8_t>* out) {
 
 class StandInGame : public pmk::GameApplication {
 public:
-    StandInGame(std::string folder, bool worker)
-        : GameApplication(std::make_unique<pmk::HeadlessDisplay>()), folder_(std::move(folder)), worker_(worker) {}
+    StandInGame(std::string folder, bool worker) : folder_(std::move(folder)), worker_(worker) {}
 
     int PreInitialize() override {
         Application::PreInitialize();

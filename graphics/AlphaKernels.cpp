@@ -52,20 +52,28 @@ struct AlphaOnlyOp {
 
 #if defined(__SSE2__)
 struct BlendAlphaSimd {
-    static __m128i Half(__m128i d, __m128i s) {
-        const __m128i a = SpreadAlpha16(s);
-        // 255 weighs 256; the alpha lanes weigh 0 on both sides, so alpha comes out 0.
-        const __m128i ws = _mm_and_si128(_mm_sub_epi16(a, _mm_cmpeq_epi16(a, _mm_set1_epi16(255))), ColourLanes16());
-        const __m128i wd = _mm_and_si128(_mm_sub_epi16(_mm_set1_epi16(256), ws), ColourLanes16());
-        return _mm_add_epi16(_mm_srli_epi16(_mm_mullo_epi16(s, ws), 8), _mm_srli_epi16(_mm_mullo_epi16(d, wd), 8));
-    }
+    // floor(v * w / 256) per 16-bit lane: v sits in the high byte (v << 8), so
+    // the high half of the product is the floor.
+    static __m128i Term(__m128i vHigh, __m128i w) { return _mm_mulhi_epu16(vHigh, w); }
     __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing.
         const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
         const __m128i a = _mm_and_si128(s, alphaLanes);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return _mm_andnot_si128(alphaLanes, d);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF) return _mm_andnot_si128(alphaLanes, s);
-        return _mm_packus_epi16(Half(Lo16(d), Lo16(s)), Half(Hi16(d), Hi16(s)));
+        // ws = a (256 for 255), wd = 256 - ws in every lane of a pixel; the
+        // alpha lanes' results are cleared at the end.
+        const __m128i a32 = _mm_srli_epi32(s, 24);
+        const __m128i ws32 = _mm_sub_epi32(a32, _mm_cmpeq_epi32(a32, _mm_set1_epi32(255)));
+        const __m128i w2 = _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16));
+        const __m128i wsLo = _mm_unpacklo_epi32(w2, w2), wsHi = _mm_unpackhi_epi32(w2, w2);
+        const __m128i k256 = _mm_set1_epi16(256);
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i lo = _mm_add_epi16(Term(_mm_unpacklo_epi8(zero, s), wsLo),
+                                         Term(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(k256, wsLo)));
+        const __m128i hi = _mm_add_epi16(Term(_mm_unpackhi_epi8(zero, s), wsHi),
+                                         Term(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(k256, wsHi)));
+        return _mm_andnot_si128(alphaLanes, _mm_packus_epi16(lo, hi));
     }
 };
 struct MaskedSimd {

@@ -75,15 +75,15 @@ template <auto K>
 void FilledKeyed(uint8_t* d, const uint8_t*, Skip ds, Skip, int32_t w, int32_t h, Extras x) {
     K(d, ds, w, h, x.value, x.key);
 }
-template <bool Keyed>
+template <bool Keyed, bool Simd = false>
 void FillBlended(uint8_t* d, const uint8_t*, Skip ds, Skip, int32_t w, int32_t h, Extras x) {
     const int r = (x.value >> 16) & 0xFF, g = (x.value >> 8) & 0xFF, b = x.value & 0xFF;
     const Skip pitch = ds + Skip{w} * 4;
     const auto o = static_cast<int32_t>(x.opacity);
     if constexpr (Keyed)
-        KernelFillBlend32Keyed(d, pitch, w, h, o, r, g, b, x.key);
+        (Simd ? KernelFillBlend32KeyedMmx : KernelFillBlend32Keyed)(d, pitch, w, h, o, r, g, b, x.key);
     else
-        KernelFillBlend32(d, pitch, w, h, o, r, g, b);
+        (Simd ? KernelFillBlend32Mmx : KernelFillBlend32)(d, pitch, w, h, o, r, g, b);
 }
 template <auto K>
 void Masked(uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, Extras x) {
@@ -298,6 +298,9 @@ constexpr BlitRow kSimdRows[] = {
     {Copy(32, 32, false, true, true), Stretched<KernelCopy32MirrorStretchMmx>},
     {Copy(32, 32, true, false, false), PlainKeyed<KernelCopy32KeyedMmx>},
     {Fill(BlitOp::FillRgb), Filled<KernelFillRgb32Mmx>},
+    {Fill(BlitOp::FillBlend), FillBlended<false, true>},
+    {Fill(BlitOp::FillBlend, true), FillBlended<true, true>},
+    {Op(BlitOp::CrossFade), Valued<KernelCrossFade32Mmx>},
     // These differ from their general rows by design (see DiffersFromGeneral).
     {Op(BlitOp::BlendAlpha, false, false, false), Plain<KernelBlendAlpha32Mmx>},
     {Op(BlitOp::BlendAlpha, false, true, false), Plain<KernelBlendAlpha32MirrorMmx>},

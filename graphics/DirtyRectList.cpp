@@ -89,13 +89,6 @@ DirtyRectNode* DirtyRectList::NewNode(const Rect& r) {
     return n;
 }
 
-DirtyRectNode* DirtyRectList::NodeAt(int32_t index) const {
-    if (!head_ || index >= count_) return nullptr;
-    DirtyRectNode* n = head_;
-    for (int32_t i = 0; i < index; ++i) n = n->next;
-    return n;
-}
-
 void DirtyRectList::LinkBefore(DirtyRectNode* node, DirtyRectNode* at) {
     node->next = at;
     node->prev = at->prev;
@@ -193,6 +186,7 @@ bool DirtyRectList::InsertSorted(const Rect& r) {
 }
 
 void DirtyRectList::SplitAround(DirtyRectNode* n, const Rect& r) {
+    cursor_ = n;  // the pieces sort after n: their inserts walk on from it
     const bool leftIn = r.left <= n->left && n->left <= r.right;
     const bool rightIn = r.left <= n->right && n->right <= r.right;
     const bool topIn = r.top <= n->top && n->top <= r.bottom;
@@ -241,15 +235,17 @@ void DirtyRectList::Add(const Rect& r) {
         return;
     }
     bounds_ = widened;
-    // Cutting re-inserts pieces and may extend or remove nodes further on, so
-    // after every cut the walk starts again from the head.
+    // Cutting re-inserts pieces and may extend or remove nodes after the cut
+    // one, but every piece sorts after it and lies outside r, and the nodes
+    // before it stay as they were: the walk goes on from where the cut node stood.
     DirtyRectNode* n = head_;
     while (n && n->top < r.bottom) {
         if (n->left <= r.left && n->top <= r.top && n->right >= r.right && n->bottom >= r.bottom) return;
         if (n->left < r.right && r.left < n->right && r.top < n->bottom) {
-            cursor_ = n;
+            DirtyRectNode* before = n == head_ ? nullptr : n->prev;
             SplitAround(n, r);
-            n = head_;
+            n = before ? before->next : head_;
+            if (n == head_ && before) n = nullptr;
             continue;
         }
         n = n->next == head_ ? nullptr : n->next;
@@ -259,10 +255,11 @@ void DirtyRectList::Add(const Rect& r) {
 
 void DirtyRectList::Merge() {
     if (count_ < 2) return;
-    int32_t i = 0;
+    // A restart looks at c again: every change sorts after c and leaves c in
+    // place (the pieces start lower than c), so the nodes before it stay as they were.
+    DirtyRectNode* c = head_;
     for (;;) {
-        DirtyRectNode* c = NodeAt(i);
-        if (!c || c->next == head_) break;
+        if (c->next == head_) break;
         bool restart = false;
         DirtyRectNode* s = c->next;
         while (s != head_ && s->top < c->bottom) {
@@ -330,14 +327,15 @@ void DirtyRectList::Merge() {
             restart = true;
             break;
         }
-        if (!restart) ++i;
+        if (!restart) {
+            c = c->next;
+            if (c == head_) break;
+        }
     }
 
     if (count_ < 2) return;
     cursor_ = head_;
-    for (int32_t j = 0;; ++j) {
-        DirtyRectNode* c = NodeAt(j);
-        if (!c || c->next == head_) break;
+    for (c = head_; c->next != head_;) {
         DirtyRectNode* s = c->next;
         while (s != head_ && s->top <= c->bottom) {
             DirtyRectNode* next = s->next;
@@ -347,6 +345,8 @@ void DirtyRectList::Merge() {
             }
             s = next;
         }
+        c = c->next;
+        if (c == head_) break;
     }
 }
 

@@ -71,7 +71,6 @@ public:
 
 private:
     DirtyRectNode* NewNode(const Rect& r);
-    DirtyRectNode* NodeAt(int32_t index) const;
     void LinkBefore(DirtyRectNode* node, DirtyRectNode* at);
 
     DirtyRectPool* pool_;

@@ -98,6 +98,16 @@ inline __m128i PairWeights(int w0, int w1) {
 }
 // Up to four mask bytes per step; the weights are looked up, the arithmetic is wide.
 template <int Kind>
+inline __m128i MaskWide(__m128i d, __m128i colour16, __m128i wLo, __m128i wHi) {
+    if constexpr (Kind == 0) {
+        return _mm_packus_epi16(Lerp16(Lo16(d), colour16, wLo), Lerp16(Hi16(d), colour16, wHi));
+    } else {
+        const __m128i t = _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(colour16, wLo), 8),
+                                           _mm_srli_epi16(_mm_mullo_epi16(colour16, wHi), 8));
+        return Kind > 0 ? _mm_adds_epu8(d, t) : _mm_subs_epu8(d, t);
+    }
+}
+template <int Kind>
 inline __m128i MaskSimd(__m128i d, const uint8_t* m, int n, __m128i colour16, const uint8_t* row) {
     int w[4] = {0, 0, 0, 0};
     for (int i = 0; i < n; ++i) w[i] = Weight(row[m[i]]);
@@ -114,8 +124,19 @@ template <int Kind>
 void MaskRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, int32_t width, int32_t height,
                  uint32_t colour, const uint8_t* row) {
     const __m128i colour16 = Lo16(_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF)));
+    // Through a row of gMulTable the weights are computed four at a time.
+    const int o = MulRowOpacity(row);
+    const __m128i o32 = _mm_set1_epi32(o);
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        if (o >= 0) {
+            for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                __m128i wLo, wHi;
+                SpreadWeights(WeightLanes32(MulLanes32(BytesTo32(mask), o32)), &wLo, &wHi);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), MaskWide<Kind>(d, colour16, wLo, wHi));
+            }
+        }
         for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), MaskSimd<Kind>(d, mask, 4, colour16, row));
@@ -144,7 +165,49 @@ FillBlendOp MakeFillBlend(int32_t opacity, int r, int g, int b) {
                         gMulTable[static_cast<uint8_t>(r)][o]}};
 }
 
+#if defined(__SSE2__)
+// The same sums four pixels wide: mul(k, d) = (t * 257) >> 16 with
+// t = k * d + 128 is exactly (k * d + 127) / 255 for bytes. The alpha lanes
+// weigh 255 and take 0, which gives the alpha back.
+struct FillBlendSimd {
+    __m128i keep16, take16;
+    __m128i Half(__m128i d16) const {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(d16, keep16), _mm_set1_epi16(128));
+        return _mm_add_epi16(_mm_mulhi_epu16(t, _mm_set1_epi16(257)), take16);
+    }
+    __m128i operator()(__m128i d) const { return _mm_packus_epi16(Half(Lo16(d)), Half(Hi16(d))); }
+};
+template <bool Keyed>
+struct FillBlendKeyedSimd {
+    FillBlendSimd blend;
+    __m128i key;
+    __m128i operator()(__m128i d) const {
+        const __m128i v = blend(d);
+        return Keyed ? KeepWhereKey(v, d, d, key) : v;
+    }
+};
+template <bool Keyed>
+void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g, int b,
+                  uint32_t key) {
+    const FillBlendOp op = MakeFillBlend(opacity, r, g, b);
+    const short keep = static_cast<short>(255 - static_cast<uint8_t>(opacity));
+    const __m128i keep16 = _mm_set_epi16(255, keep, keep, keep, 255, keep, keep, keep);
+    const __m128i take16 = _mm_set_epi16(0, op.take[2], op.take[1], op.take[0], 0, op.take[2], op.take[1], op.take[0]);
+    SimdFillRows(dst, dstPitch - Skip{width} * 4, width, height,
+                 FillBlendKeyedSimd<Keyed>{{keep16, take16}, _mm_set1_epi32(static_cast<int>(key))});
+}
+#endif
+
 }  // namespace
+
+void KernelFillBlend32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                          int b) {
+    FillBlendMmx<false>(dst, dstPitch, width, height, opacity, r, g, b, 0);
+}
+void KernelFillBlend32KeyedMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r,
+                               int g, int b, uint32_t key) {
+    FillBlendMmx<true>(dst, dstPitch, width, height, opacity, r, g, b, key);
+}
 
 void KernelFillBlend32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
                        int b) {

@@ -104,6 +104,17 @@ struct AdjustColorSimd {
         return _mm_packus_epi16(lo, hi);
     }
 };
+// mul(k, v) per byte, k per 16-bit lane: ((k * v + 128) * 257) >> 16 is
+// exactly (k * v + 127) / 255. The alpha lanes take k = 255, which keeps alpha.
+struct ScaleSimd {
+    __m128i k;
+    __m128i Half(__m128i v) const {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v, k), _mm_set1_epi16(128));
+        return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+    }
+    __m128i operator()(__m128i d) const { return _mm_packus_epi16(Half(Lo16(d)), Half(Hi16(d))); }
+};
+
 AdjustColorSimd MakeAdjustColorSimd(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
     return AdjustColorSimd{
         _mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul), short(bMul)),
@@ -195,7 +206,81 @@ void MosaicRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, int32_t
     }
 }
 
+template <bool Simd>
+int Blur32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t mode) {
+    const int m = mode & 0xFF;
+    const uint32_t cut = m >= 2 ? 0xFF : 0xF8;
+    const int lift = m == 1 ? 7 : 0;
+    const auto at = [&](int32_t x, int32_t y) { return Load32(dst + y * dstPitch + Skip{x} * 4); };
+    const auto value = [&](int32_t x, int32_t y) {
+        const BlurWeights k = WeightsAt(Neighbours{x, y, width, height});
+        const uint32_t X = at(x, y);
+        const uint32_t U = k.u ? at(x, y - 1) : 0, D = k.d ? at(x, y + 1) : 0;
+        const uint32_t L = k.l ? at(x - 1, y) : 0, R = k.r ? at(x + 1, y) : 0;
+        uint32_t out = 0;  // alpha 0
+        for (int c = 0; c < 3; ++c) {
+            const auto ch = [&](uint32_t p) { return static_cast<int>((p >> (8 * c)) & cut); };
+            const int sum = k.u * ch(U) + k.d * ch(D) + k.l * ch(L) + k.x * ch(X) + k.r * ch(R);
+            const int v = std::min(255, (sum >> k.shift) + lift);
+            out |= static_cast<uint32_t>(v) << (8 * c);
+        }
+        return out;
+    };
+    // Inner pixels: R and B summed in one word, G in another (eight terms of
+    // at most 255 fit their 11-bit fields); the fast modes' cut channels
+    // average to at most 248, so the lift of 7 never carries.
+    const uint32_t rbMask = 0x00FF00FF & (cut * 0x010101), gMask = 0x0000FF00 & (cut * 0x010101);
+    const uint32_t lifted = static_cast<uint32_t>(lift) * 0x010101;
+    const auto interior = [&](int32_t y, uint32_t* out) {
+        const uint8_t* up = dst + (y - 1) * dstPitch;
+        const uint8_t* mid = up + dstPitch;
+        const uint8_t* down = mid + dstPitch;
+        int32_t i = 1;
+#if defined(__SSE2__)
+        if constexpr (Simd) {
+            // Four results per step in 16-bit lanes: the sums stay below 2048 and
+            // the shifted ones below 256, as in the packed words.
+            const __m128i keep = _mm_set1_epi32(static_cast<int>(rbMask | gMask));
+            const __m128i lift16 = _mm_set1_epi32(static_cast<int>(lifted));
+            const auto at4 = [&](const uint8_t* row, int32_t k) {
+                return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Skip{k} * 4)), keep);
+            };
+            for (; i + 4 <= width - 1; i += 4) {
+                const __m128i u = at4(up, i), d = at4(down, i);
+                const __m128i l = at4(mid, i - 1), x = at4(mid, i), r = at4(mid, i + 1);
+                const auto sum = [&](__m128i (*half)(__m128i)) {
+                    const __m128i side = _mm_add_epi16(_mm_add_epi16(half(l), half(x)), half(r));
+                    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(half(u), half(d)), _mm_add_epi16(side, side)), 3);
+                };
+                const __m128i v = _mm_add_epi8(_mm_packus_epi16(sum(Lo16), sum(Hi16)), lift16);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), v);
+            }
+        }
+#endif
+        uint32_t l = Load32(mid + Skip{i - 1} * 4), x = Load32(mid + Skip{i} * 4);
+        for (; i < width - 1; ++i) {
+            const uint32_t r = Load32(mid + Skip{i + 1} * 4);
+            const uint32_t u = Load32(up + Skip{i} * 4), d = Load32(down + Skip{i} * 4);
+            const uint32_t rb = (u & rbMask) + (d & rbMask) + 2 * ((l & rbMask) + (x & rbMask) + (r & rbMask));
+            const uint32_t g = (u & gMask) + (d & gMask) + 2 * ((l & gMask) + (x & gMask) + (r & gMask));
+            out[i] = (((rb >> 3) & 0x00FF00FF) | ((g >> 3) & 0x0000FF00)) + lifted;
+            l = x;
+            x = r;
+        }
+    };
+    return BlurRows<uint32_t>(dst, dstPitch, width, height, value, interior);
+}
+
 }  // namespace
+
+void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level) {
+#if defined(__SSE2__)
+    const short k = static_cast<uint8_t>(level);
+    SimdEach(dst, dstPitch - Skip{width} * 4, width, height, ScaleSimd{_mm_set_epi16(255, k, k, k, 255, k, k, k)});
+#else
+    KernelScaleRgb32(dst, dstPitch, width, height, level);
+#endif
+}
 
 void KernelScaleRgb32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level) {
     const uint8_t* row = gMulTable[static_cast<uint8_t>(level)];
@@ -256,45 +341,11 @@ void KernelInvert32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 
 int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode) {
     (void)dstSkip;
-    const int m = mode & 0xFF;
-    const uint32_t cut = m >= 2 ? 0xFF : 0xF8;
-    const int lift = m == 1 ? 7 : 0;
-    const auto at = [&](int32_t x, int32_t y) { return Load32(dst + y * dstPitch + Skip{x} * 4); };
-    const auto value = [&](int32_t x, int32_t y) {
-        const BlurWeights k = WeightsAt(Neighbours{x, y, width, height});
-        const uint32_t X = at(x, y);
-        const uint32_t U = k.u ? at(x, y - 1) : 0, D = k.d ? at(x, y + 1) : 0;
-        const uint32_t L = k.l ? at(x - 1, y) : 0, R = k.r ? at(x + 1, y) : 0;
-        uint32_t out = 0;  // alpha 0
-        for (int c = 0; c < 3; ++c) {
-            const auto ch = [&](uint32_t p) { return static_cast<int>((p >> (8 * c)) & cut); };
-            const int sum = k.u * ch(U) + k.d * ch(D) + k.l * ch(L) + k.x * ch(X) + k.r * ch(R);
-            const int v = std::min(255, (sum >> k.shift) + lift);
-            out |= static_cast<uint32_t>(v) << (8 * c);
-        }
-        return out;
-    };
-    // Inner pixels: R and B summed in one word, G in another (eight terms of
-    // at most 255 fit their 11-bit fields); the fast modes' cut channels
-    // average to at most 248, so the lift of 7 never carries.
-    const uint32_t rbMask = 0x00FF00FF & (cut * 0x010101), gMask = 0x0000FF00 & (cut * 0x010101);
-    const uint32_t lifted = static_cast<uint32_t>(lift) * 0x010101;
-    const auto interior = [&](int32_t y, uint32_t* out) {
-        const uint8_t* up = dst + (y - 1) * dstPitch;
-        const uint8_t* mid = up + dstPitch;
-        const uint8_t* down = mid + dstPitch;
-        uint32_t l = Load32(mid), x = Load32(mid + 4);
-        for (int32_t i = 1; i < width - 1; ++i) {
-            const uint32_t r = Load32(mid + Skip{i + 1} * 4);
-            const uint32_t u = Load32(up + Skip{i} * 4), d = Load32(down + Skip{i} * 4);
-            const uint32_t rb = (u & rbMask) + (d & rbMask) + 2 * ((l & rbMask) + (x & rbMask) + (r & rbMask));
-            const uint32_t g = (u & gMask) + (d & gMask) + 2 * ((l & gMask) + (x & gMask) + (r & gMask));
-            out[i] = (((rb >> 3) & 0x00FF00FF) | ((g >> 3) & 0x0000FF00)) + lifted;
-            l = x;
-            x = r;
-        }
-    };
-    return BlurRows<uint32_t>(dst, dstPitch, width, height, value, interior);
+    return Blur32<false>(dst, dstPitch, width, height, mode);
+}
+int KernelBlur32Mmx(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode) {
+    (void)dstSkip;
+    return Blur32<true>(dst, dstPitch, width, height, mode);
 }
 
 int KernelBlur8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height) {

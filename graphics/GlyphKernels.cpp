@@ -129,8 +129,24 @@ void KernelMaskOverColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, S
         return _mm_or_si128(_mm_and_si128(blended, _mm_set1_epi32(0x00FFFFFF)),
                             _mm_set_epi32(alpha[3], alpha[2], alpha[1], alpha[0]));
     };
+    // Through a row of gMulTable every table is computed, four pixels at a time.
+    const int o = MulRowOpacity(opacityRow);
+    const __m128i o32 = _mm_set1_epi32(o);
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        if (o >= 0) {
+            for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                __m128i share, alpha, wLo, wHi;
+                OverWeightAndUnion(_mm_srli_epi32(d, 24), MulLanes32(BytesTo32(mask), o32), &share, &alpha);
+                SpreadWeights(WeightLanes32(share), &wLo, &wHi);
+                const __m128i blended =
+                    _mm_packus_epi16(Lerp16(Lo16(d), colour16, wLo), Lerp16(Hi16(d), colour16, wHi));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                                 _mm_or_si128(_mm_and_si128(blended, _mm_set1_epi32(0x00FFFFFF)),
+                                              _mm_slli_epi32(alpha, 24)));
+            }
+        }
         for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), step(d, mask, 4));
@@ -196,9 +212,33 @@ void GlyphRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip
                             _mm_set_epi32(static_cast<int>(alpha[3]), static_cast<int>(alpha[2]),
                                           static_cast<int>(alpha[1]), static_cast<int>(alpha[0])));
     };
+    // Through a row of gMulTable nothing is looked up: the coverage is
+    // computed four at a time, and a blend's alpha lanes weigh 0, keeping alpha.
+    // Over computes the over tables as well.
+    const int o = MulRowOpacity(row);
+    const __m128i o32 = _mm_set1_epi32(o);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    auto wide = [&](__m128i d, const uint8_t* m, const uint32_t* colours) {
+        const __m128i cov = MulLanes32(BytesTo32(m), o32);
+        __m128i share = cov, alpha = cov, wLo, wHi;
+        if constexpr (Over) OverWeightAndUnion(_mm_srli_epi32(d, 24), cov, &share, &alpha);
+        SpreadWeights(WeightLanes32(share), &wLo, &wHi);
+        const __m128i c = _mm_and_si128(PerRow ? _mm_set1_epi32(static_cast<int>(colours[0]))
+                                               : _mm_loadu_si128(reinterpret_cast<const __m128i*>(colours)),
+                                        rgb);
+        const __m128i blended = _mm_packus_epi16(Lerp16(Lo16(d), Lo16(c), wLo), Lerp16(Hi16(d), Hi16(c), wHi));
+        if constexpr (Over) return _mm_or_si128(_mm_and_si128(blended, rgb), _mm_slli_epi32(alpha, 24));
+        return blended;
+    };
     for (int32_t y = 0; y < height; ++y) {
         const uint32_t* colours = PerRow ? strip + y : strip;
         int32_t x = 0;
+        if (o >= 0) {
+            for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), wide(d, mask, PerRow ? colours : colours + x));
+            }
+        }
         for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), step(d, mask, PerRow ? colours : colours + x, 4));

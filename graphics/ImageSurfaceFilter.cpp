@@ -36,9 +36,10 @@ bool ImageSurface::AdjustBrightness(int level, const Rect* rect) {
         if (l == 255) return true;
         uint8_t* at = bits_ + static_cast<ptrdiff_t>(area.top) * pitch_ + Skip{area.left} * 4;
         if (l < 255)
-            KernelScaleRgb32(at, pitch_, area.Width(), area.Height(), l);
+            (gHasMmx ? KernelScaleRgb32Mmx : KernelScaleRgb32)(at, pitch_, area.Width(), area.Height(), l);
         else
-            KernelFillBlend32(at, pitch_, area.Width(), area.Height(), l - 255, 255, 255, 255);
+            (gHasMmx ? KernelFillBlend32Mmx : KernelFillBlend32)(at, pitch_, area.Width(), area.Height(), l - 255, 255,
+                                                                 255, 255);
         MarkChanged(area);
         return true;
     }
@@ -175,7 +176,7 @@ int ImageSurface::Blur(int mode, const Rect* rect) {
     const Skip skip = pitch_ - Skip{w} * bytes;
     int r;
     if (bpp_ == 32)
-        r = KernelBlur32(at, skip, pitch_, w, h, mode);
+        r = (gHasMmx ? KernelBlur32Mmx : KernelBlur32)(at, skip, pitch_, w, h, mode);
     else if (bpp_ == 8)
         r = KernelBlur8(at, skip, pitch_, w, h);
     else

@@ -1,4 +1,7 @@
 #include "graphics/ImageSurface.h"
+
+#include <typeinfo>
+
 #include "graphics/PixelBuffer.h"
 #include "graphics/QuadMapper.h"
 #include "graphics/TrigTables.h"
@@ -8,6 +11,12 @@ namespace pmk {
 namespace {
 
 uint8_t DepthOf(const ImageBase* image) {
+    // The exact-type test spares the usual image a dynamic_cast on every draw.
+    if (image) {
+        const std::type_info& type = typeid(*image);
+        if (type == typeid(ImageSurface) || type == typeid(DibSurface))
+            return static_cast<const DibSurface*>(image)->GetBitsPerPixel();
+    }
     if (const auto* dib = dynamic_cast<const DibSurface*>(image)) return dib->GetBitsPerPixel();
     if (const auto* buffer = dynamic_cast<const PixelBuffer*>(image)) return buffer->GetBitsPerPixel();
     return 0;

@@ -1,12 +1,14 @@
 #pragma once
 // Row walkers the kernel files share: unstretched and nearest-neighbour reads,
 // each pixel handed to an operation. Internal to graphics/.
+#include <cstdint>
 #include <cstring>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
 
+#include "graphics/BlendTables.h"
 #include "graphics/Kernels.h"
 
 namespace pmk::kernel_rows {
@@ -168,6 +170,65 @@ inline __m128i Lerp16(__m128i d, __m128i s, __m128i w) {
     const __m128i step = _mm_srli_epi16(_mm_mullo_epi16(_mm_sub_epi16(s, d), w), 8);
     return _mm_and_si128(_mm_add_epi16(d, step), _mm_set1_epi16(0xFF));
 }
+// The opacity o when row is gMulTable[o], else -1: such a row's entries can
+// be computed four at a time instead of looked up one by one.
+inline int MulRowOpacity(const uint8_t* row) {
+    const auto base = reinterpret_cast<uintptr_t>(&gMulTable[0][0]), at = reinterpret_cast<uintptr_t>(row);
+    if (at < base || at - base >= 256 * 256 || (at - base) % 256 != 0) return -1;
+    return static_cast<int>((at - base) / 256);
+}
+// mul(o, v) per 32-bit lane holding a byte, o in the low half of each lane of
+// o32: ((o * v + 128) * 257) >> 16 is exactly (o * v + 127) / 255.
+inline __m128i MulLanes32(__m128i v32, __m128i o32) {
+    const __m128i t = _mm_add_epi32(_mm_mullo_epi16(v32, o32), _mm_set1_epi32(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi32(257));
+}
+// weight(x) = x + 1 for x > 0, 0 for 0, per 32-bit lane; then each pixel's
+// weight in its colour lanes of the two 16-bit halves (alpha lanes 0).
+inline __m128i WeightLanes32(__m128i x32) { return _mm_sub_epi32(x32, _mm_cmpgt_epi32(x32, _mm_setzero_si128())); }
+inline void SpreadWeights(__m128i w32, __m128i* lo, __m128i* hi) {
+    const __m128i w2 = _mm_or_si128(w32, _mm_slli_epi32(w32, 16));
+    *lo = _mm_and_si128(_mm_unpacklo_epi32(w2, w2), ColourLanes16());
+    *hi = _mm_and_si128(_mm_unpackhi_epi32(w2, w2), ColourLanes16());
+}
+// Four bytes from p, one per 32-bit lane.
+inline __m128i BytesTo32(const uint8_t* p) {
+    const __m128i z = _mm_setzero_si128();
+    return _mm_unpacklo_epi16(_mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(Load32(p))), z), z);
+}
+
+// gAlphaOverWeightTable[d][s] and gAlphaUnionTable[d][s] of four pixels, the
+// alphas d and s one per 32-bit lane. Single-precision floats are exact here:
+// every product and sum stays below 2^24, and a quotient that is not whole
+// lies at least 1/65025 below the next whole number, beyond the division's
+// rounding, so truncation gives the floor. (For d = 0 the weight is 255.)
+inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128i* unionAlpha) {
+    const __m128i k255 = _mm_set1_epi32(255);
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(d32, k255)) == 0xFFFF) {
+        // Opaque destinations, as text on a layer: the weight is s, the union 255.
+        *weight = s32;
+        *unionAlpha = k255;
+        return;
+    }
+    const __m128 d = _mm_cvtepi32_ps(d32), s = _mm_cvtepi32_ps(s32);
+    const __m128 num = _mm_mul_ps(s, _mm_set1_ps(65025.0f));
+    const __m128 den =
+        _mm_add_ps(_mm_mul_ps(s, _mm_set1_ps(255.0f)), _mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(255.0f), s)));
+    const __m128i share = _mm_cvttps_epi32(_mm_div_ps(num, den));
+    const __m128i clear = _mm_cmpeq_epi32(d32, _mm_setzero_si128());
+    *weight = _mm_or_si128(_mm_and_si128(clear, k255), _mm_andnot_si128(clear, share));
+    // floor(x / 255) = (x + 1 + ((x + 1) >> 8)) >> 8 for x up to 255 * 255.
+    const __m128i x = _mm_add_epi32(_mm_mullo_epi16(_mm_sub_epi32(k255, d32), _mm_sub_epi32(k255, s32)),
+                                    _mm_set1_epi32(1));
+    *unionAlpha = _mm_sub_epi32(k255, _mm_srli_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), 8));
+}
+
+// Lerp16's result given f2 = 2f (f up to 256): the signed high half of
+// ((v - u) << 7) * 2f is floor((v - u) * f / 256), and the sum stays a byte.
+inline __m128i LerpDoubled(__m128i u, __m128i v, __m128i f2) {
+    return _mm_add_epi16(u, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(v, u), 7), f2));
+}
+
 // The key test: all ones in the lanes of source pixels equal to the key.
 inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
     const __m128i hit = _mm_cmpeq_epi32(s, key);

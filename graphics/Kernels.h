@@ -242,6 +242,8 @@ void KernelSub32KeyedStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
 // takes the source colour, a source of alpha 0 leaves the colour.
 void KernelCrossFade32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        int32_t opacity);
+void KernelCrossFade32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          int32_t opacity);
 
 // d plus or minus s * weight(o) / 256, saturated; alpha kept.
 void KernelAddOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
@@ -297,6 +299,10 @@ void KernelFillBlend32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t heigh
                        int b);
 void KernelFillBlend32Keyed(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
                             int b, uint32_t key);
+void KernelFillBlend32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g,
+                          int b);
+void KernelFillBlend32KeyedMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r,
+                               int g, int b, uint32_t key);
 void KernelFillAdd32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
 void KernelFillAdd32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour);
 void KernelFillAdd32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key);
@@ -409,6 +415,7 @@ void KernelGlyphOverRowColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSki
 // mode 0 0x00FFFFFF, 1 all bits, else 0xFF000000. All keep alpha unless told;
 // keyed kernels leave pixels equal to the key. Plain and Mmx agree.
 void KernelScaleRgb32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level);
+void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level);
 void KernelGray32(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height);
 void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height);
 void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t key);
@@ -425,6 +432,7 @@ void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heig
 // get alpha 0. Mode 0 and 1 cut each channel to a multiple of 8 first (1 then
 // adds 7); 2 and up are exact. 0 done; 1 the rectangle is under 4 x 4; 2 no memory.
 int KernelBlur32(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode);
+int KernelBlur32Mmx(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height, int32_t mode);
 int KernelBlur8(uint8_t* dst, Skip dstSkip, Skip dstPitch, int32_t width, int32_t height);
 // Fills blockSize cells with their top-left pixel; the anchor (1..4, else
 // centred) places the grid. Rectangles 2 pixels wide or high or less are left.

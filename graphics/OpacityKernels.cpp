@@ -135,10 +135,12 @@ struct AddSimd {
 struct SubSimd {
     __m128i operator()(__m128i d, __m128i s) const { return _mm_subs_epu8(d, s); }
 };
-// floor(s * w / 256) per colour byte, w per 16-bit lane (alpha lanes 0).
+// floor(s * w / 256) per colour byte, w per 16-bit lane (alpha lanes 0):
+// with s in the high byte of its lane the product's high half is the floor.
 inline __m128i Scaled(__m128i s, __m128i wLo, __m128i wHi) {
-    return _mm_packus_epi16(_mm_srli_epi16(_mm_mullo_epi16(Lo16(s), wLo), 8),
-                            _mm_srli_epi16(_mm_mullo_epi16(Hi16(s), wHi), 8));
+    const __m128i zero = _mm_setzero_si128();
+    return _mm_packus_epi16(_mm_mulhi_epu16(_mm_unpacklo_epi8(zero, s), wLo),
+                            _mm_mulhi_epu16(_mm_unpackhi_epi8(zero, s), wHi));
 }
 template <int Sign>
 inline __m128i AddOrSub(__m128i d, __m128i t) {
@@ -170,8 +172,31 @@ inline __m128i FullWeights(__m128i s16) {
 inline __m128i PairWeights(int w0, int w1) {
     return _mm_set_epi16(0, short(w1), short(w1), short(w1), 0, short(w0), short(w0), short(w0));
 }
-struct BlendRowSimd {
+// Weight(row[alpha]) of four source pixels in their colour lanes, computed
+// when the row is one of gMulTable's, else looked up.
+struct RowWeights {
     const uint8_t* row;
+    int o;
+    __m128i o32;
+    explicit RowWeights(const uint8_t* r) : row(r), o(MulRowOpacity(r)), o32(_mm_set1_epi32(o)) {}
+    void operator()(__m128i s, __m128i* lo, __m128i* hi) const {
+        if (o >= 0) {
+            SpreadWeights(WeightLanes32(MulLanes32(_mm_srli_epi32(s, 24), o32)), lo, hi);
+            return;
+        }
+        alignas(16) uint32_t px[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), s);
+        int w[4];
+        for (int i = 0; i < 4; ++i) w[i] = Weight(row[px[i] >> 24]);
+        *lo = PairWeights(w[0], w[1]);
+        *hi = PairWeights(w[2], w[3]);
+    }
+};
+struct BlendRowSimd {
+    static constexpr bool kFullRows = true;
+    const uint8_t* row;
+    RowWeights weights;
+    explicit BlendRowSimd(const uint8_t* r) : row(r), weights(r) {}
     __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing,
         // and at full opacity the weights come from the alphas themselves.
@@ -184,26 +209,38 @@ struct BlendRowSimd {
             return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), FullWeights(Lo16(s))),
                                     Lerp16(Hi16(d), Hi16(s), FullWeights(Hi16(s))));
         }
-        const Lanes l(d, s);
-        int w[4];
-        for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);
-        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), PairWeights(w[0], w[1])),
-                                Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
+        __m128i wLo, wHi;
+        weights(s, &wLo, &wHi);
+        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
     }
 };
 template <int Sign>
 struct AddRowSimd {
-    const uint8_t* row;
+    static constexpr bool kFullRows = false;
+    RowWeights weights;
+    explicit AddRowSimd(const uint8_t* r) : weights(r) {}
     __m128i operator()(__m128i d, __m128i s) const {
-        const Lanes l(d, s);
-        int w[4];
-        for (int i = 0; i < 4; ++i) w[i] = Weight(row[l.s[i] >> 24]);
-        return AddOrSub<Sign>(d, Scaled(s, PairWeights(w[0], w[1]), PairWeights(w[2], w[3])));
+        __m128i wLo, wHi;
+        weights(s, &wLo, &wHi);
+        return AddOrSub<Sign>(d, Scaled(s, wLo, wHi));
     }
 };
 struct AlphaOverSimd {
+    static constexpr bool kFullRows = false;
     const uint8_t* row;
+    int o;
+    __m128i o32;
+    explicit AlphaOverSimd(const uint8_t* r) : row(r), o(MulRowOpacity(r)), o32(_mm_set1_epi32(o)) {}
     __m128i operator()(__m128i d, __m128i s) const {
+        if (o >= 0) {
+            // Through a row of gMulTable every table is computed, four pixels at a time.
+            __m128i share, alpha, wLo, wHi;
+            OverWeightAndUnion(_mm_srli_epi32(d, 24), MulLanes32(_mm_srli_epi32(s, 24), o32), &share, &alpha);
+            SpreadWeights(WeightLanes32(share), &wLo, &wHi);
+            const __m128i colour =
+                _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
+            return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
+        }
         const Lanes l(d, s);
         int w[4], alpha[4];
         for (int i = 0; i < 4; ++i) {
@@ -215,6 +252,64 @@ struct AlphaOverSimd {
                                                 Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
         return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)),
                             _mm_set_epi32(alpha[3], alpha[2], alpha[1], alpha[0]));
+    }
+};
+
+// The blend by alpha at full opacity, where sprites spend their time: the
+// weights are the alphas themselves, and four clear pixels leave the
+// destination unread and unwritten (the blend would give it back unchanged).
+void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i zero = _mm_setzero_si128();
+    const BlendRowSimd one{gMulTable[255]};
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
+            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i a = _mm_and_si128(s, alphaLanes);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            __m128i out;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF)
+                out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+            else {
+                // Weight(alpha), doubled, in each pixel's colour lanes.
+                __m128i wLo, wHi;
+                SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
+                out = _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        }
+        for (; x < width; ++x, src += 4, dst += 4) {
+            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+            const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(one(d, s))));
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
+
+// mul(k, v) per 16-bit lane: ((k * v + 128) * 257) >> 16 is exactly (k * v + 127) / 255 for bytes.
+inline __m128i Mul255(__m128i v16, __m128i k16) {
+    const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, k16), _mm_set1_epi16(128));
+    return _mm_mulhi_epu16(t, _mm_set1_epi16(257));
+}
+// The cross-fade four pixels wide: every byte mixed, then the colour of a
+// clear source stays and that of a clear destination is the source's.
+struct CrossFadeSimd {
+    __m128i keep16, take16;  // 255 - o and o in every lane
+    __m128i operator()(__m128i d, __m128i s) const {
+        const __m128i mixed =
+            _mm_packus_epi16(_mm_add_epi16(Mul255(Lo16(d), keep16), Mul255(Lo16(s), take16)),
+                             _mm_add_epi16(Mul255(Hi16(d), keep16), Mul255(Hi16(s), take16)));
+        const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+        const __m128i zero = _mm_setzero_si128();
+        const __m128i sClear = _mm_cmpeq_epi32(_mm_and_si128(s, alphaLanes), zero);
+        const __m128i dClear = _mm_cmpeq_epi32(_mm_and_si128(d, alphaLanes), zero);
+        __m128i colour = _mm_or_si128(_mm_and_si128(dClear, s), _mm_andnot_si128(dClear, mixed));
+        colour = _mm_or_si128(_mm_and_si128(sClear, d), _mm_andnot_si128(sClear, colour));
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, colour), _mm_and_si128(alphaLanes, mixed));
     }
 };
 
@@ -346,6 +441,14 @@ void KernelCrossFade32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcS
     PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, CrossFadeOp{opacity & 0xFF});
 }
 
+void KernelCrossFade32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                          int32_t opacity) {
+    const int o = opacity & 0xFF;
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
+                             CrossFadeSimd{_mm_set1_epi16(static_cast<short>(255 - o)),
+                                           _mm_set1_epi16(static_cast<short>(o))});
+}
+
 void KernelAddOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                         int32_t opacity) {
     PlainRows<4, 4, false>(dst, src, dstSkip, srcSkip, width, height, AddOpacityOp<1>{OpacityWeight(opacity)});
@@ -377,7 +480,10 @@ void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
     }                                                                                                              \
     void Kernel##Name##32Mmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,         \
                              int32_t height, const uint8_t* opacityRow) {                                          \
-        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{opacityRow});          \
+        if (SimdOp::kFullRows && opacityRow == gMulTable[255])                                                     \
+            BlendFullAlphaRows(dst, src, dstSkip, srcSkip, width, height);                                         \
+        else                                                                                                       \
+            SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{opacityRow});      \
     }                                                                                                              \
     void Kernel##Name##32StretchMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, \
                                     int32_t height, const uint8_t* opacityRow, const StretchSteps& steps) {        \

@@ -53,6 +53,27 @@ inline __m128i RuleSimd(__m128i d, __m128i s, const uint8_t* src, const uint8_t*
     return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), PairWeights(w[0], w[1])),
                             Lerp16(Hi16(d), Hi16(s), PairWeights(w[2], w[3])));
 }
+// Four pixels: only the ramp is looked up; the scaling by the source alpha
+// (mul, computed exactly) and the weights are four wide.
+template <bool Alpha>
+inline __m128i RuleWide(__m128i d, __m128i s, const uint8_t* rule, const uint8_t* ramp) {
+    __m128i cov;
+    if (Alpha && !rule) {
+        alignas(16) uint32_t px[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(px), s);
+        cov = _mm_set_epi32(ramp[px[3] >> 24], ramp[px[2] >> 24], ramp[px[1] >> 24], ramp[px[0] >> 24]);
+    } else {
+        cov = _mm_set_epi32(ramp[rule[3]], ramp[rule[2]], ramp[rule[1]], ramp[rule[0]]);
+        if constexpr (!Alpha) {
+            const __m128i t = _mm_add_epi32(_mm_mullo_epi16(cov, _mm_srli_epi32(s, 24)), _mm_set1_epi32(128));
+            cov = _mm_mulhi_epu16(t, _mm_set1_epi32(257));
+        }
+    }
+    __m128i wLo, wHi;
+    SpreadWeights(WeightLanes32(cov), &wLo, &wHi);
+    return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
+}
+
 template <bool Alpha>
 void RuleRowsMmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
                  int32_t width, int32_t height, const uint8_t* ramp) {
@@ -61,7 +82,7 @@ void RuleRowsMmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dst
         for (; x + 4 <= width; x += 4, dst += 16, src += 16) {
             const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), RuleSimd<Alpha>(d, s, src, rule, 4, ramp));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), RuleWide<Alpha>(d, s, rule, ramp));
             if (rule) rule += 4;
         }
         for (; x < width; ++x, dst += 4, src += 4) {

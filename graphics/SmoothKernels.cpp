@@ -110,6 +110,63 @@ struct SimdBlend32 {
         }
     }
 };
+
+// 32-bit sources: each pixel's left and right neighbours in one 8-byte load
+// per row (the pair the walk reads), two destination pixels per step.
+void Bilinear32Simd(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                    const SmoothSteps& s) {
+    const uint8_t* row = src;
+    uint32_t fy = s.yFractionStart;
+    const uint32_t xLow = static_cast<uint32_t>(s.xStep), yLow = static_cast<uint32_t>(s.yStep);
+    const Skip xWhole = static_cast<Skip>(s.xStep >> 32), yWhole = static_cast<Skip>(s.yStep >> 32);
+    auto load = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    for (int32_t y = 0; y < height; ++y) {
+        uint32_t fx = s.xFractionStart;
+        Skip column = 0;
+        auto next = [&](int& a, Skip& at) {
+            a = static_cast<int>(fx >> 24);
+            at = 4 * column;
+            const uint32_t step = fx + xLow;
+            column += xWhole + (step < fx ? 1 : 0);
+            fx = step;
+        };
+        const __m128i wb = _mm_set1_epi16(static_cast<short>(fy >> 24 << 1));
+        const uint8_t* below = row + srcPitch;
+        int32_t i = 0;
+        for (; i + 2 <= width; i += 2) {
+            int a0, a1;
+            Skip c0, c1;
+            next(a0, c0);
+            next(a1, c1);
+            // [left 0, left 1, right 0, right 1] of each row.
+            const __m128i top = _mm_unpacklo_epi32(load(row + c0), load(row + c1));
+            const __m128i bottom = _mm_unpacklo_epi32(load(below + c0), load(below + c1));
+            const __m128i wa =
+                _mm_set_epi16(short(2 * a1), short(2 * a1), short(2 * a1), short(2 * a1), short(2 * a0), short(2 * a0),
+                              short(2 * a0), short(2 * a0));
+            const __m128i across = LerpDoubled(Lo16(top), Hi16(top), wa);
+            const __m128i under = LerpDoubled(Lo16(bottom), Hi16(bottom), wa);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * i),
+                             _mm_packus_epi16(LerpDoubled(across, under, wb), _mm_setzero_si128()));
+        }
+        if (i < width) {
+            int a0;
+            Skip c0;
+            next(a0, c0);
+            const __m128i top = _mm_unpacklo_epi32(load(row + c0), load(row + c0));
+            const __m128i bottom = _mm_unpacklo_epi32(load(below + c0), load(below + c0));
+            const __m128i wa = _mm_set1_epi16(static_cast<short>(2 * a0));
+            const __m128i across = LerpDoubled(Lo16(top), Hi16(top), wa);
+            const __m128i under = LerpDoubled(Lo16(bottom), Hi16(bottom), wa);
+            Store32(dst + 4 * i, static_cast<uint32_t>(_mm_cvtsi128_si32(
+                                     _mm_packus_epi16(LerpDoubled(across, under, wb), _mm_setzero_si128()))));
+        }
+        dst += Skip{width} * 4 + dstSkip;
+        const uint32_t step = fy + yLow;
+        row += (yWhole + (step < fy ? 1 : 0)) * srcPitch;
+        fy = step;
+    }
+}
 #endif
 
 }  // namespace
@@ -120,7 +177,7 @@ void KernelBilinear32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPi
 }
 void KernelBilinear32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
                          const SmoothSteps& steps) {
-    BilinearRows(dst, src, dstSkip, srcPitch, width, height, steps, 4, Word32{}, SimdBlend32{});
+    Bilinear32Simd(dst, src, dstSkip, srcPitch, width, height, steps);
 }
 void KernelBilinearPal8To32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, const uint32_t* palette,
                             int32_t width, int32_t height, const SmoothSteps& steps) {

@@ -3,8 +3,8 @@
 #include <mutex>
 #include <new>
 
-#include "display/scene/Drawable.h"
 #include "display/scene/DrawList.h"
+#include "display/scene/Drawable.h"
 #include "display/scene/Layer.h"
 #include "framework/core/TimerResolution.h"
 #include "graphics/DevicePixelFormat.h"
@@ -152,9 +152,9 @@ platform::HDC Canvas::GetDC() const {
 }
 
 int Canvas::SetNextScene(Canvas* canvas) {
-    if (canvas != nullptr && (canvas->image_.GetWidth() != image_.GetWidth() ||
-                              canvas->image_.GetHeight() != image_.GetHeight() ||
-                              canvas->image_.GetBitsPerPixel() != image_.GetBitsPerPixel())) {
+    if (canvas != nullptr &&
+        (canvas->image_.GetWidth() != image_.GetWidth() || canvas->image_.GetHeight() != image_.GetHeight() ||
+         canvas->image_.GetBitsPerPixel() != image_.GetBitsPerPixel())) {
         return 1;
     }
     nextScene_ = canvas;
@@ -183,9 +183,8 @@ int Canvas::BeginTransition(TransitionObject* transition, int mode, bool applyAt
     }
     if (workImage_ == nullptr) {
         workImage_ = new (std::nothrow) ImageSurface;
-        if (workImage_ == nullptr ||
-            workImage_->Create(image_.GetWidth(), image_.GetHeight(), image_.GetBitsPerPixel(),
-                               ImageSurface::kDibSection) != 0) {
+        if (workImage_ == nullptr || workImage_->Create(image_.GetWidth(), image_.GetHeight(), image_.GetBitsPerPixel(),
+                                                        ImageSurface::kDibSection) != 0) {
             FreeWorkImage();
             return 3;
         }
@@ -234,24 +233,37 @@ int Canvas::CopyOut(platform::HWND hwnd, platform::HDC dc, platform::DirectDrawS
                     bool dirtyOnly) {
     DirtyRectList* dirty = image_.GetActiveDirtyList();
     if (dirtyOnly && (!image_.IsModified() || dirty == nullptr)) return -1;
-    std::vector<Rect> rects;
-    if (dirtyOnly) {
-        if (gMergeDirtyRects) dirty->Merge();
-        rects = dirty->Rects();
-    } else {
-        rects.push_back(Rect{0, 0, image_.GetWidth(), image_.GetHeight()});
-    }
+    if (dirtyOnly && gMergeDirtyRects) dirty->Merge();
+    const Rect whole{0, 0, image_.GetWidth(), image_.GetHeight()};
+    // Each rect to copy, without building a list: presenting allocates nothing.
+    auto forEachRect = [&](auto&& copy) {
+        if (!dirtyOnly) {
+            copy(whole);
+            return;
+        }
+        // The list is a ring.
+        const DirtyRectNode* head = dirty->Head();
+        if (head == nullptr) return;
+        const DirtyRectNode* n = head;
+        do {
+            copy(n->ToRect());
+            n = n->next;
+        } while (n != head);
+    };
     if (surface != nullptr) {
         platform::DDSURFACEDESC2 desc{};
         if (platform::FAILED(surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT, nullptr))) return 2;
-        for (const Rect& r : rects) CopyImageToDDrawSurface(surface, format, nullptr, &image_, r.left, r.top, &r, &desc);
+        forEachRect([&](const Rect& r) {
+            CopyImageToDDrawSurface(surface, format, nullptr, &image_, r.left, r.top, &r, &desc);
+        });
         surface->Unlock(nullptr);
     } else {
         platform::HDC to = hwnd != nullptr ? platform::GetDC(hwnd) : dc;
         if (to == nullptr) return 1;
-        for (const Rect& r : rects) {
-            platform::BitBlt(to, r.left, r.top, r.Width(), r.Height(), image_.GetDC(), r.left, r.top, platform::SRCCOPY);
-        }
+        forEachRect([&](const Rect& r) {
+            platform::BitBlt(to, r.left, r.top, r.Width(), r.Height(), image_.GetDC(), r.left, r.top,
+                             platform::SRCCOPY);
+        });
         if (hwnd != nullptr) platform::ReleaseDC(hwnd, to);
     }
     if (dirty != nullptr) dirty->Clear();
@@ -312,7 +324,8 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
     platform::HDC to = nullptr;
     if (surface != nullptr) {
         if (platform::FAILED(surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT, nullptr))) return 1;
-        if (image_.GetBitsPerPixel() != 32 && image_.GetPalette() == nullptr && image_.SetPalette(nullptr, 256, 0) != 0) {
+        if (image_.GetBitsPerPixel() != 32 && image_.GetPalette() == nullptr &&
+            image_.SetPalette(nullptr, 256, 0) != 0) {
             surface->Unlock(nullptr);
             return 2;
         }

@@ -12,6 +12,7 @@ using namespace platform;
 
 GUID gPrimaryAdapterGuid{};
 Display* gResourceDisplay = nullptr;
+Display* gDisplay = nullptr;
 
 namespace {
 
@@ -44,8 +45,16 @@ std::vector<DisplayModeDesc> ModesOf(const AdapterRecord& adapter, const char* d
 
 }  // namespace
 
+Display::Display() {
+    for (platform::D3DTLVERTEXTEX1& v : strip_) v = {-0.5f, -0.5f, 1.0f, 1.0f, 0.0f, 0.0f};
+}
+
 Display::~Display() {
+    ReleaseSurfaces();
+    DestroyAllObjects();
+    DestroyAllFonts();
     if (gResourceDisplay == this) gResourceDisplay = nullptr;
+    if (gDisplay == this) gDisplay = nullptr;
     RestoreMode();
     FreeDeviceList();
 }

@@ -14,7 +14,8 @@ bool RenderItem::Intersects(const RenderItem* other) const {
     Rect a;
     Rect b;
     if (other == nullptr || !GetBounds(&a) || !other->GetBounds(&b)) return false;
-    return std::max(a.left, b.left) < std::min(a.right, b.right) && std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
+    return std::max(a.left, b.left) < std::min(a.right, b.right) &&
+           std::max(a.top, b.top) < std::min(a.bottom, b.bottom);
 }
 
 }  // namespace pmk

@@ -371,6 +371,11 @@ void Layer::DrawBand(ImageSurface* into, const DrawList* list, const Rect& band,
     }
 }
 
+void Layer::GatherShown(const DrawList* list) {
+    for (const DrawListNode* n = list->Tail(); n; n = n->prev)
+        if (Selected(n->drawable, 0, 0)) shown_.push_back({n->drawable, n->drawable->GetBoundsPtr()});
+}
+
 bool Layer::HasDrawables() const {
     return ListHasNodes(&drawList_, hideDrawList) || ListHasNodes(overlayList_, hideOverlayList);
 }
@@ -378,16 +383,25 @@ bool Layer::HasDrawables() const {
 template <class AfterBand>
 void Layer::RepaintAll(bool banded, AfterBand afterBand) {
     const BackgroundSource source = Background();
+    // Drawing changes no drawable's visibility, opacity or place: look once per
+    // repaint, and once per rect for the drawables that meet it (a drawable
+    // meets a band only if it meets the band's rect).
+    shown_.clear();
+    if (!hideDrawList) GatherShown(&drawList_);
+    if (overlayList_ && !hideOverlayList) GatherShown(overlayList_);
     DirtyRectNode* head = dirtyRects_.Head();
     DirtyRectNode* node = head;
     do {
         const Rect rect = node->ToRect();
+        meeting_.clear();
+        for (const Shown& s : shown_)
+            if (Meets(*s.bounds, rect)) meeting_.push_back(s);
         const int32_t step = banded ? LayerBandHeight(rect.Width()) : rect.Height();
         for (int32_t top = rect.top; top < rect.bottom; top += step) {
             const Rect band{rect.left, top, rect.right, std::min(top + step, rect.bottom)};
             PaintBackground(target_, source, band);
-            if (!hideDrawList) DrawBand(target_, &drawList_, band, 0, 0);
-            if (overlayList_ && !hideOverlayList) DrawBand(target_, overlayList_, band, 0, 0);
+            for (const Shown& m : meeting_)
+                if (Meets(*m.bounds, band)) m.drawable->DrawClipped(target_, band);
             afterBand(rect, band);
         }
         node = node->next;

@@ -3,6 +3,7 @@
 // list and an optional overlay list, repainting only dirty rectangles, in
 // horizontal bands, background first and then drawables back to front.
 #include <cstdint>
+#include <vector>
 
 #include "display/scene/DrawList.h"
 #include "framework/core/Rect.h"
@@ -125,6 +126,8 @@ private:
     // Paints every dirty rect band by band, handing each band on; empties the list.
     template <class AfterBand>
     void RepaintAll(bool banded, AfterBand afterBand);
+    // Appends the selected drawables of a list to shown_, back to front.
+    void GatherShown(const DrawList* list);
     bool HasDrawables() const;
     void ForgetDrawn(DrawList* list);
     void Collect(DrawList* list);
@@ -136,6 +139,15 @@ private:
     DrawList drawList_;
     DrawList* overlayList_ = nullptr;
     DirtyRectList dirtyRects_;
+    // The drawables a repaint shows, back to front, and those of them meeting
+    // the dirty rect being repainted: its bands look only at these. Kept
+    // between frames so a repaint allocates nothing.
+    struct Shown {
+        Drawable* drawable;
+        const Rect* bounds;
+    };
+    std::vector<Shown> shown_;
+    std::vector<Shown> meeting_;
     ImageBase* background_ = nullptr;
     int32_t backgroundX_ = 0;
     int32_t backgroundY_ = 0;

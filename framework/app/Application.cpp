@@ -29,11 +29,12 @@ constexpr uint32_t kBlackBrush = 4;
 
 }  // namespace
 
-Application::Application(std::unique_ptr<DisplayInterface> display, std::unique_ptr<SystemFacts> facts)
+Application::Application(std::unique_ptr<SystemFacts> facts)
     : MessageLoopApp(1),
-      display_(std::move(display)),
       systemFacts_(facts ? std::move(facts) : std::make_unique<HostSystemFacts>()),
-      systemInfo(*systemFacts_) {
+      systemInfo(*systemFacts_),
+      displayLock(display.GetLock()) {
+    gDisplay = &display;
     PublishFileManager(&fileManager);
     gImageLoaderManager = &imageLoaderManager;
     gApplication = this;
@@ -47,6 +48,7 @@ Application::~Application() {
     if (gFileManager == &fileManager) PublishFileManager(nullptr);
     if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
     if (gApplication == this) gApplication = nullptr;
+    if (gDisplay == &display) gDisplay = nullptr;
 }
 
 void Application::SetOwnBaseFolder(const char* folder) {
@@ -64,7 +66,7 @@ std::string Application::Format(const char* pattern, int value) {
 bool Application::IsIconic() const { return platform::IsIconic(MainWindow()); }
 
 PictureGeometry Application::GetPictureGeometry() const {
-    const DisplayState& d = display_->State();
+    const DisplayState d = display.State();
     PictureGeometry g;
     g.originX = d.pictureOriginX;
     g.originY = d.pictureOriginY;
@@ -169,7 +171,7 @@ int Application::Initialize() {
 
     const int width = windowSettings.Width();
     const int height = windowSettings.Height();
-    if (display_->BuildDeviceList(&monitorList, width, height, useDirectDrawForDeviceList_) != 0) {
+    if (display.BuildDeviceList(&monitorList, width, height, useDirectDrawForDeviceList_) != 0) {
         if (windowSettings.ScreenModesOffered() == 1) {
             ShowMessage(appmsg::kNoDisplayDevice, 4, GetDesktopWindow());
             return 5;
@@ -182,13 +184,13 @@ int Application::Initialize() {
 
     if (engineSettings.ScreenCanvas() != 0) {
         Canvas* canvas = nullptr;
-        if (display_->CreateCanvas(&canvas, width, height, 32, engineSettings.ScreenCanvas() == 2 ? 2 : 0) != 0) {
+        if (display.CreateCanvas(&canvas, width, height, 32, engineSettings.ScreenCanvas() == 2 ? 2 : 0) != 0) {
             ShowMessage(appmsg::kCanvasFailed, 4, GetDesktopWindow());
             return 7;
         }
-        display_->SetScreenCanvas(canvas);
+        display.SetScreenCanvas(canvas);
     } else {
-        display_->SetScreenSize(width, height);
+        display.SetScreenSize(width, height);
     }
 
     if (OnCreateWindow() != 0) return 8;
@@ -224,7 +226,7 @@ int Application::Initialize() {
     }
     int r = SwitchScreenMode(mode, depth, 2);
     if (r != 0) {
-        if (windowSettings.ScreenModesOffered() != 1 && display_->State().hasDevice) {
+        if (windowSettings.ScreenModesOffered() != 1 && display.State().hasDevice) {
             fatalErrorCode_ = 2;
             screenState.SetMode(0);
             r = SwitchScreenMode(0, systemInfo.BitsPerPixel(), 1);
@@ -236,7 +238,7 @@ int Application::Initialize() {
     }
 
     if (logging) {
-        log.WriteDisplay(display_->State(), screenState.Mode(), engineSettings.LogDirect3DCaps() != 0,
+        log.WriteDisplay(display.State(), screenState.Mode(), engineSettings.LogDirect3DCaps() != 0,
                          engineSettings.ZBuffer() != 0);
     }
 
@@ -327,7 +329,7 @@ void Application::Terminate(int code) {
     }
     OnTerminate(code);
     RestorePowerSettings();
-    display_->Release();
+    display.Close();
     menuHost.Destroy();
     mainHost.Destroy();
     keyboardHook.Remove();

@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <memory>
 
-#include "display/DisplayInterface.h"
 #include "display/MonitorList.h"
+#include "display/device/Display.h"
 #include "framework/app/AppSettings.h"
 #include "framework/app/MessageLoopApp.h"
 #include "framework/app/SystemInfo.h"
@@ -57,10 +57,8 @@ uint32_t MessageBoxStyle(uint8_t kind, uint8_t iconKind, bool desktopOwner);
 
 class Application : public MessageLoopApp, public KeyboardHookHost, public MousePositionHost {
 public:
-    // Null display: the headless one.
-    // The display is the executable's choice; it must not be null.
     // Null facts: the running machine's.
-    explicit Application(std::unique_ptr<DisplayInterface> display, std::unique_ptr<SystemFacts> facts = nullptr);
+    explicit Application(std::unique_ptr<SystemFacts> facts = nullptr);
     ~Application() override;
 
     int Initialize() override;
@@ -173,9 +171,9 @@ public:
     int32_t GetMenuBarHeight() const override { return menuBarHeight_; }
     void SetFullScreenMenuShown(bool shown) override { fullScreenMenuShown_ = shown; }
     PictureGeometry GetPictureGeometry() const override;
-    uint8_t GetDisplayDriverKind() const override { return display_->State().driverKind; }
-    void BeginGdiAccess() override { display_->BeginGdiAccess(); }
-    void EndGdiAccess() override { display_->EndGdiAccess(); }
+    uint8_t GetDisplayDriverKind() const override { return static_cast<uint8_t>(display.GetBackendKind()); }
+    void BeginGdiAccess() override { display.BeginGdiAccess(); }
+    void EndGdiAccess() override { display.EndGdiAccess(); }
     void SendToMainWindow(platform::UINT message, platform::WPARAM wParam) override {
         SendToMainWindow(message, wParam, 0);
     }
@@ -191,7 +189,6 @@ public:
     MousePoint MousePosition() const { return mouseTracker.GetPosition(); }
 
     platform::HWND MainWindow() const { return mainHost.GetHwnd(); }
-    DisplayInterface& Display() { return *display_; }
     bool SingleThreadMode() const { return GetRunMode() == 0; }
 
     // Members, in construction order.
@@ -200,12 +197,13 @@ public:
     ImageLoaderManager imageLoaderManager;
 
 private:
-    std::unique_ptr<DisplayInterface> display_;
     std::unique_ptr<SystemFacts> systemFacts_;
 
 public:
     SystemInfo systemInfo;
-    RecursiveLock displayLock;
+    // The one display (gDisplay); its lock is the one the window thread and the game thread share.
+    Display display;
+    RecursiveLock& displayLock;
     InputManager inputManager;
     WorkerThread workerThread;
     MonitorList monitorList;

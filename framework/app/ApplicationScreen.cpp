@@ -49,7 +49,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
     MousePoint remembered = mouseTracker.GetPosition();
     OnScreenModeChanging();
     switchingMode_ = true;
-    if (display_->State().currentMode == 2) {
+    if (display.State().currentMode == 2) {
         RECT wr{};
         GetWindowRect(w, &wr);
         screenState.SetWindowPosition(wr.left, wr.top);
@@ -72,13 +72,15 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
         DeleteMenu(sys, SC_MAXIMIZE, MF_BYCOMMAND);
         SetWindowLongPtrA(w, GWL_EXSTYLE, 0);
         SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-        int r = display_->Open(w, false, triple, zbuffer);
+        // The monitor's record decides the mode, the depth and the fit of the logical screen.
+        display.SelectDevice(true, nullptr, 0, depth, &monitorList);
+        int r = display.Open(w, false, triple, zbuffer);
         if (r != 0) return fail(r);
         ShowWindow(w, SW_SHOW);
-        const DisplayRect& fr = display_->State().fullScreenWindow;
+        const DisplayRect fr = display.State().fullScreenWindow;
         MoveWindow(w, fr.left, fr.top, fr.width, fr.height, true);
         SetWindowPos(w, fullScreenTopmost_ ? HWND_TOPMOST : HWND_NOTOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE);
-        if (fullScreenPaintOption_ && display_->State().hardware) {
+        if (fullScreenPaintOption_ && display.State().hardware) {
             if (HWND child = GetWindow(w, GW_CHILD)) InvalidateRect(child, nullptr, false);
         }
         mainHost.fullScreen = true;
@@ -87,7 +89,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
         keyboardHook.Install();
         imeStatusShown_ = false;
     } else {
-        int r = display_->Open(w, true, triple, zbuffer);
+        int r = display.Open(w, true, triple, zbuffer);
         if (r != 0) return fail(r);
         if (how == 2) {
             ShowWindow(w, SW_SHOW);
@@ -122,7 +124,7 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
     if (mode != 1) keyboardHook.Remove();
     SetForegroundWindow(w);
     screenModeFlags_ |= 0x08;
-    uint8_t now = display_->State().currentMode;
+    uint8_t now = display.State().currentMode;
     screenState.SetMode(now);
     screenState.SetFullScreenDepth(now == 1 ? static_cast<uint8_t>(depth) : 3);
     if (screenState.KeepCursor()) PlaceCursorAfterSwitch(remembered);
@@ -166,7 +168,7 @@ int Application::ShowFullScreenMenu() {
     menuHost.SetMessageHandler(WM_ENTERMENULOOP, BindHandler(this, &Application::OnEnterMenuLoop));
     menuHost.SetMessageHandler(WM_EXITMENULOOP, BindHandler(this, &Application::OnExitMenuLoop));
     if (OnCreateFullScreenMenu() != 0) return 1;
-    const DisplayRect& fr = display_->State().fullScreenWindow;
+    const DisplayRect fr = display.State().fullScreenWindow;
     WindowDescription d;
     d.className = "PMK DX FullScreenMenu";
     d.title = appInfo.appName.c_str();

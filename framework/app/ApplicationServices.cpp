@@ -65,15 +65,15 @@ void Application::BeginModal() {
         OnModalBegin();
     }
     if (mainHost.IsAlive()) SendToMainWindow(kMsgShowCursor, 1, 0);
-    if (display_->FullScreenModeSet()) {
+    if (display.FullScreenModeSet()) {
         DisableScreenSaver();
-        display_->BeginGdiAccess();
+        display.BeginGdiAccess();
     }
 }
 
 void Application::EndModal() {
-    if (display_->FullScreenModeSet()) {
-        display_->EndGdiAccess();
+    if (display.FullScreenModeSet()) {
+        display.EndGdiAccess();
         RestoreScreenSaver();
     }
     MouseDevice* mouse = inputManager.GetMouse();

@@ -87,7 +87,7 @@ bool Application::PreTranslateMessage(MSG msg) {
 
 int Application::OnActivateApp(WindowMessage& m) {
     appActive_ = m.wParam != 0;
-    const DisplayState& ds = display_->State();
+    const DisplayState ds = display.State();
     if (ds.currentMode != 1 && fullScreenLeft_ == 0) {
         if (appActive_) {
             OnWindowActivated();
@@ -102,10 +102,10 @@ int Application::OnActivateApp(WindowMessage& m) {
             if (fullScreenLeft_ == 1 || fullScreenLeft_ == 2) {
                 int w = fullScreenLeft_ == 1 ? ds.fullModeWidth : ds.scaledWidth;
                 int h = fullScreenLeft_ == 1 ? ds.fullModeHeight : ds.scaledHeight;
-                if (display_->SetFullscreenMode(MainWindow(), w, h, ds.modeDepth, ds.refresh) != 0) fatalErrorCode_ = 2;
+                if (display.SetFullscreenMode(MainWindow(), w, h, ds.modeDepth, ds.refresh) != 0) fatalErrorCode_ = 2;
                 fullScreenLeft_ = 0;
             }
-            if (display_->RestoreLostSurfaces() > 1) fatalErrorCode_ = 1;
+            if (display.RestoreLostSurfaces() > 1) fatalErrorCode_ = 1;
         }
         if (menuHost.IsAlive() && windowSettings.FullScreenMenuKind() != 2) {
             SetWindowLongPtrA(menuHost.GetHwnd(), GWL_STYLE,
@@ -118,16 +118,16 @@ int Application::OnActivateApp(WindowMessage& m) {
         WindowMessage exit{&mainHost, WM_EXITMENULOOP, 0, 0, 0};
         OnExitMenuLoop(exit);
     }
-    if (display_->ExclusiveFullScreen()) {
+    if (display.ExclusiveFullScreen()) {
         // The system gives an exclusive mode back by itself; only the menu window goes, keeping its menu bar.
         if (windowSettings.MenuId() != 0 && menuHost.IsAlive()) {
             SetMenu(menuHost.GetHwnd(), nullptr);
             menuHost.Destroy();
         }
-    } else if (display_->FullScreenModeSet() && engineSettings.GiveModeBackOnDeactivate()) {
+    } else if (display.FullScreenModeSet() && engineSettings.GiveModeBackOnDeactivate()) {
         {
             LockGuard guard(displayLock);
-            display_->RestoreWindowedMode(false);
+            display.RestoreWindowedMode(false);
             fullScreenLeft_ = ds.scaledInUse ? 2 : 1;
         }
         ShowWindow(MainWindow(), SW_MINIMIZE);
@@ -153,22 +153,25 @@ int Application::OnDisplayChange(WindowMessage& m) {
     systemInfo.SetScreen(static_cast<uint16_t>(size & 0xFFFF), static_cast<uint16_t>(size >> 16),
                          static_cast<uint8_t>(m.wParam));
     systemInfo.UpdateRefreshRate();
-    if (!SingleThreadMode() && display_->State().primarySurface) {
+    if (!SingleThreadMode() && display.State().primarySurface) {
         LockGuard guard(displayLock);
-        if (display_->RestoreLostSurfaces() != 0) fatalErrorCode_ = 1;
+        if (display.RestoreLostSurfaces() != 0) fatalErrorCode_ = 1;
     }
     return 0;
 }
 
 int Application::OnPaint(WindowMessage& m) {
-    const DisplayState& ds = display_->State();
+    PAINTSTRUCT paint;
+    HDC dc = BeginPaint(MainWindow(), &paint);
+    const DisplayState ds = display.State();
     bool consider = ds.presentationDevice || moving_ || (!running_ && !switchingMode_) ||
                     (!appActive_ && screenState.GameByte13() && (running_ || switchingMode_)) || modalWait_;
     if (consider) {
         bool skip =
             screenState.Mode() == 1 && fullScreenPaintOption_ && (!ds.presentationDevice || ds.hardwarePresentation);
-        if (!skip) display_->Repaint();
+        if (!skip && dc != nullptr) display.Repaint(dc, &paint.rcPaint);
     }
+    if (dc != nullptr) EndPaint(MainWindow(), &paint);
     if (fullScreenPaintOption_ && ds.hardware) {
         if (HWND child = GetWindow(MainWindow(), GW_CHILD)) InvalidateRect(child, nullptr, false);
     }
@@ -201,7 +204,7 @@ int Application::OnSysKeyUp(WindowMessage& m) {
     }
     menuLoop_ = true;
     modal_ = true;
-    if (display_->FullScreenModeSet()) display_->BeginGdiAccess();
+    if (display.FullScreenModeSet()) display.BeginGdiAccess();
     ShowFullScreenMenu();
     menuHost.Send(WM_SYSCOMMAND, SC_KEYMENU, 0);
     return 1;
@@ -234,7 +237,7 @@ int Application::OnEnterMenuLoop(WindowMessage& m) {
     // was over the picture, so the user finds it there.
     if (screenState.KeepCursor() && screenState.Mode() == 1 && menuLoop_ && windowSettings.MenuId() != 0 &&
         windowSettings.FullScreenMenuKind() != 0) {
-        const DisplayState& ds = display_->State();
+        const DisplayState ds = display.State();
         int x = 0, y = 0;
         GetCursorPos(&x, &y);
         POINT origin{0, 0};
@@ -258,7 +261,7 @@ int Application::OnExitMenuLoop(WindowMessage& m) {
         if (menuLoop_) {
             menuLoop_ = false;
             mainHost.Send(kMsgHideFullScreenMenu, 0, 0);
-            if (display_->FullScreenModeSet()) display_->EndGdiAccess();
+            if (display.FullScreenModeSet()) display.EndGdiAccess();
             lastMenuExitTick_ = NowMs();
         }
     }

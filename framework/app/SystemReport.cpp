@@ -58,7 +58,7 @@ double Mb(uint64_t bytes) { return static_cast<double>(bytes) / 1048576.0; }
 void Header(SystemInfo& info, TextSink& out, bool detailed, const ReportSources& src) {
     const ApplicationInfo& product = *src.product;
     const CpuInfo& cpu = *src.cpu;
-    const DisplayState& ds = src.display->State();
+    const DisplayState& ds = *src.display;
     const DisplayDeviceFacts& dd = ds.device;
     out.Printf("「%s」Version %s\r\n", product.productTitle.c_str(), FormatProductVersion(product).c_str());
     if (!product.rightsNotice.empty()) out.Printf("%s\r\n", product.rightsNotice.c_str());
@@ -118,7 +118,7 @@ void Header(SystemInfo& info, TextSink& out, bool detailed, const ReportSources&
 }
 
 void DetailedDisplay(TextSink& out, const ReportSources& src) {
-    const DisplayState& ds = src.display->State();
+    const DisplayState& ds = *src.display;
     const DisplayDeviceFacts& dd = ds.device;
     if (ds.currentMode == 1) {
         out.Printf("------ フルスクリーンモード ------\r\nディスプレイ      : ");
@@ -288,7 +288,7 @@ void DetailedDevices(SystemInfo& info, TextSink& out, const ReportSources& src) 
 }
 
 void BriefDevices(TextSink& out, const ReportSources& src) {
-    const DisplayState& ds = src.display->State();
+    const DisplayState& ds = *src.display;
     const DisplayDeviceFacts& dd = ds.device;
     const CpuInfo& cpu = *src.cpu;
     out.Printf("------ デバイス ------");

@@ -5,7 +5,7 @@
 #include <list>
 #include <string>
 
-#include "display/DisplayInterface.h"
+#include "display/DisplayState.h"
 #include "display/MonitorList.h"
 #include "framework/app/AppSettings.h"
 #include "framework/app/SystemInfo.h"
@@ -42,7 +42,7 @@ struct TimingFlags {
 struct ReportSources {
     const ApplicationInfo* product = nullptr;
     bool direct3DRequested = false;
-    const DisplayInterface* display = nullptr;
+    const DisplayState* display = nullptr;
     const DirectSoundDevice* sound = nullptr;  // null: no DirectSound object
     InputSummary input;
     TimingFlags timing;

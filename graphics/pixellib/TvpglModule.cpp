@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -29,6 +30,12 @@ TvpglRowKernel gCopy = nullptr;
 const BlitTable* gTable = nullptr;
 
 uint8_t DepthOf(const ImageBase* image) {
+    // The exact-type test spares the usual image a dynamic_cast on every draw.
+    if (image) {
+        const std::type_info& type = typeid(*image);
+        if (type == typeid(ImageSurface) || type == typeid(DibSurface))
+            return static_cast<const DibSurface*>(image)->GetBitsPerPixel();
+    }
     if (const auto* dib = dynamic_cast<const DibSurface*>(image)) return dib->GetBitsPerPixel();
     if (const auto* buffer = dynamic_cast<const PixelBuffer*>(image)) return buffer->GetBitsPerPixel();
     return 0;

@@ -150,8 +150,8 @@ HRESULT Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexType, const 
     const auto picH = static_cast<int32_t>(std::lround(v[2].y + 0.5f));
     const auto srcW = static_cast<int32_t>(std::lround(double(v[1].u) * tex.width));
     const auto srcH = static_cast<int32_t>(std::lround(double(v[2].v) * tex.height));
-    if (picW <= 0 || picH <= 0 || picW > out.width || picH > out.height || srcW <= 0 || srcH <= 0 ||
-        srcW > tex.width || srcH > tex.height) {
+    if (picW <= 0 || picH <= 0 || picW > out.width || picH > out.height || srcW <= 0 || srcH <= 0 || srcW > tex.width ||
+        srcH > tex.height) {
         return DDERR_INVALIDRECT;
     }
     ResampleStrip(ResampleBlock{tex.pixels.data(), tex.pitch, srcW, srcH},

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "platform/ddraw/PixelRows.h"
 #include "platform/ddraw/StripResample.h"
 #include "platform/ddraw/SurfaceState.h"
@@ -17,6 +18,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> gStretchFilters{false};
+std::atomic<uint32_t> gCreateSurfaceFault{0};
 
 struct FormatInfo {
     SurfaceFormat format;
@@ -146,6 +148,8 @@ std::unique_ptr<SurfaceState> MakeState(int width, int height, SurfaceFormat for
 }  // namespace
 
 void SetBltStretchFilters(bool on) { gStretchFilters = on; }
+// The headless backend's fault (HeadlessDirectDraw.h).
+void SetCreateSurfaceFault(uint32_t capsMask) { gCreateSurfaceFault = capsMask; }
 bool BltStretchFilters() { return gStretchFilters; }
 
 bool SurfaceFormatFromPixelFormat(const DDPIXELFORMAT& pf, SurfaceFormat* out) {
@@ -249,6 +253,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
     if (desc == nullptr) return DDERR_INVALIDPARAMS;
     if (s.lost) return DDERR_SURFACELOST;
     if (s.dc != nullptr) return DDERR_SURFACEBUSY;
+    if (s.lockFault != DD_OK) return s.lockFault;
     RECT r = rect != nullptr ? *rect : Whole(s);
     if (!ValidRect(r, s.width, s.height)) return DDERR_INVALIDRECT;
     GetSurfaceDesc(desc);
@@ -259,6 +264,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
 
 HRESULT DirectDrawSurface::Unlock(const RECT*) {
     if (state_->locks == 0) return DDERR_NOTLOCKED;
+    if (state_->unlockFault != DD_OK) return state_->unlockFault;
     --state_->locks;
     return DD_OK;
 }
@@ -586,6 +592,7 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
     if (desc == nullptr || out == nullptr) return DDERR_INVALIDPARAMS;
     *out = nullptr;
     uint32_t caps = desc->ddsCaps.dwCaps;
+    if ((caps & gCreateSurfaceFault) != 0) return DDERR_OUTOFMEMORY;
     if ((caps & DDSCAPS_PRIMARYSURFACE) != 0) {
         DisplayMode mode = CurrentMode(record_);
         SurfaceFormat format = FormatForDepth(mode.bpp);

@@ -102,7 +102,8 @@ void MixColumns(const uint32_t* row, const Tap* taps, const uint16_t* weights, i
 #else
     (void)weights;
 #endif
-    for (; x < n; ++x) out[x] = MixPixel(row[taps[x].index], row[taps[x].index + 1], static_cast<uint32_t>(taps[x].frac));
+    for (; x < n; ++x)
+        out[x] = MixPixel(row[taps[x].index], row[taps[x].index + 1], static_cast<uint32_t>(taps[x].frac));
 }
 
 }  // namespace
@@ -130,7 +131,9 @@ void ResampleStripScalar(const ResampleBlock& src, const ResampleTarget& dst, in
 void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filter) {
     if (!Usable(src, dst)) return;
     if (filter != 2) {
-        std::vector<int32_t> xs(static_cast<size_t>(dst.width));
+        // Tables kept per thread: a frame's resample allocates only when the picture grows.
+        thread_local std::vector<int32_t> xs;
+        xs.resize(static_cast<size_t>(dst.width));
         for (int32_t px = 0; px < dst.width; ++px) xs[size_t(px)] = NearestTap(px, dst.width, src.width);
         int32_t lastRow = -1;
         for (int32_t py = 0; py < dst.height; ++py) {
@@ -155,8 +158,11 @@ void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filt
         }
         return;
     }
-    std::vector<Tap> taps(static_cast<size_t>(dst.width));
-    std::vector<uint16_t> weights(static_cast<size_t>(dst.width) * 8);
+    thread_local std::vector<Tap> taps;
+    thread_local std::vector<uint16_t> weights;
+    thread_local std::vector<uint32_t> mixed;
+    taps.resize(static_cast<size_t>(dst.width));
+    weights.resize(static_cast<size_t>(dst.width) * 8);
     for (int32_t px = 0; px < dst.width; ++px) {
         Tap t = BilinearTap(px, dst.width, src.width);
         taps[size_t(px)] = t;
@@ -165,7 +171,7 @@ void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filt
             weights[size_t(px) * 8 + 4 + size_t(c)] = static_cast<uint16_t>(t.frac);
         }
     }
-    std::vector<uint32_t> mixed(static_cast<size_t>(src.width) + 1);
+    mixed.resize(static_cast<size_t>(src.width) + 1);
     int32_t lastIndex = -1;
     int32_t lastFrac = -1;
     for (int32_t py = 0; py < dst.height; ++py) {

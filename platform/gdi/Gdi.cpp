@@ -16,6 +16,7 @@
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/WindowGeometry.h"
 #include "platform/win/Monitor.h"
 
 namespace platform {
@@ -645,5 +646,18 @@ int GetDeviceCaps(HDC hdc, int index) {
 }
 
 bool GdiFlush() { return true; }
+
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint) {
+    if (paint == nullptr) return nullptr;
+    *paint = PAINTSTRUCT{};
+    paint->hdc = GetDC(hwnd);
+    if (paint->hdc != nullptr && !GetClientRect(hwnd, &paint->rcPaint)) paint->rcPaint = RECT{};
+    return paint->hdc;
+}
+
+bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint) {
+    if (paint == nullptr || paint->hdc == nullptr) return false;
+    return ReleaseDC(hwnd, paint->hdc) != 0;
+}
 
 }  // namespace platform

@@ -89,4 +89,14 @@ int FillRect(HDC hdc, const RECT* rect, HBRUSH brush);
 // Drawing is done when a call returns: nothing waits.
 bool GdiFlush();
 
+struct PAINTSTRUCT {
+    HDC hdc = nullptr;
+    bool fErase = false;
+    RECT rcPaint{};
+};
+// The window's DC for a WM_PAINT, with the area to paint (the whole client area: windows keep no
+// update region here); null when the window has no DC. EndPaint gives the DC back.
+HDC BeginPaint(HWND hwnd, PAINTSTRUCT* paint);
+bool EndPaint(HWND hwnd, const PAINTSTRUCT* paint);
+
 }  // namespace platform

@@ -7,11 +7,11 @@
 #include <set>
 
 #include "resources/DirectoryListing.h"
-#include "text_ui/UiContainer.h"
+#include "script/natives/ScriptUiContainer.h"
 
 namespace pmk {
 
-extern UiContainer gScriptUiContainer;
+extern ScriptUiContainer gScriptUiContainer;
 extern DirectoryListing gScriptDirectoryListing;
 // Script addresses of blocks scripts allocated in the host's arena, ordered by address.
 extern std::set<uint32_t> gScriptMemoryBlocks;

@@ -12,7 +12,6 @@
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/ScriptHandleTable.h"
-#include "tests/support/FakeDisplay.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
@@ -92,7 +91,7 @@ protected:
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogService scopedDialogs{&dialogs};
     MemoryScriptFiles files;
-    GameApplication app{std::make_unique<FakeDisplay>()};
+    GameApplication app;
 };
 
 TEST_F(GameAppTest, StartScriptHostReportsEachFailure) {

@@ -49,13 +49,6 @@ Outcome RunPellmark(const std::string& args) {
     return o;
 }
 
-// A main script that ends at once: the game is over as soon as it starts.
-std::vector<uint8_t> EndingMain() {
-    testsupport::SobAssembler main;
-    main.Op(1);
-    return main.Module();
-}
-
 void WriteGame(const TempFolder& game, uint8_t runMode) {
     testsupport::WindowSettingsFields w;
     w.width = 800;
@@ -66,7 +59,7 @@ void WriteGame(const TempFolder& game, uint8_t runMode) {
         testsupport::AppInfoFile(
             1, 0, 0, {"Pmk Exe Test " + game.Host().substr(game.Host().rfind('/') + 1), "Title", "", "", ""}));
     game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({runMode, 1, 1, 1, 1, 1}, 0));
-    game.WriteHostFile("Script/MAIN.SOB", EndingMain());
+    game.WriteHostFile("Script/MAIN.SOB", testsupport::EndingMainModule());
 }
 
 TEST(Pellmark, StartsAndEndsOnAGameFolderInBothRunModes) {
@@ -137,7 +130,7 @@ TEST(Pellmark, ApplicationDataFromTheScriptArchive) {
          testsupport::AppInfoFile(1, 0, 0, {"Pmk Archive Test " + game.Host().substr(game.Host().rfind('/') + 1)}),
          true},
         {"ql_app.sys", testsupport::WindowSettingsFile(w), false},
-        {"main.sob", EndingMain(), true},
+        {"main.sob", testsupport::EndingMainModule(), true},
     };
     ASSERT_TRUE(testsupport::WriteQvkFile(game.Host() + "/SCRIPT.QVK", testsupport::BuildQvk(options, entries).bytes));
     game.WriteHostFile("USER.CFG", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));

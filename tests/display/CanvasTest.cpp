@@ -117,11 +117,9 @@ TEST_F(CanvasTest, TransitionRegionsAreBandsByWidthOrTheWholeFrame) {
         uint8_t banded;
         std::vector<int32_t> heights;
     } cases[] = {
-        {640, 20, 0, 1, {8, 8, 4}},
-        {100, 70, 0, 1, {32, 32, 6}},
-        {30, 130, 0, 1, {128, 2}},
-        {640, 20, 1, 1, {20}},  // kind bit 0: at once
-        {640, 20, 0, 0, {20}},  // banding switched off
+        {640, 20, 0, 1, {8, 8, 4}}, {100, 70, 0, 1, {32, 32, 6}},
+        {30, 130, 0, 1, {128, 2}},  {640, 20, 1, 1, {20}},  // kind bit 0: at once
+        {640, 20, 0, 0, {20}},                              // banding switched off
     };
     const uint8_t saved = gBandedRedraw;
     for (const Case& c : cases) {
@@ -154,10 +152,8 @@ TEST_F(CanvasTest, EachModeHandsItsPicturesToTheTransition) {
         int mode, kind;
         bool currentIsBackground, nextGiven;
     } cases[] = {
-        {0, 0, false, true},
-        {1, 0, false, true},
-        {2, 0, true, true},
-        {0, 2, false, false},  // kinds 2 and up take no next picture
+        {0, 0, false, true}, {1, 0, false, true},
+        {2, 0, true, true},  {0, 2, false, false},  // kinds 2 and up take no next picture
         {2, 3, true, false},
     };
     for (const Case& c : cases) {

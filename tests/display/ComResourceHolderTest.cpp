@@ -33,7 +33,7 @@ TEST(ComResourceHolder, CreateAndRestore) {
     EXPECT_EQ(gResourceDisplay, &display);
     EXPECT_EQ(holder.GetKind(), 6);
     EXPECT_EQ(holder.Create(10, 10), 2);  // no DirectDraw object
-    ASSERT_EQ(display.Open(false, false, nullptr, nullptr, 0, 0, 640, 480, false, false, false), 0);
+    ASSERT_EQ(display.DirectDrawDevice::Open(false, false, nullptr, nullptr, 0, 0, 640, 480, false, false, false), 0);
     EXPECT_EQ(holder.Create(0, 10), 1);
 
     ASSERT_EQ(holder.Create(101, 20), 0);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -157,6 +158,39 @@ TEST(DirtyRectList, RandomAddsKeepNodesDisjointOrderedAndTheUnion) {
         }
         list.Merge();
         ASSERT_EQ(Coverage(list), expected) << "merge in round " << round;
+    }
+}
+
+// The plain walk: after every cut, start again from the head.
+void AddRestarting(DirtyRectList& list, const Rect& r) {
+    if (r.IsEmpty()) return;
+    DirtyRectNode* n = list.Head();
+    while (n && n->top < r.bottom) {
+        if (n->left <= r.left && n->top <= r.top && n->right >= r.right && n->bottom >= r.bottom) return;
+        if (n->left < r.right && r.left < n->right && r.top < n->bottom) {
+            list.SplitAround(n, r);
+            n = list.Head();
+            continue;
+        }
+        n = n->next == list.Head() ? nullptr : n->next;
+    }
+    list.InsertSorted(r);
+}
+
+TEST(DirtyRectList, AddGivesTheNodesOfTheRestartingWalk) {
+    // Sprite-sized rects over a screen, many overlapping, as a layer collects them.
+    std::mt19937 rng(77);
+    for (int round = 0; round < 400; ++round) {
+        DirtyRectList fast, plain;
+        const int adds = 1 + static_cast<int>(rng() % 48);
+        for (int k = 0; k < adds; ++k) {
+            const int l = static_cast<int>(rng() % 1000), t = static_cast<int>(rng() % 560);
+            const int w = 1 + static_cast<int>(rng() % 160), h = 1 + static_cast<int>(rng() % 160);
+            const Rect r{l, t, std::min(1024, l + w), std::min(576, t + h)};
+            fast.Add(r);
+            AddRestarting(plain, r);
+            ASSERT_EQ(fast.Rects(), plain.Rects()) << "round " << round << " add " << k;
+        }
     }
 }
 

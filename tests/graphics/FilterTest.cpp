@@ -62,6 +62,16 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
          [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
              (simd ? KernelAdjustColor32Mmx : KernelAdjustColor32)(d, k, w, h, 3, 256, 90, 255, -255, -100);
          }},
+        {"brightness: every level comes up across the widths and offsets",
+         [](uint8_t* d, Skip k, int32_t w, int32_t h, bool simd) {
+             static int calls = 0;
+             if (!simd) ++calls;
+             const int level = calls % 256;
+             if (level < 255)
+                 (simd ? KernelScaleRgb32Mmx : KernelScaleRgb32)(d, k + w * 4, w, h, level);
+             else
+                 (simd ? KernelFillBlend32Mmx : KernelFillBlend32)(d, k + w * 4, w, h, calls / 256 % 256, 255, 255, 255);
+         }},
         {"invert colour", [](uint8_t* d, Skip k, int32_t w, int32_t h,
                              bool simd) { (simd ? KernelInvert32Mmx : KernelInvert32)(d, k, w, h, 0x100); }},
         {"invert all", [](uint8_t* d, Skip k, int32_t w, int32_t h,
@@ -80,6 +90,25 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
                 std::vector<uint8_t> wide = plain;
                 c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
                 c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
+                ASSERT_EQ(plain, wide);
+            }
+        }
+    }
+}
+
+TEST_F(Filter, WideBlurMatchesThePlainOne) {
+    constexpr Skip kPitch = 80 * 4 + 16;
+    constexpr int kRows = 6;
+    std::mt19937 rng(21);
+    for (int mode : {0, 1, 2}) {
+        for (int32_t width = 4; width <= 67; ++width) {
+            for (int offset = 0; offset < 16; ++offset) {
+                const int32_t height = 4 + (width + offset) % 3;
+                SCOPED_TRACE(testing::Message() << "mode " << mode << " width " << width << " offset " << offset);
+                std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
+                std::vector<uint8_t> wide = plain;
+                ASSERT_EQ(KernelBlur32(plain.data() + offset, kPitch - width * 4, kPitch, width, height, mode), 0);
+                ASSERT_EQ(KernelBlur32Mmx(wide.data() + offset, kPitch - width * 4, kPitch, width, height, mode), 0);
                 ASSERT_EQ(plain, wide);
             }
         }

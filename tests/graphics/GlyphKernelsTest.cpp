@@ -110,6 +110,48 @@ TEST_F(GlyphKernels, GlyphStripsRunAcrossColumnsOrDownRows) {
     }
 }
 
+TEST_F(GlyphKernels, OverKernelsMatchThePlainOnesForEveryAlphaAndCoverage) {
+    // Row d holds destination alpha d, column s coverage s: every pair of the
+    // over tables once, at full opacity and through a partial one.
+    std::vector<uint32_t> page(256 * 256);
+    std::vector<uint8_t> mask(256 * 256);
+    std::vector<uint32_t> strip(256);
+    uint32_t seed = 1;
+    for (int d = 0; d < 256; ++d) {
+        for (int s = 0; s < 256; ++s) {
+            seed = seed * 1103515245u + 12345u;
+            page[d * 256 + s] = static_cast<uint32_t>(d) << 24 | (seed >> 8 & 0xFFFFFF);
+            mask[d * 256 + s] = static_cast<uint8_t>(s);
+        }
+        strip[d] = seed * 2654435761u & 0xFFFFFF;
+    }
+    using Kernel = void (*)(uint8_t*, const uint8_t*, Skip, Skip, int32_t, int32_t, const uint32_t*, const uint8_t*);
+    struct Case {
+        const char* name;
+        Kernel plain, simd;  // the plain glyph kernels take pitches
+    } cases[] = {
+        {"row colour", KernelGlyphOverRowColor32, KernelGlyphOverRowColor32Mmx},
+        {"image", KernelGlyphOverImage32, KernelGlyphOverImage32Mmx},
+    };
+    for (int opacity : {255, 77}) {
+        SCOPED_TRACE(opacity);
+        std::vector<uint32_t> a = page, b = page;
+        KernelMaskOverColor32(reinterpret_cast<uint8_t*>(a.data()), mask.data(), 0, 0, 256, 256, 0x00C08040,
+                              gMulTable[opacity]);
+        KernelMaskOverColor32Mmx(reinterpret_cast<uint8_t*>(b.data()), mask.data(), 0, 0, 256, 256, 0x00C08040,
+                                 gMulTable[opacity]);
+        EXPECT_EQ(a, b) << "mask over";
+        for (const Case& c : cases) {
+            std::vector<uint32_t> p = page, q = page;
+            c.plain(reinterpret_cast<uint8_t*>(p.data()), mask.data(), 256 * 4, 256, 256, 256, strip.data(),
+                    gMulTable[opacity]);
+            c.simd(reinterpret_cast<uint8_t*>(q.data()), mask.data(), 0, 0, 256, 256, strip.data(),
+                   gMulTable[opacity]);
+            EXPECT_EQ(p, q) << c.name;
+        }
+    }
+}
+
 TEST_F(GlyphKernels, Shades) {
     struct Case {
         uint32_t colour;

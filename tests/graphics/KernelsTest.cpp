@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -70,6 +71,68 @@ TEST(Kernels, AlphaBlendsSkipClearAndOpaqueRunsAsThePlainRowsDo) {
             plain(a.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
             simd(b.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
             ASSERT_EQ(a, b);
+        }
+    }
+}
+
+// Sprite-like rows: runs of clear, opaque and partial alphas of random
+// lengths, so every start offset meets every short cut and its edges.
+std::vector<uint8_t> AlphaRuns(std::mt19937& rng, size_t bytes) {
+    std::vector<uint8_t> out = MixedPixels(rng, bytes);
+    for (size_t i = 0; i + 4 <= bytes;) {
+        const uint32_t kind = rng() % 3;
+        const size_t run = 1 + rng() % 12;
+        for (size_t k = 0; k < run && i + 4 <= bytes; ++k, i += 4)
+            out[i + 3] = kind == 0 ? 0 : kind == 1 ? 255 : static_cast<uint8_t>(rng());
+    }
+    return out;
+}
+
+// The SSE2 blend by alpha weighs the destination 256 - a.
+uint32_t SimdAlphaBlend(uint32_t d, uint32_t s) {
+    const uint32_t a = s >> 24, ws = a == 255 ? 256 : a;
+    uint32_t out = 0;
+    for (int c = 0; c < 3; ++c) {
+        const uint32_t dc = (d >> (8 * c)) & 0xFF, sc = (s >> (8 * c)) & 0xFF;
+        out |= std::min(255u, (sc * ws >> 8) + (dc * (256 - ws) >> 8)) << (8 * c);
+    }
+    return out;
+}
+
+TEST(Kernels, AlphaBlendsOverSpriteRunsMatchTheirRulesAtEveryWidthAndOffset) {
+    InitBlendTables();
+    std::mt19937 rng(5);
+    const BlitKey opacityKey{BlitOp::BlendAlphaOpacity, 32, 32, false, false, false};
+    const BlitKernel plain = BlitTable(false).Find(opacityKey), simd = BlitTable(true).Find(opacityKey);
+    for (int32_t width = 1; width <= 67; ++width) {
+        for (int offset = 0; offset < 16; ++offset) {
+            SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
+            const size_t at = 16 + static_cast<size_t>(offset);
+            const std::vector<uint8_t> src = AlphaRuns(rng, kPitch * kRows + 64);
+            const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 64);
+            const ptrdiff_t skip = kPitch - width * 4;
+            const size_t srcAt = 16 + static_cast<size_t>(offset * 7 % 16);
+            // Alpha times opacity 255: the plain rows are the reference.
+            std::vector<uint8_t> a = dst, b = dst;
+            BlitExtras extras{};
+            extras.opacityRow = gMulTable[255];
+            plain(a.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
+            simd(b.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
+            ASSERT_EQ(a, b) << "alpha opacity";
+            // The blend by alpha: the SSE2 rule, alpha cleared.
+            std::vector<uint8_t> want = dst, got = dst;
+            for (int y = 0; y < kRows; ++y) {
+                for (int x = 0; x < width; ++x) {
+                    uint32_t d, s;
+                    const size_t p = at + static_cast<size_t>(y * kPitch + x * 4);
+                    std::memcpy(&d, &dst[p], 4);
+                    std::memcpy(&s, &src[srcAt + static_cast<size_t>(y * kPitch + x * 4)], 4);
+                    const uint32_t v = SimdAlphaBlend(d, s);
+                    std::memcpy(&want[p], &v, 4);
+                }
+            }
+            KernelBlendAlpha32Mmx(got.data() + at, src.data() + srcAt, skip, skip, width, kRows);
+            ASSERT_EQ(got, want) << "alpha";
         }
     }
 }

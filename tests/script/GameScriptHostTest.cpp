@@ -20,7 +20,7 @@
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
-#include "text_ui/UiElement.h"
+#include "tests/support/FakeUiElement.h"
 
 namespace pmk {
 namespace {
@@ -29,11 +29,7 @@ using namespace testsupport;
 
 const std::string kSave = "Z:\\SAVE\\";
 
-class Part : public UiElement {
-public:
-    void SetVisible(bool) override {}
-    bool IsVisible() const override { return true; }
-};
+using Part = FakeUiElement;
 
 class GameHost : public ::testing::Test {
 protected:

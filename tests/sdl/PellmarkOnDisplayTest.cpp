@@ -7,6 +7,7 @@
 #include <string>
 
 #include "tests/support/SettingsFiles.h"
+#include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -21,6 +22,7 @@ TEST(PellmarkOnDisplay, RunsOnTheDesktopAndEndsWithStartUpsCode) {
     game.WriteHostFile("Script/ql_app.inf",
                        testsupport::AppInfoFile(1, 0, 0, {"Pmk Display Test", "Title", "", "", ""}));
     game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
+    game.WriteHostFile("Script/MAIN.SOB", testsupport::EndingMainModule());
     for (const char* mode : {"", " /W"}) {
         SCOPED_TRACE(mode);
         std::string cmd = std::string(PELLMARK_EXE) + " /L " + game.Host() + mode + " 2>&1";

@@ -16,7 +16,7 @@ class FakeMovieResourceDisplay : public MovieResourceDisplay {
 public:
     FakeMovieResourceDisplay() {
         desktop.SetMonitors({Monitor(0, 640, 480, "Card", {{640, 480, 32, 60}})});
-        opened = display.Open(false, false, nullptr, nullptr, 0, 0, 640, 480, false, false, false) == 0;
+        opened = display.DirectDrawDevice::Open(false, false, nullptr, nullptr, 0, 0, 640, 480, false, false, false) == 0;
     }
     int CreateComResource(ComResourceHolder** out) override {
         ++creates;

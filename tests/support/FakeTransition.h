@@ -17,11 +17,11 @@ public:
     FakeTransition(int kind, int frames, bool* destroyed = nullptr)
         : kind_(kind), frames_(frames), destroyed_(destroyed) {}
 
-    int updateResult = 7;      // what a failing Update answers
-    int failUpdateAt = -1;     // the Update call (0 = first) that fails; -1 never
+    int updateResult = 7;   // what a failing Update answers
+    int failUpdateAt = -1;  // the Update call (0 = first) that fails; -1 never
     std::vector<uint32_t> updates;
     std::vector<TransitionDrawRecord> draws;
-    int passes = 0;            // frames in which Draw ran
+    int passes = 0;  // frames in which Draw ran
 
     int GetKind() const override { return kind_; }
     int Update(uint32_t nowMs) override {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <list>
 
-#include "display/DisplayInterface.h"
+#include "display/DisplayState.h"
 #include "display/MonitorList.h"
 #include "framework/app/AppSettings.h"
 #include "framework/app/SystemReport.h"

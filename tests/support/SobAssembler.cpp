@@ -183,4 +183,10 @@ std::vector<uint8_t> BuildVariableFile(const VariableFileContent& c) {
     return out;
 }
 
+std::vector<uint8_t> EndingMainModule() {
+    SobAssembler main;
+    main.Op(1);
+    return main.Module();
+}
+
 }  // namespace pmk::testsupport

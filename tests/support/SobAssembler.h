@@ -119,4 +119,8 @@ std::vector<uint8_t> BuildVariableFile(const VariableFileContent& content);
 void PutU16(std::vector<uint8_t>& out, uint16_t v);
 void PutU32(std::vector<uint8_t>& out, uint32_t v);
 
+// A main module whose first instruction ends the script: a game that is over
+// as soon as it starts.
+std::vector<uint8_t> EndingMainModule();
+
 }  // namespace pmk::testsupport

@@ -9,6 +9,9 @@ namespace platform {
 void SetSurfaceLost(DirectDrawSurface* surface, bool lost);
 // While set, Restore of the lost surface fails and it stays lost.
 void SetSurfaceRestoreFails(DirectDrawSurface* surface, bool fails);
+// While non-zero, CreateSurface refuses (DDERR_OUTOFMEMORY) every surface whose caps share a
+// bit with the mask.
+void SetCreateSurfaceFault(uint32_t capsMask);
 // GetDC on the surface answers this code (DDERR_SURFACELOST, DDERR_SURFACEBUSY; DD_OK: allowed).
 void SetSurfaceGetDcFault(DirectDrawSurface* surface, HRESULT code);
 

@@ -11,20 +11,24 @@
 #include <thread>
 #include <vector>
 
+#include "display/device/Canvas.h"
 #include "framework/app/AppMessages.h"
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
+#include "platform/backend/headless/HeadlessAdapters.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
 #include "platform/core/Sync.h"
+#include "platform/gdi/Screen.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
-#include "tests/support/FakeDisplay.h"
+#include "tests/support/DesktopFixtures.h"
 #include "tests/support/FakeSystemFacts.h"
 #include "tests/support/TempFolder.h"
 
@@ -32,7 +36,13 @@ namespace pmk {
 namespace {
 
 using namespace platform;
-using testsupport::FakeDisplay;
+
+// The only adapter drives another monitor: the device list cannot be built.
+void NoAdapterForTheMonitor() {
+    DirectDrawAdapterInfo a = testsupport::Adapter(false, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
+    a.monitor = reinterpret_cast<HMONITOR>(uintptr_t{0x7777});
+    SetDirectDrawAdapters({a});
+}
 
 std::string UniqueName() {
     static int n = 0;
@@ -43,9 +53,7 @@ std::string UniqueName() {
 // The game layer as tests need it: scripted hooks, a recorded shutdown.
 class TestApp : public Application {
 public:
-    explicit TestApp(FakeDisplay* display) : Application(std::unique_ptr<DisplayInterface>(display)), fake(display) {
-        name = UniqueName();
-    }
+    TestApp() { name = UniqueName(); }
     int PreInitialize() override {
         Application::PreInitialize();
         appInfo.appName = name;
@@ -76,7 +84,6 @@ public:
     using Application::SetAppActive;
     using Application::SetLastMenuExitTick;
 
-    FakeDisplay* fake;
     std::string name;
     int preInitResult = 0;
     int createWindowResult = 0;
@@ -91,7 +98,14 @@ public:
     std::function<void(TestApp&)> onStartupComplete;
     std::function<void(TestApp&)> mainRoutine;
     std::function<int(TestApp&)> step;
+    bool canvasTooLarge = false;
 };
+
+// A logical screen whose canvas would need more memory than any image may have.
+void CanvasTooLarge(TestApp& a) {
+    a.windowSettings.SetWidth(60000);
+    a.windowSettings.SetHeight(60000);
+}
 
 class ApplicationTest : public ::testing::Test {
 protected:
@@ -102,6 +116,8 @@ protected:
         DiscardThreadQueue();
     }
     void TearDown() override {
+        ResetDirectDrawAdapters();
+        SetCreateSurfaceFault(0);
         SetDriveTypeOverride(DRIVE_UNKNOWN);
         SetDesktopConfig(savedDesktop);
         DiscardThreadQueue();
@@ -117,7 +133,7 @@ TEST(ApplicationSystemInfo, SystemKeyHookAsksTheMachinesPlatform) {
     for (uint32_t platformId : {1u, 2u}) {
         auto facts = std::make_unique<testsupport::FakeSystemFacts>();
         facts->os = {platformId, 4, 10, 1998, ""};
-        Application app(std::make_unique<FakeDisplay>(), std::move(facts));
+        Application app(std::move(facts));
         EXPECT_EQ(app.IsNtPlatform(), platformId == 2);
     }
 }
@@ -155,11 +171,11 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
          5, appmsg::kNeedLargerScreen, MB_ICONINFORMATION | kDesktopOwned},
         {"no display device, full screen only",
          [](TestApp& a) {
-             a.fake->buildResult = 1;
+             NoAdapterForTheMonitor();
              a.configure = [](TestApp& b) { b.windowSettings.SetU8(19, 1); };
          },
          5, appmsg::kNoDisplayDevice, MB_ICONHAND | kDesktopOwned},
-        {"canvas fails", [](TestApp& a) { a.fake->canvasResult = 3; }, 7, appmsg::kCanvasFailed,
+        {"canvas fails", [](TestApp& a) { a.configure = CanvasTooLarge; }, 7, appmsg::kCanvasFailed,
          MB_ICONHAND | kDesktopOwned},
         {"window hook fails", [](TestApp& a) { a.createWindowResult = 1; }, 8, nullptr, 0},
         {"window class taken",
@@ -172,7 +188,9 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
          11, appmsg::kWindowFailed, MB_ICONHAND | kDesktopOwned},
         {"no screen mode",
          [](TestApp& a) {
-             a.fake->openResults = {4, 4};
+             // Without a canvas every mode needs a primary surface, which cannot be made.
+             a.configure = [](TestApp& b) { b.engineSettings.SetU8(5, 0); };
+             SetCreateSurfaceFault(DDSCAPS_PRIMARYSURFACE);
          },
          12, "\x89\xE6\x96\xCA\x82\xCC\x8F\x89\x8A\xFA\x89\xBB\x82\xC9\x8E\xB8\x94s : 5", MB_ICONHAND | kDesktopOwned,
          true},
@@ -183,7 +201,7 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
         ScriptedDialogs local;
         ScopedDialogService scoped(&local);
         {
-            TestApp app(new FakeDisplay);
+            TestApp app;
             c.arrange(app);
             int windowsBefore = CountWindows();
             EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
@@ -208,25 +226,34 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
         }
         SetDriveTypeOverride(DRIVE_UNKNOWN);
         SetDesktopConfig(DesktopConfig{});
+        ResetDirectDrawAdapters();
+        SetCreateSurfaceFault(0);
         DiscardThreadQueue();
     }
 }
 
 TEST_F(ApplicationTest, DeviceListFailureWithBothModesFallsBackToWindow) {
-    TestApp app(new FakeDisplay);
-    app.fake->buildResult = 1;
+    TestApp app;
+    NoAdapterForTheMonitor();
+    uint8_t opened = 0;
+    app.onStartupComplete = [&](TestApp& a) { opened = a.display.PresentMode(); };
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
     auto shown = dialogs.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, appmsg::kDisplayDeviceWindowOnly);
     EXPECT_EQ(shown[0].type, MB_ICONEXCLAMATION | kDesktopOwned);
     EXPECT_EQ(app.windowSettings.ScreenModesOffered(), 0);
-    EXPECT_EQ(app.fake->opens, std::vector<bool>{true});
+    EXPECT_EQ(opened, Display::kWindowed);
 }
 
 TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
-    TestApp app(new FakeDisplay);
-    app.fake->openResults = {3};  // the first switch fails, the forced retry succeeds
+    TestApp app;
+    // The first switch (full screen, a flip chain without a canvas) fails; the forced retry in a window succeeds.
+    app.configure = [](TestApp& a) {
+        a.engineSettings.SetU8(5, 0);
+        a.screenState.SetMode(1);
+    };
+    SetCreateSurfaceFault(DDSCAPS_FLIP);
     bool sawFatal = false;
     app.onStartupComplete = [&](TestApp& a) { sawFatal = a.FatalErrorCode() == 2; };
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
@@ -248,7 +275,7 @@ TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
     SetMutexFolder(locks.Host().c_str());
     for (size_t length : {size_t{0}, size_t{254}}) {
         SCOPED_TRACE(length);
-        TestApp first(new FakeDisplay);
+        TestApp first;
         if (length) first.name.resize(length, 'n');
         ASSERT_EQ(first.Initialize(), 0);
         HWND firstWindow = first.MainWindow();
@@ -256,12 +283,13 @@ TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
         SetForegroundWindow(nullptr);
         ShowWindow(firstWindow, SW_MINIMIZE);
         {
-            TestApp second(new FakeDisplay);
+            TestApp second;
             second.name = first.name;
             int windows = CountWindows();
             EXPECT_EQ(second.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 3);
             EXPECT_EQ(CountWindows(), windows);
-            EXPECT_TRUE(second.fake->opens.empty());
+            EXPECT_EQ(second.display.PresentMode(), Display::kOpening);  // never opened
+            EXPECT_EQ(second.display.GetDirectDraw(), nullptr);
             EXPECT_EQ(second.terminated, std::vector<int>{3});
         }
         EXPECT_EQ(GetForegroundWindow(), firstWindow);  // brought forward
@@ -270,7 +298,7 @@ TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
         UnregisterClassA(first.name.c_str(), nullptr);
         // The lock and its file went with the first instance.
         EXPECT_TRUE(std::filesystem::is_empty(locks.Host()));
-        TestApp third(new FakeDisplay);
+        TestApp third;
         third.name = first.name;
         EXPECT_EQ(third.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
     }
@@ -281,7 +309,7 @@ TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
 TEST_F(ApplicationTest, InstanceLockThatCannotBeMadeEndsWithOne) {
     testsupport::TempFolder locks;
     SetMutexFolder((locks.Host() + "/missing").c_str());
-    TestApp app(new FakeDisplay);
+    TestApp app;
     const int windows = CountWindows();
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 1);
     EXPECT_EQ(CountWindows(), windows);
@@ -290,7 +318,7 @@ TEST_F(ApplicationTest, InstanceLockThatCannotBeMadeEndsWithOne) {
 }
 
 TEST_F(ApplicationTest, WorkerModeEndsThroughWorkerFinishedAndCloseOnlyStops) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
     std::atomic<bool> aliveAfterClose{false};
     std::atomic<uint8_t> boxAnswer{0};
@@ -325,7 +353,7 @@ TEST_F(ApplicationTest, WorkerModeEndsThroughWorkerFinishedAndCloseOnlyStops) {
 TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
     // The menu loop and modal state change on the window thread whenever the user
     // opens a menu; the game thread reads them every frame for the mouse position.
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
     app.step = [](TestApp& a) {
         // Each change is posted, then awaited while the game thread keeps reading;
@@ -346,7 +374,7 @@ TEST_F(ApplicationTest, GameThreadReadsMenuStateWhileTheWindowThreadChangesIt) {
 }
 
 TEST_F(ApplicationTest, WorkerLoopBeginRefusedSkipsLoopAndEnd) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
     app.loopBeginResult = 1;
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
@@ -356,7 +384,7 @@ TEST_F(ApplicationTest, WorkerLoopBeginRefusedSkipsLoopAndEnd) {
 }
 
 TEST_F(ApplicationTest, RequestMessageBoxNeedsTheMainWindow) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     EXPECT_EQ(app.RequestMessageBox(0, "x", 1), 0);
     EXPECT_EQ(dialogs.ShownCount(), 0u);
     ASSERT_EQ(app.Initialize(), 0);
@@ -410,7 +438,7 @@ TEST_F(ApplicationTest, PreTranslateDropsSystemKeysByFlagsAndMode) {
         {"Escape up, window", kUp, VK_ESCAPE, 0x01, 2, false},
         {"key down, keys blocked", WM_KEYDOWN, 'X', 0x00, 1, false},
     };
-    TestApp app(new FakeDisplay);
+    TestApp app;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         app.SetScreenModeFlags(c.flags);
@@ -420,7 +448,7 @@ TEST_F(ApplicationTest, PreTranslateDropsSystemKeysByFlagsAndMode) {
 }
 
 TEST_F(ApplicationTest, ScreenModeRequestPacksItsArguments) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
     struct Recorder : MessageHandler {
         WPARAM seen = 0;
@@ -439,7 +467,7 @@ TEST_F(ApplicationTest, ScreenModeRequestPacksItsArguments) {
 }
 
 TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     HWND w = app.MainWindow();
@@ -448,10 +476,8 @@ TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
     RECT before{};
     GetWindowRect(w, &before);
     MoveWindow(w, 100, 50, before.right - before.left, before.bottom - before.top, true);
-    size_t opens = app.fake->opens.size();
-
     EXPECT_EQ(app.SwitchScreenMode(2, 32, 0), 0);  // already in a window: nothing happens
-    EXPECT_EQ(app.fake->opens.size(), opens);
+    EXPECT_EQ(app.display.PresentMode(), Display::kWindowed);
 
     ASSERT_EQ(app.SwitchScreenMode(1, 16, 0), 0);
     EXPECT_EQ(app.screenState.Mode(), 1);
@@ -478,20 +504,22 @@ TEST_F(ApplicationTest, FullScreenAndBackRestoresPositionMenuAndSystemMenu) {
 }
 
 TEST_F(ApplicationTest, FailedSwitchKeepsTheModeAndShiftsPositiveCodes) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
-    app.fake->openResults = {2, -3};
-    EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), 3);
+    DirectDrawAdapterInfo refusing = testsupport::Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
+    refusing.initializeFails = true;
+    SetDirectDrawAdapters({refusing});
+    EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), 2);  // DirectDraw would not open: 1
     EXPECT_EQ(app.screenState.Mode(), 2);
-    EXPECT_EQ(app.SwitchScreenMode(1, 32, 0), -3);
     EXPECT_FALSE(app.IsSwitchingMode());
+    ResetDirectDrawAdapters();
     app.Terminate(0);
-    TestApp noWindow(new FakeDisplay);
+    TestApp noWindow;
     EXPECT_EQ(noWindow.SwitchScreenMode(1, 32, 1), 1);
 }
 
 TEST_F(ApplicationTest, CentringLargerThanWorkAreaGoesToOrigin) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
     WNDCLASSEXA wc{};
     wc.lpfnWndProc = &DefWindowProcA;
@@ -509,7 +537,7 @@ TEST_F(ApplicationTest, CentringLargerThanWorkAreaGoesToOrigin) {
 }
 
 TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) {
         a.engineSettings.SetU8(24, 1);
         a.engineSettings.SetU8(25, 1);
@@ -531,11 +559,12 @@ TEST_F(ApplicationTest, SingleThreadCloseDestroysAndTerminateRestoresPower) {
     EXPECT_EQ(end.screenSaverActive, start.screenSaverActive);
     EXPECT_EQ(end.lowPowerActive, start.lowPowerActive);
     EXPECT_EQ(end.executionState, start.executionState);
-    EXPECT_EQ(app.fake->releases, 1);
+    EXPECT_EQ(app.display.PresentMode(), Display::kOpening);  // closed at Terminate
+    EXPECT_EQ(app.display.GetDirectDraw(), nullptr);
 }
 
 TEST_F(ApplicationTest, DisplayChangeUpdatesTheDesktopTheSystemInformationReports) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     WindowMessage m{nullptr, WM_DISPLAYCHANGE, 16, static_cast<LPARAM>(600u << 16 | 800u), 0};
     app.OnDisplayChange(m);
     EXPECT_EQ(app.systemInfo.BitsPerPixel(), 16);
@@ -566,7 +595,7 @@ TEST_F(ApplicationTest, StartupLogStopsAtTheFailingStepAndIsNotWrittenWhenSwitch
          {"< Initialize Start...", "[ System ]", "[ CPU ]", "[ Input Windows API ]", "[ DirectSound ]",
           "[ Window Mode ]", "[ Drive Info ]", " [Z:\\] ", "[ Application ]", "[ Process ]", "< Initialize Done..."},
          {"[ DirectInput ]"}},
-        {"canvas fails", 1, [](TestApp& a) { a.fake->canvasResult = 3; }, 7, {"[ CPU ]", "HTT "}, {"JoyStick", "Done"}},
+        {"canvas fails", 1, [](TestApp& a) { a.canvasTooLarge = true; }, 7, {"[ CPU ]", "HTT "}, {"JoyStick", "Done"}},
         {"start-up hook fails",
          1,
          [](TestApp& a) { a.startupCompleteResult = 1; },
@@ -582,13 +611,14 @@ TEST_F(ApplicationTest, StartupLogStopsAtTheFailingStepAndIsNotWrittenWhenSwitch
         ScriptedDialogs local;
         ScopedDialogService scoped(&local);
         {
-            TestApp app(new FakeDisplay);
+            TestApp app;
             c.arrange(app);
             app.configure = [&](TestApp& a) {
                 ASSERT_EQ(SetBaseDirectory(temp.Engine().c_str()), 0);
                 a.engineSettings.SetU8(14, c.logSwitch);
                 a.engineSettings.SetInputKind(0);
                 a.windowSettings.SetU8(21, 1);
+                if (a.canvasTooLarge) CanvasTooLarge(a);
             };
             EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
             UnregisterClassA(app.name.c_str(), nullptr);
@@ -633,7 +663,7 @@ TEST_F(ApplicationTest, StartupLogGoesToTheLogFolderOrTheBaseFolder) {
         ScriptedDialogs local;
         ScopedDialogService scoped(&local);
         {
-            TestApp app(new FakeDisplay);
+            TestApp app;
             if (c.logDirectory) app.logDirectory = temp.EnginePath(c.logDirectory);
             app.configure = [&](TestApp& a) {
                 ASSERT_EQ(SetBaseDirectory(temp.Engine().c_str()), 0);
@@ -660,7 +690,7 @@ TEST_F(ApplicationTest, StartupLogGoesToTheLogFolderOrTheBaseFolder) {
 }
 
 TEST_F(ApplicationTest, InputKindZeroWithoutDirectInputFallsBackToPolling) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(16, 0); };
     ASSERT_EQ(app.Initialize(), 0);
     EXPECT_EQ(app.engineSettings.InputKind(), 1);
@@ -673,7 +703,7 @@ TEST_F(ApplicationTest, InputKindZeroWithoutDirectInputFallsBackToPolling) {
 }
 
 TEST_F(ApplicationTest, FullScreenMenuWindowIsMadeOnceThenShownAgain) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
@@ -696,7 +726,7 @@ TEST_F(ApplicationTest, FullScreenMenuWindowIsMadeOnceThenShownAgain) {
 TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     ManualClock clock(50000);
     ScopedClock scoped(&clock);
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
@@ -724,19 +754,37 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     app.Terminate(0);
 }
 
+TEST_F(ApplicationTest, PaintWhileModalCopiesTheScreenCanvasToTheWindow) {
+    TestApp app;
+    ASSERT_EQ(app.Initialize(), 0);
+    Canvas* canvas = app.display.GetScreenCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->GetImage()->FillArgb(0, 0, 640, 480, 0xFF2468AC);
+    app.BeginModal();  // the game is not drawing: the window thread paints
+    app.mainHost.Send(WM_PAINT, 0, 0);
+    ScreenFrame frame;
+    ASSERT_TRUE(ReadScreen(app.MainWindow(), &frame));
+    EXPECT_EQ(frame.pixels[size_t(frame.width) * 10 + 10] & 0xFFFFFF, 0x2468ACu);
+    app.EndModal();
+    app.Terminate(0);
+}
+
 TEST_F(ApplicationTest, ModalBracketInFullScreenHandsTheScreenToGdiAndBack) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(5, 0); };  // a primary to hand over
     ASSERT_EQ(app.Initialize(), 0);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    const int flipsToGdi = app.display.GetDirectDraw()->GetRecord().flipToGdiCalls;
     PowerState before = GetPowerState();
     ASSERT_TRUE(before.screenSaverActive);
     app.BeginModal();
-    EXPECT_EQ(app.fake->gdiAccess, 1);
+    EXPECT_TRUE(app.display.GdiAccess());
+    EXPECT_EQ(app.display.GetDirectDraw()->GetRecord().flipToGdiCalls, flipsToGdi + 1);
     EXPECT_FALSE(GetPowerState().screenSaverActive);
     EXPECT_FALSE(app.IsRunning());
     EXPECT_TRUE(IsCursorShown());
     app.EndModal();
-    EXPECT_EQ(app.fake->gdiAccess, 0);
+    EXPECT_FALSE(app.display.GdiAccess());
     EXPECT_TRUE(GetPowerState().screenSaverActive);
     EXPECT_TRUE(app.IsRunning());
     EXPECT_FALSE(app.IsModal());
@@ -744,7 +792,7 @@ TEST_F(ApplicationTest, ModalBracketInFullScreenHandsTheScreenToGdiAndBack) {
 }
 
 TEST_F(ApplicationTest, EndModalKeepsTheCursorTheGameWantsShown) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
     MouseDevice* mouse = app.inputManager.GetMouse();
     ASSERT_NE(mouse, nullptr);
@@ -760,7 +808,7 @@ TEST_F(ApplicationTest, EndModalKeepsTheCursorTheGameWantsShown) {
 }
 
 TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
     std::atomic<int> fromWorker{99};
     app.step = [&](TestApp& a) {
@@ -775,7 +823,7 @@ TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
     // On the window thread the wait pumps messages until the worker ends it.
     ManualClock clock;
     ScopedClock scoped(&clock);
-    TestApp waiter(new FakeDisplay);
+    TestApp waiter;
     waiter.configure = [](TestApp& a) { a.engineSettings.SetU8(0, 1); };
     std::atomic<int> waitResult{99};
     std::atomic<bool> ownerDisabled{false};
@@ -810,14 +858,14 @@ TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
     EXPECT_EQ(waitResult.load(), 0);
     EXPECT_TRUE(ownerDisabled.load());
 
-    TestApp single(new FakeDisplay);
+    TestApp single;
     ASSERT_EQ(single.Initialize(), 0);  // run mode 0 from the settings
     EXPECT_EQ(single.WaitModal(nullptr), 0);
     single.Terminate(0);
 }
 
 TEST_F(ApplicationTest, CentreWindowOverTheMainClientArea) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
     WNDCLASSEXA wc{};
     wc.lpfnWndProc = &DefWindowProcA;
@@ -840,41 +888,49 @@ TEST_F(ApplicationTest, CentreWindowOverTheMainClientArea) {
     app.Terminate(0);
 }
 
-TEST_F(ApplicationTest, DeactivationInFullScreenGivesTheModeBackAndActivationRetakesIt) {
-    TestApp app(new FakeDisplay);
+TEST_F(ApplicationTest, ActivationInFullScreenRestoresTheSurfacesOrEndsWithFatalOne) {
+    TestApp app;
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(5, 0); };  // a flip chain to lose
     ASSERT_EQ(app.Initialize(), 0);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
-    app.fake->Mutable().cooperativeLevel = 2;  // a display mode set without exclusive access
-    HWND w = app.MainWindow();
+    ASSERT_TRUE(app.display.ExclusiveFullScreen());
     app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(app.IsActive());
-    EXPECT_EQ(app.FullScreenLeft(), 1);
-    EXPECT_FALSE(app.fake->FullScreenModeSet());
-    EXPECT_TRUE(IsIconic(w));
-    app.fake->restoreResult = 2;  // surfaces could not be re-created
+    EXPECT_EQ(app.FullScreenLeft(), 0);
+    // Lost while away, and restored on return.
+    DirectDrawSurface* primary = app.display.GetPrimarySurface();
+    SetSurfaceLost(primary, true);
     app.mainHost.Send(WM_ACTIVATEAPP, 1, 0);
     EXPECT_TRUE(app.IsActive());
-    EXPECT_EQ(app.FullScreenLeft(), 0);
-    EXPECT_TRUE(app.fake->FullScreenModeSet());
+    EXPECT_EQ(primary->IsLost(), DD_OK);
+    EXPECT_EQ(app.FatalErrorCode(), 0);
+    // Lost for good, and the surfaces cannot be made again.
+    app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
+    SetSurfaceLost(primary, true);
+    SetSurfaceRestoreFails(primary, true);
+    SetCreateSurfaceFault(DDSCAPS_PRIMARYSURFACE);
+    app.mainHost.Send(WM_ACTIVATEAPP, 1, 0);
+    SetCreateSurfaceFault(0);
+    EXPECT_TRUE(app.display.FullScreenModeSet());
     EXPECT_EQ(app.FatalErrorCode(), 1);
     app.ClearFatalError();
     app.Terminate(0);
 }
 
 TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     app.configure = [](TestApp& a) { a.windowSettings.SetU16(14, 101); };
     ASSERT_EQ(app.Initialize(), 0);
     HMENU bar = CreateMenu();
     app.SetMenuBar(bar);
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
-    ASSERT_TRUE(app.fake->ExclusiveFullScreen());
+    ASSERT_TRUE(app.display.ExclusiveFullScreen());
     ASSERT_EQ(app.ShowFullScreenMenu(), 0);
     HWND menuWindow = app.menuHost.GetHwnd();
     app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(IsWindow(menuWindow));
     EXPECT_EQ(app.FullScreenLeft(), 0);  // the system gives an exclusive mode back itself
-    EXPECT_TRUE(app.fake->FullScreenModeSet());
+    EXPECT_TRUE(app.display.FullScreenModeSet());
     EXPECT_FALSE(IsIconic(app.MainWindow()));
     // The bar survived the menu window and returns to the main window.
     ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
@@ -886,14 +942,25 @@ TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow)
 TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
     for (uint8_t runMode : {0, 1}) {
         SCOPED_TRACE(runMode);
-        TestApp app(new FakeDisplay);
-        app.configure = [runMode](TestApp& a) { a.engineSettings.SetU8(0, runMode); };
+        TestApp app;
+        app.configure = [runMode](TestApp& a) {
+            a.engineSettings.SetU8(0, runMode);
+            a.engineSettings.SetU8(5, 0);  // surfaces of DirectDraw, which the change can lose
+        };
         std::atomic<uint8_t> fatal{0};
-        // The game's side: the display lost its surfaces, then the desktop changed.
+        // The game's side: the display lost its surfaces for good, then the desktop changed.
         auto changeDisplay = [&fatal](TestApp& a) {
-            a.fake->Mutable().primarySurface = true;
-            a.fake->restoreResult = 1;
+            DirectDrawSurface* back = a.display.GetBackSurface();
+            ASSERT_NE(back, nullptr);
+            SetSurfaceLost(back, true);
+            SetSurfaceRestoreFails(back, true);
+            SetCreateSurfaceFault(DDSCAPS_OFFSCREENPLAIN);
             a.mainHost.Send(WM_DISPLAYCHANGE, 32, 0);
+            SetCreateSurfaceFault(0);
+            if (a.display.GetBackSurface() == back) {
+                SetSurfaceRestoreFails(back, false);
+                SetSurfaceLost(back, false);
+            }
             fatal = a.FatalErrorCode();
             a.ClearFatalError();
         };
@@ -908,7 +975,7 @@ TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
 }
 
 TEST_F(ApplicationTest, CursorKeepsItsLogicalPointAcrossSwitches) {
-    TestApp app(new FakeDisplay);
+    TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
     app.SetAppActive(true);
     RECT client{};
@@ -917,9 +984,6 @@ TEST_F(ApplicationTest, CursorKeepsItsLogicalPointAcrossSwitches) {
     app.UpdateMousePosition();
     ASSERT_EQ(app.MousePosition().x, 100);
     ASSERT_EQ(app.MousePosition().y, 50);
-    FakeDisplay& d = *app.fake;
-    d.Mutable().pictureWidth = d.Mutable().outputWidth = 640;
-    d.Mutable().pictureHeight = d.Mutable().outputHeight = 480;
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
     int x = 0, y = 0;
     GetCursorPos(&x, &y);

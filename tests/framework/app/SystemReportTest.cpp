@@ -5,14 +5,12 @@
 #include <string>
 
 #include "platform/text/CodePage.h"
-#include "tests/support/FakeDisplay.h"
 #include "tests/support/MachineFixtures.h"
 
 namespace pmk {
 namespace {
 
 using namespace testsupport;
-using testsupport::FakeDisplay;
 
 std::string Utf8(const std::string& cp932) {
     std::string out;
@@ -27,7 +25,7 @@ protected:
     void SetUp() override {
         FillRichMachine(facts);
         monitors = RichMonitors();
-        FillRichDisplay(display.Mutable());
+        FillRichDisplay(display);
         FillSoundDevices(true);
         cpu = RichCpu();
         product = SampleProduct();
@@ -53,7 +51,7 @@ protected:
 
     FakeSystemFacts facts;
     std::vector<MonitorRecord> monitors;
-    FakeDisplay display;
+    DisplayState display;
     CpuInfo cpu;
     ApplicationInfo product;
     ReportSources sources;
@@ -174,7 +172,7 @@ TEST_F(SystemReportTest, MissingSourcesGiveTheirFallbackTexts) {
     FillBareMachine(facts);
     facts.directX = "";
     monitors.clear();
-    display.Mutable() = DisplayState{};
+    display = DisplayState{};
     gSoundDeviceList.clear();
     gSoundDeviceList.push_back({platform::GUID{}, nullptr, "Primary Sound Driver", ""});
     cpu = BareCpu();

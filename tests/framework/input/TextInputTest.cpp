@@ -12,8 +12,7 @@
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Ime.h"
 #include "platform/win/Message.h"
-#include "text_ui/UiContainer.h"
-#include "text_ui/UiElement.h"
+#include "tests/support/FakeUiElement.h"
 
 namespace pmk {
 namespace {
@@ -31,23 +30,9 @@ LRESULT MainProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-class Receiver : public UiElement {
-public:
-    bool answer = true;
-    std::vector<std::string> texts;
-    std::vector<uint8_t> keys;
-    void SetVisible(bool v) override { visible = v; }
-    bool IsVisible() const override { return visible; }
-    bool OnKeyInput(uint8_t key) override {
-        keys.push_back(key);
-        return answer;
-    }
-    bool OnTextInput(const char* text, int32_t length) override {
-        texts.emplace_back(text, static_cast<size_t>(length));
-        return answer;
-    }
-    bool visible = true;
-};
+// The focused element as the text input sees it: keys and text reach its
+// OnKeyDown and OnChar through the receiver hooks.
+class Receiver : public testsupport::FakeUiElement {};
 
 class TextInputTest : public ::testing::Test {
 protected:
@@ -145,7 +130,7 @@ TEST_F(TextInputTest, KeyFirstThenTextOnTheNextCall) {
     EXPECT_TRUE(input_->DeliverTextInput(&receiver_));
     EXPECT_EQ(receiver_.keys, std::vector<uint8_t>{0x25});
     EXPECT_TRUE(receiver_.texts.empty());
-    receiver_.answer = false;
+    receiver_.takesText = false;
     EXPECT_FALSE(input_->DeliverTextInput(&receiver_));  // the receiver's own answer
     EXPECT_EQ(receiver_.texts, std::vector<std::string>{"ab"});
     // Without a receiver the text is used up all the same.
@@ -252,36 +237,6 @@ TEST_F(TextInputTest, ThreadedDeliveryNeverSplitsACharacter) {
     }
     windowThread.join();
     EXPECT_EQ(received, typed);
-}
-
-TEST(UiContainer, AddChildPositionsAndOwnership) {
-    struct Element : UiElement {
-        void SetVisible(bool) override {}
-        bool IsVisible() const override { return true; }
-    };
-    UiContainer container;
-    Element a, b, c, d;
-    EXPECT_EQ(container.AddChild(nullptr, -1), 1);
-    EXPECT_EQ(container.AddChild(&a, -1), 0);
-    EXPECT_EQ(container.AddChild(&a, -1), 2);
-    EXPECT_EQ(container.AddChild(&b, 0), 0);   // front
-    EXPECT_EQ(container.AddChild(&c, 1), 0);   // after the first
-    EXPECT_EQ(container.AddChild(&d, 99), 0);  // past the end appends
-    ASSERT_EQ(container.ChildCount(), 4u);
-    EXPECT_EQ(container.ChildAt(0), &b);
-    EXPECT_EQ(container.ChildAt(1), &c);
-    EXPECT_EQ(container.ChildAt(2), &a);
-    EXPECT_EQ(container.ChildAt(3), &d);
-    EXPECT_EQ(a.GetUserWord(), -1);
-    {
-        Element gone;
-        container.AddChild(&gone, -1);
-        EXPECT_EQ(gone.GetOwner(), &container);
-    }
-    EXPECT_EQ(container.ChildCount(), 4u);  // a destroyed element leaves its container
-    container.RemoveChild(&c);
-    EXPECT_EQ(c.GetOwner(), nullptr);
-    EXPECT_EQ(container.ChildAt(1), &a);
 }
 
 }  // namespace
