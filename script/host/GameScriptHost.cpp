@@ -5,12 +5,14 @@
 
 #include "framework/app/Application.h"
 
+#include "effects/EffectCatalog.h"
+#include "effects/base/EffectArgs.h"
+#include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerResolution.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/ImageBase.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
-#include "script/host/SubtractiveRandom.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/FolderNatives.h"
 #include "script/natives/ScriptArgWords.h"
@@ -24,8 +26,7 @@ SoundManager* gSoundManager = nullptr;
 
 namespace {
 
-// The effect and transition classes come with the effects subsystem; until
-// then a keyword is known but nothing is made for it.
+// Keywords whose classes are not built yet are known, but nothing is made for them.
 EffectObject* EffectNotMade(int32_t) { return nullptr; }
 TransitionObject* TransitionNotMade(int32_t) { return nullptr; }
 
@@ -66,12 +67,13 @@ void GameHostServices::ShowFrameMessage(const char* text) {
 GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services) {
     sound_ = std::make_unique<GameSoundManager>(this);
     printer_ = std::make_unique<ScriptTextPrinter>(*this);
-    gSubtractiveRandom.Seed(static_cast<int32_t>(NowMs()));
+    gSharedRandom.Seed(static_cast<int32_t>(NowMs()));
     RegisterNativeRange(*this, 3, kNativeCount - 1);
     if (services_) sound_->SetFadeList(services_->FrameTaskList());
     gScriptTextPrinter = printer_.get();
     gSoundManager = sound_.get();
     SetTranslationArena(&Arena());
+    gEffectAddressTranslator = &PmkTranslateScriptAddress;
     if (services_) services_->ConfigurePartFactory();
     RegisterEffects();
     if (services_) services_->InitInGameDialog();
@@ -108,8 +110,13 @@ void GameScriptHost::RegisterEffects() {
             gTransitionRegistry->RegisterBuiltIn(&TransitionNotMade, t.name, t.type, 0, nullptr, nullptr);
     }
     if (gEffectRegistry) {
-        for (const Named& e : kEffects)
-            gEffectRegistry->RegisterBuiltIn(&EffectNotMade, e.name, e.type, nullptr, nullptr, 0);
+        ConnectScreenEffectRandom();
+        for (const Named& e : kEffects) {
+            const BuiltInEffect* built = FindBuiltInEffect(e.name);
+            gEffectRegistry->RegisterBuiltIn(built ? built->factory : &EffectNotMade, built ? built->name : e.name,
+                                             e.type, built ? built->assist : nullptr, built ? built->assist2 : nullptr,
+                                             0);
+        }
     }
     for (int32_t& p : tgsParameters) p = 0;
     saveThumbnailSource = 0;

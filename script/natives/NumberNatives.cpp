@@ -5,7 +5,7 @@
 #include "graphics/TrigTables.h"
 #include "framework/core/TimerResolution.h"
 #include "script/host/GameScriptHost.h"
-#include "script/host/SubtractiveRandom.h"
+#include "effects/base/SubtractiveRandom.h"
 
 namespace pmk {
 
@@ -87,11 +87,11 @@ int32_t Native_PolarPoint(NativeArgs& args) {
 int32_t Native_Random(NativeArgs& args) {
     const uint32_t n = args.u32(0);
     if (n == 0) return 0;
-    return static_cast<int32_t>(gSubtractiveRandom.Next() % n);
+    return static_cast<int32_t>(gSharedRandom.Next() % n);
 }
 
 int32_t Native_SeedRandom(NativeArgs& args) {
-    gSubtractiveRandom.Seed(args.i32(0));
+    gSharedRandom.Seed(args.i32(0));
     return 0;
 }
 

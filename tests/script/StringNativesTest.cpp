@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "framework/core/MersenneTwister.h"
-#include "script/host/SubtractiveRandom.h"
+#include "effects/base/SubtractiveRandom.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/script/NativeCallFixture.h"
 
@@ -316,9 +316,9 @@ TEST_F(NumberNatives, SubtractiveGeneratorRepeatsAfterTheSameSeed) {
     EXPECT_EQ(Call(85, {1234}), 0);
     std::vector<int32_t> first;
     for (int i = 0; i < 60; ++i) first.push_back(Call(84, {1000}));
-    const int16_t position = gSubtractiveRandom.Position();
+    const int16_t position = gSharedRandom.Position();
     EXPECT_EQ(Call(84, {0}), 0);
-    EXPECT_EQ(gSubtractiveRandom.Position(), position);  // n = 0 draws nothing
+    EXPECT_EQ(gSharedRandom.Position(), position);  // n = 0 draws nothing
     Call(85, {1234});
     for (int i = 0; i < 60; ++i) EXPECT_EQ(Call(84, {1000}), first[i]) << i;
 }
