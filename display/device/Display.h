@@ -52,9 +52,15 @@ struct FitRect {
 };
 
 class Canvas;
+class ComResourceHolder;
+class DDrawImageSurface;
 class Drawable;
 class ImageBase;
+class ImageItem;
+class ImageSurface;
+class RectItem;
 class RenderItem;
+class Sprite;
 
 // What the display's font list holds: fonts are deleted through it.
 class DisplayFont {
@@ -166,6 +172,23 @@ public:
     // 0 ok; 2 no memory; else the canvas's own code.
     int CreateCanvas(Canvas** out, int32_t width, int32_t height, int bpp, int layerMode);
     int CreateMemoryCanvas(Canvas** out, int32_t width, int32_t height, int bpp, bool withLayer);
+    // 0 ok; 5 no memory; else DDrawImageSurface::Create's code (2: no DirectDraw, as under GDI).
+    int CreateDDrawSurface(DDrawImageSurface** out, int32_t width, int32_t height, bool systemMemory);
+    // 0 ok; 7 no memory; else DDrawImageSurface::Load's code.
+    int LoadDDrawSurface(DDrawImageSurface** out, const char* name, const void* data, uint32_t size, bool systemMemory);
+    // Memory images: 0 ok; 4 (loads: 6) no memory; else the image's own code.
+    int CreateImage(ImageSurface** out, int32_t width, int32_t height, int bpp, int flags);
+    int LoadImage(ImageSurface** out, const char* name, const void* data, uint32_t size, int flags);
+    int LoadImage8(ImageSurface** out, const char* name, const void* data, uint32_t size, int flags);
+    int CreateImageCopy(ImageSurface** out, const ImageSurface* source, uint8_t flags);
+    // 0 ok, 1 no memory.
+    int CreateComResource(ComResourceHolder** out);
+    // Render items: 0 ok; 2 no memory; else ImageItem::SetImage's code.
+    int CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
+    // Drawables: 0 ok; 3 (rectangles 1, copies 2) no memory; else the drawable's own code.
+    int CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
+    int CreateRectItem(RectItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x, int32_t y);
+    int CreateSpriteCopy(Sprite** out, const Sprite* sprite);
     // Takes an object made elsewhere into the resource list, stamped with the tag (factories of
     // other objects use it).
     void AdoptResource(ImageBase* object);
@@ -177,6 +200,12 @@ public:
     int DestroyObjectRef(ImageBase** object);
     int DestroyRenderItem(RenderItem* item);
     int DestroyDrawable(Drawable* drawable);
+    int DestroyDrawableRef(Drawable** drawable);
+    // 1 null, 2 not in the font list, 0 deleted and the pointer nulled.
+    int DestroyFont(DisplayFont** font);
+    // Render items whose tag equals the tag (flags bit 1: differs); with bit 0 then resources too.
+    void DestroyByOwnerTag(uint32_t tag, uint32_t flags);
+    void DestroyDrawablesByOwnerTag(uint32_t tag, bool invert);
     void DestroyAllFonts();
     void DestroyAllDrawables();
     // Render items, drawables, resources; then the render list is emptied.
@@ -241,6 +270,10 @@ private:
     platform::RECT PictureDestination() const;
     // The back surface shown through GDI (DirectDraw emulated: there is no primary).
     int CopyBackToWindow();
+    // Whatever the display reaches that shows the image lets go of it before it is deleted:
+    // sprites and image items are reset, layer backgrounds go back to their colour.
+    void Unbind(const ImageBase* image);
+    void DeleteResource(ImageBase* object);
     // Whether resources hold surfaces of the current DirectDraw object.
     bool HoldsDeviceResources() const;
 
@@ -313,5 +346,7 @@ extern Display* gDisplay;
 extern platform::GUID gPrimaryAdapterGuid;
 // The display whose DirectDraw object device images are made on.
 extern Display* gResourceDisplay;
+// The display whose Direct3D device textures are made for.
+extern Display* gTextureDisplay;
 
 }  // namespace pmk

@@ -35,6 +35,8 @@ Application::Application(std::unique_ptr<SystemFacts> facts)
       systemInfo(*systemFacts_),
       displayLock(display.GetLock()) {
     gDisplay = &display;
+    gResourceDisplay = &display;
+    gTextureDisplay = &display;
     PublishFileManager(&fileManager);
     gImageLoaderManager = &imageLoaderManager;
     gApplication = this;
@@ -48,6 +50,8 @@ Application::~Application() {
     if (gFileManager == &fileManager) PublishFileManager(nullptr);
     if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
     if (gApplication == this) gApplication = nullptr;
+    if (gResourceDisplay == &display) gResourceDisplay = nullptr;
+    if (gTextureDisplay == &display) gTextureDisplay = nullptr;
     if (gDisplay == &display) gDisplay = nullptr;
 }
 
