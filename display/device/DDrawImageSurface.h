@@ -85,6 +85,9 @@ public:
     bool InVideoMemory() const { return inVideoMemory_ != 0; }
     // 0x00RRGGBB of the key set by colour; kNoColorKey for none.
     uint32_t KeyColour() const { return colorKey_; }
+    // A decoded image of the surface's size into it: 0 ok, 4 the lock failed, 5 the format takes
+    // no converted rows.
+    int CopyFromDecodedImage(const CachedImage* image) { return CopyFromDecoded(image); }
 
 protected:
     // Copies a decoded image of this surface's size into it. 0 ok, 4 the lock failed, 5 the format

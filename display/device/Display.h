@@ -58,6 +58,7 @@ class Drawable;
 class ImageBase;
 class ImageItem;
 class ImageSurface;
+class ImageTexture;
 class RectItem;
 class RenderItem;
 class Sprite;
@@ -176,6 +177,9 @@ public:
     int CreateDDrawSurface(DDrawImageSurface** out, int32_t width, int32_t height, bool systemMemory);
     // 0 ok; 7 no memory; else DDrawImageSurface::Load's code.
     int LoadDDrawSurface(DDrawImageSurface** out, const char* name, const void* data, uint32_t size, bool systemMemory);
+    // 0 ok; 11 no memory; else ImageTexture::Load's code (2: the device has no such format).
+    int LoadTexture(ImageTexture** out, uint32_t formatCode, const char* name, const void* data, uint32_t size,
+                    bool systemMemory);
     // Memory images: 0 ok; 4 (loads: 6) no memory; else the image's own code.
     int CreateImage(ImageSurface** out, int32_t width, int32_t height, int bpp, int flags);
     int LoadImage(ImageSurface** out, const char* name, const void* data, uint32_t size, int flags);

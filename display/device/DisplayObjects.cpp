@@ -7,6 +7,7 @@
 #include "display/device/ComResourceHolder.h"
 #include "display/device/DDrawImageSurface.h"
 #include "display/device/Display.h"
+#include "display/device/ImageTexture.h"
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
 #include "display/scene/Drawable.h"
@@ -57,6 +58,13 @@ int Display::LoadDDrawSurface(DDrawImageSurface** out, const char* name, const v
     return Make(
         out, 7, [&](DDrawImageSurface* s) { return s->Load(name, data, size, systemMemory); },
         [&](DDrawImageSurface* s) { AdoptResource(s); });
+}
+
+int Display::LoadTexture(ImageTexture** out, uint32_t formatCode, const char* name, const void* data, uint32_t size,
+                         bool systemMemory) {
+    return Make(
+        out, 11, [&](ImageTexture* t) { return t->Load(formatCode, name, data, size, systemMemory); },
+        [&](ImageTexture* t) { AdoptResource(t); });
 }
 
 int Display::CreateImage(ImageSurface** out, int32_t width, int32_t height, int bpp, int flags) {
