@@ -52,6 +52,8 @@ struct FitRect {
 };
 
 class Canvas;
+class DeviceResource;
+class TexturedQuadItem;
 class ComResourceHolder;
 class DDrawImageSurface;
 class Drawable;
@@ -189,6 +191,8 @@ public:
     int CreateComResource(ComResourceHolder** out);
     // Render items: 0 ok; 2 no memory; else ImageItem::SetImage's code.
     int CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
+    int CreateTexturedQuadItem(TexturedQuadItem** out, DeviceResource* texture, const Rect* sourceRect, int32_t x,
+                               int32_t y);
     // Drawables: 0 ok; 3 (rectangles 1, copies 2) no memory; else the drawable's own code.
     int CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
     int CreateRectItem(RectItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x, int32_t y);

@@ -10,6 +10,7 @@
 #include "display/device/ImageTexture.h"
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
+#include "display/items/TexturedQuadItem.h"
 #include "display/scene/Drawable.h"
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
@@ -107,6 +108,13 @@ int Display::CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sour
         [&](ImageItem* item) { AdoptRenderItem(item); });
 }
 
+int Display::CreateTexturedQuadItem(TexturedQuadItem** out, DeviceResource* texture, const Rect* sourceRect, int32_t x,
+                                    int32_t y) {
+    return Make(
+        out, 2, [&](TexturedQuadItem* item) { return item->SetTexture(texture, sourceRect, x, y); },
+        [&](TexturedQuadItem* item) { AdoptRenderItem(item); });
+}
+
 int Display::CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y) {
     return Make(
         out, 3, [&](Sprite* sprite) { return sprite->SetImage(image, sourceRect, x, y); },
@@ -132,9 +140,14 @@ void Display::Unbind(const ImageBase* image) {
             sprite->SetDirty(true);
         }
     }
+    const auto* texture = dynamic_cast<const DeviceResource*>(image);
     for (RenderItem* item : renderItems_) {
-        auto* shown = dynamic_cast<ImageItem*>(item);
-        if (shown != nullptr && shown->GetImage() == image) shown->Reset();
+        if (auto* shown = dynamic_cast<ImageItem*>(item); shown != nullptr && shown->GetImage() == image) {
+            shown->Reset();
+        } else if (auto* quad = dynamic_cast<TexturedQuadItem*>(item);
+                   quad != nullptr && texture != nullptr && quad->GetTexture() == texture) {
+            quad->Reset();
+        }
     }
     for (ImageBase* r : resources_) {
         auto* canvas = dynamic_cast<Canvas*>(r);

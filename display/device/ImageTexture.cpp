@@ -57,8 +57,7 @@ int ImageTexture::Load(uint32_t formatCode, const char* name, const void* data, 
     return result;
 }
 
-int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* data, uint32_t size,
-                           bool systemMemory) {
+int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* data, uint32_t size, bool systemMemory) {
     Release();
     Display* display = textureDisplay_;
     if (!display) return 1;
@@ -70,8 +69,8 @@ int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* da
         DeviceImageData source;
         if (int r = source.Acquire(name, data, size, 3); r != 0) return r;
         OzgHeader header;
-        const bool ozg = !source.decoded && source.bytes && source.size >= 3 &&
-                         std::memcmp(source.bytes, "OZG", 3) == 0;
+        const bool ozg =
+            !source.decoded && source.bytes && source.size >= 3 && std::memcmp(source.bytes, "OZG", 3) == 0;
         if (ozg && ParseOzgHeader(source.bytes, source.size, &header) != 0) throw 4;
         if (!ozg && !source.decoded && !source.Decode(name)) throw 4;
         const int32_t imageWidth = ozg ? header.width : source.decoded->Width();

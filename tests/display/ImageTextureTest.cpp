@@ -101,9 +101,9 @@ TEST_F(ImageTextureTest, AlphaOfTheUnpackedPictureByFormat) {
         uint32_t format;
         uint32_t alpha;  // of a pixel whose stored alpha is not 255 (depth 32)
     };
-    for (const Case c : {Case{8, kPixelFormatX8R8G8B8, 0}, Case{8, kPixelFormatA8R8G8B8, 0xFF},
-                         Case{24, kPixelFormatA8R8G8B8, 0xFF}, Case{32, kPixelFormatA8R8G8B8, 0x12},
-                         Case{32, kPixelFormatX8R8G8B8, 0}}) {
+    for (const Case c :
+         {Case{8, kPixelFormatX8R8G8B8, 0}, Case{8, kPixelFormatA8R8G8B8, 0xFF}, Case{24, kPixelFormatA8R8G8B8, 0xFF},
+          Case{32, kPixelFormatA8R8G8B8, 0x12}, Case{32, kPixelFormatX8R8G8B8, 0}}) {
         testsupport::OzgPicture p = testsupport::MakeOzgPicture(c.depth, 4, 2, 9);
         if (c.depth == 32) p.argb[5] = (p.argb[5] & 0xFFFFFF) | 0x12000000u;
         const std::vector<uint8_t> ozg = testsupport::BuildOzg(p);
@@ -140,8 +140,8 @@ TEST_F(ImageTextureTest, LoadFailuresAndRestore) {
     for (const Case& c : cases) {
         ImageTexture t;
         ASSERT_EQ(t.Load(kPixelFormatX8R8G8B8, nullptr, good.data(), uint32_t(good.size()), false), 0);
-        EXPECT_EQ(t.Load(c.format, c.file, c.bytes ? c.bytes->data() : nullptr,
-                         c.bytes ? uint32_t(c.bytes->size()) : 0, false),
+        EXPECT_EQ(t.Load(c.format, c.file, c.bytes ? c.bytes->data() : nullptr, c.bytes ? uint32_t(c.bytes->size()) : 0,
+                         false),
                   c.result)
             << c.name;
         EXPECT_EQ(t.GetDirectDrawSurface(), nullptr) << c.name;
