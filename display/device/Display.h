@@ -51,7 +51,11 @@ struct FitRect {
     bool operator==(const FitRect&) const = default;
 };
 
+class BlendStageItem;
 class Canvas;
+class RenderStateItem;
+class TriangleItem;
+class VertexListItem;
 class DeviceResource;
 class TexturedQuadItem;
 class ComResourceHolder;
@@ -193,6 +197,14 @@ public:
     int CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
     int CreateTexturedQuadItem(TexturedQuadItem** out, DeviceResource* texture, const Rect* sourceRect, int32_t x,
                                int32_t y);
+    int CreateTriangleItem(TriangleItem** out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           uint32_t argb, int32_t x, int32_t y);
+    // With adopt the arrays (new[]) are handed over, and freed here when the item cannot be made.
+    int CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* xs, int32_t* ys, uint32_t argb,
+                             uint8_t primitiveType, bool adopt);
+    // 0 ok, 1 no memory.
+    int CreateRenderStateItem(RenderStateItem** out);
+    int CreateBlendStageItem(BlendStageItem** out);
     // Drawables: 0 ok; 3 (rectangles 1, copies 2) no memory; else the drawable's own code.
     int CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
     int CreateRectItem(RectItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x, int32_t y);

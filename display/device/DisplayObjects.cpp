@@ -10,7 +10,10 @@
 #include "display/device/ImageTexture.h"
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
+#include "display/items/StateItems.h"
 #include "display/items/TexturedQuadItem.h"
+#include "display/items/TriangleItem.h"
+#include "display/items/VertexListItem.h"
 #include "display/scene/Drawable.h"
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
@@ -113,6 +116,43 @@ int Display::CreateTexturedQuadItem(TexturedQuadItem** out, DeviceResource* text
     return Make(
         out, 2, [&](TexturedQuadItem* item) { return item->SetTexture(texture, sourceRect, x, y); },
         [&](TexturedQuadItem* item) { AdoptRenderItem(item); });
+}
+
+int Display::CreateTriangleItem(TriangleItem** out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2,
+                                int32_t y2, uint32_t argb, int32_t x, int32_t y) {
+    return Make(
+        out, 2, [&](TriangleItem* item) { return item->Setup(x0, y0, x1, y1, x2, y2, argb, x, y); },
+        [&](TriangleItem* item) { AdoptRenderItem(item); });
+}
+
+int Display::CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* xs, int32_t* ys, uint32_t argb,
+                                  uint8_t primitiveType, bool adopt) {
+    if (out != nullptr) *out = nullptr;
+    auto* item = out != nullptr ? new (std::nothrow) VertexListItem : nullptr;
+    if (item == nullptr) {
+        if (adopt) {
+            delete[] xs;
+            delete[] ys;
+        }
+        return out == nullptr ? 1 : 2;
+    }
+    if (int r = item->Build(count, xs, ys, argb, primitiveType, adopt); r != 0) {
+        delete item;
+        return r;
+    }
+    AdoptRenderItem(item);
+    *out = item;
+    return 0;
+}
+
+int Display::CreateRenderStateItem(RenderStateItem** out) {
+    return Make(
+        out, 1, [](RenderStateItem*) { return 0; }, [&](RenderStateItem* item) { AdoptRenderItem(item); });
+}
+
+int Display::CreateBlendStageItem(BlendStageItem** out) {
+    return Make(
+        out, 1, [](BlendStageItem*) { return 0; }, [&](BlendStageItem* item) { AdoptRenderItem(item); });
 }
 
 int Display::CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y) {

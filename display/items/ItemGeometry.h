@@ -74,6 +74,44 @@ bool TurnVertices(Vertex* v, int n, int64_t cx, int64_t cy, int32_t angle) {
     return true;
 }
 
+// Places vertices at (x, y) plus their offsets; with a scale other than 1.0 (16.16) the offsets
+// are measured from their minimum on each axis and scaled, in 64 bits.
+inline void PlaceOffsets(ColorVertex* v, int32_t n, const int32_t* xs, const int32_t* ys, int32_t x, int32_t y,
+                         int32_t scale) {
+    if (n <= 0) return;
+    int64_t minX = 0, minY = 0;
+    if (scale != 0x10000) {
+        minX = xs[0];
+        minY = ys[0];
+        for (int32_t i = 1; i < n; ++i) {
+            minX = xs[i] < minX ? xs[i] : minX;
+            minY = ys[i] < minY ? ys[i] : minY;
+        }
+    }
+    for (int32_t i = 0; i < n; ++i) {
+        if (scale == 0x10000) {
+            v[i].x = static_cast<float>(int64_t{x} + xs[i]);
+            v[i].y = static_cast<float>(int64_t{y} + ys[i]);
+        } else {
+            v[i].x = static_cast<float>(int64_t{x} + (((xs[i] - minX) * scale) >> 16));
+            v[i].y = static_cast<float>(int64_t{y} + (((ys[i] - minY) * scale) >> 16));
+        }
+    }
+}
+
+// The placed vertices' bounding-box size, truncated.
+inline void PlacedExtent(const ColorVertex* v, int32_t n, int32_t* w, int32_t* h) {
+    float minX = v[0].x, maxX = v[0].x, minY = v[0].y, maxY = v[0].y;
+    for (int32_t i = 1; i < n; ++i) {
+        minX = v[i].x < minX ? v[i].x : minX;
+        maxX = v[i].x > maxX ? v[i].x : maxX;
+        minY = v[i].y < minY ? v[i].y : minY;
+        maxY = v[i].y > maxY ? v[i].y : maxY;
+    }
+    *w = static_cast<int32_t>(maxX - minX);
+    *h = static_cast<int32_t>(maxY - minY);
+}
+
 // The blend states through the device's cache, when the item's list applies item states.
 inline void SendBlendStates(const RenderList* list, Display* display, const BlendStates& b) {
     if (list == nullptr || !list->GetApplyItemStates()) return;
