@@ -53,6 +53,7 @@ struct FitRect {
 
 class BlendStageItem;
 class Canvas;
+class GradientQuadItem;
 class RenderStateItem;
 class TriangleItem;
 class VertexListItem;
@@ -203,6 +204,8 @@ public:
     int CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* xs, int32_t* ys, uint32_t argb,
                              uint8_t primitiveType, bool adopt);
     // 0 ok, 1 no memory.
+    int CreateGradientQuadItem(GradientQuadItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x,
+                               int32_t y);
     int CreateRenderStateItem(RenderStateItem** out);
     int CreateBlendStageItem(BlendStageItem** out);
     // Drawables: 0 ok; 3 (rectangles 1, copies 2) no memory; else the drawable's own code.

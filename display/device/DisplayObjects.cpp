@@ -8,6 +8,7 @@
 #include "display/device/DDrawImageSurface.h"
 #include "display/device/Display.h"
 #include "display/device/ImageTexture.h"
+#include "display/items/GradientQuadItem.h"
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
 #include "display/items/StateItems.h"
@@ -143,6 +144,13 @@ int Display::CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* 
     AdoptRenderItem(item);
     *out = item;
     return 0;
+}
+
+int Display::CreateGradientQuadItem(GradientQuadItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x,
+                                    int32_t y) {
+    return Make(
+        out, 1, [&](GradientQuadItem* item) { return item->Setup(width, height, argb, x, y); },
+        [&](GradientQuadItem* item) { AdoptRenderItem(item); });
 }
 
 int Display::CreateRenderStateItem(RenderStateItem** out) {

@@ -4,6 +4,7 @@
 #include <utility>
 #include <vector>
 
+#include "display/items/GradientQuadItem.h"
 #include "display/items/StateItems.h"
 #include "display/items/TriangleItem.h"
 #include "display/items/VertexListItem.h"
@@ -143,6 +144,34 @@ TEST_F(ShapeItemsTest, StateItemsSendOnlyWhatTheySet) {
     EXPECT_EQ(list, nullptr);
     Display noDevice;
     EXPECT_EQ(triangle->Render(nullptr, nullptr, &noDevice), 2);
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST_F(ShapeItemsTest, GradientCornersAndBlending) {
+    GradientQuadItem g;
+    g.SetCornerAlpha(0, 10);
+    ASSERT_EQ(g.Setup(100, 50, 0xFFFF0000u, 5, 5), 0);
+    EXPECT_EQ(g.Blend().enable, 0);  // opaque, whatever a corner said before
+    g.SetCornerColors(0xFF0000, 0xFF0000, 0, 0);
+    EXPECT_EQ(g.Vertices()[0].diffuse & 0xFFFFFF, 0xFF0000u);
+    EXPECT_EQ(g.Vertices()[3].diffuse & 0xFFFFFF, 0u);
+    g.SetCornerAlpha(7, 3);
+    g.SetCornerColor(7, 0x123456);
+    EXPECT_EQ(g.Vertices()[3].diffuse & 0xFFFFFF, 0u);
+    ASSERT_EQ(g.Setup(100, 50, 0x40FFFFFFu, 0, 0), 0);
+    EXPECT_EQ(g.Blend().src, kBlendSrcAlpha);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(g.Vertices()[i].diffuse >> 24, 0x40u);
+    g.SetRotation(128, 4);
+    EXPECT_EQ(Points(g, 4), (std::vector<Point>{{25, 75}, {25, -25}, {75, 75}, {75, -25}}));
+    g.MoveBy(0, 0);
+    EXPECT_EQ(Points(g, 4), (std::vector<Point>{{0, 0}, {100, 0}, {0, 50}, {100, 50}}));
+    EXPECT_TRUE(g.HitTest(0, 0, true));
+    EXPECT_FALSE(g.HitTest(100, 0, false));
 }
 
 }  // namespace
