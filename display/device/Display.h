@@ -53,6 +53,7 @@ struct FitRect {
 
 class BlendStageItem;
 class Canvas;
+class EffectItem;
 class GradientQuadItem;
 class RenderStateItem;
 class TriangleItem;
@@ -203,6 +204,9 @@ public:
     // With adopt the arrays (new[]) are handed over, and freed here when the item cannot be made.
     int CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* xs, int32_t* ys, uint32_t argb,
                              uint8_t primitiveType, bool adopt);
+    // Source position (0, 0).
+    int CreateEffectItem(EffectItem** out, ImageBase* target, ImageBase* source, int32_t pattern, int32_t x, int32_t y,
+                         int32_t progress);
     // 0 ok, 1 no memory.
     int CreateGradientQuadItem(GradientQuadItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x,
                                int32_t y);

@@ -8,6 +8,7 @@
 #include "display/device/DDrawImageSurface.h"
 #include "display/device/Display.h"
 #include "display/device/ImageTexture.h"
+#include "display/items/EffectItem.h"
 #include "display/items/GradientQuadItem.h"
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
@@ -146,6 +147,13 @@ int Display::CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* 
     return 0;
 }
 
+int Display::CreateEffectItem(EffectItem** out, ImageBase* target, ImageBase* source, int32_t pattern, int32_t x,
+                              int32_t y, int32_t progress) {
+    return Make(
+        out, 2, [&](EffectItem* item) { return item->Setup(target, source, pattern, x, y, progress, 0, 0); },
+        [&](EffectItem* item) { AdoptRenderItem(item); });
+}
+
 int Display::CreateGradientQuadItem(GradientQuadItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x,
                                     int32_t y) {
     return Make(
@@ -188,13 +196,20 @@ void Display::Unbind(const ImageBase* image) {
             sprite->SetDirty(true);
         }
     }
+    // A reset item would fail its draw and stop the render list: it is hidden as well.
     const auto* texture = dynamic_cast<const DeviceResource*>(image);
     for (RenderItem* item : renderItems_) {
         if (auto* shown = dynamic_cast<ImageItem*>(item); shown != nullptr && shown->GetImage() == image) {
             shown->Reset();
+            shown->SetVisible(false);
+        } else if (auto* effect = dynamic_cast<EffectItem*>(item);
+                   effect != nullptr && (effect->EffectSurface() == image || effect->Source() == image)) {
+            effect->Reset();
+            effect->SetVisible(false);
         } else if (auto* quad = dynamic_cast<TexturedQuadItem*>(item);
                    quad != nullptr && texture != nullptr && quad->GetTexture() == texture) {
             quad->Reset();
+            quad->SetVisible(false);
         }
     }
     for (ImageBase* r : resources_) {

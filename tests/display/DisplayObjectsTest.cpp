@@ -133,7 +133,10 @@ TEST_F(DisplayObjectsTest, DestroyingAnImageUnbindsWhatShowsIt) {
 
     EXPECT_EQ(display_.DestroyObject(device), 0);
     EXPECT_EQ(item->GetImage(), nullptr);
-    EXPECT_EQ(item->Render(display_.GetBackSurface(), nullptr, &display_), 1);
+    EXPECT_FALSE(item->IsVisible());  // so the render list is not stopped by it
+    const Rect screen{0, 0, 640, 480};
+    display_.Insert(item, 0, 0);
+    EXPECT_EQ(display_.RenderAll(display_.GetBackSurface(), &screen, &display_), 0);
 
     ImageBase* doomed = picture;
     EXPECT_EQ(display_.DestroyObjectRef(&doomed), 0);
