@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayFont.h"
 #include "display/DisplayState.h"
 #include "display/MonitorList.h"
 #include "display/device/ClipperHolder.h"
@@ -71,11 +72,7 @@ class RectItem;
 class RenderItem;
 class Sprite;
 
-// What the display's font list holds: fonts are deleted through it.
-class DisplayFont {
-public:
-    virtual ~DisplayFont() = default;
-};
+class DisplayTextCreators;
 
 class Display : public Direct3DDevice, public RenderList {
 public:
@@ -216,6 +213,14 @@ public:
     int CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
     int CreateRectItem(RectItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x, int32_t y);
     int CreateSpriteCopy(Sprite** out, const Sprite* sprite);
+    // Text objects, through the creators the text library installs (none installed: 2, or 6 for
+    // text images, as when there is no memory). Resources and fonts are listed as above.
+    void SetTextCreators(DisplayTextCreators* creators) { textCreators_ = creators; }
+    int CreateDDrawTextSurface(ImageBase** out, const char* text, DisplayFont* font);
+    int CreateTextTexture(ImageBase** out, uint32_t formatCode, const char* text, DisplayFont* font);
+    int CreateTextImage(ImageBase** out, const char* text, DisplayFont* font, int flags);
+    int CreateGdiFont(DisplayFont** out, const char* face, int32_t height);
+    int CreateGlyphFont(DisplayFont** out, const char* face, int32_t height);
     // Takes an object made elsewhere into the resource list, stamped with the tag (factories of
     // other objects use it).
     void AdoptResource(ImageBase* object);
@@ -359,6 +364,7 @@ private:
     platform::D3DTLVERTEXTEX1 strip_[4];
     uint8_t zBuffer_ = 0;
     uint32_t resourceTag_ = 0;
+    DisplayTextCreators* textCreators_ = nullptr;  // not owned
     std::list<ImageBase*> resources_;
     std::list<RenderItem*> renderItems_;
     std::list<DisplayFont*> fonts_;

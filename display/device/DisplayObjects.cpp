@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "display/DisplayTextCreators.h"
 #include "display/device/Canvas.h"
 #include "display/device/ComResourceHolder.h"
 #include "display/device/DDrawImageSurface.h"
@@ -186,6 +187,51 @@ int Display::CreateRectItem(RectItem** out, int32_t width, int32_t height, uint3
 int Display::CreateSpriteCopy(Sprite** out, const Sprite* sprite) {
     return Make(
         out, 2, [&](Sprite* copy) { return copy->CopyFrom(sprite); }, [&](Sprite* copy) { AdoptDrawable(copy); });
+}
+
+int Display::CreateDDrawTextSurface(ImageBase** out, const char* text, DisplayFont* font) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    if (textCreators_ == nullptr) return 2;
+    int r = textCreators_->CreateDDrawTextSurface(out, text, font);
+    if (r == 0 && *out != nullptr) AdoptResource(*out);
+    return r;
+}
+
+int Display::CreateTextTexture(ImageBase** out, uint32_t formatCode, const char* text, DisplayFont* font) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    if (textCreators_ == nullptr) return 2;
+    int r = textCreators_->CreateTextTexture(out, formatCode, text, font);
+    if (r == 0 && *out != nullptr) AdoptResource(*out);
+    return r;
+}
+
+int Display::CreateTextImage(ImageBase** out, const char* text, DisplayFont* font, int flags) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    if (textCreators_ == nullptr) return 6;
+    int r = textCreators_->CreateTextImage(out, text, font, flags);
+    if (r == 0 && *out != nullptr) AdoptResource(*out);
+    return r;
+}
+
+int Display::CreateGdiFont(DisplayFont** out, const char* face, int32_t height) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    if (textCreators_ == nullptr) return 2;
+    int r = textCreators_->CreateGdiFont(out, face, height);
+    if (r == 0 && *out != nullptr) AdoptFont(*out);
+    return r;
+}
+
+int Display::CreateGlyphFont(DisplayFont** out, const char* face, int32_t height) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    if (textCreators_ == nullptr) return 2;
+    int r = textCreators_->CreateGlyphFont(out, face, height);
+    if (r == 0 && *out != nullptr) AdoptFont(*out);
+    return r;
 }
 
 void Display::Unbind(const ImageBase* image) {

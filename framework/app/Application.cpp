@@ -15,6 +15,7 @@
 #include "platform/win/KeyState.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "text_ui/fonts/FontCreators.h"
 
 namespace pmk {
 
@@ -37,6 +38,7 @@ Application::Application(std::unique_ptr<SystemFacts> facts)
     gDisplay = &display;
     gResourceDisplay = &display;
     gTextureDisplay = &display;
+    display.SetTextCreators(&TextCreators());
     PublishFileManager(&fileManager);
     gImageLoaderManager = &imageLoaderManager;
     gApplication = this;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+#include "display/DisplayTextCreators.h"
 #include "display/device/Canvas.h"
 #include "display/device/DDrawImageSurface.h"
 #include "display/device/Display.h"
@@ -156,6 +157,62 @@ TEST_F(DisplayObjectsTest, DestroyingAnImageUnbindsWhatShowsIt) {
     display_.DestroyDrawablesByOwnerTag(4, true);
     EXPECT_EQ(display_.Drawables().size(), 1u);
     EXPECT_EQ(display_.Drawables().front(), static_cast<Drawable*>(rect));
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+// Makes memory images and plain fonts, and counts what it was asked for.
+class FakeTextCreators : public DisplayTextCreators {
+public:
+    int CreateDDrawTextSurface(ImageBase** out, const char*, DisplayFont*) override { return Image(out); }
+    int CreateTextTexture(ImageBase** out, uint32_t, const char*, DisplayFont*) override { return Image(out); }
+    int CreateTextImage(ImageBase** out, const char*, DisplayFont*, int) override { return Image(out); }
+    int CreateGdiFont(DisplayFont** out, const char*, int32_t) override { return Font(out); }
+    int CreateGlyphFont(DisplayFont** out, const char*, int32_t) override { return Font(out); }
+    int result = 0;
+    int calls = 0;
+
+private:
+    int Image(ImageBase** out) {
+        ++calls;
+        *out = result == 0 ? new ImageSurface : nullptr;
+        return result;
+    }
+    int Font(DisplayFont** out) {
+        ++calls;
+        *out = result == 0 ? new DisplayFont : nullptr;
+        return result;
+    }
+};
+
+TEST_F(DisplayObjectsTest, TextObjectsComeFromTheInstalledCreators) {
+    ImageBase* image = nullptr;
+    DisplayFont* font = nullptr;
+    EXPECT_EQ(display_.CreateDDrawTextSurface(&image, "a", nullptr), 2);
+    EXPECT_EQ(display_.CreateTextImage(&image, "a", nullptr, 0), 6);
+    EXPECT_EQ(display_.CreateGdiFont(&font, "face", 16), 2);
+    FakeTextCreators creators;
+    display_.SetTextCreators(&creators);
+    display_.SetResourceTag(3);
+    ASSERT_EQ(display_.CreateDDrawTextSurface(&image, "a", nullptr), 0);
+    EXPECT_EQ(image->GetOwnerTag(), 3u);
+    ASSERT_EQ(display_.CreateTextTexture(&image, 32, "a", nullptr), 0);
+    ASSERT_EQ(display_.CreateTextImage(&image, "a", nullptr, 0), 0);
+    ASSERT_EQ(display_.CreateGdiFont(&font, "face", 16), 0);
+    ASSERT_EQ(display_.CreateGlyphFont(&font, "face", 16), 0);
+    EXPECT_EQ(display_.Resources().size(), 3u);
+    EXPECT_EQ(display_.FontCount(), 2u);
+    creators.result = 5;
+    EXPECT_EQ(display_.CreateGlyphFont(&font, "face", 16), 5);
+    EXPECT_EQ(font, nullptr);
+    EXPECT_EQ(display_.FontCount(), 2u);
+    EXPECT_EQ(display_.DestroyObject(image), 0);
+    display_.DestroyAllFonts();
+    EXPECT_EQ(display_.FontCount(), 0u);
 }
 
 }  // namespace
