@@ -16,6 +16,7 @@
 #include "display/scene/Sprite.h"
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
@@ -213,6 +214,26 @@ TEST_F(DisplayObjectsTest, TextObjectsComeFromTheInstalledCreators) {
     EXPECT_EQ(display_.DestroyObject(image), 0);
     display_.DestroyAllFonts();
     EXPECT_EQ(display_.FontCount(), 0u);
+}
+
+}  // namespace
+}  // namespace pmk
+
+namespace pmk {
+namespace {
+
+TEST_F(DisplayObjectsTest, RestoreResourcesBringsBackLostDeviceImages) {
+    Open();
+    DDrawImageSurface* cleared = nullptr;
+    ASSERT_EQ(display_.CreateDDrawSurface(&cleared, 8, 8, false), 0);
+    ASSERT_EQ(cleared->Clear(1, 2, 3), 0);
+    DDrawImageSurface* blank = nullptr;
+    ASSERT_EQ(display_.CreateDDrawSurface(&blank, 8, 8, false), 0);
+    SetSurfaceLost(cleared->GetDirectDrawSurface(), true);
+    SetSurfaceLost(blank->GetDirectDrawSurface(), true);
+    EXPECT_EQ(display_.RestoreResources(true), 0);
+    EXPECT_EQ(cleared->GetPixel(7, 7), 0x010203);
+    EXPECT_EQ(blank->GetDirectDrawSurface()->IsLost(), DD_OK);
 }
 
 }  // namespace
