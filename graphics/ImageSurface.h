@@ -65,6 +65,14 @@ public:
     int Blt(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip);
     // A null size is this surface's width and height.
     int BltStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, int flip);
+    // Any image the engine holds into this surface: memory images (and pixel buffers) by Blt,
+    // render targets through their canvas image, device images through their DC. 0 drawn or
+    // nothing to draw; 1 no DC or pixels here, no source, an unknown kind or no device surface;
+    // 2 the device surface's DC cannot be had (nothing drawn); memory paths answer Blt's code.
+    int BltFromItem(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
+    // The same stretched to size (null: this surface's size); a device source is trimmed in
+    // proportion to the clipped destination.
+    int StretchBltFromItem(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect);
     // Mode 0 mirrors left to right, 1 flips upside down only, anything else does both.
     int BltMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect);
     int BltMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,

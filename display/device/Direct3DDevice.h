@@ -63,6 +63,9 @@ public:
     uint8_t CanAlphaTest() const { return alphaTest_; }
     uint8_t ZBufferless() const { return zBufferless_; }
     uint16_t MaxTextureBlendStages() const { return maxBlendStages_; }
+    uint32_t TriangleTextureCaps() const { return triTextureCaps_; }
+    uint32_t MinTextureWidth() const { return minTextureWidth_; }
+    uint32_t MinTextureHeight() const { return minTextureHeight_; }
     uint32_t MaxTextureWidth() const { return maxTextureWidth_; }
     uint32_t MaxTextureHeight() const { return maxTextureHeight_; }
 

@@ -12,6 +12,7 @@ using namespace platform;
 
 GUID gPrimaryAdapterGuid{};
 Display* gResourceDisplay = nullptr;
+Display* gTextureDisplay = nullptr;
 Display* gDisplay = nullptr;
 
 namespace {
@@ -54,6 +55,7 @@ Display::~Display() {
     DestroyAllObjects();
     DestroyAllFonts();
     if (gResourceDisplay == this) gResourceDisplay = nullptr;
+    if (gTextureDisplay == this) gTextureDisplay = nullptr;
     if (gDisplay == this) gDisplay = nullptr;
     RestoreMode();
     FreeDeviceList();

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "display/DisplayFont.h"
 #include "display/DisplayState.h"
 #include "display/MonitorList.h"
 #include "display/device/ClipperHolder.h"
@@ -51,16 +52,27 @@ struct FitRect {
     bool operator==(const FitRect&) const = default;
 };
 
+class BlendStageItem;
 class Canvas;
+class EffectItem;
+class GradientQuadItem;
+class RenderStateItem;
+class TriangleItem;
+class VertexListItem;
+class DeviceResource;
+class TexturedQuadItem;
+class ComResourceHolder;
+class DDrawImageSurface;
 class Drawable;
 class ImageBase;
+class ImageItem;
+class ImageSurface;
+class ImageTexture;
+class RectItem;
 class RenderItem;
+class Sprite;
 
-// What the display's font list holds: fonts are deleted through it.
-class DisplayFont {
-public:
-    virtual ~DisplayFont() = default;
-};
+class DisplayTextCreators;
 
 class Display : public Direct3DDevice, public RenderList {
 public:
@@ -166,6 +178,49 @@ public:
     // 0 ok; 2 no memory; else the canvas's own code.
     int CreateCanvas(Canvas** out, int32_t width, int32_t height, int bpp, int layerMode);
     int CreateMemoryCanvas(Canvas** out, int32_t width, int32_t height, int bpp, bool withLayer);
+    // 0 ok; 5 no memory; else DDrawImageSurface::Create's code (2: no DirectDraw, as under GDI).
+    int CreateDDrawSurface(DDrawImageSurface** out, int32_t width, int32_t height, bool systemMemory);
+    // 0 ok; 7 no memory; else DDrawImageSurface::Load's code.
+    int LoadDDrawSurface(DDrawImageSurface** out, const char* name, const void* data, uint32_t size, bool systemMemory);
+    // 0 ok; 11 no memory; else ImageTexture::Load's code (2: the device has no such format).
+    int LoadTexture(ImageTexture** out, uint32_t formatCode, const char* name, const void* data, uint32_t size,
+                    bool systemMemory);
+    // Memory images: 0 ok; 4 (loads: 6) no memory; else the image's own code.
+    int CreateImage(ImageSurface** out, int32_t width, int32_t height, int bpp, int flags);
+    int LoadImage(ImageSurface** out, const char* name, const void* data, uint32_t size, int flags);
+    int LoadImage8(ImageSurface** out, const char* name, const void* data, uint32_t size, int flags);
+    int CreateImageCopy(ImageSurface** out, const ImageSurface* source, uint8_t flags);
+    // 0 ok, 1 no memory.
+    int CreateComResource(ComResourceHolder** out);
+    // Render items: 0 ok; 2 no memory; else ImageItem::SetImage's code.
+    int CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
+    int CreateTexturedQuadItem(TexturedQuadItem** out, DeviceResource* texture, const Rect* sourceRect, int32_t x,
+                               int32_t y);
+    int CreateTriangleItem(TriangleItem** out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                           uint32_t argb, int32_t x, int32_t y);
+    // With adopt the arrays (new[]) are handed over, and freed here when the item cannot be made.
+    int CreateVertexListItem(VertexListItem** out, int32_t count, int32_t* xs, int32_t* ys, uint32_t argb,
+                             uint8_t primitiveType, bool adopt);
+    // Source position (0, 0).
+    int CreateEffectItem(EffectItem** out, ImageBase* target, ImageBase* source, int32_t pattern, int32_t x, int32_t y,
+                         int32_t progress);
+    // 0 ok, 1 no memory.
+    int CreateGradientQuadItem(GradientQuadItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x,
+                               int32_t y);
+    int CreateRenderStateItem(RenderStateItem** out);
+    int CreateBlendStageItem(BlendStageItem** out);
+    // Drawables: 0 ok; 3 (rectangles 1, copies 2) no memory; else the drawable's own code.
+    int CreateSprite(Sprite** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y);
+    int CreateRectItem(RectItem** out, int32_t width, int32_t height, uint32_t argb, int32_t x, int32_t y);
+    int CreateSpriteCopy(Sprite** out, const Sprite* sprite);
+    // Text objects, through the creators the text library installs (none installed: 2, or 6 for
+    // text images, as when there is no memory). Resources and fonts are listed as above.
+    void SetTextCreators(DisplayTextCreators* creators) { textCreators_ = creators; }
+    int CreateDDrawTextSurface(ImageBase** out, const char* text, DisplayFont* font);
+    int CreateTextTexture(ImageBase** out, uint32_t formatCode, const char* text, DisplayFont* font);
+    int CreateTextImage(ImageBase** out, const char* text, DisplayFont* font, int flags);
+    int CreateGdiFont(DisplayFont** out, const char* face, int32_t height);
+    int CreateGlyphFont(DisplayFont** out, const char* face, int32_t height);
     // Takes an object made elsewhere into the resource list, stamped with the tag (factories of
     // other objects use it).
     void AdoptResource(ImageBase* object);
@@ -177,6 +232,12 @@ public:
     int DestroyObjectRef(ImageBase** object);
     int DestroyRenderItem(RenderItem* item);
     int DestroyDrawable(Drawable* drawable);
+    int DestroyDrawableRef(Drawable** drawable);
+    // 1 null, 2 not in the font list, 0 deleted and the pointer nulled.
+    int DestroyFont(DisplayFont** font);
+    // Render items whose tag equals the tag (flags bit 1: differs); with bit 0 then resources too.
+    void DestroyByOwnerTag(uint32_t tag, uint32_t flags);
+    void DestroyDrawablesByOwnerTag(uint32_t tag, bool invert);
     void DestroyAllFonts();
     void DestroyAllDrawables();
     // Render items, drawables, resources; then the render list is emptied.
@@ -241,6 +302,10 @@ private:
     platform::RECT PictureDestination() const;
     // The back surface shown through GDI (DirectDraw emulated: there is no primary).
     int CopyBackToWindow();
+    // Whatever the display reaches that shows the image lets go of it before it is deleted:
+    // sprites and image items are reset, layer backgrounds go back to their colour.
+    void Unbind(const ImageBase* image);
+    void DeleteResource(ImageBase* object);
     // Whether resources hold surfaces of the current DirectDraw object.
     bool HoldsDeviceResources() const;
 
@@ -299,6 +364,7 @@ private:
     platform::D3DTLVERTEXTEX1 strip_[4];
     uint8_t zBuffer_ = 0;
     uint32_t resourceTag_ = 0;
+    DisplayTextCreators* textCreators_ = nullptr;  // not owned
     std::list<ImageBase*> resources_;
     std::list<RenderItem*> renderItems_;
     std::list<DisplayFont*> fonts_;
@@ -313,5 +379,7 @@ extern Display* gDisplay;
 extern platform::GUID gPrimaryAdapterGuid;
 // The display whose DirectDraw object device images are made on.
 extern Display* gResourceDisplay;
+// The display whose Direct3D device textures are made for.
+extern Display* gTextureDisplay;
 
 }  // namespace pmk

@@ -15,6 +15,7 @@
 #include "platform/win/KeyState.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "text_ui/fonts/FontCreators.h"
 
 namespace pmk {
 
@@ -35,6 +36,9 @@ Application::Application(std::unique_ptr<SystemFacts> facts)
       systemInfo(*systemFacts_),
       displayLock(display.GetLock()) {
     gDisplay = &display;
+    gResourceDisplay = &display;
+    gTextureDisplay = &display;
+    display.SetTextCreators(&TextCreators());
     PublishFileManager(&fileManager);
     gImageLoaderManager = &imageLoaderManager;
     gApplication = this;
@@ -48,6 +52,8 @@ Application::~Application() {
     if (gFileManager == &fileManager) PublishFileManager(nullptr);
     if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
     if (gApplication == this) gApplication = nullptr;
+    if (gResourceDisplay == &display) gResourceDisplay = nullptr;
+    if (gTextureDisplay == &display) gTextureDisplay = nullptr;
     if (gDisplay == &display) gDisplay = nullptr;
 }
 

@@ -4,6 +4,7 @@
 // measured and drawn onto images. GetKind tells GdiFont (0) from GlyphFont (1).
 #include <cstdint>
 
+#include "display/DisplayFont.h"
 #include "framework/core/Rect.h"
 #include "platform/gdi/Font.h"
 #include "resources/ImageBase.h"
@@ -18,10 +19,10 @@ struct Rgb {
 
 enum class TextEffect : uint8_t { None = 0, Shadow = 1, Edge = 2 };
 
-class FontBase {
+class FontBase : public DisplayFont {
 public:
     FontBase();
-    virtual ~FontBase();
+    ~FontBase() override;
     FontBase(const FontBase&) = delete;
     FontBase& operator=(const FontBase&) = delete;
 

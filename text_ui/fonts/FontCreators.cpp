@@ -48,4 +48,65 @@ int CreateGlyphFont(GlyphFont** out, const char* face, int32_t height) {
     return Make(out, 2, [&](GlyphFont& f) { return f.SetFont(height, false, false, face); });
 }
 
+namespace {
+
+// A null font stays null (the text objects take the default font then); another library's is refused.
+bool TextFont(DisplayFont* font, FontBase** out) {
+    *out = font == nullptr ? nullptr : dynamic_cast<FontBase*>(font);
+    return font == nullptr || *out != nullptr;
+}
+
+template <typename T, typename Create>
+int Hand(ImageBase** out, Create create) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    T* made = nullptr;
+    const int r = create(&made);
+    if (r == 0) *out = made;
+    return r;
+}
+
+template <typename T, typename Create>
+int HandFont(DisplayFont** out, Create create) {
+    if (out == nullptr) return 1;
+    *out = nullptr;
+    T* made = nullptr;
+    const int r = create(&made);
+    if (r == 0) *out = made;
+    return r;
+}
+
+}  // namespace
+
+int FontCreatorService::CreateDDrawTextSurface(ImageBase** out, const char* text, DisplayFont* font) {
+    FontBase* f = nullptr;
+    if (!TextFont(font, &f)) return out ? (*out = nullptr, 1) : 1;
+    return Hand<DDrawTextSurface>(out, [&](DDrawTextSurface** s) { return pmk::CreateDDrawTextSurface(s, text, f); });
+}
+
+int FontCreatorService::CreateTextTexture(ImageBase** out, uint32_t formatCode, const char* text, DisplayFont* font) {
+    FontBase* f = nullptr;
+    if (!TextFont(font, &f)) return out ? (*out = nullptr, 1) : 1;
+    return Hand<TextTexture>(out, [&](TextTexture** t) { return pmk::CreateTextTexture(t, formatCode, text, f); });
+}
+
+int FontCreatorService::CreateTextImage(ImageBase** out, const char* text, DisplayFont* font, int flags) {
+    FontBase* f = nullptr;
+    if (!TextFont(font, &f)) return out ? (*out = nullptr, 1) : 1;
+    return Hand<ImageSurface>(out, [&](ImageSurface** s) { return pmk::CreateTextImage(s, text, f, flags); });
+}
+
+int FontCreatorService::CreateGdiFont(DisplayFont** out, const char* face, int32_t height) {
+    return HandFont<GdiFont>(out, [&](GdiFont** f) { return pmk::CreateGdiFont(f, face, height); });
+}
+
+int FontCreatorService::CreateGlyphFont(DisplayFont** out, const char* face, int32_t height) {
+    return HandFont<GlyphFont>(out, [&](GlyphFont** f) { return pmk::CreateGlyphFont(f, face, height); });
+}
+
+FontCreatorService& TextCreators() {
+    static FontCreatorService service;
+    return service;
+}
+
 }  // namespace pmk

@@ -5,6 +5,8 @@
 // gives the code the factory lists for it. The caller owns what *out receives.
 #include <cstdint>
 
+#include "display/DisplayTextCreators.h"
+
 namespace pmk {
 
 class DDrawTextSurface;
@@ -23,5 +25,19 @@ int CreateTextImage(ImageSurface** out, const char* text, FontBase* font, int fl
 // SetFont(height, not bold, not italic, face) on a new font; no memory 2.
 int CreateGdiFont(GdiFont** out, const char* face, int32_t height);
 int CreateGlyphFont(GlyphFont** out, const char* face, int32_t height);
+
+// The five creators as the display's factory reaches them; the application installs it.
+class FontCreatorService : public DisplayTextCreators {
+public:
+    // Fonts that are not the text library's are refused with 1.
+    int CreateDDrawTextSurface(ImageBase** out, const char* text, DisplayFont* font) override;
+    int CreateTextTexture(ImageBase** out, uint32_t formatCode, const char* text, DisplayFont* font) override;
+    int CreateTextImage(ImageBase** out, const char* text, DisplayFont* font, int flags) override;
+    int CreateGdiFont(DisplayFont** out, const char* face, int32_t height) override;
+    int CreateGlyphFont(DisplayFont** out, const char* face, int32_t height) override;
+};
+
+// The process's one service.
+FontCreatorService& TextCreators();
 
 }  // namespace pmk
