@@ -20,6 +20,6 @@ public:
 };
 
 // Null until the application installs the pattern library.
-extern TransitionPatternDrawer* gTransitionPatterns;
+extern TransitionPatternDrawer* gTransitionPatternDrawer;
 
 }  // namespace pmk

@@ -8,7 +8,7 @@ namespace pmk {
 
 using namespace platform;
 
-TransitionPatternDrawer* gTransitionPatterns = nullptr;
+TransitionPatternDrawer* gTransitionPatternDrawer = nullptr;
 
 namespace {
 
@@ -16,8 +16,8 @@ bool Usable(const ImageBase* image) { return image != nullptr && DeviceSurfaceOf
 
 int DrawPattern(int32_t pattern, ImageBase* destination, const ImageBase* source, int32_t progress, int32_t x,
                 int32_t y, Display* clipItem) {
-    if (gTransitionPatterns == nullptr) return 1;
-    return gTransitionPatterns->DrawTransitionPattern(pattern, destination, source, progress, x, y, 0, clipItem);
+    if (gTransitionPatternDrawer == nullptr) return 1;
+    return gTransitionPatternDrawer->DrawTransitionPattern(pattern, destination, source, progress, x, y, 0, clipItem);
 }
 
 }  // namespace

@@ -21,8 +21,8 @@ public:
         int32_t destinationPixel;  // (0, 0) of a device destination before drawing; -1 otherwise
     };
 
-    RecordingTransitionPatterns() : saved_(gTransitionPatterns) { gTransitionPatterns = this; }
-    ~RecordingTransitionPatterns() override { gTransitionPatterns = saved_; }
+    RecordingTransitionPatterns() : saved_(gTransitionPatternDrawer) { gTransitionPatternDrawer = this; }
+    ~RecordingTransitionPatterns() override { gTransitionPatternDrawer = saved_; }
 
     int DrawTransitionPattern(int32_t pattern, ImageBase* destination, const ImageBase* source, int32_t progress,
                               int32_t x, int32_t y, int32_t mode, Display* clipItem) override {
