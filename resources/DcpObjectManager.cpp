@@ -1,5 +1,6 @@
 #include "resources/DcpObjectManager.h"
 
+#include "framework/core/RefCounted.h"
 #include "resources/EffectObject.h"
 
 namespace pmk {

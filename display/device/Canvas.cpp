@@ -11,9 +11,6 @@
 
 namespace pmk {
 
-void (*gRaisePriorityCallback)() = nullptr;
-void (*gLowerPriorityCallback)() = nullptr;
-
 namespace {
 
 std::mutex gCanvasesMutex;

@@ -88,6 +88,13 @@ bool Layer::SetBackgroundImage(ImageBase* image, int32_t x, int32_t y, bool redr
     return true;
 }
 
+bool Layer::SetBackgroundOffset(int32_t x, int32_t y) {
+    if (x == backgroundX_ && y == backgroundY_) return false;
+    backgroundX_ = x;
+    backgroundY_ = y;
+    return true;
+}
+
 void Layer::SetBackgroundColor(int r, int g, int b, bool redrawNow) {
     const uint32_t rgb = (static_cast<uint32_t>(r) & 0xFF) << 16 | (static_cast<uint32_t>(g) & 0xFF) << 8 |
                          (static_cast<uint32_t>(b) & 0xFF);

@@ -56,6 +56,20 @@ public:
     bool SetBackgroundStretch(int32_t x, int32_t y, int32_t w, int32_t h, const Rect* sourceRect);
     // 32-bit backgrounds only; the identity turns it off.
     bool SetBackgroundRotation(int32_t x, int32_t y, int32_t angle, double zoom);
+    // Moves the point of the background shown at the layer's origin; false
+    // when it stays. The work image is kept.
+    bool SetBackgroundOffset(int32_t x, int32_t y);
+    // The view the stretch and rotation calls last set (stretch width 0: none;
+    // angle 0 and zoom 0.0: never turned).
+    int32_t GetTransformX() const { return transformX_; }
+    int32_t GetTransformY() const { return transformY_; }
+    int32_t GetStretchWidth() const { return stretchWidth_; }
+    int32_t GetStretchHeight() const { return stretchHeight_; }
+    const Rect& GetStretchSourceRect() const { return stretchSourceRect_; }
+    int32_t GetRotationAngle() const { return angle_; }
+    double GetRotationZoom() const { return zoom_; }
+    int32_t GetPivotX() const { return pivotX_; }
+    int32_t GetPivotY() const { return pivotY_; }
     // Anchors 0..3 the corners, 4 the centre, others the point.
     bool SetBackgroundPivot(int anchor, int32_t x, int32_t y);
     // 1 null; exchanges every background field, not flags, targets or lists.

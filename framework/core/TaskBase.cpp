@@ -4,6 +4,9 @@
 
 namespace pmk {
 
+void (*gRaisePriorityCallback)() = nullptr;
+void (*gLowerPriorityCallback)() = nullptr;
+
 TaskBase::~TaskBase() {
     ClearOwnerLink();
     RevokeObjectHandle(this);

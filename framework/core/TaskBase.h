@@ -29,6 +29,11 @@ enum EObjectTypeCode : int32_t {
     kTypeCursorGlide = 20000,
 };
 
+// The priority nest that boosting effects, transitions and actions enter and
+// leave; installed by the game at start-up, null until then.
+extern void (*gRaisePriorityCallback)();
+extern void (*gLowerPriorityCallback)();
+
 class TaskBase {
 public:
     TaskBase() = default;

@@ -1,10 +1,12 @@
 #include "script/host/GameScriptHost.h"
 
+#include "effects/EffectCatalog.h"
+#include "effects/base/EffectArgs.h"
 #include "framework/core/TimerResolution.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
-#include "script/host/SubtractiveRandom.h"
+#include "effects/base/SubtractiveRandom.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/vm/ScriptFileAccess.h"
@@ -15,8 +17,7 @@ SoundManager* gSoundManager = nullptr;
 
 namespace {
 
-// The effect and transition classes come with the effects subsystem; until
-// then a keyword is known but nothing is made for it.
+// Keywords whose classes are not built yet are known, but nothing is made for them.
 EffectObject* EffectNotMade(int32_t) { return nullptr; }
 TransitionObject* TransitionNotMade(int32_t) { return nullptr; }
 
@@ -44,12 +45,13 @@ std::unique_ptr<TgsFrameBase> GameHostServices::MakeFrame(GameScriptHost& host) 
 GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services) {
     sound_ = std::make_unique<GameSoundManager>(this);
     printer_ = std::make_unique<ScriptTextPrinter>(*this);
-    gSubtractiveRandom.Seed(static_cast<int32_t>(NowMs()));
+    gSharedRandom.Seed(static_cast<int32_t>(NowMs()));
     RegisterNativeRange(*this, 3, kNativeCount - 1);
     if (services_) sound_->SetFadeList(services_->FrameTaskList());
     gScriptTextPrinter = printer_.get();
     gSoundManager = sound_.get();
     SetTranslationArena(&Arena());
+    gEffectAddressTranslator = &PmkTranslateScriptAddress;
     if (services_) services_->ConfigurePartFactory();
     RegisterEffects();
     if (services_) services_->InitInGameDialog();
@@ -82,8 +84,13 @@ void GameScriptHost::RegisterEffects() {
             gTransitionRegistry->RegisterBuiltIn(&TransitionNotMade, t.name, t.type, 0, nullptr, nullptr);
     }
     if (gEffectRegistry) {
-        for (const Named& e : kEffects)
-            gEffectRegistry->RegisterBuiltIn(&EffectNotMade, e.name, e.type, nullptr, nullptr, 0);
+        ConnectScreenEffectRandom();
+        for (const Named& e : kEffects) {
+            const BuiltInEffect* built = FindBuiltInEffect(e.name);
+            gEffectRegistry->RegisterBuiltIn(built ? built->factory : &EffectNotMade, built ? built->name : e.name,
+                                             e.type, built ? built->assist : nullptr, built ? built->assist2 : nullptr,
+                                             0);
+        }
     }
     for (int32_t& p : tgsParameters) p = 0;
     saveThumbnailSource = 0;

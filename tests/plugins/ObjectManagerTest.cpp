@@ -25,6 +25,11 @@ EffectObject* gLastBuiltIn = nullptr;
 class BuiltInEffect : public EffectObject {
 public:
     ~BuiltInEffect() override { ++gBuiltInDestroyed; }
+    int Update(uint32_t) override { return 1; }
+    void Finish() override {}
+    const char* GetName() const override { return "fx"; }
+    uint8_t GetKind() const override { return 1; }
+    int SetupV(pmk::TimerTaskList*, void*, const pmk::ArgWord*) override { return 1; }
     int Init(const ArgWord* args) override {
         if (ArgInt(args, 0) == 2) {
             AddRef();

@@ -11,7 +11,8 @@
 #include "resources/DcpObjectManager.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
-#include "script/host/SubtractiveRandom.h"
+#include "effects/base/SubtractiveRandom.h"
+#include "resources/EffectObject.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/RecordingHostServices.h"
@@ -167,8 +168,14 @@ TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
                                                            {"light", 3},
                                                            {"snow", 3},
                                                            {"rain", 3}}));
-    // Known by name, but nothing is made until the effect classes exist.
-    EXPECT_EQ(effects.CreateObject("snow"), nullptr);
+    // The screen effects are made and draw from the shared generator; the
+    // sprite effects are known by name, but nothing is made for them yet.
+    EffectObject* snow = effects.CreateObject("snow");
+    ASSERT_NE(snow, nullptr);
+    EXPECT_STREQ(snow->GetName(), "snow");
+    snow->Release();
+    EXPECT_EQ(gScreenEffectRandom, &gSharedRandom);
+    EXPECT_EQ(effects.CreateObject("sp_fade"), nullptr);
     EXPECT_EQ(host->tgsParameters[2], 0);  // the native fields start over
     EXPECT_EQ(host->restartBootValue, 1);
 }
@@ -183,24 +190,24 @@ TEST_F(GameHost, ThePrintersReadMarksGoToTheScriptVm) {
 }
 
 TEST(SubtractiveRandomTest, FirstDrawAfterSeedingStirsAndReturnsEntryOne) {
-    SubtractiveRandom r;
+    SubtractiveRandomState r;
     r.Seed(161803398);
     EXPECT_EQ(r.Position(), 55);
-    SubtractiveRandom stirred = r;
-    stirred.Stir();
+    SubtractiveRandomState stirred = r;
+    stirred.Refill();
     for (int i = 1; i <= 55; ++i) EXPECT_EQ(r.Next(), static_cast<uint32_t>(stirred.Entry(i))) << i;
-    stirred.Stir();
+    stirred.Refill();
     EXPECT_EQ(r.Next(), static_cast<uint32_t>(stirred.Entry(1)));  // the 56th draw stirs again
     for (int i = 1; i <= 55; ++i) {
         EXPECT_GE(stirred.Entry(i), 0);
-        EXPECT_LT(stirred.Entry(i), SubtractiveRandom::kModulus);
+        EXPECT_LT(stirred.Entry(i), SubtractiveRandomState::kModulus);
     }
 }
 
 TEST_F(GameHost, ConstructionSeedsFromTheInjectedClock) {
-    SubtractiveRandom expected;
+    SubtractiveRandomState expected;
     expected.Seed(5000);
-    SubtractiveRandom copy = gSubtractiveRandom;
+    SubtractiveRandomState copy = gSharedRandom;
     for (int i = 1; i <= 55; ++i) EXPECT_EQ(copy.Entry(i), expected.Entry(i));
 }
 

@@ -15,6 +15,11 @@ const char* const kNames[] = {"fx_a", "fx_b", "fx_c"};
 
 class TestEffect : public pmk::EffectObject {
 public:
+    int Update(uint32_t) override { return 1; }
+    void Finish() override {}
+    const char* GetName() const override { return "fx"; }
+    uint8_t GetKind() const override { return 1; }
+    int SetupV(pmk::TimerTaskList*, void*, const pmk::ArgWord*) override { return 1; }
     ~TestEffect() override {
         if (gDestroyed != nullptr) {
             ++*gDestroyed;

@@ -1,0 +1,130 @@
+// One frame of the pixel-redrawing layer effects at 1024 x 576, against a
+// memcpy of the layer's image (goals: bg_rast 0.5 or more, bg_haze 0.25 or
+// more, bg_cross 0.5 or more), and bg_blur's affine draw against pixman's
+// bilinear affine (goal: vs_pixman 1.0 or less is acceptable, the library's
+// own routine being the one measured). Counters: see BenchSupport.h.
+#include <pixman.h>
+
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "bench/BenchSupport.h"
+#include "effects/background/BgCrossEffect.h"
+#include "effects/background/BgWaveEffect.h"
+#include "framework/core/TimerTaskList.h"
+#include "graphics/BlendTables.h"
+#include "graphics/TrigTables.h"
+#include "platform/core/Clock.h"
+#include "tests/support/EffectFixtures.h"
+#include "tests/support/RecordingTvpgl.h"
+
+namespace pmk {
+namespace {
+
+constexpr int32_t kW = 1024;
+constexpr int32_t kH = 576;
+
+struct Setting {
+    Setting() {
+        InitBlendTables();
+        gTrigTables = &tables;
+        scene.SetBackground(kW, kH);
+        scene.SetBackground(kW, kH, true);
+        copy.resize(static_cast<size_t>(kW) * kH);
+    }
+    // The reference: the layer's image copied once.
+    void Memcpy() {
+        std::memcpy(copy.data(), scene.currentBackground->GetBits(), copy.size() * 4);
+        benchmark::DoNotOptimize(copy.data());
+    }
+
+    platform::ManualClock clock{0};
+    platform::ScopedClock scoped{&clock};
+    testsupport::RecordingTvpgl library;
+    TrigTables tables;
+    TimerTaskList list;
+    testsupport::EffectScene scene{kW, kH};
+    std::vector<uint32_t> copy;
+};
+
+void BgRastFrame(benchmark::State& state) {
+    Setting s;
+    auto* e = static_cast<BgRastEffect*>(BgRastEffect::Create(0));
+    if (e->Setup(&s.list, s.scene.Target(), {24, 96, 1000, 0, 0, 0, 1, 0}) != 0) {
+        state.SkipWithError("bg_rast refused");
+        return;
+    }
+    uint32_t phase = 0;
+    bench::RunAgainst(state, [&] { e->Render(phase++ & 511, 24); }, {{"vs_memcpy", [&] { s.Memcpy(); }}},
+                      std::chrono::microseconds(5000));
+}
+
+void BgHazeFrame(benchmark::State& state) {
+    Setting s;
+    auto* e = static_cast<BgHazeEffect*>(BgHazeEffect::Create(0));
+    if (e->Setup(&s.list, s.scene.Target(), {ToArgWord("(1,0,20)"), 256, 1000, 0, 0, 0, 1, 0}) != 0) {
+        state.SkipWithError("bg_haze refused");
+        return;
+    }
+    uint32_t position = 0;
+    bench::RunAgainst(state, [&] { e->Render(position++ & 255, 512); }, {{"vs_memcpy", [&] { s.Memcpy(); }}},
+                      std::chrono::microseconds(5000));
+}
+
+void BgCrossFrame(benchmark::State& state) {
+    Setting s;
+    auto* e = static_cast<BgCrossEffect*>(BgCrossEffect::Create(0));
+    if (e->Setup(&s.list, s.scene.Target(), {2000, 0, 0, 0, 0}) != 0) {
+        state.SkipWithError("bg_cross refused");
+        return;
+    }
+    uint32_t t = 0;
+    bench::RunAgainst(state, [&] { e->Render((t += 7) % 2000); }, {{"vs_memcpy", [&] { s.Memcpy(); }}},
+                      std::chrono::microseconds(5000));
+}
+
+// bg_blur's turned and zoomed frame: the library's affine routine with the
+// matrix the effect builds, against pixman drawing the same map bilinearly.
+void BgBlurAffineFrame(benchmark::State& state) {
+    Setting s;
+    ImageSurface target;
+    target.Create(kW, kH, 32, 0);
+    const ImageSurface* source = s.scene.currentBackground.get();
+    const double z = 1.25, angle = 0.3;
+    const double c = std::cos(angle), sn = std::sin(angle);
+    const double cx = kW / 2.0, cy = kH / 2.0;
+    const double m[6] = {z * c, -z * sn, z * sn, z * c, cx - z * (cx * c + cy * sn), cy + z * (cx * sn - cy * c)};
+    auto ours = [&] { target.TvpglOp12(source, m, nullptr, 0, 1, 255, 0, 0, 0, nullptr); };
+
+    std::vector<uint32_t> theirs(static_cast<size_t>(kW) * kH);
+    pixman_image_t* pSrc = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH,
+                                                    reinterpret_cast<uint32_t*>(source->GetBits()), source->GetPitch());
+    pixman_image_t* pDst = pixman_image_create_bits(PIXMAN_a8r8g8b8, kW, kH, theirs.data(), kW * 4);
+    // pixman maps destination to source: the inverse of x' = m0 x + m2 y + m4, y' = m1 x + m3 y + m5.
+    const double det = m[0] * m[3] - m[2] * m[1];
+    const double inv[6] = {m[3] / det,  -m[2] / det, -m[1] / det,
+                           m[0] / det,  (m[2] * m[5] - m[3] * m[4]) / det, (m[1] * m[4] - m[0] * m[5]) / det};
+    pixman_transform_t t;
+    pixman_transform_init_identity(&t);
+    t.matrix[0][0] = pixman_double_to_fixed(inv[0]);
+    t.matrix[0][1] = pixman_double_to_fixed(inv[1]);
+    t.matrix[0][2] = pixman_double_to_fixed(inv[4]);
+    t.matrix[1][0] = pixman_double_to_fixed(inv[2]);
+    t.matrix[1][1] = pixman_double_to_fixed(inv[3]);
+    t.matrix[1][2] = pixman_double_to_fixed(inv[5]);
+    pixman_image_set_transform(pSrc, &t);
+    pixman_image_set_filter(pSrc, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+    auto pixman = [&] { pixman_image_composite32(PIXMAN_OP_SRC, pSrc, nullptr, pDst, 0, 0, 0, 0, 0, 0, kW, kH); };
+    bench::RunAgainst(state, ours, {{"vs_pixman", pixman}}, std::chrono::microseconds(5000));
+    pixman_image_unref(pSrc);
+    pixman_image_unref(pDst);
+}
+
+BENCHMARK(BgRastFrame)->Apply(bench::Measured);
+BENCHMARK(BgHazeFrame)->Apply(bench::Measured);
+BENCHMARK(BgCrossFrame)->Apply(bench::Measured);
+BENCHMARK(BgBlurAffineFrame)->Apply(bench::Measured);
+
+}  // namespace
+}  // namespace pmk

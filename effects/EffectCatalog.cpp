@@ -1,0 +1,65 @@
+#include "effects/EffectCatalog.h"
+
+#include <cstring>
+
+#include "effects/background/BgBlurEffect.h"
+#include "effects/background/BgCrossEffect.h"
+#include "effects/background/BgLoopEffect.h"
+#include "effects/background/BgRotEffect.h"
+#include "effects/background/BgWaveEffect.h"
+#include "effects/background/BgZoomEffect.h"
+#include "effects/background/ZoomView.h"
+#include "effects/base/SubtractiveRandom.h"
+#include "effects/screen/NoiseEffect.h"
+#include "effects/screen/ParticleEffect.h"
+#include "effects/screen/QuakeScreenEffect.h"
+#include "resources/DcpObjectManager.h"
+
+namespace pmk {
+
+namespace {
+
+EffectObject* NothingMade(int32_t) { return nullptr; }
+
+const BuiltInEffect kBuiltIn[] = {
+    {kBgZoomName, kEffectLayer, &BgZoomEffect::Create, &SetLayerZoomViewVa, &SetLayerZoomView},
+    {kBgRotName, kEffectLayer, &BgRotEffect::Create, nullptr, nullptr},
+    {kBgBlurName, kEffectLayer, &BgBlurEffect::Create, &SetLayerZoomRotateViewVa, &SetLayerZoomRotateView},
+    {kBgRastName, kEffectLayer, &BgRastEffect::Create, nullptr, nullptr},
+    {kBgHazeName, kEffectLayer, &BgHazeEffect::Create, nullptr, nullptr},
+    {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
+    {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
+    {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
+    {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
+    {kPaperName, kEffectScreen, &PaperEffect::Create, nullptr, nullptr},
+    {kLightName, kEffectScreen, &LightEffect::Create, nullptr, nullptr},
+    {kSnowName, kEffectScreen, &SnowEffect::Create, nullptr, nullptr},
+    {kRainName, kEffectScreen, &RainEffect::Create, nullptr, nullptr},
+};
+
+constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",
+                                         "bg_loop", "bg_cross", "bg_panime", "sp_panime", "bg_anime"};
+constexpr uint8_t kStartupKinds[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
+
+}  // namespace
+
+const BuiltInEffect* FindBuiltInEffect(const char* name) {
+    if (name == nullptr) return nullptr;
+    for (const BuiltInEffect& e : kBuiltIn) {
+        if (std::strcmp(e.name, name) == 0) return &e;
+    }
+    return nullptr;
+}
+
+void RegisterStartupEffects(DcpObjectManager& registry) {
+    for (size_t i = 0; i < std::size(kStartupOrder); ++i) {
+        if (const BuiltInEffect* e = FindBuiltInEffect(kStartupOrder[i]))
+            registry.RegisterBuiltIn(e->factory, e->name, e->kind, e->assist, e->assist2, 0);
+        else
+            registry.RegisterBuiltIn(&NothingMade, kStartupOrder[i], kStartupKinds[i], nullptr, nullptr, 0);
+    }
+}
+
+void ConnectScreenEffectRandom() { gScreenEffectRandom = &gSharedRandom; }
+
+}  // namespace pmk

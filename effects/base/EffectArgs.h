@@ -1,0 +1,25 @@
+#pragma once
+// Reading the words of an effect's argument block. A text word is a native
+// pointer, or a script address (a sign-extended 32-bit word) reached only
+// through the translator the script host installs, which checks it against
+// script memory; an address that does not check out reads as absent.
+#include <cstdint>
+
+#include "resources/PluginModuleApi.h"
+
+namespace pmk {
+
+// [address, address + size) in script memory, or null.
+using ScriptAddressTranslator = void* (*)(ArgWord address, uint32_t size);
+extern ScriptAddressTranslator gEffectAddressTranslator;
+
+// The zero-terminated text of a word, or null when absent or unreadable.
+const char* ArgText(const ArgWord* block, int index);
+// A double carried in two words, low half first.
+double ArgDouble(const ArgWord* block, int index);
+// Decimal text to double as the standard conversion reads it; fallback for null.
+double TextToDouble(const char* text, double fallback);
+// The two words of a double, low half first.
+void DoubleToWords(double value, ArgWord* low, ArgWord* high);
+
+}  // namespace pmk

@@ -1,0 +1,20 @@
+#pragma once
+// The keywords of the built-in effects; registration and GetName hand out
+// these same texts.
+namespace pmk {
+
+inline constexpr char kBgZoomName[] = "bg_zoom";
+inline constexpr char kBgRotName[] = "bg_rot";
+inline constexpr char kBgBlurName[] = "bg_blur";
+inline constexpr char kBgRastName[] = "bg_rast";
+inline constexpr char kBgHazeName[] = "bg_haze";
+inline constexpr char kBgLoopName[] = "bg_loop";
+inline constexpr char kBgCrossName[] = "bg_cross";
+inline constexpr char kQuakeName[] = "quake";
+inline constexpr char kNoiseName[] = "noise";
+inline constexpr char kPaperName[] = "paper";
+inline constexpr char kLightName[] = "light";
+inline constexpr char kSnowName[] = "snow";
+inline constexpr char kRainName[] = "rain";
+
+}  // namespace pmk
