@@ -253,6 +253,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
     if (desc == nullptr) return DDERR_INVALIDPARAMS;
     if (s.lost) return DDERR_SURFACELOST;
     if (s.dc != nullptr) return DDERR_SURFACEBUSY;
+    if (s.lockFault != DD_OK) return s.lockFault;
     RECT r = rect != nullptr ? *rect : Whole(s);
     if (!ValidRect(r, s.width, s.height)) return DDERR_INVALIDRECT;
     GetSurfaceDesc(desc);
@@ -263,6 +264,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
 
 HRESULT DirectDrawSurface::Unlock(const RECT*) {
     if (state_->locks == 0) return DDERR_NOTLOCKED;
+    if (state_->unlockFault != DD_OK) return state_->unlockFault;
     --state_->locks;
     return DD_OK;
 }

@@ -22,10 +22,12 @@ struct SurfaceState {
     HWND window = nullptr;              // the cooperative window of the primary
     int locks = 0;
     HDC dc = nullptr;  // lent by GetDC until ReleaseDC
-    // Faults: lost memory, Restore refused, GetDC refused with this code (DD_OK: allowed).
+    // Faults: lost memory, Restore refused, GetDC, Lock or Unlock refused with this code (DD_OK: allowed).
     bool lost = false;
     bool restoreFails = false;
     HRESULT getDcFault = DD_OK;
+    HRESULT lockFault = DD_OK;
+    HRESULT unlockFault = DD_OK;
 
     uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * pitch; }
     uint32_t Get(int x, int y) const;

@@ -1,0 +1,85 @@
+// Four blades turning about the centre, built from 1-pixel rows and columns
+// in integer trigonometry, and the two halves of the picture sliding in from
+// opposite edges.
+#include <cstdint>
+
+#include "effects/patterns/PatternRun.h"
+#include "effects/patterns/TransitionPatterns.h"
+
+namespace pmk {
+namespace {
+
+Rect R(int64_t l, int64_t t, int64_t r, int64_t b) { return Rect{Wrap32(l), Wrap32(t), Wrap32(r), Wrap32(b)}; }
+
+// Clockwise sweeps right -> down; counter-clockwise is its mirror across the
+// horizontal axis.
+int32_t Blades(PatternDrawTarget& t, bool clockwise) {
+    if (!gTrigTables) return 1;
+    const int64_t w2 = t.width >> 1, h2 = t.height >> 1;
+    const int64_t m = w2 > h2 ? w2 : h2;
+    // The reach of a blade: (M + 1) over the cosine of an eighth of a turn.
+    const int32_t reach = Mul32(m + 1, 65536) / Cos16(448);
+    const int32_t phi = t.progress >> 1;
+    const int32_t s = Mul32(Cos16(phi - 128), reach) >> 16;
+    const int32_t k = Mul32(Cos16(phi), reach) >> 16;
+    for (int32_t i = 0; i < s; ++i) {
+        const int32_t q = Mul32(i, k) / s;
+        if (clockwise) {
+            t.DrawInPlace(R(w2 + q, h2 + i, w2 + k, h2 + i + 1));
+            t.DrawInPlace(R(w2 - k, h2 - i, w2 - q, h2 - i + 1));
+            t.DrawInPlace(R(w2 - i, h2 + q, w2 - i + 1, h2 + k));
+            t.DrawInPlace(R(w2 + i, h2 - k, w2 + i + 1, h2 - q));
+        } else {
+            t.DrawInPlace(R(w2 + q, h2 - i, w2 + k, h2 - i + 1));
+            t.DrawInPlace(R(w2 - k, h2 + i, w2 - q, h2 + i + 1));
+            t.DrawInPlace(R(w2 - i, h2 - k, w2 - i + 1, h2 - q));
+            t.DrawInPlace(R(w2 + i, h2 + q, w2 + i + 1, h2 + k));
+        }
+    }
+    if (s <= k) return 0;
+    // Past an eighth of a turn the triangles no longer reach the edges.
+    if (clockwise) {
+        t.DrawInPlace(R(w2 + k, h2, 2 * w2, h2 + s + 1));
+        t.DrawInPlace(R(0, h2 - s, w2 - k, h2 + 1));
+        t.DrawInPlace(R(0, h2 + k, w2 + 1, 2 * h2));
+        t.DrawInPlace(R(w2, 0, 2 * w2 + 1, h2 - k));
+    } else {
+        t.DrawInPlace(R(w2 + k, h2 - s, 2 * w2, h2 + 1));
+        t.DrawInPlace(R(0, h2, w2 - k, h2 + s + 1));
+        t.DrawInPlace(R(0, 0, w2 + 1, h2 - k));
+        t.DrawInPlace(R(w2, h2 + k, 2 * w2 + 1, 2 * h2));
+    }
+    return 0;
+}
+
+}  // namespace
+
+int32_t PatternBladesClockwise(PMK_PATTERN_PARAMS) {
+    return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) { return Blades(t, true); });
+}
+
+int32_t PatternBladesCounterClockwise(PMK_PATTERN_PARAMS) {
+    return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) { return Blades(t, false); });
+}
+
+int32_t PatternSplitColumns(PMK_PATTERN_PARAMS) {
+    return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
+        const int32_t half = t.width >> 1;
+        const int32_t k = Mul32(t.progress, half) >> 8;
+        t.DrawPiece(Rect{half - k, 0, half, t.height}, t.x, t.y);
+        t.DrawPiece(Rect{half, 0, half + k, t.height}, t.x + t.width - k, t.y);
+        return 0;
+    });
+}
+
+int32_t PatternSplitRows(PMK_PATTERN_PARAMS) {
+    return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
+        const int32_t half = t.height >> 1;
+        const int32_t k = Mul32(t.progress, half) >> 8;
+        t.DrawPiece(Rect{0, half - k, t.width, half}, t.x, t.y);
+        t.DrawPiece(Rect{0, half, t.width, half + k}, t.x, t.y + t.height - k);
+        return 0;
+    });
+}
+
+}  // namespace pmk

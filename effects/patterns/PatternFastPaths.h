@@ -1,0 +1,42 @@
+#pragma once
+// Fast paths of the in-place patterns of many pieces: where every piece is a
+// plain 32-bit copy (copy mode, 32 onto 32 bits, unkeyed source, destination
+// without a dirty list), the coverage of a stage is computed row by row and
+// its runs copied, instead of one blit per cell, line or pixel. Each equals
+// the pattern's piece-by-piece reference byte for byte.
+#include <cstdint>
+#include <vector>
+
+#include "effects/patterns/PatternDrawTarget.h"
+
+namespace pmk {
+
+// Switches the fast paths off (tests compare them with the references).
+extern bool gPatternFastPaths;
+
+// The rows of the source and destination a direct copy touches, clipped as
+// the blits clip.
+class DirectCopy {
+public:
+    // False when the call is not a plain 32-bit copy; the reference then draws.
+    bool Begin(PatternDrawTarget& t);
+    // Copies the source pixels of row sy marked in mask (one byte per source
+    // column, non-zero drawn) to their own places.
+    void CopyRow(int32_t sy, const uint8_t* mask);
+    // Marks what was drawn, as the piece blits would have.
+    void End();
+    // Source row sy drawn mirrored left to right onto its own destination row.
+    void CopyRowMirrored(int32_t sy);
+
+    // Source rows and columns inside both clip rectangles.
+    int32_t top = 0, bottom = 0, left = 0, right = 0;
+
+private:
+    PatternDrawTarget* t_ = nullptr;
+    bool drew_ = false;
+};
+
+// A mask buffer reused from call to call, at least n bytes.
+uint8_t* MaskBuffer(size_t n);
+
+}  // namespace pmk
