@@ -10,6 +10,7 @@
 #include "display/device/Canvas.h"
 #include "effects/transitions/CrossTransitions.h"
 #include "effects/transitions/TransitionCatalog.h"
+#include "graphics/TrigTables.h"
 #include "resources/TcpObjectManager.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/TransitionDriver.h"
@@ -24,6 +25,10 @@ protected:
     void SetUp() override {
         ASSERT_TRUE(library.Installed());
         ASSERT_EQ(canvas.Create(kWidth, kHeight, 32, true), 0);
+        if (gTrigTables == nullptr) {
+            ownTables = std::make_unique<TrigTables>();
+            gTrigTables = ownTables.get();
+        }
         RegisterStartupTransitions(registry);
         RegisterHostTransitions(registry);
     }
@@ -54,7 +59,12 @@ protected:
 
     static constexpr int32_t kWidth = 64;
     static constexpr int32_t kHeight = 48;
+    void TearDown() override {
+        if (ownTables) gTrigTables = nullptr;
+    }
+
     testsupport::RecordingTvpgl library;
+    std::unique_ptr<TrigTables> ownTables;
     MemoryCanvas canvas;
     TcpObjectManager registry;
 };
@@ -205,6 +215,12 @@ TEST_F(Transitions, BandedDrawEqualsOneWholeDraw) {
         {"rule", {1000, ToArgWord(rule.get()), 32}},
         {"addsub", {1000, 2}},
         {"addsub", {1000, 1}},
+        {"scroll", {1000, 1, 2, 0}},
+        {"scroll", {1000, 2, 4, 0}},
+        {"wave", {1000, 0, 12, 40, 0x00FF0000, 0x000000FF}},
+        {"wave", {1000, 3, 6, 900, 0, 0x00FFFFFF}},
+        {"tone", {1000, 0xFF204060, 0}},
+        {"quake", {3, 12, -7, 1000, ToArgWord("0.5"), 1}},
     };
     MemoryCanvas big;
     ASSERT_EQ(big.Create(640, 480, 32, true), 0);
@@ -221,6 +237,8 @@ TEST_F(Transitions, BandedDrawEqualsOneWholeDraw) {
         b.Frame(*whole, 0, false);
         for (int i = 0; i < 4; ++i) {
             const uint32_t now = random() % 1100;
+            a.target->FillArgb(0, 0, 640, 480, 0xFF123456);  // what no frame draws stays alike
+            b.target->FillArgb(0, 0, 640, 480, 0xFF123456);
             EXPECT_EQ(a.Frame(*banded, now).draws, 60);
             EXPECT_EQ(b.Frame(*whole, now, false).draws, 1);
             EXPECT_TRUE(SameImage(a.target.get(), b.target.get())) << now;
