@@ -4,6 +4,7 @@
 #include "effects/transitions/CrossTransitions.h"
 #include "effects/transitions/MotionTransitions.h"
 #include "effects/transitions/PictureTransitions.h"
+#include "effects/transitions/RippleTransition.h"
 #include "effects/transitions/ScrollTransition.h"
 #include "effects/transitions/WaveTransition.h"
 #include "effects/transitions/TransitionNames.h"
@@ -12,9 +13,6 @@
 namespace pmk {
 
 namespace {
-
-// Keywords whose class is not built yet are known but make nothing.
-TransitionObject* NothingMade(int32_t) { return nullptr; }
 
 struct Entry {
     const char* name;
@@ -41,7 +39,7 @@ const Entry kHost[] = {
     {kTransitionRotCenter, kTransitionWhole, &MakeRotCenterTransition, nullptr, nullptr},
     {kTransitionAddSub, kTransitionBanded, &MakeAddSubTransition, nullptr, nullptr},
     {kTransitionHBlur, kTransitionWhole, &MakeHBlurTransition, nullptr, nullptr},
-    {kTransitionRipple, kTransitionBanded, &NothingMade, nullptr, nullptr},
+    {kTransitionRipple, kTransitionBanded, &MakeRippleTransition, &SelectRippleRowBlendersHook, &ReleaseRippleTables},
 };
 
 template <size_t N>
