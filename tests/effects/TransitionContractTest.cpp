@@ -126,6 +126,22 @@ TEST_F(Transitions, SetupRefusalsByCode) {
     }
 }
 
+// Without the sine tables the classes that read them refuse before looking at their arguments.
+TEST_F(Transitions, MissingTrigTablesAreRefusedWithFive) {
+    TrigTables* saved = gTrigTables;
+    gTrigTables = nullptr;
+    for (const char* name : {"wave", "rotaxis", "rotcenter", "quake"}) {
+        SCOPED_TRACE(name);
+        int32_t index = 0;
+        TransitionObject* t = registry.FindObjectFactory(name, &index)(index);
+        std::vector<ArgWord> block{1000, 1, 1, 1000, 0, 0, 0, 0};
+        EXPECT_EQ(t->SetupV(&canvas, block.data()), 5);
+        EXPECT_EQ(t->SetupV(nullptr, nullptr), 5);
+        t->Release();
+    }
+    gTrigTables = saved;
+}
+
 TEST_F(Transitions, RefusedSetupThroughTheRegistryLeavesNothing) {
     // A refused object is destroyed by the registry; the sanitizer builds see a leak otherwise.
     EXPECT_EQ(Make("rule", {1000, 0, 32}), nullptr);
