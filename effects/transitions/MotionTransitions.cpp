@@ -46,6 +46,13 @@ void BlurBlock(const TransitionDrawArgs& a, const ImageBase* src, int32_t sx, in
 
 // ---- quake
 
+namespace {
+
+// An offset far beyond any screen moves the picture off it all the same.
+int32_t Offset(double value) { return static_cast<int32_t>(TruncateClamped(value, -(1 << 24), 1 << 24)); }
+
+}  // namespace
+
 const char* QuakeTransition::GetName() const { return kTransitionQuake; }
 
 int QuakeTransition::SetupV(Canvas* canvas, const ArgWord* args) {
@@ -83,7 +90,7 @@ int QuakeTransition::Update(uint32_t nowMs) {
         }
         const double g = double(c) / duration_;
         f = 1.0 - g * (1.0 - endFactor_);
-        d = static_cast<int32_t>(static_cast<int64_t>(g * swing_) & 0xFFFF);
+        d = static_cast<int32_t>(TruncateClamped(g * swing_, INT32_MIN, INT32_MAX) & 0xFFFF);
     } else if (swing_ != 0) {
         if (c >= static_cast<uint32_t>(swing_)) {
             start_ = nowMs;
@@ -94,15 +101,15 @@ int QuakeTransition::Update(uint32_t nowMs) {
     const auto ax = static_cast<int32_t>(amplitudeX_), ay = static_cast<int32_t>(amplitudeY_);
     if (swing_ != 0) {
         const int64_t s = gTrigTables->cosine[(d - 128) & 511];
-        offsetX_ = static_cast<int32_t>(f * static_cast<double>((s * ax) >> 16));
-        offsetY_ = static_cast<int32_t>(f * static_cast<double>((s * ay) >> 16));
+        offsetX_ = Offset(f * static_cast<double>((s * ax) >> 16));
+        offsetY_ = Offset(f * static_cast<double>((s * ay) >> 16));
         return 0;
     }
     const double r1 = NextSubtractiveRandom(gQuakeTransitionRandom);
     const double r2 = NextSubtractiveRandom(gQuakeTransitionRandom);
     const double sign = sign_ ? 1.0 : -1.0;
-    auto centred = [&](double r, double amp) { return static_cast<int32_t>(f * (r * 1e-9 * amp - amp * 0.5)); };
-    auto signed_ = [&](double r, double amp) { return static_cast<int32_t>(f * (sign * (r * 1e-9 * amp))); };
+    auto centred = [&](double r, double amp) { return Offset(f * (r * 1e-9 * amp - amp * 0.5)); };
+    auto signed_ = [&](double r, double amp) { return Offset(f * (sign * (r * 1e-9 * amp))); };
     if (amplitudeX_ == amplitudeY_) {
         offsetX_ = centred(r1, amplitudeX_);
         offsetY_ = centred(r2, amplitudeY_);

@@ -45,7 +45,7 @@ RippleTable* BuildTable(int32_t width, int32_t height, int32_t cx, int32_t cy, i
     for (int32_t r = 0; r < t->halfHeight; ++r) {
         for (int32_t c = 0; c < t->halfWidth; ++c) {
             const double X = c + 0.5, Y = (r + 0.5) * aspect;
-            const auto d = static_cast<int32_t>(std::sqrt(X * X + Y * Y));
+            const auto d = static_cast<int32_t>(std::min(std::sqrt(X * X + Y * Y), 1e9));
             const int32_t a = std::clamp(static_cast<int32_t>(std::atan(X / Y) * 64 / kPi), 0, 31);
             t->distance[size_t(r) * size_t(t->halfWidth) + size_t(c)] = static_cast<int16_t>((d % L) * 32 + a);
         }
@@ -227,9 +227,12 @@ int RippleTransition::SetupV(Canvas* canvas, const ArgWord* args) {
     if (centreY_ >= height_) centreY_ = height_ - 1;
     waveLength_ = ArgInt(args, 3);
     if (waveLength_ != 16 && waveLength_ != 32 && waveLength_ != 64 && waveLength_ != 128) waveLength_ = 16;
-    aspect_ = static_cast<float>(TextToDouble(ArgText(args, 4), 1.0));
+    // Texts may hold anything: keep the shape within what the tables can index.
+    const double aspect = TextToDouble(ArgText(args, 4), 1.0);
+    aspect_ = aspect > 0.0 && aspect < 1e4 ? static_cast<float>(aspect) : (aspect >= 1e4 ? 1e4f : 1.0f);
     if (!(aspect_ > 0.0f)) aspect_ = 1.0f;
-    speed_ = static_cast<float>(TextToDouble(ArgText(args, 5), 6.0));
+    const double speed = TextToDouble(ArgText(args, 5), 6.0);
+    speed_ = static_cast<float>(std::isfinite(speed) ? std::clamp(speed, -1e6, 1e6) : 6.0);
     levels_ = ArgInt(args, 6);
     if (levels_ <= 0) levels_ = 24;
     if (levels_ >= 128) levels_ = 127;
@@ -253,7 +256,7 @@ int RippleTransition::Update(uint32_t nowMs) {
     TakeStart(nowMs);
     const uint32_t e = nowMs - start_;
     opacity_ = static_cast<int32_t>(std::min<uint64_t>(uint64_t{e} * 255 / duration_, 255));
-    const auto f0 = static_cast<int64_t>(e * (double(speed_) * waveLength_) * kPhasePerMs);
+    const int64_t f0 = TruncateClamped(e * (double(speed_) * waveLength_) * kPhasePerMs, INT64_MIN / 2, INT64_MAX / 2);
     int32_t f = static_cast<int32_t>(f0 % waveLength_);
     if (f < 0) f = 0;
     phase_ = waveLength_ - f - 1;

@@ -39,9 +39,9 @@ int ScrollTransition::Update(uint32_t nowMs) {
     if (t >= duration_) {
         t = duration_;
     } else if (exponent_ < 0.0) {
-        t = static_cast<uint32_t>(duration_ * (1.0 - std::pow(1.0 - double(t) / duration_, -exponent_)));
+        t = static_cast<uint32_t>(TruncateClamped(duration_ * (1.0 - std::pow(1.0 - double(t) / duration_, -exponent_)), 0, duration_));
     } else if (exponent_ > 0.0) {
-        t = static_cast<uint32_t>(duration_ * std::pow(double(t) / duration_, exponent_));
+        t = static_cast<uint32_t>(TruncateClamped(duration_ * std::pow(double(t) / duration_, exponent_), 0, duration_));
     }
     position_ = static_cast<int32_t>(uint64_t{static_cast<uint32_t>(distance_)} * t / duration_);
     if (faded_) {

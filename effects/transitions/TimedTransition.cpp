@@ -31,6 +31,13 @@ uint32_t TimedTransition::Scaled(uint32_t nowMs, uint32_t scale) const {
     return value > scale ? scale : static_cast<uint32_t>(value);
 }
 
+int64_t TruncateClamped(double value, int64_t lo, int64_t hi) {
+    if (!(value == value)) return 0;
+    if (value <= static_cast<double>(lo)) return lo;
+    if (value >= static_cast<double>(hi)) return hi;
+    return static_cast<int64_t>(value);
+}
+
 void CopyBlock32(ImageSurface* dst, int32_t dx, int32_t dy, const ImageBase* src, int32_t sx, int32_t sy, int32_t w,
                  int32_t h) {
     if (dst == nullptr || src == nullptr) return;

@@ -45,6 +45,10 @@ protected:
     bool firstUpdate_ = false;
 };
 
+// A real number truncated toward zero into [lo, hi]; NaN gives 0. Fractional
+// arguments come from script texts and may be anything.
+int64_t TruncateClamped(double value, int64_t lo, int64_t hi);
+
 // Copies a w x h block of src at (sx, sy) to dst at (dx, dy), cut to both images.
 void CopyBlock32(ImageSurface* dst, int32_t dx, int32_t dy, const ImageBase* src, int32_t sx, int32_t sy, int32_t w,
                  int32_t h);

@@ -1,6 +1,7 @@
 #include "effects/transitions/WaveTransition.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <new>
 
@@ -20,8 +21,9 @@ int WaveTransition::SetupV(Canvas* canvas, const ArgWord* args) {
     half_ = duration_ / 2;
     screenHeight_ = CanvasHeight(canvas);
     mode_ = ArgInt(args, 1);
-    amplitude_ = std::abs(ArgInt(args, 2));
-    rowStep_ = std::abs(ArgInt(args, 3));
+    auto magnitude = [](int32_t v) { return v == INT32_MIN ? INT32_MAX : std::abs(v); };
+    amplitude_ = magnitude(ArgInt(args, 2));
+    rowStep_ = magnitude(ArgInt(args, 3));
     colour1_ = static_cast<uint32_t>(ArgInt(args, 4));
     colour2_ = static_cast<uint32_t>(ArgInt(args, 5));
     firstUpdate_ = true;
@@ -47,10 +49,11 @@ void WaveTransition::Compute(uint32_t e) {
         case 2: currentRowStep_ = static_cast<int32_t>(step * E / duration_); break;
         default: currentRowStep_ = rowStep_; break;
     }
+    // Phases wrap as 32-bit words; only their value modulo 512 x 512 is read.
     if (mode_ >= 0 && mode_ <= 2) {
-        phaseBase_ = -(screenHeight_ / 2) * currentRowStep_;
+        phaseBase_ = static_cast<int32_t>(0u - static_cast<uint32_t>(screenHeight_ / 2) * static_cast<uint32_t>(currentRowStep_));
     } else {
-        phaseBase_ = static_cast<int32_t>(step * E / duration_) * amplitude_;
+        phaseBase_ = static_cast<int32_t>(static_cast<uint32_t>(step * E / duration_) * static_cast<uint32_t>(amplitude_));
     }
     opacity_ = static_cast<int32_t>(std::min<uint64_t>(uint64_t{E} * 255 / duration_, 255));
     const uint32_t w = opacity_ == 0 ? 0 : static_cast<uint32_t>(opacity_) + 1;
@@ -70,9 +73,10 @@ int WaveTransition::Update(uint32_t nowMs) {
 int WaveTransition::Draw(const TransitionDrawArgs& a) {
     if (a.destination == nullptr || a.current == nullptr || a.next == nullptr) return 1;
     const int32_t W = a.destination->GetWidth();
-    int32_t phase = phaseBase_ + a.y * currentRowStep_;
-    for (int32_t r = 0; r < a.height; ++r, phase += currentRowStep_) {
-        const int32_t entry = (static_cast<int32_t>(static_cast<uint32_t>(phase) / 512) - 128) & 511;
+    const auto rowStep = static_cast<uint32_t>(currentRowStep_);
+    uint32_t phase = static_cast<uint32_t>(phaseBase_) + static_cast<uint32_t>(a.y) * rowStep;
+    for (int32_t r = 0; r < a.height; ++r, phase += rowStep) {
+        const int32_t entry = (static_cast<int32_t>(phase / 512) - 128) & 511;
         const int32_t d = static_cast<int32_t>((int64_t{gTrigTables->cosine[entry]} * currentAmplitude_) >> 16);
         const int32_t ty = a.destinationY + r;
         auto fill = [&](int32_t from, int32_t to) {
