@@ -273,6 +273,10 @@ WipeEffect* WipeFactory::Create(int32_t kind, uint32_t duration, ImageSurface* t
     if (duration == 0) duration = 1;
     WipeEffect* wipe = MakeWipe(kind);
     if (wipe == nullptr) return nullptr;
+    // Points far off any image draw nothing all the same; kept small, sums cannot wrap.
+    constexpr int32_t kFar = 1 << 24;
+    if ((x & 0xFFFF) != 0xFFFF) x = std::clamp(x, -kFar, kFar);
+    y = std::clamp(y, -kFar, kFar);
     wipe->kind_ = kind;
     if (wipe->IsSourceKind()) {
         if (source == nullptr) {
