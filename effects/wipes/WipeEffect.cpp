@@ -275,7 +275,7 @@ WipeEffect* WipeFactory::Create(int32_t kind, uint32_t duration, ImageSurface* t
     if (wipe == nullptr) return nullptr;
     // Points far off any image draw nothing all the same; kept small, sums cannot wrap.
     constexpr int32_t kFar = 1 << 24;
-    if ((x & 0xFFFF) != 0xFFFF) x = std::clamp(x, -kFar, kFar);
+    if (x != 0xFFFF) x = std::clamp(x, -kFar, kFar);
     y = std::clamp(y, -kFar, kFar);
     wipe->kind_ = kind;
     if (wipe->IsSourceKind()) {
@@ -284,7 +284,7 @@ WipeEffect* WipeFactory::Create(int32_t kind, uint32_t duration, ImageSurface* t
             return nullptr;
         }
         wipe->mode_ = static_cast<uint8_t>(p7);
-        if ((x & 0xFFFF) == 0xFFFF) x = 0;
+        if (x == 0xFFFF) x = 0;
         const int32_t sx = p8 & 0xFFFF;
         if (sx == 0xFFFF) {
             source->GetClipRect(&wipe->sourceRect_);
@@ -293,7 +293,7 @@ WipeEffect* WipeFactory::Create(int32_t kind, uint32_t duration, ImageSurface* t
             wipe->sourceRect_ = Rect{sx, sy, sx + (p10 & 0xFFFF), sy + (p11 & 0xFFFF)};
         }
     } else {
-        if ((x & 0xFFFF) == 0xFFFF) {
+        if (x == 0xFFFF) {
             target->GetClipRect(&wipe->rect_);
         } else {
             wipe->rect_ = Rect{x, y, x + (p7 & 0xFFFF), y + (p8 & 0xFFFF)};
