@@ -23,11 +23,16 @@ struct Keyword {
     const char* name;
     std::vector<int> texts;  // word positions read as texts
     int countWord;           // a word kept small (a count or table length), or -1
+    int nullWord = -1;       // a word that must be null to pick the form, or -1
+    // The zoom blur's filter word, kept to the nearest-pixel stretch: the
+    // library's filtered stretch makes a scratch image of the whole stretched
+    // size, which a large zoom makes gigabytes (left to the library), or -1.
+    int filterWord = -1;
 };
 
 const Keyword kKeywords[] = {
     {"bg_zoom", {2, 3}, -1},          {"bg_rot", {3, 4}, -1},
-    {"bg_blur", {0, 4, 5}, -1},       {"bg_blur", {3, 4, 5, 6, 9, 10}, -1},
+    {"bg_blur", {0, 4, 5}, -1, -1, 9}, {"bg_blur", {3, 4, 5, 6, 9, 10}, -1, 0, 14},
     {"bg_rast", {}, 1},               {"bg_haze", {0}, 1},
     {"bg_loop", {}, -1},              {"bg_cross", {}, -1},
     {"quake", {4}, -1},               {"noise", {}, -1},
@@ -46,8 +51,8 @@ struct World {
             if (const pmk::BuiltInEffect* e = pmk::FindBuiltInEffect(k.name)) factories.push_back(e->factory);
         }
     }
-    pmk::platform::ManualClock clock{0};
-    pmk::platform::ScopedClock scoped{&clock};
+    platform::ManualClock clock{0};
+    platform::ScopedClock scoped{&clock};
     pmk::testsupport::RecordingTvpgl library;
     pmk::TrigTables tables;
     std::vector<pmk::EffectFactoryFunc> factories;
@@ -68,6 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         words[static_cast<size_t>(i)] = w;
     }
     if (keyword.countWord >= 0) words[static_cast<size_t>(keyword.countWord)] &= 0x3FF;
+    if (keyword.nullWord >= 0) words[static_cast<size_t>(keyword.nullWord)] = 0;
+    if (keyword.filterWord >= 0) words[static_cast<size_t>(keyword.filterWord)] &= ~0x0F;
     // Texts: the rest split at NULs, each kept alive in its own string.
     std::vector<std::string> texts;
     const char* rest = reinterpret_cast<const char*>(data + 1 + kWords * 4);

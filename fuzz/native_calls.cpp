@@ -32,7 +32,8 @@ public:
 
 bool Excluded(const char* name) {
     for (const char* word :
-         {"Process", "Document", "Explorer", "Wallpaper", "ScreenSaver", "Clipboard", "Special", "Extract"}) {
+         {"Process", "Document", "Explorer", "Wallpaper", "ScreenSaver", "Clipboard", "Special", "Extract",
+          "CurrentDirectory", "ListDirectory"}) {
         if (std::strstr(name, word)) return true;
     }
     return false;

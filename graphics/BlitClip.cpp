@@ -1,54 +1,80 @@
 #include "graphics/BlitClip.h"
 
 #include <algorithm>
+#include <cstdint>
 
 namespace pmk {
 
+namespace {
+
+// Edges in 64 bits: a position near the ends of the int32 range cannot wrap
+// while it is cut to the clip.
+struct WideRect {
+    int64_t left, top, right, bottom;
+    bool IsEmpty() const { return left >= right || top >= bottom; }
+};
+
+int32_t Narrow(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+}
+
+int Finish(const WideRect& s, const WideRect& d, Rect* src, Rect* dst) {
+    *src = Rect{Narrow(s.left), Narrow(s.top), Narrow(s.right), Narrow(s.bottom)};
+    *dst = Rect{Narrow(d.left), Narrow(d.top), Narrow(d.right), Narrow(d.bottom)};
+    return s.IsEmpty() || d.IsEmpty() ? -1 : 0;
+}
+
+}  // namespace
+
 int ClipBlitRects(int32_t x, int32_t y, Rect* src, Rect* dst, const Rect* clip, const Size* size) {
     if (!clip) return 1;
-    const int64_t srcW = src->Width(), srcH = src->Height();
+    WideRect s{src->left, src->top, src->right, src->bottom};
+    const int64_t srcW = s.right - s.left, srcH = s.bottom - s.top;
     if (!size) {
-        *dst = Rect{x, y, static_cast<int32_t>(x + srcW), static_cast<int32_t>(y + srcH)};
-        if (clip->left > x) {
-            src->left += clip->left - x;
-            dst->left = clip->left;
+        WideRect d{x, y, x + srcW, y + srcH};
+        if (clip->left > d.left) {
+            s.left += clip->left - d.left;
+            d.left = clip->left;
         }
-        if (clip->top > y) {
-            src->top += clip->top - y;
-            dst->top = clip->top;
+        if (clip->top > d.top) {
+            s.top += clip->top - d.top;
+            d.top = clip->top;
         }
-        const int64_t overRight = x + srcW - clip->right, overBottom = y + srcH - clip->bottom;
-        if (overRight > 0) {
-            src->right -= static_cast<int32_t>(overRight);
-            dst->right = clip->right;
+        if (d.right > clip->right) {
+            s.right -= d.right - clip->right;
+            d.right = clip->right;
         }
-        if (overBottom > 0) {
-            src->bottom -= static_cast<int32_t>(overBottom);
-            dst->bottom = clip->bottom;
+        if (d.bottom > clip->bottom) {
+            s.bottom -= d.bottom - clip->bottom;
+            d.bottom = clip->bottom;
         }
-        return src->IsEmpty() ? -1 : 0;
+        Finish(s, d, src, dst);
+        return s.IsEmpty() ? -1 : 0;
     }
     const int64_t w = size->width, h = size->height;
-    *dst = Rect{x, y, x + size->width, y + size->height};
-    if (w == 0 || h == 0) return -1;
+    WideRect d{x, y, x + w, y + h};
+    if (w == 0 || h == 0) {
+        Finish(s, d, src, dst);
+        return -1;
+    }
     // Each source edge moves in proportion, with the sizes taken before any cut.
-    if (clip->left > dst->left) {
-        src->left += static_cast<int32_t>((int64_t{clip->left} - dst->left) * srcW / w);
-        dst->left = clip->left;
+    if (clip->left > d.left) {
+        s.left += (clip->left - d.left) * srcW / w;
+        d.left = clip->left;
     }
-    if (clip->top > dst->top) {
-        src->top += static_cast<int32_t>((int64_t{clip->top} - dst->top) * srcH / h);
-        dst->top = clip->top;
+    if (clip->top > d.top) {
+        s.top += (clip->top - d.top) * srcH / h;
+        d.top = clip->top;
     }
-    if (clip->right < dst->right) {
-        src->right -= static_cast<int32_t>((int64_t{dst->right} - clip->right) * srcW / w);
-        dst->right = clip->right;
+    if (clip->right < d.right) {
+        s.right -= (d.right - clip->right) * srcW / w;
+        d.right = clip->right;
     }
-    if (clip->bottom < dst->bottom) {
-        src->bottom -= static_cast<int32_t>((int64_t{dst->bottom} - clip->bottom) * srcH / h);
-        dst->bottom = clip->bottom;
+    if (clip->bottom < d.bottom) {
+        s.bottom -= (d.bottom - clip->bottom) * srcH / h;
+        d.bottom = clip->bottom;
     }
-    return src->IsEmpty() || dst->IsEmpty() ? -1 : 0;
+    return Finish(s, d, src, dst);
 }
 
 bool ClipRectTo(Rect* r, const Rect* clip) {

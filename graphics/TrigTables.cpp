@@ -50,8 +50,9 @@ bool ComputeRotatedQuad(PointD corners[4], int32_t x, int32_t y, int32_t angle, 
     if (!gTrigTables->BuildCosineTableDouble()) return false;
     const double ws = width * scale, hs = height * scale;
     const PointD p{pivotX * scale, pivotY * scale};
-    const double cs = gTrigTables->cosineDouble[(-angle) & 511];
-    const double msin = gTrigTables->cosineDouble[(-angle - 128) & 511];
+    const uint32_t turn = 0u - static_cast<uint32_t>(angle);  // unsigned: any angle word is safe
+    const double cs = gTrigTables->cosineDouble[turn & 511];
+    const double msin = gTrigTables->cosineDouble[(turn - 128) & 511];
     const PointD before[4] = {{0, 0}, {ws, 0}, {0, hs}, {ws, hs}};
     double minX = 0, maxX = 0, minY = 0, maxY = 0;
     for (int i = 0; i < 4; ++i) {
@@ -64,8 +65,13 @@ bool ComputeRotatedQuad(PointD corners[4], int32_t x, int32_t y, int32_t angle, 
     }
     if (outWidth) *outWidth = static_cast<int32_t>(maxX - minX);
     if (outHeight) *outHeight = static_cast<int32_t>(maxY - minY);
-    int32_t bx = x + static_cast<int32_t>(pivotX - p.x + minX + 0.5);
-    int32_t by = y + static_cast<int32_t>(pivotY - p.y + minY + 0.5);
+    // In 64 bits and held to 32: a far position must not overflow.
+    const auto place = [](int32_t at, double offset) {
+        const int64_t v = at + static_cast<int64_t>(std::clamp(offset, -2147483648.0, 2147483647.0));
+        return static_cast<int32_t>(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX));
+    };
+    int32_t bx = place(x, pivotX - p.x + minX + 0.5);
+    int32_t by = place(y, pivotY - p.y + minY + 0.5);
     // A caller that takes the box position gets corners relative to the box.
     if (outX) {
         *outX = bx;

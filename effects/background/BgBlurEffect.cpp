@@ -1,5 +1,6 @@
 #include "effects/background/BgBlurEffect.h"
 
+#include <algorithm>
 #include <new>
 #include <utility>
 
@@ -13,7 +14,7 @@
 namespace pmk {
 
 namespace {
-int32_t TurnsToIndex(double turns) { return static_cast<int32_t>(-512.0 * turns); }
+int32_t TurnsToIndex(double turns) { return TruncateToInt32(-512.0 * turns); }
 constexpr uint32_t kTrailDelay = 16;  // ms without drawing when frames blend over the last
 }  // namespace
 
@@ -38,9 +39,12 @@ int BgBlurEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
     if (const char* path = ArgText(args, 0)) {
         std::vector<ZoomPoint> points;
         if (ParseZoomPointList(path, &points) < 1) return 3;
+        for (const ZoomPoint& p : points) {
+            if (!UsableZoom(p.zoom)) return 3;
+        }
         points_ = std::move(points);
-        centreX_ = static_cast<int32_t>(points_.back().x);
-        centreY_ = static_cast<int32_t>(points_.back().y);
+        centreX_ = TruncateToInt32(points_.back().x);
+        centreY_ = TruncateToInt32(points_.back().y);
         endZoom_ = points_.back().zoom;
         endAngle_ = 0;
         endTurns_ = 0.0;
@@ -56,6 +60,7 @@ int BgBlurEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
         endZoom_ = TextToDouble(ArgText(args, 5), 1.0);
         endTurns_ = TextToDouble(ArgText(args, 6), 0.0);
         endAngle_ = TurnsToIndex(endTurns_);
+        if (!UsableZoom(startZoom_) || !UsableZoom(endZoom_)) return 3;
         route_ = startAngle_ == 0 && endAngle_ == 0 ? Route::kZoom : Route::kRotateZoom;
         moved = startAngle_ != 0 || startZoom_ != 1.0;
         tail = args + 7;
@@ -139,7 +144,7 @@ int BgBlurEffect::Update(uint32_t now) {
         ApplyEndView();
         return 1;
     }
-    Draw(EaseFraction(static_cast<double>(t) / duration_, easing_));
+    Draw(std::clamp(EaseFraction(static_cast<double>(t) / duration_, easing_), 0.0, 1.0));
     return 0;
 }
 
@@ -164,7 +169,7 @@ void BgBlurEffect::Draw(double p) {
 }
 
 void BgBlurEffect::RenderRotateZoom(double p) {
-    const auto a = static_cast<int32_t>(startAngle_ + (endAngle_ - startAngle_) * p);
+    const int32_t a = TruncateToInt32(startAngle_ + (static_cast<double>(endAngle_) - startAngle_) * p);
     const double z = startZoom_ + (endZoom_ - startZoom_) * p;
     if (a == lastAngleOrX_ && z == lastZoom_) return;
     ImageSurface* target = DrawTarget();
@@ -172,7 +177,7 @@ void BgBlurEffect::RenderRotateZoom(double p) {
     if (target == nullptr) return;
     lastAngleOrX_ = a;
     lastZoom_ = z;
-    const double s = gTrigTables->cosineDouble[(a - 128) & 511];
+    const double s = gTrigTables->cosineDouble[(static_cast<uint32_t>(a) - 128) & 511];
     const double c = gTrigTables->cosineDouble[a & 511];
     const double cx = centreX_, cy = centreY_;
     const double matrix[6] = {z * c, -z * s, z * s, z * c, cx - z * (cx * c + cy * s), cy + z * (cx * s - cy * c)};
@@ -195,11 +200,11 @@ void BgBlurEffect::RenderPath(double p, bool spline) {
         const auto curve = [t](double v0, double v1, double s0, double s1) {
             return v0 + t * ((v1 - v0) - (2 * s0 + s1) + t * (3 * s0 + t * (s1 - s0)));
         };
-        x = static_cast<int32_t>(curve(a.x, b.x, splineX_[i], splineX_[i + 1]));
-        y = static_cast<int32_t>(curve(a.y, b.y, splineY_[i], splineY_[i + 1]));
+        x = TruncateToInt32(curve(a.x, b.x, splineX_[i], splineX_[i + 1]));
+        y = TruncateToInt32(curve(a.y, b.y, splineY_[i], splineY_[i + 1]));
     } else {
-        x = static_cast<int32_t>(a.x + (b.x - a.x) * t);
-        y = static_cast<int32_t>(a.y + (b.y - a.y) * t);
+        x = TruncateToInt32(a.x + (b.x - a.x) * t);
+        y = TruncateToInt32(a.y + (b.y - a.y) * t);
     }
     RenderZoomAt(x, y, zoom);
 }
@@ -239,9 +244,9 @@ void BgBlurEffect::RenderZoomAt(int32_t x, int32_t y, double z) {
     lastY_ = y;
     lastZoom_ = z;
     const int32_t sw = source_->GetWidth(), sh = source_->GetHeight();
-    const Size size{static_cast<int32_t>(sw * z + 0.5), static_cast<int32_t>(sh * z + 0.5)};
-    const auto left = static_cast<int32_t>(x - (x * z + 0.5));
-    const auto top = static_cast<int32_t>(y - (y * z + 0.5));
+    const Size size{TruncateToInt32(sw * z + 0.5), TruncateToInt32(sh * z + 0.5)};
+    const int32_t left = TruncateToInt32(x - (x * z + 0.5));
+    const int32_t top = TruncateToInt32(y - (y * z + 0.5));
     const Rect source{0, 0, sw, sh};
     const auto* surface = dynamic_cast<const ImageSurface*>(source_);
     const int blend = surface && surface->HasAlpha() ? 2 : 0;
@@ -259,10 +264,12 @@ void BgBlurEffect::ApplyEndView() {
             redraw = true;
         } else if (endTurns_ != 0.0) {
             redraw = !layer_->SetBackgroundRotation(x, y, third, endZoom_);
-        } else {
+        } else if (InsideBackground(layer_, x, y, third, fourth)) {
             const Rect source{x, y, x + third, y + fourth};
             redraw = !layer_->SetBackgroundStretch(0, 0, layer_->GetTarget()->GetWidth(),
                                                    layer_->GetTarget()->GetHeight(), &source);
+        } else {
+            redraw = true;  // a view outside the picture cannot be shown
         }
     }
     if (redraw) layer_->InvalidateAll();

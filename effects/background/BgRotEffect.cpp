@@ -1,5 +1,6 @@
 #include "effects/background/BgRotEffect.h"
 
+#include <algorithm>
 #include <new>
 
 #include "display/device/Canvas.h"
@@ -17,7 +18,7 @@ int BgRotEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args) 
     layer_ = canvas ? canvas->GetLayer() : nullptr;
     if (args == nullptr) return 1;
     const double zoom = TextToDouble(ArgText(args, 3), 1.0);
-    if (list == nullptr || layer_ == nullptr || zoom == 0.0) return 1;
+    if (list == nullptr || layer_ == nullptr || !UsableZoom(zoom)) return 1;
     ImageBase* background = nullptr;
     layer_->GetBackground(&background, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (background == nullptr) return 2;
@@ -50,9 +51,9 @@ int BgRotEffect::Update(uint32_t now) {
         return 1;
     }
     const double d = duration_;
-    const uint32_t eased = easing_ == 0.0 ? t : static_cast<uint32_t>(d * EaseFraction(t / d, easing_));
+    const uint32_t eased = easing_ == 0.0 ? t : static_cast<uint32_t>(d * std::clamp(EaseFraction(t / d, easing_), 0.0, 1.0));
     const double f = (eased % duration_) / d;
-    const auto mix = [f](int32_t a, int32_t b) { return static_cast<int32_t>(a + (b - a) * f); };
+    const auto mix = [f](int32_t a, int32_t b) { return static_cast<int32_t>(a + (static_cast<double>(b) - a) * f); };
     Apply({mix(start_.x, end_.x), mix(start_.y, end_.y), mix(start_.angle, end_.angle),
            start_.zoom + (end_.zoom - start_.zoom) * f});
     return 0;

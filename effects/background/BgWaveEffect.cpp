@@ -138,7 +138,7 @@ void BgRastEffect::Render(uint32_t phase, int32_t amplitude) {
         const auto s = static_cast<int32_t>((static_cast<int64_t>(amplitude) * SineOfIndex(index)) >> 16);
         const uint32_t* src = PixelRow(background_, window_.y + r) + window_.x;
         uint32_t* dst = PixelRow(work_, r);
-        const int32_t shift = std::clamp(s < 0 ? -s : s, 0, w);
+        const auto shift = static_cast<int32_t>(std::min<int64_t>(s < 0 ? -static_cast<int64_t>(s) : s, w));
         if (s < 0) {
             std::memmove(dst, src + shift, static_cast<size_t>(w - shift) * 4);
             if (fill_) std::fill(dst + (w - shift), dst + w, colour);
@@ -266,18 +266,18 @@ void BgHazeEffect::Render(uint32_t position, uint32_t level) {
     const uint32_t colour = layer_->GetBackgroundPixel();
     const size_t length = table_.size();
     for (int32_t r = 0; r < h; ++r) {
-        int32_t d = table_[(position + static_cast<uint32_t>(r)) % length];
-        if (level != 512) d = static_cast<int32_t>((static_cast<int64_t>(d) * level) >> 9);
+        int64_t d = table_[(position + static_cast<uint32_t>(r)) % length];
+        if (level != 512) d = (d * level) >> 9;
         uint32_t* dst = PixelRow(work_, r);
-        const int32_t sy = r + d;
+        const int64_t sy = r + d;
         if (sy < 0 || sy >= h) {
             if (fill_) std::fill(dst, dst + w, colour);
             continue;
         }
-        const uint32_t* src = PixelRow(background_, window_.y + sy) + window_.x;
+        const uint32_t* src = PixelRow(background_, window_.y + static_cast<int32_t>(sy)) + window_.x;
         // Columns x whose source x + d lies inside the window.
-        const int32_t from = std::clamp(-d, 0, w);
-        const int32_t to = std::clamp(w - d, 0, w);
+        const auto from = static_cast<int32_t>(std::clamp<int64_t>(-d, 0, w));
+        const auto to = static_cast<int32_t>(std::clamp<int64_t>(w - d, 0, w));
         if (to > from) std::memmove(dst + from, src + from + d, static_cast<size_t>(to - from) * 4);
         if (fill_) {
             std::fill(dst, dst + from, colour);

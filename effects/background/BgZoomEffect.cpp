@@ -1,5 +1,6 @@
 #include "effects/background/BgZoomEffect.h"
 
+#include <algorithm>
 #include <new>
 
 #include "display/device/Canvas.h"
@@ -17,7 +18,7 @@ int BgZoomEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
     layer_ = canvas ? canvas->GetLayer() : nullptr;
     if (args == nullptr) return 1;
     const double zoom = TextToDouble(ArgText(args, 2), 1.0);
-    if (list == nullptr || layer_ == nullptr || zoom == 0.0) return 1;
+    if (list == nullptr || layer_ == nullptr || !UsableZoom(zoom)) return 1;
     if (ComputeZoomView(layer_, ArgInt(args, 0), ArgInt(args, 1), zoom, &end_.x, &end_.y, &end_.w, &end_.h) != 0)
         return 2;
     width_ = layer_->GetTarget()->GetWidth();
@@ -54,10 +55,10 @@ int BgZoomEffect::Update(uint32_t now) {
         return 1;
     }
     const double d = duration_;
-    const uint32_t eased = easing_ == 0.0 ? t : static_cast<uint32_t>(d * EaseFraction(t / d, easing_));
+    const uint32_t eased = easing_ == 0.0 ? t : static_cast<uint32_t>(d * std::clamp(EaseFraction(t / d, easing_), 0.0, 1.0));
     double f = (eased % duration_) / d;
     if (f >= 0.999 && f <= 1.001) f = 1.0;
-    const auto mix = [f](int32_t a, int32_t b) { return static_cast<int32_t>(a + (b - a) * f); };
+    const auto mix = [f](int32_t a, int32_t b) { return static_cast<int32_t>(a + (static_cast<double>(b) - a) * f); };
     Apply({mix(start_.x, end_.x), mix(start_.y, end_.y), mix(start_.w, end_.w), mix(start_.h, end_.h)});
     return 0;
 }

@@ -28,18 +28,18 @@ bool BackgroundAndTarget(Layer* layer, ImageBase** background) {
 
 // One axis of ComputeZoomView: the window of size span at centre c in an image of length limit.
 void FitAxis(int32_t c, int32_t limit, int32_t* pos, int32_t* span) {
-    int32_t p = c - (*span >> 1);
+    int64_t p = static_cast<int64_t>(c) - (*span >> 1);  // 64 bits: any centre is accepted
     if (p < 0) {
         p = 0;
         if (*span > limit) *span = limit;
     } else if (p + *span > limit) {
-        p = limit - *span;
+        p = static_cast<int64_t>(limit) - *span;
         if (p < 0) {
             p = 0;
             *span = limit;
         }
     }
-    *pos = p;
+    *pos = static_cast<int32_t>(p);
 }
 
 void Put(int32_t* out, int32_t value) {
@@ -52,7 +52,8 @@ int32_t* OutPointer(const ArgWord* args, int index) { return ArgPointer<int32_t>
 
 int ComputeZoomView(Layer* layer, int32_t cx, int32_t cy, double zoom, int32_t* x, int32_t* y, int32_t* w,
                     int32_t* h) {
-    if (layer == nullptr || zoom == 0.0) return 1;
+    // A negative zoom would give a rectangle of negative size.
+    if (layer == nullptr || !UsableZoom(zoom) || zoom < 0) return 1;
     ImageBase* background = nullptr;
     if (!BackgroundAndTarget(layer, &background)) return 2;
     int32_t vw = static_cast<int32_t>(layer->GetTarget()->GetWidth() / zoom);
@@ -69,28 +70,35 @@ int ComputeZoomView(Layer* layer, int32_t cx, int32_t cy, double zoom, int32_t* 
 
 int ComputeZoomRotateView(Layer* layer, int32_t x, int32_t y, double zoom, double turns, int32_t* outX,
                           int32_t* outY, int32_t* outThird, int32_t* outFourth) {
-    if (layer == nullptr || zoom == 0.0) return 1;
+    if (layer == nullptr || !UsableZoom(zoom)) return 1;
     ImageBase* background = nullptr;
     if (!BackgroundAndTarget(layer, &background)) return 2;
     if (turns != 0.0) {
         if (gTrigTables == nullptr) return 3;
         if (!gTrigTables->BuildCosineTableDouble()) return 4;
-        const auto a = static_cast<int32_t>(turns * -512.0);
-        const double s = gTrigTables->cosineDouble[(a - 128) & 511];
+        const int32_t a = TruncateToInt32(turns * -512.0);
+        const double s = gTrigTables->cosineDouble[(static_cast<uint32_t>(a) - 128) & 511];
         const double c = gTrigTables->cosineDouble[a & 511];
-        const double dx = x - layer->GetPivotX();
-        const double dy = y - layer->GetPivotY();
-        Put(outX, static_cast<int32_t>(dx - zoom * (dx * c + dy * s)));
-        Put(outY, static_cast<int32_t>(dy + zoom * (dx * s - dy * c - 1.0)));
+        const double dx = static_cast<double>(x) - layer->GetPivotX();
+        const double dy = static_cast<double>(y) - layer->GetPivotY();
+        Put(outX, TruncateToInt32(dx - zoom * (dx * c + dy * s)));
+        Put(outY, TruncateToInt32(dy + zoom * (dx * s - dy * c - 1.0)));
         Put(outThird, a);
         Put(outFourth, 0);
         return 0;
     }
-    Put(outX, static_cast<int32_t>(x - x / zoom + 0.5));
-    Put(outY, static_cast<int32_t>(y - y / zoom + 0.5));
-    Put(outThird, static_cast<int32_t>(background->GetWidth() / zoom + 0.5));
-    Put(outFourth, static_cast<int32_t>(background->GetHeight() / zoom + 0.5));
+    Put(outX, TruncateToInt32(x - x / zoom + 0.5));
+    Put(outY, TruncateToInt32(y - y / zoom + 0.5));
+    Put(outThird, TruncateToInt32(background->GetWidth() / zoom + 0.5));
+    Put(outFourth, TruncateToInt32(background->GetHeight() / zoom + 0.5));
     return 0;
+}
+
+bool InsideBackground(Layer* layer, int32_t x, int32_t y, int32_t w, int32_t h) {
+    ImageBase* background = nullptr;
+    if (layer == nullptr || !BackgroundAndTarget(layer, &background)) return false;
+    return x >= 0 && y >= 0 && w > 0 && h > 0 && static_cast<int64_t>(x) + w <= background->GetWidth() &&
+           static_cast<int64_t>(y) + h <= background->GetHeight();
 }
 
 int SetLayerZoomView(const ArgWord* args) {
@@ -128,7 +136,7 @@ int SetLayerZoomRotateView(const ArgWord* args) {
     Put(OutPointer(args, 10), fourth);
     if (turns != 0.0) {
         layer->SetBackgroundRotation(x, y, third, zoom);
-    } else if (third > 0 && fourth > 0) {
+    } else if (InsideBackground(layer, x, y, third, fourth)) {
         const Rect source{x, y, x + third, y + fourth};
         layer->SetBackgroundStretch(0, 0, layer->GetTarget()->GetWidth(), layer->GetTarget()->GetHeight(), &source);
     } else {

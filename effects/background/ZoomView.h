@@ -14,8 +14,8 @@ class Layer;
 double EaseFraction(double t, double e);
 
 // The source rectangle (x, y, w, h) showing the background zoomed by zoom
-// about (cx, cy), kept inside the background. 1 no layer or zoom 0; 2 no
-// background or target image.
+// about (cx, cy), kept inside the background. 1 no layer, or a zoom of 0, below
+// 0 or not usable (see UsableZoom); 2 no background or target image.
 int ComputeZoomView(Layer* layer, int32_t cx, int32_t cy, double zoom, int32_t* x, int32_t* y, int32_t* w,
                     int32_t* h);
 // With an angle in turns: the rotation position and the 512-step angle
@@ -25,11 +25,16 @@ int ComputeZoomView(Layer* layer, int32_t cx, int32_t cy, double zoom, int32_t* 
 int ComputeZoomRotateView(Layer* layer, int32_t x, int32_t y, double zoom, double turns, int32_t* outX,
                           int32_t* outY, int32_t* outThird, int32_t* outFourth);
 
+// True when the rectangle is non-empty and lies inside the layer's background:
+// the only rectangles a stretch may read.
+bool InsideBackground(Layer* layer, int32_t x, int32_t y, int32_t w, int32_t h);
+
 // {image object, centre x, centre y, zoom text, out x, out y, out w, out h}.
 int SetLayerZoomView(const ArgWord* args);
 int SetLayerZoomViewVa(ArgWord first, ...);
 // {image object, x, y, zoom (two words), turns (two words), out x, out y,
-// out w or angle, out h}.
+// out w or angle, out h}. 4 when there is no angle and the rectangle is
+// empty or reaches outside the background.
 int SetLayerZoomRotateView(const ArgWord* args);
 int SetLayerZoomRotateViewVa(ArgWord first, ...);
 

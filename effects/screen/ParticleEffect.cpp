@@ -87,7 +87,7 @@ int ParticleEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* arg
         particles_.resize(count);
         for (Particle& p : particles_) {
             const auto k = static_cast<int32_t>(gScreenEffectRandom->Next() % c.kinds);
-            Init(p, canvas_, k, base + static_cast<uint32_t>(k) * range / c.priorityDivisor);
+            InitParticle(p, canvas_, k, base + static_cast<uint32_t>(k) * range / c.priorityDivisor);
             if (scatter) Respawn(p, true);
         }
         ending_ = false;
@@ -103,7 +103,7 @@ int ParticleEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* arg
     return 0;
 }
 
-void ParticleEffect::Init(Particle& p, Canvas* canvas, int32_t k, uint32_t priority) {
+void ParticleEffect::InitParticle(Particle& p, Canvas* canvas, int32_t k, uint32_t priority) {
     const FamilyConstants& c = kFamilies[family_];
     Layer* layers[2] = {canvas->GetLayer(), canvas->GetNextScene()->GetLayer()};
     p.kind = k;
@@ -169,7 +169,12 @@ void ParticleEffect::Respawn(Particle& p, bool scatter) {
 }
 
 void ParticleEffect::Place(Particle& p) {
-    for (auto& d : p.drawables) d->SetPosition(static_cast<int32_t>(p.x), static_cast<int32_t>(p.y));
+    // Far off screen is as good as anywhere off it: a wild speed factor must
+    // not carry a position to where the drawables' bounds overflow.
+    constexpr double kFar = 1 << 24;
+    const int32_t x = TruncateToInt32(std::clamp(p.x, -kFar, kFar));
+    const int32_t y = TruncateToInt32(std::clamp(p.y, -kFar, kFar));
+    for (auto& d : p.drawables) d->SetPosition(x, y);
 }
 
 void ParticleEffect::ApplyShown(Particle& p) {

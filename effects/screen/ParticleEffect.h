@@ -61,7 +61,7 @@ protected:
 
 private:
     double Draw01();
-    void Init(Particle& p, Canvas* canvas, int32_t k, uint32_t priority);
+    void InitParticle(Particle& p, Canvas* canvas, int32_t k, uint32_t priority);
     void Respawn(Particle& p, bool scatter);
     // 1 when the piece is idle while ending.
     int Step(Particle& p, bool ending);

@@ -73,7 +73,7 @@ int QuakeScreenEffect::Update(uint32_t now) {
         }
         const double g = static_cast<double>(c) / duration_;
         f = 1.0 - g * (1.0 - endFactor_);
-        if (swing_ != 0) d = static_cast<int32_t>(g * swing_);
+        if (swing_ != 0) d = TruncateToInt32(g * swing_);
     } else {
         if (swing_ != 0) {
             const auto p = static_cast<uint32_t>(swing_);
@@ -93,16 +93,16 @@ int QuakeScreenEffect::Update(uint32_t now) {
     }
     int32_t dx = 0, dy = 0;
     if (swing_ != 0) {
-        const int64_t s = gTrigTables ? gTrigTables->cosine[(d - 128) & 511] : 0;
-        dx = static_cast<int32_t>(f * static_cast<double>((static_cast<int64_t>(amplitudeX_) * s) >> 16));
-        dy = static_cast<int32_t>(f * static_cast<double>((static_cast<int64_t>(amplitudeY_) * s) >> 16));
+        const int64_t s = gTrigTables ? gTrigTables->cosine[(static_cast<uint32_t>(d) - 128) & 511] : 0;
+        dx = TruncateToInt32(f * static_cast<double>((static_cast<int64_t>(amplitudeX_) * s) >> 16));
+        dy = TruncateToInt32(f * static_cast<double>((static_cast<int64_t>(amplitudeY_) * s) >> 16));
     } else {
         const double r1 = gScreenEffectRandom->Next() * 1e-9;
         const double r2 = gScreenEffectRandom->Next() * 1e-9;
-        const auto centred = [f](double r, double a) { return static_cast<int32_t>(f * (r * a - a * 0.5)); };
+        const auto centred = [f](double r, double a) { return TruncateToInt32(f * (r * a - a * 0.5)); };
         const auto jolt = [f, this](double r, double a) {
-            const auto v = static_cast<int32_t>(f * (r * a));
-            return signToggle_ ? v : -v;
+            const int32_t v = TruncateToInt32(f * (r * a));
+            return signToggle_ ? v : -std::max(v, -2147483647);
         };
         if (amplitudeX_ == amplitudeY_) {
             dx = centred(r1, amplitudeX_);
@@ -117,15 +117,16 @@ int QuakeScreenEffect::Update(uint32_t now) {
         signToggle_ = !signToggle_;
     }
     for (int i = 0; i < 2; ++i) {
-        if (shake_[i]) Shake(i, -dx, -dy);
+        if (shake_[i]) Shake(i, -std::max(dx, -2147483647), -std::max(dy, -2147483647));
     }
     return 0;
 }
 
 void QuakeScreenEffect::Shake(int i, int32_t ox, int32_t oy) {
     Layer* layer = layers_[i];
-    const int32_t x = baseX_[i] + ox;
-    const int32_t y = baseY_[i] + oy;
+    // Wrapping sums: a wild amplitude must not overflow.
+    const auto x = static_cast<int32_t>(static_cast<uint32_t>(baseX_[i]) + static_cast<uint32_t>(ox));
+    const auto y = static_cast<int32_t>(static_cast<uint32_t>(baseY_[i]) + static_cast<uint32_t>(oy));
     ImageBase* background = nullptr;
     layer->GetBackground(&background, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (background == nullptr) return;
@@ -138,12 +139,12 @@ void QuakeScreenEffect::Shake(int i, int32_t ox, int32_t oy) {
     const uint32_t colour = layer->GetBackgroundPixel();
     const int32_t ww = work->GetWidth(), wh = work->GetHeight();
     const int32_t bw = background->GetWidth(), bh = background->GetHeight();
-    const int32_t dx = std::max(-x, 0), dy = std::max(-y, 0);
-    if (dx >= ww || dy >= wh || x >= bw || y >= bh) {
+    if (-static_cast<int64_t>(x) >= ww || -static_cast<int64_t>(y) >= wh || x >= bw || y >= bh) {
         work->FillArgbRect(colour, nullptr);
         layer->InvalidateAll();
         return;
     }
+    const int32_t dx = std::max(-x, 0), dy = std::max(-y, 0);  // both below the work size here
     const Rect source{std::max(x, 0), std::max(y, 0), bw, bh};
     work->Blt(background, dx, dy, &source, 0);
     const int32_t right = std::min(ww, dx + source.Width());  // the copied picture's columns

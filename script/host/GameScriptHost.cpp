@@ -1,13 +1,17 @@
 #include "script/host/GameScriptHost.h"
 
+#include <climits>
+
 #include "effects/EffectCatalog.h"
 #include "effects/transitions/TransitionCatalog.h"
 #include "effects/base/EffectArgs.h"
+#include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerResolution.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
-#include "effects/base/SubtractiveRandom.h"
+#include "script/natives/ClockNatives.h"
+#include "script/natives/FolderNatives.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/vm/ScriptFileAccess.h"
@@ -67,6 +71,10 @@ GameScriptHost::~GameScriptHost() {
     saveBlock.shrink_to_fit();
     for (uint32_t block : gScriptMemoryBlocks) Arena().Free(block);
     gScriptMemoryBlocks.clear();
+    for (const auto& copy : handedOut_) Arena().Free(copy.second);
+    gScriptStopwatches.Free();
+    ResetScriptPreloader();
+    handedOut_.clear();
     twister_.reset();
     if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;
     printer_.reset();
@@ -105,6 +113,32 @@ int GameScriptHost::RestartMain(bool positive) {
     if (LoadScript("MAIN", nullptr) != 0) return 1;
     if (services_) services_->EndPacingOverrides();
     return 0;
+}
+
+uint32_t GameScriptHost::HandOutBytes(const void* owner, int key, const void* data, uint32_t size) {
+    if (!data) return 0;
+    uint32_t& address = handedOut_[{owner, key}];
+    if (address && Arena().BlockSize(address) >= size && std::memcmp(Arena().Ptr(address), data, size) == 0)
+        return address;
+    if (address) Arena().Free(address);
+    address = Arena().Allocate(size);
+    if (address) std::memcpy(Arena().Ptr(address), data, size);
+    return address;
+}
+
+void GameScriptHost::DropHandedOut(const void* owner) {
+    auto it = handedOut_.lower_bound({owner, INT_MIN});
+    while (it != handedOut_.end() && it->first.first == owner) {
+        Arena().Free(it->second);
+        it = handedOut_.erase(it);
+    }
+}
+
+void GameScriptHost::DropHandedOut(const void* owner, int key) {
+    auto it = handedOut_.find({owner, key});
+    if (it == handedOut_.end()) return;
+    Arena().Free(it->second);
+    handedOut_.erase(it);
 }
 
 MersenneTwister& GameScriptHost::Twister() {

@@ -5,7 +5,10 @@
 // natives set. Tearing it down clears what scripts created in the UI, the
 // part factory and script memory, in that order.
 #include <cstdint>
+#include <cstring>
+#include <map>
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "framework/core/MersenneTwister.h"
@@ -84,6 +87,18 @@ public:
     GameHostServices* Services() const { return services_; }
     // The Mersenne Twister of natives 86 and 87, made on first use.
     MersenneTwister& Twister();
+    bool HasTwister() const { return twister_ != nullptr; }
+    // An engine string or data block handed to the script: a copy in script
+    // memory kept per (owner, key) and refreshed when the bytes change, so
+    // earlier answers for other owners stay valid. 0 for null text or data,
+    // or a full arena.
+    uint32_t HandOutString(const void* owner, int key, const char* text) {
+        return text ? HandOutBytes(owner, key, text, static_cast<uint32_t>(std::strlen(text) + 1)) : 0;
+    }
+    uint32_t HandOutBytes(const void* owner, int key, const void* data, uint32_t size);
+    // Frees the copies handed out for an owner (every key, or one) when what they copied is gone.
+    void DropHandedOut(const void* owner);
+    void DropHandedOut(const void* owner, int key);
 
     // Fields the save and frame natives set.
     int32_t tgsParameters[6] = {};
@@ -100,6 +115,8 @@ private:
     std::unique_ptr<ScriptTextPrinter> printer_;
     std::unique_ptr<TgsFrameBase> frame_;
     std::unique_ptr<MersenneTwister> twister_;
+    // Script addresses of the copies handed out, freed with the host.
+    std::map<std::pair<const void*, int>, uint32_t> handedOut_;
 };
 
 int32_t Native_SetRestartValues(NativeArgs& args);  // 39

@@ -4,6 +4,18 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/ArchiveNatives.h"
+#include "script/natives/ClockNatives.h"
+#include "script/natives/DialogNatives.h"
+#include "script/natives/FileNatives.h"
+#include "script/natives/FileObjectNatives.h"
+#include "script/natives/FolderNatives.h"
+#include "script/natives/InputNatives.h"
+#include "script/natives/MemoryNatives.h"
+#include "script/natives/ShellNatives.h"
+#include "script/natives/NumberNatives.h"
+#include "script/natives/StringNatives.h"
+#include "script/natives/SystemNatives.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -28,42 +40,42 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_CallScript", &Native_CallScript},         // 0
     {"Native_JumpScript", &Native_JumpScript},         // 1
     {"Native_EndScript", &Native_EndScript},           // 2
-    {"Native_SetWindowSwitch", nullptr},               // 3
-    {"Native_SetAppFlag", nullptr},                    // 4
-    {"Native_GetAppFlag", nullptr},                    // 5
-    {"Native_GetSystemValue", nullptr},                // 6
-    {"Native_GetAppString", nullptr},                  // 7
-    {"Native_SetSetting", nullptr},                    // 8
-    {"Native_GetSetting", nullptr},                    // 9
-    {"Native_SetVoiceCharacter", nullptr},             // 10
-    {"Native_GetVoiceCharacter", nullptr},             // 11
+    {"Native_SetWindowSwitch", &Native_SetWindowSwitch}, // 3
+    {"Native_SetAppFlag", &Native_SetAppFlag},         // 4
+    {"Native_GetAppFlag", &Native_GetAppFlag},         // 5
+    {"Native_GetSystemValue", &Native_GetSystemValue}, // 6
+    {"Native_GetAppString", &Native_GetAppString},     // 7
+    {"Native_SetSetting", &Native_SetSetting},         // 8
+    {"Native_GetSetting", &Native_GetSetting},         // 9
+    {"Native_SetVoiceCharacter", &Native_SetVoiceCharacter}, // 10
+    {"Native_GetVoiceCharacter", &Native_GetVoiceCharacter}, // 11
     {"Native_ApplyUserConfig", nullptr},               // 12
-    {"Native_SetScreenMode", nullptr},                 // 13
-    {"Native_SetAppOption", nullptr},                  // 14
-    {"Native_BeginVsyncWait", nullptr},                // 15
-    {"Native_EndVsyncWait", nullptr},                  // 16
-    {"Native_BeginCoarsePacing", nullptr},             // 17
-    {"Native_EndCoarsePacing", nullptr},               // 18
-    {"Native_LowerGameThreadPriority", nullptr},       // 19
-    {"Native_RestoreGameThreadPriority", nullptr},     // 20
-    {"Native_ApplyFramePacing", nullptr},              // 21
-    {"Native_GetFramesPerSecond", nullptr},            // 22
-    {"Native_SetFrameSkipping", nullptr},              // 23
-    {"Native_SendMenuCommand", nullptr},               // 24
-    {"Native_GetMenuDialogState", nullptr},            // 25
-    {"Native_RestoreInitialValues", nullptr},          // 26
-    {"Native_ClearVariables", nullptr},                // 27
-    {"Native_SaveSnapshot", nullptr},                  // 28
-    {"Native_RestoreSnapshot", nullptr},               // 29
-    {"Native_SnapshotVariable", nullptr},              // 30
-    {"Native_SaveVariableFile", nullptr},              // 31
-    {"Native_ReadVariableFileHeader", nullptr},        // 32
-    {"Native_LoadVariableFile", nullptr},              // 33
-    {"Native_SetHostStateFileName", nullptr},          // 34
-    {"Native_SaveSystemLogs", nullptr},                // 35
-    {"Native_LoadHostStateFile", nullptr},             // 36
+    {"Native_SetScreenMode", &Native_SetScreenMode},   // 13
+    {"Native_SetAppOption", &Native_SetAppOption},     // 14
+    {"Native_BeginVsyncWait", &Native_BeginVsyncWait}, // 15
+    {"Native_EndVsyncWait", &Native_EndVsyncWait},     // 16
+    {"Native_BeginCoarsePacing", &Native_BeginCoarsePacing}, // 17
+    {"Native_EndCoarsePacing", &Native_EndCoarsePacing}, // 18
+    {"Native_LowerGameThreadPriority", &Native_LowerGameThreadPriority}, // 19
+    {"Native_RestoreGameThreadPriority", &Native_RestoreGameThreadPriority}, // 20
+    {"Native_ApplyFramePacing", &Native_ApplyFramePacing}, // 21
+    {"Native_GetFramesPerSecond", &Native_GetFramesPerSecond}, // 22
+    {"Native_SetFrameSkipping", &Native_SetFrameSkipping}, // 23
+    {"Native_SendMenuCommand", &Native_SendMenuCommand}, // 24
+    {"Native_GetMenuDialogState", &Native_GetMenuDialogState}, // 25
+    {"Native_RestoreInitialValues", &Native_RestoreInitialValues}, // 26
+    {"Native_ClearVariables", &Native_ClearVariables}, // 27
+    {"Native_SaveSnapshot", &Native_SaveSnapshot},     // 28
+    {"Native_RestoreSnapshot", &Native_RestoreSnapshot}, // 29
+    {"Native_SnapshotVariable", &Native_SnapshotVariable}, // 30
+    {"Native_SaveVariableFile", &Native_SaveVariableFile}, // 31
+    {"Native_ReadVariableFileHeader", &Native_ReadVariableFileHeader}, // 32
+    {"Native_LoadVariableFile", &Native_LoadVariableFile}, // 33
+    {"Native_SetHostStateFileName", &Native_SetHostStateFileName}, // 34
+    {"Native_SaveSystemLogs", &Native_SaveSystemLogs}, // 35
+    {"Native_LoadHostStateFile", &Native_LoadHostStateFile}, // 36
     {"Native_DoNothing", &Native_DoNothing},           // 37
-    {"Native_TakeScreenModeChanged", nullptr},         // 38
+    {"Native_TakeScreenModeChanged", &Native_TakeScreenModeChanged}, // 38
     {"Native_SetRestartValues", &Native_SetRestartValues}, // 39
     {"Native_MarkVariable", &Native_MarkVariable},      // 40
     {"Native_SetSaveThumbnail", &Native_SetSaveThumbnail}, // 41
@@ -84,113 +96,113 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_DoNothing", &Native_DoNothing},           // 56
     {"Native_GetInGameDialog", nullptr},               // 57
     {"Native_GameCommand", nullptr},                   // 58
-    {"Native_StrCopy", nullptr},                       // 59
-    {"Native_StrMid", nullptr},                        // 60
-    {"Native_StrCopyUntil", nullptr},                  // 61
-    {"Native_StrCat", nullptr},                        // 62
-    {"Native_StrLen", nullptr},                        // 63
-    {"Native_StrCmp", nullptr},                        // 64
-    {"Native_StrCmpI", nullptr},                       // 65
-    {"Native_StrMatchCount", nullptr},                 // 66
-    {"Native_StrFormat", nullptr},                     // 67
-    {"Native_StrToInt", nullptr},                      // 68
-    {"Native_StrToFloat", nullptr},                    // 69
-    {"Native_StrUpper", nullptr},                      // 70
-    {"Native_StrLower", nullptr},                      // 71
-    {"Native_CopyToClipboard", nullptr},               // 72
-    {"Native_InputText", nullptr},                     // 73
-    {"Native_SetInputTextDialog", nullptr},            // 74
-    {"Native_Alloc", nullptr},                         // 75
-    {"Native_AllocZeroed", nullptr},                   // 76
-    {"Native_Free", nullptr},                          // 77
-    {"Native_FillInts", nullptr},                      // 78
-    {"Native_FillBytes", nullptr},                     // 79
-    {"Native_CopyBytes", nullptr},                     // 80
-    {"Native_Sin", nullptr},                           // 81
-    {"Native_Cos", nullptr},                           // 82
-    {"Native_PolarPoint", nullptr},                    // 83
-    {"Native_Random", nullptr},                        // 84
-    {"Native_SeedRandom", nullptr},                    // 85
-    {"Native_RandomMt", nullptr},                      // 86
-    {"Native_SeedRandomMt", nullptr},                  // 87
-    {"Native_FloatAdd", nullptr},                      // 88
-    {"Native_FloatSub", nullptr},                      // 89
-    {"Native_FloatMul", nullptr},                      // 90
-    {"Native_FloatDiv", nullptr},                      // 91
-    {"Native_IndexOfMax", nullptr},                    // 92
-    {"Native_IndexOfMin", nullptr},                    // 93
-    {"Native_SetBaseDirectory", nullptr},              // 94
-    {"Native_GetBaseDirectory", nullptr},              // 95
-    {"Native_AddSearchFolder", nullptr},               // 96
-    {"Native_RemoveSearchFolder", nullptr},            // 97
-    {"Native_GetSearchFolder", nullptr},               // 98
-    {"Native_ClearSearchFolders", nullptr},            // 99
-    {"Native_FindFile", nullptr},                      // 100
-    {"Native_FindCdRomDrive", nullptr},                // 101
-    {"Native_GetFileSize", nullptr},                   // 102
-    {"Native_LoadArchivePlugin", nullptr},             // 103
-    {"Native_LoadArchivePlugins", nullptr},            // 104
-    {"Native_UnloadArchivePlugin", nullptr},           // 105
-    {"Native_ArchivePluginAssist", nullptr},           // 106
-    {"Native_MountArchive", nullptr},                  // 107
-    {"Native_UnmountArchive", nullptr},                // 108
-    {"Native_GetArchiveCount", nullptr},               // 109
-    {"Native_UnmountAllArchives", nullptr},            // 110
-    {"Native_GetArchiveEntryCount", nullptr},          // 111
-    {"Native_GetArchiveEntryName", nullptr},           // 112
-    {"Native_GetArchiveEntryInfo", nullptr},           // 113
-    {"Native_ArchiveAssist", nullptr},                 // 114
-    {"Native_ResolveFile", nullptr},                   // 115
-    {"Native_LoadSusiePlugin", nullptr},               // 116
-    {"Native_LoadSusiePlugins", nullptr},              // 117
-    {"Native_RemoveLastPathElement", nullptr},         // 118
-    {"Native_GetLastPathElement", nullptr},            // 119
-    {"Native_SplitOffFileName", nullptr},              // 120
-    {"Native_GetExtension", nullptr},                  // 121
-    {"Native_RemoveExtension", nullptr},               // 122
-    {"Native_SetCurrentDirectory", nullptr},           // 123
-    {"Native_NewFile", nullptr},                       // 124
-    {"Native_ReleaseFile", nullptr},                   // 125
-    {"Native_ReleaseAllFiles", nullptr},               // 126
-    {"Native_FileOpenRead", nullptr},                  // 127
-    {"Native_FileOpenArchiveEntry", nullptr},          // 128
-    {"Native_FileOpenStream", nullptr},                // 129
-    {"Native_FileCreate", nullptr},                    // 130
-    {"Native_FileOpenReadWrite", nullptr},             // 131
-    {"Native_FileClose", nullptr},                     // 132
-    {"Native_FileGetData", nullptr},                   // 133
-    {"Native_FileGetSize", nullptr},                   // 134
-    {"Native_FileGetPath", nullptr},                   // 135
-    {"Native_FileTell", nullptr},                      // 136
-    {"Native_FileSeek", nullptr},                      // 137
-    {"Native_FileSeekRelative", nullptr},              // 138
-    {"Native_FileRead", nullptr},                      // 139
-    {"Native_FileReadLine", nullptr},                  // 140
-    {"Native_FileWrite", nullptr},                     // 141
-    {"Native_FilePrintf", nullptr},                    // 142
-    {"Native_PreloadSetSlots", nullptr},               // 143
-    {"Native_PreloadFiles", nullptr},                  // 144
-    {"Native_PreloadWait", nullptr},                   // 145
-    {"Native_PreloadRelease", nullptr},                // 146
-    {"Native_PreloadGetData", nullptr},                // 147
-    {"Native_PreloadGetSize", nullptr},                // 148
-    {"Native_ListDirectory", nullptr},                 // 149
-    {"Native_GetListedName", nullptr},                 // 150
-    {"Native_GetListedSize", nullptr},                 // 151
-    {"Native_GetListedFlags", nullptr},                // 152
-    {"Native_GetListedTime", nullptr},                 // 153
-    {"Native_ClearListing", nullptr},                  // 154
-    {"Native_AcceptDroppedFiles", nullptr},            // 155
-    {"Native_GetDroppedFile", nullptr},                // 156
-    {"Native_ClearDroppedFiles", nullptr},             // 157
-    {"Native_OpenFileDialog", nullptr},                // 158
-    {"Native_SaveFileDialog", nullptr},                // 159
-    {"Native_BrowseFolder", nullptr},                  // 160
-    {"Native_RunProcess", nullptr},                    // 161
-    {"Native_CreateDirectory", nullptr},               // 162
-    {"Native_MoveFile", nullptr},                      // 163
-    {"Native_CopyFile", nullptr},                      // 164
-    {"Native_GetFileTime", nullptr},                   // 165
+    {"Native_StrCopy", &Native_StrCopy},               // 59
+    {"Native_StrMid", &Native_StrMid},                 // 60
+    {"Native_StrCopyUntil", &Native_StrCopyUntil},     // 61
+    {"Native_StrCat", &Native_StrCat},                 // 62
+    {"Native_StrLen", &Native_StrLen},                 // 63
+    {"Native_StrCmp", &Native_StrCmp},                 // 64
+    {"Native_StrCmpI", &Native_StrCmpI},               // 65
+    {"Native_StrMatchCount", &Native_StrMatchCount},   // 66
+    {"Native_StrFormat", &Native_StrFormat},           // 67
+    {"Native_StrToInt", &Native_StrToInt},             // 68
+    {"Native_StrToFloat", &Native_StrToFloat},         // 69
+    {"Native_StrUpper", &Native_StrUpper},             // 70
+    {"Native_StrLower", &Native_StrLower},             // 71
+    {"Native_CopyToClipboard", &Native_CopyToClipboard}, // 72
+    {"Native_InputText", &Native_InputText},           // 73
+    {"Native_SetInputTextDialog", &Native_SetInputTextDialog}, // 74
+    {"Native_Alloc", &Native_Alloc},                   // 75
+    {"Native_AllocZeroed", &Native_AllocZeroed},       // 76
+    {"Native_Free", &Native_Free},                     // 77
+    {"Native_FillInts", &Native_FillInts},             // 78
+    {"Native_FillBytes", &Native_FillBytes},           // 79
+    {"Native_CopyBytes", &Native_CopyBytes},           // 80
+    {"Native_Sin", &Native_Sin},                       // 81
+    {"Native_Cos", &Native_Cos},                       // 82
+    {"Native_PolarPoint", &Native_PolarPoint},         // 83
+    {"Native_Random", &Native_Random},                 // 84
+    {"Native_SeedRandom", &Native_SeedRandom},         // 85
+    {"Native_RandomMt", &Native_RandomMt},             // 86
+    {"Native_SeedRandomMt", &Native_SeedRandomMt},     // 87
+    {"Native_FloatAdd", &Native_FloatAdd},             // 88
+    {"Native_FloatSub", &Native_FloatSub},             // 89
+    {"Native_FloatMul", &Native_FloatMul},             // 90
+    {"Native_FloatDiv", &Native_FloatDiv},             // 91
+    {"Native_IndexOfMax", &Native_IndexOfMax},         // 92
+    {"Native_IndexOfMin", &Native_IndexOfMin},         // 93
+    {"Native_SetBaseDirectory", &Native_SetBaseDirectory}, // 94
+    {"Native_GetBaseDirectory", &Native_GetBaseDirectory}, // 95
+    {"Native_AddSearchFolder", &Native_AddSearchFolder}, // 96
+    {"Native_RemoveSearchFolder", &Native_RemoveSearchFolder}, // 97
+    {"Native_GetSearchFolder", &Native_GetSearchFolder}, // 98
+    {"Native_ClearSearchFolders", &Native_ClearSearchFolders}, // 99
+    {"Native_FindFile", &Native_FindFile},             // 100
+    {"Native_FindCdRomDrive", &Native_FindCdRomDrive}, // 101
+    {"Native_GetFileSize", &Native_GetFileSize},       // 102
+    {"Native_LoadArchivePlugin", &Native_LoadArchivePlugin}, // 103
+    {"Native_LoadArchivePlugins", &Native_LoadArchivePlugins}, // 104
+    {"Native_UnloadArchivePlugin", &Native_UnloadArchivePlugin}, // 105
+    {"Native_ArchivePluginAssist", &Native_ArchivePluginAssist}, // 106
+    {"Native_MountArchive", &Native_MountArchive},     // 107
+    {"Native_UnmountArchive", &Native_UnmountArchive}, // 108
+    {"Native_GetArchiveCount", &Native_GetArchiveCount}, // 109
+    {"Native_UnmountAllArchives", &Native_UnmountAllArchives}, // 110
+    {"Native_GetArchiveEntryCount", &Native_GetArchiveEntryCount}, // 111
+    {"Native_GetArchiveEntryName", &Native_GetArchiveEntryName}, // 112
+    {"Native_GetArchiveEntryInfo", &Native_GetArchiveEntryInfo}, // 113
+    {"Native_ArchiveAssist", &Native_ArchiveAssist},   // 114
+    {"Native_ResolveFile", &Native_ResolveFile},       // 115
+    {"Native_LoadSusiePlugin", &Native_LoadSusiePlugin}, // 116
+    {"Native_LoadSusiePlugins", &Native_LoadSusiePlugins}, // 117
+    {"Native_RemoveLastPathElement", &Native_RemoveLastPathElement}, // 118
+    {"Native_GetLastPathElement", &Native_GetLastPathElement}, // 119
+    {"Native_SplitOffFileName", &Native_SplitOffFileName}, // 120
+    {"Native_GetExtension", &Native_GetExtension},     // 121
+    {"Native_RemoveExtension", &Native_RemoveExtension}, // 122
+    {"Native_SetCurrentDirectory", &Native_SetCurrentDirectory}, // 123
+    {"Native_NewFile", &Native_NewFile},               // 124
+    {"Native_ReleaseFile", &Native_ReleaseFile},       // 125
+    {"Native_ReleaseAllFiles", &Native_ReleaseAllFiles}, // 126
+    {"Native_FileOpenRead", &Native_FileOpenRead},     // 127
+    {"Native_FileOpenArchiveEntry", &Native_FileOpenArchiveEntry}, // 128
+    {"Native_FileOpenStream", &Native_FileOpenStream}, // 129
+    {"Native_FileCreate", &Native_FileCreate},         // 130
+    {"Native_FileOpenReadWrite", &Native_FileOpenReadWrite}, // 131
+    {"Native_FileClose", &Native_FileClose},           // 132
+    {"Native_FileGetData", &Native_FileGetData},       // 133
+    {"Native_FileGetSize", &Native_FileGetSize},       // 134
+    {"Native_FileGetPath", &Native_FileGetPath},       // 135
+    {"Native_FileTell", &Native_FileTell},             // 136
+    {"Native_FileSeek", &Native_FileSeek},             // 137
+    {"Native_FileSeekRelative", &Native_FileSeekRelative}, // 138
+    {"Native_FileRead", &Native_FileRead},             // 139
+    {"Native_FileReadLine", &Native_FileReadLine},     // 140
+    {"Native_FileWrite", &Native_FileWrite},           // 141
+    {"Native_FilePrintf", &Native_FilePrintf},         // 142
+    {"Native_PreloadSetSlots", &Native_PreloadSetSlots}, // 143
+    {"Native_PreloadFiles", &Native_PreloadFiles},     // 144
+    {"Native_PreloadWait", &Native_PreloadWait},       // 145
+    {"Native_PreloadRelease", &Native_PreloadRelease}, // 146
+    {"Native_PreloadGetData", &Native_PreloadGetData}, // 147
+    {"Native_PreloadGetSize", &Native_PreloadGetSize}, // 148
+    {"Native_ListDirectory", &Native_ListDirectory},   // 149
+    {"Native_GetListedName", &Native_GetListedName},   // 150
+    {"Native_GetListedSize", &Native_GetListedSize},   // 151
+    {"Native_GetListedFlags", &Native_GetListedFlags}, // 152
+    {"Native_GetListedTime", &Native_GetListedTime},   // 153
+    {"Native_ClearListing", &Native_ClearListing},     // 154
+    {"Native_AcceptDroppedFiles", &Native_AcceptDroppedFiles}, // 155
+    {"Native_GetDroppedFile", &Native_GetDroppedFile}, // 156
+    {"Native_ClearDroppedFiles", &Native_ClearDroppedFiles}, // 157
+    {"Native_OpenFileDialog", &Native_OpenFileDialog}, // 158
+    {"Native_SaveFileDialog", &Native_SaveFileDialog}, // 159
+    {"Native_BrowseFolder", &Native_BrowseFolder},     // 160
+    {"Native_RunProcess", &Native_RunProcess},         // 161
+    {"Native_CreateDirectory", &Native_CreateDirectory}, // 162
+    {"Native_MoveFile", &Native_MoveFile},             // 163
+    {"Native_CopyFile", &Native_CopyFile},             // 164
+    {"Native_GetFileTime", &Native_GetFileTime},       // 165
     {"Native_DestroyAllFonts", nullptr},               // 166
     {"Native_CreateGdiFont", nullptr},                 // 167
     {"Native_CreateGlyphFont", nullptr},               // 168
@@ -566,61 +578,61 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_StartCelAnimation", nullptr},             // 538
     {"Native_StartDrivenAnimation", nullptr},          // 539
     {"Native_GetPlayerImage", nullptr},                // 540
-    {"Native_GetTime", nullptr},                       // 541
-    {"Native_GetLocalTime", nullptr},                  // 542
-    {"Native_AllocStopwatches", nullptr},              // 543
-    {"Native_ResetStopwatch", nullptr},                // 544
-    {"Native_GetStopwatch", nullptr},                  // 545
-    {"Native_SetStopwatch", nullptr},                  // 546
-    {"Native_PauseStopwatch", nullptr},                // 547
-    {"Native_ResumeStopwatch", nullptr},               // 548
-    {"Native_PauseAllStopwatches", nullptr},           // 549
-    {"Native_ResumeAllStopwatches", nullptr},          // 550
-    {"Native_IsActionTriggered", nullptr},             // 551
-    {"Native_IsActionHeld", nullptr},                  // 552
-    {"Native_FindTriggeredAction", nullptr},           // 553
-    {"Native_FindHeldAction", nullptr},                // 554
-    {"Native_BindAction", nullptr},                    // 555
-    {"Native_UnbindAction", nullptr},                  // 556
-    {"Native_RebindAction", nullptr},                  // 557
-    {"Native_IsAction4Triggered", nullptr},            // 558
-    {"Native_IsAction5Triggered", nullptr},            // 559
-    {"Native_IsAction0Triggered", nullptr},            // 560
-    {"Native_IsAction1Triggered", nullptr},            // 561
-    {"Native_IsAction2Triggered", nullptr},            // 562
-    {"Native_IsAction3Triggered", nullptr},            // 563
-    {"Native_IsAction4Held", nullptr},                 // 564
-    {"Native_IsAction5Held", nullptr},                 // 565
-    {"Native_IsAction0Held", nullptr},                 // 566
-    {"Native_IsAction1Held", nullptr},                 // 567
-    {"Native_IsAction2Held", nullptr},                 // 568
-    {"Native_IsAction3Held", nullptr},                 // 569
-    {"Native_IsFastForwardKeyPressed", nullptr},       // 570
-    {"Native_IsFastForwardKeyDown", nullptr},          // 571
-    {"Native_IsKeyPressed", nullptr},                  // 572
-    {"Native_IsKeyDown", nullptr},                     // 573
-    {"Native_GetScrollLock", nullptr},                 // 574
-    {"Native_GetCapsLock", nullptr},                   // 575
-    {"Native_GetNumLock", nullptr},                    // 576
-    {"Native_SetKeyRepeat", nullptr},                  // 577
-    {"Native_IsKeyRepeated", nullptr},                 // 578
-    {"Native_SetCursorShape", nullptr},                // 579
-    {"Native_SetAnimatedCursor", nullptr},             // 580
-    {"Native_SetMouseCursor", nullptr},                // 581
-    {"Native_GetCursorPosition", nullptr},             // 582
-    {"Native_SetCursorPosition", nullptr},             // 583
-    {"Native_GetCursorEdge", nullptr},                 // 584
-    {"Native_IsMouseButton0Pressed", nullptr},         // 585
-    {"Native_IsMouseButton1Pressed", nullptr},         // 586
-    {"Native_IsMouseButton2Pressed", nullptr},         // 587
-    {"Native_IsMouseButton0Down", nullptr},            // 588
-    {"Native_IsMouseButton1Down", nullptr},            // 589
-    {"Native_IsMouseButton2Down", nullptr},            // 590
-    {"Native_IsWheelUp", nullptr},                     // 591
-    {"Native_IsWheelDown", nullptr},                   // 592
-    {"Native_GetJoystickButtonCount", nullptr},        // 593
-    {"Native_IsJoystickPressed", nullptr},             // 594
-    {"Native_IsJoystickDown", nullptr},                // 595
+    {"Native_GetTime", &Native_GetTime},               // 541
+    {"Native_GetLocalTime", &Native_GetLocalTime},     // 542
+    {"Native_AllocStopwatches", &Native_AllocStopwatches}, // 543
+    {"Native_ResetStopwatch", &Native_ResetStopwatch}, // 544
+    {"Native_GetStopwatch", &Native_GetStopwatch},     // 545
+    {"Native_SetStopwatch", &Native_SetStopwatch},     // 546
+    {"Native_PauseStopwatch", &Native_PauseStopwatch}, // 547
+    {"Native_ResumeStopwatch", &Native_ResumeStopwatch}, // 548
+    {"Native_PauseAllStopwatches", &Native_PauseAllStopwatches}, // 549
+    {"Native_ResumeAllStopwatches", &Native_ResumeAllStopwatches}, // 550
+    {"Native_IsActionTriggered", &Native_IsActionTriggered}, // 551
+    {"Native_IsActionHeld", &Native_IsActionHeld},     // 552
+    {"Native_FindTriggeredAction", &Native_FindTriggeredAction}, // 553
+    {"Native_FindHeldAction", &Native_FindHeldAction}, // 554
+    {"Native_BindAction", &Native_BindAction},         // 555
+    {"Native_UnbindAction", &Native_UnbindAction},     // 556
+    {"Native_RebindAction", &Native_RebindAction},     // 557
+    {"Native_IsAction4Triggered", &Native_IsAction4Triggered}, // 558
+    {"Native_IsAction5Triggered", &Native_IsAction5Triggered}, // 559
+    {"Native_IsAction0Triggered", &Native_IsAction0Triggered}, // 560
+    {"Native_IsAction1Triggered", &Native_IsAction1Triggered}, // 561
+    {"Native_IsAction2Triggered", &Native_IsAction2Triggered}, // 562
+    {"Native_IsAction3Triggered", &Native_IsAction3Triggered}, // 563
+    {"Native_IsAction4Held", &Native_IsAction4Held},   // 564
+    {"Native_IsAction5Held", &Native_IsAction5Held},   // 565
+    {"Native_IsAction0Held", &Native_IsAction0Held},   // 566
+    {"Native_IsAction1Held", &Native_IsAction1Held},   // 567
+    {"Native_IsAction2Held", &Native_IsAction2Held},   // 568
+    {"Native_IsAction3Held", &Native_IsAction3Held},   // 569
+    {"Native_IsFastForwardKeyPressed", &Native_IsFastForwardKeyPressed}, // 570
+    {"Native_IsFastForwardKeyDown", &Native_IsFastForwardKeyDown}, // 571
+    {"Native_IsKeyPressed", &Native_IsKeyPressed},     // 572
+    {"Native_IsKeyDown", &Native_IsKeyDown},           // 573
+    {"Native_GetScrollLock", &Native_GetScrollLock},   // 574
+    {"Native_GetCapsLock", &Native_GetCapsLock},       // 575
+    {"Native_GetNumLock", &Native_GetNumLock},         // 576
+    {"Native_SetKeyRepeat", &Native_SetKeyRepeat},     // 577
+    {"Native_IsKeyRepeated", &Native_IsKeyRepeated},   // 578
+    {"Native_SetCursorShape", &Native_SetCursorShape}, // 579
+    {"Native_SetAnimatedCursor", &Native_SetAnimatedCursor}, // 580
+    {"Native_SetMouseCursor", &Native_SetMouseCursor}, // 581
+    {"Native_GetCursorPosition", &Native_GetCursorPosition}, // 582
+    {"Native_SetCursorPosition", &Native_SetCursorPosition}, // 583
+    {"Native_GetCursorEdge", &Native_GetCursorEdge},   // 584
+    {"Native_IsMouseButton0Pressed", &Native_IsMouseButton0Pressed}, // 585
+    {"Native_IsMouseButton1Pressed", &Native_IsMouseButton1Pressed}, // 586
+    {"Native_IsMouseButton2Pressed", &Native_IsMouseButton2Pressed}, // 587
+    {"Native_IsMouseButton0Down", &Native_IsMouseButton0Down}, // 588
+    {"Native_IsMouseButton1Down", &Native_IsMouseButton1Down}, // 589
+    {"Native_IsMouseButton2Down", &Native_IsMouseButton2Down}, // 590
+    {"Native_IsWheelUp", &Native_IsWheelUp},           // 591
+    {"Native_IsWheelDown", &Native_IsWheelDown},       // 592
+    {"Native_GetJoystickButtonCount", &Native_GetJoystickButtonCount}, // 593
+    {"Native_IsJoystickPressed", &Native_IsJoystickPressed}, // 594
+    {"Native_IsJoystickDown", &Native_IsJoystickDown}, // 595
     {"Native_OpenSoundDevice", nullptr},               // 596
     {"Native_SetStreamPreload", nullptr},              // 597
     {"Native_LoadSoundPlugin", nullptr},               // 598
@@ -821,19 +833,19 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_TgsRun", nullptr},                        // 793
     {"Native_TgsSetParam", &Native_TgsSetParam},        // 794
     {"Native_DoNothing", &Native_DoNothing},           // 795
-    {"Native_ShowMessage", nullptr},                   // 796
-    {"Native_AskYesNo", nullptr},                      // 797
-    {"Native_AskOkCancel", nullptr},                   // 798
-    {"Native_ShowGameDialog", nullptr},                // 799
+    {"Native_ShowMessage", &Native_ShowMessage},       // 796
+    {"Native_AskYesNo", &Native_AskYesNo},             // 797
+    {"Native_AskOkCancel", &Native_AskOkCancel},       // 798
+    {"Native_ShowGameDialog", &Native_ShowGameDialog}, // 799
     {"Native_DoNothing", &Native_DoNothing},           // 800
     {"Native_DoNothing", &Native_DoNothing},           // 801
-    {"Native_OpenDocument", nullptr},                  // 802
-    {"Native_GetSpecialFolder", nullptr},              // 803
-    {"Native_OpenInExplorer", nullptr},                // 804
-    {"Native_ExtractFile", nullptr},                   // 805
-    {"Native_SetWallpaper", nullptr},                  // 806
-    {"Native_SetScreenSaver", nullptr},                // 807
-    {"Native_StartScreenSaver", nullptr},              // 808
+    {"Native_OpenDocument", &Native_OpenDocument},     // 802
+    {"Native_GetSpecialFolder", &Native_GetSpecialFolder}, // 803
+    {"Native_OpenInExplorer", &Native_OpenInExplorer}, // 804
+    {"Native_ExtractFile", &Native_ExtractFile},       // 805
+    {"Native_SetWallpaper", &Native_SetWallpaper},     // 806
+    {"Native_SetScreenSaver", &Native_SetScreenSaver}, // 807
+    {"Native_StartScreenSaver", &Native_StartScreenSaver}, // 808
 };
 
 }  // namespace

@@ -83,6 +83,14 @@ uint32_t ScriptArena::BlockSize(uint32_t address) const {
     return it == used_.end() ? 0 : it->second;
 }
 
+uint32_t ScriptArena::BlockRoom(uint32_t address) const {
+    auto it = used_.upper_bound(address);
+    if (it == used_.begin()) return 0;
+    --it;
+    const uint32_t offset = address - it->first;
+    return offset < it->second ? it->second - offset : 0;
+}
+
 int64_t ScriptArena::LongStringLength(uint32_t address, uint32_t max) const {
     if (!Valid(address, 1)) return -1;
     uint64_t span = uint64_t{top_} - address;

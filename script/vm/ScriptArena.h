@@ -39,6 +39,9 @@ public:
     void Free(uint32_t address);
     // Size of the live block starting at address, 0 when there is none.
     uint32_t BlockSize(uint32_t address) const;
+    // Bytes from address to the end of the live block that holds it, 0 when
+    // no block does: a native's write must stay inside one block.
+    uint32_t BlockRoom(uint32_t address) const;
 
     // End of the allocated window.
     uint32_t Top() const { return top_; }

@@ -53,6 +53,7 @@ protected:
         }
     }
     void Window(int w, int h) {
+        if (window_ != nullptr) DestroyWindow(window_);
         window_ = CreateWindowExA(0, kClass, "", WS_POPUP | WS_VISIBLE, 0, 0, w, h, nullptr, nullptr, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
     }

@@ -74,7 +74,8 @@ TEST_F(BgZoomRot, ZoomRefusalsAndTheAtOnceEnd) {
         const char* zoom;
         uint32_t duration;
         int code;
-    } cases[] = {{false, "2", 100, 1}, {true, "0", 100, 1}, {true, "2", 0, -1}};
+    } cases[] = {{false, "2", 100, 1}, {true, "0", 100, 1},     {true, "nan", 100, 1}, {true, "1e300", 100, 1},
+                 {true, "-2", 100, 2},   {true, "1e-300", 100, 1}, {true, "2", 0, -1}};  // no view for -2
     for (const Case& c : cases) {
         auto* e = BgZoomEffect::Create(0);
         EXPECT_EQ(e->Setup(c.withList ? &list : nullptr, scene.Target(), {0, 0, ToArgWord(c.zoom), 0, c.duration}),
@@ -146,6 +147,11 @@ TEST_F(BgZoomRot, AssistsSetTheViewAtOnce) {
                                      turnHigh, &x, &y, &w, &h);
     EXPECT_EQ(SetLayerZoomRotateView(rotate.data()), 0);
     EXPECT_EQ((Rect{x, y, w, h}), (Rect{50, 50, 320, 240}));
+    // A view reaching outside the picture is refused before any stretch reads it.
+    const auto outside = MakeArgWords(static_cast<ImageBase*>(&scene.current), 100, 1500000000, zoomLow, zoomHigh,
+                                      turnLow, turnHigh, &x, &y, &w, &h);
+    EXPECT_EQ(SetLayerZoomRotateView(outside.data()), 4);
+    EXPECT_EQ(Source(), (Rect{50, 50, 370, 290}));
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/ImageSurface.h"
@@ -208,6 +209,32 @@ TEST(BlitClip, FreeStandingClipping) {
     EXPECT_TRUE(IntersectRects(&out, {0, 0, 5, 5}, {3, -2, 9, 4}));
     EXPECT_EQ(out, (Rect{3, 0, 5, 4}));
     EXPECT_TRUE(IntersectRects(nullptr, {0, 0, 5, 5}, {3, -2, 9, 4}));
+}
+
+TEST(BlitClip, PositionsAtTheEndsOfTheIntRangeNeverWrap) {
+    const Rect clip{0, 0, 100, 100};
+    const Size size{80, 80};
+    struct Case {
+        const char* name;
+        int32_t x, y;
+        const Size* size;
+    } cases[] = {
+        {"far left", INT32_MIN, 0, nullptr},
+        {"far up", 0, INT32_MIN + 5, nullptr},
+        {"far right", INT32_MAX - 10, 0, nullptr},
+        {"far down", 0, INT32_MAX, nullptr},
+        {"stretched far left", INT32_MIN, 0, &size},
+        {"stretched far right", INT32_MAX - 10, 0, &size},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rect src{0, 0, 40, 40}, dst;
+        EXPECT_EQ(ClipBlitRects(c.x, c.y, &src, &dst, &clip, c.size), -1);
+    }
+    // Just inside from far away still lands on the window it would without the clip.
+    Rect src{0, 0, 40, 40}, dst;
+    EXPECT_EQ(ClipBlitRects(-30, 0, &src, &dst, &clip, nullptr), 0);
+    EXPECT_EQ(src, (Rect{30, 0, 40, 40}));
 }
 
 }  // namespace

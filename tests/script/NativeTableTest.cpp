@@ -39,7 +39,7 @@ TEST(NativeTable, SharedNumbersShareOneFunction) {
     EXPECT_EQ(NativeFunction(37), &Native_DoNothing);
     EXPECT_FALSE(IsNativePlaceholder(37));
     EXPECT_FALSE(IsNativePlaceholder(0));
-    EXPECT_TRUE(IsNativePlaceholder(59));
+    EXPECT_TRUE(IsNativePlaceholder(222));
 }
 
 TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
@@ -66,10 +66,10 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
 }
 
 TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 806 and 807 are placeholders no other test calls, so this process has
+    // 12 and 43 are placeholders no other test calls, so this process has
     // not reported them yet.
-    ASSERT_TRUE(IsNativePlaceholder(806));
-    ASSERT_TRUE(IsNativePlaceholder(807));
+    ASSERT_TRUE(IsNativePlaceholder(12));
+    ASSERT_TRUE(IsNativePlaceholder(43));
     ScriptArena arena;
     auto call = [&](uint32_t n) {
         NativeArgs args(arena, 0, nullptr, n);
@@ -78,16 +78,16 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
         EXPECT_EQ(r, 0) << n;
         return testing::internal::GetCapturedStderr();
     };
-    EXPECT_EQ(call(806), "native 806 not built\n");
-    EXPECT_EQ(call(806), "");
-    EXPECT_EQ(call(807), "native 807 not built\n");
+    EXPECT_EQ(call(12), "native 12 not built\n");
+    EXPECT_EQ(call(12), "");
+    EXPECT_EQ(call(43), "native 43 not built\n");
     EXPECT_EQ(call(37), "");  // built: silent
 }
 
 TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     using namespace testsupport;
     SobAssembler code;
-    code.Op(5, {NativeRef(805), Ref("args"), Ref("out")})
+    code.Op(5, {NativeRef(42), Ref("args"), Ref("out")})
         .Op(5, {NativeRef(37), Ref("args"), Ref("out")})
         .Op(5, {NativeRef(804), Ref("args"), Ref("out")})
         .Op(1)
@@ -99,8 +99,8 @@ TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     ASSERT_EQ(runner.Load(), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 805 not built\n");
-    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(805).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 42 not built\n");
+    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(42).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
                                   "() -> 0\n" + NativeEntry(804).name + "() -> 5\nresult 0\n");
 }
 

@@ -27,10 +27,10 @@ TEST_F(HostTest, CallRunsTheCalleeAndResumesTheCallerInOneStep) {
     Add("SUB", {2});
     EXPECT_EQ(Start(), ScriptHostBase::kEnded);
     EXPECT_EQ(runner.Trace(),
-              "Native_SetWindowSwitch(1) -> 0 (not built)\n"
-              "Native_SetWindowSwitch(2) -> 0 (not built)\n"
-              "Native_SetWindowSwitch(1002) -> 0 (not built)\n"
-              "Native_SetWindowSwitch(1001) -> 0 (not built)\n");
+              "Native_SetWindowSwitch(1) -> 0\n"
+              "Native_SetWindowSwitch(2) -> 0\n"
+              "Native_SetWindowSwitch(1002) -> 0\n"
+              "Native_SetWindowSwitch(1001) -> 0\n");
     EXPECT_EQ(gScriptCallDepth, 0);
     EXPECT_EQ(runner.Host().Modules().size(), 1u);
 }
@@ -44,10 +44,10 @@ TEST_F(HostTest, JumpReplacesTheModule) {
     EXPECT_EQ(runner.Host().Context().StackPointer(), sp + 4);  // the new module's sentinel only
     EXPECT_EQ(runner.Host().RunUntilRequest(), ScriptHostBase::kEnded);
     EXPECT_EQ(runner.Trace(),
-              "Native_SetWindowSwitch(1) -> 0 (not built)\n"
-              "Native_SetWindowSwitch(1001) -> 0 (not built)\n"
-              "Native_SetWindowSwitch(2) -> 0 (not built)\n"
-              "Native_SetWindowSwitch(1002) -> 0 (not built)\n");
+              "Native_SetWindowSwitch(1) -> 0\n"
+              "Native_SetWindowSwitch(1001) -> 0\n"
+              "Native_SetWindowSwitch(2) -> 0\n"
+              "Native_SetWindowSwitch(1002) -> 0\n");
 }
 
 TEST_F(HostTest, EndStopsAtOnceWhateverTheDepth) {

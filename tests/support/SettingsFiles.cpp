@@ -64,4 +64,85 @@ std::vector<uint8_t> UserConfigFile(const std::vector<uint8_t>& engineLead, uint
     return out;
 }
 
+std::vector<uint8_t> UserConfigFileOf(const std::vector<uint8_t>& engine, const std::vector<uint8_t>& screen,
+                                      const std::vector<uint8_t>& game) {
+    std::vector<uint8_t> out;
+    PutBlock(out, engine);
+    PutBlock(out, screen);
+    PutBlock(out, game);
+    Put16(out, 0);
+    return out;
+}
+
+std::vector<uint8_t> DefaultScreenStateBlock() {
+    // Byte 10 moves the cursor to the default button; the menu delay word at 11 and byte 13 are 0.
+    return {0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 0, 0, 0};
+}
+
+std::vector<uint8_t> DefaultGameUserBlock() {
+    std::vector<uint8_t> game(17, 0);
+    game[7] = 1;  // movie plug-ins at start-up
+    game[9] = 1;
+    game[11] = 0x00;  // glyph-cache limit 512
+    game[12] = 0x02;
+    game[14] = 1;
+    return game;
+}
+
+std::vector<uint8_t> AppConfigFile(const std::vector<uint8_t>& block) {
+    std::vector<uint8_t> out;
+    Put32(out, static_cast<uint32_t>(block.size()));
+    out.insert(out.end(), block.begin(), block.end());
+    return out;
+}
+
+std::vector<uint8_t> DefaultAppConfigBlock() {
+    std::vector<uint8_t> b(192, 0);
+    auto bytes = [&](size_t at, std::initializer_list<uint8_t> values) {
+        for (uint8_t v : values) b[at++] = v;
+    };
+    auto word = [&](size_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    bytes(3, {0, 1, 1, 0, 1, 1, 1});
+    bytes(10, {0, 1, 0, 1, 0, 1});
+    bytes(16, {1});
+    word(20, 750);
+    bytes(24, {0, 30, 1, 30, 0, 100, 1});
+    word(32, 1000);
+    const char face[] = "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e";
+    for (size_t i = 0; i + 1 < sizeof face; ++i) b[36 + i] = static_cast<uint8_t>(face[i]);
+    bytes(68, {1, 0, 2, 0, 0, 1, 255});
+    word(76, 0x00FD95A4);
+    bytes(80, {0, 1, 1, 1, 1, 1, 0});
+    word(88, 256);
+    word(92, 150);
+    word(96, 160);
+    word(100, 170);
+    word(104, 256);
+    bytes(113, {65});
+    bytes(114, {0x2C, 0x2D, 0x1E, 0x41, 0x42, 0x43, 0x44, 0x39, 0x32, 0x2E, 0xD2, 0x1F, 0x0E, 0x14, 0xC9, 0xD1});
+    bytes(130, {1, 0});
+    bytes(149, {1, 0, 0, 0, 1});
+    bytes(158, {0, 1});
+    bytes(165, {1, 1});
+    word(168, 256);
+    bytes(172, {1, 1});
+    bytes(187, {0, 0, 0, 1, 1});
+    return b;
+}
+
+std::vector<std::vector<uint8_t>> UserConfigBlocks(const std::vector<uint8_t>& file) {
+    std::vector<std::vector<uint8_t>> blocks;
+    size_t at = 0;
+    while (at + 2 <= file.size()) {
+        const size_t n = file[at] | (size_t{file[at + 1]} << 8);
+        at += 2;
+        if (n > file.size() - at) return {};
+        blocks.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + n));
+        at += n;
+    }
+    return blocks;
+}
+
 }  // namespace pmk::testsupport

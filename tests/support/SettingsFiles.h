@@ -32,4 +32,17 @@ std::vector<uint8_t> AppInfoFile(uint8_t major, uint8_t minor, uint8_t revision,
 // (14 bytes), the game's 17 bytes, no custom save folder.
 std::vector<uint8_t> UserConfigFile(const std::vector<uint8_t>& engineLead, uint8_t screenMode);
 
+// USER.CFG from its first three blocks as given (engine, screen state, the game's), no custom save folder.
+std::vector<uint8_t> UserConfigFileOf(const std::vector<uint8_t>& engine, const std::vector<uint8_t>& screen,
+                                      const std::vector<uint8_t>& game);
+// The screen-state (14) and game (17) blocks of USER.CFG with the application's defaults.
+std::vector<uint8_t> DefaultScreenStateBlock();
+std::vector<uint8_t> DefaultGameUserBlock();
+// "APP_CFG.DAT": the 32-bit length word, then the 192-byte settings block.
+std::vector<uint8_t> AppConfigFile(const std::vector<uint8_t>& block);
+// The settings block with every field at the application's default.
+std::vector<uint8_t> DefaultAppConfigBlock();
+// The blocks of a USER.CFG file in order (each behind its 16-bit length); empty when cut short.
+std::vector<std::vector<uint8_t>> UserConfigBlocks(const std::vector<uint8_t>& file);
+
 }  // namespace pmk::testsupport

@@ -1,0 +1,121 @@
+#include "script/natives/NumberNatives.h"
+
+#include <cstring>
+
+#include "graphics/TrigTables.h"
+#include "framework/core/TimerResolution.h"
+#include "script/host/GameScriptHost.h"
+#include "effects/base/SubtractiveRandom.h"
+
+namespace pmk {
+
+namespace {
+
+const TrigTables& Tables() {
+    if (gTrigTables) return *gTrigTables;
+    static const TrigTables own;
+    return own;
+}
+
+int32_t CosineAt(int32_t angle) { return Tables().cosine[static_cast<uint32_t>(angle) & 511]; }
+int32_t SineAt(int32_t angle) { return Tables().cosine[static_cast<uint32_t>(angle - 128) & 511]; }
+
+int32_t Bits(double v) {
+    const float f = static_cast<float>(v);
+    int32_t b;
+    std::memcpy(&b, &f, 4);
+    return b;
+}
+
+double Operand(NativeArgs& args, int k) { return static_cast<double>(args.f32(k)); }
+
+// The first index whose slot beats every earlier one.
+int32_t IndexOfBest(NativeArgs& args, bool largest) {
+    const int32_t count = args.i32(0);
+    if (count <= 0) return 0;
+    int32_t best = 0;
+    int32_t bestValue = args.i32(1);
+    for (int32_t i = 1; i < count && !args.Faulted(); ++i) {
+        const int32_t v = args.i32(1 + i);
+        if (largest ? v > bestValue : v < bestValue) {
+            best = i;
+            bestValue = v;
+        }
+    }
+    return args.Faulted() ? 0 : best;
+}
+
+// The host's generator when the call comes from the game script host; one of
+// our own otherwise (a bare VM in tools and tests).
+MersenneTwister* Twister(NativeArgs& args, bool* fresh) {
+    if (auto* host = dynamic_cast<GameScriptHost*>(args.Vm())) {
+        *fresh = !host->HasTwister();
+        return &host->Twister();
+    }
+    static MersenneTwister own;
+    static bool made = false;
+    *fresh = !made;
+    made = true;
+    return &own;
+}
+
+}  // namespace
+
+int32_t Native_Sin(NativeArgs& args) { return SineAt(args.i32(0)); }
+int32_t Native_Cos(NativeArgs& args) { return CosineAt(args.i32(0)); }
+
+int32_t Native_PolarPoint(NativeArgs& args) {
+    const int32_t angle = args.i32(0);
+    const int32_t radius = args.i32(1);
+    const int32_t cx = args.i32(2);
+    const int32_t cy = args.i32(3);
+    ScriptRef x = args.ref(4);
+    ScriptRef y = args.ref(5);
+    if (args.Faulted()) return 0;
+    if (!x || !y) {
+        args.Fault();  // both references must be given
+        return 0;
+    }
+    const auto scaled = [radius](int32_t t) {
+        return static_cast<int32_t>(static_cast<uint32_t>(t) * static_cast<uint32_t>(radius)) >> 16;
+    };
+    x.Set(cx + scaled(CosineAt(angle)));
+    y.Set(cy - scaled(SineAt(angle)));
+    return 0;
+}
+
+int32_t Native_Random(NativeArgs& args) {
+    const uint32_t n = args.u32(0);
+    if (n == 0) return 0;
+    return static_cast<int32_t>(gSharedRandom.Next() % n);
+}
+
+int32_t Native_SeedRandom(NativeArgs& args) {
+    gSharedRandom.Seed(args.i32(0));
+    return 0;
+}
+
+int32_t Native_RandomMt(NativeArgs& args) {
+    const uint32_t n = args.u32(0);
+    bool fresh = false;
+    MersenneTwister* mt = Twister(args, &fresh);
+    if (fresh) mt->Seed(NowMs());
+    if (n == 0) return 0;
+    return static_cast<int32_t>(mt->Next() % n);
+}
+
+int32_t Native_SeedRandomMt(NativeArgs& args) {
+    bool fresh = false;
+    Twister(args, &fresh)->Seed(args.u32(0));
+    return 1;
+}
+
+int32_t Native_FloatAdd(NativeArgs& args) { return Bits(Operand(args, 0) + Operand(args, 1)); }
+int32_t Native_FloatSub(NativeArgs& args) { return Bits(Operand(args, 0) - Operand(args, 1)); }
+int32_t Native_FloatMul(NativeArgs& args) { return Bits(Operand(args, 0) * Operand(args, 1)); }
+int32_t Native_FloatDiv(NativeArgs& args) { return Bits(Operand(args, 0) / Operand(args, 1)); }
+
+int32_t Native_IndexOfMax(NativeArgs& args) { return IndexOfBest(args, true); }
+int32_t Native_IndexOfMin(NativeArgs& args) { return IndexOfBest(args, false); }
+
+}  // namespace pmk
