@@ -40,8 +40,8 @@ struct World {
         pmk::RegisterHostTransitions(registry);
         canvas.Create(64, 48, 32, true);
     }
-    pmk::platform::ManualClock clock{0};
-    pmk::platform::ScopedClock scoped{&clock};
+    platform::ManualClock clock{0};
+    platform::ScopedClock scoped{&clock};
     pmk::testsupport::RecordingTvpgl library;
     pmk::TrigTables tables;
     pmk::TcpObjectManager registry;

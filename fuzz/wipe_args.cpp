@@ -17,8 +17,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 + 9 * 4) return 0;
     int32_t w[9];
     std::memcpy(w, data + 1, sizeof w);
-    pmk::platform::ManualClock clock{0};
-    pmk::platform::ScopedClock scoped{&clock};
+    platform::ManualClock clock{0};
+    platform::ScopedClock scoped{&clock};
     pmk::TimerTaskList list;
     pmk::WipeFactory factory(&list);
     pmk::ImageSurface target;

@@ -281,8 +281,12 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
         const int32_t ty = a.destinationY + (Y - a.y);
         if (ty < 0 || ty >= a.destination->GetHeight()) continue;
         auto* out = reinterpret_cast<uint32_t*>(a.destination->GetRowPointer(ty)) + (a.destinationX - a.x);
-        // Absolute source point, reflected into the picture.
-        auto reflect = [](int32_t g, int32_t size) { return g < 0 ? -g : g >= size ? 2 * size - g - 1 : g; };
+        // Absolute source point, reflected into the picture; a displacement
+        // larger than a small picture is held at its edge after reflecting.
+        auto reflect = [](int32_t g, int32_t size) {
+            g = g < 0 ? -g : g >= size ? 2 * size - g - 1 : g;
+            return std::clamp(g, 0, size - 1);
+        };
         auto slow = [&](int32_t from, int32_t to) {
             for (int32_t X = from; X < to; ++X) {
                 const bool left = X < cx;

@@ -2,6 +2,7 @@
 // both ends, and the SSE2 row blenders against the plain ones.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -131,6 +132,25 @@ TEST_F(Ripple, MidRunMovesPixelsAndBandsEqualOneWholeDraw) {
     }
     gRippleBlendRowRight = &RippleBlendRowRightPlain;
     gRippleBlendRowLeft = &RippleBlendRowLeftPlain;
+}
+
+// Displacements larger than the picture read reflected points held inside it.
+TEST_F(Ripple, DeepWavesOnASmallScreenStayInsideThePictures) {
+    TransitionDriver d(16, 12);
+    RippleTransition* t = Make(16, 12, {1000, -1, -1, 16, 0, 0, 127});
+    ASSERT_NE(t, nullptr);
+    d.Frame(*t, 0);
+    d.Frame(*t, 500);
+    EXPECT_GT(t->Border(), 16);
+    // Every pixel is the mix of the two pictures at some point inside them.
+    std::vector<uint32_t> mixes;
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            mixes.push_back(RippleMix(PixelAt(d.from.get(), x, y), PixelAt(d.to.get(), x, y), 127));
+    for (int32_t y = 0; y < 12; ++y)
+        for (int32_t x = 0; x < 16; ++x)
+            EXPECT_NE(std::find(mixes.begin(), mixes.end(), d.At(x, y)), mixes.end()) << x << "," << y;
+    t->Release();
 }
 
 TEST_F(Ripple, Sse2BlendersEqualThePlainOnesOnRandomPictures) {
