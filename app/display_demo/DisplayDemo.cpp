@@ -33,12 +33,14 @@ class CrossFade : public TransitionObject {
 public:
     explicit CrossFade(int frames) : frames_(frames) {}
     int GetKind() const override { return kTransitionWhole; }
+    const char* GetName() const override { return "demo"; }
+    int SetupV(Canvas*, const ArgWord*) override { return 0; }
     int Update(uint32_t) override {
         ++frame_;
         return 0;
     }
     int IsDone() const override { return frame_ >= frames_ ? 1 : 0; }
-    void Draw(const TransitionDrawRecord& r) override {
+    int Draw(const TransitionDrawRecord& r) override {
         const uint32_t f = static_cast<uint32_t>(frame_ * 256 / frames_);
         for (int32_t y = 0; y < r.height; ++y) {
             const auto* a = reinterpret_cast<const uint32_t*>(r.current->GetRowPointer(r.currentY + y)) + r.currentX;
@@ -53,6 +55,7 @@ public:
                 out[x] = p;
             }
         }
+        return 0;
     }
 
 private:

@@ -6,6 +6,7 @@
 #include "framework/app/Application.h"
 
 #include "effects/EffectCatalog.h"
+#include "effects/transitions/TransitionCatalog.h"
 #include "effects/base/EffectArgs.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerResolution.h"
@@ -28,16 +29,12 @@ namespace {
 
 // Keywords whose classes are not built yet are known, but nothing is made for them.
 EffectObject* EffectNotMade(int32_t) { return nullptr; }
-TransitionObject* TransitionNotMade(int32_t) { return nullptr; }
 
 struct Named {
     const char* name;
     uint8_t type;
 };
 
-constexpr Named kTransitions[] = {
-    {"quake", 2}, {"zoomflip", 1}, {"rotcenter", 1}, {"addsub", 0}, {"hblur", 1}, {"ripple", 0},
-};
 constexpr Named kEffects[] = {
     {"quake", 3},   {"noise", 3}, {"sp_cfade", 1}, {"sp_change", 1}, {"sp_parts", 1}, {"sp_fade", 1}, {"sp_gfade", 1},
     {"sp_loop", 1}, {"staff", 2}, {"paper", 3},    {"light", 3},     {"snow", 3},     {"rain", 3},
@@ -105,10 +102,7 @@ GameScriptHost::~GameScriptHost() {
 }
 
 void GameScriptHost::RegisterEffects() {
-    if (gTransitionRegistry) {
-        for (const Named& t : kTransitions)
-            gTransitionRegistry->RegisterBuiltIn(&TransitionNotMade, t.name, t.type, 0, nullptr, nullptr);
-    }
+    if (gTransitionRegistry) RegisterHostTransitions(*gTransitionRegistry);
     if (gEffectRegistry) {
         ConnectScreenEffectRandom();
         for (const Named& e : kEffects) {

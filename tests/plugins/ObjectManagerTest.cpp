@@ -240,6 +240,11 @@ void CountFinalise() { ++gFinalised; }
 class BuiltInTransition : public TransitionObject {
 public:
     ~BuiltInTransition() override { ++gTransitionsDestroyed; }
+    int GetKind() const override { return 0; }
+    const char* GetName() const override { return "cross"; }
+    int Update(uint32_t) override { return 0; }
+    int IsDone() const override { return -1; }
+    int Draw(const TransitionDrawArgs&) override { return 0; }
     int SetupV(Canvas*, const ArgWord* args) override { return ArgInt(args, 0) == 0 ? 1 : 0; }
 };
 

@@ -24,6 +24,8 @@ public:
     int passes = 0;  // frames in which Draw ran
 
     int GetKind() const override { return kind_; }
+    const char* GetName() const override { return "fake"; }
+    int SetupV(Canvas*, const ArgWord*) override { return 0; }
     int Update(uint32_t nowMs) override {
         int index = static_cast<int>(updates.size());
         updates.push_back(nowMs);
@@ -31,19 +33,20 @@ public:
         return index == failUpdateAt ? updateResult : 0;
     }
     int IsDone() const override { return passes >= frames_ ? 1 : 0; }
-    void Draw(const TransitionDrawRecord& r) override {
+    int Draw(const TransitionDrawRecord& r) override {
         if (!counted_) {
             ++passes;
             counted_ = true;
         }
         draws.push_back(r);
         const ImageBase* from = r.next != nullptr ? r.next : r.current;
-        if (from == nullptr || r.destination == nullptr) return;
+        if (from == nullptr || r.destination == nullptr) return 0;
         const int bytes = r.destination->GetBitsPerPixel() / 8;
         for (int32_t y = 0; y < r.height; ++y) {
             std::memcpy(r.destination->GetRowPointer(r.destinationY + y) + (r.destinationX * bytes),
                         from->GetRowPointer(r.nextY + y) + (r.nextX * bytes), static_cast<size_t>(r.width * bytes));
         }
+        return 0;
     }
 
 protected:

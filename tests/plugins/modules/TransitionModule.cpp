@@ -17,6 +17,11 @@ public:
             ++*gDestroyed;
         }
     }
+    int GetKind() const override { return 0; }
+    const char* GetName() const override { return "tr"; }
+    int Update(uint32_t) override { return 0; }
+    int IsDone() const override { return -1; }
+    int Draw(const pmk::TransitionDrawArgs&) override { return 0; }
     int SetupV(pmk::Canvas* canvas, const pmk::ArgWord* args) override {
         if (args == nullptr || pmk::ArgInt(args, 0) == 0) {
             return 1;

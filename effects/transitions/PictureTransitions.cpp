@@ -1,0 +1,244 @@
+#include "effects/transitions/PictureTransitions.h"
+
+#include <algorithm>
+#include <new>
+
+#include "effects/patterns/TransitionPatterns.h"
+#include "effects/transitions/TransitionNames.h"
+#include "graphics/ImageSurface.h"
+#include "graphics/QuadMapper.h"
+#include "graphics/TrigTables.h"
+
+namespace pmk {
+
+namespace {
+
+int SetupDuration(TimedTransition& t, uint32_t& duration, Canvas* canvas, const ArgWord* args, int code) {
+    static_cast<void>(t);
+    if (code != 0) return code;
+    duration = static_cast<uint32_t>(ArgInt(args, 0));
+    return duration == 0 ? kTransMissingParameters : 0;
+}
+
+}  // namespace
+
+// ---- mosaic
+
+const char* MosaicTransition::GetName() const { return kTransitionMosaic; }
+
+int MosaicTransition::SetupV(Canvas* canvas, const ArgWord* args) {
+    if (int code = SetupDuration(*this, duration_, canvas, args, CheckCanvas(canvas, args)); code != 0) return code;
+    anchor_ = static_cast<uint8_t>(ArgInt(args, 1));
+    if (anchor_ > 4) anchor_ = 0;
+    const int32_t largest = std::max(ArgInt(args, 2), 1);
+    end_ = largest > 0x3FFFFFFF ? 0x7FFFFFFE : 2 * largest;
+    keepAspect_ = ArgInt(args, 3) != 0;
+    firstUpdate_ = true;
+    return 0;
+}
+
+int MosaicTransition::Update(uint32_t nowMs) {
+    if (TakeStart(nowMs)) {
+        progress_ = 0;
+        return 0;
+    }
+    progress_ = static_cast<int32_t>(Scaled(nowMs, static_cast<uint32_t>(end_)));
+    return 0;
+}
+
+int MosaicTransition::Draw(const TransitionDrawArgs& a) {
+    if (a.destination == nullptr) return 1;
+    const ImageBase* source = a.current;
+    int32_t s = progress_;
+    int32_t sx = a.currentX, sy = a.currentY;
+    if (progress_ >= end_ / 2) {
+        source = a.next;
+        s = end_ - progress_;
+        sx = a.nextX;
+        sy = a.nextY;
+    }
+    if (source == nullptr) return 1;
+    if (s < 2) {
+        CopyBlock32(a.destination, a.destinationX, a.destinationY, source, sx, sy, a.width, a.height);
+        return 0;
+    }
+    const int32_t W = a.width, H = a.height;
+    if (W <= 0 || H <= 0) return 0;
+    int32_t bw = s, bh = s;
+    if (keepAspect_) {
+        if (W >= H) {
+            bh = std::max<int32_t>(static_cast<int32_t>(int64_t{s} * H / W), 2);
+        } else {
+            bw = std::max<int32_t>(static_cast<int32_t>(int64_t{s} * W / H), 2);
+        }
+    }
+    int32_t cw = 0, rh = 0;
+    switch (anchor_) {
+        case 0:
+            cw = bw < W ? ((W - bw) / 2) % bw : 0;
+            rh = bh < H ? ((H - bh) / 2) % bh : 0;
+            break;
+        case 2: cw = W % bw; break;
+        case 3: rh = H % bh; break;
+        case 4:
+            cw = W % bw;
+            rh = H % bh;
+            break;
+        default: break;
+    }
+    for (int32_t top = 0; top < H;) {
+        const int32_t rows = std::min(top == 0 && rh != 0 ? rh : bh, H - top);
+        const int32_t syRow = sy + top;
+        if (syRow < 0 || syRow >= source->GetHeight()) break;
+        const auto* in = reinterpret_cast<const uint32_t*>(source->GetRowPointer(syRow));
+        for (int32_t left = 0; left < W;) {
+            const int32_t cols = std::min(left == 0 && cw != 0 ? cw : bw, W - left);
+            const int32_t sxCol = sx + left;
+            if (sxCol >= 0 && sxCol < source->GetWidth()) {
+                const uint32_t pixel = in[sxCol];
+                for (int32_t r = 0; r < rows; ++r) {
+                    const int32_t ty = a.destinationY + top + r;
+                    if (ty < 0 || ty >= a.destination->GetHeight()) continue;
+                    auto* out = reinterpret_cast<uint32_t*>(a.destination->GetRowPointer(ty));
+                    const int32_t from = std::max(a.destinationX + left, 0);
+                    const int32_t to = std::min(a.destinationX + left + cols, a.destination->GetWidth());
+                    if (from < to) std::fill(out + from, out + to, pixel);
+                }
+            }
+            left += cols;
+        }
+        top += rows;
+    }
+    return 0;
+}
+
+// ---- rotaxis
+
+const char* RotAxisTransition::GetName() const { return kTransitionRotAxis; }
+
+int RotAxisTransition::SetupV(Canvas* canvas, const ArgWord* args) {
+    if (gTrigTables == nullptr || !gTrigTables->BuildCosineTableDouble()) return kTransServiceMissing;
+    if (int code = SetupDuration(*this, duration_, canvas, args, CheckCanvas(canvas, args)); code != 0) return code;
+    axis_ = static_cast<uint8_t>(ArgInt(args, 1));
+    firstUpdate_ = true;
+    return 0;
+}
+
+int RotAxisTransition::Update(uint32_t nowMs) {
+    if (TakeStart(nowMs)) {
+        progress_ = 0;
+        return 0;
+    }
+    progress_ = static_cast<int32_t>(Scaled(nowMs, 256));
+    return 0;
+}
+
+int RotAxisTransition::Draw(const TransitionDrawArgs& a) {
+    if (a.destination == nullptr || a.destination->GetKind() != 4) return 1;
+    const int32_t f = progress_ <= 128 ? progress_ : progress_ + 256;
+    const double c = gTrigTables->cosineDouble[f & 511];
+    const double s = gTrigTables->cosineDouble[(f - 128) & 511];
+    const int32_t W = a.width, H = a.height;
+    const double halfW = W / 2, halfH = H / 2;
+    const double model[4][2] = {{-1, 1}, {1, 1}, {-1, -1}, {1, -1}};
+    Point p[4];
+    for (int i = 0; i < 4; ++i) {
+        double x = model[i][0], y = model[i][1], z = 0;
+        switch (axis_) {
+            case 0: z = -s * x; x = c * x; break;
+            case 1: z = s * x; x = c * x; break;
+            case 2: z = s * y; y = c * y; break;
+            default: z = -s * y; y = c * y; break;
+        }
+        p[i].x = static_cast<int32_t>(halfW * (2 * x / (z + 2) + 1));
+        p[i].y = static_cast<int32_t>(halfH * (1 - 2 * y / (z + 2)));
+    }
+    if (f != 0 && f != 512) {
+        const int32_t L = a.destinationX, T = a.destinationY, R = L + W, B = T + H;
+        const int32_t top = std::max(p[0].y, p[1].y), bottom = std::min(p[2].y, p[3].y);
+        const Rect fills[4] = {{L, T, R, top}, {L, bottom, R, B}, {L, top, p[0].x, bottom}, {p[1].x, top, R, bottom}};
+        for (const Rect& r : fills)
+            if (!r.IsEmpty()) a.destination->FillArgbRect(0, &r);
+    }
+    const ImageBase* source = f <= 128 ? a.current : a.next;
+    if (source == nullptr || source->GetKind() != 4) return 1;
+    const int32_t sx = f <= 128 ? a.currentX : a.nextX, sy = f <= 128 ? a.currentY : a.nextY;
+    const Rect sourceRect{sx, sy, sx + W, sy + H};
+    for (Point& q : p) {
+        q.x += a.destinationX;
+        q.y += a.destinationY;
+    }
+    a.destination->BltToQuad(const_cast<ImageSurface*>(static_cast<const ImageSurface*>(source)), p, &sourceRect,
+                             nullptr);
+    return 0;
+}
+
+// ---- trans
+
+const char* TransTransition::GetName() const { return kTransitionTrans; }
+
+int TransTransition::SetupV(Canvas* canvas, const ArgWord* args) {
+    if (int code = SetupDuration(*this, duration_, canvas, args, CheckCanvas(canvas, args)); code != 0) return code;
+    pattern_ = static_cast<uint8_t>(ArgInt(args, 1));
+    reverse_ = ArgInt(args, 2) != 0;
+    firstUpdate_ = true;
+    return 0;
+}
+
+int TransTransition::Update(uint32_t nowMs) {
+    if (TakeStart(nowMs)) {
+        progress_ = reverse_ ? 256 : 0;
+        return 0;
+    }
+    const auto p = static_cast<int32_t>(Scaled(nowMs, 256));
+    progress_ = reverse_ ? 256 - p : p;
+    return 0;
+}
+
+int TransTransition::Draw(const TransitionDrawArgs& a) {
+    if (a.destination == nullptr) return 1;
+    CopyRecord(a, a.current);
+    return DrawTransitionPattern(pattern_, a.destination, const_cast<ImageBase*>(a.next), progress_, a.x, a.y,
+                                 PatternDrawCopy, nullptr) == 0
+               ? 0
+               : 5;
+}
+
+// ---- tone
+
+const char* ToneTransition::GetName() const { return kTransitionTone; }
+
+int ToneTransition::SetupV(Canvas* canvas, const ArgWord* args) {
+    if (int code = SetupDuration(*this, duration_, canvas, args, CheckCanvas(canvas, args)); code != 0) return code;
+    colour_ = static_cast<uint32_t>(ArgInt(args, 1));
+    reverse_ = ArgInt(args, 2) != 0;
+    firstUpdate_ = true;
+    return 0;
+}
+
+int ToneTransition::Update(uint32_t nowMs) {
+    if (TakeStart(nowMs)) {
+        progress_ = reverse_ ? 255 : 0;
+        return 0;
+    }
+    const auto p = static_cast<uint8_t>(Scaled(nowMs, 255));
+    progress_ = reverse_ ? static_cast<uint8_t>(255 - p) : p;
+    return 0;
+}
+
+int ToneTransition::Draw(const TransitionDrawArgs& a) {
+    if (a.destination == nullptr) return 1;
+    const Rect r = TargetRect(a);
+    if (progress_ == 255) return a.destination->FillArgbRect(colour_, &r) ? 0 : 5;
+    CopyRecord(a, a.current);
+    if (progress_ == 0) return 0;
+    return a.destination->FillBlendRect(int(colour_ >> 16), int(colour_ >> 8), int(colour_), progress_, &r) == 0 ? 0
+                                                                                                              : 5;
+}
+
+TransitionObject* MakeMosaicTransition(int32_t) { return new (std::nothrow) MosaicTransition; }
+TransitionObject* MakeRotAxisTransition(int32_t) { return new (std::nothrow) RotAxisTransition; }
+TransitionObject* MakeTransTransition(int32_t) { return new (std::nothrow) TransTransition; }
+TransitionObject* MakeToneTransition(int32_t) { return new (std::nothrow) ToneTransition; }
+
+}  // namespace pmk
