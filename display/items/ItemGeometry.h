@@ -50,6 +50,24 @@ inline uint32_t ClampAlpha(int32_t alpha) { return static_cast<uint32_t>(alpha <
 inline void SetRgb(uint32_t& diffuse, uint32_t rgb) { diffuse = (diffuse & 0xFF000000u) | (rgb & 0xFFFFFF); }
 inline void SetAlphaByte(uint32_t& diffuse, uint32_t alpha) { diffuse = (diffuse & 0xFFFFFF) | alpha << 24; }
 
+// Colour and alpha of a quad's four corners, for any vertex with a diffuse word.
+template <class Vertex>
+void SetQuadColors(Vertex (&v)[4], const uint32_t (&rgb)[4]) {
+    for (int i = 0; i < 4; ++i) SetRgb(v[i].diffuse, rgb[i]);
+}
+template <class Vertex>
+void SetQuadAlphas(Vertex (&v)[4], const int32_t (&alpha)[4]) {
+    for (int i = 0; i < 4; ++i) SetAlphaByte(v[i].diffuse, ClampAlpha(alpha[i]));
+}
+template <class Vertex>
+void SetQuadCorner(Vertex (&v)[4], uint32_t corner, uint32_t rgb) {
+    if (corner <= 3) SetRgb(v[corner].diffuse, rgb);
+}
+template <class Vertex>
+void SetQuadCornerAlpha(Vertex (&v)[4], uint32_t corner, int32_t alpha) {
+    if (corner <= 3) SetAlphaByte(v[corner].diffuse, ClampAlpha(alpha));
+}
+
 // The pivot offset of an anchor for a box of w x h: 0 top-left, 1 top-right, 2 bottom-left,
 // 3 bottom-right, 4 centre; other anchors turn about the top-left.
 inline void AnchorOffset(int anchor, int32_t w, int32_t h, int64_t* px, int64_t* py) {

@@ -136,31 +136,21 @@ void TexturedQuadItem::SetBlendMode(bool additive, int32_t alpha, int32_t bright
     for (TexturedVertex& v : vertices_) v.diffuse = a << 24 | grey << 16 | grey << 8 | grey;
 }
 
-void TexturedQuadItem::SetColor(uint32_t rgb) {
-    for (TexturedVertex& v : vertices_) SetRgb(v.diffuse, rgb);
-}
+void TexturedQuadItem::SetColor(uint32_t rgb) { SetQuadColors(vertices_, {rgb, rgb, rgb, rgb}); }
 
 void TexturedQuadItem::SetCornerColors(uint32_t rgb0, uint32_t rgb1, uint32_t rgb2, uint32_t rgb3) {
-    const uint32_t rgb[4] = {rgb0, rgb1, rgb2, rgb3};
-    for (int i = 0; i < 4; ++i) SetRgb(vertices_[i].diffuse, rgb[i]);
+    SetQuadColors(vertices_, {rgb0, rgb1, rgb2, rgb3});
 }
 
-void TexturedQuadItem::SetCornerColor(uint32_t corner, uint32_t rgb) {
-    if (corner <= 3) SetRgb(vertices_[corner].diffuse, rgb);
-}
+void TexturedQuadItem::SetCornerColor(uint32_t corner, uint32_t rgb) { SetQuadCorner(vertices_, corner, rgb); }
 
-void TexturedQuadItem::SetAlpha(int32_t alpha) {
-    for (TexturedVertex& v : vertices_) SetAlphaByte(v.diffuse, ClampAlpha(alpha));
-}
+void TexturedQuadItem::SetAlpha(int32_t alpha) { SetQuadAlphas(vertices_, {alpha, alpha, alpha, alpha}); }
 
 void TexturedQuadItem::SetCornerAlphas(int32_t a0, int32_t a1, int32_t a2, int32_t a3) {
-    const int32_t a[4] = {a0, a1, a2, a3};
-    for (int i = 0; i < 4; ++i) SetAlphaByte(vertices_[i].diffuse, ClampAlpha(a[i]));
+    SetQuadAlphas(vertices_, {a0, a1, a2, a3});
 }
 
-void TexturedQuadItem::SetCornerAlpha(uint32_t corner, int32_t alpha) {
-    if (corner <= 3) SetAlphaByte(vertices_[corner].diffuse, ClampAlpha(alpha));
-}
+void TexturedQuadItem::SetCornerAlpha(uint32_t corner, int32_t alpha) { SetQuadCornerAlpha(vertices_, corner, alpha); }
 
 void TexturedQuadItem::SetRotation(int32_t angle, int anchor) {
     if (gTrigTables == nullptr) return;

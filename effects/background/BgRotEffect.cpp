@@ -50,9 +50,7 @@ int BgRotEffect::Update(uint32_t now) {
         Apply(end_);
         return 1;
     }
-    const double d = duration_;
-    const uint32_t eased = easing_ == 0.0 ? t : static_cast<uint32_t>(d * std::clamp(EaseFraction(t / d, easing_), 0.0, 1.0));
-    const double f = (eased % duration_) / d;
+    const double f = EasedProgress(t, duration_, easing_);
     const auto mix = [f](int32_t a, int32_t b) { return static_cast<int32_t>(a + (static_cast<double>(b) - a) * f); };
     Apply({mix(start_.x, end_.x), mix(start_.y, end_.y), mix(start_.angle, end_.angle),
            start_.zoom + (end_.zoom - start_.zoom) * f});

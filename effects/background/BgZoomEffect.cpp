@@ -54,9 +54,7 @@ int BgZoomEffect::Update(uint32_t now) {
         Apply(end_);
         return 1;
     }
-    const double d = duration_;
-    const uint32_t eased = easing_ == 0.0 ? t : static_cast<uint32_t>(d * std::clamp(EaseFraction(t / d, easing_), 0.0, 1.0));
-    double f = (eased % duration_) / d;
+    double f = EasedProgress(t, duration_, easing_);
     if (f >= 0.999 && f <= 1.001) f = 1.0;
     const auto mix = [f](int32_t a, int32_t b) { return static_cast<int32_t>(a + (static_cast<double>(b) - a) * f); };
     Apply({mix(start_.x, end_.x), mix(start_.y, end_.y), mix(start_.w, end_.w), mix(start_.h, end_.h)});

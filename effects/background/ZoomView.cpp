@@ -1,5 +1,6 @@
 #include "effects/background/ZoomView.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdarg>
 #include <cstdlib>
@@ -17,6 +18,13 @@ double EaseFraction(double t, double e) {
     if (e < 0) return 1.0 - std::pow(1.0 - t, -e);
     if (e > 0) return std::pow(t, e);
     return t;
+}
+
+double EasedProgress(uint32_t t, uint32_t duration, double easing) {
+    const double d = duration;
+    const uint32_t eased =
+        easing == 0.0 ? t : static_cast<uint32_t>(d * std::clamp(EaseFraction(t / d, easing), 0.0, 1.0));
+    return (eased % duration) / d;
 }
 
 namespace {

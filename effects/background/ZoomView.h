@@ -12,6 +12,9 @@ class Layer;
 
 // t in [0, 1] eased by exponent e: e < 0 1 - (1 - t)^-e, e > 0 t^e, 0 t.
 double EaseFraction(double t, double e);
+// How far along a timed move is at t ms of duration (t < duration): the eased
+// time in whole milliseconds as a fraction; easing 0 moves evenly.
+double EasedProgress(uint32_t t, uint32_t duration, double easing);
 
 // The source rectangle (x, y, w, h) showing the background zoomed by zoom
 // about (cx, cy), kept inside the background. 1 no layer, or a zoom of 0, below
