@@ -2,6 +2,7 @@
 
 #include "display/TransitionPatterns.h"
 #include "display/device/DDrawImageSurface.h"
+#include "display/items/SurfaceItemBlit.h"
 #include "graphics/BlitClip.h"
 
 namespace pmk {
@@ -151,21 +152,7 @@ int EffectItem::Render(DirectDrawSurface* target, const Rect* clip, Display* dis
     Rect src;
     if (!ViewSource(&src)) return 0;
     const bool keyed = effectSurface_->GetColorKey() != kNoColorKey;
-    Rect dst;
-    if (stretchWidth_ == 0 && stretchHeight_ == 0) {
-        if (ClipBlitRects(x_, y_, &src, &dst, clip, nullptr) != 0) return 0;
-        const RECT from{src.left, src.top, src.right, src.bottom};
-        const uint32_t flags = (keyed ? DDBLTFAST_SRCCOLORKEY : DDBLTFAST_NOCOLORKEY) | DDBLTFAST_WAIT;
-        if (FAILED(target->BltFast(uint32_t(dst.left), uint32_t(dst.top), surface, &from, flags))) return 3;
-        return 0;
-    }
-    const Size size{stretchWidth_ != 0 ? stretchWidth_ : src.Width(),
-                    stretchHeight_ != 0 ? stretchHeight_ : src.Height()};
-    if (ClipBlitRects(x_, y_, &src, &dst, clip, &size) != 0) return 0;
-    const RECT from{src.left, src.top, src.right, src.bottom};
-    const RECT to{dst.left, dst.top, dst.right, dst.bottom};
-    if (FAILED(target->Blt(&to, surface, &from, keyed ? DDBLT_KEYSRC : 0, nullptr))) return 2;
-    return 0;
+    return BlitItemSurface(target, surface, src, keyed, x_, y_, stretchWidth_, stretchHeight_, clip);
 }
 
 int EffectItem::Restore() {
