@@ -11,6 +11,8 @@
 #include "adv/app/InstallRecord.h"
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
+#include "effects/EffectCatalog.h"
+#include "effects/transitions/TransitionCatalog.h"
 #include "framework/core/File.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/PathHelpers.h"
@@ -94,10 +96,6 @@ bool ModuleBesideExecutable(const char* name, char* out, size_t size) {
     return JoinPath(out, size, name, exe) != 0;
 }
 
-// Named transitions and effects whose classes are not built yet: their factories make nothing.
-TransitionObject* NoTransition(int32_t) { return nullptr; }
-EffectObject* NoEffect(int32_t) { return nullptr; }
-
 }  // namespace
 
 std::string GameApplication::SaveFolderLeaf() const {
@@ -112,20 +110,8 @@ std::string GameApplication::AppDataFolder() const {
 void GameApplication::RegisterNamedObjects() {
     gTransitionRegistry = &transitionRegistry;
     gEffectRegistry = &effectRegistry;
-    static const struct {
-        const char* keyword;
-        uint8_t kind;
-    } transitions[] = {{"cross", 0},  {"rule", 0},    {"scroll", 0}, {"wave", 0},
-                       {"mosaic", 1}, {"rotaxis", 1}, {"trans", 1},  {"tone", 2}};
-    for (const auto& t : transitions) {
-        transitionRegistry.RegisterBuiltIn(&NoTransition, t.keyword, t.kind, 0, nullptr, nullptr);
-    }
-    static const struct {
-        const char* keyword;
-        uint8_t kind;
-    } effects[] = {{"bg_zoom", 0}, {"bg_rot", 0},   {"bg_blur", 0},   {"bg_rast", 0},   {"bg_haze", 0},
-                   {"bg_loop", 0}, {"bg_cross", 0}, {"bg_panime", 0}, {"sp_panime", 1}, {"bg_anime", 0}};
-    for (const auto& e : effects) effectRegistry.RegisterBuiltIn(&NoEffect, e.keyword, e.kind, nullptr, nullptr, 0);
+    RegisterStartupTransitions(transitionRegistry);
+    RegisterStartupEffects(effectRegistry);
 }
 
 int GameApplication::PreInitialize() {

@@ -13,6 +13,8 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/KeyState.h"
+#include "resources/EffectObject.h"
+#include "resources/TransitionObject.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -329,8 +331,14 @@ TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
         EXPECT_STREQ(app.transitionRegistry.Entries()[i]->name, transitions[i].name);
         EXPECT_EQ(app.transitionRegistry.Entries()[i]->type, transitions[i].kind) << transitions[i].name;
     }
-    // Until their classes exist, the factories make nothing.
-    EXPECT_EQ(app.effectRegistry.CreateObject("bg_zoom"), nullptr);
+    // Built effects and transitions are made; keywords whose classes are not built make nothing.
+    EffectObject* zoom = app.effectRegistry.CreateObject("bg_zoom");
+    ASSERT_NE(zoom, nullptr);
+    zoom->Release();
+    EXPECT_EQ(app.effectRegistry.CreateObject("bg_panime"), nullptr);
+    TransitionObject* cross = app.transitionRegistry.CreateObject("cross");
+    ASSERT_NE(cross, nullptr);
+    cross->Release();
 }
 
 TEST(BaseFolderTest, CommandLineForms) {
