@@ -3,10 +3,12 @@
 #include <algorithm>
 
 #include "display/items/RenderList.h"
+#include "framework/core/ObjectRevocation.h"
 
 namespace pmk {
 
 RenderItem::~RenderItem() {
+    RevokeObjectHandle(this);
     if (ownerList_ != nullptr) ownerList_->Remove(this);
 }
 

@@ -1,10 +1,14 @@
 #include "display/scene/Drawable.h"
 
 #include "display/scene/DrawList.h"
+#include "framework/core/ObjectRevocation.h"
 
 namespace pmk {
 
-Drawable::~Drawable() { RemoveFromList(); }
+Drawable::~Drawable() {
+    RevokeObjectHandle(this);
+    RemoveFromList();
+}
 
 void Drawable::SetVisible(uint8_t visible) {
     const uint8_t v = visible ? 1 : 0;

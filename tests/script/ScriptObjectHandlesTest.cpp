@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include "display/items/ImageItem.h"
+#include "display/scene/RectItem.h"
 #include "framework/core/File.h"
 #include "framework/core/RefCounted.h"
 #include "framework/core/TaskBase.h"
@@ -19,6 +21,8 @@
 #include "script/natives/ScriptObjectLookup.h"
 #include "script/natives/ScriptObjects.h"
 #include "script/vm/ScriptArena.h"
+#include "tests/support/BoxGlyphFont.h"
+#include "tests/support/FakeUiElement.h"
 
 namespace pmk {
 namespace {
@@ -110,6 +114,38 @@ TEST(ScriptObjectHandles, EachObjectBaseRevokesItsHandleWhenItGoes) {
          },
          [](void* o) { delete static_cast<AnimationPlayer*>(o); },
          [](int32_t h) -> void* { return ScriptHandles().Resolve<AnimationPlayer>(h); }},
+        {"drawable",
+         [](void** o) {
+             auto* r = new RectItem;
+             *o = r;
+             return ScriptHandles().HandleOf<Drawable>(r);
+         },
+         [](void* o) { delete static_cast<Drawable*>(o); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<Drawable>(h); }},
+        {"render item",
+         [](void** o) {
+             auto* i = new ImageItem;
+             *o = i;
+             return ScriptHandles().HandleOf<RenderItem>(i);
+         },
+         [](void* o) { delete static_cast<RenderItem*>(o); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<RenderItem>(h); }},
+        {"UI part",
+         [](void** o) {
+             auto* e = new testsupport::FakeUiElement;
+             *o = e;
+             return ScriptHandles().HandleOf<UiElement>(e);
+         },
+         [](void* o) { delete static_cast<UiElement*>(o); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<UiElement>(h); }},
+        {"font",
+         [](void** o) {
+             auto* f = new testsupport::BoxGlyphFont(16);
+             *o = static_cast<FontBase*>(f);
+             return ScriptHandles().HandleOf<FontBase>(f);
+         },
+         [](void* o) { delete static_cast<FontBase*>(o); },
+         [](int32_t h) -> void* { return ScriptHandles().Resolve<FontBase>(h); }},
     };
     for (const Case& c : cases) {
         void* object = nullptr;

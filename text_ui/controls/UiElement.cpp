@@ -3,11 +3,13 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/ObjectRevocation.h"
 #include "text_ui/controls/UiContainer.h"
 
 namespace pmk {
 
 UiElement::~UiElement() {
+    RevokeObjectHandle(this);
     // Not the virtual SetName: the subclass is already gone.
     if (owner_ && name_ && owner_->IsHovered(this)) owner_->HideHint();
     name_.reset();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "framework/core/ObjectRevocation.h"
 #include "graphics/TrigTables.h"
 
 namespace pmk {
@@ -15,7 +16,7 @@ FontBase::FontBase() {
     logFont.lfQuality = 3;
 }
 
-FontBase::~FontBase() = default;
+FontBase::~FontBase() { RevokeObjectHandle(this); }
 
 bool RotationOf(int32_t angle, int32_t* k, int32_t* s) {
     if (angle == 0 || gTrigTables == nullptr) return false;
