@@ -242,6 +242,9 @@ void SoundManager::KillChannelFade(int index) {
 int SoundManager::SetChannelCount(int count) {
     if (count == ChannelCount()) return 0;
     if (count <= 0) return 1;
+    // A count from a script or a save block: far more channels than any game
+    // mixes would only exhaust memory, so it fails as the allocation would.
+    if (count > kMaxChannels) return 2;
     std::vector<SoundChannel*> next;
     try {
         next.reserve(size_t(count));

@@ -86,6 +86,8 @@ public:
     int OpenBgm(BgmPlayer& player, const char* main, const char* intro);
 
     // Channels.
+    // The most channels a game may ask for.
+    static constexpr int kMaxChannels = 1024;
     int SetChannelCount(int count);
     void FreeChannels();
     SoundChannel* GetChannel(int index);

@@ -135,6 +135,10 @@ TEST_F(SoundManagerTest, ChannelKindsCountsAndVolumes) {
     for (int i = 0; i < 4; ++i) EXPECT_TRUE(manager.IsChannelPlaying(i)) << i;
     EXPECT_EQ(manager.SetChannelCount(8), 0);
     EXPECT_TRUE(manager.IsChannelPlaying(3));
+    // A count no game mixes fails as an allocation would and keeps the channels.
+    EXPECT_EQ(manager.SetChannelCount(0x7FFFFFFF), 2);
+    EXPECT_EQ(manager.ChannelCount(), 8);
+    EXPECT_TRUE(manager.IsChannelPlaying(3));
     EXPECT_EQ(manager.GetChannel(7)->active, nullptr);
     EXPECT_EQ(manager.GetChannel(7)->kind, 1);
     EXPECT_FALSE(manager.IsChannelPlaying(9));
