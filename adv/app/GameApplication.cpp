@@ -465,8 +465,7 @@ constexpr uint32_t kChooserFileTitle = 256;
 int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
     if (id < kCmdTextInput || id > kCmdSoundFormat || !scriptHost_) return 1;
     CommandSlots slots(scriptHost_->Arena(), block);
-    if (!slots.Readable(id == kCmdSoundFormat ? 3 : id == kCmdBrowseFolder ? 3 : id == kCmdTextInput ? 1 : 6))
-        return 1;
+    if (!slots.Readable(id == kCmdSoundFormat ? 3 : id == kCmdBrowseFolder ? 3 : id == kCmdTextInput ? 1 : 6)) return 1;
     switch (id) {
     case kCmdTextInput: {
         // Without a dialog to ask, the initial text stands as the entry.
@@ -489,10 +488,10 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
         // The chooser fills a whole file-title buffer; the script's may be shorter.
         char fileTitle[kChooserFileTitle] = {};
         BeginModal();
-        int32_t result = id == kCmdOpenFile
-                             ? fileDialog.Open(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, true)
-                             : fileDialog.Save(MainWindow(), title, file, fileTitle, folder ? folder : "", filter,
-                                               slots.Text(5));
+        int32_t result =
+            id == kCmdOpenFile
+                ? fileDialog.Open(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, true)
+                : fileDialog.Save(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, slots.Text(5));
         EndModal();
         if (id == kCmdSaveFile && result != 0) result += static_cast<int32_t>(fileDialog.GetFilterIndex());
         if (titleRoom > 0) {

@@ -273,7 +273,8 @@ protected:
     }
     uint32_t Slots(std::vector<uint32_t> values) {
         const uint32_t a = Arena().Allocate(static_cast<uint32_t>(4 * values.size()));
-        for (size_t k = 0; k < values.size(); ++k) Arena().Write32(a + 4 * static_cast<uint32_t>(k), static_cast<int32_t>(values[k]));
+        for (size_t k = 0; k < values.size(); ++k)
+            Arena().Write32(a + 4 * static_cast<uint32_t>(k), static_cast<int32_t>(values[k]));
         return a;
     }
     int32_t Slot0(uint32_t block) {
