@@ -63,6 +63,8 @@ void GameAppNativeServices::GetCursorPosition(int32_t* x, int32_t* y) {
     *y = p.y;
 }
 
+void GameAppNativeServices::SetCursorPosition(int32_t x, int32_t y) { app_.mouseTracker.SetCursorPosition(x, y); }
+
 void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint8_t*, int32_t, int32_t) {
     app_.RequestDialog(text, kind);
 }

@@ -40,6 +40,7 @@ public:
     InputManager* Input() override;
     ActionMap* Actions() override;
     void GetCursorPosition(int32_t* x, int32_t* y) override;
+    void SetCursorPosition(int32_t x, int32_t y) override;
 
 private:
     GameApplication& app_;

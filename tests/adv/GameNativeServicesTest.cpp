@@ -70,6 +70,13 @@ TEST_F(GameNativeServicesTest, NativesReadAndSwitchTheApplication) {
         EXPECT_EQ(app.pacer.countSkips, on);
     }
     EXPECT_EQ(Call(&Native_GetFramesPerSecond, {}), app.pacer.MeasuredFps());
+
+    // The cursor the natives place is the one the application tracks.
+    gAppNativeServices->SetCursorPosition(12, 34);
+    int32_t x = 0, y = 0;
+    gAppNativeServices->GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, app.MousePosition().x);
+    EXPECT_EQ(y, app.MousePosition().y);
 }
 
 TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
