@@ -1,5 +1,7 @@
 #include "adv/app/GameApplication.h"
 
+#include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "adv/InGameDialog.h"
@@ -12,6 +14,7 @@
 #include "platform/core/Clock.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Message.h"
+#include "script/natives/SoundNatives.h"
 
 namespace pmk {
 
@@ -58,6 +61,8 @@ GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Applicati
 
 GameApplication::~GameApplication() {
     StopScriptHost();
+    if (gAppNativeServices == &appServices_) gAppNativeServices = nullptr;
+    if (gMediaNativeServices == &mediaServices_) gMediaNativeServices = nullptr;
     UnloadEngineModules();
     if (gRaisePriorityCallback == &RaisePriorityHook) gRaisePriorityCallback = nullptr;
     if (gLowerPriorityCallback == &LowerPriorityHook) gLowerPriorityCallback = nullptr;
@@ -415,47 +420,111 @@ int GameApplication::RequestDialog(const char* text, uint8_t kind) {
     return RequestMessageBox(kind, text, 0);
 }
 
-int GameApplication::OnMenuCommand(uint32_t id, void* block) {
-    if (!block) return 1;
+namespace {
+
+// A request's slots as the handler sees them: strings and buffers by script
+// address, each checked against script memory before use.
+class CommandSlots {
+public:
+    CommandSlots(ScriptArena& arena, uint32_t block) : arena_(arena), block_(block) {}
+
+    bool Readable(uint32_t count) const { return arena_.Valid(block_, count * 4); }
+    int32_t Slot(uint32_t k) const {
+        int32_t v = 0;
+        arena_.Read32(block_ + k * 4, v);
+        return v;
+    }
+    void Answer(int32_t value) { arena_.Write32(block_, value); }
+    // A NUL-terminated string, null for address 0 or one that runs out of script memory.
+    const char* Text(uint32_t k) const {
+        const auto address = static_cast<uint32_t>(Slot(k));
+        if (address == 0 || arena_.StringLength(address) < 0) return nullptr;
+        return reinterpret_cast<const char*>(arena_.Ptr(address));
+    }
+    // A buffer of size bytes inside one live block, else null.
+    char* Buffer(uint32_t k, uint32_t size) const {
+        const auto address = static_cast<uint32_t>(Slot(k));
+        if (address == 0 || arena_.BlockRoom(address) < size) return nullptr;
+        return reinterpret_cast<char*>(arena_.Ptr(address));
+    }
+    uint32_t Room(uint32_t k) const {
+        const auto address = static_cast<uint32_t>(Slot(k));
+        return address ? arena_.BlockRoom(address) : 0;
+    }
+
+private:
+    ScriptArena& arena_;
+    uint32_t block_;
+};
+
+constexpr uint32_t kChooserPath = 260;
+constexpr uint32_t kChooserFileTitle = 256;
+
+}  // namespace
+
+int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
+    if (id < kCmdTextInput || id > kCmdSoundFormat || !scriptHost_) return 1;
+    CommandSlots slots(scriptHost_->Arena(), block);
+    if (!slots.Readable(id == kCmdSoundFormat ? 3 : id == kCmdBrowseFolder ? 3 : id == kCmdTextInput ? 1 : 6)) return 1;
     switch (id) {
-    case kCmdTextInput:
+    case kCmdTextInput: {
         // Without a dialog to ask, the initial text stands as the entry.
-        textInput.SetText(*static_cast<const char* const*>(block));
+        const char* initial = slots.Text(0);
+        textInput.SetText(initial ? initial : "");
+        slots.Answer(1);
         return 0;
+    }
     case kCmdOpenFile:
     case kCmdSaveFile: {
-        auto* r = static_cast<FileChooserRequest*>(block);
-        const char* folder = r->initialFolder ? r->initialFolder : "";
+        char* file = slots.Buffer(1, kChooserPath);
+        const uint32_t titleRoom = slots.Room(2);
+        if (!file) {
+            slots.Answer(0);
+            return 0;
+        }
+        const char* title = slots.Text(0);
+        const char* folder = slots.Text(3);
+        const char* filter = slots.Text(4);
+        // The chooser fills a whole file-title buffer; the script's may be shorter.
+        char fileTitle[kChooserFileTitle] = {};
         BeginModal();
-        intptr_t result = id == kCmdOpenFile
-                              ? fileDialog.Open(MainWindow(), r->title, r->file, r->fileTitle, folder, r->filter, true)
-                              : fileDialog.Save(MainWindow(), r->title, r->file, r->fileTitle, folder, r->filter,
-                                                r->defaultExtension);
+        int32_t result =
+            id == kCmdOpenFile
+                ? fileDialog.Open(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, true)
+                : fileDialog.Save(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, slots.Text(5));
         EndModal();
-        if (id == kCmdSaveFile && result != 0) result += fileDialog.GetFilterIndex();
-        r->result = result;
+        if (id == kCmdSaveFile && result != 0) result += static_cast<int32_t>(fileDialog.GetFilterIndex());
+        if (titleRoom > 0) {
+            char* out = slots.Buffer(2, 1);
+            const size_t n = std::min<size_t>(std::strlen(fileTitle), titleRoom - 1);
+            std::memcpy(out, fileTitle, n);
+            out[n] = 0;
+        }
+        slots.Answer(result);
         return 0;
     }
     case kCmdBrowseFolder: {
-        auto* r = static_cast<FolderChooserRequest*>(block);
-        if (!r->buffer) return 1;
+        char* buffer = slots.Buffer(2, kChooserPath);
+        if (!buffer) {
+            slots.Answer(0);
+            return 0;
+        }
+        const char* title = slots.Text(0);
+        const char* start = slots.Text(1);
         BeginModal();
-        r->buffer[0] = 0;
-        BrowseForFolder(MainWindow(), r->title, r->startFolder ? r->startFolder : "", r->buffer);
+        buffer[0] = 0;
+        BrowseForFolder(MainWindow(), title, start ? start : "", buffer);
         EndModal();
-        r->result = r->buffer[0] != 0 ? 1 : 0;
-        if (r->result) AppendSeparator(r->buffer, kMaxPath);
+        const int32_t result = buffer[0] != 0 ? 1 : 0;
+        if (result) AppendSeparator(buffer, kChooserPath);
+        slots.Answer(result);
         return 0;
     }
     case kCmdSoundFormat: {
-        auto* r = static_cast<SoundFormatRequest*>(block);
-        const bool defaults = r->slots[0] == 0;
-        const auto channels = static_cast<uint8_t>(defaults ? 2 : r->slots[0] & 0xFF);
-        const int rate = defaults ? 44 : r->slots[1];
-        const auto bits = static_cast<uint16_t>(defaults ? 16 : r->slots[2] & 0xFFFF);
-        r->slots[0] = gSoundDevice ? gSoundDevice->SetPrimaryFormat(MainWindow(), globalFocus != 0,
-                                                                    softwareBuffers != 0, nullptr, channels, rate, bits)
-                                   : 1;
+        const int32_t request[3] = {slots.Slot(0), slots.Slot(1), slots.Slot(2)};
+        slots.Answer(gSoundDevice ? OpenSoundDeviceWithSlots(*gSoundDevice, MainWindow(), globalFocus != 0,
+                                                             softwareBuffers != 0, request)
+                                  : 1);
         return 0;
     }
     default: return 1;

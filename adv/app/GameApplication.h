@@ -9,6 +9,7 @@
 #include <string>
 
 #include "adv/TextInputDialog.h"
+#include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "framework/app/Application.h"
 #include "framework/core/FileDialog.h"
@@ -42,29 +43,12 @@ inline constexpr uint32_t kCmdSaveFile = 40028;
 inline constexpr uint32_t kCmdBrowseFolder = 40029;
 inline constexpr uint32_t kCmdSoundFormat = 40030;
 
-// The request block of commands 40027 (open) and 40028 (save); the result is
-// written over the first word.
-struct FileChooserRequest {
-    intptr_t result;  // in: the title's place in the block; out: the chooser's answer
-    const char* title;
-    char* file;                 // 260 bytes
-    char* fileTitle;            // 256 bytes or null
-    const char* initialFolder;  // null: empty
-    const char* filter;
-    const char* defaultExtension;  // 40028 only
-};
-// The request block of command 40029.
-struct FolderChooserRequest {
-    intptr_t result;  // out: 1 when a folder was chosen (the buffer then ends in a backslash), else 0
-    const char* title;
-    const char* startFolder;  // null: empty
-    char* buffer;             // 260 bytes
-};
-// The argument slots of command 40030: channels (0: the defaults 2, 44 kHz, 16 bits), rate code, bits; the
-// result goes to slot 0.
-struct SoundFormatRequest {
-    int32_t slots[3];
-};
+// Commands 40026-40030 read their request from the native call's 32-bit
+// argument slots in script memory and answer in slot 0. 40026: slot 0 the
+// text buffer. 40027/40028: title, file buffer (260 bytes), file-title buffer,
+// initial folder, filter, default extension (40028). 40029: title, start
+// folder, buffer (260 bytes). 40030: channels (0: the defaults), rate code, bits.
+inline constexpr uint32_t kCommandSlots = 6;
 
 // The menu bar's command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
 class AppMenu {
@@ -167,9 +151,9 @@ public:
     int SelectMonitorDevice();
     // A dialog on the window thread: the answer; 0 without a window or text.
     int RequestDialog(const char* text, uint8_t kind);
-    // Menu commands 40026-40030 with their request block; 0 when handled, 1
-    // for another command or a missing block.
-    int OnMenuCommand(uint32_t id, void* block);
+    // Menu commands 40026-40030 on the argument slots at block (script memory): 0 when
+    // handled, 1 for another command, no script host, or a block outside script memory.
+    int OnMenuCommand(uint32_t id, uint32_t block);
 
     // GameHostServices.
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override;
@@ -264,6 +248,8 @@ private:
     std::unique_ptr<DShowSpriteDll> spriteMovies_;
     std::unique_ptr<DShowPrimDll> primMovies_;
     std::unique_ptr<DShowMovieDll> windowMovies_;
+    GameAppNativeServices appServices_{*this};
+    GameMediaNativeServices mediaServices_{*this};
 };
 
 }  // namespace pmk

@@ -16,6 +16,7 @@
 #include "framework/core/File.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/PathHelpers.h"
+#include "script/natives/ScriptWritePaths.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/OggVorbisLibrary.h"
 #include "media/movie/MovieModuleLoader.h"
@@ -133,6 +134,10 @@ int GameApplication::PreInitialize() {
     if (!folder.empty()) UseBaseFolder(folder.c_str());
     baseFolder_ = gBaseDirectory;
     SetOwnBaseFolder(gBaseDirectory);
+    // The natives reach the application from here on; script writes stay inside the game folder.
+    gAppNativeServices = &appServices_;
+    gMediaNativeServices = &mediaServices_;
+    SetScriptGameFolder(baseFolder_);
     MountStartupArchives(fileManager);
 
     const int settings = ReadSettings();

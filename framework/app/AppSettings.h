@@ -47,6 +47,8 @@ public:
     }
 
     const std::array<uint8_t, N>& Bytes() const { return bytes_; }
+    // The record in place, for the natives that read and write it by offset.
+    uint8_t* Data() { return bytes_.data(); }
 
 protected:
     std::array<uint8_t, N> bytes_{};

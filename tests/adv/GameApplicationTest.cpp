@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "adv/InGameDialog.h"
 #include "adv/app/GameMessages.h"
@@ -255,43 +257,95 @@ TEST_F(GameAppTest, ActionMapHasTwentyButtonsWithTheirDefaultBindings) {
     EXPECT_EQ(app.actionMap.CountBindings(18, 1), 1);
 }
 
-TEST_F(GameAppTest, ChooserCommandsWriteTheirAnswerOverTheBlock) {
-    char file[260] = "save";
-    char folder[260] = "stale";
-    FileChooserRequest open{0, "Load", file, nullptr, nullptr, "Saves\t*.sav\t\t", nullptr};
-    dialogs.AnswerFile({true, "Z:\\out\\a.sav", 1});
-    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, &open), 0);
-    EXPECT_EQ(open.result, 1);
-    EXPECT_STREQ(file, "Z:\\out\\a.sav");
-    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, &open), 0);  // cancelled
-    EXPECT_EQ(open.result, 0);
+// The commands' requests live in script memory, as the natives leave their argument slots.
+class GameAppCommandTest : public GameAppTest {
+protected:
+    void SetUp() override {
+        GameAppTest::SetUp();
+        Main({1, -1, "", true});
+        ASSERT_EQ(app.StartScriptHost(), 0);
+    }
+    ScriptArena& Arena() { return app.ScriptHost()->Arena(); }
+    uint32_t Buffer(const std::string& text, uint32_t size) {
+        const uint32_t a = Arena().Allocate(size);
+        std::memcpy(Arena().Ptr(a), text.c_str(), text.size() + 1);
+        return a;
+    }
+    uint32_t Slots(std::vector<uint32_t> values) {
+        const uint32_t a = Arena().Allocate(static_cast<uint32_t>(4 * values.size()));
+        for (size_t k = 0; k < values.size(); ++k)
+            Arena().Write32(a + 4 * static_cast<uint32_t>(k), static_cast<int32_t>(values[k]));
+        return a;
+    }
+    int32_t Slot0(uint32_t block) {
+        int32_t v = 0;
+        Arena().Read32(block, v);
+        return v;
+    }
+    std::string Text(uint32_t a) { return reinterpret_cast<const char*>(Arena().Ptr(a)); }
+};
 
-    FileChooserRequest save{0, "Store", file, nullptr, nullptr, "A\t*.a\tSaves\t*.sav\t\t", "sav"};
+TEST_F(GameAppCommandTest, ChooserCommandsAnswerInSlotZero) {
+    const uint32_t file = Buffer("save", 260);
+    const uint32_t fileTitle = Buffer("", 8);  // shorter than the chooser's own
+    const uint32_t folder = Buffer("stale", 260);
+    const uint32_t open = Slots({Buffer("Load", 8), file, fileTitle, 0, Buffer("Saves\t*.sav\t\t", 16), 0});
+    dialogs.AnswerFile({true, "Z:\\out\\a_much_longer_name.sav", 1});
+    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, open), 0);
+    EXPECT_EQ(Slot0(open), 1);
+    EXPECT_EQ(Text(file), "Z:\\out\\a_much_longer_name.sav");
+    // Cut to the script's buffer.
+    EXPECT_EQ(Text(fileTitle), std::string("a_much_longer_name.sav").substr(0, Arena().BlockRoom(fileTitle) - 1));
+    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, open), 0);  // cancelled
+    EXPECT_EQ(Slot0(open), 0);
+
+    const uint32_t save =
+        Slots({Buffer("Store", 8), file, fileTitle, 0, Buffer("A\t*.a\tSaves\t*.sav\t\t", 32), Buffer("sav", 4)});
     dialogs.AnswerFile({true, "Z:\\out\\b", 2});
-    ASSERT_EQ(app.OnMenuCommand(kCmdSaveFile, &save), 0);
-    EXPECT_EQ(save.result, 1 + 2);  // chosen, plus the filter index
-    EXPECT_STREQ(file, "Z:\\out\\b.sav");
+    ASSERT_EQ(app.OnMenuCommand(kCmdSaveFile, save), 0);
+    EXPECT_EQ(Slot0(save), 1 + 2);  // chosen, plus the filter index
+    EXPECT_EQ(Text(file), "Z:\\out\\b.sav");
 
-    FolderChooserRequest browse{0, "Folder", nullptr, folder};
+    const uint32_t browse = Slots({Buffer("Folder", 8), 0, folder});
     dialogs.AnswerFile({true, "Z:\\games\\data", 0});
-    ASSERT_EQ(app.OnMenuCommand(kCmdBrowseFolder, &browse), 0);
-    EXPECT_EQ(browse.result, 1);
-    EXPECT_STREQ(folder, "Z:\\games\\data\\");
-    ASSERT_EQ(app.OnMenuCommand(kCmdBrowseFolder, &browse), 0);
-    EXPECT_EQ(browse.result, 0);
-    EXPECT_STREQ(folder, "");
+    ASSERT_EQ(app.OnMenuCommand(kCmdBrowseFolder, browse), 0);
+    EXPECT_EQ(Slot0(browse), 1);
+    EXPECT_EQ(Text(folder), "Z:\\games\\data\\");
+    ASSERT_EQ(app.OnMenuCommand(kCmdBrowseFolder, browse), 0);
+    EXPECT_EQ(Slot0(browse), 0);
+    EXPECT_EQ(Text(folder), "");
 
-    SoundFormatRequest format{{0, 5, 6}};
-    ASSERT_EQ(app.OnMenuCommand(kCmdSoundFormat, &format), 0);
-    EXPECT_EQ(format.slots[0], 1);  // no sound device
-    EXPECT_EQ(app.OnMenuCommand(kCmdOpenFile, nullptr), 1);
+    const uint32_t format = Slots({0, 5, 6});
+    ASSERT_EQ(app.OnMenuCommand(kCmdSoundFormat, format), 0);
+    EXPECT_EQ(Slot0(format), 1);  // no sound device
 }
 
-TEST_F(GameAppTest, TextInputCommandKeepsTheInitialText) {
-    const char* initial = "name";
-    EXPECT_EQ(app.OnMenuCommand(kCmdTextInput, &initial), 0);
+TEST_F(GameAppCommandTest, RequestsOutsideScriptMemoryAreRefused) {
+    const uint32_t small = Buffer("x", 16);
+    struct Case {
+        const char* what;
+        uint32_t id;
+        uint32_t block;
+    } cases[] = {
+        {"null block", kCmdOpenFile, 0},
+        {"below the arena", kCmdBrowseFolder, 0x100},
+        {"past the top", kCmdSoundFormat, 0x3FFFFFF0},
+        {"handle range", kCmdTextInput, 0x40000010},
+        {"unknown command", 12345, small},
+    };
+    for (const Case& c : cases) EXPECT_EQ(app.OnMenuCommand(c.id, c.block), 1) << c.what;
+    // A file buffer shorter than a path is not handed to the chooser.
+    const uint32_t open = Slots({0, small, small, 0, 0, 0});
+    Arena().Write32(open, 77);
+    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, open), 0);
+    EXPECT_EQ(Slot0(open), 0);
+    EXPECT_EQ(Text(small), "x");
+}
+
+TEST_F(GameAppCommandTest, TextInputCommandKeepsTheInitialText) {
+    const uint32_t request = Slots({Buffer("name", 16)});
+    EXPECT_EQ(app.OnMenuCommand(kCmdTextInput, request), 0);
     EXPECT_EQ(app.textInput.Text(), "name");
-    EXPECT_NE(app.OnMenuCommand(12345, nullptr), 0);
 }
 
 }  // namespace

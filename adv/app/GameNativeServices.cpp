@@ -1,0 +1,77 @@
+#include "adv/app/GameNativeServices.h"
+
+#include "adv/app/GameApplication.h"
+#include "platform/win/Message.h"
+#include "text_ui/fonts/GlyphFont.h"
+
+namespace pmk {
+
+uint8_t* GameAppNativeServices::EngineBlock() { return app_.engineSettings.Data(); }
+uint8_t* GameAppNativeServices::SettingsBlock() { return app_.appConfig.Data(); }
+uint8_t* GameAppNativeServices::ScreenStateBlock() { return app_.screenState.Data(); }
+uint8_t* GameAppNativeServices::GameUserBlock() { return app_.userOptions.Data(); }
+
+void GameAppNativeServices::SetMenuCommandEnabled(int kind, bool enabled) {
+    app_.appMenu.SetCommandEnabled(kind, enabled);
+}
+bool GameAppNativeServices::IsMenuCommandEnabled(int kind) { return app_.appMenu.IsCommandEnabled(kind); }
+
+void GameAppNativeServices::SendWindowMessage(uint32_t message, uint32_t wParam, bool synchronous) {
+    if (synchronous) {
+        app_.SendToMainWindow(message, wParam, 0);
+    } else if (app_.MainWindow()) {
+        platform::PostMessageA(app_.MainWindow(), message, wParam, 0);
+    }
+}
+
+void GameAppNativeServices::BeginModal() { app_.BeginModal(); }
+void GameAppNativeServices::EndModal() { app_.EndModal(); }
+
+uint8_t GameAppNativeServices::RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind,
+                                                 const char* caption) {
+    return app_.RequestMessageBox(kind, text, iconKind, caption);
+}
+
+std::string GameAppNativeServices::Title() { return app_.GetTitle(); }
+std::string GameAppNativeServices::SaveFolder() { return app_.saveFolder; }
+
+void GameAppNativeServices::SetFrameSkipping(bool on) { app_.pacer.countSkips = on; }
+int32_t GameAppNativeServices::FramesPerSecond() { return app_.pacer.MeasuredFps(); }
+void GameAppNativeServices::SetGlyphCacheLimit(int32_t limit) {
+    gGlyphCacheLimit = static_cast<uint32_t>(limit) & 0xFFFF;
+}
+
+int GameAppNativeServices::BeginVsyncWait() { return app_.BeginVsyncWait(); }
+int GameAppNativeServices::EndVsyncWait() { return app_.EndVsyncWait(); }
+int GameAppNativeServices::BeginCoarsePacing() { return app_.BeginCoarsePacing(); }
+int GameAppNativeServices::EndCoarsePacing() { return app_.EndCoarsePacing(); }
+int GameAppNativeServices::LowerGameThreadPriority() { return app_.LowerGameThreadPriority(); }
+int GameAppNativeServices::RestoreGameThreadPriority() { return app_.RestoreGameThreadPriority(); }
+void GameAppNativeServices::ApplyFramePacing(int32_t rate) { app_.ApplyFramePacing(rate); }
+
+void GameAppNativeServices::SendCommandWithSlots(uint32_t command, uint32_t block) {
+    app_.OnMenuCommand(command, block);
+}
+
+void* GameAppNativeServices::MainWindow() { return app_.MainWindow(); }
+InputManager* GameAppNativeServices::Input() { return &app_.inputManager; }
+ActionMap* GameAppNativeServices::Actions() { return &app_.actionMap; }
+
+void GameAppNativeServices::GetCursorPosition(int32_t* x, int32_t* y) {
+    const MousePoint p = app_.MousePosition();
+    *x = p.x;
+    *y = p.y;
+}
+
+void GameAppNativeServices::SetCursorPosition(int32_t x, int32_t y) { app_.mouseTracker.SetCursorPosition(x, y); }
+
+void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint8_t*, int32_t, int32_t) {
+    app_.RequestDialog(text, kind);
+}
+TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
+RecursiveLock* GameMediaNativeServices::MovieLock() { return &app_.movieLock; }
+uint8_t* GameMediaNativeServices::MovieStateByte() { return &app_.movieState; }
+bool GameMediaNativeServices::SpriteMovieMode() { return app_.movieMode != 0; }
+void* GameMediaNativeServices::MainWindow() { return app_.MainWindow(); }
+
+}  // namespace pmk

@@ -1,0 +1,64 @@
+#pragma once
+// The game application as the script natives reach it: the settings blocks,
+// input, the main window and the frame loop's switches, and what the sound
+// and movie natives need. The application installs both at start-up.
+#include "script/natives/AppNativeServices.h"
+#include "script/natives/MediaNativeServices.h"
+
+namespace pmk {
+
+class GameApplication;
+
+class GameAppNativeServices : public AppNativeServices {
+public:
+    explicit GameAppNativeServices(GameApplication& app) : app_(app) {}
+
+    uint8_t* EngineBlock() override;
+    uint8_t* SettingsBlock() override;
+    uint8_t* ScreenStateBlock() override;
+    uint8_t* GameUserBlock() override;
+    void SetMenuCommandEnabled(int kind, bool enabled) override;
+    bool IsMenuCommandEnabled(int kind) override;
+    void SendWindowMessage(uint32_t message, uint32_t wParam, bool synchronous) override;
+    void BeginModal() override;
+    void EndModal() override;
+    uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) override;
+    std::string Title() override;
+    std::string SaveFolder() override;
+    void SetFrameSkipping(bool on) override;
+    int32_t FramesPerSecond() override;
+    void SetGlyphCacheLimit(int32_t limit) override;
+    int BeginVsyncWait() override;
+    int EndVsyncWait() override;
+    int BeginCoarsePacing() override;
+    int EndCoarsePacing() override;
+    int LowerGameThreadPriority() override;
+    int RestoreGameThreadPriority() override;
+    void ApplyFramePacing(int32_t rate) override;
+    void SendCommandWithSlots(uint32_t command, uint32_t block) override;
+    void* MainWindow() override;
+    InputManager* Input() override;
+    ActionMap* Actions() override;
+    void GetCursorPosition(int32_t* x, int32_t* y) override;
+    void SetCursorPosition(int32_t x, int32_t y) override;
+
+private:
+    GameApplication& app_;
+};
+
+class GameMediaNativeServices : public MediaNativeServices {
+public:
+    explicit GameMediaNativeServices(GameApplication& app) : app_(app) {}
+
+    void RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t a, int32_t b) override;
+    TimerTaskList* FrameTasks() override;
+    RecursiveLock* MovieLock() override;
+    uint8_t* MovieStateByte() override;
+    bool SpriteMovieMode() override;
+    void* MainWindow() override;
+
+private:
+    GameApplication& app_;
+};
+
+}  // namespace pmk

@@ -1,0 +1,95 @@
+// A started game answers the natives through the two seams: the settings
+// blocks are the application's own, the switches reach its frame loop, and
+// both seams go away with the application.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "adv/app/GameApplication.h"
+#include "script/natives/AppNativeServices.h"
+#include "script/natives/MediaNativeServices.h"
+#include "script/natives/NativeArgs.h"
+#include "script/natives/SystemNatives.h"
+#include "tests/support/GameHarness.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+class GameNativeServicesTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(game.StartUp(), 0);
+        game.SetMain({1, -1, "", true});
+        game.RunFrames(1);
+        ASSERT_NE(game.app->ScriptHost(), nullptr);
+    }
+    ScriptArena& Arena() { return game.app->ScriptHost()->Arena(); }
+    int32_t Call(int32_t (*native)(NativeArgs&), std::vector<int32_t> slots) {
+        const uint32_t block = Arena().Allocate(static_cast<uint32_t>(4 * slots.size() + 4));
+        if (!slots.empty()) std::memcpy(Arena().Ptr(block), slots.data(), 4 * slots.size());
+        NativeArgs args(Arena(), block, game.app->ScriptHost(), 0);
+        const int32_t r = native(args);
+        Arena().Free(block);
+        return r;
+    }
+
+    GameHarness game;
+};
+
+TEST_F(GameNativeServicesTest, StartUpInstallsTheApplicationsBlocks) {
+    GameApplication& app = *game.app;
+    ASSERT_NE(gAppNativeServices, nullptr);
+    ASSERT_NE(gMediaNativeServices, nullptr);
+    EXPECT_EQ(gAppNativeServices->SettingsBlock(), app.appConfig.Data());
+    EXPECT_EQ(gAppNativeServices->EngineBlock(), app.engineSettings.Data());
+    EXPECT_EQ(gAppNativeServices->ScreenStateBlock(), app.screenState.Data());
+    EXPECT_EQ(gAppNativeServices->GameUserBlock(), app.userOptions.Data());
+    EXPECT_EQ(gAppNativeServices->Input(), &app.inputManager);
+    EXPECT_EQ(gAppNativeServices->Actions(), &app.actionMap);
+    EXPECT_EQ(gMediaNativeServices->FrameTasks(), &app.mainTaskList);
+    EXPECT_EQ(gMediaNativeServices->MovieLock(), &app.movieLock);
+    EXPECT_EQ(gMediaNativeServices->MovieStateByte(), &app.movieState);
+}
+
+TEST_F(GameNativeServicesTest, NativesReadAndSwitchTheApplication) {
+    GameApplication& app = *game.app;
+    // The save folder string comes from the application.
+    const uint32_t buffer = Arena().Allocate(260);
+    ASSERT_EQ(Call(&Native_GetAppString, {2, static_cast<int32_t>(buffer), 260}), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Arena().Ptr(buffer))), app.saveFolder);
+    ASSERT_EQ(Call(&Native_GetAppString, {1, static_cast<int32_t>(buffer), 260}), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(Arena().Ptr(buffer))), app.GetTitle());
+
+    // Frame skipping reaches the pacer both ways.
+    for (bool on : {true, false, true}) {
+        Call(&Native_SetFrameSkipping, {on ? 1 : 0});
+        EXPECT_EQ(app.pacer.countSkips, on);
+    }
+    EXPECT_EQ(Call(&Native_GetFramesPerSecond, {}), app.pacer.MeasuredFps());
+
+    // The cursor the natives place is the one the application tracks.
+    gAppNativeServices->SetCursorPosition(12, 34);
+    int32_t x = 0, y = 0;
+    gAppNativeServices->GetCursorPosition(&x, &y);
+    EXPECT_EQ(x, app.MousePosition().x);
+    EXPECT_EQ(y, app.MousePosition().y);
+}
+
+TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
+    {
+        GameHarness game;
+        ASSERT_EQ(game.StartUp(), 0);
+        EXPECT_NE(gAppNativeServices, nullptr);
+        EXPECT_EQ(gAppNativeServices->Title(), game.app->GetTitle());
+        game.app.reset();
+        EXPECT_EQ(gAppNativeServices, nullptr);
+        EXPECT_EQ(gMediaNativeServices, nullptr);
+    }
+}
+
+}  // namespace
+}  // namespace pmk
