@@ -1,0 +1,19 @@
+#include "adv/tgs/TgsFrameOpsRouter.h"
+
+namespace pmk {
+
+static_assert(sizeof(kTgsOpNames) / sizeof(kTgsOpNames[0]) == static_cast<size_t>(TgsOp::ResizeHistory) + 1,
+              "every operation has a name; ResizeHistory is the last");
+
+TgsFrameOpsRouter::TgsFrameOpsRouter() { owners_.fill(&null_); }
+
+void TgsFrameOpsRouter::Route(std::initializer_list<TgsOp> operations, TgsFrameOps* owner) {
+    for (TgsOp op : operations) owners_[static_cast<size_t>(op)] = owner ? owner : &null_;
+}
+
+int TgsFrameOpsRouter::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
+    const size_t k = static_cast<size_t>(operation);
+    return k < kOpCount ? owners_[k]->Call(operation, args) : 0;
+}
+
+}  // namespace pmk

@@ -1,0 +1,47 @@
+#include "adv/tgs/TgsFrameOpsRouter.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/RecordingFrameOps.h"
+
+namespace pmk {
+namespace {
+
+using testsupport::RecordingFrameOps;
+
+TEST(TgsFrameOpsRouterTest, EachOperationReachesItsOwnerAndTheRestAnswerZero) {
+    TgsFrameOpsRouter router;
+    RecordingFrameOps windows, scene;
+    router.Route({TgsOp::FlushText, TgsOp::WaitForClick}, &windows);
+    router.Route({TgsOp::SetBgImage}, &scene);
+    scene.Answer("SetBgImage", {3});
+
+    EXPECT_EQ(router.Call(TgsOp::FlushText, {}), 0);
+    EXPECT_EQ(router.Call(TgsOp::SetBgImage, {"BG01", 1}), 3);
+    EXPECT_EQ(router.Call(TgsOp::PlaySe, {1}), 0);  // nobody owns it
+    EXPECT_EQ(windows.calls, (std::vector<std::string>{"FlushText()"}));
+    EXPECT_EQ(scene.calls, (std::vector<std::string>{"SetBgImage(\"BG01\",1)"}));
+
+    router.Route({TgsOp::FlushText}, nullptr);  // handed back
+    router.Call(TgsOp::FlushText, {});
+    EXPECT_EQ(windows.calls.size(), 1u);
+}
+
+TEST(TgsFrameOpsRouterTest, QueriesGoToTheSceneAndTheWindows) {
+    TgsFrameOpsRouter router;
+    EXPECT_FALSE(router.GetSpriteSlot(0, 0, 0).has_value());
+    EXPECT_EQ(router.FontHeight(0), 24);
+
+    RecordingFrameOps windows, scene;
+    scene.rememberedBgm = 7;
+    windows.layoutAnchor = {512, 534};
+    windows.historyCapacity = 100;
+    router.SetSceneQueries(&scene);
+    router.SetWindowQueries(&windows);
+    EXPECT_EQ(router.RememberedBgmNumber(), 7);
+    EXPECT_EQ(router.LayoutAnchor(), (std::pair<int32_t, int32_t>{512, 534}));
+    EXPECT_EQ(router.HistoryCapacity(), 100);
+}
+
+}  // namespace
+}  // namespace pmk
