@@ -12,6 +12,7 @@
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
 #include "effects/EffectCatalog.h"
+#include "effects/patterns/TransitionPatternLibrary.h"
 #include "effects/transitions/TransitionCatalog.h"
 #include "framework/core/File.h"
 #include "framework/core/FileDialog.h"
@@ -113,6 +114,7 @@ void GameApplication::RegisterNamedObjects() {
     gEffectRegistry = &effectRegistry;
     RegisterStartupTransitions(transitionRegistry);
     RegisterStartupEffects(effectRegistry);
+    gTransitionPatternDrawer = &SharedTransitionPatternLibrary();
 }
 
 int GameApplication::PreInitialize() {

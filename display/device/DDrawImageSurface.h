@@ -75,6 +75,7 @@ public:
                       platform::DDSURFACEDESC2* locked);
 
     uint32_t FormatCode() const { return formatCode_; }
+    uint32_t GetSurfaceFormatCode() const override { return formatCode_; }
     const PixelFormatInfo& FormatInfo() const { return formatInfo_; }
     const char* FileName() const { return fileName_.empty() ? nullptr : fileName_.c_str(); }
     bool LoadedFromMemory() const { return !memoryCopy_.empty(); }

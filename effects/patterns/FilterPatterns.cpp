@@ -32,8 +32,8 @@ template <class Filter>
 int32_t OnLockedTarget(PatternDrawTarget& t, Filter filter) {
     platform::DDSURFACEDESC2 desc{};
     if (platform::FAILED(t.targetSurface->Lock(nullptr, &desc, 0, nullptr))) return 3;
-    const auto* device = dynamic_cast<const DeviceImage*>(t.source);
-    const uint32_t code = t.source->GetKind() == 0 && device ? device->GetPixelFormat()
+    const auto* device = dynamic_cast<const DeviceSurfaceImage*>(t.source);
+    const uint32_t code = t.source->GetKind() == 0 && device ? device->GetSurfaceFormatCode()
                                                              : GetPixelFormatCode(nullptr, nullptr, &desc.ddpfPixelFormat);
     int32_t result = 2;
     if ((code == kPixelFormatX8R8G8B8 || code == kPixelFormatA8R8G8B8) && desc.ddpfPixelFormat.dwRGBBitCount == 32) {

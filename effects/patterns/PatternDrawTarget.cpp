@@ -61,17 +61,17 @@ bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceIte
             clip = screen->screenRect;
             destinationWidth = clip.right;
             destinationHeight = clip.bottom;
-        } else if (const auto* device = dynamic_cast<const DeviceImage*>(destinationItem)) {
-            targetSurface = device->GetSurface();
-            device->GetClipRect(&clip);
-            destinationWidth = device->GetWidth();
-            destinationHeight = device->GetHeight();
+        } else if (const auto* device = dynamic_cast<const DeviceSurfaceImage*>(destinationItem)) {
+            targetSurface = device->GetDirectDrawSurface();
+            destinationItem->GetClipRect(&clip);
+            destinationWidth = destinationItem->GetWidth();
+            destinationHeight = destinationItem->GetHeight();
         }
         if (!targetSurface) {
             *result = 1;
             return false;
         }
-        if (const auto* device = dynamic_cast<const DeviceImage*>(source)) sourceSurface = device->GetSurface();
+        if (const auto* device = dynamic_cast<const DeviceSurfaceImage*>(source)) sourceSurface = device->GetDirectDrawSurface();
         sourceKey = source->GetColorKey();
     } else {
         destination = dynamic_cast<ImageSurface*>(destinationItem);

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "framework/core/Rect.h"
+#include "graphics/DeviceImageSource.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "resources/ImageBase.h"
 
@@ -16,16 +17,6 @@ enum EPatternDrawMode : int32_t {
     PatternDrawCopy = 0,    // ImageSurface::Blt and BltStretch
     PatternDrawAlpha = 1,   // ImageSurface::BltAlpha and BltAlphaStretch, 32-bit images
     PatternDrawDevice = 2,  // DirectDraw surface to surface, keyed and clipped
-};
-
-// An image whose pixels live in a DirectDraw surface: kind 0 (device image) or
-// kind 1 (text surface).
-class DeviceImage : public ImageBase {
-public:
-    // Null when the item holds no surface.
-    virtual platform::DirectDrawSurface* GetSurface() const = 0;
-    // The pixel-format code recorded when the surface was made (kind 0).
-    virtual uint32_t GetPixelFormat() const = 0;
 };
 
 // The screen a pattern draws on in place of a destination item: the surface

@@ -16,7 +16,7 @@ inline uint32_t CoordinatePixel(int32_t x, int32_t y) {
 }
 
 // A device item (kind 0 or 1) over a surface of the DirectDraw stand-in.
-class FakeDeviceImage : public DeviceImage {
+class FakeDeviceImage : public ImageBase, public DeviceSurfaceImage {
 public:
     FakeDeviceImage(platform::DirectDraw* dd, int32_t w, int32_t h, uint8_t kind = 0,
                     platform::SurfaceFormat format = platform::SurfaceFormat::X8R8G8B8)
@@ -39,8 +39,9 @@ public:
     FakeDeviceImage(const FakeDeviceImage&) = delete;
     FakeDeviceImage& operator=(const FakeDeviceImage&) = delete;
 
-    platform::DirectDrawSurface* GetSurface() const override { return surface_; }
-    uint32_t GetPixelFormat() const override { return formatCode; }
+    platform::DirectDrawSurface* GetDirectDrawSurface() const override { return surface_; }
+    uint32_t GetSurfaceFormatCode() const override { return formatCode; }
+    platform::DirectDrawSurface* GetSurface() const { return surface_; }
     uint8_t GetKind() const override { return kind_; }
     uint8_t* GetBits() const override { return nullptr; }
     uint8_t* GetRowPointer(int32_t) const override { return nullptr; }
