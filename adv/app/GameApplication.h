@@ -11,6 +11,7 @@
 #include "adv/TextInputDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
+#include "display/movie/DisplayMovieBridge.h"
 #include "framework/app/Application.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/FramePacer.h"
@@ -190,6 +191,8 @@ public:
     FileDialog fileDialog;
     RecursiveLock taskLock;
     RecursiveLock movieLock;
+    // The display as the movie players see it.
+    DisplayMovieBridge movieDisplay{display};
     uint8_t movieState = 0;  // 0 none, 1 a window movie in its child window, 2 windowless
     uint8_t movieMode = 0;
     uint8_t globalFocus = 0;

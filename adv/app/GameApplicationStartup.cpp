@@ -377,6 +377,7 @@ void GameApplication::LoadEngineModules() {
         windowMovies_ = std::move(window);
         gDShowMovieDll = windowMovies_.get();
         gDShowMovieFileManager = &fileManager;
+        gDShowMovieDisplay = &movieDisplay;
     }
 }
 
@@ -384,6 +385,7 @@ void GameApplication::UnloadEngineModules() {
     if (gDShowSpriteDll == spriteMovies_.get()) gDShowSpriteDll = nullptr;
     if (gDShowPrimDll == primMovies_.get()) gDShowPrimDll = nullptr;
     if (gDShowMovieDll == windowMovies_.get()) gDShowMovieDll = nullptr;
+    if (gDShowMovieDisplay == &movieDisplay) gDShowMovieDisplay = nullptr;
     spriteMovies_.reset();
     primMovies_.reset();
     windowMovies_.reset();

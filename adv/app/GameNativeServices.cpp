@@ -73,5 +73,7 @@ RecursiveLock* GameMediaNativeServices::MovieLock() { return &app_.movieLock; }
 uint8_t* GameMediaNativeServices::MovieStateByte() { return &app_.movieState; }
 bool GameMediaNativeServices::SpriteMovieMode() { return app_.movieMode != 0; }
 void* GameMediaNativeServices::MainWindow() { return app_.MainWindow(); }
+MovieDisplay* GameMediaNativeServices::WindowMovieDisplay() { return &app_.movieDisplay; }
+MovieResourceDisplay* GameMediaNativeServices::PrimMovieDisplay() { return &app_.movieDisplay; }
 
 }  // namespace pmk

@@ -56,6 +56,8 @@ public:
     uint8_t* MovieStateByte() override;
     bool SpriteMovieMode() override;
     void* MainWindow() override;
+    MovieDisplay* WindowMovieDisplay() override;
+    MovieResourceDisplay* PrimMovieDisplay() override;
 
 private:
     GameApplication& app_;
