@@ -13,6 +13,8 @@
 #include "effects/screen/NoiseEffect.h"
 #include "effects/screen/ParticleEffect.h"
 #include "effects/screen/QuakeScreenEffect.h"
+#include "effects/sprite/SpCfadeEffect.h"
+#include "effects/sprite/SpFadeEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -35,6 +37,8 @@ const BuiltInEffect kBuiltIn[] = {
     {kLightName, kEffectScreen, &LightEffect::Create, nullptr, nullptr},
     {kSnowName, kEffectScreen, &SnowEffect::Create, nullptr, nullptr},
     {kRainName, kEffectScreen, &RainEffect::Create, nullptr, nullptr},
+    {kSpCfadeName, kEffectSprite, &SpCfadeEffect::Create, nullptr, nullptr},
+    {kSpFadeName, kEffectSprite, &SpFadeEffect::Create, nullptr, nullptr},
 };
 
 constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",

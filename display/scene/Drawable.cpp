@@ -6,6 +6,7 @@
 namespace pmk {
 
 Drawable::~Drawable() {
+    while (refs_) refs_->Reset(nullptr);
     RevokeObjectHandle(this);
     RemoveFromList();
 }

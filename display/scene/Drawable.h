@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
+#include "display/scene/DrawableRef.h"
 #include "framework/core/Rect.h"
 #include "resources/SceneInterfaces.h"
 
@@ -81,7 +82,9 @@ protected:
 
 private:
     friend class DrawList;
+    friend class DrawableRef;
     DrawList* ownerList_ = nullptr;
+    DrawableRef* refs_ = nullptr;  // the references that read null once this is gone
 };
 
 }  // namespace pmk

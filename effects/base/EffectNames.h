@@ -16,5 +16,7 @@ inline constexpr char kPaperName[] = "paper";
 inline constexpr char kLightName[] = "light";
 inline constexpr char kSnowName[] = "snow";
 inline constexpr char kRainName[] = "rain";
+inline constexpr char kSpFadeName[] = "sp_fade";
+inline constexpr char kSpCfadeName[] = "sp_cfade";
 
 }  // namespace pmk
