@@ -15,6 +15,8 @@
 #include "effects/screen/QuakeScreenEffect.h"
 #include "effects/sprite/SpCfadeEffect.h"
 #include "effects/sprite/SpFadeEffect.h"
+#include "effects/sprite/SpGfadeEffect.h"
+#include "effects/sprite/SpLoopEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -39,6 +41,8 @@ const BuiltInEffect kBuiltIn[] = {
     {kRainName, kEffectScreen, &RainEffect::Create, nullptr, nullptr},
     {kSpCfadeName, kEffectSprite, &SpCfadeEffect::Create, nullptr, nullptr},
     {kSpFadeName, kEffectSprite, &SpFadeEffect::Create, nullptr, nullptr},
+    {kSpGfadeName, kEffectSprite, &SpGfadeEffect::Create, nullptr, nullptr},
+    {kSpLoopName, kEffectSprite, &SpLoopEffect::Create, nullptr, nullptr},
 };
 
 constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",

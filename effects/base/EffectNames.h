@@ -18,5 +18,7 @@ inline constexpr char kSnowName[] = "snow";
 inline constexpr char kRainName[] = "rain";
 inline constexpr char kSpFadeName[] = "sp_fade";
 inline constexpr char kSpCfadeName[] = "sp_cfade";
+inline constexpr char kSpGfadeName[] = "sp_gfade";
+inline constexpr char kSpLoopName[] = "sp_loop";
 
 }  // namespace pmk

@@ -175,7 +175,7 @@ TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
     EXPECT_STREQ(snow->GetName(), "snow");
     snow->Release();
     EXPECT_EQ(gScreenEffectRandom, &gSharedRandom);
-    EXPECT_EQ(effects.CreateObject("sp_gfade"), nullptr);
+    EXPECT_EQ(effects.CreateObject("sp_parts"), nullptr);
     EXPECT_EQ(host->tgsParameters[2], 0);  // the native fields start over
     EXPECT_EQ(host->restartBootValue, 1);
 }
