@@ -13,6 +13,7 @@
 #include "effects/screen/NoiseEffect.h"
 #include "effects/screen/ParticleEffect.h"
 #include "effects/screen/QuakeScreenEffect.h"
+#include "effects/screen/StaffRollEffect.h"
 #include "effects/sprite/SpCfadeEffect.h"
 #include "effects/sprite/SpFadeEffect.h"
 #include "effects/sprite/SpGfadeEffect.h"
@@ -43,6 +44,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kSpFadeName, kEffectSprite, &SpFadeEffect::Create, nullptr, nullptr},
     {kSpGfadeName, kEffectSprite, &SpGfadeEffect::Create, nullptr, nullptr},
     {kSpLoopName, kEffectSprite, &SpLoopEffect::Create, nullptr, nullptr},
+    {kStaffName, kEffectStaffRoll, &StaffRollEffect::Create, nullptr, nullptr},
 };
 
 constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",

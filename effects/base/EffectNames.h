@@ -20,5 +20,6 @@ inline constexpr char kSpFadeName[] = "sp_fade";
 inline constexpr char kSpCfadeName[] = "sp_cfade";
 inline constexpr char kSpGfadeName[] = "sp_gfade";
 inline constexpr char kSpLoopName[] = "sp_loop";
+inline constexpr char kStaffName[] = "staff";
 
 }  // namespace pmk

@@ -9,6 +9,7 @@
 #include "effects/transitions/TransitionCatalog.h"
 #include "effects/base/EffectArgs.h"
 #include "effects/base/SubtractiveRandom.h"
+#include "effects/screen/StaffRollEffect.h"
 #include "framework/core/TimerResolution.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/ImageBase.h"
@@ -97,6 +98,7 @@ GameScriptHost::~GameScriptHost() {
     if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;
     printer_.reset();
     if (gSoundManager == sound_.get()) gSoundManager = nullptr;
+    if (gStaffRollSoundManager == sound_.get()) gStaffRollSoundManager = nullptr;
     if (TranslationArena() == &Arena()) SetTranslationArena(nullptr);
     sound_.reset();
 }
@@ -111,6 +113,8 @@ void GameScriptHost::RegisterEffects() {
                                              e.type, built ? built->assist : nullptr, built ? built->assist2 : nullptr,
                                              0);
         }
+        // The credits play their music through the host's sound manager.
+        gStaffRollSoundManager = sound_.get();
     }
     for (int32_t& p : tgsParameters) p = 0;
     saveThumbnailSource = 0;
