@@ -7,12 +7,14 @@
 #include "display/device/Canvas.h"
 #include "display/device/ComResourceHolder.h"
 #include "display/device/DDrawImageSurface.h"
+#include "display/device/DDrawRenderSurface.h"
 #include "display/device/Display.h"
 #include "display/device/ImageTexture.h"
 #include "display/items/EffectItem.h"
 #include "display/items/GradientQuadItem.h"
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
+#include "display/items/RenderSurfaceItem.h"
 #include "display/items/StateItems.h"
 #include "display/items/TexturedQuadItem.h"
 #include "display/items/TriangleItem.h"
@@ -106,6 +108,19 @@ int Display::CreateComResource(ComResourceHolder** out) {
     AdoptResource(holder);
     *out = holder;
     return 0;
+}
+
+int Display::CreateRenderSurface(DDrawRenderSurface** out, int32_t width, int32_t height, int bpp, int layerMode) {
+    return Make(
+        out, 7, [&](DDrawRenderSurface* s) { return s->Create(width, height, bpp, layerMode); },
+        [&](DDrawRenderSurface* s) { AdoptResource(s); });
+}
+
+int Display::CreateRenderSurfaceItem(RenderSurfaceItem** out, ImageBase* surface, const Rect* sourceRect, int32_t x,
+                                     int32_t y) {
+    return Make(
+        out, 2, [&](RenderSurfaceItem* item) { return item->SetSource(surface, sourceRect, x, y); },
+        [&](RenderSurfaceItem* item) { AdoptRenderItem(item); });
 }
 
 int Display::CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y) {
