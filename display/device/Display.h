@@ -53,7 +53,9 @@ struct FitRect {
 };
 
 class BlendStageItem;
+class D3DRenderTexture;
 class DDrawRenderSurface;
+class RenderTextureQuadItem;
 class RenderSurfaceItem;
 class Canvas;
 class EffectItem;
@@ -182,6 +184,9 @@ public:
     int CreateMemoryCanvas(Canvas** out, int32_t width, int32_t height, int bpp, bool withLayer);
     // 0 ok; 7 no memory; else DDrawRenderSurface::Create's code.
     int CreateRenderSurface(DDrawRenderSurface** out, int32_t width, int32_t height, int bpp, int layerMode);
+    // 0 ok; 7 no memory; else D3DRenderTexture::Create's code.
+    int CreateRenderTexture(D3DRenderTexture** out, uint32_t formatCode, int32_t width, int32_t height, int bpp,
+                            int layerMode, bool systemMemory);
     // 0 ok; 5 no memory; else DDrawImageSurface::Create's code (2: no DirectDraw, as under GDI).
     int CreateDDrawSurface(DDrawImageSurface** out, int32_t width, int32_t height, bool systemMemory);
     // 0 ok; 7 no memory; else DDrawImageSurface::Load's code.
@@ -201,6 +206,9 @@ public:
     // 0 ok; 2 no memory; 1 the image is no render surface with a DirectDraw surface.
     int CreateRenderSurfaceItem(RenderSurfaceItem** out, ImageBase* surface, const Rect* sourceRect, int32_t x,
                                 int32_t y);
+    // 0 ok; 2 no memory; 1 the texture is no render texture with a surface.
+    int CreateRenderTextureQuadItem(RenderTextureQuadItem** out, DeviceResource* texture, const Rect* sourceRect,
+                                    int32_t x, int32_t y);
     int CreateTexturedQuadItem(TexturedQuadItem** out, DeviceResource* texture, const Rect* sourceRect, int32_t x,
                                int32_t y);
     int CreateTriangleItem(TriangleItem** out, int32_t x0, int32_t y0, int32_t x1, int32_t y1, int32_t x2, int32_t y2,

@@ -7,6 +7,7 @@
 #include "display/device/Canvas.h"
 #include "display/device/ComResourceHolder.h"
 #include "display/device/DDrawImageSurface.h"
+#include "display/device/D3DRenderTexture.h"
 #include "display/device/DDrawRenderSurface.h"
 #include "display/device/Display.h"
 #include "display/device/ImageTexture.h"
@@ -15,6 +16,7 @@
 #include "display/items/ImageItem.h"
 #include "display/items/RenderItem.h"
 #include "display/items/RenderSurfaceItem.h"
+#include "display/items/RenderTextureQuadItem.h"
 #include "display/items/StateItems.h"
 #include "display/items/TexturedQuadItem.h"
 #include "display/items/TriangleItem.h"
@@ -121,6 +123,20 @@ int Display::CreateRenderSurfaceItem(RenderSurfaceItem** out, ImageBase* surface
     return Make(
         out, 2, [&](RenderSurfaceItem* item) { return item->SetSource(surface, sourceRect, x, y); },
         [&](RenderSurfaceItem* item) { AdoptRenderItem(item); });
+}
+
+int Display::CreateRenderTexture(D3DRenderTexture** out, uint32_t formatCode, int32_t width, int32_t height, int bpp,
+                                 int layerMode, bool systemMemory) {
+    return Make(
+        out, 7, [&](D3DRenderTexture* t) { return t->Create(formatCode, width, height, bpp, layerMode, systemMemory); },
+        [&](D3DRenderTexture* t) { AdoptResource(t); });
+}
+
+int Display::CreateRenderTextureQuadItem(RenderTextureQuadItem** out, DeviceResource* texture, const Rect* sourceRect,
+                                         int32_t x, int32_t y) {
+    return Make(
+        out, 2, [&](RenderTextureQuadItem* item) { return item->SetTexture(texture, sourceRect, x, y); },
+        [&](RenderTextureQuadItem* item) { AdoptRenderItem(item); });
 }
 
 int Display::CreateImageItem(ImageItem** out, ImageBase* image, const Rect* sourceRect, int32_t x, int32_t y) {
