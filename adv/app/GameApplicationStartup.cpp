@@ -17,6 +17,7 @@
 #include "framework/core/File.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/PathHelpers.h"
+#include "script/natives/MovieNatives.h"
 #include "script/natives/ScriptWritePaths.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/OggVorbisLibrary.h"
@@ -435,6 +436,8 @@ void GameApplication::OnTerminate(int code) {
     }
     if (FatalErrorCode() == 1) ShowMessage(kRestoreFailed, kIconStop, platform::GetDesktopWindow());
     if (FatalErrorCode() == 2) ShowMessage(kModeSwitchFailed, kIconStop, platform::GetDesktopWindow());
+    // The players go before their modules are unloaded.
+    CloseMovies();
 }
 
 int32_t GameApplication::ReadSystemKey(int32_t key) const {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/app/GameApplication.h"
 #include "display/device/Canvas.h"
 #include "display/device/Display.h"
 #include "display/movie/DShowSpriteMovie.h"
@@ -80,6 +81,17 @@ TEST_F(MovieNatives, NothingOpenAnswersEachNativesNoMovieResult) {
         {633, {}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.native, c.slots), c.result) << c.native;
+}
+
+TEST_F(MovieNatives, TheProgramsEndDestroysThePlayerBeforeItsModuleGoes) {
+    ASSERT_EQ(OpenWindowMovie(), 0);
+    ASSERT_NE(WindowMovie(), nullptr);
+    {
+        GameApplication app;
+        app.OnTerminate(0);
+    }
+    EXPECT_EQ(WindowMovie(), nullptr);
+    EXPECT_TRUE(Called("Release"));
 }
 
 TEST_F(MovieNatives, WindowMovieKeepsTheStateByteAndConvertsUnits) {
