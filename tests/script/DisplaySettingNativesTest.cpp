@@ -9,11 +9,14 @@
 
 #include "effects/base/CanvasLookup.h"
 #include "framework/core/TaskBase.h"
+#include "resources/BmpDecoder.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/EffectObject.h"
 #include "script/natives/DisplaySettingNatives.h"
 #include "script/natives/ScriptArgWords.h"
 #include "tests/script/DisplayNativeFixture.h"
+#include "tests/support/BmpFixtures.h"
+#include "tests/support/ImageFolder.h"
 
 namespace pmk::testsupport {
 namespace {
@@ -141,6 +144,34 @@ TEST(ImageCacheBudgetRule, BelowMinusOneTheSettingChooses) {
     };
     for (const Case& c : cases)
         EXPECT_EQ(ImageCacheBudgetRequest(c.request, c.setting), c.budget) << c.request << " at " << int(c.setting);
+}
+
+TEST_F(DisplaySettingNatives, CacheBudgetPreloadAndDecoderPlugins) {
+    ImageFolder folder;
+    BmpSpec spec;
+    spec.width = 1;
+    spec.height = 1;
+    folder.Write("pic.bmp", BuildBmp(spec, {0x123456}));
+    EXPECT_EQ(Call(204, {A(Str("pic.bmp"))}), 1);  // the cache is off
+    services.imageCacheSetting = 3;
+    EXPECT_EQ(Call(203, {-2}), 0);
+    EXPECT_TRUE(folder.images.IsCacheOn());
+    EXPECT_EQ(Call(204, {A(Str("pic.bmp"))}), 0);
+    EXPECT_EQ(Call(204, {A(Str("missing.bmp"))}), 2);
+    services.imageCacheSetting = 1;  // 0 megabytes: off
+    EXPECT_EQ(Call(203, {-2}), 0);
+    EXPECT_FALSE(folder.images.IsCacheOn());
+
+    // The second assist of the decoder with the type id gets the slots after it.
+    EXPECT_EQ(Call(208, {77, 1, 2, 3}), -2);
+    folder.images.RegisterBuiltIn(new BmpDecoder, "DIB\0", "assisted", 77, nullptr, &AssistSum, nullptr);
+    EXPECT_EQ(Call(208, {77, 10, 20, 30}), 60);
+    EXPECT_EQ(Call(207, {77}), 0);
+    EXPECT_EQ(Call(208, {77, 1, 2, 3}), -2);
+    EXPECT_NE(folder.images.FindByType(1), nullptr);
+    EXPECT_EQ(Call(207, {-1}), 0);  // every decoder
+    EXPECT_EQ(folder.images.FindByType(1), nullptr);
+    EXPECT_EQ(folder.images.FindByType(2), nullptr);
 }
 
 TEST_F(DisplaySettingNatives, ScreenFitRectIsWrittenOnlyWhileAFitIsActive) {
