@@ -5,11 +5,24 @@
 #include <limits>
 
 #include "effects/patterns/PatternFastPaths.h"
+#include "graphics/DeviceImageSource.h"
 #include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
 
 namespace pmk {
 namespace {
+
+// The display's device images answer the graphics interface, not this
+// library's: both lead to the DirectDraw surface.
+platform::DirectDrawSurface* DeviceSurfaceOf(const ImageBase* image) {
+    if (const auto* device = dynamic_cast<const DeviceImage*>(image)) return device->GetSurface();
+    if (const auto* device = dynamic_cast<const DeviceSurfaceImage*>(image)) return device->GetDirectDrawSurface();
+    return nullptr;
+}
+
+bool IsDeviceImage(const ImageBase* image) {
+    return dynamic_cast<const DeviceImage*>(image) || dynamic_cast<const DeviceSurfaceImage*>(image);
+}
 
 bool FitsInt32(int64_t v) {
     return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
@@ -61,17 +74,17 @@ bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceIte
             clip = screen->screenRect;
             destinationWidth = clip.right;
             destinationHeight = clip.bottom;
-        } else if (const auto* device = dynamic_cast<const DeviceImage*>(destinationItem)) {
-            targetSurface = device->GetSurface();
-            device->GetClipRect(&clip);
-            destinationWidth = device->GetWidth();
-            destinationHeight = device->GetHeight();
+        } else if (IsDeviceImage(destinationItem)) {
+            targetSurface = DeviceSurfaceOf(destinationItem);
+            destinationItem->GetClipRect(&clip);
+            destinationWidth = destinationItem->GetWidth();
+            destinationHeight = destinationItem->GetHeight();
         }
         if (!targetSurface) {
             *result = 1;
             return false;
         }
-        if (const auto* device = dynamic_cast<const DeviceImage*>(source)) sourceSurface = device->GetSurface();
+        sourceSurface = DeviceSurfaceOf(source);
         sourceKey = source->GetColorKey();
     } else {
         destination = dynamic_cast<ImageSurface*>(destinationItem);

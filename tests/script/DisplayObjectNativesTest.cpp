@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "display/device/Canvas.h"
+#include "display/device/DDrawImageSurface.h"
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
 #include "effects/base/CanvasLookup.h"
@@ -16,6 +17,7 @@
 #include "script/natives/DisplayObjectNatives.h"
 #include "tests/script/DisplayNativeFixture.h"
 #include "tests/support/BmpFixtures.h"
+#include "tests/support/DesktopFixtures.h"
 #include "tests/support/FakeTransition.h"
 #include "tests/support/ImageFolder.h"
 
@@ -160,6 +162,49 @@ TEST_F(DisplayObjectNatives, ImagesFromScriptMemoryStayInsideTheirBlock) {
     folder.Write("pic.bmp", file);
     EXPECT_NE(Call(232, {A(Str("pic.bmp")), 0}), 0);
     EXPECT_EQ(Call(232, {A(Str("missing.bmp")), 0}), 0);
+}
+
+TEST_F(DisplayObjectNatives, DeviceSurfacesOnAnOpenDisplay) {
+    DesktopScope desktop;
+    desktop.SetMonitors({Monitor(0, 640, 480)});
+    ImageFolder folder;
+    ASSERT_EQ(display.SetScreenSize(640, 480), 0);
+    ASSERT_EQ(display.Open(reinterpret_cast<platform::HWND>(uintptr_t{0x1000}), true, false, false), 0);
+    Display* savedResources = gResourceDisplay;
+    gResourceDisplay = &display;
+
+    const int32_t surface = Call(222, {6, 4});
+    ASSERT_NE(surface, 0);
+    EXPECT_EQ(Object(surface)->GetKind(), 0);
+    EXPECT_EQ(Call(245, {surface}), 4);
+    EXPECT_EQ(Call(251, {surface, 0x10, 0x20, 0x30}), 0);
+    EXPECT_EQ(dynamic_cast<DDrawImageSurface*>(Object(surface))->GetPixel(5, 3) & 0xFFFFFF, 0x102030);
+    std::vector<uint8_t> file;
+    const uint32_t block = BmpBlock(&file);
+    const int32_t loaded = Call(224, {A(block), static_cast<int32_t>(file.size())});
+    ASSERT_NE(loaded, 0);
+    EXPECT_EQ(Call(244, {loaded}), 2);
+    folder.Write("pic.bmp", file);
+    EXPECT_NE(Call(223, {A(Str("pic.bmp"))}), 0);
+    // A device source draws onto the screen; the destination slot is not read.
+    EXPECT_EQ(Call(252, {0, 0, surface, 256, 10, 20, 0}), 0);
+    platform::DDSURFACEDESC2 desc{};
+    ASSERT_EQ(display.GetBackSurface()->Lock(nullptr, &desc, 0, nullptr), 0);
+    auto backPixel = [&](int32_t x, int32_t y) {
+        uint32_t v;
+        std::memcpy(&v, static_cast<uint8_t*>(desc.lpSurface) + y * desc.lPitch + x * 4, 4);
+        return v & 0xFFFFFF;
+    };
+    EXPECT_EQ(backPixel(15, 23), 0x102030u);
+    EXPECT_NE(backPixel(16, 23), 0x102030u);
+    display.GetBackSurface()->Unlock(nullptr);
+    EXPECT_EQ(Call(252, {0, kForged, loaded, 256, 0, 0, 0}), 0);
+    // Device surfaces are no drawing target for a memory image.
+    EXPECT_EQ(Call(252, {0, surface, Image(), 256, 0, 0, 0}), -1);
+
+    display.DestroyAllObjects();
+    display.Close();
+    gResourceDisplay = savedResources;
 }
 
 TEST_F(DisplayObjectNatives, DestroyObjectClearsTheVariableOnlyForTheDisplaysObjects) {
