@@ -12,12 +12,15 @@
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
 #include "effects/base/CanvasLookup.h"
+#include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
 #include "resources/TcpObjectManager.h"
 #include "script/natives/DisplayObjectNatives.h"
 #include "tests/script/DisplayNativeFixture.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/DesktopFixtures.h"
+#include "tests/support/FakeDirect3D.h"
+#include "tests/support/FakeTextDevice.h"
 #include "tests/support/FakeTransition.h"
 #include "tests/support/ImageFolder.h"
 
@@ -164,14 +167,14 @@ TEST_F(DisplayObjectNatives, ImagesFromScriptMemoryStayInsideTheirBlock) {
     EXPECT_EQ(Call(232, {A(Str("missing.bmp")), 0}), 0);
 }
 
-TEST_F(DisplayObjectNatives, DeviceSurfacesOnAnOpenDisplay) {
+TEST_F(DisplayObjectNatives, DeviceSurfacesAndTexturesOnAnOpenDisplay) {
     DesktopScope desktop;
-    desktop.SetMonitors({Monitor(0, 640, 480)});
     ImageFolder folder;
-    ASSERT_EQ(display.SetScreenSize(640, 480), 0);
-    ASSERT_EQ(display.Open(reinterpret_cast<platform::HWND>(uintptr_t{0x1000}), true, false, false), 0);
     Display* savedResources = gResourceDisplay;
-    gResourceDisplay = &display;
+    Display* savedTextures = gTextureDisplay;
+    ASSERT_EQ(OpenWithFakeDirect3D(desktop, display, FakeDirect3DCaps{}), 0);
+    FakeTextDevice text;
+    text.Offer(kPixelFormatA8R8G8B8, platform::SurfaceFormat::A8R8G8B8);
 
     const int32_t surface = Call(222, {6, 4});
     ASSERT_NE(surface, 0);
@@ -181,11 +184,30 @@ TEST_F(DisplayObjectNatives, DeviceSurfacesOnAnOpenDisplay) {
     EXPECT_EQ(dynamic_cast<DDrawImageSurface*>(Object(surface))->GetPixel(5, 3) & 0xFFFFFF, 0x102030);
     std::vector<uint8_t> file;
     const uint32_t block = BmpBlock(&file);
-    const int32_t loaded = Call(224, {A(block), static_cast<int32_t>(file.size())});
-    ASSERT_NE(loaded, 0);
-    EXPECT_EQ(Call(244, {loaded}), 2);
+    const auto size = static_cast<int32_t>(file.size());
     folder.Write("pic.bmp", file);
-    EXPECT_NE(Call(223, {A(Str("pic.bmp"))}), 0);
+    const int32_t font = GdiFontHandle();
+    struct Case {
+        const char* what;
+        int32_t handle;
+        uint8_t kind;
+        int32_t width;
+    } cases[] = {
+        {"surface from memory", Call(224, {A(block), size}), 0, 2},
+        {"surface from a file", Call(223, {A(Str("pic.bmp"))}), 0, 2},
+        {"text surface", Call(225, {A(Str("ab")), font}), 1, 16},
+        {"texture from memory", Call(228, {kPixelFormatX8R8G8B8, A(block), size}), 2, 2},
+        {"texture from a file", Call(227, {kPixelFormatX8R8G8B8, A(Str("pic.bmp"))}), 2, 2},
+        {"text texture", Call(229, {kPixelFormatA8R8G8B8, A(Str("ab")), font}), 3, 16},
+    };
+    for (const Case& c : cases) {
+        ASSERT_NE(Object(c.handle), nullptr) << c.what;
+        EXPECT_EQ(Object(c.handle)->GetKind(), c.kind) << c.what;
+        EXPECT_EQ(Call(244, {c.handle}), c.width) << c.what;
+    }
+    EXPECT_EQ(Call(225, {A(Str("ab")), kForged}), 0);
+    EXPECT_EQ(Call(229, {kPixelFormatA8R8G8B8, A(Str("ab")), Image()}), 0);
+
     // A device source draws onto the screen; the destination slot is not read.
     EXPECT_EQ(Call(252, {0, 0, surface, 256, 10, 20, 0}), 0);
     platform::DDSURFACEDESC2 desc{};
@@ -198,13 +220,16 @@ TEST_F(DisplayObjectNatives, DeviceSurfacesOnAnOpenDisplay) {
     EXPECT_EQ(backPixel(15, 23), 0x102030u);
     EXPECT_NE(backPixel(16, 23), 0x102030u);
     display.GetBackSurface()->Unlock(nullptr);
-    EXPECT_EQ(Call(252, {0, kForged, loaded, 256, 0, 0, 0}), 0);
-    // Device surfaces are no drawing target for a memory image.
+    EXPECT_EQ(Call(252, {0, kForged, cases[2].handle, 256, 0, 0, 0}), 0);
+    // Other kinds are no drawing target for a memory image.
     EXPECT_EQ(Call(252, {0, surface, Image(), 256, 0, 0, 0}), -1);
+    EXPECT_EQ(Call(252, {0, Image(), cases[3].handle, 256, 0, 0, 0}), -1);
+    EXPECT_EQ(Call(251, {cases[3].handle, 1, 2, 3}), -1);
 
     display.DestroyAllObjects();
     display.Close();
     gResourceDisplay = savedResources;
+    gTextureDisplay = savedTextures;
 }
 
 TEST_F(DisplayObjectNatives, DestroyObjectClearsTheVariableOnlyForTheDisplaysObjects) {

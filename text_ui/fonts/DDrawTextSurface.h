@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string>
 
+#include "graphics/DeviceImageSource.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "resources/ImageBase.h"
 #include "text_ui/fonts/TextSurfaceDevice.h"
@@ -16,7 +17,7 @@ class FontBase;
 class GdiFont;
 class GlyphFont;
 
-class DDrawTextSurface : public ClipRectImage {
+class DDrawTextSurface : public ClipRectImage, public DeviceSurfaceImage {
 public:
     // A font given is this surface's own (null: gDefaultFont when rendering); a device given
     // becomes the one every text surface uses.
@@ -50,7 +51,8 @@ public:
     // Forgets text and font and releases the surface.
     virtual void Clear();
 
-    platform::DirectDrawSurface* GetDirectDrawSurface() const { return surface_; }
+    // Blits and transition patterns read the text from here.
+    platform::DirectDrawSurface* GetDirectDrawSurface() const override { return surface_; }
     const char* GetText() const { return hasText_ ? text_.c_str() : nullptr; }
     FontBase* GetFont() const { return font_; }
     uint32_t GetKeyValue() const { return keyValue_; }
