@@ -20,8 +20,8 @@ namespace {
 
 constexpr int kGdiFontKind = 0;
 constexpr int kGlyphFontKind = 1;
-// The formatted text of native 189 never grows past the 512-byte buffer it
-// was drawn from.
+// Formatted text is cut to what a 512-byte buffer holds with its terminator,
+// the room scripts were written against.
 constexpr size_t kFormattedTextLimit = 511;
 
 // Face names handed to scripts are copies the host keeps under the list's
