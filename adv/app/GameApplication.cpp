@@ -63,6 +63,7 @@ GameApplication::~GameApplication() {
     StopScriptHost();
     if (gAppNativeServices == &appServices_) gAppNativeServices = nullptr;
     if (gMediaNativeServices == &mediaServices_) gMediaNativeServices = nullptr;
+    if (gDisplayNativeServices == &displayServices_) gDisplayNativeServices = nullptr;
     UnloadEngineModules();
     if (gRaisePriorityCallback == &RaisePriorityHook) gRaisePriorityCallback = nullptr;
     if (gLowerPriorityCallback == &LowerPriorityHook) gLowerPriorityCallback = nullptr;

@@ -253,6 +253,7 @@ private:
     std::unique_ptr<DShowMovieDll> windowMovies_;
     GameAppNativeServices appServices_{*this};
     GameMediaNativeServices mediaServices_{*this};
+    GameDisplayNativeServices displayServices_{*this};
 };
 
 }  // namespace pmk

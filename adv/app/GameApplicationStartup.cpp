@@ -140,6 +140,7 @@ int GameApplication::PreInitialize() {
     // The natives reach the application from here on; script writes stay inside the game folder.
     gAppNativeServices = &appServices_;
     gMediaNativeServices = &mediaServices_;
+    gDisplayNativeServices = &displayServices_;
     SetScriptGameFolder(baseFolder_);
     MountStartupArchives(fileManager);
 

@@ -69,6 +69,12 @@ void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint
     app_.RequestDialog(text, kind);
 }
 TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
+
+// Effects, wipes and the script's timed actions run on drawn frames.
+TimerTaskList* GameDisplayNativeServices::Tasks() { return gEffectTaskList; }
+uint8_t* GameDisplayNativeServices::ClearEachFrameFlag() { return &app_.clearEachFrame; }
+uint8_t GameDisplayNativeServices::ImageCacheSetting() { return app_.userOptions.ImageCacheSize(); }
+bool GameDisplayNativeServices::EffectsSwitchedOff() { return app_.userOptions.NoPriorityChanges() != 0; }
 RecursiveLock* GameMediaNativeServices::MovieLock() { return &app_.movieLock; }
 uint8_t* GameMediaNativeServices::MovieStateByte() { return &app_.movieState; }
 bool GameMediaNativeServices::SpriteMovieMode() { return app_.movieMode != 0; }

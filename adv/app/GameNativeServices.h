@@ -1,8 +1,10 @@
 #pragma once
 // The game application as the script natives reach it: the settings blocks,
 // input, the main window and the frame loop's switches, and what the sound
-// and movie natives need. The application installs both at start-up.
+// and movie natives need, and the display natives' task list and settings.
+// The application installs them at start-up.
 #include "script/natives/AppNativeServices.h"
+#include "script/natives/DisplayNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 
 namespace pmk {
@@ -58,6 +60,19 @@ public:
     void* MainWindow() override;
     MovieDisplay* WindowMovieDisplay() override;
     MovieResourceDisplay* PrimMovieDisplay() override;
+
+private:
+    GameApplication& app_;
+};
+
+class GameDisplayNativeServices : public DisplayNativeServices {
+public:
+    explicit GameDisplayNativeServices(GameApplication& app) : app_(app) {}
+
+    TimerTaskList* Tasks() override;
+    uint8_t* ClearEachFrameFlag() override;
+    uint8_t ImageCacheSetting() override;
+    bool EffectsSwitchedOff() override;
 
 private:
     GameApplication& app_;

@@ -7,9 +7,12 @@
 #include "script/natives/ArchiveNatives.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/DialogNatives.h"
+#include "script/natives/DisplayObjectNatives.h"
+#include "script/natives/DisplaySettingNatives.h"
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/FolderNatives.h"
+#include "script/natives/FontNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/MovieNatives.h"
@@ -206,100 +209,100 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_MoveFile", &Native_MoveFile},             // 163
     {"Native_CopyFile", &Native_CopyFile},             // 164
     {"Native_GetFileTime", &Native_GetFileTime},       // 165
-    {"Native_DestroyAllFonts", nullptr},               // 166
-    {"Native_CreateGdiFont", nullptr},                 // 167
-    {"Native_CreateGlyphFont", nullptr},               // 168
-    {"Native_DestroyFont", nullptr},                   // 169
-    {"Native_SetDefaultFont", nullptr},                // 170
-    {"Native_SetFontFace", nullptr},                   // 171
-    {"Native_SetFontHeight", nullptr},                 // 172
-    {"Native_SetFontBold", nullptr},                   // 173
-    {"Native_SetFontAngle", nullptr},                  // 174
-    {"Native_SetFontAntialias", nullptr},              // 175
-    {"Native_SetFontColor", nullptr},                  // 176
-    {"Native_SetFontEffect", nullptr},                 // 177
-    {"Native_SetFontEffectColor", nullptr},            // 178
-    {"Native_SetFontBackground", nullptr},             // 179
-    {"Native_SetFontLineSpacing", nullptr},            // 180
-    {"Native_SetFontUnderline", nullptr},              // 181
-    {"Native_SetFontQuality", nullptr},                // 182
-    {"Native_SetGlyphCacheLimit", nullptr},            // 183
-    {"Native_LoadGlyphImages", nullptr},               // 184
-    {"Native_SetGlyphGradient", nullptr},              // 185
-    {"Native_SetGlyphEdge", nullptr},                  // 186
-    {"Native_MeasureText", nullptr},                   // 187
-    {"Native_MeasureRotatedText", nullptr},            // 188
-    {"Native_DrawTextFormat", nullptr},                // 189
-    {"Native_DrawTextGdi", nullptr},                   // 190
-    {"Native_DrawText", nullptr},                      // 191
-    {"Native_DrawTextBlended", nullptr},               // 192
-    {"Native_EnumerateFonts", nullptr},                // 193
-    {"Native_GetFontName", nullptr},                   // 194
-    {"Native_GetFontNamePointer", nullptr},            // 195
-    {"Native_SetVBlankMode", nullptr},                 // 196
-    {"Native_GetVBlankMode", nullptr},                 // 197
-    {"Native_SetClearColor", nullptr},                 // 198
-    {"Native_SetClearEachFrame", nullptr},             // 199
-    {"Native_DestroyAllObjects", nullptr},             // 200
-    {"Native_SetOwnerTag", nullptr},                   // 201
-    {"Native_DestroyByOwnerTag", nullptr},             // 202
-    {"Native_SetImageCacheBudget", nullptr},           // 203
-    {"Native_PreloadImage", nullptr},                  // 204
-    {"Native_LoadImagePlugin", nullptr},               // 205
-    {"Native_LoadImagePluginFolder", nullptr},         // 206
-    {"Native_UnloadImagePlugin", nullptr},             // 207
-    {"Native_CallImagePluginAssist", nullptr},         // 208
-    {"Native_IsScreenFitted", nullptr},                // 209
-    {"Native_GetScreenFitRect", nullptr},              // 210
-    {"Native_IsTaskListed", nullptr},                  // 211
-    {"Native_KillTask", nullptr},                      // 212
-    {"Native_KillTasksByType", nullptr},               // 213
-    {"Native_PauseTask", nullptr},                     // 214
-    {"Native_PauseTasksByType", nullptr},              // 215
-    {"Native_ResumeTask", nullptr},                    // 216
-    {"Native_ResumeTasksByType", nullptr},             // 217
-    {"Native_StartEffect", nullptr},                   // 218
-    {"Native_EffectCommand", nullptr},                 // 219
-    {"Native_EffectQuery", nullptr},                   // 220
-    {"Native_CallEffectAssist", nullptr},              // 221
-    {"Native_CreateDDrawSurface", nullptr},            // 222
-    {"Native_LoadDDrawSurface", nullptr},              // 223
-    {"Native_LoadDDrawSurfaceMemory", nullptr},        // 224
-    {"Native_CreateDDrawTextSurface", nullptr},        // 225
+    {"Native_DestroyAllFonts", &Native_DestroyAllFonts}, // 166
+    {"Native_CreateGdiFont", &Native_CreateGdiFont},   // 167
+    {"Native_CreateGlyphFont", &Native_CreateGlyphFont}, // 168
+    {"Native_DestroyFont", &Native_DestroyFont},       // 169
+    {"Native_SetDefaultFont", &Native_SetDefaultFont}, // 170
+    {"Native_SetFontFace", &Native_SetFontFace},       // 171
+    {"Native_SetFontHeight", &Native_SetFontHeight},   // 172
+    {"Native_SetFontBold", &Native_SetFontBold},       // 173
+    {"Native_SetFontAngle", &Native_SetFontAngle},     // 174
+    {"Native_SetFontAntialias", &Native_SetFontAntialias}, // 175
+    {"Native_SetFontColor", &Native_SetFontColor},     // 176
+    {"Native_SetFontEffect", &Native_SetFontEffect},   // 177
+    {"Native_SetFontEffectColor", &Native_SetFontEffectColor}, // 178
+    {"Native_SetFontBackground", &Native_SetFontBackground}, // 179
+    {"Native_SetFontLineSpacing", &Native_SetFontLineSpacing}, // 180
+    {"Native_SetFontUnderline", &Native_SetFontUnderline}, // 181
+    {"Native_SetFontQuality", &Native_SetFontQuality}, // 182
+    {"Native_SetGlyphCacheLimit", &Native_SetGlyphCacheLimit}, // 183
+    {"Native_LoadGlyphImages", &Native_LoadGlyphImages}, // 184
+    {"Native_SetGlyphGradient", &Native_SetGlyphGradient}, // 185
+    {"Native_SetGlyphEdge", &Native_SetGlyphEdge},     // 186
+    {"Native_MeasureText", &Native_MeasureText},       // 187
+    {"Native_MeasureRotatedText", &Native_MeasureRotatedText}, // 188
+    {"Native_DrawTextFormat", &Native_DrawTextFormat}, // 189
+    {"Native_DrawTextGdi", &Native_DrawTextGdi},       // 190
+    {"Native_DrawText", &Native_DrawText},             // 191
+    {"Native_DrawTextBlended", &Native_DrawTextBlended}, // 192
+    {"Native_EnumerateFonts", &Native_EnumerateFonts}, // 193
+    {"Native_GetFontName", &Native_GetFontName},       // 194
+    {"Native_GetFontNamePointer", &Native_GetFontNamePointer}, // 195
+    {"Native_SetVBlankMode", &Native_SetVBlankMode},   // 196
+    {"Native_GetVBlankMode", &Native_GetVBlankMode},   // 197
+    {"Native_SetClearColor", &Native_SetClearColor},   // 198
+    {"Native_SetClearEachFrame", &Native_SetClearEachFrame}, // 199
+    {"Native_DestroyAllObjects", &Native_DestroyAllObjects}, // 200
+    {"Native_SetOwnerTag", &Native_SetOwnerTag},       // 201
+    {"Native_DestroyByOwnerTag", &Native_DestroyByOwnerTag}, // 202
+    {"Native_SetImageCacheBudget", &Native_SetImageCacheBudget}, // 203
+    {"Native_PreloadImage", &Native_PreloadImage},     // 204
+    {"Native_LoadImagePlugin", &Native_LoadImagePlugin}, // 205
+    {"Native_LoadImagePluginFolder", &Native_LoadImagePluginFolder}, // 206
+    {"Native_UnloadImagePlugin", &Native_UnloadImagePlugin}, // 207
+    {"Native_CallImagePluginAssist", &Native_CallImagePluginAssist}, // 208
+    {"Native_IsScreenFitted", &Native_IsScreenFitted}, // 209
+    {"Native_GetScreenFitRect", &Native_GetScreenFitRect}, // 210
+    {"Native_IsTaskListed", &Native_IsTaskListed},     // 211
+    {"Native_KillTask", &Native_KillTask},             // 212
+    {"Native_KillTasksByType", &Native_KillTasksByType}, // 213
+    {"Native_PauseTask", &Native_PauseTask},           // 214
+    {"Native_PauseTasksByType", &Native_PauseTasksByType}, // 215
+    {"Native_ResumeTask", &Native_ResumeTask},         // 216
+    {"Native_ResumeTasksByType", &Native_ResumeTasksByType}, // 217
+    {"Native_StartEffect", &Native_StartEffect},       // 218
+    {"Native_EffectCommand", &Native_EffectCommand},   // 219
+    {"Native_EffectQuery", &Native_EffectQuery},       // 220
+    {"Native_CallEffectAssist", &Native_CallEffectAssist}, // 221
+    {"Native_CreateDDrawSurface", &Native_CreateDDrawSurface}, // 222
+    {"Native_LoadDDrawSurface", &Native_LoadDDrawSurface}, // 223
+    {"Native_LoadDDrawSurfaceMemory", &Native_LoadDDrawSurfaceMemory}, // 224
+    {"Native_CreateDDrawTextSurface", &Native_CreateDDrawTextSurface}, // 225
     {"Native_CreateRenderSurface", nullptr},           // 226
-    {"Native_LoadTexture", nullptr},                   // 227
-    {"Native_LoadTextureMemory", nullptr},             // 228
-    {"Native_CreateTextTexture", nullptr},             // 229
+    {"Native_LoadTexture", &Native_LoadTexture},       // 227
+    {"Native_LoadTextureMemory", &Native_LoadTextureMemory}, // 228
+    {"Native_CreateTextTexture", &Native_CreateTextTexture}, // 229
     {"Native_CreateRenderTexture", nullptr},           // 230
-    {"Native_CreateImage", nullptr},                   // 231
-    {"Native_LoadImage", nullptr},                     // 232
-    {"Native_LoadImage8", nullptr},                    // 233
-    {"Native_LoadImageMemory", nullptr},               // 234
-    {"Native_LoadImage8Memory", nullptr},              // 235
-    {"Native_CreateTextImage", nullptr},               // 236
-    {"Native_CreateImageCopy", nullptr},               // 237
-    {"Native_CreateCanvas", nullptr},                  // 238
-    {"Native_CreateMemoryCanvas", nullptr},            // 239
-    {"Native_SetDirtyTracking", nullptr},              // 240
-    {"Native_GetScreenCanvas", nullptr},               // 241
-    {"Native_SetScreenCanvas", nullptr},               // 242
-    {"Native_DestroyObject", nullptr},                 // 243
-    {"Native_GetImageWidth", nullptr},                 // 244
-    {"Native_GetImageHeight", nullptr},                // 245
-    {"Native_SetColorKeyFromPixel", nullptr},          // 246
-    {"Native_SetColorKey", nullptr},                   // 247
-    {"Native_ClearColorKey", nullptr},                 // 248
-    {"Native_GetImageOffsetX", nullptr},               // 249
-    {"Native_GetImageOffsetY", nullptr},               // 250
-    {"Native_FillObject", nullptr},                    // 251
-    {"Native_DrawTransitionPattern", nullptr},         // 252
-    {"Native_SetNextScene", nullptr},                  // 253
-    {"Native_GetNextScene", nullptr},                  // 254
-    {"Native_ExchangeWithNextScene", nullptr},         // 255
-    {"Native_BeginTransition", nullptr},               // 256
-    {"Native_EndTransition", nullptr},                 // 257
-    {"Native_IsTransitionActive", nullptr},            // 258
-    {"Native_GetTransitionImage", nullptr},            // 259
+    {"Native_CreateImage", &Native_CreateImage},       // 231
+    {"Native_LoadImage", &Native_LoadImage},           // 232
+    {"Native_LoadImage8", &Native_LoadImage8},         // 233
+    {"Native_LoadImageMemory", &Native_LoadImageMemory}, // 234
+    {"Native_LoadImage8Memory", &Native_LoadImage8Memory}, // 235
+    {"Native_CreateTextImage", &Native_CreateTextImage}, // 236
+    {"Native_CreateImageCopy", &Native_CreateImageCopy}, // 237
+    {"Native_CreateCanvas", &Native_CreateCanvas},     // 238
+    {"Native_CreateMemoryCanvas", &Native_CreateMemoryCanvas}, // 239
+    {"Native_SetDirtyTracking", &Native_SetDirtyTracking}, // 240
+    {"Native_GetScreenCanvas", &Native_GetScreenCanvas}, // 241
+    {"Native_SetScreenCanvas", &Native_SetScreenCanvas}, // 242
+    {"Native_DestroyObject", &Native_DestroyObject},   // 243
+    {"Native_GetImageWidth", &Native_GetImageWidth},   // 244
+    {"Native_GetImageHeight", &Native_GetImageHeight}, // 245
+    {"Native_SetColorKeyFromPixel", &Native_SetColorKeyFromPixel}, // 246
+    {"Native_SetColorKey", &Native_SetColorKey},       // 247
+    {"Native_ClearColorKey", &Native_ClearColorKey},   // 248
+    {"Native_GetImageOffsetX", &Native_GetImageOffsetX}, // 249
+    {"Native_GetImageOffsetY", &Native_GetImageOffsetY}, // 250
+    {"Native_FillObject", &Native_FillObject},         // 251
+    {"Native_DrawTransitionPattern", &Native_DrawTransitionPattern}, // 252
+    {"Native_SetNextScene", &Native_SetNextScene},     // 253
+    {"Native_GetNextScene", &Native_GetNextScene},     // 254
+    {"Native_ExchangeWithNextScene", &Native_ExchangeWithNextScene}, // 255
+    {"Native_BeginTransition", &Native_BeginTransition}, // 256
+    {"Native_EndTransition", &Native_EndTransition},   // 257
+    {"Native_IsTransitionActive", &Native_IsTransitionActive}, // 258
+    {"Native_GetTransitionImage", &Native_GetTransitionImage}, // 259
     {"Native_CreateImageItem", nullptr},               // 260
     {"Native_CreateTexturedQuadItem", nullptr},        // 261
     {"Native_CreateVertexListItem", nullptr},          // 262

@@ -39,7 +39,7 @@ TEST(NativeTable, SharedNumbersShareOneFunction) {
     EXPECT_EQ(NativeFunction(37), &Native_DoNothing);
     EXPECT_FALSE(IsNativePlaceholder(37));
     EXPECT_FALSE(IsNativePlaceholder(0));
-    EXPECT_TRUE(IsNativePlaceholder(222));
+    EXPECT_TRUE(IsNativePlaceholder(226));
 }
 
 TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {

@@ -315,7 +315,7 @@ SobAssembler SpinProgram() {
 
 SobAssembler PlaceholderProgram() {
     SobAssembler code;
-    code.Op(5, {NativeRef(222), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
+    code.Op(5, {NativeRef(226), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
     return code;
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+// What the font, display-setting and display-object natives reach of the
+// game application, which lives in a higher layer and installs itself here
+// at start-up. The display, the image loader and the effect and transition
+// registries are program-wide already; without services the task natives
+// find no list and the settings read as their defaults.
+#include <cstdint>
+
+namespace pmk {
+
+class TimerTaskList;
+
+class DisplayNativeServices {
+public:
+    virtual ~DisplayNativeServices() = default;
+
+    // The list effects and script tasks run on.
+    virtual TimerTaskList* Tasks() { return nullptr; }
+    // The frame loop's clear-each-frame byte.
+    virtual uint8_t* ClearEachFrameFlag() { return nullptr; }
+    // The user settings' image-cache byte.
+    virtual uint8_t ImageCacheSetting() { return 0; }
+    // The user settings' effects-switched-off byte.
+    virtual bool EffectsSwitchedOff() { return false; }
+};
+
+extern DisplayNativeServices* gDisplayNativeServices;
+
+}  // namespace pmk
