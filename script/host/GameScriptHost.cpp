@@ -69,6 +69,7 @@ GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services)
     if (services_) sound_->SetFadeList(services_->FrameTaskList());
     gScriptTextPrinter = printer_.get();
     gSoundManager = sound_.get();
+    gScriptUiContainer.SetSoundManager(sound_.get());
     SetTranslationArena(&Arena());
     gEffectAddressTranslator = &PmkTranslateScriptAddress;
     if (services_) services_->ConfigurePartFactory();
@@ -97,6 +98,7 @@ GameScriptHost::~GameScriptHost() {
     if (gScriptTextPrinter == printer_.get()) gScriptTextPrinter = nullptr;
     printer_.reset();
     if (gSoundManager == sound_.get()) gSoundManager = nullptr;
+    gScriptUiContainer.SetSoundManager(nullptr);
     if (TranslationArena() == &Arena()) SetTranslationArena(nullptr);
     sound_.reset();
 }
