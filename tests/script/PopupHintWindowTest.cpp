@@ -20,6 +20,7 @@
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/support/BoxGlyphFont.h"
 #include "tests/support/FakeAppNativeServices.h"
+#include "tests/support/FakeUiElement.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "text_ui/controls/ScrollBarControl.h"
 
@@ -168,6 +169,26 @@ TEST_F(PopupHintWindowTest, HintPlacementFollowsTheCursorInsideTheCanvas) {
     EXPECT_TRUE(hint.HintSprite().IsVisible());
     hint.HideHintWindow();
     EXPECT_FALSE(hint.HintSprite().IsVisible());
+}
+
+TEST_F(PopupHintWindowTest, ShownHintFollowsTheCursor) {
+    FakeUiElement part(40, 20, 30, 30);
+    part.SetName("ab");
+    ASSERT_EQ(hint.AddChild(&part, -1), 0);
+    hint.SetHintMode(true, 100, 0);
+    app.cursorX = 50;
+    app.cursorY = 30;
+    hint.Update(1000);
+    hint.Update(1200);
+    ASSERT_TRUE(hint.IsHintShown());
+    EXPECT_EQ(HintBounds().left, 50);
+    EXPECT_EQ(HintBounds().top, 52);
+    app.cursorX = 60;
+    app.cursorY = 35;
+    hint.Update(1216);
+    EXPECT_EQ(HintBounds().left, 60);
+    EXPECT_EQ(HintBounds().top, 57);
+    hint.RemoveChild(&part);
 }
 
 TEST_F(PopupHintWindowTest, NoHintWithoutFontOrCanvas) {

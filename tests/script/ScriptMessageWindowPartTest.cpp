@@ -13,6 +13,7 @@
 #include "display/scene/Layer.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/core/TimerTaskList.h"
+#include "framework/input/InputManager.h"
 #include "graphics/BlendTables.h"
 #include "platform/core/Clock.h"
 #include "script/natives/MessagePrintTask.h"
@@ -184,6 +185,39 @@ TEST_F(ScriptMessageWindowTest, SkipButtonPrintsEveryPageAtOnce) {
     EXPECT_EQ(Task()->GetState(), MessagePrintTask::kNewPage);
     EXPECT_FALSE(skip.IsOn());
     EXPECT_FALSE(skip.IsEnabled());
+}
+
+TEST_F(ScriptMessageWindowTest, FastForwardKeyPrintsThePageAtOnce) {
+    // The application's keyboard, Shift as the fast-forward key.
+    const platform::HWND main = reinterpret_cast<platform::HWND>(uintptr_t{0x2000});
+    InputManager keys;
+    ASSERT_EQ(keys.CreateDevices(main, kInputMessages, kInputMessages), 0);
+    keys.Activate();
+    app.input = &keys;
+    struct Case {
+        const char* what;
+        bool read;
+        uint8_t skipReadOnly;
+        uint8_t state;
+    };
+    const Case cases[] = {
+        {"unread", false, 0, MessagePrintTask::kCompletedAtOnce},
+        {"read, read text only", true, 1, MessagePrintTask::kCompletedAtOnce},
+        {"unread, read text only: the key is ignored", false, 1, MessagePrintTask::kWaiting},
+    };
+    for (const Case& c : cases) {
+        printer.read = c.read;
+        SetSetting(4, 1, c.skipReadOnly);
+        Say("ab$cd$");
+        ASSERT_EQ(window->StartMessage(false), 0) << c.what;
+        keys.OnKeyDown(platform::VK_SHIFT, platform::MakeKeyLParam(1, 0, false, false, false));
+        keys.Poll();
+        Frame();
+        EXPECT_EQ(Task()->GetState(), c.state) << c.what;
+        keys.OnKeyUp(platform::VK_SHIFT, platform::MakeKeyLParam(1, 0, false, true, true));
+        keys.Poll();
+    }
+    app.input = nullptr;
 }
 
 TEST_F(ScriptMessageWindowTest, ReadTextSkipsWhenAutoSkipIsOn) {
