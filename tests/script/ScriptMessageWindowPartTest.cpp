@@ -281,6 +281,36 @@ TEST_F(ScriptMessageWindowTest, CharactersAndTokensOfAStep) {
     EXPECT_EQ(font.Height(), 10) << "the size is undone at the text's end";
 }
 
+TEST_F(ScriptMessageWindowTest, EachTokenOfASingleStep) {
+    const MessageRecord record =
+        MessageRecord(0, 1).Text("a$b$&c").DataGroup(7, {1, 2}).Text("<\"q\">$").End();
+    ASSERT_EQ(printer.SetText(record.Bytes().data(), record.Bytes().size()), 0);
+    ASSERT_EQ(window->StartMessage(false), 0);
+    struct Row {
+        const char* what;
+        uint8_t lastToken;
+        uint8_t state;
+        const char* drawn;
+    };
+    const Row rows[] = {
+        {"a character", 0, MessagePrintTask::kNewPage, "a"},
+        {"a wait", 1, MessagePrintTask::kWaiting, "a"},
+        {"the next character", 0, MessagePrintTask::kWaiting, "ab"},
+        {"a wait before the page's end", 2, MessagePrintTask::kWaiting, "ab"},
+        {"the page's end, then a character", 0, MessagePrintTask::kWaiting, "abc"},
+        {"a data group, then a quoted string", 0, MessagePrintTask::kWaiting, "abcq"},
+        {"a wait at the text's end", 3, MessagePrintTask::kWaiting, "abcq"},
+        {"the text's end", 5, MessagePrintTask::kPageComplete, "abcq"},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(Task()->Step(false), 0) << row.what;
+        EXPECT_EQ(Task()->GetLastToken(), row.lastToken) << row.what;
+        EXPECT_EQ(Task()->GetState(), row.state) << row.what;
+        EXPECT_EQ(Drawn(), row.drawn) << row.what;
+    }
+    EXPECT_EQ(font.draws[2].x, font.draws[0].x) << "c starts the new page";
+}
+
 TEST_F(ScriptMessageWindowTest, TokensAboveEightStopWith255) {
     // A malformed command reads as no token the window knows.
     Say("ab<");
@@ -385,6 +415,28 @@ TEST_F(WaitCursorTest, KilledTaskAndCursorReadAsNone) {
     EXPECT_EQ(window->StartMessage(false), 0) << "a new print task and cursor";
     EXPECT_NE(Task(), nullptr);
     EXPECT_NE(window->CursorAnimation(), nullptr);
+}
+
+TEST_F(ScriptMessageWindowTest, ReleasedLinksReadAsNone) {
+    auto name = std::make_unique<TextWindowPart>();
+    ASSERT_EQ(name->Create(&list, 0, 100, 30, 0, 60, &font, nullptr, 0), 0);
+    ImageSurface strip;
+    ASSERT_EQ(strip.Create(400, 10, 32, 0), 0);
+    auto skip = std::make_unique<CheckButtonControl>();
+    ASSERT_EQ(skip->CreateFromSurface(&list, 0, nullptr, &strip, 0, true, nullptr, 300, 0, 0, 255, 0), 0);
+    skip->SetState(3);
+    window->LinkNameWindow(ScriptHandles().HandleOf<UiElement>(name.get()), 0);
+    window->LinkSkipButton(ScriptHandles().HandleOf<UiElement>(skip.get()));
+    name.reset();
+    skip.reset();
+    EXPECT_EQ(window->NameWindow(), nullptr);
+    EXPECT_EQ(window->SkipButton(), nullptr);
+    Say("#Kai$ab$");
+    ASSERT_EQ(window->StartMessage(false), 0);
+    EXPECT_EQ(Task()->GetState(), MessagePrintTask::kNewPage) << "no skip button is on";
+    window->SetPosition(5, 5);
+    window->SetVisible(true);
+    EXPECT_EQ(Drawn(), "") << "no name window to print the name in";
 }
 
 TEST_F(ScriptMessageWindowTest, StartRefusals) {
