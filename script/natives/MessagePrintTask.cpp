@@ -207,13 +207,13 @@ bool MessagePrintTask::PutCharacter(const char* at, bool* newLine) {
     if (end - at == 2 && at[0] == '<' && at[1] == '<') ++at;
     *newLine = static_cast<uint8_t>(*at) == 0x5C;
     if (*newLine) return !window_->NextLine();
-    // Only the token's own bytes reach the window.
-    char character[8] = {};
-    const size_t n = static_cast<size_t>(end - at) < sizeof character - 1 ? static_cast<size_t>(end - at) : 0;
-    if (n == 0) return true;
-    std::memcpy(character, at, n);
-    const char* p = character;
-    return window_->PutChar(&p) < 1;
+    // The body ends in a NUL, so the window never reads past it.
+    const char* p = at;
+    const int result = window_->PutChar(&p);
+    // A picture code ('@' and digits) is one unit on the page but several characters to the
+    // reader: the reader follows, or the digits would be printed once more.
+    if (p > end) printer->SetReadPointer(p);
+    return result < 1;
 }
 
 int MessagePrintTask::Step(bool continuous) {

@@ -25,7 +25,7 @@ class TextInput;
 
 class PopupHintWindow : public UiContainer {
 public:
-    // Hint offsets below the cursor by shape, and the highest shape.
+    // The highest shape scripts may set.
     static constexpr int32_t kMaxCursorShape = 6;
 
     PopupHintWindow();

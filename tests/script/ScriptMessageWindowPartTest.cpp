@@ -311,6 +311,16 @@ TEST_F(ScriptMessageWindowTest, EachTokenOfASingleStep) {
     EXPECT_EQ(font.draws[2].x, font.draws[0].x) << "c starts the new page";
 }
 
+TEST_F(ScriptMessageWindowTest, PictureCodesAndLiteralsAreOneCharacterEach) {
+    Say("x@12<<y$");
+    ASSERT_EQ(window->StartMessage(false), 0);
+    Frame();
+    ASSERT_EQ(font.draws.size(), 4u);
+    EXPECT_EQ(font.draws[1].text, "@12");
+    EXPECT_EQ(font.draws[2].text, "<");
+    EXPECT_EQ(Drawn(), "x@12<y");
+}
+
 TEST_F(ScriptMessageWindowTest, TokensAboveEightStopWith255) {
     // A malformed command reads as no token the window knows.
     Say("ab<");
