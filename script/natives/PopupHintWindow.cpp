@@ -121,9 +121,13 @@ bool PopupHintWindow::HandleTextInput(UiElement* focused) {
     return textInput_ && focused && textInput_->DeliverTextInput(focused);
 }
 
-void PopupHintWindow::SetOwner(int32_t canvasObject) {
+void PopupHintWindow::SetOwner(ImageBase* canvasObject) {
     hintSprite_.RemoveFromList();
-    ownerObject_ = canvasObject;
+    ownerObject_ = canvasObject ? ScriptHandles().HandleOf<ImageBase>(canvasObject) : 0;
+}
+
+void PopupHintWindow::SetHintFont(FontBase* font) {
+    fontHandle_ = font ? ScriptHandles().HandleOf<FontBase>(font) : 0;
 }
 
 Canvas* PopupHintWindow::OwnerCanvas() const {

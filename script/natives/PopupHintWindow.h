@@ -20,6 +20,7 @@ namespace pmk {
 
 class Canvas;
 class FontBase;
+class ImageBase;
 class SoundManager;
 class TextInput;
 
@@ -57,14 +58,15 @@ public:
     bool PreUpdate(uint32_t now, bool* moved, int32_t x, int32_t y) override;
     bool HandleTextInput(UiElement* focused) override;
 
-    // canvasObject: the script handle of an image object of kinds 7-10 (0
-    // none). The hint leaves the old owner's list at once and joins the new
-    // owner's overlay list with the next hint.
-    void SetOwner(int32_t canvasObject);
-    int32_t GetOwner() const { return ownerObject_; }
-    // A font handle (0 none).
-    void SetHintFont(int32_t font) { fontHandle_ = font; }
-    int32_t GetHintFont() const { return fontHandle_; }
+    // canvasObject: an image object of kinds 7-10 (null none), kept by its
+    // script handle. The hint leaves the old owner's list at once and joins
+    // the new owner's overlay list with the next hint.
+    void SetOwner(ImageBase* canvasObject);
+    // Kept by its script handle; null none.
+    void SetHintFont(FontBase* font);
+    // Each null once released.
+    Canvas* OwnerCanvas() const;
+    FontBase* HintFont() const;
     void SetSoundManager(SoundManager* manager) { soundManager_ = manager; }
     // Where typed text and the IME's open state go; null drops both.
     void SetTextInput(TextInput* input) { textInput_ = input; }
@@ -91,8 +93,6 @@ private:
         PopupHintWindow* owner_;
     };
 
-    Canvas* OwnerCanvas() const;
-    FontBase* HintFont() const;
     // Where the bubble goes for the cursor at (cx, cy) on the owner canvas.
     void PlaceHint(Canvas* canvas, int32_t cx, int32_t cy, int32_t* x, int32_t* y) const;
     bool DrawBubble(FontBase* font, const char* text);

@@ -17,7 +17,6 @@
 #include "platform/core/Clock.h"
 #include "platform/input/InputSource.h"
 #include "platform/win/Cursor.h"
-#include "script/natives/ScriptHandleTable.h"
 #include "tests/support/BoxGlyphFont.h"
 #include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FakeUiElement.h"
@@ -47,8 +46,8 @@ protected:
         platform::RegisterCursorResource(app.module, 120);
         platform::RegisterCursorResource(app.module, 121);
         ASSERT_EQ(canvas.Create(200, 100, 32, 2), 0);
-        hint.SetOwner(ScriptHandles().HandleOf<ImageBase>(&canvas));
-        hint.SetHintFont(ScriptHandles().HandleOf<FontBase>(&font));
+        hint.SetOwner(&canvas);
+        hint.SetHintFont(&font);
     }
     void TearDown() override { platform::ResetInputSource(); }
     MouseDevice* Mouse() { return input.GetMouse(); }
@@ -199,8 +198,8 @@ TEST_F(PopupHintWindowTest, NoHintWithoutFontOrCanvas) {
     const Case cases[] = {{"no font", false, true}, {"no owner", true, false}};
     for (const Case& c : cases) {
         PopupHintWindow w;
-        if (c.font) w.SetHintFont(hint.GetHintFont());
-        if (c.owner) w.SetOwner(hint.GetOwner());
+        if (c.font) w.SetHintFont(&font);
+        if (c.owner) w.SetOwner(&canvas);
         w.ShowHint("ab", 10, 10);
         EXPECT_EQ(w.HintSprite().GetOwnerList(), nullptr) << c.what;
         EXPECT_FALSE(w.HintSprite().IsVisible()) << c.what;
@@ -211,18 +210,20 @@ TEST_F(PopupHintWindowTest, ReleasedCanvasOrFontReadsAsNone) {
     auto other = std::make_unique<DcCanvas>();
     ASSERT_EQ(other->Create(100, 100, 32, 2), 0);
     auto gone = std::make_unique<BoxGlyphFont>(10);
-    hint.SetOwner(ScriptHandles().HandleOf<ImageBase>(other.get()));
+    hint.SetOwner(other.get());
     hint.ShowHint("ab", 10, 10);
     ASSERT_EQ(hint.HintSprite().GetOwnerList(), other->GetLayer()->GetOverlayList());
     other.reset();  // its overlay list lets the sprite go
     EXPECT_EQ(hint.HintSprite().GetOwnerList(), nullptr);
+    EXPECT_EQ(hint.OwnerCanvas(), nullptr);
     hint.HideHintWindow();
     hint.ShowHint("ab", 10, 10);
     EXPECT_FALSE(hint.HintSprite().IsVisible()) << "a stale canvas handle is no owner";
 
-    hint.SetOwner(ScriptHandles().HandleOf<ImageBase>(&canvas));
-    hint.SetHintFont(ScriptHandles().HandleOf<FontBase>(gone.get()));
+    hint.SetOwner(&canvas);
+    hint.SetHintFont(gone.get());
     gone.reset();
+    EXPECT_EQ(hint.HintFont(), nullptr);
     hint.ShowHint("ab", 10, 10);
     EXPECT_FALSE(hint.HintSprite().IsVisible()) << "a released font draws nothing";
 }
@@ -232,7 +233,7 @@ TEST_F(PopupHintWindowTest, NewOwnerTakesTheHintOutOfTheOldList) {
     ASSERT_NE(hint.HintSprite().GetOwnerList(), nullptr);
     DcCanvas next;
     ASSERT_EQ(next.Create(100, 100, 32, 2), 0);
-    hint.SetOwner(ScriptHandles().HandleOf<ImageBase>(&next));
+    hint.SetOwner(&next);
     EXPECT_EQ(hint.HintSprite().GetOwnerList(), nullptr);
     hint.ShowHint("ab", 10, 10);
     EXPECT_EQ(hint.HintSprite().GetOwnerList(), next.GetLayer()->GetOverlayList());
