@@ -227,49 +227,40 @@ int MessagePrintTask::Step(bool continuous) {
         const char* at = printer->ReadPointer();
         const int token = printer->NextToken();
         switch (token) {
-            case kTokenCharacter: {
-                bool newLine = false;
-                if (!PutCharacter(at, &newLine)) {
-                    // The page is full: the rest of it is passed over and the next step starts a new one.
-                    pageDue_ = printer->NextCommand(-1) == 1;
-                    Wait(kTokenWaitTextEnd);
-                    return 0;
-                }
-                if (!newLine && !continuous) {
-                    lastToken_ = kTokenCharacter;
-                    return 0;
-                }
-                break;
+        case kTokenCharacter: {
+            bool newLine = false;
+            if (!PutCharacter(at, &newLine)) {
+                // The page is full: the rest of it is passed over and the next step starts a new one.
+                pageDue_ = printer->NextCommand(-1) == 1;
+                Wait(kTokenWaitTextEnd);
+                return 0;
             }
-            case kTokenWait:
-            case kTokenWaitPageEnd:
-            case kTokenWaitTextEnd:
-                Wait(static_cast<uint8_t>(token));
+            if (!newLine && !continuous) {
+                lastToken_ = kTokenCharacter;
                 return 0;
-            case kTokenPageEnd:
-                window_->NewPage();
-                break;
-            case kTokenTextEnd:
-                PauseClockOnce();
-                lastToken_ = kTokenTextEnd;
-                state_ = kPageComplete;
-                RestoreFontHeight();
+            }
+            break;
+        }
+        case kTokenWait:
+        case kTokenWaitPageEnd:
+        case kTokenWaitTextEnd: Wait(static_cast<uint8_t>(token)); return 0;
+        case kTokenPageEnd: window_->NewPage(); break;
+        case kTokenTextEnd:
+            PauseClockOnce();
+            lastToken_ = kTokenTextEnd;
+            state_ = kPageComplete;
+            RestoreFontHeight();
+            return 0;
+        case kTokenQuoted:
+            window_->PrintAt(printer->QuotedString(), -1, -1, true);
+            if (!continuous) {
+                lastToken_ = kTokenCharacter;
                 return 0;
-            case kTokenQuoted:
-                window_->PrintAt(printer->QuotedString(), -1, -1, true);
-                if (!continuous) {
-                    lastToken_ = kTokenCharacter;
-                    return 0;
-                }
-                break;
-            case kTokenCommand:
-                SetFontHeightBy(printer->CommandValue());
-                break;
-            case kTokenDataGroup:
-                break;  // nothing is done with data groups here
-            default:
-                lastToken_ = kBadToken;
-                return 1;
+            }
+            break;
+        case kTokenCommand: SetFontHeightBy(printer->CommandValue()); break;
+        case kTokenDataGroup: break;  // nothing is done with data groups here
+        default: lastToken_ = kBadToken; return 1;
         }
     }
 }
@@ -287,35 +278,29 @@ int MessagePrintTask::PrintToPageEnd() {
             const char* at = printer->ReadPointer();
             const int token = printer->NextToken();
             switch (token) {
-                case kTokenCharacter: {
-                    bool newLine = false;
-                    if (!PutCharacter(at, &newLine)) {
-                        pageDue_ = printer->NextCommand(-1) == 1;
-                        done = true;
-                    }
-                    break;
+            case kTokenCharacter: {
+                bool newLine = false;
+                if (!PutCharacter(at, &newLine)) {
+                    pageDue_ = printer->NextCommand(-1) == 1;
+                    done = true;
                 }
-                case kTokenWait:
-                case kTokenWaitPageEnd:
-                case kTokenWaitTextEnd:
-                    break;
-                case kTokenPageEnd:
-                case kTokenTextEnd:
-                    done = true;
-                    break;
-                case kTokenQuoted:
-                    window_->PrintAt(printer->QuotedString(), -1, -1, true);
-                    done = true;
-                    break;
-                case kTokenCommand:
-                    SetFontHeightBy(printer->CommandValue());
-                    break;
-                case kTokenDataGroup:
-                    break;
-                default:
-                    result = 1;
-                    done = true;
-                    break;
+                break;
+            }
+            case kTokenWait:
+            case kTokenWaitPageEnd:
+            case kTokenWaitTextEnd: break;
+            case kTokenPageEnd:
+            case kTokenTextEnd: done = true; break;
+            case kTokenQuoted:
+                window_->PrintAt(printer->QuotedString(), -1, -1, true);
+                done = true;
+                break;
+            case kTokenCommand: SetFontHeightBy(printer->CommandValue()); break;
+            case kTokenDataGroup: break;
+            default:
+                result = 1;
+                done = true;
+                break;
             }
         }
     }

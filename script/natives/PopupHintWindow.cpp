@@ -126,9 +126,7 @@ void PopupHintWindow::SetOwner(ImageBase* canvasObject) {
     ownerObject_ = canvasObject ? ScriptHandles().HandleOf<ImageBase>(canvasObject) : 0;
 }
 
-void PopupHintWindow::SetHintFont(FontBase* font) {
-    fontHandle_ = font ? ScriptHandles().HandleOf<FontBase>(font) : 0;
-}
+void PopupHintWindow::SetHintFont(FontBase* font) { fontHandle_ = font ? ScriptHandles().HandleOf<FontBase>(font) : 0; }
 
 Canvas* PopupHintWindow::OwnerCanvas() const {
     return GetImageCanvas(ScriptHandles().Resolve<ImageBase>(ownerObject_));

@@ -146,22 +146,18 @@ int ScriptMessageWindowPart::ControlPrinting(int32_t type) {
     MessagePrintTask* task = PrintTask();
     if (!task) return 1;
     switch (type) {
-        case 0:
-            return task->Step(true);
-        case 1: {
-            int result = 0;
-            // Each continuous step ends at a wait mark, the page's end or a bad token.
-            do {
-                result = task->Step(true);
-            } while (result == 0 && task->GetLastToken() < 2);
-            return result;
-        }
-        case 2:
-            return task->PrintToPageEnd();
-        case 3:
-            return task->ResumeAfterWait();
-        default:
-            return 2;
+    case 0: return task->Step(true);
+    case 1: {
+        int result = 0;
+        // Each continuous step ends at a wait mark, the page's end or a bad token.
+        do {
+            result = task->Step(true);
+        } while (result == 0 && task->GetLastToken() < 2);
+        return result;
+    }
+    case 2: return task->PrintToPageEnd();
+    case 3: return task->ResumeAfterWait();
+    default: return 2;
     }
 }
 

@@ -90,9 +90,17 @@ TEST_F(MessageWindowNatives, NoWindowAnswers) {
     };
     const uint32_t buffer = Buf(16);
     const Row rows[] = {
-        {770, {0}, 0},  {771, {}, 1},        {772, {1}, -1},  {773, {}, -1},
-        {774, {0}, -1}, {775, {0}, 0},       {776, {Part(&name), 0}, 1},
-        {777, {Part(&skip)}, 1}, {778, {}, 0}, {779, {}, 0}, {780, {A(buffer)}, 0},
+        {770, {0}, 0},
+        {771, {}, 1},
+        {772, {1}, -1},
+        {773, {}, -1},
+        {774, {0}, -1},
+        {775, {0}, 0},
+        {776, {Part(&name), 0}, 1},
+        {777, {Part(&skip)}, 1},
+        {778, {}, 0},
+        {779, {}, 0},
+        {780, {A(buffer)}, 0},
     };
     for (const Handle& h : handles) {
         for (const Row& row : rows) {

@@ -282,8 +282,7 @@ TEST_F(ScriptMessageWindowTest, CharactersAndTokensOfAStep) {
 }
 
 TEST_F(ScriptMessageWindowTest, EachTokenOfASingleStep) {
-    const MessageRecord record =
-        MessageRecord(0, 1).Text("a$b$&c").DataGroup(7, {1, 2}).Text("<\"q\">$").End();
+    const MessageRecord record = MessageRecord(0, 1).Text("a$b$&c").DataGroup(7, {1, 2}).Text("<\"q\">$").End();
     ASSERT_EQ(printer.SetText(record.Bytes().data(), record.Bytes().size()), 0);
     ASSERT_EQ(window->StartMessage(false), 0);
     struct Row {
