@@ -407,6 +407,14 @@ TEST_F(WaitCursorTest, CursorRunsOnlyWhileWaiting) {
     EXPECT_EQ(window->StartMessage(false), 3);
 }
 
+TEST_F(WaitCursorTest, ReleasedPlayerMeansNoCursor) {
+    ASSERT_EQ(gAnimationPlayerList.Release(player), 0);
+    Say("ab$");
+    EXPECT_EQ(window->StartMessage(false), 0);
+    EXPECT_EQ(window->CursorAnimation(), nullptr);
+    EXPECT_TRUE(cels.calls.empty());
+}
+
 TEST_F(WaitCursorTest, KilledTaskAndCursorReadAsNone) {
     Say("ab$cd$");
     ASSERT_EQ(window->StartMessage(false), 0);
