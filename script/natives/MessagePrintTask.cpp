@@ -161,6 +161,7 @@ int MessagePrintTask::Begin(bool showAll, bool allowFast) {
     }
     state_ = kNewPage;
     nextStep_ = 0;
+    stepTimed_ = false;
     if (clockPaused_) {
         ResumeNow();
         clockPaused_ = 0;
@@ -185,11 +186,13 @@ int MessagePrintTask::Update(uint32_t now) {
         window_->StopCursor();
         state_ = kPrinting;
     }
-    // Unsigned: a clock that wrapped still reaches the next step.
-    if (now >= nextStep_) {
+    // A signed difference, as the task list compares: across the clock's wrap
+    // the next step neither stalls for weeks nor comes at once.
+    if (!stepTimed_ || static_cast<int32_t>(now - nextStep_) >= 0) {
         state_ = kPrinting;
         Step(stepMode_ != 0);
         nextStep_ = now + interval_;
+        stepTimed_ = true;
     }
     return 0;
 }

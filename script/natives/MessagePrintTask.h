@@ -72,6 +72,7 @@ private:
     uint8_t interval_ = 0;  // ms
     uint8_t stepMode_ = 0;
     uint32_t nextStep_ = 0;
+    bool stepTimed_ = false;       // false: the first step of a page is due at once
     int32_t savedFontHeight_ = 0;  // 0: unchanged
     // The page filled up and its rest was passed over: the next step starts a new page.
     bool pageDue_ = false;

@@ -220,6 +220,26 @@ TEST_F(ScriptMessageWindowTest, FastForwardKeyPrintsThePageAtOnce) {
     app.input = nullptr;
 }
 
+TEST_F(ScriptMessageWindowTest, StepsKeepTheirIntervalAcrossTheClocksWrap) {
+    SetSetting(1, 0, 0);
+    SetSetting(1, 1, 50);
+    // The next step falls just before the millisecond clock wraps; the step after it just past.
+    clock.SetMs(0x100000000ull - 60);
+    Say("abcd$");
+    ASSERT_EQ(window->StartMessage(false), 0);
+    tasks.RunDue(NowMs());
+    EXPECT_EQ(Drawn(), "a") << "the first step at once";
+    clock.AdvanceMs(30);
+    tasks.RunDue(NowMs());
+    EXPECT_EQ(Drawn(), "a") << "not before the interval";
+    clock.AdvanceMs(30);
+    tasks.RunDue(NowMs());
+    EXPECT_EQ(Drawn(), "ab") << "the wrapped clock has passed the step";
+    clock.AdvanceMs(50);
+    tasks.RunDue(NowMs());
+    EXPECT_EQ(Drawn(), "abc");
+}
+
 TEST_F(ScriptMessageWindowTest, ReadTextSkipsWhenAutoSkipIsOn) {
     printer.read = true;
     SetSetting(1, 4, 1);
