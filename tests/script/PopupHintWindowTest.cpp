@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <vector>
 
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
@@ -188,6 +189,35 @@ TEST_F(PopupHintWindowTest, ShownHintFollowsTheCursor) {
     EXPECT_EQ(HintBounds().left, 60);
     EXPECT_EQ(HintBounds().top, 57);
     hint.RemoveChild(&part);
+}
+
+TEST_F(PopupHintWindowTest, EachUpdateTicksTheEnabledVisibleParts) {
+    struct TickedPart : FakeUiElement {
+        TickedPart() : FakeUiElement(0, 0, 10, 10) {}
+        int OnFrame(uint32_t now) override {
+            ticks.push_back(now);
+            return 0;
+        }
+        std::vector<uint32_t> ticks;
+    };
+    struct Case {
+        const char* what;
+        bool enabled, visible, ticked;
+    };
+    const Case cases[] = {
+        {"enabled and shown", true, true, true},
+        {"disabled", false, true, false},
+        {"hidden", true, false, false},
+    };
+    for (const Case& c : cases) {
+        TickedPart part;
+        part.SetEnabled(c.enabled);
+        part.SetVisible(c.visible);
+        ASSERT_EQ(hint.AddChild(&part, -1), 0);
+        hint.Update(2000);
+        EXPECT_EQ(part.ticks, c.ticked ? std::vector<uint32_t>{2000} : std::vector<uint32_t>{}) << c.what;
+        hint.RemoveChild(&part);
+    }
 }
 
 TEST_F(PopupHintWindowTest, NoHintWithoutFontOrCanvas) {
