@@ -173,7 +173,23 @@ int PartFactory::CreateTextWindow(UiElement** out, int32_t x, int32_t y, int32_t
                                   FontBase* annotationFont, const char* frame1, const char* frame2, const char* frame3,
                                   int32_t priority) {
     *out = nullptr;
-    auto part = MakePart<TextWindowPart>();
+    return FinishTextWindow(out, MakePart<TextWindowPart>(), x, y, width, height, font, annotationFont, frame1, frame2,
+                            frame3, priority);
+}
+
+int PartFactory::CreateMessageWindowPart(UiElement** out, TextPrinterBase* printer, TimerTaskList* tasks, int32_t x,
+                                         int32_t y, int32_t width, int32_t height, FontBase* font,
+                                         FontBase* annotationFont, const char* frame1, const char* frame2,
+                                         const char* frame3, int32_t priority) {
+    *out = nullptr;
+    if (!messageWindowMaker_) return -2;
+    return FinishTextWindow(out, messageWindowMaker_(printer, tasks), x, y, width, height, font, annotationFont, frame1,
+                            frame2, frame3, priority);
+}
+
+int PartFactory::FinishTextWindow(UiElement** out, std::unique_ptr<TextWindowPart> part, int32_t x, int32_t y,
+                                  int32_t width, int32_t height, FontBase* font, FontBase* annotationFont,
+                                  const char* frame1, const char* frame2, const char* frame3, int32_t priority) {
     if (!part) return -2;
     // Scripts expect a window even when its frame cannot be loaded: it is made without one.
     if (frame1 || frame2 || frame3) part->SetFrameImages(frame1, frame2, frame3, true);

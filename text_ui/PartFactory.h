@@ -18,8 +18,14 @@ class ImageSurface;
 class ImeContext;
 class ImeModeIndicator;
 class Layer;
+class TextPrinterBase;
+class TextWindowPart;
 class TimerTaskList;
 class ToggleButtonBase;
+
+// Makes the message-window part, a text window that the script layer extends
+// to print a printer's messages through tasks on the list; null out of memory.
+using MessageWindowMaker = std::unique_ptr<TextWindowPart> (*)(TextPrinterBase* printer, TimerTaskList* tasks);
 
 class PartFactory {
 public:
@@ -61,6 +67,12 @@ public:
     int CreateTextWindow(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, FontBase* font,
                          FontBase* annotationFont, const char* frame1, const char* frame2, const char* frame3,
                          int32_t priority);
+    // A text window made by the message-window maker, then as CreateTextWindow;
+    // -2 also when no maker is installed.
+    int CreateMessageWindowPart(UiElement** out, TextPrinterBase* printer, TimerTaskList* tasks, int32_t x, int32_t y,
+                                int32_t width, int32_t height, FontBase* font, FontBase* annotationFont,
+                                const char* frame1, const char* frame2, const char* frame3, int32_t priority);
+    void SetMessageWindowMaker(MessageWindowMaker maker) { messageWindowMaker_ = maker; }
     int CreateTextView(UiElement** out, int32_t x, int32_t centreY, int32_t cellWidth, int32_t cellHeight,
                        int32_t rowGap, FontBase* font, int32_t priority);
     int CreateButtonItem(UiElement** out, int32_t x, int32_t y, int32_t width, int32_t height, int32_t cursorX,
@@ -127,6 +139,9 @@ public:
 private:
     int MakeEditBox(UiElement** out, int32_t x, int32_t y, FontBase* font, bool multiLine, int32_t lines,
                     int32_t length, int32_t margin, int32_t spacing, int32_t border, int32_t priority);
+    int FinishTextWindow(UiElement** out, std::unique_ptr<TextWindowPart> part, int32_t x, int32_t y, int32_t width,
+                         int32_t height, FontBase* font, FontBase* annotationFont, const char* frame1,
+                         const char* frame2, const char* frame3, int32_t priority);
     DrawList* ChosenList() const { return useSecondList_ ? secondList_ : primaryList_; }
     // Lists a created part, or destroys it and passes its code on.
     template <typename T>
@@ -138,6 +153,7 @@ private:
     DrawList* secondList_ = nullptr;
     TimerTaskList* caretTasks_ = nullptr;
     ImeContext* ime_ = nullptr;
+    MessageWindowMaker messageWindowMaker_ = nullptr;
     std::unique_ptr<ImeModeIndicator> indicator_;
     int32_t groupId_ = 0;
     bool useSecondList_ = false;

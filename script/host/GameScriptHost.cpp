@@ -70,6 +70,7 @@ GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services)
     if (services_) sound_->SetFadeList(services_->FrameTaskList());
     gScriptTextPrinter = printer_.get();
     gSoundManager = sound_.get();
+    gScriptUiContainer.SetSoundManager(sound_.get());
     SetTranslationArena(&Arena());
     gEffectAddressTranslator = &PmkTranslateScriptAddress;
     if (services_) services_->ConfigurePartFactory();
@@ -99,6 +100,7 @@ GameScriptHost::~GameScriptHost() {
     printer_.reset();
     if (gSoundManager == sound_.get()) gSoundManager = nullptr;
     if (gStaffRollSoundManager == sound_.get()) gStaffRollSoundManager = nullptr;
+    gScriptUiContainer.SetSoundManager(nullptr);
     if (TranslationArena() == &Arena()) SetTranslationArena(nullptr);
     sound_.reset();
 }

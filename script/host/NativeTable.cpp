@@ -15,6 +15,7 @@
 #include "script/natives/FontNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
+#include "script/natives/MessageWindowNatives.h"
 #include "script/natives/MovieNatives.h"
 #include "script/natives/ShellNatives.h"
 #include "script/natives/SoundManagerNatives.h"
@@ -813,17 +814,17 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SetFrameImagesFromImages", nullptr},      // 767
     {"Native_EnableItemMap", nullptr},                 // 768
     {"Native_SetVerticalText", nullptr},               // 769
-    {"Native_SetAdvanceOnInput", nullptr},             // 770
-    {"Native_IsNotMessageWindow", nullptr},            // 771
-    {"Native_StartMessage", nullptr},                  // 772
-    {"Native_ShowWholeMessage", nullptr},              // 773
-    {"Native_ControlPrinting", nullptr},               // 774
-    {"Native_SetWaitCursor", nullptr},                 // 775
-    {"Native_LinkNameWindow", nullptr},                // 776
-    {"Native_LinkSkipButton", nullptr},                // 777
-    {"Native_GetPrintState", nullptr},                 // 778
-    {"Native_IsFastPrinting", nullptr},                // 779
-    {"Native_GetTextTag", nullptr},                    // 780
+    {"Native_SetAdvanceOnInput", &Native_SetAdvanceOnInput}, // 770
+    {"Native_IsNotMessageWindow", &Native_IsNotMessageWindow}, // 771
+    {"Native_StartMessage", &Native_StartMessage},     // 772
+    {"Native_ShowWholeMessage", &Native_ShowWholeMessage}, // 773
+    {"Native_ControlPrinting", &Native_ControlPrinting}, // 774
+    {"Native_SetWaitCursor", &Native_SetWaitCursor},   // 775
+    {"Native_LinkNameWindow", &Native_LinkNameWindow}, // 776
+    {"Native_LinkSkipButton", &Native_LinkSkipButton}, // 777
+    {"Native_GetPrintState", &Native_GetPrintState},   // 778
+    {"Native_IsFastPrinting", &Native_IsFastPrinting}, // 779
+    {"Native_GetTextTag", &Native_GetTextTag},         // 780
     {"Native_CreateListPlainImages", nullptr},         // 781
     {"Native_SetListImages", nullptr},                 // 782
     {"Native_SetListHighlight", nullptr},              // 783

@@ -113,9 +113,11 @@ int32_t Native_IsFastForwardKeyPressed(NativeArgs&) {
     return FastForward([](KeyboardDevice& k, uint8_t key) { return k.IsPressed(key); });
 }
 
-int32_t Native_IsFastForwardKeyDown(NativeArgs&) {
-    return FastForward([](KeyboardDevice& k, uint8_t key) { return k.IsDown(key); });
+bool FastForwardKeyDown() {
+    return FastForward([](KeyboardDevice& k, uint8_t key) { return k.IsDown(key); }) != 0;
 }
+
+int32_t Native_IsFastForwardKeyDown(NativeArgs&) { return FastForwardKeyDown() ? 1 : 0; }
 
 int32_t Native_IsKeyPressed(NativeArgs& args) { return Keyboard() && Keyboard()->IsPressed(Key(args)) ? 1 : 0; }
 int32_t Native_IsKeyDown(NativeArgs& args) { return Keyboard() && Keyboard()->IsDown(Key(args)) ? 1 : 0; }

@@ -9,6 +9,9 @@ namespace pmk {
 // The private message the main window hides or shows the system cursor on.
 inline constexpr uint32_t kSystemCursorMessage = 0x9000;
 
+// The fast-forward key of the settings (either side) is down; what native 571 answers.
+bool FastForwardKeyDown();
+
 int32_t Native_IsActionTriggered(NativeArgs& args);    // 551
 int32_t Native_IsActionHeld(NativeArgs& args);         // 552
 int32_t Native_FindTriggeredAction(NativeArgs& args);  // 553

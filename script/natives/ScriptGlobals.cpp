@@ -5,6 +5,6 @@ namespace pmk {
 // Defined together so that their order of construction is this order.
 std::set<uint32_t> gScriptMemoryBlocks;
 DirectoryListing gScriptDirectoryListing;
-ScriptUiContainer gScriptUiContainer;
+PopupHintWindow gScriptUiContainer;
 
 }  // namespace pmk

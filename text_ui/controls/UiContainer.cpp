@@ -282,6 +282,11 @@ bool UiContainer::MoveFocus(UiElement* focused, uint8_t move) {
 }
 
 int UiContainer::Update(uint32_t now) {
+    lastUpdate_ = Step(now);
+    return lastUpdate_;
+}
+
+int UiContainer::Step(uint32_t now) {
     if (!active_) return kUiUpdateInactive;
     int32_t x = -1;
     int32_t y = -1;

@@ -89,6 +89,9 @@ public:
     virtual uint8_t GetFocusMove(ActionMap* actions);
     // One input step at the millisecond clock now; an EUiUpdate.
     virtual int Update(uint32_t now);
+    // What the last Update answered (0 before the first): a message window
+    // leaves input that a part took alone.
+    int LastUpdateResult() const { return lastUpdate_; }
     virtual void ShowHint(const char* text, int32_t x, int32_t y) {}
     virtual void HideHintWindow() {}
     // false makes Update return -1; may change *moved.
@@ -133,6 +136,7 @@ private:
     // back into the walk from OnSetFocus.
     class FocusWalk;
 
+    int Step(uint32_t now);
     bool InCurrentList(const UiElement* element) const;
     // False when the walk came back to an element it had already focused:
     // the focus is then cleared instead.
@@ -145,6 +149,7 @@ private:
     int32_t lastY_ = -1;
     bool capture_ = false;
     bool active_ = true;
+    int lastUpdate_ = kUiUpdateNothing;
     bool hoverTiming_ = false;  // separate from hoverStart_, which may be any tick, 0 included
     uint32_t hoverStart_ = 0;
     bool hintEnabled_ = false;

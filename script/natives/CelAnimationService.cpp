@@ -1,0 +1,7 @@
+#include "script/natives/CelAnimationService.h"
+
+namespace pmk {
+
+CelAnimationService* gCelAnimationService = nullptr;
+
+}  // namespace pmk
