@@ -5,11 +5,13 @@
 
 #include "script/host/GameScriptHost.h"
 #include "script/natives/ArchiveNatives.h"
+#include "script/natives/BlitNatives.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/DialogNatives.h"
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/FolderNatives.h"
+#include "script/natives/ImageNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/MovieNatives.h"
@@ -357,91 +359,91 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetRenderItemRect", nullptr},             // 314
     {"Native_StartItemMotionText", nullptr},           // 315
     {"Native_StartItemMotion", nullptr},               // 316
-    {"Native_ConvertImageDepth", nullptr},             // 317
-    {"Native_SaveImage", nullptr},                     // 318
-    {"Native_ImageHasAlpha", nullptr},                 // 319
-    {"Native_DrawImageFile", nullptr},                 // 320
-    {"Native_DrawImageMemory", nullptr},               // 321
-    {"Native_FillRect", nullptr},                      // 322
-    {"Native_FillArgbRect", nullptr},                  // 323
-    {"Native_FillRgbRect", nullptr},                   // 324
-    {"Native_PixelOp7", nullptr},                      // 325
-    {"Native_SetImageAlpha", nullptr},                 // 326
-    {"Native_SetPixel", nullptr},                      // 327
-    {"Native_GetPixel", nullptr},                      // 328
-    {"Native_FindPaletteIndex", nullptr},              // 329
-    {"Native_CopyPalette", nullptr},                   // 330
-    {"Native_SetPaletteEntry", nullptr},               // 331
-    {"Native_FillPalette", nullptr},                   // 332
-    {"Native_Blt", nullptr},                           // 333
-    {"Native_BltStretch", nullptr},                    // 334
-    {"Native_BltMirror", nullptr},                     // 335
-    {"Native_BltMirrorStretch", nullptr},              // 336
-    {"Native_BltAlpha", nullptr},                      // 337
-    {"Native_BltAlphaStretch", nullptr},               // 338
-    {"Native_BltAlphaMirror", nullptr},                // 339
-    {"Native_BltAlphaMirrorStretch", nullptr},         // 340
-    {"Native_BltAlphaChannel", nullptr},               // 341
-    {"Native_BltAlphaChannelStretch", nullptr},        // 342
-    {"Native_BltAlphaChannelMirror", nullptr},         // 343
-    {"Native_BltAlphaChannelMirrorStretch", nullptr},  // 344
-    {"Native_BltRgbOnly", nullptr},                    // 345
-    {"Native_BltRgbOnlyStretch", nullptr},             // 346
-    {"Native_BltAlphaOnly", nullptr},                  // 347
-    {"Native_BltAlphaOnlyStretch", nullptr},           // 348
-    {"Native_BltFromItem", nullptr},                   // 349
-    {"Native_StretchBltFromItem", nullptr},            // 350
-    {"Native_AdjustBrightness", nullptr},              // 351
-    {"Native_FillBlendRect", nullptr},                 // 352
-    {"Native_FillAddRect", nullptr},                   // 353
-    {"Native_FillSubRect", nullptr},                   // 354
-    {"Native_PixelOp5", nullptr},                      // 355
-    {"Native_BltColorMask", nullptr},                  // 356
-    {"Native_BltOpacity", nullptr},                    // 357
-    {"Native_BltOpacityStretch", nullptr},             // 358
-    {"Native_BltWeighted", nullptr},                   // 359
-    {"Native_BltWeightedStretch", nullptr},            // 360
-    {"Native_BltOp", nullptr},                         // 361
-    {"Native_BltOpStretch", nullptr},                  // 362
-    {"Native_BltAddOpacity", nullptr},                 // 363
-    {"Native_BltSubOpacity", nullptr},                 // 364
-    {"Native_BltAlphaOpacity", nullptr},               // 365
-    {"Native_BltAlphaOpacityStretch", nullptr},        // 366
-    {"Native_BltAlphaOver", nullptr},                  // 367
-    {"Native_BltAlphaOverStretch", nullptr},           // 368
-    {"Native_BltRuleAlpha", nullptr},                  // 369
-    {"Native_BltRule", nullptr},                       // 370
-    {"Native_BltHBlur", nullptr},                      // 371
-    {"Native_BltHBlurAlpha", nullptr},                 // 372
-    {"Native_BltStretchSmooth", nullptr},              // 373
-    {"Native_BltToQuad", nullptr},                     // 374
-    {"Native_BltFromQuad", nullptr},                   // 375
-    {"Native_BltRotate", nullptr},                     // 376
-    {"Native_BltRotateAlpha", nullptr},                // 377
-    {"Native_Grayscale", nullptr},                     // 378
-    {"Native_AdjustColor", nullptr},                   // 379
-    {"Native_InvertImage", nullptr},                   // 380
-    {"Native_BlurImage", nullptr},                     // 381
-    {"Native_MosaicImage", nullptr},                   // 382
-    {"Native_FillGradient", nullptr},                  // 383
-    {"Native_AdjustAlpha", nullptr},                   // 384
-    {"Native_AdjustAlphaLevels", nullptr},             // 385
-    {"Native_StartWipe", nullptr},                     // 386
-    {"Native_CompleteWipe", nullptr},                  // 387
-    {"Native_CancelWipe", nullptr},                    // 388
-    {"Native_IsWipeRunning", nullptr},                 // 389
-    {"Native_PixelBlend", nullptr},                    // 390
-    {"Native_PixelOp10", nullptr},                     // 391
-    {"Native_PixelOp11", nullptr},                     // 392
-    {"Native_PixelOp12", nullptr},                     // 393
-    {"Native_PixelOp13", nullptr},                     // 394
-    {"Native_PixelOp14", nullptr},                     // 395
-    {"Native_PixelOp16", nullptr},                     // 396
-    {"Native_PixelOp21", nullptr},                     // 397
-    {"Native_PixelOp23", nullptr},                     // 398
-    {"Native_PixelOp24", nullptr},                     // 399
-    {"Native_PixelOp25", nullptr},                     // 400
-    {"Native_PixelOp26", nullptr},                     // 401
+    {"Native_ConvertImageDepth", &Native_ConvertImageDepth}, // 317
+    {"Native_SaveImage", &Native_SaveImage},           // 318
+    {"Native_ImageHasAlpha", &Native_ImageHasAlpha},   // 319
+    {"Native_DrawImageFile", &Native_DrawImageFile},   // 320
+    {"Native_DrawImageMemory", &Native_DrawImageMemory}, // 321
+    {"Native_FillRect", &Native_FillRect},             // 322
+    {"Native_FillArgbRect", &Native_FillArgbRect},     // 323
+    {"Native_FillRgbRect", &Native_FillRgbRect},       // 324
+    {"Native_PixelOp7", &Native_PixelOp7},             // 325
+    {"Native_SetImageAlpha", &Native_SetImageAlpha},   // 326
+    {"Native_SetPixel", &Native_SetPixel},             // 327
+    {"Native_GetPixel", &Native_GetPixel},             // 328
+    {"Native_FindPaletteIndex", &Native_FindPaletteIndex}, // 329
+    {"Native_CopyPalette", &Native_CopyPalette},       // 330
+    {"Native_SetPaletteEntry", &Native_SetPaletteEntry}, // 331
+    {"Native_FillPalette", &Native_FillPalette},       // 332
+    {"Native_Blt", &Native_Blt},                       // 333
+    {"Native_BltStretch", &Native_BltStretch},         // 334
+    {"Native_BltMirror", &Native_BltMirror},           // 335
+    {"Native_BltMirrorStretch", &Native_BltMirrorStretch}, // 336
+    {"Native_BltAlpha", &Native_BltAlpha},             // 337
+    {"Native_BltAlphaStretch", &Native_BltAlphaStretch}, // 338
+    {"Native_BltAlphaMirror", &Native_BltAlphaMirror}, // 339
+    {"Native_BltAlphaMirrorStretch", &Native_BltAlphaMirrorStretch}, // 340
+    {"Native_BltAlphaChannel", &Native_BltAlphaChannel}, // 341
+    {"Native_BltAlphaChannelStretch", &Native_BltAlphaChannelStretch}, // 342
+    {"Native_BltAlphaChannelMirror", &Native_BltAlphaChannelMirror}, // 343
+    {"Native_BltAlphaChannelMirrorStretch", &Native_BltAlphaChannelMirrorStretch}, // 344
+    {"Native_BltRgbOnly", &Native_BltRgbOnly},         // 345
+    {"Native_BltRgbOnlyStretch", &Native_BltRgbOnlyStretch}, // 346
+    {"Native_BltAlphaOnly", &Native_BltAlphaOnly},     // 347
+    {"Native_BltAlphaOnlyStretch", &Native_BltAlphaOnlyStretch}, // 348
+    {"Native_BltFromItem", &Native_BltFromItem},       // 349
+    {"Native_StretchBltFromItem", &Native_StretchBltFromItem}, // 350
+    {"Native_AdjustBrightness", &Native_AdjustBrightness}, // 351
+    {"Native_FillBlendRect", &Native_FillBlendRect},   // 352
+    {"Native_FillAddRect", &Native_FillAddRect},       // 353
+    {"Native_FillSubRect", &Native_FillSubRect},       // 354
+    {"Native_PixelOp5", &Native_PixelOp5},             // 355
+    {"Native_BltColorMask", &Native_BltColorMask},     // 356
+    {"Native_BltOpacity", &Native_BltOpacity},         // 357
+    {"Native_BltOpacityStretch", &Native_BltOpacityStretch}, // 358
+    {"Native_BltWeighted", &Native_BltWeighted},       // 359
+    {"Native_BltWeightedStretch", &Native_BltWeightedStretch}, // 360
+    {"Native_BltOp", &Native_BltOp},                   // 361
+    {"Native_BltOpStretch", &Native_BltOpStretch},     // 362
+    {"Native_BltAddOpacity", &Native_BltAddOpacity},   // 363
+    {"Native_BltSubOpacity", &Native_BltSubOpacity},   // 364
+    {"Native_BltAlphaOpacity", &Native_BltAlphaOpacity}, // 365
+    {"Native_BltAlphaOpacityStretch", &Native_BltAlphaOpacityStretch}, // 366
+    {"Native_BltAlphaOver", &Native_BltAlphaOver},     // 367
+    {"Native_BltAlphaOverStretch", &Native_BltAlphaOverStretch}, // 368
+    {"Native_BltRuleAlpha", &Native_BltRuleAlpha},     // 369
+    {"Native_BltRule", &Native_BltRule},               // 370
+    {"Native_BltHBlur", &Native_BltHBlur},             // 371
+    {"Native_BltHBlurAlpha", &Native_BltHBlurAlpha},   // 372
+    {"Native_BltStretchSmooth", &Native_BltStretchSmooth}, // 373
+    {"Native_BltToQuad", &Native_BltToQuad},           // 374
+    {"Native_BltFromQuad", &Native_BltFromQuad},       // 375
+    {"Native_BltRotate", &Native_BltRotate},           // 376
+    {"Native_BltRotateAlpha", &Native_BltRotateAlpha}, // 377
+    {"Native_Grayscale", &Native_Grayscale},           // 378
+    {"Native_AdjustColor", &Native_AdjustColor},       // 379
+    {"Native_InvertImage", &Native_InvertImage},       // 380
+    {"Native_BlurImage", &Native_BlurImage},           // 381
+    {"Native_MosaicImage", &Native_MosaicImage},       // 382
+    {"Native_FillGradient", &Native_FillGradient},     // 383
+    {"Native_AdjustAlpha", &Native_AdjustAlpha},       // 384
+    {"Native_AdjustAlphaLevels", &Native_AdjustAlphaLevels}, // 385
+    {"Native_StartWipe", &Native_StartWipe},           // 386
+    {"Native_CompleteWipe", &Native_CompleteWipe},     // 387
+    {"Native_CancelWipe", &Native_CancelWipe},         // 388
+    {"Native_IsWipeRunning", &Native_IsWipeRunning},   // 389
+    {"Native_PixelBlend", &Native_PixelBlend},         // 390
+    {"Native_PixelOp10", &Native_PixelOp10},           // 391
+    {"Native_PixelOp11", &Native_PixelOp11},           // 392
+    {"Native_PixelOp12", &Native_PixelOp12},           // 393
+    {"Native_PixelOp13", &Native_PixelOp13},           // 394
+    {"Native_PixelOp14", &Native_PixelOp14},           // 395
+    {"Native_PixelOp16", &Native_PixelOp16},           // 396
+    {"Native_PixelOp21", &Native_PixelOp21},           // 397
+    {"Native_PixelOp23", &Native_PixelOp23},           // 398
+    {"Native_PixelOp24", &Native_PixelOp24},           // 399
+    {"Native_PixelOp25", &Native_PixelOp25},           // 400
+    {"Native_PixelOp26", &Native_PixelOp26},           // 401
     {"Native_CreateSprite", nullptr},                  // 402
     {"Native_CreateSpriteCopy", nullptr},              // 403
     {"Native_CreateRectItem", nullptr},                // 404
