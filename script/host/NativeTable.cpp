@@ -15,6 +15,7 @@
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/MovieNatives.h"
+#include "script/natives/RenderItemNatives.h"
 #include "script/natives/ShellNatives.h"
 #include "script/natives/SoundManagerNatives.h"
 #include "script/natives/SoundNatives.h"
@@ -302,63 +303,63 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_EndTransition", nullptr},                 // 257
     {"Native_IsTransitionActive", nullptr},            // 258
     {"Native_GetTransitionImage", nullptr},            // 259
-    {"Native_CreateImageItem", nullptr},               // 260
-    {"Native_CreateTexturedQuadItem", nullptr},        // 261
-    {"Native_CreateVertexListItem", nullptr},          // 262
-    {"Native_CreateGradientQuadItem", nullptr},        // 263
-    {"Native_CreateTriangleItem", nullptr},            // 264
-    {"Native_CreateRenderStateItem", nullptr},         // 265
-    {"Native_CreateBlendStageItem", nullptr},          // 266
+    {"Native_CreateImageItem", &Native_CreateImageItem}, // 260
+    {"Native_CreateTexturedQuadItem", &Native_CreateTexturedQuadItem}, // 261
+    {"Native_CreateVertexListItem", &Native_CreateVertexListItem}, // 262
+    {"Native_CreateGradientQuadItem", &Native_CreateGradientQuadItem}, // 263
+    {"Native_CreateTriangleItem", &Native_CreateTriangleItem}, // 264
+    {"Native_CreateRenderStateItem", &Native_CreateRenderStateItem}, // 265
+    {"Native_CreateBlendStageItem", &Native_CreateBlendStageItem}, // 266
     {"Native_CreateRenderSurfaceItem", nullptr},       // 267
     {"Native_CreateRenderTextureQuadItem", nullptr},   // 268
-    {"Native_CreateEffectItem", nullptr},              // 269
-    {"Native_DestroyRenderItem", nullptr},             // 270
-    {"Native_InsertRenderItem", nullptr},              // 271
-    {"Native_InsertRenderItemBefore", nullptr},        // 272
-    {"Native_RemoveRenderItem", nullptr},              // 273
-    {"Native_RemoveRenderItemsByPriority", nullptr},   // 274
-    {"Native_RemoveRenderItemsByGroup", nullptr},      // 275
-    {"Native_SetRenderItemVisible", nullptr},          // 276
-    {"Native_IsRenderItemVisible", nullptr},           // 277
-    {"Native_SetRenderItemsVisible", nullptr},         // 278
-    {"Native_SetRenderItemPriority", nullptr},         // 279
-    {"Native_SetRenderItemPriorityBefore", nullptr},   // 280
-    {"Native_SetRenderItemSource", nullptr},           // 281
-    {"Native_SetRenderItemSourceRect", nullptr},       // 282
-    {"Native_SetRenderItemPosition", nullptr},         // 283
-    {"Native_SetRenderItemStretch", nullptr},          // 284
-    {"Native_SetRenderItemSizePosition", nullptr},     // 285
-    {"Native_MoveRenderItem", nullptr},                // 286
-    {"Native_HitTestRenderItem", nullptr},             // 287
-    {"Native_RenderItemsOverlap", nullptr},            // 288
-    {"Native_SetRenderItemRotation", nullptr},         // 289
-    {"Native_SetRenderItemBlendStates", nullptr},      // 290
-    {"Native_SetRenderItemBlendMode", nullptr},        // 291
-    {"Native_SetRenderItemColor", nullptr},            // 292
-    {"Native_SetRenderItemCornerColor", nullptr},      // 293
-    {"Native_SetRenderItemCornerColors", nullptr},     // 294
-    {"Native_SetTriangleColors", nullptr},             // 295
-    {"Native_SetRenderItemAlpha", nullptr},            // 296
-    {"Native_SetRenderItemCornerAlpha", nullptr},      // 297
-    {"Native_SetRenderItemCornerAlphas", nullptr},     // 298
-    {"Native_SetTriangleAlphas", nullptr},             // 299
-    {"Native_SetQuadColorStage", nullptr},             // 300
-    {"Native_SetQuadAlphaStage", nullptr},             // 301
-    {"Native_SetQuadCorners", nullptr},                // 302
-    {"Native_SetGradientSize", nullptr},               // 303
-    {"Native_SetGradientSizePosition", nullptr},       // 304
-    {"Native_SetVertexPrimitive", nullptr},            // 305
-    {"Native_SetRenderItemVertex", nullptr},           // 306
-    {"Native_SetVertexLine", nullptr},                 // 307
-    {"Native_SetTriangleVertices", nullptr},           // 308
-    {"Native_SetEffectItemProgress", nullptr},         // 309
-    {"Native_SetEffectItemPattern", nullptr},          // 310
-    {"Native_SetEffectItemTarget", nullptr},           // 311
-    {"Native_SetEffectItemDrawOffset", nullptr},       // 312
-    {"Native_MoveEffectItemDrawOffset", nullptr},      // 313
-    {"Native_GetRenderItemRect", nullptr},             // 314
-    {"Native_StartItemMotionText", nullptr},           // 315
-    {"Native_StartItemMotion", nullptr},               // 316
+    {"Native_CreateEffectItem", &Native_CreateEffectItem}, // 269
+    {"Native_DestroyRenderItem", &Native_DestroyRenderItem}, // 270
+    {"Native_InsertRenderItem", &Native_InsertRenderItem}, // 271
+    {"Native_InsertRenderItemBefore", &Native_InsertRenderItemBefore}, // 272
+    {"Native_RemoveRenderItem", &Native_RemoveRenderItem}, // 273
+    {"Native_RemoveRenderItemsByPriority", &Native_RemoveRenderItemsByPriority}, // 274
+    {"Native_RemoveRenderItemsByGroup", &Native_RemoveRenderItemsByGroup}, // 275
+    {"Native_SetRenderItemVisible", &Native_SetRenderItemVisible}, // 276
+    {"Native_IsRenderItemVisible", &Native_IsRenderItemVisible}, // 277
+    {"Native_SetRenderItemsVisible", &Native_SetRenderItemsVisible}, // 278
+    {"Native_SetRenderItemPriority", &Native_SetRenderItemPriority}, // 279
+    {"Native_SetRenderItemPriorityBefore", &Native_SetRenderItemPriorityBefore}, // 280
+    {"Native_SetRenderItemSource", &Native_SetRenderItemSource}, // 281
+    {"Native_SetRenderItemSourceRect", &Native_SetRenderItemSourceRect}, // 282
+    {"Native_SetRenderItemPosition", &Native_SetRenderItemPosition}, // 283
+    {"Native_SetRenderItemStretch", &Native_SetRenderItemStretch}, // 284
+    {"Native_SetRenderItemSizePosition", &Native_SetRenderItemSizePosition}, // 285
+    {"Native_MoveRenderItem", &Native_MoveRenderItem}, // 286
+    {"Native_HitTestRenderItem", &Native_HitTestRenderItem}, // 287
+    {"Native_RenderItemsOverlap", &Native_RenderItemsOverlap}, // 288
+    {"Native_SetRenderItemRotation", &Native_SetRenderItemRotation}, // 289
+    {"Native_SetRenderItemBlendStates", &Native_SetRenderItemBlendStates}, // 290
+    {"Native_SetRenderItemBlendMode", &Native_SetRenderItemBlendMode}, // 291
+    {"Native_SetRenderItemColor", &Native_SetRenderItemColor}, // 292
+    {"Native_SetRenderItemCornerColor", &Native_SetRenderItemCornerColor}, // 293
+    {"Native_SetRenderItemCornerColors", &Native_SetRenderItemCornerColors}, // 294
+    {"Native_SetTriangleColors", &Native_SetTriangleColors}, // 295
+    {"Native_SetRenderItemAlpha", &Native_SetRenderItemAlpha}, // 296
+    {"Native_SetRenderItemCornerAlpha", &Native_SetRenderItemCornerAlpha}, // 297
+    {"Native_SetRenderItemCornerAlphas", &Native_SetRenderItemCornerAlphas}, // 298
+    {"Native_SetTriangleAlphas", &Native_SetTriangleAlphas}, // 299
+    {"Native_SetQuadColorStage", &Native_SetQuadColorStage}, // 300
+    {"Native_SetQuadAlphaStage", &Native_SetQuadAlphaStage}, // 301
+    {"Native_SetQuadCorners", &Native_SetQuadCorners}, // 302
+    {"Native_SetGradientSize", &Native_SetGradientSize}, // 303
+    {"Native_SetGradientSizePosition", &Native_SetGradientSizePosition}, // 304
+    {"Native_SetVertexPrimitive", &Native_SetVertexPrimitive}, // 305
+    {"Native_SetRenderItemVertex", &Native_SetRenderItemVertex}, // 306
+    {"Native_SetVertexLine", &Native_SetVertexLine},   // 307
+    {"Native_SetTriangleVertices", &Native_SetTriangleVertices}, // 308
+    {"Native_SetEffectItemProgress", &Native_SetEffectItemProgress}, // 309
+    {"Native_SetEffectItemPattern", &Native_SetEffectItemPattern}, // 310
+    {"Native_SetEffectItemTarget", &Native_SetEffectItemTarget}, // 311
+    {"Native_SetEffectItemDrawOffset", &Native_SetEffectItemDrawOffset}, // 312
+    {"Native_MoveEffectItemDrawOffset", &Native_MoveEffectItemDrawOffset}, // 313
+    {"Native_GetRenderItemRect", &Native_GetRenderItemRect}, // 314
+    {"Native_StartItemMotionText", &Native_StartItemMotionText}, // 315
+    {"Native_StartItemMotion", &Native_StartItemMotion}, // 316
     {"Native_ConvertImageDepth", &Native_ConvertImageDepth}, // 317
     {"Native_SaveImage", &Native_SaveImage},           // 318
     {"Native_ImageHasAlpha", &Native_ImageHasAlpha},   // 319
