@@ -4,17 +4,24 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <filesystem>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "display/DisplayFont.h"
 #include "display/device/Canvas.h"
 #include "effects/wipes/WipeEffect.h"
 #include "framework/core/TimerTaskList.h"
+#include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "script/natives/ScriptHandleTable.h"
+#include "script/natives/ScriptWritePaths.h"
 #include "tests/script/NativeCallFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/EffectFixtures.h"
+#include "tests/support/ImageFolder.h"
 
 namespace pmk {
 namespace {
@@ -25,6 +32,7 @@ constexpr int32_t kNone = 0xFFFF;
 
 class ImageNatives : public testsupport::NativeCall {
 protected:
+    static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
         NativeCall::SetUp();
         InstallCanvasImageLookups();
@@ -187,25 +195,61 @@ TEST_F(ImageNatives, NeutralFiltersLeaveThePixels) {
     EXPECT_EQ(PixelAt(image, 2, 1), 0xFF7FC0F0u);
 }
 
-TEST_F(ImageNatives, DrawImageMemoryReadsOnlyInsideTheNamedBlock) {
+class ImageFiles : public ImageNatives {
+protected:
+    void SetUp() override {
+        ImageNatives::SetUp();
+        folder_.dir.MakeHostFolder("save");
+        SetScriptGameFolder(folder_.dir.EnginePath(""));
+        host->SetSaveFolder(folder_.dir.EnginePath("save\\"));
+    }
+    void TearDown() override {
+        SetScriptGameFolder("");
+        ImageNatives::TearDown();
+    }
+    bool Exists(const std::string& relative) const {
+        return std::filesystem::exists(folder_.dir.Host() + "/" + relative);
+    }
+
+    testsupport::ImageFolder folder_;
+};
+
+TEST_F(ImageFiles, DrawImageMemoryReadsOnlyInsideTheNamedBlock) {
     ImageSurface* image = Image(4, 4);
-    const uint32_t data = Buf(16, 0);
-    Call(321, {H(image), A(data), 16, 0, 0, 0});
+    const std::vector<uint8_t> bmp =
+        testsupport::BuildBmp({32, 2, -2}, {0xFF0000FFu, 0xFF00FF00u, 0xFFFF0000u, 0xFFFFFFFFu});
+    const uint32_t data = Buf(static_cast<uint32_t>(bmp.size()), 0);
+    std::memcpy(Arena().Ptr(data), bmp.data(), bmp.size());
+    const auto size = static_cast<int32_t>(bmp.size());
+    EXPECT_EQ(Call(321, {H(image), A(data), size, 1, 1, 0}), 0);
     EXPECT_FALSE(faulted);
-    EXPECT_EQ(Call(321, {H(image), A(data), 17, 0, 0, 0}), -2);
-    EXPECT_TRUE(faulted);
-    EXPECT_EQ(Call(321, {H(image), A(data + 8), 9, 0, 0, 0}), -2);
-    EXPECT_TRUE(faulted);
-    EXPECT_EQ(Call(321, {H(image), 0x20, 4, 0, 0, 0}), -2);
-    EXPECT_TRUE(faulted);
+    EXPECT_EQ(PixelAt(image, 2, 1) & 0xFFFFFF, 0x00FF00u);
+    EXPECT_EQ(PixelAt(image, 0, 0), 0xFF102030u);
+
+    struct Row {
+        const char* name;
+        uint32_t address;
+        int32_t size;
+    };
+    const auto room = static_cast<int32_t>(Arena().BlockRoom(data));
+    for (const Row& row : {Row{"one byte past the block", data, room + 1},
+                           Row{"from inside, past its end", data + 8, room - 7}, Row{"below script memory", 0x20, 4}}) {
+        EXPECT_EQ(Call(321, {H(image), A(row.address), row.size, 0, 0, 0}), -2) << row.name;
+        EXPECT_TRUE(faulted) << row.name;
+    }
     EXPECT_EQ(PixelAt(image, 0, 0), 0xFF102030u);
 }
 
-TEST_F(ImageNatives, SaveImageWritesOnlyWhereScriptsMayWrite) {
+TEST_F(ImageFiles, SaveImageWritesOnlyWhereScriptsMayWrite) {
     ImageSurface* image = Image(2, 2);
+    EXPECT_EQ(Call(318, {H(image), A(Str("save\\shot.bmp")), 0, 0}), 0);
+    EXPECT_TRUE(Exists("save/shot.bmp"));
     // Outside the game and save folders: the save's own "not created" code, no file.
-    EXPECT_EQ(Call(318, {H(image), A(Str("/tmp/../etc/pmk-image.bmp")), 0, 0}), -3);
-    EXPECT_EQ(Call(318, {H(image), A(Str("../../pmk-image.bmp")), 0, 0}), -3);
+    for (const char* name : {"..\\outside.bmp", "/tmp/pmk-outside.bmp"}) {
+        EXPECT_EQ(Call(318, {H(image), A(Str(name)), 0, 0}), -3) << name;
+    }
+    EXPECT_FALSE(std::filesystem::exists(folder_.dir.Host() + "/../outside.bmp"));
+    EXPECT_FALSE(std::filesystem::exists("/tmp/pmk-outside.bmp"));
     EXPECT_EQ(Call(318, {H(image), 0, 0, 0}), -3);
     EXPECT_FALSE(faulted);
 }
