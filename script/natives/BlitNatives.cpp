@@ -172,8 +172,9 @@ int32_t Native_Blt(NativeArgs& args) {
 }
 
 int32_t Native_BltStretch(NativeArgs& args) {
-    return Stretch(args, 0, 1, 2,
-                   [](ImageSurface& d, Img s, const Placed& p) { return d.BltStretch(s, p.size, p.x, p.y, p.rect, 0); });
+    return Stretch(args, 0, 1, 2, [](ImageSurface& d, Img s, const Placed& p) {
+        return d.BltStretch(s, p.size, p.x, p.y, p.rect, 0);
+    });
 }
 
 int32_t Native_BltMirror(NativeArgs& args) {
@@ -324,16 +325,14 @@ int32_t Native_BltOpStretch(NativeArgs& args) {
 
 int32_t Native_BltAddOpacity(NativeArgs& args) {
     const int opacity = Byte(args, 2);
-    return Copy(args, 0, 1, 3, [&](ImageSurface& d, Img s, const Placed& p) {
-        return d.BltAddOpacity(s, opacity, p.x, p.y, p.rect);
-    });
+    return Copy(args, 0, 1, 3,
+                [&](ImageSurface& d, Img s, const Placed& p) { return d.BltAddOpacity(s, opacity, p.x, p.y, p.rect); });
 }
 
 int32_t Native_BltSubOpacity(NativeArgs& args) {
     const int opacity = Byte(args, 2);
-    return Copy(args, 0, 1, 3, [&](ImageSurface& d, Img s, const Placed& p) {
-        return d.BltSubOpacity(s, opacity, p.x, p.y, p.rect);
-    });
+    return Copy(args, 0, 1, 3,
+                [&](ImageSurface& d, Img s, const Placed& p) { return d.BltSubOpacity(s, opacity, p.x, p.y, p.rect); });
 }
 
 int32_t Native_BltAlphaOpacity(NativeArgs& args) {

@@ -27,9 +27,7 @@ ImageSurface* PlainSurfaceAt(NativeArgs& args, int k) {
     return dynamic_cast<ImageSurface*>(object);
 }
 
-WipeEffect* WipeAt(NativeArgs& args, int k) {
-    return dynamic_cast<WipeEffect*>(args.handle<TaskBase>(k));
-}
+WipeEffect* WipeAt(NativeArgs& args, int k) { return dynamic_cast<WipeEffect*>(args.handle<TaskBase>(k)); }
 
 // The canvases keep their picture in an image part; the display layer
 // cannot reach the lookup, so it is installed here, where the natives that

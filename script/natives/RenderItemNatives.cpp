@@ -56,8 +56,7 @@ bool Shape(RenderItem* item, Op op) {
     case RenderItem::kTriangle:
         if (auto* triangle = dynamic_cast<TriangleItem*>(item)) return op(*triangle), true;
         break;
-    default:
-        break;
+    default: break;
     }
     return false;
 }
@@ -350,8 +349,7 @@ int32_t Native_SetRenderItemSource(NativeArgs& args) {
     case RenderItem::kEffect:
         if (auto* effect = dynamic_cast<EffectItem*>(item)) return effect->SetSource(source);
         break;
-    default:
-        break;
+    default: break;
     }
     return -1;
 }
@@ -679,9 +677,9 @@ int32_t Native_StartItemMotion(NativeArgs& args) {
         triples.resize(size_t(count) * 3);
         std::memcpy(triples.data(), bytes, triples.size() * 4);
     }
-    return StartMotion(item, settings,
-                       [&](ItemMotionActions& a, TaskBase* action) { return a.SetKeys(action, count, triples.empty() ? nullptr : triples.data());
-                       });
+    return StartMotion(item, settings, [&](ItemMotionActions& a, TaskBase* action) {
+        return a.SetKeys(action, count, triples.empty() ? nullptr : triples.data());
+    });
 }
 
 }  // namespace pmk

@@ -162,48 +162,61 @@ TEST_F(BlitNatives, EscapesPassWhatTheyStandFor) {
     };
     const Row rows[] = {
         {"333 x 0xFFFF: (0, 0) and the whole source, later slots unread",
-         333, {D, S, kNone, 5, 1, 1, 2, 2},
+         333,
+         {D, S, kNone, 5, 1, 1, 2, 2},
          [](ImageSurface& d, ImageSurface* s) { return d.Blt(s, 0, 0, nullptr, 0); }},
         {"333 rect 0xFFFF: the whole source at the position",
-         333, {D, S, 3, 2, kNone, 1, 1, 1},
+         333,
+         {D, S, 3, 2, kNone, 1, 1, 1},
          [](ImageSurface& d, ImageSurface* s) { return d.Blt(s, 3, 2, nullptr, 0); }},
         {"333 all given",
-         333, {D, S, 3, 2, 1, 1, 3, 3},
+         333,
+         {D, S, 3, 2, 1, 1, 3, 3},
          [&](ImageSurface& d, ImageSurface* s) { return d.Blt(s, 3, 2, &part, 0); }},
         {"334 w 0xFFFF: no size, (0, 0), the whole source",
-         334, {D, S, kNone, 2, 5, 5, 1, 1, 3, 3},
+         334,
+         {D, S, kNone, 2, 5, 5, 1, 1, 3, 3},
          [](ImageSurface& d, ImageSurface* s) { return d.BltStretch(s, nullptr, 0, 0, nullptr, 0); }},
         {"334 size with rect 0xFFFF",
-         334, {D, S, 6, 3, 1, 2, kNone, 9, 9, 9},
+         334,
+         {D, S, 6, 3, 1, 2, kNone, 9, 9, 9},
          [](ImageSurface& d, ImageSurface* s) {
              const Size size{6, 3};
              return d.BltStretch(s, &size, 1, 2, nullptr, 0);
          }},
         {"334 size, position 0xFFFF is a position",
-         334, {D, S, 6, 3, kNone, 1, 1, 1, 3, 3},
+         334,
+         {D, S, 6, 3, kNone, 1, 1, 1, 3, 3},
          [&](ImageSurface& d, ImageSurface* s) {
              const Size size{6, 3};
              return d.BltStretch(s, &size, kNone, 1, &part, 0);
          }},
         {"374 rect 0xFFFF: neither rect nor clip",
-         374, {D, S, 1, 1, 6, 0, 0, 7, 7, 7, kNone, 0, 0, 1, 1, 1, 1, 1},
+         374,
+         {D, S, 1, 1, 6, 0, 0, 7, 7, 7, kNone, 0, 0, 1, 1, 1, 1, 1},
          [&](ImageSurface& d, ImageSurface* s) { return d.BltToQuad(s, quad, nullptr, nullptr); }},
         {"374 clip 0xFFFF: the rect without a clip",
-         374, {D, S, 1, 1, 6, 0, 0, 7, 7, 7, 1, 1, 3, 3, kNone, 0, 1, 1},
+         374,
+         {D, S, 1, 1, 6, 0, 0, 7, 7, 7, 1, 1, 3, 3, kNone, 0, 1, 1},
          [&](ImageSurface& d, ImageSurface* s) { return d.BltToQuad(s, quad, &part, nullptr); }},
         {"374 rect and clip",
-         374, {D, S, 1, 1, 6, 0, 0, 7, 7, 7, 1, 1, 3, 3, 0, 0, 5, 5},
+         374,
+         {D, S, 1, 1, 6, 0, 0, 7, 7, 7, 1, 1, 3, 3, 0, 0, 5, 5},
          [&](ImageSurface& d, ImageSurface* s) { return d.BltToQuad(s, quad, &part, &clip); }},
         {"375 rect and clip",
-         375, {D, S, 0, 0, 3, 0, 0, 3, 3, 3, 1, 1, 7, 7, 0, 0, 5, 5},
+         375,
+         {D, S, 0, 0, 3, 0, 0, 3, 3, 3, 1, 1, 7, 7, 0, 0, 5, 5},
          [&](ImageSurface& d, ImageSurface* s) {
              const Point corners[4] = {{0, 0}, {3, 0}, {0, 3}, {3, 3}};
              const Rect to{1, 1, 7, 7};
              return d.BltFromQuad(s, corners, &to, &clip);
          }},
         {"377 rect 0xFFFF: neither rect nor clip",
-         377, {D, S, 4, 4, 4, 64, 98304, 200, kNone, 9, 9, 9, 9, 9, 9, 9},
-         [](ImageSurface& d, ImageSurface* s) { return d.BltRotateAlpha(s, 4, 4, 4, 64, 98304, 200, nullptr, nullptr); }},
+         377,
+         {D, S, 4, 4, 4, 64, 98304, 200, kNone, 9, 9, 9, 9, 9, 9, 9},
+         [](ImageSurface& d, ImageSurface* s) {
+             return d.BltRotateAlpha(s, 4, 4, 4, 64, 98304, 200, nullptr, nullptr);
+         }},
     };
     for (const Row& row : rows) {
         auto byNative = Blank(8, 8);
@@ -315,9 +328,13 @@ TEST_F(BlitNatives, PointListsEndAtTheFirst0xFFFF) {
         {"four pairs", 400, {d, f, t, 0x180, 0x107, 1, 2, 3, 4, 5, 6, 7, 8}, {0x80, 7, 1, 2, 3, 4, 5, 6, 7, 8}},
         {"ended after two", 400, {d, f, t, 128, 0, 1, 2, 3, 4, kNone, 9, 9, 9}, {128, 0, 1, 2, 3, 4, 0, 0, 0, 0}},
         {"ended at once", 400, {d, f, t, 128, 0, kNone}, {128, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
-        {"five pairs", 401, {d, f, t, r, 0x140, 9, 0x102, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
+        {"five pairs",
+         401,
+         {d, f, t, r, 0x140, 9, 0x102, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10},
          {0x40, 9, 2, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10}},
-        {"ended after three", 401, {d, f, t, r, 64, 9, 0, 1, 2, 3, 4, 5, 6, kNone, 7},
+        {"ended after three",
+         401,
+         {d, f, t, r, 64, 9, 0, 1, 2, 3, 4, 5, 6, kNone, 7},
          {64, 9, 0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0}},
     };
     for (const Row& row : rows) {

@@ -282,7 +282,7 @@ protected:
 TEST_F(ImageWipes, EscapesFillTheWipeRectangles) {
     struct Row {
         const char* name;
-        int32_t kind;              // 0 fades the target to black, 2 reveals the white source
+        int32_t kind;                // 0 fades the target to black, 2 reveals the white source
         std::vector<int32_t> place;  // x, y and the six values
         uint32_t rgb;
         int count;
