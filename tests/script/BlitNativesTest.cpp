@@ -228,6 +228,120 @@ TEST_F(BlitNatives, EscapesPassWhatTheyStandFor) {
     }
 }
 
+// Each native against its operation called with the slots' meaning: a slot
+// read from the wrong place or a byte not cut shows as other pixels.
+TEST_F(BlitNatives, EachBlitPassesItsSlotsInOrder) {
+    auto src = MakeCoordinateImage(6, 5);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x)
+            src->SetPixel(x, y, (PixelAt(src.get(), x, y) & 0xFFFFFF) | uint32_t(x * 40 + y * 9) << 24);
+    auto plane = std::make_unique<ImageSurface>();
+    ASSERT_EQ(plane->Create(6, 5, 8, 0), 0);
+    uint32_t grey[256];
+    for (uint32_t i = 0; i < 256; ++i) grey[i] = i * 0x010101u;
+    plane->SetPalette(grey, 256, 0);
+    for (int y = 0; y < 5; ++y)
+        for (int x = 0; x < 6; ++x) plane->SetPixel(x, y, uint32_t(x * 45 + y * 7));
+    constexpr int32_t P = -103;  // the 8-bit plane
+    const Rect r{1, 1, 4, 3};
+    const Size z{7, 5};
+    using Op = std::function<int(ImageSurface&, ImageSurface*, ImageSurface*)>;
+    struct Row {
+        uint32_t number;
+        std::vector<int32_t> slots;
+        Op direct;
+    };
+    const Row rows[] = {
+        {333, {D, S, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.Blt(s, 2, 1, &r, 0); }},
+        {334, {D, S, 7, 5, 1, 2, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltStretch(s, &z, 1, 2, &r, 0); }},
+        {335, {D, S, 0x100, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltMirror(s, 0, 2, 1, &r); }},
+        {335, {D, S, 2, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltMirror(s, 2, 2, 1, &r); }},
+        {336, {D, S, 1, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltMirrorStretch(s, 1, &z, 1, 2, &r); }},
+        {337, {D, S, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltAlpha(s, 2, 1, &r, 0); }},
+        {338, {D, S, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltAlphaStretch(s, &z, 1, 2, &r, 0); }},
+        {339, {D, S, 0, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltAlphaMirror(s, 0, 2, 1, &r); }},
+        {340, {D, S, 2, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltAlphaMirrorStretch(s, 2, &z, 1, 2, &r); }},
+        {341, {D, P, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto*, auto* p) { return d.BltAlphaChannel(p, 2, 1, &r, 0); }},
+        {342, {D, P, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto*, auto* p) { return d.BltAlphaChannelStretch(p, &z, 1, 2, &r, 0); }},
+        {343, {D, P, 0, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto*, auto* p) { return d.BltAlphaChannelMirror(p, 0, 2, 1, &r); }},
+        {344, {D, P, 1, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto*, auto* p) { return d.BltAlphaChannelMirrorStretch(p, 1, &z, 1, 2, &r); }},
+        {345, {D, S, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltRgbOnly(s, 2, 1, &r); }},
+        {346, {D, S, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltRgbOnlyStretch(s, &z, 1, 2, &r); }},
+        {347, {D, S, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltAlphaOnly(s, 2, 1, &r); }},
+        {348, {D, S, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltAlphaOnlyStretch(s, &z, 1, 2, &r); }},
+        {349, {D, S, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltFromItem(s, 2, 1, &r); }},
+        {350, {D, S, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.StretchBltFromItem(s, &z, 1, 2, &r); }},
+        {356, {0x101, D, P, 0x1C0, 0x110, 0x120, 0x130, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto*, auto* p) { return d.BltColorMask(1, p, 0xC0, 0x10, 0x20, 0x30, 2, 1, &r); }},
+        {357, {D, S, 0x1A0, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltOpacity(s, 0xA0, 2, 1, &r); }},
+        {358, {D, S, 0xA0, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltOpacityStretch(s, 0xA0, &z, 1, 2, &r); }},
+        {359, {D, S, 10, 20, 30, 200, 150, 100, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltWeighted(s, 0x0A141E, 0xC89664, 2, 1, &r); }},
+        {360, {D, S, 10, 20, 30, 200, 150, 0x164, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltWeightedStretch(s, 0x0A141E, 0xC89664, &z, 1, 2, &r); }},
+        {361, {2, D, S, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltOp(2, s, 2, 1, &r); }},
+        {362, {0x101, D, S, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltOpStretch(1, s, &z, 1, 2, &r); }},
+        {363, {D, S, 0xA0, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltAddOpacity(s, 0xA0, 2, 1, &r); }},
+        {364, {D, S, 0xA0, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltSubOpacity(s, 0xA0, 2, 1, &r); }},
+        {365, {1, D, S, 0xA0, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltAlphaOpacity(1, s, 0xA0, 2, 1, &r); }},
+        {366, {2, D, S, 0xA0, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltAlphaOpacityStretch(2, s, 0xA0, &z, 1, 2, &r); }},
+        {367, {D, S, 0xA0, 2, 1, 1, 1, 4, 3}, [&](auto& d, auto* s, auto*) { return d.BltAlphaOver(s, 0xA0, 2, 1, &r); }},
+        {368, {D, S, 0xA0, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltAlphaOverStretch(s, 0xA0, &z, 1, 2, &r); }},
+        {369, {D, S, P, 0x1C0, 300, 40, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto* p) { return d.BltRuleAlpha(s, p, 0xC0, 300, 40, 2, 1, &r); }},
+        {370, {D, S, P, 0xC0, 200, 40, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto* p) { return d.BltRule(s, p, 0xC0, 200, 40, 2, 1, &r); }},
+        {371, {D, S, 0x103, 0xC0, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltHBlur(s, 3, 0xC0, 2, 1, &r); }},
+        {372, {D, S, 2, 0xC0, 2, 1, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltHBlurAlpha(s, 2, 0xC0, 2, 1, &r); }},
+        {373, {D, S, 7, 5, 1, 2, 1, 1, 4, 3},
+         [&](auto& d, auto* s, auto*) { return d.BltStretchSmooth(s, &z, 1, 2, &r); }},
+        {376, {D, S, 0x104, 5, 4, 40, 80000, 1, 1, 4, 3, 0, 0, 9, 9},
+         [&](auto& d, auto* s, auto*) {
+             const Rect clip{0, 0, 9, 9};
+             return d.BltRotate(s, 4, 5, 4, 40, 80000, &r, &clip);
+         }},
+        {377, {D, S, 2, 5, 4, 40, 80000, 0x1C0, 1, 1, 4, 3, 0, 0, 9, 9},
+         [&](auto& d, auto* s, auto*) {
+             const Rect clip{0, 0, 9, 9};
+             return d.BltRotateAlpha(s, 2, 5, 4, 40, 80000, 0xC0, &r, &clip);
+         }},
+    };
+    auto make = [&] {
+        auto d = std::make_unique<ImageSurface>();
+        EXPECT_EQ(d->Create(10, 10, 32, ImageSurface::kDibSection), 0);
+        for (int y = 0; y < 10; ++y)
+            for (int x = 0; x < 10; ++x) d->SetPixel(x, y, 0x80000000u | uint32_t(x * 0x1F0D03 + y * 0x030B17));
+        return d;
+    };
+    for (const Row& row : rows) {
+        auto byNative = make();
+        auto byHand = make();
+        std::vector<int32_t> slots = With(row.slots, H(byNative.get()), H(src.get()));
+        for (int32_t& v : slots) v = v == P ? H(plane.get()) : v;
+        const int32_t result = Call(row.number, slots);
+        EXPECT_FALSE(faulted) << row.number;
+        EXPECT_EQ(result, row.direct(*byHand, src.get(), plane.get())) << row.number;
+        EXPECT_TRUE(Same(byNative.get(), byHand.get())) << row.number;
+        EXPECT_FALSE(Same(byNative.get(), make().get()) && result == 0) << row.number << " drew nothing";
+    }
+}
+
 TEST_F(BlitNatives, RotateAtUnitScaleAndNoAngleCopiesAtThePivot) {
     auto src = MakeCoordinateImage(3, 2);
     auto dst = Blank(8, 8);
