@@ -387,13 +387,62 @@ TEST_F(BlitNatives, ItemAndRuleBlitsResolveTheHandlesTheyPassOn) {
     EXPECT_EQ(Call(370, {H(dst.get()), H(src.get()), 0, 255, 256, 1, 0, 0, kNone}), 2);  // the rule blit needs one
 }
 
-// A stand-in for the pixel-operation library's two-image routines, installed
-// for the scope: it records what reaches it.
-class PointListLibrary {
+// A stand-in for the pixel-operation library, installed for the scope: each
+// routine records what reaches it (a null rect or size as one -1) and answers done.
+class RecordingLibrary {
 public:
-    PointListLibrary() : savedLibrary_(gTvpglLibrary), savedHooks_(gTvpglHooks) {
+    RecordingLibrary() : savedLibrary_(gTvpglLibrary), savedHooks_(gTvpglHooks) {
         gTvpglHooks = TvpglHooks{};
         gTvpglHooks.lastRect = &changed_;
+        gTvpglHooks.op5 = [](ImageSurface*, int a, int opacity, const Rect* p, TvpglWord c) {
+            Record({a, opacity}, p, {int32_t(c)});
+            return true;
+        };
+        gTvpglHooks.op7 = [](ImageSurface*, int a, const Rect* p) {
+            Record({a}, p, {});
+            return true;
+        };
+        gTvpglHooks.blend = [](ImageSurface*, const ImageBase*, int32_t x, int32_t y, const Rect* rect, int type,
+                               int opacity, TvpglWord extra) {
+            Record({x, y}, rect, {type, opacity, int32_t(extra)});
+            return 0;
+        };
+        gTvpglHooks.stretch = [](ImageSurface*, const ImageBase*, const Size* size, int32_t x, int32_t y,
+                                 const Rect* rect, int type, int filter, int opacity, TvpglWord extra) {
+            calls = size ? std::vector<int32_t>{size->width, size->height} : std::vector<int32_t>{-1};
+            Append({x, y}, rect, {type, filter, opacity, int32_t(extra)});
+            return 0;
+        };
+        gTvpglHooks.map = &Matrix;
+        gTvpglHooks.affine = &Matrix;
+        gTvpglHooks.blur = [](ImageSurface*, int a, int b, const Rect* p, TvpglWord c) {
+            Record({a, b}, p, {int32_t(c)});
+            return true;
+        };
+        gTvpglHooks.flip32 = [](ImageSurface*, const Rect* p) {
+            Record({14}, p, {});
+            return true;
+        };
+        gTvpglHooks.mirror32 = [](ImageSurface*, const Rect* p) {
+            Record({16}, p, {});
+            return true;
+        };
+        gTvpglHooks.op21 = [](ImageSurface*) {
+            calls = {21};
+            return true;
+        };
+        gTvpglHooks.op22 = [](ImageSurface*) {
+            calls = {22};
+            return true;
+        };
+        gTvpglHooks.op23 = [](ImageSurface*, TvpglWord a) {
+            calls = {23, int32_t(a)};
+            return true;
+        };
+        gTvpglHooks.op24 = [](ImageSurface*, TvpglWord a) {
+            calls = {24, int32_t(a)};
+            return true;
+        };
         gTvpglHooks.mix = [](ImageSurface*, const ImageBase*, const ImageBase*, int opacity, TvpglWord reserved,
                              int32_t x, int32_t y, int32_t w, int32_t h, int32_t fx, int32_t fy, int32_t tx,
                              int32_t ty) {
@@ -409,20 +458,89 @@ public:
         // Only tested against null by the surface operations.
         gTvpglLibrary = reinterpret_cast<TvpglLibrary*>(&changed_);
     }
-    ~PointListLibrary() {
+    ~RecordingLibrary() {
         gTvpglLibrary = savedLibrary_;
         gTvpglHooks = savedHooks_;
     }
-    PointListLibrary(const PointListLibrary&) = delete;
-    PointListLibrary& operator=(const PointListLibrary&) = delete;
+    RecordingLibrary(const RecordingLibrary&) = delete;
+    RecordingLibrary& operator=(const RecordingLibrary&) = delete;
 
     static inline std::vector<int32_t> calls;
 
 private:
+    static void Append(std::vector<int32_t> before, const Rect* rect, std::vector<int32_t> after) {
+        calls.insert(calls.end(), before.begin(), before.end());
+        if (rect) {
+            calls.insert(calls.end(), {rect->left, rect->top, rect->right, rect->bottom});
+        } else {
+            calls.push_back(-1);
+        }
+        calls.insert(calls.end(), after.begin(), after.end());
+    }
+    static void Record(std::vector<int32_t> before, const Rect* rect, std::vector<int32_t> after) {
+        calls.clear();
+        Append(std::move(before), rect, std::move(after));
+    }
+    static int Matrix(ImageSurface*, const ImageBase*, const double* m, const Rect* rect, int type, int filter,
+                      int opacity, int clear, uint32_t clearColour, TvpglWord reserved, const Rect* clearRect) {
+        calls.clear();
+        for (int i = 0; i < 6; ++i) calls.push_back(static_cast<int32_t>(m[i]));
+        Append({}, rect, {type, filter, opacity, clear, int32_t(clearColour), int32_t(reserved)});
+        Append({}, clearRect, {});
+        return 0;
+    }
+
     TvpglLibrary* savedLibrary_;
     TvpglHooks savedHooks_;
     Rect changed_;
 };
+
+TEST_F(BlitNatives, PixelLibraryNativesPassTheirSlotsInOrder) {
+    auto dst = Blank(4, 4);
+    auto src = Blank(4, 4);
+    RecordingLibrary library;
+    const int32_t d = H(dst.get()), s = H(src.get());
+    struct Row {
+        const char* name;
+        uint32_t number;
+        std::vector<int32_t> slots;
+        std::vector<int32_t> passed;
+    };
+    const Row rows[] = {
+        {"325", 325, {d, 0x107, 1, 2, 3, 4}, {7, 1, 2, 3, 4}},
+        {"325 whole image", 325, {d, 7, kNone, 9, 9, 9}, {7, -1}},
+        {"355", 355, {d, 5, 0x180, 9, 1, 2, 3, 4}, {5, 0x80, 1, 2, 3, 4, 9}},
+        {"390", 390, {d, s, 3, 0x1C0, 6, 1, 2, 0, 0, 2, 2}, {1, 2, 0, 0, 2, 2, 3, 0xC0, 6}},
+        {"390 x 0xFFFF", 390, {d, s, 3, 0xC0, 6, kNone, 2, 0, 0, 2, 2}, {0, 0, -1, 3, 0xC0, 6}},
+        {"391", 391, {d, s, 1, 2, 0x1FF, 5, 8, 6, 1, 2, 0, 0, 2, 2}, {8, 6, 1, 2, 0, 0, 2, 2, 1, 2, 0xFF, 1}},
+        {"391 pair 0xFFFF", 391, {d, s, 1, 2, 0xFF, 0, kNone, 6, 1, 2, 0, 0, 2, 2}, {-1, 0, 0, -1, 1, 2, 0xFF, 0}},
+        {"392", 392, {d, s, 1, 2, 3, 4, 5, 6, 7, 8, 0x1C0, 9, 0, 11, 0, 0, 3, 3, 1, 1, 2, 2}, {1, 2,  3, 4, 5, 6,    0,
+                                                                                               0, 3,  3, 7, 8, 0xC0, 1,
+                                                                                               0, 11, 1, 1, 2, 2}},
+        {"393 clip 0xFFFF",
+         393,
+         {d, s, 1, 2, 3, 4, 5, 6, 7, 8, 0xC0, 0, 9, 11, 0, 0, 3, 3, kNone},
+         {1, 2, 3, 4, 5, 6, 0, 0, 3, 3, 7, 8, 0xC0, 0, 1, 11, -1}},
+        {"392 rect 0xFFFF",
+         392,
+         {d, s, 1, 2, 3, 4, 5, 6, 7, 8, 0xC0, 0, 0, 11, kNone, 0, 3, 3, 1, 1, 2, 2},
+         {1, 2, 3, 4, 5, 6, -1, 7, 8, 0xC0, 0, 0, 11, -1}},
+        {"394", 394, {d, 5, 6, 7, 1, 2, 3, 4}, {5, 6, 1, 2, 3, 4, 1}},
+        {"395", 395, {d, 1, 2, 3, 4}, {14, 1, 2, 3, 4}},
+        {"396", 396, {d, kNone}, {16, -1}},
+        {"397 flag 0", 397, {d, 0x100}, {21}},
+        {"397 flag 1", 397, {d, 1}, {22}},
+        {"398", 398, {d, 77}, {23, 77}},
+        {"399", 399, {d, 78}, {24, 78}},
+    };
+    for (const Row& row : rows) {
+        RecordingLibrary::calls.clear();
+        const int32_t result = Call(row.number, row.slots);
+        EXPECT_EQ(result, row.number >= 397 && row.number <= 399 ? 1 : 0) << row.name;
+        EXPECT_FALSE(faulted) << row.name;
+        EXPECT_EQ(RecordingLibrary::calls, row.passed) << row.name;
+    }
+}
 
 TEST_F(BlitNatives, PointListsEndAtTheFirst0xFFFF) {
     auto dst = Blank(4, 4);
@@ -430,7 +548,7 @@ TEST_F(BlitNatives, PointListsEndAtTheFirst0xFFFF) {
     auto to = Blank(4, 4);
     auto rule = std::make_unique<ImageSurface>();
     ASSERT_EQ(rule->Create(4, 4, 8, 0), 0);
-    PointListLibrary library;
+    RecordingLibrary library;
     struct Row {
         const char* name;
         uint32_t number;
@@ -452,10 +570,10 @@ TEST_F(BlitNatives, PointListsEndAtTheFirst0xFFFF) {
          {64, 9, 0, 1, 2, 3, 4, 5, 6, 0, 0, 0, 0}},
     };
     for (const Row& row : rows) {
-        PointListLibrary::calls.clear();
+        RecordingLibrary::calls.clear();
         EXPECT_EQ(Call(row.number, row.slots), 0) << row.name;
         EXPECT_FALSE(faulted) << row.name;
-        EXPECT_EQ(PointListLibrary::calls, row.passed) << row.name;
+        EXPECT_EQ(RecordingLibrary::calls, row.passed) << row.name;
     }
     EXPECT_EQ(Call(401, {d, f, t, d, 64, 9, 0, kNone}), 2);  // a 32-bit rule is refused by the operation
 }
