@@ -6,6 +6,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -193,6 +194,79 @@ TEST_F(ImageNatives, NeutralFiltersLeaveThePixels) {
     // 16-bit offsets: 0x1FFFF arrives as -1, so the colour drops by one.
     EXPECT_EQ(Call(379, {H(image), 128, 128, 128, 0x1FFFF, 0, 0, 2, 1, 3, 2}), 0);
     EXPECT_EQ(PixelAt(image, 2, 1), 0xFF7FC0F0u);
+}
+
+// Each editing native against its operation called with the slots' meaning:
+// a slot read from the wrong place, or a byte or 16-bit value not cut, shows
+// as other pixels.
+TEST_F(ImageNatives, EachEditPassesItsSlotsInOrder) {
+    using Op = std::function<int(ImageSurface&)>;
+    struct Row {
+        uint32_t number;
+        std::vector<int32_t> rest;  // after the object
+        Op direct;
+    };
+    const Rect r{1, 2, 6, 5};
+    const Row rows[] = {
+        {323,
+         {int32_t(0x80112233u), 1, 2, 6, 5},
+         [&](ImageSurface& i) { return i.FillArgbRect(0x80112233u, &r) ? 1 : 0; }},
+        {324,
+         {0x111, 0x122, 0x133, 1, 2, 6, 5},
+         [&](ImageSurface& i) { return i.FillRgbRect(0x11, 0x22, 0x33, &r) ? 1 : 0; }},
+        {351, {0x10000 + 400, 1, 2, 6, 5}, [&](ImageSurface& i) { return i.AdjustBrightness(400, &r) ? 1 : 0; }},
+        {352,
+         {0x110, 0x120, 0x130, 0x1C0, 1, 2, 6, 5},
+         [&](ImageSurface& i) { return i.FillBlendRect(0x10, 0x20, 0x30, 0xC0, &r); }},
+        {353, {0x110, 0x120, 0x130, 1, 2, 6, 5}, [&](ImageSurface& i) { return i.FillAddRect(0x10, 0x20, 0x30, &r); }},
+        {354,
+         {0x110, 0x120, 0x130, kNone, 9, 9, 9},
+         [&](ImageSurface& i) { return i.FillSubRect(0x10, 0x20, 0x30, nullptr); }},
+        {378, {1, 2, 6, 5}, [&](ImageSurface& i) { return i.Grayscale(&r); }},
+        {379,
+         {0x10000 + 200, 100, 128, 0x10000 - 20, 30, 0, 1, 2, 6, 5},
+         [&](ImageSurface& i) { return i.AdjustColor(200, 100, 128, -20, 30, 0, &r); }},
+        {380, {0x100, 1, 2, 6, 5}, [&](ImageSurface& i) { return i.Invert(0, &r); }},
+        {380, {2, kNone}, [&](ImageSurface& i) { return i.Invert(2, nullptr); }},
+        {381,
+         {0x101, 1, 1, 7, 7},
+         [&](ImageSurface& i) {
+             const Rect big{1, 1, 7, 7};
+             return i.Blur(1, &big);
+         }},
+        {382, {3, 0x102, kNone}, [&](ImageSurface& i) { return i.Mosaic(3, 2, nullptr); }},
+        {383,
+         {0x101, 0x110, 0x120, 0x130, 0x1F0, 0x1E0, 0x1D0, 1, 2, 6, 5},
+         [&](ImageSurface& i) { return i.FillGradient(1, 0x102030, 0xF0E0D0, &r); }},
+        {384, {0x10000 + 300, 1, 2, 6, 5}, [&](ImageSurface& i) { return i.AdjustAlpha(300, &r) ? 1 : 0; }},
+        {385,
+         {0x10000 + 64, 0x10000 - 10, 1, 2, 6, 5},
+         [&](ImageSurface& i) { return i.AdjustAlphaLevels(64, -10, &r) ? 1 : 0; }},
+    };
+    auto make = [&] {
+        auto image = std::make_unique<ImageSurface>();
+        EXPECT_EQ(image->Create(8, 8, 32, 0), 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) image->SetPixel(x, y, 0x80000000u | uint32_t(x * 0x1F0D03 + y * 0x030B17));
+        return image;
+    };
+    for (const Row& row : rows) {
+        auto byNative = make();
+        auto byHand = make();
+        std::vector<int32_t> slots{H(byNative.get())};
+        slots.insert(slots.end(), row.rest.begin(), row.rest.end());
+        const int32_t result = Call(row.number, slots);
+        EXPECT_FALSE(faulted) << row.number;
+        EXPECT_EQ(result, row.direct(*byHand)) << row.number;
+        bool same = true, changed = false;
+        for (int y = 0; y < 8; ++y)
+            for (int x = 0; x < 8; ++x) {
+                same = same && PixelAt(byNative.get(), x, y) == PixelAt(byHand.get(), x, y);
+                changed = changed || PixelAt(byNative.get(), x, y) != PixelAt(make().get(), x, y);
+            }
+        EXPECT_TRUE(same) << row.number;
+        EXPECT_TRUE(changed) << row.number << " drew nothing";
+    }
 }
 
 class ImageFiles : public ImageNatives {
