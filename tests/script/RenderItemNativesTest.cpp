@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "display/items/EffectItem.h"
 #include "display/items/GradientQuadItem.h"
 #include "display/items/ImageItem.h"
+#include "display/items/ItemGeometry.h"
 #include "display/items/TriangleItem.h"
 #include "display/items/VertexListItem.h"
 #include "graphics/BlendTables.h"
@@ -247,6 +249,105 @@ TEST_F(RenderItemNatives, SettersServeTheirKindsAndAnswerTheNoItemResult) {
     EXPECT_EQ(Call(306, {triangle, 3, 0, 0}), 0);  // the item's answer: no vertex 3
     EXPECT_EQ(Call(306, {triangle, 2, 7, 7}), 1);
     EXPECT_EQ(Call(305, {triangle, 2}), 0);
+}
+
+// The shape setters against the item's own operation with the slots' meaning:
+// two equal items, one changed by the native, one by hand, must stay equal
+// (vertices, blend states, primitive) and differ from an untouched one.
+TEST_F(RenderItemNatives, ShapeSettersPassTheirSlotsInOrder) {
+    auto state = [](RenderItem* item) {
+        std::vector<uint8_t> bytes;
+        auto add = [&](const void* p, size_t n) {
+            const auto* b = static_cast<const uint8_t*>(p);
+            bytes.insert(bytes.end(), b, b + n);
+        };
+        if (auto* g = dynamic_cast<GradientQuadItem*>(item)) {
+            add(g->Vertices(), 4 * sizeof(ColorVertex));
+            add(&g->Blend(), sizeof(BlendStates));
+        } else if (auto* t = dynamic_cast<TriangleItem*>(item)) {
+            add(t->Vertices(), 3 * sizeof(ColorVertex));
+            add(&t->Blend(), sizeof(BlendStates));
+        } else if (auto* v = dynamic_cast<VertexListItem*>(item)) {
+            add(v->Vertices(), size_t(v->Count()) * sizeof(ColorVertex));
+            add(&v->Blend(), sizeof(BlendStates));
+            const uint8_t type = v->PrimitiveType();
+            add(&type, 1);
+        }
+        return bytes;
+    };
+    enum Shape { kGradient, kTriangle, kList };
+    auto make = [&](Shape shape) -> RenderItem* {
+        if (shape == kGradient) {
+            GradientQuadItem* g = nullptr;
+            display_.CreateGradientQuadItem(&g, 20, 10, 0x80102030u, 3, 4);
+            return g;
+        }
+        if (shape == kTriangle) {
+            TriangleItem* t = nullptr;
+            display_.CreateTriangleItem(&t, 0, 0, 10, 0, 0, 10, 0x80102030u, 3, 4);
+            return t;
+        }
+        VertexListItem* v = nullptr;
+        display_.CreateVertexListItem(&v, 3, new int32_t[3]{0, 10, 0}, new int32_t[3]{0, 0, 10}, 0x80102030u, 4, true);
+        return v;
+    };
+    using Op = std::function<void(RenderItem*)>;
+    struct Row {
+        const char* name;
+        Shape shape;
+        uint32_t number;
+        std::vector<int32_t> rest;
+        Op direct;
+    };
+    auto G = [](RenderItem* i) { return static_cast<GradientQuadItem*>(i); };
+    auto T = [](RenderItem* i) { return static_cast<TriangleItem*>(i); };
+    auto V = [](RenderItem* i) { return static_cast<VertexListItem*>(i); };
+    const Row rows[] = {
+        {"285 gradient",
+         kGradient,
+         285,
+         {30, 12, 5, 6},
+         [](RenderItem* i) { i->SetStretchSizeAndPosition(30, 12, 5, 6); }},
+        {"286 triangle", kTriangle, 286, {-2, 7}, [](RenderItem* i) { i->MoveBy(-2, 7); }},
+        {"289 gradient", kGradient, 289, {40, 0x104}, [&](RenderItem* i) { G(i)->SetRotation(40, 4); }},
+        {"289 list", kList, 289, {40, 1}, [&](RenderItem* i) { V(i)->SetRotation(40, 1); }},
+        {"290 triangle", kTriangle, 290, {3, 0x107, 0x108}, [&](RenderItem* i) { T(i)->SetBlendStates(1, 7, 8); }},
+        {"291 gradient", kGradient, 291, {0x101, 0x1A0, 300}, [&](RenderItem* i) { G(i)->SetBlendMode(true, 0xA0); }},
+        {"291 list", kList, 291, {0, 0x60, 300}, [&](RenderItem* i) { V(i)->SetBlendMode(false, 0x60); }},
+        {"293 gradient",
+         kGradient,
+         293,
+         {2, int32_t(0xFF445566u)},
+         [&](RenderItem* i) { G(i)->SetCornerColor(2, 0x445566); }},
+        {"293 triangle", kTriangle, 293, {1, 0x445566}, [&](RenderItem* i) { T(i)->SetVertexColor(1, 0x445566); }},
+        {"294 gradient", kGradient, 294, {1, 2, 3, 4}, [&](RenderItem* i) { G(i)->SetCornerColors(1, 2, 3, 4); }},
+        {"296 list", kList, 296, {0x90}, [&](RenderItem* i) { V(i)->SetAlpha(0x90); }},
+        {"297 gradient", kGradient, 297, {3, 0x33}, [&](RenderItem* i) { G(i)->SetCornerAlpha(3, 0x33); }},
+        {"297 list", kList, 297, {2, 0x33}, [&](RenderItem* i) { V(i)->SetVertexAlpha(2, 0x33); }},
+        {"298 gradient", kGradient, 298, {9, 8, 7, 6}, [&](RenderItem* i) { G(i)->SetCornerAlphas(9, 8, 7, 6); }},
+        {"299 triangle", kTriangle, 299, {9, 8, 7}, [&](RenderItem* i) { T(i)->SetVertexAlphas(9, 8, 7); }},
+        {"303 gradient", kGradient, 303, {7, 9}, [&](RenderItem* i) { G(i)->SetSize(7, 9); }},
+        {"304 gradient", kGradient, 304, {7, 9, 1, 2}, [&](RenderItem* i) { G(i)->SetSizeAndPosition(7, 9, 1, 2); }},
+        {"305 list", kList, 305, {0x102}, [&](RenderItem* i) { V(i)->SetPrimitiveType(2); }},
+        {"306 list", kList, 306, {1, 8, 9}, [&](RenderItem* i) { V(i)->SetVertex(1, 8, 9); }},
+        {"307 list", kList, 307, {1, 2, 3, 4}, [&](RenderItem* i) { V(i)->SetLine(1, 2, 3, 4); }},
+        {"308 triangle",
+         kTriangle,
+         308,
+         {1, 2, 3, 4, 5, 6},
+         [&](RenderItem* i) { T(i)->SetVertices(1, 2, 3, 4, 5, 6); }},
+    };
+    for (const Row& row : rows) {
+        RenderItem* byNative = make(row.shape);
+        RenderItem* byHand = make(row.shape);
+        const std::vector<uint8_t> untouched = state(byHand);
+        std::vector<int32_t> slots{ScriptHandles().HandleOf<RenderItem>(byNative)};
+        slots.insert(slots.end(), row.rest.begin(), row.rest.end());
+        EXPECT_EQ(Call(row.number, slots), 1) << row.name;
+        row.direct(byHand);
+        EXPECT_EQ(state(byNative), state(byHand)) << row.name;
+        EXPECT_NE(state(byNative), untouched) << row.name << " changed nothing";
+    }
 }
 
 TEST_F(RenderItemNatives, DestroyAndBoundsThroughScriptVariables) {
