@@ -56,6 +56,12 @@ int EffectItem::Setup(ImageBase* effectSurface, ImageBase* source, int32_t patte
     return 0;
 }
 
+bool EffectItem::SetPattern(int32_t pattern) {
+    if (pattern < 0 || pattern >= TransitionPatternDrawer::kPatternCount) return false;
+    pattern_ = pattern;
+    return true;
+}
+
 int EffectItem::SetProgress(int32_t progress) {
     if (!source_) return 1;
     if (effectSurface_) {

@@ -45,10 +45,18 @@ public:
     int SetTarget(ImageBase* effectSurface);
     int SetSource(ImageBase* source);
     bool SetViewRect(int32_t scrollX, int32_t scrollY, const Rect* rect);
+    // The pattern of the next drawing; false (nothing kept) for one the library does not have.
+    bool SetPattern(int32_t pattern);
+    // Where the pattern draws the source into the effect surface.
+    void SetDrawOffset(int32_t x, int32_t y) { sourceX_ = x, sourceY_ = y; }
+    void MoveDrawOffset(int32_t dx, int32_t dy) { sourceX_ += dx, sourceY_ += dy; }
 
     ImageBase* EffectSurface() const { return effectSurface_; }
     ImageBase* Source() const { return source_; }
     int32_t Progress() const { return progress_; }
+    int32_t Pattern() const { return pattern_; }
+    int32_t DrawOffsetX() const { return sourceX_; }
+    int32_t DrawOffsetY() const { return sourceY_; }
     const Rect& ViewRect() const { return viewRect_; }
 
 private:

@@ -29,6 +29,7 @@ public:
     int Setup(int32_t w, int32_t h, uint32_t argb, int32_t x, int32_t y);
     void SetSize(int32_t w, int32_t h);
     void SetSizeAndPosition(int32_t w, int32_t h, int32_t x, int32_t y);
+    void SetBlendStates(uint8_t enable, uint8_t src, uint8_t dest) { blend_ = {enable, src, dest}; }
     void SetBlendMode(bool additive, int32_t alpha);
     void SetColor(uint32_t rgb);
     void SetCornerColors(uint32_t rgb0, uint32_t rgb1, uint32_t rgb2, uint32_t rgb3);
