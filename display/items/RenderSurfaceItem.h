@@ -9,6 +9,7 @@ class DDrawRenderSurface;
 
 class RenderSurfaceItem : public ImageItem {
 public:
+    int GetKind() const override { return kRenderSurface; }
     // 0 drawn, nothing to draw or invisible; 1 no target or clip, or no render surface with a
     // DirectDraw surface; 3 the BltFast failed, 2 the stretching Blt.
     int Render(platform::DirectDrawSurface* target, const Rect* clip, Display* display) override;

@@ -7,6 +7,7 @@ namespace pmk {
 
 class RenderTextureQuadItem : public TexturedQuadItem {
 public:
+    int GetKind() const override { return kRenderTextureQuad; }
     // 0 drawn or invisible; 1 no display or texture; 2 no Direct3D device; 3 the texture could not
     // be bound; 4 the draw failed.
     int Render(platform::DirectDrawSurface* target, const Rect* clip, Display* display) override;

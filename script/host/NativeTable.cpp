@@ -273,11 +273,11 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_LoadDDrawSurface", &Native_LoadDDrawSurface}, // 223
     {"Native_LoadDDrawSurfaceMemory", &Native_LoadDDrawSurfaceMemory}, // 224
     {"Native_CreateDDrawTextSurface", &Native_CreateDDrawTextSurface}, // 225
-    {"Native_CreateRenderSurface", nullptr},           // 226
+    {"Native_CreateRenderSurface", &Native_CreateRenderSurface},           // 226
     {"Native_LoadTexture", &Native_LoadTexture},       // 227
     {"Native_LoadTextureMemory", &Native_LoadTextureMemory}, // 228
     {"Native_CreateTextTexture", &Native_CreateTextTexture}, // 229
-    {"Native_CreateRenderTexture", nullptr},           // 230
+    {"Native_CreateRenderTexture", &Native_CreateRenderTexture},           // 230
     {"Native_CreateImage", &Native_CreateImage},       // 231
     {"Native_LoadImage", &Native_LoadImage},           // 232
     {"Native_LoadImage8", &Native_LoadImage8},         // 233
@@ -314,8 +314,8 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_CreateTriangleItem", &Native_CreateTriangleItem}, // 264
     {"Native_CreateRenderStateItem", &Native_CreateRenderStateItem}, // 265
     {"Native_CreateBlendStageItem", &Native_CreateBlendStageItem}, // 266
-    {"Native_CreateRenderSurfaceItem", nullptr},       // 267
-    {"Native_CreateRenderTextureQuadItem", nullptr},   // 268
+    {"Native_CreateRenderSurfaceItem", &Native_CreateRenderSurfaceItem},       // 267
+    {"Native_CreateRenderTextureQuadItem", &Native_CreateRenderTextureQuadItem},   // 268
     {"Native_CreateEffectItem", &Native_CreateEffectItem}, // 269
     {"Native_DestroyRenderItem", &Native_DestroyRenderItem}, // 270
     {"Native_InsertRenderItem", &Native_InsertRenderItem}, // 271

@@ -1,5 +1,7 @@
 #include "script/natives/DisplayObjectNatives.h"
 
+#include "display/device/D3DRenderTexture.h"
+#include "display/device/DDrawRenderSurface.h"
 #include "display/device/Canvas.h"
 #include "display/device/DDrawImageSurface.h"
 #include "display/device/Display.h"
@@ -129,6 +131,25 @@ int32_t Native_CreateTextTexture(NativeArgs& args) {
     ImageBase* texture = nullptr;
     const int code = gDisplay->CreateTextTexture(&texture, format, text, font);
     return Made(code, texture);
+}
+
+int32_t Native_CreateRenderSurface(NativeArgs& args) {
+    const int32_t width = args.i32(0), height = args.i32(1);
+    const uint8_t bpp = Byte(args, 2), layerMode = Byte(args, 3);
+    if (args.Faulted() || !gDisplay) return 0;
+    DDrawRenderSurface* surface = nullptr;
+    const int code = gDisplay->CreateRenderSurface(&surface, width, height, bpp, layerMode);
+    return Made(code, surface);
+}
+
+int32_t Native_CreateRenderTexture(NativeArgs& args) {
+    const uint32_t format = args.u32(0);
+    const int32_t width = args.i32(1), height = args.i32(2);
+    const uint8_t bpp = Byte(args, 3), layerMode = Byte(args, 4);
+    if (args.Faulted() || !gDisplay) return 0;
+    D3DRenderTexture* texture = nullptr;
+    const int code = gDisplay->CreateRenderTexture(&texture, format, width, height, bpp, layerMode, false);
+    return Made(code, static_cast<ImageBase*>(texture));
 }
 
 int32_t Native_CreateImage(NativeArgs& args) {

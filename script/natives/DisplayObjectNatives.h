@@ -29,6 +29,8 @@ int32_t Native_CreateDDrawTextSurface(NativeArgs& args);
 int32_t Native_LoadTexture(NativeArgs& args);
 int32_t Native_LoadTextureMemory(NativeArgs& args);
 int32_t Native_CreateTextTexture(NativeArgs& args);
+int32_t Native_CreateRenderSurface(NativeArgs& args);
+int32_t Native_CreateRenderTexture(NativeArgs& args);
 int32_t Native_CreateImage(NativeArgs& args);
 int32_t Native_LoadImage(NativeArgs& args);
 int32_t Native_LoadImage8(NativeArgs& args);

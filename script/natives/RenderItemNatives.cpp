@@ -6,6 +6,8 @@
 #include <new>
 #include <vector>
 
+#include "display/items/RenderSurfaceItem.h"
+#include "display/items/RenderTextureQuadItem.h"
 #include "display/device/DeviceResource.h"
 #include "display/device/Display.h"
 #include "display/items/EffectItem.h"
@@ -179,6 +181,26 @@ int32_t Native_CreateTexturedQuadItem(NativeArgs& args) {
     if (args.Faulted() || !gDisplay) return 0;
     TexturedQuadItem* item = nullptr;
     const int r = gDisplay->CreateTexturedQuadItem(&item, texture, p.rect, p.x, p.y);
+    return Made(r, item);
+}
+
+int32_t Native_CreateRenderSurfaceItem(NativeArgs& args) {
+    ImageBase* surface = args.handle<ImageBase>(0);
+    Placement p;
+    ReadPlacement(args, 1, &p);
+    if (args.Faulted() || !gDisplay) return 0;
+    RenderSurfaceItem* item = nullptr;
+    const int r = gDisplay->CreateRenderSurfaceItem(&item, surface, p.rect, p.x, p.y);
+    return Made(r, item);
+}
+
+int32_t Native_CreateRenderTextureQuadItem(NativeArgs& args) {
+    auto* texture = dynamic_cast<DeviceResource*>(args.handle<ImageBase>(0));
+    Placement p;
+    ReadPlacement(args, 1, &p);
+    if (args.Faulted() || !gDisplay) return 0;
+    RenderTextureQuadItem* item = nullptr;
+    const int r = gDisplay->CreateRenderTextureQuadItem(&item, texture, p.rect, p.x, p.y);
     return Made(r, item);
 }
 

@@ -46,6 +46,8 @@ extern TimerTaskList* gItemMotionTaskList;
 
 int32_t Native_CreateImageItem(NativeArgs& args);              // 260
 int32_t Native_CreateTexturedQuadItem(NativeArgs& args);       // 261
+int32_t Native_CreateRenderSurfaceItem(NativeArgs& args);
+int32_t Native_CreateRenderTextureQuadItem(NativeArgs& args);
 int32_t Native_CreateVertexListItem(NativeArgs& args);         // 262
 int32_t Native_CreateGradientQuadItem(NativeArgs& args);       // 263
 int32_t Native_CreateTriangleItem(NativeArgs& args);           // 264

@@ -9,6 +9,7 @@
 
 #include "display/device/Canvas.h"
 #include "display/device/DDrawImageSurface.h"
+#include "display/items/RenderItem.h"
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
 #include "effects/base/CanvasLookup.h"
@@ -16,6 +17,7 @@
 #include "graphics/ImageSurface.h"
 #include "resources/TcpObjectManager.h"
 #include "script/natives/DisplayObjectNatives.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "tests/script/DisplayNativeFixture.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/DesktopFixtures.h"
@@ -199,12 +201,21 @@ TEST_F(DisplayObjectNatives, DeviceSurfacesAndTexturesOnAnOpenDisplay) {
         {"texture from memory", Call(228, {kPixelFormatX8R8G8B8, A(block), size}), 2, 2},
         {"texture from a file", Call(227, {kPixelFormatX8R8G8B8, A(Str("pic.bmp"))}), 2, 2},
         {"text texture", Call(229, {kPixelFormatA8R8G8B8, A(Str("ab")), font}), 3, 16},
+        {"render surface", Call(226, {16, 8, 32, 1}), 7, 16},
+        {"render texture", Call(230, {kPixelFormatX8R8G8B8, 16, 8, 32, 1}), 8, 16},
     };
     for (const Case& c : cases) {
         ASSERT_NE(Object(c.handle), nullptr) << c.what;
         EXPECT_EQ(Object(c.handle)->GetKind(), c.kind) << c.what;
         EXPECT_EQ(Call(244, {c.handle}), c.width) << c.what;
     }
+    // Their render items take them, and only them (the whole picture at a place).
+    const int32_t surfaceItem = Call(267, {cases[6].handle, 0, 0, 16, 8, 3, 4});
+    ASSERT_NE(surfaceItem, 0);
+    EXPECT_EQ(ScriptHandles().Resolve<RenderItem>(surfaceItem)->GetKind(), RenderItem::kRenderSurface);
+    EXPECT_NE(Call(268, {cases[7].handle, 0, 0, 16, 8, 3, 4}), 0);
+    EXPECT_EQ(Call(267, {cases[7].handle, 0, 0, 16, 8, 3, 4}), 0);
+    EXPECT_EQ(Call(268, {cases[6].handle, 0, 0, 16, 8, 3, 4}), 0);
     EXPECT_EQ(Call(225, {A(Str("ab")), kForged}), 0);
     EXPECT_EQ(Call(229, {kPixelFormatA8R8G8B8, A(Str("ab")), Image()}), 0);
 

@@ -39,8 +39,9 @@ TEST(NativeTable, SharedNumbersShareOneFunction) {
     EXPECT_EQ(NativeFunction(37), &Native_DoNothing);
     EXPECT_FALSE(IsNativePlaceholder(37));
     EXPECT_FALSE(IsNativePlaceholder(0));
-    EXPECT_TRUE(IsNativePlaceholder(226));
+    EXPECT_FALSE(IsNativePlaceholder(226));
 }
+
 
 TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
     ScriptHostBase host;
@@ -54,7 +55,9 @@ TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
 
 TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
     using namespace testsupport;
-    const SobAssembler code = PlaceholderProgram();
+    const uint32_t native = FirstPlaceholderNative();
+    ASSERT_NE(native, 0u);
+    const SobAssembler code = PlaceholderProgram(native);
     ScriptHostBase host;
     RegisterNativeRange(host, 3, 808);
     MemoryScriptFiles files;

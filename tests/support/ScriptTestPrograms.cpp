@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 
+#include "script/host/NativeTable.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptArena.h"
 
@@ -313,9 +314,15 @@ SobAssembler SpinProgram() {
     return code;
 }
 
-SobAssembler PlaceholderProgram() {
+uint32_t FirstPlaceholderNative() {
+    for (uint32_t n = 0; n < kNativeCount; ++n)
+        if (IsNativePlaceholder(n)) return n;
+    return 0;
+}
+
+SobAssembler PlaceholderProgram(uint32_t native) {
     SobAssembler code;
-    code.Op(5, {NativeRef(226), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
+    code.Op(5, {NativeRef(native), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
     return code;
 }
 
