@@ -21,6 +21,7 @@
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
 #include "script/natives/SystemNatives.h"
+#include "script/natives/TextPrinterNatives.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -508,50 +509,50 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SetRectItemColor", &Native_SetRectItemColor},              // 463
     {"Native_SetRectItemSize", &Native_SetRectItemSize},               // 464
     {"Native_SetRectItemSizePosition", &Native_SetRectItemSizePosition},       // 465
-    {"Native_SetBacklogCapacity", nullptr},            // 466
-    {"Native_SetBacklogEnabled", nullptr},             // 467
-    {"Native_SetMessageText", nullptr},                // 468
-    {"Native_SetPrinterEnabled", nullptr},             // 469
-    {"Native_SetupTextPrinter", nullptr},              // 470
-    {"Native_GetTextPart", nullptr},                   // 471
-    {"Native_DrawTextPart", nullptr},                  // 472
-    {"Native_DrawNextText", nullptr},                  // 473
-    {"Native_RewindText", nullptr},                    // 474
-    {"Native_RewindTextBy", nullptr},                  // 475
-    {"Native_DrawAllText", nullptr},                   // 476
-    {"Native_GetTextPen", nullptr},                    // 477
-    {"Native_GetQuotedText", nullptr},                 // 478
-    {"Native_GetCommandNumber", nullptr},              // 479
-    {"Native_HasOlderBacklogPage", nullptr},           // 480
-    {"Native_HasNewerBacklogPage", nullptr},           // 481
-    {"Native_CountTextChars", nullptr},                // 482
-    {"Native_GetBacklogPageCount", nullptr},           // 483
-    {"Native_GetBacklogPageIndex", nullptr},           // 484
-    {"Native_ShowPreviousBacklogPage", nullptr},       // 485
-    {"Native_ShowNextBacklogPage", nullptr},           // 486
-    {"Native_ShowOldestBacklogPage", nullptr},         // 487
-    {"Native_ShowNewestBacklogPage", nullptr},         // 488
-    {"Native_ShowBacklogPage", nullptr},               // 489
-    {"Native_ScrollBacklog", nullptr},                 // 490
-    {"Native_SaveTextPosition", nullptr},              // 491
-    {"Native_RestoreTextPosition", nullptr},           // 492
-    {"Native_ClearMessageText", nullptr},              // 493
-    {"Native_IsMessageRead", nullptr},                 // 494
-    {"Native_SetReadLogFileName", nullptr},            // 495
-    {"Native_LoadReadLog", nullptr},                   // 496
-    {"Native_SetChoices", nullptr},                    // 497
-    {"Native_SetChoicesEnabled", nullptr},             // 498
-    {"Native_SetChoiceCapacity", nullptr},             // 499
-    {"Native_ResetChoiceRecord", nullptr},             // 500
-    {"Native_AddChoice", nullptr},                     // 501
-    {"Native_ClearChoices", nullptr},                  // 502
-    {"Native_GetChoiceCount", nullptr},                // 503
-    {"Native_DrawChoiceText", nullptr},                // 504
-    {"Native_CopyChoice", nullptr},                    // 505
-    {"Native_GetChoiceText", nullptr},                 // 506
-    {"Native_SelectChoice", nullptr},                  // 507
-    {"Native_GetChoiceState", nullptr},                // 508
-    {"Native_IsChoiceTaken", nullptr},                 // 509
+    {"Native_SetBacklogCapacity", &Native_SetBacklogCapacity},            // 466
+    {"Native_SetBacklogEnabled", &Native_SetBacklogEnabled},             // 467
+    {"Native_SetMessageText", &Native_SetMessageText},                // 468
+    {"Native_SetPrinterEnabled", &Native_SetPrinterEnabled},             // 469
+    {"Native_SetupTextPrinter", &Native_SetupTextPrinter},              // 470
+    {"Native_GetTextPart", &Native_GetTextPart},                   // 471
+    {"Native_DrawTextPart", &Native_DrawTextPart},                  // 472
+    {"Native_DrawNextText", &Native_DrawNextText},                  // 473
+    {"Native_RewindText", &Native_RewindText},                    // 474
+    {"Native_RewindTextBy", &Native_RewindTextBy},                  // 475
+    {"Native_DrawAllText", &Native_DrawAllText},                   // 476
+    {"Native_GetTextPen", &Native_GetTextPen},                    // 477
+    {"Native_GetQuotedText", &Native_GetQuotedText},                 // 478
+    {"Native_GetCommandNumber", &Native_GetCommandNumber},              // 479
+    {"Native_HasOlderBacklogPage", &Native_HasOlderBacklogPage},           // 480
+    {"Native_HasNewerBacklogPage", &Native_HasNewerBacklogPage},           // 481
+    {"Native_CountTextChars", &Native_CountTextChars},                // 482
+    {"Native_GetBacklogPageCount", &Native_GetBacklogPageCount},           // 483
+    {"Native_GetBacklogPageIndex", &Native_GetBacklogPageIndex},           // 484
+    {"Native_ShowPreviousBacklogPage", &Native_ShowPreviousBacklogPage},       // 485
+    {"Native_ShowNextBacklogPage", &Native_ShowNextBacklogPage},           // 486
+    {"Native_ShowOldestBacklogPage", &Native_ShowOldestBacklogPage},         // 487
+    {"Native_ShowNewestBacklogPage", &Native_ShowNewestBacklogPage},         // 488
+    {"Native_ShowBacklogPage", &Native_ShowBacklogPage},               // 489
+    {"Native_ScrollBacklog", &Native_ScrollBacklog},                 // 490
+    {"Native_SaveTextPosition", &Native_SaveTextPosition},              // 491
+    {"Native_RestoreTextPosition", &Native_RestoreTextPosition},           // 492
+    {"Native_ClearMessageText", &Native_ClearMessageText},              // 493
+    {"Native_IsMessageRead", &Native_IsMessageRead},                 // 494
+    {"Native_SetReadLogFileName", &Native_SetReadLogFileName},            // 495
+    {"Native_LoadReadLog", &Native_LoadReadLog},                   // 496
+    {"Native_SetChoices", &Native_SetChoices},                    // 497
+    {"Native_SetChoicesEnabled", &Native_SetChoicesEnabled},             // 498
+    {"Native_SetChoiceCapacity", &Native_SetChoiceCapacity},             // 499
+    {"Native_ResetChoiceRecord", &Native_ResetChoiceRecord},             // 500
+    {"Native_AddChoice", &Native_AddChoice},                     // 501
+    {"Native_ClearChoices", &Native_ClearChoices},                  // 502
+    {"Native_GetChoiceCount", &Native_GetChoiceCount},                // 503
+    {"Native_DrawChoiceText", &Native_DrawChoiceText},                // 504
+    {"Native_CopyChoice", &Native_CopyChoice},                    // 505
+    {"Native_GetChoiceText", &Native_GetChoiceText},                 // 506
+    {"Native_SelectChoice", &Native_SelectChoice},                  // 507
+    {"Native_GetChoiceState", &Native_GetChoiceState},                // 508
+    {"Native_IsChoiceTaken", &Native_IsChoiceTaken},                 // 509
     {"Native_LoadAnimationImages", nullptr},           // 510
     {"Native_ReleaseAnimationImages", nullptr},        // 511
     {"Native_ReleaseAllAnimationImages", nullptr},     // 512
