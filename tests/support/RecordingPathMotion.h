@@ -33,6 +33,9 @@ public:
     int32_t handle = 0x4000ABCD;
     // Owned by the factory so they outlive the action objects.
     std::vector<std::unique_ptr<RecordedMotion>> made;
+    // Started actions, owned here as the task list would own them (declared
+    // after made, so they go first).
+    std::vector<std::unique_ptr<PathMotionAction>> listed;
 
     std::unique_ptr<PathMotionAction> CreateMove(const MoveMotionOptions& o) override {
         auto r = Record(RecordedMotion::Move);
@@ -71,6 +74,7 @@ private:
         int StartOnSprite(Drawable* target) override {
             r_.target = target;
             r_.started = f_.startResult == 0;
+            if (r_.started) f_.listed.emplace_back(this);
             return f_.startResult;
         }
         int32_t TaskHandle() const override { return f_.handle; }
