@@ -9,6 +9,7 @@
 #include "display/scene/RectItem.h"
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
+#include "graphics/TrigTables.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/BoxGlyphFont.h"
 
@@ -19,7 +20,11 @@ constexpr int32_t kForged = 0x40012345;
 
 class LayerNatives : public testsupport::NativeCall {
 protected:
-    static void SetUpTestSuite() { InitBlendTables(); }
+    static void SetUpTestSuite() {
+        InitBlendTables();
+        static TrigTables tables;
+        gTrigTables = &tables;
+    }
     void SetUp() override {
         NativeCall::SetUp();
         ASSERT_EQ(withOverlay.Create(64, 48, 32, 2), 0);
@@ -115,6 +120,32 @@ TEST_F(LayerNatives, BackgroundColourModesAndOffset) {
     EXPECT_EQ(L()->GetDirtyRects().Count(), 0);
     EXPECT_EQ(Call(420, {overlayCanvas, 5, 0}), 0);
     EXPECT_GT(L()->GetDirtyRects().Count(), 0);
+}
+
+TEST_F(LayerNatives, BackgroundViewCallsReadTheirSlots) {
+    ImageSurface back;
+    ASSERT_EQ(back.Create(64, 48, 32, 0), 0);
+    ASSERT_EQ(Call(418, {overlayCanvas, ScriptHandles().HandleOf<ImageBase>(&back), 0, 0, 0}), 1);
+    // 0xffff first: the whole background; the rest of the rectangle is not read.
+    EXPECT_EQ(Call(421, {overlayCanvas, 0, 0, 32, 24, 0xFFFF, 9, 9, 9}), 1);
+    EXPECT_EQ(L()->GetStretchSourceRect(), (Rect{0, 0, 64, 48}));
+    EXPECT_EQ(Call(421, {overlayCanvas, 0, 0, 32, 24, 8, 8, 40, 32}), 1);
+    EXPECT_EQ(L()->GetStretchSourceRect(), (Rect{8, 8, 40, 32}));
+    EXPECT_EQ(L()->GetStretchWidth(), 32);
+    EXPECT_EQ(Call(421, {overlayCanvas, 0, 0, 32, 24, 8, 8, 40, 32}), 0);  // the same view
+
+    EXPECT_EQ(Call(422, {overlayCanvas, 7, 5, 6}), 1);
+    EXPECT_EQ(L()->GetPivotX(), 5);
+    EXPECT_EQ(Call(423, {overlayCanvas, 0, 0, 128, F(1.5f)}), 1);
+    EXPECT_EQ(L()->GetRotationAngle(), 128);
+    EXPECT_DOUBLE_EQ(L()->GetRotationZoom(), 1.5);
+
+    L()->ClearDirty();
+    EXPECT_EQ(Call(426, {overlayCanvas, -10, -10, 8, 8}), 1);
+    ASSERT_EQ(L()->GetDirtyRects().Count(), 1);
+    EXPECT_EQ(Call(425, {overlayCanvas}), 0);
+    EXPECT_EQ(Call(428, {overlayCanvas}), 0);
+    EXPECT_EQ(Call(428, {overlayCanvas}), -1);  // nothing dirty any more
 }
 
 TEST_F(LayerNatives, ObjectsWithoutALayerGetEachRowsAnswer) {
