@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "display/device/Canvas.h"
+#include "display/scene/Layer.h"
 #include "display/scene/Sprite.h"
 #include "graphics/ImageSurface.h"
 #include "platform/core/Clock.h"
@@ -16,6 +18,7 @@
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/support/MessageRecords.h"
 #include "tests/support/PenGlyphFont.h"
+#include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 
@@ -113,6 +116,22 @@ TEST_F(ScriptTextPrinterTest, BlendedModeDrawsThroughTheBlendedRoutineAndMarksTh
     ASSERT_EQ(draws.size(), 1u);
     EXPECT_TRUE(draws[0].blended);
     EXPECT_TRUE(target.IsModified());
+}
+
+TEST_F(ScriptTextPrinterTest, TheBoundSpriteIsToldWhereTheTextDrew) {
+    testsupport::RecordingTvpgl library;
+    ASSERT_TRUE(library.Installed());
+    MemoryCanvas canvas;
+    ASSERT_EQ(canvas.Create(320, 240, 32, true), 0);
+    Sprite sprite;
+    ASSERT_EQ(sprite.SetImage(&target, nullptr, 100, 50), 0);
+    ASSERT_EQ(canvas.GetLayer()->GetDrawList()->Insert(&sprite, 0, 0), 0);
+    ASSERT_EQ(P().Setup(&target, &sprite, 10, 20, &font, 0, 0, 2), 0);
+    ASSERT_EQ(SetText("A"), 0);
+    canvas.GetLayer()->ClearDirty();
+    EXPECT_EQ(P().DrawNext(false), 0);
+    // The glyph box (10, 20)-(18, 36) of the image, where the sprite shows it.
+    EXPECT_EQ(canvas.GetLayer()->GetDirtyRects().Rects(), (std::vector<Rect>{{110, 70, 118, 86}}));
 }
 
 TEST_F(ScriptTextPrinterTest, AnEmptyRangeDrawsNothingAndKeepsThePen) {
