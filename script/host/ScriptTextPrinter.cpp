@@ -140,7 +140,7 @@ int ScriptTextPrinter::DrawString(ImageSurface& target, FontBase& font, uint8_t 
     return r;
 }
 
-bool ScriptTextPrinter::DrawPiece(ImageSurface& target, FontBase& font, const char* text, bool twoByte) {
+bool ScriptTextPrinter::DrawUnit(ImageSurface& target, FontBase& font, const char* text, bool twoByte) {
     const int32_t cell = std::abs(font.logFont.lfHeight);
     int32_t x = penX_;
     if (twoByte && centre_) {
@@ -160,7 +160,7 @@ bool ScriptTextPrinter::DrawPiece(ImageSurface& target, FontBase& font, const ch
             sprite->InvalidateImageRect(&copy);
         }
     }
-    ++drawnPieces_;
+    ++drawnUnits_;
     return true;
 }
 
@@ -171,7 +171,7 @@ int ScriptTextPrinter::DrawRange(const char* from, const char* to) {
     if (!target || !font) return 0;
     const int32_t lineStep = std::abs(font->logFont.lfHeight) + font->lineSpacing;
     const char* p = from;
-    char piece[8];
+    char unit[8];
     while (p < to) {
         const char c = *p;
         if (c == 0) break;
@@ -179,7 +179,7 @@ int ScriptTextPrinter::DrawRange(const char* from, const char* to) {
             ++p;
         } else if (c == '<' && p + 1 < to && p[1] == '<') {
             // As the token reader has it: "<<" is a literal '<'.
-            DrawPiece(*target, *font, "<", false);
+            DrawUnit(*target, *font, "<", false);
             p += 2;
         } else if (c == '<') {
             p = SkipCommand(p, to);
@@ -193,15 +193,15 @@ int ScriptTextPrinter::DrawRange(const char* from, const char* to) {
             // '[' escapes the character after it, whatever that is.
             const bool twoByte = IsLead(p[1]) && p + 2 < to && p[2] != 0;
             const size_t n = twoByte ? 2 : 1;
-            std::memcpy(piece, p + 1, n);
-            piece[n] = 0;
-            DrawPiece(*target, *font, piece, twoByte);
+            std::memcpy(unit, p + 1, n);
+            unit[n] = 0;
+            DrawUnit(*target, *font, unit, twoByte);
             p += 1 + n;
         } else if (IsLead(c) && p + 1 < to && p[1] != 0) {
-            piece[0] = c;
-            piece[1] = p[1];
-            piece[2] = 0;
-            DrawPiece(*target, *font, piece, true);
+            unit[0] = c;
+            unit[1] = p[1];
+            unit[2] = 0;
+            DrawUnit(*target, *font, unit, true);
             p += 2;
         } else if (c == '@') {
             size_t n = 1;
@@ -209,16 +209,16 @@ int ScriptTextPrinter::DrawRange(const char* from, const char* to) {
                 p += 2;
             } else {
                 while (n < 7 && p + n < to && IsDigit(p[n])) ++n;
-                std::memcpy(piece, p, n);
+                std::memcpy(unit, p, n);
                 p += n;
             }
-            piece[n] = 0;
-            if (n == 1) piece[0] = '@';
-            DrawPiece(*target, *font, piece, false);
+            unit[n] = 0;
+            if (n == 1) unit[0] = '@';
+            DrawUnit(*target, *font, unit, false);
         } else {
-            piece[0] = c;
-            piece[1] = 0;
-            DrawPiece(*target, *font, piece, false);
+            unit[0] = c;
+            unit[1] = 0;
+            DrawUnit(*target, *font, unit, false);
             ++p;
         }
     }
@@ -250,9 +250,9 @@ int ScriptTextPrinter::Rewind(int32_t n, bool draw) {
 bool ScriptTextPrinter::DrawAll() {
     if (!Target() || !Body() || !ReadPointer()) return false;
     ResetPosition();
-    drawnPieces_ = 0;
+    drawnUnits_ = 0;
     DrawRange(Body(), ReadPointer());
-    return drawnPieces_ > 0;
+    return drawnUnits_ > 0;
 }
 
 int32_t ScriptTextPrinter::MeasureText(char* buffer, size_t capacity, bool lineBreaks) const {

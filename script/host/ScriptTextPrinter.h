@@ -50,7 +50,7 @@ public:
     // Caption part n in one string at (x, y); null target or font: the bound one, mode 255 the
     // bound mode. 0; 1 no target or font; 2 no such part; 3 the font failed. The pen stays.
     int DrawTextPart(int32_t x, int32_t y, int32_t part, ImageSurface* target, FontBase* font, uint8_t drawMode);
-    // The next piece (with run, up to and past the next control token), drawn; its token code,
+    // The next character (with run, up to and past the next control token), drawn; its token code,
     // 1 without a target or a text.
     int DrawNext(bool run);
     // Back to the start, then through n commands (-1: to the first page end), drawing what was
@@ -100,7 +100,7 @@ private:
     static int DrawString(ImageSurface& target, FontBase& font, uint8_t mode, int32_t x, int32_t y, const char* text,
                           Rect* out, int32_t* endX);
     // One character or picture string at the pen; false when the font refused it.
-    bool DrawPiece(ImageSurface& target, FontBase& font, const char* text, bool twoByte);
+    bool DrawUnit(ImageSurface& target, FontBase& font, const char* text, bool twoByte);
     int DrawOnce(const char* text, int32_t x, int32_t y, ImageSurface* target, FontBase* font, uint8_t drawMode);
 
     ScriptVm& vm_;
@@ -125,7 +125,7 @@ private:
     uint32_t savedTextNumber_ = 0;
     int32_t savedOffset_ = 0;
     uint32_t textNumber_ = 0;
-    int32_t drawnPieces_ = 0;
+    int32_t drawnUnits_ = 0;
     ScriptStringCopy choiceCopy_;
 };
 

@@ -1,4 +1,4 @@
-// The script host's text printer: where each piece of a message lands, what
+// The script host's text printer: where each character of a message lands, what
 // the readable copy of a message holds, the read position, the choice marks
 // and the bindings that outlive their objects.
 #include "script/host/ScriptTextPrinter.h"
@@ -62,7 +62,7 @@ protected:
     PenGlyphFont font{16};
 };
 
-TEST_F(ScriptTextPrinterTest, DrawRangePlacesEachPieceAtThePen) {
+TEST_F(ScriptTextPrinterTest, DrawRangePlacesEachCharacterAtThePen) {
     struct Case {
         const char* name;
         std::string text;
