@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include "display/device/Canvas.h"
 #include "display/device/Display.h"
 #include "display/scene/DrawList.h"
 #include "display/scene/RectItem.h"
@@ -89,6 +90,15 @@ TEST_F(SpriteNatives, CreateMakesDisplayDrawablesWithTheCurrentOwnerTag) {
     EXPECT_EQ(Call(403, {rect}), 0);  // not a sprite
     gDisplay = nullptr;
     EXPECT_EQ(NewRect(), 0);
+}
+
+TEST_F(SpriteNatives, ASpriteShowsTheImageOfACanvasObject) {
+    MemoryCanvas canvas;
+    ASSERT_EQ(canvas.Create(40, 30, 32, true), 0);
+    const int32_t sprite = Call(402, {ScriptHandles().HandleOf<ImageBase>(&canvas), kOmit});
+    ASSERT_NE(sprite, 0);
+    EXPECT_EQ(Object<Sprite>(sprite)->GetImage(), canvas.GetImage());
+    display.DestroyAllDrawables();  // before the canvas goes
 }
 
 TEST_F(SpriteNatives, DestroyTakesTheVariableAndClearsIt) {
