@@ -44,6 +44,8 @@ public:
     // The low three bytes, red highest; the top byte stays.
     void SetBackgroundColor(int r, int g, int b, bool redrawNow);
     void SetBackgroundPixel(uint32_t word, bool redrawNow);
+    // Only the stored word: a background image stays shown.
+    void SetBackgroundColorWord(uint32_t word) { backgroundColor_ = word; }
     // Any output may be null.
     void GetBackground(ImageBase** image, int32_t* x, int32_t* y, int* r, int* g, int* b) const;
     uint32_t GetBackgroundPixel() const { return backgroundColor_; }

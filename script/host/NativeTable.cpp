@@ -16,6 +16,7 @@
 #include "script/natives/FontNatives.h"
 #include "script/natives/ImageNatives.h"
 #include "script/natives/InputNatives.h"
+#include "script/natives/LayerNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/MessageWindowNatives.h"
 #include "script/natives/MovieNatives.h"
@@ -23,9 +24,11 @@
 #include "script/natives/ShellNatives.h"
 #include "script/natives/SoundManagerNatives.h"
 #include "script/natives/SoundNatives.h"
+#include "script/natives/SpriteNatives.h"
 #include "script/natives/NumberNatives.h"
 #include "script/natives/StringNatives.h"
 #include "script/natives/SystemNatives.h"
+#include "script/natives/TextPrinterNatives.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptVm.h"
 
@@ -449,114 +452,114 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_PixelOp24", &Native_PixelOp24},           // 399
     {"Native_PixelOp25", &Native_PixelOp25},           // 400
     {"Native_PixelOp26", &Native_PixelOp26},           // 401
-    {"Native_CreateSprite", nullptr},                  // 402
-    {"Native_CreateSpriteCopy", nullptr},              // 403
-    {"Native_CreateRectItem", nullptr},                // 404
-    {"Native_DestroyAllDrawables", nullptr},           // 405
-    {"Native_SetDrawableOwnerTag", nullptr},           // 406
-    {"Native_DestroyDrawablesByOwnerTag", nullptr},    // 407
-    {"Native_DestroyDrawable", nullptr},               // 408
-    {"Native_InsertDrawable", nullptr},                // 409
-    {"Native_InsertDrawableAfter", nullptr},           // 410
-    {"Native_RemoveDrawable", nullptr},                // 411
-    {"Native_RemoveDrawablesByPriority", nullptr},     // 412
-    {"Native_RemoveDrawablesWhere", nullptr},          // 413
-    {"Native_SetDrawablePriority", nullptr},           // 414
-    {"Native_SetDrawablePriorityAfter", nullptr},      // 415
-    {"Native_ClearDrawLists", nullptr},                // 416
-    {"Native_SetDrawablesVisible", nullptr},           // 417
-    {"Native_SetLayerBackgroundImage", nullptr},       // 418
-    {"Native_SetLayerBackgroundColor", nullptr},       // 419
-    {"Native_SetLayerBackgroundOffset", nullptr},      // 420
-    {"Native_SetLayerBackgroundStretch", nullptr},     // 421
-    {"Native_SetLayerBackgroundPivot", nullptr},       // 422
-    {"Native_SetLayerBackgroundRotation", nullptr},    // 423
-    {"Native_GetLayerBackground", nullptr},            // 424
-    {"Native_InvalidateLayer", nullptr},               // 425
-    {"Native_InvalidateLayerRect", nullptr},           // 426
-    {"Native_SetCanvasLayerMode", nullptr},            // 427
-    {"Native_RedrawLayer", nullptr},                   // 428
-    {"Native_RenderLayerTo", nullptr},                 // 429
-    {"Native_SetLayerListsHidden", nullptr},           // 430
-    {"Native_SetLayerBackgroundHidden", nullptr},      // 431
-    {"Native_SetBandedRedraw", nullptr},               // 432
-    {"Native_SetDrawableVisible", nullptr},            // 433
-    {"Native_GetDrawableState", nullptr},              // 434
-    {"Native_MarkDrawableDirty", nullptr},             // 435
-    {"Native_InvalidateDrawableRect", nullptr},        // 436
-    {"Native_SetDrawableBlendMode", nullptr},          // 437
-    {"Native_SetDrawableAlpha", nullptr},              // 438
-    {"Native_SetDrawablePosition", nullptr},           // 439
-    {"Native_SetDrawableTag", nullptr},                // 440
-    {"Native_MoveDrawable", nullptr},                  // 441
-    {"Native_HitTestDrawable", nullptr},               // 442
-    {"Native_DrawablesIntersect", nullptr},            // 443
-    {"Native_GetDrawableBounds", nullptr},             // 444
-    {"Native_DrawDrawableTo", nullptr},                // 445
-    {"Native_StartSpriteMotionText", nullptr},         // 446
-    {"Native_StartSpriteMotion", nullptr},             // 447
-    {"Native_StartSpriteSizeMotionText", nullptr},     // 448
-    {"Native_StartSpriteSizeMotion", nullptr},         // 449
-    {"Native_StartSpriteRotateZoom", nullptr},         // 450
-    {"Native_SetDrawableStretch", nullptr},            // 451
-    {"Native_SetDrawableStretchPosition", nullptr},    // 452
-    {"Native_PrepareSpriteWorkImage", nullptr},        // 453
-    {"Native_SetSpriteSourceRect", nullptr},           // 454
-    {"Native_SetSpriteSourceOffset", nullptr},         // 455
-    {"Native_SetSpriteFilter", nullptr},               // 456
-    {"Native_SetSpritePivot", nullptr},                // 457
-    {"Native_SetSpriteRotation", nullptr},             // 458
-    {"Native_ReserveSpriteRotation", nullptr},         // 459
-    {"Native_FreeSpriteWorkImage", nullptr},           // 460
-    {"Native_SetSpriteImage", nullptr},                // 461
-    {"Native_InvalidateSpriteFromImage", nullptr},     // 462
-    {"Native_SetRectItemColor", nullptr},              // 463
-    {"Native_SetRectItemSize", nullptr},               // 464
-    {"Native_SetRectItemSizePosition", nullptr},       // 465
-    {"Native_SetBacklogCapacity", nullptr},            // 466
-    {"Native_SetBacklogEnabled", nullptr},             // 467
-    {"Native_SetMessageText", nullptr},                // 468
-    {"Native_SetPrinterEnabled", nullptr},             // 469
-    {"Native_SetupTextPrinter", nullptr},              // 470
-    {"Native_GetTextPart", nullptr},                   // 471
-    {"Native_DrawTextPart", nullptr},                  // 472
-    {"Native_DrawNextText", nullptr},                  // 473
-    {"Native_RewindText", nullptr},                    // 474
-    {"Native_RewindTextBy", nullptr},                  // 475
-    {"Native_DrawAllText", nullptr},                   // 476
-    {"Native_GetTextPen", nullptr},                    // 477
-    {"Native_GetQuotedText", nullptr},                 // 478
-    {"Native_GetCommandNumber", nullptr},              // 479
-    {"Native_HasOlderBacklogPage", nullptr},           // 480
-    {"Native_HasNewerBacklogPage", nullptr},           // 481
-    {"Native_CountTextChars", nullptr},                // 482
-    {"Native_GetBacklogPageCount", nullptr},           // 483
-    {"Native_GetBacklogPageIndex", nullptr},           // 484
-    {"Native_ShowPreviousBacklogPage", nullptr},       // 485
-    {"Native_ShowNextBacklogPage", nullptr},           // 486
-    {"Native_ShowOldestBacklogPage", nullptr},         // 487
-    {"Native_ShowNewestBacklogPage", nullptr},         // 488
-    {"Native_ShowBacklogPage", nullptr},               // 489
-    {"Native_ScrollBacklog", nullptr},                 // 490
-    {"Native_SaveTextPosition", nullptr},              // 491
-    {"Native_RestoreTextPosition", nullptr},           // 492
-    {"Native_ClearMessageText", nullptr},              // 493
-    {"Native_IsMessageRead", nullptr},                 // 494
-    {"Native_SetReadLogFileName", nullptr},            // 495
-    {"Native_LoadReadLog", nullptr},                   // 496
-    {"Native_SetChoices", nullptr},                    // 497
-    {"Native_SetChoicesEnabled", nullptr},             // 498
-    {"Native_SetChoiceCapacity", nullptr},             // 499
-    {"Native_ResetChoiceRecord", nullptr},             // 500
-    {"Native_AddChoice", nullptr},                     // 501
-    {"Native_ClearChoices", nullptr},                  // 502
-    {"Native_GetChoiceCount", nullptr},                // 503
-    {"Native_DrawChoiceText", nullptr},                // 504
-    {"Native_CopyChoice", nullptr},                    // 505
-    {"Native_GetChoiceText", nullptr},                 // 506
-    {"Native_SelectChoice", nullptr},                  // 507
-    {"Native_GetChoiceState", nullptr},                // 508
-    {"Native_IsChoiceTaken", nullptr},                 // 509
+    {"Native_CreateSprite", &Native_CreateSprite},                  // 402
+    {"Native_CreateSpriteCopy", &Native_CreateSpriteCopy},              // 403
+    {"Native_CreateRectItem", &Native_CreateRectItem},                // 404
+    {"Native_DestroyAllDrawables", &Native_DestroyAllDrawables},           // 405
+    {"Native_SetDrawableOwnerTag", &Native_SetDrawableOwnerTag},           // 406
+    {"Native_DestroyDrawablesByOwnerTag", &Native_DestroyDrawablesByOwnerTag},    // 407
+    {"Native_DestroyDrawable", &Native_DestroyDrawable},               // 408
+    {"Native_InsertDrawable", &Native_InsertDrawable},                // 409
+    {"Native_InsertDrawableAfter", &Native_InsertDrawableAfter},           // 410
+    {"Native_RemoveDrawable", &Native_RemoveDrawable},                // 411
+    {"Native_RemoveDrawablesByPriority", &Native_RemoveDrawablesByPriority},     // 412
+    {"Native_RemoveDrawablesWhere", &Native_RemoveDrawablesWhere},          // 413
+    {"Native_SetDrawablePriority", &Native_SetDrawablePriority},           // 414
+    {"Native_SetDrawablePriorityAfter", &Native_SetDrawablePriorityAfter},      // 415
+    {"Native_ClearDrawLists", &Native_ClearDrawLists},                // 416
+    {"Native_SetDrawablesVisible", &Native_SetDrawablesVisible},           // 417
+    {"Native_SetLayerBackgroundImage", &Native_SetLayerBackgroundImage},       // 418
+    {"Native_SetLayerBackgroundColor", &Native_SetLayerBackgroundColor},       // 419
+    {"Native_SetLayerBackgroundOffset", &Native_SetLayerBackgroundOffset},      // 420
+    {"Native_SetLayerBackgroundStretch", &Native_SetLayerBackgroundStretch},     // 421
+    {"Native_SetLayerBackgroundPivot", &Native_SetLayerBackgroundPivot},       // 422
+    {"Native_SetLayerBackgroundRotation", &Native_SetLayerBackgroundRotation},    // 423
+    {"Native_GetLayerBackground", &Native_GetLayerBackground},            // 424
+    {"Native_InvalidateLayer", &Native_InvalidateLayer},               // 425
+    {"Native_InvalidateLayerRect", &Native_InvalidateLayerRect},           // 426
+    {"Native_SetCanvasLayerMode", &Native_SetCanvasLayerMode},            // 427
+    {"Native_RedrawLayer", &Native_RedrawLayer},                   // 428
+    {"Native_RenderLayerTo", &Native_RenderLayerTo},                 // 429
+    {"Native_SetLayerListsHidden", &Native_SetLayerListsHidden},           // 430
+    {"Native_SetLayerBackgroundHidden", &Native_SetLayerBackgroundHidden},      // 431
+    {"Native_SetBandedRedraw", &Native_SetBandedRedraw},               // 432
+    {"Native_SetDrawableVisible", &Native_SetDrawableVisible},            // 433
+    {"Native_GetDrawableState", &Native_GetDrawableState},              // 434
+    {"Native_MarkDrawableDirty", &Native_MarkDrawableDirty},             // 435
+    {"Native_InvalidateDrawableRect", &Native_InvalidateDrawableRect},        // 436
+    {"Native_SetDrawableBlendMode", &Native_SetDrawableBlendMode},          // 437
+    {"Native_SetDrawableAlpha", &Native_SetDrawableAlpha},              // 438
+    {"Native_SetDrawablePosition", &Native_SetDrawablePosition},           // 439
+    {"Native_SetDrawableTag", &Native_SetDrawableTag},                // 440
+    {"Native_MoveDrawable", &Native_MoveDrawable},                  // 441
+    {"Native_HitTestDrawable", &Native_HitTestDrawable},               // 442
+    {"Native_DrawablesIntersect", &Native_DrawablesIntersect},            // 443
+    {"Native_GetDrawableBounds", &Native_GetDrawableBounds},             // 444
+    {"Native_DrawDrawableTo", &Native_DrawDrawableTo},                // 445
+    {"Native_StartSpriteMotionText", &Native_StartSpriteMotionText},         // 446
+    {"Native_StartSpriteMotion", &Native_StartSpriteMotion},             // 447
+    {"Native_StartSpriteSizeMotionText", &Native_StartSpriteSizeMotionText},     // 448
+    {"Native_StartSpriteSizeMotion", &Native_StartSpriteSizeMotion},         // 449
+    {"Native_StartSpriteRotateZoom", &Native_StartSpriteRotateZoom},         // 450
+    {"Native_SetDrawableStretch", &Native_SetDrawableStretch},            // 451
+    {"Native_SetDrawableStretchPosition", &Native_SetDrawableStretchPosition},    // 452
+    {"Native_PrepareSpriteWorkImage", &Native_PrepareSpriteWorkImage},        // 453
+    {"Native_SetSpriteSourceRect", &Native_SetSpriteSourceRect},           // 454
+    {"Native_SetSpriteSourceOffset", &Native_SetSpriteSourceOffset},         // 455
+    {"Native_SetSpriteFilter", &Native_SetSpriteFilter},               // 456
+    {"Native_SetSpritePivot", &Native_SetSpritePivot},                // 457
+    {"Native_SetSpriteRotation", &Native_SetSpriteRotation},             // 458
+    {"Native_ReserveSpriteRotation", &Native_ReserveSpriteRotation},         // 459
+    {"Native_FreeSpriteWorkImage", &Native_FreeSpriteWorkImage},           // 460
+    {"Native_SetSpriteImage", &Native_SetSpriteImage},                // 461
+    {"Native_InvalidateSpriteFromImage", &Native_InvalidateSpriteFromImage},     // 462
+    {"Native_SetRectItemColor", &Native_SetRectItemColor},              // 463
+    {"Native_SetRectItemSize", &Native_SetRectItemSize},               // 464
+    {"Native_SetRectItemSizePosition", &Native_SetRectItemSizePosition},       // 465
+    {"Native_SetBacklogCapacity", &Native_SetBacklogCapacity},            // 466
+    {"Native_SetBacklogEnabled", &Native_SetBacklogEnabled},             // 467
+    {"Native_SetMessageText", &Native_SetMessageText},                // 468
+    {"Native_SetPrinterEnabled", &Native_SetPrinterEnabled},             // 469
+    {"Native_SetupTextPrinter", &Native_SetupTextPrinter},              // 470
+    {"Native_GetTextPart", &Native_GetTextPart},                   // 471
+    {"Native_DrawTextPart", &Native_DrawTextPart},                  // 472
+    {"Native_DrawNextText", &Native_DrawNextText},                  // 473
+    {"Native_RewindText", &Native_RewindText},                    // 474
+    {"Native_RewindTextBy", &Native_RewindTextBy},                  // 475
+    {"Native_DrawAllText", &Native_DrawAllText},                   // 476
+    {"Native_GetTextPen", &Native_GetTextPen},                    // 477
+    {"Native_GetQuotedText", &Native_GetQuotedText},                 // 478
+    {"Native_GetCommandNumber", &Native_GetCommandNumber},              // 479
+    {"Native_HasOlderBacklogPage", &Native_HasOlderBacklogPage},           // 480
+    {"Native_HasNewerBacklogPage", &Native_HasNewerBacklogPage},           // 481
+    {"Native_CountTextChars", &Native_CountTextChars},                // 482
+    {"Native_GetBacklogPageCount", &Native_GetBacklogPageCount},           // 483
+    {"Native_GetBacklogPageIndex", &Native_GetBacklogPageIndex},           // 484
+    {"Native_ShowPreviousBacklogPage", &Native_ShowPreviousBacklogPage},       // 485
+    {"Native_ShowNextBacklogPage", &Native_ShowNextBacklogPage},           // 486
+    {"Native_ShowOldestBacklogPage", &Native_ShowOldestBacklogPage},         // 487
+    {"Native_ShowNewestBacklogPage", &Native_ShowNewestBacklogPage},         // 488
+    {"Native_ShowBacklogPage", &Native_ShowBacklogPage},               // 489
+    {"Native_ScrollBacklog", &Native_ScrollBacklog},                 // 490
+    {"Native_SaveTextPosition", &Native_SaveTextPosition},              // 491
+    {"Native_RestoreTextPosition", &Native_RestoreTextPosition},           // 492
+    {"Native_ClearMessageText", &Native_ClearMessageText},              // 493
+    {"Native_IsMessageRead", &Native_IsMessageRead},                 // 494
+    {"Native_SetReadLogFileName", &Native_SetReadLogFileName},            // 495
+    {"Native_LoadReadLog", &Native_LoadReadLog},                   // 496
+    {"Native_SetChoices", &Native_SetChoices},                    // 497
+    {"Native_SetChoicesEnabled", &Native_SetChoicesEnabled},             // 498
+    {"Native_SetChoiceCapacity", &Native_SetChoiceCapacity},             // 499
+    {"Native_ResetChoiceRecord", &Native_ResetChoiceRecord},             // 500
+    {"Native_AddChoice", &Native_AddChoice},                     // 501
+    {"Native_ClearChoices", &Native_ClearChoices},                  // 502
+    {"Native_GetChoiceCount", &Native_GetChoiceCount},                // 503
+    {"Native_DrawChoiceText", &Native_DrawChoiceText},                // 504
+    {"Native_CopyChoice", &Native_CopyChoice},                    // 505
+    {"Native_GetChoiceText", &Native_GetChoiceText},                 // 506
+    {"Native_SelectChoice", &Native_SelectChoice},                  // 507
+    {"Native_GetChoiceState", &Native_GetChoiceState},                // 508
+    {"Native_IsChoiceTaken", &Native_IsChoiceTaken},                 // 509
     {"Native_LoadAnimationImages", nullptr},           // 510
     {"Native_ReleaseAnimationImages", nullptr},        // 511
     {"Native_ReleaseAllAnimationImages", nullptr},     // 512
@@ -669,7 +672,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetSoundFormat", &Native_GetSoundFormat},                // 619
     {"Native_GetSoundLength", &Native_GetSoundLength},                // 620
     {"Native_GetSoundPosition", &Native_GetSoundPosition},              // 621
-    {"Native_SetDrawablePosition", nullptr},           // 622
+    {"Native_SetDrawablePosition", &Native_SetDrawablePosition},           // 622
     {"Native_SetSoundVolume", &Native_SetSoundVolume},                // 623
     {"Native_SetSoundPan", &Native_SetSoundPan},                   // 624
     {"Native_SetSoundFrequency", &Native_SetSoundFrequency},             // 625

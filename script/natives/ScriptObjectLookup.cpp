@@ -1,5 +1,7 @@
 #include "script/natives/ScriptObjectLookup.h"
 
+#include "display/device/Canvas.h"
+#include "effects/base/CanvasLookup.h"
 #include "script/natives/ScriptHandleTable.h"
 
 namespace pmk {
@@ -18,8 +20,10 @@ ImageBase* GetObjectImage(int32_t handle) {
     const uint8_t kind = object->GetKind();
     if (kind == kImageMemory) return object;
     if (kind >= kImageRenderSurface && kind <= kImageMemoryCanvas) {
-        CanvasImageFn fn = gCanvasImage[kind - kImageRenderSurface];
-        return fn ? fn(object) : nullptr;
+        if (CanvasImageFn fn = gCanvasImage[kind - kImageRenderSurface]) return fn(object);
+        // Without a lookup of its own, a canvas object shows its picture.
+        Canvas* canvas = GetImageCanvas(object);
+        return canvas ? canvas->GetImage() : nullptr;
     }
     return nullptr;
 }

@@ -27,7 +27,8 @@ using CanvasImageFn = ImageBase* (*)(ImageBase* object);
 void SetCanvasImageLookup(uint8_t kind, CanvasImageFn fn);
 
 // Image handles are made in the ImageBase family (HandleOf<ImageBase>), whatever the image's class.
-// Kind 4 gives the object itself, kinds 7 to 10 the image of their canvas;
+// Kind 4 gives the object itself, kinds 7 to 10 the image of their canvas
+// (through the installed lookup, else the picture of the object's Canvas);
 // every other kind, a 0, stale or foreign handle gives null.
 ImageBase* GetObjectImage(int32_t handle);
 

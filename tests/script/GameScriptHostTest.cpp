@@ -183,7 +183,7 @@ TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
 TEST_F(GameHost, ThePrintersReadMarksGoToTheScriptVm) {
     files.files["N"] = BuildNameTable({{"MAIN", 3, 0}, {"LAST", 8, 0}});
     ASSERT_EQ(host->LoadProgram("N", nullptr, nullptr, false, false), 0);
-    EXPECT_EQ(gScriptTextPrinter->MarkMessageRead(1, 0x10004), 0);  // the number's low 16 bits, last entry
+    EXPECT_EQ(gScriptTextPrinter->MarkMessageRead(1, uint32_t{0x10004}), 0);  // the number's low 16 bits, last entry
     EXPECT_TRUE(host->IsMessageRead(4, true));
     EXPECT_TRUE(gScriptTextPrinter->IsMessageRead(1, 4));
     EXPECT_FALSE(gScriptTextPrinter->IsMessageRead(1, 5));

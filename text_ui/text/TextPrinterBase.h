@@ -107,6 +107,8 @@ public:
     // 0; 1 n not below the count; 2 no text for it; 3 the buffer is smaller than the text with its NUL.
     int CopyChoice(int32_t n, char* buffer, size_t size) const;
     void SetChoiceResult(uint8_t value);
+    // The choice record's number, as the script resets it.
+    void SetChoiceNumber(int16_t number) { choiceNumber_ = number; }
     bool SetChoiceCapacity(int32_t n);
     void ClearChoices();
     void Clear();
