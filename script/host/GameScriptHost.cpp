@@ -80,6 +80,9 @@ GameScriptHost::~GameScriptHost() {
     if (services_) services_->HideInGameNotice();
     frame_.reset();
     while (gScriptUiContainer.ChildCount() != 0) gScriptUiContainer.RemoveChild(gScriptUiContainer.ChildAt(0));
+    gPartFactory.DeleteAllParts();
+    gPartFactory.DestroyImeIndicator();
+    gPartFactory.SetTarget(nullptr);
     if (services_) {
         services_->DeleteAllParts();
         services_->DestroyImeIndicator();

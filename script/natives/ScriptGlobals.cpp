@@ -6,5 +6,6 @@ namespace pmk {
 std::set<uint32_t> gScriptMemoryBlocks;
 DirectoryListing gScriptDirectoryListing;
 ScriptUiContainer gScriptUiContainer;
+PartFactory gPartFactory;
 
 }  // namespace pmk

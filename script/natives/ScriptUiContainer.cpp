@@ -4,6 +4,10 @@
 
 namespace pmk {
 
+void ContainerClickListener::OnActivated(ImageControlBase* bar, int32_t) {
+    if (bar) container_.SetClickedValue(bar->GetUserWord());
+}
+
 void ScriptUiContainer::GetCursorPos(int32_t* x, int32_t* y) {
     MousePoint point = gApplication ? gApplication->MousePosition() : MousePoint{};
     if (!gApplication) point.x = point.y = -1;
@@ -15,8 +19,6 @@ KeyboardDevice* ScriptUiContainer::GetKeyboard() {
     return gApplication ? gApplication->inputManager.GetKeyboard() : nullptr;
 }
 
-MouseDevice* ScriptUiContainer::GetMouse() {
-    return gApplication ? gApplication->inputManager.GetMouse() : nullptr;
-}
+MouseDevice* ScriptUiContainer::GetMouse() { return gApplication ? gApplication->inputManager.GetMouse() : nullptr; }
 
 }  // namespace pmk
