@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/AnimationNatives.h"
 #include "script/natives/ArchiveNatives.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/DialogNatives.h"
@@ -96,7 +97,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_RestoreRememberedState", nullptr},        // 51
     {"Native_HasRememberedState", nullptr},            // 52
     {"Native_ForgetRememberedState", nullptr},         // 53
-    {"Native_StartSpriteResize", nullptr},             // 54
+    {"Native_StartSpriteResize", &Native_StartSpriteResize},             // 54
     {"Native_DoNothing", &Native_DoNothing},           // 55
     {"Native_DoNothing", &Native_DoNothing},           // 56
     {"Native_GetInGameDialog", nullptr},               // 57
@@ -552,18 +553,18 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SelectChoice", nullptr},                  // 507
     {"Native_GetChoiceState", nullptr},                // 508
     {"Native_IsChoiceTaken", nullptr},                 // 509
-    {"Native_LoadAnimationImages", nullptr},           // 510
-    {"Native_ReleaseAnimationImages", nullptr},        // 511
-    {"Native_ReleaseAllAnimationImages", nullptr},     // 512
-    {"Native_ReloadAnimationImages", nullptr},         // 513
-    {"Native_PlayAnimationSequence", nullptr},         // 514
-    {"Native_GetSequenceState", nullptr},              // 515
-    {"Native_ChainNextSequence", nullptr},             // 516
-    {"Native_LoadAnimationData", nullptr},             // 517
-    {"Native_ReleaseAnimationData", nullptr},          // 518
-    {"Native_ReleaseAllAnimationData", nullptr},       // 519
-    {"Native_ReloadAnimationData", nullptr},           // 520
-    {"Native_GetAnimationDataValue", nullptr},         // 521
+    {"Native_LoadAnimationImages", &Native_LoadAnimationImages},           // 510
+    {"Native_ReleaseAnimationImages", &Native_ReleaseAnimationImages},        // 511
+    {"Native_ReleaseAllAnimationImages", &Native_ReleaseAllAnimationImages},     // 512
+    {"Native_ReloadAnimationImages", &Native_ReloadAnimationImages},         // 513
+    {"Native_PlayAnimationSequence", &Native_PlayAnimationSequence},         // 514
+    {"Native_GetSequenceState", &Native_GetSequenceState},              // 515
+    {"Native_ChainNextSequence", &Native_ChainNextSequence},             // 516
+    {"Native_LoadAnimationData", &Native_LoadAnimationData},             // 517
+    {"Native_ReleaseAnimationData", &Native_ReleaseAnimationData},          // 518
+    {"Native_ReleaseAllAnimationData", &Native_ReleaseAllAnimationData},       // 519
+    {"Native_ReloadAnimationData", &Native_ReloadAnimationData},           // 520
+    {"Native_GetAnimationDataValue", &Native_GetAnimationDataValue},         // 521
     {"Native_LoadImageMap", nullptr},                  // 522
     {"Native_ClearImageMap", nullptr},                 // 523
     {"Native_GetImageMapCount", nullptr},              // 524
@@ -574,15 +575,15 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetPartLayoutCount", nullptr},            // 529
     {"Native_GetPartLayoutPart", nullptr},             // 530
     {"Native_GetPartLayoutParts", nullptr},            // 531
-    {"Native_CreateAnimationPlayer", nullptr},         // 532
-    {"Native_QueuePlayerSource", nullptr},             // 533
-    {"Native_RemoveQueuedSource", nullptr},            // 534
-    {"Native_ReleaseAnimationPlayer", nullptr},        // 535
-    {"Native_ReleaseAllAnimationPlayers", nullptr},    // 536
+    {"Native_CreateAnimationPlayer", &Native_CreateAnimationPlayer},         // 532
+    {"Native_QueuePlayerSource", &Native_QueuePlayerSource},             // 533
+    {"Native_RemoveQueuedSource", &Native_RemoveQueuedSource},            // 534
+    {"Native_ReleaseAnimationPlayer", &Native_ReleaseAnimationPlayer},        // 535
+    {"Native_ReleaseAllAnimationPlayers", &Native_ReleaseAllAnimationPlayers},    // 536
     {"Native_ReopenAnimationPlayer", nullptr},         // 537
-    {"Native_StartCelAnimation", nullptr},             // 538
-    {"Native_StartDrivenAnimation", nullptr},          // 539
-    {"Native_GetPlayerImage", nullptr},                // 540
+    {"Native_StartCelAnimation", &Native_StartCelAnimation},             // 538
+    {"Native_StartDrivenAnimation", &Native_StartDrivenAnimation},          // 539
+    {"Native_GetPlayerImage", &Native_GetPlayerImage},                // 540
     {"Native_GetTime", &Native_GetTime},               // 541
     {"Native_GetLocalTime", &Native_GetLocalTime},     // 542
     {"Native_AllocStopwatches", &Native_AllocStopwatches}, // 543
