@@ -11,6 +11,7 @@
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/FolderNatives.h"
+#include "script/natives/ImageMapNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/MovieNatives.h"
@@ -566,15 +567,15 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_ReloadAnimationData", &Native_ReloadAnimationData},           // 520
     {"Native_GetAnimationDataValue", &Native_GetAnimationDataValue},         // 521
     {"Native_LoadImageMap", nullptr},                  // 522
-    {"Native_ClearImageMap", nullptr},                 // 523
-    {"Native_GetImageMapCount", nullptr},              // 524
-    {"Native_GetImageMapPart", nullptr},               // 525
-    {"Native_GetImageMapParts", nullptr},              // 526
+    {"Native_ClearImageMap", &Native_ClearImageMap},                 // 523
+    {"Native_GetImageMapCount", &Native_GetImageMapCount},              // 524
+    {"Native_GetImageMapPart", &Native_GetImageMapPart},               // 525
+    {"Native_GetImageMapParts", &Native_GetImageMapParts},              // 526
     {"Native_LoadPartLayout", nullptr},                // 527
-    {"Native_ClearPartLayout", nullptr},               // 528
-    {"Native_GetPartLayoutCount", nullptr},            // 529
-    {"Native_GetPartLayoutPart", nullptr},             // 530
-    {"Native_GetPartLayoutParts", nullptr},            // 531
+    {"Native_ClearPartLayout", &Native_ClearPartLayout},               // 528
+    {"Native_GetPartLayoutCount", &Native_GetPartLayoutCount},            // 529
+    {"Native_GetPartLayoutPart", &Native_GetPartLayoutPart},             // 530
+    {"Native_GetPartLayoutParts", &Native_GetPartLayoutParts},            // 531
     {"Native_CreateAnimationPlayer", &Native_CreateAnimationPlayer},         // 532
     {"Native_QueuePlayerSource", &Native_QueuePlayerSource},             // 533
     {"Native_RemoveQueuedSource", &Native_RemoveQueuedSource},            // 534
