@@ -11,6 +11,7 @@
 #include "script/natives/FileNatives.h"
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/FolderNatives.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/natives/ImageMapNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/MemoryNatives.h"
@@ -101,8 +102,8 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_StartSpriteResize", &Native_StartSpriteResize},             // 54
     {"Native_DoNothing", &Native_DoNothing},           // 55
     {"Native_DoNothing", &Native_DoNothing},           // 56
-    {"Native_GetInGameDialog", nullptr},               // 57
-    {"Native_GameCommand", nullptr},                   // 58
+    {"Native_GetInGameDialog", &Native_GetInGameDialog},               // 57
+    {"Native_GameCommand", &Native_GameCommand},                   // 58
     {"Native_StrCopy", &Native_StrCopy},               // 59
     {"Native_StrMid", &Native_StrMid},                 // 60
     {"Native_StrCopyUntil", &Native_StrCopyUntil},     // 61
