@@ -5,6 +5,7 @@
 #include <new>
 #include <string>
 
+#include "effects/base/CanvasLookup.h"
 #include "framework/app/Application.h"
 #include "framework/input/CursorMoveAction.h"
 #include "media/SoundFadeTasks.h"
@@ -186,7 +187,9 @@ int32_t Native_GameCommand(NativeArgs& args) {
         const uint32_t flags = args.u32(1);
         const char* text = args.str(2);
         const int32_t x = args.i32(3), y = args.i32(4), a5 = args.i32(5);
-        ImageBase* canvas = ScriptHandles().Resolve<ImageBase>(args.i32(6));
+        // Only an object with a canvas (image kinds 7 to 10) can show the dialog.
+        ImageBase* object = ScriptHandles().Resolve<ImageBase>(args.i32(6));
+        ImageBase* canvas = GetImageCanvas(object) ? object : nullptr;
         if (args.Faulted() || !gGameCommandServices) return 0;
         return gGameCommandServices->ShowDialog(flags, text, x, y, a5, canvas);
     }

@@ -4,6 +4,7 @@
 #include "effects/base/CanvasLookup.h"
 #include "framework/core/TimerResolution.h"
 #include "graphics/ImageSurface.h"
+#include "script/natives/ImageMapNatives.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptObjectLookup.h"
 #include "text_ui/controls/ImageControlBase.h"
@@ -335,6 +336,7 @@ int32_t Native_GetFocusedPart(NativeArgs&) { return PartHandleOf(gScriptUiContai
 int32_t Native_GetHoveredPart(NativeArgs&) { return PartHandleOf(gScriptUiContainer.GetHovered()); }
 
 int32_t Native_DeleteAllParts(NativeArgs&) {
+    gScriptPartLayout.Clear();  // its parts go now
     gPartFactory.DeleteAllParts();
     return 0;
 }

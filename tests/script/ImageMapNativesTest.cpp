@@ -120,5 +120,13 @@ TEST_F(ImageMapNativesTest, SingleEntriesGoToTheGivenReferences) {
     EXPECT_EQ(Call(529, {}), 0);
 }
 
+TEST_F(ImageMapNativesTest, DeletingEveryPartEmptiesTheLayout) {
+    ASSERT_EQ(Call(529, {}), 5);
+    EXPECT_EQ(Call(711, {}), 0);
+    EXPECT_EQ(Call(529, {}), 0) << "no entry is left pointing at a deleted part";
+    EXPECT_EQ(Call(530, {0, 0, 0, 0, 0}), 0);
+    EXPECT_EQ(Call(524, {}), 5) << "the scenery map keeps its sprites";
+}
+
 }  // namespace
 }  // namespace pmk

@@ -12,7 +12,9 @@
 #include "graphics/ImageSurface.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/script/NativeCallFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "text_ui/controls/ButtonItem.h"
 #include "text_ui/controls/ImageButtonPart.h"
@@ -102,6 +104,31 @@ TEST_F(PartNativesTest, OmittedImageButtonGroupTakesTheDefaults) {
     EXPECT_EQ(button->GetSprite().GetBlendMode(), 2);
     EXPECT_EQ(button->GetSprite().GetAlpha(), 255);
     EXPECT_EQ(button->GetPriority(), 0);
+}
+
+TEST_F(PartNativesTest, OmittedFileButtonGroupIgnoresTheRestOfTheSlots) {
+    testsupport::ImageFolder folder;
+    testsupport::BmpSpec spec;
+    spec.bitCount = 24;
+    spec.width = 60;
+    spec.height = 10;
+    folder.Write("B.BMP", testsupport::BuildBmp(spec, std::vector<uint32_t>(600, 0x102030)));
+    // Hover frame, no disabled frame: three frames of 20; blend 2, opaque, no key, priority 0.
+    const int32_t omitted = Call(686, {0, 0, A(Str("B.BMP")), kOmit, 1, 0, 0, 5, 5, 9});
+    auto* button = dynamic_cast<ImageButtonPart*>(Part(omitted));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->GetWidth(), 20);
+    EXPECT_EQ(button->GetSprite().GetBlendMode(), 2);
+    EXPECT_EQ(button->GetSprite().GetAlpha(), 255);
+    EXPECT_EQ(button->GetOwnImage().GetColorKey(), kNoColorKey);
+    EXPECT_EQ(button->GetPriority(), 0);
+    // Given: no hover and no disabled frame, two frames of 30.
+    const int32_t given = Call(686, {0, 0, A(Str("B.BMP")), 0, 0, 2, -1, -1, 4});
+    auto* plain = dynamic_cast<ImageButtonPart*>(Part(given));
+    ASSERT_NE(plain, nullptr);
+    EXPECT_EQ(plain->GetWidth(), 30);
+    EXPECT_EQ(plain->GetPriority(), 4);
+    EXPECT_EQ(Call(686, {0, 0, A(Str("NONE.BMP")), kOmit}), 0);
 }
 
 TEST_F(PartNativesTest, RefusedArgumentsCreateNothing) {
