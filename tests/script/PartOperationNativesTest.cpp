@@ -14,16 +14,21 @@
 #include "graphics/ImageSurface.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/script/NativeCallFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "text_ui/controls/CheckButtonControl.h"
 #include "text_ui/controls/EditBoxControl.h"
 #include "text_ui/controls/ImageControlBase.h"
+#include "text_ui/controls/RegionButtonGroup.h"
 #include "text_ui/controls/TextInputBase.h"
 #include "text_ui/text/TextWindowPart.h"
 
 namespace pmk {
 namespace {
+
+using namespace testsupport;
 
 constexpr int32_t kOmit = 0xFFFF;
 constexpr int32_t kForged = 0x40012345;
@@ -253,6 +258,65 @@ TEST_F(PartOperationNativesTest, ElementOperationsReachThePart) {
     EXPECT_EQ(Call(725, {bar, other, 0, kForged, 0}), 1);
     EXPECT_EQ(Part(bar)->GetNeighbour(kUiLeft), Part(other));
     EXPECT_EQ(Part(bar)->GetNeighbour(kUiUp), nullptr) << "a forged neighbour is none";
+}
+
+TEST_F(PartOperationNativesTest, WidgetsJoinTheUiWithTheirBarAndTakeItems) {
+    ImageFolder folder;
+    folder.Write("THUMB.BMP", BuildBmp(BmpSpec{24, 12, 30}, std::vector<uint32_t>(360, 0x808080)));
+    const int32_t widget = Call(700, {100, 100, fontHandle, 50, 120, A(Str("THUMB.BMP")), 4, 4, 80, 230, 100, kOmit});
+    ASSERT_NE(widget, 0);
+    EXPECT_EQ(Part(widget)->GetKind(), kUiKindWidget);
+    EXPECT_EQ(Call(716, {widget, -1}), 0);
+    EXPECT_GT(gScriptUiContainer.ChildCount(), 0u);
+    EXPECT_EQ(Call(717, {widget}), 1);
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 0u);
+    EXPECT_EQ(Call(717, {widget}), 0) << "no longer in a container";
+
+    EXPECT_EQ(Call(757, {widget, A(Str("aa")), 0, 1}), 0);
+    EXPECT_EQ(Call(757, {widget, A(Str("bb")), 0, 1}), 0);
+    EXPECT_EQ(Call(759, {widget, 1, 1, 0}), 1) << "a widget without icons keeps no flags";
+    EXPECT_EQ(Call(760, {widget, 1}), 0);
+    EXPECT_EQ(Call(739, {widget}), -1) << "nothing selected";
+    Call(738, {widget, 1});
+    EXPECT_EQ(Call(739, {widget}), 1);
+    EXPECT_EQ(Call(761, {widget}), -1);
+    EXPECT_EQ(Call(758, {widget, 1}), 1);
+    EXPECT_EQ(Call(758, {widget, 0}), 1);
+}
+
+TEST_F(PartOperationNativesTest, RegionGroupsSetRegionsByNumber) {
+    ImageFolder folder;
+    BmpSpec spec;
+    spec.bitCount = 8;
+    spec.width = 8;
+    spec.height = 2;
+    for (uint32_t i = 0; i < 16; ++i) spec.table.push_back(i * 0x111111u);
+    spec.clrUsed = 16;
+    const std::vector<uint32_t> row = {0, 0, 1, 1, 2, 3, 4, 9};
+    std::vector<uint32_t> pixels = row;
+    pixels.insert(pixels.end(), row.begin(), row.end());
+    folder.Write("MAP.BMP", BuildBmp(spec, pixels));
+    const int32_t group = Call(701, {A(Str("MAP.BMP")), 0x105, 0, 0, 1});
+    ASSERT_NE(group, 0);
+    EXPECT_EQ(Part(group)->GetKind(), kUiKindRegionGroup);
+    EXPECT_EQ(static_cast<RegionButtonGroup*>(Part(group))->GetRegionCount(), 5) << "the count is a byte";
+    struct Case {
+        const char* name;
+        int32_t region, enabled;
+        const char* hint;
+        int32_t result;
+    };
+    const Case cases[] = {
+        {"disable", 1, 0, nullptr, 0},        {"hint only", 2, -1, "two", 0},
+        {"both", 0x100, 1, "zero", 0},  // the region is a byte: region 0
+        {"enable outside", 7, 1, nullptr, 2}, {"hint outside", 7, -1, "x", 3},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(Call(762, {group, c.region, c.enabled, c.hint ? A(Str(c.hint)) : 0}), c.result) << c.name;
+    EXPECT_EQ(Call(739, {group}), -1) << "nothing hovered";
+    EXPECT_EQ(Call(738, {group, 0}), 1) << "not in a container";
+    EXPECT_EQ(Call(741, {group, 1}), 0);
+    EXPECT_TRUE(static_cast<RegionButtonGroup*>(Part(group))->IsLocked());
 }
 
 }  // namespace
