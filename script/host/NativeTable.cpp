@@ -567,7 +567,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_ReleaseAllAnimationData", &Native_ReleaseAllAnimationData},       // 519
     {"Native_ReloadAnimationData", &Native_ReloadAnimationData},           // 520
     {"Native_GetAnimationDataValue", &Native_GetAnimationDataValue},         // 521
-    {"Native_LoadImageMap", nullptr},                  // 522
+    {"Native_LoadImageMap", &Native_LoadImageMap},                  // 522
     {"Native_ClearImageMap", &Native_ClearImageMap},                 // 523
     {"Native_GetImageMapCount", &Native_GetImageMapCount},              // 524
     {"Native_GetImageMapPart", &Native_GetImageMapPart},               // 525

@@ -2,7 +2,13 @@
 
 #include <cstring>
 
+#include "display/device/Canvas.h"
+#include "display/device/Display.h"
+#include "display/scene/DrawList.h"
 #include "display/scene/Drawable.h"
+#include "display/scene/Layer.h"
+#include "display/scene/Sprite.h"
+#include "effects/base/CanvasLookup.h"
 #include "script/natives/ScriptWrites.h"
 #include "text_ui/controls/UiElement.h"
 
@@ -12,6 +18,67 @@ GmpImageMap gScriptImageMap;
 GmpPartLayout gScriptPartLayout;
 
 namespace {
+
+// The map loader's view of the display, a layer and its lists: the scene's
+// own objects behind them.
+class DrawListView : public DrawListInterface {
+public:
+    explicit DrawListView(DrawList* list) : list_(list) {}
+    void InsertAfterEquals(DrawableInterface* drawable, int32_t priority, int32_t value) override {
+        if (auto* d = dynamic_cast<Drawable*>(drawable))
+            list_->InsertAfterEquals(d, static_cast<uint32_t>(priority), value);
+    }
+
+private:
+    DrawList* list_;
+};
+
+class LayerView : public LayerInterface {
+public:
+    explicit LayerView(Layer* layer) : layer_(layer), list_(layer->GetDrawList()), overlay_(layer->GetOverlayList()) {}
+    void SetBackgroundImage(ImageBase* image, int32_t x, int32_t y, bool redrawNow) override {
+        layer_->SetBackgroundImage(image, x, y, redrawNow);
+    }
+    DrawListInterface* GetDrawList() override { return &list_; }
+    DrawListInterface* GetOverlayDrawList() override { return layer_->GetOverlayList() ? &overlay_ : nullptr; }
+
+private:
+    Layer* layer_;
+    DrawListView list_;
+    DrawListView overlay_;
+};
+
+class DisplayView : public ImageDisplayInterface {
+public:
+    explicit DisplayView(Display* display) : display_(display) {}
+    int LoadImage(ImageBase** out, const char* name, const void* data, uint32_t size, int flags) override {
+        return Load(out, name, data, size, flags, false);
+    }
+    int LoadImage8(ImageBase** out, const char* name, const void* data, uint32_t size, int flags) override {
+        return Load(out, name, data, size, flags, true);
+    }
+    int CreateSprite(DrawableInterface** out, ImageBase* image, const Rect* source, int32_t x, int32_t y) override {
+        Sprite* sprite = nullptr;
+        const int r = display_->CreateSprite(&sprite, image, source, x, y);
+        *out = r == 0 ? sprite : nullptr;
+        return r;
+    }
+    void DestroyDrawableRef(DrawableInterface** drawable) override {
+        Drawable* d = dynamic_cast<Drawable*>(*drawable);
+        if (d && display_->DestroyDrawableRef(&d) == 0) *drawable = nullptr;
+    }
+    void DestroyObjectRef(ImageBase** object) override { display_->DestroyObjectRef(object); }
+
+private:
+    int Load(ImageBase** out, const char* name, const void* data, uint32_t size, int flags, bool eightBit) {
+        ImageSurface* image = nullptr;
+        const int r = eightBit ? display_->LoadImage8(&image, name, data, size, flags)
+                               : display_->LoadImage(&image, name, data, size, flags);
+        *out = r == 0 ? image : nullptr;
+        return r;
+    }
+    Display* display_;
+};
 
 int32_t ImageHandle(ImageBase* image) { return image ? ScriptHandles().HandleOf<ImageBase>(image) : 0; }
 int32_t SpriteHandle(DrawableInterface* sprite) {
@@ -87,6 +154,19 @@ int32_t GetRange(NativeArgs& args, const Map& map, EntryValues<Map> values, int3
 }
 
 }  // namespace
+
+int32_t Native_LoadImageMap(NativeArgs& args) {
+    Canvas* canvas = GetImageCanvas(ScriptHandles().Resolve<ImageBase>(args.i32(0)));
+    const char* name = args.str(1);
+    const int32_t priority = args.i32(2), overlay = args.i32(3), want8Bit = args.i32(4);
+    if (args.Faulted()) return 1;
+    Layer* layer = canvas ? canvas->GetLayer() : nullptr;
+    if (!layer) return -2;
+    if (!gDisplay) return 1;
+    DisplayView display(gDisplay);
+    LayerView view(layer);
+    return gScriptImageMap.Load(&display, &view, name, priority, overlay != 0, want8Bit != 0);
+}
 
 int32_t Native_ClearImageMap(NativeArgs&) {
     gScriptImageMap.Clear();

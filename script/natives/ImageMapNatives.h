@@ -1,6 +1,7 @@
 #pragma once
-// The host's image map (scenery sprites) and part layout (UI parts from a
-// map), read back by scripts (523-526, 528-531). Values go out as handles;
+// The host's image map (scenery sprites on a layer, made through the
+// display) and part layout (UI parts from a map), read back by scripts
+// (522-526, 528-531). Values go out as handles;
 // the array forms write only inside the blocks the script passed, and a
 // range that would leave its block faults the call before anything is
 // written.
@@ -15,6 +16,7 @@ namespace pmk {
 extern GmpImageMap gScriptImageMap;
 extern GmpPartLayout gScriptPartLayout;
 
+int32_t Native_LoadImageMap(NativeArgs& args);        // 522
 int32_t Native_ClearImageMap(NativeArgs& args);       // 523
 int32_t Native_GetImageMapCount(NativeArgs& args);    // 524
 int32_t Native_GetImageMapPart(NativeArgs& args);     // 525

@@ -4,11 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include "display/device/Canvas.h"
+#include "display/device/Display.h"
+#include "display/scene/DrawList.h"
+#include "display/scene/Drawable.h"
+#include "display/scene/Layer.h"
+#include "graphics/BlendTables.h"
 #include "tests/script/NativeCallFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/FakePartFactory.h"
 #include "tests/support/FakeScene.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/QgmWriter.h"
+#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
 namespace {
@@ -126,6 +134,42 @@ TEST_F(ImageMapNativesTest, DeletingEveryPartEmptiesTheLayout) {
     EXPECT_EQ(Call(529, {}), 0) << "no entry is left pointing at a deleted part";
     EXPECT_EQ(Call(530, {0, 0, 0, 0, 0}), 0);
     EXPECT_EQ(Call(524, {}), 5) << "the scenery map keeps its sprites";
+}
+
+TEST_F(ImageMapNativesTest, LoadingPutsTheMapOnTheObjectsLayer) {
+    InitBlendTables();
+    RecordingTvpgl tvpgl;
+    Display display;
+    Display* saved = gDisplay;
+    gDisplay = &display;
+    MemoryCanvas canvas;
+    ASSERT_EQ(canvas.Create(64, 64, 32, true), 0);
+    const int32_t object = ScriptHandles().HandleOf<ImageBase>(&canvas);
+    for (const char* name : {"BG.BMP", "Q0.BMP", "Q1.BMP"})
+        folder.Write(name, BuildBmp(BmpSpec{24, 8, 4}, std::vector<uint32_t>(32, 0x204060)));
+    QgmMap m;
+    m.base = "BG.BMP";
+    m.entries = {{"Q0.BMP", 0, 1, 2, 255, 1}, {"Q1.BMP", 0, 3, 4, 255, 1}};
+    const uint32_t name = Str(folder.Write("SCENE.GMP", BuildQgm(m).bytes));
+
+    ImageSurface plain;
+    EXPECT_EQ(Call(522, {ScriptHandles().HandleOf<ImageBase>(&plain), A(name), 0, 0, 0}), -2) << "no layer";
+    EXPECT_EQ(Call(522, {0, A(name), 0, 0, 0}), -2);
+    ASSERT_EQ(Call(522, {object, A(name), 5, 0, 0}), 0);
+    EXPECT_EQ(Call(524, {}), 2);
+    ImageBase* background = nullptr;
+    canvas.GetLayer()->GetBackground(&background, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(background, gScriptImageMap.GetBasePicture());
+    const uint32_t sprites = Buf(8);
+    ASSERT_EQ(Call(526, {0, 0, 0, A(sprites), 0, 0, 0}), 1);
+    for (int i = 0; i < 2; ++i) {
+        auto* sprite = ScriptHandles().Resolve<Drawable>(Word(sprites + 4 * i));
+        ASSERT_NE(sprite, nullptr) << i;
+        EXPECT_NE(canvas.GetLayer()->GetDrawList()->Find(sprite), nullptr) << "in the layer's list";
+    }
+    EXPECT_NE(Call(522, {object, A(Str("NONE.GMP")), 0, 0, 0}), 0);
+    gScriptImageMap.Clear();
+    gDisplay = saved;
 }
 
 }  // namespace
