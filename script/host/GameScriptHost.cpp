@@ -81,7 +81,7 @@ GameScriptHost::~GameScriptHost() {
     if (services_) services_->HideInGameNotice();
     frame_.reset();
     while (gScriptUiContainer.ChildCount() != 0) gScriptUiContainer.RemoveChild(gScriptUiContainer.ChildAt(0));
-    gScriptPartLayout.Clear();  // it lists parts the factory is about to delete
+    ClearScriptPartLayout();  // it lists parts the factory is about to delete
     gScriptImageMap.Clear();
     gScriptUiContainer.SetClickedValue(-1);
     gPartFactory.DeleteAllParts();

@@ -572,7 +572,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetImageMapCount", &Native_GetImageMapCount},              // 524
     {"Native_GetImageMapPart", &Native_GetImageMapPart},               // 525
     {"Native_GetImageMapParts", &Native_GetImageMapParts},              // 526
-    {"Native_LoadPartLayout", nullptr},                // 527
+    {"Native_LoadPartLayout", &Native_LoadPartLayout},                // 527
     {"Native_ClearPartLayout", &Native_ClearPartLayout},               // 528
     {"Native_GetPartLayoutCount", &Native_GetPartLayoutCount},            // 529
     {"Native_GetPartLayoutPart", &Native_GetPartLayoutPart},             // 530

@@ -1,6 +1,8 @@
 #include "script/natives/ImageMapNatives.h"
 
 #include <cstring>
+#include <memory>
+#include <vector>
 
 #include "display/device/Canvas.h"
 #include "display/device/Display.h"
@@ -9,7 +11,10 @@
 #include "display/scene/Layer.h"
 #include "display/scene/Sprite.h"
 #include "effects/base/CanvasLookup.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptWrites.h"
+#include "text_ui/PartFactory.h"
+#include "text_ui/controls/ToggleButtonBase.h"
 #include "text_ui/controls/UiElement.h"
 
 namespace pmk {
@@ -80,14 +85,89 @@ private:
     Display* display_;
 };
 
+// A part as the layout loader sees it. It holds the part by handle, so an
+// entry whose part was deleted since reads as none.
+class PartView : public UiElementInterface {
+public:
+    explicit PartView(UiElement* part) : handle_(ScriptHandles().HandleOf<UiElement>(part)) {}
+    void SetVisible(uint8_t visible) override {
+        if (UiElement* p = Part()) p->SetVisible(visible != 0);
+    }
+    void SetUserWord(int32_t word) override {
+        if (UiElement* p = Part()) p->SetUserWord(word);
+    }
+    UiElement* Part() const { return ScriptHandles().Resolve<UiElement>(handle_); }
+    int32_t Handle() const { return Part() ? handle_ : 0; }
+
+private:
+    int32_t handle_;
+};
+
+// The views of the layout's parts; they go with the layout's table.
+std::vector<std::unique_ptr<PartView>> gLayoutViews;
+
+UiElement* PartOf(UiElementInterface* view) {
+    auto* v = dynamic_cast<PartView*>(view);
+    return v ? v->Part() : nullptr;
+}
+
+class FactoryView : public PartFactoryInterface {
+public:
+    explicit FactoryView(PartFactory& factory) : factory_(factory) {
+        if (factory.GetTarget()) layer_ = std::make_unique<LayerView>(factory.GetTarget());
+    }
+    LayerInterface* GetTarget() override { return layer_.get(); }
+    int CreateImageButtonFromFile(UiElementInterface** out, int32_t x, int32_t y, const char* path, bool selector,
+                                  int32_t variant, int32_t keyMode, uint8_t attribute, int32_t keyColor, int32_t unused,
+                                  int32_t priority) override {
+        UiElement* part = nullptr;
+        const int r = factory_.CreateImageButtonFromFile(&part, x, y, path, selector, variant != 0, keyMode, attribute,
+                                                         keyColor, unused, priority);
+        return Wrap(out, r, part);
+    }
+    int CreateCheckButtonFromFile(UiElementInterface** out, int32_t x, int32_t y, const char* path, int32_t mode,
+                                  bool selector, UiElementInterface* leader, int32_t keyMode, uint8_t attribute,
+                                  int32_t keyColor, int32_t unused, int32_t priority) override {
+        UiElement* part = nullptr;
+        UiElement* first = PartOf(leader);
+        auto* toggle =
+            first && first->GetKind() == kUiKindToggleButton ? static_cast<ToggleButtonBase*>(first) : nullptr;
+        const int r = factory_.CreateCheckButtonFromFile(&part, x, y, path, static_cast<uint8_t>(mode), selector,
+                                                         toggle, keyMode, attribute, keyColor, unused, priority);
+        return Wrap(out, r, part);
+    }
+    int DeletePart(UiElementInterface* part) override {
+        UiElement* p = PartOf(part);
+        return p ? factory_.DeletePart(p) : 1;
+    }
+
+private:
+    int Wrap(UiElementInterface** out, int code, UiElement* part) {
+        *out = nullptr;
+        if (code != 0) return code;
+        gLayoutViews.push_back(std::make_unique<PartView>(part));
+        *out = gLayoutViews.back().get();
+        return 0;
+    }
+    PartFactory& factory_;
+    std::unique_ptr<LayerView> layer_;
+};
+
+class ContainerView : public UiContainerInterface {
+public:
+    void AddChild(UiElementInterface* element, int32_t position) override {
+        if (UiElement* p = PartOf(element)) gScriptUiContainer.AddChild(p, position);
+    }
+};
+
 int32_t ImageHandle(ImageBase* image) { return image ? ScriptHandles().HandleOf<ImageBase>(image) : 0; }
 int32_t SpriteHandle(DrawableInterface* sprite) {
     auto* drawable = dynamic_cast<Drawable*>(sprite);
     return drawable ? ScriptHandles().HandleOf<Drawable>(drawable) : 0;
 }
 int32_t PartHandle(UiElementInterface* part) {
-    auto* element = dynamic_cast<UiElement*>(part);
-    return element ? ScriptHandles().HandleOf<UiElement>(element) : 0;
+    auto* view = dynamic_cast<PartView*>(part);
+    return view ? view->Handle() : 0;
 }
 
 // The values of one entry, in the order of the natives' array and reference slots.
@@ -181,8 +261,26 @@ int32_t Native_GetImageMapParts(NativeArgs& args) {
     return GetRange<GmpImageMap, 5>(args, gScriptImageMap, &MapValues, 1);
 }
 
-int32_t Native_ClearPartLayout(NativeArgs&) {
+void ClearScriptPartLayout() {
     gScriptPartLayout.Clear();
+    gLayoutViews.clear();
+}
+
+int32_t Native_LoadPartLayout(NativeArgs& args) {
+    const char* name = args.str(0);
+    const int32_t firstWord = args.i32(1), priority = args.i32(2), keyed = args.i32(3);
+    if (args.Faulted()) return 1;
+    ClearScriptPartLayout();
+    FactoryView factory(gPartFactory);
+    ContainerView container;
+    std::unique_ptr<DisplayView> display = gDisplay ? std::make_unique<DisplayView>(gDisplay) : nullptr;
+    const int r = gScriptPartLayout.Load(&factory, &container, name, firstWord, priority, keyed != 0, display.get());
+    if (r != 0) gLayoutViews.clear();
+    return r;
+}
+
+int32_t Native_ClearPartLayout(NativeArgs&) {
+    ClearScriptPartLayout();
     return 0;
 }
 

@@ -336,7 +336,7 @@ int32_t Native_GetFocusedPart(NativeArgs&) { return PartHandleOf(gScriptUiContai
 int32_t Native_GetHoveredPart(NativeArgs&) { return PartHandleOf(gScriptUiContainer.GetHovered()); }
 
 int32_t Native_DeleteAllParts(NativeArgs&) {
-    gScriptPartLayout.Clear();  // its parts go now
+    ClearScriptPartLayout();  // its parts go now
     gPartFactory.DeleteAllParts();
     return 0;
 }

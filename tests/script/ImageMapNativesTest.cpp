@@ -10,6 +10,8 @@
 #include "display/scene/Drawable.h"
 #include "display/scene/Layer.h"
 #include "graphics/BlendTables.h"
+#include "graphics/ImageSurface.h"
+#include "script/natives/ScriptGlobals.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/FakePartFactory.h"
@@ -170,6 +172,41 @@ TEST_F(ImageMapNativesTest, LoadingPutsTheMapOnTheObjectsLayer) {
     EXPECT_NE(Call(522, {object, A(Str("NONE.GMP")), 0, 0, 0}), 0);
     gScriptImageMap.Clear();
     gDisplay = saved;
+}
+
+TEST_F(ImageMapNativesTest, LayoutPartsAreMadeByTheFactoryAndJoinTheUi) {
+    InitBlendTables();
+    RecordingTvpgl tvpgl;
+    MemoryCanvas canvas;
+    ASSERT_EQ(canvas.Create(64, 64, 32, true), 0);
+    ASSERT_EQ(Call(702, {ScriptHandles().HandleOf<ImageBase>(&canvas)}), 0);
+    for (const char* name : {"B0.BMP", "B1.BMP"})
+        folder.Write(name, BuildBmp(BmpSpec{24, 30, 10}, std::vector<uint32_t>(300, 0x204060)));
+    QgmMap m;
+    m.entries = {{"B0.BMP", 1, 1, 2, 255, 1}, {"B1.BMP", 1, 20, 2, 255, 1}};
+    const uint32_t name = Str(folder.Write("BUTTONS.GMP", BuildQgm(m).bytes));
+
+    ASSERT_EQ(Call(527, {A(name), 10, 3, 0}), 0);
+    EXPECT_EQ(Call(529, {}), 2);
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 2u);
+    const uint32_t parts = Buf(8);
+    ASSERT_EQ(Call(531, {0, 0, A(parts), 0, 0, 0}), 1);
+    for (int i = 0; i < 2; ++i) {
+        UiElement* part = ScriptHandles().Resolve<UiElement>(Word(parts + 4 * i));
+        ASSERT_NE(part, nullptr) << i;
+        EXPECT_EQ(part->GetUserWord(), 10 + i);
+        EXPECT_EQ(gScriptUiContainer.ChildAt(static_cast<size_t>(i)), part) << "added at the end, in file order";
+    }
+    const uint32_t variable = Int(Word(parts));
+    ASSERT_EQ(Call(715, {A(variable)}), 0);
+    const uint32_t part = Int(-1);
+    EXPECT_EQ(Call(530, {0, A(part), 0, 0, 0}), 1);
+    EXPECT_EQ(Word(part), 0) << "a deleted part reads as none";
+    EXPECT_EQ(Call(530, {1, A(part), 0, 0, 0}), 1);
+    EXPECT_NE(Word(part), 0);
+
+    EXPECT_NE(Call(527, {A(Str("NONE.GMP")), 0, 0, 0}), 0);
+    EXPECT_EQ(Call(529, {}), 0);
 }
 
 }  // namespace
