@@ -399,6 +399,7 @@ int32_t Native_SetTextLayout(NativeArgs& args) {
     }
     if (auto* list = ListOf(part)) {
         list->SetHighlightInsets(v[0], v[1], v[2], v[3]);
+        list->SetTextOffset(v[4], v[5]);
         return 1;
     }
     return 0;
@@ -409,9 +410,13 @@ int32_t Native_SetTextFonts(NativeArgs& args) {
     bool badMain = false, badAnnotation = false;
     FontBase* main = args.handleOrNone<FontBase>(1, &badMain);
     FontBase* annotation = args.handleOrNone<FontBase>(2, &badAnnotation);
-    auto* w = TextWindowOf(part);
-    if (args.Faulted() || !w || badMain || badAnnotation) return -1;
-    return w->SetFonts(main, annotation, false);
+    if (args.Faulted() || badMain || badAnnotation) return -1;
+    if (auto* w = TextWindowOf(part)) return w->SetFonts(main, annotation, false);
+    if (auto* list = ListOf(part)) {
+        list->SetFont(main);
+        return 0;
+    }
+    return -1;
 }
 
 int32_t Native_SetTextBackground(NativeArgs& args) {

@@ -319,5 +319,20 @@ TEST_F(PartOperationNativesTest, RegionGroupsSetRegionsByNumber) {
     EXPECT_TRUE(static_cast<RegionButtonGroup*>(Part(group))->IsLocked());
 }
 
+TEST_F(PartOperationNativesTest, TextWindowsAndListsTakeFontsAndLayout) {
+    const int32_t window = TextWindow(), list = List();
+    testsupport::BoxGlyphFont other{12};
+    const int32_t otherHandle = ScriptHandles().HandleOf<FontBase>(&other);
+    EXPECT_EQ(Call(752, {window, otherHandle, 0}), 0);
+    EXPECT_EQ(static_cast<TextListPart*>(Part(window))->MainFont(), &other);
+    EXPECT_EQ(Call(752, {list, otherHandle, 0}), 0);
+    EXPECT_EQ(Call(752, {list, kForged, 0}), -1) << "a font that does not resolve is refused";
+    EXPECT_EQ(Call(752, {window, fontHandle, kForged}), -1);
+    EXPECT_EQ(static_cast<TextListPart*>(Part(window))->MainFont(), &other) << "unchanged";
+    EXPECT_EQ(Call(751, {window, 2, 2, 90, 40, 1, 1, 1, 1}), 1);
+    EXPECT_EQ(Call(751, {list, 1, 1, 1, 1, 4, 3, 0, 0}), 1);
+    EXPECT_EQ(Call(752, {window, 0, 0}), 1) << "the window's own refusal: no main font";
+}
+
 }  // namespace
 }  // namespace pmk
