@@ -19,6 +19,8 @@ KeyboardDevice* ScriptUiContainer::GetKeyboard() {
     return gApplication ? gApplication->inputManager.GetKeyboard() : nullptr;
 }
 
-MouseDevice* ScriptUiContainer::GetMouse() { return gApplication ? gApplication->inputManager.GetMouse() : nullptr; }
+MouseDevice* ScriptUiContainer::GetMouse() {
+    return gApplication ? gApplication->inputManager.GetMouse() : nullptr;
+}
 
 }  // namespace pmk
