@@ -18,7 +18,6 @@ int32_t PartHandleOf(UiElement* part) { return part ? ScriptHandles().HandleOf<U
 
 namespace {
 
-constexpr int32_t kOmitted = NativeArgs::kOmittedArgument;
 constexpr int32_t kOpaque = 255;
 
 // Call the factory before reading the part it fills in: argument order is unspecified.
