@@ -104,6 +104,7 @@ public:
     void SetGroupId(int32_t id) { groupId_ = id; }
     int32_t GetGroupId() const { return groupId_; }
     void SetUseSecondList(bool use) { useSecondList_ = use; }
+    bool GetUseSecondList() const { return useSecondList_; }
     void SetCaretTaskList(TimerTaskList* list) { caretTasks_ = list; }
     void SetImeContext(ImeContext* ime) { ime_ = ime; }
     void SetButtonColours(uint32_t face, uint32_t tint) {
@@ -116,6 +117,7 @@ public:
         editText_ = text;
         editImeAllowed_ = imeAllowed;
     }
+    bool GetEditImeAllowed() const { return editImeAllowed_; }
     void SetEditBoxCompositionStyle(int32_t length, uint32_t colourA, uint32_t colourB) {
         compositionLength_ = length;
         compositionA_ = colourA;

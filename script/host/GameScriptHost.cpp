@@ -17,6 +17,7 @@
 #include "script/host/NativeTable.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/FolderNatives.h"
+#include "script/natives/ImageMapNatives.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptHandleTable.h"
@@ -82,6 +83,12 @@ GameScriptHost::~GameScriptHost() {
     if (services_) services_->HideInGameNotice();
     frame_.reset();
     while (gScriptUiContainer.ChildCount() != 0) gScriptUiContainer.RemoveChild(gScriptUiContainer.ChildAt(0));
+    ClearScriptPartLayout();  // it lists parts the factory is about to delete
+    gScriptImageMap.Clear();
+    gScriptUiContainer.SetClickedValue(-1);
+    gPartFactory.DeleteAllParts();
+    gPartFactory.DestroyImeIndicator();
+    gPartFactory.SetTarget(nullptr);
     if (services_) {
         services_->DeleteAllParts();
         services_->DestroyImeIndicator();

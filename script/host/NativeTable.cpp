@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "script/host/GameScriptHost.h"
+#include "script/natives/AnimationNatives.h"
 #include "script/natives/ArchiveNatives.h"
 #include "script/natives/BlitNatives.h"
 #include "script/natives/ClockNatives.h"
@@ -14,12 +15,16 @@
 #include "script/natives/FileObjectNatives.h"
 #include "script/natives/FolderNatives.h"
 #include "script/natives/FontNatives.h"
+#include "script/natives/GameCommandNatives.h"
+#include "script/natives/ImageMapNatives.h"
 #include "script/natives/ImageNatives.h"
 #include "script/natives/InputNatives.h"
 #include "script/natives/LayerNatives.h"
 #include "script/natives/MemoryNatives.h"
 #include "script/natives/MessageWindowNatives.h"
 #include "script/natives/MovieNatives.h"
+#include "script/natives/PartNatives.h"
+#include "script/natives/PartOperationNatives.h"
 #include "script/natives/RenderItemNatives.h"
 #include "script/natives/ShellNatives.h"
 #include "script/natives/SoundManagerNatives.h"
@@ -104,11 +109,11 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_RestoreRememberedState", nullptr},        // 51
     {"Native_HasRememberedState", nullptr},            // 52
     {"Native_ForgetRememberedState", nullptr},         // 53
-    {"Native_StartSpriteResize", nullptr},             // 54
+    {"Native_StartSpriteResize", &Native_StartSpriteResize},             // 54
     {"Native_DoNothing", &Native_DoNothing},           // 55
     {"Native_DoNothing", &Native_DoNothing},           // 56
-    {"Native_GetInGameDialog", nullptr},               // 57
-    {"Native_GameCommand", nullptr},                   // 58
+    {"Native_GetInGameDialog", &Native_GetInGameDialog},               // 57
+    {"Native_GameCommand", &Native_GameCommand},                   // 58
     {"Native_StrCopy", &Native_StrCopy},               // 59
     {"Native_StrMid", &Native_StrMid},                 // 60
     {"Native_StrCopyUntil", &Native_StrCopyUntil},     // 61
@@ -560,37 +565,37 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SelectChoice", &Native_SelectChoice},                  // 507
     {"Native_GetChoiceState", &Native_GetChoiceState},                // 508
     {"Native_IsChoiceTaken", &Native_IsChoiceTaken},                 // 509
-    {"Native_LoadAnimationImages", nullptr},           // 510
-    {"Native_ReleaseAnimationImages", nullptr},        // 511
-    {"Native_ReleaseAllAnimationImages", nullptr},     // 512
-    {"Native_ReloadAnimationImages", nullptr},         // 513
-    {"Native_PlayAnimationSequence", nullptr},         // 514
-    {"Native_GetSequenceState", nullptr},              // 515
-    {"Native_ChainNextSequence", nullptr},             // 516
-    {"Native_LoadAnimationData", nullptr},             // 517
-    {"Native_ReleaseAnimationData", nullptr},          // 518
-    {"Native_ReleaseAllAnimationData", nullptr},       // 519
-    {"Native_ReloadAnimationData", nullptr},           // 520
-    {"Native_GetAnimationDataValue", nullptr},         // 521
-    {"Native_LoadImageMap", nullptr},                  // 522
-    {"Native_ClearImageMap", nullptr},                 // 523
-    {"Native_GetImageMapCount", nullptr},              // 524
-    {"Native_GetImageMapPart", nullptr},               // 525
-    {"Native_GetImageMapParts", nullptr},              // 526
-    {"Native_LoadPartLayout", nullptr},                // 527
-    {"Native_ClearPartLayout", nullptr},               // 528
-    {"Native_GetPartLayoutCount", nullptr},            // 529
-    {"Native_GetPartLayoutPart", nullptr},             // 530
-    {"Native_GetPartLayoutParts", nullptr},            // 531
-    {"Native_CreateAnimationPlayer", nullptr},         // 532
-    {"Native_QueuePlayerSource", nullptr},             // 533
-    {"Native_RemoveQueuedSource", nullptr},            // 534
-    {"Native_ReleaseAnimationPlayer", nullptr},        // 535
-    {"Native_ReleaseAllAnimationPlayers", nullptr},    // 536
+    {"Native_LoadAnimationImages", &Native_LoadAnimationImages},           // 510
+    {"Native_ReleaseAnimationImages", &Native_ReleaseAnimationImages},        // 511
+    {"Native_ReleaseAllAnimationImages", &Native_ReleaseAllAnimationImages},     // 512
+    {"Native_ReloadAnimationImages", &Native_ReloadAnimationImages},         // 513
+    {"Native_PlayAnimationSequence", &Native_PlayAnimationSequence},         // 514
+    {"Native_GetSequenceState", &Native_GetSequenceState},              // 515
+    {"Native_ChainNextSequence", &Native_ChainNextSequence},             // 516
+    {"Native_LoadAnimationData", &Native_LoadAnimationData},             // 517
+    {"Native_ReleaseAnimationData", &Native_ReleaseAnimationData},          // 518
+    {"Native_ReleaseAllAnimationData", &Native_ReleaseAllAnimationData},       // 519
+    {"Native_ReloadAnimationData", &Native_ReloadAnimationData},           // 520
+    {"Native_GetAnimationDataValue", &Native_GetAnimationDataValue},         // 521
+    {"Native_LoadImageMap", &Native_LoadImageMap},                  // 522
+    {"Native_ClearImageMap", &Native_ClearImageMap},                 // 523
+    {"Native_GetImageMapCount", &Native_GetImageMapCount},              // 524
+    {"Native_GetImageMapPart", &Native_GetImageMapPart},               // 525
+    {"Native_GetImageMapParts", &Native_GetImageMapParts},              // 526
+    {"Native_LoadPartLayout", &Native_LoadPartLayout},                // 527
+    {"Native_ClearPartLayout", &Native_ClearPartLayout},               // 528
+    {"Native_GetPartLayoutCount", &Native_GetPartLayoutCount},            // 529
+    {"Native_GetPartLayoutPart", &Native_GetPartLayoutPart},             // 530
+    {"Native_GetPartLayoutParts", &Native_GetPartLayoutParts},            // 531
+    {"Native_CreateAnimationPlayer", &Native_CreateAnimationPlayer},         // 532
+    {"Native_QueuePlayerSource", &Native_QueuePlayerSource},             // 533
+    {"Native_RemoveQueuedSource", &Native_RemoveQueuedSource},            // 534
+    {"Native_ReleaseAnimationPlayer", &Native_ReleaseAnimationPlayer},        // 535
+    {"Native_ReleaseAllAnimationPlayers", &Native_ReleaseAllAnimationPlayers},    // 536
     {"Native_ReopenAnimationPlayer", nullptr},         // 537
-    {"Native_StartCelAnimation", nullptr},             // 538
-    {"Native_StartDrivenAnimation", nullptr},          // 539
-    {"Native_GetPlayerImage", nullptr},                // 540
+    {"Native_StartCelAnimation", &Native_StartCelAnimation},             // 538
+    {"Native_StartDrivenAnimation", &Native_StartDrivenAnimation},          // 539
+    {"Native_GetPlayerImage", &Native_GetPlayerImage},                // 540
     {"Native_GetTime", &Native_GetTime},               // 541
     {"Native_GetLocalTime", &Native_GetLocalTime},     // 542
     {"Native_AllocStopwatches", &Native_AllocStopwatches}, // 543
@@ -735,91 +740,91 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetChannelSound", &Native_GetChannelSound},               // 682
     {"Native_PlayVoice", nullptr},                     // 683
     {"Native_StartBgmDucking", &Native_StartBgmDucking},               // 684
-    {"Native_CreateTextButton", nullptr},              // 685
-    {"Native_CreateImageButtonFromFile", nullptr},     // 686
-    {"Native_CreateImageButtonFromImage", nullptr},    // 687
-    {"Native_CreateCheckButtonFromFile", nullptr},     // 688
-    {"Native_CreateCheckButtonFromImage", nullptr},    // 689
-    {"Native_CreateBar", nullptr},                     // 690
-    {"Native_CreateEditBox", nullptr},                 // 691
-    {"Native_CreateEditBoxEx", nullptr},               // 692
-    {"Native_CreateScrollBar", nullptr},               // 693
-    {"Native_CreateScrollBarFromImages", nullptr},     // 694
-    {"Native_SetScrollRange", nullptr},                // 695
-    {"Native_CreateTextWindow", nullptr},              // 696
+    {"Native_CreateTextButton", &Native_CreateTextButton},              // 685
+    {"Native_CreateImageButtonFromFile", &Native_CreateImageButtonFromFile},     // 686
+    {"Native_CreateImageButtonFromImage", &Native_CreateImageButtonFromImage},    // 687
+    {"Native_CreateCheckButtonFromFile", &Native_CreateCheckButtonFromFile},     // 688
+    {"Native_CreateCheckButtonFromImage", &Native_CreateCheckButtonFromImage},    // 689
+    {"Native_CreateBar", &Native_CreateBar},                     // 690
+    {"Native_CreateEditBox", &Native_CreateEditBox},                 // 691
+    {"Native_CreateEditBoxEx", &Native_CreateEditBoxEx},               // 692
+    {"Native_CreateScrollBar", &Native_CreateScrollBar},               // 693
+    {"Native_CreateScrollBarFromImages", &Native_CreateScrollBarFromImages},     // 694
+    {"Native_SetScrollRange", &Native_SetScrollRange},                // 695
+    {"Native_CreateTextWindow", &Native_CreateTextWindow},              // 696
     {"Native_CreateMessageWindowPart", nullptr},       // 697
-    {"Native_CreateTextView", nullptr},                // 698
-    {"Native_CreateButtonItem", nullptr},              // 699
-    {"Native_CreateWidget", nullptr},                  // 700
-    {"Native_CreateRegionButtonGroup", nullptr},       // 701
-    {"Native_SetUiTarget", nullptr},                   // 702
-    {"Native_SetHintMode", nullptr},                   // 703
-    {"Native_SetCursorShape", nullptr},                // 704
-    {"Native_ResetUiInput", nullptr},                  // 705
-    {"Native_UpdateUi", nullptr},                      // 706
-    {"Native_TakeClickedValue", nullptr},              // 707
-    {"Native_SetUiFocus", nullptr},                    // 708
-    {"Native_GetFocusedPart", nullptr},                // 709
-    {"Native_GetHoveredPart", nullptr},                // 710
-    {"Native_DeleteAllParts", nullptr},                // 711
-    {"Native_SetUseSecondDrawList", nullptr},          // 712
-    {"Native_SetPartGroupId", nullptr},                // 713
-    {"Native_DeletePartsByGroup", nullptr},            // 714
-    {"Native_DeletePart", nullptr},                    // 715
-    {"Native_AddPartToUi", nullptr},                   // 716
-    {"Native_RemovePartFromUi", nullptr},              // 717
-    {"Native_RemoveAllPartsFromUi", nullptr},          // 718
+    {"Native_CreateTextView", &Native_CreateTextView},                // 698
+    {"Native_CreateButtonItem", &Native_CreateButtonItem},              // 699
+    {"Native_CreateWidget", &Native_CreateWidget},                  // 700
+    {"Native_CreateRegionButtonGroup", &Native_CreateRegionButtonGroup},       // 701
+    {"Native_SetUiTarget", &Native_SetUiTarget},                   // 702
+    {"Native_SetHintMode", &Native_SetHintMode},                   // 703
+    {"Native_SetCursorShape", &Native_SetUiCursorShape},                // 704
+    {"Native_ResetUiInput", &Native_ResetUiInput},                  // 705
+    {"Native_UpdateUi", &Native_UpdateUi},                      // 706
+    {"Native_TakeClickedValue", &Native_TakeClickedValue},              // 707
+    {"Native_SetUiFocus", &Native_SetUiFocus},                    // 708
+    {"Native_GetFocusedPart", &Native_GetFocusedPart},                // 709
+    {"Native_GetHoveredPart", &Native_GetHoveredPart},                // 710
+    {"Native_DeleteAllParts", &Native_DeleteAllParts},                // 711
+    {"Native_SetUseSecondDrawList", &Native_SetUseSecondDrawList},          // 712
+    {"Native_SetPartGroupId", &Native_SetPartGroupId},                // 713
+    {"Native_DeletePartsByGroup", &Native_DeletePartsByGroup},            // 714
+    {"Native_DeletePart", &Native_DeletePart},                    // 715
+    {"Native_AddPartToUi", &Native_AddPartToUi},                   // 716
+    {"Native_RemovePartFromUi", &Native_RemovePartFromUi},              // 717
+    {"Native_RemoveAllPartsFromUi", &Native_RemoveAllPartsFromUi},          // 718
     {"Native_AttachTextInput", nullptr},               // 719
-    {"Native_SetImeIndicator", nullptr},               // 720
-    {"Native_PushUiChildren", nullptr},                // 721
-    {"Native_PopUiChildren", nullptr},                 // 722
-    {"Native_SetPartUserWord", nullptr},               // 723
-    {"Native_SetPartHint", nullptr},                   // 724
-    {"Native_SetPartNeighbours", nullptr},             // 725
-    {"Native_SetPartSounds", nullptr},                 // 726
-    {"Native_SetPartEnabled", nullptr},                // 727
-    {"Native_IsPartEnabled", nullptr},                 // 728
-    {"Native_SetPartVisible", nullptr},                // 729
-    {"Native_IsPartVisible", nullptr},                 // 730
-    {"Native_SetPartPosition", nullptr},               // 731
-    {"Native_SetPartPriority", nullptr},               // 732
-    {"Native_SetPartAlpha", nullptr},                  // 733
-    {"Native_GetPartWidth", nullptr},                  // 734
-    {"Native_GetPartHeight", nullptr},                 // 735
-    {"Native_GetPartDrawable", nullptr},               // 736
-    {"Native_GetPartImage", nullptr},                  // 737
-    {"Native_SetPartValue", nullptr},                  // 738
-    {"Native_GetPartValue", nullptr},                  // 739
-    {"Native_SetPartRectangleHitTest", nullptr},       // 740
-    {"Native_SetPartLocked", nullptr},                 // 741
-    {"Native_SetButtonColours", nullptr},              // 742
-    {"Native_SelectRadioButton", nullptr},             // 743
-    {"Native_GetRadioSelection", nullptr},             // 744
-    {"Native_SetEditBoxDefaults", nullptr},            // 745
-    {"Native_SetEditBoxMetrics", nullptr},             // 746
-    {"Native_SetScrollOptions", nullptr},              // 747
-    {"Native_SetWidgetDefaults", nullptr},             // 748
-    {"Native_GetScrollArrows", nullptr},               // 749
-    {"Native_SetButtonItemCursorPoint", nullptr},      // 750
-    {"Native_SetTextLayout", nullptr},                 // 751
-    {"Native_SetTextFonts", nullptr},                  // 752
-    {"Native_SetTextBackground", nullptr},             // 753
-    {"Native_SetFrameDragAlpha", nullptr},             // 754
-    {"Native_ClearPartText", nullptr},                 // 755
-    {"Native_GetTextPosition", nullptr},               // 756
-    {"Native_AddWidgetItem", nullptr},                 // 757
-    {"Native_RefreshWidget", nullptr},                 // 758
-    {"Native_SetWidgetItemFlag", nullptr},             // 759
-    {"Native_GetWidgetItemFlag", nullptr},             // 760
-    {"Native_GetWidgetHoverItem", nullptr},            // 761
-    {"Native_SetRegionButton", nullptr},               // 762
-    {"Native_SetTextOptions", nullptr},                // 763
-    {"Native_SetMinLineHeight", nullptr},              // 764
-    {"Native_ResizeTextWindow", nullptr},              // 765
-    {"Native_SetFrameImages", nullptr},                // 766
-    {"Native_SetFrameImagesFromImages", nullptr},      // 767
-    {"Native_EnableItemMap", nullptr},                 // 768
-    {"Native_SetVerticalText", nullptr},               // 769
+    {"Native_SetImeIndicator", &Native_SetImeIndicator},               // 720
+    {"Native_PushUiChildren", &Native_PushUiChildren},                // 721
+    {"Native_PopUiChildren", &Native_PopUiChildren},                 // 722
+    {"Native_SetPartUserWord", &Native_SetPartUserWord},               // 723
+    {"Native_SetPartHint", &Native_SetPartHint},                   // 724
+    {"Native_SetPartNeighbours", &Native_SetPartNeighbours},             // 725
+    {"Native_SetPartSounds", &Native_SetPartSounds},                 // 726
+    {"Native_SetPartEnabled", &Native_SetPartEnabled},                // 727
+    {"Native_IsPartEnabled", &Native_IsPartEnabled},                 // 728
+    {"Native_SetPartVisible", &Native_SetPartVisible},                // 729
+    {"Native_IsPartVisible", &Native_IsPartVisible},                 // 730
+    {"Native_SetPartPosition", &Native_SetPartPosition},               // 731
+    {"Native_SetPartPriority", &Native_SetPartPriority},               // 732
+    {"Native_SetPartAlpha", &Native_SetPartAlpha},                  // 733
+    {"Native_GetPartWidth", &Native_GetPartWidth},                  // 734
+    {"Native_GetPartHeight", &Native_GetPartHeight},                 // 735
+    {"Native_GetPartDrawable", &Native_GetPartDrawable},               // 736
+    {"Native_GetPartImage", &Native_GetPartImage},                  // 737
+    {"Native_SetPartValue", &Native_SetPartValue},                  // 738
+    {"Native_GetPartValue", &Native_GetPartValue},                  // 739
+    {"Native_SetPartRectangleHitTest", &Native_SetPartRectangleHitTest},       // 740
+    {"Native_SetPartLocked", &Native_SetPartLocked},                 // 741
+    {"Native_SetButtonColours", &Native_SetButtonColours},              // 742
+    {"Native_SelectRadioButton", &Native_SelectRadioButton},             // 743
+    {"Native_GetRadioSelection", &Native_GetRadioSelection},             // 744
+    {"Native_SetEditBoxDefaults", &Native_SetEditBoxDefaults},            // 745
+    {"Native_SetEditBoxMetrics", &Native_SetEditBoxMetrics},             // 746
+    {"Native_SetScrollOptions", &Native_SetScrollOptions},              // 747
+    {"Native_SetWidgetDefaults", &Native_SetWidgetDefaults},             // 748
+    {"Native_GetScrollArrows", &Native_GetScrollArrows},               // 749
+    {"Native_SetButtonItemCursorPoint", &Native_SetButtonItemCursorPoint},      // 750
+    {"Native_SetTextLayout", &Native_SetTextLayout},                 // 751
+    {"Native_SetTextFonts", &Native_SetTextFonts},                  // 752
+    {"Native_SetTextBackground", &Native_SetTextBackground},             // 753
+    {"Native_SetFrameDragAlpha", &Native_SetFrameDragAlpha},             // 754
+    {"Native_ClearPartText", &Native_ClearPartText},                 // 755
+    {"Native_GetTextPosition", &Native_GetTextPosition},               // 756
+    {"Native_AddWidgetItem", &Native_AddWidgetItem},                 // 757
+    {"Native_RefreshWidget", &Native_RefreshWidget},                 // 758
+    {"Native_SetWidgetItemFlag", &Native_SetWidgetItemFlag},             // 759
+    {"Native_GetWidgetItemFlag", &Native_GetWidgetItemFlag},             // 760
+    {"Native_GetWidgetHoverItem", &Native_GetWidgetHoverItem},            // 761
+    {"Native_SetRegionButton", &Native_SetRegionButton},               // 762
+    {"Native_SetTextOptions", &Native_SetTextOptions},                // 763
+    {"Native_SetMinLineHeight", &Native_SetMinLineHeight},              // 764
+    {"Native_ResizeTextWindow", &Native_ResizeTextWindow},              // 765
+    {"Native_SetFrameImages", &Native_SetFrameImages},                // 766
+    {"Native_SetFrameImagesFromImages", &Native_SetFrameImagesFromImages},      // 767
+    {"Native_EnableItemMap", &Native_EnableItemMap},                 // 768
+    {"Native_SetVerticalText", &Native_SetVerticalText},               // 769
     {"Native_SetAdvanceOnInput", &Native_SetAdvanceOnInput}, // 770
     {"Native_IsNotMessageWindow", &Native_IsNotMessageWindow}, // 771
     {"Native_StartMessage", &Native_StartMessage},     // 772
@@ -831,16 +836,16 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetPrintState", &Native_GetPrintState},   // 778
     {"Native_IsFastPrinting", &Native_IsFastPrinting}, // 779
     {"Native_GetTextTag", &Native_GetTextTag},         // 780
-    {"Native_CreateListPlainImages", nullptr},         // 781
-    {"Native_SetListImages", nullptr},                 // 782
-    {"Native_SetListHighlight", nullptr},              // 783
-    {"Native_SetListTextColours", nullptr},            // 784
-    {"Native_SetListGradientColours", nullptr},        // 785
-    {"Native_SetListPressedOffset", nullptr},          // 786
-    {"Native_AddListRow", nullptr},                    // 787
-    {"Native_SetListRowState", nullptr},               // 788
-    {"Native_SetListTemplate", nullptr},               // 789
-    {"Native_CopyListTemplate", nullptr},              // 790
+    {"Native_CreateListPlainImages", &Native_CreateListPlainImages},         // 781
+    {"Native_SetListImages", &Native_SetListImages},                 // 782
+    {"Native_SetListHighlight", &Native_SetListHighlight},              // 783
+    {"Native_SetListTextColours", &Native_SetListTextColours},            // 784
+    {"Native_SetListGradientColours", &Native_SetListGradientColours},        // 785
+    {"Native_SetListPressedOffset", &Native_SetListPressedOffset},          // 786
+    {"Native_AddListRow", &Native_AddListRow},                    // 787
+    {"Native_SetListRowState", &Native_SetListRowState},               // 788
+    {"Native_SetListTemplate", &Native_SetListTemplate},               // 789
+    {"Native_CopyListTemplate", &Native_CopyListTemplate},              // 790
     {"Native_TgsInit", &Native_TgsInit},                // 791
     {"Native_TgsRelease", &Native_TgsRelease},          // 792
     {"Native_TgsRun", &Native_TgsRun},                  // 793

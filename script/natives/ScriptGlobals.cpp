@@ -6,5 +6,6 @@ namespace pmk {
 std::set<uint32_t> gScriptMemoryBlocks;
 DirectoryListing gScriptDirectoryListing;
 PopupHintWindow gScriptUiContainer;
+PartFactory gPartFactory;
 
 }  // namespace pmk

@@ -223,7 +223,11 @@ int32_t Native_SetAppFlag(NativeArgs& args) {
 
 int32_t Native_GetAppFlag(NativeArgs& args) {
     const int32_t selector = args.i32(0);
-    if (args.Faulted() || !gAppNativeServices) return 0;
+    return args.Faulted() ? 0 : AppFlagValue(selector);
+}
+
+int32_t AppFlagValue(int32_t selector) {
+    if (!gAppNativeServices) return 0;
     if (selector >= 7 && selector <= 10) return gAppNativeServices->IsMenuCommandEnabled(selector - 7) ? 1 : 0;
     // The window-style switch means something only where the screen mode can change.
     if (selector == 11)

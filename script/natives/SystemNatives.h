@@ -9,6 +9,8 @@ namespace pmk {
 int32_t Native_SetWindowSwitch(NativeArgs& args);         // 3
 int32_t Native_SetAppFlag(NativeArgs& args);              // 4
 int32_t Native_GetAppFlag(NativeArgs& args);              // 5
+// Native 5's answer for a selector; other natives read the switches through it.
+int32_t AppFlagValue(int32_t selector);
 int32_t Native_GetSystemValue(NativeArgs& args);          // 6
 int32_t Native_GetAppString(NativeArgs& args);            // 7
 int32_t Native_SetSetting(NativeArgs& args);              // 8

@@ -93,6 +93,13 @@ public:
     virtual void UnhighlightItem(int32_t n);
 
     void SetFrameDragAlpha(uint8_t alpha) { frameDragAlpha_ = alpha; }
+    // The font rows are drawn with from now on (not owned).
+    void SetFont(FontBase* font) { font_ = font; }
+    // Where a row's text starts inside its cell.
+    void SetTextOffset(int32_t x, int32_t y) {
+        textOffsetX_ = x;
+        textOffsetY_ = y;
+    }
     void SetShowBoundState(bool show) { showBound_ = show; }
     void SetPressedOffset(int32_t x, int32_t y) {
         pressedOffsetX_ = x;

@@ -82,6 +82,7 @@ public:
 
     int32_t GetHoveredRegion() const { return hoveredRegion_; }
     int32_t GetRegionCount() const { return count_; }
+    ImageSurface& GetImage() { return map_; }
     bool IsLocked() const { return locked_; }
 
 private:

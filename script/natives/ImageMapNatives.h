@@ -1,0 +1,33 @@
+#pragma once
+// The host's image map (scenery sprites on a layer, made through the
+// display) and part layout (UI parts from a map), read back by scripts
+// (522-531). Values go out as handles;
+// the array forms write only inside the blocks the script passed, and a
+// range that would leave its block faults the call before anything is
+// written.
+#include <cstdint>
+
+#include "resources/GmpImageMap.h"
+#include "resources/GmpPartLayout.h"
+#include "script/natives/NativeArgs.h"
+
+namespace pmk {
+
+extern GmpImageMap gScriptImageMap;
+extern GmpPartLayout gScriptPartLayout;
+
+// Empties the part layout's table (the parts stay with the factory).
+void ClearScriptPartLayout();
+
+int32_t Native_LoadImageMap(NativeArgs& args);        // 522
+int32_t Native_ClearImageMap(NativeArgs& args);       // 523
+int32_t Native_GetImageMapCount(NativeArgs& args);    // 524
+int32_t Native_GetImageMapPart(NativeArgs& args);     // 525
+int32_t Native_GetImageMapParts(NativeArgs& args);    // 526
+int32_t Native_LoadPartLayout(NativeArgs& args);      // 527
+int32_t Native_ClearPartLayout(NativeArgs& args);     // 528
+int32_t Native_GetPartLayoutCount(NativeArgs& args);  // 529
+int32_t Native_GetPartLayoutPart(NativeArgs& args);   // 530
+int32_t Native_GetPartLayoutParts(NativeArgs& args);  // 531
+
+}  // namespace pmk
