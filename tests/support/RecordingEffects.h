@@ -41,7 +41,9 @@ public:
     std::map<std::string, std::vector<double>> queryAnswer;
     std::map<std::string, int> commandResult;
     // Which argument words are texts, by keyword (others are left as numbers).
-    std::map<std::string, std::vector<int>> textWords;
+    std::map<std::string, std::vector<int>> textWords = {{"sp_parts", {0}}, {"bg_haze", {0}}};
+    // The word of a sprite an effect takes over once it started, by keyword: deleted with the effect.
+    std::map<std::string, int> ownedSpriteWord = {{"sp_cfade", 1}, {"sp_change", 1}};
 
     std::vector<EffectLogEntry*> Of(const std::string& keyword) const {
         std::vector<EffectLogEntry*> out;
@@ -63,6 +65,7 @@ public:
         entry_->object = this;
     }
     ~RecordingEffect() override {
+        delete owned_;
         entry_->ended = true;
         entry_->object = nullptr;
     }
@@ -79,7 +82,9 @@ public:
         }
         const int r = log.setupResult.count(keyword_) ? log.setupResult[keyword_] : 0;
         if (r != 0) return r;
-        return list != nullptr ? (list->Add(this, 0, 16, -1) == 0 ? 0 : 9) : 9;
+        if (list == nullptr || list->Add(this, 0, 16, -1) != 0) return 9;
+        if (log.ownedSpriteWord.count(keyword_)) owned_ = reinterpret_cast<Sprite*>(args[log.ownedSpriteWord[keyword_]]);
+        return 0;
     }
     int CommandV(const ArgWord* args) override {
         entry_->commands.push_back({args[0], args[1], args[2]});
@@ -109,6 +114,7 @@ public:
 private:
     std::string keyword_;
     EffectLogEntry* entry_;
+    Sprite* owned_ = nullptr;
 };
 
 // Keywords by registration index, so one factory serves them all.

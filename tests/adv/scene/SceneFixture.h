@@ -22,7 +22,9 @@
 #include "tests/support/ImageFolder.h"
 #include "tests/support/OzgWriter.h"
 #include "tests/support/PartsAnchorBlock.h"
+#include "tests/support/ReadLogWriter.h"
 #include "tests/support/RecordingEffects.h"
+#include "tests/support/ScriptTestRunner.h"
 
 namespace pmk::testsupport {
 
@@ -143,6 +145,16 @@ protected:
         return name + ".OZG";
     }
 
+    // A voice table whose name entries give the character indexes, then the scene again over it.
+    void LoadVoices(const std::vector<VoiceCharacterSpec>& characters) {
+        VoiceInfoSpec spec;
+        spec.characters = characters;
+        runner.Add("SCRIPT\\VOICEINF.DAT", WriteVoiceInfo(spec).bytes);
+        ASSERT_EQ(runner.Host().LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
+        voiceInfo = &runner.Host();
+        MakeScene();
+    }
+
     Layer* ScreenLayer() const { return scene->SceneLayer(0); }
     Layer* BackLayer() const { return scene->SceneLayer(1); }
 
@@ -157,6 +169,7 @@ protected:
     TcpObjectManager transitionRegistry;
     TimerTaskList tasks;
     FakeSceneHost host;
+    ScriptTestRunner runner;
     SceneWindows* windows = nullptr;
     const ScriptHostBase* voiceInfo = nullptr;
     std::unique_ptr<TgsScene> scene;

@@ -85,7 +85,7 @@ TEST_F(SceneEffects, ScreenEffectsStartWhileSkippingButNotWithEffectsOff) {
         scene->StopScreenEffect(0, true);
     }
     const EffectLogEntry* haze = effects.Of("bg_haze")[0];
-    EXPECT_STREQ(reinterpret_cast<const char*>(haze->args[0]), "(1,0,20)");
+    EXPECT_EQ(haze->texts[0], "(1,0,20)");
 }
 
 TEST_F(SceneEffects, SecondNoiseOnASlotStopsTheFirst) {
