@@ -95,7 +95,8 @@ constexpr TgsOp kSceneOps[] = {
     TgsOp::FinishTransition, TgsOp::WaitTransition, TgsOp::Rule, TgsOp::Trans, TgsOp::IndexedTransition,
     TgsOp::Scroll, TgsOp::Ripple, TgsOp::ScreenQuake, TgsOp::Quake, TgsOp::KillBgSecondEffect,
     TgsOp::WaitBgSecondEffect, TgsOp::FlashToColour, TgsOp::ChangeBgThroughColour, TgsOp::WaitBgmEnd, TgsOp::PlaySe,
-    TgsOp::StopSe, TgsOp::StopAllSe, TgsOp::WaitSeEnd, TgsOp::PlayVoiceCommand, TgsOp::WindowPanime,
+    TgsOp::StopSe, TgsOp::StopAllSe, TgsOp::WaitSeEnd, TgsOp::FadeInSe, TgsOp::FadeOutSe, TgsOp::WaitSeFade,
+    TgsOp::WaitBgmFade, TgsOp::PlayVoiceCommand, TgsOp::WindowPanime,
     TgsOp::ApplyWindowPanime, TgsOp::KillWindowMotion, TgsOp::WaitWindowMotion,
 };
 
@@ -173,6 +174,10 @@ int TgsScene::Call(TgsOp op, std::initializer_list<TgsOpValue> list) {
         case TgsOp::StopSe: return StopSe(a.I(0));
         case TgsOp::StopAllSe: StopAllSe(); return 0;
         case TgsOp::WaitSeEnd: return WaitSeEnd(a.I(0), a.B(1), a.B(2));
+        case TgsOp::FadeInSe: return FadeInSe(a.T(0), a.I(1), a.I(2), a.B(3));
+        case TgsOp::FadeOutSe: return FadeOutSe(a.I(0), a.I(1));
+        case TgsOp::WaitSeFade: return WaitSeFade(a.I(0), a.B(1), a.B(2), a.B(3));
+        case TgsOp::WaitBgmFade: return WaitBgmFade(a.B(0));
         case TgsOp::PlayVoiceCommand: return PlayVoiceCommand(a.T(0), a.B(1));
         case TgsOp::WindowPanime: return WindowPanime(a.T(0), a.I(1), a.I(2));
         case TgsOp::ApplyWindowPanime: return ApplyWindowPanime(a.T(0), a.I(1));

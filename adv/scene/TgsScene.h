@@ -266,7 +266,11 @@ public:
     int PlaySe(const char* name, int32_t number, bool streamed, bool loop);
     int StopSe(int32_t number);
     void StopAllSe();
+    int FadeInSe(const char* name, int32_t time, int32_t number, bool streamed);
+    int FadeOutSe(int32_t time, int32_t number);
+    int WaitSeFade(int32_t number, bool skippable, bool stopOnSkip, bool optionSkip);
     int WaitSeEnd(int32_t number, bool skippable, bool optionSkip);
+    int WaitBgmFade(bool skippable);
     int WaitBgmEnd(bool skippable);
     int PlayVoiceCommand(const char* name, bool loop);
     uint8_t LoopMarker(int channel) const { return loopMarkers_[static_cast<size_t>(channel)]; }
@@ -295,6 +299,8 @@ private:
     bool SkipRequestForWait();
     void RecordScreen(int slot, int kind, std::initializer_list<int32_t> args, const char* text = nullptr);
     void SetPathPriorities(int group);
+    void RememberLoop(int channel, const char* name, bool streamed);
+    bool SoundSkipRequested(bool optionSkip);
     int WindowIndex(int window);
 
     SceneDeps deps_;

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adv/scene/TgsScene.h"
+#include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
 #include "script/host/ScriptHostBase.h"
 
@@ -91,10 +92,7 @@ int TgsScene::PlaySe(const char* name, int32_t number, bool streamed, bool loop)
     }
     if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = loop ? 1 : 0;
     // Remembered even while effects are off, so a loaded game restarts it.
-    if (loop && channel >= kFirstSeChannel && channel < kFirstSeChannel + kSeChannels) {
-        soundNames_[static_cast<size_t>(channel)] = name != nullptr ? name : "";
-        soundStreamed_[static_cast<size_t>(channel)] = streamed ? 1 : 0;
-    }
+    if (loop) RememberLoop(channel, name, streamed);
     return 0;
 }
 
@@ -112,6 +110,71 @@ void TgsScene::StopAllSe() {
     seRotor_ = 0;
 }
 
+void TgsScene::RememberLoop(int channel, const char* name, bool streamed) {
+    if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = 1;
+    if (channel >= kFirstSeChannel && channel < kFirstSeChannel + kSeChannels) {
+        soundNames_[static_cast<size_t>(channel)] = name != nullptr ? name : "";
+        soundStreamed_[static_cast<size_t>(channel)] = streamed ? 1 : 0;
+    }
+}
+
+int TgsScene::FadeInSe(const char* name, int32_t time, int32_t number, bool streamed) {
+    const int channel = PickSeChannel(nullptr, number, false);
+    if (channel < 0) return 1;
+    if (settings.soundKind1Enabled) {
+        auto* task = new ChannelFadeInTask(static_cast<uint32_t>(time == 0 ? 1000 : time));
+        if (task->Start(deps_.mainTasks, deps_.sound, name, channel, true, streamed) != 0) {
+            delete task;
+            return 1;
+        }
+    }
+    // A faded-in sound always loops.
+    RememberLoop(channel, name, streamed);
+    return 0;
+}
+
+int TgsScene::FadeOutSe(int32_t time, int32_t number) {
+    const int channel = ChannelOf(number);
+    if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = 0;
+    auto* task = new ChannelFadeOutTask(static_cast<uint32_t>(time == 0 ? 1000 : time));
+    if (task->Start(deps_.mainTasks, deps_.sound, channel) != 0) {
+        delete task;
+        return 1;
+    }
+    return 0;
+}
+
+bool TgsScene::SoundSkipRequested(bool optionSkip) {
+    return deps_.host != nullptr &&
+           ((optionSkip && settings.option0_0) || deps_.host->IsFastForwardKeyDown() || deps_.host->IsSkipRequested(1) ||
+            deps_.host->IsSkipMode());
+}
+
+int TgsScene::WaitSeFade(int32_t number, bool skippable, bool stopOnSkip, bool optionSkip) {
+    const int channel = ChannelOf(number);
+    if (deps_.sound == nullptr) return 0;
+    while (deps_.sound->GetChannelTag(channel) != 0) {
+        if (skippable && SoundSkipRequested(optionSkip)) {
+            if (stopOnSkip) deps_.sound->StopChannel(channel);
+            return 1;
+        }
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+    }
+    return 0;
+}
+
+int TgsScene::WaitBgmFade(bool skippable) {
+    if (deps_.sound == nullptr) return 0;
+    while (deps_.sound->musicFadeTag != 0) {
+        if (skippable && SkipRequestForWait()) {
+            if (bgmNumber == 0) deps_.sound->StopBgm();
+            return 1;
+        }
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+    }
+    return 0;
+}
+
 int TgsScene::WaitSeEnd(int32_t number, bool skippable, bool optionSkip) {
     const int channel = ChannelOf(number);
     if (deps_.sound == nullptr) return 0;
@@ -121,9 +184,7 @@ int TgsScene::WaitSeEnd(int32_t number, bool skippable, bool optionSkip) {
         return 2;
     }
     while (deps_.sound->IsChannelPlaying(channel)) {
-        if (skippable && deps_.host != nullptr &&
-            ((optionSkip && settings.option0_0) || deps_.host->IsFastForwardKeyDown() ||
-             deps_.host->IsSkipRequested(1) || deps_.host->IsSkipMode())) {
+        if (skippable && SoundSkipRequested(optionSkip)) {
             deps_.sound->StopChannel(channel);
             return 1;
         }

@@ -40,6 +40,7 @@ protected:
     void Build() {
         SceneDeps deps;
         deps.sound = &manager;
+        deps.mainTasks = &fades;
         deps.host = &host;
         deps.voiceInfo = voiceInfo;
         scene = std::make_unique<TgsScene>(deps);
@@ -129,6 +130,26 @@ TEST_F(SceneSound, WaitingForLoopingMusicStopsIt) {
     ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
     EXPECT_EQ(scene->WaitBgmEnd(true), 2);
     EXPECT_NE(manager.CountPlayingBgm(), 0) << "no number was current: the music plays on";
+}
+
+TEST_F(SceneSound, FadedSoundsLoopAndTheirFadesCanBeWaitedFor) {
+    ASSERT_EQ(scene->FadeInSe("se", 0, 1, false), 0);
+    EXPECT_TRUE(manager.IsChannelPlaying(9));
+    EXPECT_EQ(scene->LoopMarker(9), 1);
+    EXPECT_EQ(scene->SoundRecordName(9), "se");
+    host.pass = [&] { Advance(100); };
+    EXPECT_EQ(scene->WaitSeFade(1, false, false, false), 0);
+    EXPECT_GE(host.passes, 9) << "a fade of 0 lasts 1000 ms";
+    EXPECT_LE(host.passes, 12);
+
+    ASSERT_EQ(scene->FadeOutSe(500, 1), 0);
+    EXPECT_EQ(scene->LoopMarker(9), 0);
+    host.passes = 0;
+    host.fastForward = true;
+    EXPECT_EQ(scene->WaitSeFade(1, true, true, false), 1);
+    EXPECT_FALSE(manager.IsChannelPlaying(9)) << "stopped on the skip";
+    EXPECT_EQ(scene->FadeOutSe(500, 1), 1) << "nothing plays";
+    EXPECT_EQ(scene->FadeInSe("nothing", 0, 1, false), 1);
 }
 
 TEST_F(SceneSound, VoiceLookUp) {
