@@ -89,6 +89,7 @@ constexpr TgsOp kSceneOps[] = {
     TgsOp::BgPanime, TgsOp::ApplyBgPanime, TgsOp::KillEffectSlot, TgsOp::WaitEffectSlot, TgsOp::Noise,
     TgsOp::BgRaster, TgsOp::BgLoop, TgsOp::BgCross, TgsOp::ParticleEffect, TgsOp::CommandScreenEffect,
     TgsOp::StopScreenEffect, TgsOp::WaitScreenEffect, TgsOp::BgAnime, TgsOp::ControlBgAnime, TgsOp::WaitBgAnime,
+    TgsOp::SyncBgAnime, TgsOp::LayerParts,
     TgsOp::SetSpriteTone, TgsOp::SetSpriteFilter, TgsOp::MoveSprite, TgsOp::BringSpriteToFront,
     TgsOp::SendSpriteToBack, TgsOp::SpCfade, TgsOp::SpPanime, TgsOp::ApplySpPanime, TgsOp::SpChange,
     TgsOp::SpPartsFromTable, TgsOp::StopSpriteEffect, TgsOp::WaitSpriteEffect, TgsOp::CopySceneToBack,
@@ -140,6 +141,8 @@ int TgsScene::Call(TgsOp op, std::initializer_list<TgsOpValue> list) {
         case TgsOp::BgAnime: return BgAnime(a.T(0), a.I(1), a.I(2), a.I(3));
         case TgsOp::ControlBgAnime: return ControlBgAnime(a.I(0), a.I(1), a.I(2), a.I(3));
         case TgsOp::WaitBgAnime: return WaitBgAnime(a.I(0), a.B(1));
+        case TgsOp::SyncBgAnime: return SyncBgAnime(a.I(0));
+        case TgsOp::LayerParts: return LayerParts(a.T(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
         case TgsOp::SetSpriteTone: return SetSpriteTone(a.I(0), a.I(1), a.B(2), a.B(3), a.I(4), a.I(5));
         case TgsOp::SetSpriteFilter: return SetSpriteFilter(a.I(0), a.I(1), a.I(2), a.I(3));
         case TgsOp::MoveSprite: return MoveSprite(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4));

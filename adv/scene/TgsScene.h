@@ -229,6 +229,8 @@ public:
               int32_t duration);
     int BgAnime(const char* name, int32_t section, int32_t record, int scene);
     int WaitBgAnime(int scene, bool skippable);
+    int SyncBgAnime(int scene);
+    int LayerParts(const char* table, int32_t priority, int scene, int32_t n, int32_t p4, int32_t p5, int32_t p6);
     int ControlBgAnime(int scene, int code, int32_t b, int32_t c);
     void KillBgSecondEffect(int scene) { KillEffectSlot(Bg(scene).secondEffect); }
     int WaitBgSecondEffect(int scene, bool skippable) { return WaitEffectSlot(Bg(scene).secondEffect, skippable); }

@@ -261,6 +261,56 @@ int TgsScene::ParticleEffect(int slot, int kind, int32_t e2, int32_t e3, const c
     return 0;
 }
 
+int TgsScene::LayerParts(const char* table, int32_t priority, int scene, int32_t n, int32_t p4, int32_t p5,
+                         int32_t p6) {
+    FinishTransition();
+    if (table == nullptr || table[0] == 0 || n >= kScreenSlots) return 1;
+    const bool screenForm = n >= 0;
+    const bool screenWide = scene >= 2;
+    Canvas* canvas = screenWide ? deps_.screen : SceneCanvas(scene);
+    ArgWord zoomLow = 0, zoomHigh = 0;
+    DoubleToWords(1.0, &zoomLow, &zoomHigh);
+    const std::initializer_list<ArgWord> args = {ToArgWord(table), 0, 0, priority, screenForm ? 1 : 0, zoomLow,
+                                                 zoomHigh, screenForm ? 0 : 1, p6 & 0xFF, screenWide ? 1 : 0,
+                                                 p4 & 0xFF, p5 & 0xFF};
+    if (screenForm) {
+        if (!FitsText(table)) return 3;
+        StopScreenEffect(n, true);
+        if (settings.effectsEnabled && StartNamedEffect(ScreenSlot(n), "sp_parts", TargetOf(canvas), args) != 0) {
+            return 4;
+        }
+        RecordScreen(n, 8, {priority, p4, p5, screenWide ? 2 : SceneIndex(scene), p6}, table);
+        return 0;
+    }
+    if (p5 != 0) return 2;
+    ClearBgEffects(scene, false);
+    if (IsSkipping() || !settings.effectsEnabled) return 0;
+    return StartNamedEffect(Bg(scene).effect, "sp_parts", TargetOf(canvas), args) != 0 ? 4 : 0;
+}
+
+int TgsScene::SyncBgAnime(int scene) {
+    FinishTransition();
+    BgSlotRecord& bg = Bg(scene);
+    if (!bg.animeEffect || bg.animeSection < 0) return 0;
+    EffectObject* anime = bg.animeEffect.Get();
+    if (QueryEffect(anime, {1}) != 0) return 0;  // already inside a loop
+    // The restore position moves to the coming loop mark.
+    const int32_t next = QueryEffect(anime, {4});
+    if (next >= 0) {
+        bg.animeRecord = next;
+    } else {
+        const int32_t section = QueryEffect(anime, {5});
+        if (section < 0) return 0;
+        bg.animeSection = section;
+        bg.animeRecord = 0;
+    }
+    while (bg.animeEffect && deps_.effectTasks != nullptr && deps_.effectTasks->Contains(bg.animeEffect.task) &&
+           QueryEffect(bg.animeEffect.Get(), {0}) == 1 && QueryEffect(bg.animeEffect.Get(), {1}) == 0) {
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+    }
+    return 0;
+}
+
 int TgsScene::ApplyBgPanime(const char* path, int scene) {
     ClearBgEffects(scene, true);
     PluginAssistFunc assist = deps_.effects != nullptr ? deps_.effects->FindAssistFunc("bg_panime") : nullptr;

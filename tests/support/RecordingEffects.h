@@ -40,6 +40,8 @@ public:
     // Keyword -> Query output words, written to the pointers the caller passes, in order.
     std::map<std::string, std::vector<double>> queryAnswer;
     std::map<std::string, int> commandResult;
+    // Keyword -> {first word -> answer}: Query returns the answer and writes nothing.
+    std::map<std::string, std::map<ArgWord, int>> queryBySelector;
     // Which argument words are texts, by keyword (others are left as numbers).
     std::map<std::string, std::vector<int>> textWords = {{"sp_parts", {0}}, {"bg_haze", {0}}};
     // The word of a sprite an effect takes over once it started, by keyword: deleted with the effect.
@@ -92,6 +94,8 @@ public:
         return m.count(keyword_) ? m[keyword_] : 0;
     }
     int QueryV(const ArgWord* args) override {
+        auto& selectors = EffectLog::current->queryBySelector;
+        if (selectors.count(keyword_) && selectors[keyword_].count(args[0])) return selectors[keyword_][args[0]];
         auto& answers = EffectLog::current->queryAnswer;
         if (!answers.count(keyword_)) return 0;
         const auto& doubles = QueryDoubleWords()[keyword_];

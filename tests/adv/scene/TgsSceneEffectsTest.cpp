@@ -225,6 +225,58 @@ TEST_F(SceneEffects, AnimationControlKeepsItsBookkeeping) {
     EXPECT_EQ(scene->ControlBgAnime(0, 1, 0, 0), 2) << "no animation";
 }
 
+TEST_F(SceneEffects, SyncMovesTheRestorePositionToTheComingLoop) {
+    BgSlotRecord& bg = scene->Bg(0);
+    ASSERT_EQ(scene->StartNamedEffect(bg.animeEffect, "bg_anime", &screen, {}), 0);
+    auto& answers = effects.queryBySelector["bg_anime"];
+    struct Case {
+        const char* name;
+        int inLoop, nextMark, nextSection;
+        int32_t section, record;
+        int passes;
+    } cases[] = {
+        {"already looping", 1, 7, 3, 2, 5, 0},
+        {"a mark ahead in the section", 0, 7, 3, 2, 7, 2},
+        {"the next section with a mark", 0, -1, 3, 3, 0, 2},
+        {"no mark anywhere", 0, -1, -1, 2, 5, 0},
+    };
+    for (const Case& c : cases) {
+        bg.animeSection = 2;
+        bg.animeRecord = 5;
+        answers = {{0, 1}, {1, c.inLoop}, {4, c.nextMark}, {5, c.nextSection}};
+        host.passes = 0;
+        host.pass = [&] {
+            if (host.passes == 2) answers[1] = 1;  // the animation enters its loop
+        };
+        EXPECT_EQ(scene->SyncBgAnime(0), 0) << c.name;
+        EXPECT_EQ(bg.animeSection, c.section) << c.name;
+        EXPECT_EQ(bg.animeRecord, c.record) << c.name;
+        EXPECT_EQ(host.passes, c.passes) << c.name;
+    }
+}
+
+TEST_F(SceneEffects, LayerPartsInBothForms) {
+    const std::string at48(48, 'T');
+    EXPECT_EQ(scene->LayerParts(at48.c_str(), 100, 0, 0, 0, 0, 0), 3);
+    EXPECT_EQ(scene->LayerParts(nullptr, 100, 0, 0, 0, 0, 0), 1);
+    EXPECT_EQ(scene->LayerParts("SYS/PARTS.TXT", 100, 0, -1, 0, 1, 0), 2) << "the background form refuses p5";
+
+    ASSERT_EQ(scene->LayerParts("SYS/PARTS.TXT", 100, 2, 1, 3, 1, 4), 0);
+    const ScreenEffectRecord& r = scene->ScreenRecord(1);
+    EXPECT_EQ(r.kind, 8);
+    EXPECT_EQ(r.args[0], 100);
+    EXPECT_EQ(r.args[3], 2) << "screen-wide";
+    EXPECT_EQ(r.args[4], 4);
+    EXPECT_STREQ(r.text, "SYS/PARTS.TXT");
+    const EffectLogEntry* parts = effects.Of("sp_parts").back();
+    EXPECT_EQ(parts->target, static_cast<void*>(static_cast<Canvas*>(&screen)));
+    EXPECT_EQ(parts->texts[0], "SYS/PARTS.TXT");
+
+    host.fastForward = true;
+    EXPECT_EQ(scene->LayerParts("SYS/PARTS.TXT", 100, 1, -1, 0, 0, 0), 0);
+    EXPECT_EQ(effects.Of("sp_parts").size(), 1u) << "skipping starts no background parts";
+}
+
 TEST_F(SceneEffects, CommandsReachOnlyTheKindsThatTakeThem) {
     ASSERT_EQ(scene->Noise(0, 1, 0, 0), 0);
     ASSERT_EQ(scene->ParticleEffect(1, 3, 5, 1, nullptr, 0, 0), 0);
