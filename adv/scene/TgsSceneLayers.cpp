@@ -104,8 +104,9 @@ bool TgsScene::LoadBgImage(int scene) {
         }
     }
     if (Layer* layer = SceneLayer(scene)) {
-        layer->SetBackgroundImage(r.image.Get(), 0, 0, true);
+        // Setting the colour drops the layer's image, so the colour goes first.
         layer->SetBackgroundPixel(0, false);
+        layer->SetBackgroundImage(r.image.Get(), 0, 0, true);
     }
     return failed;
 }
@@ -142,7 +143,13 @@ void TgsScene::SetBgColour(uint32_t colour, int scene) {
 
 void TgsScene::SetBgColourValue(uint32_t colour, int scene) {
     Bg(scene).colour = colour;
-    if (Layer* layer = SceneLayer(scene)) layer->SetBackgroundPixel(colour, false);
+    if (Layer* layer = SceneLayer(scene)) {
+        ImageBase* shown = nullptr;
+        int32_t x = 0, y = 0;
+        layer->GetBackground(&shown, &x, &y, nullptr, nullptr, nullptr);
+        layer->SetBackgroundPixel(colour, false);
+        if (shown != nullptr) layer->SetBackgroundImage(shown, x, y, false);
+    }
 }
 
 bool TgsScene::UnshareBgImage(int scene) {

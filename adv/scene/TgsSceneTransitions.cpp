@@ -340,8 +340,8 @@ void TgsScene::CopySceneToBack() {
         back.frozen = frozen;
         BgAnime(nullptr, 0, 0, 1);
         if (Layer* layer = SceneLayer(1)) {
-            layer->SetBackgroundImage(back.image.Get(), back.offsetX, back.offsetY, true);
             layer->SetBackgroundPixel(0, false);
+            layer->SetBackgroundImage(back.image.Get(), back.offsetX, back.offsetY, true);
             if (back.view[0] != -1) {
                 const Rect view{back.view[0], back.view[1], back.view[2], back.view[3]};
                 layer->SetBackgroundStretch(0, 0, kScreenWidth, kScreenHeight, &view);

@@ -55,10 +55,16 @@ TEST_F(SceneLayers, SameBackgroundTwiceKeepsTheImageUntilItsLookChanged) {
     ASSERT_EQ(scene->SetBgImage(name.c_str(), 0), 0);
     EXPECT_EQ(pixel(), original) << "reloaded after a tone";
     EXPECT_EQ(scene->Bg(0).tone, 0);
+    ImageBase* shown = nullptr;
+    ScreenLayer()->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(shown, scene->Bg(0).image.Get()) << "the layer shows the loaded picture";
+    scene->SetBgColourValue(0x445566, 0);
+    ScreenLayer()->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(shown, scene->Bg(0).image.Get()) << "a colour value keeps the picture";
+    EXPECT_EQ(ScreenLayer()->GetBackgroundPixel(), 0x445566u);
 
     EXPECT_EQ(scene->SetBgImage("MISSING.OZG", 0), 1);
     EXPECT_FALSE(scene->Bg(0).image);
-    ImageBase* shown = nullptr;
     ScreenLayer()->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(shown, nullptr);
 }
@@ -213,6 +219,8 @@ TEST_F(SceneLayers, ToneAfterCopyingTheSceneGivesTheOtherSceneItsOwnPixels) {
     ImageBase* shown = nullptr;
     ScreenLayer()->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
     EXPECT_EQ(shown, scene->Bg(0).image.Get()) << "the screen shows the copy it was given";
+    BackLayer()->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_EQ(shown, scene->Bg(1).image.Get());
 }
 
 TEST_F(SceneLayers, SharedImageIsFreedOnceByBothScenes) {
