@@ -77,6 +77,11 @@ public:
     int32_t I(size_t k) const { return k < args_.size() ? args_[k].value : 0; }
     bool B(size_t k) const { return I(k) != 0; }
     const char* T(size_t k) const { return k < args_.size() && args_[k].isText ? args_[k].text : nullptr; }
+    std::vector<TgsOpValue> Slice(size_t from, size_t count) const {
+        std::vector<TgsOpValue> out;
+        for (size_t k = from; k < from + count; ++k) out.push_back(k < args_.size() ? args_[k] : TgsOpValue(0));
+        return out;
+    }
 
 private:
     std::vector<TgsOpValue> args_;
@@ -86,7 +91,7 @@ constexpr TgsOp kSceneOps[] = {
     TgsOp::SetSpriteImage, TgsOp::PlaceSprite, TgsOp::SetBgColour, TgsOp::ClearSprites, TgsOp::Cross,
     TgsOp::SetBgImage, TgsOp::SetBgTone, TgsOp::SetBgColourValue, TgsOp::SetBgFilter, TgsOp::SetBgOffset,
     TgsOp::FreezeBg, TgsOp::SetBgViewRect, TgsOp::ApplyBgZoom, TgsOp::ApplyBgRot, TgsOp::BgZoom, TgsOp::BgRot,
-    TgsOp::BgPanime, TgsOp::ApplyBgPanime, TgsOp::KillEffectSlot, TgsOp::WaitEffectSlot, TgsOp::Noise,
+    TgsOp::BgPanime, TgsOp::ApplyBgPanime, TgsOp::BgBlur, TgsOp::BgBlurPath, TgsOp::ApplyBgBlurText, TgsOp::KillEffectSlot, TgsOp::WaitEffectSlot, TgsOp::Noise,
     TgsOp::BgRaster, TgsOp::BgLoop, TgsOp::BgCross, TgsOp::ParticleEffect, TgsOp::CommandScreenEffect,
     TgsOp::StopScreenEffect, TgsOp::WaitScreenEffect, TgsOp::BgAnime, TgsOp::ControlBgAnime, TgsOp::WaitBgAnime,
     TgsOp::SyncBgAnime, TgsOp::LayerParts,
@@ -124,6 +129,9 @@ int TgsScene::Call(TgsOp op, std::initializer_list<TgsOpValue> list) {
         case TgsOp::BgRot: return BgRot(a.I(0), a.I(1), a.T(2), a.I(3), a.I(4), a.T(5), a.I(6));
         case TgsOp::BgPanime: return BgPanime(a.I(0), a.T(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
         case TgsOp::ApplyBgPanime: return ApplyBgPanime(a.T(0), a.I(1));
+        case TgsOp::BgBlur: return BgBlur(a.I(0), a.I(1), a.I(2), a.Slice(3, 13), a.B(16), a.B(17), a.B(18));
+        case TgsOp::BgBlurPath: return BgBlurPath(a.I(0), a.T(1), a.Slice(2, 10), a.B(12), a.B(13), a.B(14));
+        case TgsOp::ApplyBgBlurText: return ApplyBgBlurText(a.I(0), a.I(1), a.I(2), a.T(3), a.T(4));
         // The commands name the screen background's effect 0 and its quake 1.
         case TgsOp::KillEffectSlot:
             KillEffectSlot(a.I(0) == 0 ? Bg(0).effect : Bg(0).secondEffect);

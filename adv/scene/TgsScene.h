@@ -39,7 +39,7 @@ class TransitionObject;
 // An argument block padded with zeros, so that an effect reading words its
 // caller did not pass reads 0 instead of running past the block.
 struct PaddedArgs {
-    static constexpr size_t kWords = 16;
+    static constexpr size_t kWords = 24;
     explicit PaddedArgs(std::initializer_list<ArgWord> args) {
         size_t i = 0;
         for (ArgWord a : args) {
@@ -205,6 +205,8 @@ public:
     bool IsSkipping();
     // 0 started; 1 unregistered keyword; 2 set-up refused.
     int StartNamedEffect(EffectSlot& slot, const char* keyword, void* target, std::initializer_list<ArgWord> args);
+    // The same over a block of at least PaddedArgs::kWords words.
+    int StartEffectWords(EffectSlot& slot, const char* keyword, void* target, const ArgWord* words);
     void KillEffectSlot(EffectSlot& slot);
     int WaitEffectSlot(EffectSlot& slot, bool skippable);
     void ClearBgEffects(int scene, bool stopAnime);
@@ -230,6 +232,13 @@ public:
     int BgAnime(const char* name, int32_t section, int32_t record, int scene);
     int WaitBgAnime(int scene, bool skippable);
     int SyncBgAnime(int scene);
+    int ApplyBgBlur(int scene, int32_t x, int32_t y, double zoom, double angle);
+    int ApplyBgBlurText(int scene, int32_t x, int32_t y, const char* zoomText, const char* angleText);
+    // The script's words pass through as given: texts as pointers, numbers as values.
+    int BgBlur(int scene, int32_t x, int32_t y, const std::vector<TgsOpValue>& words, bool keep, bool wait,
+               bool skippable);
+    int BgBlurPath(int scene, const char* points, const std::vector<TgsOpValue>& words, bool keep, bool wait,
+                   bool skippable);
     int LayerParts(const char* table, int32_t priority, int scene, int32_t n, int32_t p4, int32_t p5, int32_t p6);
     int ControlBgAnime(int scene, int code, int32_t b, int32_t c);
     void KillBgSecondEffect(int scene) { KillEffectSlot(Bg(scene).secondEffect); }

@@ -5,6 +5,7 @@
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
 #include "effects/base/CanvasLookup.h"
+#include "effects/background/ZoomView.h"
 #include "effects/base/EffectArgs.h"
 #include "framework/core/TimerTaskList.h"
 #include "resources/DcpObjectManager.h"
@@ -40,14 +41,18 @@ bool TgsScene::SkipRequestForWait() {
 
 int TgsScene::StartNamedEffect(EffectSlot& slot, const char* keyword, void* target,
                                std::initializer_list<ArgWord> args) {
+    const PaddedArgs block(args);
+    return StartEffectWords(slot, keyword, target, block.words.data());
+}
+
+int TgsScene::StartEffectWords(EffectSlot& slot, const char* keyword, void* target, const ArgWord* words) {
     if (deps_.effects == nullptr) return 1;
     EffectObject* effect = deps_.effects->CreateObject(keyword);
     if (effect == nullptr) return 1;
     if (settings.noPriorityChanges && effect->BoostState() == EffectObject::kBoostAllowed) {
         effect->SetBoostState(EffectObject::kBoostNever);
     }
-    const PaddedArgs block(args);
-    if (effect->SetupV(deps_.effectTasks, target, block.words.data()) != 0) {
+    if (effect->SetupV(deps_.effectTasks, target, words) != 0) {
         effect->Release();
         return 2;
     }
@@ -286,6 +291,109 @@ int TgsScene::LayerParts(const char* table, int32_t priority, int scene, int32_t
     ClearBgEffects(scene, false);
     if (IsSkipping() || !settings.effectsEnabled) return 0;
     return StartNamedEffect(Bg(scene).effect, "sp_parts", TargetOf(canvas), args) != 0 ? 4 : 0;
+}
+
+// Records a zoom-and-turn view: a stretch when it fits the picture, else a rotation.
+static void RecordBlurView(BgSlotRecord& bg, int32_t x, int32_t y, int32_t w, int32_t h, double zoom) {
+    bg.offsetX = bg.offsetY = 0;
+    if (h != 0) {
+        bg.view[0] = x;
+        bg.view[1] = y;
+        bg.view[2] = x + w;
+        bg.view[3] = y + h;
+        bg.zoom = 0.0F;
+    } else {
+        bg.view[0] = -1;
+        bg.zoom = static_cast<float>(zoom);
+        bg.angle = w;  // the angle index
+    }
+}
+
+int TgsScene::ApplyBgBlur(int scene, int32_t x, int32_t y, double zoom, double angle) {
+    ClearBgEffects(scene, true);
+    PluginAssistFunc assist = deps_.effects != nullptr ? deps_.effects->FindAssistFunc("bg_blur") : nullptr;
+    if (assist == nullptr) return -2;
+    ArgWord zl = 0, zh = 0, al = 0, ah = 0;
+    DoubleToWords(zoom, &zl, &zh);
+    DoubleToWords(angle, &al, &ah);
+    int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+    const int r = assist(ToArgWord(GetItemOwner(SceneCanvas(scene))), x, y, zl, zh, al, ah, ToArgWord(&vx),
+                         ToArgWord(&vy), ToArgWord(&vw), ToArgWord(&vh));
+    if (r != 0) return r;
+    RecordBlurView(Bg(scene), vx, vy, vw, vh, zoom);
+    return 0;
+}
+
+int TgsScene::ApplyBgBlurText(int scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) {
+    return ApplyBgBlur(scene, x, y, TextToDouble(zoomText, 1.0), TextToDouble(angleText, 0.0));
+}
+
+namespace {
+
+ArgWord WordOf(const TgsOpValue& v) { return v.isText ? ToArgWord(v.text) : static_cast<ArgWord>(v.value); }
+
+const char* TextOf(const std::vector<TgsOpValue>& words, size_t k) {
+    return k < words.size() && words[k].isText ? words[k].text : nullptr;
+}
+
+}  // namespace
+
+int TgsScene::BgBlur(int scene, int32_t x, int32_t y, const std::vector<TgsOpValue>& words, bool keep, bool wait,
+                     bool skippable) {
+    // words: b3, b4, zoom text, angle text, b7 to b15.
+    FinishTransition();
+    ClearBgEffects(scene, false);
+    const char* zoomText = TextOf(words, 2);
+    const char* angleText = TextOf(words, 3);
+    if (IsSkipping() || !settings.effectsEnabled) {
+        if (keep) ApplyBgBlurText(scene, x, y, zoomText, angleText);
+        return 0;
+    }
+    PaddedArgs args({0, x, y});
+    for (size_t k = 0; k < words.size() && k + 3 < PaddedArgs::kWords - 1; ++k) args.words[k + 3] = WordOf(words[k]);
+    args.words[3 + words.size()] = keep ? 1 : 0;
+    BgSlotRecord& bg = Bg(scene);
+    if (StartEffectWords(bg.effect, "bg_blur", TargetOf(SceneCanvas(scene)), args.words.data()) != 0) return 1;
+    if (keep) {
+        // The end centre, zoom and turn are the ones asked for.
+        const double zoom = TextToDouble(zoomText, 1.0);
+        int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+        if (ComputeZoomRotateView(SceneLayer(scene), x, y, zoom, TextToDouble(angleText, 0.0), &vx, &vy, &vw, &vh) ==
+            0) {
+            RecordBlurView(bg, vx, vy, vw, vh, zoom);
+        }
+        if (wait) return WaitEffectSlot(bg.effect, skippable) < 0 ? -1 : 0;
+    }
+    return 0;
+}
+
+int TgsScene::BgBlurPath(int scene, const char* points, const std::vector<TgsOpValue>& words, bool keep, bool wait,
+                         bool skippable) {
+    // words: c2 to c11.
+    FinishTransition();
+    std::vector<ZoomPoint> parsed;
+    if (keep && ParseZoomPointList(points, &parsed) < 1) return 2;
+    ClearBgEffects(scene, false);
+    if (IsSkipping() || !settings.effectsEnabled) {
+        if (keep) ApplyBgBlur(scene, TruncateToInt32(parsed.back().x), TruncateToInt32(parsed.back().y),
+                              parsed.back().zoom, 0.0);
+        return 0;
+    }
+    PaddedArgs args({ToArgWord(points)});
+    for (size_t k = 0; k < words.size() && k + 1 < PaddedArgs::kWords - 1; ++k) args.words[k + 1] = WordOf(words[k]);
+    args.words[1 + words.size()] = keep ? 1 : 0;
+    BgSlotRecord& bg = Bg(scene);
+    if (StartEffectWords(bg.effect, "bg_blur", TargetOf(SceneCanvas(scene)), args.words.data()) != 0) return 1;
+    if (keep) {
+        int32_t vx = 0, vy = 0, vw = 0, vh = 0;
+        const ZoomPoint& end = parsed.back();
+        if (ComputeZoomRotateView(SceneLayer(scene), TruncateToInt32(end.x), TruncateToInt32(end.y), end.zoom, 0.0,
+                                  &vx, &vy, &vw, &vh) == 0) {
+            RecordBlurView(bg, vx, vy, vw, vh, end.zoom);
+        }
+        if (wait) return WaitEffectSlot(bg.effect, skippable) < 0 ? -1 : 0;
+    }
+    return 0;
 }
 
 int TgsScene::SyncBgAnime(int scene) {

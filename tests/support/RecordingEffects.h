@@ -76,8 +76,8 @@ public:
     int SetupV(TimerTaskList* list, void* target, const ArgWord* args) override {
         EffectLog& log = *EffectLog::current;
         entry_->target = target;
-        for (int i = 0; i < 12; ++i) entry_->args.push_back(args[i]);
-        entry_->texts.assign(12, "");
+        for (int i = 0; i < 20; ++i) entry_->args.push_back(args[i]);
+        entry_->texts.assign(20, "");
         for (int i : log.textWords[keyword_]) {
             const char* t = reinterpret_cast<const char*>(args[i]);
             entry_->texts[static_cast<size_t>(i)] = t ? t : "(null)";

@@ -15,6 +15,7 @@
 #include "adv/scene/TgsScene.h"
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
+#include "effects/base/EffectArgs.h"
 #include "framework/core/TimerTaskList.h"
 #include "platform/core/Clock.h"
 #include "resources/DcpObjectManager.h"
@@ -57,7 +58,7 @@ protected:
         RegisterRecordingEffects(effectRegistry,
                                  {"noise", "quake", "bg_rast", "bg_haze", "bg_loop", "bg_cross", "paper", "light",
                                   "snow", "rain", "bg_zoom", "bg_rot", "bg_panime", "bg_anime", "sp_cfade",
-                                  "sp_panime", "sp_change", "sp_parts"},
+                                  "sp_panime", "sp_change", "sp_parts", "bg_blur"},
                                  &AssistFor);
         RegisterRecordingTransitions(transitionRegistry, {"cross", "rule", "trans", "zoomflip", "wave", "mosaic",
                                                           "rotaxis", "rotcenter", "addsub", "hblur", "scroll",
@@ -94,6 +95,7 @@ protected:
     static PluginAssistFunc AssistFor(const std::string& keyword) {
         if (keyword == "bg_zoom") return &ZoomAssist;
         if (keyword == "sp_panime") return &PathAssist;
+        if (keyword == "bg_blur") return &BlurAssist;
         return nullptr;
     }
     // bg_zoom: (owner, x, y, zoom text, out x, out y, out w, out h): a 200 x 100 view about the point.
@@ -111,6 +113,26 @@ protected:
         *out[1] = y - 50;
         *out[2] = 200;
         *out[3] = 100;
+        return 0;
+    }
+    // bg_blur: (owner, x, y, zoom as two words, angle as two words, out x, out y, out w, out h): a 100 x 50
+    // view about the point, recorded with the zoom.
+    static int BlurAssist(ArgWord owner, ...) {
+        va_list ap;
+        va_start(ap, owner);
+        const auto x = static_cast<int32_t>(va_arg(ap, ArgWord));
+        const auto y = static_cast<int32_t>(va_arg(ap, ArgWord));
+        ArgWord zoom[2] = {va_arg(ap, ArgWord), va_arg(ap, ArgWord)};
+        ArgWord angle[2] = {va_arg(ap, ArgWord), va_arg(ap, ArgWord)};
+        int32_t* out[4];
+        for (auto& o : out) o = reinterpret_cast<int32_t*>(va_arg(ap, ArgWord));
+        va_end(ap);
+        assistCalls.push_back("bg_blur " + std::to_string(x) + "," + std::to_string(y) + " zoom " +
+                              std::to_string(ArgDouble(zoom, 0)) + " angle " + std::to_string(ArgDouble(angle, 0)));
+        *out[0] = x - 50;
+        *out[1] = y - 25;
+        *out[2] = 100;
+        *out[3] = 50;
         return 0;
     }
     // sp_panime: (1, drawable, path, out x, out y, out alpha, out order, out zoom, out angle, out pivot x, out

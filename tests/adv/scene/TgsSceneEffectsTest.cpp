@@ -277,6 +277,34 @@ TEST_F(SceneEffects, LayerPartsInBothForms) {
     EXPECT_EQ(effects.Of("sp_parts").size(), 1u) << "skipping starts no background parts";
 }
 
+TEST_F(SceneEffects, BlurKeepsItsEndViewOnlyWhenAskedTo) {
+    const std::vector<TgsOpValue> words = {1, 2, "2.0", "0.5", 7, 8, 9, 0, 0, 0, 0, 15, 0};
+    host.fastForward = true;
+    ASSERT_EQ(scene->BgBlur(0, 400, 300, words, false, false, true), 0);
+    EXPECT_TRUE(assistCalls.empty()) << "without keep nothing is applied";
+    ASSERT_EQ(scene->BgBlur(0, 400, 300, words, true, false, true), 0);
+    ASSERT_EQ(assistCalls.size(), 1u);
+    EXPECT_EQ(assistCalls[0], "bg_blur 400,300 zoom 2.000000 angle 0.500000");
+    EXPECT_EQ(scene->Bg(0).view[0], 350);
+    EXPECT_EQ(scene->Bg(0).view[3], 325);
+    EXPECT_TRUE(effects.Of("bg_blur").empty());
+
+    host.fastForward = false;
+    ASSERT_EQ(scene->BgBlur(1, 400, 300, words, true, false, true), 0);
+    const EffectLogEntry* blur = effects.Of("bg_blur")[0];
+    EXPECT_EQ(blur->args[0], 0) << "no path";
+    EXPECT_EQ(blur->args[1], 400);
+    EXPECT_STREQ(reinterpret_cast<const char*>(blur->args[5]), "2.0");
+    EXPECT_EQ(blur->args[14], 15);
+    EXPECT_EQ(blur->args[16], 1) << "keep";
+
+    EXPECT_EQ(scene->BgBlurPath(0, "(1,2,3)", {}, true, false, true), 2) << "one group is no path";
+    host.skipMode = true;
+    assistCalls.clear();
+    ASSERT_EQ(scene->BgBlurPath(0, "(10,20,1.0)(500,300,3.0)", {}, true, false, true), 0);
+    EXPECT_EQ(assistCalls, std::vector<std::string>{"bg_blur 500,300 zoom 3.000000 angle 0.000000"});
+}
+
 TEST_F(SceneEffects, CommandsReachOnlyTheKindsThatTakeThem) {
     ASSERT_EQ(scene->Noise(0, 1, 0, 0), 0);
     ASSERT_EQ(scene->ParticleEffect(1, 3, 5, 1, nullptr, 0, 0), 0);
