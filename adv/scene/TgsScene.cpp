@@ -132,11 +132,9 @@ int TgsScene::Call(TgsOp op, std::initializer_list<TgsOpValue> list) {
         case TgsOp::BgBlur: return BgBlur(a.I(0), a.I(1), a.I(2), a.Slice(3, 13), a.B(16), a.B(17), a.B(18));
         case TgsOp::BgBlurPath: return BgBlurPath(a.I(0), a.T(1), a.Slice(2, 10), a.B(12), a.B(13), a.B(14));
         case TgsOp::ApplyBgBlurText: return ApplyBgBlurText(a.I(0), a.I(1), a.I(2), a.T(3), a.T(4));
-        // The commands name the screen background's effect 0 and its quake 1.
-        case TgsOp::KillEffectSlot:
-            KillEffectSlot(a.I(0) == 0 ? Bg(0).effect : Bg(0).secondEffect);
-            return 0;
-        case TgsOp::WaitEffectSlot: return WaitEffectSlot(a.I(0) == 0 ? Bg(0).effect : Bg(0).secondEffect, a.B(1));
+        // The commands name the background effect by its scene.
+        case TgsOp::KillEffectSlot: KillEffectSlot(Bg(a.I(0)).effect); return 0;
+        case TgsOp::WaitEffectSlot: return WaitEffectSlot(Bg(a.I(0)).effect, a.B(1));
         case TgsOp::Noise: return Noise(a.I(0), a.I(1), a.I(2), a.I(3));
         case TgsOp::BgRaster:
             return BgRaster(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6), a.I(7), a.I(8));

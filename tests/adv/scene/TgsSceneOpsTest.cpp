@@ -39,8 +39,11 @@ TEST_F(SceneOps, RoutedOperationsReachTheScene) {
 
     EXPECT_EQ(router.Call(TgsOp::Quake, {1, 2, 3, 500, 4, 5, 0, 0, 0, 0}), 0);
     EXPECT_TRUE(scene->Bg(0).secondEffect);
+    EXPECT_EQ(router.Call(TgsOp::BgRot, {1, 128, "1.0", 512, 288, "linear", 500}), 0);
+    EXPECT_TRUE(scene->Bg(1).effect);
     router.Call(TgsOp::KillEffectSlot, {1});
-    EXPECT_FALSE(scene->Bg(0).secondEffect);
+    EXPECT_FALSE(scene->Bg(1).effect) << "the back scene's background effect";
+    EXPECT_TRUE(scene->Bg(0).secondEffect);
 
     scene->bgmNumber = 4;
     EXPECT_EQ(router.RememberedBgmNumber(), 4);
