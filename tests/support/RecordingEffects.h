@@ -27,7 +27,8 @@ struct EffectLogEntry {
     std::vector<ArgWord> args;
     std::vector<std::string> texts;  // the words read as texts, by position ("" when not a text)
     std::vector<std::vector<ArgWord>> commands;
-    bool ended = false;
+    bool finished = false;  // ended by its list: killed, or the list cleared
+    bool ended = false;     // destroyed
     EffectObject* object = nullptr;  // null once destroyed
 };
 
@@ -113,7 +114,7 @@ public:
         return 1;
     }
     int Update(uint32_t) override { return 0; }
-    void Finish() override {}
+    void Finish() override { entry_->finished = true; }
 
 private:
     std::string keyword_;

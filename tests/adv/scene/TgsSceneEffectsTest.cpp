@@ -93,9 +93,8 @@ TEST_F(SceneEffects, SecondNoiseOnASlotStopsTheFirst) {
     ASSERT_EQ(scene->Noise(1, 0, 1, 1), 0);
     auto made = effects.Of("noise");
     ASSERT_EQ(made.size(), 2u);
-    tasks.RunDue(platform::timeGetTime());  // the killed one goes
-    EXPECT_TRUE(made[0]->ended);
-    EXPECT_FALSE(made[1]->ended);
+    EXPECT_TRUE(made[0]->finished) << "killed";
+    EXPECT_FALSE(made[1]->finished);
     EXPECT_EQ(made[1]->args[1], 19900);
     const ScreenEffectRecord& r = scene->ScreenRecord(1);
     EXPECT_EQ(r.kind, 1);

@@ -4,6 +4,7 @@
 
 #include "display/scene/Sprite.h"
 #include "tests/adv/scene/SceneFixture.h"
+#include "tests/support/FakeSceneWindows.h"
 
 namespace pmk {
 namespace {
@@ -156,35 +157,8 @@ TEST_F(SceneSpriteEffects, StoppingALoopingPathLetsItFinishItsRun) {
     EXPECT_EQ(scene->WaitSpriteEffect(9, true, 0, 0), 3);
 }
 
-class FakeWindows : public SceneWindows {
-public:
-    int CurrentWindow() override { return current; }
-    bool RefusesMotion(int w) override { return w == refusing; }
-    Drawable* WindowDrawable(int w) override { return &sprites[w]; }
-    Drawable* PlateDrawable(int w) override { return withPlate ? &plates[w] : nullptr; }
-    ImageSurface* WindowImage(int w) override { return &images[w]; }
-    int32_t WindowWidth(int) override { return 600; }
-    uint8_t AnchorMode(int) override { return 0; }
-    void SetAnchor(int w, uint8_t mode, int32_t x, int32_t y) override {
-        anchors.push_back({w, mode, x, y});
-    }
-    void SetMotionEnd(int, float, int32_t, int32_t, int32_t) override {}
-    struct Anchor {
-        int window;
-        uint8_t mode;
-        int32_t x, y;
-    };
-    int current = 2;
-    int refusing = -1;
-    bool withPlate = true;
-    Sprite sprites[5];
-    Sprite plates[5];
-    ImageSurface images[5];
-    std::vector<Anchor> anchors;
-};
-
 TEST_F(SceneSpriteEffects, WindowMotionMovesTheCurrentWindow) {
-    FakeWindows fake;
+    testsupport::FakeSceneWindows fake;
     fake.sprites[2].SetPosition(100, 400);
     windows = &fake;
     MakeScene();
@@ -212,6 +186,16 @@ TEST_F(SceneSpriteEffects, WindowMotionMovesTheCurrentWindow) {
     tasks.RunDue(platform::timeGetTime());
     EXPECT_TRUE(made[1]->ended) << "the plate's motion ends with the window's";
 
+    fake.mode = 2;
+    effects.queryAnswer["sp_panime"] = {150, 380, 0, 0, 2.0, 0.25, 5, 6, 1};
+    ASSERT_EQ(scene->WindowPanime("(0,0)(50,-20)", 500, 0), 0);
+    EXPECT_EQ(fake.anchors.back().x, 150 + 600) << "right-edge anchor: the full width on";
+    ASSERT_EQ(fake.ends.size(), 1u);
+    EXPECT_FLOAT_EQ(fake.ends[0].zoom, 2.0F);
+    EXPECT_EQ(fake.ends[0].angle, 128) << "a quarter turn in 512 steps";
+    EXPECT_EQ(fake.ends[0].pivotX, 5);
+
+    fake.mode = 0;
     host.fastForward = true;
     ASSERT_EQ(scene->WindowPanime("(0,0)(40,30)", 500, 1), 0);
     EXPECT_EQ(fake.anchors.back().x, 40 + 300) << "applied at once through the assist";
