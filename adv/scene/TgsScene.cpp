@@ -9,9 +9,6 @@
 
 namespace pmk {
 
-int32_t gPathFrontPriority = 0;
-int32_t gPathBackPriority = 0;
-
 TgsScene::TgsScene(const SceneDeps& deps) : deps_(deps) {
     bg_ = {&bgRecords_[0], &bgRecords_[1]};
     for (size_t i = 0; i < groupPtr0_.size(); ++i) groupPtr0_[i] = &group0_[i];

@@ -14,6 +14,7 @@
 #include <memory>
 #include <vector>
 
+#include "adv/scene/PathPriorities.h"
 #include "adv/scene/SceneRecords.h"
 #include "adv/tgs/TgsFrameOps.h"
 #include "display/scene/Sprite.h"
@@ -66,6 +67,8 @@ public:
     virtual bool IsFastForwardKeyDown() = 0;
     // One pass of the frame loop; 0 when the game must end.
     virtual int RunFramePass() = 0;
+    // The frame pacer's counting of late frames (which skips drawing them).
+    virtual void SetLateFrameCounting(bool on) {}
 };
 
 // The message windows as the window motion commands reach them.
@@ -94,6 +97,7 @@ struct SceneSettings {
     bool voiceEnabled = true;
     bool voiceRepeatListed = false;
     bool option0_0 = false;
+    bool frameSkip = false;
 };
 
 struct SceneDeps {
@@ -339,9 +343,5 @@ private:
 
 // Routes the operations the scene owns to it and makes it answer the scene queries.
 void RouteSceneOps(TgsFrameOpsRouter& router, TgsScene& scene);
-
-// The program-wide priorities a motion path's "F" and "B" records give a sprite.
-extern int32_t gPathFrontPriority;
-extern int32_t gPathBackPriority;
 
 }  // namespace pmk

@@ -38,10 +38,11 @@ struct PathEnd {
     int32_t x = 0, y = 0;
     int32_t alpha = -1;
     int32_t order = 0;  // 1 "F", 2 "B"
-    double zoom = 0.0;
-    double angle = 0.0;  // in turns
+    // The paths report these three as floats.
+    float zoom = 0.0F;
+    float angle = 0.0F;  // in turns
     int32_t pivotX = 0, pivotY = 0;
-    int32_t transformed = 0;
+    float transformed = 0.0F;
 };
 
 void QueryPathEnd(EffectObject* effect, PathEnd* e) {
@@ -57,8 +58,8 @@ void TakeEnd(SpriteSlotRecord* slot, const PathEnd& e, bool transform) {
         slot->alpha = static_cast<uint8_t>(e.alpha);
     }
     if (transform) {
-        slot->zoom = static_cast<float>(e.zoom);
-        slot->angle = TruncateToInt32(e.angle * 512.0);
+        slot->zoom = e.zoom;
+        slot->angle = TruncateToInt32(static_cast<double>(e.angle) * 512.0);
         slot->pivotX = e.pivotX;
         slot->pivotY = e.pivotY;
     }
@@ -97,8 +98,8 @@ int TgsScene::SpCfade(int index, const char* name, int place, int32_t time, bool
     if (name != nullptr && place >= 0) PlaceSprite(index, place, false, scene, group);
     if (IsSkipping()) return 0;
     if (StartNamedEffect(slot->effect, "sp_cfade", static_cast<void*>(SceneCanvas(scene)),
-                         {ToArgWord(static_cast<Sprite*>(slot->sprite.get())),
-                          ToArgWord(static_cast<Sprite*>(oldSprite.get())), static_cast<ArgWord>(slot->priority), time,
+                         {ToArgWord(static_cast<Drawable*>(slot->sprite.get())),
+                          ToArgWord(static_cast<Drawable*>(oldSprite.get())), static_cast<ArgWord>(slot->priority), time,
                           1}) != 0) {
         return 5;
     }
@@ -116,11 +117,11 @@ int TgsScene::ApplySpPanime(int index, const char* path, int scene, int group) {
     PluginAssistFunc assist = deps_.effects != nullptr ? deps_.effects->FindAssistFunc("sp_panime") : nullptr;
     if (assist == nullptr) return -2;
     PathEnd e;
-    const int r = assist(1, ToArgWord(static_cast<Sprite*>(slot->sprite.get())), ToArgWord(path), ToArgWord(&e.x),
+    const int r = assist(1, ToArgWord(static_cast<Drawable*>(slot->sprite.get())), ToArgWord(path), ToArgWord(&e.x),
                          ToArgWord(&e.y), ToArgWord(&e.alpha), ToArgWord(&e.order), ToArgWord(&e.zoom),
                          ToArgWord(&e.angle), ToArgWord(&e.pivotX), ToArgWord(&e.pivotY));
     if (r != 0) return r;
-    TakeEnd(slot, e, e.zoom != 0.0 || e.angle != 0.0);
+    TakeEnd(slot, e, e.zoom != 0.0F || e.angle != 0.0F);
     if (e.order == 1) BringSpriteToFront(index, scene, group, true);
     if (e.order == 2) SendSpriteToBack(index, scene, group, true);
     return 0;
@@ -139,13 +140,13 @@ int TgsScene::SpPanime(int index, const char* path, int32_t p2, int scene, int g
     if (!skip && settings.effectsEnabled) {
         SetPathPriorities(group);
         if (StartNamedEffect(slot->effect, "sp_panime", static_cast<void*>(SceneCanvas(scene)),
-                             {ToArgWord(static_cast<Sprite*>(slot->sprite.get())), ToArgWord(path), p2, loop ? 1 : 0,
+                             {ToArgWord(static_cast<Drawable*>(slot->sprite.get())), ToArgWord(path), p2, loop ? 1 : 0,
                               loop ? 0 : 1}) != 0) {
             return 4;
         }
         PathEnd e;
         QueryPathEnd(slot->effect.Get(), &e);
-        TakeEnd(slot, e, e.transformed != 0);
+        TakeEnd(slot, e, e.transformed != 0.0F);
         if (e.order == 1) BringSpriteToFront(index, scene, group, false);
         if (e.order == 2) SendSpriteToBack(index, scene, group, false);
     } else {
@@ -187,15 +188,15 @@ int TgsScene::SpChange(int index, const char* name, const char* path, int32_t c3
     }
     SetPathPriorities(group);
     if (StartNamedEffect(slot->effect, "sp_change", static_cast<void*>(SceneCanvas(scene)),
-                         {ToArgWord(static_cast<Sprite*>(slot->sprite.get())),
-                          ToArgWord(static_cast<Sprite*>(oldSprite.get())), ToArgWord(path), c3,
+                         {ToArgWord(static_cast<Drawable*>(slot->sprite.get())),
+                          ToArgWord(static_cast<Drawable*>(oldSprite.get())), ToArgWord(path), c3,
                           static_cast<ArgWord>(slot->priority), sizeFlag, c4, 1}) != 0) {
         return 5;
     }
     (void)oldSprite.release();
     PathEnd e;
     QueryPathEnd(slot->effect.Get(), &e);
-    TakeEnd(slot, e, e.zoom != 1.0 || e.angle != 0.0);
+    TakeEnd(slot, e, e.zoom != 1.0F || e.angle != 0.0F);
     if (e.order == 1) BringSpriteToFront(index, scene, group, false);
     if (e.order == 2) SendSpriteToBack(index, scene, group, false);
     return 0;
@@ -302,8 +303,8 @@ int TgsScene::WindowPanime(const char* path, int32_t p1, int window) {
     const uint8_t mode = windows.AnchorMode(w);
     const int32_t width = windows.WindowWidth(w);
     const int32_t ax = e.x + (mode == 0 ? width / 2 : mode == 2 ? width : 0);
-    if (e.transformed != 0) {
-        windows.SetMotionEnd(w, static_cast<float>(e.zoom), TruncateToInt32(e.angle * 512.0), e.pivotX, e.pivotY);
+    if (e.transformed != 0.0F) {
+        windows.SetMotionEnd(w, e.zoom, TruncateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
     }
     windows.SetAnchor(w, mode, ax, e.y);
     if (plate != nullptr) {
@@ -328,8 +329,8 @@ int TgsScene::ApplyWindowPanime(const char* path, int window) {
     if (r != 0) return r;
     const uint8_t mode = windows.AnchorMode(w);
     const int32_t width = windows.WindowWidth(w);
-    if (e.zoom != 0.0 || e.angle != 0.0) {
-        windows.SetMotionEnd(w, static_cast<float>(e.zoom), TruncateToInt32(e.angle * 512.0), e.pivotX, e.pivotY);
+    if (e.zoom != 0.0F || e.angle != 0.0F) {
+        windows.SetMotionEnd(w, e.zoom, TruncateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
     }
     windows.SetAnchor(w, mode, e.x + (mode == 0 ? width / 2 : mode == 2 ? width : 0), e.y);
     if (Drawable* plate = windows.PlateDrawable(w)) {

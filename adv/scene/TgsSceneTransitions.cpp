@@ -227,6 +227,9 @@ int TgsScene::RunTransitionAndWait(TransitionObject* transition, Canvas* canvas,
         transition->Release();
         return 3;
     }
+    // Every frame of the transition is drawn, late or not.
+    const bool pacing = settings.frameSkip && deps_.host != nullptr;
+    if (pacing) deps_.host->SetLateFrameCounting(false);
     int result = 0;
     for (;;) {
         if (!canvas->IsTransitioning()) break;
@@ -235,8 +238,13 @@ int TgsScene::RunTransitionAndWait(TransitionObject* transition, Canvas* canvas,
             result = 1;
             break;
         }
-        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) {
+            result = -1;
+            break;
+        }
     }
+    if (pacing) deps_.host->SetLateFrameCounting(true);
+    if (result == -1) return -1;
     if (type != 0) {
         SwapBgSlots();
         if (type == 1) SwapSpriteGroups();

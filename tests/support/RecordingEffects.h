@@ -56,9 +56,10 @@ public:
     }
 };
 
-// Which Query outputs are doubles, by keyword (word positions); the rest are int32.
-inline std::map<std::string, std::vector<int>>& QueryDoubleWords() {
-    static std::map<std::string, std::vector<int>> words = {{"sp_panime", {4, 5}}, {"sp_change", {4, 5}}};
+// Which Query outputs are floats, by keyword (word positions); the rest are int32. The motion
+// paths report zoom, turns and the transform flag as floats.
+inline std::map<std::string, std::vector<int>>& QueryFloatWords() {
+    static std::map<std::string, std::vector<int>> words = {{"sp_panime", {4, 5, 8}}, {"sp_change", {4, 5, 8}}};
     return words;
 }
 
@@ -86,7 +87,7 @@ public:
         const int r = log.setupResult.count(keyword_) ? log.setupResult[keyword_] : 0;
         if (r != 0) return r;
         if (list == nullptr || list->Add(this, 0, 16, -1) != 0) return 9;
-        if (log.ownedSpriteWord.count(keyword_)) owned_ = reinterpret_cast<Sprite*>(args[log.ownedSpriteWord[keyword_]]);
+        if (log.ownedSpriteWord.count(keyword_)) owned_ = reinterpret_cast<Drawable*>(args[log.ownedSpriteWord[keyword_]]);
         return 0;
     }
     int CommandV(const ArgWord* args) override {
@@ -99,14 +100,14 @@ public:
         if (selectors.count(keyword_) && selectors[keyword_].count(args[0])) return selectors[keyword_][args[0]];
         auto& answers = EffectLog::current->queryAnswer;
         if (!answers.count(keyword_)) return 0;
-        const auto& doubles = QueryDoubleWords()[keyword_];
+        const auto& floats = QueryFloatWords()[keyword_];
         const auto& values = answers[keyword_];
         for (size_t i = 0; i < values.size(); ++i) {
             if (args[i] == 0) continue;
-            bool isDouble = false;
-            for (int d : doubles) isDouble = isDouble || d == static_cast<int>(i);
-            if (isDouble) {
-                *reinterpret_cast<double*>(args[i]) = values[i];
+            bool isFloat = false;
+            for (int d : floats) isFloat = isFloat || d == static_cast<int>(i);
+            if (isFloat) {
+                *reinterpret_cast<float*>(args[i]) = static_cast<float>(values[i]);
             } else {
                 *reinterpret_cast<int32_t*>(args[i]) = static_cast<int32_t>(values[i]);
             }
@@ -119,7 +120,7 @@ public:
 private:
     std::string keyword_;
     EffectLogEntry* entry_;
-    Sprite* owned_ = nullptr;
+    Drawable* owned_ = nullptr;
 };
 
 // Keywords by registration index, so one factory serves them all.
@@ -166,7 +167,7 @@ public:
     static inline TransitionLog* current = nullptr;
     std::vector<std::unique_ptr<TransitionLogEntry>> made;
     std::map<std::string, int> setupResult;
-    int frames = 3;  // passes before a transition reports done
+    int frames = 3;  // presented frames before a transition reports done
     std::vector<TransitionLogEntry*> Of(const std::string& keyword) const {
         std::vector<TransitionLogEntry*> out;
         for (const auto& e : made)
@@ -186,12 +187,13 @@ public:
         auto& m = TransitionLog::current->setupResult;
         return m.count(keyword_) ? m[keyword_] : 0;
     }
-    int Update(uint32_t) override { return 0; }
-    int IsDone() const override { return passes_ >= frames_ ? 1 : 0; }
-    int Draw(const TransitionDrawArgs&) override {
-        ++passes_;
+    // One Update per presented frame; Draw may come in several bands.
+    int Update(uint32_t) override {
+        ++framesSeen_;
         return 0;
     }
+    int IsDone() const override { return framesSeen_ >= frames_ ? 1 : 0; }
+    int Draw(const TransitionDrawArgs&) override { return 0; }
 
 protected:
     ~RecordingTransition() override { entry_->destroyed = true; }
@@ -200,7 +202,7 @@ private:
     std::string keyword_;
     TransitionLogEntry* entry_;
     int frames_;
-    int passes_ = 0;
+    int framesSeen_ = 0;
 };
 
 inline std::deque<std::string>& RecordedTransitionKeywords() {

@@ -39,7 +39,9 @@ public:
         if (pass) pass();
         return passes > endAfter ? 0 : 1;
     }
+    void SetLateFrameCounting(bool on) override { lateFrameCounting.push_back(on); }
     bool fastForward = false, click = false, skipMode = false;
+    std::vector<bool> lateFrameCounting;
     int passes = 0;
     int endAfter = 1000;  // passes before the game ends
     std::function<void()> pass;

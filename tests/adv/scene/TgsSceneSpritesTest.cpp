@@ -30,12 +30,12 @@ TEST_F(SceneSpriteEffects, CrossFadeToTheSameImage) {
     EXPECT_TRUE(effects.Of("sp_cfade").empty()) << "same image, no tone, no place: nothing";
 
     Slot(0)->image->FillArgb(0, 0, 1, 1, 0xFF010203);
-    Sprite* old = Slot(0)->sprite.get();
+    Drawable* old = Slot(0)->sprite.get();
     ASSERT_EQ(scene->SpCfade(0, name.c_str(), 0, 300, false, 0, 0), 0);
     auto made = effects.Of("sp_cfade");
     ASSERT_EQ(made.size(), 1u);
     EXPECT_NE(*reinterpret_cast<const uint32_t*>(Slot(0)->image->GetRowPointer(0)), 0xFF010203u) << "reloaded";
-    EXPECT_EQ(made[0]->args[0], ToArgWord(static_cast<Sprite*>(Slot(0)->sprite.get())));
+    EXPECT_EQ(made[0]->args[0], ToArgWord(static_cast<Drawable*>(Slot(0)->sprite.get())));
     EXPECT_EQ(made[0]->args[1], ToArgWord(old)) << "the effect takes the old sprite";
     EXPECT_EQ(made[0]->args[3], 300);
     EXPECT_EQ(Slot(0)->x, 512) << "placed at the centre";

@@ -152,6 +152,20 @@ TEST_F(SceneTransitions, FlashAndColourChangesUseTheirUnits) {
     EXPECT_EQ(scene->ChangeBgThroughColour("NONE.OZG", 5, 0), 2);
 }
 
+TEST_F(SceneTransitions, WaitedTransitionsDrawEveryFrameWhileFramesMayBeSkipped) {
+    scene->settings.frameSkip = true;
+    bool countingDuringWait = true;
+    host.pass = [&] {
+        countingDuringWait = host.lateFrameCounting.size() == 1 ? host.lateFrameCounting[0] : true;
+        clock.AdvanceMs(16);
+        screen.PresentWithTransition(nullptr, output.GetDC(), nullptr, 0, true);
+    };
+    ASSERT_EQ(scene->CrossAndWait(100, 1, 3), 0);
+    EXPECT_FALSE(countingDuringWait);
+    EXPECT_EQ(host.lateFrameCounting, (std::vector<bool>{false, true}));
+    EXPECT_EQ(host.passes, 3) << "the fake transition ends after three drawn frames";
+}
+
 TEST_F(SceneTransitions, SkippedColourChangeIsImmediate) {
     const std::string bg = Picture("BG12", 16, 16);
     host.fastForward = true;
