@@ -58,7 +58,9 @@ int PlayVoice(SoundManager& sound, const ScriptHostBase* table, int channel, con
     }
     char path[300];
     std::snprintf(path, sizeof path, "VOICE\\%s.%s", name, table->VoiceExtension());
-    if (sound.LoadChannel(channel, path, j >= 0 && repeatListed ? 2 : 0, false) != 0) return -4;
+    if (sound.LoadChannel(channel, path, 0, false) != 0) return -4;
+    // A listed voice repeats: the channel is marked looping for its caller to start.
+    if (SoundChannel* c = sound.GetChannel(channel)) c->state = j >= 0 && repeatListed ? 2 : 0;
     sound.SetChannelVolume(channel, -1, character->volume);
     return count > 0 ? j : position;
 }

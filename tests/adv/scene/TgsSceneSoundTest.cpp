@@ -178,6 +178,12 @@ TEST_F(SceneSound, VoiceLookUp) {
     }
     const int32_t repeat[] = {5, 0};
     EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 2, repeat, false), 1) << "the entry's place in the list";
+    EXPECT_EQ(manager.GetChannel(6)->state, 0);
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 2, repeat, true), 1);
+    EXPECT_EQ(manager.GetChannel(6)->state, 2) << "a listed voice repeats";
+    const int32_t others[] = {1};
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 1, others, true), -1) << "not in the list";
+    EXPECT_EQ(manager.GetChannel(6)->state, 0);
 
     manager.SetKindEnabled(false, 4, false, false);
     EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 0, nullptr, false), -2);
