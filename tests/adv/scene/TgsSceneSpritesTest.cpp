@@ -82,6 +82,15 @@ TEST_F(SceneSpriteEffects, ChangeOfSizePassesTheFlagOnlyWithinACharacter) {
     }
     EXPECT_EQ(Slot(0)->character, 0);
     EXPECT_EQ(scene->SpChange(0, small.c_str(), "(0,0)", 0, 500, false, 0, 0, 0), 3) << "same image";
+
+    // Skipping: the new picture at the path's end at once, through the assist.
+    host.fastForward = true;
+    const size_t started = effects.Of("sp_change").size();
+    ASSERT_EQ(scene->SpChange(0, middle.c_str(), "(0,0)(40,30)", 0, 500, false, 0, 0, 0), 0);
+    EXPECT_EQ(effects.Of("sp_change").size(), started);
+    EXPECT_EQ(assistCalls.back(), "sp_panime (0,0)(40,30)");
+    EXPECT_STREQ(Slot(0)->name, "CHA01M.OZG");
+    EXPECT_EQ(Slot(0)->x, Slot(0)->originX + 40);
     EXPECT_EQ(scene->SpChange(0, middle.c_str(), "(0,0)", 3, 500, false, 0, 0, 0), 1) << "c3 above 2";
 }
 
