@@ -3,6 +3,7 @@
 #include <string>
 
 #include "tests/adv/scene/SceneFixture.h"
+#include "tests/support/QadWriter.h"
 
 namespace pmk {
 namespace {
@@ -222,6 +223,41 @@ TEST_F(SceneEffects, AnimationControlKeepsItsBookkeeping) {
     }
     scene->KillEffectSlot(scene->Bg(0).animeEffect);
     EXPECT_EQ(scene->ControlBgAnime(0, 1, 0, 0), 2) << "no animation";
+}
+
+TEST_F(SceneEffects, AnimationIsLoadedWithItsDataAndEndedWithoutAName) {
+    testsupport::QadSpec spec;
+    spec.frameWidth = 16;
+    spec.frameHeight = 16;
+    spec.records = {{0, 100, 0, 0, 0}, testsupport::QadEnd()};
+    folder.Write("anim.qad", testsupport::BuildQad(spec).bytes);
+
+    EXPECT_EQ(scene->BgAnime("MISSING.QAD", 0, 0, 0), 1);
+    EXPECT_FALSE(scene->Bg(0).anime);
+    EXPECT_FALSE(scene->Bg(0).animeEffect);
+
+    ASSERT_EQ(scene->BgAnime("ANIM.QAD", -3, 2, 0), 0);
+    BgSlotRecord& bg = scene->Bg(0);
+    ASSERT_TRUE(bg.anime);
+    EXPECT_STREQ(bg.animeName, "ANIM.QAD");
+    EXPECT_EQ(bg.animeSection, 0) << "a negative section counts as 0";
+    EXPECT_EQ(bg.animeRecord, 2);
+    const EffectLogEntry* anime = effects.Of("bg_anime").back();
+    EXPECT_EQ(anime->args[0], ToArgWord(bg.anime.get()));
+    EXPECT_STREQ(reinterpret_cast<const char*>(anime->args[1]), "ANIME");
+    EXPECT_EQ(anime->args[4], 0) << "not looping";
+    EXPECT_EQ(anime->args[5], 0) << "not played at once";
+
+    effects.setupResult["bg_anime"] = 2;
+    EXPECT_EQ(scene->BgAnime("ANIM.QAD", 0, 0, 0), 2);
+    EXPECT_FALSE(bg.anime) << "the new data is released with the failed start";
+    effects.setupResult.clear();
+
+    ASSERT_EQ(scene->BgAnime("ANIM.QAD", 0, 0, 0), 0);
+    EXPECT_EQ(scene->BgAnime(nullptr, 0, 0, 0), 0);
+    EXPECT_FALSE(bg.anime);
+    EXPECT_FALSE(bg.animeEffect);
+    EXPECT_STREQ(bg.animeName, "");
 }
 
 TEST_F(SceneEffects, SyncMovesTheRestorePositionToTheComingLoop) {
