@@ -108,6 +108,24 @@ TEST_F(SceneTransitions, SkippingChangesAtOnceButEffectsOffDoesNot) {
     EXPECT_EQ(scene->IndexedTransition(9, 0, 0, 0, 0), -1);
 }
 
+TEST_F(SceneTransitions, TransWithPreExchangeSwapsTheLayersFirst) {
+    Layer* first = ScreenLayer();
+    ASSERT_EQ(scene->Trans(5, 0, 1), 0);
+    EXPECT_NE(ScreenLayer(), first) << "exchanged before the transition starts";
+    EXPECT_FALSE(screen.GetApplyAtEnd());
+    const TransitionLogEntry* trans = transitions.Of("trans")[0];
+    EXPECT_EQ(trans->args[0], 1000);
+    EXPECT_EQ(trans->args[1], 5);
+    EXPECT_EQ(trans->args[2], 1);
+    EXPECT_EQ(scene->WaitTransition(false), 0);
+    EXPECT_NE(ScreenLayer(), first) << "and not again at its end";
+
+    transitions.setupResult["trans"] = 1;
+    Layer* second = ScreenLayer();
+    EXPECT_EQ(scene->Trans(5, 0, 1), 2);
+    EXPECT_NE(ScreenLayer(), second) << "exchanged back, then changed at once: one change in all";
+}
+
 TEST_F(SceneTransitions, RefusedTransitionFallsBackToAnImmediateChange) {
     transitions.setupResult["cross"] = 4;
     Layer* before = ScreenLayer();
