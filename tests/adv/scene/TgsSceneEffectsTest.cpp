@@ -89,6 +89,24 @@ TEST_F(SceneEffects, ScreenEffectsStartWhileSkippingButNotWithEffectsOff) {
     EXPECT_EQ(haze->texts[0], "(1,0,20)");
 }
 
+TEST_F(SceneEffects, QuakeBoundToABackgroundUsesItsSecondSlot) {
+    ASSERT_EQ(scene->Quake(1, 2, 3, 400, 5, 6, 7, 8, 1, 9), 0);
+    const EffectLogEntry* quake = effects.Of("quake")[0];
+    EXPECT_EQ(quake->target, static_cast<void*>(static_cast<Canvas*>(&screen))) << "the screen, whatever the scene";
+    EXPECT_EQ(quake->args[3], 400);
+    EXPECT_EQ(quake->args[8], 9);
+    EXPECT_TRUE(scene->Bg(1).secondEffect);
+    EXPECT_FALSE(scene->IsScreenEffectInUse(0)) << "not recorded";
+    EXPECT_EQ(scene->Quake(1, 2, 3, -3, 5, 6, 7, 8, 0, 9), 1);
+    ASSERT_EQ(scene->Quake(1, 2, 3, -2, 5, 6, 7, 8, 0, 9), 0);
+    EXPECT_EQ(effects.Of("quake")[1]->args[3], 0) << "the screen form runs without a duration";
+    EXPECT_EQ(effects.Of("quake")[1]->args[8], 0);
+    EXPECT_EQ(scene->ScreenRecord(2).args[3], 6);
+    // Quakes on the screen canvas: the transition kind ends the background ones.
+    ASSERT_EQ(scene->ScreenQuake(1, 2, 3, 0, 5, 6, true, false), 0);
+    EXPECT_FALSE(scene->Bg(1).secondEffect);
+}
+
 TEST_F(SceneEffects, SecondNoiseOnASlotStopsTheFirst) {
     ASSERT_EQ(scene->Noise(1, 1, 0, 0), 0);
     ASSERT_EQ(scene->Noise(1, 0, 1, 1), 0);
