@@ -278,6 +278,32 @@ TEST_F(SceneEffects, AnimationIsLoadedWithItsDataAndEndedWithoutAName) {
     EXPECT_STREQ(bg.animeName, "");
 }
 
+TEST_F(SceneEffects, WaitingForTheAnimationEndsWhenItStopsPlayingOrOnASkip) {
+    BgSlotRecord& bg = scene->Bg(0);
+    EXPECT_EQ(scene->WaitBgAnime(0, true), 0) << "no animation";
+    ASSERT_EQ(scene->StartNamedEffect(bg.animeEffect, "bg_anime", &screen, {}), 0);
+    EffectLogEntry* anime = effects.made.back().get();
+    auto& answers = effects.queryBySelector["bg_anime"];
+    answers = {{0, 1}};
+    bg.animeMode = 1;
+    host.pass = [&] {
+        if (host.passes == 3) answers[0] = 0;  // stopped
+    };
+    EXPECT_EQ(scene->WaitBgAnime(0, false), 0);
+    EXPECT_EQ(host.passes, 3);
+    EXPECT_EQ(bg.animeMode, 0);
+
+    answers[0] = 1;
+    host.pass = nullptr;
+    host.click = true;
+    EXPECT_EQ(scene->WaitBgAnime(0, true), 1);
+    ASSERT_EQ(anime->commands.size(), 1u);
+    EXPECT_EQ(anime->commands[0][0], 4) << "told to stop";
+    host.click = false;
+    host.endAfter = host.passes;
+    EXPECT_EQ(scene->WaitBgAnime(0, false), -1);
+}
+
 TEST_F(SceneEffects, SyncMovesTheRestorePositionToTheComingLoop) {
     BgSlotRecord& bg = scene->Bg(0);
     ASSERT_EQ(scene->StartNamedEffect(bg.animeEffect, "bg_anime", &screen, {}), 0);
