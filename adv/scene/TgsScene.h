@@ -109,7 +109,7 @@ struct SceneDeps {
     TimerTaskList* mainTasks = nullptr;
     SoundManager* sound = nullptr;
     SceneHost* host = nullptr;
-    SceneWindows* windows = nullptr;          // may be null
+    SceneWindows* windows = nullptr;            // may be null
     const ScriptHostBase* voiceInfo = nullptr;  // the voice-information table; null when absent
 };
 
@@ -220,8 +220,8 @@ public:
     EffectSlot& ScreenSlot(int slot) { return screenSlots_[static_cast<size_t>(slot)]; }
     ScreenEffectRecord& ScreenRecord(int slot) { return screenRecords_[static_cast<size_t>(slot)]; }
     int Noise(int slot, int32_t a, int32_t b, int32_t c);
-    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
-              int scene, int32_t q9);
+    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int scene,
+              int32_t q9);
     int BgRaster(int scene, int variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
                  int32_t r8);
     int BgLoop(int scene, int32_t l1, int32_t l2, int32_t n);

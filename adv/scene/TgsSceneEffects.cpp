@@ -4,8 +4,8 @@
 #include "adv/scene/TgsScene.h"
 #include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
-#include "effects/base/CanvasLookup.h"
 #include "effects/background/ZoomView.h"
+#include "effects/base/CanvasLookup.h"
 #include "effects/base/EffectArgs.h"
 #include "framework/core/TimerTaskList.h"
 #include "resources/DcpObjectManager.h"
@@ -174,17 +174,17 @@ int TgsScene::Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, i
         KillEffectSlot(Bg(scene).secondEffect);
         slot = &Bg(scene).secondEffect;
     }
-    if (settings.effectsEnabled && StartNamedEffect(*slot, "quake", TargetOf(deps_.screen),
-                                                    {q0, q1, q2, screenForm ? 0 : n, q4, q5 & 0xFF, q6 & 0xFF,
-                                                     q7 & 0xFF, q9 & 0xFF}) != 0) {
+    if (settings.effectsEnabled &&
+        StartNamedEffect(*slot, "quake", TargetOf(deps_.screen),
+                         {q0, q1, q2, screenForm ? 0 : n, q4, q5 & 0xFF, q6 & 0xFF, q7 & 0xFF, q9 & 0xFF}) != 0) {
         return 2;
     }
     if (screenForm) RecordScreen(-n, 3, {q0, q1, q2, q5, q6, q7});
     return 0;
 }
 
-int TgsScene::BgRaster(int scene, int variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6,
-                       int32_t r7, int32_t r8) {
+int TgsScene::BgRaster(int scene, int variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
+                       int32_t r8) {
     FinishTransition();
     const bool screenForm = n <= 0;
     if (variant < 0 || variant > 2 || (screenForm && -n >= kScreenSlots)) return 1;
@@ -224,8 +224,8 @@ int TgsScene::BgLoop(int scene, int32_t l1, int32_t l2, int32_t n) {
         KillEffectSlot(bgRecords_[0].effect);
         slot = &bgRecords_[0].effect;  // background slot 0's, whatever the scene
     }
-    if (settings.effectsEnabled && StartNamedEffect(*slot, "bg_loop", TargetOf(SceneCanvas(scene)),
-                                                    {l1 & 0xFF, l2, screenForm ? 0 : n}) != 0) {
+    if (settings.effectsEnabled &&
+        StartNamedEffect(*slot, "bg_loop", TargetOf(SceneCanvas(scene)), {l1 & 0xFF, l2, screenForm ? 0 : n}) != 0) {
         return 2;
     }
     if (screenForm) RecordScreen(-n, 7, {SceneIndex(scene), l1, l2});
@@ -275,9 +275,18 @@ int TgsScene::LayerParts(const char* table, int32_t priority, int scene, int32_t
     Canvas* canvas = screenWide ? deps_.screen : SceneCanvas(scene);
     ArgWord zoomLow = 0, zoomHigh = 0;
     DoubleToWords(1.0, &zoomLow, &zoomHigh);
-    const std::initializer_list<ArgWord> args = {ToArgWord(table), 0, 0, priority, screenForm ? 1 : 0, zoomLow,
-                                                 zoomHigh, screenForm ? 0 : 1, p6 & 0xFF, screenWide ? 1 : 0,
-                                                 p4 & 0xFF, p5 & 0xFF};
+    const std::initializer_list<ArgWord> args = {ToArgWord(table),
+                                                 0,
+                                                 0,
+                                                 priority,
+                                                 screenForm ? 1 : 0,
+                                                 zoomLow,
+                                                 zoomHigh,
+                                                 screenForm ? 0 : 1,
+                                                 p6 & 0xFF,
+                                                 screenWide ? 1 : 0,
+                                                 p4 & 0xFF,
+                                                 p5 & 0xFF};
     if (screenForm) {
         if (!FitsText(table)) return 3;
         StopScreenEffect(n, true);
@@ -375,8 +384,9 @@ int TgsScene::BgBlurPath(int scene, const char* points, const std::vector<TgsOpV
     if (keep && ParseZoomPointList(points, &parsed) < 1) return 2;
     ClearBgEffects(scene, false);
     if (IsSkipping() || !settings.effectsEnabled) {
-        if (keep) ApplyBgBlur(scene, TruncateToInt32(parsed.back().x), TruncateToInt32(parsed.back().y),
-                              parsed.back().zoom, 0.0);
+        if (keep)
+            ApplyBgBlur(scene, TruncateToInt32(parsed.back().x), TruncateToInt32(parsed.back().y), parsed.back().zoom,
+                        0.0);
         return 0;
     }
     PaddedArgs args({ToArgWord(points)});
@@ -387,8 +397,8 @@ int TgsScene::BgBlurPath(int scene, const char* points, const std::vector<TgsOpV
     if (keep) {
         int32_t vx = 0, vy = 0, vw = 0, vh = 0;
         const ZoomPoint& end = parsed.back();
-        if (ComputeZoomRotateView(SceneLayer(scene), TruncateToInt32(end.x), TruncateToInt32(end.y), end.zoom, 0.0,
-                                  &vx, &vy, &vw, &vh) == 0) {
+        if (ComputeZoomRotateView(SceneLayer(scene), TruncateToInt32(end.x), TruncateToInt32(end.y), end.zoom, 0.0, &vx,
+                                  &vy, &vw, &vh) == 0) {
             RecordBlurView(bg, vx, vy, vw, vh, end.zoom);
         }
         if (wait) return WaitEffectSlot(bg.effect, skippable) < 0 ? -1 : 0;
@@ -438,8 +448,8 @@ int TgsScene::BgPanime(int scene, const char* path, int32_t p2, int32_t p3, int3
     FinishTransition();
     if (path == nullptr || path[0] == 0 || n >= kScreenSlots) return 1;
     const bool screenForm = n >= 0;
-    const std::initializer_list<ArgWord> args = {ToArgWord(path), p2, p3 & 0xFF, p4 & 0xFF, p5 & 0xFF,
-                                                 screenForm ? 1 : 0, screenForm ? 0 : 1};
+    const std::initializer_list<ArgWord> args = {
+        ToArgWord(path), p2, p3 & 0xFF, p4 & 0xFF, p5 & 0xFF, screenForm ? 1 : 0, screenForm ? 0 : 1};
     if (screenForm) {
         if (!FitsText(path)) return 2;
         StopScreenEffect(n, true);

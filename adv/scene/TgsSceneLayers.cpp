@@ -172,22 +172,22 @@ bool TgsScene::UnshareBgImage(int scene) {
 // 0 applied (or stored only); 2 refused. The tone byte is the caller's.
 int TgsScene::ApplyTone(ImageSurface* image, int tone, bool sprite) {
     switch (tone) {
-        case 1: image->Grayscale(nullptr); break;
-        case 2:
-            image->Grayscale(nullptr);
-            image->AdjustColor(152, 128, 107, 24, 0, -4, nullptr);
-            break;
-        case 3: image->Invert(0, nullptr); break;
-        case 4: image->AdjustBrightness(150, nullptr); break;
-        case 5:
-            if (sprite) image->AdjustColor(132, 132, 126, 8, 8, -9, nullptr);
-            break;
-        case 6:
-            if (sprite) image->AdjustColor(125, 120, 131, -13, 2, 0, nullptr);
-            break;
-        default:
-            if (sprite) image->AdjustBrightness(150, nullptr);
-            break;
+    case 1: image->Grayscale(nullptr); break;
+    case 2:
+        image->Grayscale(nullptr);
+        image->AdjustColor(152, 128, 107, 24, 0, -4, nullptr);
+        break;
+    case 3: image->Invert(0, nullptr); break;
+    case 4: image->AdjustBrightness(150, nullptr); break;
+    case 5:
+        if (sprite) image->AdjustColor(132, 132, 126, 8, 8, -9, nullptr);
+        break;
+    case 6:
+        if (sprite) image->AdjustColor(125, 120, 131, -13, 2, 0, nullptr);
+        break;
+    default:
+        if (sprite) image->AdjustBrightness(150, nullptr);
+        break;
     }
     return 0;
 }
@@ -372,7 +372,8 @@ bool TgsScene::UnshareSpriteImage(int scene, SpriteSlotRecord* slot, SpriteSlotR
     sprite->hold = copy;
     sprite->SetImage(copy.Get(), nullptr, x, y);
     sprite->SetStretchFilter(1);
-    if (Layer* layer = SceneLayer(1 - SceneIndex(scene))) layer->GetDrawList()->Insert(sprite.get(), partner->priority, 0);
+    if (Layer* layer = SceneLayer(1 - SceneIndex(scene)))
+        layer->GetDrawList()->Insert(sprite.get(), partner->priority, 0);
     partner->sprite = std::move(sprite);
     return true;
 }
@@ -434,7 +435,8 @@ int TgsScene::LoadSpriteImage(int group, int index, int scene, bool toFront) {
     if (toFront) {
         SpriteSlotRecord** half = GetSpriteGroup(group, scene, nullptr, nullptr);
         for (int k = 0; k < count; ++k) {
-            if (half[k] != slot && half[k]->priority < slot->priority) Reprioritise(half[k], half[k]->priority + 100, scene);
+            if (half[k] != slot && half[k]->priority < slot->priority)
+                Reprioritise(half[k], half[k]->priority + 100, scene);
         }
         slot->priority = base;
     }
@@ -512,8 +514,10 @@ int TgsScene::PlaceSprite(int index, int place, bool outside, int scene, int gro
     int32_t x = place == 0 ? 512 : place == 1 ? 256 : 768;
     int32_t y = kScreenHeight;
     if (outside) {
-        if (place == 1) x = slot->originX - slot->image->GetWidth();
-        else if (place != 0) x = slot->originX + kScreenWidth;
+        if (place == 1)
+            x = slot->originX - slot->image->GetWidth();
+        else if (place != 0)
+            x = slot->originX + kScreenWidth;
         if (place == 0) y = slot->originY + kScreenHeight;
     }
     slot->x = x;
@@ -549,7 +553,8 @@ int TgsScene::BringSpriteToFront(int index, int scene, int group, bool direct) {
     if (slot->priority == base) return 0;
     SpriteSlotRecord** half = GetSpriteGroup(group, scene, nullptr, nullptr);
     for (int k = 0; k < count; ++k) {
-        if (half[k] != slot && half[k]->priority < slot->priority) Reprioritise(half[k], half[k]->priority + 100, scene);
+        if (half[k] != slot && half[k]->priority < slot->priority)
+            Reprioritise(half[k], half[k]->priority + 100, scene);
     }
     if (direct) {
         Reprioritise(slot, base, scene);
@@ -574,7 +579,8 @@ int TgsScene::SendSpriteToBack(int index, int scene, int group, bool direct) {
     if (slot->priority == last) return 0;
     SpriteSlotRecord** half = GetSpriteGroup(group, scene, nullptr, nullptr);
     for (int k = 0; k < count; ++k) {
-        if (half[k] != slot && half[k]->priority > slot->priority) Reprioritise(half[k], half[k]->priority - 100, scene);
+        if (half[k] != slot && half[k]->priority > slot->priority)
+            Reprioritise(half[k], half[k]->priority - 100, scene);
     }
     if (direct) {
         Reprioritise(slot, last, scene);

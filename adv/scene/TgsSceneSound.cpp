@@ -147,9 +147,8 @@ int TgsScene::FadeOutSe(int32_t time, int32_t number) {
 }
 
 bool TgsScene::SoundSkipRequested(bool optionSkip) {
-    return deps_.host != nullptr &&
-           ((optionSkip && settings.option0_0) || deps_.host->IsFastForwardKeyDown() || deps_.host->IsSkipRequested(1) ||
-            deps_.host->IsSkipMode());
+    return deps_.host != nullptr && ((optionSkip && settings.option0_0) || deps_.host->IsFastForwardKeyDown() ||
+                                     deps_.host->IsSkipRequested(1) || deps_.host->IsSkipMode());
 }
 
 int TgsScene::WaitSeFade(int32_t number, bool skippable, bool stopOnSkip, bool optionSkip) {

@@ -46,9 +46,9 @@ struct PathEnd {
 };
 
 void QueryPathEnd(EffectObject* effect, PathEnd* e) {
-    QueryEffect(effect, {ToArgWord(&e->x), ToArgWord(&e->y), ToArgWord(&e->alpha), ToArgWord(&e->order),
-                   ToArgWord(&e->zoom), ToArgWord(&e->angle), ToArgWord(&e->pivotX), ToArgWord(&e->pivotY),
-                   ToArgWord(&e->transformed)});
+    QueryEffect(effect,
+                {ToArgWord(&e->x), ToArgWord(&e->y), ToArgWord(&e->alpha), ToArgWord(&e->order), ToArgWord(&e->zoom),
+                 ToArgWord(&e->angle), ToArgWord(&e->pivotX), ToArgWord(&e->pivotY), ToArgWord(&e->transformed)});
 }
 
 void TakeEnd(SpriteSlotRecord* slot, const PathEnd& e, bool transform) {
@@ -97,10 +97,10 @@ int TgsScene::SpCfade(int index, const char* name, int place, int32_t time, bool
     if (SetSpriteImage(index, name, scene, group, toFront) > 0) return 4;
     if (name != nullptr && place >= 0) PlaceSprite(index, place, false, scene, group);
     if (IsSkipping()) return 0;
-    if (StartNamedEffect(slot->effect, "sp_cfade", static_cast<void*>(SceneCanvas(scene)),
-                         {ToArgWord(static_cast<Drawable*>(slot->sprite.get())),
-                          ToArgWord(static_cast<Drawable*>(oldSprite.get())), static_cast<ArgWord>(slot->priority), time,
-                          1}) != 0) {
+    if (StartNamedEffect(
+            slot->effect, "sp_cfade", static_cast<void*>(SceneCanvas(scene)),
+            {ToArgWord(static_cast<Drawable*>(slot->sprite.get())), ToArgWord(static_cast<Drawable*>(oldSprite.get())),
+             static_cast<ArgWord>(slot->priority), time, 1}) != 0) {
         return 5;
     }
     (void)oldSprite.release();  // the effect deletes it; its claim frees the image
@@ -187,10 +187,10 @@ int TgsScene::SpChange(int index, const char* name, const char* path, int32_t c3
         return r != 0 ? r + 5 : 0;
     }
     SetPathPriorities(group);
-    if (StartNamedEffect(slot->effect, "sp_change", static_cast<void*>(SceneCanvas(scene)),
-                         {ToArgWord(static_cast<Drawable*>(slot->sprite.get())),
-                          ToArgWord(static_cast<Drawable*>(oldSprite.get())), ToArgWord(path), c3,
-                          static_cast<ArgWord>(slot->priority), sizeFlag, c4, 1}) != 0) {
+    if (StartNamedEffect(
+            slot->effect, "sp_change", static_cast<void*>(SceneCanvas(scene)),
+            {ToArgWord(static_cast<Drawable*>(slot->sprite.get())), ToArgWord(static_cast<Drawable*>(oldSprite.get())),
+             ToArgWord(path), c3, static_cast<ArgWord>(slot->priority), sizeFlag, c4, 1}) != 0) {
         return 5;
     }
     (void)oldSprite.release();
@@ -323,9 +323,9 @@ int TgsScene::ApplyWindowPanime(const char* path, int window) {
     if (assist == nullptr) return -2;
     Drawable* drawable = windows.WindowDrawable(w);
     PathEnd e;
-    const int r = assist(1, ToArgWord(drawable), ToArgWord(path), ToArgWord(&e.x), ToArgWord(&e.y), ArgWord{0},
-                         ArgWord{0}, ToArgWord(&e.zoom), ToArgWord(&e.angle), ToArgWord(&e.pivotX),
-                         ToArgWord(&e.pivotY));
+    const int r =
+        assist(1, ToArgWord(drawable), ToArgWord(path), ToArgWord(&e.x), ToArgWord(&e.y), ArgWord{0}, ArgWord{0},
+               ToArgWord(&e.zoom), ToArgWord(&e.angle), ToArgWord(&e.pivotX), ToArgWord(&e.pivotY));
     if (r != 0) return r;
     const uint8_t mode = windows.AnchorMode(w);
     const int32_t width = windows.WindowWidth(w);

@@ -149,7 +149,8 @@ int TgsScene::Trans(int32_t t0, int32_t time, int32_t preExchange) {
 }
 
 int TgsScene::IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) {
-    static constexpr const char* kKeywords[] = {"zoomflip", "wave", "mosaic", "rotaxis", "rotcenter", "addsub", "hblur"};
+    static constexpr const char* kKeywords[] = {"zoomflip",  "wave",   "mosaic", "rotaxis",
+                                                "rotcenter", "addsub", "hblur"};
     FinishTransition();
     sceneChange = 1;
     if (IsSkipping()) {
@@ -198,8 +199,8 @@ int TgsScene::Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r
     return 0;
 }
 
-int TgsScene::ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5,
-                          bool typeFlag, bool boost) {
+int TgsScene::ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, bool typeFlag,
+                          bool boost) {
     KillBgSecondEffect(0);
     KillBgSecondEffect(1);
     if (duration != 0) {
@@ -292,21 +293,29 @@ void TgsScene::SwapBgSlots() {
     std::swap(bg_[0], bg_[1]);
     for (ScreenEffectRecord& r : screenRecords_) {
         switch (r.kind) {
-            case 2: case 4: case 5: case 6: case 7: r.args[0] = r.args[0] != 0 ? 0 : 1; break;
-            case 8:
-                if (r.args[3] == 2) {
-                    std::swap(r.args[1], r.args[2]);
-                } else {
-                    r.args[3] = r.args[3] != 0 ? 0 : 1;
-                }
-                break;
-            case 9:
-                if (r.args[1] != 0) r.args[1] = r.args[1] == 1 ? 2 : 1;
-                r.args[2] = r.args[2] != 0 ? 0 : 1;
-                break;
-            case 1: case 10: case 11: case 12: case 13: std::swap(r.args[1], r.args[2]); break;
-            case 3: std::swap(r.args[4], r.args[5]); break;
-            default: break;
+        case 2:
+        case 4:
+        case 5:
+        case 6:
+        case 7: r.args[0] = r.args[0] != 0 ? 0 : 1; break;
+        case 8:
+            if (r.args[3] == 2) {
+                std::swap(r.args[1], r.args[2]);
+            } else {
+                r.args[3] = r.args[3] != 0 ? 0 : 1;
+            }
+            break;
+        case 9:
+            if (r.args[1] != 0) r.args[1] = r.args[1] == 1 ? 2 : 1;
+            r.args[2] = r.args[2] != 0 ? 0 : 1;
+            break;
+        case 1:
+        case 10:
+        case 11:
+        case 12:
+        case 13: std::swap(r.args[1], r.args[2]); break;
+        case 3: std::swap(r.args[4], r.args[5]); break;
+        default: break;
         }
     }
 }

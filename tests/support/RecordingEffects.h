@@ -27,8 +27,8 @@ struct EffectLogEntry {
     std::vector<ArgWord> args;
     std::vector<std::string> texts;  // the words read as texts, by position ("" when not a text)
     std::vector<std::vector<ArgWord>> commands;
-    bool finished = false;  // ended by its list: killed, or the list cleared
-    bool ended = false;     // destroyed
+    bool finished = false;           // ended by its list: killed, or the list cleared
+    bool ended = false;              // destroyed
     EffectObject* object = nullptr;  // null once destroyed
 };
 
@@ -87,7 +87,8 @@ public:
         const int r = log.setupResult.count(keyword_) ? log.setupResult[keyword_] : 0;
         if (r != 0) return r;
         if (list == nullptr || list->Add(this, 0, 16, -1) != 0) return 9;
-        if (log.ownedSpriteWord.count(keyword_)) owned_ = reinterpret_cast<Drawable*>(args[log.ownedSpriteWord[keyword_]]);
+        if (log.ownedSpriteWord.count(keyword_))
+            owned_ = reinterpret_cast<Drawable*>(args[log.ownedSpriteWord[keyword_]]);
         return 0;
     }
     int CommandV(const ArgWord* args) override {

@@ -57,14 +57,14 @@ protected:
         back.Create(1024, 576, 32, 1);
         output.Create(1024, 576, 32, 0);
         screen.SetNextScene(&back);
-        RegisterRecordingEffects(effectRegistry,
-                                 {"noise", "quake", "bg_rast", "bg_haze", "bg_loop", "bg_cross", "paper", "light",
-                                  "snow", "rain", "bg_zoom", "bg_rot", "bg_panime", "bg_anime", "sp_cfade",
-                                  "sp_panime", "sp_change", "sp_parts", "bg_blur"},
-                                 &AssistFor);
-        RegisterRecordingTransitions(transitionRegistry, {"cross", "rule", "trans", "zoomflip", "wave", "mosaic",
-                                                          "rotaxis", "rotcenter", "addsub", "hblur", "scroll",
-                                                          "ripple", "quake"});
+        RegisterRecordingEffects(
+            effectRegistry,
+            {"noise", "quake", "bg_rast", "bg_haze", "bg_loop", "bg_cross", "paper", "light", "snow", "rain", "bg_zoom",
+             "bg_rot", "bg_panime", "bg_anime", "sp_cfade", "sp_panime", "sp_change", "sp_parts", "bg_blur"},
+            &AssistFor);
+        RegisterRecordingTransitions(transitionRegistry,
+                                     {"cross", "rule", "trans", "zoomflip", "wave", "mosaic", "rotaxis", "rotcenter",
+                                      "addsub", "hblur", "scroll", "ripple", "quake"});
         host.pass = [this] {
             clock.AdvanceMs(16);
             screen.PresentWithTransition(nullptr, output.GetDC(), nullptr, 0, true);

@@ -19,9 +19,8 @@ TEST_F(SceneEffects, ZoomAppliesItsEndStateAtOnceWhenEffectsAreOffOrSkipped) {
         bool effectsOn;
         bool fastForward;
         bool skipMode;
-    } cases[] = {{"effects off", false, false, false},
-                 {"fast-forward", true, true, false},
-                 {"skip mode", true, false, true}};
+    } cases[] = {
+        {"effects off", false, false, false}, {"fast-forward", true, true, false}, {"skip mode", true, false, true}};
     for (const Case& c : cases) {
         scene->settings.effectsEnabled = c.effectsOn;
         host.fastForward = c.fastForward;
@@ -136,9 +135,9 @@ TEST_F(SceneEffects, StopWithoutAtOnceLetsTheEffectFadeOut) {
 }
 
 TEST_F(SceneEffects, ClearingAScenesEffectsStopsOnlyThoseBoundToIt) {
-    ASSERT_EQ(scene->BgCross(2000, 0, 1, 0), 0);     // slot 0, any scene
-    ASSERT_EQ(scene->Noise(1, 1, 1, 1), 0);          // slot 1, the screen's own
-    ASSERT_EQ(scene->BgLoop(0, 1, 1, -2), 0);        // slot 2, bound to scene 0
+    ASSERT_EQ(scene->BgCross(2000, 0, 1, 0), 0);  // slot 0, any scene
+    ASSERT_EQ(scene->Noise(1, 1, 1, 1), 0);       // slot 1, the screen's own
+    ASSERT_EQ(scene->BgLoop(0, 1, 1, -2), 0);     // slot 2, bound to scene 0
     scene->ClearBgEffects(1, false);
     tasks.RunDue(platform::timeGetTime());
     EXPECT_EQ(scene->ScreenRecord(0).kind, 0);

@@ -18,17 +18,13 @@ TEST_F(SceneLayers, BackgroundVariantFollowsTheTable) {
         std::vector<int32_t> table;
         int32_t variant;
     } cases[] = {
-        {"BG12B", {-2, 12, -3, 0}, 2},
-        {"BG13B", {-2, 12, -3, 0}, 0},
+        {"BG12B", {-2, 12, -3, 0}, 2},  {"BG13B", {-2, 12, -3, 0}, 0},
         {"BG13B", {-2, -3, 0}, 2},  // an empty group holds every number
-        {"bg7a", {-1, 7, 0}, 1},
-        {"EV\\BG07C", {-3, 7, 0}, 2},
-        {"BG+7A", {-1, 7, 0}, 1},
-        {"BG7D", {-1, -2, -3, 0}, 0},  // no letter number
-        {"BGA", {-1, -2, 0}, 0},       // no digits
-        {"BG7A", {-2, 7, 0}, 0},       // no group for the letter
-        {"BG7A", {-1, 7, 0, -1, 8}, 1},
-        {"XBG7A", {-1, 7, 0}, 0},
+        {"bg7a", {-1, 7, 0}, 1},        {"EV\\BG07C", {-3, 7, 0}, 2},
+        {"BG+7A", {-1, 7, 0}, 1},       {"BG7D", {-1, -2, -3, 0}, 0},  // no letter number
+        {"BGA", {-1, -2, 0}, 0},                                       // no digits
+        {"BG7A", {-2, 7, 0}, 0},                                       // no group for the letter
+        {"BG7A", {-1, 7, 0, -1, 8}, 1}, {"XBG7A", {-1, 7, 0}, 0},
     };
     for (const Case& c : cases) {
         scene->variantTable = &c.table;
@@ -153,9 +149,9 @@ TEST_F(SceneLayers, PlaceOutsidePutsThePictureOffScreen) {
         int place;
         int32_t left, top;
     } cases[] = {
-        {0, 512 - slot->originX, 576},       // just below the bottom
-        {1, -40, 576 - slot->originY},       // just off the left edge
-        {2, 1024, 576 - slot->originY},      // just off the right edge
+        {0, 512 - slot->originX, 576},   // just below the bottom
+        {1, -40, 576 - slot->originY},   // just off the left edge
+        {2, 1024, 576 - slot->originY},  // just off the right edge
     };
     for (const Case& c : cases) {
         ASSERT_EQ(scene->PlaceSprite(0, c.place, true, 0, 0), 0);

@@ -167,10 +167,7 @@ TEST_F(SceneSound, VoiceLookUp) {
         int result;
     } cases[] = {
         {"AKX01", 6, 0},  // "AK" comes first in table order
-        {"AK01", 6, 0},
-        {"BO01", 6, -3},
-        {"AKX01", -1, 0},
-        {nullptr, 6, -3},
+        {"AK01", 6, 0},  {"BO01", 6, -3}, {"AKX01", -1, 0}, {nullptr, 6, -3},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(PlayVoice(manager, voiceInfo, c.channel, c.name, 0, nullptr, false), c.result)

@@ -15,9 +15,7 @@ using testsupport::SceneTest;
 
 class SceneSpriteEffects : public SceneTest {
 protected:
-    SceneSpriteEffects() {
-        LoadVoices({{"Akane", 0, "", {"CHA"}}, {"Bunta", 0, "", {"CHB"}}});
-    }
+    SceneSpriteEffects() { LoadVoices({{"Akane", 0, "", {"CHA"}}, {"Bunta", 0, "", {"CHB"}}}); }
     SpriteSlotRecord* Slot(int index, int scene = 0, int group = 0) {
         return this->scene->GetSpriteSlotRecord(index, scene, group);
     }

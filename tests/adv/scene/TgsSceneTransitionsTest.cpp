@@ -155,8 +155,11 @@ TEST_F(SceneTransitions, FlashAndColourChangesUseTheirUnits) {
     } cases[] = {
         {"flash of 3", [](TgsScene& s, const char*) { return s.FlashToColour(3, 0xFFFFFF); }, {400, 200}},
         {"flash of 60", [](TgsScene& s, const char*) { return s.FlashToColour(60, 0xFFFFFF); }, {40, 20}},
-        {"through colour of 5", [](TgsScene& s, const char* n) { return s.ChangeBgThroughColour(n, 5, 0); }, {500, 300}},
-        {"through colour of 80", [](TgsScene& s, const char* n) { return s.ChangeBgThroughColour(n, 80, 0); },
+        {"through colour of 5",
+         [](TgsScene& s, const char* n) { return s.ChangeBgThroughColour(n, 5, 0); },
+         {500, 300}},
+        {"through colour of 80",
+         [](TgsScene& s, const char* n) { return s.ChangeBgThroughColour(n, 80, 0); },
          {50, 30}},
     };
     for (const Case& c : cases) {
@@ -199,16 +202,11 @@ TEST_F(SceneTransitions, ExchangeAdjustsTheScreenRecordsByKind) {
         int32_t kind;
         std::array<int32_t, 6> before, after;
     } cases[] = {
-        {2, {0, 5, 6, 7, 0, 0}, {1, 5, 6, 7, 0, 0}},
-        {5, {1, 5, 6, 7, 8, 9}, {0, 5, 6, 7, 8, 9}},
-        {7, {0, 1, 2, 0, 0, 0}, {1, 1, 2, 0, 0, 0}},
-        {8, {100, 1, 2, 0, 0, 0}, {100, 1, 2, 1, 0, 0}},
-        {8, {100, 1, 2, 2, 0, 0}, {100, 2, 1, 2, 0, 0}},
-        {9, {2000, 1, 1, 0, 0, 0}, {2000, 2, 0, 0, 0, 0}},
-        {9, {2000, 0, 0, 0, 0, 0}, {2000, 0, 1, 0, 0, 0}},
-        {1, {1, 2, 3, 0, 0, 0}, {1, 3, 2, 0, 0, 0}},
-        {12, {5, 1, 0, 0, 0, 0}, {5, 0, 1, 0, 0, 0}},
-        {3, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 6, 5}},
+        {2, {0, 5, 6, 7, 0, 0}, {1, 5, 6, 7, 0, 0}},       {5, {1, 5, 6, 7, 8, 9}, {0, 5, 6, 7, 8, 9}},
+        {7, {0, 1, 2, 0, 0, 0}, {1, 1, 2, 0, 0, 0}},       {8, {100, 1, 2, 0, 0, 0}, {100, 1, 2, 1, 0, 0}},
+        {8, {100, 1, 2, 2, 0, 0}, {100, 2, 1, 2, 0, 0}},   {9, {2000, 1, 1, 0, 0, 0}, {2000, 2, 0, 0, 0, 0}},
+        {9, {2000, 0, 0, 0, 0, 0}, {2000, 0, 1, 0, 0, 0}}, {1, {1, 2, 3, 0, 0, 0}, {1, 3, 2, 0, 0, 0}},
+        {12, {5, 1, 0, 0, 0, 0}, {5, 0, 1, 0, 0, 0}},      {3, {1, 2, 3, 4, 5, 6}, {1, 2, 3, 4, 6, 5}},
     };
     for (const Case& c : cases) {
         ScreenEffectRecord& r = scene->ScreenRecord(0);
