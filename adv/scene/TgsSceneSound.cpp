@@ -1,0 +1,228 @@
+// Sound effects on channels 8-11, the voice channel 6, and the waits for
+// sounds and music.
+#include <cstdio>
+#include <cstring>
+
+#include "adv/scene/TgsScene.h"
+#include "media/SoundFadeTasks.h"
+#include "media/SoundManager.h"
+#include "script/host/ScriptHostBase.h"
+
+namespace pmk {
+
+namespace {
+
+constexpr int kFirstSeChannel = 8;
+constexpr int kSeChannels = 4;
+constexpr int kVoiceChannel = 6;
+constexpr int kVoiceKind = 4;
+
+// A negative number names channel -n itself; any other the effect channel n + 8.
+int ChannelOf(int32_t number) { return number < 0 ? -number : number + kFirstSeChannel; }
+
+}  // namespace
+
+int PlayVoice(SoundManager& sound, const ScriptHostBase* table, int channel, const char* name, int count,
+              const int32_t* list, bool repeatListed) {
+    if (table == nullptr) return -5;
+    if (name == nullptr) return -3;
+    const auto& entries = table->VoicePrefixes();
+    if (entries.empty()) {
+        if (!sound.OutputEnabled() || !sound.KindEnabled(kVoiceKind)) return -2;
+        char path[300];
+        std::snprintf(path, sizeof path, "VOICE\\%s.OGG", name);
+        return sound.LoadChannel(channel, path, 0, false) != 0 ? -4 : -1;
+    }
+    int32_t position = -1;
+    for (size_t i = 0; i < entries.size(); ++i) {
+        const std::string& prefix = entries[i].prefix;
+        if (std::strncmp(name, prefix.c_str(), prefix.size()) == 0) {
+            position = static_cast<int32_t>(i);
+            break;
+        }
+    }
+    if (position < 0) return -3;
+    const int32_t record = entries[static_cast<size_t>(position)].character;
+    if (channel < 0) return channel == -1 ? position : record;
+    // The table is the host's; the played marker lives in it.
+    VoiceCharacter* character = const_cast<ScriptHostBase*>(table)->VoiceCharacterAt(record);
+    if (character == nullptr) return -3;
+    character->hiddenName = 0;
+    if (!sound.OutputEnabled() || !sound.KindEnabled(kVoiceKind) || character->voiceEnabled == 0) return -2;
+    int32_t j = -1;
+    for (int k = 0; list != nullptr && k < count; ++k) {
+        if (list[k] == position) {
+            j = k;
+            break;
+        }
+    }
+    char path[300];
+    std::snprintf(path, sizeof path, "VOICE\\%s.%s", name, table->VoiceExtension());
+    if (sound.LoadChannel(channel, path, 0, false) != 0) return -4;
+    // A listed voice repeats: the channel is marked looping for its caller to start.
+    if (SoundChannel* c = sound.GetChannel(channel)) c->state = j >= 0 && repeatListed ? 2 : 0;
+    sound.SetChannelVolume(channel, -1, character->volume);
+    return count > 0 ? j : position;
+}
+
+int TgsScene::PickSeChannel(const char* name, int32_t number, bool streamed) {
+    int channel = 0;
+    if (number >= 0) {
+        // Only the four effect channels are the scenario's to name.
+        if (number >= kSeChannels) return -1;
+        channel = kFirstSeChannel + number;
+    } else {
+        channel = kFirstSeChannel + seRotor_;
+        seRotor_ = (seRotor_ + 1) % kSeChannels;
+    }
+    if (name != nullptr) {
+        if (deps_.sound == nullptr || deps_.sound->LoadChannel(channel, name, 0, streamed) != 0) return -1;
+    }
+    return channel;
+}
+
+int TgsScene::PlaySe(const char* name, int32_t number, bool streamed, bool loop) {
+    int channel = 0;
+    if (settings.soundKind1Enabled) {
+        channel = PickSeChannel(name, number, streamed);
+        if (channel < 0) return 1;
+        deps_.sound->PlayChannel(channel, loop);
+    } else {
+        channel = PickSeChannel(nullptr, number, false);
+        if (channel < 0) return 1;
+        if (!loop) return 0;
+    }
+    if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = loop ? 1 : 0;
+    // Remembered even while effects are off, so a loaded game restarts it.
+    if (loop) RememberLoop(channel, name, streamed);
+    return 0;
+}
+
+int TgsScene::StopSe(int32_t number) {
+    const int channel = ChannelOf(number);
+    if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = 0;
+    return deps_.sound != nullptr ? deps_.sound->StopChannel(channel) : 1;
+}
+
+void TgsScene::StopAllSe() {
+    for (int c = kFirstSeChannel; c < kFirstSeChannel + kSeChannels; ++c) {
+        if (deps_.sound != nullptr) deps_.sound->UnloadChannel(c);
+        loopMarkers_[static_cast<size_t>(c)] = 0;
+    }
+    seRotor_ = 0;
+}
+
+void TgsScene::RememberLoop(int channel, const char* name, bool streamed) {
+    if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = 1;
+    if (channel >= kFirstSeChannel && channel < kFirstSeChannel + kSeChannels) {
+        soundNames_[static_cast<size_t>(channel)] = name != nullptr ? name : "";
+        soundStreamed_[static_cast<size_t>(channel)] = streamed ? 1 : 0;
+    }
+}
+
+int TgsScene::FadeInSe(const char* name, int32_t time, int32_t number, bool streamed) {
+    const int channel = PickSeChannel(nullptr, number, false);
+    if (channel < 0) return 1;
+    if (settings.soundKind1Enabled) {
+        auto* task = new ChannelFadeInTask(static_cast<uint32_t>(time == 0 ? 1000 : time));
+        if (task->Start(deps_.mainTasks, deps_.sound, name, channel, true, streamed) != 0) {
+            delete task;
+            return 1;
+        }
+    }
+    // A faded-in sound always loops.
+    RememberLoop(channel, name, streamed);
+    return 0;
+}
+
+int TgsScene::FadeOutSe(int32_t time, int32_t number) {
+    const int channel = ChannelOf(number);
+    if (channel < 12) loopMarkers_[static_cast<size_t>(channel)] = 0;
+    auto* task = new ChannelFadeOutTask(static_cast<uint32_t>(time == 0 ? 1000 : time));
+    if (task->Start(deps_.mainTasks, deps_.sound, channel) != 0) {
+        delete task;
+        return 1;
+    }
+    return 0;
+}
+
+bool TgsScene::SoundSkipRequested(bool optionSkip) {
+    return deps_.host != nullptr && ((optionSkip && settings.option0_0) || deps_.host->IsFastForwardKeyDown() ||
+                                     deps_.host->IsSkipRequested(1) || deps_.host->IsSkipMode());
+}
+
+int TgsScene::WaitSeFade(int32_t number, bool skippable, bool stopOnSkip, bool optionSkip) {
+    const int channel = ChannelOf(number);
+    if (deps_.sound == nullptr) return 0;
+    while (deps_.sound->GetChannelTag(channel) != 0) {
+        if (skippable && SoundSkipRequested(optionSkip)) {
+            if (stopOnSkip) deps_.sound->StopChannel(channel);
+            return 1;
+        }
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+    }
+    return 0;
+}
+
+int TgsScene::WaitBgmFade(bool skippable) {
+    if (deps_.sound == nullptr) return 0;
+    while (deps_.sound->musicFadeTag != 0) {
+        if (skippable && SkipRequestForWait()) {
+            if (bgmNumber == 0) deps_.sound->StopBgm();
+            return 1;
+        }
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+    }
+    return 0;
+}
+
+int TgsScene::WaitSeEnd(int32_t number, bool skippable, bool optionSkip) {
+    const int channel = ChannelOf(number);
+    if (deps_.sound == nullptr) return 0;
+    if (channel < 12 && loopMarkers_[static_cast<size_t>(channel)] != 0) {
+        deps_.sound->StopChannel(channel);
+        loopMarkers_[static_cast<size_t>(channel)] = 0;
+        return 2;
+    }
+    while (deps_.sound->IsChannelPlaying(channel)) {
+        if (skippable && SoundSkipRequested(optionSkip)) {
+            deps_.sound->StopChannel(channel);
+            return 1;
+        }
+        if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+    }
+    return 0;
+}
+
+int TgsScene::WaitBgmEnd(bool skippable) {
+    if (deps_.sound == nullptr) return 0;
+    int result = 0;
+    if (deps_.sound->CurrentBgm().loop) {
+        result = 2;
+    } else {
+        while (deps_.sound->CountPlayingBgm() != 0) {
+            if (skippable && SkipRequestForWait()) {
+                result = 1;
+                break;
+            }
+            if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
+        }
+    }
+    // The music stops only when a number was current.
+    if (bgmNumber != 0) deps_.sound->StopBgm();
+    bgmNumber = 0;
+    return result;
+}
+
+int TgsScene::PlayVoiceCommand(const char* name, bool loop) {
+    if (!settings.voiceEnabled) return 1;
+    if (deps_.sound == nullptr) return 3;
+    const int r = PlayVoice(*deps_.sound, deps_.voiceInfo, kVoiceChannel, name, 0, nullptr, settings.voiceRepeatListed);
+    if (r == -2) return 2;
+    if (r <= -3) return 3;
+    deps_.sound->PlayChannel(kVoiceChannel, loop);
+    loopMarkers_[kVoiceChannel] = 0;
+    return 0;
+}
+
+}  // namespace pmk

@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+
+#include "adv/scene/TgsScene.h"
+#include "framework/core/PathHelpers.h"
+#include "media/SoundManager.h"
+#include "script/host/ScriptHostBase.h"
+#include "tests/adv/scene/SceneFixture.h"
+#include "tests/media/SoundTestBase.h"
+#include "tests/support/ReadLogWriter.h"
+#include "tests/support/ScriptTestRunner.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+std::vector<int16_t> Flat(uint32_t frames, int16_t value) { return std::vector<int16_t>(size_t(frames) * 2, value); }
+
+class SceneSound : public SoundTest {
+protected:
+    void SetUp() override {
+        SoundTest::SetUp();
+        const auto f = PcmFormat(2, 44100, 16);
+        for (const char* name : {"se", "se2", "bgm", "VOICE\\AKX01.OGG", "VOICE\\AK01.OGG", "VOICE\\ZZ01.OGG"}) {
+            source.AddPcm(name, PcmBytes(Flat(44100, 500)), f);
+        }
+        std::strcpy(savedBase_, gBaseDirectory);
+        std::strcpy(gBaseDirectory, "Z:\\SOUND\\");
+        manager.SetFadeList(&fades);
+        ASSERT_EQ(manager.SetChannelCount(12), 0);
+        Build();
+    }
+    void TearDown() override {
+        scene.reset();
+        std::strcpy(gBaseDirectory, savedBase_);
+    }
+    void Build() {
+        SceneDeps deps;
+        deps.sound = &manager;
+        deps.mainTasks = &fades;
+        deps.host = &host;
+        deps.voiceInfo = voiceInfo;
+        scene = std::make_unique<TgsScene>(deps);
+    }
+    // A voice table with the characters' prefixes in this order.
+    void LoadVoices(const std::vector<VoiceCharacterSpec>& characters) {
+        VoiceInfoSpec spec;
+        spec.characters = characters;
+        runner.Add("SCRIPT\\VOICEINF.DAT", WriteVoiceInfo(spec).bytes);
+        ASSERT_EQ(runner.Host().LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
+        voiceInfo = &runner.Host();
+        Build();
+    }
+
+    char savedBase_[kMaxPath] = {};
+    SoundManager manager;
+    FakeSceneHost host;
+    ScriptTestRunner runner;
+    const ScriptHostBase* voiceInfo = nullptr;
+    std::unique_ptr<TgsScene> scene;
+};
+
+TEST_F(SceneSound, EffectSoundsRotateOverTheirFourChannels) {
+    const int expected[] = {8, 9, 10, 11, 8};
+    for (int channel : expected) {
+        manager.StopChannel(channel);
+        ASSERT_EQ(scene->PlaySe("se", -1, false, false), 0);
+        EXPECT_TRUE(manager.IsChannelPlaying(channel)) << channel;
+    }
+    EXPECT_EQ(scene->PlaySe("se", 3, false, false), 0);
+    EXPECT_TRUE(manager.IsChannelPlaying(11));
+    EXPECT_EQ(scene->PlaySe("nothing", 0, false, false), 1);
+}
+
+TEST_F(SceneSound, NumbersBeyondTheEffectChannelsAreRefused) {
+    // Number 4 would be channel 12 and beyond: not the scenario's to reach.
+    EXPECT_EQ(scene->PlaySe("se", 4, false, true), 1);
+    EXPECT_EQ(scene->PickSeChannel(nullptr, 1000, false), -1);
+    for (int c = 0; c < 12; ++c) EXPECT_FALSE(manager.IsChannelPlaying(c)) << c;
+}
+
+TEST_F(SceneSound, LoopingSoundsAreRememberedEvenWithEffectSoundsOff) {
+    ASSERT_EQ(scene->PlaySe("se", 1, true, true), 0);
+    EXPECT_EQ(scene->LoopMarker(9), 1);
+    EXPECT_EQ(scene->SoundRecordName(9), "se");
+    scene->settings.soundKind1Enabled = false;
+    ASSERT_EQ(scene->PlaySe("se2", 2, false, true), 0);
+    EXPECT_FALSE(manager.IsChannelPlaying(10));
+    EXPECT_EQ(scene->SoundRecordName(10), "se2");
+    EXPECT_EQ(scene->LoopMarker(10), 1);
+    scene->StopAllSe();
+    EXPECT_EQ(scene->LoopMarker(9), 0);
+    EXPECT_EQ(scene->PickSeChannel(nullptr, -1, false), 8) << "the rotor starts over";
+}
+
+TEST_F(SceneSound, StopAndWaitNameChannelsBySign) {
+    ASSERT_EQ(manager.LoadChannel(6, "se", 0, false), 0);
+    manager.PlayChannel(6, false);
+    scene->StopSe(-6);
+    EXPECT_FALSE(manager.IsChannelPlaying(6));
+
+    ASSERT_EQ(scene->PlaySe("se", 0, false, true), 0);
+    EXPECT_EQ(scene->WaitSeEnd(0, true, false), 2);
+    EXPECT_EQ(host.passes, 0) << "a looping sound is not waited for";
+    EXPECT_FALSE(manager.IsChannelPlaying(8));
+    EXPECT_EQ(scene->LoopMarker(8), 0);
+
+    ASSERT_EQ(scene->PlaySe("se", 0, false, false), 0);
+    host.pass = [&] { Advance(100); };
+    EXPECT_EQ(scene->WaitSeEnd(0, false, false), 0);
+    EXPECT_GT(host.passes, 5);
+
+    ASSERT_EQ(scene->PlaySe("se", 0, false, false), 0);
+    host.click = true;
+    EXPECT_EQ(scene->WaitSeEnd(0, true, false), 1);
+    EXPECT_FALSE(manager.IsChannelPlaying(8));
+}
+
+TEST_F(SceneSound, WaitingForLoopingMusicStopsIt) {
+    ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
+    scene->bgmNumber = 3;
+    EXPECT_EQ(scene->WaitBgmEnd(true), 2);
+    EXPECT_EQ(host.passes, 0);
+    EXPECT_EQ(manager.CountPlayingBgm(), 0);
+    EXPECT_EQ(scene->RememberedBgmNumber(), 0);
+
+    ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
+    EXPECT_EQ(scene->WaitBgmEnd(true), 2);
+    EXPECT_NE(manager.CountPlayingBgm(), 0) << "no number was current: the music plays on";
+}
+
+TEST_F(SceneSound, FadedSoundsLoopAndTheirFadesCanBeWaitedFor) {
+    ASSERT_EQ(scene->FadeInSe("se", 0, 1, false), 0);
+    EXPECT_TRUE(manager.IsChannelPlaying(9));
+    EXPECT_EQ(scene->LoopMarker(9), 1);
+    EXPECT_EQ(scene->SoundRecordName(9), "se");
+    host.pass = [&] { Advance(100); };
+    EXPECT_EQ(scene->WaitSeFade(1, false, false, false), 0);
+    EXPECT_GE(host.passes, 9) << "a fade of 0 lasts 1000 ms";
+    EXPECT_LE(host.passes, 12);
+
+    ASSERT_EQ(scene->FadeOutSe(500, 1), 0);
+    EXPECT_EQ(scene->LoopMarker(9), 0);
+    host.passes = 0;
+    host.fastForward = true;
+    EXPECT_EQ(scene->WaitSeFade(1, true, true, false), 1);
+    EXPECT_FALSE(manager.IsChannelPlaying(9)) << "stopped on the skip";
+    EXPECT_EQ(scene->FadeOutSe(500, 1), 1) << "nothing plays";
+    EXPECT_EQ(scene->FadeInSe("nothing", 0, 1, false), 1);
+}
+
+TEST_F(SceneSound, VoiceLookUp) {
+    EXPECT_EQ(PlayVoice(manager, nullptr, 6, "AK01", 0, nullptr, false), -5);
+
+    LoadVoices({});
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "ZZ01", 0, nullptr, false), -1) << "loaded by the plain pattern";
+    EXPECT_NE(manager.GetChannel(6)->active, nullptr);
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "QQ01", 0, nullptr, false), -4);
+
+    LoadVoices({{"Akane", 0, "", {"AK"}}, {"Akira", 0, "", {"AKX"}}});
+    struct Case {
+        const char* name;
+        int channel;
+        int result;
+    } cases[] = {
+        {"AKX01", 6, 0},  // "AK" comes first in table order
+        {"AK01", 6, 0},  {"BO01", 6, -3}, {"AKX01", -1, 0}, {nullptr, 6, -3},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(PlayVoice(manager, voiceInfo, c.channel, c.name, 0, nullptr, false), c.result)
+            << (c.name ? c.name : "null");
+    }
+    const int32_t repeat[] = {5, 0};
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 2, repeat, false), 1) << "the entry's place in the list";
+    EXPECT_EQ(manager.GetChannel(6)->state, 0);
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 2, repeat, true), 1);
+    EXPECT_EQ(manager.GetChannel(6)->state, 2) << "a listed voice repeats";
+    const int32_t others[] = {1};
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 1, others, true), -1) << "not in the list";
+    EXPECT_EQ(manager.GetChannel(6)->state, 0);
+
+    manager.SetKindEnabled(false, 4, false, false);
+    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 0, nullptr, false), -2);
+}
+
+TEST_F(SceneSound, VoiceCommandResults) {
+    LoadVoices({{"Akane", 0, "", {"AK"}}});
+    EXPECT_EQ(scene->PlayVoiceCommand("AK01", false), 0);
+    EXPECT_TRUE(manager.IsChannelPlaying(6));
+    EXPECT_EQ(scene->PlayVoiceCommand("BO01", false), 3);
+    scene->settings.voiceEnabled = false;
+    EXPECT_EQ(scene->PlayVoiceCommand("AK01", false), 1);
+}
+
+}  // namespace
+}  // namespace pmk
