@@ -6,7 +6,6 @@
 #include "display/device/Canvas.h"
 #include "display/scene/DrawList.h"
 #include "display/scene/Sprite.h"
-#include "framework/core/RefCounted.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/ImageSurface.h"
 
@@ -27,25 +26,14 @@ bool Overlap(const Rect& a, const Rect& b) {
 
 }  // namespace
 
-void ReleaseHandedImage(ImageBase* image) {
-    if (image == nullptr) return;
-    if (auto* counted = dynamic_cast<RefCounted*>(image)) {
-        counted->Release();
-    } else {
-        delete image;
-    }
-}
-
 EffectObject* SpCfadeEffect::Create(int32_t) { return new (std::nothrow) SpCfadeEffect; }
 
 SpCfadeEffect::SpCfadeEffect() = default;
 
 SpCfadeEffect::~SpCfadeEffect() {
-    if (oldSprite_) {
-        ImageBase* image = oldSprite_->GetImage();
-        oldSprite_.reset();
-        ReleaseHandedImage(image);
-    }
+    // The old sprite gives its picture back itself: the scene's sprites hold a
+    // counted claim on it, which another scene may share.
+    oldSprite_.reset();
     compositeSprite_.reset();
     work_.reset();
 }

@@ -3,7 +3,7 @@
 // two overlap on screen both are composed into one work image shown by a
 // sprite of the effect's own, so the overlap never lets the background show
 // through mid-fade; otherwise the two sprites' opacities are faded against
-// each other. The effect owns the old sprite and its image from set-up on.
+// each other. The effect owns the old sprite from set-up on (which owns its picture).
 #include <cstdint>
 #include <memory>
 
@@ -22,7 +22,7 @@ class SpCfadeEffect : public EffectObject {
 public:
     static EffectObject* Create(int32_t index);
     SpCfadeEffect();
-    // The old sprite and its image go with the effect.
+    // The old sprite goes with the effect.
     ~SpCfadeEffect() override;
 
     int32_t GetTypeCode() const override { return kTypeSpriteEffect; }
@@ -67,9 +67,5 @@ private:
     uint8_t lastLevel_ = 0;
     uint32_t startTick_ = 0;
 };
-
-// Gives an image a scene handed over back: a counted one loses a claim,
-// any other is deleted.
-void ReleaseHandedImage(ImageBase* image);
 
 }  // namespace pmk

@@ -8,7 +8,6 @@
 #include "display/scene/Sprite.h"
 #include "effects/sprite/SpCfadeEffect.h"
 #include "effects/sprite/SpFadeEffect.h"
-#include "framework/core/RefCounted.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "tests/support/EffectFixtures.h"
@@ -171,10 +170,17 @@ TEST_F(SpFade, SetupRefusals) {
 
 class SpCfade : public SpFade {
 protected:
+    // A sprite that owns its picture, as the scene's do; the picture, held in a
+    // base, goes only after the sprite.
+    struct PictureHold {
+        std::unique_ptr<ImageSurface> picture;
+    };
+    struct OwningSprite : PictureHold, Sprite {};
     // The old sprite is handed to the effect, so it is not kept in `sprites`.
     Sprite* AddOldSprite(int32_t x, int32_t y, uint32_t argb, int32_t w = 40, int32_t h = 20) {
-        auto* s = new Sprite;
-        s->SetImage(SolidImage(w, h, argb).release(), nullptr, x, y);
+        auto* s = new OwningSprite;
+        s->picture = SolidImage(w, h, argb);
+        s->SetImage(s->picture.get(), nullptr, x, y);
         scene.Current()->GetDrawList()->Insert(s, 10, 0);
         return s;
     }
@@ -186,10 +192,7 @@ protected:
         scene.Current()->GetDrawList()->Insert(s, 10, 0);
         return s;
     }
-    static void DeleteOld(Sprite* s) {
-        delete s->GetImage();
-        delete s;
-    }
+    static void DeleteOld(Sprite* s) { delete static_cast<OwningSprite*>(s); }
     SpCfadeEffect* Start(Sprite* fresh, Sprite* old, int time = 1000) {
         auto* e = static_cast<SpCfadeEffect*>(SpCfadeEffect::Create(0));
         const int r = e->Setup(&list, scene.Target(),
@@ -287,17 +290,6 @@ TEST_F(SpCfade, RefusalsLeaveTheOldSpriteToTheCaller) {
         r->Release();
     }
     DeleteOld(old);
-}
-
-TEST(HandedImages, ACountedImageLosesAClaimAndAnyOtherIsDeleted) {
-    struct CountedImage : ImageSurface, RefCounted {};
-    auto* counted = new CountedImage;
-    counted->AddRef();
-    ReleaseHandedImage(counted);
-    EXPECT_EQ(counted->RefCount(), 0);
-    ReleaseHandedImage(counted);  // the last claim: gone (ASan)
-    ReleaseHandedImage(new ImageSurface);
-    ReleaseHandedImage(nullptr);
 }
 
 }  // namespace
