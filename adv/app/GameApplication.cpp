@@ -55,6 +55,7 @@ GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Applicati
     gGameApplication = this;
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
+    gWipeFactory = &wipeFactory;
     savedVsyncMode = userOptions.VsyncMode();
     savedPrecisePacing = userOptions.PrecisePacing();
 }
@@ -72,6 +73,7 @@ GameApplication::~GameApplication() {
     if (gAppConfig == &appConfig) gAppConfig = nullptr;
     if (gMainTaskList == &mainTaskList) gMainTaskList = nullptr;
     if (gEffectTaskList == &effectTaskList) gEffectTaskList = nullptr;
+    if (gWipeFactory == &wipeFactory) gWipeFactory = nullptr;
     if (gGameApplication == this) gGameApplication = nullptr;
 }
 

@@ -12,6 +12,7 @@
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "display/movie/DisplayMovieBridge.h"
+#include "effects/wipes/WipeEffect.h"
 #include "framework/app/Application.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/FramePacer.h"
@@ -182,6 +183,8 @@ public:
 
     TimerTaskList mainTaskList;
     TimerTaskList effectTaskList;
+    // The scripts' image wipes run on the main list.
+    WipeFactory wipeFactory{&mainTaskList};
     TcpObjectManager transitionRegistry;
     DcpObjectManager effectRegistry;
     ActionMap actionMap{&inputManager};

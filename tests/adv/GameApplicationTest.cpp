@@ -1,6 +1,7 @@
 // The game application stand-in: its settings block, the script host it
 // starts and steps, the frame loop over both task lists and the pacing counters.
 #include "adv/app/GameApplication.h"
+#include "effects/wipes/WipeEffect.h"
 
 #include <gtest/gtest.h>
 
@@ -139,6 +140,8 @@ TEST_F(GameAppTest, FramePassRunsTheMainListEveryPassAndEffectsOnDrawnFrames) {
     app.mainTaskList.Add(new Task(&mainTasks), 0, 0, 0);
     EXPECT_EQ(gEffectTaskList, &app.effectTaskList);
     EXPECT_EQ(gMainTaskList, &app.mainTaskList);
+    ASSERT_NE(gWipeFactory, nullptr);
+    EXPECT_EQ(gWipeFactory->TaskList(), &app.mainTaskList);  // the scripts' wipes run there
     app.pacer.SetRate(50, false);  // 20 ms a frame; the waits advance the injected clock
     for (int i = 0; i < 3; ++i) EXPECT_EQ(app.RunFramePass(), -1);  // on time: one step
     EXPECT_EQ(effects.size(), 3u);
