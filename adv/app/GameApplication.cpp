@@ -14,6 +14,8 @@
 #include "platform/core/Clock.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Message.h"
+#include "script/natives/AnimationNatives.h"
+#include "script/natives/RenderItemNatives.h"
 #include "script/natives/SoundNatives.h"
 
 namespace pmk {
@@ -56,6 +58,8 @@ GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Applicati
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
     gWipeFactory = &wipeFactory;
+    gTaskList = &mainTaskList;
+    gItemMotionTaskList = &mainTaskList;
     savedVsyncMode = userOptions.VsyncMode();
     savedPrecisePacing = userOptions.PrecisePacing();
 }
@@ -74,6 +78,8 @@ GameApplication::~GameApplication() {
     if (gMainTaskList == &mainTaskList) gMainTaskList = nullptr;
     if (gEffectTaskList == &effectTaskList) gEffectTaskList = nullptr;
     if (gWipeFactory == &wipeFactory) gWipeFactory = nullptr;
+    if (gTaskList == &mainTaskList) gTaskList = nullptr;
+    if (gItemMotionTaskList == &mainTaskList) gItemMotionTaskList = nullptr;
     if (gGameApplication == this) gGameApplication = nullptr;
 }
 

@@ -752,7 +752,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_CreateScrollBarFromImages", &Native_CreateScrollBarFromImages},     // 694
     {"Native_SetScrollRange", &Native_SetScrollRange},                // 695
     {"Native_CreateTextWindow", &Native_CreateTextWindow},              // 696
-    {"Native_CreateMessageWindowPart", nullptr},       // 697
+    {"Native_CreateMessageWindowPart", &Native_CreateMessageWindowPart},       // 697
     {"Native_CreateTextView", &Native_CreateTextView},                // 698
     {"Native_CreateButtonItem", &Native_CreateButtonItem},              // 699
     {"Native_CreateWidget", &Native_CreateWidget},                  // 700

@@ -1,3 +1,5 @@
+#include "script/natives/AnimationNatives.h"
+#include "script/host/ScriptTextPrinter.h"
 #include "script/natives/PartNatives.h"
 
 #include "display/device/Canvas.h"
@@ -228,6 +230,25 @@ int32_t Native_CreateTextWindow(NativeArgs& args) {
     UiElement* part = nullptr;
     const int code =
         gPartFactory.CreateTextWindow(&part, x, y, w, h, font, annotation, frames[0], frames[1], frames[2], priority);
+    return Created(code, part);
+}
+
+int32_t Native_CreateMessageWindowPart(NativeArgs& args) {
+    const int32_t x = args.i32(0), y = args.i32(1), w = args.i32(2), h = args.i32(3);
+    FontBase* font = nullptr;
+    FontBase* annotation = nullptr;
+    const char* frames[3] = {};
+    int32_t priority = 0;
+    if (!FontArg(args, 4, &font)) return 0;
+    if (args.i32(5) != -1) {
+        if (!FontArg(args, 5, &annotation)) return 0;
+        for (int i = 0; i < 3; ++i) frames[i] = args.str(6 + i);
+        priority = args.i32(9);
+    }
+    if (args.Faulted()) return 0;
+    UiElement* part = nullptr;
+    const int code = gPartFactory.CreateMessageWindowPart(&part, gScriptTextPrinter, gTaskList, x, y, w, h, font,
+                                                          annotation, frames[0], frames[1], frames[2], priority);
     return Created(code, part);
 }
 

@@ -26,6 +26,7 @@ int32_t Native_CreateEditBoxEx(NativeArgs& args);             // 692
 int32_t Native_CreateScrollBar(NativeArgs& args);             // 693
 int32_t Native_CreateScrollBarFromImages(NativeArgs& args);   // 694
 int32_t Native_CreateTextWindow(NativeArgs& args);            // 696
+int32_t Native_CreateMessageWindowPart(NativeArgs& args);
 int32_t Native_CreateTextView(NativeArgs& args);              // 698
 int32_t Native_CreateButtonItem(NativeArgs& args);            // 699
 int32_t Native_CreateWidget(NativeArgs& args);                // 700

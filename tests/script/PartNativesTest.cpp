@@ -86,6 +86,7 @@ TEST_F(PartNativesTest, CreationNativesGiveHandlesOfTheirKind) {
         {"multi-line edit box", 692, {0, 0, fontHandle, 3, 160, kOmit}, kUiKindTextInput},
         {"scroll bar", 693, {0, 0, 1, kOmit}, kUiKindImageControl},
         {"text window", 696, {0, 0, 100, 50, fontHandle, -1}, kUiKindTextList},
+        {"script message window", 697, {0, 0, 100, 50, fontHandle, -1}, kUiKindGameTextWindow},
         {"text view", 698, {0, 100, 80, 20, 2, fontHandle, 0}, kUiKindListBox},
         {"button item", 699, {0, 0, 10, 10, -1}, kUiKindButtonItem},
     };
