@@ -69,6 +69,7 @@ GameApplication::~GameApplication() {
     if (gAppNativeServices == &appServices_) gAppNativeServices = nullptr;
     if (gMediaNativeServices == &mediaServices_) gMediaNativeServices = nullptr;
     if (gDisplayNativeServices == &displayServices_) gDisplayNativeServices = nullptr;
+    if (gGameCommandServices == &commandServices_) gGameCommandServices = nullptr;
     UnloadEngineModules();
     if (gRaisePriorityCallback == &RaisePriorityHook) gRaisePriorityCallback = nullptr;
     if (gLowerPriorityCallback == &LowerPriorityHook) gLowerPriorityCallback = nullptr;

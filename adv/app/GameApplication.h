@@ -257,6 +257,7 @@ private:
     GameAppNativeServices appServices_{*this};
     GameMediaNativeServices mediaServices_{*this};
     GameDisplayNativeServices displayServices_{*this};
+    GameCommandNativeServices commandServices_;
 };
 
 }  // namespace pmk

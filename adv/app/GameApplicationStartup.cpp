@@ -141,6 +141,7 @@ int GameApplication::PreInitialize() {
     gAppNativeServices = &appServices_;
     gMediaNativeServices = &mediaServices_;
     gDisplayNativeServices = &displayServices_;
+    gGameCommandServices = &commandServices_;
     SetScriptGameFolder(baseFolder_);
     MountStartupArchives(fileManager);
 

@@ -1,5 +1,6 @@
 #include "adv/app/GameNativeServices.h"
 
+#include "adv/InGameDialog.h"
 #include "adv/app/GameApplication.h"
 #include "platform/win/Message.h"
 #include "text_ui/fonts/GlyphFont.h"
@@ -81,5 +82,17 @@ bool GameMediaNativeServices::SpriteMovieMode() { return app_.movieMode != 0; }
 void* GameMediaNativeServices::MainWindow() { return app_.MainWindow(); }
 MovieDisplay* GameMediaNativeServices::WindowMovieDisplay() { return &app_.movieDisplay; }
 MovieResourceDisplay* GameMediaNativeServices::PrimMovieDisplay() { return &app_.movieDisplay; }
+
+InGameDialog* GameCommandNativeServices::GetInGameDialog(int n) { return pmk::GetInGameDialog(n); }
+
+int32_t GameCommandNativeServices::ShowNotice(const char* text, int32_t) {
+    pmk::GetInGameDialog(0)->ShowNotice(text);
+    return 0;
+}
+
+int32_t GameCommandNativeServices::ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5,
+                                              ImageBase* canvas) {
+    return pmk::GetInGameDialog(0)->Show(flags, text, x, y, a5, canvas);
+}
 
 }  // namespace pmk

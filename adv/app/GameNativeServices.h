@@ -4,6 +4,7 @@
 // and movie natives need, and the display natives' task list and settings.
 // The application installs them at start-up.
 #include "script/natives/AppNativeServices.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/natives/DisplayNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 
@@ -63,6 +64,14 @@ public:
 
 private:
     GameApplication& app_;
+};
+
+// The in-game dialogs native 57 hands out and native 58 shows on.
+class GameCommandNativeServices : public GameCommandServices {
+public:
+    InGameDialog* GetInGameDialog(int n) override;
+    int32_t ShowNotice(const char* text, int32_t a2) override;
+    int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5, ImageBase* canvas) override;
 };
 
 class GameDisplayNativeServices : public DisplayNativeServices {

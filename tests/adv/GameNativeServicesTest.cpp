@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/InGameDialog.h"
 #include "adv/app/GameApplication.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
@@ -85,9 +86,17 @@ TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
         ASSERT_EQ(game.StartUp(), 0);
         EXPECT_NE(gAppNativeServices, nullptr);
         EXPECT_EQ(gAppNativeServices->Title(), game.app->GetTitle());
+        // The dialogs native 57 hands out are the game's two.
+        ASSERT_NE(gGameCommandServices, nullptr);
+        EXPECT_EQ(gGameCommandServices->GetInGameDialog(1), GetInGameDialog(1));
+        EXPECT_EQ(gGameCommandServices->GetInGameDialog(2), nullptr);
+        gGameCommandServices->ShowNotice("saved", 0);
+        EXPECT_EQ(GetInGameDialog(0)->Notice(), "saved");
+        GetInGameDialog(0)->HideNotice();
         game.app.reset();
         EXPECT_EQ(gAppNativeServices, nullptr);
         EXPECT_EQ(gMediaNativeServices, nullptr);
+        EXPECT_EQ(gGameCommandServices, nullptr);
     }
 }
 
