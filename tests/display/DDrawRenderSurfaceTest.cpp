@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "display/device/Display.h"
+#include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "display/items/RenderSurfaceItem.h"
 #include "display/scene/DrawList.h"
 #include "display/scene/Layer.h"
@@ -81,15 +82,20 @@ TEST_F(RenderSurfaceTest, ItsItemShowsTheSceneAndFollowsItsChanges) {
 }
 
 TEST_F(RenderSurfaceTest, WithoutALayerOnlyWhatWasDrawnIntoThePictureIsCopied) {
-    DDrawRenderSurface* target = nullptr;
-    ASSERT_EQ(display.CreateRenderSurface(&target, 64, 32, 32, 0), 0);
-    EXPECT_EQ(target->Present(true), -1);
-    const Rect r{2, 2, 6, 6};
-    target->GetImage()->FillArgbRect(0xFFFF0000, &r);
-    EXPECT_EQ(target->Present(true), 0);
-    EXPECT_EQ(SurfacePixel(target->GetDirectDrawSurface(), 3, 3), 0xFF0000u);
-    EXPECT_EQ(SurfacePixel(target->GetDirectDrawSurface(), 10, 10), 0u);
-    EXPECT_EQ(target->Present(true), -1);
+    for (uint8_t dcTransfer : {1, 0}) {  // through device contexts, or by locking the mirror
+        SCOPED_TRACE(dcTransfer);
+        display.dcTransfer = dcTransfer;
+        DDrawRenderSurface* target = nullptr;
+        ASSERT_EQ(display.CreateRenderSurface(&target, 64, 32, 32, 0), 0);
+        EXPECT_EQ(target->DcBacked(), dcTransfer != 0);
+        EXPECT_EQ(target->Present(true), -1);
+        const Rect r{2, 2, 6, 6};
+        target->GetImage()->FillArgbRect(0xFFFF0000, &r);
+        EXPECT_EQ(target->Present(true), 0);
+        EXPECT_EQ(SurfacePixel(target->GetDirectDrawSurface(), 3, 3), 0xFF0000u);
+        EXPECT_EQ(SurfacePixel(target->GetDirectDrawSurface(), 10, 10), 0u);
+        EXPECT_EQ(target->Present(true), -1);
+    }
 }
 
 TEST_F(RenderSurfaceTest, RestoreMakesTheSurfaceAgainWithItsPictureAndKey) {
@@ -97,7 +103,10 @@ TEST_F(RenderSurfaceTest, RestoreMakesTheSurfaceAgainWithItsPictureAndKey) {
     ASSERT_EQ(display.CreateRenderSurface(&target, 32, 32, 32, 1), 0);
     AddSprite(*target, 0, 0, 0xFF0000FF);
     ASSERT_EQ(target->SetColorKey(0, 0, 0), 0);
-    ASSERT_EQ(target->Restore(0), 0);
+    ASSERT_EQ(target->Present(false), 0);
+    EXPECT_EQ(target->Restore(1), 0);  // nothing lost: nothing done
+    platform::SetSurfaceLost(target->GetDirectDrawSurface(), true);
+    ASSERT_EQ(target->Restore(1), 0);
     EXPECT_EQ(SurfacePixel(target->GetDirectDrawSurface(), 2, 2), 0x0000FFu);
     DDCOLORKEY key{};
     ASSERT_EQ(target->GetDirectDrawSurface()->GetColorKey(DDCKEY_SRCBLT, &key), DD_OK);
