@@ -13,6 +13,7 @@
 #include "effects/screen/NoiseEffect.h"
 #include "effects/screen/ParticleEffect.h"
 #include "effects/screen/QuakeScreenEffect.h"
+#include "effects/sprite/SpPanimeEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -29,6 +30,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kBgHazeName, kEffectLayer, &BgHazeEffect::Create, nullptr, nullptr},
     {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
     {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
+    {kSpPanimeName, kEffectSprite, &SpPanimeEffect::Create, &SetSpritePathEndVa, &SetSpritePathEnd},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
     {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
     {kPaperName, kEffectScreen, &PaperEffect::Create, nullptr, nullptr},
@@ -60,6 +62,9 @@ void RegisterStartupEffects(DcpObjectManager& registry) {
     }
 }
 
-void ConnectScreenEffectRandom() { gScreenEffectRandom = &gSharedRandom; }
+void ConnectScreenEffectRandom() {
+    gScreenEffectRandom = &gSharedRandom;
+    SpPanimeEffect::random = &gSharedRandom;
+}
 
 }  // namespace pmk
