@@ -5,6 +5,7 @@
 #include "effects/background/BgBlurEffect.h"
 #include "effects/background/BgCrossEffect.h"
 #include "effects/background/BgLoopEffect.h"
+#include "effects/background/BgPanimeEffect.h"
 #include "effects/background/BgRotEffect.h"
 #include "effects/background/BgWaveEffect.h"
 #include "effects/background/BgZoomEffect.h"
@@ -30,6 +31,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kBgHazeName, kEffectLayer, &BgHazeEffect::Create, nullptr, nullptr},
     {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
     {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
+    {kBgPanimeName, kEffectLayer, &BgPanimeEffect::Create, &SetLayerPathEndVa, &SetLayerPathEnd},
     {kSpPanimeName, kEffectSprite, &SpPanimeEffect::Create, &SetSpritePathEndVa, &SetSpritePathEnd},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
     {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
