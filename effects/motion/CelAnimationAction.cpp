@@ -125,49 +125,61 @@ int CelAnimationAction::Update(uint32_t now) {
     return 0;
 }
 
-void CelAnimationAction::ShowFrame(int32_t frame) {
-    ImageSurface* target = Target();
-    ImageSurface* strip = player_->GetStrip();
-    currentFrame_ = frame;
+namespace {
+
+void ReportRect(AnimationPlayer* player, Drawable* drawable, int32_t frameHeight) {
+    const int32_t x = player->GetX(), y = player->GetY();
+    Rect changed{x, y, x + player->GetFrameWidth(), y + frameHeight};
+    if (drawable != nullptr) {
+        drawable->InvalidateImageRect(&changed);
+        return;
+    }
+    for (AnimationListener* listener : player->GetListeners())
+        listener->InvalidateAnimationRect(changed.left, changed.top, changed.right, changed.bottom);
+}
+
+}  // namespace
+
+void CelAnimationAction::DrawFrame(AnimationPlayer* player, ImageSurface* target, Drawable* drawable,
+                                   int32_t frameHeight, int32_t frame) {
+    if (target == nullptr) target = player->GetTarget();
+    ImageSurface* strip = player->GetStrip();
     if (target == nullptr || strip == nullptr) return;
-    const int32_t w = player_->GetFrameWidth();
-    const int32_t x = player_->GetX(), y = player_->GetY();
-    const Rect source{frame * w, 0, (frame + 1) * w, frameHeight_};
-    ImageSurface* background = player_->GetBackgroundCopy();
-    if (player_->GetDrawMode() != 0 && background != nullptr) target->Blt(background, x, y, nullptr, 0);
-    if (player_->GetDrawMode() == 1)
+    const int32_t w = player->GetFrameWidth();
+    const int32_t x = player->GetX(), y = player->GetY();
+    const Rect source{frame * w, 0, (frame + 1) * w, frameHeight};
+    ImageSurface* background = player->GetBackgroundCopy();
+    if (player->GetDrawMode() != 0 && background != nullptr) target->Blt(background, x, y, nullptr, 0);
+    if (player->GetDrawMode() == 1)
         target->BltAlphaOver(strip, 255, x, y, &source);
     else if (strip->HasAlpha())
         target->Blt(strip, x, y, &source, 0);
     else
         target->BltRgbOnly(strip, x, y, &source);
-    Report();
+    ReportRect(player, drawable, frameHeight);
 }
 
-void CelAnimationAction::Report() {
-    const int32_t x = player_->GetX(), y = player_->GetY();
-    Rect changed{x, y, x + player_->GetFrameWidth(), y + frameHeight_};
-    if (targetDrawable_ != nullptr) {
-        targetDrawable_->InvalidateImageRect(&changed);
+void CelAnimationAction::DrawEnd(AnimationPlayer* player, ImageSurface* target, Drawable* drawable,
+                                 int32_t frameHeight) {
+    if (target == nullptr) target = player->GetTarget();
+    const int32_t end = player->GetEndMode();
+    if (end <= 0) {
+        if (-end < player->GetFrameCount()) DrawFrame(player, target, drawable, frameHeight, -end);
         return;
     }
-    for (AnimationListener* listener : player_->GetListeners())
-        listener->InvalidateAnimationRect(changed.left, changed.top, changed.right, changed.bottom);
+    ImageSurface* background = player->GetBackgroundCopy();
+    if (end >= 2 && background != nullptr && target != nullptr)
+        target->Blt(background, player->GetX(), player->GetY(), nullptr, 0);
+    ReportRect(player, drawable, frameHeight);
+}
+
+void CelAnimationAction::ShowFrame(int32_t frame) {
+    currentFrame_ = frame;
+    DrawFrame(player_, targetImage_, targetDrawable_, frameHeight_, frame);
 }
 
 void CelAnimationAction::Finish() {
-    if (player_ == nullptr) return;
-    const int32_t end = player_->GetEndMode();
-    if (end == 1) {
-        // the last picture stays
-    } else if (end <= 0) {
-        const int32_t frame = -end;
-        if (frame < player_->GetFrameCount()) ShowFrame(frame);
-        return;
-    } else if (ImageSurface* background = player_->GetBackgroundCopy()) {
-        if (ImageSurface* target = Target()) target->Blt(background, player_->GetX(), player_->GetY(), nullptr, 0);
-    }
-    Report();
+    if (player_ != nullptr) DrawEnd(player_, targetImage_, targetDrawable_, frameHeight_);
 }
 
 int CelAnimationAction::MoveTo(int32_t x, int32_t y, bool redraw) {
@@ -176,7 +188,7 @@ int CelAnimationAction::MoveTo(int32_t x, int32_t y, bool redraw) {
     ImageSurface* target = Target();
     if (redraw && background != nullptr && target != nullptr) {
         target->Blt(background, player_->GetX(), player_->GetY(), nullptr, 0);
-        Report();
+        ReportRect(player_, targetDrawable_, frameHeight_);
         player_->SetPosition(x, y);
         SaveBackground(target);
     } else {

@@ -50,13 +50,21 @@ public:
     }
     void ReleaseHold() { releaseRequest_ = 1; }
 
+    // Draws frame k of the player's strip into the target (null: the
+    // player's target) and reports the rectangle to the drawable, else to
+    // the player's listeners.
+    static void DrawFrame(AnimationPlayer* player, ImageSurface* target, Drawable* drawable, int32_t frameHeight,
+                          int32_t frame);
+    // The end picture of the player's end mode: 1 the last frame stays, 0 or
+    // -k frame k, 2 or more the saved background.
+    static void DrawEnd(AnimationPlayer* player, ImageSurface* target, Drawable* drawable, int32_t frameHeight);
+
     int32_t CurrentFrame() const { return currentFrame_; }
     uint8_t LoopsLeft() const { return loopCount_; }
 
 private:
     uint32_t NextPause();
     void ShowFrame(int32_t frame);
-    void Report();
     ImageSurface* Target() const;
 
     AnimationPlayer* player_ = nullptr;
