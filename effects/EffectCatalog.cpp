@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "effects/background/BgAnimeEffect.h"
 #include "effects/background/BgBlurEffect.h"
 #include "effects/background/BgCrossEffect.h"
 #include "effects/background/BgLoopEffect.h"
@@ -32,6 +33,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
     {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
     {kBgPanimeName, kEffectLayer, &BgPanimeEffect::Create, &SetLayerPathEndVa, &SetLayerPathEnd},
+    {kBgAnimeName, kEffectLayer, &BgAnimeEffect::Create, &SetBgAnimeFrameSkipVa, &SetBgAnimeFrameSkip},
     {kSpPanimeName, kEffectSprite, &SpPanimeEffect::Create, &SetSpritePathEndVa, &SetSpritePathEnd},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
     {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
