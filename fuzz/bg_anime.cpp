@@ -37,7 +37,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const int loaded = animation.Load(*stream);
     stream->Release();
     // Frames beyond a small size would only spend the run allocating.
-    if (loaded != 0 || animation.GetFrameWidth() > 256 || animation.GetFrameHeight() > 256) return 0;
+    if (loaded != 0 || animation.GetFrameWidth() > 1024 || animation.GetFrameHeight() > 1024) return 0;
     pmk::gBgAnimeFrameSkip = (options & 2) != 0;
     pmk::TimerTaskList list;
     auto* effect = pmk::BgAnimeEffect::Create(0);
@@ -48,8 +48,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         effect->Release();
         return 0;
     }
-    for (uint32_t t = 0, i = 0; i < 64 && list.Count() != 0; ++i, t += 37 + (i % 5) * 400) {
+    // An error ends the effect inside the list's run: the slot then reads null.
+    pmk::TaskBase* holder = effect;
+    effect->SetOwnerSlot(&holder);
+    for (uint32_t t = 0, i = 0; i < 64 && holder != nullptr; ++i, t += 37 + (i % 5) * 400) {
         list.RunDue(t);
+        if (holder == nullptr) break;
         if (i == 20) effect->Command({5});
         if (i == 30) effect->Command({2});
         if (i == 33) effect->Command({3});
