@@ -8,6 +8,30 @@ namespace pmk {
 Drawable::~Drawable() {
     RevokeObjectHandle(this);
     RemoveFromList();
+    for (DrawableWatch* w = watches_; w != nullptr;) {
+        DrawableWatch* next = w->next_;
+        w->drawable_ = nullptr;
+        w->next_ = nullptr;
+        w = next;
+    }
+}
+
+void DrawableWatch::Reset(Drawable* drawable) {
+    if (drawable == drawable_) return;
+    if (drawable_ != nullptr) {
+        for (DrawableWatch** link = &drawable_->watches_; *link != nullptr; link = &(*link)->next_) {
+            if (*link == this) {
+                *link = next_;
+                break;
+            }
+        }
+    }
+    next_ = nullptr;
+    drawable_ = drawable;
+    if (drawable != nullptr) {
+        next_ = drawable->watches_;
+        drawable->watches_ = this;
+    }
 }
 
 void Drawable::SetVisible(uint8_t visible) {

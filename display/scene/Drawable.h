@@ -11,7 +11,28 @@
 namespace pmk {
 
 class DrawList;
+class Drawable;
 class ImageSurface;
+
+// A reference to a drawable that reads null once the drawable is destroyed,
+// for the timed objects that move a drawable they do not own. Game-loop
+// thread only.
+class DrawableWatch {
+public:
+    DrawableWatch() = default;
+    explicit DrawableWatch(Drawable* drawable) { Reset(drawable); }
+    ~DrawableWatch() { Reset(nullptr); }
+    DrawableWatch(const DrawableWatch&) = delete;
+    DrawableWatch& operator=(const DrawableWatch&) = delete;
+
+    void Reset(Drawable* drawable);
+    Drawable* Get() const { return drawable_; }
+
+private:
+    friend class Drawable;
+    Drawable* drawable_ = nullptr;
+    DrawableWatch* next_ = nullptr;  // the drawable's other watches
+};
 
 class Drawable : public DrawableInterface {
 public:
@@ -81,7 +102,9 @@ protected:
 
 private:
     friend class DrawList;
+    friend class DrawableWatch;
     DrawList* ownerList_ = nullptr;
+    DrawableWatch* watches_ = nullptr;
 };
 
 }  // namespace pmk

@@ -31,13 +31,15 @@ int CelAnimationAction::Start(TimerTaskList* list, AnimationPlayer* player, Draw
     if (list == nullptr || player == nullptr || player->GetTarget() == nullptr || player->GetFrameCount() <= 0 ||
         player->GetTimePerFrame() <= 0)
         return 1;
-    targetDrawable_ = nullptr;
+    targetDrawable_.Reset(nullptr);
+    onDrawable_ = false;
     targetImage_ = nullptr;
     if (target != nullptr) {
         auto* sprite = target->GetKind() == Drawable::kSprite ? static_cast<Sprite*>(target) : nullptr;
         auto* image = sprite ? dynamic_cast<ImageSurface*>(sprite->GetImage()) : nullptr;
         if (image == nullptr) return 2;
-        targetDrawable_ = target;
+        targetDrawable_.Reset(target);
+        onDrawable_ = true;
         targetImage_ = image;
     }
     ownRandom_.reset();
@@ -75,8 +77,11 @@ uint32_t CelAnimationAction::NextPause() {
     return pause;
 }
 
+bool CelAnimationAction::TargetGone() const { return onDrawable_ && targetDrawable_.Get() == nullptr; }
+
 int CelAnimationAction::Update(uint32_t now) {
-    if (player_ == nullptr) return 1;
+    // A drawable destroyed under the animation ends it: its picture may be gone too.
+    if (player_ == nullptr || TargetGone()) return 1;
     if (holdState_ != 0) {
         if (firstUpdate_) {
             if (!releaseRequest_) return 0;
@@ -175,20 +180,20 @@ void CelAnimationAction::DrawEnd(AnimationPlayer* player, ImageSurface* target, 
 
 void CelAnimationAction::ShowFrame(int32_t frame) {
     currentFrame_ = frame;
-    DrawFrame(player_, targetImage_, targetDrawable_, frameHeight_, frame);
+    DrawFrame(player_, targetImage_, targetDrawable_.Get(), frameHeight_, frame);
 }
 
 void CelAnimationAction::Finish() {
-    if (player_ != nullptr) DrawEnd(player_, targetImage_, targetDrawable_, frameHeight_);
+    if (player_ != nullptr && !TargetGone()) DrawEnd(player_, targetImage_, targetDrawable_.Get(), frameHeight_);
 }
 
 int CelAnimationAction::MoveTo(int32_t x, int32_t y, bool redraw) {
-    if (player_ == nullptr) return 1;
+    if (player_ == nullptr || TargetGone()) return 1;
     ImageSurface* background = player_->GetBackgroundCopy();
     ImageSurface* target = Target();
     if (redraw && background != nullptr && target != nullptr) {
         target->Blt(background, player_->GetX(), player_->GetY(), nullptr, 0);
-        ReportRect(player_, targetDrawable_, frameHeight_);
+        ReportRect(player_, targetDrawable_.Get(), frameHeight_);
         player_->SetPosition(x, y);
         SaveBackground(target);
     } else {

@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <memory>
 
+#include "display/scene/Drawable.h"
 #include "framework/core/TaskBase.h"
 
 namespace pmk {
 
 class AnimationPlayer;
-class Drawable;
 class ImageSurface;
 class TimerTaskList;
 struct SubtractiveRandomState;
@@ -64,6 +64,7 @@ public:
 
 private:
     uint32_t NextPause();
+    bool TargetGone() const;
     void ShowFrame(int32_t frame);
     ImageSurface* Target() const;
 
@@ -74,7 +75,9 @@ private:
     SubtractiveRandomState* random_ = nullptr;
     std::unique_ptr<SubtractiveRandomState> ownRandom_;
     int32_t frameHeight_ = 0;
-    Drawable* targetDrawable_ = nullptr;
+    // Null once the drawable has been destroyed.
+    DrawableWatch targetDrawable_;
+    bool onDrawable_ = false;
     ImageSurface* targetImage_ = nullptr;
     uint32_t pauseRemaining_ = 0;
     uint32_t runLength_ = 0;

@@ -118,6 +118,11 @@ int PathActionBase::FinishStart(TimerTaskList* list) {
 }
 
 int PathActionBase::Update(uint32_t now) {
+    // A drawable destroyed under the action ends it; there is no end state to leave.
+    if (onDrawable_ && drawable_.Get() == nullptr) {
+        started_ = false;
+        return 1;
+    }
     if (firstUpdate_) {
         firstUpdate_ = false;
         startTick_ = now;
@@ -152,7 +157,7 @@ int PathActionBase::Update(uint32_t now) {
 }
 
 void PathActionBase::Finish() {
-    if (!started_) return;
+    if (!started_ || (onDrawable_ && drawable_.Get() == nullptr)) return;
     ApplyLast();
     if (animateAlpha_) SetAlphaValue(keys_.back().alpha);
     if (showWhileRunning_) SetTargetVisible(false);
@@ -192,8 +197,8 @@ bool PathActionBase::ItemAlpha(const RenderItem* item, uint8_t* alpha) {
 }
 
 void PathActionBase::SetAlphaValue(uint8_t alpha) {
-    if (drawable_ != nullptr) {
-        drawable_->SetAlpha(alpha);
+    if (drawable_.Get() != nullptr) {
+        drawable_.Get()->SetAlpha(alpha);
         return;
     }
     if (item_ == nullptr) return;
@@ -210,12 +215,12 @@ void PathActionBase::SetAlphaValue(uint8_t alpha) {
 }
 
 void PathActionBase::SetTargetVisible(bool visible) {
-    if (drawable_ != nullptr) drawable_->SetVisible(visible ? 1 : 0);
+    if (drawable_.Get() != nullptr) drawable_.Get()->SetVisible(visible ? 1 : 0);
     if (item_ != nullptr) item_->SetVisible(visible);
 }
 
 void PathActionBase::SetOverlayFlag() {
-    const DrawList* list = drawable_->GetOwnerList();
+    const DrawList* list = drawable_.Get()->GetOwnerList();
     const Layer* layer = list ? list->GetOwnerLayer() : nullptr;
     overlay_ = layer != nullptr && layer->GetOverlayList() == list;
 }
@@ -242,7 +247,8 @@ int PathMoveAction::StartOnItem(TimerTaskList* list, RenderItem* item) {
     const int kind = item->GetKind();
     if (kind == RenderItem::kRenderState || kind == RenderItem::kBlendStage) return kRefused;
     item_ = item;
-    drawable_ = nullptr;
+    drawable_.Reset(nullptr);
+    onDrawable_ = false;
     uint8_t alpha = 0;
     animateAlpha_ = ItemAlpha(item, &alpha);
     keys_[0] = {static_cast<double>(item->GetX()), static_cast<double>(item->GetY()), alpha};
@@ -260,7 +266,8 @@ int PathMoveAction::StartOnSprite(TimerTaskList* list, Drawable* drawable) {
         k0.b = sprite->GetSourceOffsetY();
     }
     item_ = nullptr;
-    drawable_ = drawable;
+    drawable_.Reset(drawable);
+    onDrawable_ = true;
     animateAlpha_ = true;
     keys_[0] = k0;
     SetOverlayFlag();
@@ -295,9 +302,9 @@ void PathMoveAction::Place(double x, double y) {
     if (item_ != nullptr) {
         item_->SetPosition(ix, iy);
     } else if (moveMode_ == kSourceOffset) {
-        if (Sprite* sprite = AsSprite(drawable_)) sprite->SetSourceOffset(ix, iy);
-    } else if (drawable_ != nullptr) {
-        drawable_->SetPosition(ix, iy);
+        if (Sprite* sprite = AsSprite(drawable_.Get())) sprite->SetSourceOffset(ix, iy);
+    } else if (drawable_.Get() != nullptr) {
+        drawable_.Get()->SetPosition(ix, iy);
     }
 }
 
@@ -345,7 +352,8 @@ int PathSizeAction::SetKeys(int32_t count, const int32_t* triples) {
 int PathSizeAction::StartOnSprite(TimerTaskList* list, Drawable* drawable) {
     if (started_) return kAlreadyStarted;
     if (list == nullptr || drawable == nullptr || keys_.size() < 2) return kBadArguments;
-    drawable_ = drawable;
+    drawable_.Reset(drawable);
+    onDrawable_ = true;
     startX_ = drawable->GetX();
     startY_ = drawable->GetY();
     Rect bounds;
@@ -364,14 +372,14 @@ int PathSizeAction::StartOnSprite(TimerTaskList* list, Drawable* drawable) {
 }
 
 void PathSizeAction::Size(int32_t w, int32_t h) {
-    const int32_t ox = fixedOrigin_ ? startX_ : drawable_->GetX();
-    const int32_t oy = fixedOrigin_ ? startY_ : drawable_->GetY();
+    const int32_t ox = fixedOrigin_ ? startX_ : drawable_.Get()->GetX();
+    const int32_t oy = fixedOrigin_ ? startY_ : drawable_.Get()->GetY();
     const auto shift = [](uint8_t anchor, int32_t from, int32_t to) {
         if (anchor == 1) return (from - to) >> 1;
         return anchor == 2 ? from - to : 0;
     };
     const auto w0 = static_cast<int32_t>(keys_[0].a), h0 = static_cast<int32_t>(keys_[0].b);
-    drawable_->SetStretchSizeAndPosition(w, h, ox + shift(anchorX_, w0, w), oy + shift(anchorY_, h0, h));
+    drawable_.Get()->SetStretchSizeAndPosition(w, h, ox + shift(anchorX_, w0, w), oy + shift(anchorY_, h0, h));
 }
 
 void PathSizeAction::ApplyAt(int32_t i, double f) {
@@ -400,7 +408,8 @@ int PathRotateZoomAction::StartOnSprite(TimerTaskList* list, Drawable* drawable)
     if (list == nullptr || drawable == nullptr || keys_.size() < 2) return kBadArguments;
     Sprite* sprite = AsSprite(drawable);
     if (sprite == nullptr) return kRefused;
-    drawable_ = drawable;
+    drawable_.Reset(drawable);
+    onDrawable_ = true;
     keys_[0] = {static_cast<double>(sprite->GetAngle()), sprite->GetZoom(), sprite->GetAlpha()};
     SetOverlayFlag();
     double zoom = keys_[0].b;
@@ -415,12 +424,12 @@ void PathRotateZoomAction::ApplyAt(int32_t i, double f) {
     const Key& a = keys_[static_cast<size_t>(i)];
     const Key& b = keys_[static_cast<size_t>(i) + 1];
     const double zoom = animateZoom_ ? a.b + f * (b.b - a.b) : keys_[0].b;
-    static_cast<Sprite*>(drawable_)->SetRotation(TruncateToInt32(a.a + f * (b.a - a.a)), zoom);
+    static_cast<Sprite*>(drawable_.Get())->SetRotation(TruncateToInt32(a.a + f * (b.a - a.a)), zoom);
 }
 
 void PathRotateZoomAction::ApplyLast() {
     const double zoom = animateZoom_ ? keys_.back().b : keys_[0].b;
-    static_cast<Sprite*>(drawable_)->SetRotation(TruncateToInt32(keys_.back().a), zoom);
+    static_cast<Sprite*>(drawable_.Get())->SetRotation(TruncateToInt32(keys_.back().a), zoom);
 }
 
 }  // namespace pmk

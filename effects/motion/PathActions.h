@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/scene/Drawable.h"
 #include "framework/core/TaskBase.h"
 
 namespace pmk {
 
-class Drawable;
 class RenderItem;
 class TimerTaskList;
 
@@ -61,12 +61,14 @@ protected:
     // Key 0's alpha of an item by its kind; false for kinds that cannot be faded.
     static bool ItemAlpha(const RenderItem* item, uint8_t* alpha);
     int32_t TypeCode(int32_t itemCode, int32_t mainCode, int32_t overlayCode) const {
-        if (drawable_ == nullptr) return itemCode;
+        if (!onDrawable_) return itemCode;
         return overlay_ ? overlayCode : mainCode;
     }
 
     RenderItem* item_ = nullptr;
-    Drawable* drawable_ = nullptr;
+    // The drawable target, null once it has been destroyed.
+    DrawableWatch drawable_;
+    bool onDrawable_ = false;
     bool overlay_ = false;
     bool animateAlpha_ = true;
     bool started_ = false;

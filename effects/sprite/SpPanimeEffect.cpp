@@ -37,9 +37,10 @@ EffectObject* SpPanimeEffect::Create(int32_t) { return new (std::nothrow) SpPani
 
 int SpPanimeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
     if (list == nullptr || args == nullptr) return 1;
-    sprite_ = AsSprite(ArgPointer<Drawable>(args, 0));
-    if (sprite_ == nullptr) return 1;
-    if (path_.Parse(ArgText(args, 1), sprite_, nullptr) != 0) return 2;
+    Sprite* const sprite = AsSprite(ArgPointer<Drawable>(args, 0));
+    target_.Reset(sprite);
+    if (sprite == nullptr) return 1;
+    if (path_.Parse(ArgText(args, 1), sprite, nullptr) != 0) return 2;
     const bool looping = ArgInt(args, 3) != 0;
     // A loop with nothing to reach would walk its records for ever.
     if (looping && path_.LastPositionKey() < 0) return 2;
@@ -52,13 +53,13 @@ int SpPanimeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
         Stop();
         return -1;
     }
-    sprite_->SetPivot(kPivotPoint, path_.DefaultPivotX(), path_.DefaultPivotY());
+    sprite->SetPivot(kPivotPoint, path_.DefaultPivotX(), path_.DefaultPivotY());
     // Sized once for the largest zoom, so the sprite never reallocates while moving.
     if (path_.RotationUsed()) {
-        sprite_->ReserveRotationImage(path_.LargestZoom());
+        sprite->ReserveRotationImage(path_.LargestZoom());
     } else if (path_.ZoomUsed()) {
-        sprite_->PrepareWorkImage(TruncateToInt32(sprite_->GetWidth() * path_.LargestZoom()),
-                                  TruncateToInt32(sprite_->GetHeight() * path_.LargestZoom()));
+        sprite->PrepareWorkImage(TruncateToInt32(sprite->GetWidth() * path_.LargestZoom()),
+                                  TruncateToInt32(sprite->GetHeight() * path_.LargestZoom()));
     }
     if (list->Add(this, 0, 0, 0) != 0) return 3;
     if (ArgInt(args, 4) != 0) RaisePriority();
@@ -66,6 +67,8 @@ int SpPanimeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
 }
 
 int SpPanimeEffect::Update(uint32_t now) {
+    // A sprite destroyed under the path ends it: there is nothing left to move.
+    if (Target() == nullptr) return 1;
     const MotionKey* key = nullptr;
     double t = 0.0;
     if (playback_.Advance(now, this, &key, &t) != 0) {
@@ -77,7 +80,9 @@ int SpPanimeEffect::Update(uint32_t now) {
 }
 
 void SpPanimeEffect::OnRecord(const MotionKey& r, uint32_t* duration) {
-    DrawList* list = sprite_->GetOwnerList();
+    Sprite* const sprite = Target();
+    if (sprite == nullptr) return;
+    DrawList* list = sprite->GetOwnerList();
     switch (r.kind) {
     case MotionKey::kRandomTime:
         if (random != nullptr) {
@@ -89,17 +94,19 @@ void SpPanimeEffect::OnRecord(const MotionKey& r, uint32_t* duration) {
         }
         break;
     case MotionKey::kFront:
-        if (list) list->SetPriority(sprite_, static_cast<uint32_t>(frontPriority_), false);
+        if (list) list->SetPriority(sprite, static_cast<uint32_t>(frontPriority_), false);
         break;
     case MotionKey::kBack:
-        if (list) list->SetPriorityAfterEquals(sprite_, static_cast<uint32_t>(backPriority_), false);
+        if (list) list->SetPriorityAfterEquals(sprite, static_cast<uint32_t>(backPriority_), false);
         break;
-    case MotionKey::kPivot: sprite_->SetPivot(kPivotPoint, r.a, r.b); break;
+    case MotionKey::kPivot: sprite->SetPivot(kPivotPoint, r.a, r.b); break;
     default: break;
     }
 }
 
 void SpPanimeEffect::ApplySegment(const MotionKey& b, double t) {
+    Sprite* const sprite = Target();
+    if (sprite == nullptr) return;
     const MotionKey& a = *playback_.SegmentStart();
     int32_t x = 0, y = 0;
     if (playback_.SplineOn())
@@ -108,25 +115,26 @@ void SpPanimeEffect::ApplySegment(const MotionKey& b, double t) {
         MotionPath::EvalLinear(a, b, t, &x, &y);
     x += MotionPlayback::Sway(b.swayXSpan, b.swayXOffset, t);
     y += MotionPlayback::Sway(b.swayYSpan, b.swayYOffset, t);
-    sprite_->SetPosition(x, y);
-    sprite_->SetAlpha(static_cast<uint8_t>(TruncateToInt32(a.alpha + (b.alpha - a.alpha) * t)));
+    sprite->SetPosition(x, y);
+    sprite->SetAlpha(static_cast<uint8_t>(TruncateToInt32(a.alpha + (b.alpha - a.alpha) * t)));
     if (transformActive_)
-        sprite_->SetRotation(ToSteps(a.angle + t * (b.angle - a.angle)), a.zoom + t * (b.zoom - a.zoom));
+        sprite->SetRotation(ToSteps(a.angle + t * (b.angle - a.angle)), a.zoom + t * (b.zoom - a.zoom));
 }
 
 void SpPanimeEffect::Stop() {
-    if (sprite_ == nullptr || path_.LastPositionKey() < 0) return;
-    if (DrawList* list = sprite_->GetOwnerList()) {
-        if (path_.FrontBackMode() == 1) list->SetPriority(sprite_, static_cast<uint32_t>(frontPriority_), false);
+    Sprite* const sprite = Target();
+    if (sprite == nullptr || path_.LastPositionKey() < 0) return;
+    if (DrawList* list = sprite->GetOwnerList()) {
+        if (path_.FrontBackMode() == 1) list->SetPriority(sprite, static_cast<uint32_t>(frontPriority_), false);
         if (path_.FrontBackMode() == 2)
-            list->SetPriorityAfterEquals(sprite_, static_cast<uint32_t>(backPriority_), false);
+            list->SetPriorityAfterEquals(sprite, static_cast<uint32_t>(backPriority_), false);
     }
     const MotionKey& k = path_.Key(path_.LastPositionKey());
-    sprite_->SetPosition(k.a, k.b);
-    sprite_->SetAlpha(k.alpha);
+    sprite->SetPosition(k.a, k.b);
+    sprite->SetAlpha(k.alpha);
     if (transformActive_) {
-        sprite_->SetPivot(kPivotPoint, path_.FinalPivotX(), path_.FinalPivotY());
-        sprite_->SetRotation(ToSteps(k.angle), k.zoom);
+        sprite->SetPivot(kPivotPoint, path_.FinalPivotX(), path_.FinalPivotY());
+        sprite->SetRotation(ToSteps(k.angle), k.zoom);
     }
 }
 

@@ -6,13 +6,13 @@
 // The sprite-change and parts effects derive from it.
 #include <cstdint>
 
+#include "display/scene/Sprite.h"
 #include "effects/motion/MotionPath.h"
 #include "effects/motion/MotionPlayback.h"
 #include "resources/EffectObject.h"
 
 namespace pmk {
 
-class Sprite;
 struct SubtractiveRandomState;
 
 inline constexpr char kSpPanimeName[] = "sp_panime";
@@ -51,9 +51,12 @@ public:
 protected:
     void OnRecord(const MotionKey& record, uint32_t* duration) override;
 
+    // The sprite, null once it has been destroyed.
+    Sprite* Target() const { return static_cast<Sprite*>(target_.Get()); }
+
     MotionPath path_;
     MotionPlayback playback_;
-    Sprite* sprite_ = nullptr;
+    DrawableWatch target_;
     bool transformActive_ = false;
     int32_t frontPriority_ = 0;
     int32_t backPriority_ = 0;

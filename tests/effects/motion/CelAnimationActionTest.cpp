@@ -6,11 +6,13 @@
 #include <vector>
 
 #include "display/scene/RectItem.h"
+#include "display/scene/Sprite.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/AnimationPlayer.h"
 #include "graphics/BlendTables.h"
 #include "tests/support/EffectFixtures.h"
+#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
 namespace {
@@ -173,6 +175,22 @@ TEST_F(CelAnimation, RandomPausesComeFromTheGivenGenerator) {
     EXPECT_EQ(a->CurrentFrame(), -1);
     list.RunDue(first);
     EXPECT_EQ(a->CurrentFrame(), 0);
+}
+
+TEST_F(CelAnimation, ADrawableDestroyedUnderTheAnimationEndsIt) {
+    testsupport::RecordingTvpgl library;
+    auto picture = testsupport::MakeCoordinateImage(8, 1);
+    auto* doomed = new Sprite;
+    ASSERT_EQ(doomed->SetImage(picture.get(), nullptr, 0, 0), 0);
+    ASSERT_EQ(player.OpenWithSource(&strip, 4, 100, nullptr, &target, 0, 0, 0, 0, false), 0);
+    auto* a = new CelAnimationAction;
+    ASSERT_EQ(a->Start(&list, &player, doomed, 0, 0, 0, false, nullptr), 0);
+    list.RunDue(0);
+    EXPECT_EQ(testsupport::PixelAt(picture.get(), 0, 0) & 0xFFFFFFu, FrameColour(0));  // drawn into the sprite's picture
+    delete doomed;
+    EXPECT_EQ(a->MoveTo(1, 1, true), 1);
+    list.RunDue(100);
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 }  // namespace

@@ -236,5 +236,44 @@ TEST_F(PathActions, RotateZoomTurnsSpritesOnly) {
     EXPECT_EQ(sprite().GetZoom(), 2.0);
 }
 
+TEST_F(PathActions, ADrawableDestroyedUnderAnActionEndsIt) {
+    for (int kind = 0; kind < 3; ++kind) {
+        auto* doomed = new Sprite;
+        ASSERT_EQ(doomed->SetImage(scene.picture.get(), nullptr, 0, 0), 0);
+        scene.layer()->GetDrawList()->Insert(doomed, 1, 0);
+        PathActionBase* action = nullptr;
+        if (kind == 0) {
+            auto* a = new PathMoveAction(100, 0, true, 0.0, PathMoveAction::kPosition, false, true, false);
+            ASSERT_EQ(a->SetKeysFromText("(10,20,255)"), 0);
+            ASSERT_EQ(a->StartOnSprite(&list, doomed), 0);
+            action = a;
+        } else if (kind == 1) {
+            auto* a = new PathSizeAction(100, 0, true, 0.0, 1, 1, false, true, true, false);
+            ASSERT_EQ(a->SetKeysFromText("(10,20,255)"), 0);
+            ASSERT_EQ(a->StartOnSprite(&list, doomed), 0);
+            action = a;
+        } else {
+            auto* a = new PathRotateZoomAction(100, 0, true, 0.0, true, true, true, false);
+            ASSERT_EQ(a->SetKeysFromText("(10,2.0,255)"), 0);
+            ASSERT_EQ(a->StartOnSprite(&list, doomed), 0);
+            action = a;
+        }
+        list.RunDue(0);
+        delete doomed;
+        list.Kill(action);  // killing it now touches nothing
+        list.RunDue(1);
+        EXPECT_EQ(list.Count(), 0u) << kind;
+    }
+    auto* a = new PathMoveAction(100, 0, false, 0.0, PathMoveAction::kPosition, false, true, false);
+    auto* doomed = new Sprite;
+    ASSERT_EQ(doomed->SetImage(scene.picture.get(), nullptr, 0, 0), 0);
+    ASSERT_EQ(a->SetKeysFromText("(10,20,255)"), 0);
+    ASSERT_EQ(a->StartOnSprite(&list, doomed), 0);
+    EXPECT_EQ(a->GetTypeCode(), 12003);
+    delete doomed;
+    list.RunDue(10);
+    EXPECT_EQ(list.Count(), 0u);
+}
+
 }  // namespace
 }  // namespace pmk

@@ -205,5 +205,17 @@ TEST_F(SpPanime, PathEndAtOnce) {
               4);
 }
 
+TEST_F(SpPanime, ASpriteDestroyedUnderThePathEndsIt) {
+    auto* doomed = new Sprite;
+    ASSERT_EQ(doomed->SetImage(scene.picture.get(), nullptr, 0, 0), 0);
+    scene.layer()->GetDrawList()->Insert(doomed, 1, 0);
+    auto* e = static_cast<SpPanimeEffect*>(SpPanimeEffect::Create(0));
+    ASSERT_EQ(e->Setup(&list, nullptr, {ToArgWord(doomed), ToArgWord("P100 Z2"), 100, 1, 0}), 0);
+    list.RunDue(0);
+    delete doomed;
+    list.RunDue(50);
+    EXPECT_EQ(list.Count(), 0u);
+}
+
 }  // namespace
 }  // namespace pmk
