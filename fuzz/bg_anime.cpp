@@ -41,9 +41,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::gBgAnimeFrameSkip = (options & 2) != 0;
     pmk::TimerTaskList list;
     auto* effect = pmk::BgAnimeEffect::Create(0);
-    const int r = effect->Setup(&list, world.scene.Target(),
-                                {pmk::ToArgWord(&animation), pmk::ToArgWord("ANIME"), (options >> 4) & 3, options >> 6,
-                                 options & 1, 1});
+    const int r = effect->Setup(
+        &list, world.scene.Target(),
+        {pmk::ToArgWord(&animation), pmk::ToArgWord("ANIME"), (options >> 4) & 3, options >> 6, options & 1, 1});
     if (r != 0) {
         effect->Release();
         return 0;

@@ -73,10 +73,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     sprite.SetRotation(0, 1.0);
     const double easing = (data[0] >> 2) % 5 - 2.0;
     switch (data[0] % 4) {
-    case 0: Run(list, new pmk::PathMoveAction(50, 0, true, easing, data[0] % 3, false, false, true), text, &sprite); break;
+    case 0:
+        Run(list, new pmk::PathMoveAction(50, 0, true, easing, data[0] % 3, false, false, true), text, &sprite);
+        break;
     case 1: Run(list, new pmk::PathMoveAction(50, 0, false, easing, 1, true, true, true), text, &sprite); break;
-    case 2: Run(list, new pmk::PathSizeAction(50, 5, false, easing, 1, 2, data[0] & 8, true, false, true), text, &sprite); break;
-    default: Run(list, new pmk::PathRotateZoomAction(50, 0, false, easing, true, true, false, true), text, &sprite); break;
+    case 2:
+        Run(list, new pmk::PathSizeAction(50, 5, false, easing, 1, 2, data[0] & 8, true, false, true), text, &sprite);
+        break;
+    default:
+        Run(list, new pmk::PathRotateZoomAction(50, 0, false, easing, true, true, false, true), text, &sprite);
+        break;
     }
     return 0;
 }

@@ -122,7 +122,8 @@ int CelAnimationAction::Update(uint32_t now) {
         if (frame >= frames) frame = 2 * frames - frame - 2;
         if (frame != currentFrame_) ShowFrame(frame);
     } else if (t >= ms) {
-        int32_t frame = random_ ? static_cast<int32_t>(NextSubtractiveRandom(random_) % static_cast<uint32_t>(frames)) : 0;
+        int32_t frame =
+            random_ ? static_cast<int32_t>(NextSubtractiveRandom(random_) % static_cast<uint32_t>(frames)) : 0;
         if (frame == currentFrame_) frame = (frame + 1) % frames;
         ShowFrame(frame);
         startTick_ += t;

@@ -14,9 +14,8 @@ namespace pmk {
 
 Task13000::~Task13000() { ReleaseTable(); }
 
-int Task13000::Start(TimerTaskList* list, Layer* owner, QagAnimationData* table, int32_t sequence,
-                     int32_t loopCount, uint32_t priority, bool catchUp, bool endWhenStopped, bool releaseTable,
-                     uint32_t startDelay) {
+int Task13000::Start(TimerTaskList* list, Layer* owner, QagAnimationData* table, int32_t sequence, int32_t loopCount,
+                     uint32_t priority, bool catchUp, bool endWhenStopped, bool releaseTable, uint32_t startDelay) {
     if (list == nullptr || owner == nullptr || table == nullptr || sequence < 0) return 1;
     if (sequence >= table->GetSequenceCount()) return 2;
     const int32_t first = table->GetSequenceStarts()[sequence];

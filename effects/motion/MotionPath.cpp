@@ -170,18 +170,32 @@ Token NextToken(const char** p) {
         return t;
     }
     switch (c) {
-    case 'c': case 'l': case 'r': case 'u': case 'd': case 'i':
-        t.kind = TokenKind::Modifier;
-        return t;
+    case 'c':
+    case 'l':
+    case 'r':
+    case 'u':
+    case 'd':
+    case 'i': t.kind = TokenKind::Modifier; return t;
     case '!':
         t.kind = TokenKind::Modifier;
         if (std::strchr("lricud", **p) != nullptr && **p != '\0') t.sub = *(*p)++;
         return t;
-    case '<': case '>': case '-': case '+': case '$': case '%': case '[': case ']': case '^': case '_': case 'O':
+    case '<':
+    case '>':
+    case '-':
+    case '+':
+    case '$':
+    case '%':
+    case '[':
+    case ']':
+    case '^':
+    case '_':
+    case 'O':
         t.kind = TokenKind::Modifier;
         t.hasA = fail(ReadSigned(p, &t.a));
         return t;
-    case 'P': case 'p':
+    case 'P':
+    case 'p':
         t.kind = TokenKind::Modifier;
         t.hasA = fail(ReadSigned(p, &t.a));
         if (t.kind == TokenKind::Modifier && **p == ',') {
@@ -190,22 +204,26 @@ Token NextToken(const char** p) {
             t.hasB = fail(ReadSigned(p, &t.b));
         }
         return t;
-    case 'R': case 'Z':
+    case 'R':
+    case 'Z':
         t.kind = TokenKind::Modifier;
         t.hasD = fail(ReadDecimal(p, &t.d, c == 'R'));
         return t;
-    case 'F': case 'B': case 'S': case 'N':
-        t.kind = TokenKind::Record;
-        return t;
+    case 'F':
+    case 'B':
+    case 'S':
+    case 'N': t.kind = TokenKind::Record; return t;
     case 'A':
         t.kind = TokenKind::Record;
         t.hasD = fail(ReadDecimal(p, &t.d, true));
         return t;
-    case 'M': case 'L':
+    case 'M':
+    case 'L':
         t.kind = TokenKind::Record;
         t.hasA = fail(ReadUnsigned(p, &t.a));
         return t;
-    case 'o': case 'z':
+    case 'o':
+    case 'z':
         t.kind = TokenKind::Record;
         t.hasA = fail(ReadUnsigned(p, &t.a));
         if (t.kind == TokenKind::Record && **p == ',') {
@@ -224,13 +242,13 @@ Token NextToken(const char** p) {
             SkipSpaces(p);
             n = ReadUnsigned(p, &t.b);
         }
-        if (n == Num::Bad) t.kind = TokenKind::Bad;
-        else if (n == Num::Absent) t.kind = TokenKind::BadRandomTime;
+        if (n == Num::Bad)
+            t.kind = TokenKind::Bad;
+        else if (n == Num::Absent)
+            t.kind = TokenKind::BadRandomTime;
         return t;
     }
-    default:
-        t.kind = TokenKind::Bad;
-        return t;
+    default: t.kind = TokenKind::Bad; return t;
     }
 }
 
@@ -285,9 +303,19 @@ void PathState::ApplyModifier(const Token& t) {
     case 'i': y = (g.screenH - g.h) / 2; break;
     case '!':
         switch (t.sub) {
-        case 'l': x = -g.w; y = g.cy; break;
-        case 'r': case 'i': x = g.screenW; y = g.cy; break;
-        case 'c': x = g.cx; y = g.screenH; break;
+        case 'l':
+            x = -g.w;
+            y = g.cy;
+            break;
+        case 'r':
+        case 'i':
+            x = g.screenW;
+            y = g.cy;
+            break;
+        case 'c':
+            x = g.cx;
+            y = g.screenH;
+            break;
         case 'u': y = -g.h; break;
         default: y = g.screenH; break;  // "!d" and a bare "!"
         }
@@ -403,8 +431,7 @@ void PathState::ApplyRecord(const Token& t, MotionKey* rec) {
 // key and onRecord(token) for every record token. Returns 0, 4 or 6 (4 wins
 // over 6 wherever it stands, so the first error is not the one reported).
 template <class OnKeyStart, class OnKey, class OnRecord>
-int Walk(const char* text, OnKeyStart onKeyStart, OnKey onKey, OnRecord onRecord, PathState* state,
-         bool stopAtError) {
+int Walk(const char* text, OnKeyStart onKeyStart, OnKey onKey, OnRecord onRecord, PathState* state, bool stopAtError) {
     const char* p = text;
     bool inKey = false;
     int result = 0;
@@ -495,8 +522,8 @@ int MotionPath::Parse(const char* text, const Drawable* drawable, const Layer* l
     int32_t records = 0;
     bool anyToken = false;
     const int counted = Walk(
-        text, [] {}, [&] { ++records, anyToken = true; },
-        [&](const Token&) { ++records, anyToken = true; }, &counting, false);
+        text, [] {}, [&] { ++records, anyToken = true; }, [&](const Token&) { ++records, anyToken = true; }, &counting,
+        false);
     if (counted != kOk) return counted;
     if (!anyToken) return kEmpty;
 

@@ -74,7 +74,8 @@ double MotionPlayback::CosineEase(uint32_t elapsed, uint32_t d) {
     // 64 bits: a segment over 16.7 million ms would overflow 32.
     const uint64_t k = (uint64_t{elapsed} * 256u / d) & 511u;
     const double* table = gTrigTables ? gTrigTables->cosineDouble : nullptr;
-    const double negCos = table ? table[(256u - k) & 511u] : -std::cos(static_cast<double>(k) * std::numbers::pi / 256.0);
+    const double negCos =
+        table ? table[(256u - k) & 511u] : -std::cos(static_cast<double>(k) * std::numbers::pi / 256.0);
     return (1.0 + negCos) * 0.5;
 }
 

@@ -329,9 +329,8 @@ void PathMoveAction::ApplyLast() {
 
 // ---- PathSizeAction
 
-PathSizeAction::PathSizeAction(uint32_t interval, uint32_t delay, bool showWhileRunning, double easing,
-                               uint8_t anchorX, uint8_t anchorY, bool fixedOrigin, bool animateAlpha, bool loop,
-                               bool boost)
+PathSizeAction::PathSizeAction(uint32_t interval, uint32_t delay, bool showWhileRunning, double easing, uint8_t anchorX,
+                               uint8_t anchorY, bool fixedOrigin, bool animateAlpha, bool loop, bool boost)
     : PathActionBase(interval, delay, showWhileRunning, easing, loop, boost),
       anchorX_(anchorX),
       anchorY_(anchorY),

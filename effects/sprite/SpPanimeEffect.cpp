@@ -59,7 +59,7 @@ int SpPanimeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
         sprite->ReserveRotationImage(path_.LargestZoom());
     } else if (path_.ZoomUsed()) {
         sprite->PrepareWorkImage(TruncateToInt32(sprite->GetWidth() * path_.LargestZoom()),
-                                  TruncateToInt32(sprite->GetHeight() * path_.LargestZoom()));
+                                 TruncateToInt32(sprite->GetHeight() * path_.LargestZoom()));
     }
     if (list->Add(this, 0, 0, 0) != 0) return 3;
     if (ArgInt(args, 4) != 0) RaisePriority();

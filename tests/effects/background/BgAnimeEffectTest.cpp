@@ -74,7 +74,8 @@ protected:
     // {section, record, looping, play}.
     BgAnimeEffect* Start(int32_t section, bool looping, bool play = true, int expected = 0) {
         auto* e = static_cast<BgAnimeEffect*>(BgAnimeEffect::Create(0));
-        const int r = e->Setup(&list, scene.Target(), {ToArgWord(&data), ToArgWord("ANIME"), section, 0, looping, play});
+        const int r =
+            e->Setup(&list, scene.Target(), {ToArgWord(&data), ToArgWord("ANIME"), section, 0, looping, play});
         EXPECT_EQ(r, expected);
         if (r != 0) {
             e->Release();
@@ -169,7 +170,7 @@ TEST_F(BgAnime, AMarkRightBeforeItsLoopBackEndsWithFourInsteadOfHanging) {
     ASSERT_NE(e, nullptr);
     list.RunDue(0);
     list.RunDue(100);
-    EXPECT_EQ(list.Count(), 0u);  // ended with code 4 and destroyed
+    EXPECT_EQ(list.Count(), 0u);       // ended with code 4 and destroyed
     EXPECT_EQ(Background(), nullptr);  // the frame image went with it
 }
 

@@ -186,7 +186,8 @@ TEST_F(CelAnimation, ADrawableDestroyedUnderTheAnimationEndsIt) {
     auto* a = new CelAnimationAction;
     ASSERT_EQ(a->Start(&list, &player, doomed, 0, 0, 0, false, nullptr), 0);
     list.RunDue(0);
-    EXPECT_EQ(testsupport::PixelAt(picture.get(), 0, 0) & 0xFFFFFFu, FrameColour(0));  // drawn into the sprite's picture
+    EXPECT_EQ(testsupport::PixelAt(picture.get(), 0, 0) & 0xFFFFFFu,
+              FrameColour(0));  // drawn into the sprite's picture
     delete doomed;
     EXPECT_EQ(a->MoveTo(1, 1, true), 1);
     list.RunDue(100);

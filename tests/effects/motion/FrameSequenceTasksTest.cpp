@@ -61,8 +61,8 @@ protected:
                      uint32_t delay = 0, int expected = 0) {
         auto* task = new Task13000;
         task->SetOffset(10, 20);
-        const int r = task->Start(&list, scene.Current(), &table, sequence, loops, 5, catchUp, endWhenStopped, false,
-                                  delay);
+        const int r =
+            task->Start(&list, scene.Current(), &table, sequence, loops, 5, catchUp, endWhenStopped, false, delay);
         EXPECT_EQ(r, expected);
         if (r != 0) {
             delete task;
@@ -111,7 +111,8 @@ TEST_F(Task13000Test, LoopCountsCatchUpAndTheNextSequence) {
     } cases[] = {
         {-1, false, 260, 1},  // one step per update
         {-1, true, 260, 1},   // 100 + 50 + 100 passed: record 1 again
-        {-1, true, 310, 0},   {2, false, 300, -1}, {3, true, 300, 0}, {0, false, 300, -1},  // stopped, and asked to end then
+        {-1, true, 310, 0},  {2, false, 300, -1},
+        {3, true, 300, 0},   {0, false, 300, -1},  // stopped, and asked to end then
     };
     for (const Case& c : cases) {
         Task13000* t = Start(0, c.loops, c.catchUp, true);

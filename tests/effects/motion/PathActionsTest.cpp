@@ -68,8 +68,8 @@ TEST_F(PathActions, KeyTextsAndArraysThatAreRefused) {
         PathMoveAction* action;
         const char* text;
         int code;
-    } cases[] = {{&plain, nullptr, 1},        {&plain, "", 2},         {&plain, "10,20,30", 2},
-                 {&plain, "\x82(", 2},        {&spline, "(1,2,3)", 2}, {&spline, "(1,2,3)(4,5,6)", 0},
+    } cases[] = {{&plain, nullptr, 1},      {&plain, "", 2},         {&plain, "10,20,30", 2},
+                 {&plain, "\x82(", 2},      {&spline, "(1,2,3)", 2}, {&spline, "(1,2,3)(4,5,6)", 0},
                  {&plain, "(\x82(,5,6)", 0}};
     for (const Case& c : cases) EXPECT_EQ(c.action->SetKeysFromText(c.text), c.code) << (c.text ? c.text : "null");
     const int32_t one[3] = {1, 2, 3};
@@ -191,7 +191,7 @@ TEST_F(PathActions, SourceOffsetItemsAndTheirKinds) {
     list.RunDue(50);
     EXPECT_EQ(quad.GetX(), 55);
     EXPECT_EQ(quad.Vertices()[0].diffuse >> 24, 0x40u);  // from the item's own 0x80
-    list.Kill(onItem);  // before the item goes
+    list.Kill(onItem);                                   // before the item goes
     EXPECT_EQ(quad.GetX(), 105);
 
     RenderStateItem state;

@@ -197,12 +197,12 @@ TEST_F(SpPanime, PathEndAtOnce) {
     EXPECT_EQ(Priority(), 10u);  // the draw order is the caller's
 
     const ArgWord none = 0;
-    EXPECT_EQ(SetSpritePathEndVa(1, ToArgWord(&scene.rect), ToArgWord("c"), none, none, none, none, none, none, none,
-                                 none),
-              1);
-    EXPECT_EQ(SetSpritePathEndVa(1, ToArgWord(&sprite()), ToArgWord("c #"), none, none, none, none, none, none, none,
-                                 none),
-              4);
+    EXPECT_EQ(
+        SetSpritePathEndVa(1, ToArgWord(&scene.rect), ToArgWord("c"), none, none, none, none, none, none, none, none),
+        1);
+    EXPECT_EQ(
+        SetSpritePathEndVa(1, ToArgWord(&sprite()), ToArgWord("c #"), none, none, none, none, none, none, none, none),
+        4);
 }
 
 TEST_F(SpPanime, ASpriteDestroyedUnderThePathEndsIt) {
