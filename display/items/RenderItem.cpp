@@ -10,6 +10,30 @@ namespace pmk {
 RenderItem::~RenderItem() {
     RevokeObjectHandle(this);
     if (ownerList_ != nullptr) ownerList_->Remove(this);
+    for (RenderItemWatch* w = watches_; w != nullptr;) {
+        RenderItemWatch* next = w->next_;
+        w->item_ = nullptr;
+        w->next_ = nullptr;
+        w = next;
+    }
+}
+
+void RenderItemWatch::Reset(RenderItem* item) {
+    if (item == item_) return;
+    if (item_ != nullptr) {
+        for (RenderItemWatch** link = &item_->watches_; *link != nullptr; link = &(*link)->next_) {
+            if (*link == this) {
+                *link = next_;
+                break;
+            }
+        }
+    }
+    next_ = nullptr;
+    item_ = item;
+    if (item != nullptr) {
+        next_ = item->watches_;
+        item->watches_ = this;
+    }
 }
 
 bool RenderItem::Intersects(const RenderItem* other) const {

@@ -10,7 +10,26 @@
 namespace pmk {
 
 class Display;
+class RenderItem;
 class RenderList;
+
+// A reference to an item that reads null once the item is destroyed, for
+// the timed actions that move an item they do not own. Game-loop thread only.
+class RenderItemWatch {
+public:
+    RenderItemWatch() = default;
+    ~RenderItemWatch() { Reset(nullptr); }
+    RenderItemWatch(const RenderItemWatch&) = delete;
+    RenderItemWatch& operator=(const RenderItemWatch&) = delete;
+
+    void Reset(RenderItem* item);
+    RenderItem* Get() const { return item_; }
+
+private:
+    friend class RenderItem;
+    RenderItem* item_ = nullptr;
+    RenderItemWatch* next_ = nullptr;  // the item's other watches
+};
 
 class RenderItem {
 public:
@@ -63,7 +82,9 @@ protected:
 
 private:
     friend class RenderList;
+    friend class RenderItemWatch;
     RenderList* ownerList_ = nullptr;
+    RenderItemWatch* watches_ = nullptr;
 };
 
 }  // namespace pmk

@@ -118,8 +118,8 @@ int PathActionBase::FinishStart(TimerTaskList* list) {
 }
 
 int PathActionBase::Update(uint32_t now) {
-    // A drawable destroyed under the action ends it; there is no end state to leave.
-    if (onDrawable_ && drawable_.Get() == nullptr) {
+    // A target destroyed under the action ends it; there is no end state to leave.
+    if (TargetGone()) {
         started_ = false;
         return 1;
     }
@@ -157,7 +157,7 @@ int PathActionBase::Update(uint32_t now) {
 }
 
 void PathActionBase::Finish() {
-    if (!started_ || (onDrawable_ && drawable_.Get() == nullptr)) return;
+    if (!started_ || TargetGone()) return;
     ApplyLast();
     if (animateAlpha_) SetAlphaValue(keys_.back().alpha);
     if (showWhileRunning_) SetTargetVisible(false);
@@ -201,22 +201,23 @@ void PathActionBase::SetAlphaValue(uint8_t alpha) {
         drawable_.Get()->SetAlpha(alpha);
         return;
     }
-    if (item_ == nullptr) return;
-    switch (item_->GetKind()) {
+    RenderItem* const item = item_.Get();
+    if (item == nullptr) return;
+    switch (item->GetKind()) {
     case RenderItem::kTexturedQuad:
     case RenderItem::kRenderTextureQuad:
-        if (auto* q = dynamic_cast<TexturedQuadItem*>(item_)) q->SetAlpha(alpha);
+        if (auto* q = dynamic_cast<TexturedQuadItem*>(item)) q->SetAlpha(alpha);
         break;
-    case RenderItem::kGradientQuad: static_cast<GradientQuadItem*>(item_)->SetAlpha(alpha); break;
-    case RenderItem::kVertexList: static_cast<VertexListItem*>(item_)->SetAlpha(alpha); break;
-    case RenderItem::kTriangle: static_cast<TriangleItem*>(item_)->SetAlpha(alpha); break;
+    case RenderItem::kGradientQuad: static_cast<GradientQuadItem*>(item)->SetAlpha(alpha); break;
+    case RenderItem::kVertexList: static_cast<VertexListItem*>(item)->SetAlpha(alpha); break;
+    case RenderItem::kTriangle: static_cast<TriangleItem*>(item)->SetAlpha(alpha); break;
     default: break;
     }
 }
 
 void PathActionBase::SetTargetVisible(bool visible) {
     if (drawable_.Get() != nullptr) drawable_.Get()->SetVisible(visible ? 1 : 0);
-    if (item_ != nullptr) item_->SetVisible(visible);
+    if (item_.Get() != nullptr) item_.Get()->SetVisible(visible);
 }
 
 void PathActionBase::SetOverlayFlag() {
@@ -246,7 +247,8 @@ int PathMoveAction::StartOnItem(TimerTaskList* list, RenderItem* item) {
     if (list == nullptr || item == nullptr || keys_.size() < 2) return kBadArguments;
     const int kind = item->GetKind();
     if (kind == RenderItem::kRenderState || kind == RenderItem::kBlendStage) return kRefused;
-    item_ = item;
+    item_.Reset(item);
+    onItem_ = true;
     drawable_.Reset(nullptr);
     onDrawable_ = false;
     uint8_t alpha = 0;
@@ -265,7 +267,8 @@ int PathMoveAction::StartOnSprite(TimerTaskList* list, Drawable* drawable) {
         k0.a = sprite->GetSourceOffsetX();
         k0.b = sprite->GetSourceOffsetY();
     }
-    item_ = nullptr;
+    item_.Reset(nullptr);
+    onItem_ = false;
     drawable_.Reset(drawable);
     onDrawable_ = true;
     animateAlpha_ = true;
@@ -299,8 +302,8 @@ void PathMoveAction::Prepare() {
 
 void PathMoveAction::Place(double x, double y) {
     const int32_t ix = TruncateToInt32(x), iy = TruncateToInt32(y);
-    if (item_ != nullptr) {
-        item_->SetPosition(ix, iy);
+    if (item_.Get() != nullptr) {
+        item_.Get()->SetPosition(ix, iy);
     } else if (moveMode_ == kSourceOffset) {
         if (Sprite* sprite = AsSprite(drawable_.Get())) sprite->SetSourceOffset(ix, iy);
     } else if (drawable_.Get() != nullptr) {

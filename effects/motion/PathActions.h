@@ -8,12 +8,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "display/items/RenderItem.h"
 #include "display/scene/Drawable.h"
 #include "framework/core/TaskBase.h"
 
 namespace pmk {
 
-class RenderItem;
 class TimerTaskList;
 
 class PathActionBase : public TaskBase {
@@ -58,6 +58,9 @@ protected:
     void SetAlphaValue(uint8_t alpha);
     void SetTargetVisible(bool visible);
     void SetOverlayFlag();
+    bool TargetGone() const {
+        return (onDrawable_ && drawable_.Get() == nullptr) || (onItem_ && item_.Get() == nullptr);
+    }
     // Key 0's alpha of an item by its kind; false for kinds that cannot be faded.
     static bool ItemAlpha(const RenderItem* item, uint8_t* alpha);
     int32_t TypeCode(int32_t itemCode, int32_t mainCode, int32_t overlayCode) const {
@@ -65,7 +68,9 @@ protected:
         return overlay_ ? overlayCode : mainCode;
     }
 
-    RenderItem* item_ = nullptr;
+    // The item target, null once it has been destroyed.
+    RenderItemWatch item_;
+    bool onItem_ = false;
     // The drawable target, null once it has been destroyed.
     DrawableWatch drawable_;
     bool onDrawable_ = false;

@@ -3,6 +3,7 @@
 
 #include <memory>
 
+#include "display/items/GradientQuadItem.h"
 #include "display/scene/Drawable.h"
 #include "display/scene/RectItem.h"
 
@@ -27,6 +28,20 @@ TEST(DrawableWatch, ReadsNullOnceTheDrawableIsDestroyed) {
     EXPECT_EQ(a.Get(), nullptr);
     EXPECT_EQ(b.Get(), nullptr);
     EXPECT_EQ(c.Get(), nullptr);
+}
+
+TEST(RenderItemWatch, ReadsNullOnceTheItemIsDestroyed) {
+    auto item = std::make_unique<GradientQuadItem>();
+    auto other = std::make_unique<GradientQuadItem>();
+    RenderItemWatch a, b;
+    a.Reset(item.get());
+    b.Reset(item.get());
+    b.Reset(other.get());
+    item.reset();
+    EXPECT_EQ(a.Get(), nullptr);
+    EXPECT_EQ(b.Get(), other.get());
+    other.reset();
+    EXPECT_EQ(b.Get(), nullptr);
 }
 
 }  // namespace

@@ -273,6 +273,16 @@ TEST_F(PathActions, ADrawableDestroyedUnderAnActionEndsIt) {
     delete doomed;
     list.RunDue(10);
     EXPECT_EQ(list.Count(), 0u);
+
+    auto* quad = new GradientQuadItem;
+    quad->Setup(10, 10, 0x80FFFFFFu, 5, 6);
+    auto* onItem = new PathMoveAction(100, 0, true, 0.0, PathMoveAction::kPosition, false, true, false);
+    ASSERT_EQ(onItem->SetKeysFromText("(105,6,0)"), 0);
+    ASSERT_EQ(onItem->StartOnItem(&list, quad), 0);
+    list.RunDue(20);
+    delete quad;
+    list.RunDue(30);
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 }  // namespace
