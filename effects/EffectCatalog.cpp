@@ -2,9 +2,11 @@
 
 #include <cstring>
 
+#include "effects/background/BgAnimeEffect.h"
 #include "effects/background/BgBlurEffect.h"
 #include "effects/background/BgCrossEffect.h"
 #include "effects/background/BgLoopEffect.h"
+#include "effects/background/BgPanimeEffect.h"
 #include "effects/background/BgRotEffect.h"
 #include "effects/background/BgWaveEffect.h"
 #include "effects/background/BgZoomEffect.h"
@@ -18,6 +20,7 @@
 #include "effects/sprite/SpFadeEffect.h"
 #include "effects/sprite/SpGfadeEffect.h"
 #include "effects/sprite/SpLoopEffect.h"
+#include "effects/sprite/SpPanimeEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -34,6 +37,9 @@ const BuiltInEffect kBuiltIn[] = {
     {kBgHazeName, kEffectLayer, &BgHazeEffect::Create, nullptr, nullptr},
     {kBgLoopName, kEffectLayer, &BgLoopEffect::Create, nullptr, nullptr},
     {kBgCrossName, kEffectLayer, &BgCrossEffect::Create, nullptr, nullptr},
+    {kBgPanimeName, kEffectLayer, &BgPanimeEffect::Create, &SetLayerPathEndVa, &SetLayerPathEnd},
+    {kBgAnimeName, kEffectLayer, &BgAnimeEffect::Create, &SetBgAnimeFrameSkipVa, &SetBgAnimeFrameSkip},
+    {kSpPanimeName, kEffectSprite, &SpPanimeEffect::Create, &SetSpritePathEndVa, &SetSpritePathEnd},
     {kQuakeName, kEffectScreen, &QuakeScreenEffect::Create, nullptr, nullptr},
     {kNoiseName, kEffectScreen, &NoiseEffect::Create, nullptr, nullptr},
     {kPaperName, kEffectScreen, &PaperEffect::Create, nullptr, nullptr},
@@ -70,6 +76,9 @@ void RegisterStartupEffects(DcpObjectManager& registry) {
     }
 }
 
-void ConnectScreenEffectRandom() { gScreenEffectRandom = &gSharedRandom; }
+void ConnectScreenEffectRandom() {
+    gScreenEffectRandom = &gSharedRandom;
+    SpPanimeEffect::random = &gSharedRandom;
+}
 
 }  // namespace pmk

@@ -25,7 +25,8 @@ const BuiltInEffect* FindBuiltInEffect(const char* name);
 // built here are registered with a factory that makes nothing.
 void RegisterStartupEffects(DcpObjectManager& registry);
 
-// Gives the screen effects the generator they draw from.
+// Gives the screen effects and the path effects' random segment times the
+// generator they draw from.
 void ConnectScreenEffectRandom();
 
 }  // namespace pmk

@@ -57,6 +57,11 @@ public:
     uint8_t GetDrawMode() const { return drawMode_; }
     ImageSurface* GetTarget() const { return target_; }
     int32_t GetX() const { return x_; }
+    // Where the next frame is drawn in the target.
+    void SetPosition(int32_t x, int32_t y) {
+        x_ = x;
+        y_ = y;
+    }
     int32_t GetY() const { return y_; }
     int32_t GetEndMode() const { return endMode_; }
     int32_t GetFrameWidth() const { return frameWidth_; }

@@ -14,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-#include "adv/scene/PathPriorities.h"
+#include "effects/sprite/SpPanimeEffect.h"
 #include "adv/scene/SceneRecords.h"
 #include "adv/tgs/TgsFrameOps.h"
 #include "display/scene/Sprite.h"

@@ -8,6 +8,7 @@
 namespace pmk {
 
 RenderItem::~RenderItem() {
+    refs_.Clear();
     RevokeObjectHandle(this);
     if (ownerList_ != nullptr) ownerList_->Remove(this);
 }

@@ -4,13 +4,18 @@
 // every frame, in list order; there is no dirty tracking on this path.
 #include <cstdint>
 
+#include "framework/core/ObjectRef.h"
 #include "framework/core/Rect.h"
 #include "platform/ddraw/DirectDraw.h"
 
 namespace pmk {
 
 class Display;
+class RenderItem;
 class RenderList;
+
+// Items held by the actions that move them without owning them.
+using RenderItemRef = ObjectRef<RenderItem>;
 
 class RenderItem {
 public:
@@ -56,6 +61,7 @@ public:
     int32_t GetOwnerTag() const { return ownerTag_; }
     void SetOwnerTag(int32_t tag) { ownerTag_ = tag; }
     RenderList* GetOwnerList() const { return ownerList_; }
+    ObjectRefList<RenderItem>& References() { return refs_; }
 
 protected:
     int32_t ownerTag_ = 0;
@@ -64,6 +70,7 @@ protected:
 private:
     friend class RenderList;
     RenderList* ownerList_ = nullptr;
+    ObjectRefList<RenderItem> refs_;  // the references that read null once this is gone
 };
 
 }  // namespace pmk

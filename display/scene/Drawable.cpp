@@ -6,7 +6,7 @@
 namespace pmk {
 
 Drawable::~Drawable() {
-    while (refs_) refs_->Reset(nullptr);
+    refs_.Clear();
     RevokeObjectHandle(this);
     RemoveFromList();
 }

@@ -69,6 +69,7 @@ public:
     int32_t GetOwnerTag() const { return ownerTag_; }
     void SetOwnerTag(int32_t tag) { ownerTag_ = tag; }
     DrawList* GetOwnerList() const { return ownerList_; }
+    ObjectRefList<Drawable>& References() { return refs_; }
     void RemoveFromList();
 
 protected:
@@ -82,9 +83,8 @@ protected:
 
 private:
     friend class DrawList;
-    friend class DrawableRef;
     DrawList* ownerList_ = nullptr;
-    DrawableRef* refs_ = nullptr;  // the references that read null once this is gone
+    ObjectRefList<Drawable> refs_;  // the references that read null once this is gone
 };
 
 }  // namespace pmk

@@ -75,6 +75,8 @@ public:
     ImageSurface* GetWorkImage() const { return workImage_.get(); }
     bool IsWorkImageBorrowed() const { return borrowedWorkImage_ != 0; }
     const Rect& GetSourceRect() const { return sourceRect_; }
+    int32_t GetSourceOffsetX() const { return sourceOffsetX_; }
+    int32_t GetSourceOffsetY() const { return sourceOffsetY_; }
     int32_t GetStretchWidth() const { return stretchWidth_; }
     int32_t GetStretchHeight() const { return stretchHeight_; }
     int32_t GetRotatedWidth() const { return rotatedWidth_; }

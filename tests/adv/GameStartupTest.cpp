@@ -331,11 +331,12 @@ TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
         EXPECT_STREQ(app.transitionRegistry.Entries()[i]->name, transitions[i].name);
         EXPECT_EQ(app.transitionRegistry.Entries()[i]->type, transitions[i].kind) << transitions[i].name;
     }
-    // Built effects and transitions are made; keywords whose classes are not built make nothing.
-    EffectObject* zoom = app.effectRegistry.CreateObject("bg_zoom");
-    ASSERT_NE(zoom, nullptr);
-    zoom->Release();
-    EXPECT_EQ(app.effectRegistry.CreateObject("bg_panime"), nullptr);
+    // Built effects and transitions are made.
+    for (const char* keyword : {"bg_zoom", "bg_panime", "sp_panime", "bg_anime"}) {
+        EffectObject* effect = app.effectRegistry.CreateObject(keyword);
+        ASSERT_NE(effect, nullptr) << keyword;
+        effect->Release();
+    }
     TransitionObject* cross = app.transitionRegistry.CreateObject("cross");
     ASSERT_NE(cross, nullptr);
     cross->Release();

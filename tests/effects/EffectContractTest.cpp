@@ -93,6 +93,25 @@ TEST_F(EffectContract, StartUpRegistersItsKeywordsInOrder) {
     EXPECT_EQ(registry.FindAssistFunc2("bg_rot"), nullptr);
 }
 
+TEST_F(EffectContract, PathAndAnimationKeywordsMakeTheirEffects) {
+    struct Case {
+        const char* keyword;
+        uint8_t kind;
+        int32_t typeCode;
+    } cases[] = {{"bg_panime", kEffectLayer, kTypeLayerEffect},
+                 {"sp_panime", kEffectSprite, kTypeSpriteEffect},
+                 {"bg_anime", kEffectLayer, kTypeAnimatedBackground}};
+    for (const Case& c : cases) {
+        EffectObject* e = registry.CreateObject(c.keyword);
+        ASSERT_NE(e, nullptr) << c.keyword;
+        EXPECT_STREQ(e->GetName(), c.keyword);
+        EXPECT_EQ(e->GetKind(), c.kind);
+        EXPECT_EQ(e->GetTypeCode(), c.typeCode);
+        EXPECT_NE(registry.FindAssistFunc2(c.keyword), nullptr) << c.keyword;
+        e->Release();
+    }
+}
+
 TEST_F(EffectContract, ARefusedSetUpIsNotListedAndReleases) {
     EffectObject* e = registry.CreateObject("bg_zoom");
     ASSERT_NE(e, nullptr);

@@ -5,6 +5,8 @@
 #include <memory>
 #include <vector>
 
+#include "display/items/GradientQuadItem.h"
+#include "display/scene/RectItem.h"
 #include "display/scene/Sprite.h"
 
 namespace pmk {
@@ -37,6 +39,37 @@ TEST(DrawableRef, AReferenceThatGoesFirstLeavesTheOthersLinked) {
     }
     sprite.reset();  // walks only the live references (ASan)
     EXPECT_FALSE(kept);
+}
+
+TEST(DrawableRef, MovingAReferenceToAnotherDrawableLeavesTheFirstsListWhole) {
+    auto first = std::make_unique<RectItem>();
+    auto second = std::make_unique<RectItem>();
+    DrawableRef a(first.get()), b(first.get()), c(second.get());
+    b.Reset(second.get());
+    EXPECT_EQ(b.Get(), second.get());
+    first.reset();
+    EXPECT_FALSE(a);
+    EXPECT_EQ(b.Get(), second.get());
+    a.Reset(second.get());
+    c.Reset(nullptr);
+    second.reset();
+    EXPECT_FALSE(a);
+    EXPECT_FALSE(b);
+    EXPECT_FALSE(c);
+}
+
+TEST(RenderItemRef, ReadsNullOnceTheItemIsDestroyed) {
+    auto item = std::make_unique<GradientQuadItem>();
+    auto other = std::make_unique<GradientQuadItem>();
+    RenderItemRef a, b;
+    a.Reset(item.get());
+    b.Reset(item.get());
+    b.Reset(other.get());
+    item.reset();
+    EXPECT_EQ(a.Get(), nullptr);
+    EXPECT_EQ(b.Get(), other.get());
+    other.reset();
+    EXPECT_EQ(b.Get(), nullptr);
 }
 
 }  // namespace
