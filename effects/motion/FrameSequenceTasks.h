@@ -37,6 +37,8 @@ public:
     }
     // At the end of the current pass the next sequence follows.
     void RequestNextSequence() { nextSequence_ = 1; }
+    // The passes of the sequence to come (negative: endless; 0: stop on the last frame).
+    void SetLoopCount(int32_t loopCount) { loopCount_ = loopCount; }
     // loopCount passes (negative: endless; 0: stop on the last frame).
     // 0 listed; 1 bad arguments; 2 no such sequence; 3 an empty sequence;
     // 4 the list refused.

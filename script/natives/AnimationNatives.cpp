@@ -17,7 +17,6 @@
 namespace pmk {
 
 TimerTaskList* gTaskList = nullptr;
-ScriptMotionServices* gScriptMotionServices = nullptr;
 
 namespace {
 

@@ -13,6 +13,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
+#include "script/natives/MotionServiceAdapters.h"
 #include "script/natives/ScriptObjects.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/BmpFixtures.h"
@@ -44,6 +45,7 @@ protected:
     void SetUp() override {
         NativeCall::SetUp();
         gTaskList = &tasks;
+        savedMotion = gScriptMotionServices;
         gScriptMotionServices = &motion;
         testsupport::QagSpec qag;
         qag.sequenceCount = 2;
@@ -68,10 +70,11 @@ protected:
     void TearDown() override {
         ReleaseAllScriptObjects(&tasks);
         gTaskList = nullptr;
-        gScriptMotionServices = nullptr;
+        gScriptMotionServices = savedMotion;
         NativeCall::TearDown();
     }
     int32_t LoadSet() { return Call(510, {A(Str("A.QAG")), 0}); }
+    ScriptMotionServices* savedMotion = nullptr;
     int32_t Play(int32_t set) { return Call(514, {canvasHandle, set, 0, -1, -1}); }
     int32_t Player() { return Call(532, {A(Str("STRIP.BMP")), 2, 100, 0, targetHandle, 0, 0, 0, 0, 0xFFFF}); }
     RecordedTask* Task(int32_t handle) {
@@ -102,6 +105,41 @@ TEST_F(AnimationNativesTest, ReleasingASetKillsItsTasksFirst) {
     EXPECT_EQ(gAnimationImageList.Count(), 0u);
     Arena().Write32(variable, set);
     EXPECT_EQ(Call(511, {A(variable)}), 2) << "stale";
+}
+
+TEST_F(AnimationNativesTest, TheEffectsOwnTasksPlayAndGoWithWhatTheyPlay) {
+    gScriptMotionServices = savedMotion;  // the game's: the effects subsystem's tasks
+    const int32_t set = LoadSet();
+    const int32_t sequence = Play(set);
+    auto* played = ScriptHandles().Resolve<TaskBase>(sequence);
+    ASSERT_NE(played, nullptr);
+    EXPECT_EQ(played->GetTypeCode(), kTypeScriptTask);
+    EXPECT_EQ(Call(516, {sequence, 0, 2}), 0);
+    const int32_t player = Player();
+    const int32_t cel = Call(538, {player, 0, 0, 0, 0});
+    auto* animation = ScriptHandles().Resolve<TaskBase>(cel);
+    ASSERT_NE(animation, nullptr);
+    EXPECT_EQ(animation->GetTypeCode(), kTypeCelAnimation);
+    tasks.RunDue(NowMs() + 500);
+
+    // The message windows' wait cursor: an endless cel animation of a player.
+    CelAnimationAdapter cursors;
+    TaskBase* cursor = cursors.Start(&tasks, gAnimationPlayerList.Find(player));
+    ASSERT_NE(cursor, nullptr);
+    EXPECT_EQ(cursor->GetTypeCode(), kTypeCelAnimation);
+    cursors.SaveBackground(cursor);
+    cursors.Finish(cursor);
+    tasks.Kill(cursor);
+    EXPECT_EQ(cursors.Start(&tasks, nullptr), nullptr);
+
+    const uint32_t setVariable = Int(set), playerVariable = Int(player);
+    EXPECT_EQ(Call(511, {A(setVariable)}), 0);
+    EXPECT_TRUE(played->dead) << "killed before its set went";
+    EXPECT_EQ(Call(535, {A(playerVariable)}), 0);
+    EXPECT_TRUE(animation->dead) << "killed before its player went";
+    tasks.RunDue(NowMs() + 1000);  // the dead go without reading a freed set or player (ASan)
+    EXPECT_EQ(ScriptHandles().Resolve<TaskBase>(sequence), nullptr);
+    EXPECT_EQ(ScriptHandles().Resolve<TaskBase>(cel), nullptr);
 }
 
 TEST_F(AnimationNativesTest, ReloadingKeepsTheHandleAndKillsTheTasks) {

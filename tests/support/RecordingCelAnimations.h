@@ -20,8 +20,8 @@ public:
         void Finish() override {}
     };
 
-    RecordingCelAnimations() { gCelAnimationService = this; }
-    ~RecordingCelAnimations() override { gCelAnimationService = nullptr; }
+    RecordingCelAnimations() : saved_(gCelAnimationService) { gCelAnimationService = this; }
+    ~RecordingCelAnimations() override { gCelAnimationService = saved_; }
 
     TaskBase* Start(TimerTaskList* tasks, AnimationPlayer*) override {
         calls.push_back("start");
@@ -35,6 +35,9 @@ public:
 
     std::vector<std::string> calls;
     bool refuseStart = false;
+
+private:
+    CelAnimationService* saved_;
 };
 
 }  // namespace pmk::testsupport

@@ -1,7 +1,0 @@
-#include "script/natives/CelAnimationService.h"
-
-namespace pmk {
-
-CelAnimationService* gCelAnimationService = nullptr;
-
-}  // namespace pmk

@@ -1,0 +1,125 @@
+#include "script/natives/MotionServiceAdapters.h"
+
+#include <memory>
+#include <new>
+
+#include "effects/motion/CelAnimationAction.h"
+#include "effects/motion/FrameSequenceTasks.h"
+#include "display/scene/Sprite.h"
+#include "effects/motion/PathActions.h"
+#include "graphics/AnimationPlayer.h"
+#include "media/StaticSoundBuffer.h"
+#include "script/natives/ScriptObjectList.h"
+
+namespace pmk {
+
+namespace {
+
+// The tasks that play a script's animation set or player name it, so that
+// releasing the set or player kills them first.
+class ScriptTask13000 : public Task13000, public ScriptDataUser {
+public:
+    explicit ScriptTask13000(const void* set) : set_(set) {}
+    const void* UsedData() const override { return set_; }
+
+private:
+    const void* set_;
+};
+
+class ScriptCelAnimation : public CelAnimationAction, public ScriptDataUser {
+public:
+    explicit ScriptCelAnimation(const void* player) : player_(player) {}
+    const void* UsedData() const override { return player_; }
+
+private:
+    const void* player_;
+};
+
+class ScriptTask13002 : public Task13002, public ScriptDataUser {
+public:
+    explicit ScriptTask13002(const void* player) : player_(player) {}
+    const void* UsedData() const override { return player_; }
+
+private:
+    const void* player_;
+};
+
+MotionServiceAdapter gMotionServiceAdapter;
+CelAnimationAdapter gCelAnimationAdapter;
+
+}  // namespace
+
+ScriptMotionServices* gScriptMotionServices = &gMotionServiceAdapter;
+CelAnimationService* gCelAnimationService = &gCelAnimationAdapter;
+
+TaskBase* MotionServiceAdapter::StartTask13000(TimerTaskList* list, const Task13000Start& start) {
+    std::unique_ptr<ScriptTask13000> task(new (std::nothrow) ScriptTask13000(start.set));
+    if (!task) return nullptr;
+    task->SetOffset(start.offsetX, start.offsetY);
+    if (task->Start(list, start.layer, start.set, start.sequence, start.loopCount,
+                    static_cast<uint32_t>(start.priority), start.catchUp, start.finishAtEnd, start.releaseSetAtEnd,
+                    start.startDelayMs) != 0)
+        return nullptr;
+    return task.release();
+}
+
+uint8_t MotionServiceAdapter::GetTask13000PlayState(const TaskBase* task) {
+    const auto* t = dynamic_cast<const Task13000*>(task);
+    return t ? t->State() : 0;
+}
+
+void MotionServiceAdapter::ChainTask13000(TaskBase* task, int32_t loopCount) {
+    auto* t = dynamic_cast<Task13000*>(task);
+    if (!t) return;
+    t->RequestNextSequence();
+    t->SetLoopCount(loopCount);
+}
+
+TaskBase* MotionServiceAdapter::StartCelAnimationAction(TimerTaskList* list, AnimationPlayer* player,
+                                                        Drawable* target, uint8_t loopCount, uint32_t pauseMs,
+                                                        uint32_t pauseRangeMs, bool pauseFirst,
+                                                        SubtractiveRandomState* random) {
+    std::unique_ptr<ScriptCelAnimation> action(new (std::nothrow) ScriptCelAnimation(player));
+    if (!action) return nullptr;
+    if (action->Start(list, player, target, loopCount, pauseMs, pauseRangeMs, pauseFirst, random) != 0)
+        return nullptr;
+    return action.release();
+}
+
+TaskBase* MotionServiceAdapter::StartTask13002(TimerTaskList* list, AnimationPlayer* player, SoundBuffer* driver) {
+    auto* sound = dynamic_cast<StaticSoundBuffer*>(driver);
+    if (!sound) return nullptr;
+    std::unique_ptr<ScriptTask13002> task(new (std::nothrow) ScriptTask13002(player));
+    if (!task || task->Start(list, player, sound) != 0) return nullptr;
+    return task.release();
+}
+
+TaskBase* MotionServiceAdapter::StartPathSizeAction(TimerTaskList* list, Sprite* sprite,
+                                                    const PathSizeActionSetup& setup, int32_t width, int32_t height) {
+    std::unique_ptr<PathSizeAction> action(new (std::nothrow) PathSizeAction(
+        setup.intervalMs, setup.delayMs, setup.showWhileRunning, setup.easing,
+        static_cast<uint8_t>(setup.horizontalAnchor), static_cast<uint8_t>(setup.verticalAnchor), setup.fixedOrigin,
+        setup.animateAlpha, setup.loop, setup.boost != 0));
+    if (!action) return nullptr;
+    const int32_t key[3] = {width, height, 255};
+    if (action->SetKeys(1, key) != 0) return nullptr;
+    const int r = action->StartOnSprite(list, static_cast<Drawable*>(sprite));
+    if (r == PathActionBase::kStarted) return action.release();
+    return nullptr;
+}
+
+TaskBase* CelAnimationAdapter::Start(TimerTaskList* tasks, AnimationPlayer* player) {
+    std::unique_ptr<CelAnimationAction> action(new (std::nothrow) CelAnimationAction);
+    if (!action || action->Start(tasks, player, nullptr, 0, 0, 0, false, nullptr) != 0) return nullptr;
+    return action.release();
+}
+
+void CelAnimationAdapter::SaveBackground(TaskBase* animation) {
+    if (auto* a = dynamic_cast<CelAnimationAction*>(animation)) a->SaveBackground(nullptr);
+}
+
+void CelAnimationAdapter::Finish(TaskBase* animation) {
+    if (auto* a = dynamic_cast<CelAnimationAction*>(animation)) a->Finish();
+}
+
+}  // namespace pmk
