@@ -9,6 +9,8 @@
 #include "effects/motion/PathActions.h"
 #include "graphics/AnimationPlayer.h"
 #include "media/StaticSoundBuffer.h"
+#include "script/natives/AnimationNatives.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "script/natives/ScriptObjectList.h"
 
 namespace pmk {
@@ -44,13 +46,93 @@ private:
     const void* player_;
 };
 
+// One action before its start (owned here) or after it (owned by the list).
+template <class Action>
+class OwnedPathAction : public PathMotionAction {
+public:
+    explicit OwnedPathAction(Action* action) : action_(action) {}
+    ~OwnedPathAction() override {
+        if (!started_) delete action_;
+    }
+    int SetKeysFromText(const char* text) override { return action_->SetKeysFromText(text); }
+    int SetKeys(int32_t count, const int32_t* triples) override {
+        if constexpr (requires { action_->SetKeys(count, triples); }) {
+            return action_->SetKeys(count, triples);
+        } else {
+            return PathActionBase::kBadArguments;
+        }
+    }
+    int StartOnSprite(Drawable* target) override {
+        const int r = action_->StartOnSprite(gTaskList, target);
+        started_ = r == PathActionBase::kStarted;
+        return r;
+    }
+    int32_t TaskHandle() const override { return started_ ? ScriptHandles().HandleOf<TaskBase>(action_) : 0; }
+
+private:
+    Action* action_;
+    bool started_ = false;
+};
+
+template <class Action>
+std::unique_ptr<PathMotionAction> Own(Action* action) {
+    if (!action) return nullptr;
+    std::unique_ptr<PathMotionAction> owned(new (std::nothrow) OwnedPathAction<Action>(action));
+    if (!owned) delete action;
+    return owned;
+}
+
 MotionServiceAdapter gMotionServiceAdapter;
 CelAnimationAdapter gCelAnimationAdapter;
+PathMotionFactoryAdapter gPathMotionFactoryAdapter;
+ItemMotionAdapter gItemMotionAdapter;
+
+[[maybe_unused]] const bool kPathMotionFactoryInstalled =
+    (SetPathMotionFactory(&gPathMotionFactoryAdapter), true);
 
 }  // namespace
 
 ScriptMotionServices* gScriptMotionServices = &gMotionServiceAdapter;
 CelAnimationService* gCelAnimationService = &gCelAnimationAdapter;
+ItemMotionActions* gItemMotionActions = &gItemMotionAdapter;
+
+std::unique_ptr<PathMotionAction> PathMotionFactoryAdapter::CreateMove(const MoveMotionOptions& o) {
+    return Own(new (std::nothrow) PathMoveAction(o.interval, o.delay, o.showWhileRunning, o.easing, o.moveMode,
+                                                 o.spline, o.loop, o.boost));
+}
+
+std::unique_ptr<PathMotionAction> PathMotionFactoryAdapter::CreateSize(const SizeMotionOptions& o) {
+    return Own(new (std::nothrow) PathSizeAction(o.interval, o.delay, o.showWhileRunning, o.easing,
+                                                 o.horizontalAnchor, static_cast<uint8_t>(o.verticalAnchor),
+                                                 o.fixedOrigin, o.animateAlpha, o.loop, o.boost));
+}
+
+std::unique_ptr<PathMotionAction> PathMotionFactoryAdapter::CreateRotateZoom(const RotateZoomMotionOptions& o) {
+    return Own(new (std::nothrow) PathRotateZoomAction(o.interval, o.delay, o.showWhileRunning, o.easing,
+                                                       o.animateZoom, o.animateAlpha, o.loop, o.boost));
+}
+
+TaskBase* ItemMotionAdapter::Create(const Settings& s) {
+    return new (std::nothrow)
+        PathMoveAction(s.interval, s.delay, s.showWhileRunning, s.easing, s.moveMode, s.spline, s.loop, s.boost);
+}
+
+int ItemMotionAdapter::SetKeysFromText(TaskBase* action, const char* text) {
+    auto* move = dynamic_cast<PathMoveAction*>(action);
+    return move ? move->SetKeysFromText(text) : PathActionBase::kBadArguments;
+}
+
+int ItemMotionAdapter::SetKeys(TaskBase* action, int32_t count, const int32_t* triples) {
+    auto* move = dynamic_cast<PathMoveAction*>(action);
+    return move ? move->SetKeys(count, triples) : PathActionBase::kBadArguments;
+}
+
+int ItemMotionAdapter::StartOnItem(TaskBase* action, TimerTaskList* list, RenderItem* item) {
+    auto* move = dynamic_cast<PathMoveAction*>(action);
+    return move ? move->StartOnItem(list, item) : PathActionBase::kBadArguments;
+}
+
+void ItemMotionAdapter::Discard(TaskBase* action) { delete action; }
 
 TaskBase* MotionServiceAdapter::StartTask13000(TimerTaskList* list, const Task13000Start& start) {
     std::unique_ptr<ScriptTask13000> task(new (std::nothrow) ScriptTask13000(start.set));

@@ -25,7 +25,6 @@
 
 namespace pmk {
 
-ItemMotionActions* gItemMotionActions = nullptr;
 TimerTaskList* gItemMotionTaskList = nullptr;
 
 namespace {

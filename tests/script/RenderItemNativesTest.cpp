@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "framework/core/TimerResolution.h"
+#include "framework/core/TimerTaskList.h"
 #include "display/device/DDrawImageSurface.h"
 #include "display/device/Display.h"
 #include "display/items/EffectItem.h"
@@ -390,14 +392,32 @@ class ItemMotions : public RenderItemNatives {
 protected:
     void SetUp() override {
         RenderItemNatives::SetUp();
+        saved_ = gItemMotionActions;
         gItemMotionActions = &actions_;
     }
     void TearDown() override {
-        gItemMotionActions = nullptr;
+        gItemMotionActions = saved_;
         RenderItemNatives::TearDown();
     }
     testsupport::FakeItemMotionActions actions_;
+    ItemMotionActions* saved_ = nullptr;
 };
+
+TEST_F(ItemMotions, TheGamesMotionsMoveTheItem) {
+    gItemMotionActions = saved_;  // the effects subsystem's actions
+    TimerTaskList tasks;
+    TimerTaskList* savedTasks = gItemMotionTaskList;
+    gItemMotionTaskList = &tasks;
+    const int32_t item = ImageItemAt(0, 0);
+    const int32_t action = Call(315, {item, 100, A(Str("(0,0,255),(40,50,255)")), 0, 0, kNone});
+    ASSERT_NE(action, 0);
+    for (uint32_t t = NowMs(); t <= NowMs() + 400; t += 50) tasks.RunDue(t);
+    RenderItem* moved = ScriptHandles().Resolve<RenderItem>(item);
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(moved->GetX(), 40);
+    EXPECT_EQ(moved->GetY(), 50);
+    gItemMotionTaskList = savedTasks;
+}
 
 TEST_F(ItemMotions, SettingsDefaultsAndKeys) {
     const int32_t item = ImageItemAt(0, 0);

@@ -1,9 +1,12 @@
 // Sprite and drawable natives: creation through the display, the answers for
 // handles that name no drawable, the sprite-image modes and the timed motions.
+#include "script/natives/AnimationNatives.h"
 #include "script/natives/SpriteNatives.h"
 
 #include <gtest/gtest.h>
 
+#include "framework/core/TimerResolution.h"
+#include "framework/core/TimerTaskList.h"
 #include "display/device/Canvas.h"
 #include "display/device/Display.h"
 #include "display/scene/DrawList.h"
@@ -39,10 +42,12 @@ protected:
         gDisplay = &display;
         ASSERT_EQ(image.Create(64, 32, 32, 0), 0);
         imageHandle = ScriptHandles().HandleOf<ImageBase>(&image);
+        savedFactory = GetPathMotionFactory();
         SetPathMotionFactory(&motions);
     }
+    PathMotionFactory* savedFactory = nullptr;
     void TearDown() override {
-        SetPathMotionFactory(nullptr);
+        SetPathMotionFactory(savedFactory);
         display.DestroyAllDrawables();
         gDisplay = nullptr;
         NativeCall::TearDown();
@@ -282,6 +287,28 @@ TEST_F(SpriteNatives, RotationZoomComesFromDecimalText) {
     EXPECT_DOUBLE_EQ(s->GetZoom(), 1.0);  // no text: 1.0
     EXPECT_EQ(Call(458, {sprite, 128, A(Str("1.5x"))}), 1);
     EXPECT_DOUBLE_EQ(s->GetZoom(), 1.5);
+}
+
+TEST_F(SpriteNatives, TheGamesMotionsMoveTheSpriteOnTheScriptsTaskList) {
+    SetPathMotionFactory(savedFactory);  // the effects subsystem's actions
+    TimerTaskList tasks;
+    TimerTaskList* savedTasks = gTaskList;
+    gTaskList = &tasks;
+    const int32_t sprite = NewSprite();
+    Drawable* d = Object<Drawable>(sprite);
+    const int32_t action = Call(446, {sprite, 100, A(Str("(10,20,255)(30,40,255)")), 0, 0, kOmit});
+    ASSERT_NE(action, 0);
+    TaskBase* task = ScriptHandles().Resolve<TaskBase>(action);
+    ASSERT_NE(task, nullptr);
+    EXPECT_EQ(tasks.LiveTasks().size(), 1u);
+    for (uint32_t t = NowMs(); t <= NowMs() + 400; t += 50) tasks.RunDue(t);
+    EXPECT_EQ(d->GetX(), 30);
+    EXPECT_EQ(d->GetY(), 40);
+    // Interval 0 applies the last key at once and lists nothing.
+    EXPECT_EQ(Call(446, {sprite, 0, A(Str("(1,2,255)(5,6,255)")), 0, 0, kOmit}), 0);
+    EXPECT_EQ(d->GetX(), 5);
+    tasks.RunDue(NowMs() + 1000);
+    gTaskList = savedTasks;
 }
 
 TEST_F(SpriteNatives, MotionsTakeTheirOptionsOrTheDefaults) {
