@@ -3,7 +3,8 @@
 //   the glyph cache warm. vs_freetype: FT_Load_Char + FT_Render_Glyph of the
 //   same characters from the same font file. Goal: 0.3.
 // - BM_RevealFrame: one reveal frame with four 72-px edge pieces over 24-px
-//   lines. vs_memcpy: a copy of the window's area. Goal: 1.0.
+//   lines, a new page started once in about 100 frames. vs_memcpy: a copy of
+//   a message window's area (1024 x 150). Goal: 1.0.
 #include <benchmark/benchmark.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
@@ -125,25 +126,31 @@ void BM_RevealFrame(benchmark::State& state) {
         state.SkipWithError("IPAGothic or the pixel-operation library is missing (scripts/deps.sh)");
         return;
     }
-    std::vector<uint8_t> area(static_cast<size_t>(1024) * 576 * 4), copy(area.size());
-    uint32_t tick = 1000;
-    s.window.UpdateReveal(tick);
+    // A message window's area: the full width, 150 rows.
+    std::vector<uint8_t> area(static_cast<size_t>(1024) * 150 * 4), copy(area.size());
+    uint32_t start = 1000;
+    s.window.UpdateReveal(start);
     const uint32_t duration = static_cast<uint32_t>(s.window.RevealDuration());
-    s.window.UpdateReveal(tick + duration / 3);
+    uint32_t now = start + duration / 3;
+    s.window.UpdateReveal(now);
     if (s.window.EdgePieceCount() != 4) {
         state.SkipWithError("the frame does not draw four edge pieces");
         return;
     }
-    uint32_t step = 0;
     bench::RunAgainst(
         state,
         [&] {
-            // Alternate between two progress values so every frame restores and redraws its edge.
-            step ^= 1;
-            s.window.UpdateReveal(tick + duration / 3 + step * 7);
+            // One millisecond a frame; near its end the page starts over (once in about 100 frames).
+            if (++now - start >= duration - 8) {
+                s.window.CompleteReveal();
+                s.Page(10);
+                s.window.UpdateReveal(start = now);
+                now += 8;
+            }
+            s.window.UpdateReveal(now);
         },
         {{"vs_memcpy", [&] { std::memcpy(copy.data(), area.data(), area.size()); }}},
-        std::chrono::microseconds(20000));
+        std::chrono::microseconds(5000));
     benchmark::DoNotOptimize(copy.data());
 }
 

@@ -6,11 +6,6 @@ namespace {
 void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
-uint32_t Get32(std::span<const uint8_t> b, size_t at) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{b[at + static_cast<size_t>(i)]} << (8 * i);
-    return v;
-}
 }  // namespace
 
 MessageBlobBuilder& MessageBlobBuilder::Text(const std::string& bytes) {
@@ -50,25 +45,6 @@ MessageBlobBuilder& MessageBlobBuilder::BrokenRecord(uint32_t claimedLength) {
     Put32(bytes_, 14);
     Put32(bytes_, 0);
     return *this;
-}
-
-DecodedRecord DecodeRecord(std::span<const uint8_t> record) {
-    DecodedRecord d;
-    if (record.size() < 12) return d;
-    d.opcode = static_cast<int32_t>(Get32(record, 4));
-    const uint32_t count = Get32(record, 8);
-    size_t pos = 12;
-    for (uint32_t k = 0; k < count && pos + 5 <= record.size(); ++k) {
-        const uint8_t flag = record[pos];
-        const uint32_t v = Get32(record, pos + 1);
-        pos += 5;
-        if ((flag & 2) != 0) {
-            if (v == 0 || pos + v > record.size()) break;
-            if (d.text.empty()) d.text.assign(reinterpret_cast<const char*>(record.data() + pos), v - 1);
-            pos += v;
-        }
-    }
-    return d;
 }
 
 }  // namespace pmk::testsupport
