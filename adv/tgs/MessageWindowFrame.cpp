@@ -34,7 +34,6 @@ MessageWindowFrame::MessageWindowFrame(TgsFrame& frame, MessageFrameServices& se
     historyWindow_ = std::make_unique<MessageTextWindow>();
     historyWindow_->SetOwner(this);
     appliedOpacity_.fill(-1);
-    buttonStates_.fill(1);
 }
 
 MessageWindowFrame::~MessageWindowFrame() = default;
@@ -153,11 +152,16 @@ void MessageWindowFrame::ResetRun(bool resume) {
         Window(i).SetCurrent(i == CurrentIndex());
         Window(i).SetVisible(false);
     }
-    buttonStates_.fill(1);
-    buttonStates_[2] = 0;
-    buttonStates_[7] = history_ && history_->PageCount() > 1 ? 1 : 0;
-    if (settings_.saveEnabled == 0) buttonStates_[0] = buttonStates_[3] = 0;
-    if (settings_.loadEnabled == 0) buttonStates_[1] = buttonStates_[4] = 0;
+    for (int i = 0; i < kButtonCount; ++i) buttons_.SetState(i, 1);
+    buttons_.SetVisible(false);
+    buttons_.SetState(2, 0);
+    buttons_.SetState(7, history_ && history_->PageCount() > 1 ? 1 : 0);
+    for (int i : {0, 3}) {
+        if (settings_.saveEnabled == 0) buttons_.SetState(i, 0);
+    }
+    for (int i : {1, 4}) {
+        if (settings_.loadEnabled == 0) buttons_.SetState(i, 0);
+    }
     barVisible_ = false;
     frame_.ClearText();
     frame_.historyRendering = false;
@@ -312,11 +316,7 @@ bool MessageWindowFrame::CompleteReveal(int32_t window) {
     return any;
 }
 
-int MessageWindowFrame::SetButtonState(int32_t button, int32_t state) {
-    if (button < 0 || button >= kButtonCount) return 1;
-    buttonStates_[static_cast<size_t>(button)] = static_cast<uint8_t>(std::clamp(state, 0, 2));
-    return 0;
-}
+int MessageWindowFrame::SetButtonState(int32_t button, int32_t state) { return buttons_.SetState(button, state); }
 
 int MessageWindowFrame::SetSystemBarVisible(bool visible) {
     barVisible_ = visible;

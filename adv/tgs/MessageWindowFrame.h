@@ -13,6 +13,7 @@
 
 #include "adv/text/MessageTextWindow.h"
 #include "adv/tgs/MessageFrameServices.h"
+#include "adv/tgs/SystemButtons.h"
 #include "adv/tgs/TgsFrame.h"
 #include "framework/core/Stopwatch.h"
 #include "graphics/ImageSurface.h"
@@ -107,7 +108,8 @@ public:
     MessageTextWindow& HistoryWindow() { return *historyWindow_; }
     WindowSlotRecord& Slot(int i) { return slots_[static_cast<size_t>(i)]; }
     ImageSurface& FrameImage(int i) { return frameImages_[static_cast<size_t>(i)]; }
-    uint8_t ButtonState(int i) const { return buttonStates_[static_cast<size_t>(i)]; }
+    uint8_t ButtonState(int i) const { return buttons_.State(i); }
+    SystemButtons& Buttons() { return buttons_; }
     uint8_t PageCounter() const { return pageCounter_; }
     int32_t VoicedWindow() const { return voicedWindow_; }
     bool IsBarVisible() const { return barVisible_; }
@@ -141,7 +143,7 @@ private:
     std::array<WindowSlotRecord, kWindowCount> slots_{};
     std::array<int32_t, kWindowCount> appliedOpacity_{};
     std::array<ImageSurface, kFrameImageCount> frameImages_;
-    std::array<uint8_t, kButtonCount> buttonStates_{};
+    SystemButtons buttons_;
     bool barVisible_ = false;
     uint8_t pageCounter_ = 1;
     int32_t voicedWindow_ = -1;

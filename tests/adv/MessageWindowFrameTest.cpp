@@ -15,6 +15,7 @@
 #include "graphics/BlendTables.h"
 #include "tests/adv/TgsFrameFixture.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/RecordingSystemButton.h"
 #include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
@@ -469,6 +470,46 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     EXPECT_TRUE(game.MessageWindows().runActive);
     game.EndRun();
     EXPECT_FALSE(game.MessageWindows().runActive);
+}
+
+TEST(SystemButtonsTest, StatesOnPresentAndMissingButtons) {
+    RecordingSystemButton plain, skip(true), autoPlay(true);
+    SystemButtons buttons;
+    // A layout with only six parts: buttons 6-9 stay absent.
+    std::vector<SystemButton*> parts{&plain, &plain, &plain, &plain, &plain, &skip};
+    EXPECT_EQ(buttons.Take(parts), 6);
+    EXPECT_EQ(skip.hint, SystemButtons::kHints[5]);
+    EXPECT_EQ(buttons.Button(6), nullptr);
+    EXPECT_EQ(buttons.SetState(6, 2), 0) << "a missing button takes its state and nothing else";
+    EXPECT_EQ(buttons.State(6), 2);
+    EXPECT_EQ(buttons.SetState(10, 1), 1);
+    EXPECT_EQ(buttons.SetState(-1, 1), 1);
+    buttons.SetVisible(false);
+    EXPECT_FALSE(skip.visible);
+
+    struct Step {
+        int32_t state;
+        bool enabled, checked;
+    };
+    // Toggle on, off again, disabled, then checked straight from disabled.
+    for (const Step st : {Step{2, true, true}, Step{1, true, false}, Step{0, false, false}, Step{2, true, true}}) {
+        EXPECT_EQ(buttons.SetState(5, st.state), 0);
+        EXPECT_EQ(skip.enabled, st.enabled) << st.state;
+        EXPECT_EQ(skip.checked, st.checked) << st.state;
+        EXPECT_EQ(buttons.State(5), st.state);
+    }
+    // A plain button has no on state: 2 only enables it.
+    buttons.SetState(0, 0);
+    buttons.SetState(0, 2);
+    EXPECT_TRUE(plain.enabled);
+    EXPECT_FALSE(plain.checked);
+
+    // Ten or more parts: the first ten are the buttons.
+    std::vector<SystemButton*> many(12, &plain);
+    many[6] = &autoPlay;
+    EXPECT_EQ(buttons.Take(many), 10);
+    EXPECT_EQ(autoPlay.hint, SystemButtons::kHints[6]);
+    EXPECT_EQ(plain.hint, SystemButtons::kHints[9]);
 }
 
 TEST(BgVariantTable, Parse) {
