@@ -294,6 +294,32 @@ TEST_F(MessageTextWindowTest, AdvanceTextRefusals) {
     EXPECT_EQ(window.LayoutMode(), MessageTextWindow::kMeasuring);
 }
 
+TEST_F(MessageTextWindowTest, PrintTextAtAPlaceInTheTextArea) {
+    ASSERT_EQ(Create(), 0);
+    const auto blob = MessageBlobBuilder().Text("ab").Record(kLineBreak).Text("c").Bytes();
+    struct Case {
+        bool execute;
+        std::vector<std::array<int32_t, 2>> places;
+        std::vector<int32_t> opcodes;  // each record once per pass
+    };
+    const Case cases[] = {
+        {false, {{18, 28}, {30, 28}, {42, 28}}, {}},
+        // A new line starts at the margin, as every line after the first does.
+        {true, {{18, 28}, {30, 28}, {8, 56}}, {kLineBreak, kLineBreak}},
+    };
+    for (const Case& c : cases) {
+        font.draws.clear();
+        host.opcodes.clear();
+        EXPECT_EQ(window.PrintTextAt(blob, 10, 20, c.execute, false), 0);
+        EXPECT_EQ(Places(font.draws), c.places) << c.execute;
+        EXPECT_EQ(host.opcodes, c.opcodes) << c.execute;
+        EXPECT_EQ(window.LayoutMode(), MessageTextWindow::kIdle);
+    }
+    EXPECT_EQ(window.PrintTextAt({}, 0, 0, false, false), 1);
+    failWith = 2;
+    EXPECT_EQ(window.PrintTextAt(blob, 0, 0, true, false), 2);
+}
+
 TEST_F(MessageTextWindowTest, NamesAreCutOnACharacterBoundary) {
     struct Case {
         std::string name, voice, keptName, keptVoice;
