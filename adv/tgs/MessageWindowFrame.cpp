@@ -88,6 +88,25 @@ std::pair<int32_t, int32_t> MessageWindowFrame::LayoutAnchor() {
 
 bool MessageWindowFrame::IsVerticalWindow() { return Current().IsVertical(); }
 
+FontBase* MessageWindowFrame::MessageFont(int font) {
+    return font == 0 ? Current().MainFont() : font == 1 ? Current().AnnotationFont() : nullptr;
+}
+
+std::string MessageWindowFrame::FontFace(int font) {
+    const FontBase* f = MessageFont(font);
+    return f ? std::string(f->logFont.lfFaceName) : std::string();
+}
+
+bool MessageWindowFrame::FontBold(int font) {
+    const FontBase* f = MessageFont(font);
+    return f && f->logFont.lfWeight >= 700;
+}
+
+int32_t MessageWindowFrame::FontHeight(int font) {
+    const FontBase* f = MessageFont(font);
+    return f ? f->logFont.lfHeight : TgsNullFrameOps::FontHeight(font);
+}
+
 int MessageWindowFrame::CurrentIndex() const { return std::clamp(frame_.windowIndex, 0, kWindowCount - 1); }
 
 // ---- What the windows ask ----

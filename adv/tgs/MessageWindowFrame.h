@@ -68,6 +68,10 @@ public:
     std::pair<int32_t, int32_t> LayoutAnchor() override;
     bool IsVerticalWindow() override;
     int32_t HistoryCapacity() override { return history_ ? history_->Capacity() : 0; }
+    // The current window's fonts: 0 its text font, 1 its name font.
+    std::string FontFace(int font) override;
+    bool FontBold(int font) override;
+    int32_t FontHeight(int font) override;
 
     // What the windows ask of the frame.
     int RunTextCommand(std::span<const uint8_t> record) override;
@@ -128,6 +132,7 @@ private:
     bool Range(int32_t window, int* first, int* last) const;
     MessageTextWindow& Current() { return *windows_[static_cast<size_t>(CurrentIndex())]; }
     int CurrentIndex() const;
+    FontBase* MessageFont(int font);
     // Puts frame image i into the window; false without a frame surface.
     bool DrawFrameImage(MessageTextWindow& window, int32_t image);
 

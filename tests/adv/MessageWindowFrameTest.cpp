@@ -440,6 +440,12 @@ TEST_F(MessageWindowFrameTest, RunLayoutOfTheWindows) {
         EXPECT_EQ(w.CursorX(), 12) << "left margin";
         EXPECT_EQ(w.CursorY(), 12) << "top margin";
     }
+    // The queries answer the current window's fonts.
+    font.logFont.lfWeight = 700;
+    EXPECT_EQ(fresh.FontFace(0), "Box");
+    EXPECT_TRUE(fresh.FontBold(0));
+    EXPECT_EQ(fresh.FontHeight(1), -13);
+    EXPECT_FALSE(fresh.FontBold(1));
     MessageTextWindow& history = fresh.HistoryWindow();
     EXPECT_EQ(history.GetWidth(), 708);
     EXPECT_EQ(history.GetX(), 144);
@@ -466,6 +472,8 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     EXPECT_EQ(game.Ops().Call(TgsOp::GetTextSpeed, {}), 33);
     EXPECT_EQ(game.Ops().LayoutAnchor().first, 77);
     EXPECT_EQ(game.Ops().Call(TgsOp::SetWindowVisible, {1, 9}), 1) << "a window above 4";
+    EXPECT_EQ(game.Ops().FontHeight(0), 24) << "no fonts yet";
+    EXPECT_EQ(game.Ops().FontFace(1), "");
     game.BeginRun(false);
     EXPECT_TRUE(game.MessageWindows().runActive);
     game.EndRun();
