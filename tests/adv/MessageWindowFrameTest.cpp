@@ -14,7 +14,9 @@
 #include "display/scene/Sprite.h"
 #include "graphics/BlendTables.h"
 #include "tests/adv/TgsFrameFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingSystemButton.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -463,6 +465,45 @@ TEST_F(MessageWindowFrameTest, RunLayoutOfTheWindows) {
     EXPECT_EQ(fresh.Slot(1).frameChoice, -1);
     EXPECT_EQ(fresh.Slot(1).anchorX, 512);
     EXPECT_EQ(fresh.PageCounter(), 1);
+}
+
+TEST_F(MessageWindowFrameTest, FrameImagesFromTheGameFolder) {
+    // Frame images 0 and 3 exist; the others are missing and stay empty.
+    ImageFolder folder;
+    auto picture = [&](uint32_t rgb) {
+        return BuildBmp(BmpSpec{24, 48, 48}, std::vector<uint32_t>(48 * 48, rgb));
+    };
+    folder.Write("SYS/MS_FRM0.OZG", picture(0x203040));
+    folder.Write("SYS/MS_FRM3.OZG", picture(0x405060));
+    MessageWindowFrame fresh(*frame, services, settings);
+    fresh.LoadFrameImages();
+    for (int i = 0; i < MessageWindowFrame::kFrameImageCount; ++i) {
+        EXPECT_EQ(fresh.FrameImage(i).GetBits() != nullptr, i == 0 || i == 3) << i;
+    }
+    fresh.CreateWindows(&list, &font, nullptr, &font, nullptr);
+    fresh.ResetRun(false);
+    ASSERT_NE(fresh.Window(0).FrameImage(), nullptr) << "window frames come from frame image 0";
+    EXPECT_TRUE(fresh.Window(0).IsBalloon());
+
+    // By the voice: speaker 2 takes image 3; speaker 0 names the missing image 1, which leaves
+    // the frame drawn as it was.
+    frame->windowIndex = 0;
+    struct Case {
+        int32_t speaker;
+        int32_t drawn;
+        const ImageSurface* frameImage;
+    };
+    for (const Case c : {Case{2, 3, &fresh.FrameImage(3)}, Case{0, 1, &fresh.FrameImage(3)}}) {
+        services.speaker = c.speaker;
+        Page("ab");
+        frame->voice = "v";
+        ASSERT_EQ(fresh.FlushText(), 0) << c.speaker;
+        EXPECT_EQ(fresh.Slot(0).drawnFrame, c.drawn);
+        EXPECT_EQ(fresh.Window(0).FrameImage(), c.frameImage);
+    }
+    ASSERT_EQ(fresh.SetWindowLayout(-1, 0, 0, 0, -2, 1), 0);
+    EXPECT_EQ(fresh.Slot(1).drawnFrame, 0);
+    EXPECT_EQ(fresh.Window(1).FrameImage(), &fresh.FrameImage(0));
 }
 
 TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
