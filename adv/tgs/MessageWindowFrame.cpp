@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "display/scene/DrawList.h"
 #include "display/scene/Sprite.h"
 
 namespace pmk {
@@ -31,12 +32,13 @@ MessageWindowFrame::MessageWindowFrame(TgsFrame& frame, MessageFrameServices& se
         w = std::make_unique<MessageTextWindow>();
         w->SetOwner(this);
     }
+    barSprite_ = std::make_unique<Sprite>();
     historyWindow_ = std::make_unique<MessageTextWindow>();
     historyWindow_->SetOwner(this);
     appliedOpacity_.fill(-1);
 }
 
-MessageWindowFrame::~MessageWindowFrame() = default;
+MessageWindowFrame::~MessageWindowFrame() { ReleaseSystemBar(); }
 
 const std::vector<TgsOp>& MessageWindowFrame::Operations() {
     static const std::vector<TgsOp> ops{
@@ -152,6 +154,22 @@ int MessageWindowFrame::CreateWindows(DrawList* list, FontBase* text, FontBase* 
     return first;
 }
 
+int MessageWindowFrame::CreateSystemBar(DrawList* list) {
+    ReleaseSystemBar();
+    if (!list || barImage_.LoadImage("SYS/MS_BAR.OZG", nullptr, 0, 0) != 0) return 1;
+    if (barSprite_->SetImage(&barImage_, nullptr, 0, 550) != 0) return 1;
+    barSprite_->SetAlpha(255);
+    barSprite_->SetVisible(0);
+    list->Insert(barSprite_.get(), kPriority, 0);
+    return 0;
+}
+
+void MessageWindowFrame::ReleaseSystemBar() {
+    barSprite_->RemoveFromList();
+    barSprite_->Reset();
+    barImage_.Destroy();
+}
+
 void MessageWindowFrame::LoadFrameImages() {
     for (int i = 0; i < kFrameImageCount; ++i) {
         char name[32];
@@ -173,6 +191,7 @@ void MessageWindowFrame::ResetRun(bool resume) {
     }
     for (int i = 0; i < kButtonCount; ++i) buttons_.SetState(i, 1);
     buttons_.SetVisible(false);
+    barSprite_->SetVisible(0);
     buttons_.SetState(2, 0);
     buttons_.SetState(7, history_ && history_->PageCount() > 1 ? 1 : 0);
     for (int i : {0, 3}) {
@@ -338,7 +357,10 @@ bool MessageWindowFrame::CompleteReveal(int32_t window) {
 int MessageWindowFrame::SetButtonState(int32_t button, int32_t state) { return buttons_.SetState(button, state); }
 
 int MessageWindowFrame::SetSystemBarVisible(bool visible) {
+    if (visible == barVisible_) return 0;
     barVisible_ = visible;
+    buttons_.SetVisible(visible);
+    barSprite_->SetVisible(visible ? 1 : 0);
     return 0;
 }
 
@@ -365,6 +387,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (Window(i).IsCreated()) windows.push_back(&Window(i));
     }
     std::vector<Sprite*> sprites = fade_ ? fade_->Collect(withBar) : std::vector<Sprite*>{};
+    if (withBar && barImage_.GetBits()) sprites.push_back(barSprite_.get());
     const uint32_t total = static_cast<uint32_t>(duration <= 0 ? 1 : duration);
     stopwatch_.Reset();
     for (;;) {

@@ -81,6 +81,12 @@ public:
     // Creates the five windows and the history window in the list with the
     // run's layout: 0; else the first window's creation result.
     int CreateWindows(DrawList* list, FontBase* text, FontBase* name, FontBase* historyText, FontBase* historyName);
+    // The system bar: SYS/MS_BAR.OZG at (0, 550), hidden until a run shows it;
+    // 1 when the image cannot be loaded (the bar stays absent).
+    int CreateSystemBar(DrawList* list);
+    // Takes the bar out of its list and drops its image.
+    void ReleaseSystemBar();
+    Sprite& BarSprite() { return *barSprite_; }
     // Loads SYS/MS_FRM0.OZG to SYS/MS_FRM7.OZG; missing images stay empty.
     void LoadFrameImages();
     // The start of a run: every record and history byte fresh (fresh run only).
@@ -96,6 +102,8 @@ public:
     int ClearWindow(int32_t window);
     int SetButtonState(int32_t button, int32_t state);
     int SetWindowsVisible(bool visible, bool withBar);
+    // The buttons and the bar shown or hidden at once (the fade is the
+    // window fade effect's, still to come): 0.
     int SetSystemBarVisible(bool visible);
     int FadeWindows(bool show, int32_t duration, bool skippable);
     int GetTextMode() const;
@@ -150,6 +158,8 @@ private:
     std::array<ImageSurface, kFrameImageCount> frameImages_;
     SystemButtons buttons_;
     bool barVisible_ = false;
+    ImageSurface barImage_;
+    std::unique_ptr<Sprite> barSprite_;
     uint8_t pageCounter_ = 1;
     int32_t voicedWindow_ = -1;
     std::string voicedName_;

@@ -504,6 +504,26 @@ TEST_F(MessageWindowFrameTest, FrameImagesFromTheGameFolder) {
     ASSERT_EQ(fresh.SetWindowLayout(-1, 0, 0, 0, -2, 1), 0);
     EXPECT_EQ(fresh.Slot(1).drawnFrame, 0);
     EXPECT_EQ(fresh.Window(1).FrameImage(), &fresh.FrameImage(0));
+
+    // The system bar: hidden at a run's start, shown with the windows unless the settings keep it away.
+    EXPECT_EQ(fresh.CreateSystemBar(&list), 1) << "no bar image";
+    folder.Write("SYS/MS_BAR.OZG", BuildBmp(BmpSpec{24, 64, 26}, std::vector<uint32_t>(64 * 26, 0x808080)));
+    ASSERT_EQ(fresh.CreateSystemBar(&list), 0);
+    EXPECT_EQ(fresh.BarSprite().GetX(), 0);
+    EXPECT_EQ(fresh.BarSprite().GetY(), 550);
+    EXPECT_EQ(fresh.BarSprite().GetOwnerList(), &list);
+    fresh.ResetRun(false);
+    EXPECT_FALSE(fresh.BarSprite().IsVisible());
+    settings.option0_9 = 1;
+    fresh.SetWindowsVisible(true, true);
+    EXPECT_FALSE(fresh.BarSprite().IsVisible());
+    settings.option0_9 = 0;
+    fresh.SetWindowsVisible(true, true);
+    EXPECT_TRUE(fresh.BarSprite().IsVisible());
+    fresh.SetWindowsVisible(false, true);
+    EXPECT_FALSE(fresh.BarSprite().IsVisible());
+    fresh.ReleaseSystemBar();
+    EXPECT_EQ(fresh.BarSprite().GetOwnerList(), nullptr);
 }
 
 TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
