@@ -46,13 +46,14 @@ const std::vector<TgsOp>& MessageWindowFrame::Operations() {
         TgsOp::CompleteReveal, TgsOp::AdvancePageMark, TgsOp::WaitClickable,   TgsOp::WaitPlain,
         TgsOp::SetCurrentWindowFlag, TgsOp::OpenHistoryPage, TgsOp::SetWindowVisible, TgsOp::SetWindowLayout,
         TgsOp::SetWindowAnchor, TgsOp::MarkRubyStart,  TgsOp::DrawRuby,        TgsOp::ClearWindow,
-        TgsOp::FadeWindows,    TgsOp::SetWindowsVisible,
+        TgsOp::FadeWindows,    TgsOp::SetWindowsVisible, TgsOp::StopSkip,
     };
     return ops;
 }
 
 int MessageWindowFrame::Call(TgsOp op, std::initializer_list<TgsOpValue> a) {
     switch (op) {
+    case TgsOp::StopSkip: return StopSkip();
     case TgsOp::SetButtonState: return SetButtonState(Arg(a, 0), Arg(a, 1));
     case TgsOp::FlushText: return FlushText();
     case TgsOp::NextLine: return active_ ? (active_->NextLine() ? 1 : 0) : (Current().NextLine() ? 1 : 0);
@@ -411,6 +412,14 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
 }
 
 // ---- Text speed, modes and waits ----
+
+int MessageWindowFrame::StopSkip() {
+    readSkip = false;
+    if (!skipMode) return 0;
+    skipMode = false;
+    SetButtonState(5, 1);
+    return 1;
+}
 
 int MessageWindowFrame::GetTextMode() const {
     if (frame_.choiceFlush) return 2;

@@ -106,6 +106,8 @@ public:
     // window fade effect's, still to come): 0.
     int SetSystemBarVisible(bool visible);
     int FadeWindows(bool show, int32_t duration, bool skippable);
+    // 1 when skip mode was on (now off, button 5 back to 1); read-skip ends either way.
+    int StopSkip();
     int GetTextMode() const;
     int32_t GetTextSpeed();
     int AdvancePageMark();

@@ -404,6 +404,18 @@ TEST_F(MessageWindowFrameTest, TextModeAndReveals) {
         windows->autoMode = c.autoMode;
         EXPECT_EQ(windows->GetTextMode(), c.mode);
     }
+    // Stopping the skip: only skip mode counts, read-skip ends too, the skip button goes back to 1.
+    windows->SetButtonState(5, 2);
+    windows->skipMode = true;
+    windows->readSkip = true;
+    EXPECT_EQ(windows->StopSkip(), 1);
+    EXPECT_FALSE(windows->skipMode);
+    EXPECT_FALSE(windows->readSkip);
+    EXPECT_EQ(windows->ButtonState(5), 1);
+    windows->readSkip = true;
+    EXPECT_EQ(windows->StopSkip(), 0);
+    EXPECT_FALSE(windows->readSkip);
+
     windows->autoMode = false;
     settings.unreadTextDelay = 20;
     Page("ab");
