@@ -5,7 +5,7 @@
 #include <new>
 
 #include "adv/InGameDialog.h"
-#include "adv/tgs/TgsFrame.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "adv/app/GameMessages.h"
 #include "display/device/Canvas.h"
 #include "framework/core/PathHelpers.h"
@@ -542,7 +542,7 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
 }
 
 std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
-    return std::make_unique<TgsFrame>(host);
+    return std::make_unique<GameTgsFrame>(host, messageServices_, messageSettings_);
 }
 
 void GameApplication::InitInGameDialog() {

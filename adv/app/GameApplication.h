@@ -11,6 +11,7 @@
 #include "adv/TextInputDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
+#include "adv/app/GameMessageServices.h"
 #include "display/movie/DisplayMovieBridge.h"
 #include "effects/wipes/WipeEffect.h"
 #include "framework/app/Application.h"
@@ -243,6 +244,9 @@ private:
     std::string UserConfigTarget() const;
 
     std::unique_ptr<GameScriptHost> scriptHost_;
+    // What the frame's message windows read of the game (frames outlive no application).
+    GameMessageServices messageServices_{*this};
+    MessageWindowSettings messageSettings_;
     Loop loop_ = Loop::kNone;
     int32_t vsyncDepth_ = 0;
     int32_t coarseDepth_ = 0;

@@ -544,11 +544,17 @@ uint8_t TgsFrame::ApplyUserConfig(TgsUserSettings& settings, bool choiceList, bo
 
 int TgsFrame::DispatchCommand(int32_t opcode, std::span<const TgsCommandArg> args) {
     if (opcode < 0 || static_cast<size_t>(opcode) >= commands_.size()) return 0;
+    // A page end's handler lays the page out, which dispatches the page's own
+    // records: the handler that is running gets its opcode and state back.
+    const bool outerDispatch = inDispatch_;
+    const int32_t outerOpcode = opcode_, outerCount = argCount_;
     inDispatch_ = true;
     opcode_ = opcode;
     argCount_ = static_cast<int32_t>(args.size());
     result_ = commands_[static_cast<size_t>(opcode)](*this, TgsArgs(args, Arena()));
-    inDispatch_ = false;
+    inDispatch_ = outerDispatch;
+    opcode_ = outerOpcode;
+    argCount_ = outerCount;
     host_.WriteWord(host_.RetTgsExpAddress(), result_);
     return result_;
 }
@@ -579,29 +585,37 @@ int TgsFrame::QueueCommand(int32_t opcode, std::span<const TgsCommandArg> args) 
 }
 
 int TgsFrame::DecodeQueuedCommand(size_t* readPos, TgsQueuedCommand* out) {
-    if (!readPos || !out) return 1;
-    const size_t at = *readPos;
+    if (!readPos || !out || *readPos > text_.size()) return 1;
+    const std::span<const uint8_t> rest(text_.data() + *readPos, text_.size() - *readPos);
+    uint32_t length = 0;
+    if (DecodeQueuedRecord(rest, out, &length) != 0) return 1;
+    *readPos += length;
+    return 0;
+}
+
+int TgsFrame::DecodeQueuedRecord(std::span<const uint8_t> bytes, TgsQueuedCommand* out, uint32_t* used) {
+    if (!out) return 1;
     auto u32 = [&](size_t pos) {
         uint32_t v = 0;
-        for (int i = 0; i < 4; ++i) v |= uint32_t{text_[pos + static_cast<size_t>(i)]} << (8 * i);
+        for (int i = 0; i < 4; ++i) v |= uint32_t{bytes[pos + static_cast<size_t>(i)]} << (8 * i);
         return v;
     };
-    if (at > text_.size() || text_.size() - at < 12) return 1;
-    const uint32_t length = u32(at);
-    if (length < 12 || length > text_.size() - at) return 1;
-    const size_t end = at + length;
-    out->opcode = static_cast<int32_t>(u32(at + 4));
-    const uint32_t count = u32(at + 8);
+    if (bytes.size() < 12) return 1;
+    const uint32_t length = u32(0);
+    if (length < 12 || length > bytes.size()) return 1;
+    const size_t end = length;
+    out->opcode = static_cast<int32_t>(u32(4));
+    const uint32_t count = u32(8);
     if (count > length) return 1;
     // Room for the strings, sized by the record rather than a fixed area.
     out->args.assign(count, {});
     out->room = length > 12 ? Arena().Allocate(length) : 0;
     uint32_t roomUsed = 0;
-    size_t pos = at + 12;
+    size_t pos = 12;
     for (uint32_t k = 0; k < count; ++k) {
         if (pos >= end) return ReleaseQueued(out), 1;
         TgsCommandArg& a = out->args[k];
-        a.flags = text_[pos++];
+        a.flags = bytes[pos++];
         if (end - pos < 4) return ReleaseQueued(out), 1;
         const uint32_t v = u32(pos);
         pos += 4;
@@ -609,16 +623,16 @@ int TgsFrame::DecodeQueuedCommand(size_t* readPos, TgsQueuedCommand* out) {
             a.value = static_cast<int32_t>(v);
             continue;
         }
-        if (v > end - pos || (v != 0 && text_[pos + v - 1] != 0) || !out->room) return ReleaseQueued(out), 1;
+        if (v > end - pos || (v != 0 && bytes[pos + v - 1] != 0) || !out->room) return ReleaseQueued(out), 1;
         if (v != 0) {
-            std::memcpy(Arena().Ptr(out->room + roomUsed), text_.data() + pos, v);
+            std::memcpy(Arena().Ptr(out->room + roomUsed), bytes.data() + pos, v);
             a.address = out->room + roomUsed;
             a.length = v;
             roomUsed += v;
         }
         pos += v;
     }
-    *readPos = end;
+    if (used) *used = length;
     return 0;
 }
 

@@ -102,6 +102,9 @@ public:
     // buffer and moves *readPos past it: 0; 1 a broken record or no room for
     // its strings. Free out->room with ReleaseQueued.
     int DecodeQueuedCommand(size_t* readPos, TgsQueuedCommand* out);
+    // The same over any bytes that start at a record's length field (a message
+    // window's copy of the page); *used receives the record's length.
+    int DecodeQueuedRecord(std::span<const uint8_t> bytes, TgsQueuedCommand* out, uint32_t* used = nullptr);
     void ReleaseQueued(TgsQueuedCommand* command);
     int RegisterCommand(Handler handler);
 

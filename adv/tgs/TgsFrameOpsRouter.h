@@ -5,6 +5,7 @@
 // owns answers as the null frame does, so scenarios run through while parts
 // are missing.
 #include <array>
+#include <span>
 
 #include "adv/tgs/TgsFrameOps.h"
 
@@ -16,6 +17,7 @@ public:
 
     // `owner` answers these operations from now on (null: back to the default).
     void Route(std::initializer_list<TgsOp> operations, TgsFrameOps* owner);
+    void Route(std::span<const TgsOp> operations, TgsFrameOps* owner);
     // Who answers the scene's queries (sprite slots, screen effects, BGM
     // number) and the message windows' (anchor, writing direction, fonts,
     // history capacity). Null: the defaults.

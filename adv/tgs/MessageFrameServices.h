@@ -1,0 +1,51 @@
+#pragma once
+// What the message-window frame needs of the application and its neighbours:
+// the frame loop, input, the voice's speaker, and the history log the pages
+// go to. The application (or a test) supplies them.
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace pmk {
+
+class MessageFrameServices {
+public:
+    virtual ~MessageFrameServices() = default;
+    // One frame-loop pass; 0 when the game is ending.
+    virtual int RunFramePass() = 0;
+    virtual bool IsMouseButton0Pressed() = 0;
+    virtual bool IsAction4Triggered() = 0;
+    virtual bool IsFastForwardKeyDown() = 0;
+    // The speaker number of a voice file; negative when none.
+    virtual int32_t VoiceSpeaker(const char* voice) = 0;
+};
+
+// The pages of the text history.
+class MessageHistorySink {
+public:
+    virtual ~MessageHistorySink() = default;
+    // Pages the log keeps; 0 keeps none.
+    virtual int32_t Capacity() = 0;
+    virtual int32_t PageCount() = 0;
+    virtual void AddPage(std::span<const uint8_t> blob, int32_t height, const std::string& speaker,
+                         const std::string& voice, uint8_t pageMark) = 0;
+};
+
+// The game's settings the message windows read.
+struct MessageWindowSettings {
+    uint8_t option0_0 = 0;  // skip everything
+    uint8_t option0_2 = 0;  // stop skipping at unread text
+    uint8_t option0_9 = 0;  // the bar stays hidden with the windows shown
+    uint8_t option8_4 = 1;  // a click or action 4 cuts waits short
+    uint8_t skipReadText = 0;
+    uint8_t readTextInstant = 0;
+    uint8_t unreadTextInstant = 0;
+    int32_t readTextDelay = 30;
+    int32_t unreadTextDelay = 30;
+    uint8_t messageFont6 = 1;          // background mode
+    int32_t messageFont7 = 128;        // default background opacity
+    uint32_t messageFontColor = 0;     // background colour
+    uint8_t saveEnabled = 1, loadEnabled = 1;  // the menu's save and load bytes
+};
+
+}  // namespace pmk

@@ -1,0 +1,485 @@
+#include "adv/tgs/MessageWindowFrame.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "display/scene/DrawList.h"
+#include "display/scene/Sprite.h"
+
+namespace pmk {
+
+namespace {
+
+constexpr int32_t kDefaultAnchorY = 534;
+constexpr int32_t kScreenWidth = 1024;
+constexpr int32_t kPriority = 10000;
+
+int32_t DefaultAnchorX(int32_t mode) { return mode == 1 ? 0 : mode == 2 ? kScreenWidth : kScreenWidth / 2; }
+
+int32_t Arg(std::initializer_list<TgsOpValue> args, size_t k, int32_t fallback = 0) {
+    return k < args.size() ? (args.begin() + k)->value : fallback;
+}
+const char* Text(std::initializer_list<TgsOpValue> args, size_t k) {
+    return k < args.size() ? (args.begin() + k)->text : nullptr;
+}
+
+}  // namespace
+
+MessageWindowFrame::MessageWindowFrame(TgsFrame& frame, MessageFrameServices& services,
+                                       MessageWindowSettings& settings)
+    : frame_(frame), services_(services), settings_(settings) {
+    for (auto& w : windows_) {
+        w = std::make_unique<MessageTextWindow>();
+        w->SetOwner(this);
+    }
+    barSprite_ = std::make_unique<Sprite>();
+    historyWindow_ = std::make_unique<MessageTextWindow>();
+    historyWindow_->SetOwner(this);
+    appliedOpacity_.fill(-1);
+}
+
+MessageWindowFrame::~MessageWindowFrame() { ReleaseSystemBar(); }
+
+const std::vector<TgsOp>& MessageWindowFrame::Operations() {
+    static const std::vector<TgsOp> ops{
+        TgsOp::SetButtonState, TgsOp::FlushText,       TgsOp::NextLine,        TgsOp::GetTextSpeed,
+        TgsOp::CompleteReveal, TgsOp::AdvancePageMark, TgsOp::WaitClickable,   TgsOp::WaitPlain,
+        TgsOp::SetCurrentWindowFlag, TgsOp::OpenHistoryPage, TgsOp::SetWindowVisible, TgsOp::SetWindowLayout,
+        TgsOp::SetWindowAnchor, TgsOp::MarkRubyStart,  TgsOp::DrawRuby,        TgsOp::ClearWindow,
+        TgsOp::FadeWindows,    TgsOp::SetWindowsVisible, TgsOp::StopSkip,
+    };
+    return ops;
+}
+
+int MessageWindowFrame::Call(TgsOp op, std::initializer_list<TgsOpValue> a) {
+    switch (op) {
+    case TgsOp::StopSkip: return StopSkip();
+    case TgsOp::SetButtonState: return SetButtonState(Arg(a, 0), Arg(a, 1));
+    case TgsOp::FlushText: return FlushText();
+    case TgsOp::NextLine: return active_ ? (active_->NextLine() ? 1 : 0) : (Current().NextLine() ? 1 : 0);
+    case TgsOp::GetTextSpeed: return GetTextSpeed();
+    case TgsOp::CompleteReveal: return CompleteReveal(Arg(a, 0, -1)) ? 1 : 0;
+    case TgsOp::AdvancePageMark: return AdvancePageMark();
+    case TgsOp::WaitClickable: return WaitClickable(Arg(a, 0), Arg(a, 1) != 0);
+    case TgsOp::WaitPlain: return WaitPlain(Arg(a, 0));
+    case TgsOp::SetCurrentWindowFlag: return SetCurrentWindowFlag(Arg(a, 0), Arg(a, 1) != 0);
+    case TgsOp::OpenHistoryPage: frame_.historyPageOpen = true; return 0;
+    case TgsOp::SetWindowVisible: return SetWindowVisible(Arg(a, 0) != 0, Arg(a, 1, -1));
+    case TgsOp::SetWindowLayout:
+        return SetWindowLayout(Arg(a, 0), Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5));
+    case TgsOp::SetWindowAnchor: {
+        const int i = CurrentIndex();
+        WindowSlotRecord& slot = slots_[static_cast<size_t>(i)];
+        slot.anchorX = Arg(a, 0);
+        slot.anchorY = Arg(a, 1);
+        Window(i).SetAnchor(slot.anchorMode, slot.anchorX, slot.anchorY, Arg(a, 2, -2), 0, 0, 0);
+        return 0;
+    }
+    case TgsOp::MarkRubyStart: return (active_ ? active_ : &Current())->MarkRubyStart() ? 0 : 1;
+    case TgsOp::DrawRuby: return (active_ ? active_ : &Current())->DrawRuby(Text(a, 0), nullptr);
+    case TgsOp::ClearWindow: return ClearWindow(Arg(a, 0, -1));
+    case TgsOp::FadeWindows: return FadeWindows(Arg(a, 0) != 0, Arg(a, 1), Arg(a, 2) != 0);
+    case TgsOp::SetWindowsVisible: return SetWindowsVisible(Arg(a, 0) != 0, Arg(a, 1) != 0);
+    default: return 0;
+    }
+}
+
+std::pair<int32_t, int32_t> MessageWindowFrame::LayoutAnchor() {
+    const WindowSlotRecord& slot = slots_[static_cast<size_t>(CurrentIndex())];
+    return {slot.layoutX, slot.layoutY};
+}
+
+bool MessageWindowFrame::IsVerticalWindow() { return Current().IsVertical(); }
+
+FontBase* MessageWindowFrame::MessageFont(int font) {
+    return font == 0 ? Current().MainFont() : font == 1 ? Current().AnnotationFont() : nullptr;
+}
+
+std::string MessageWindowFrame::FontFace(int font) {
+    const FontBase* f = MessageFont(font);
+    return f ? std::string(f->logFont.lfFaceName) : std::string();
+}
+
+bool MessageWindowFrame::FontBold(int font) {
+    const FontBase* f = MessageFont(font);
+    return f && f->logFont.lfWeight >= 700;
+}
+
+int32_t MessageWindowFrame::FontHeight(int font) {
+    const FontBase* f = MessageFont(font);
+    return f ? f->logFont.lfHeight : TgsNullFrameOps::FontHeight(font);
+}
+
+int MessageWindowFrame::CurrentIndex() const { return std::clamp(frame_.windowIndex, 0, kWindowCount - 1); }
+
+// ---- What the windows ask ----
+
+int MessageWindowFrame::RunTextCommand(std::span<const uint8_t> record) {
+    TgsQueuedCommand command;
+    if (frame_.DecodeQueuedRecord(record, &command) != 0) return 1;
+    const int r = frame_.DispatchCommand(command.opcode, command.args);
+    frame_.ReleaseQueued(&command);
+    return r;
+}
+
+int MessageWindowFrame::TextMode() { return GetTextMode(); }
+
+void MessageWindowFrame::ApplyPendingFonts() {
+    if (frame_.fontRefresh != 0 && refreshFonts_) refreshFonts_();
+}
+
+// ---- Screen ----
+
+int MessageWindowFrame::CreateWindows(DrawList* list, FontBase* text, FontBase* name, FontBase* historyText,
+                                      FontBase* historyName) {
+    int first = 0;
+    for (int i = 0; i < kWindowCount; ++i) {
+        MessageTextWindow& w = Window(i);
+        w.SetFrameGrid(11, 11, 1, 1);
+        w.SetFrameImages("SYS/MS_FRM0.OZG", nullptr, nullptr, false);
+        // The window sizes itself to its text.
+        const int r = w.Create(list, kPriority, 1, 1, 0, 0, text, name, 0);
+        if (i == 0) first = r;
+        w.SetBackground(1, 0, 255, false);
+        w.SetTextRect(12, 12, 28, 12, false);
+        w.SetRevealEdge(72);
+        w.SetAnchor(0, 512, kDefaultAnchorY, 0, 0, kScreenWidth, kDefaultAnchorY);
+        w.SetVisible(false);
+    }
+    MessageTextWindow& history = HistoryWindow();
+    history.Create(list, 0, 708, 468, 144, 57, historyText, historyName, 0);
+    history.SetTextRect(20, 2, 2, 2, false);
+    history.SetBackground(0, 0, 0, false);
+    // It only renders: the history screen shows its pages.
+    history.GetSprite().RemoveFromList();
+    return first;
+}
+
+int MessageWindowFrame::CreateSystemBar(DrawList* list) {
+    ReleaseSystemBar();
+    if (!list || barImage_.LoadImage("SYS/MS_BAR.OZG", nullptr, 0, 0) != 0) return 1;
+    if (barSprite_->SetImage(&barImage_, nullptr, 0, 550) != 0) return 1;
+    barSprite_->SetAlpha(255);
+    barSprite_->SetVisible(0);
+    list->Insert(barSprite_.get(), kPriority, 0);
+    return 0;
+}
+
+void MessageWindowFrame::ReleaseSystemBar() {
+    barSprite_->RemoveFromList();
+    barSprite_->Reset();
+    barImage_.Destroy();
+}
+
+void MessageWindowFrame::LoadFrameImages() {
+    for (int i = 0; i < kFrameImageCount; ++i) {
+        char name[32];
+        std::snprintf(name, sizeof name, "SYS/MS_FRM%d.OZG", i);
+        frameImages_[static_cast<size_t>(i)].LoadImage(name, nullptr, 0, 0);
+    }
+}
+
+void MessageWindowFrame::ResetRun(bool resume) {
+    skipMode = readSkip = autoMode = false;
+    runActive = true;
+    if (!resume) {
+        slots_.fill(WindowSlotRecord{});
+        rememberedMessage = -1;
+    }
+    for (int i = 0; i < kWindowCount; ++i) {
+        Window(i).SetCurrent(i == CurrentIndex());
+        Window(i).SetVisible(false);
+    }
+    for (int i = 0; i < kButtonCount; ++i) buttons_.SetState(i, 1);
+    buttons_.SetVisible(false);
+    barSprite_->SetVisible(0);
+    buttons_.SetState(2, 0);
+    buttons_.SetState(7, history_ && history_->PageCount() > 1 ? 1 : 0);
+    for (int i : {0, 3}) {
+        if (settings_.saveEnabled == 0) buttons_.SetState(i, 0);
+    }
+    for (int i : {1, 4}) {
+        if (settings_.loadEnabled == 0) buttons_.SetState(i, 0);
+    }
+    barVisible_ = false;
+    frame_.ClearText();
+    frame_.historyRendering = false;
+    frame_.historyPageOpen = false;
+    recordText = true;
+    pageCounter_ = 1;
+    frame_.speaker.clear();
+    frame_.voice.clear();
+    voicedWindow_ = -1;
+    voicedName_.clear();
+}
+
+bool MessageWindowFrame::Range(int32_t window, int* first, int* last) const {
+    if (window > kWindowCount - 1) return false;
+    if (window < -1) {
+        *first = 0;
+        *last = kWindowCount - 1;
+    } else {
+        *first = *last = window == -1 ? CurrentIndex() : window;
+    }
+    return true;
+}
+
+bool MessageWindowFrame::DrawFrameImage(MessageTextWindow& window, int32_t image) {
+    if (!window.FrameImage()) return false;
+    ImageSurface& picture = frameImages_[static_cast<size_t>(image)];
+    // A missing image leaves the frame as it is.
+    if (picture.GetBits()) window.SetFrameImagesFromSurfaces(&picture, nullptr, nullptr, false);
+    return true;
+}
+
+// ---- Pages ----
+
+int MessageWindowFrame::FlushText() {
+    const std::vector<uint8_t>& text = frame_.TextBuffer();
+    if (text.empty()) return 1;
+    const int index = CurrentIndex();
+    MessageTextWindow& w = Window(index);
+    WindowSlotRecord& slot = slots_[static_cast<size_t>(index)];
+    frame_.Ops().Call(TgsOp::KillWindowMotion, {-1});
+
+    if (slot.frameChoice == -1) {
+        const int32_t speaker = services_.VoiceSpeaker(frame_.voice.empty() ? nullptr : frame_.voice.c_str());
+        int32_t image = speaker < 0 ? 0 : speaker + 1;
+        if (image >= kFrameImageCount) image = 0;
+        if (image != slot.drawnFrame) {
+            if (!DrawFrameImage(w, image)) return 2;
+            slot.drawnFrame = image;
+        }
+    }
+    slot.endZoom = 0.0f;
+    w.SetTextSpeed(GetTextSpeed());
+    w.SetText(text.data(), text.size());
+    w.SetNameAndVoice(frame_.speaker.c_str(), frame_.voice.c_str());
+    active_ = &w;
+    w.AdvanceText(true);
+    active_ = nullptr;
+    if (!w.Voice().empty() && voicedWindow_ < 0) {
+        voicedWindow_ = index;
+        voicedName_ = w.Voice();
+    }
+
+    if (recordText && history_ && history_->Capacity() > 0) {
+        MessageTextWindow& h = HistoryWindow();
+        h.ClearPage(false);
+        active_ = &h;
+        frame_.historyRendering = true;
+        Rect box;
+        const int lines = h.MeasureText(text, &box, true, false);
+        frame_.historyRendering = false;
+        active_ = nullptr;
+        if (lines > 0) {
+            history_->AddPage(text, box.Height() + 4, w.Speaker(), w.Voice(),
+                              frame_.historyPageOpen ? pageCounter_ : 0);
+        }
+    }
+    frame_.ClearText();
+    frame_.speaker.clear();
+    frame_.voice.clear();
+    return 0;
+}
+
+int MessageWindowFrame::SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity,
+                                        int32_t window) {
+    int first = 0, last = 0;
+    if (!Range(window, &first, &last)) return 1;
+    for (int i = first; i <= last; ++i) {
+        MessageTextWindow& w = Window(i);
+        WindowSlotRecord& slot = slots_[static_cast<size_t>(i)];
+        if (mode >= 0) {
+            const int32_t ax = x == -1 ? DefaultAnchorX(mode) : x;
+            const int32_t ay = y == -1 ? kDefaultAnchorY : y;
+            slot.anchorMode = static_cast<uint8_t>(mode);
+            slot.layoutX = slot.anchorX = ax;
+            slot.layoutY = slot.anchorY = ay;
+            w.SetAnchor(static_cast<uint8_t>(mode), ax, ay, -2, 0, 0, 0);
+        }
+        if (frameChoice >= -1 && frameChoice < kFrameImageCount) {
+            slot.frameChoice = frameChoice;
+            if (frameChoice >= 0) {
+                if (!DrawFrameImage(w, frameChoice)) return 2;
+                slot.drawnFrame = frameChoice;
+            }
+        }
+        if (opacity >= -1) slot.opacity = opacity;
+        const int32_t effective = slot.opacity == -1 ? settings_.messageFont7 : slot.opacity;
+        if (effective != appliedOpacity_[static_cast<size_t>(i)]) {
+            appliedOpacity_[static_cast<size_t>(i)] = effective;
+            w.SetBackground(settings_.messageFont6, settings_.messageFontColor,
+                            static_cast<uint8_t>(std::clamp(effective, 0, 255)), true);
+        }
+    }
+    return 0;
+}
+
+int MessageWindowFrame::SetWindowVisible(bool visible, int32_t window) {
+    int first = 0, last = 0;
+    if (!Range(window, &first, &last)) return 1;
+    for (int i = first; i <= last; ++i) {
+        Window(i).SetVisible(visible);
+        slots_[static_cast<size_t>(i)].visible = visible ? 1 : 0;
+    }
+    return 0;
+}
+
+int MessageWindowFrame::ClearWindow(int32_t window) {
+    int first = 0, last = 0;
+    if (!Range(window, &first, &last)) return 1;
+    for (int i = first; i <= last; ++i) {
+        Window(i).ShowWaitCursor(false);
+        Window(i).ClearText();
+    }
+    if (window < -1) {
+        Window(CurrentIndex()).SetCurrent(false);
+        frame_.windowIndex = 0;
+        Window(0).SetCurrent(true);
+    }
+    return 0;
+}
+
+int MessageWindowFrame::SetCurrentWindowFlag(int32_t window, bool on) {
+    if (window < 0 || window >= kWindowCount) return 1;
+    Window(window).SetCurrent(on);
+    return 0;
+}
+
+bool MessageWindowFrame::CompleteReveal(int32_t window) {
+    int first = 0, last = 0;
+    if (!Range(window, &first, &last)) return false;
+    bool any = false;
+    for (int i = first; i <= last; ++i) any = Window(i).CompleteReveal() || any;
+    return any;
+}
+
+int MessageWindowFrame::SetButtonState(int32_t button, int32_t state) { return buttons_.SetState(button, state); }
+
+int MessageWindowFrame::SetSystemBarVisible(bool visible) {
+    if (visible == barVisible_) return 0;
+    barVisible_ = visible;
+    buttons_.SetVisible(visible);
+    barSprite_->SetVisible(visible ? 1 : 0);
+    return 0;
+}
+
+int MessageWindowFrame::SetWindowsVisible(bool visible, bool withBar) {
+    for (int i = 0; i < kWindowCount; ++i) Window(i).SetVisible(visible);
+    if (!withBar) return 0;
+    if (settings_.option0_9 != 0 && visible) return 0;
+    return SetSystemBarVisible(visible);
+}
+
+int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable) {
+    const bool withBar = show ? (!barVisible_ && settings_.option0_9 == 0) : barVisible_;
+    if (IsSkipRequested(2) || skipMode || readSkip) {
+        SetWindowsVisible(show, false);
+        if (withBar) SetSystemBarVisible(show);
+        return 0;
+    }
+    if (show) {
+        SetWindowsVisible(true, false);
+        if (withBar) SetSystemBarVisible(true);
+    }
+    std::vector<MessageTextWindow*> windows;
+    for (int i = 0; i < kWindowCount; ++i) {
+        if (Window(i).IsCreated()) windows.push_back(&Window(i));
+    }
+    std::vector<Sprite*> sprites = fade_ ? fade_->Collect(withBar) : std::vector<Sprite*>{};
+    if (withBar && barImage_.GetBits()) sprites.push_back(barSprite_.get());
+    const uint32_t total = static_cast<uint32_t>(duration <= 0 ? 1 : duration);
+    stopwatch_.Reset();
+    for (;;) {
+        // Without a duration the fade is done in its first pass.
+        const uint32_t e = duration <= 0 ? total : std::min(stopwatch_.Elapsed(), total);
+        int32_t alpha = static_cast<int32_t>(e * 255 / total);
+        if (!show) alpha = 255 - alpha;
+        for (MessageTextWindow* w : windows) w->ApplyAlpha(alpha);
+        for (Sprite* s : sprites) s->SetAlpha(static_cast<uint8_t>(alpha));
+        if (services_.RunFramePass() == 0) return -1;
+        if (e >= total) break;
+        if (skippable && (IsSkipRequested(1) || IsSkipRequested(2))) stopwatch_.SetElapsed(total);
+    }
+    if (!show) {
+        SetWindowsVisible(false, false);
+        if (withBar) SetSystemBarVisible(false);
+        for (MessageTextWindow* w : windows) w->ApplyAlpha(255);
+        for (Sprite* s : sprites) s->SetAlpha(255);
+    }
+    return 0;
+}
+
+// ---- Text speed, modes and waits ----
+
+int MessageWindowFrame::StopSkip() {
+    readSkip = false;
+    if (!skipMode) return 0;
+    skipMode = false;
+    SetButtonState(5, 1);
+    return 1;
+}
+
+int MessageWindowFrame::GetTextMode() const {
+    if (frame_.choiceFlush) return 2;
+    if (skipMode || readSkip) return 3;
+    return autoMode ? 1 : 0;
+}
+
+int32_t MessageWindowFrame::GetTextSpeed() {
+    readSkip = false;
+    if (frame_.messageRead) {
+        if (settings_.skipReadText != 0) {
+            readSkip = true;
+            return 0;
+        }
+        if (settings_.readTextInstant != 0) return 0;
+        return std::max(settings_.readTextDelay, 1);
+    }
+    if (settings_.unreadTextInstant != 0) return 0;
+    return std::max(settings_.unreadTextDelay, 1);
+}
+
+int MessageWindowFrame::AdvancePageMark() {
+    if (frame_.historyPageOpen) {
+        frame_.historyPageOpen = false;
+        // The mark is never 0: 0 means no page in the history.
+        pageCounter_ = pageCounter_ == 255 ? 1 : static_cast<uint8_t>(pageCounter_ + 1);
+    }
+    rememberedMessage = -1;
+    return 0;
+}
+
+bool MessageWindowFrame::IsSkipRequested(int flags) {
+    if (!runActive) return false;
+    if ((flags & 1) != 0 && settings_.option8_4 != 0 &&
+        (services_.IsMouseButton0Pressed() || services_.IsAction4Triggered())) {
+        return true;
+    }
+    if ((flags & 2) != 0 && (settings_.option0_0 != 0 || services_.IsFastForwardKeyDown())) return true;
+    return false;
+}
+
+int MessageWindowFrame::WaitPlain(int32_t ms) {
+    stopwatch_.Reset();
+    do {
+        if (services_.RunFramePass() == 0) return -1;
+    } while (stopwatch_.Elapsed() <= static_cast<uint32_t>(std::max(ms, 0)));
+    return 0;
+}
+
+int MessageWindowFrame::WaitClickable(int32_t ms, bool clickable) {
+    if (skipMode || readSkip) return 1;
+    stopwatch_.Reset();
+    for (;;) {
+        if (services_.RunFramePass() == 0) return -1;
+        if (stopwatch_.Elapsed() > static_cast<uint32_t>(std::max(ms, 0)) || services_.IsFastForwardKeyDown()) return 0;
+        if (clickable && settings_.option8_4 != 0 &&
+            (services_.IsMouseButton0Pressed() || services_.IsAction4Triggered())) {
+            return 1;
+        }
+    }
+}
+
+}  // namespace pmk

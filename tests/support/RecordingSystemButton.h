@@ -1,0 +1,27 @@
+#pragma once
+// A system-bar button that keeps what the frame set on it.
+#include <string>
+
+#include "adv/tgs/SystemButtons.h"
+
+namespace pmk::testsupport {
+
+class RecordingSystemButton final : public SystemButton {
+public:
+    explicit RecordingSystemButton(bool toggle = false) : toggle_(toggle) {}
+    void SetEnabled(bool on) override { enabled = on; }
+    void SetVisible(bool on) override { visible = on; }
+    bool IsToggle() const override { return toggle_; }
+    void SetChecked(bool on) override { checked = on; }
+    void SetHint(const char* text) override { hint = text ? text : ""; }
+
+    bool enabled = true;
+    bool visible = true;
+    bool checked = false;
+    std::string hint;
+
+private:
+    bool toggle_;
+};
+
+}  // namespace pmk::testsupport
