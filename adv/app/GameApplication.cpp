@@ -542,7 +542,16 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
 }
 
 std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
-    return std::make_unique<GameTgsFrame>(host, messageServices_, messageSettings_);
+    SceneDeps scene;
+    // The scene is shown by the screen canvas and moves to its next scene.
+    scene.screen = display.GetScreenCanvas();
+    scene.back = scene.screen ? scene.screen->GetNextScene() : nullptr;
+    scene.effects = &effectRegistry;
+    scene.transitions = &transitionRegistry;
+    scene.effectTasks = &effectTaskList;
+    scene.mainTasks = &mainTaskList;
+    scene.sound = &host.Sound();
+    return std::make_unique<GameTgsFrame>(host, messageServices_, messageSettings_, scene);
 }
 
 void GameApplication::InitInGameDialog() {

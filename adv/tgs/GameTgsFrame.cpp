@@ -2,10 +2,25 @@
 
 namespace pmk {
 
-GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings)
-    : TgsFrame(host, &router), windows_(*this, services, settings) {
+namespace {
+
+SceneDeps WithFrame(SceneDeps deps, SceneHost* host, const GameScriptHost& scriptHost) {
+    deps.host = host;
+    deps.voiceInfo = &scriptHost;
+    return deps;
+}
+
+}  // namespace
+
+GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings,
+                           const SceneDeps& sceneDeps)
+    : TgsFrame(host, &router),
+      services_(services),
+      windows_(*this, services, settings),
+      scene_(std::make_unique<TgsScene>(WithFrame(sceneDeps, this, host))) {
     router.Route(MessageWindowFrame::Operations(), &windows_);
     router.SetWindowQueries(&windows_);
+    RouteSceneOps(router, *scene_);
 }
 
 int GameTgsFrame::BeginRun(bool resume) {

@@ -2,6 +2,9 @@
 // The game's TGS frame: its operations go through a router, with the
 // message windows' share answered by the frame's own message windows. The
 // other parts of the game layer route theirs into Router() as they land.
+#include <memory>
+
+#include "adv/scene/TgsScene.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
@@ -13,10 +16,13 @@ struct TgsRouterHolder {
     TgsFrameOpsRouter router;
 };
 
-class GameTgsFrame : private TgsRouterHolder, public TgsFrame {
+class GameTgsFrame : private TgsRouterHolder, public TgsFrame, private SceneHost {
 public:
-    // The services and settings must outlive the frame.
-    GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings);
+    // The services and settings must outlive the frame. The scene takes its
+    // canvases, registries, task lists and sound from sceneDeps (its host and
+    // voice table are the frame's own).
+    GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings,
+                 const SceneDeps& sceneDeps = {});
 
     // A run starts and ends the windows' run state with the frame's.
     int BeginRun(bool resume) override;
@@ -24,9 +30,17 @@ public:
 
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
+    TgsScene& Scene() { return *scene_; }
 
 private:
+    bool IsSkipRequested(int flags) override { return windows_.IsSkipRequested(flags); }
+    bool IsSkipMode() override { return windows_.skipMode || windows_.readSkip; }
+    bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
+    int RunFramePass() override { return services_.RunFramePass(); }
+
+    MessageFrameServices& services_;
     MessageWindowFrame windows_;
+    std::unique_ptr<TgsScene> scene_;
 };
 
 }  // namespace pmk

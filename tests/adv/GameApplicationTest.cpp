@@ -1,6 +1,9 @@
 // The game application stand-in: its settings block, the script host it
 // starts and steps, the frame loop over both task lists and the pacing counters.
 #include "adv/app/GameApplication.h"
+#include "display/scene/Layer.h"
+#include "display/device/Canvas.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "effects/wipes/WipeEffect.h"
 
 #include <gtest/gtest.h>
@@ -191,6 +194,27 @@ TEST_F(GameAppTest, TheHostMakesTheGamesFrameAndTearsDownTheDialogs) {
     GetInGameDialog(0)->ShowNotice("saved");
     app.StopScriptHost();
     EXPECT_EQ(GetInGameDialog(0)->Notice(), "");
+}
+
+TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
+    MemoryCanvas screen, next;
+    ASSERT_EQ(screen.Create(64, 32, 32, true), 0);
+    ASSERT_EQ(next.Create(64, 32, 32, true), 0);
+    ASSERT_EQ(screen.SetNextScene(&next), 0);
+    ASSERT_EQ(app.display.SetScreenCanvas(&screen), 0);
+    Main({1, -1, "", true});
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+    ASSERT_NE(frame, nullptr);
+    // A scenario's background colour reaches the layers of both scenes.
+    EXPECT_EQ(frame->Ops().Call(TgsOp::SetBgColour, {0x123456, 0}), 0);
+    EXPECT_EQ(screen.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x123456u);
+    EXPECT_EQ(frame->Ops().Call(TgsOp::SetBgColour, {0x654321, 1}), 0);
+    EXPECT_EQ(next.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x654321u);
+    app.StopScriptHost();
+    app.display.SetScreenCanvas(nullptr);
 }
 
 TEST(InGameDialogTest, ItsHandleGoesStaleWithIt) {
