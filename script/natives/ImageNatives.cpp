@@ -47,6 +47,8 @@ constexpr int32_t kSaveNotCreated = -3;
 }  // namespace
 
 void InstallCanvasImageLookups() {
+    SetCanvasImageLookup(kImageRenderSurface, &CanvasImage);
+    SetCanvasImageLookup(kImageRenderTexture, &CanvasImage);
     SetCanvasImageLookup(kImageDcCanvas, &CanvasImage);
     SetCanvasImageLookup(kImageMemoryCanvas, &CanvasImage);
 }

@@ -87,6 +87,10 @@ int32_t ListTemplateHandle() {
     return gListTemplate;
 }
 
+ListBoxControl* ListTemplate() { return ListOf(ScriptHandles().Resolve<UiElement>(ListTemplateHandle())); }
+
+void SetListTemplate(ListBoxControl* list) { gListTemplate = list ? PartHandleOf(list) : 0; }
+
 int32_t Native_SetScrollRange(NativeArgs& args) {
     auto* bar = As<ImageControlBase>(PartArg(args), kUiKindImageControl);
     int32_t v[6];

@@ -11,9 +11,15 @@
 
 namespace pmk {
 
+class ListBoxControl;
+
 // The program-wide template list of 789 and 790, kept as a handle so a
 // deleted list reads as none; 0 when there is none.
 int32_t ListTemplateHandle();
+// The list box native 789 registered for choice results; null when none, or when it is gone.
+ListBoxControl* ListTemplate();
+// Null: none.
+void SetListTemplate(ListBoxControl* list);
 
 int32_t Native_SetScrollRange(NativeArgs& args);            // 695
 int32_t Native_SetPartUserWord(NativeArgs& args);           // 723

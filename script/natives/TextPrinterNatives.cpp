@@ -7,6 +7,7 @@
 #include "effects/base/CanvasLookup.h"
 #include "framework/core/BitArray.h"
 #include "script/host/ScriptTextPrinter.h"
+#include "script/natives/PartOperationNatives.h"
 #include "script/natives/ScriptObjectLookup.h"
 #include "script/natives/ScriptWrites.h"
 #include "script/vm/ScriptVm.h"
@@ -15,15 +16,13 @@
 
 namespace pmk {
 
-ListBoxControl* gListTemplate = nullptr;
-
 namespace {
 
 ScriptTextPrinter* Printer() { return gScriptTextPrinter; }
 
 // Before the choices change, so the list never marks bits of a record being replaced.
 void UnbindList() {
-    if (gListTemplate) gListTemplate->BindResult(nullptr, 0, nullptr);
+    if (ListBoxControl* list = ListTemplate()) list->BindResult(nullptr, 0, nullptr);
 }
 
 // The printer draws onto memory images (kind 4) and the images of render
@@ -96,7 +95,8 @@ int32_t ShowPage(Show show) {
 
 void BindChoiceBitsToList() {
     ScriptTextPrinter* p = Printer();
-    if (!gListTemplate || !p) return;
+    ListBoxControl* list = ListTemplate();
+    if (!list || !p) return;
     BitArray* bits = nullptr;
     if (ScriptVm* vm = p->Vm()) {
         const ScriptNameEntry* entry = nullptr;
@@ -104,7 +104,7 @@ void BindChoiceBitsToList() {
         if (p->ChoiceMode() == 1 && !vm->NameTable().empty()) entry = &vm->NameTable().back();
         if (entry) bits = entry->choiceTaken.get();
     }
-    gListTemplate->BindResult(bits, static_cast<uint16_t>(p->ChoiceNumber()), nullptr);
+    list->BindResult(bits, static_cast<uint16_t>(p->ChoiceNumber()), nullptr);
 }
 
 int32_t Native_SetBacklogCapacity(NativeArgs& args) {

@@ -9,12 +9,7 @@
 
 namespace pmk {
 
-class ListBoxControl;
-
-// The program-wide choice list, or null; not owned.
-extern ListBoxControl* gListTemplate;
-
-// Points gListTemplate's result binding at the choice-taken bits of the
+// Points the registered list template's result binding at the choice-taken bits of the
 // printer's choice record (kind 0 the current name entry's, 1 the last one's).
 void BindChoiceBitsToList();
 

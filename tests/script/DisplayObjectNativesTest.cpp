@@ -17,6 +17,7 @@
 #include "graphics/ImageSurface.h"
 #include "resources/TcpObjectManager.h"
 #include "script/natives/DisplayObjectNatives.h"
+#include "script/natives/ScriptObjectLookup.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/script/DisplayNativeFixture.h"
 #include "tests/support/BmpFixtures.h"
@@ -208,6 +209,12 @@ TEST_F(DisplayObjectNatives, DeviceSurfacesAndTexturesOnAnOpenDisplay) {
         ASSERT_NE(Object(c.handle), nullptr) << c.what;
         EXPECT_EQ(Object(c.handle)->GetKind(), c.kind) << c.what;
         EXPECT_EQ(Call(244, {c.handle}), c.width) << c.what;
+    }
+    // Scripts draw into their pictures.
+    for (int k : {6, 7}) {
+        Canvas* canvas = GetImageCanvas(Object(cases[k].handle));
+        ASSERT_NE(canvas, nullptr) << cases[k].what;
+        EXPECT_EQ(GetObjectImage(cases[k].handle), static_cast<ImageBase*>(canvas->GetImage())) << cases[k].what;
     }
     // Their render items take them, and only them (the whole picture at a place).
     const int32_t surfaceItem = Call(267, {cases[6].handle, 0, 0, 16, 8, 3, 4});

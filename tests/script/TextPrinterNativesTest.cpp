@@ -1,6 +1,7 @@
 // Text printer natives: the printer's switches and backlog through script
 // slots, the targets and fonts it accepts, copies bounded by script memory,
 // and the choice list's binding kept on the current choice record.
+#include "script/natives/PartOperationNatives.h"
 #include "script/natives/TextPrinterNatives.h"
 
 #include <gtest/gtest.h>
@@ -65,7 +66,7 @@ protected:
         otherFontHandle = ScriptHandles().HandleOf<FontBase>(&otherFont);
     }
     void TearDown() override {
-        gListTemplate = nullptr;
+        SetListTemplate(nullptr);
         NativeCall::TearDown();
     }
     ScriptTextPrinter& P() { return host->Printer(); }
@@ -214,7 +215,7 @@ TEST_F(TextPrinterNatives, BacklogNativesReportTheEnds) {
 TEST_F(TextPrinterNatives, ChoiceBindingFollowsTheRecordAndIsDroppedBeforeChanges) {
     LoadNames();
     RecordingList list;
-    gListTemplate = &list;
+    SetListTemplate(&list);
     ASSERT_EQ(Call(497, {Choices(1, 7, {{"a"}, {"b"}})}), 0);
     ASSERT_EQ(list.bindings.size(), 1u);
     EXPECT_EQ(list.bindings[0].bits, host->NameTable().back().choiceTaken.get());
@@ -236,7 +237,7 @@ TEST_F(TextPrinterNatives, ChoiceBindingFollowsTheRecordAndIsDroppedBeforeChange
     EXPECT_EQ(list.bindings[0].bits, nullptr);
 
     // Without a registered list the natives answer the same.
-    gListTemplate = nullptr;
+    SetListTemplate(nullptr);
     EXPECT_EQ(Call(497, {Choices(1, 7, {{"a"}, {"b"}})}), 0);
     EXPECT_EQ(Call(503, {}), 2);
 }
