@@ -38,6 +38,20 @@ bool TimerTaskList::Kill(const TaskBase* task) {
     return true;
 }
 
+bool TimerTaskList::Destroy(const TaskBase* task) {
+    if (!Kill(task)) return false;
+    if (walking_ != 0) return true;
+    for (auto it = tasks_.begin(); it != tasks_.end(); ++it) {
+        if (*it == task) {
+            TaskBase* t = *it;
+            tasks_.erase(it);
+            delete t;
+            break;
+        }
+    }
+    return true;
+}
+
 void TimerTaskList::KillByType(int32_t typeCode) {
     // Finish may add tasks; the walk sees them and they are killed too when they match.
     for (TaskBase* t : tasks_) {
@@ -129,6 +143,7 @@ void TimerTaskList::RunDue(uint32_t now) { Walk(now ? now : NowMs(), false); }
 void TimerTaskList::RunDueCatchingUp(uint32_t now) { Walk(now ? now : NowMs(), true); }
 
 void TimerTaskList::Walk(uint32_t now, bool catchUp) {
+    ++walking_;
     // Tasks appended by an update join this walk; std::list keeps the
     // iterator valid across those appends.
     for (auto it = tasks_.begin(); it != tasks_.end();) {
@@ -160,6 +175,7 @@ void TimerTaskList::Walk(uint32_t now, bool catchUp) {
             ++it;
         }
     }
+    --walking_;
 }
 
 }  // namespace pmk

@@ -25,6 +25,10 @@ public:
     // called; deleted by the next run. False when there is none.
     virtual bool Kill(const TaskBase* task);
     virtual void KillByType(int32_t typeCode);
+    // Kills the task and deletes it at once, for a task whose target is about
+    // to go; inside a run it is deleted by that run instead. False when there
+    // is no such live task.
+    bool Destroy(const TaskBase* task);
     // Finishes the live tasks and deletes every task.
     virtual void Clear();
     virtual bool Contains(const TaskBase* task) const;
@@ -50,6 +54,7 @@ private:
     void Walk(uint32_t now, bool catchUp);
 
     std::list<TaskBase*> tasks_;  // insertion order
+    int walking_ = 0;
 };
 
 }  // namespace pmk

@@ -1,9 +1,9 @@
 #include "script/natives/DisplayObjectNatives.h"
 
-#include "display/device/D3DRenderTexture.h"
-#include "display/device/DDrawRenderSurface.h"
 #include "display/device/Canvas.h"
+#include "display/device/D3DRenderTexture.h"
 #include "display/device/DDrawImageSurface.h"
+#include "display/device/DDrawRenderSurface.h"
 #include "display/device/Display.h"
 #include "display/device/ImageTexture.h"
 #include "effects/base/CanvasLookup.h"
@@ -255,6 +255,8 @@ int32_t Native_DestroyObject(NativeArgs& args) {
     ImageBase* object = ScriptHandles().Resolve<ImageBase>(var.Get());
     if (!object) return 1;
     if (!gDisplay) return 2;
+    // An effect drawing on the canvas must not outlive it.
+    if (Canvas* canvas = GetImageCanvas(object)) EndEffectsOnCanvas(canvas);
     const int r = gDisplay->DestroyObject(object);
     if (r == 0) var.Set(0);
     return r;

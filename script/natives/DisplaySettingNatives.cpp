@@ -1,5 +1,8 @@
 #include "script/natives/DisplaySettingNatives.h"
 
+#include <utility>
+#include <vector>
+
 #include <algorithm>
 
 #include "display/device/Canvas.h"
@@ -203,6 +206,25 @@ int32_t Native_ResumeTasksByType(NativeArgs& args) {
     return 0;
 }
 
+namespace {
+
+// The effects scripts started and the canvas each works on, so that an effect
+// goes before its canvas does; ended effects' handles no longer resolve.
+std::vector<std::pair<int32_t, const Canvas*>> gEffectTargets;
+
+}  // namespace
+
+void EndEffectsOnCanvas(const Canvas* canvas) {
+    TimerTaskList* tasks = Tasks();
+    std::erase_if(gEffectTargets, [&](const std::pair<int32_t, const Canvas*>& e) {
+        TaskBase* effect = ScriptHandles().Resolve<TaskBase>(e.first);
+        if (!effect) return true;
+        if (e.second != canvas) return false;
+        if (tasks) tasks->Destroy(effect);
+        return true;
+    });
+}
+
 int32_t Native_StartEffect(NativeArgs& args) {
     Canvas* canvas = GetImageCanvas(args.handle<ImageBase>(0));
     const char* name = args.str(1);
@@ -217,7 +239,9 @@ int32_t Native_StartEffect(NativeArgs& args) {
         effect->Release();
         return 0;
     }
-    return ScriptHandles().HandleOf<TaskBase>(effect);
+    const int32_t handle = ScriptHandles().HandleOf<TaskBase>(effect);
+    if (handle) gEffectTargets.emplace_back(handle, canvas);
+    return handle;
 }
 
 int32_t Native_EffectCommand(NativeArgs& args) {

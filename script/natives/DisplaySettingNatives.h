@@ -12,6 +12,8 @@
 
 namespace pmk {
 
+class Canvas;
+
 // The call's slots from first on as an ArgWord block for an effect,
 // transition or plug-in, which reads as many words as its operation needs:
 // as many as the call's block holds (at most 32), then zeros.
@@ -43,6 +45,8 @@ int32_t Native_PauseTask(NativeArgs& args);
 int32_t Native_PauseTasksByType(NativeArgs& args);
 int32_t Native_ResumeTask(NativeArgs& args);
 int32_t Native_ResumeTasksByType(NativeArgs& args);
+// Destroys at once the effects scripts started on the canvas, which is about to go.
+void EndEffectsOnCanvas(const Canvas* canvas);
 int32_t Native_StartEffect(NativeArgs& args);
 int32_t Native_EffectCommand(NativeArgs& args);
 int32_t Native_EffectQuery(NativeArgs& args);

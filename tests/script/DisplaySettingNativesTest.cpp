@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "display/device/Canvas.h"
 #include "effects/base/CanvasLookup.h"
 #include "framework/core/TaskBase.h"
 #include "resources/BmpDecoder.h"
@@ -46,13 +47,18 @@ struct EffectLog {
     void* target = nullptr;
     std::vector<ArgWord> setup, command, query;
     uint8_t boostAtSetup = 0;
+    bool touchTargetAtEnd = false;
 };
 EffectLog* gLog = nullptr;
 
 class ScriptedEffect : public EffectObject {
 public:
     ScriptedEffect() { ++gLog->made; }
-    ~ScriptedEffect() override { ++gLog->destroyed; }
+    ~ScriptedEffect() override {
+        ++gLog->destroyed;
+        // What a drawing effect does on its way out: its sprites leave the canvas's layer.
+        if (gLog->touchTargetAtEnd && gLog->target) (void)static_cast<Canvas*>(gLog->target)->GetLayer();
+    }
     const char* GetName() const override { return "scripted"; }
     uint8_t GetKind() const override { return kEffectScreen; }
     int32_t GetTypeCode() const override { return kTypeScreenEffect; }
@@ -267,6 +273,20 @@ TEST_F(DisplaySettingNatives, EffectCommandsReachOnlyARunningEffect) {
     const uint32_t var = Int(second);
     EXPECT_EQ(Call(212, {A(var)}), 1);
     EXPECT_EQ(Call(219, {second, 1}), -1);
+}
+
+TEST_F(DisplaySettingNatives, AnEffectGoesBeforeTheCanvasItDrawsOn) {
+    log.touchTargetAtEnd = true;
+    const int32_t canvas = DcCanvas();
+    const int32_t effect = Call(218, {canvas, A(Str("scripted")), 0});
+    ASSERT_NE(effect, 0);
+    const int32_t elsewhere = Call(218, {DcCanvas(), A(Str("scripted")), 0});
+    const uint32_t var = Int(canvas);
+    EXPECT_EQ(Call(243, {A(var)}), 0);
+    EXPECT_EQ(log.destroyed, 1);  // at once, while its canvas was still there (ASan)
+    EXPECT_EQ(Call(219, {effect, 1}), -1);
+    EXPECT_EQ(Call(219, {elsewhere, 1}), 5);  // the other canvas's effect runs on
+    services.tasks.RunDue(0);
 }
 
 TEST_F(DisplaySettingNatives, AssistsGetTheSlotsAfterTheirKey) {

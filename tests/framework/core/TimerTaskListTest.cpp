@@ -52,6 +52,25 @@ protected:
     ProbeTask* Make(int id, int32_t type = 0) { return new ProbeTask(log, id, type); }
 };
 
+TEST_F(TimerTaskListTest, DestroyDeletesAtOnceOutsideARunAndAfterItInside) {
+    ProbeTask* a = Make(1);
+    ProbeTask* b = Make(2);
+    list.Add(a, 0, 10, 0);
+    list.Add(b, 0, 10, 0);
+    EXPECT_TRUE(list.Destroy(a));
+    EXPECT_EQ(log.finished, std::vector<int>{1});
+    EXPECT_EQ(log.deleted, std::vector<int>{1});
+    EXPECT_FALSE(list.Destroy(a));
+    // From inside a run the task is deleted by the run itself, never under its walk.
+    ProbeTask* c = Make(3);
+    list.Add(c, 0, 10, 0);
+    b->onUpdate = [&] { EXPECT_TRUE(list.Destroy(c)); };
+    list.RunDue(10000);
+    EXPECT_EQ(log.deleted, (std::vector<int>{1, 3}));
+    EXPECT_EQ(log.UpdatesOf(3), 0);
+    EXPECT_EQ(list.Count(), 1u);
+}
+
 TEST_F(TimerTaskListTest, AddRejectsNullAndDuplicates) {
     EXPECT_EQ(list.Add(nullptr, 0, 0, 0), 1);
     ProbeTask* t = Make(1);
