@@ -314,8 +314,10 @@ int32_t Native_CreateRegionButtonGroup(NativeArgs& args) {
 }
 
 int32_t Native_SetUiTarget(NativeArgs& args) {
-    Canvas* canvas = GetImageCanvas(ScriptHandles().Resolve<ImageBase>(args.i32(0)));
+    ImageBase* object = ScriptHandles().Resolve<ImageBase>(args.i32(0));
+    Canvas* canvas = GetImageCanvas(object);
     if (args.Faulted() || !canvas) return 1;
+    gScriptUiContainer.SetOwner(object);
     gPartFactory.SetTarget(canvas->GetLayer());
     return 0;
 }
@@ -323,7 +325,12 @@ int32_t Native_SetUiTarget(NativeArgs& args) {
 int32_t Native_SetHintMode(NativeArgs& args) {
     const int32_t enabled = args.i32(0);
     const uint32_t delay = args.u32(1), duration = args.u32(2);
-    if (!args.Faulted()) gScriptUiContainer.SetHintMode(enabled != 0, delay, duration);
+    FontBase* font = nullptr;
+    const bool fontKnown = FontArg(args, 3, &font);
+    if (args.Faulted()) return 0;
+    gScriptUiContainer.SetHintMode(enabled != 0, delay, duration);
+    // A font handle that names no font leaves the hint's font as it was.
+    if (fontKnown) gScriptUiContainer.SetHintFont(font);
     return 0;
 }
 

@@ -67,6 +67,16 @@ TEST_F(PartNativesTest, TargetNeedsAnObjectWithACanvas) {
     }
     EXPECT_EQ(Call(702, {canvasHandle}), 0);
     EXPECT_EQ(gPartFactory.GetTarget(), canvas.GetLayer());
+    EXPECT_EQ(gScriptUiContainer.OwnerCanvas(), static_cast<Canvas*>(&canvas));  // the hints show there too
+}
+
+TEST_F(PartNativesTest, HintModeTakesTheHintsFont) {
+    EXPECT_EQ(Call(703, {1, 750, 3000, fontHandle}), 0);
+    EXPECT_EQ(gScriptUiContainer.HintFont(), ScriptHandles().Resolve<FontBase>(fontHandle));
+    EXPECT_EQ(Call(703, {1, 750, 3000, kForged}), 0);  // names no font: the font stays
+    EXPECT_EQ(gScriptUiContainer.HintFont(), ScriptHandles().Resolve<FontBase>(fontHandle));
+    EXPECT_EQ(Call(703, {0, 0, 0, 0}), 0);
+    EXPECT_EQ(gScriptUiContainer.HintFont(), nullptr);
 }
 
 TEST_F(PartNativesTest, CreationNativesGiveHandlesOfTheirKind) {
