@@ -1,5 +1,8 @@
 #include "adv/tgs/GameTgsFrame.h"
 
+#include "script/host/GameScriptHost.h"
+#include "script/natives/GameCommandNatives.h"
+
 namespace pmk {
 
 namespace {
@@ -21,6 +24,19 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
     router.Route(MessageWindowFrame::Operations(), &windows_);
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
+    router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
+}
+
+int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
+    const TgsOpValue* a = args.begin();
+    if (operation == TgsOp::StopBgm) {
+        if (gSoundManager) gSoundManager->StopBgm();
+        return 0;
+    }
+    if (args.size() < 3) return 0;
+    const int r = PlayBgmNumber(a[0].value, static_cast<uint32_t>(a[1].value), a[2].value != 0);
+    scene_.bgmNumber = CurrentBgmNumber();
+    return r;
 }
 
 int GameTgsFrame::BeginRun(bool resume) {

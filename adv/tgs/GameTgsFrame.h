@@ -33,6 +33,16 @@ public:
     TgsScene& Scene() { return *scene_; }
 
 private:
+    // Music by track number: the scripts' own player, whose number the scene remembers.
+    class MusicOps : public TgsNullFrameOps {
+    public:
+        explicit MusicOps(TgsScene& scene) : scene_(scene) {}
+        int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+
+    private:
+        TgsScene& scene_;
+    };
+
     bool IsSkipRequested(int flags) override { return windows_.IsSkipRequested(flags); }
     bool IsSkipMode() override { return windows_.skipMode || windows_.readSkip; }
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
@@ -41,6 +51,7 @@ private:
     MessageFrameServices& services_;
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
+    MusicOps music_{*scene_};
 };
 
 }  // namespace pmk

@@ -213,6 +213,11 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_EQ(screen.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x123456u);
     EXPECT_EQ(frame->Ops().Call(TgsOp::SetBgColour, {0x654321, 1}), 0);
     EXPECT_EQ(next.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x654321u);
+    // Music by number goes to the scripts' player; the scene remembers the number asked for.
+    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
+    EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 7);
+    frame->Ops().Call(TgsOp::PlayBgmNumber, {0, 0, 1});
+    EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     app.StopScriptHost();
     app.display.SetScreenCanvas(nullptr);
 }
