@@ -221,6 +221,17 @@ uint32_t DibSurface::GetPixel(int32_t x, int32_t y) const {
     return kNoColorKey;
 }
 
+bool DibSurface::GetColourAt(int32_t x, int32_t y, uint32_t* rgb) const {
+    if (!bits_ || x < 0 || y < 0 || x >= width_ || y >= height_) return false;
+    const uint8_t* row = bits_ + static_cast<ptrdiff_t>(y) * pitch_;
+    switch (bpp_) {
+    case 32: *rgb = GetPixel(x, y) & 0xFFFFFF; return true;
+    case 24: *rgb = uint32_t{row[x * 3]} | uint32_t{row[x * 3 + 1]} << 8 | uint32_t{row[x * 3 + 2]} << 16; return true;
+    case 8: *rgb = (palette_ ? palette_[row[x]] : uint32_t{row[x]} * 0x010101u) & 0xFFFFFF; return true;
+    default: return false;
+    }
+}
+
 int DibSurface::FindPaletteIndex(int r, int g, int b) const {
     if (!palette_) return -1;
     const uint32_t rgb = Packed(r, g, b);

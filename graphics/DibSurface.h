@@ -44,6 +44,9 @@ public:
     bool FillArgbRect(uint32_t value, const Rect* rect, Rect* drawn);
     // The index or pixel word; kNoColorKey (-1) outside, without pixels or at another depth.
     uint32_t GetPixel(int32_t x, int32_t y) const;
+    // The colour at (x, y) as 0x00RRGGBB, an 8-bit index through the palette (grey without one);
+    // false outside, without pixels or at another depth.
+    bool GetColourAt(int32_t x, int32_t y, uint32_t* rgb) const;
     // The first index whose entry has exactly that RGB; -1 none or no palette.
     int FindPaletteIndex(int r, int g, int b) const;
 

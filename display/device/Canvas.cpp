@@ -380,15 +380,29 @@ int DcCanvas::Create(int32_t width, int32_t height, int bpp, int layerMode) {
     return r;
 }
 
-int DcCanvas::Recreate(int bpp) {
-    if (image_.GetBits() == nullptr) return 1;
-    if (image_.Create(image_.GetWidth(), image_.GetHeight(), bpp,
-                      ImageSurface::kDibSection | ImageSurface::kDirtyList) != 0) {
+bool Canvas::RecreatePicture(int bpp, int imageFlags) {
+    if (image_.Create(image_.GetWidth(), image_.GetHeight(), bpp, imageFlags) != 0) {
         Release();
-        return 2;
+        return false;
     }
     image_.SetActiveDirtyList(layerMode_ ? nullptr : image_.GetOwnedDirtyList());
     if (layer_ != nullptr) layer_->SetTarget(&image_, true);
+    return true;
+}
+
+int Canvas::PresentMirror(platform::DirectDrawSurface* surface, uint32_t format, bool dirtyOnly) {
+    if (transition_ != nullptr) {
+        PresentWithTransition(nullptr, nullptr, surface, format, dirtyOnly);
+        return 0;
+    }
+    const int r = PresentWithTransition(nullptr, nullptr, surface, format, dirtyOnly);
+    if (layerMode_ && layer_ != nullptr) return r == 0 ? 0 : r + 1;  // nothing dirty (-1) is 0
+    return r;
+}
+
+int DcCanvas::Recreate(int bpp) {
+    if (image_.GetBits() == nullptr) return 1;
+    if (!RecreatePicture(bpp, ImageSurface::kDibSection | ImageSurface::kDirtyList)) return 2;
     SetLayout(image_.GetWidth(), image_.GetHeight(), image_.GetPitch());
     return 0;
 }

@@ -77,9 +77,17 @@ public:
                               uint32_t format, bool dirtyOnly);
     // The layer, overlay list, transition and work image go; the picture stays.
     void Release();
+    // The picture into an off-screen mirror surface: the transition frame while one runs, the
+    // layer's dirty bands (all of them without dirtyOnly), or the picture's own dirty rects.
+    // 0 copied or nothing dirty in a layer; -1 nothing to copy without one; else the copy's code
+    // (a layer's plus 1).
+    int PresentMirror(platform::DirectDrawSurface* surface, uint32_t format, bool dirtyOnly);
 
 protected:
     int CreateParts(int32_t width, int32_t height, int bpp, int imageFlags, int layerMode);
+    // The picture again at its size in another depth, the layer drawing into it; false (and
+    // everything released) when it cannot be made.
+    bool RecreatePicture(int bpp, int imageFlags);
     int TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::DirectDrawSurface* surface, uint32_t format);
     // Copies rects of the picture: to the DC, or into the locked surface.
     int CopyOut(platform::HWND hwnd, platform::HDC dc, platform::DirectDrawSurface* surface, uint32_t format,

@@ -80,25 +80,17 @@ int DDrawRenderSurface::Create(int32_t width, int32_t height, int bpp, int layer
 int DDrawRenderSurface::Recreate(int bpp) {
     if (surface_ == nullptr) return 1;
     const int flags = (dcBacked_ ? ImageSurface::kDibSection : 0) | ImageSurface::kDirtyList;
-    if (image_.Create(image_.GetWidth(), image_.GetHeight(), bpp, flags) != 0) {
+    if (!RecreatePicture(bpp, flags)) {
         ReleaseAll();
         return 2;
     }
-    image_.SetActiveDirtyList(layerMode_ ? nullptr : image_.GetOwnedDirtyList());
-    if (layer_ != nullptr) layer_->SetTarget(&image_, true);
     SetLayout(image_.GetWidth(), image_.GetHeight(), image_.GetPitch());
     return 0;
 }
 
 int DDrawRenderSurface::Present(bool dirtyOnly) {
     if (surface_ == nullptr) return 1;
-    if (IsTransitioning()) {
-        PresentWithTransition(nullptr, nullptr, surface_, formatCode_, dirtyOnly);
-        return 0;
-    }
-    const int r = PresentWithTransition(nullptr, nullptr, surface_, formatCode_, dirtyOnly);
-    if (layerMode_ && layer_ != nullptr) return r == 0 ? 0 : r + 1;  // nothing dirty (-1) is 0
-    return r;
+    return PresentMirror(surface_, formatCode_, dirtyOnly);
 }
 
 int DDrawRenderSurface::SetColorKey(int r, int g, int b) {
@@ -126,20 +118,8 @@ int DDrawRenderSurface::SetColorKey(int r, int g, int b) {
 }
 
 int DDrawRenderSurface::SetColorKeyFromPixel(int32_t x, int32_t y) {
-    if (surface_ == nullptr || x < 0 || y < 0 || x >= image_.GetWidth() || y >= image_.GetHeight()) return 1;
-    const uint8_t* row = image_.GetRowPointer(y);
-    if (row == nullptr) return 1;
     uint32_t argb = 0;
-    switch (image_.GetBitsPerPixel()) {
-        case 32: argb = reinterpret_cast<const uint32_t*>(row)[x]; break;
-        case 24: argb = uint32_t{row[x * 3]} | uint32_t{row[x * 3 + 1]} << 8 | uint32_t{row[x * 3 + 2]} << 16; break;
-        case 8: {
-            const uint32_t* palette = image_.GetPalette();
-            argb = palette ? palette[row[x]] : uint32_t{row[x]} * 0x010101u;
-            break;
-        }
-        default: return 1;
-    }
+    if (surface_ == nullptr || !image_.GetColourAt(x, y, &argb)) return 1;
     return SetColorKey(static_cast<int>((argb >> 16) & 0xFF), static_cast<int>((argb >> 8) & 0xFF),
                        static_cast<int>(argb & 0xFF));
 }

@@ -32,4 +32,8 @@ public:
 // and picture `image` pixels: a picture scaled down into the texture is first scaled.
 long double TextureCoordinate(int32_t p, int32_t texture, int32_t image);
 
+// A picture's size made what the device's texture caps ask for: each side a power of two when
+// they demand one, both sides the larger when they take square textures only.
+void ApplyTextureShapeCaps(uint32_t caps, int32_t* width, int32_t* height);
+
 }  // namespace pmk

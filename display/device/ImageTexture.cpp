@@ -29,6 +29,14 @@ int32_t RoundUpToPowerOfTwo(int32_t v) {
 
 }  // namespace
 
+void ApplyTextureShapeCaps(uint32_t caps, int32_t* width, int32_t* height) {
+    if ((caps & kPow2) != 0 && (caps & kNonPow2Conditional) == 0) {
+        *width = RoundUpToPowerOfTwo(*width);
+        *height = RoundUpToPowerOfTwo(*height);
+    }
+    if ((caps & kSquareOnly) != 0) *width = *height = std::max(*width, *height);
+}
+
 long double TextureCoordinate(int32_t p, int32_t texture, int32_t image) {
     if (texture <= 0) return 0.0L;
     long double at = p;
@@ -78,12 +86,7 @@ int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* da
         if (imageWidth <= 0 || imageHeight <= 0) throw 4;
 
         int32_t w = imageWidth, h = imageHeight;
-        const uint32_t caps = display->TriangleTextureCaps();
-        if ((caps & kPow2) != 0 && (caps & kNonPow2Conditional) == 0) {
-            w = RoundUpToPowerOfTwo(w);
-            h = RoundUpToPowerOfTwo(h);
-        }
-        if ((caps & kSquareOnly) != 0) w = h = std::max(w, h);
+        ApplyTextureShapeCaps(display->TriangleTextureCaps(), &w, &h);
         w = std::max<int64_t>(w, display->MinTextureWidth());
         h = std::max<int64_t>(h, display->MinTextureHeight());
         bool tooBig = false;
