@@ -313,6 +313,8 @@ public:
 
     FileDialogAnswer ShowFileDialog(const FileDialogRequest& r) override { return RunZenityChooser(r); }
 
+    UINT TrackMenu(const MenuTrack&) override { return 0; }
+
     // ---- Clipboard ----
     std::string GetClipboardText() override {
         if (!OnWindowThread()) {
