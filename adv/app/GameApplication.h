@@ -9,6 +9,7 @@
 #include <string>
 
 #include "adv/TextInputDialog.h"
+#include "adv/app/AppMenu.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "display/movie/DisplayMovieBridge.h"
@@ -50,18 +51,6 @@ inline constexpr uint32_t kCmdSoundFormat = 40030;
 // initial folder, filter, default extension (40028). 40029: title, start
 // folder, buffer (260 bytes). 40030: channels (0: the defaults), rate code, bits.
 inline constexpr uint32_t kCommandSlots = 6;
-
-// The menu bar's command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
-class AppMenu {
-public:
-    void SetCommandEnabled(int kind, bool enabled) {
-        if (kind >= 0 && kind < 5) enabled_[kind] = enabled;
-    }
-    bool IsCommandEnabled(int kind) const { return kind >= 0 && kind < 5 && enabled_[kind]; }
-
-private:
-    bool enabled_[5] = {true, true, true, true, true};
-};
 
 class GameApplication : public Application, public GameHostServices {
 public:
@@ -156,6 +145,26 @@ public:
     // handled, 1 for another command, no script host, or a block outside script memory.
     int OnMenuCommand(uint32_t id, uint32_t block);
 
+    // The main window's commands. WM_CREATE keeps the menu; WM_CLOSE asks before the game ends
+    // (ConfirmExit); WM_SYSCOMMAND turns maximise and restore into the screen-mode switch;
+    // WM_COMMAND runs the menu's commands.
+    int OnCreate(WindowMessage& m);
+    int OnClose(WindowMessage& m) override { return ConfirmExit(); }
+    int OnSysCommand(WindowMessage& m);
+    int OnCommand(WindowMessage& m);
+    // 0 handled (or ignored), 1 for a command without an action.
+    int RunMenuCommand(uint32_t id);
+    int ConfirmExit();
+    void SwitchScreenModeCommand();
+    void ReturnToTitleCommand();
+    void OnFullScreenActivated() override;
+    void OnEnteredWindowed() override;
+    // Which modal interface is open: 0 none, 1 settings, 4 the exit question, 6 version,
+    // 7 the return-to-title question, 8 a dialog request.
+    uint8_t modalState = 0;
+    // WM_CLOSE came while minimised in exclusive full screen: asked when the window is active again.
+    bool closePending = false;
+
     // GameHostServices.
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override;
     TimerTaskList* FrameTaskList() override { return &mainTaskList; }
@@ -186,7 +195,8 @@ public:
     DcpObjectManager effectRegistry;
     ActionMap actionMap{&inputManager};
     FramePacer pacer{60, false};
-    AppMenu appMenu;
+    AppMenu appMenu{menuEnabled, [this] { return windowSettings.ScreenModesOffered(); },
+                    [this] { return windowSettings.FullScreenMenuKind(); }, [this] { return menuHost.GetHwnd(); }};
     TextInputDialog textInput;
     FileDialog fileDialog;
     RecursiveLock taskLock;

@@ -12,7 +12,7 @@ uint8_t* GameAppNativeServices::ScreenStateBlock() { return app_.screenState.Dat
 uint8_t* GameAppNativeServices::GameUserBlock() { return app_.userOptions.Data(); }
 
 void GameAppNativeServices::SetMenuCommandEnabled(int kind, bool enabled) {
-    app_.appMenu.SetCommandEnabled(kind, enabled);
+    app_.appMenu.SetCommandEnabled(kind, enabled ? 1 : 0);
 }
 bool GameAppNativeServices::IsMenuCommandEnabled(int kind) { return app_.appMenu.IsCommandEnabled(kind); }
 
