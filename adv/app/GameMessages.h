@@ -166,4 +166,13 @@ inline constexpr char kCannotReturnToTitle[] = "\x8C\xBB\x8D\xDD\x82\xCC\x8F\xF3
 // "『%s』\nを終了しますか？"
 inline constexpr char kAskExit[] = "\x81w%s\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";
 
+// "はい"
+inline constexpr char kYes[] = "\x82\xCD\x82\xA2";
+// "いいえ"
+inline constexpr char kNo[] = "\x82\xA2\x82\xA2\x82\xA6";
+// "今後、このメッセージを表示しない"
+inline constexpr char kDontShowAgain[] = "\x8D\xA1\x8C\xE3\x81" "A\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xF0\x95\\\x8E\xA6\x82\xB5\x82\xC8\x82\xA2";
+// "ＭＳ Ｐゴシック"
+inline constexpr char kDialogFace[] = "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N";
+
 }  // namespace pmk::gamemsg
