@@ -416,9 +416,16 @@ void GameApplication::ApplyFramePacing(int32_t rate) {
 
 int GameApplication::SelectMonitorDevice() { return monitorList.Count() == 0 ? 1 : 0; }
 
-int GameApplication::RequestDialog(const char* text, uint8_t kind) {
+int GameApplication::RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag, const char* caption,
+                                   uint8_t fitText) {
     if (!text || !MainWindow()) return 0;
-    return RequestMessageBox(kind, text, 0);
+    DialogRequest request{kind, text, caption, checkFlag, fitText};
+    OnModalBegin();
+    sentDialogRequest.store(&request);
+    SendToMainWindow(kMsgDialogRequest, reinterpret_cast<platform::WPARAM>(&request), 0);
+    sentDialogRequest.store(nullptr);
+    OnModalEnd();
+    return request.answer;
 }
 
 namespace {

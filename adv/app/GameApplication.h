@@ -4,12 +4,14 @@
 // holds the two task lists, the action map, the movie lock and the pacing
 // and priority nests, starts the script host on MAIN and runs it frame by
 // frame in either run mode, and writes the settings back at the end.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "adv/TextInputDialog.h"
 #include "adv/app/AppMenu.h"
+#include "adv/app/MessageBoxDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "display/movie/DisplayMovieBridge.h"
@@ -37,6 +39,9 @@ extern TimerTaskList* gMainTaskList;
 extern TimerTaskList* gEffectTaskList;
 // The application's configuration, published when the script host starts.
 extern AppConfig* gAppConfig;
+
+// A message-box request sent to the main window (wParam: the DialogRequest).
+inline constexpr platform::UINT kMsgDialogRequest = 0x9009;
 
 // Menu commands the natives send to the main window.
 inline constexpr uint32_t kCmdTextInput = 40026;
@@ -139,8 +144,16 @@ public:
 
     // The monitor holding the window: 0, or 1 without monitors.
     int SelectMonitorDevice();
-    // A dialog on the window thread: the answer; 0 without a window or text.
-    int RequestDialog(const char* text, uint8_t kind);
+    // A message-box dialog asked from any thread and run on the window thread: the answer (1 for
+    // kinds 0 and 1); 0 without a window or text.
+    int RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,
+                      uint8_t fitText = 0);
+    // The window thread's side (message 0x9009): 1 for a request without text, else 0 with the
+    // answer stored for the Yes/No kinds. Nothing runs while another modal interface is open.
+    int RunDialogRequest(DialogRequest* request);
+    // Runs only the request RequestDialog is sending: any other value (a script's word) is never
+    // taken for a pointer.
+    int OnDialogRequest(WindowMessage& m);
     // Menu commands 40026-40030 on the argument slots at block (script memory): 0 when
     // handled, 1 for another command, no script host, or a block outside script memory.
     int OnMenuCommand(uint32_t id, uint32_t block);
@@ -211,6 +224,8 @@ public:
     uint8_t clearEachFrame = 0;
     // Set by a native: the vertical-blank yield is Sleep(0).
     uint8_t vsyncBusyWait = 0;
+    // The request RequestDialog is sending, null otherwise.
+    std::atomic<DialogRequest*> sentDialogRequest{nullptr};
     // Set by the system menu's return to title: the restart flag plus 1.
     uint8_t restartRequest = 0;
     // Where the script host reads and writes its files (null: the file manager and the save folder on disk).

@@ -348,6 +348,7 @@ int GameApplication::OnCreateWindow() {
     mainHost.SetMessageHandler(platform::WM_SYSCOMMAND, BindHandler(this, &GameApplication::OnSysCommand));
     mainHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     menuHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
+    mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
     return 0;
 }
 

@@ -122,6 +122,31 @@ int GameApplication::ConfirmExit() {
     return Application::OnClose(close);
 }
 
+int GameApplication::OnDialogRequest(WindowMessage& m) {
+    DialogRequest* sent = sentDialogRequest.load();
+    if (sent && m.wParam == reinterpret_cast<WPARAM>(sent) && !IsModal() && modalState == 0) RunDialogRequest(sent);
+    return 0;
+}
+
+int GameApplication::RunDialogRequest(DialogRequest* request) {
+    if (!request || !request->text) return 1;
+    // Until the dialogs are drawn in the window, the system's box asks; it has no check box.
+    MessageBoxDialog dialog(*request);
+    dialog.Init(request->fitText ? MeasureMessageText(request->text) : MeasuredText{});
+    modalState = 8;
+    const bool yesNo = request->kind == 2 || request->kind == 3;
+    bool yes = true;
+    if (yesNo) {
+        yes = AskYesNo(request->text, 3, nullptr, request->caption);
+    } else {
+        ShowMessage(request->text, 2, nullptr, request->caption);
+    }
+    modalState = 0;
+    int result = 0;
+    dialog.Click(yes ? kBoxYes : kBoxNo, false, &result);
+    return 0;
+}
+
 void GameApplication::OnFullScreenActivated() {
     if (!closePending) return;
     closePending = false;

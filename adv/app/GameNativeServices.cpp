@@ -65,8 +65,9 @@ void GameAppNativeServices::GetCursorPosition(int32_t* x, int32_t* y) {
 
 void GameAppNativeServices::SetCursorPosition(int32_t x, int32_t y) { app_.mouseTracker.SetCursorPosition(x, y); }
 
-void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint8_t*, int32_t, int32_t) {
-    app_.RequestDialog(text, kind);
+void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t,
+                                            int32_t fitText) {
+    app_.RequestDialog(text, kind, option, nullptr, static_cast<uint8_t>(fitText != 0));
 }
 TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
 

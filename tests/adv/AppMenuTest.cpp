@@ -231,5 +231,38 @@ TEST_F(GameWindowCommandTest, ReturnToTitleAsksOnlyWhileAvailable) {
     }
 }
 
+TEST_F(GameWindowCommandTest, DialogRequestsAnswerFromTheWindowThread) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int button;
+        int answer;
+        uint8_t flag;
+    } cases[] = {
+        {"OK", 0, IDOK, 1, 7},
+        {"OK with check box", 1, IDOK, 1, 0},
+        {"yes", 2, IDYES, 1, 7},
+        {"no with check box", 3, IDNO, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs local;
+        ScopedDialogService scoped{&local};
+        local.Answer(c.button);
+        uint8_t flag = 7;
+        EXPECT_EQ(app.RequestDialog("question", c.kind, &flag, "Caption", 1), c.answer);
+        EXPECT_EQ(flag, c.flag);
+        ASSERT_EQ(local.ShownCount(), 1u);
+        EXPECT_EQ(local.Shown()[0].caption, "Caption");
+        EXPECT_EQ(app.modalState, 0);
+    }
+    // Refused: no text; a word the scripts send is never taken for a request.
+    EXPECT_EQ(app.RequestDialog(nullptr, 2), 0);
+    SendMessageA(window, kMsgDialogRequest, 0x1234, 0);
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
+    DialogRequest empty;
+    EXPECT_EQ(app.RunDialogRequest(&empty), 1);
+}
+
 }  // namespace
 }  // namespace pmk
