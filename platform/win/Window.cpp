@@ -243,6 +243,8 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
         if ((wParam & 0xFFF0) == SC_KEYMENU) RunMenuBarLoop(hwnd, static_cast<char>(lParam & 0xFF), false);
         if ((wParam & 0xFFF0) == SC_MOUSEMENU) RunMenuBarLoop(hwnd, 0, true);
+        if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
         return 0;
     default: return 0;
     }

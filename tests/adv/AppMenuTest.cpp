@@ -201,6 +201,25 @@ TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {
     EXPECT_FALSE(IsWindow(window));
 }
 
+TEST_F(GameWindowCommandTest, APendingCloseIsAskedOnceTheFullScreenWindowIsActive) {
+    // Minimised in a window: restored, then asked at once.
+    ShowWindow(window, SW_MINIMIZE);
+    dialogs.Answer(IDNO);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs.ShownCount(), 1u);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_FALSE(app.closePending);
+    // A close left pending in exclusive full screen is posted again on activation, once.
+    app.closePending = true;
+    app.OnFullScreenActivated();
+    app.OnFullScreenActivated();
+    EXPECT_FALSE(app.closePending);
+    dialogs.Answer(IDNO);
+    Pump();
+    EXPECT_EQ(dialogs.ShownCount(), 2u);
+    EXPECT_TRUE(IsWindow(window));
+}
+
 TEST_F(GameWindowCommandTest, ReturnToTitleAsksOnlyWhileAvailable) {
     struct Case {
         const char* name;

@@ -288,6 +288,14 @@ TEST_F(MenuLoopTest, PopupReturnsOrPostsTheCommand) {
     DestroyMenu(popup);
 }
 
+TEST_F(MenuLoopTest, DefaultSystemCommandsMinimiseAndRestore) {
+    SendMessageA(hwnd_, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+    EXPECT_TRUE(IsIconic(hwnd_));
+    SendMessageA(hwnd_, WM_SYSCOMMAND, SC_RESTORE, 0);
+    EXPECT_FALSE(IsIconic(hwnd_));
+    EXPECT_TRUE(TrackedMenus().empty());
+}
+
 TEST_F(MenuLoopTest, HostSeesTheBarAfterDrawMenuBar) {
     HostWindow host;
     ASSERT_TRUE(GetHostWindow(hwnd_, &host));
