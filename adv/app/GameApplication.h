@@ -165,6 +165,8 @@ public:
     int OnClose(WindowMessage& m) override { return ConfirmExit(); }
     int OnSysCommand(WindowMessage& m);
     int OnCommand(WindowMessage& m);
+    // The session ends: the scripts' logs and the settings are saved, and the end is allowed.
+    int OnQueryEndSession(WindowMessage& m);
     // 0 handled (or ignored), 1 for a command without an action.
     int RunMenuCommand(uint32_t id);
     int ConfirmExit();

@@ -349,6 +349,7 @@ int GameApplication::OnCreateWindow() {
     mainHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     menuHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
+    mainHost.SetMessageHandler(platform::WM_QUERYENDSESSION, BindHandler(this, &GameApplication::OnQueryEndSession));
     return 0;
 }
 

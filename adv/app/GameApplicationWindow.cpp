@@ -122,6 +122,16 @@ int GameApplication::ConfirmExit() {
     return Application::OnClose(close);
 }
 
+int GameApplication::OnQueryEndSession(WindowMessage& m) {
+    if (scriptHost_) {
+        if (TgsFrameBase* frame = scriptHost_->Frame()) frame->SaveLog(nullptr);
+        scriptHost_->SaveHostState();
+    }
+    SaveConfig(0);
+    m.result = 1;
+    return 0;
+}
+
 int GameApplication::OnDialogRequest(WindowMessage& m) {
     DialogRequest* sent = sentDialogRequest.load();
     if (sent && m.wParam == reinterpret_cast<WPARAM>(sent) && !IsModal() && modalState == 0) RunDialogRequest(sent);
