@@ -425,9 +425,16 @@ void GameApplication::ApplyFramePacing(int32_t rate) {
 
 int GameApplication::SelectMonitorDevice() { return monitorList.Count() == 0 ? 1 : 0; }
 
-int GameApplication::RequestDialog(const char* text, uint8_t kind) {
+int GameApplication::RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag, const char* caption,
+                                   uint8_t fitText) {
     if (!text || !MainWindow()) return 0;
-    return RequestMessageBox(kind, text, 0);
+    DialogRequest request{kind, text, caption, checkFlag, fitText};
+    OnModalBegin();
+    sentDialogRequest.store(&request);
+    SendToMainWindow(kMsgDialogRequest, reinterpret_cast<platform::WPARAM>(&request), 0);
+    sentDialogRequest.store(nullptr);
+    OnModalEnd();
+    return request.answer;
 }
 
 namespace {
@@ -493,15 +500,17 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
             return 0;
         }
         const char* title = slots.Text(0);
+        // A request without a folder starts in the game's base folder.
         const char* folder = slots.Text(3);
+        if (!folder || !*folder) folder = OwnBaseFolder();
         const char* filter = slots.Text(4);
         // The chooser fills a whole file-title buffer; the script's may be shorter.
         char fileTitle[kChooserFileTitle] = {};
         BeginModal();
         int32_t result =
             id == kCmdOpenFile
-                ? fileDialog.Open(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, true)
-                : fileDialog.Save(MainWindow(), title, file, fileTitle, folder ? folder : "", filter, slots.Text(5));
+                ? fileDialog.Open(MainWindow(), title, file, fileTitle, folder, filter, true)
+                : fileDialog.Save(MainWindow(), title, file, fileTitle, folder, filter, slots.Text(5));
         EndModal();
         if (id == kCmdSaveFile && result != 0) result += static_cast<int32_t>(fileDialog.GetFilterIndex());
         if (titleRoom > 0) {
@@ -521,9 +530,10 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
         }
         const char* title = slots.Text(0);
         const char* start = slots.Text(1);
+        if (!start || !*start) start = OwnBaseFolder();
         BeginModal();
         buffer[0] = 0;
-        BrowseForFolder(MainWindow(), title, start ? start : "", buffer);
+        BrowseForFolder(MainWindow(), title, start, buffer);
         EndModal();
         const int32_t result = buffer[0] != 0 ? 1 : 0;
         if (result) AppendSeparator(buffer, kChooserPath);

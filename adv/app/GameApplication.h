@@ -4,11 +4,14 @@
 // holds the two task lists, the action map, the movie lock and the pacing
 // and priority nests, starts the script host on MAIN and runs it frame by
 // frame in either run mode, and writes the settings back at the end.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 
 #include "adv/TextInputDialog.h"
+#include "adv/app/AppMenu.h"
+#include "adv/app/MessageBoxDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameMessageServices.h"
@@ -39,6 +42,9 @@ extern TimerTaskList* gEffectTaskList;
 // The application's configuration, published when the script host starts.
 extern AppConfig* gAppConfig;
 
+// A message-box request sent to the main window (wParam: the DialogRequest).
+inline constexpr platform::UINT kMsgDialogRequest = 0x9009;
+
 // Menu commands the natives send to the main window.
 inline constexpr uint32_t kCmdTextInput = 40026;
 inline constexpr uint32_t kCmdOpenFile = 40027;
@@ -52,18 +58,6 @@ inline constexpr uint32_t kCmdSoundFormat = 40030;
 // initial folder, filter, default extension (40028). 40029: title, start
 // folder, buffer (260 bytes). 40030: channels (0: the defaults), rate code, bits.
 inline constexpr uint32_t kCommandSlots = 6;
-
-// The menu bar's command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
-class AppMenu {
-public:
-    void SetCommandEnabled(int kind, bool enabled) {
-        if (kind >= 0 && kind < 5) enabled_[kind] = enabled;
-    }
-    bool IsCommandEnabled(int kind) const { return kind >= 0 && kind < 5 && enabled_[kind]; }
-
-private:
-    bool enabled_[5] = {true, true, true, true, true};
-};
 
 class GameApplication : public Application, public GameHostServices {
 public:
@@ -152,11 +146,41 @@ public:
 
     // The monitor holding the window: 0, or 1 without monitors.
     int SelectMonitorDevice();
-    // A dialog on the window thread: the answer; 0 without a window or text.
-    int RequestDialog(const char* text, uint8_t kind);
+    // A message-box dialog asked from any thread and run on the window thread: the answer (1 for
+    // kinds 0 and 1); 0 without a window or text.
+    int RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,
+                      uint8_t fitText = 0);
+    // The window thread's side (message 0x9009): 1 for a request without text, else 0 with the
+    // answer stored for the Yes/No kinds. Nothing runs while another modal interface is open.
+    int RunDialogRequest(DialogRequest* request);
+    // Runs only the request RequestDialog is sending: any other value (a script's word) is never
+    // taken for a pointer.
+    int OnDialogRequest(WindowMessage& m);
     // Menu commands 40026-40030 on the argument slots at block (script memory): 0 when
     // handled, 1 for another command, no script host, or a block outside script memory.
     int OnMenuCommand(uint32_t id, uint32_t block);
+
+    // The main window's commands. WM_CREATE keeps the menu; WM_CLOSE asks before the game ends
+    // (ConfirmExit); WM_SYSCOMMAND turns maximise and restore into the screen-mode switch;
+    // WM_COMMAND runs the menu's commands.
+    int OnCreate(WindowMessage& m);
+    int OnClose(WindowMessage& m) override { return ConfirmExit(); }
+    int OnSysCommand(WindowMessage& m);
+    int OnCommand(WindowMessage& m);
+    // The session ends: the scripts' logs and the settings are saved, and the end is allowed.
+    int OnQueryEndSession(WindowMessage& m);
+    // 0 handled (or ignored), 1 for a command without an action.
+    int RunMenuCommand(uint32_t id);
+    int ConfirmExit();
+    void SwitchScreenModeCommand();
+    void ReturnToTitleCommand();
+    void OnFullScreenActivated() override;
+    void OnEnteredWindowed() override;
+    // Which modal interface is open: 0 none, 1 settings, 4 the exit question, 6 version,
+    // 7 the return-to-title question, 8 a dialog request.
+    uint8_t modalState = 0;
+    // WM_CLOSE came while minimised in exclusive full screen: asked when the window is active again.
+    bool closePending = false;
 
     // GameHostServices.
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override;
@@ -190,7 +214,8 @@ public:
     DcpObjectManager effectRegistry;
     ActionMap actionMap{&inputManager};
     FramePacer pacer{60, false};
-    AppMenu appMenu;
+    AppMenu appMenu{menuEnabled, [this] { return windowSettings.ScreenModesOffered(); },
+                    [this] { return windowSettings.FullScreenMenuKind(); }, [this] { return menuHost.GetHwnd(); }};
     TextInputDialog textInput;
     FileDialog fileDialog;
     RecursiveLock taskLock;
@@ -205,6 +230,8 @@ public:
     uint8_t clearEachFrame = 0;
     // Set by a native: the vertical-blank yield is Sleep(0).
     uint8_t vsyncBusyWait = 0;
+    // The request RequestDialog is sending, null otherwise.
+    std::atomic<DialogRequest*> sentDialogRequest{nullptr};
     // Set by the system menu's return to title: the restart flag plus 1.
     uint8_t restartRequest = 0;
     // Where the script host reads and writes its files (null: the file manager and the save folder on disk).

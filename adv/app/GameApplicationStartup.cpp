@@ -344,6 +344,13 @@ int GameApplication::SaveConfig(int flag) {
 
 int GameApplication::OnCreateWindow() {
     if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
+    RegisterGameMenuResources(GetInstance());
+    mainHost.SetMessageHandler(platform::WM_CREATE, BindHandler(this, &GameApplication::OnCreate));
+    mainHost.SetMessageHandler(platform::WM_SYSCOMMAND, BindHandler(this, &GameApplication::OnSysCommand));
+    mainHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
+    menuHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
+    mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
+    mainHost.SetMessageHandler(platform::WM_QUERYENDSESSION, BindHandler(this, &GameApplication::OnQueryEndSession));
     return 0;
 }
 
@@ -483,8 +490,7 @@ int32_t GameApplication::WriteSystemKey(int32_t key, int32_t value) {
     case 9:
     case 10:
     case 11:
-        menuEnabled[key - 7] = byte;
-        appMenu.SetCommandEnabled(key - 7, byte != 0);
+        appMenu.SetCommandEnabled(key - 7, byte);
         return 0;
     default: return -1;
     }

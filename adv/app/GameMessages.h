@@ -136,4 +136,43 @@ inline constexpr char kRestoreFailed[] =
 // "画面モード切替に失敗"
 inline constexpr char kModeSwitchFailed[] = "\x89\xE6\x96\xCA\x83\x82\x81[\x83h\x90\xD8\x91\xD6\x82\xC9\x8E\xB8\x94s";
 
+// The main window's menu bar and the window commands' questions.
+// "システム(&M)"
+inline constexpr char kMenuSystem[] = "\x83V\x83X\x83" "e\x83\x80(&M)";
+// "画面モード変更(&D)\tShift+D"
+inline constexpr char kMenuScreenMode[] = "\x89\xE6\x96\xCA\x83\x82\x81[\x83h\x95\xCF\x8DX(&D)\tShift+D";
+// "タイトルに戻る(&T)\tShift+T"
+inline constexpr char kMenuTitle[] = "\x83^\x83" "C\x83g\x83\x8B\x82\xC9\x96\xDF\x82\xE9(&T)\tShift+T";
+// "設定(&C)\tShift+C"
+inline constexpr char kMenuSettingsInPopup[] = "\x90\xDD\x92\xE8(&C)\tShift+C";
+// "終了(&Q)\tAlt+F4"
+inline constexpr char kMenuExitInPopup[] = "\x8FI\x97\xB9(&Q)\tAlt+F4";
+// "バージョン情報(&V)\tShift+V"
+inline constexpr char kMenuVersion[] = "\x83o\x81[\x83W\x83\x87\x83\x93\x8F\xEE\x95\xF1(&V)\tShift+V";
+// "設定(&C)"
+inline constexpr char kMenuSettings[] = "\x90\xDD\x92\xE8(&C)";
+// "セーブ(&S)"
+inline constexpr char kMenuSave[] = "\x83Z\x81[\x83u(&S)";
+// "ロード(&L)"
+inline constexpr char kMenuLoad[] = "\x83\x8D\x81[\x83h(&L)";
+// "終了(&E)"
+inline constexpr char kMenuExit[] = "\x8FI\x97\xB9(&E)";
+// "画面モード変更に失敗"
+inline constexpr char kScreenModeFailed[] = "\x89\xE6\x96\xCA\x83\x82\x81[\x83h\x95\xCF\x8DX\x82\xC9\x8E\xB8\x94s";
+// "タイトルに戻ります。\nよろしいですか？"
+inline constexpr char kAskReturnToTitle[] = "\x83^\x83" "C\x83g\x83\x8B\x82\xC9\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x81" "B\n\x82\xE6\x82\xEB\x82\xB5\x82\xA2\x82\xC5\x82\xB7\x82\xA9\x81H";
+// "現在の状態でタイトルに戻ることは出来ません。\r\n行える状態になってから再度、実行して下さい。"
+inline constexpr char kCannotReturnToTitle[] = "\x8C\xBB\x8D\xDD\x82\xCC\x8F\xF3\x91\xD4\x82\xC5\x83^\x83" "C\x83g\x83\x8B\x82\xC9\x96\xDF\x82\xE9\x82\xB1\x82\xC6\x82\xCD\x8Fo\x97\x88\x82\xDC\x82\xB9\x82\xF1\x81" "B\r\n\x8Ds\x82\xA6\x82\xE9\x8F\xF3\x91\xD4\x82\xC9\x82\xC8\x82\xC1\x82\xC4\x82\xA9\x82\xE7\x8D\xC4\x93x\x81" "A\x8E\xC0\x8Ds\x82\xB5\x82\xC4\x89\xBA\x82\xB3\x82\xA2\x81" "B";
+// "『%s』\nを終了しますか？"
+inline constexpr char kAskExit[] = "\x81w%s\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H";
+
+// "はい"
+inline constexpr char kYes[] = "\x82\xCD\x82\xA2";
+// "いいえ"
+inline constexpr char kNo[] = "\x82\xA2\x82\xA2\x82\xA6";
+// "今後、このメッセージを表示しない"
+inline constexpr char kDontShowAgain[] = "\x8D\xA1\x8C\xE3\x81" "A\x82\xB1\x82\xCC\x83\x81\x83" "b\x83Z\x81[\x83W\x82\xF0\x95\\\x8E\xA6\x82\xB5\x82\xC8\x82\xA2";
+// "ＭＳ Ｐゴシック"
+inline constexpr char kDialogFace[] = "\x82l\x82r \x82o\x83S\x83V\x83" "b\x83N";
+
 }  // namespace pmk::gamemsg

@@ -13,7 +13,7 @@ uint8_t* GameAppNativeServices::ScreenStateBlock() { return app_.screenState.Dat
 uint8_t* GameAppNativeServices::GameUserBlock() { return app_.userOptions.Data(); }
 
 void GameAppNativeServices::SetMenuCommandEnabled(int kind, bool enabled) {
-    app_.appMenu.SetCommandEnabled(kind, enabled);
+    app_.appMenu.SetCommandEnabled(kind, enabled ? 1 : 0);
 }
 bool GameAppNativeServices::IsMenuCommandEnabled(int kind) { return app_.appMenu.IsCommandEnabled(kind); }
 
@@ -66,8 +66,9 @@ void GameAppNativeServices::GetCursorPosition(int32_t* x, int32_t* y) {
 
 void GameAppNativeServices::SetCursorPosition(int32_t x, int32_t y) { app_.mouseTracker.SetCursorPosition(x, y); }
 
-void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint8_t*, int32_t, int32_t) {
-    app_.RequestDialog(text, kind);
+void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t,
+                                            int32_t fitText) {
+    app_.RequestDialog(text, kind, option, nullptr, static_cast<uint8_t>(fitText != 0));
 }
 TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
 

@@ -13,6 +13,7 @@
 #include "platform/core/MemoryStatus.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Monitor.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/Window.h"
@@ -32,6 +33,18 @@ struct HostWindow {
     uint32_t exStyle = 0;  // WS_EX_*: the topmost layer
     bool visible = false;
     bool minimized = false;
+    std::vector<MenuView> menuBar;  // shown in a strip between the caption and the client area
+};
+
+// A menu the user is to pick from: the window's menu bar or a popup at a screen point.
+struct MenuTrack {
+    HWND hwnd = nullptr;
+    std::vector<MenuView> items;
+    bool bar = false;      // the menu bar; else a popup at (x, y)
+    bool byMouse = false;  // the bar was clicked; else opened from the keyboard
+    char mnemonic = 0;     // typed with Alt: opens the bar's item with that mnemonic
+    int x = 0;
+    int y = 0;
 };
 
 // A picture of a window's client area: X8R8G8B8, rows top-down. The pixels are
@@ -133,6 +146,10 @@ public:
     // Shows a modal open, save or folder chooser and returns the choice; blocks the caller. A host
     // path with no engine form, or no chooser at all, answers cancelled.
     virtual FileDialogAnswer ShowFileDialog(const FileDialogRequest& request) = 0;
+
+    // Lets the user pick from a menu and returns the chosen command, 0 when the menu was closed;
+    // blocks the caller, which is the window's thread.
+    virtual UINT TrackMenu(const MenuTrack& track) = 0;
 
     // ---- Clipboard ----
     // The clipboard's text as CP932; empty when it holds none.

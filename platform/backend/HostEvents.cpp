@@ -1,11 +1,22 @@
 #include "platform/backend/HostEvents.h"
 
+#include <atomic>
+
 #include "platform/win/Cursor.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/ScanCodeMap.h"
 
 namespace platform {
+
+namespace {
+
+constexpr WPARAM kVkF10 = 0x79;
+std::atomic<bool> gAltAlone{false};
+
+}  // namespace
+
+bool AltReleasedAlone() { return gAltAlone.load(); }
 
 void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod) {
     uint8_t before[256];
@@ -18,7 +29,14 @@ void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod) {
     auto vk = static_cast<WPARAM>(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK));
     // DIK codes of E0-prefixed keys carry the prefix in bit 7.
     LPARAM lParam = MakeKeyLParam(1, scanCode & 0x7F, scanCode & 0x80, down ? wasDown : true, !down);
-    UINT msg = down ? (alt ? WM_SYSKEYDOWN : WM_KEYDOWN) : (alt ? WM_SYSKEYUP : WM_KEYUP);
+    if (down && vk != static_cast<WPARAM>(VK_MENU)) {
+        gAltAlone.store(false);
+    } else if (down && !wasDown) {
+        gAltAlone.store(true);
+    }
+    // F10 is a system key as Alt is: it opens the menu bar.
+    const bool sys = alt || vk == kVkF10;
+    UINT msg = down ? (sys ? WM_SYSKEYDOWN : WM_KEYDOWN) : (sys ? WM_SYSKEYUP : WM_KEYUP);
     if (down && toInputMethod && !alt) vk = static_cast<WPARAM>(VK_PROCESSKEY);
     if (hwnd) PostMessageA(hwnd, msg, vk, lParam);
 }

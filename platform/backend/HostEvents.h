@@ -17,10 +17,12 @@ namespace platform {
 
 // ---- The user's actions ----
 // A key (DIK scan code) goes down or up; down again while down is an auto-repeat (lParam bit 30
-// set). WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down. A key that types into an open input method
+// set). WM_SYSKEYDOWN / WM_SYSKEYUP while Alt is down, and for F10. A key that types into an open input method
 // (toInputMethod) goes down as VK_PROCESSKEY, so its character is not made twice: the input
 // method's text comes through CommitImeText.
 void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod = false);
+// Whether the last Alt press went up without another key pressed meanwhile (it opens the menu bar).
+bool AltReleasedAlone();
 // Buttons 0 left, 1 right, 2 middle; others are ignored.
 void MouseButtonEvent(HWND hwnd, int button, bool down);
 // One WM_MOUSEWHEEL with the delta in the high word of wParam (120 per notch).

@@ -4,6 +4,8 @@
 #include <mutex>
 #include <set>
 
+#include "platform/backend/Backend.h"
+#include "platform/win/MenuNavigator.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
@@ -33,7 +35,7 @@ HMENU CopyLocked(const std::vector<MenuItem>& items) {
     for (const MenuItem& i : items) {
         HMENU popup = nullptr;
         if (LiveLocked(i.popup)) popup = CopyLocked(i.popup->items);
-        m->items.push_back({i.id, i.text, popup});
+        m->items.push_back({i.id, i.text, popup, i.state});
     }
     return m;
 }
@@ -45,6 +47,50 @@ int FindLocked(HMENU menu, UINT position, UINT flags) {
         if (!menu->items[i].popup && menu->items[i].id == position) return static_cast<int>(i);
     }
     return -1;
+}
+
+// The item by command anywhere below menu (popups searched depth first), or by position.
+MenuItem* FindItemLocked(HMENU menu, UINT item, UINT flags) {
+    if (!LiveLocked(menu)) return nullptr;
+    if (flags & MF_BYPOSITION) return item < menu->items.size() ? &menu->items[item] : nullptr;
+    for (MenuItem& i : menu->items) {
+        if (!i.popup && i.id == item && !(i.state & MF_SEPARATOR)) return &i;
+        if (i.popup) {
+            if (MenuItem* found = FindItemLocked(i.popup, item, flags)) return found;
+        }
+    }
+    return nullptr;
+}
+
+bool IsSeparator(const MenuItem& i) {
+    return (i.state & MF_SEPARATOR) || (i.id == 0 && i.text.empty() && !i.popup);
+}
+
+std::vector<MenuView> SnapshotLocked(HMENU menu) {
+    std::vector<MenuView> out;
+    if (!LiveLocked(menu)) return out;
+    for (const MenuItem& i : menu->items) {
+        MenuView v;
+        v.id = i.popup ? 0 : i.id;
+        v.text = i.text;
+        v.state = (i.state & (MF_GRAYED | MF_DISABLED)) | (IsSeparator(i) ? MF_SEPARATOR : 0);
+        v.popup = i.popup != nullptr;
+        if (i.popup) v.items = SnapshotLocked(i.popup);
+        out.push_back(std::move(v));
+    }
+    return out;
+}
+
+// The command of a choice when it names a live, enabled command item of the view.
+bool Choosable(const std::vector<MenuView>& items, UINT id) {
+    for (const MenuView& v : items) {
+        if (v.popup) {
+            if (Choosable(v.items, id)) return true;
+        } else if (v.id == id && v.Selectable()) {
+            return true;
+        }
+    }
+    return false;
 }
 
 std::vector<MenuItem> StandardSystemMenu() {
@@ -81,8 +127,87 @@ bool AppendMenuA(HMENU menu, UINT flags, uintptr_t idOrPopup, const char* text) 
     if (!LiveLocked(menu)) return false;
     HMENU popup = (flags & MF_POPUP) ? reinterpret_cast<HMENU>(idOrPopup) : nullptr;
     if ((flags & MF_POPUP) && !LiveLocked(popup)) return false;
-    menu->items.push_back({popup ? 0u : static_cast<UINT>(idOrPopup), text ? text : "", popup});
+    menu->items.push_back({popup ? 0u : static_cast<UINT>(idOrPopup), text ? text : "", popup,
+                           flags & (MF_GRAYED | MF_DISABLED | MF_SEPARATOR)});
     return true;
+}
+
+int EnableMenuItem(HMENU menu, UINT item, UINT flags) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    MenuItem* i = FindItemLocked(menu, item, flags);
+    if (!i) return -1;
+    const UINT previous = i->state & (MF_GRAYED | MF_DISABLED);
+    i->state = (i->state & ~(MF_GRAYED | MF_DISABLED)) | (flags & (MF_GRAYED | MF_DISABLED));
+    return static_cast<int>(previous);
+}
+
+UINT GetMenuState(HMENU menu, UINT item, UINT flags) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    MenuItem* i = FindItemLocked(menu, item, flags);
+    if (!i) return kNoMenuItem;
+    UINT state = i->state & (MF_GRAYED | MF_DISABLED);
+    if (IsSeparator(*i)) state |= MF_SEPARATOR;
+    if (LiveLocked(i->popup)) state |= MF_POPUP | (static_cast<UINT>(i->popup->items.size() & 0xFF) << 8);
+    return state;
+}
+
+std::vector<MenuView> SnapshotMenu(HMENU menu) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    return SnapshotLocked(menu);
+}
+
+bool DrawMenuBar(HWND hwnd) {
+    if (!IsWindow(hwnd)) return false;
+    SyncHostWindow(hwnd);
+    return true;
+}
+
+int TrackPopupMenu(HMENU menu, UINT flags, int x, int y, int, HWND owner, const RECT*) {
+    if (!IsWindow(owner)) return 0;
+    MenuTrack track;
+    track.hwnd = owner;
+    track.items = SnapshotMenu(menu);
+    if (track.items.empty()) return 0;
+    track.x = x;
+    track.y = y;
+    const bool notify = !(flags & TPM_NONOTIFY);
+    if (notify) {
+        SendMessageA(owner, WM_ENTERMENULOOP, 1, 0);
+        SendMessageA(owner, WM_INITMENUPOPUP, reinterpret_cast<WPARAM>(menu), 0);
+        // The owner may have greyed items on WM_INITMENUPOPUP.
+        track.items = SnapshotMenu(menu);
+    }
+    UINT chosen = GetBackend().TrackMenu(track);
+    if (!Choosable(track.items, chosen)) chosen = 0;
+    if (notify) SendMessageA(owner, WM_EXITMENULOOP, 1, 0);
+    if (flags & TPM_RETURNCMD) return static_cast<int>(chosen);
+    if (chosen == 0) return 0;
+    PostMessageA(owner, WM_COMMAND, chosen, 0);
+    return 1;
+}
+
+void RunMenuBarLoop(HWND hwnd, char mnemonic, bool byMouse) {
+    HMENU bar = GetMenu(hwnd);
+    if (!bar) return;
+    if (mnemonic != 0) {
+        // Alt with a letter no item of the bar answers to opens nothing.
+        const char wanted = ParseMenuText(std::string("&") + mnemonic).mnemonic;
+        bool found = false;
+        for (const MenuView& v : SnapshotMenu(bar)) found = found || (!v.Separator() && ParseMenuText(v.text).mnemonic == wanted);
+        if (!found) return;
+    }
+    SendMessageA(hwnd, WM_ENTERMENULOOP, 0, 0);
+    SendMessageA(hwnd, WM_INITMENU, reinterpret_cast<WPARAM>(bar), 0);
+    MenuTrack track;
+    track.hwnd = hwnd;
+    track.bar = true;
+    track.byMouse = byMouse;
+    track.mnemonic = mnemonic;
+    track.items = SnapshotMenu(bar);
+    UINT chosen = track.items.empty() ? 0 : GetBackend().TrackMenu(track);
+    if (!Choosable(track.items, chosen)) chosen = 0;
+    SendMessageA(hwnd, WM_EXITMENULOOP, 0, 0);
+    if (chosen != 0) PostMessageA(hwnd, WM_COMMAND, chosen, 0);
 }
 
 bool DeleteMenu(HMENU menu, UINT position, UINT flags) { return Remove(menu, position, flags, true); }

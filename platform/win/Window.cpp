@@ -3,8 +3,10 @@
 #include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/HostEvents.h"
 #include "platform/core/Sync.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/KeyState.h"
 #include "platform/win/Menu.h"
 #include "platform/win/WindowGeometry.h"
 #include "platform/win/WindowInternal.h"
@@ -25,6 +27,8 @@ std::string UpperAscii(const char* s) {
 }
 
 namespace {
+
+constexpr WPARAM kVkF10 = 0x79;
 
 constexpr uint32_t kWsVisible = 0x10000000u;
 
@@ -224,10 +228,24 @@ LRESULT CallWindowProcA(WNDPROC proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM
     return proc ? proc(hwnd, msg, wParam, lParam) : 0;
 }
 
-LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM, LPARAM) {
+LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: return 1;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_SYSKEYUP:
+        if ((wParam == static_cast<WPARAM>(VK_MENU) && AltReleasedAlone()) || wParam == kVkF10) {
+            SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
+        }
+        return 0;
+    case WM_SYSCHAR:
+        SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, static_cast<LPARAM>(wParam & 0xFF));
+        return 0;
+    case WM_SYSCOMMAND:
+        if ((wParam & 0xFFF0) == SC_KEYMENU) RunMenuBarLoop(hwnd, static_cast<char>(lParam & 0xFF), false);
+        if ((wParam & 0xFFF0) == SC_MOUSEMENU) RunMenuBarLoop(hwnd, 0, true);
+        if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
+        if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
+        return 0;
     default: return 0;
     }
 }

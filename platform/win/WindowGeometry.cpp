@@ -1,6 +1,7 @@
 #include "platform/win/WindowGeometry.h"
 
 #include "platform/backend/Backend.h"
+#include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowInternal.h"
 
@@ -55,6 +56,7 @@ void SyncHostWindow(HWND hwnd) {
         host.exStyle = w->exStyle | (w->topmost ? WS_EX_TOPMOST : 0);
         host.visible = w->visible;
         host.minimized = w->minimized;
+        if (w->menu) host.menuBar = SnapshotMenu(w->menu);
     });
     if (host.hwnd) GetBackend().WindowChanged(host);
 }

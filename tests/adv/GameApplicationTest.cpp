@@ -347,6 +347,18 @@ TEST_F(GameAppCommandTest, ChooserCommandsAnswerInSlotZero) {
     EXPECT_EQ(Slot0(browse), 0);
     EXPECT_EQ(Text(folder), "");
 
+    // Requests without a folder start in the base folder; a given one is kept.
+    const uint32_t given = Slots({Buffer("Load", 8), file, fileTitle, Buffer("Z:\\saves", 16), Buffer("Saves\t*.sav\t\t", 16), 0});
+    ASSERT_EQ(app.OnMenuCommand(kCmdOpenFile, given), 0);
+    const auto requests = dialogs.FileRequests();
+    ASSERT_EQ(requests.size(), 6u);
+    const std::string base = app.OwnBaseFolder();
+    for (size_t k : {0, 1, 2}) EXPECT_EQ(requests[k].initialFolder, base) << k;
+    // The folder browser takes its start without the trailing separator.
+    for (size_t k : {3, 4}) EXPECT_EQ(requests[k].initialFolder + "\\", base) << k;
+    EXPECT_EQ(requests[5].initialFolder, "Z:\\saves");
+    EXPECT_NE(std::string(app.OwnBaseFolder()), "");
+
     const uint32_t format = Slots({0, 5, 6});
     ASSERT_EQ(app.OnMenuCommand(kCmdSoundFormat, format), 0);
     EXPECT_EQ(Slot0(format), 1);  // no sound device

@@ -230,6 +230,20 @@ TEST_F(GameStartupTest, SettingsWrittenBackKeepTheUsersValues) {
     EXPECT_EQ(game.ReadHostFile("SAVEDATA/APP_CFG.DAT"), appFile);
 }
 
+TEST_F(GameStartupTest, TheSessionsEndSavesTheSettings) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    app.appConfig.SetWord(AppConfig::kBgmVolume, 77);
+    WindowMessage end{&app.mainHost, platform::WM_QUERYENDSESSION, 0, 0, 0};
+    EXPECT_EQ(app.OnQueryEndSession(end), 0);
+    EXPECT_EQ(end.result, 1);  // the session may end
+    AppConfig c;
+    const auto appFile = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
+    ASSERT_TRUE(c.Load(appFile.data(), appFile.size()));
+    EXPECT_EQ(c.Word(AppConfig::kBgmVolume), 77);
+}
+
 TEST_F(GameStartupTest, KindFiveNeverWrites) {
     WriteGame(5);
     GameApplication app;

@@ -13,6 +13,7 @@
 #include "platform/backend/HostFacts.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessMenus.h"
 #include "platform/core/DriveType.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/WindowInternal.h"
@@ -110,6 +111,8 @@ public:
                      Cp932ToTerminal(r.title).c_str());
         return {};
     }
+
+    UINT TrackMenu(const MenuTrack& track) override { return TrackHeadlessMenu(track); }
 
     std::string GetClipboardText() override {
         std::lock_guard<std::mutex> lock(mutex_);

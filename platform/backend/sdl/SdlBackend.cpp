@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -16,13 +17,17 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/HostFacts.h"
+#include "platform/backend/MenuPainter.h"
 #include "platform/backend/ZenityChooser.h"
 #include "platform/backend/sdl/SdlKeys.h"
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Icon.h"
 #include "platform/win/KeyState.h"
+#include "platform/win/Menu.h"
+#include "platform/win/MenuNavigator.h"
 #include "platform/win/Message.h"
+#include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
 
 namespace platform {
@@ -75,7 +80,31 @@ struct Shown {
     HostWindow host;       // as last applied, or as the user last moved it
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
+    // The menu bar's strip above the picture (0 high without a bar or in full screen).
+    int strip = 0;
+    SDL_Texture* stripTexture = nullptr;
+    int stripTextureWidth = 0;
+    // Open popups while a menu is tracked, drawn over the picture.
+    SDL_Texture* overlay = nullptr;
+    std::vector<SDL_Rect> overlayRects;
 };
+
+// The navigation key a menu takes for an SDL key, 0 for none (letters are mnemonics).
+int MenuKey(SDL_Keycode key) {
+    switch (key) {
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_LALT:
+    case SDLK_RALT:
+    case SDLK_F10: return VK_MENU;
+    default: return 0;
+    }
+}
 
 // True for a key that makes a character: a printable key without Ctrl, Alt or the system key.
 bool TypesText(const SDL_Keysym& key) {
@@ -313,6 +342,80 @@ public:
 
     FileDialogAnswer ShowFileDialog(const FileDialogRequest& r) override { return RunZenityChooser(r); }
 
+    UINT TrackMenu(const MenuTrack& track) override {
+        if (!OnWindowThread()) return 0;
+        auto it = shown_.find(track.hwnd);
+        if (it == shown_.end() || !it->second.renderer) return 0;
+        Shown& s = it->second;
+        if (track.bar && s.strip <= 0) return 0;
+        MenuNavigator nav(track.items, track.bar, track.mnemonic);
+        std::vector<MenuPanel> panels;
+        PaintMenus(s, nav, track, &panels);
+        if (track.bar && track.byMouse) {
+            nav.Click(0, panels[0].HitTest(barClickX_, 0));
+            PaintMenus(s, nav, track, &panels);
+        }
+        const Uint32 windowId = SDL_GetWindowID(s.window);
+        while (nav.Result() == MenuNavigator::Outcome::Open) {
+            Render(s);
+            SDL_Event e;
+            if (!SDL_WaitEventTimeout(&e, 100)) continue;
+            switch (e.type) {
+            case SDL_KEYDOWN:
+            case SDL_KEYUP: {
+                // The key state follows the keys; the window gets none of them.
+                if (uint8_t dik = SdlScancodeToDik(e.key.keysym.scancode)) KeyEvent(nullptr, dik, e.type == SDL_KEYDOWN);
+                if (e.type != SDL_KEYDOWN) break;
+                const SDL_Keycode key = e.key.keysym.sym;
+                if (int vk = MenuKey(key)) {
+                    nav.Key(vk);
+                } else if (key >= 0x20 && key < 0x7F) {
+                    nav.Char(static_cast<char>(key));
+                }
+                break;
+            }
+            case SDL_MOUSEMOTION:
+                if (e.motion.windowID == windowId) {
+                    auto [level, item] = MenuHit(panels, e.motion.x, e.motion.y);
+                    if (level >= 0) nav.Hover(static_cast<size_t>(level), item);
+                }
+                break;
+            case SDL_MOUSEBUTTONDOWN: {
+                auto [level, item] = MenuHit(panels, e.button.x, e.button.y);
+                if (level < 0) {
+                    nav.Click(0, -1);
+                } else if (item >= 0) {
+                    nav.Click(static_cast<size_t>(level), item);
+                }
+                break;
+            }
+            case SDL_MOUSEBUTTONUP: {
+                // Pressing on the bar, dragging to a popup's item and releasing picks it.
+                auto [level, item] = MenuHit(panels, e.button.x, e.button.y);
+                const bool popupLevel = level > 0 || (level == 0 && !nav.IsBar());
+                if (popupLevel && item >= 0) nav.Click(static_cast<size_t>(level), item);
+                break;
+            }
+            case SDL_WINDOWEVENT:
+                if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_CLOSE) {
+                    nav.Key(VK_MENU);
+                }
+                Handle(e);
+                break;
+            case SDL_QUIT:
+                SDL_PushEvent(&e);
+                nav.Key(VK_MENU);
+                break;
+            default: Handle(e); break;
+            }
+            if (nav.Result() == MenuNavigator::Outcome::Open) PaintMenus(s, nav, track, &panels);
+        }
+        s.overlayRects.clear();
+        PaintStrip(s, -1);
+        Render(s);
+        return nav.Result() == MenuNavigator::Outcome::Chosen ? nav.Chosen() : 0;
+    }
+
     // ---- Clipboard ----
     std::string GetClipboardText() override {
         if (!OnWindowThread()) {
@@ -407,6 +510,8 @@ private:
 
     void Release(Shown& s) {
         if (s.texture) SDL_DestroyTexture(s.texture);
+        if (s.stripTexture) SDL_DestroyTexture(s.stripTexture);
+        if (s.overlay) SDL_DestroyTexture(s.overlay);
         if (s.renderer) SDL_DestroyRenderer(s.renderer);
         if (s.window) {
             byId_.erase(SDL_GetWindowID(s.window));
@@ -566,12 +671,16 @@ private:
         Shown& s = shown_[h.hwnd];
         int width = std::max(1, Width(h.client));
         int height = std::max(1, Height(h.client));
+        const bool fullNow = IsFullScreen(h);
+        // The window grows by the bar's strip; the client keeps its size below it.
+        const int strip = h.menuBar.empty() || fullNow ? 0 : GetSystemMetrics(SM_CYMENU);
         std::string title = ToUtf8(h.title);
         bool framed = (h.style & WS_CAPTION) == WS_CAPTION;
         bool created = false;
         if (!s.window) {
             Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
-            s.window = SDL_CreateWindow(title.c_str(), h.client.left, h.client.top, width, height, flags);
+            s.window =
+                SDL_CreateWindow(title.c_str(), h.client.left, h.client.top - strip, width, height + strip, flags);
             if (!s.window) {
                 std::fprintf(stderr, "pellmark: window cannot be shown (%s)\n", SDL_GetError());
                 shown_.erase(h.hwnd);
@@ -600,15 +709,17 @@ private:
         }
         if (!full) {
             SDL_SetWindowBordered(s.window, framed ? SDL_TRUE : SDL_FALSE);
-            SDL_SetWindowSize(s.window, width, height);
-            SDL_SetWindowPosition(s.window, h.client.left, h.client.top);
+            SDL_SetWindowSize(s.window, width, height + strip);
+            SDL_SetWindowPosition(s.window, h.client.left, h.client.top - strip);
         }
         SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
         ApplyIcon(s, h.icon);
         // The engine's client size stays the picture's size; the host letterboxes it in full screen.
-        if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, width, height);
+        if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, width, height + strip);
         bool wasMinimized = s.host.minimized;
         s.host = h;
+        s.strip = strip;
+        PaintStrip(s, -1);
         SDL_ShowWindow(s.window);
         if (h.minimized) {
             SDL_MinimizeWindow(s.window);
@@ -648,8 +759,81 @@ private:
         if (!s.renderer) return;
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
         SDL_RenderClear(s.renderer);
-        if (s.texture) SDL_RenderCopy(s.renderer, s.texture, nullptr, nullptr);
+        const int width = Width(s.host.client), height = Height(s.host.client);
+        if (s.strip > 0 && s.stripTexture) {
+            SDL_Rect bar{0, 0, width, s.strip};
+            SDL_RenderCopy(s.renderer, s.stripTexture, nullptr, &bar);
+        }
+        SDL_Rect picture{0, s.strip, width, height};
+        if (s.texture) SDL_RenderCopy(s.renderer, s.texture, nullptr, s.strip > 0 ? &picture : nullptr);
+        if (s.overlay) {
+            for (const SDL_Rect& r : s.overlayRects) SDL_RenderCopy(s.renderer, s.overlay, &r, &r);
+        }
         SDL_RenderPresent(s.renderer);
+    }
+
+    MenuPainter& Painter() {
+        if (!painter_) painter_ = std::make_unique<MenuPainter>();
+        return *painter_;
+    }
+
+    // Draws the menu bar into the strip's texture, the item selected highlighted (-1: none).
+    void PaintStrip(Shown& s, int selected) {
+        if (s.strip <= 0 || !s.renderer) return;
+        const int width = std::max(1, Width(s.host.client));
+        if (!s.stripTexture || s.stripTextureWidth != width) {
+            if (s.stripTexture) SDL_DestroyTexture(s.stripTexture);
+            s.stripTexture =
+                SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, s.strip);
+            s.stripTextureWidth = s.stripTexture ? width : 0;
+            if (!s.stripTexture) return;
+        }
+        MenuPixels pixels{width, s.strip, std::vector<uint32_t>(static_cast<size_t>(width) * s.strip)};
+        Painter().PaintBar(pixels, s.host.menuBar, Painter().LayoutBar(s.host.menuBar, s.strip), selected);
+        SDL_UpdateTexture(s.stripTexture, nullptr, pixels.pixels.data(), width * 4);
+    }
+
+    // Lays out and draws the open popups of a tracked menu over the window (window pixels).
+    void PaintMenus(Shown& s, const MenuNavigator& nav, const MenuTrack& track, std::vector<MenuPanel>* panels) {
+        const int width = std::max(1, Width(s.host.client)), height = std::max(1, Height(s.host.client)) + s.strip;
+        const RECT bounds{0, 0, width, height};
+        panels->clear();
+        const auto& levels = nav.Levels();
+        for (size_t i = 0; i < levels.size(); ++i) {
+            if (i == 0 && nav.IsBar()) {
+                panels->push_back(Painter().LayoutBar(*levels[0].items, s.strip));
+                continue;
+            }
+            int x = track.x - s.host.client.left, y = track.y - s.host.client.top + s.strip;
+            if (i > 0) {
+                const RECT& parent = (*panels)[i - 1].items[static_cast<size_t>(std::max(0, levels[i - 1].selected))];
+                x = i == 1 && nav.IsBar() ? parent.left : parent.right;
+                y = i == 1 && nav.IsBar() ? s.strip : parent.top;
+            }
+            panels->push_back(Painter().LayoutPopup(*levels[i].items, x, y, bounds));
+        }
+        if (nav.IsBar()) PaintStrip(s, levels[0].selected);
+        if (!s.overlay) {
+            s.overlay = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
+        }
+        s.overlayRects.clear();
+        if (!s.overlay) return;
+        MenuPixels pixels{width, height, std::vector<uint32_t>(static_cast<size_t>(width) * height)};
+        for (size_t i = nav.IsBar() ? 1 : 0; i < levels.size(); ++i) {
+            const MenuPanel& p = (*panels)[i];
+            Painter().PaintPopup(pixels, *levels[i].items, p, levels[i].selected);
+            s.overlayRects.push_back({p.frame.left, p.frame.top, p.frame.right - p.frame.left, p.frame.bottom - p.frame.top});
+        }
+        SDL_UpdateTexture(s.overlay, nullptr, pixels.pixels.data(), width * 4);
+    }
+
+    // The level and item under a window point: deepest popup first; level -1 outside every menu.
+    static std::pair<int, int> MenuHit(const std::vector<MenuPanel>& panels, int x, int y) {
+        for (size_t i = panels.size(); i-- > 0;) {
+            const RECT& f = panels[i].frame;
+            if (x >= f.left && x < f.right && y >= f.top && y < f.bottom) return {int(i), panels[i].HitTest(x, y)};
+        }
+        return {-1, -1};
     }
 
     void ApplyCursor() {
@@ -881,7 +1065,9 @@ private:
     void MouseMoved(Uint32 windowId, int x, int y) {
         HWND hwnd = HwndOf(windowId);
         if (!hwnd) return;
-        const RECT& c = shown_[hwnd].host.client;
+        const Shown& s = shown_[hwnd];
+        const RECT& c = s.host.client;
+        y -= s.strip;
         MouseMoveEvent(c.left + x, c.top + y);
         PostMessageA(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), PointLParam(x, y));
     }
@@ -899,10 +1085,19 @@ private:
         }
         bool down = b.type == SDL_MOUSEBUTTONDOWN;
         HWND hwnd = HwndOf(b.windowID);
+        const int strip = hwnd ? shown_[hwnd].strip : 0;
+        if (hwnd && b.y < strip) {
+            // A click on the bar opens it; the loop starts at the item clicked.
+            if (down && button == 0) {
+                barClickX_ = b.x;
+                PostMessageA(hwnd, WM_SYSCOMMAND, SC_MOUSEMENU, PointLParam(b.x, b.y));
+            }
+            return;
+        }
         if (hwnd) MouseMoved(b.windowID, b.x, b.y);
         SetMouseButton(button, down);
         if (hwnd && button < 3) {
-            PostMessageA(hwnd, down ? kDown[button] : kUp[button], MouseKeyFlags(), PointLParam(b.x, b.y));
+            PostMessageA(hwnd, down ? kDown[button] : kUp[button], MouseKeyFlags(), PointLParam(b.x, b.y - strip));
         }
     }
 
@@ -929,18 +1124,20 @@ private:
         case SDL_WINDOWEVENT_MOVED: {
             // Only the user's moves are news; the engine's own come back as what it set.
             RECT& c = s.host.client;
-            if (s.fullScreen || (w.data1 == c.left && w.data2 == c.top)) break;
+            const int top = w.data2 + s.strip;
+            if (s.fullScreen || (w.data1 == c.left && top == c.top)) break;
             int width = Width(c), height = Height(c);
-            c = {w.data1, w.data2, w.data1 + width, w.data2 + height};
-            PostMessageA(hwnd, WM_MOVE, 0, PointLParam(w.data1, w.data2));
+            c = {w.data1, top, w.data1 + width, top + height};
+            PostMessageA(hwnd, WM_MOVE, 0, PointLParam(w.data1, top));
             break;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
             RECT& c = s.host.client;
-            if (s.fullScreen || (w.data1 == Width(c) && w.data2 == Height(c))) break;
+            const int height = w.data2 - s.strip;
+            if (s.fullScreen || (w.data1 == Width(c) && height == Height(c))) break;
             c.right = c.left + w.data1;
-            c.bottom = c.top + w.data2;
-            PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(w.data1, w.data2));
+            c.bottom = c.top + height;
+            PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(w.data1, height));
             break;
         }
         case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0); break;
@@ -1000,6 +1197,8 @@ private:
     std::map<SDL_JoystickID, Stick> sticks_;
     // Audio.
     bool audioReady_ = false;
+    std::unique_ptr<MenuPainter> painter_;
+    int barClickX_ = 0;
     std::mutex audioMutex_;
     SDL_AudioDeviceID audioDevice_ = 0;
 };

@@ -1,0 +1,174 @@
+// The main window's menu, system and window commands.
+#include <cstdio>
+#include <string>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace pmk {
+
+using namespace platform;
+
+int GameApplication::OnCreate(WindowMessage& m) {
+    HWND window = m.GetHwnd();
+    HMENU bar = nullptr;
+    if (windowSettings.MenuId() != 0) {
+        bar = LoadMenuA(GetInstance(), windowSettings.MenuId());
+        if (bar) {
+            SetMenu(window, bar);
+            SetMenuBar(bar);
+        }
+    }
+    appMenu.Attach(window, bar);
+    return 1;
+}
+
+int GameApplication::OnSysCommand(WindowMessage& m) {
+    const auto command = static_cast<UINT>(m.wParam & 0xFFF0);
+    HWND window = MainWindow();
+    if (command == SC_MAXIMIZE) {
+        if (platform::IsIconic(window)) ShowWindow(window, SW_RESTORE);
+        SendMessageA(window, WM_COMMAND, kCmdScreenMode, 0);
+        return 0;
+    }
+    if (command == SC_RESTORE && !platform::IsIconic(window) && IsActive()) {
+        SendMessageA(window, WM_COMMAND, kCmdScreenMode, 0);
+        return 0;
+    }
+    return 1;
+}
+
+int GameApplication::OnCommand(WindowMessage& m) {
+    RunMenuCommand(static_cast<uint32_t>(m.wParam & 0xFFFF));
+    return 0;
+}
+
+int GameApplication::RunMenuCommand(uint32_t id) {
+    switch (id) {
+    case kCmdScreenMode:
+        if (appMenu.ScreenModeAvailable()) SwitchScreenModeCommand();
+        return 0;
+    case kCmdReturnToTitle:
+        if (!IsModal() && modalState == 0 && appMenu.IsCommandEnabled(3)) ReturnToTitleCommand();
+        return 0;
+    case kCmdExit: SendMessageA(MainWindow(), WM_CLOSE, 0, 0); return 0;
+    // The version dialog and the settings sheet are not drawn yet: the commands open nothing.
+    case kCmdVersion:
+    case kCmdSettings:
+    case kCmdSettingsInPopup: return 1;
+    default: return 0;  // save, load and the accelerator-only commands have no action
+    }
+}
+
+void GameApplication::SwitchScreenModeCommand() {
+    displayLock.Lock();
+    const uint8_t mode = screenState.Mode();
+    const uint8_t depth = screenState.FullScreenDepth();
+    const uint8_t next = mode == 2 ? 1 : 2;
+    bool ok = true;
+    if (next == 1) {
+        if (SelectMonitorDevice() != 0) {
+            displayLock.Unlock();
+            ShowMessage(gamemsg::kScreenModeFailed, 4);
+            screenState.SetMode(mode);
+            screenState.SetFullScreenDepth(depth);
+            return;
+        }
+        const uint8_t current = display.State().modeDepth;
+        if (current != 0) screenState.SetFullScreenDepth(current);
+    }
+    if (SwitchScreenMode(next, screenState.FullScreenDepth(), 1) != 0) {
+        screenState.SetMode(mode);
+        screenState.SetFullScreenDepth(depth);
+        SetFatalError(2);
+        ok = false;
+    }
+    displayLock.Unlock();
+    if (ok) ApplyFramePacing(-1);
+}
+
+void GameApplication::ReturnToTitleCommand() {
+    modalState = 7;
+    bool yes = AskYesNo(gamemsg::kAskReturnToTitle, 3);
+    if (!appMenu.IsCommandEnabled(3)) {
+        // The scripts took the command away while the question was open.
+        ShowMessage(gamemsg::kCannotReturnToTitle, 1);
+        yes = false;
+    }
+    modalState = 0;
+    if (yes) restartRequest = 1;
+}
+
+int GameApplication::ConfirmExit() {
+    HWND window = MainWindow();
+    if (platform::IsIconic(window)) {
+        SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
+        if (display.State().cooperativeLevel == 1) {
+            // Asked once the full-screen window is active again.
+            closePending = true;
+            return 0;
+        }
+    }
+    modalState = 4;
+    char text[512];
+    std::snprintf(text, sizeof text, gamemsg::kAskExit, appInfo.appName.c_str());
+    const bool yes = AskYesNo(text, 3);
+    modalState = 0;
+    if (!yes) return 0;
+    WindowMessage close{&mainHost, WM_CLOSE, 0, 0, 0};
+    return Application::OnClose(close);
+}
+
+int GameApplication::OnQueryEndSession(WindowMessage& m) {
+    if (scriptHost_) {
+        if (TgsFrameBase* frame = scriptHost_->Frame()) frame->SaveLog(nullptr);
+        scriptHost_->SaveHostState();
+    }
+    SaveConfig(0);
+    m.result = 1;
+    return 0;
+}
+
+int GameApplication::OnDialogRequest(WindowMessage& m) {
+    DialogRequest* sent = sentDialogRequest.load();
+    if (sent && m.wParam == reinterpret_cast<WPARAM>(sent) && !IsModal() && modalState == 0) RunDialogRequest(sent);
+    return 0;
+}
+
+int GameApplication::RunDialogRequest(DialogRequest* request) {
+    if (!request || !request->text) return 1;
+    // Until the dialogs are drawn in the window, the system's box asks; it has no check box.
+    MessageBoxDialog dialog(*request);
+    dialog.Init(request->fitText ? MeasureMessageText(request->text) : MeasuredText{});
+    modalState = 8;
+    const bool yesNo = request->kind == 2 || request->kind == 3;
+    bool yes = true;
+    if (yesNo) {
+        yes = AskYesNo(request->text, 3, nullptr, request->caption);
+    } else {
+        ShowMessage(request->text, 2, nullptr, request->caption);
+    }
+    modalState = 0;
+    int result = 0;
+    dialog.Click(yes ? kBoxYes : kBoxNo, false, &result);
+    return 0;
+}
+
+void GameApplication::OnFullScreenActivated() {
+    if (!closePending) return;
+    closePending = false;
+    PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+}
+
+void GameApplication::OnEnteredWindowed() {
+    if (appMenu.ScreenModeAvailable()) return;
+    HWND window = MainWindow();
+    const auto style = static_cast<uint32_t>(GetWindowLongPtrA(window, GWL_STYLE));
+    SetWindowLongPtrA(window, GWL_STYLE, static_cast<LONG_PTR>(style & ~WS_MAXIMIZEBOX));
+    if (GetMenu(window)) DrawMenuBar(window);
+}
+
+}  // namespace pmk

@@ -1,0 +1,287 @@
+#include "adv/app/AppMenu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
+#include "platform/backend/HostEvents.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessMenus.h"
+#include "platform/core/Clock.h"
+#include "platform/win/Accelerator.h"
+#include "platform/win/KeyState.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace pmk {
+namespace {
+
+using namespace platform;
+
+bool Greyed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) & MF_GRAYED) != 0; }
+
+// The menu switches on a window with the game's menu bar.
+class AppMenuTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &DefWindowProcA;
+        wc.lpszClassName = "Pmk Game Menu";
+        RegisterClassExA(&wc);
+        RegisterGameMenuResources(nullptr);
+        window_ = CreateWindowExA(0, "Pmk Game Menu", "g", WS_CAPTION | WS_MAXIMIZEBOX, 0, 0, 320, 240, nullptr,
+                                  nullptr, nullptr, nullptr);
+        bar_ = LoadMenuA(nullptr, kMainMenuId);
+        ASSERT_NE(bar_, nullptr);
+        SetMenu(window_, bar_);
+    }
+    void TearDown() override {
+        DestroyWindow(window_);
+        DestroyMenu(bar_);
+        UnregisterClassA("Pmk Game Menu", nullptr);
+    }
+    bool MaximizeBox() const { return (GetWindowLongPtrA(window_, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
+
+    uint8_t bytes_[5] = {1, 0, 0, 0, 1};
+    uint8_t screenModes_ = 2;
+    AppMenu menu_{bytes_, [this] { return screenModes_; }, [] { return uint8_t{0}; }, [] { return HWND{}; }};
+    HWND window_ = nullptr;
+    HMENU bar_ = nullptr;
+};
+
+TEST_F(AppMenuTest, KindsGreyTheirItemsAndStoreTheByte) {
+    struct Case {
+        const char* name;
+        uint8_t screenModes;
+        int kind;
+        uint8_t value;
+        int result;
+        uint8_t stored;
+        std::vector<UINT> greyed;
+        bool maximizeBox;
+    } cases[] = {
+        {"settings off", 2, 0, 0, 0, 0, {40005, 40006}, true},
+        {"save on", 2, 1, 1, 0, 1, {}, true},
+        {"load off", 2, 2, 0, 0, 0, {40008}, true},
+        {"title off", 2, 3, 0, 0, 0, {40002}, true},
+        {"screen mode off", 2, 4, 0, 0, 0, {40001}, false},
+        {"screen mode without modes", 0, 4, 0, 0, 1, {}, true},
+        {"kind 5", 2, 5, 0, -1, 0, {}, true},
+        {"kind -1", 2, -1, 0, -1, 0, {}, true},
+    };
+    const std::vector<UINT> all = {40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        uint8_t initial[5] = {1, 0, 1, 1, 1};
+        std::copy(initial, initial + 5, bytes_);
+        for (UINT id : all) EnableMenuItem(bar_, id, MF_BYCOMMAND | MF_ENABLED);
+        SetWindowLongPtrA(window_, GWL_STYLE, WS_CAPTION | WS_MAXIMIZEBOX);
+        screenModes_ = c.screenModes;
+        menu_.Attach(window_, bar_);
+        // Attaching greys the screen-mode command only without modes.
+        const bool startGreyed = c.screenModes == 0;
+        EXPECT_EQ(Greyed(bar_, 40001), startGreyed);
+        EnableMenuItem(bar_, 40001, MF_BYCOMMAND | MF_ENABLED);
+
+        EXPECT_EQ(menu_.SetCommandEnabled(c.kind, c.value), c.result);
+        if (c.kind >= 0 && c.kind < 5) {
+            EXPECT_EQ(bytes_[c.kind], c.stored);
+        }
+        for (UINT id : all) {
+            const bool want = std::find(c.greyed.begin(), c.greyed.end(), id) != c.greyed.end();
+            EXPECT_EQ(Greyed(bar_, id), want) << id;
+        }
+        EXPECT_EQ(MaximizeBox(), c.maximizeBox);
+    }
+}
+
+TEST_F(AppMenuTest, AnEqualValueTouchesNothing) {
+    menu_.Attach(window_, bar_);
+    EnableMenuItem(bar_, 40005, MF_BYCOMMAND | MF_GRAYED);  // out of step with the byte on purpose
+    SetWindowLongPtrA(window_, GWL_STYLE, WS_CAPTION);
+    EXPECT_EQ(menu_.SetCommandEnabled(0, 1), 0);
+    EXPECT_EQ(menu_.SetCommandEnabled(4, 1), 0);
+    EXPECT_TRUE(Greyed(bar_, 40005));
+    EXPECT_FALSE(MaximizeBox());
+    // The menu's texts and shortcuts as the bar shows them.
+    HostWindow host;
+    ASSERT_TRUE(GetHostWindow(window_, &host));
+    ASSERT_EQ(host.menuBar.size(), 5u);
+    EXPECT_EQ(host.menuBar[0].text, gamemsg::kMenuSystem);
+    EXPECT_EQ(host.menuBar[0].items.size(), 6u);
+    EXPECT_TRUE(host.menuBar[0].items[4].Separator());
+}
+
+// The run mode is start-up's to set; single-thread lets "yes" destroy the window at once.
+struct SingleThreadGame : GameApplication {
+    SingleThreadGame() { SetRunMode(0); }
+};
+
+// The game's window commands on a main window built as start-up builds it.
+class GameWindowCommandTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ResetMenus();
+        DiscardThreadQueue();
+        app.appInfo.appName = "Game";
+        app.windowSettings.SetMenuId(kMainMenuId);
+        app.windowSettings.SetScreenModesOffered(screenModes());
+        ASSERT_EQ(app.OnCreateWindow(), 0);
+        // As the framework installs it at start-up: through the object, so the game's override runs.
+        app.mainHost.SetMessageHandler(WM_CLOSE, BindHandler(static_cast<Application*>(&app), &Application::OnClose));
+        WindowDescription d;
+        d.clientWidth = 320;
+        d.clientHeight = 240;
+        d.style = WS_CAPTION | WS_MAXIMIZEBOX;
+        d.menuId = kMainMenuId;
+        d.title = "Game";
+        d.className = "Pmk Game Window";
+        ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+        window = app.MainWindow();
+    }
+    void TearDown() override {
+        if (IsWindow(window)) DestroyWindow(window);
+        UnregisterClassA("Pmk Game Window", nullptr);
+        DiscardThreadQueue();
+        ResetMenus();
+    }
+    virtual uint8_t screenModes() const { return 0; }
+    void Pump() {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    }
+
+    ManualClock clock{10000};
+    ScopedClock scopedClock{&clock};
+    ScriptedDialogs dialogs;
+    ScopedDialogService scopedDialogs{&dialogs};
+    SingleThreadGame app;
+    HWND window = nullptr;
+};
+
+TEST_F(GameWindowCommandTest, WithoutScreenModesTheScreenCommandIsGreyedAndDoesNothing) {
+    HMENU bar = GetMenu(window);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(Greyed(bar, 40001));
+    const uint8_t mode = app.screenState.Mode();
+    // Alt+Enter through the accelerators, Alt M D through the menu, and the command itself.
+    HACCEL table = LoadAcceleratorsA(nullptr, kAcceleratorsId);
+    ASSERT_NE(table, nullptr);
+    SetKeyDown(VK_MENU, true);
+    MSG altEnter{window, WM_SYSKEYDOWN, static_cast<WPARAM>(VK_RETURN), 0};
+    EXPECT_EQ(TranslateAcceleratorA(window, table, &altEnter), 1);
+    SetKeyDown(VK_MENU, false);
+    AnswerMenuKeys({'D'});
+    SendMessageA(window, WM_SYSCOMMAND, SC_KEYMENU, 'm');
+    SendMessageA(window, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+    Pump();
+    EXPECT_EQ(TrackedMenus().size(), 1u);
+    EXPECT_EQ(app.screenState.Mode(), mode);
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
+    EXPECT_EQ(app.FatalErrorCode(), 0);
+}
+
+TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {
+    dialogs.Answer(IDNO);
+    SendMessageA(window, WM_COMMAND, kCmdExit, 0);
+    ASSERT_EQ(dialogs.ShownCount(), 1u);
+    EXPECT_EQ(dialogs.Shown()[0].text, std::string("\x81w" "Game\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H"));
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(app.modalState, 0);
+    EXPECT_FALSE(app.IsModal());
+    dialogs.Answer(IDYES);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_FALSE(IsWindow(window));
+}
+
+TEST_F(GameWindowCommandTest, APendingCloseIsAskedOnceTheFullScreenWindowIsActive) {
+    // Minimised in a window: restored, then asked at once.
+    ShowWindow(window, SW_MINIMIZE);
+    dialogs.Answer(IDNO);
+    SendMessageA(window, WM_CLOSE, 0, 0);
+    EXPECT_EQ(dialogs.ShownCount(), 1u);
+    EXPECT_FALSE(IsIconic(window));
+    EXPECT_FALSE(app.closePending);
+    // A close left pending in exclusive full screen is posted again on activation, once.
+    app.closePending = true;
+    app.OnFullScreenActivated();
+    app.OnFullScreenActivated();
+    EXPECT_FALSE(app.closePending);
+    dialogs.Answer(IDNO);
+    Pump();
+    EXPECT_EQ(dialogs.ShownCount(), 2u);
+    EXPECT_TRUE(IsWindow(window));
+}
+
+TEST_F(GameWindowCommandTest, ReturnToTitleAsksOnlyWhileAvailable) {
+    struct Case {
+        const char* name;
+        uint8_t available;
+        int answer;
+        size_t asked;
+        uint8_t restart;
+    } cases[] = {
+        {"yes", 1, IDYES, 1, 1},
+        {"no", 1, IDNO, 1, 0},
+        {"unavailable", 0, IDYES, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs local;
+        ScopedDialogService scoped{&local};
+        local.Answer(c.answer);
+        app.restartRequest = 0;
+        app.appMenu.SetCommandEnabled(3, c.available);
+        EXPECT_EQ(Greyed(GetMenu(window), 40002), c.available == 0);
+        SendMessageA(window, WM_COMMAND, kCmdReturnToTitle, 0);
+        EXPECT_EQ(local.ShownCount(), c.asked);
+        if (c.asked) {
+            EXPECT_EQ(local.Shown()[0].text, gamemsg::kAskReturnToTitle);
+        }
+        EXPECT_EQ(app.restartRequest, c.restart);
+        EXPECT_EQ(app.modalState, 0);
+    }
+}
+
+TEST_F(GameWindowCommandTest, DialogRequestsAnswerFromTheWindowThread) {
+    struct Case {
+        const char* name;
+        uint8_t kind;
+        int button;
+        int answer;
+        uint8_t flag;
+    } cases[] = {
+        {"OK", 0, IDOK, 1, 7},
+        {"OK with check box", 1, IDOK, 1, 0},
+        {"yes", 2, IDYES, 1, 7},
+        {"no with check box", 3, IDNO, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedDialogs local;
+        ScopedDialogService scoped{&local};
+        local.Answer(c.button);
+        uint8_t flag = 7;
+        EXPECT_EQ(app.RequestDialog("question", c.kind, &flag, "Caption", 1), c.answer);
+        EXPECT_EQ(flag, c.flag);
+        ASSERT_EQ(local.ShownCount(), 1u);
+        EXPECT_EQ(local.Shown()[0].caption, "Caption");
+        EXPECT_EQ(app.modalState, 0);
+    }
+    // Refused: no text; a word the scripts send is never taken for a request.
+    EXPECT_EQ(app.RequestDialog(nullptr, 2), 0);
+    SendMessageA(window, kMsgDialogRequest, 0x1234, 0);
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
+    DialogRequest empty;
+    EXPECT_EQ(app.RunDialogRequest(&empty), 1);
+}
+
+}  // namespace
+}  // namespace pmk

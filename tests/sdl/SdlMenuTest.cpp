@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/backend/MenuPainter.h"
+#include "platform/backend/sdl/SdlBackend.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Message.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowGeometry.h"
+#include "tests/sdl/XScreen.h"
+
+namespace platform {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<UINT> gCommands;
+bool gPainted = false;
+
+LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_COMMAND) gCommands.push_back(static_cast<UINT>(wParam & 0xFFFF));
+    if (msg == WM_PAINT) gPainted = true;
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
+    auto until = Clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+        if (done()) return true;
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+}
+
+size_t CountColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
+    return static_cast<size_t>(std::count(pixels.begin(), pixels.end(), colour));
+}
+
+// The menu bar in its strip over the picture, opened by keys and by the mouse.
+class SdlMenuTest : public ::testing::Test {
+protected:
+    static constexpr int kX = 60, kY = 80, kWidth = 240, kHeight = 160;
+
+    void SetUp() override {
+        std::string why;
+        backend_ = xtest::StartSdl(&why);
+        ASSERT_NE(backend_, nullptr) << why;
+        SetBackend(backend_.get());
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &MenuWindowProc;
+        wc.lpszClassName = "Sdl Menu Test";
+        RegisterClassExA(&wc);
+        gCommands.clear();
+        gPainted = false;
+        HMENU system = CreateMenu();
+        AppendMenuA(system, MF_STRING, 40001, "Mode(&D)\tShift+D");
+        AppendMenuA(system, MF_SEPARATOR, 0, nullptr);
+        AppendMenuA(system, MF_STRING, 40004, "Version(&V)\tShift+V");
+        bar_ = CreateMenu();
+        AppendMenuA(bar_, MF_POPUP, reinterpret_cast<uintptr_t>(system), "System(&M)");
+        AppendMenuA(bar_, MF_STRING, 40005, "Settings(&C)");
+        window_ = CreateWindowExA(0, "Sdl Menu Test", title_, WS_POPUP | WS_VISIBLE, kX, kY, kWidth, kHeight, nullptr,
+                                  bar_, nullptr, nullptr);
+        ASSERT_NE(window_, nullptr);
+        ASSERT_TRUE(PumpUntil([] { return gPainted; })) << "the window never showed";
+        // The window's rect holds the bar; the picture is the client's size.
+        const RECT c = Client();
+        height_ = c.bottom - c.top;
+        ASSERT_EQ(height_, kHeight - GetSystemMetrics(SM_CYMENU));
+        picture_.assign(static_cast<size_t>(kWidth) * height_, 0x204060);
+        GetBackend().PresentFrame(window_, {picture_.data(), kWidth, height_, kWidth * 4});
+    }
+
+    void TearDown() override {
+        if (IsWindow(window_)) DestroyWindow(window_);
+        DestroyMenu(bar_);
+        UnregisterClassA("Sdl Menu Test", nullptr);
+        PumpUntil([] { return false; }, 20);
+        SetBackend(nullptr);
+        backend_.reset();
+    }
+
+    // The client's top-left on the screen (below the strip).
+    RECT Client() {
+        RECT r{};
+        GetClientRect(window_, &r);
+        POINT origin{0, 0};
+        ClientToScreen(window_, &origin);
+        return {origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+    }
+
+    void Focus() {
+        const RECT c = Client();
+        ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(c.left + 5) + " " + std::to_string(c.top + 40)));
+        ASSERT_TRUE(xtest::Xdotool(std::string("search --sync --name '^") + title_ + "$' windowfocus --sync", 10));
+        PumpUntil([] { return false; }, 100);
+    }
+
+    // Runs xdotool after a pause on another thread: the menu loop holds this one.
+    std::thread Later(const std::string& args) {
+        return std::thread([args] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            xtest::Xdotool(args);
+        });
+    }
+
+    const char* title_ = "pellmark menu test";
+    std::unique_ptr<Backend> backend_;
+    HMENU bar_ = nullptr;
+    HWND window_ = nullptr;
+    std::vector<uint32_t> picture_;
+    int height_ = 0;
+};
+
+TEST_F(SdlMenuTest, StripAboveTheClientAndGreyedItemsRefused) {
+    const RECT c = Client();
+    const int strip = GetSystemMetrics(SM_CYMENU);
+    ASSERT_TRUE(PumpUntil([&] { return xtest::Grab(c.left, c.top, kWidth, height_) == picture_; }, 3000))
+        << "the client keeps its size and picture below the strip";
+    std::vector<uint32_t> bar = xtest::Grab(c.left, c.top - strip, kWidth, strip);
+    EXPECT_GT(CountColour(bar, MenuPainter::kFace), bar.size() / 2);
+    EXPECT_GT(CountColour(bar, MenuPainter::kText), 0u);  // the labels
+
+    Focus();
+    struct Case {
+        const char* name;
+        bool grey;
+        std::string keys;
+        std::vector<UINT> commands;
+    } cases[] = {
+        {"Alt, M, D", false, "key d", {40001}},
+        {"greyed: D does nothing, Esc twice closes", true, "key d Escape Escape", {}},
+        {"arrows skip the separator", false, "key Down Return", {40004}},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.name);
+        EnableMenuItem(bar_, 40001, MF_BYCOMMAND | (k.grey ? MF_GRAYED : MF_ENABLED));
+        DrawMenuBar(window_);
+        gCommands.clear();
+        ASSERT_TRUE(xtest::Xdotool("key alt+m"));
+        std::thread typist = Later(k.keys);
+        PumpUntil([] { return !gCommands.empty(); }, 2500);
+        typist.join();
+        PumpUntil([] { return false; }, 200);
+        EXPECT_EQ(gCommands, k.commands);
+    }
+
+    // A click on the bar opens the popup, drawn over the picture with the greyed item grey;
+    // a click on an item picks it.
+    EnableMenuItem(bar_, 40001, MF_BYCOMMAND | MF_GRAYED);
+    DrawMenuBar(window_);
+    gCommands.clear();
+    ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(c.left + 10) + " " + std::to_string(c.top - strip / 2) +
+                               " click 1"));
+    std::vector<uint32_t> popup;
+    std::thread picker([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        popup = xtest::Grab(c.left, c.top, kWidth, 60);
+        // Third row of the popup: the version item (19 pixels a row, 8 for the separator, 3 of border).
+        xtest::Xdotool("mousemove " + std::to_string(c.left + 30) + " " + std::to_string(c.top + 3 + 19 + 8 + 9) +
+                       " click 1");
+    });
+    PumpUntil([] { return !gCommands.empty(); }, 3000);
+    picker.join();
+    EXPECT_EQ(gCommands, std::vector<UINT>{40004});
+    EXPECT_GT(CountColour(popup, MenuPainter::kGrey), 0u);
+    EXPECT_GT(CountColour(popup, MenuPainter::kFace), 0u);
+}
+
+}  // namespace
+}  // namespace platform
