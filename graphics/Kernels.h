@@ -34,6 +34,10 @@ struct SmoothSteps {
 
 using Skip = ptrdiff_t;
 
+// 1 where the processor has AVX2: some Mmx kernels then take eight pixels a
+// step, with the same pixels. Tests clear it to prove the SSE2 rows as well.
+extern uint8_t gKernelAvx2;
+
 // 32-bit copies. Mirrored kernels get the source pointer one past the first
 // pixel they read and walk left (skip = pitch + width * 4 for an unflipped read).
 void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height);

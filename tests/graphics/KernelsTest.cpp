@@ -9,6 +9,7 @@
 
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
+#include "tests/support/KernelWidths.h"
 #include "tests/support/PixelFixtures.h"
 
 namespace pmk {
@@ -52,27 +53,29 @@ TEST(Kernels, AlphaBlendsSkipClearAndOpaqueRunsAsThePlainRowsDo) {
     // 256 - a, one apart.)
     InitBlendTables();
     std::mt19937 rng(11);
-    for (BlitOp op : {BlitOp::BlendAlpha, BlitOp::BlendAlphaOpacity}) {
-        const BlitKey key{op, 32, 32, false, false, false};
-        const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
-        ASSERT_NE(plain, nullptr);
-        ASSERT_NE(simd, nullptr);
-        for (int opacity : {255, 128}) {
-            SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " opacity " << opacity);
-            std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows);
-            for (int y = 0; y < kRows; ++y) {
-                for (int x = 0; x < 16; ++x) src[static_cast<size_t>(y * kPitch + x * 4 + 3)] = x < 8 ? 0 : 255;
+    testsupport::ForEachKernelWidth([&] {
+        for (BlitOp op : {BlitOp::BlendAlpha, BlitOp::BlendAlphaOpacity}) {
+            const BlitKey key{op, 32, 32, false, false, false};
+            const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(simd, nullptr);
+            for (int opacity : {255, 128}) {
+                SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " opacity " << opacity);
+                std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows);
+                for (int y = 0; y < kRows; ++y) {
+                    for (int x = 0; x < 16; ++x) src[static_cast<size_t>(y * kPitch + x * 4 + 3)] = x < 8 ? 0 : 255;
+                }
+                const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows);
+                std::vector<uint8_t> a = dst, b = dst;
+                BlitExtras extras{};
+                extras.opacityRow = gMulTable[opacity];
+                const int32_t width = op == BlitOp::BlendAlpha ? 16 : 67;
+                plain(a.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
+                simd(b.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
+                ASSERT_EQ(a, b);
             }
-            const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows);
-            std::vector<uint8_t> a = dst, b = dst;
-            BlitExtras extras{};
-            extras.opacityRow = gMulTable[opacity];
-            const int32_t width = op == BlitOp::BlendAlpha ? 16 : 67;
-            plain(a.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
-            simd(b.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
-            ASSERT_EQ(a, b);
         }
-    }
+    });
 }
 
 // Sprite-like rows: runs of clear, opaque and partial alphas of random
@@ -104,37 +107,50 @@ TEST(Kernels, AlphaBlendsOverSpriteRunsMatchTheirRulesAtEveryWidthAndOffset) {
     std::mt19937 rng(5);
     const BlitKey opacityKey{BlitOp::BlendAlphaOpacity, 32, 32, false, false, false};
     const BlitKernel plain = BlitTable(false).Find(opacityKey), simd = BlitTable(true).Find(opacityKey);
-    for (int32_t width = 1; width <= 67; ++width) {
-        for (int offset = 0; offset < 16; ++offset) {
-            SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
-            const size_t at = 16 + static_cast<size_t>(offset);
-            const std::vector<uint8_t> src = AlphaRuns(rng, kPitch * kRows + 64);
-            const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 64);
-            const ptrdiff_t skip = kPitch - width * 4;
-            const size_t srcAt = 16 + static_cast<size_t>(offset * 7 % 16);
-            // Alpha times opacity 255: the plain rows are the reference.
-            std::vector<uint8_t> a = dst, b = dst;
-            BlitExtras extras{};
-            extras.opacityRow = gMulTable[255];
-            plain(a.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
-            simd(b.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
-            ASSERT_EQ(a, b) << "alpha opacity";
-            // The blend by alpha: the SSE2 rule, alpha cleared.
-            std::vector<uint8_t> want = dst, got = dst;
-            for (int y = 0; y < kRows; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    uint32_t d, s;
-                    const size_t p = at + static_cast<size_t>(y * kPitch + x * 4);
-                    std::memcpy(&d, &dst[p], 4);
-                    std::memcpy(&s, &src[srcAt + static_cast<size_t>(y * kPitch + x * 4)], 4);
-                    const uint32_t v = SimdAlphaBlend(d, s);
-                    std::memcpy(&want[p], &v, 4);
+    testsupport::ForEachKernelWidth([&] {
+        for (int32_t width = 1; width <= 67; ++width) {
+            for (int offset = 0; offset < 16; ++offset) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
+                const size_t at = 16 + static_cast<size_t>(offset);
+                const std::vector<uint8_t> src = AlphaRuns(rng, kPitch * kRows + 64);
+                const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 64);
+                const ptrdiff_t skip = kPitch - width * 4;
+                const size_t srcAt = 16 + static_cast<size_t>(offset * 7 % 16);
+                // Alpha times opacity 255: the plain rows are the reference.
+                std::vector<uint8_t> a = dst, b = dst;
+                BlitExtras extras{};
+                extras.opacityRow = gMulTable[255];
+                plain(a.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
+                simd(b.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
+                ASSERT_EQ(a, b) << "alpha opacity";
+                // The blend by alpha: the SSE2 rule, alpha cleared.
+                std::vector<uint8_t> want = dst, got = dst;
+                for (int y = 0; y < kRows; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        uint32_t d, s;
+                        const size_t p = at + static_cast<size_t>(y * kPitch + x * 4);
+                        std::memcpy(&d, &dst[p], 4);
+                        std::memcpy(&s, &src[srcAt + static_cast<size_t>(y * kPitch + x * 4)], 4);
+                        const uint32_t v = SimdAlphaBlend(d, s);
+                        std::memcpy(&want[p], &v, 4);
+                    }
+                }
+                KernelBlendAlpha32Mmx(got.data() + at, src.data() + srcAt, skip, skip, width, kRows);
+                ASSERT_EQ(got, want) << "alpha";
+                // Over a destination of its own alpha runs, so that whole steps
+                // of opaque destination pixels come up; every such row is one of gMulTable's.
+                const std::vector<uint8_t> under = AlphaRuns(rng, kPitch * kRows + 64);
+                for (int opacity : {255, 128, 1}) {
+                    std::vector<uint8_t> over = under, overSimd = under;
+                    KernelAlphaOver32(over.data() + at, src.data() + srcAt, skip, skip, width, kRows,
+                                      gMulTable[opacity]);
+                    KernelAlphaOver32Mmx(overSimd.data() + at, src.data() + srcAt, skip, skip, width, kRows,
+                                         gMulTable[opacity]);
+                    ASSERT_EQ(over, overSimd) << "alpha over, opacity " << opacity;
                 }
             }
-            KernelBlendAlpha32Mmx(got.data() + at, src.data() + srcAt, skip, skip, width, kRows);
-            ASSERT_EQ(got, want) << "alpha";
         }
-    }
+    });
 }
 
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
