@@ -153,6 +153,45 @@ TEST(Kernels, AlphaBlendsOverSpriteRunsMatchTheirRulesAtEveryWidthAndOffset) {
     });
 }
 
+TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
+    // Whole stretches, so that destination rows move on through the source:
+    // rows read again, rows skipped, steps of one and of none, a start partway.
+    constexpr int32_t kSrcW = 160, kSrcH = 48;
+    constexpr ptrdiff_t kSrcPitch = kSrcW * 4 + 12;
+    std::mt19937 rng(17);
+    const std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(kSrcPitch) * kSrcH);
+    struct Case {
+        double xScale, yScale;  // source pixels per destination pixel
+        uint32_t xStart, yStart;
+        int32_t height;
+    } cases[] = {
+        {4.0 / 3, 4.0 / 3, 0, 0, 30},
+        {2.0 / 3, 2.0 / 3, 0, 0, 40},
+        {1.0, 1.0, 0, 0, 20},
+        {0.25, 0.1, 0x80000000u, 0x7FFFFFFFu, 45},
+        {2.0, 2.0, 0x12345678u, 0xFEDCBA98u, 20},
+        {0.5, 0.0, 0, 0, 9},
+    };
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            const SmoothSteps steps{c.xStart, c.yStart, static_cast<uint64_t>(c.xScale * 4294967296.0),
+                                    static_cast<uint64_t>(c.yScale * 4294967296.0)};
+            for (int32_t width = 1; width <= 67; ++width) {
+                if (c.xScale * width + 1 >= kSrcW - 16) continue;
+                const int offset = width % 16;
+                SCOPED_TRACE(testing::Message() << "scale " << c.xScale << " x " << c.yScale << " width " << width);
+                const ptrdiff_t dstPitch = kPitch;
+                const std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(dstPitch) * c.height + 16);
+                std::vector<uint8_t> a = dst, b = dst;
+                const uint8_t* from = src.data() + offset;
+                KernelBilinear32(a.data() + offset, from, dstPitch - width * 4, kSrcPitch, width, c.height, steps);
+                KernelBilinear32Mmx(b.data() + offset, from, dstPitch - width * 4, kSrcPitch, width, c.height, steps);
+                ASSERT_EQ(a, b);
+            }
+        }
+    });
+}
+
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
     // Runs below and above the length where the fill turns to string stores,
     // row by row (a skip) and as one run (no skip).
