@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -190,6 +191,60 @@ TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
             }
         }
     });
+}
+
+TEST(Kernels, PairedRowBlursMatchThePlainOnes) {
+    // Every width and start, one to three rows (a pair and a lone last row),
+    // windows of one pixel up to the largest, reaching past either end of the
+    // source row or not, through each way of writing the blurred pixel.
+    InitBlendTables();
+    std::mt19937 rng(23);
+    using Plain = void (*)(uint8_t*, const uint8_t*, Skip, Skip, int32_t, int32_t, int32_t, int32_t, int32_t);
+    struct Kind {
+        const char* name;
+        Plain plain, paired;
+    };
+    static int opacity = 0;
+    const Kind kinds[] = {
+        {"copy", KernelHBlur32, KernelHBlur32Mmx},
+        {"opacity",
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32Opacity(d, s, ds, ss, w, h, l, r, k, opacity);
+         },
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32OpacityMmx(d, s, ds, ss, w, h, l, r, k, opacity);
+         }},
+        {"alpha",
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32Alpha(d, s, ds, ss, w, h, l, r, k, gMulTable[opacity]);
+         },
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32AlphaMmx(d, s, ds, ss, w, h, l, r, k, gMulTable[opacity]);
+         }},
+    };
+    constexpr ptrdiff_t kMargin = 16;  // source pixels left of the run's start
+    for (const Kind& kind : kinds) {
+        for (int32_t width = 1; width <= 67; ++width) {
+            for (int offset = 0; offset < 16; ++offset) {
+                const int32_t radius = std::array{0, 1, 4, 64, 127, 200}[static_cast<size_t>(width + offset) % 6];
+                const int32_t rows = 1 + (width + offset) % kRows;
+                opacity = static_cast<int>(rng() % 256);
+                // Room to the left up to the margin; to the right the run's end or a little more.
+                const int32_t leftRoom = static_cast<int32_t>(rng() % (kMargin + 1));
+                const int32_t rightRoom = width - 1 + static_cast<int32_t>(rng() % 4);
+                SCOPED_TRACE(testing::Message() << kind.name << " width " << width << " offset " << offset << " radius "
+                                                << radius << " rows " << rows << " opacity " << opacity);
+                const std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows + 4 * kMargin + 32);
+                const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 32);
+                std::vector<uint8_t> a = dst, b = dst;
+                const uint8_t* from = src.data() + 4 * kMargin + offset;
+                const Skip skip = kPitch - width * 4;
+                kind.plain(a.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
+                kind.paired(b.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
+                ASSERT_EQ(a, b);
+            }
+        }
+    }
 }
 
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
