@@ -337,6 +337,66 @@ struct AlphaOverWide {
         return _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(alpha, 24));
     }
 };
+// The blend, add and subtract by weight(mul(o, alpha)), eight pixels a step.
+PMK_AVX2 inline void RowWeightsx8(__m256i s, __m256i o32, __m256i* lo, __m256i* hi) {
+    SpreadWeightsx8(WeightLanes32x8(MulLanes32x8(_mm256_srli_epi32(s, 24), o32)), lo, hi);
+}
+struct BlendRowWide {
+    __m256i o32;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        const __m256i a = _mm256_and_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000)));
+        if (AllLanes(_mm256_cmpeq_epi32(a, _mm256_setzero_si256()))) return d;
+        __m256i wLo, wHi;
+        RowWeightsx8(s, o32, &wLo, &wHi);
+        return _mm256_packus_epi16(Lerp16x8(Lo16x8(d), Lo16x8(s), wLo), Lerp16x8(Hi16x8(d), Hi16x8(s), wHi));
+    }
+};
+// floor(s * w / 256) per colour byte, as Scaled.
+PMK_AVX2 inline __m256i Scaledx8(__m256i s, __m256i wLo, __m256i wHi) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), wLo),
+                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), wHi));
+}
+template <int Sign>
+PMK_AVX2 inline __m256i AddOrSubx8(__m256i d, __m256i t) {
+    if constexpr (Sign > 0)
+        return _mm256_adds_epu8(d, t);
+    else
+        return _mm256_subs_epu8(d, t);
+}
+template <int Sign>
+struct AddRowWide {
+    __m256i o32;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        __m256i wLo, wHi;
+        RowWeightsx8(s, o32, &wLo, &wHi);
+        return AddOrSubx8<Sign>(d, Scaledx8(s, wLo, wHi));
+    }
+};
+template <int Sign>
+struct AddOpacityWide {
+    __m256i w;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const { return AddOrSubx8<Sign>(d, Scaledx8(s, w, w)); }
+};
+PMK_AVX2 void BlendRowRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                               int32_t height, const uint8_t* opacityRow, int opacity) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, BlendRowWide{_mm256_set1_epi32(opacity)},
+               BlendRowSimd{opacityRow});
+}
+template <int Sign>
+PMK_AVX2 void AddRowRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, const uint8_t* opacityRow, int opacity) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AddRowWide<Sign>{_mm256_set1_epi32(opacity)},
+               AddRowSimd<Sign>{opacityRow});
+}
+template <int Sign>
+PMK_AVX2 void AddOpacityRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                 int32_t height, int weight) {
+    const __m128i w = ColourWeights16(weight);
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AddOpacityWide<Sign>{_mm256_broadcastsi128_si256(w)},
+               AddOpacitySimd<Sign>{w});
+}
+
 PMK_AVX2 void AlphaOverRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                 int32_t height, const uint8_t* opacityRow, int opacity) {
     Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AlphaOverWide{_mm256_set1_epi32(opacity)},
@@ -389,13 +449,17 @@ bool WideRows([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* src
               [[maybe_unused]] Skip srcSkip, [[maybe_unused]] int32_t width, [[maybe_unused]] int32_t height,
               [[maybe_unused]] const uint8_t* opacityRow) {
 #if defined(PMK_HAS_AVX2_ROWS)
-    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>) {
-        const int o = MulRowOpacity(opacityRow);
-        if (gKernelAvx2 && o >= 0) {
-            AlphaOverRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
-            return true;
-        }
-    }
+    const int o = gKernelAvx2 ? MulRowOpacity(opacityRow) : -1;
+    if (o < 0) return false;
+    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>)
+        AlphaOverRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    else if constexpr (std::is_same_v<SimdOp, BlendRowSimd>)
+        BlendRowRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    else if constexpr (std::is_same_v<SimdOp, AddRowSimd<1>>)
+        AddRowRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    else
+        AddRowRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    return true;
 #endif
     return false;
 }
@@ -538,11 +602,17 @@ void KernelSubOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
 }
 void KernelAddOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return AddOpacityRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
                              AddOpacitySimd<1>{ColourWeights16(OpacityWeight(opacity))});
 }
 void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return AddOpacityRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
                              AddOpacitySimd<-1>{ColourWeights16(OpacityWeight(opacity))});
 }
