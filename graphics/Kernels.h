@@ -373,7 +373,7 @@ void KernelHBlur32Opacity(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip s
                           int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity);
 void KernelHBlur32Alpha(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                         int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow);
-// The same pixels two rows at a time. Rows are read and written in pairs, so
+// The same pixels two rows at a time (four with AVX2). Rows are read and written together, so
 // a destination overlapping its source rows takes the plain kernels.
 void KernelHBlur32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                       int32_t leftRoom, int32_t rightRoom, int32_t radius);

@@ -194,7 +194,7 @@ TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
 }
 
 TEST(Kernels, PairedRowBlursMatchThePlainOnes) {
-    // Every width and start, one to three rows (a pair and a lone last row),
+    // Every width and start, one to seven rows (fours, pairs and a lone last row),
     // windows of one pixel up to the largest, reaching past either end of the
     // source row or not, through each way of writing the blurred pixel.
     InitBlendTables();
@@ -223,28 +223,32 @@ TEST(Kernels, PairedRowBlursMatchThePlainOnes) {
          }},
     };
     constexpr ptrdiff_t kMargin = 16;  // source pixels left of the run's start
-    for (const Kind& kind : kinds) {
-        for (int32_t width = 1; width <= 67; ++width) {
-            for (int offset = 0; offset < 16; ++offset) {
-                const int32_t radius = std::array{0, 1, 4, 64, 127, 200}[static_cast<size_t>(width + offset) % 6];
-                const int32_t rows = 1 + (width + offset) % kRows;
-                opacity = static_cast<int>(rng() % 256);
-                // Room to the left up to the margin; to the right the run's end or a little more.
-                const int32_t leftRoom = static_cast<int32_t>(rng() % (kMargin + 1));
-                const int32_t rightRoom = width - 1 + static_cast<int32_t>(rng() % 4);
-                SCOPED_TRACE(testing::Message() << kind.name << " width " << width << " offset " << offset << " radius "
-                                                << radius << " rows " << rows << " opacity " << opacity);
-                const std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows + 4 * kMargin + 32);
-                const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 32);
-                std::vector<uint8_t> a = dst, b = dst;
-                const uint8_t* from = src.data() + 4 * kMargin + offset;
-                const Skip skip = kPitch - width * 4;
-                kind.plain(a.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
-                kind.paired(b.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
-                ASSERT_EQ(a, b);
+    constexpr int kBlurRows = 7;
+    testsupport::ForEachKernelWidth([&] {
+        for (const Kind& kind : kinds) {
+            for (int32_t width = 1; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    const int32_t radius = std::array{0, 1, 4, 64, 127, 200}[static_cast<size_t>(width + offset) % 6];
+                    const int32_t rows = 1 + (width + offset) % kBlurRows;
+                    opacity = static_cast<int>(rng() % 256);
+                    // Room to the left up to the margin; to the right the run's end or a little more.
+                    const int32_t leftRoom = static_cast<int32_t>(rng() % (kMargin + 1));
+                    const int32_t rightRoom = width - 1 + static_cast<int32_t>(rng() % 4);
+                    SCOPED_TRACE(testing::Message()
+                                 << kind.name << " width " << width << " offset " << offset << " radius " << radius
+                                 << " rows " << rows << " opacity " << opacity);
+                    const std::vector<uint8_t> src = MixedPixels(rng, kPitch * kBlurRows + 4 * kMargin + 32);
+                    const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kBlurRows + 32);
+                    std::vector<uint8_t> a = dst, b = dst;
+                    const uint8_t* from = src.data() + 4 * kMargin + offset;
+                    const Skip skip = kPitch - width * 4;
+                    kind.plain(a.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
+                    kind.paired(b.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
+                    ASSERT_EQ(a, b);
+                }
             }
         }
-    }
+    });
 }
 
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
