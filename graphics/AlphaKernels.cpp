@@ -76,6 +76,33 @@ struct BlendAlphaSimd {
         return _mm_andnot_si128(alphaLanes, _mm_packus_epi16(lo, hi));
     }
 };
+#if defined(PMK_HAS_AVX2_ROWS)
+struct BlendAlphaWide {
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        const __m256i alphaLanes = _mm256_set1_epi32(static_cast<int>(0xFF000000));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i a = _mm256_and_si256(s, alphaLanes);
+        if (AllLanes(_mm256_cmpeq_epi32(a, zero))) return _mm256_andnot_si256(alphaLanes, d);
+        if (AllLanes(_mm256_cmpeq_epi32(a, alphaLanes))) return _mm256_andnot_si256(alphaLanes, s);
+        const __m256i a32 = _mm256_srli_epi32(s, 24);
+        const __m256i ws32 = _mm256_sub_epi32(a32, _mm256_cmpeq_epi32(a32, _mm256_set1_epi32(255)));
+        const __m256i w2 = _mm256_or_si256(ws32, _mm256_slli_epi32(ws32, 16));
+        const __m256i wsLo = _mm256_unpacklo_epi32(w2, w2), wsHi = _mm256_unpackhi_epi32(w2, w2);
+        const __m256i k256 = _mm256_set1_epi16(256);
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), wsLo),
+                             _mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, d), _mm256_sub_epi16(k256, wsLo)));
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), wsHi),
+                             _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, d), _mm256_sub_epi16(k256, wsHi)));
+        return _mm256_andnot_si256(alphaLanes, _mm256_packus_epi16(lo, hi));
+    }
+};
+PMK_AVX2 void BlendAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                 int32_t height) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, BlendAlphaWide{}, BlendAlphaSimd{});
+}
+#endif
 struct MaskedSimd {
     __m128i fromSource;  // bits taken from the source
     __m128i operator()(__m128i d, __m128i s) const {
@@ -110,6 +137,9 @@ void KernelBlendAlpha32MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstS
 
 void KernelBlendAlpha32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                            int32_t height) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return BlendAlphaRowsAvx2(dst, src, dstSkip, srcSkip, width, height);
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, BlendAlphaSimd{});
 }
 void KernelBlendAlpha32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,

@@ -3,6 +3,16 @@
 #include "framework/core/CpuInfo.h"
 
 namespace pmk {
+
+uint8_t gKernelAvx2 = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();  // may run before the library's own start-up does
+    return __builtin_cpu_supports("avx2") ? uint8_t{1} : uint8_t{0};
+#else
+    return uint8_t{0};
+#endif
+}();
+
 namespace {
 
 // Adapters from BlitKernel to the row kernels' argument lists, one per shape.

@@ -206,6 +206,31 @@ void MosaicRows(uint8_t* dst, Skip pitch, int32_t width, int32_t height, int32_t
     }
 }
 
+#if defined(PMK_HAS_AVX2_ROWS)
+// The inner pixels' step of the SSE2 blur, eight results at a time from
+// column i on; returns the first column it left.
+PMK_AVX2 int32_t BlurInteriorAvx2(const uint8_t* up, const uint8_t* mid, const uint8_t* down, uint32_t* out, int32_t i,
+                                  int32_t width, uint32_t keepMask, uint32_t lifted) {
+    const __m256i keep = _mm256_set1_epi32(static_cast<int>(keepMask));
+    const __m256i lift16 = _mm256_set1_epi32(static_cast<int>(lifted));
+    const auto at8 = [&](const uint8_t* row, int32_t k) PMK_AVX2 {
+        return _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + Skip{k} * 4)), keep);
+    };
+    for (; i + 8 <= width - 1; i += 8) {
+        const __m256i u = at8(up, i), d = at8(down, i);
+        const __m256i l = at8(mid, i - 1), x = at8(mid, i), r = at8(mid, i + 1);
+        const __m256i sideLo = _mm256_add_epi16(_mm256_add_epi16(Lo16x8(l), Lo16x8(x)), Lo16x8(r));
+        const __m256i sideHi = _mm256_add_epi16(_mm256_add_epi16(Hi16x8(l), Hi16x8(x)), Hi16x8(r));
+        const __m256i lo = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(Lo16x8(u), Lo16x8(d)), _mm256_add_epi16(sideLo, sideLo)), 3);
+        const __m256i hi = _mm256_srli_epi16(
+            _mm256_add_epi16(_mm256_add_epi16(Hi16x8(u), Hi16x8(d)), _mm256_add_epi16(sideHi, sideHi)), 3);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + i), _mm256_add_epi8(_mm256_packus_epi16(lo, hi), lift16));
+    }
+    return i;
+}
+#endif
+
 template <bool Simd>
 int Blur32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t mode) {
     const int m = mode & 0xFF;
@@ -245,6 +270,9 @@ int Blur32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t m
             const auto at4 = [&](const uint8_t* row, int32_t k) {
                 return _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + Skip{k} * 4)), keep);
             };
+#if defined(PMK_HAS_AVX2_ROWS)
+            if (gKernelAvx2) i = BlurInteriorAvx2(up, mid, down, out, i, width, rbMask | gMask, lifted);
+#endif
             for (; i + 4 <= width - 1; i += 4) {
                 const __m128i u = at4(up, i), d = at4(down, i);
                 const __m128i l = at4(mid, i - 1), x = at4(mid, i), r = at4(mid, i + 1);

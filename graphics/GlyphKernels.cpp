@@ -44,6 +44,34 @@ struct MaskOverOp {
     }
 };
 
+#if defined(PMK_HAS_AVX2_ROWS)
+// A colour through coverage mul(o, m), eight pixels a step: Over composites
+// over the destination's alpha, a blend keeps it. PerRow takes colours[0] for
+// every pixel, else colours[x]. Returns the pixels done; the SSE2 rows finish.
+template <bool Over, bool PerRow>
+PMK_AVX2 int32_t CoverageRowAvx2(uint8_t* dst, const uint8_t* mask, int32_t width, const uint32_t* colours, int o) {
+    const __m256i o32 = _mm256_set1_epi32(o);
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    const __m256i one = _mm256_and_si256(_mm256_set1_epi32(static_cast<int>(colours[0])), rgb);
+    int32_t x = 0;
+    for (; x + 8 <= width; x += 8) {
+        uint8_t* at = dst + Skip{x} * 4;
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)));
+        const __m256i cov = MulLanes32x8(m, o32);
+        __m256i share = cov, alpha = cov, wLo, wHi;
+        if constexpr (Over) OverWeightAndUnionx8(_mm256_srli_epi32(d, 24), cov, &share, &alpha);
+        SpreadWeightsx8(WeightLanes32x8(share), &wLo, &wHi);
+        const __m256i c =
+            PerRow ? one : _mm256_and_si256(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(colours + x)), rgb);
+        __m256i out = _mm256_packus_epi16(Lerp16x8(Lo16x8(d), Lo16x8(c), wLo), Lerp16x8(Hi16x8(d), Hi16x8(c), wHi));
+        if constexpr (Over) out = _mm256_or_si256(_mm256_and_si256(out, rgb), _mm256_slli_epi32(alpha, 24));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at), out);
+    }
+    return x;
+}
+#endif
+
 }  // namespace
 
 void ReduceCoverage4x4(uint8_t* buffer, Skip pitch, int32_t width, int32_t height) {
@@ -135,6 +163,13 @@ void KernelMaskOverColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, S
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         if (o >= 0) {
+#if defined(PMK_HAS_AVX2_ROWS)
+            if (gKernelAvx2) {
+                x = CoverageRowAvx2<true, true>(dst, mask, width, &colour, o);
+                dst += Skip{x} * 4;
+                mask += x;
+            }
+#endif
             for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 __m128i share, alpha, wLo, wHi;
@@ -234,6 +269,13 @@ void GlyphRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip
         const uint32_t* colours = PerRow ? strip + y : strip;
         int32_t x = 0;
         if (o >= 0) {
+#if defined(PMK_HAS_AVX2_ROWS)
+            if (gKernelAvx2) {
+                x = CoverageRowAvx2<Over, PerRow>(dst, mask, width, colours, o);
+                dst += Skip{x} * 4;
+                mask += x;
+            }
+#endif
             for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), wide(d, mask, PerRow ? colours : colours + x));

@@ -1,3 +1,4 @@
+#include "framework/core/CpuInfo.h"
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
@@ -94,12 +95,16 @@ int ImageSurface::BlurBlit(bool alpha, const ImageBase* source, int radius, int 
     const uint8_t* from =
         source->GetBits() + static_cast<ptrdiff_t>(s.top) * pitch + static_cast<ptrdiff_t>(s.left) * 4;
     const Skip dSkip = pitch_ - Skip{w} * 4, sSkip = pitch - Skip{w} * 4;
+    // The paired rows would read a row of their own surface after writing it.
+    const bool paired = gHasMmx && source->GetBits() != bits_;
     if (alpha)
-        KernelHBlur32Alpha(d, from, dSkip, sSkip, w, h, leftRoom, rightRoom, window, gMulTable[o]);
+        (paired ? KernelHBlur32AlphaMmx : KernelHBlur32Alpha)(d, from, dSkip, sSkip, w, h, leftRoom, rightRoom, window,
+                                                              gMulTable[o]);
     else if (o == 255)
-        KernelHBlur32(d, from, dSkip, sSkip, w, h, leftRoom, rightRoom, window);
+        (paired ? KernelHBlur32Mmx : KernelHBlur32)(d, from, dSkip, sSkip, w, h, leftRoom, rightRoom, window);
     else
-        KernelHBlur32Opacity(d, from, dSkip, sSkip, w, h, leftRoom, rightRoom, window, o);
+        (paired ? KernelHBlur32OpacityMmx : KernelHBlur32Opacity)(d, from, dSkip, sSkip, w, h, leftRoom, rightRoom,
+                                                                  window, o);
     MarkChanged(t);
     return 0;
 }

@@ -7,6 +7,12 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+// Functions built for AVX2 whatever the compiler's baseline; called only when gKernelAvx2 says so.
+#define PMK_AVX2 __attribute__((target("avx2")))
+#define PMK_HAS_AVX2_ROWS 1
+#endif
 
 #include "graphics/BlendTables.h"
 #include "graphics/Kernels.h"
@@ -233,6 +239,73 @@ inline __m128i LerpDoubled(__m128i u, __m128i v, __m128i f2) {
 inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
     const __m128i hit = _mm_cmpeq_epi32(s, key);
     return _mm_or_si128(_mm_and_si128(hit, d), _mm_andnot_si128(hit, drawn));
+}
+#endif
+
+#if defined(PMK_HAS_AVX2_ROWS)
+// 256-bit twins of the helpers above; every 128-bit half works as they do.
+PMK_AVX2 inline __m256i Lo16x8(__m256i v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+PMK_AVX2 inline __m256i Hi16x8(__m256i v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+PMK_AVX2 inline __m256i ColourLanes16x8() { return _mm256_set1_epi64x(0x0000FFFFFFFFFFFF); }
+PMK_AVX2 inline bool AllLanes(__m256i mask) { return _mm256_movemask_epi8(mask) == -1; }
+PMK_AVX2 inline __m256i Lerp16x8(__m256i d, __m256i s, __m256i w) {
+    const __m256i step = _mm256_srli_epi16(_mm256_mullo_epi16(_mm256_sub_epi16(s, d), w), 8);
+    return _mm256_and_si256(_mm256_add_epi16(d, step), _mm256_set1_epi16(0xFF));
+}
+PMK_AVX2 inline __m256i LerpDoubledx8(__m256i u, __m256i v, __m256i f2) {
+    return _mm256_add_epi16(u, _mm256_mulhi_epi16(_mm256_slli_epi16(_mm256_sub_epi16(v, u), 7), f2));
+}
+PMK_AVX2 inline __m256i MulLanes32x8(__m256i v32, __m256i o32) {
+    const __m256i t = _mm256_add_epi32(_mm256_mullo_epi16(v32, o32), _mm256_set1_epi32(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi32(257));
+}
+PMK_AVX2 inline __m256i WeightLanes32x8(__m256i x32) {
+    return _mm256_sub_epi32(x32, _mm256_cmpgt_epi32(x32, _mm256_setzero_si256()));
+}
+PMK_AVX2 inline void SpreadWeightsx8(__m256i w32, __m256i* lo, __m256i* hi) {
+    const __m256i w2 = _mm256_or_si256(w32, _mm256_slli_epi32(w32, 16));
+    *lo = _mm256_and_si256(_mm256_unpacklo_epi32(w2, w2), ColourLanes16x8());
+    *hi = _mm256_and_si256(_mm256_unpackhi_epi32(w2, w2), ColourLanes16x8());
+}
+PMK_AVX2 inline void OverWeightAndUnionx8(__m256i d32, __m256i s32, __m256i* weight, __m256i* unionAlpha) {
+    const __m256i k255 = _mm256_set1_epi32(255);
+    if (AllLanes(_mm256_cmpeq_epi32(d32, k255))) {
+        *weight = s32;
+        *unionAlpha = k255;
+        return;
+    }
+    const __m256 d = _mm256_cvtepi32_ps(d32), s = _mm256_cvtepi32_ps(s32);
+    const __m256 num = _mm256_mul_ps(s, _mm256_set1_ps(65025.0f));
+    const __m256 den = _mm256_add_ps(_mm256_mul_ps(s, _mm256_set1_ps(255.0f)),
+                                     _mm256_mul_ps(d, _mm256_sub_ps(_mm256_set1_ps(255.0f), s)));
+    const __m256i share = _mm256_cvttps_epi32(_mm256_div_ps(num, den));
+    const __m256i clear = _mm256_cmpeq_epi32(d32, _mm256_setzero_si256());
+    *weight = _mm256_or_si256(_mm256_and_si256(clear, k255), _mm256_andnot_si256(clear, share));
+    const __m256i x = _mm256_add_epi32(_mm256_mullo_epi16(_mm256_sub_epi32(k255, d32), _mm256_sub_epi32(k255, s32)),
+                                       _mm256_set1_epi32(1));
+    *unionAlpha = _mm256_sub_epi32(k255, _mm256_srli_epi32(_mm256_add_epi32(x, _mm256_srli_epi32(x, 8)), 8));
+}
+
+// Eight pixels a step through wide(d, s), the rest of each row through the
+// SSE2 walk with narrow, which gives those pixels the same results.
+template <class Wide, class Narrow>
+PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                int32_t height, Wide wide, Narrow narrow) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d, s));
+        }
+        if (const int32_t rest = width - x) {
+            SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, narrow);
+            dst += Skip{rest} * 4;
+            src += Skip{rest} * 4;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
 }
 #endif
 

@@ -34,6 +34,10 @@ struct SmoothSteps {
 
 using Skip = ptrdiff_t;
 
+// 1 where the processor has AVX2: some Mmx kernels then take eight pixels a
+// step, with the same pixels. Tests clear it to prove the SSE2 rows as well.
+extern uint8_t gKernelAvx2;
+
 // 32-bit copies. Mirrored kernels get the source pointer one past the first
 // pixel they read and walk left (skip = pitch + width * 4 for an unflipped read).
 void KernelCopy32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height);
@@ -369,6 +373,14 @@ void KernelHBlur32Opacity(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip s
                           int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity);
 void KernelHBlur32Alpha(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                         int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow);
+// The same pixels two rows at a time (four with AVX2). Rows are read and written together, so
+// a destination overlapping its source rows takes the plain kernels.
+void KernelHBlur32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                      int32_t leftRoom, int32_t rightRoom, int32_t radius);
+void KernelHBlur32OpacityMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity);
+void KernelHBlur32AlphaMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                           int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow);
 
 // Folds each 4 x 4 block of 0..15 samples into one coverage byte, in place:
 // output row y lands at the start of buffer row y.

@@ -2,6 +2,7 @@
 // sums, average, saturating add and subtract, cross-fade and the blends by
 // the source alpha scaled through an opacity row.
 #include <algorithm>
+#include <type_traits>
 
 #include "graphics/BlendTables.h"
 #include "graphics/KernelRows.h"
@@ -290,6 +291,119 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
     }
 }
 
+#if defined(PMK_HAS_AVX2_ROWS)
+// The same eight pixels a step; each row's last pixels go through the SSE2 rows.
+PMK_AVX2 void BlendFullAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                     int32_t height) {
+    const __m256i alphaLanes = _mm256_set1_epi32(static_cast<int>(0xFF000000));
+    const __m256i zero = _mm256_setzero_si256();
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+            const __m256i a = _mm256_and_si256(s, alphaLanes);
+            if (AllLanes(_mm256_cmpeq_epi32(a, zero))) continue;
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            __m256i out;
+            if (AllLanes(_mm256_cmpeq_epi32(a, alphaLanes))) {
+                out = _mm256_or_si256(_mm256_andnot_si256(alphaLanes, s), _mm256_and_si256(alphaLanes, d));
+            } else {
+                __m256i wLo, wHi;
+                SpreadWeightsx8(_mm256_slli_epi32(WeightLanes32x8(_mm256_srli_epi32(s, 24)), 1), &wLo, &wHi);
+                out = _mm256_packus_epi16(LerpDoubledx8(Lo16x8(d), Lo16x8(s), wLo),
+                                          LerpDoubledx8(Hi16x8(d), Hi16x8(s), wHi));
+            }
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
+        }
+        if (const int32_t rest = width - x) {
+            BlendFullAlphaRows(dst, src, 0, 0, rest, 1);
+            dst += Skip{rest} * 4;
+            src += Skip{rest} * 4;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
+
+// AlphaOver through a row of gMulTable, eight pixels a step.
+struct AlphaOverWide {
+    __m256i o32;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        __m256i share, alpha, wLo, wHi;
+        OverWeightAndUnionx8(_mm256_srli_epi32(d, 24), MulLanes32x8(_mm256_srli_epi32(s, 24), o32), &share, &alpha);
+        SpreadWeightsx8(WeightLanes32x8(share), &wLo, &wHi);
+        const __m256i colour =
+            _mm256_packus_epi16(Lerp16x8(Lo16x8(d), Lo16x8(s), wLo), Lerp16x8(Hi16x8(d), Hi16x8(s), wHi));
+        return _mm256_or_si256(_mm256_and_si256(colour, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(alpha, 24));
+    }
+};
+// The blend, add and subtract by weight(mul(o, alpha)), eight pixels a step.
+PMK_AVX2 inline void RowWeightsx8(__m256i s, __m256i o32, __m256i* lo, __m256i* hi) {
+    SpreadWeightsx8(WeightLanes32x8(MulLanes32x8(_mm256_srli_epi32(s, 24), o32)), lo, hi);
+}
+struct BlendRowWide {
+    __m256i o32;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        const __m256i a = _mm256_and_si256(s, _mm256_set1_epi32(static_cast<int>(0xFF000000)));
+        if (AllLanes(_mm256_cmpeq_epi32(a, _mm256_setzero_si256()))) return d;
+        __m256i wLo, wHi;
+        RowWeightsx8(s, o32, &wLo, &wHi);
+        return _mm256_packus_epi16(Lerp16x8(Lo16x8(d), Lo16x8(s), wLo), Lerp16x8(Hi16x8(d), Hi16x8(s), wHi));
+    }
+};
+// floor(s * w / 256) per colour byte, as Scaled.
+PMK_AVX2 inline __m256i Scaledx8(__m256i s, __m256i wLo, __m256i wHi) {
+    const __m256i zero = _mm256_setzero_si256();
+    return _mm256_packus_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(zero, s), wLo),
+                               _mm256_mulhi_epu16(_mm256_unpackhi_epi8(zero, s), wHi));
+}
+template <int Sign>
+PMK_AVX2 inline __m256i AddOrSubx8(__m256i d, __m256i t) {
+    if constexpr (Sign > 0)
+        return _mm256_adds_epu8(d, t);
+    else
+        return _mm256_subs_epu8(d, t);
+}
+template <int Sign>
+struct AddRowWide {
+    __m256i o32;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        __m256i wLo, wHi;
+        RowWeightsx8(s, o32, &wLo, &wHi);
+        return AddOrSubx8<Sign>(d, Scaledx8(s, wLo, wHi));
+    }
+};
+template <int Sign>
+struct AddOpacityWide {
+    __m256i w;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const { return AddOrSubx8<Sign>(d, Scaledx8(s, w, w)); }
+};
+PMK_AVX2 void BlendRowRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                               int32_t height, const uint8_t* opacityRow, int opacity) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, BlendRowWide{_mm256_set1_epi32(opacity)},
+               BlendRowSimd{opacityRow});
+}
+template <int Sign>
+PMK_AVX2 void AddRowRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, const uint8_t* opacityRow, int opacity) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AddRowWide<Sign>{_mm256_set1_epi32(opacity)},
+               AddRowSimd<Sign>{opacityRow});
+}
+template <int Sign>
+PMK_AVX2 void AddOpacityRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                 int32_t height, int weight) {
+    const __m128i w = ColourWeights16(weight);
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AddOpacityWide<Sign>{_mm256_broadcastsi128_si256(w)},
+               AddOpacitySimd<Sign>{w});
+}
+
+PMK_AVX2 void AlphaOverRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                int32_t height, const uint8_t* opacityRow, int opacity) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AlphaOverWide{_mm256_set1_epi32(opacity)},
+               AlphaOverSimd{opacityRow});
+}
+#endif
+
 // mul(k, v) per 16-bit lane: ((k * v + 128) * 257) >> 16 is exactly (k * v + 127) / 255 for bytes.
 inline __m128i Mul255(__m128i v16, __m128i k16) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, k16), _mm_set1_epi16(128));
@@ -321,6 +435,35 @@ WeightedSimd WeightedFrom(uint64_t dw, uint64_t sw) {
 #endif
 
 int OpacityWeight(int32_t opacity) { return Weight(static_cast<uint8_t>(opacity)); }
+
+#if defined(__SSE2__)
+void FullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return BlendFullAlphaRowsAvx2(dst, src, dstSkip, srcSkip, width, height);
+#endif
+    BlendFullAlphaRows(dst, src, dstSkip, srcSkip, width, height);
+}
+// The eight-pixel rows of the kernels that have them; false where none ran.
+template <class SimdOp>
+bool WideRows([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* src, [[maybe_unused]] Skip dstSkip,
+              [[maybe_unused]] Skip srcSkip, [[maybe_unused]] int32_t width, [[maybe_unused]] int32_t height,
+              [[maybe_unused]] const uint8_t* opacityRow) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    const int o = gKernelAvx2 ? MulRowOpacity(opacityRow) : -1;
+    if (o < 0) return false;
+    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>)
+        AlphaOverRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    else if constexpr (std::is_same_v<SimdOp, BlendRowSimd>)
+        BlendRowRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    else if constexpr (std::is_same_v<SimdOp, AddRowSimd<1>>)
+        AddRowRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    else
+        AddRowRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
+    return true;
+#endif
+    return false;
+}
+#endif
 
 }  // namespace
 
@@ -459,11 +602,17 @@ void KernelSubOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
 }
 void KernelAddOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return AddOpacityRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
                              AddOpacitySimd<1>{ColourWeights16(OpacityWeight(opacity))});
 }
 void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return AddOpacityRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
                              AddOpacitySimd<-1>{ColourWeights16(OpacityWeight(opacity))});
 }
@@ -481,8 +630,8 @@ void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
     void Kernel##Name##32Mmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,         \
                              int32_t height, const uint8_t* opacityRow) {                                          \
         if (SimdOp::kFullRows && opacityRow == gMulTable[255])                                                     \
-            BlendFullAlphaRows(dst, src, dstSkip, srcSkip, width, height);                                         \
-        else                                                                                                       \
+            FullAlphaRows(dst, src, dstSkip, srcSkip, width, height);                                              \
+        else if (!WideRows<SimdOp>(dst, src, dstSkip, srcSkip, width, height, opacityRow))                         \
             SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{opacityRow});      \
     }                                                                                                              \
     void Kernel##Name##32StretchMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, \

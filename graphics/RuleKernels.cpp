@@ -127,6 +127,118 @@ void BlurRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int3
     }
 }
 
+#if defined(__SSE2__)
+#if defined(PMK_HAS_AVX2_ROWS)
+// Four rows at a time in the sixteen 16-bit lanes of an AVX2 register, by the
+// arithmetic of the paired rows below; returns the rows done (a multiple of four).
+template <class Out>
+PMK_AVX2 int32_t BlurRowQuads(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                              int32_t height, int32_t leftRoom, int32_t rightRoom, int32_t radius, Out out) {
+    const int32_t r = std::clamp(radius, 0, 127);
+    const uint32_t m = 65536u / static_cast<uint32_t>(2 * r + 1);
+    const __m256i m16 = _mm256_set1_epi16(static_cast<short>(m));
+    const Skip srcRow = Skip{width} * 4 + srcSkip, dstRow = Skip{width} * 4 + dstSkip;
+    auto at = [&](int32_t k) { return 4 * static_cast<Skip>(std::clamp(k, -leftRoom, rightRoom)); };
+    int32_t y = 0;
+    for (; y + 4 <= height; y += 4) {
+        const uint8_t* s[4] = {src, src + srcRow, src + 2 * srcRow, src + 3 * srcRow};
+        auto quad = [&](Skip off) PMK_AVX2 {
+            const __m128i lo = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(s[0] + off))),
+                                                  _mm_cvtsi32_si128(static_cast<int>(Load32(s[1] + off))));
+            const __m128i hi = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(s[2] + off))),
+                                                  _mm_cvtsi32_si128(static_cast<int>(Load32(s[3] + off))));
+            return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(lo, hi));
+        };
+        __m256i sum = _mm256_setzero_si256();
+        for (int32_t k = -r; k <= r; ++k) sum = _mm256_add_epi16(sum, quad(at(k)));
+        for (int32_t x = 0; x < width; ++x) {
+            const __m256i v = r == 0 ? sum
+                                     : _mm256_add_epi16(_mm256_mulhi_epu16(sum, m16),
+                                                        _mm256_srli_epi16(_mm256_mullo_epi16(sum, m16), 15));
+            // Each half packs its two rows into its low eight bytes.
+            alignas(32) uint8_t blurred[32];
+            _mm256_store_si256(reinterpret_cast<__m256i*>(blurred), _mm256_packus_epi16(v, v));
+            const Skip px = Skip{x} * 4;
+            out(dst + px, blurred);
+            out(dst + dstRow + px, blurred + 4);
+            out(dst + 2 * dstRow + px, blurred + 16);
+            out(dst + 3 * dstRow + px, blurred + 20);
+            sum = _mm256_add_epi16(sum, _mm256_sub_epi16(quad(at(x + r + 1)), quad(at(x - r))));
+        }
+        src += 4 * srcRow;
+        dst += 4 * dstRow;
+    }
+    return y;
+}
+#endif
+
+// The same blur two rows at a time: each row's four running sums in 16-bit
+// lanes, row 0 low and row 1 high. A window holds at most 255 pixels, so a
+// sum stays below 65536, and (sum * m + 32768) >> 16 is the high half of the
+// product plus the top bit of its low half. out(d, blurred) as the plain rows.
+template <class Out>
+void BlurRowPairs(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                  int32_t leftRoom, int32_t rightRoom, int32_t radius, Out out) {
+    const int32_t r = std::clamp(radius, 0, 127);
+    const uint32_t m = 65536u / static_cast<uint32_t>(2 * r + 1);
+    const __m128i m16 = _mm_set1_epi16(static_cast<short>(m));
+    const __m128i zero = _mm_setzero_si128();
+    const Skip srcRow = Skip{width} * 4 + srcSkip, dstRow = Skip{width} * 4 + dstSkip;
+    auto at = [&](int32_t k) { return 4 * static_cast<Skip>(std::clamp(k, -leftRoom, rightRoom)); };
+    int32_t y = 0;
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2 && height >= 4) {
+        y = BlurRowQuads(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, out);
+        src += y * srcRow;
+        dst += y * dstRow;
+    }
+#endif
+    for (; y < height; y += 2) {
+        const bool two = y + 1 < height;
+        const uint8_t* s0 = src;
+        const uint8_t* s1 = two ? src + srcRow : src;
+        auto pair = [&](Skip off) {
+            const __m128i both = _mm_unpacklo_epi32(_mm_cvtsi32_si128(static_cast<int>(Load32(s0 + off))),
+                                                    _mm_cvtsi32_si128(static_cast<int>(Load32(s1 + off))));
+            return _mm_unpacklo_epi8(both, zero);
+        };
+        __m128i sum = zero;
+        for (int32_t k = -r; k <= r; ++k) sum = _mm_add_epi16(sum, pair(at(k)));
+        uint8_t* d0 = dst;
+        uint8_t* d1 = dst + dstRow;
+        for (int32_t x = 0; x < width; ++x, d0 += 4, d1 += 4) {
+            // m is 65536 only for a window of one pixel, whose blur is the pixel.
+            const __m128i v =
+                r == 0 ? sum : _mm_add_epi16(_mm_mulhi_epu16(sum, m16), _mm_srli_epi16(_mm_mullo_epi16(sum, m16), 15));
+            alignas(16) uint8_t blurred[16];
+            _mm_store_si128(reinterpret_cast<__m128i*>(blurred), _mm_packus_epi16(v, zero));
+            out(d0, blurred);
+            if (two) out(d1, blurred + 4);
+            sum = _mm_add_epi16(sum, _mm_sub_epi16(pair(at(x + r + 1)), pair(at(x - r))));
+        }
+        src += 2 * srcRow;
+        dst += 2 * dstRow;
+    }
+}
+#endif
+
+struct CopyOut {
+    void operator()(uint8_t* d, const uint8_t* b) const { std::copy(b, b + 4, d); }
+};
+struct OpacityOut {
+    int w;
+    void operator()(uint8_t* d, const uint8_t* b) const {
+        for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], b[c], w);
+    }
+};
+struct AlphaOut {
+    const uint8_t* row;
+    void operator()(uint8_t* d, const uint8_t* b) const {
+        const int w = Weight(row[b[3]]);
+        for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], b[c], w);
+    }
+};
+
 }  // namespace
 
 void KernelRule32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
@@ -164,23 +276,45 @@ void BuildRuleRamp(uint8_t ramp[256], uint32_t front, uint32_t soft, uint8_t opa
 
 void KernelHBlur32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                    int32_t leftRoom, int32_t rightRoom, int32_t radius) {
-    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius,
-             [](uint8_t* d, const uint8_t* b) { std::copy(b, b + 4, d); });
+    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, CopyOut{});
 }
 void KernelHBlur32Opacity(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                           int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity) {
-    const int w = Weight(static_cast<uint8_t>(opacity));
-    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, [w](uint8_t* d, const uint8_t* b) {
-        for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], b[c], w);
-    });
+    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius,
+             OpacityOut{Weight(static_cast<uint8_t>(opacity))});
 }
 void KernelHBlur32Alpha(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                         int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow) {
-    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius,
-             [opacityRow](uint8_t* d, const uint8_t* b) {
-                 const int w = Weight(opacityRow[b[3]]);
-                 for (int c = 0; c < 3; ++c) d[c] = Lerp(d[c], b[c], w);
-             });
+    BlurRows(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, AlphaOut{opacityRow});
 }
+
+#if defined(__SSE2__)
+void KernelHBlur32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                      int32_t leftRoom, int32_t rightRoom, int32_t radius) {
+    BlurRowPairs(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, CopyOut{});
+}
+void KernelHBlur32OpacityMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity) {
+    BlurRowPairs(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius,
+                 OpacityOut{Weight(static_cast<uint8_t>(opacity))});
+}
+void KernelHBlur32AlphaMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                           int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow) {
+    BlurRowPairs(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, AlphaOut{opacityRow});
+}
+#else
+void KernelHBlur32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                      int32_t leftRoom, int32_t rightRoom, int32_t radius) {
+    KernelHBlur32(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius);
+}
+void KernelHBlur32OpacityMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, int32_t leftRoom, int32_t rightRoom, int32_t radius, int32_t opacity) {
+    KernelHBlur32Opacity(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, opacity);
+}
+void KernelHBlur32AlphaMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                           int32_t leftRoom, int32_t rightRoom, int32_t radius, const uint8_t* opacityRow) {
+    KernelHBlur32Alpha(dst, src, dstSkip, srcSkip, width, height, leftRoom, rightRoom, radius, opacityRow);
+}
+#endif
 
 }  // namespace pmk

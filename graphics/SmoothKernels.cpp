@@ -1,5 +1,8 @@
 // Bilinear stretch kernels: each destination pixel blends the 2 x 2 source
 // pixels around its position, first across then down.
+#include <memory>
+#include <new>
+
 #include "graphics/KernelRows.h"
 #include "graphics/Kernels.h"
 
@@ -167,6 +170,86 @@ void Bilinear32Simd(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitc
         fy = step;
     }
 }
+
+// The same arithmetic with the work across a row done once per source row: a
+// destination row blends two source rows already lerped across, and the next
+// destination row mostly reads one or both of them again. The column walk is
+// the same for every row, so its offsets and weights are taken once too.
+// False where the scratch rows cannot be had; nothing is drawn then.
+bool Bilinear32Cached(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
+                      const SmoothSteps& s) {
+    const size_t pairs = (static_cast<size_t>(width) + 1) / 2;
+    // Per pair: two column offsets, the doubled weights, then two rows lerped across.
+    std::unique_ptr<Skip[]> at(new (std::nothrow) Skip[pairs * 2]);
+    struct Lanes {
+        __m128i v;
+    };
+    std::unique_ptr<Lanes[]> scratch(new (std::nothrow) Lanes[pairs * 3]);
+    if (!at || !scratch) return false;
+    Lanes* weights = scratch.get();
+    Lanes* across[2] = {scratch.get() + pairs, scratch.get() + 2 * pairs};
+    const uint8_t* held[2] = {nullptr, nullptr};
+    {
+        uint32_t fx = s.xFractionStart;
+        const uint32_t xLow = static_cast<uint32_t>(s.xStep);
+        const Skip xWhole = static_cast<Skip>(s.xStep >> 32);
+        Skip column = 0;
+        int a[2] = {0, 0};
+        for (int32_t i = 0; i < width; ++i) {
+            a[i & 1] = static_cast<int>(fx >> 24);
+            at[static_cast<size_t>(i)] = 4 * column;
+            const uint32_t step = fx + xLow;
+            column += xWhole + (step < fx ? 1 : 0);
+            fx = step;
+            if (i & 1)
+                weights[i / 2].v = _mm_set_epi16(short(2 * a[1]), short(2 * a[1]), short(2 * a[1]), short(2 * a[1]),
+                                                 short(2 * a[0]), short(2 * a[0]), short(2 * a[0]), short(2 * a[0]));
+        }
+        if (width & 1) {
+            // The odd last pixel pairs with itself, as the uncached walk reads it.
+            at[static_cast<size_t>(width)] = at[static_cast<size_t>(width) - 1];
+            weights[pairs - 1].v = _mm_set1_epi16(static_cast<short>(2 * a[0]));
+        }
+    }
+    auto load = [](const uint8_t* p) { return _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)); };
+    auto lerpAcross = [&](const uint8_t* line, Lanes* out) {
+        for (size_t k = 0; k < pairs; ++k) {
+            const __m128i both = _mm_unpacklo_epi32(load(line + at[2 * k]), load(line + at[2 * k + 1]));
+            out[k].v = LerpDoubled(Lo16(both), Hi16(both), weights[k].v);
+        }
+    };
+    // The scratch row holding line, lerped on demand into the slot not named keep.
+    auto rowOf = [&](const uint8_t* line, int keep) -> const Lanes* {
+        for (int k = 0; k < 2; ++k)
+            if (held[k] == line) return across[k];
+        const int slot = keep == 0 ? 1 : 0;
+        lerpAcross(line, across[slot]);
+        held[slot] = line;
+        return across[slot];
+    };
+    const uint8_t* row = src;
+    uint32_t fy = s.yFractionStart;
+    const uint32_t yLow = static_cast<uint32_t>(s.yStep);
+    const Skip yWhole = static_cast<Skip>(s.yStep >> 32);
+    for (int32_t y = 0; y < height; ++y) {
+        const uint8_t* below = row + srcPitch;
+        const Lanes* top = rowOf(row, held[0] == below ? 0 : held[1] == below ? 1 : -1);
+        const Lanes* under = rowOf(below, top == across[0] ? 0 : 1);
+        const __m128i wb = _mm_set1_epi16(static_cast<short>(fy >> 24 << 1));
+        int32_t i = 0;
+        for (size_t k = 0; i + 2 <= width; ++k, i += 2)
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(dst + 4 * i),
+                             _mm_packus_epi16(LerpDoubled(top[k].v, under[k].v, wb), _mm_setzero_si128()));
+        if (i < width)
+            Store32(dst + 4 * i, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(
+                                     LerpDoubled(top[pairs - 1].v, under[pairs - 1].v, wb), _mm_setzero_si128()))));
+        dst += Skip{width} * 4 + dstSkip;
+        const uint32_t step = fy + yLow;
+        row += (yWhole + (step < fy ? 1 : 0)) * srcPitch;
+        fy = step;
+    }
+    return true;
+}
 #endif
 
 }  // namespace
@@ -177,7 +260,9 @@ void KernelBilinear32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPi
 }
 void KernelBilinear32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
                          const SmoothSteps& steps) {
-    Bilinear32Simd(dst, src, dstSkip, srcPitch, width, height, steps);
+    // Rows drawn once each gain nothing from the cache.
+    if (height < 2 || !Bilinear32Cached(dst, src, dstSkip, srcPitch, width, height, steps))
+        Bilinear32Simd(dst, src, dstSkip, srcPitch, width, height, steps);
 }
 void KernelBilinearPal8To32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, const uint32_t* palette,
                             int32_t width, int32_t height, const SmoothSteps& steps) {

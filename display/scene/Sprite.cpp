@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <typeinfo>
 
 #include "display/scene/DrawList.h"
 #include "graphics/ImageSurface.h"
@@ -15,6 +16,12 @@ namespace pmk {
 namespace {
 
 int DepthOf(const ImageBase* image) {
+    // Every band of a repaint asks: the usual image's exact type spares a dynamic_cast.
+    if (image) {
+        const std::type_info& type = typeid(*image);
+        if (type == typeid(ImageSurface) || type == typeid(DibSurface))
+            return static_cast<const DibSurface*>(image)->GetBitsPerPixel();
+    }
     if (const auto* dib = dynamic_cast<const DibSurface*>(image)) return dib->GetBitsPerPixel();
     if (const auto* buffer = dynamic_cast<const PixelBuffer*>(image)) return buffer->GetBitsPerPixel();
     return 0;

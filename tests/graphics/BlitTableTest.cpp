@@ -9,6 +9,7 @@
 
 #include "framework/core/CpuInfo.h"
 #include "graphics/BlendTables.h"
+#include "tests/support/KernelWidths.h"
 #include "tests/support/PixelFixtures.h"
 
 namespace pmk {
@@ -166,26 +167,28 @@ TEST(BlitTable, EveryKernelMatchesTheGeneralPathBitForBit) {
     InitBlendTables();
     const BlitTable general(false), simd(true);
     std::mt19937 rng(99);
-    for (const BlitRow& row : BlitTable::GeneralRows()) {
-        if (BlitTable::DiffersFromGeneral(row.key.op)) continue;
-        const BlitKernel fast = simd.Find(row.key), reference = general.Find(row.key);
-        ASSERT_NE(fast, nullptr);
-        for (int32_t width = 1; width <= 67; ++width) {
-            for (int offset = 0; offset < 16; ++offset) {
-                SCOPED_TRACE(Describe(row.key) << " width " << width << " offset " << offset);
-                Draw a = MakeDraw(rng, row.key, width, offset);
-                Draw b = a;
-                const std::vector<uint8_t> before = a.dst;
-                a.Run(fast);
-                b.Run(reference);
-                ASSERT_EQ(a.dst, b.dst);
-                ASSERT_EQ(a.src, b.src);
-                if (width == 67 && offset == 0) {
-                    EXPECT_NE(a.dst, before) << "nothing drawn";
+    testsupport::ForEachKernelWidth([&] {
+        for (const BlitRow& row : BlitTable::GeneralRows()) {
+            if (BlitTable::DiffersFromGeneral(row.key.op)) continue;
+            const BlitKernel fast = simd.Find(row.key), reference = general.Find(row.key);
+            ASSERT_NE(fast, nullptr);
+            for (int32_t width = 1; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    SCOPED_TRACE(Describe(row.key) << " width " << width << " offset " << offset);
+                    Draw a = MakeDraw(rng, row.key, width, offset);
+                    Draw b = a;
+                    const std::vector<uint8_t> before = a.dst;
+                    a.Run(fast);
+                    b.Run(reference);
+                    ASSERT_EQ(a.dst, b.dst);
+                    ASSERT_EQ(a.src, b.src);
+                    if (width == 67 && offset == 0) {
+                        EXPECT_NE(a.dst, before) << "nothing drawn";
+                    }
                 }
             }
         }
-    }
+    });
 }
 
 // The SSE2 rules where they differ from the general ones, per pixel.
@@ -215,34 +218,37 @@ TEST(BlitTable, SimdRowsThatRoundDifferentlyFollowTheirOwnRule) {
     InitBlendTables();
     const BlitTable general(false), simd(true);
     std::mt19937 rng(7);
-    for (const BlitRow& row : BlitTable::SimdRows()) {
-        if (!BlitTable::DiffersFromGeneral(row.key.op)) continue;
-        // The plain copy of the same shape shows which source pixel lands where.
-        const BlitKernel gather = general.Find(BlitKey{BlitOp::Copy, 32, 32, false, row.key.mirror, row.key.stretch});
-        for (int32_t width = 1; width <= 67; ++width) {
-            for (int offset = 0; offset < 16; ++offset) {
-                SCOPED_TRACE(Describe(row.key) << " width " << width << " offset " << offset);
-                Draw a = MakeDraw(rng, row.key, width, offset);
-                Draw under = a;
-                std::fill(under.dst.begin(), under.dst.end(), uint8_t{0});
-                under.Run(gather);
-                std::vector<uint8_t> want = a.dst;
-                for (int32_t y = 0; y < a.height; ++y) {
-                    for (int32_t x = 0; x < width; ++x) {
-                        const size_t at = a.dstAt + static_cast<size_t>(y) * kPitch + static_cast<size_t>(x) * 4;
-                        uint32_t d, s;
-                        std::memcpy(&d, &a.dst[at], 4);
-                        std::memcpy(&s, &under.dst[at], 4);
-                        if (row.key.keyed && s == a.key) continue;
-                        const uint32_t v = SimdRule(row.key.op, d, s, a);
-                        std::memcpy(&want[at], &v, 4);
+    testsupport::ForEachKernelWidth([&] {
+        for (const BlitRow& row : BlitTable::SimdRows()) {
+            if (!BlitTable::DiffersFromGeneral(row.key.op)) continue;
+            // The plain copy of the same shape shows which source pixel lands where.
+            const BlitKernel gather =
+                general.Find(BlitKey{BlitOp::Copy, 32, 32, false, row.key.mirror, row.key.stretch});
+            for (int32_t width = 1; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    SCOPED_TRACE(Describe(row.key) << " width " << width << " offset " << offset);
+                    Draw a = MakeDraw(rng, row.key, width, offset);
+                    Draw under = a;
+                    std::fill(under.dst.begin(), under.dst.end(), uint8_t{0});
+                    under.Run(gather);
+                    std::vector<uint8_t> want = a.dst;
+                    for (int32_t y = 0; y < a.height; ++y) {
+                        for (int32_t x = 0; x < width; ++x) {
+                            const size_t at = a.dstAt + static_cast<size_t>(y) * kPitch + static_cast<size_t>(x) * 4;
+                            uint32_t d, s;
+                            std::memcpy(&d, &a.dst[at], 4);
+                            std::memcpy(&s, &under.dst[at], 4);
+                            if (row.key.keyed && s == a.key) continue;
+                            const uint32_t v = SimdRule(row.key.op, d, s, a);
+                            std::memcpy(&want[at], &v, 4);
+                        }
                     }
+                    a.Run(row.kernel);
+                    ASSERT_EQ(a.dst, want);
                 }
-                a.Run(row.kernel);
-                ASSERT_EQ(a.dst, want);
             }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/Kernels.h"
+#include "tests/support/KernelWidths.h"
 #include "tests/support/PixelFixtures.h"
 #include "tests/support/SurfaceFixtures.h"
 
@@ -100,19 +101,22 @@ TEST_F(Filter, WideBlurMatchesThePlainOne) {
     constexpr Skip kPitch = 80 * 4 + 16;
     constexpr int kRows = 6;
     std::mt19937 rng(21);
-    for (int mode : {0, 1, 2}) {
-        for (int32_t width = 4; width <= 67; ++width) {
-            for (int offset = 0; offset < 16; ++offset) {
-                const int32_t height = 4 + (width + offset) % 3;
-                SCOPED_TRACE(testing::Message() << "mode " << mode << " width " << width << " offset " << offset);
-                std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
-                std::vector<uint8_t> wide = plain;
-                ASSERT_EQ(KernelBlur32(plain.data() + offset, kPitch - width * 4, kPitch, width, height, mode), 0);
-                ASSERT_EQ(KernelBlur32Mmx(wide.data() + offset, kPitch - width * 4, kPitch, width, height, mode), 0);
-                ASSERT_EQ(plain, wide);
+    testsupport::ForEachKernelWidth([&] {
+        for (int mode : {0, 1, 2}) {
+            for (int32_t width = 4; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    const int32_t height = 4 + (width + offset) % 3;
+                    SCOPED_TRACE(testing::Message() << "mode " << mode << " width " << width << " offset " << offset);
+                    std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
+                    std::vector<uint8_t> wide = plain;
+                    ASSERT_EQ(KernelBlur32(plain.data() + offset, kPitch - width * 4, kPitch, width, height, mode), 0);
+                    ASSERT_EQ(KernelBlur32Mmx(wide.data() + offset, kPitch - width * 4, kPitch, width, height, mode),
+                              0);
+                    ASSERT_EQ(plain, wide);
+                }
             }
         }
-    }
+    });
 }
 
 TEST_F(Filter, BrightnessLevels) {

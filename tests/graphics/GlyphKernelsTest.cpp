@@ -6,6 +6,7 @@
 #include "framework/core/CpuInfo.h"
 #include "graphics/BlendTables.h"
 #include "graphics/Kernels.h"
+#include "tests/support/KernelWidths.h"
 
 namespace pmk {
 namespace {
@@ -133,23 +134,25 @@ TEST_F(GlyphKernels, OverKernelsMatchThePlainOnesForEveryAlphaAndCoverage) {
         {"row colour", KernelGlyphOverRowColor32, KernelGlyphOverRowColor32Mmx},
         {"image", KernelGlyphOverImage32, KernelGlyphOverImage32Mmx},
     };
-    for (int opacity : {255, 77}) {
-        SCOPED_TRACE(opacity);
-        std::vector<uint32_t> a = page, b = page;
-        KernelMaskOverColor32(reinterpret_cast<uint8_t*>(a.data()), mask.data(), 0, 0, 256, 256, 0x00C08040,
-                              gMulTable[opacity]);
-        KernelMaskOverColor32Mmx(reinterpret_cast<uint8_t*>(b.data()), mask.data(), 0, 0, 256, 256, 0x00C08040,
-                                 gMulTable[opacity]);
-        EXPECT_EQ(a, b) << "mask over";
-        for (const Case& c : cases) {
-            std::vector<uint32_t> p = page, q = page;
-            c.plain(reinterpret_cast<uint8_t*>(p.data()), mask.data(), 256 * 4, 256, 256, 256, strip.data(),
-                    gMulTable[opacity]);
-            c.simd(reinterpret_cast<uint8_t*>(q.data()), mask.data(), 0, 0, 256, 256, strip.data(),
-                   gMulTable[opacity]);
-            EXPECT_EQ(p, q) << c.name;
+    testsupport::ForEachKernelWidth([&] {
+        for (int opacity : {255, 77}) {
+            SCOPED_TRACE(opacity);
+            std::vector<uint32_t> a = page, b = page;
+            KernelMaskOverColor32(reinterpret_cast<uint8_t*>(a.data()), mask.data(), 0, 0, 256, 256, 0x00C08040,
+                                  gMulTable[opacity]);
+            KernelMaskOverColor32Mmx(reinterpret_cast<uint8_t*>(b.data()), mask.data(), 0, 0, 256, 256, 0x00C08040,
+                                     gMulTable[opacity]);
+            EXPECT_EQ(a, b) << "mask over";
+            for (const Case& c : cases) {
+                std::vector<uint32_t> p = page, q = page;
+                c.plain(reinterpret_cast<uint8_t*>(p.data()), mask.data(), 256 * 4, 256, 256, 256, strip.data(),
+                        gMulTable[opacity]);
+                c.simd(reinterpret_cast<uint8_t*>(q.data()), mask.data(), 0, 0, 256, 256, strip.data(),
+                       gMulTable[opacity]);
+                EXPECT_EQ(p, q) << c.name;
+            }
         }
-    }
+    });
 }
 
 TEST_F(GlyphKernels, Shades) {

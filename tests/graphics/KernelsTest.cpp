@@ -3,12 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
+#include "tests/support/KernelWidths.h"
 #include "tests/support/PixelFixtures.h"
 
 namespace pmk {
@@ -52,27 +54,29 @@ TEST(Kernels, AlphaBlendsSkipClearAndOpaqueRunsAsThePlainRowsDo) {
     // 256 - a, one apart.)
     InitBlendTables();
     std::mt19937 rng(11);
-    for (BlitOp op : {BlitOp::BlendAlpha, BlitOp::BlendAlphaOpacity}) {
-        const BlitKey key{op, 32, 32, false, false, false};
-        const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
-        ASSERT_NE(plain, nullptr);
-        ASSERT_NE(simd, nullptr);
-        for (int opacity : {255, 128}) {
-            SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " opacity " << opacity);
-            std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows);
-            for (int y = 0; y < kRows; ++y) {
-                for (int x = 0; x < 16; ++x) src[static_cast<size_t>(y * kPitch + x * 4 + 3)] = x < 8 ? 0 : 255;
+    testsupport::ForEachKernelWidth([&] {
+        for (BlitOp op : {BlitOp::BlendAlpha, BlitOp::BlendAlphaOpacity}) {
+            const BlitKey key{op, 32, 32, false, false, false};
+            const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(simd, nullptr);
+            for (int opacity : {255, 128}) {
+                SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " opacity " << opacity);
+                std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows);
+                for (int y = 0; y < kRows; ++y) {
+                    for (int x = 0; x < 16; ++x) src[static_cast<size_t>(y * kPitch + x * 4 + 3)] = x < 8 ? 0 : 255;
+                }
+                const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows);
+                std::vector<uint8_t> a = dst, b = dst;
+                BlitExtras extras{};
+                extras.opacityRow = gMulTable[opacity];
+                const int32_t width = op == BlitOp::BlendAlpha ? 16 : 67;
+                plain(a.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
+                simd(b.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
+                ASSERT_EQ(a, b);
             }
-            const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows);
-            std::vector<uint8_t> a = dst, b = dst;
-            BlitExtras extras{};
-            extras.opacityRow = gMulTable[opacity];
-            const int32_t width = op == BlitOp::BlendAlpha ? 16 : 67;
-            plain(a.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
-            simd(b.data(), src.data(), kPitch - width * 4, kPitch - width * 4, width, kRows, extras);
-            ASSERT_EQ(a, b);
         }
-    }
+    });
 }
 
 // Sprite-like rows: runs of clear, opaque and partial alphas of random
@@ -104,37 +108,147 @@ TEST(Kernels, AlphaBlendsOverSpriteRunsMatchTheirRulesAtEveryWidthAndOffset) {
     std::mt19937 rng(5);
     const BlitKey opacityKey{BlitOp::BlendAlphaOpacity, 32, 32, false, false, false};
     const BlitKernel plain = BlitTable(false).Find(opacityKey), simd = BlitTable(true).Find(opacityKey);
-    for (int32_t width = 1; width <= 67; ++width) {
-        for (int offset = 0; offset < 16; ++offset) {
-            SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
-            const size_t at = 16 + static_cast<size_t>(offset);
-            const std::vector<uint8_t> src = AlphaRuns(rng, kPitch * kRows + 64);
-            const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 64);
-            const ptrdiff_t skip = kPitch - width * 4;
-            const size_t srcAt = 16 + static_cast<size_t>(offset * 7 % 16);
-            // Alpha times opacity 255: the plain rows are the reference.
-            std::vector<uint8_t> a = dst, b = dst;
-            BlitExtras extras{};
-            extras.opacityRow = gMulTable[255];
-            plain(a.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
-            simd(b.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
-            ASSERT_EQ(a, b) << "alpha opacity";
-            // The blend by alpha: the SSE2 rule, alpha cleared.
-            std::vector<uint8_t> want = dst, got = dst;
-            for (int y = 0; y < kRows; ++y) {
-                for (int x = 0; x < width; ++x) {
-                    uint32_t d, s;
-                    const size_t p = at + static_cast<size_t>(y * kPitch + x * 4);
-                    std::memcpy(&d, &dst[p], 4);
-                    std::memcpy(&s, &src[srcAt + static_cast<size_t>(y * kPitch + x * 4)], 4);
-                    const uint32_t v = SimdAlphaBlend(d, s);
-                    std::memcpy(&want[p], &v, 4);
+    testsupport::ForEachKernelWidth([&] {
+        for (int32_t width = 1; width <= 67; ++width) {
+            for (int offset = 0; offset < 16; ++offset) {
+                SCOPED_TRACE(testing::Message() << "width " << width << " offset " << offset);
+                const size_t at = 16 + static_cast<size_t>(offset);
+                const std::vector<uint8_t> src = AlphaRuns(rng, kPitch * kRows + 64);
+                const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 64);
+                const ptrdiff_t skip = kPitch - width * 4;
+                const size_t srcAt = 16 + static_cast<size_t>(offset * 7 % 16);
+                // Alpha times opacity 255: the plain rows are the reference.
+                std::vector<uint8_t> a = dst, b = dst;
+                BlitExtras extras{};
+                extras.opacityRow = gMulTable[255];
+                plain(a.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
+                simd(b.data() + at, src.data() + srcAt, skip, skip, width, kRows, extras);
+                ASSERT_EQ(a, b) << "alpha opacity";
+                // The blend by alpha: the SSE2 rule, alpha cleared.
+                std::vector<uint8_t> want = dst, got = dst;
+                for (int y = 0; y < kRows; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        uint32_t d, s;
+                        const size_t p = at + static_cast<size_t>(y * kPitch + x * 4);
+                        std::memcpy(&d, &dst[p], 4);
+                        std::memcpy(&s, &src[srcAt + static_cast<size_t>(y * kPitch + x * 4)], 4);
+                        const uint32_t v = SimdAlphaBlend(d, s);
+                        std::memcpy(&want[p], &v, 4);
+                    }
+                }
+                KernelBlendAlpha32Mmx(got.data() + at, src.data() + srcAt, skip, skip, width, kRows);
+                ASSERT_EQ(got, want) << "alpha";
+                // Over a destination of its own alpha runs, so that whole steps
+                // of opaque destination pixels come up; every such row is one of gMulTable's.
+                const std::vector<uint8_t> under = AlphaRuns(rng, kPitch * kRows + 64);
+                for (int opacity : {255, 128, 1}) {
+                    std::vector<uint8_t> over = under, overSimd = under;
+                    KernelAlphaOver32(over.data() + at, src.data() + srcAt, skip, skip, width, kRows,
+                                      gMulTable[opacity]);
+                    KernelAlphaOver32Mmx(overSimd.data() + at, src.data() + srcAt, skip, skip, width, kRows,
+                                         gMulTable[opacity]);
+                    ASSERT_EQ(over, overSimd) << "alpha over, opacity " << opacity;
                 }
             }
-            KernelBlendAlpha32Mmx(got.data() + at, src.data() + srcAt, skip, skip, width, kRows);
-            ASSERT_EQ(got, want) << "alpha";
         }
-    }
+    });
+}
+
+TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
+    // Whole stretches, so that destination rows move on through the source:
+    // rows read again, rows skipped, steps of one and of none, a start partway.
+    constexpr int32_t kSrcW = 160, kSrcH = 48;
+    constexpr ptrdiff_t kSrcPitch = kSrcW * 4 + 12;
+    std::mt19937 rng(17);
+    const std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(kSrcPitch) * kSrcH);
+    struct Case {
+        double xScale, yScale;  // source pixels per destination pixel
+        uint32_t xStart, yStart;
+        int32_t height;
+    } cases[] = {
+        {4.0 / 3, 4.0 / 3, 0, 0, 30},
+        {2.0 / 3, 2.0 / 3, 0, 0, 40},
+        {1.0, 1.0, 0, 0, 20},
+        {0.25, 0.1, 0x80000000u, 0x7FFFFFFFu, 45},
+        {2.0, 2.0, 0x12345678u, 0xFEDCBA98u, 20},
+        {0.5, 0.0, 0, 0, 9},
+    };
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            const SmoothSteps steps{c.xStart, c.yStart, static_cast<uint64_t>(c.xScale * 4294967296.0),
+                                    static_cast<uint64_t>(c.yScale * 4294967296.0)};
+            for (int32_t width = 1; width <= 67; ++width) {
+                if (c.xScale * width + 1 >= kSrcW - 16) continue;
+                const int offset = width % 16;
+                SCOPED_TRACE(testing::Message() << "scale " << c.xScale << " x " << c.yScale << " width " << width);
+                const ptrdiff_t dstPitch = kPitch;
+                const std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(dstPitch) * c.height + 16);
+                std::vector<uint8_t> a = dst, b = dst;
+                const uint8_t* from = src.data() + offset;
+                KernelBilinear32(a.data() + offset, from, dstPitch - width * 4, kSrcPitch, width, c.height, steps);
+                KernelBilinear32Mmx(b.data() + offset, from, dstPitch - width * 4, kSrcPitch, width, c.height, steps);
+                ASSERT_EQ(a, b);
+            }
+        }
+    });
+}
+
+TEST(Kernels, PairedRowBlursMatchThePlainOnes) {
+    // Every width and start, one to seven rows (fours, pairs and a lone last row),
+    // windows of one pixel up to the largest, reaching past either end of the
+    // source row or not, through each way of writing the blurred pixel.
+    InitBlendTables();
+    std::mt19937 rng(23);
+    using Plain = void (*)(uint8_t*, const uint8_t*, Skip, Skip, int32_t, int32_t, int32_t, int32_t, int32_t);
+    struct Kind {
+        const char* name;
+        Plain plain, paired;
+    };
+    static int opacity = 0;
+    const Kind kinds[] = {
+        {"copy", KernelHBlur32, KernelHBlur32Mmx},
+        {"opacity",
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32Opacity(d, s, ds, ss, w, h, l, r, k, opacity);
+         },
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32OpacityMmx(d, s, ds, ss, w, h, l, r, k, opacity);
+         }},
+        {"alpha",
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32Alpha(d, s, ds, ss, w, h, l, r, k, gMulTable[opacity]);
+         },
+         [](uint8_t* d, const uint8_t* s, Skip ds, Skip ss, int32_t w, int32_t h, int32_t l, int32_t r, int32_t k) {
+             KernelHBlur32AlphaMmx(d, s, ds, ss, w, h, l, r, k, gMulTable[opacity]);
+         }},
+    };
+    constexpr ptrdiff_t kMargin = 16;  // source pixels left of the run's start
+    constexpr int kBlurRows = 7;
+    testsupport::ForEachKernelWidth([&] {
+        for (const Kind& kind : kinds) {
+            for (int32_t width = 1; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    const int32_t radius = std::array{0, 1, 4, 64, 127, 200}[static_cast<size_t>(width + offset) % 6];
+                    const int32_t rows = 1 + (width + offset) % kBlurRows;
+                    opacity = static_cast<int>(rng() % 256);
+                    // Room to the left up to the margin; to the right the run's end or a little more.
+                    const int32_t leftRoom = static_cast<int32_t>(rng() % (kMargin + 1));
+                    const int32_t rightRoom = width - 1 + static_cast<int32_t>(rng() % 4);
+                    SCOPED_TRACE(testing::Message()
+                                 << kind.name << " width " << width << " offset " << offset << " radius " << radius
+                                 << " rows " << rows << " opacity " << opacity);
+                    const std::vector<uint8_t> src = MixedPixels(rng, kPitch * kBlurRows + 4 * kMargin + 32);
+                    const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kBlurRows + 32);
+                    std::vector<uint8_t> a = dst, b = dst;
+                    const uint8_t* from = src.data() + 4 * kMargin + offset;
+                    const Skip skip = kPitch - width * 4;
+                    kind.plain(a.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
+                    kind.paired(b.data() + offset, from, skip, skip, width, rows, leftRoom, rightRoom, radius);
+                    ASSERT_EQ(a, b);
+                }
+            }
+        }
+    });
 }
 
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
