@@ -213,42 +213,49 @@ int32_t Native_CreateScrollBarFromImages(NativeArgs& args) {
     return ListenToBar(code, part);
 }
 
-int32_t Native_CreateTextWindow(NativeArgs& args) {
-    const int32_t x = args.i32(0), y = args.i32(1), w = args.i32(2), h = args.i32(3);
+namespace {
+
+// The slots of the text-window natives: x, y, width, height, font, [annotation font, three frame
+// images, priority].
+struct TextWindowArgs {
+    int32_t x = 0, y = 0, w = 0, h = 0;
     FontBase* font = nullptr;
     FontBase* annotation = nullptr;
     const char* frames[3] = {};
     int32_t priority = 0;
-    if (!FontArg(args, 4, &font)) return 0;
+};
+
+// False when a font slot names no font or the call faulted.
+bool ReadTextWindowArgs(NativeArgs& args, TextWindowArgs* t) {
+    t->x = args.i32(0), t->y = args.i32(1), t->w = args.i32(2), t->h = args.i32(3);
+    if (!FontArg(args, 4, &t->font)) return false;
     // -1 marks the omitted group here: 0xFFFF is read as an annotation font handle.
     if (args.i32(5) != -1) {
-        if (!FontArg(args, 5, &annotation)) return 0;
-        for (int i = 0; i < 3; ++i) frames[i] = args.str(6 + i);
-        priority = args.i32(9);
+        if (!FontArg(args, 5, &t->annotation)) return false;
+        for (int i = 0; i < 3; ++i) t->frames[i] = args.str(6 + i);
+        t->priority = args.i32(9);
     }
-    if (args.Faulted()) return 0;
+    return !args.Faulted();
+}
+
+}  // namespace
+
+int32_t Native_CreateTextWindow(NativeArgs& args) {
+    TextWindowArgs t;
+    if (!ReadTextWindowArgs(args, &t)) return 0;
     UiElement* part = nullptr;
-    const int code =
-        gPartFactory.CreateTextWindow(&part, x, y, w, h, font, annotation, frames[0], frames[1], frames[2], priority);
+    const int code = gPartFactory.CreateTextWindow(&part, t.x, t.y, t.w, t.h, t.font, t.annotation, t.frames[0],
+                                                   t.frames[1], t.frames[2], t.priority);
     return Created(code, part);
 }
 
 int32_t Native_CreateMessageWindowPart(NativeArgs& args) {
-    const int32_t x = args.i32(0), y = args.i32(1), w = args.i32(2), h = args.i32(3);
-    FontBase* font = nullptr;
-    FontBase* annotation = nullptr;
-    const char* frames[3] = {};
-    int32_t priority = 0;
-    if (!FontArg(args, 4, &font)) return 0;
-    if (args.i32(5) != -1) {
-        if (!FontArg(args, 5, &annotation)) return 0;
-        for (int i = 0; i < 3; ++i) frames[i] = args.str(6 + i);
-        priority = args.i32(9);
-    }
-    if (args.Faulted()) return 0;
+    TextWindowArgs t;
+    if (!ReadTextWindowArgs(args, &t)) return 0;
     UiElement* part = nullptr;
-    const int code = gPartFactory.CreateMessageWindowPart(&part, gScriptTextPrinter, gTaskList, x, y, w, h, font,
-                                                          annotation, frames[0], frames[1], frames[2], priority);
+    const int code =
+        gPartFactory.CreateMessageWindowPart(&part, gScriptTextPrinter, gTaskList, t.x, t.y, t.w, t.h, t.font,
+                                             t.annotation, t.frames[0], t.frames[1], t.frames[2], t.priority);
     return Created(code, part);
 }
 

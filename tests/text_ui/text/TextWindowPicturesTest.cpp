@@ -15,6 +15,7 @@
 #include "tests/support/MessageRecords.h"
 #include "tests/support/SurfacePng.h"
 #include "tests/support/RecordingTvpgl.h"
+#include "tests/support/SurfaceFixtures.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/text/TextPrinterBase.h"
 #include "text_ui/text/TextWindowPart.h"
@@ -49,24 +50,11 @@ int PrintMessage(TextPrinterBase& printer, TextWindowPart& window) {
     }
 }
 
-// A 48 x 48 nine-slice frame: a light rim with gold corners around a translucent navy centre.
-std::unique_ptr<ImageSurface> FrameImage() {
-    auto f = std::make_unique<ImageSurface>();
-    EXPECT_EQ(f->Create(48, 48, 32, 0), 0);
-    f->FillArgbRect(0xC0182848u, nullptr);
-    const Rect rims[] = {{0, 0, 48, 4}, {0, 44, 48, 48}, {0, 0, 4, 48}, {44, 0, 48, 48}};
-    for (const Rect& r : rims) f->FillArgbRect(0xFF8898C8u, &r);
-    const Rect corners[] = {{0, 0, 8, 8}, {40, 0, 48, 8}, {0, 40, 8, 48}, {40, 40, 48, 48}};
-    for (const Rect& r : corners) f->FillArgbRect(0xFFD8B040u, &r);
-    f->SetHasAlpha(true);
-    return f;
-}
-
 struct Page {
     DrawList list;
     GlyphFont font;
     GlyphFont ruby;
-    std::unique_ptr<ImageSurface> frame = FrameImage();
+    std::unique_ptr<ImageSurface> frame = testsupport::NineSliceFrameImage();
     TextPrinterBase printer;
     TextWindowPart window;
     ImageSurface screen;
