@@ -46,40 +46,29 @@ private:
     const void* player_;
 };
 
-// One action before its start (owned here) or after it (owned by the list).
+// An action that is also the natives' handle on it: destroyed by its holder
+// before a successful start, by the task list after it.
 template <class Action>
-class OwnedPathAction : public PathMotionAction {
+class ScriptPathAction final : public Action, public PathMotionAction {
 public:
-    explicit OwnedPathAction(Action* action) : action_(action) {}
-    ~OwnedPathAction() override {
-        if (!started_) delete action_;
-    }
-    int SetKeysFromText(const char* text) override { return action_->SetKeysFromText(text); }
+    using Action::Action;
+    int SetKeysFromText(const char* text) override { return Action::SetKeysFromText(text); }
     int SetKeys(int32_t count, const int32_t* triples) override {
-        if constexpr (requires { action_->SetKeys(count, triples); }) {
-            return action_->SetKeys(count, triples);
+        if constexpr (requires(Action& a) { a.SetKeys(count, triples); }) {
+            return Action::SetKeys(count, triples);
         } else {
             return PathActionBase::kBadArguments;
         }
     }
-    int StartOnSprite(Drawable* target) override {
-        const int r = action_->StartOnSprite(gTaskList, target);
-        started_ = r == PathActionBase::kStarted;
-        return r;
+    int StartOnSprite(Drawable* target) override { return Action::StartOnSprite(gTaskList, target); }
+    int32_t TaskHandle() const override {
+        return ScriptHandles().HandleOf<TaskBase>(const_cast<ScriptPathAction*>(this));
     }
-    int32_t TaskHandle() const override { return started_ ? ScriptHandles().HandleOf<TaskBase>(action_) : 0; }
-
-private:
-    Action* action_;
-    bool started_ = false;
 };
 
-template <class Action>
-std::unique_ptr<PathMotionAction> Own(Action* action) {
-    if (!action) return nullptr;
-    std::unique_ptr<PathMotionAction> owned(new (std::nothrow) OwnedPathAction<Action>(action));
-    if (!owned) delete action;
-    return owned;
+template <class Action, class... Args>
+std::unique_ptr<PathMotionAction> MakePathAction(Args&&... args) {
+    return std::unique_ptr<PathMotionAction>(new (std::nothrow) ScriptPathAction<Action>(args...));
 }
 
 MotionServiceAdapter gMotionServiceAdapter;
@@ -97,19 +86,19 @@ CelAnimationService* gCelAnimationService = &gCelAnimationAdapter;
 ItemMotionActions* gItemMotionActions = &gItemMotionAdapter;
 
 std::unique_ptr<PathMotionAction> PathMotionFactoryAdapter::CreateMove(const MoveMotionOptions& o) {
-    return Own(new (std::nothrow) PathMoveAction(o.interval, o.delay, o.showWhileRunning, o.easing, o.moveMode,
-                                                 o.spline, o.loop, o.boost));
+    return MakePathAction<PathMoveAction>(o.interval, o.delay, o.showWhileRunning, o.easing, o.moveMode, o.spline,
+                                          o.loop, o.boost);
 }
 
 std::unique_ptr<PathMotionAction> PathMotionFactoryAdapter::CreateSize(const SizeMotionOptions& o) {
-    return Own(new (std::nothrow) PathSizeAction(o.interval, o.delay, o.showWhileRunning, o.easing,
-                                                 o.horizontalAnchor, static_cast<uint8_t>(o.verticalAnchor),
-                                                 o.fixedOrigin, o.animateAlpha, o.loop, o.boost));
+    return MakePathAction<PathSizeAction>(o.interval, o.delay, o.showWhileRunning, o.easing, o.horizontalAnchor,
+                                          static_cast<uint8_t>(o.verticalAnchor), o.fixedOrigin, o.animateAlpha,
+                                          o.loop, o.boost);
 }
 
 std::unique_ptr<PathMotionAction> PathMotionFactoryAdapter::CreateRotateZoom(const RotateZoomMotionOptions& o) {
-    return Own(new (std::nothrow) PathRotateZoomAction(o.interval, o.delay, o.showWhileRunning, o.easing,
-                                                       o.animateZoom, o.animateAlpha, o.loop, o.boost));
+    return MakePathAction<PathRotateZoomAction>(o.interval, o.delay, o.showWhileRunning, o.easing, o.animateZoom,
+                                                o.animateAlpha, o.loop, o.boost);
 }
 
 TaskBase* ItemMotionAdapter::Create(const Settings& s) {
