@@ -17,7 +17,9 @@ struct MenuObject {
 namespace {
 
 std::mutex gMutex;
-std::set<HMENU> gMenus;
+// Every live menu. Never destroyed: windows may still destroy their menus
+// while the program's statics go, and what is alive at the end stays reachable.
+std::set<HMENU>& gMenus = *new std::set<HMENU>;
 std::map<std::pair<HINSTANCE, uint16_t>, std::vector<MenuItem>> gResources;
 
 bool LiveLocked(HMENU m) { return m && gMenus.count(m) != 0; }
@@ -230,7 +232,14 @@ std::vector<UINT> GetMenuItemIds(HMENU menu) {
 
 void RegisterMenuResource(HINSTANCE module, uint16_t id, const std::vector<MenuItem>& items) {
     std::lock_guard<std::mutex> lock(gMutex);
-    gResources[{module, id}] = items;
+    std::vector<MenuItem>& slot = gResources[{module, id}];
+    // A template owns its popups: the ones a new registration no longer names go.
+    for (const MenuItem& old : slot) {
+        bool kept = false;
+        for (const MenuItem& item : items) kept = kept || item.popup == old.popup;
+        if (!kept) DestroyLocked(old.popup);
+    }
+    slot = items;
 }
 
 HMENU LoadMenuA(HINSTANCE module, uintptr_t id) {
