@@ -22,7 +22,7 @@ enum ImageKind : uint8_t {
 };
 
 // The image of a canvas-bearing object (kinds 7 to 10); installed by the
-// classes of those kinds.
+// image natives, since the display classes sit below this layer.
 using CanvasImageFn = ImageBase* (*)(ImageBase* object);
 void SetCanvasImageLookup(uint8_t kind, CanvasImageFn fn);
 
