@@ -1,5 +1,7 @@
 #include "script/natives/MovieNatives.h"
 
+#include <algorithm>
+#include <climits>
 #include <new>
 
 #include "display/device/Canvas.h"
@@ -190,14 +192,19 @@ int32_t Native_ResumeMovie(NativeArgs&) {
 int32_t Native_SetMovieRect(NativeArgs& args) {
     const int32_t l = args.i32(0), t = args.i32(1), r = args.i32(2), b = args.i32(3);
     if (args.Faulted()) return -1;
+    // Any four numbers a script gives: the sizes are worked out wide and held to the int range.
+    const auto span = [](int32_t from, int32_t to) {
+        return static_cast<int32_t>(std::clamp<int64_t>(int64_t{to} - from, INT32_MIN, INT32_MAX));
+    };
+    const int32_t w = span(l, r), h = span(t, b);
     return Dispatch(
         -1,
         [&](DShowPrimMovie& m) {
-            m.SetStretchSizeAndPosition(r - l, b - t, l, t);
+            m.SetStretchSizeAndPosition(w, h, l, t);
             return 0;
         },
         [&](DShowSpriteMovie& m) {
-            m.SetStretchSizeAndPosition(r - l, b - t, l, t);
+            m.SetStretchSizeAndPosition(w, h, l, t);
             return 0;
         },
         [&](DShowMovieObject& m) {
