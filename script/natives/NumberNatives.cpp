@@ -18,7 +18,8 @@ const TrigTables& Tables() {
 }
 
 int32_t CosineAt(int32_t angle) { return Tables().cosine[static_cast<uint32_t>(angle) & 511]; }
-int32_t SineAt(int32_t angle) { return Tables().cosine[static_cast<uint32_t>(angle - 128) & 511]; }
+// Unsigned, so that the angle wraps instead of overflowing; only its low nine bits count.
+int32_t SineAt(int32_t angle) { return Tables().cosine[(static_cast<uint32_t>(angle) - 128u) & 511]; }
 
 int32_t Bits(double v) {
     const float f = static_cast<float>(v);
@@ -79,8 +80,9 @@ int32_t Native_PolarPoint(NativeArgs& args) {
     const auto scaled = [radius](int32_t t) {
         return static_cast<int32_t>(static_cast<uint32_t>(t) * static_cast<uint32_t>(radius)) >> 16;
     };
-    x.Set(cx + scaled(CosineAt(angle)));
-    y.Set(cy - scaled(SineAt(angle)));
+    // Script arithmetic wraps at 32 bits.
+    x.Set(static_cast<int32_t>(static_cast<uint32_t>(cx) + static_cast<uint32_t>(scaled(CosineAt(angle)))));
+    y.Set(static_cast<int32_t>(static_cast<uint32_t>(cy) - static_cast<uint32_t>(scaled(SineAt(angle)))));
     return 0;
 }
 
