@@ -21,14 +21,7 @@ int GradientQuadItem::Setup(int32_t w, int32_t h, uint32_t argb, int32_t x, int3
 }
 
 void GradientQuadItem::SetPosition(int32_t x, int32_t y) {
-    const auto left = static_cast<float>(x);
-    const auto top = static_cast<float>(y);
-    const auto right = static_cast<float>(int64_t{x} + ShownWidth());
-    const auto bottom = static_cast<float>(int64_t{y} + ShownHeight());
-    vertices_[0].x = vertices_[2].x = left;
-    vertices_[1].x = vertices_[3].x = right;
-    vertices_[0].y = vertices_[1].y = top;
-    vertices_[2].y = vertices_[3].y = bottom;
+    PlaceQuadCorners(vertices_, x, y, ShownWidth(), ShownHeight());
     x_ = x;
     y_ = y;
 }

@@ -27,6 +27,20 @@ struct TexturedVertex {
 static_assert(sizeof(TexturedVertex) == 28);
 inline constexpr uint32_t kTexturedVertexFormat = 0x144;
 
+// Axis-aligned corners of a quad at (x, y), w x h: top-left, top-right, bottom-left, bottom-right,
+// the far edges summed wide so a large position and size do not overflow.
+template <class Vertex>
+void PlaceQuadCorners(Vertex (&v)[4], int32_t x, int32_t y, int32_t w, int32_t h) {
+    const auto left = static_cast<float>(x);
+    const auto top = static_cast<float>(y);
+    const auto right = static_cast<float>(int64_t{x} + w);
+    const auto bottom = static_cast<float>(int64_t{y} + h);
+    v[0].x = v[2].x = left;
+    v[1].x = v[3].x = right;
+    v[0].y = v[1].y = top;
+    v[2].y = v[3].y = bottom;
+}
+
 inline constexpr uint32_t kPrimitiveTriangleList = 4;
 inline constexpr uint32_t kPrimitiveTriangleStrip = 5;
 

@@ -80,14 +80,7 @@ void TexturedQuadItem::ComputeCoordinates() {
 }
 
 void TexturedQuadItem::SetPosition(int32_t x, int32_t y) {
-    const auto left = static_cast<float>(x);
-    const auto top = static_cast<float>(y);
-    const auto right = static_cast<float>(int64_t{x} + ShownWidth());
-    const auto bottom = static_cast<float>(int64_t{y} + ShownHeight());
-    vertices_[0].x = vertices_[2].x = left;
-    vertices_[1].x = vertices_[3].x = right;
-    vertices_[0].y = vertices_[1].y = top;
-    vertices_[2].y = vertices_[3].y = bottom;
+    PlaceQuadCorners(vertices_, x, y, ShownWidth(), ShownHeight());
     x_ = x;
     y_ = y;
 }
