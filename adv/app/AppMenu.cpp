@@ -2,6 +2,7 @@
 
 #include "adv/app/GameMessages.h"
 #include "platform/win/Accelerator.h"
+#include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 
@@ -56,6 +57,17 @@ void AppMenu::Attach(HWND window, HMENU menu) {
 
 void AppMenu::Enable(uint32_t id, bool on) {
     if (menu_) EnableMenuItem(menu_, id, MF_BYCOMMAND | (on ? MF_ENABLED : MF_GRAYED));
+}
+
+void AppMenu::SetScreenModeSwitch(bool on, bool withBox) {
+    Enable(kCmdScreenMode, on);
+    if (menu_) DrawMenuBar(window_);
+    if (!withBox) return;
+    for (HWND window : {window_, menuWindow_()}) {
+        if (!IsWindow(window)) continue;
+        SetMaximizeBox(window, on);
+        SendMessageA(window, WM_NCACTIVATE, GetForegroundWindow() == window ? 1 : 0, 0);
+    }
 }
 
 int AppMenu::SetCommandEnabled(int kind, uint8_t value) {

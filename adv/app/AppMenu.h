@@ -44,6 +44,9 @@ public:
     // 0-3 enable or grey their items and redraw the bar; kind 4 acts only with screen modes
     // offered: the maximise box and 40001 follow it.
     int SetCommandEnabled(int kind, uint8_t value);
+    // The scripts' screen-mode switch: 40001 follows it, and with withBox the maximise box of the
+    // main window and of the full-screen menu window, redrawn at once. The stored bytes stay.
+    void SetScreenModeSwitch(bool on, bool withBox);
     bool IsCommandEnabled(int kind) const { return kind >= 0 && kind < 5 && enabled_[kind] != 0; }
     // The screen-mode command can run: modes offered and the switch on.
     bool ScreenModeAvailable() const { return screenModes_() != 0 && enabled_[4] != 0; }

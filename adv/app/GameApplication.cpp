@@ -423,7 +423,6 @@ void GameApplication::ApplyFramePacing(int32_t rate) {
     pacer.freeRunning = wait > 0;
 }
 
-int GameApplication::SelectMonitorDevice() { return monitorList.Count() == 0 ? 1 : 0; }
 
 int GameApplication::RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag, const char* caption,
                                    uint8_t fitText) {

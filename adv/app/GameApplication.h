@@ -18,6 +18,7 @@
 #include "display/movie/DisplayMovieBridge.h"
 #include "effects/wipes/WipeEffect.h"
 #include "framework/app/Application.h"
+#include "framework/core/DroppedFileList.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/FramePacer.h"
 #include "framework/core/RecursiveLock.h"
@@ -58,6 +59,11 @@ inline constexpr uint32_t kCmdSoundFormat = 40030;
 // initial folder, filter, default extension (40028). 40029: title, start
 // folder, buffer (260 bytes). 40030: channels (0: the defaults), rate code, bits.
 inline constexpr uint32_t kCommandSlots = 6;
+
+// The program's own cursors 120 and 121, which cursor shapes 13 and 14 name, and the module they
+// are kept under.
+void RegisterGameCursorResources();
+void* GameCursorModule();
 
 class GameApplication : public Application, public GameHostServices {
 public:
@@ -144,8 +150,9 @@ public:
     int32_t CoarseDepth() const { return coarseDepth_; }
     int32_t PriorityDepth() const { return priorityDepth_; }
 
-    // The monitor holding the window: 0, or 1 without monitors.
-    int SelectMonitorDevice();
+    // Chooses the full-screen display device and depth (0 automatic): the configured monitor, else
+    // the one nearest the window (null: the stored placement). 0, or 1 when none can be chosen.
+    int SelectMonitorDevice(platform::HWND window, int32_t depth);
     // A message-box dialog asked from any thread and run on the window thread: the answer (1 for
     // kinds 0 and 1); 0 without a window or text.
     int RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,
@@ -169,6 +176,8 @@ public:
     int OnCommand(WindowMessage& m);
     // The session ends: the scripts' logs and the settings are saved, and the end is allowed.
     int OnQueryEndSession(WindowMessage& m);
+    // Files dropped on the window: the window comes to the front and the list takes the drop.
+    int OnDropFiles(WindowMessage& m);
     // 0 handled (or ignored), 1 for a command without an action.
     int RunMenuCommand(uint32_t id);
     int ConfirmExit();
@@ -217,6 +226,7 @@ public:
     AppMenu appMenu{menuEnabled, [this] { return windowSettings.ScreenModesOffered(); },
                     [this] { return windowSettings.FullScreenMenuKind(); }, [this] { return menuHost.GetHwnd(); }};
     TextInputDialog textInput;
+    DroppedFileList droppedFiles;
     FileDialog fileDialog;
     RecursiveLock taskLock;
     RecursiveLock movieLock;

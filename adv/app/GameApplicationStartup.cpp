@@ -345,12 +345,14 @@ int GameApplication::SaveConfig(int flag) {
 int GameApplication::OnCreateWindow() {
     if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
     RegisterGameMenuResources(GetInstance());
+    RegisterGameCursorResources();
     mainHost.SetMessageHandler(platform::WM_CREATE, BindHandler(this, &GameApplication::OnCreate));
     mainHost.SetMessageHandler(platform::WM_SYSCOMMAND, BindHandler(this, &GameApplication::OnSysCommand));
     mainHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     menuHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
     mainHost.SetMessageHandler(platform::WM_QUERYENDSESSION, BindHandler(this, &GameApplication::OnQueryEndSession));
+    mainHost.SetMessageHandler(platform::WM_DROPFILES, BindHandler(this, &GameApplication::OnDropFiles));
     return 0;
 }
 

@@ -70,7 +70,7 @@ void GameApplication::SwitchScreenModeCommand() {
     const uint8_t next = mode == 2 ? 1 : 2;
     bool ok = true;
     if (next == 1) {
-        if (SelectMonitorDevice() != 0) {
+        if (SelectMonitorDevice(MainWindow(), 0) != 0) {
             displayLock.Unlock();
             ShowMessage(gamemsg::kScreenModeFailed, 4);
             screenState.SetMode(mode);

@@ -45,6 +45,26 @@ public:
     void GetCursorPosition(int32_t* x, int32_t* y) override;
     void SetCursorPosition(int32_t x, int32_t y) override;
 
+    // The screen mode, the window switches and what native 6 reads of the
+    // application and its display.
+    uint8_t MenuShown() override;
+    uint8_t MenuDialogState() override;
+    bool ScreenModeSwitchOn() override;
+    bool TakeScreenModeChanged() override;
+    void SetWindowSwitch(int32_t selector, int32_t value) override;
+    int32_t SystemValue(int32_t selector) override;
+    void SetAppOption(bool on) override;
+    uint8_t ScreenModeSwitching() override;
+    bool FullScreenOnly() override;
+    bool SelectMonitorDevice(int32_t depth, int32_t* chosenDepth) override;
+    bool RequestScreenMode(int kind, int32_t depth) override;
+    void SetExitRequest(int32_t code) override;
+    void CenterWindowInWorkArea() override;
+    DroppedFileList* DroppedFiles() override;
+    void* ProgramModule() override;
+    uint8_t CursorEdge() override;
+    void SetMouseCursor(int32_t flag) override;
+
 private:
     GameApplication& app_;
 };

@@ -53,9 +53,10 @@ public:
     virtual bool TakeScreenModeChanged() { return false; }
 
     // Native 3: selector 0 the screen-mode switch (menu command, maximise
-    // box and flag, as the application's switching setting allows),
-    // selector 1 the window-control bits and the keyboard hook.
-    virtual void SetWindowSwitch(int32_t selector, bool on) {}
+    // box and flag, as the application's switching setting allows; on when
+    // value is not 0), selector 1 the window-control bits (value's low two)
+    // and the keyboard hook.
+    virtual void SetWindowSwitch(int32_t selector, int32_t value) {}
     // Native 6 selectors the application and its display answer (0-3, 5, 11-22).
     virtual int32_t SystemValue(int32_t selector) { return 0; }
     virtual void SetAppOption(bool on) {}

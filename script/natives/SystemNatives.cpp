@@ -121,9 +121,9 @@ SettingField FindSettingField(int32_t group, int32_t item) {
 
 int32_t Native_SetWindowSwitch(NativeArgs& args) {
     const int32_t selector = args.i32(0);
-    const bool on = args.i32(1) != 0;
+    const int32_t value = args.i32(1);
     if (!args.Faulted() && gAppNativeServices && (selector == 0 || selector == 1))
-        gAppNativeServices->SetWindowSwitch(selector, on);
+        gAppNativeServices->SetWindowSwitch(selector, value);
     return 0;
 }
 

@@ -71,8 +71,8 @@ public:
         return was;
     }
 
-    void SetWindowSwitch(int32_t selector, bool on) override {
-        calls.push_back("switch " + std::to_string(selector) + (on ? " on" : " off"));
+    void SetWindowSwitch(int32_t selector, int32_t value) override {
+        calls.push_back("switch " + std::to_string(selector) + (value != 0 ? " on" : " off"));
     }
     int32_t SystemValue(int32_t selector) override { return 1000 + selector; }
     void SetAppOption(bool on) override { calls.push_back(on ? "option on" : "option off"); }
