@@ -44,6 +44,7 @@ public:
     bool SetPlacement(int32_t scrollX, int32_t scrollY, const Rect* sourceRect);
 
     ImageBase* GetImage() const { return image_; }
+    bool HasUsableImage() const { return image_ && Accepts(image_); }
     const Rect& SourceRect() const { return sourceRect_; }
     int32_t ScrollX() const { return scrollX_; }
     int32_t ScrollY() const { return scrollY_; }

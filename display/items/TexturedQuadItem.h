@@ -64,8 +64,11 @@ public:
     void SetRotation(int32_t angle, int anchor);
 
     DeviceResource* GetTexture() const { return texture_; }
+    bool HasUsableTexture() const { return texture_ && Accepts(texture_); }
     const TexturedVertex* Vertices() const { return vertices_; }
     const Rect& TextureRect() const { return textureRect_; }
+    int32_t TextureOffsetX() const { return textureOffsetX_; }
+    int32_t TextureOffsetY() const { return textureOffsetY_; }
     const BlendStates& Blend() const { return blend_; }
     const uint8_t* ColorStage() const { return colorStage_; }
     const uint8_t* AlphaStage() const { return alphaStage_; }

@@ -1,5 +1,8 @@
 #include "script/natives/InputNatives.h"
 
+#include <memory>
+
+#include "display/items/RenderItemCursor.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/InputManager.h"
 #include "framework/input/JoystickDevice.h"
@@ -154,10 +157,16 @@ int32_t Native_SetAnimatedCursor(NativeArgs& args) {
     const int32_t hotX = args.i32(4), hotY = args.i32(5);
     MouseDevice* m = Mouse();
     if (args.Faulted() || !m) return 3;
-    // Only a render item that can carry the cursor's frames resolves here.
-    CursorRenderItem* item = ScriptHandles().Resolve<CursorRenderItem>(handle);
+    RenderItem* item = ScriptHandles().Resolve<RenderItem>(handle);
     if (handle != 0 && !item) return 3;
-    const int result = m->SetAnimatedCursor(item, frames, frameTime, pingPong, hotX, hotY);
+    // The mouse keeps the adapter it was given: a refused item (1, 2) leaves the old one in use.
+    static std::unique_ptr<RenderItemCursor> current;
+    auto next = item ? std::make_unique<RenderItemCursor>(item) : nullptr;
+    const int result = m->SetAnimatedCursor(next.get(), frames, frameTime, pingPong, hotX, hotY);
+    if (result == 0)
+        current = std::move(next);
+    else if (result == 3)
+        current.reset();
     if (result == 0 && item && m->SystemCursorShown())
         m->SetSystemCursorVisible(false, static_cast<platform::HWND>(gAppNativeServices->MainWindow()),
                                   kSystemCursorMessage);

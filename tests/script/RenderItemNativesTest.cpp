@@ -23,10 +23,14 @@
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
+#include "framework/input/InputManager.h"
+#include "framework/input/MouseDevice.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/backend/HostEvents.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/DesktopFixtures.h"
+#include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FakeItemMotionActions.h"
 
 namespace pmk {
@@ -386,6 +390,54 @@ TEST_F(RenderItemNatives, EffectItemSettings) {
     EXPECT_EQ(Item<EffectItem>(effect)->DrawOffsetY(), 24);
     EXPECT_EQ(Call(312, {Gradient(), 1, 1}), 0);
     EXPECT_EQ(Call(311, {effect, 0x4ABCDEF0}), -1);  // names no image: the target stays
+}
+
+// An image item as the animated cursor: it follows the pointer and steps its
+// frames through its scroll offset, and one destroyed under the mouse is simply gone.
+class CursorItemNatives : public RenderItemNatives {
+protected:
+    void SetUp() override {
+        RenderItemNatives::SetUp();
+        platform::ResetInputSource();
+        ASSERT_EQ(input_.CreateDevices(window_, kInputMessages, kInputMessages), 0);
+        input_.GetMouse()->SetPositionSource(&pointer_);
+        app_.input = &input_;
+    }
+    void TearDown() override {
+        input_.GetMouse()->SetAnimatedCursor(nullptr, 0, 0, false, 0, 0);
+        platform::ResetInputSource();
+        RenderItemNatives::TearDown();
+    }
+    const platform::HWND window_ = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});
+    MousePoint pointer_{40, 30};
+    InputManager input_;
+    testsupport::FakeAppNativeServices app_;
+};
+
+TEST_F(CursorItemNatives, AnImageItemIsTheAnimatedCursorUntilItGoes) {
+    const int32_t handle = ImageItemAt(0, 0);
+    ImageItem* item = Item<ImageItem>(handle);
+    ASSERT_NE(item, nullptr);
+    ASSERT_EQ(Call(580, {handle, 3, 100, 0, 2, 1}), 0);
+    MouseDevice* mouse = input_.GetMouse();
+    mouse->DrawAnimatedCursor();
+    EXPECT_EQ(item->GetX(), 38);
+    EXPECT_EQ(item->GetY(), 29);
+    EXPECT_EQ(item->ScrollX(), 0);
+    clock.AdvanceMs(250);  // third frame, one source width on each step
+    mouse->DrawAnimatedCursor();
+    EXPECT_EQ(item->ScrollX(), 2 * item->SourceRect().Width());
+    // Items that cannot carry a cursor, and handles of no item.
+    EXPECT_EQ(Call(580, {Gradient(), 3, 100, 0, 0, 0}), 3);
+    EXPECT_EQ(Call(580, {0x4ABCDEF0, 3, 100, 0, 0, 0}), 3);
+    ASSERT_EQ(Call(580, {ImageItemAt(0, 0), 0, 0, 0, 0, 0}), 0);
+    const int32_t doomed = ImageItemAt(0, 0);
+    ASSERT_EQ(Call(580, {doomed, 2, 100, 0, 0, 0}), 0);
+    ASSERT_EQ(Call(270, {A(Int(doomed))}), 0);
+    clock.AdvanceMs(100);
+    mouse->DrawAnimatedCursor();  // reads nothing of the freed item (the sanitizer build checks)
+    // A null handle takes the cursor away.
+    EXPECT_EQ(Call(580, {0, 0, 0, 0, 0, 0}), 0);
 }
 
 class ItemMotions : public RenderItemNatives {
