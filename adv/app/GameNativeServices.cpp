@@ -71,6 +71,10 @@ void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint
     app_.RequestDialog(text, kind, option, nullptr, static_cast<uint8_t>(fitText != 0));
 }
 TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
+// USER.CFG's game block, byte 6: warn when no sound device opens.
+uint8_t* GameMediaNativeServices::SoundWarningFlag() { return app_.userOptions.Data() + 6; }
+// APP_CFG.DAT's byte 113: the music's level in percent while a voice ducks it.
+int32_t GameMediaNativeServices::DuckPercent() { return app_.appConfig.Data()[113]; }
 
 // Effects, wipes and the script's timed actions run on drawn frames.
 TimerTaskList* GameDisplayNativeServices::Tasks() { return gEffectTaskList; }

@@ -73,8 +73,10 @@ class GameMediaNativeServices : public MediaNativeServices {
 public:
     explicit GameMediaNativeServices(GameApplication& app) : app_(app) {}
 
+    uint8_t* SoundWarningFlag() override;
     void RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t a, int32_t b) override;
     TimerTaskList* FrameTasks() override;
+    int32_t DuckPercent() override;
     RecursiveLock* MovieLock() override;
     uint8_t* MovieStateByte() override;
     bool SpriteMovieMode() override;

@@ -22,6 +22,7 @@
 #include "graphics/ImageSurface.h"
 #include "resources/PluginModuleApi.h"
 #include "resources/QadAnimationData.h"
+#include "script/host/VoicePlayback.h"
 
 namespace pmk {
 
@@ -136,10 +137,6 @@ struct SpriteSlotRecord : SpriteSlotSaved {
     std::unique_ptr<SceneSprite> sprite;
     EffectSlot effect;
 };
-
-// A voice looked up in the voice-information table. See PlayVoice.
-int PlayVoice(SoundManager& sound, const ScriptHostBase* table, int channel, const char* name, int count,
-              const int32_t* list, bool repeatListed);
 
 class TgsScene : public TgsNullFrameOps {
 public:

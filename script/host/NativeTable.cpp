@@ -738,7 +738,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_IsChannelPlaying", &Native_IsChannelPlaying},              // 680
     {"Native_GetChannelFadeState", &Native_GetChannelFadeState},           // 681
     {"Native_GetChannelSound", &Native_GetChannelSound},               // 682
-    {"Native_PlayVoice", nullptr},                     // 683
+    {"Native_PlayVoice", &Native_PlayVoice},           // 683
     {"Native_StartBgmDucking", &Native_StartBgmDucking},               // 684
     {"Native_CreateTextButton", &Native_CreateTextButton},              // 685
     {"Native_CreateImageButtonFromFile", &Native_CreateImageButtonFromFile},     // 686

@@ -6,11 +6,14 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <vector>
 
 #include "framework/core/TaskBase.h"
 #include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
 #include "script/host/GameScriptHost.h"
+#include "script/host/VoicePlayback.h"
+#include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 #include "script/natives/SoundNatives.h"
 
@@ -309,6 +312,24 @@ int32_t Native_GetChannelSound(NativeArgs& args) {
     SoundChannel* c = !args.Faulted() && gSoundManager ? gSoundManager->GetChannel(ch) : nullptr;
     if (!c) return 0;
     return SoundHandleOf(c->active ? c->active : static_cast<SoundBuffer*>(&c->whole));
+}
+
+int32_t Native_PlayVoice(NativeArgs& args) {
+    const int32_t channel = args.i32(0);
+    const char* name = args.str(1);
+    // The entry numbers follow in the call's own slots: a count running past script memory faults
+    // the call, and no caller lists more entries than a voice table could hold.
+    constexpr int32_t kMaxListed = 1 << 16;
+    const int32_t count = std::clamp(args.i32(2), 0, kMaxListed);
+    std::vector<int32_t> list;
+    for (int32_t k = 0; k < count && !args.Faulted(); ++k) list.push_back(args.i32(3 + k));
+    if (args.Faulted()) return -3;
+    if (!gSoundManager) return -5;
+    // APP_CFG.DAT's byte 8: a voice the caller lists plays looping.
+    const uint8_t* settings = gAppNativeServices ? gAppNativeServices->SettingsBlock() : nullptr;
+    const bool repeatListed = settings == nullptr || settings[8] != 0;
+    return PlayVoice(*gSoundManager, dynamic_cast<ScriptHostBase*>(args.Vm()), channel, name, count,
+                     list.data(), repeatListed);
 }
 
 int32_t Native_StartBgmDucking(NativeArgs& args) {

@@ -1,5 +1,5 @@
 #pragma once
-// Music and sound channel natives (652-682, 684) over the host's sound
+// Music, sound channel and voice natives (652-684) over the host's sound
 // manager. Fades run on the frame task list; a fade whose start fails is
 // destroyed here. Loading or unloading a channel, and a new piece of music,
 // revoke the handles 667 and 682 gave for the buffers concerned.
@@ -40,6 +40,7 @@ int32_t Native_FadeOutChannel(NativeArgs& args);
 int32_t Native_IsChannelPlaying(NativeArgs& args);
 int32_t Native_GetChannelFadeState(NativeArgs& args);
 int32_t Native_GetChannelSound(NativeArgs& args);
+int32_t Native_PlayVoice(NativeArgs& args);
 int32_t Native_StartBgmDucking(NativeArgs& args);
 
 }  // namespace pmk

@@ -173,5 +173,17 @@ TEST_F(GameScreenServicesTest, NoDeviceToSelectFailsTheSwitch) {
     app.ClearFatalError();
 }
 
+TEST_F(GameScreenServicesTest, SoundSettingsAreTheSettingsFilesBytes) {
+    GameMediaNativeServices media{app};
+    EXPECT_EQ(media.DuckPercent(), 65);
+    app.appConfig.Data()[113] = 40;
+    EXPECT_EQ(media.DuckPercent(), 40);
+    // The warning dialog turns the stored byte off, so the next start does not ask again.
+    *media.SoundWarningFlag() = 0;
+    EXPECT_EQ(app.userOptions.WarnNoSound(), 0);
+    *media.SoundWarningFlag() = 1;
+    EXPECT_EQ(app.userOptions.WarnNoSound(), 1);
+}
+
 }  // namespace
 }  // namespace pmk

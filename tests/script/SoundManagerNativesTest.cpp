@@ -204,5 +204,18 @@ TEST_F(MusicNatives, DuckingTakesTheRatioTextOrTheSetting) {
     EXPECT_NE(Call(684, {0, 0}), 0);  // the setting's half
 }
 
+// Without voice prefixes a voice is "VOICE\\<name>.OGG"; the native loads it without playing.
+TEST_F(MusicNatives, VoicesLoadIntoTheirChannel) {
+    source.AddPcm("VOICE\\V1.OGG", PcmBytes(Flat(4410, 700)), PcmFormat(2, 44100, 16));
+    ASSERT_EQ(Call(668, {8}), 0);
+    EXPECT_EQ(Call(683, {6, A(Str("V1")), 0}), -1);
+    ASSERT_NE(M().GetChannel(6), nullptr);
+    EXPECT_EQ(Call(680, {6}), 0) << "loaded, not started";
+    EXPECT_EQ(Call(683, {6, A(Str("V2")), 0}), -4);
+    EXPECT_EQ(Call(683, {6, 0, 0}), -3);
+    M().SetKindEnabled(false, 4, false, true);
+    EXPECT_EQ(Call(683, {6, A(Str("V1")), 0}), -2);
+}
+
 }  // namespace
 }  // namespace pmk::testsupport
