@@ -544,6 +544,13 @@ bool Sprite::Intersects(const Drawable* other) const {
     return Overlap(b, bounds_);
 }
 
+ImageSurface* Sprite::GetAnimationTarget() { return dynamic_cast<ImageSurface*>(image_); }
+
+void Sprite::InvalidateAnimationRect(int32_t left, int32_t top, int32_t right, int32_t bottom) {
+    Rect r{left, top, right, bottom};
+    InvalidateImageRect(&r);
+}
+
 bool Sprite::InvalidateImageRect(Rect* rect) {
     if (!rect || rect->left >= sourceRect_.right || rect->top >= sourceRect_.bottom || rect->right < 1 ||
         rect->bottom < 1)

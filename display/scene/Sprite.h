@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "display/scene/Drawable.h"
+#include "graphics/AnimationListener.h"
 #include "graphics/TrigTables.h"
 
 namespace pmk {
@@ -15,10 +16,14 @@ namespace pmk {
 class ImageBase;
 class ImageSurface;
 
-class Sprite : public Drawable {
+// An animation player may draw into the sprite's picture and tell it which part changed.
+class Sprite : public Drawable, public AnimationListener {
 public:
     Sprite();
     ~Sprite() override;
+
+    ImageSurface* GetAnimationTarget() override;
+    void InvalidateAnimationRect(int32_t left, int32_t top, int32_t right, int32_t bottom) override;
 
     int32_t GetWidth() const override { return sourceRect_.Width(); }
     int32_t GetHeight() const override { return sourceRect_.Height(); }

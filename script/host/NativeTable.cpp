@@ -592,7 +592,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_RemoveQueuedSource", &Native_RemoveQueuedSource},            // 534
     {"Native_ReleaseAnimationPlayer", &Native_ReleaseAnimationPlayer},        // 535
     {"Native_ReleaseAllAnimationPlayers", &Native_ReleaseAllAnimationPlayers},    // 536
-    {"Native_ReopenAnimationPlayer", nullptr},         // 537
+    {"Native_ReopenAnimationPlayer", &Native_ReopenAnimationPlayer}, // 537
     {"Native_StartCelAnimation", &Native_StartCelAnimation},             // 538
     {"Native_StartDrivenAnimation", &Native_StartDrivenAnimation},          // 539
     {"Native_GetPlayerImage", &Native_GetPlayerImage},                // 540

@@ -61,8 +61,9 @@ TaskBase* RunningTask(int32_t handle) {
     return task;
 }
 
-// The player's open arguments from slot 0: a1 name, a2 frame count, a3 time
-// per frame, a4 listener, a5 image object, a6 x, a7 y, a8 play mode, a9 end mode.
+// The player's open arguments from slot 0: a1 name (the player when reopening),
+// a2 frame count, a3 time per frame, a4 listener, a5 image object, a6 x, a7 y,
+// a8 play mode, a9 end mode.
 struct OpenArgs {
     const char* name = nullptr;
     int32_t frameCount = 0, timePerFrame = 0;
@@ -77,9 +78,9 @@ struct OpenArgs {
     bool badListener = false;
 };
 
-OpenArgs ReadOpenArgs(NativeArgs& args) {
+OpenArgs ReadOpenArgs(NativeArgs& args, bool named = true) {
     OpenArgs o;
-    o.name = args.str(0);
+    if (named) o.name = args.str(0);
     o.frameCount = args.i32(1);
     o.timePerFrame = args.i32(2);
     const int32_t listener = args.i32(3);
@@ -223,6 +224,24 @@ int32_t Native_CreateAnimationPlayer(NativeArgs& args) {
     CreateAnimationPlayer(&handle, o.name, o.frameCount, o.timePerFrame, o.listener, o.target, o.x, o.y, o.playMode,
                           o.endMode, o.flag, o.want8Bit, o.colorKey);
     return handle;
+}
+
+// The player opens its own file again with new arguments; an omitted group
+// keeps the end mode slot as given.
+int32_t Native_ReopenAnimationPlayer(NativeArgs& args) {
+    ScriptAnimationPlayer* player = gAnimationPlayerList.Find(args.i32(0));
+    OpenArgs o = ReadOpenArgs(args, false);
+    o.endMode = args.i32(8);
+    if (o.endMode != kOmitted) {
+        o.flag = Flag(args.i32(9));
+        o.want8Bit = Flag(args.i32(10));
+        o.colorKey = args.i32(11);
+    }
+    if (args.Faulted() || !player) return -2;
+    if (o.badImage || o.badListener) return 1;
+    Kill({kTypeCelAnimation, kTypeScriptTask2}, static_cast<AnimationPlayer*>(player));
+    return player->Open(player->fileName.c_str(), o.frameCount, o.timePerFrame, o.listener, o.target, o.x, o.y,
+                        o.playMode, o.endMode, o.flag, o.want8Bit, o.colorKey);
 }
 
 int32_t Native_QueuePlayerSource(NativeArgs& args) {

@@ -29,6 +29,7 @@ int32_t Native_ReleaseAllAnimationData(NativeArgs& args);     // 519
 int32_t Native_ReloadAnimationData(NativeArgs& args);         // 520
 int32_t Native_GetAnimationDataValue(NativeArgs& args);       // 521
 int32_t Native_CreateAnimationPlayer(NativeArgs& args);       // 532
+int32_t Native_ReopenAnimationPlayer(NativeArgs& args);  // 537
 int32_t Native_QueuePlayerSource(NativeArgs& args);           // 533
 int32_t Native_RemoveQueuedSource(NativeArgs& args);          // 534
 int32_t Native_ReleaseAnimationPlayer(NativeArgs& args);      // 535

@@ -57,6 +57,7 @@ int CreateAnimationPlayer(int32_t* handle, const char* name, int32_t frameCount,
                           AnimationListener* listener, ImageSurface* target, int32_t x, int32_t y, uint8_t playMode,
                           int32_t endMode, bool flag, bool want8Bit, int32_t colorKey) {
     return Create<ScriptAnimationPlayer>(gAnimationPlayerList, handle, [&](ScriptAnimationPlayer& p) {
+        p.fileName = name ? name : "";
         return p.Open(name, frameCount, timePerFrame, listener, target, x, y, playMode, endMode, flag, want8Bit,
                       colorKey);
     });

@@ -4,6 +4,7 @@
 // them. Creation follows one rule: construct, load or open, and only on
 // success append; a failed creation leaves no object and no handle.
 #include <cstdint>
+#include <string>
 
 #include "framework/core/File.h"
 #include "framework/core/RefCounted.h"
@@ -16,7 +17,11 @@ namespace pmk {
 
 // Files carry their own claim count; the animation data and players get one here.
 class ScriptAnimationData : public QadAnimationData, public RefCounted {};
-class ScriptAnimationPlayer : public AnimationPlayer, public RefCounted {};
+// A player remembers the file it opened, which reopening reads again.
+class ScriptAnimationPlayer : public AnimationPlayer, public RefCounted {
+public:
+    std::string fileName;
+};
 
 extern ScriptObjectList<File> gScriptFileList;
 extern ScriptObjectList<QagAnimationData> gAnimationImageList;

@@ -280,6 +280,40 @@ TEST_F(AnimationNativesTest, PlayersRunCelAndDrivenAnimations) {
     EXPECT_EQ(Call(536, {}), 0);
 }
 
+TEST_F(AnimationNativesTest, ASpriteListensToThePlayerDrawingIntoItsPicture) {
+    Sprite sprite;
+    ASSERT_EQ(sprite.SetImage(&target, nullptr, 0, 0), 0);
+    const int32_t listener = ScriptHandles().HandleOf<Drawable>(&sprite);
+    const int32_t player = Call(532, {A(Str("STRIP.BMP")), 2, 100, listener, 0, 0, 0, 0, 0, 0xFFFF});
+    ASSERT_NE(player, 0);
+    EXPECT_EQ(ScriptHandles().Resolve<ImageBase>(Call(540, {player})), &target) << "the sprite's picture";
+    EXPECT_EQ(Call(533, {player, listener}), 0);
+    EXPECT_EQ(Call(534, {player, listener}), 0);
+    // A drawable that shows no picture of its own cannot be one.
+    Sprite empty;
+    EXPECT_EQ(Call(532, {A(Str("STRIP.BMP")), 2, 100, ScriptHandles().HandleOf<Drawable>(&empty), 0, 0, 0, 0, 0,
+                         0xFFFF}),
+              0);
+    ReleaseAllScriptObjects(&tasks);
+}
+
+TEST_F(AnimationNativesTest, ReopeningReadsThePlayersOwnFileAgain) {
+    const int32_t player = Player();
+    ASSERT_NE(player, 0);
+    ScriptAnimationPlayer* p = gAnimationPlayerList.Find(player);
+    ASSERT_EQ(p->GetFrameWidth(), 4);
+    const int32_t cel = Call(538, {player, 0, 0, 0, 0});
+    ASSERT_NE(Task(cel), nullptr);
+    EXPECT_EQ(Call(537, {player, 4, 100, 0, targetHandle, 0, 0, 0, 0xFFFF}), 0);
+    EXPECT_EQ(p->GetFrameCount(), 4);
+    EXPECT_EQ(p->GetFrameWidth(), 2);
+    EXPECT_EQ(Task(cel), nullptr) << "its animations stop first";
+    EXPECT_EQ(Call(537, {0, 4, 100, 0, targetHandle, 0, 0, 0, 0xFFFF}), -2);
+    EXPECT_EQ(Call(537, {kForged, 4, 100, 0, targetHandle, 0, 0, 0, 0xFFFF}), -2);
+    EXPECT_EQ(Call(537, {player, 4, 100, 0, kForged, 0, 0, 0, 0xFFFF}), 1);
+    EXPECT_EQ(Call(537, {player, 4, 0, 0, targetHandle, 0, 0, 0, 0xFFFF}), 1) << "no time per frame";
+}
+
 TEST_F(AnimationNativesTest, PlayerImageMustResolve) {
     EXPECT_EQ(Call(532, {A(Str("STRIP.BMP")), 2, 100, 0, kForged, 0, 0, 0, 0, 0xFFFF}), 1);
     EXPECT_EQ(Call(532, {A(Str("NONE.BMP")), 2, 100, 0, 0, 0, 0, 0, 0, 0xFFFF}), 0);
