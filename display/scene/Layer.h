@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/ObjectRef.h"
 #include "framework/core/Rect.h"
 #include "graphics/DirtyRectList.h"
 #include "platform/ddraw/DirectDraw.h"
@@ -23,6 +24,10 @@ extern uint8_t gBandedRedraw;
 // Rows of a band for a dirty rectangle this wide: narrow ones get tall bands,
 // wide ones thin bands, so each blit stays small.
 int32_t LayerBandHeight(int32_t width);
+
+class Layer;
+// Effects that work on a layer they do not own hold it this way: one destroyed under them reads null.
+using LayerRef = ObjectRef<Layer>;
 
 class Layer {
 public:
@@ -109,6 +114,8 @@ public:
     // 1 no image pixels; 2 no target or another size; 0 drawn.
     int RenderTo(ImageSurface* image, int mode, int32_t tag, bool withOverlay);
 
+    ObjectRefList<Layer>& References() { return refs_; }
+
     // Switches scripts and the canvas set directly.
     uint8_t hideBackground = 0;
     uint8_t hideDrawList = 0;
@@ -165,6 +172,7 @@ private:
     double zoom_ = 0.0;
     int32_t pivotX_ = 0;
     int32_t pivotY_ = 0;
+    ObjectRefList<Layer> refs_;  // the references that read null once this is gone
 };
 
 }  // namespace pmk

@@ -74,7 +74,7 @@ int BgAnimeEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args
     }
     preloader_.SetBaseFolder(folder);
     currentBank_ = 0;
-    layer_ = layer;
+    layer_.Reset(layer);
     looping_ = ArgInt(args, 4) != 0;
     state_ = kStopped;
     resync_ = true;
@@ -212,6 +212,7 @@ int BgAnimeEffect::EndWith(int code) {
 }
 
 int BgAnimeEffect::Update(uint32_t now) {
+    if (!layer_) return 1;
     if (state_ != kPlaying || currentRecord_ >= data_->GetRecordCount()) return 0;
     if (resync_) {
         resync_ = false;
@@ -273,14 +274,14 @@ int BgAnimeEffect::Skip(uint32_t now, uint32_t elapsed, uint32_t d) {
 }
 
 void BgAnimeEffect::Show() {
-    if (layer_ == nullptr || (state_ != kStopped && state_ != kReady)) return;
+    if (!layer_ || (state_ != kStopped && state_ != kReady)) return;
     ImageBase* shown = nullptr;
     layer_->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (shown != &frame_) layer_->SetBackgroundImage(&frame_, 0, 0, true);
 }
 
 void BgAnimeEffect::Stop() {
-    if (layer_ != nullptr) {
+    if (layer_) {
         ImageBase* shown = nullptr;
         layer_->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
         if (shown == &frame_) layer_->SetBackgroundImage(nullptr, 0, 0, true);

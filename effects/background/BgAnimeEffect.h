@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "graphics/ImageSurface.h"
+#include "display/scene/Layer.h"
 #include "resources/EffectObject.h"
 #include "resources/FilePreloader.h"
 
@@ -72,7 +73,7 @@ private:
     // Ends the effect from Update with a code, the layer given back first.
     int EndWith(int code);
 
-    Layer* layer_ = nullptr;
+    LayerRef layer_;  // a layer destroyed under the effect ends it
     ImageSurface frame_;
     const QadAnimationData* data_ = nullptr;
     FilePreloader preloader_;

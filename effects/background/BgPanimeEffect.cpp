@@ -24,14 +24,14 @@ EffectObject* BgPanimeEffect::Create(int32_t) { return new (std::nothrow) BgPani
 
 BgPanimeEffect::~BgPanimeEffect() {
     // A refused or failed effect may still have the snapshot on show.
-    if (layer_ != nullptr && mode_ != 0) UndoPicture();
+    if (layer_ && mode_ != 0) UndoPicture();
 }
 
 int BgPanimeEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args) {
     auto* canvas = static_cast<Canvas*>(target);
-    layer_ = canvas ? canvas->GetLayer() : nullptr;
-    if (list == nullptr || layer_ == nullptr || args == nullptr) return 1;
-    if (path_.Parse(ArgText(args, 0), nullptr, layer_) != 0) return 2;
+    layer_.Reset(canvas ? canvas->GetLayer() : nullptr);
+    if (list == nullptr || !layer_ || args == nullptr) return 1;
+    if (path_.Parse(ArgText(args, 0), nullptr, layer_.Get()) != 0) return 2;
     const bool plain = ArgInt(args, 2) == kPlainOffset;
     const bool wantWork = !plain && ArgInt(args, 2) != 0;
     const bool wantSnapshot = !plain && ArgInt(args, 3) != 0;
@@ -87,6 +87,7 @@ int BgPanimeEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* arg
 }
 
 int BgPanimeEffect::Update(uint32_t now) {
+    if (!layer_) return 1;
     const MotionKey* key = nullptr;
     double t = 0.0;
     if (playback_.Advance(now, nullptr, &key, &t) != 0) {
@@ -109,7 +110,7 @@ void BgPanimeEffect::ApplySegment(const MotionKey& b, double t) {
     if (mode_ & kWorkImage)
         DrawThroughWorkImage(x, y);
     else
-        MoveOffset(layer_, x, y);
+        MoveOffset(layer_.Get(), x, y);
 }
 
 void BgPanimeEffect::DrawThroughWorkImage(int32_t x, int32_t y) {
@@ -165,11 +166,11 @@ void BgPanimeEffect::UndoPicture() {
 }
 
 void BgPanimeEffect::Stop() {
-    if (layer_ == nullptr) return;
+    if (!layer_) return;
     UndoPicture();
     if (path_.LastPositionKey() >= 0) {
         const MotionKey& k = path_.Key(path_.LastPositionKey());
-        MoveOffset(layer_, k.a, k.b);
+        MoveOffset(layer_.Get(), k.a, k.b);
     }
 }
 

@@ -10,12 +10,11 @@
 
 #include "effects/motion/MotionPath.h"
 #include "effects/motion/MotionPlayback.h"
+#include "display/scene/Layer.h"
 #include "graphics/ImageSurface.h"
 #include "resources/EffectObject.h"
 
 namespace pmk {
-
-class Layer;
 
 inline constexpr char kBgPanimeName[] = "bg_panime";
 
@@ -52,7 +51,7 @@ private:
 
     MotionPath path_;
     MotionPlayback playback_;
-    Layer* layer_ = nullptr;
+    LayerRef layer_;  // a layer destroyed under the effect ends it
     std::unique_ptr<ImageSurface> snapshot_;
     uint8_t mode_ = 0;
     ImageBase* savedBackground_ = nullptr;

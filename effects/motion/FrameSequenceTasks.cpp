@@ -28,7 +28,7 @@ int Task13000::Start(TimerTaskList* list, Layer* owner, QagAnimationData* table,
     endWhenStopped_ = endWhenStopped;
     releaseTable_ = releaseTable;
     delay_ = startDelay;
-    owner_ = owner;
+    owner_.Reset(owner);
     state_ = 0;
     Show();
     if (list->Add(this, 0, 0, 0) != 0) {
@@ -89,6 +89,10 @@ int Task13000::Advance() {
 
 int Task13000::Update(uint32_t now) {
     if (table_ == nullptr) return kEnded;
+    if (!owner_) {
+        ReleaseTable();
+        return kEnded;
+    }
     if (state_ == 0) {
         state_ = 1;
         startTick_ = now;
@@ -134,7 +138,7 @@ void Task13000::ReleaseTable() {
 
 void Task13000::Finish() {
     ReleaseTable();
-    if (owner_ == nullptr) return;
+    if (!owner_) return;
     if (!owner_->GetDrawList()->Remove(&sprite_) && owner_->GetOverlayList() != nullptr)
         owner_->GetOverlayList()->Remove(&sprite_);
 }

@@ -5,6 +5,7 @@
 // sound, so a mouth moves with a voice.
 #include <cstdint>
 
+#include "display/scene/Layer.h"
 #include "display/scene/Sprite.h"
 #include "framework/core/TaskBase.h"
 
@@ -68,7 +69,7 @@ private:
     int32_t offsetX_ = 0;
     int32_t offsetY_ = 0;
     uint32_t delay_ = 0;
-    Layer* owner_ = nullptr;
+    LayerRef owner_;  // a layer destroyed under the task ends it
     int32_t sequence_ = 0;
     uint8_t nextSequence_ = 0;
 };

@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "display/device/Canvas.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
@@ -117,6 +119,19 @@ TEST_F(BgAnime, OneSectionLoopsFromRecordZero) {
     EXPECT_EQ(Shown(e), 0);
     EXPECT_EQ(e->Query({3}), 0);
     EXPECT_EQ(e->Query({2}), 0);
+}
+
+TEST_F(BgAnime, ALayerDestroyedUnderTheEffectEndsIt) {
+    Build({{Frame(0), Frame(1)}});
+    auto canvas = std::make_unique<MemoryCanvas>();
+    ASSERT_EQ(canvas->Create(64, 48, 32, true), 0);
+    auto* e = static_cast<BgAnimeEffect*>(BgAnimeEffect::Create(0));
+    ASSERT_EQ(e->Setup(&list, static_cast<Canvas*>(canvas.get()), {ToArgWord(&data), ToArgWord("ANIME"), 0, 0, 1, 1}),
+              0);
+    list.RunDue(0);
+    canvas.reset();
+    list.RunDue(100);
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST_F(BgAnime, SectionsPreloadAheadAndLoopingWrapsToSectionZero) {

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "display/device/Canvas.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
@@ -73,6 +76,19 @@ TEST_F(BgPanime, OffsetFollowsTheKeysAndStopsOnTheLast) {
     list.RunDue(200);
     EXPECT_EQ(list.Count(), 0u);
     EXPECT_EQ(Offset(), std::make_pair(160, 120));
+}
+
+TEST_F(BgPanime, ALayerDestroyedUnderTheEffectEndsIt) {
+    const std::unique_ptr<ImageSurface> picture = testsupport::MakeCoordinateImage(800, 600);
+    auto canvas = std::make_unique<MemoryCanvas>();
+    ASSERT_EQ(canvas->Create(640, 480, 32, true), 0);
+    canvas->GetLayer()->SetBackgroundImage(picture.get(), 0, 0, false);
+    auto* e = static_cast<BgPanimeEffect*>(BgPanimeEffect::Create(0));
+    ASSERT_EQ(e->Setup(&list, static_cast<Canvas*>(canvas.get()), {ToArgWord("r d"), 100, 0, 0, 0, 0, 0}), 0);
+    list.RunDue(0);
+    canvas.reset();
+    list.RunDue(50);
+    EXPECT_EQ(list.Count(), 0u);
 }
 
 TEST_F(BgPanime, PlainOffsetModeNeverLoops) {

@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include <cstring>
 
 #include "framework/core/MemoryStream.h"
 #include "framework/core/TimerTaskList.h"
+#include "display/device/Canvas.h"
 #include "graphics/AnimationPlayer.h"
 #include "graphics/BlendTables.h"
 #include "graphics/QagAnimationData.h"
@@ -141,6 +144,17 @@ TEST_F(Task13000Test, LoopCountsCatchUpAndTheNextSequence) {
     EXPECT_EQ(next->GetSprite().GetX(), 15);
     next->RequestNextSequence();  // sequence 2 is empty
     list.RunDue(220);
+    EXPECT_EQ(list.Count(), 0u);
+}
+
+TEST_F(Task13000Test, ALayerDestroyedUnderTheTaskEndsIt) {
+    auto canvas = std::make_unique<MemoryCanvas>();
+    ASSERT_EQ(canvas->Create(64, 48, 32, true), 0);
+    auto* task = new Task13000;
+    ASSERT_EQ(task->Start(&list, canvas->GetLayer(), &table, 0, -1, 5, false, false, false, 0), 0);
+    list.RunDue(0);
+    canvas.reset();
+    list.RunDue(100);
     EXPECT_EQ(list.Count(), 0u);
 }
 
