@@ -253,6 +253,7 @@ int GameApplication::FramePass(bool worker, bool canvas) {
         if (worker) {
             if (!workerThread.ShouldContinue()) return 0;
             if (InModalWait()) {
+                AcknowledgeModalWait();
                 platform::Sleep(50);
                 continue;
             }
@@ -302,6 +303,7 @@ int GameApplication::StepFrame() {
     const bool canvas = HasCanvas();
     if (!workerThread.ShouldContinue()) return 0;
     if (InModalWait()) {
+        AcknowledgeModalWait();
         platform::Sleep(50);
         return 0;
     }

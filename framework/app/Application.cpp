@@ -368,7 +368,7 @@ int Application::MainLoopStep() {
 int Application::WaitModal(HWND* owner) {
     if (SingleThreadMode()) return 0;
     if (workerThread.GetThreadId() == GetCurrentThreadId()) return 1;
-    modalWait_ = true;
+    modalWait_ = 1;
     if (owner && *owner) EnableWindow(*owner, false);
     for (;;) {
         Sleep(10);
@@ -377,13 +377,13 @@ int Application::WaitModal(HWND* owner) {
             return -1;
         }
         if (!workerThread.ShouldContinue()) return -2;
-        if (!modalWait_) return 0;
+        if (modalWait_ == 0) return 0;
     }
 }
 
 int Application::EndWaitModal(HWND* owner) {
     if (owner && *owner) EnableWindow(*owner, true);
-    modalWait_ = false;
+    modalWait_ = 0;
     return 0;
 }
 

@@ -220,7 +220,14 @@ public:
     bool InMenuLoop() const { return menuLoop_; }
     // Cleared while a modal interface is up in single-thread mode and while a box is asked for.
     bool IsRunning() const { return running_; }
-    bool InModalWait() const { return modalWait_; }
+    bool InModalWait() const { return modalWait_ != 0; }
+    // The worker's side of the handshake: it has stopped for the main thread's modal window
+    // (the byte goes from 1 to 2). 2 until EndWaitModal clears it.
+    void AcknowledgeModalWait() {
+        uint8_t asked = 1;
+        modalWait_.compare_exchange_strong(asked, 2);
+    }
+    uint8_t ModalWaitState() const { return modalWait_; }
     // 1 or 2 after the display mode was given back on deactivation.
     uint8_t FullScreenLeft() const { return fullScreenLeft_; }
     uint32_t LastMenuExitTick() const { return lastMenuExitTick_; }
@@ -293,7 +300,7 @@ private:
     bool saverOffByModal_ = false;
 
     // Set by WaitModal on the window thread, ended by EndWaitModal from either thread.
-    std::atomic<bool> modalWait_{false};
+    std::atomic<uint8_t> modalWait_{0};
     // Set by start-up and the window thread's handlers, cleared by the game layer.
     std::atomic<uint8_t> fatalErrorCode_{0};
     // Set by the game thread's mouse step; the keyboard hook reads it on the window thread.

@@ -165,7 +165,7 @@ int Application::OnPaint(WindowMessage& m) {
     HDC dc = BeginPaint(MainWindow(), &paint);
     const DisplayState ds = display.State();
     bool consider = ds.presentationDevice || moving_ || (!running_ && !switchingMode_) ||
-                    (!appActive_ && screenState.GameByte13() && (running_ || switchingMode_)) || modalWait_;
+                    (!appActive_ && screenState.GameByte13() && (running_ || switchingMode_)) || modalWait_ != 0;
     if (consider) {
         bool skip =
             screenState.Mode() == 1 && fullScreenPaintOption_ && (!ds.presentationDevice || ds.hardwarePresentation);

@@ -847,6 +847,12 @@ TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
     waiter.step = [&](TestApp& a) {
         PostMessageA(a.MainWindow(), WM_USER + 7, 0, 0);
         while (!a.InModalWait()) std::this_thread::yield();
+        // The worker acknowledges once; the main thread waits on until the wait is ended.
+        EXPECT_EQ(a.ModalWaitState(), 1);
+        a.AcknowledgeModalWait();
+        a.AcknowledgeModalWait();
+        EXPECT_EQ(a.ModalWaitState(), 2);
+        EXPECT_EQ(waitResult.load(), 99);
         ownerDisabled = !IsWindowEnabled(a.MainWindow());
         HWND owner = a.MainWindow();
         a.EndWaitModal(&owner);
