@@ -3,6 +3,8 @@
 #include <climits>
 #include <cstdio>
 
+#include "display/device/Canvas.h"
+#include "display/device/Display.h"
 #include "framework/app/Application.h"
 
 #include "effects/EffectCatalog.h"
@@ -113,6 +115,10 @@ GameScriptHost::~GameScriptHost() {
 }
 
 void GameScriptHost::RegisterEffects() {
+    // The screen canvas outlives every owner tag the scripts destroy by.
+    if (gDisplay && gDisplay->GetScreenCanvas()) {
+        if (auto* image = dynamic_cast<ImageBase*>(gDisplay->GetScreenCanvas())) image->SetOwnerTag(0xFFFFFFFFu);
+    }
     if (gTransitionRegistry) RegisterHostTransitions(*gTransitionRegistry);
     if (gEffectRegistry) {
         ConnectScreenEffectRandom();

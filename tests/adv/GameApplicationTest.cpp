@@ -205,6 +205,7 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     Main({1, -1, "", true});
     files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
     ASSERT_EQ(app.StartScriptHost(), 0);
+    EXPECT_EQ(screen.GetOwnerTag(), 0xFFFFFFFFu) << "no owner tag the scripts destroy by takes the screen";
     ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
     auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
     ASSERT_NE(frame, nullptr);
