@@ -2,6 +2,7 @@
 
 #include <climits>
 #include <cstdio>
+#include <cstring>
 
 #include "display/device/Canvas.h"
 #include "display/device/Display.h"
@@ -17,9 +18,11 @@
 #include "resources/ImageBase.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
+#include "script/natives/AppNativeServices.h"
 #include "script/natives/ClockNatives.h"
 #include "script/natives/FolderNatives.h"
 #include "script/natives/ImageMapNatives.h"
+#include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptHandleTable.h"
@@ -112,6 +115,15 @@ GameScriptHost::~GameScriptHost() {
     gScriptUiContainer.SetSoundManager(nullptr);
     if (TranslationArena() == &Arena()) SetTranslationArena(nullptr);
     sound_.reset();
+}
+
+int GameScriptHost::ApplyPopupHintSettings() {
+    const uint8_t* settings = gAppNativeServices ? gAppNativeServices->SettingsBlock() : nullptr;
+    if (!settings) return 0;
+    uint32_t delay = 0;
+    std::memcpy(&delay, settings + 20, 4);
+    gScriptUiContainer.SetHintMode(settings[16] != 0, delay, 0);
+    return 0;
 }
 
 void GameScriptHost::RegisterEffects() {

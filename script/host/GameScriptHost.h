@@ -96,6 +96,9 @@ public:
     int RestartMain(bool positive);
     // The script-side effects and transitions, registered by name.
     void RegisterEffects();
+    // The pop-up hints as the settings have them (APP_CFG.DAT's byte 16 and word at 20): shown
+    // after the delay and kept until the hover ends. 0.
+    int ApplyPopupHintSettings();
 
     void OnModuleUnload() override { SaveChoicesToBacklog(); }
     void OnReset() override { SaveChoicesToBacklog(); }

@@ -13,6 +13,7 @@
 #include "script/host/NativeTable.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "resources/EffectObject.h"
+#include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/RecordingHostServices.h"
@@ -20,6 +21,7 @@
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
+#include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FakeUiElement.h"
 
 namespace pmk {
@@ -139,6 +141,20 @@ TEST_F(GameHost, SaveAndFrameNativesSetTheHostFields) {
     EXPECT_EQ(services.calls.back(), "MakeFrame");
     EXPECT_EQ(host->Frame()->parameters[5], 105);
     EXPECT_TRUE(host->Frame()->NameTable()[0].messageRead.Test(3));
+}
+
+TEST_F(GameHost, PopupHintsFollowTheSettings) {
+    EXPECT_EQ(host->ApplyPopupHintSettings(), 0) << "no settings: nothing changes";
+    FakeAppNativeServices app;
+    app.settings = DefaultAppConfigBlock();
+    for (const auto& [shown, delay] : {std::pair<uint8_t, uint32_t>{1, 750}, {0, 3000}, {7, 0}}) {
+        app.settings[16] = shown;
+        std::memcpy(app.settings.data() + 20, &delay, 4);
+        EXPECT_EQ(host->ApplyPopupHintSettings(), 0);
+        EXPECT_EQ(gScriptUiContainer.HintEnabled(), shown != 0);
+        EXPECT_EQ(gScriptUiContainer.HintDelay(), delay);
+        EXPECT_EQ(gScriptUiContainer.HintDuration(), 0u) << "kept until the hover ends";
+    }
 }
 
 TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {

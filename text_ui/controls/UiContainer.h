@@ -110,6 +110,9 @@ public:
     void SetHintMode(bool enabled, uint32_t delay, uint32_t duration);
     void HideHint();
     bool IsHintShown() const { return hintShown_; }
+    bool HintEnabled() const { return hintEnabled_; }
+    uint32_t HintDelay() const { return hintDelay_; }
+    uint32_t HintDuration() const { return hintDuration_; }
     // Set by a dragging child: the hovered child keeps the mouse. Clearing
     // forgets the cursor, so the next Update hit-tests again.
     void SetCapture(bool capture);
