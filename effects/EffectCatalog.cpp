@@ -22,6 +22,7 @@
 #include "effects/sprite/SpGfadeEffect.h"
 #include "effects/sprite/SpLoopEffect.h"
 #include "effects/sprite/SpPanimeEffect.h"
+#include "effects/sprite/SpPartsEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -49,6 +50,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kRainName, kEffectScreen, &RainEffect::Create, nullptr, nullptr},
     {kSpCfadeName, kEffectSprite, &SpCfadeEffect::Create, nullptr, nullptr},
     {kSpChangeName, kEffectSprite, &SpChangeEffect::Create, nullptr, nullptr},
+    {kSpPartsName, kEffectSprite, &SpPartsEffect::Create, nullptr, nullptr},
     {kSpFadeName, kEffectSprite, &SpFadeEffect::Create, nullptr, nullptr},
     {kSpGfadeName, kEffectSprite, &SpGfadeEffect::Create, nullptr, nullptr},
     {kSpLoopName, kEffectSprite, &SpLoopEffect::Create, nullptr, nullptr},
