@@ -17,8 +17,10 @@
 #include "effects/background/BgCrossEffect.h"
 #include "effects/background/BgWaveEffect.h"
 #include "effects/sprite/SpCfadeEffect.h"
+#include "framework/core/CpuInfo.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
+#include "graphics/BlitTable.h"
 #include "graphics/TrigTables.h"
 #include "platform/core/Clock.h"
 #include "tests/support/EffectFixtures.h"
@@ -130,6 +132,9 @@ void BgBlurAffineFrame(benchmark::State& state) {
 // the new one crossed over it.
 void SpCfadeLevelChange(benchmark::State& state) {
     Setting s;
+    // The game runs the SIMD rows on any processor it supports.
+    gHasMmx = 1;
+    ChooseActiveBlitTable();
     constexpr int32_t kSide = 512, kShiftX = 256, kShiftY = 32;
     auto oldPicture = testsupport::MakeCoordinateImage(kSide, kSide);
     auto newPicture = testsupport::MakeCoordinateImage(kSide, kSide);
