@@ -13,11 +13,9 @@ int SpPartMotionEffect::SetupFromKeys(Sprite* sprite, uint32_t segmentMs, bool l
     if (path_.SetKeys(std::move(keys), count, splinePoints, spline) != 0) return 2;
     path_.SetTransformUse(zoomUsed, rotationUsed, largestZoom);
     path_.SetLastPositionKey(-1);
-    // A loop with no key after the first would walk its records for ever.
-    bool keyAhead = false;
-    for (int32_t i = 1; i < count && !keyAhead; ++i) keyAhead = path_.Key(i).kind == MotionKey::kPosition;
     target_.Reset(sprite);
-    playback_.Start(&path_, segmentMs, looping && keyAhead);
+    // The playback's walk is bounded: a loop with no key ahead ends.
+    playback_.Start(&path_, segmentMs, looping);
     frontPriority_ = gPathFrontPriority;
     backPriority_ = gPathBackPriority;
     if (rotationUsed) {

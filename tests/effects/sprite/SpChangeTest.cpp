@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "display/scene/DrawList.h"
+#include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
@@ -160,6 +161,21 @@ TEST_F(SpChange, CompositeOfPicturesApartFadesEachInPlace) {
     EXPECT_TRUE(fresh->IsVisible());
     EXPECT_EQ(fresh->GetX(), 200);
     EXPECT_EQ(fresh->GetY(), 100);
+}
+
+TEST_F(SpChange, ARandomTimeOverrunningThePathHoldsTheCrossFadeAtItsEnd) {
+    SubtractiveRandomState* const saved = SpPanimeEffect::random;
+    SpPanimeEffect::random = &gSharedRandom;
+    Old(40, 20, 100, 100, 0xFFFF0000);
+    New(40, 20, 200, 100, 0xFF0000FF);
+    // The total counts the default second; the random time makes it two.
+    SpChangeEffect* e = Start("t2000,2000 P", 2);
+    ASSERT_NE(e, nullptr);
+    list.RunDue(0);
+    list.RunDue(1500);
+    EXPECT_EQ(PixelAt(e->CompositeImage(), 110, 10) >> 24, 255u);  // N wholly in
+    EXPECT_EQ(PixelAt(e->CompositeImage(), 10, 10) >> 24, 0u);     // O wholly out
+    SpPanimeEffect::random = saved;
 }
 
 TEST_F(SpChange, SizeMatchingRunsTheZoomBetweenTheTwoWidths) {

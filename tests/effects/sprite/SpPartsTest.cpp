@@ -228,6 +228,12 @@ TEST_F(SpParts, KeyedPartsHideAsTheirKeysEndAndTheLastEndsTheEffect) {
     EXPECT_EQ(ListedIn(scene.Current()), 0);
 }
 
+TEST_F(SpParts, ALoopingPartWithNothingToReachAfterItsFirstKeyEnds) {
+    ASSERT_NE(Start("*P.BMP\r\n3,4\r\nt 100\r\n", true), nullptr);
+    list.RunDue(0);  // would walk its records for ever
+    EXPECT_EQ(list.Count(), 0u);
+}
+
 TEST_F(SpParts, CommandZeroLetsLoopingPartsFinishTheirPass) {
     SpPartsEffect* e = Start("*P.BMP\r\n0,0\r\n10,0\r\n$W.BMP,0,0,16,255,0,500\r\n", true);
     ASSERT_NE(e, nullptr);
