@@ -46,6 +46,8 @@ void Run(World& world, double scale, bool looping, bool backgroundCopy) {
     }
     for (uint32_t t = 1; t <= 20; ++t) {
         list.RunDue(t * 97);
+        // An effect that ended has been destroyed by the list.
+        if (!list.Contains(parts)) return;
         if (t == 5) parts->Command({1, 0, 1});
         if (t == 8) parts->Command({2, 0, 0});
         if (t == 10) parts->Command({0});

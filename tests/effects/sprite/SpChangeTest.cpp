@@ -62,14 +62,14 @@ protected:
         scene.Current()->GetDrawList()->Insert(fresh.get(), 10, 0);
         return fresh.get();
     }
-    int Setup(SpChangeEffect* e, const char* text, int mode, bool sizeMatching, TimerTaskList* on = nullptr) {
+    int SetUpChange(SpChangeEffect* e, const char* text, int mode, bool sizeMatching, TimerTaskList* on = nullptr) {
         return e->Setup(on ? on : &list, scene.Target(),
                         {ToArgWord(static_cast<Drawable*>(fresh.get())), ToArgWord(static_cast<Drawable*>(old)),
                          ToArgWord(text), mode, 5, sizeMatching ? 1 : 0, 1000, 0});
     }
     SpChangeEffect* Start(const char* text, int mode, bool sizeMatching = false) {
         auto* e = static_cast<SpChangeEffect*>(SpChangeEffect::Create(0));
-        const int r = Setup(e, text, mode, sizeMatching);
+        const int r = SetUpChange(e, text, mode, sizeMatching);
         EXPECT_EQ(r, 0) << text;
         if (r != 0) {
             e->Release();
@@ -249,7 +249,7 @@ TEST_F(SpChange, AStretchedOldSpriteCannotBeMatchedWhereItIsPlacedFrom) {
         New(100, 100, 100, 100);
         ASSERT_TRUE(old->SetStretchSize(150, 100));
         auto* e = static_cast<SpChangeEffect*>(SpChangeEffect::Create(0));
-        ASSERT_EQ(Setup(e, ">1", c.mode, false), c.code);
+        ASSERT_EQ(SetUpChange(e, ">1", c.mode, false), c.code);
         if (c.code != 0) {
             e->Release();
             delete static_cast<OwningSprite*>(old);  // refused: still the caller's
@@ -273,7 +273,7 @@ TEST_F(SpChange, RefusalsLeaveTheOldSpriteToTheCaller) {
     } cases[] = {{">1", 0, &refusing, 4}, {"?", 1, &list, 3}, {">1", 3, &list, 1}};
     for (const Case& c : cases) {
         auto* e = static_cast<SpChangeEffect*>(SpChangeEffect::Create(0));
-        EXPECT_EQ(Setup(e, c.text, c.mode, false, c.on), c.code) << c.text;
+        EXPECT_EQ(SetUpChange(e, c.text, c.mode, false, c.on), c.code) << c.text;
         e->Release();
         EXPECT_EQ(old->GetImage()->GetWidth(), 100);  // still whole (ASan)
     }
