@@ -261,6 +261,11 @@ TEST_F(SpParts, VisibilityOnTwoCanvasesAndOfOnePart) {
     EXPECT_TRUE(e->Part(1).spriteB.IsVisible());
     list.RunDue(600);
     EXPECT_EQ(e->Part(0).spriteB.GetX(), 6);  // B follows A
+    // Once the canvases exchanged their layers, the target's flag reaches the B sprites.
+    scene.current.ExchangeLayers(&scene.next);
+    EXPECT_EQ(e->Command({1, 1, 0}), 0);
+    EXPECT_FALSE(e->Part(0).spriteA.IsVisible());
+    EXPECT_TRUE(e->Part(0).spriteB.IsVisible());
     EXPECT_EQ(e->Command({2, 1, 0}), 0);
     EXPECT_FALSE(e->Part(1).spriteB.IsVisible());
     EXPECT_EQ(e->Command({2, 2, 1}), 1);
