@@ -39,8 +39,8 @@ void Run(World& world, double scale, bool looping, bool backgroundCopy) {
     pmk::TimerTaskList list;
     auto* parts = static_cast<pmk::SpPartsEffect*>(pmk::SpPartsEffect::Create(0));
     if (parts->Setup(&list, world.scene.Target(),
-                     {pmk::ToArgWord("PARTS.TXT"), 3, -2, 50, looping ? 1 : 0, low, high, 0, backgroundCopy ? 1 : 0,
-                      1, 1, 0}) != 0) {
+                     {pmk::ToArgWord("PARTS.TXT"), 3, -2, 50, looping ? 1 : 0, low, high, 0, backgroundCopy ? 1 : 0, 1,
+                      1, 0}) != 0) {
         parts->Release();
         return;
     }

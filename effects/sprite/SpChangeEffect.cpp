@@ -131,8 +131,7 @@ int SpChangeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
     path_.SetDefaultSegmentTime(segment);
     if (path_.Parse(ArgText(args, 2), pathTarget, nullptr) != 0) return 3;
     if (sizeMatching_)
-        path_.SetTransformUse(true, path_.RotationUsed(),
-                              std::max(path_.LargestZoom(), path_.LargestZoom() * scale_));
+        path_.SetTransformUse(true, path_.RotationUsed(), std::max(path_.LargestZoom(), path_.LargestZoom() * scale_));
 
     if ((mode_ == kMoveThenSwitch || mode_ == kCompositeShrink || mode_ == kCompositePlain) &&
         path_.LastPositionKey() >= 0) {

@@ -24,8 +24,14 @@ public:
     // The working modes: 0, 1 and 2 as the caller gives them; 3 composite
     // where N's picture is the narrower; 4 mode 1 without size matching while
     // setting up; 5 composite of an unturned O without size matching.
-    enum Mode : uint8_t { kSwitchFirst = 0, kMoveThenSwitch = 1, kComposite = 2, kCompositeShrink = 3,
-                          kMovePlain = 4, kCompositePlain = 5 };
+    enum Mode : uint8_t {
+        kSwitchFirst = 0,
+        kMoveThenSwitch = 1,
+        kComposite = 2,
+        kCompositeShrink = 3,
+        kMovePlain = 4,
+        kCompositePlain = 5
+    };
 
     static EffectObject* Create(int32_t index);
     SpChangeEffect();

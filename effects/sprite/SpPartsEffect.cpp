@@ -81,8 +81,8 @@ int SpPartsEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args
     const double scale = ArgDouble(args, 5);
     const bool looping = ArgInt(args, 4) != 0;
     const int32_t base = ArgInt(args, 3);
-    if (LoadParts(table, layerA, ArgInt(args, 1), ArgInt(args, 2), static_cast<uint32_t>(base), looping, scale,
-                  layerB, nullptr) != 0)
+    if (LoadParts(table, layerA, ArgInt(args, 1), ArgInt(args, 2), static_cast<uint32_t>(base), looping, scale, layerB,
+                  nullptr) != 0)
         return 3;
 
     const auto count = static_cast<int32_t>(parts_.size());

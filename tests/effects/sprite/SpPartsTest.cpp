@@ -59,9 +59,9 @@ protected:
         ArgWord low = 0, high = 0;
         DoubleToWords(1.0, &low, &high);
         auto* e = static_cast<SpPartsEffect*>(SpPartsEffect::Create(0));
-        const int r = e->Setup(&list, scene.Target(),
-                               {ToArgWord("T.TXT"), 0, 0, 50, looping ? 1 : 0, low, high, 0, backgroundCopy, second,
-                                visibleA, visibleB});
+        const int r = e->Setup(
+            &list, scene.Target(),
+            {ToArgWord("T.TXT"), 0, 0, 50, looping ? 1 : 0, low, high, 0, backgroundCopy, second, visibleA, visibleB});
         EXPECT_EQ(r, 0) << text;
         if (r != 0) {
             e->Release();
@@ -159,7 +159,8 @@ TEST_F(SpParts, SectionsSkipsAndEmptyFields) {
 }
 
 TEST_F(SpParts, RecordLinesBecomeTheirRecords) {
-    ASSERT_EQ(Load("*P.BMP\r\n0,0\r\nt 300\r\nr 100,199\r\na\r\na 2.5\r\ns\r\ns 0\r\nf\r\nb\r\nc 7\r\nc ,9\r\n1,1\r\n"), 0);
+    ASSERT_EQ(Load("*P.BMP\r\n0,0\r\nt 300\r\nr 100,199\r\na\r\na 2.5\r\ns\r\ns 0\r\nf\r\nb\r\nc 7\r\nc ,9\r\n1,1\r\n"),
+              0);
     const SpPartRecord& p = loader.Part(0);
     ASSERT_EQ(p.recordCount, 12);
     const MotionKey* r = p.keys.get();
@@ -297,8 +298,10 @@ TEST_F(SpParts, SetupRefusals) {
         const char* table;
         int second;
         int code;
-    } cases[] = {{nullptr, scene.Target(), "T.TXT", 0, 1}, {&list, nullptr, "T.TXT", 0, 1},
-                 {&list, scene.Target(), nullptr, 0, 1},   {&list, lone.Target(), "T.TXT", 1, 2},
+    } cases[] = {{nullptr, scene.Target(), "T.TXT", 0, 1},
+                 {&list, nullptr, "T.TXT", 0, 1},
+                 {&list, scene.Target(), nullptr, 0, 1},
+                 {&list, lone.Target(), "T.TXT", 1, 2},
                  {&list, scene.Target(), "NONE.TXT", 0, 3}};
     for (const Case& c : cases) {
         auto* e = static_cast<SpPartsEffect*>(SpPartsEffect::Create(0));
