@@ -17,10 +17,12 @@
 #include "effects/screen/QuakeScreenEffect.h"
 #include "effects/screen/StaffRollEffect.h"
 #include "effects/sprite/SpCfadeEffect.h"
+#include "effects/sprite/SpChangeEffect.h"
 #include "effects/sprite/SpFadeEffect.h"
 #include "effects/sprite/SpGfadeEffect.h"
 #include "effects/sprite/SpLoopEffect.h"
 #include "effects/sprite/SpPanimeEffect.h"
+#include "effects/sprite/SpPartsEffect.h"
 #include "resources/DcpObjectManager.h"
 
 namespace pmk {
@@ -47,6 +49,8 @@ const BuiltInEffect kBuiltIn[] = {
     {kSnowName, kEffectScreen, &SnowEffect::Create, nullptr, nullptr},
     {kRainName, kEffectScreen, &RainEffect::Create, nullptr, nullptr},
     {kSpCfadeName, kEffectSprite, &SpCfadeEffect::Create, nullptr, nullptr},
+    {kSpChangeName, kEffectSprite, &SpChangeEffect::Create, nullptr, nullptr},
+    {kSpPartsName, kEffectSprite, &SpPartsEffect::Create, nullptr, nullptr},
     {kSpFadeName, kEffectSprite, &SpFadeEffect::Create, nullptr, nullptr},
     {kSpGfadeName, kEffectSprite, &SpGfadeEffect::Create, nullptr, nullptr},
     {kSpLoopName, kEffectSprite, &SpLoopEffect::Create, nullptr, nullptr},

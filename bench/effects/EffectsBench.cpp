@@ -2,7 +2,9 @@
 // memcpy of the layer's image (goals: bg_rast 0.5 or more, bg_haze 0.25 or
 // more, bg_cross 0.5 or more), and bg_blur's affine draw against pixman's
 // bilinear affine (goal: vs_pixman 1.0 or less is acceptable, the library's
-// own routine being the one measured). Counters: see BenchSupport.h.
+// own routine being the one measured), and one sp_cfade level change of two
+// overlapping 512 x 512 sprites against a memcpy of their union (goal 0.25 or
+// more). Counters: see BenchSupport.h.
 #include <pixman.h>
 
 #include <cmath>
@@ -10,10 +12,15 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "display/scene/DrawList.h"
+#include "display/scene/Sprite.h"
 #include "effects/background/BgCrossEffect.h"
 #include "effects/background/BgWaveEffect.h"
+#include "effects/sprite/SpCfadeEffect.h"
+#include "framework/core/CpuInfo.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
+#include "graphics/BlitTable.h"
 #include "graphics/TrigTables.h"
 #include "platform/core/Clock.h"
 #include "tests/support/EffectFixtures.h"
@@ -121,10 +128,51 @@ void BgBlurAffineFrame(benchmark::State& state) {
     pixman_image_unref(pDst);
 }
 
+// The composite redrawn for a new cross-fade level: the old picture again,
+// the new one crossed over it.
+void SpCfadeLevelChange(benchmark::State& state) {
+    Setting s;
+    // The game runs the SIMD rows on any processor it supports.
+    gHasMmx = 1;
+    ChooseActiveBlitTable();
+    constexpr int32_t kSide = 512, kShiftX = 256, kShiftY = 32;
+    auto oldPicture = testsupport::MakeCoordinateImage(kSide, kSide);
+    auto newPicture = testsupport::MakeCoordinateImage(kSide, kSide);
+    auto* old = new Sprite;  // the effect takes it
+    old->SetImage(oldPicture.get(), nullptr, 0, 0);
+    Sprite fresh;
+    fresh.SetImage(newPicture.get(), nullptr, kShiftX, kShiftY);
+    s.scene.Current()->GetDrawList()->Insert(old, 10, 0);
+    s.scene.Current()->GetDrawList()->Insert(&fresh, 10, 0);
+    auto* e = static_cast<SpCfadeEffect*>(SpCfadeEffect::Create(0));
+    if (e->Setup(&s.list, s.scene.Target(), {ToArgWord(static_cast<Drawable*>(&fresh)), ToArgWord(old), 5, 1000, 0}) !=
+            0 ||
+        !e->Composite()) {
+        state.SkipWithError("sp_cfade refused or not composed");
+        delete old;
+        return;
+    }
+    e->Update(0);
+    // Ticks 400 and 404 are levels 102 and 103: every call draws.
+    uint32_t tick = 400;
+    const int32_t w = kSide + kShiftX, h = kSide + kShiftY;
+    std::vector<uint32_t> unionCopy(static_cast<size_t>(w) * h);
+    const auto* bits = reinterpret_cast<const uint8_t*>(s.scene.currentBackground->GetBits());
+    const int32_t pitch = s.scene.currentBackground->GetPitch();
+    auto memcpyUnion = [&] {
+        for (int32_t y = 0; y < h; ++y) std::memcpy(&unionCopy[static_cast<size_t>(y) * w], bits + y * pitch, w * 4u);
+        benchmark::DoNotOptimize(unionCopy.data());
+    };
+    bench::RunAgainst(state, [&] { e->Update(tick ^= 4); }, {{"vs_memcpy", memcpyUnion}},
+                      std::chrono::microseconds(5000));
+    s.list.Clear();  // the old sprite goes before its picture
+}
+
 BENCHMARK(BgRastFrame)->Apply(bench::Measured);
 BENCHMARK(BgHazeFrame)->Apply(bench::Measured);
 BENCHMARK(BgCrossFrame)->Apply(bench::Measured);
 BENCHMARK(BgBlurAffineFrame)->Apply(bench::Measured);
+BENCHMARK(SpCfadeLevelChange)->Apply(bench::Measured);
 
 }  // namespace
 }  // namespace pmk

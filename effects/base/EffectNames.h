@@ -20,6 +20,8 @@ inline constexpr char kSpFadeName[] = "sp_fade";
 inline constexpr char kSpCfadeName[] = "sp_cfade";
 inline constexpr char kSpGfadeName[] = "sp_gfade";
 inline constexpr char kSpLoopName[] = "sp_loop";
+inline constexpr char kSpChangeName[] = "sp_change";
+inline constexpr char kSpPartsName[] = "sp_parts";
 inline constexpr char kStaffName[] = "staff";
 
 }  // namespace pmk

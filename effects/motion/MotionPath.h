@@ -97,6 +97,25 @@ public:
     int32_t TotalTime() const { return totalTime_; }
     int32_t DefaultSegmentTime() const { return defaultSegmentTime_; }
     void SetDefaultSegmentTime(int32_t ms) { defaultSegmentTime_ = ms; }
+    // For players that reshape a path after reading it: whether it turns or
+    // zooms (and how far), where it ends and what it pivots about at the end.
+    void SetTransformUse(bool zoomUsed, bool rotationUsed, double largestZoom) {
+        zoomUsed_ = zoomUsed ? 1 : 0;
+        rotationUsed_ = rotationUsed ? 1 : 0;
+        largestZoom_ = largestZoom;
+    }
+    void SetLastPositionKey(int32_t index) { lastKey_ = index; }
+    void SetFinalPivot(int32_t x, int32_t y) {
+        finalPivotX_ = x;
+        finalPivotY_ = y;
+    }
+    // Moves the last position key; nothing without one.
+    void MoveLastKey(int32_t dx, int32_t dy) {
+        if (lastKey_ < 0) return;
+        MotionKey& k = keys_[lastKey_];
+        k.a = static_cast<int32_t>(static_cast<uint32_t>(k.a) + static_cast<uint32_t>(dx));
+        k.b = static_cast<int32_t>(static_cast<uint32_t>(k.b) + static_cast<uint32_t>(dy));
+    }
 
 private:
     int32_t defaultPivotX_ = 0;

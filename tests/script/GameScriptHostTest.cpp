@@ -184,14 +184,14 @@ TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {
                                                            {"light", 3},
                                                            {"snow", 3},
                                                            {"rain", 3}}));
-    // The screen effects are made and draw from the shared generator; the
-    // sprite effects are known by name, but nothing is made for them yet.
-    EffectObject* snow = effects.CreateObject("snow");
-    ASSERT_NE(snow, nullptr);
-    EXPECT_STREQ(snow->GetName(), "snow");
-    snow->Release();
+    // Every keyword makes its effect; the screen effects draw from the shared generator.
+    for (const auto& [name, type] : e) {
+        EffectObject* made = effects.CreateObject(name.c_str());
+        ASSERT_NE(made, nullptr) << name;
+        EXPECT_EQ(made->GetName(), name);
+        made->Release();
+    }
     EXPECT_EQ(gScreenEffectRandom, &gSharedRandom);
-    EXPECT_EQ(effects.CreateObject("sp_parts"), nullptr);
     EXPECT_EQ(host->tgsParameters[2], 0);  // the native fields start over
     EXPECT_EQ(host->restartBootValue, 1);
 }

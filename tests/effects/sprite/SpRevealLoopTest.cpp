@@ -72,11 +72,13 @@ TEST_F(SpReveal, TheVisiblePartGrowsFromTheSideTheModeNames) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode);
         MakeSprite(100, 40);
+        const std::vector<uint8_t> before = Alphas();
         Start(1000, c.mode, 0);
         EXPECT_FALSE(sprite->IsVisible());
         list.RunDue(100);
         list.RunDue(600);
         EXPECT_TRUE(sprite->IsVisible());
+        EXPECT_EQ(Alphas(), before);  // edge 0: a hard edge, no alpha touched
         EXPECT_EQ(sprite->GetSourceRect(), c.half);
         EXPECT_EQ(sprite->GetX(), c.x);
         EXPECT_EQ(sprite->GetY(), c.y);

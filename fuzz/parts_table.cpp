@@ -1,0 +1,67 @@
+// A parts table of any bytes, loaded by sp_parts on a scene with a next
+// scene, played looping for a bounded number of ticks, told to stop looping
+// and killed; then loaded once more at half size into the background. Two
+// small pictures, "P.BMP" and "Q.BMP", are there for part lines to find.
+#include <cstdint>
+#include <vector>
+
+#include "effects/base/EffectArgs.h"
+#include "effects/sprite/SpPartsEffect.h"
+#include "framework/core/TimerTaskList.h"
+#include "graphics/BlendTables.h"
+#include "graphics/TrigTables.h"
+#include "tests/support/BmpFixtures.h"
+#include "tests/support/EffectFixtures.h"
+#include "tests/support/ImageFolder.h"
+#include "tests/support/RecordingTvpgl.h"
+
+namespace {
+
+struct World {
+    World() {
+        pmk::InitBlendTables();
+        pmk::gTrigTables = &tables;
+        folder.Write("P.BMP", pmk::testsupport::BuildBmp({32, 8, -4}, std::vector<uint32_t>(32, 0x80808080)));
+        folder.Write("Q.BMP", pmk::testsupport::BuildBmp({32, 16, -12}, std::vector<uint32_t>(192, 0xFF204080)));
+        scene.SetBackground(64, 48);
+    }
+    platform::ManualClock clock{0};
+    platform::ScopedClock scoped{&clock};
+    pmk::testsupport::RecordingTvpgl library;
+    pmk::TrigTables tables;
+    pmk::testsupport::ImageFolder folder;
+    pmk::testsupport::EffectScene scene{64, 48};
+};
+
+void Run(World& world, double scale, bool looping, bool backgroundCopy) {
+    pmk::ArgWord low = 0, high = 0;
+    pmk::DoubleToWords(scale, &low, &high);
+    pmk::TimerTaskList list;
+    auto* parts = static_cast<pmk::SpPartsEffect*>(pmk::SpPartsEffect::Create(0));
+    if (parts->Setup(&list, world.scene.Target(),
+                     {pmk::ToArgWord("PARTS.TXT"), 3, -2, 50, looping ? 1 : 0, low, high, 0, backgroundCopy ? 1 : 0, 1,
+                      1, 0}) != 0) {
+        parts->Release();
+        return;
+    }
+    for (uint32_t t = 1; t <= 20; ++t) {
+        list.RunDue(t * 97);
+        // An effect that ended has been destroyed by the list.
+        if (!list.Contains(parts)) return;
+        if (t == 5) parts->Command({1, 0, 1});
+        if (t == 8) parts->Command({2, 0, 0});
+        if (t == 10) parts->Command({0});
+    }
+    list.Kill(parts);
+    list.RunDue(100000);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    static World world;
+    world.folder.Write("PARTS.TXT", std::vector<uint8_t>(data, data + size));
+    Run(world, 1.0, true, false);
+    Run(world, 0.5, false, true);
+    return 0;
+}
