@@ -260,7 +260,10 @@ bool InGameDialog::Zoom(Box& box, bool open) {
         PathSizeAction(kZoomMs, 0, false, open ? -2.0 : 2.0, 1, 1, true, true, false, true);
     if (action && tasks && action->SetKeys(1, key) == 0 && action->StartOnSprite(tasks, &box.sprite) == 0) {
         const int32_t type = action->GetTypeCode();
-        while (tasks->Contains(action)) {
+        // Reads null once the list has deleted the action.
+        TaskBase* running = action;
+        action->SetOwnerSlot(&running);
+        while (running) {
             if (host_.RunFramePass() == 0) {
                 tasks->KillByType(type);
                 return false;
@@ -339,21 +342,24 @@ int InGameDialog::ShowNotice(const char* text, uint32_t delayMs) {
         return 3;
     }
     notice_ = action;
+    action->SetOwnerSlot(&notice_);
     host_.PlaySound(0);
     return 0;
 }
 
 int InGameDialog::HideNotice() {
     if (!notice_) return 0;
-    TimerTaskList* tasks = host_.EffectTasks();
-    const bool killed = tasks && tasks->Kill(notice_);
+    TaskBase* notice = notice_;
+    // A killed task goes at the list's next walk: it must not clear a later notice then.
+    notice->SetOwnerSlot(nullptr);
     notice_ = nullptr;
-    return killed ? 1 : 0;
+    TimerTaskList* tasks = host_.EffectTasks();
+    return tasks && tasks->Kill(notice) ? 1 : 0;
 }
 
 PathMoveAction* InGameDialog::IsNoticeShowing() const {
     TimerTaskList* tasks = host_.EffectTasks();
-    return notice_ && tasks && tasks->Contains(notice_) ? notice_ : nullptr;
+    return notice_ && tasks && tasks->Contains(notice_) ? static_cast<PathMoveAction*>(notice_) : nullptr;
 }
 
 int InGameDialog::MoveCursorToItem(UiElement* item, bool wait, TaskBase** task) {

@@ -102,7 +102,8 @@ private:
     std::unique_ptr<FontBase> messageFont_;
     ImageSurface noticeImage_;
     Sprite noticeSprite_;
-    PathMoveAction* notice_ = nullptr;
+    // The running notice; the task clears it when it goes.
+    TaskBase* notice_ = nullptr;
 };
 
 // The game's dialogs 0 and 1 as the application installed them; null for

@@ -400,6 +400,14 @@ TEST_F(InGameDialogTest, ANoticeRisesStaysAndGoes) {
         EXPECT_EQ(dialog.IsNoticeShowing() != nullptr, step.running) << step.at;
     }
     EXPECT_EQ(s.GetAlpha(), 255);
+    // A notice that ended by itself is forgotten; the next one runs on its own.
+    EXPECT_EQ(dialog.HideNotice(), 0);
+    EXPECT_EQ(dialog.ShowNotice("again", 0), 0);
+    RunEffectsUntil(NowMs() + 100);
+    EXPECT_NE(dialog.IsNoticeShowing(), nullptr);
+    EXPECT_EQ(dialog.HideNotice(), 1);
+    RunEffectsUntil(NowMs() + 32);
+    EXPECT_EQ(LiveEffects(), 0u);
 }
 
 TEST_F(InGameDialogTest, ASecondNoticeRemovesTheFirstAtOnce) {
