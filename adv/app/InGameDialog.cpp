@@ -24,12 +24,12 @@ namespace {
 
 InGameDialog* gDialogs[2] = {nullptr, nullptr};
 
-constexpr char kGothic[] = "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E";                // ＭＳ ゴシック
-constexpr char kPGothic[] = "\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";       // ＭＳ Ｐゴシック
+constexpr char kGothic[] = "\x82\x6C\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4E";           // ＭＳ ゴシック
+constexpr char kPGothic[] = "\x82\x6C\x82\x72 \x82\x6F\x83\x53\x83\x56\x83\x62\x83\x4E";  // ＭＳ Ｐゴシック
 
-constexpr const char* kImages[] = {"SYS/IF_OK.OZG",   "SYS/IF_CANCL.OZG", "SYS/IF_YES.OZG",  "SYS/IF_NO.OZG",
-                                   "SYS/IF_OK2.OZG",  "SYS/IF_LT.OZG",    "SYS/IF_RT.OZG",   "SYS/IF_LB.OZG",
-                                   "SYS/IF_RB.OZG",   "SYS/IF_LBAR.OZG",  "SYS/IF_RBAR.OZG", "SYS/IF_TBAR.OZG",
+constexpr const char* kImages[] = {"SYS/IF_OK.OZG",  "SYS/IF_CANCL.OZG", "SYS/IF_YES.OZG",  "SYS/IF_NO.OZG",
+                                   "SYS/IF_OK2.OZG", "SYS/IF_LT.OZG",    "SYS/IF_RT.OZG",   "SYS/IF_LB.OZG",
+                                   "SYS/IF_RB.OZG",  "SYS/IF_LBAR.OZG",  "SYS/IF_RBAR.OZG", "SYS/IF_TBAR.OZG",
                                    "SYS/IF_BBAR.OZG"};
 
 constexpr uint32_t kPriority = 100;
@@ -212,8 +212,7 @@ int InGameDialog::Show(uint32_t flags, const char* text, int32_t x, int32_t y, i
         // Normal, hover and pressed frames side by side.
         button.CreateFromFile(box.list, kPriority, box.set.files[i], false, true, box.x + box.ButtonOffset(i),
                               box.y + box.ButtonTop(), 2, 255, -1, -1, 0);
-        button.SetNotify(nullptr, 0, nullptr, &box.clicked[i], nullptr, nullptr, nullptr, nullptr, nullptr, -1, -1,
-                         -1);
+        button.SetNotify(nullptr, 0, nullptr, &box.clicked[i], nullptr, nullptr, nullptr, nullptr, nullptr, -1, -1, -1);
         root->AddChild(&button, -1);
     }
 
@@ -256,8 +255,8 @@ bool InGameDialog::Zoom(Box& box, bool open) {
         box.sprite.SetAlpha(0);
     }
     const int32_t key[3] = {open ? box.width : 1, open ? box.height : 1, open ? 255 : 0};
-    auto* action = new (std::nothrow)
-        PathSizeAction(kZoomMs, 0, false, open ? -2.0 : 2.0, 1, 1, true, true, false, true);
+    auto* action =
+        new (std::nothrow) PathSizeAction(kZoomMs, 0, false, open ? -2.0 : 2.0, 1, 1, true, true, false, true);
     if (action && tasks && action->SetKeys(1, key) == 0 && action->StartOnSprite(tasks, &box.sprite) == 0) {
         const int32_t type = action->GetTypeCode();
         // Reads null once the list has deleted the action.
@@ -374,8 +373,7 @@ int InGameDialog::MoveCursorToItem(UiElement* item, bool wait, TaskBase** task) 
         return 1;
     }
     TaskBase* glide = nullptr;
-    host_.StartCursorGlide(item->GetX() + item->GetWidth() / 2, item->GetY() + item->GetHeight() / 2, kGlideMs,
-                           &glide);
+    host_.StartCursorGlide(item->GetX() + item->GetWidth() / 2, item->GetY() + item->GetHeight() / 2, kGlideMs, &glide);
     if (task) *task = glide;
     if (wait && glide) {
         TimerTaskList* tasks = host_.MainTasks();

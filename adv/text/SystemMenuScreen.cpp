@@ -43,6 +43,25 @@ constexpr char kAskQuit[] =
     "\x83\x51\x81\x5B\x83\x80\x82\xF0\x8F\x49\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x81\x42\x0A\x82\xE6\x82\xEB\x82\xB5\x82"
     "\xA2\x82\xC5\x82\xB7\x82\xA9\x81\x48";
 
+// What enables each entry: a system button of the bar, a menu command of the application, or nothing.
+struct EntryRule {
+    enum Source : uint8_t { kAlways, kBar, kMenu };
+    Source source;
+    int32_t number;
+};
+constexpr EntryRule kEntryRules[kParts] = {
+    {EntryRule::kBar, 6},     // auto play
+    {EntryRule::kBar, 5},     // skip to the next choice
+    {EntryRule::kBar, 2},     // back to the previous choice
+    {EntryRule::kBar, 7},     // text history
+    {EntryRule::kAlways, 0},  // hide the window
+    {EntryRule::kMenu, 1},    // save
+    {EntryRule::kMenu, 2},    // load
+    {EntryRule::kMenu, 0},    // settings
+    {EntryRule::kMenu, 3},    // return to title
+    {EntryRule::kAlways, 0},  // quit
+};
+
 struct Placement {
     int32_t x = 0, y = 0;
     bool moved = false;
@@ -125,14 +144,14 @@ public:
         items_[kParts] = &panel_;
 
         host_.SetChecked(parts_[0], host_.AutoMode());
-        const bool enabled[kParts] = {
-            host_.SystemButtonEnabled(6), host_.SystemButtonEnabled(5), host_.SystemButtonEnabled(2),
-            host_.SystemButtonEnabled(7), true,
-            host_.MenuCommandEnabled(1), host_.MenuCommandEnabled(2), host_.MenuCommandEnabled(0),
-            host_.MenuCommandEnabled(3), true,
-        };
-        for (int32_t i = 0; i < kParts; ++i)
+        bool enabled[kParts];
+        for (int32_t i = 0; i < kParts; ++i) {
+            const EntryRule& rule = kEntryRules[i];
+            enabled[i] = rule.source == EntryRule::kAlways ||
+                         (rule.source == EntryRule::kBar ? host_.SystemButtonEnabled(rule.number)
+                                                         : host_.MenuCommandEnabled(rule.number));
             if (!enabled[i]) parts_[i]->SetEnabled(false);
+        }
         if (enabled[1]) parts_[1]->SetName(kSkipHint);
 
         host_.PlaySound(1);

@@ -99,8 +99,8 @@ protected:
         ASSERT_EQ(actions->SetButtonCount(6), 0);
         actions->Bind(5, 0, static_cast<MessageKeyboard*>(host.root.GetKeyboard())->ScanCodeOf(kVkEscape));
         // Buttons: normal, hover and pressed frames of 70 x 30, opaque.
-        for (const char* name : {"SYS/IF_OK.OZG", "SYS/IF_CANCL.OZG", "SYS/IF_YES.OZG", "SYS/IF_NO.OZG",
-                                 "SYS/IF_OK2.OZG"})
+        for (const char* name :
+             {"SYS/IF_OK.OZG", "SYS/IF_CANCL.OZG", "SYS/IF_YES.OZG", "SYS/IF_NO.OZG", "SYS/IF_OK2.OZG"})
             folder.Write(name, testsupport::BuildBmp({32, 210, 30}, std::vector<uint32_t>(210 * 30, 0xFF406080)));
         for (const char* name : {"SYS/IF_LT.OZG", "SYS/IF_RT.OZG", "SYS/IF_LB.OZG", "SYS/IF_RB.OZG"})
             folder.Write(name, testsupport::BuildBmp({24, 5, 5}, std::vector<uint32_t>(25, 0x101010)));
@@ -114,8 +114,8 @@ protected:
     // The dialog's picture while it is up: the sprite at priority 100 in the layer's list.
     static const Sprite* BoxSprite(Layer& layer) {
         for (DrawListNode* n = layer.GetDrawList()->Head(); n; n = n->next)
-            if (auto* sprite = dynamic_cast<const Sprite*>(n->drawable); sprite && n->priority == 100 &&
-                                                                         sprite->GetWidth() > 70)
+            if (auto* sprite = dynamic_cast<const Sprite*>(n->drawable);
+                sprite && n->priority == 100 && sprite->GetWidth() > 70)
                 return sprite;
         return nullptr;
     }

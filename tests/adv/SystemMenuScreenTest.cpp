@@ -155,7 +155,8 @@ class SystemMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(tvpgl.Installed());
-        folder.Write("SYS/SM_BASE.OZG", testsupport::BuildBmp({32, 144, 273}, std::vector<uint32_t>(144 * 273, 0xFF203040)));
+        folder.Write("SYS/SM_BASE.OZG",
+                     testsupport::BuildBmp({32, 144, 273}, std::vector<uint32_t>(144 * 273, 0xFF203040)));
     }
     testsupport::RecordingTvpgl tvpgl;
     testsupport::ImageFolder folder;
@@ -278,8 +279,7 @@ TEST_F(SystemMenuTest, QuittingFadesTheMusicKillsTheEffectsAndLeavesTheMenu) {
         EXPECT_EQ(RunSystemMenu(fresh), kMenuQuit);
         ASSERT_EQ(fresh.questions.size(), 1u);
         EXPECT_EQ(fresh.questions[0].substr(0, 4), kQuitQuestion);
-        const std::vector<std::string> quit = {"music 1000", "end transition", "kill effects", "black",
-                                               "cross 1000"};
+        const std::vector<std::string> quit = {"music 1000", "end transition", "kill effects", "black", "cross 1000"};
         std::vector<std::string> expected = {"cursor"};
         if (kind2) expected.insert(expected.end(), quit.begin(), quit.end());
         EXPECT_EQ(fresh.log, expected) << "the game ends with the menu standing";
