@@ -19,6 +19,7 @@
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
 #include "tests/support/FakeFontService.h"
+#include "tests/support/FakeUiElement.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptedUiContainer.h"
@@ -31,6 +32,17 @@ using testsupport::BoxGlyphFont;
 using testsupport::ScriptedUiContainer;
 
 constexpr uint32_t kVkEscape = 0x1B;
+
+// A task that ends at a given tick.
+class TimedTask : public TaskBase {
+public:
+    explicit TimedTask(uint32_t end) : end_(end) {}
+    int Update(uint32_t now) override { return static_cast<int32_t>(now - end_) >= 0 ? 1 : 0; }
+    void Finish() override {}
+
+private:
+    uint32_t end_;
+};
 
 // The game around a dialog: frame passes advance the injected clock and run
 // both task lists; a hook sees each pass (to give input or end the game).
@@ -58,6 +70,11 @@ public:
     int StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) override {
         glides.push_back({x, y, ms});
         *out = nullptr;  // cursor moving off: nothing to wait for
+        if (glidesRun) {
+            auto* glide = new TimedTask(NowMs() + ms);
+            main.Add(glide, 0, 0, 0);
+            *out = glide;
+        }
         return 0;
     }
     bool ShowPopupHints() override { return true; }
@@ -80,6 +97,7 @@ public:
     TimerTaskList main;
     std::function<bool(int)> onPass;
     int passes = 0;
+    bool glidesRun = false;  // glides are tasks on the main list that end after their time
     std::vector<int32_t> sounds;
     std::vector<Glide> glides;
     std::vector<BoxGlyphFont*> boxFonts;
@@ -316,6 +334,29 @@ TEST_F(InGameDialogTest, TheCursorGlidesToTheDefaultButtonUnlessParkedInTheCorne
     }
     // Without an item or a root there is nothing to move to.
     EXPECT_EQ(dialog.MoveCursorToItem(nullptr, false, nullptr), -2);
+}
+
+TEST_F(InGameDialogTest, MovingToAnItemWaitsForTheGlide) {
+    host.glidesRun = true;
+    testsupport::FakeUiElement item(100, 100, 40, 20);
+    host.root.MoveTo(500, 300);
+    struct Case {
+        bool wait;
+        int endOn;  // the pass the game ends on
+        int result;
+        int passes;
+    };
+    // 140 ms: the glide is gone in the ninth pass of 16 ms.
+    for (const Case c : {Case{true, 100, 0, 9}, Case{false, 100, 0, 0}, Case{true, 3, -1, 3}}) {
+        host.passes = 0;
+        host.onPass = [&](int pass) { return pass < c.endOn; };
+        TaskBase* glide = nullptr;
+        EXPECT_EQ(dialog.MoveCursorToItem(&item, c.wait, &glide), c.result) << c.wait << c.endOn;
+        EXPECT_NE(glide, nullptr);
+        EXPECT_EQ(host.passes, c.passes) << c.wait << c.endOn;
+        EXPECT_EQ(host.glides.back(), (DialogTestHost::Glide{120, 110, 140}));
+        host.main.Clear();
+    }
 }
 
 TEST_F(InGameDialogTest, TheGameEndingDuringTheZoomEndsTheDialog) {
