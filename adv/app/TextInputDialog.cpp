@@ -1,6 +1,7 @@
 #include "adv/app/TextInputDialog.h"
 
 #include "adv/app/TextInputText.h"
+#include "platform/text/CodePage.h"
 
 namespace pmk {
 
@@ -59,6 +60,25 @@ TextInputLayout TextInputDialog::Place(const RECT* parentClient, int32_t fullScr
     l.dialog = {left, top, left + width, top + kTemplateHeight};
     l.topmost = parentClient == nullptr;
     return l;
+}
+
+DialogPanel TextInputDialog::MakePanel(const char* defaultText, const RECT* parentClient, int32_t fullScreenWidth,
+                                       int32_t fullScreenHeight) {
+    const TextInputLayout l = Place(parentClient, fullScreenWidth, fullScreenHeight);
+    std::vector<PanelItem> items;
+    items.push_back({kInputPrompt, PanelItemKind::Text, l.prompt, prompt_});
+    items.push_back({kInputEdit, PanelItemKind::Edit, l.edit, defaultText ? defaultText : ""});
+    items.push_back({kInputOk, PanelItemKind::PushButton, l.ok, "OK"});
+    return DialogPanel(Caption(), l.dialog, std::move(items),
+                       [this](DialogPanel& panel, DialogPanel::Event event, int id) {
+                           if (event != DialogPanel::Event::Command || id != kInputOk) return;
+                           std::string typed;
+                           const PanelItem* edit = panel.Find(kInputEdit);
+                           // The edit holds Shift-JIS, which always has a UTF-8 form.
+                           if (edit) platform::Cp932ToUtf8(edit->text, &typed);
+                           Ok(typed);
+                           panel.End(1);
+                       });
 }
 
 void TextInputDialog::Ok(std::string_view typedUtf8) {

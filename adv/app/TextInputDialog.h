@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "adv/app/DialogPanel.h"
 #include "platform/win/Window.h"
 
 namespace pmk {
@@ -39,6 +40,11 @@ public:
     TextInputLayout Place(const platform::RECT* parentClient, int32_t fullScreenWidth,
                           int32_t fullScreenHeight) const;
 
+    // The dialog as a panel placed as Place says, the default text (null: none) in the edit: OK
+    // takes the edit's text and ends it with 1; Escape and the close box do not end it. The panel
+    // must not outlive this.
+    DialogPanel MakePanel(const char* defaultText, const platform::RECT* parentClient, int32_t fullScreenWidth,
+                          int32_t fullScreenHeight);
     // OK with the edit's text as typed (UTF-8): the result as the scripts get it (Shift-JIS).
     void Ok(std::string_view typedUtf8);
     // The result: the default text until OK, then what was entered.

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "adv/app/TextInputDialog.h"
+#include "tests/support/DialogDriver.h"
 
 namespace pmk {
 namespace {
@@ -77,6 +78,39 @@ TEST(TextInputDialogTest, OkKeepsWhatTheSwitchesAllow) {
         EXPECT_EQ(d.Text(), "default");
         d.SetTexts(nullptr, nullptr, c.fullWidthOnly, c.maxLength, 0, 0, -1, -1);
         d.Ok(c.typed);
+        EXPECT_EQ(d.Text(), c.result) << c.typed;
+    }
+}
+
+TEST(TextInputDialogTest, OnlyOkEndsThePanelWithTheFilteredText) {
+    struct Case {
+        uint8_t fullWidthOnly, maxLength;
+        const char* defaultText;
+        std::string typed, result;
+    } cases[] = {
+        {1, 0, nullptr, "abc", ""},
+        {0, 0, "na", "me", "name"},
+        {0, 3, "", "\x82\xA0\x82\xA0", "\x82\xA0"},  // never half a character
+        {0, 0, nullptr, std::string(300, 'x'), std::string(254, 'x')},
+    };
+    for (const Case& c : cases) {
+        TextInputDialog d;
+        d.SetTexts("Title", "Prompt", c.fullWidthOnly, c.maxLength, 0, 0, -1, -1);
+        DialogPanel panel = d.MakePanel(c.defaultText, nullptr, 1024, 576);
+        panel.Open();
+        testsupport::DialogDriver driver(panel);
+        EXPECT_EQ(panel.Caption(), "Title");
+        EXPECT_EQ(driver.Control(kInputPrompt)->text, "Prompt");
+        ASSERT_TRUE(driver.Click(kInputEdit));
+        EXPECT_TRUE(driver.Type(c.typed));
+        driver.Escape();
+        driver.CloseBox();
+        EXPECT_FALSE(driver.Ended());
+        driver.Tab();
+        EXPECT_EQ(driver.Focused(), kInputOk);
+        driver.Enter();
+        ASSERT_TRUE(driver.Ended());
+        EXPECT_EQ(driver.Result(), 1);
         EXPECT_EQ(d.Text(), c.result) << c.typed;
     }
 }
