@@ -136,6 +136,13 @@ private:
     bool hintsChanged_ = false;
 };
 
+// The DirectInput scan code of a key message's lParam: bits 16-22, with the extended-key bit 24 as
+// bit 7 (the E0-prefixed keys: the pad's Enter and /, the cursor block, Home ... Delete).
+inline uint8_t ScanCodeOfKeyMessage(intptr_t lParam) {
+    const auto bits = static_cast<uint32_t>(lParam);
+    return static_cast<uint8_t>(((bits >> 16) & 0x7F) | ((bits >> 24) & 1) << 7);
+}
+
 // The default configuration as the sheet offers it: AppConfig's defaults with the resolution
 // change and drawing method the start-up gives them here (1, automatic).
 AppConfig SheetDefaults();

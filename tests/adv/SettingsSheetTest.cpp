@@ -5,6 +5,7 @@
 
 #include "adv/app/KeyNames.h"
 #include "adv/app/SettingsSheet.h"
+#include "platform/win/KeyState.h"
 
 namespace pmk {
 namespace {
@@ -56,6 +57,27 @@ TEST(KeyNamesTest, NamesTheAssignableKeysOnly) {
     int named = 0;
     for (int k = 0; k < kKeyNameCount; ++k) named += IsAssignableKey(k) ? 1 : 0;
     EXPECT_EQ(named, 77);
+}
+
+TEST(SettingsSheetKeysTest, KeyMessagesGiveTheirScanCodes) {
+    struct Case {
+        uint32_t lParam;
+        uint8_t scanCode;
+    } cases[] = {
+        {0x001E0001u, 0x1E},  // A
+        {0x01530001u, 0xD3},  // Delete, extended
+        {0xC1490001u, 0xC9},  // PageUp going up, extended
+        {0x00450001u, 0x45},  // Num Lock's scan code without the extended bit
+    };
+    for (const Case& c : cases) EXPECT_EQ(ScanCodeOfKeyMessage(static_cast<intptr_t>(c.lParam)), c.scanCode);
+    // Whatever code the host's key events carry comes back, down or up.
+    for (int key = 1; key < 256; ++key) {
+        const auto dik = static_cast<uint8_t>(key);
+        for (bool up : {false, true}) {
+            const intptr_t lParam = platform::MakeKeyLParam(1, dik & 0x7F, (dik & 0x80) != 0, up, up);
+            EXPECT_EQ(ScanCodeOfKeyMessage(lParam), dik) << key;
+        }
+    }
 }
 
 TEST_F(SettingsSheetTest, OpensOnTheRememberedPageAndRemembersEachPageShown) {
