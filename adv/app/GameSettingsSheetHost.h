@@ -20,7 +20,8 @@ public:
     // The window movie, else the primitive one, else the sprite one: the first that runs.
     void PreviewMovieVolume(int32_t volume) override;
     void SaveSettings() override;
-    // The hint window's delay has no setter apart from its duration yet: nothing changes here.
+    // The hint window takes its delay only with a duration it does not tell: left to the scripts' next
+    // hint-mode call for now.
     void ApplyPopupHints() override {}
 
 private:
