@@ -12,6 +12,7 @@
 #include "adv/app/GameApplication.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/win/Message.h"
+#include "platform/win/SessionEnd.h"
 #include "platform/win/WindowGeometry.h"
 
 namespace {
@@ -57,6 +58,8 @@ int main(int argc, char** argv) {
     if (!desktop) std::fprintf(stderr, "pellmark: running headless: %s\n", why.c_str());
     platform::SetBackend(desktop.get());
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // this thread's queue
+    // A logout or kill asks the game to save its logs and settings first.
+    platform::WatchSessionEnd();
     int code = 0;
     {
         Pellmark app(worker);

@@ -9,11 +9,11 @@
 #include <memory>
 #include <string>
 
-#include "adv/TextInputDialog.h"
 #include "adv/app/AppMenu.h"
 #include "adv/app/GameDialogHost.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/app/MessageBoxDialog.h"
+#include "adv/app/TextInputDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameMessageServices.h"

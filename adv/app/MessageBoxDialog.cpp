@@ -35,6 +35,38 @@ bool MessageBoxDialog::Click(int id, bool checked, int* result) {
     return true;
 }
 
+DialogPanel MessageBoxDialog::MakePanel(const std::string& gameName) {
+    std::vector<PanelItem> items;
+    for (const DialogItem& d : layout_.items) {
+        PanelItem item;
+        item.id = d.id;
+        item.rect = d.rect;
+        if (d.text) item.text = d.text;
+        switch (d.kind) {
+        case DialogItemKind::PushButton: item.kind = PanelItemKind::PushButton; break;
+        case DialogItemKind::CheckBox: item.kind = PanelItemKind::CheckBox; break;
+        case DialogItemKind::Frame: item.kind = PanelItemKind::Frame; break;
+        case DialogItemKind::Text:
+            item.kind = PanelItemKind::Text;
+            item.text = request_.text ? request_.text : "";
+            break;
+        }
+        items.push_back(std::move(item));
+    }
+    std::string caption = request_.caption ? request_.caption : gameName;
+    return DialogPanel(std::move(caption), layout_.dialog, std::move(items),
+                       [this](DialogPanel& panel, DialogPanel::Event event, int id) {
+                           int result = 0;
+                           if (event == DialogPanel::Event::Close) {
+                               if (Close(&result)) panel.End(result);
+                               return;
+                           }
+                           if (event != DialogPanel::Event::Command) return;
+                           const PanelItem* item = panel.Find(id);
+                           if (Click(id, item && item->checked, &result)) panel.End(result);
+                       });
+}
+
 bool MessageBoxDialog::Close(int* result) const {
     if (request_.kind != 0) return false;
     *result = 0;

@@ -4,6 +4,9 @@
 // the dialog. Drawing them is the window's business.
 #include <cstdint>
 
+#include <string>
+
+#include "adv/app/DialogPanel.h"
 #include "adv/app/MessageBoxLayout.h"
 
 namespace pmk {
@@ -35,6 +38,9 @@ public:
     bool Close(int* result) const;
 
     const MessageBoxLayout& Layout() const { return layout_; }
+    // The dialog as a panel of its layout after Init: the request's caption (or gameName), the
+    // text, and a procedure that answers through Click and Close. The panel must not outlive this.
+    DialogPanel MakePanel(const std::string& gameName);
 
 private:
     DialogRequest& request_;

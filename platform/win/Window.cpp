@@ -232,6 +232,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     switch (msg) {
     case WM_NCCREATE: return 1;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
+    case WM_QUERYENDSESSION: return 1;  // a window with nothing to keep lets the session end
     case WM_SYSKEYUP:
         if ((wParam == static_cast<WPARAM>(VK_MENU) && AltReleasedAlone()) || wParam == kVkF10) {
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);

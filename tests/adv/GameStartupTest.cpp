@@ -8,6 +8,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/GameSettingsSheetHost.h"
 #include "framework/core/PathHelpers.h"
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -242,6 +243,36 @@ TEST_F(GameStartupTest, TheSessionsEndSavesTheSettings) {
     const auto appFile = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
     ASSERT_TRUE(c.Load(appFile.data(), appFile.size()));
     EXPECT_EQ(c.Word(AppConfig::kBgmVolume), 77);
+}
+
+TEST_F(GameStartupTest, TheSettingsSheetsOkReachesTheGameAndItsFiles) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    app.inputManager.CreateDevices(nullptr, 2, 2);
+    ASSERT_EQ(app.InitDevices(), 0);
+    GameSettingsSheetHost host(app);
+    SettingsSheet sheet(app.appConfig, host, {});
+    sheet.Open();
+    ASSERT_TRUE(sheet.Focus(kSheetFirstRow + 2));  // auto play
+    ASSERT_TRUE(sheet.KeyDown(0x10));              // Q
+    sheet.Activate(SheetPage::MouseJoystick);
+    sheet.mouse.wheelUpAction = 1;  // "テキスト巻き戻し"
+    sheet.Activate(SheetPage::Window);
+    sheet.window.drawMethod = 2;
+    sheet.Ok();
+    uint8_t key = 0;
+    ASSERT_EQ(app.actionMap.GetBinding(6, 0, 0, &key, nullptr), 0);
+    EXPECT_EQ(key, 0x10);
+    EXPECT_EQ(app.actionMap.CountBindings(18, 1), 1);  // wheel up rewinds the text
+    EXPECT_EQ(app.actionMap.CountBindings(14, 1), 0);  // and no longer opens the history
+    EXPECT_EQ(app.display.scalingMethod, 3);
+    AppConfig c;
+    const auto appFile = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
+    ASSERT_TRUE(c.Load(appFile.data(), appFile.size()));
+    EXPECT_EQ(c.Byte(AppConfig::kKeyboardKeys + 2), 0x10);
+    EXPECT_EQ(c.Byte(150), 1);
+    EXPECT_EQ(c.Byte(2), 3);  // the sheet opens on the window page next time
 }
 
 TEST_F(GameStartupTest, KindFiveNeverWrites) {

@@ -1,0 +1,31 @@
+#pragma once
+// What the settings sheet changes in the running game: the input bindings,
+// the display's scaling options, the full-screen topmost flag, the running
+// movie's volume while the slider moves, and the settings files after OK.
+#include "adv/app/SettingsSheet.h"
+
+namespace pmk {
+
+class GameApplication;
+
+class GameSettingsSheetHost : public SettingsSheetHost {
+public:
+    explicit GameSettingsSheetHost(GameApplication& app) : app_(app) {}
+
+    void ApplyKeyBindings() override;
+    void ApplyPadAndMouseBindings() override;
+    void ApplyDisplayOptions(uint8_t drawMethod, bool always, bool powerOfTwo, bool bilinear,
+                             bool throughDc) override;
+    void SetFullScreenTopmost(bool on) override;
+    // The window movie, else the primitive one, else the sprite one: the first that runs.
+    void PreviewMovieVolume(int32_t volume) override;
+    void SaveSettings() override;
+    // The hint window takes its delay only with a duration it does not tell: left to the scripts' next
+    // hint-mode call for now.
+    void ApplyPopupHints() override {}
+
+private:
+    GameApplication& app_;
+};
+
+}  // namespace pmk

@@ -1,0 +1,180 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "adv/app/VersionDialog.h"
+#include "tests/support/DialogDriver.h"
+#include "tests/support/TempFolder.h"
+
+namespace pmk {
+namespace {
+
+TEST(VersionDialogTest, VersionLabelShowsTheRevisionInHex) {
+    struct Case {
+        uint8_t major, minor, revision;
+        const char* label;
+    } cases[] = {
+        {1, 0, 0, "Version 1.00 "},
+        {2, 5, 0xB, "Version 2.05b "},
+        {1, 2, 0x1F, "Version 1.021f "},
+    };
+    for (const Case& c : cases) EXPECT_EQ(VersionLabel(c.major, c.minor, c.revision), c.label);
+}
+
+TEST(VersionDialogTest, ReportFileNameCarriesTheGamesName) {
+    EXPECT_EQ(SystemReportFileName("Game"), "\x81uGame\x81v\x83V\x83X\x83" "e\x83\x80\x8F\xEE\x95\xF1.txt");
+}
+
+TEST(VersionDialogTest, ReportFileHoldsEveryLineWholeButTheLast) {
+    const std::string longLine(300, 'x');  // longer than the edit box's 257-byte line read
+    struct Case {
+        std::string report;
+        std::string file;
+    } cases[] = {
+        {"a\r\nb\r\n", "a\r\nb\r\n"},
+        {"a\r\nlast", "a\r\n"},
+        {"a\nb\n", "a\r\nb\r\n"},
+        {longLine + "\r\n" + longLine + "\r\n", longLine + "\r\n" + longLine + "\r\n"},
+        {"\r\n\r\n", "\r\n\r\n"},
+        {"only", ""},
+        {"", ""},
+    };
+    for (const Case& c : cases) EXPECT_EQ(SystemReportFileText(c.report), c.file) << c.report.size();
+}
+
+TEST(VersionDialogTest, SavedReportReplacesAnOldFile) {
+    testsupport::TempFolder dir;
+    dir.WriteHostFile("report.txt", std::string(1000, 'o'));
+    const std::string line(400, 'r');
+    ASSERT_TRUE(SaveSystemReport(dir.EnginePath("report.txt").c_str(), line + "\r\nend"));
+    const std::vector<uint8_t> bytes = dir.ReadHostFile("report.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), line + "\r\n");
+    EXPECT_FALSE(SaveSystemReport(dir.EnginePath("missing\\report.txt").c_str(), "a\r\n"));
+    EXPECT_FALSE(SaveSystemReport(nullptr, "a\r\n"));
+}
+
+TEST(VersionDialogTest, WebPageQuestionFollowsTheCheckBox) {
+    struct Case {
+        uint8_t confirm;
+        bool yes;
+        uint8_t dontAsk;
+        bool open;
+        uint8_t confirmAfter;
+        int asked;
+    } cases[] = {
+        {0, false, 0, true, 0, 0},  // not asked at all
+        {1, true, 0, true, 1, 1},
+        {1, true, 1, true, 0, 1},
+        {1, false, 0, false, 1, 1},
+    };
+    for (const Case& c : cases) {
+        uint8_t confirm = c.confirm;
+        int asked = 0;
+        const bool open = ConfirmWebPage(confirm, [&](uint8_t* dontAsk) {
+            ++asked;
+            *dontAsk = c.dontAsk;
+            return c.yes;
+        });
+        EXPECT_EQ(open, c.open);
+        EXPECT_EQ(confirm, c.confirmAfter);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+class RecordingVersionHost : public VersionDialogHost {
+public:
+    std::string BuildReport(bool detailed) override { return detailed ? "long\r\nreport\r\n" : "short\r\n"; }
+    bool CopyToClipboard(const std::string& text) override {
+        copied = text;
+        return copyWorks;
+    }
+    std::string AskReportFile(const std::string& initialName) override {
+        asked = initialName;
+        return file;
+    }
+    void Notify(const char* text) override { notes.push_back(text); }
+    bool AskYesNoWithCheck(const char*, uint8_t* dontAsk) override {
+        ++questions;
+        *dontAsk = tick;
+        return yes;
+    }
+    void OpenWebPage() override { ++opened; }
+    bool FullScreen() override { return fullScreen; }
+
+    bool copyWorks = true, yes = true, fullScreen = false;
+    uint8_t tick = 0;
+    std::string copied, asked, file;
+    std::vector<std::string> notes;
+    int questions = 0, opened = 0;
+};
+
+TEST(VersionDialogTest, PanelShowsCopiesSavesAndOpensThePage) {
+    testsupport::TempFolder dir;
+    RecordingVersionHost host;
+    uint8_t detailed = 0, confirm = 1;
+    DialogPanel panel = MakeVersionPanel({2, 5, 0, "Game"}, detailed, confirm, host);
+    panel.Open();
+    testsupport::DialogDriver driver(panel);
+    EXPECT_EQ(driver.Control(kVersionLabel)->text, "Version 2.05 ");
+    EXPECT_EQ(driver.Control(kVersionReport)->text, "short\r\n");
+    ASSERT_TRUE(driver.Click(kVersionDetailed));
+    EXPECT_EQ(detailed, 1);
+    EXPECT_EQ(driver.Control(kVersionReport)->text, "long\r\nreport\r\n");
+
+    ASSERT_TRUE(driver.Click(kVersionCopy));
+    EXPECT_EQ(host.copied, "long\r\nreport\r\n");
+    host.copyWorks = false;
+    driver.Click(kVersionCopy);
+    ASSERT_EQ(host.notes.size(), 2u);
+    EXPECT_NE(host.notes[0], host.notes[1]);  // copied, then the memory failure
+
+    driver.Click(kVersionSave);  // cancelled: nothing said, nothing written
+    EXPECT_EQ(host.asked, SystemReportFileName("Game"));
+    EXPECT_EQ(host.notes.size(), 2u);
+    host.file = dir.EnginePath("r.txt");
+    driver.Click(kVersionSave);
+    const std::vector<uint8_t> bytes = dir.ReadHostFile("r.txt");
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), "long\r\nreport\r\n");
+    host.file = dir.EnginePath("missing\\r.txt");
+    driver.Click(kVersionSave);
+    ASSERT_EQ(host.notes.size(), 4u);
+    EXPECT_NE(host.notes[2], host.notes[3]);  // saved, then the failure
+
+    host.yes = false;
+    driver.Click(kVersionPicture);
+    EXPECT_EQ(host.opened, 0);
+    host.yes = true;
+    host.tick = 1;
+    driver.Click(kVersionPicture);
+    EXPECT_EQ(host.opened, 1);
+    EXPECT_EQ(confirm, 0);
+    driver.Click(kVersionPicture);  // no longer asked
+    EXPECT_EQ(host.questions, 2);
+    EXPECT_EQ(host.opened, 2);
+    EXPECT_FALSE(driver.Ended());
+    host.fullScreen = true;
+    driver.Click(kVersionPicture);  // in full screen the page ends the dialog
+    EXPECT_TRUE(driver.Ended());
+}
+
+TEST(VersionDialogTest, OkAndTheCloseBoxEndThePanel) {
+    RecordingVersionHost host;
+    uint8_t detailed = 1, confirm = 1;
+    for (bool ok : {true, false}) {
+        DialogPanel panel = MakeVersionPanel({1, 0, 0, "Game"}, detailed, confirm, host);
+        panel.Open();
+        testsupport::DialogDriver driver(panel);
+        EXPECT_TRUE(driver.Control(kVersionDetailed)->checked);
+        if (ok) {
+            driver.Click(kVersionOk);
+        } else {
+            driver.CloseBox();
+        }
+        EXPECT_TRUE(driver.Ended());
+        EXPECT_EQ(driver.Result(), ok ? 1 : 0);
+    }
+}
+
+}  // namespace
+}  // namespace pmk

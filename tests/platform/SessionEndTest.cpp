@@ -1,0 +1,88 @@
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <algorithm>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/win/Message.h"
+#include "platform/win/SessionEnd.h"
+#include "platform/win/Window.h"
+
+namespace platform {
+namespace {
+
+std::mutex gMutex;
+std::vector<std::string> gSeen;
+HWND gRefusing = nullptr;
+
+LRESULT SessionProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    if (msg == WM_QUERYENDSESSION || msg == WM_ENDSESSION) {
+        std::lock_guard<std::mutex> lock(gMutex);
+        gSeen.push_back((msg == WM_QUERYENDSESSION ? "query " : "end ") + GetWindowTextA(hwnd) +
+                        (msg == WM_ENDSESSION ? " " + std::to_string(wParam) : ""));
+        if (msg == WM_QUERYENDSESSION && hwnd == gRefusing) return 0;
+    }
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+class SessionEndTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        WNDCLASSEXA wc{};
+        wc.lpfnWndProc = &SessionProc;
+        wc.lpszClassName = "Pmk Session Class";
+        RegisterClassExA(&wc);
+        gSeen.clear();
+        gRefusing = nullptr;
+        a_ = CreateWindowExA(0, "Pmk Session Class", "a", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        b_ = CreateWindowExA(0, "Pmk Session Class", "b", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+        ASSERT_TRUE(a_ && b_);
+    }
+    void TearDown() override {
+        DestroyWindow(a_);
+        DestroyWindow(b_);
+        UnregisterClassA("Pmk Session Class", nullptr);
+    }
+    std::vector<std::string> Seen() {
+        std::lock_guard<std::mutex> lock(gMutex);
+        std::vector<std::string> seen = gSeen;
+        std::sort(seen.begin(), seen.end());
+        return seen;
+    }
+    HWND a_ = nullptr, b_ = nullptr;
+};
+
+TEST_F(SessionEndTest, EveryWindowIsAskedThenToldTheOutcome) {
+    struct Case {
+        bool bRefuses;
+        bool agreed;
+        std::vector<std::string> seen;
+    } cases[] = {
+        {false, true, {"end a 1", "end b 1", "query a", "query b"}},
+        {true, false, {"end a 0", "end b 0", "query a", "query b"}},
+    };
+    for (const Case& c : cases) {
+        gSeen.clear();
+        gRefusing = c.bRefuses ? b_ : nullptr;
+        EXPECT_EQ(EndSession(), c.agreed);
+        EXPECT_EQ(Seen(), c.seen);
+    }
+}
+
+TEST_F(SessionEndTest, SigtermAsksTheWindowsOnTheirThreadThenEnds) {
+    std::promise<void> ended;
+    std::future<void> done = ended.get_future();
+    WatchSessionEnd([&ended] { ended.set_value(); });
+    raise(SIGTERM);
+    // The questions are sent to this thread: they run while it waits for messages.
+    while (Seen().size() < 4) WaitMessage();
+    done.get();
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"end a 1", "end b 1", "query a", "query b"}));
+}
+
+}  // namespace
+}  // namespace platform

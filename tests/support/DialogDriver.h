@@ -1,0 +1,40 @@
+#pragma once
+// Drives a dialog drawn by the game as a player would: controls found by id,
+// clicked at their centre, text typed into the focus, Tab and the other keys
+// pressed. Every step goes through the panel's own input entry points.
+#include <string>
+#include <string_view>
+
+#include "adv/app/DialogPanel.h"
+#include "platform/win/KeyState.h"
+
+namespace pmk::testsupport {
+
+class DialogDriver {
+public:
+    explicit DialogDriver(DialogPanel& panel) : panel_(panel) {}
+
+    // The control with the id, null for none.
+    const PanelItem* Control(int id) const { return panel_.Find(id); }
+    // A left click at the control's centre; false when it is missing or the click did nothing.
+    bool Click(int id) {
+        const PanelItem* item = panel_.Find(id);
+        if (!item) return false;
+        return panel_.ClickAt((item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2);
+    }
+    bool Type(std::string_view cp932) { return panel_.Type(cp932); }
+    void Tab(int times = 1, bool shift = false) {
+        for (int n = 0; n < times; ++n) panel_.KeyDown(platform::VK_TAB, shift);
+    }
+    bool Enter() { return panel_.KeyDown(platform::VK_RETURN); }
+    bool Escape() { return panel_.KeyDown(platform::VK_ESCAPE); }
+    void CloseBox() { panel_.Close(); }
+    int Focused() const { return panel_.Focused(); }
+    bool Ended() const { return panel_.Ended(); }
+    int Result() const { return panel_.Result(); }
+
+private:
+    DialogPanel& panel_;
+};
+
+}  // namespace pmk::testsupport
