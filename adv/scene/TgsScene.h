@@ -137,6 +137,10 @@ struct SpriteSlotRecord : SpriteSlotSaved {
     EffectSlot effect;
 };
 
+// A slot's tone on its picture: 1 grey, 2 sepia, 3 negative, 4 darkened;
+// for sprites also 5 warm, 6 cool and any larger value darkened.
+void ApplySceneTone(ImageSurface* image, int tone, bool sprite);
+
 // A voice looked up in the voice-information table. See PlayVoice.
 int PlayVoice(SoundManager& sound, const ScriptHostBase* table, int channel, const char* name, int count,
               const int32_t* list, bool repeatListed);
@@ -309,7 +313,6 @@ private:
     static int SceneIndex(int scene) { return scene != 0 ? 1 : 0; }
     static void ResetSpriteRecord(SpriteSlotRecord* slot);
     void FreeBgImage(int scene);
-    int ApplyTone(ImageSurface* image, int tone, bool sprite);
     void Reprioritise(SpriteSlotRecord* slot, uint32_t priority, int scene);
     bool SkipRequestForWait();
     void RecordScreen(int slot, int kind, std::initializer_list<int32_t> args, const char* text = nullptr);
