@@ -179,5 +179,30 @@ TEST_F(SceneSnapshotPicture, MissingPicturesLeaveTheRestPainted) {
     EXPECT_EQ(RenderSceneSnapshot(s.View(), nullptr), 1);
 }
 
+TEST_F(SceneSnapshotPicture, ABackgroundWithoutPicture) {
+    struct Case {
+        const char* name;
+        uint8_t frozen;
+        int32_t offsetX;
+        uint32_t pixel;
+    } cases[] = {
+        {"the colour", 0, 0, 0x445566},
+        {"the colour, moved", 0, 10, 0x445566},
+        {"frozen, not moved: the colour", 1, 0, 0x445566},
+        {"frozen and moved: a blank picture", 1, 10, 0},
+    };
+    for (const Case& c : cases) {
+        Snapshot s;
+        s.state.colour = 0xFF445566;
+        s.state.frozen = c.frozen;
+        s.state.offsetX = c.offsetX;
+        ImageSurface painted;
+        ASSERT_EQ(painted.Create(1024, 576, 32, 0), 0);
+        painted.FillArgbRect(0xFF778899, nullptr);
+        ASSERT_EQ(RenderSceneSnapshot(s.View(), &painted), 0) << c.name;
+        EXPECT_EQ(painted.GetPixel(100, 100) & 0xFFFFFF, c.pixel) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace pmk

@@ -122,6 +122,24 @@ TEST_F(TextHistoryScreenTest, ScrollInputsMoveThePage) {
     }
 }
 
+TEST_F(TextHistoryScreenTest, AfterScrollingTheBarUnderThePointerLightsAtOnce) {
+    for (int i = 0; i < 10; ++i) history.entries.push_back(HistoryPage(60, ("V" + std::to_string(i)).c_str()));
+    // At 195 the first bar covers rows 63-123; a line up puts the second at 91-151.
+    host.atStep[1] = [this] { host.root.MoveTo(300, 100); };
+    TextHistoryInput up = Input(&TextHistoryInput::lineUp);
+    up.cursorX = 300;
+    up.cursorY = 100;
+    host.inputs[2] = up;
+    host.atStep[2] = [this] { EXPECT_EQ(screen.Bar(0)->GetState(), 1); };
+    host.atStep[3] = [this] {
+        EXPECT_EQ(screen.Bar(0)->GetState(), 0);
+        EXPECT_EQ(screen.Bar(1)->GetState(), 1);
+    };
+    host.inputs[3] = Input(&TextHistoryInput::cancel);
+    EXPECT_EQ(Run(), 0);
+    EXPECT_EQ(screen.Position(), 195 - L);
+}
+
 TEST_F(TextHistoryScreenTest, TheWheelPastTheEndLeaves) {
     history.entries = TenPages();
     host.inputs[1] = Input(&TextHistoryInput::wheelUp);
