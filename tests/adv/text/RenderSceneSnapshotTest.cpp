@@ -2,11 +2,12 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "adv/text/MessageHistoryLog.h"
+#include "adv/text/MessageHistorySource.h"
 #include "display/scene/Layer.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
@@ -16,9 +17,7 @@
 namespace pmk {
 namespace {
 
-// The scene's screen as the history keeps it: the background slot, then the
-// sprites of the back group, the middle group and the front group, each
-// group from its highest priority value down.
+// A snapshot view made by hand.
 struct Snapshot {
     std::string background;
     BgSlotSaved state;
@@ -31,24 +30,20 @@ struct Snapshot {
     }
 };
 
-Snapshot TakeSnapshot(TgsScene& scene) {
-    Snapshot s;
-    s.background = scene.Bg(0).name;
-    s.state = scene.Bg(0);
-    for (int group : {2, 0, 1}) {
+// The scene's screen kept by the history log as after a voiced page, then
+// painted again from the log.
+int PaintFromLog(TgsScene& scene, ImageSurface* target) {
+    MessageHistoryLog log;
+    if (log.SetCapacity(2) != 0) return -1;
+    std::vector<const SpriteSlotSaved*> groups[3];
+    for (int g = 0; g < 3; ++g) {
         int count = 0;
-        SpriteSlotRecord** slots = scene.GetSpriteGroup(group, 0, &count, nullptr);
-        std::vector<SpriteSlotRecord*> taken;
-        for (int i = 0; i < count; ++i)
-            if (slots[i]->character >= 0 && slots[i]->name[0] != 0) taken.push_back(slots[i]);
-        std::stable_sort(taken.begin(), taken.end(),
-                         [](const SpriteSlotRecord* a, const SpriteSlotRecord* b) { return a->priority > b->priority; });
-        for (const SpriteSlotRecord* slot : taken) {
-            s.names.emplace_back(slot->name);
-            s.sprites.push_back({nullptr, slot->x - slot->originX, slot->y - slot->originY, *slot});
-        }
+        SpriteSlotRecord** slots = scene.GetSpriteGroup(g, 0, &count, nullptr);
+        for (int i = 0; i < count; ++i) groups[g].push_back(slots[i]);
     }
-    return s;
+    if (log.AddSnapshot(&scene.Bg(0), groups[0], groups[1], groups[2]) != 0) return -1;
+    MessageHistorySource source(log);
+    return source.PaintSnapshot(0, target);
 }
 
 class SceneSnapshotPicture : public testsupport::SceneTest {
@@ -143,8 +138,7 @@ TEST_F(SceneSnapshotPicture, EqualsTheLiveScene) {
         ASSERT_EQ(live.Create(1024, 576, 32, 0), 0);
         ASSERT_EQ(painted.Create(1024, 576, 32, 0), 0);
         ASSERT_EQ(ScreenLayer()->RenderTo(&live, 0, -1, false), 0);
-        Snapshot s = TakeSnapshot(*scene);
-        ASSERT_EQ(RenderSceneSnapshot(s.View(), &painted), 0);
+        ASSERT_EQ(PaintFromLog(*scene, &painted), 0);
         int differing = 0;
         for (int32_t y = 0; y < 576; ++y) {
             const auto* a = reinterpret_cast<const uint32_t*>(live.GetRowPointer(y));
@@ -159,17 +153,17 @@ TEST_F(SceneSnapshotPicture, MissingPicturesLeaveTheRestPainted) {
     const std::string c = Picture("CHC", 64, 64, 32, 64);
     ASSERT_EQ(scene->SetSpriteImage(0, c.c_str(), 0, 0, false), 0);
     ASSERT_EQ(scene->PlaceSprite(0, 0, false, 0, 0), 0);
-    Snapshot s = TakeSnapshot(*scene);
+    const SpriteSlotRecord* slot = scene->GetSpriteSlotRecord(0, 0, 0);
+    Snapshot s;
     s.background = "GONE.OZG";
     s.state.colour = 0xFF102030;
-    s.names.insert(s.names.begin(), "GONE2.OZG");
-    s.sprites.insert(s.sprites.begin(), SnapshotSpriteView{nullptr, 0, 0, {}});
+    s.names = {"GONE2.OZG", slot->name};
+    s.sprites = {{nullptr, 0, 0, {}}, {nullptr, slot->x - slot->originX, slot->y - slot->originY, *slot}};
     ImageSurface painted;
     ASSERT_EQ(painted.Create(1024, 576, 32, 0), 0);
     ASSERT_EQ(RenderSceneSnapshot(s.View(), &painted), 0);
     EXPECT_EQ(*reinterpret_cast<const uint32_t*>(painted.GetRowPointer(0)) & 0xFFFFFF, 0x102030u)
         << "an unloadable background shows the colour";
-    const SpriteSlotRecord* slot = scene->GetSpriteSlotRecord(0, 0, 0);
     const int32_t x = slot->x - slot->originX + 5, y = slot->y - slot->originY + 5;
     EXPECT_NE(reinterpret_cast<const uint32_t*>(painted.GetRowPointer(y))[x] & 0xFFFFFF, 0x102030u)
         << "the sprite after the missing one is drawn";

@@ -1,0 +1,33 @@
+#pragma once
+// The message history log as the text history screen reads it. The log must
+// not change while the screen runs: choice items are handed out from copies
+// made on first use.
+#include <cstdint>
+#include <map>
+#include <vector>
+
+#include "adv/text/TextHistoryPage.h"
+
+namespace pmk {
+
+class MessageHistoryLog;
+
+class MessageHistorySource : public HistorySource {
+public:
+    explicit MessageHistorySource(const MessageHistoryLog& log) : log_(log) {}
+
+    int32_t EntryCount() override;
+    bool GetEntry(int32_t index, HistoryItemView* out) override;
+    int PaintSnapshot(int32_t index, ImageSurface* target) override;
+
+private:
+    struct Items {
+        std::vector<std::vector<uint8_t>> buffers;  // attribute byte, text, NUL
+        std::vector<const uint8_t*> pointers;
+    };
+
+    const MessageHistoryLog& log_;
+    std::map<int32_t, Items> items_;
+};
+
+}  // namespace pmk
