@@ -47,4 +47,9 @@ int MessageHistorySource::PaintSnapshot(int32_t index, ImageSurface* target) {
     return RenderSceneSnapshot(view, target);
 }
 
+int RunHistoryScreen(TextHistoryHost& host, const MessageHistoryLog& log, const TextHistorySettings& settings) {
+    MessageHistorySource source(log);
+    return RunHistoryScreen(host, source, settings);
+}
+
 }  // namespace pmk

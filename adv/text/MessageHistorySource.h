@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "adv/text/TextHistoryPage.h"
+#include "adv/text/TextHistoryScreen.h"
 
 namespace pmk {
 
@@ -29,5 +30,8 @@ private:
     const MessageHistoryLog& log_;
     std::map<int32_t, Items> items_;
 };
+
+// Runs the text history screen over the log: 0 the player left it; -1 the game is ending.
+int RunHistoryScreen(TextHistoryHost& host, const MessageHistoryLog& log, const TextHistorySettings& settings);
 
 }  // namespace pmk

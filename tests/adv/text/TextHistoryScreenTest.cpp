@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "adv/text/MessageHistoryLog.h"
+#include "adv/text/MessageHistorySource.h"
 #include "adv/text/MessageTextWindow.h"
 #include "graphics/BlendTables.h"
 #include "tests/support/BoxGlyphFont.h"
@@ -268,6 +270,22 @@ TEST_F(TextHistoryScreenTest, FadesTakeTheirTimeAndAGameEndStopsThem) {
     TextHistoryScreen cut{ending, history, settings};
     EXPECT_EQ(cut.Run(), -1);
     EXPECT_EQ(ending.steps, 6);
+}
+
+TEST_F(TextHistoryScreenTest, RunsOverTheFramesLog) {
+    MessageHistoryLog log;
+    ASSERT_EQ(log.SetCapacity(4), 0);
+    const uint8_t blob[] = {'a'};
+    ASSERT_EQ(log.AddText(blob, 1, 100, nullptr, "V1", 0), 0);
+    BgSlotSaved bg;
+    bg.colour = 0xFF00FFFF;
+    ASSERT_EQ(log.AddSnapshot(&bg, {}, {}, {}), 0);
+    ClickAt(1, 300, 100);
+    host.atStep[4] = [this] { EXPECT_EQ(host.Picture().GetPixel(3, 3) & 0xFFFFFF, 0x00FFFFu); };
+    host.inputs[4] = Input(&TextHistoryInput::cancel);
+    EXPECT_EQ(RunHistoryScreen(host, log, settings), 0);
+    EXPECT_TRUE(Called("voice V1"));
+    EXPECT_TRUE(Called("close canvas"));
 }
 
 }  // namespace
