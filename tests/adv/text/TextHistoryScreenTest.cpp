@@ -272,6 +272,24 @@ TEST_F(TextHistoryScreenTest, FadesTakeTheirTimeAndAGameEndStopsThem) {
     EXPECT_EQ(ending.steps, 6);
 }
 
+TEST_F(TextHistoryScreenTest, WithoutItsPicturesTheScreenStillWorks) {
+    testsupport::ImageFolder empty;  // published over the fixture's folder while it lives
+    for (int i = 0; i < 10; ++i) history.entries.push_back(HistoryPage(60, "V"));
+    history.entries.push_back(HistorySnapshot());
+    settings.animate = true;
+    TextHistoryScreen bare{host, history, settings};
+    host.inputs[14] = Input(&TextHistoryInput::lineUp);
+    host.inputs[15] = Input(&TextHistoryInput::hide);
+    host.inputs[16] = Input(&TextHistoryInput::hide);
+    ClickAt(17, 300, 100);
+    host.inputs[21] = Input(&TextHistoryInput::cancel);
+    EXPECT_EQ(bare.Run(), 0);
+    EXPECT_EQ(bare.Position(), 195 - L);
+    EXPECT_TRUE(Called("voice V"));
+    EXPECT_EQ(history.painted, (std::vector<int32_t>{10}));
+    EXPECT_TRUE(host.frameList.IsEmpty());
+}
+
 TEST_F(TextHistoryScreenTest, RunsOverTheFramesLog) {
     MessageHistoryLog log;
     ASSERT_EQ(log.SetCapacity(4), 0);
