@@ -138,6 +138,10 @@ struct SpriteSlotRecord : SpriteSlotSaved {
     EffectSlot effect;
 };
 
+// A slot's tone on its picture: 1 grey, 2 sepia, 3 negative, 4 darkened;
+// for sprites also 5 warm, 6 cool and any larger value darkened.
+void ApplySceneTone(ImageSurface* image, int tone, bool sprite);
+
 class TgsScene : public TgsNullFrameOps {
 public:
     static constexpr int32_t kScreenWidth = 1024;
@@ -306,7 +310,6 @@ private:
     static int SceneIndex(int scene) { return scene != 0 ? 1 : 0; }
     static void ResetSpriteRecord(SpriteSlotRecord* slot);
     void FreeBgImage(int scene);
-    int ApplyTone(ImageSurface* image, int tone, bool sprite);
     void Reprioritise(SpriteSlotRecord* slot, uint32_t priority, int scene);
     bool SkipRequestForWait();
     void RecordScreen(int slot, int kind, std::initializer_list<int32_t> args, const char* text = nullptr);

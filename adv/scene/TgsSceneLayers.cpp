@@ -169,8 +169,8 @@ bool TgsScene::UnshareBgImage(int scene) {
     return true;
 }
 
-// 0 applied (or stored only); 2 refused. The tone byte is the caller's.
-int TgsScene::ApplyTone(ImageSurface* image, int tone, bool sprite) {
+// Tone 0 is the caller's to skip; the tone byte is the caller's to keep.
+void ApplySceneTone(ImageSurface* image, int tone, bool sprite) {
     switch (tone) {
     case 1: image->Grayscale(nullptr); break;
     case 2:
@@ -189,7 +189,6 @@ int TgsScene::ApplyTone(ImageSurface* image, int tone, bool sprite) {
         if (sprite) image->AdjustBrightness(150, nullptr);
         break;
     }
-    return 0;
 }
 
 int TgsScene::SetBgTone(int tone, bool mirror1, bool mirror2, bool letterbox, int scene) {
@@ -204,7 +203,7 @@ int TgsScene::SetBgTone(int tone, bool mirror1, bool mirror2, bool letterbox, in
             r.tone = 0;
         } else {
             r.tone = static_cast<uint8_t>(tone);
-            ApplyTone(r.image.Get(), tone, false);
+            ApplySceneTone(r.image.Get(), tone, false);
         }
     }
     if (mirror1) {
@@ -476,7 +475,7 @@ int TgsScene::SetSpriteTone(int index, int tone, bool mirror1, bool mirror2, int
             slot->tone = 0;
         } else {
             slot->tone = static_cast<uint8_t>(tone);
-            ApplyTone(slot->image.Get(), tone, true);
+            ApplySceneTone(slot->image.Get(), tone, true);
         }
     }
     if (mirror1) {

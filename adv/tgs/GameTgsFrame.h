@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "adv/scene/TgsScene.h"
+#include "adv/text/MessageHistoryLog.h"
+#include "adv/tgs/HistoryLogPages.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
@@ -31,6 +33,7 @@ public:
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
     TgsScene& Scene() { return *scene_; }
+    MessageHistoryLog& History() { return history_; }
 
 private:
     // Music by track number: the scripts' own player, whose number the scene remembers.
@@ -48,7 +51,11 @@ private:
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
 
+    void WireHistory();
+
     MessageFrameServices& services_;
+    MessageHistoryLog history_;
+    HistoryLogPages historyPages_{history_};
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};

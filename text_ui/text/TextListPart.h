@@ -139,6 +139,7 @@ public:
     int32_t CursorY() const { return cursorY_; }
     int32_t LineHeight() const { return lineHeight_; }
     int32_t LinePitch() const { return linePitch_; }
+    int32_t LineGap() const { return lineGap_; }
     int32_t WrapThreshold() const { return wrapThreshold_; }
     int32_t Indent() const { return indent_; }
     bool IsVertical() const { return vertical_; }
