@@ -6,6 +6,7 @@
 
 #include "adv/scene/TgsScene.h"
 #include "adv/tgs/MessageWindowFrame.h"
+#include "adv/tgs/SystemCommands.h"
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
 
@@ -27,6 +28,11 @@ public:
     // A run starts and ends the windows' run state with the frame's.
     int BeginRun(bool resume) override;
     void EndRun() override;
+
+    // The player's commands and waits over the application's services and
+    // its configuration record (both outlive the frame).
+    void AttachPlayer(const PlayerServices& services, const uint8_t* config);
+    SystemCommands* Player() { return player_.get(); }
 
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
@@ -52,6 +58,7 @@ private:
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};
+    std::unique_ptr<SystemCommands> player_;
 };
 
 }  // namespace pmk

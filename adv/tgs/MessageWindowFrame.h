@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adv/text/MessageTextWindow.h"
@@ -126,6 +127,11 @@ public:
     SystemButtons& Buttons() { return buttons_; }
     uint8_t PageCounter() const { return pageCounter_; }
     int32_t VoicedWindow() const { return voicedWindow_; }
+    // The voice of the page just shown, forgotten once taken (empty: none).
+    std::string TakeVoicedPage() {
+        voicedWindow_ = -1;
+        return std::exchange(voicedName_, std::string());
+    }
     bool IsBarVisible() const { return barVisible_; }
 
     // Run-state bytes.
