@@ -548,6 +548,8 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
 
 int SystemCommands::WaitForChoice() {
     PlayerChoices& list = *services_.choices;
+    // Without a list on the screen no choice can be made: waiting would never end.
+    if (list.Count() <= 0) return 0;
     const bool hadSkip = windows_.skipMode;
     windows_.skipMode = false;
     windows_.SetButtonState(5, 0);

@@ -1,14 +1,24 @@
-// The page voice on the headless mixer: a one-shot voice ends when its
-// channel stops, a looping one with its first pass (it never stops).
+// The application's side of the player's commands: keys as the window
+// messages bring them, through the game's action map, reach the frame's
+// commands; the page voice on the headless mixer ends when its channel stops,
+// or (looping) with its first pass.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
 
+#include "adv/InGameDialog.h"
+#include "adv/app/GameApplication.h"
 #include "adv/app/GamePlayerServices.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "framework/core/PathHelpers.h"
 #include "media/SoundManager.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
 #include "tests/media/SoundTestBase.h"
+#include "tests/support/InputTimeline.h"
+#include "tests/support/ScriptTestPrograms.h"
+#include "tests/support/ScriptTestRunner.h"
+#include "tests/support/TobWriter.h"
 
 namespace pmk::testsupport {
 namespace {
@@ -50,6 +60,69 @@ TEST_F(PageVoiceTest, ALoopingVoiceEndsWithItsFirstPass) {
         manager.StopChannel(PageVoiceChannel::kChannel);
         EXPECT_TRUE(voice.IsOver(manager));
     }
+}
+
+class GamePlayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        app.scriptFiles = &files;
+        app.saveFolder = "Z:\\SAVE\\";
+        files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, -1, "", true}).Module();
+        files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+        ASSERT_EQ(app.inputManager.CreateDevices(nullptr, 2, 2), 0);
+        ASSERT_EQ(app.InitDevices(), 0);
+        app.inputManager.Activate();
+        ASSERT_EQ(app.StartScriptHost(), 0);
+        ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+        frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_NE(frame->Player(), nullptr);
+    }
+    void TearDown() override { app.StopScriptHost(); }
+    // The keys (virtual-key codes) go down, one poll, then the command polled.
+    int Press(std::initializer_list<uint32_t> keys) {
+        for (uint32_t vk : keys) app.inputManager.OnKeyDown(vk, 0);
+        app.inputManager.Poll();
+        const int r = frame->Player()->SystemCommand(-1);
+        for (uint32_t vk : keys) app.inputManager.OnKeyUp(vk, 0);
+        app.inputManager.Poll();
+        return r;
+    }
+
+    platform::ManualClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    MemoryScriptFiles files;
+    GameApplication app;
+    GameTgsFrame* frame = nullptr;
+};
+
+TEST_F(GamePlayTest, KeysReachTheCommands) {
+    constexpr uint32_t kShift = 0x10, kAlt = 0x12, kF1 = 0x70, kA = 0x41, kS = 0x53;
+    // "スロット１にデータは存在しません": no save in slot 0 (quick load asks for its comment first).
+    const std::string noData =
+        "\x83\x58\x83\x8D\x83\x62\x83\x67\x82\x50\x82\xC9\x83\x66\x81\x5B\x83\x5E\x82\xCD\x91\xB6\x8D\xDD\x82\xB5"
+        "\x82\xDC\x82\xB9\x82\xF1";
+    EXPECT_EQ(Press({kAlt, kF1}), 0);
+    EXPECT_EQ(GetInGameDialog(0)->Notice(), "");
+    EXPECT_EQ(Press({kF1}), -1);
+    EXPECT_EQ(GetInGameDialog(0)->Notice(), noData);
+    // The default keys of actions 15 (skip) and 6 (auto mode).
+    EXPECT_EQ(Press({kS}), 3);
+    EXPECT_TRUE(frame->MessageWindows().skipMode);
+    EXPECT_EQ(Press({kA}), -1);
+    EXPECT_TRUE(frame->MessageWindows().autoMode);
+    EXPECT_EQ(Press({kShift}), 0) << "a modifier alone";
+}
+
+TEST_F(GamePlayTest, APageWaitEndsOnTheScriptedClick) {
+    InputTimeline play(clock, app.inputManager);
+    const uint32_t start = platform::timeGetTime();
+    play.Click(start + 300);
+    EXPECT_EQ(frame->Player()->WaitForClick(2, false), 0);
+    EXPECT_TRUE(play.Done());
+    EXPECT_GE(platform::timeGetTime() - start, 300u);
 }
 
 }  // namespace

@@ -296,6 +296,10 @@ TEST_F(SystemCommandsTest, SkipAcrossAChoice) {
         EXPECT_TRUE(player.Called("CloseChoices()"));
         EXPECT_EQ(windows->ButtonState(2), 1) << "the state at the choice was remembered";
     }
+    Fresh();
+    player.choiceCount = 0;
+    EXPECT_EQ(commands->WaitForChoice(), 0);
+    EXPECT_EQ(input.passes, 0) << "no list on the screen: nothing to wait for";
     config.SetByte(6, 0);
 }
 
