@@ -402,10 +402,11 @@ bool SystemCommands::AnyRevealPending() {
     return false;
 }
 
-bool SystemCommands::IsClick() {
+bool SystemCommands::IsClick(bool withFastForward) {
     PlayerInput& in = *services_.input;
-    return in.IsMouseButtonPressed(0) || in.IsActionTriggered(19) || in.IsActionTriggered(4) ||
-           (loop_.IsFastForwardKeyDown() && !(options_.noFastForwardUnread() != 0 && !frame_.messageRead));
+    if (in.IsMouseButtonPressed(0) || in.IsActionTriggered(19) || in.IsActionTriggered(4)) return true;
+    return withFastForward && loop_.IsFastForwardKeyDown() &&
+           !(options_.noFastForwardUnread() != 0 && !frame_.messageRead);
 }
 
 void SystemCommands::ShowBarIfHidden() {
@@ -447,7 +448,8 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
             const int r = PollCommand();
             if ((r == 1 && pendingAction_ != 0) || r >= kBackToChoice) return pendingAction_;
             if (r < kDone) return -1;
-            if ((r == kNothing && IsClick()) || in.ModalState() != 0) {
+            // The held fast-forward key is what skips: only a click stops it.
+            if ((r == kNothing && IsClick(false)) || in.ModalState() != 0) {
                 StopSkip();
                 skipping = false;
             }
@@ -495,7 +497,7 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
                 skipping = true;
                 break;
             }
-            if (r == kNothing && IsClick()) {
+            if (r == kNothing && IsClick(true)) {
                 if (!AnyRevealPending()) break;
                 // The click only finishes the text.
                 windows_.CompleteReveal(-2);

@@ -126,7 +126,8 @@ private:
     int BackToTitle();
     bool IsSkipping();
     bool AnyRevealPending();
-    bool IsClick();
+    // Mouse button 0, action 4 or 19; or the fast-forward key when asked.
+    bool IsClick(bool withFastForward);
     void ShowBarIfHidden();
     void MarkRead();
     int32_t ReadParameter(int k, uint32_t offset = 0) const;

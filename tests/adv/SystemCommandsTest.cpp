@@ -469,5 +469,91 @@ TEST_F(SystemCommandsTest, SettingsScreenLaysTheWindowsOutAgain) {
     }
 }
 
+TEST_F(SystemCommandsTest, SkippingEndsPagesAtOnceUntilAClickOrAModalWindow) {
+    struct Case {
+        const char* name;
+        bool skipMode, readSkip, ctrl, click;
+        uint8_t modal;
+        bool stillSkipping;
+        int passes;  // before the page ended
+    };
+    const Case cases[] = {
+        {"skip mode", true, false, false, false, 0, true, 1},
+        {"read-skip", false, true, false, false, 0, true, 1},
+        {"the fast-forward key", false, false, true, false, 0, true, 1},
+        {"a click stops skip mode", true, false, false, true, 0, false, 2},
+        {"a modal window stops it", true, false, false, false, 4, false, 2},
+    };
+    for (const Case& c : cases) {
+        Fresh();
+        if (c.skipMode) commands->SystemCommand(5);
+        windows->readSkip = c.readSkip;
+        if (c.ctrl) input.KeyDown(1, 0x1D);
+        input.RunFramePass();
+        if (c.click) input.Click(2);
+        input.Modal(2, c.modal);
+        input.Click(3);
+        RevealPage(100);
+        EXPECT_EQ(commands->WaitForClick(2, true), 0) << c.name;
+        EXPECT_EQ(input.passes - 1, c.passes) << c.name;
+        EXPECT_EQ(windows->Window(0).GetRevealState(), 0) << c.name;
+        EXPECT_EQ(windows->skipMode, c.skipMode && c.stillSkipping) << c.name;
+        // Skipping, or a modal window open, keeps the cursor.
+        EXPECT_EQ(input.cursorHides, !c.stillSkipping && c.modal == 0 ? 1 : 0) << c.name;
+    }
+}
+
+TEST_F(SystemCommandsTest, ARightClickEndsAutoMode) {
+    struct Case {
+        uint8_t stops, rightButtonAction;
+        bool autoAfter;
+    };
+    for (const Case c : {Case{1, 1, false}, Case{1, 3, true}, Case{0, 1, true}}) {
+        Fresh();
+        config.SetByte(151, c.stops);
+        config.SetByte(149, c.rightButtonAction);
+        commands->SetAutoMode(true);
+        input.Click(1, 1);
+        Poll();
+        EXPECT_EQ(windows->autoMode, c.autoAfter) << int(c.stops) << "/" << int(c.rightButtonAction);
+        EXPECT_EQ(windows->ButtonState(6), c.autoAfter ? 2 : 1);
+    }
+}
+
+TEST_F(SystemCommandsTest, PausedWindowClocksHoldTheReveal) {
+    for (const bool paused : {false, true}) {
+        Fresh();
+        RevealPage(100);
+        input.RunFramePass();
+        ASSERT_EQ(windows->Window(0).GetRevealState(), MessageTextWindow::kRevealRunning);
+        if (paused) commands->PauseWindowClocks();
+        clock.AdvanceMs(60000);
+        if (paused) {
+            windows->skipMode = true;
+            EXPECT_EQ(commands->ResumeWindowClocks(), 1) << "skipping stops";
+            EXPECT_EQ(input.inputResets, 1);
+        }
+        input.RunFramePass();
+        EXPECT_EQ(windows->Window(0).GetRevealState() != 0, paused) << "the text goes on where it was";
+    }
+}
+
+TEST_F(SystemCommandsTest, TheBarFollowsTheCursor) {
+    struct Case {
+        uint8_t option0_9;
+        int32_t y;
+        bool bar;
+    };
+    for (const Case c : {Case{1, 549, false}, Case{1, 550, true}, Case{1, 575, true}, Case{0, 100, true}}) {
+        Fresh();
+        config.SetByte(11, c.option0_9);
+        input.cursor = {300, c.y};
+        EXPECT_TRUE(commands->TrackCursor());
+        EXPECT_EQ(windows->IsBarVisible(), c.bar) << c.y;
+        EXPECT_FALSE(commands->TrackCursor()) << "it stayed";
+        EXPECT_EQ(input.cursorRestores, 1) << "a move restores the cursor shape";
+    }
+}
+
 }  // namespace
 }  // namespace pmk
