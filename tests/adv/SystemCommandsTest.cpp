@@ -345,24 +345,24 @@ TEST_F(SystemCommandsTest, AClickDuringARevealCompletesItAndTheNextEndsTheWait) 
     EXPECT_EQ(input.cursorHides, 1) << "the click ending the page hides the cursor";
 }
 
-TEST_F(SystemCommandsTest, PendingActionsEndTheWait) {
+TEST_F(SystemCommandsTest, PendingActionsEndTheRun) {
     struct Case {
         int32_t word;  // the bar button clicked
         int32_t pending;
     };
+    // Back to the title, a quick load, back to the previous choice.
     for (const Case c : {Case{11, 1}, Case{1, 2}, Case{2, 3}}) {
         Fresh();
         config.SetByte(173, 0);
         player.files[-1] = "";
         input.ClickUi(2, c.word);
-        EXPECT_EQ(commands->WaitForClick(2, true), c.pending) << c.word;
+        frame->EndRun();
+        // The page end's wait returns the pending action and the run stops with it.
+        EXPECT_EQ(Run(ScenarioAssembler().Text("t").Record(16).Text("next").End()), c.pending) << c.word;
+        EXPECT_EQ(commands->PendingAction(), c.pending);
         EXPECT_EQ(input.passes, 2);
+        EXPECT_EQ(Text(), "") << "nothing after the page ran";
     }
-    // The run stops with the pending action for the main script.
-    Fresh();
-    windows->SetButtonState(2, 1);
-    input.ClickUi(1, 2);
-    EXPECT_EQ(Run(ScenarioAssembler().Text("t").Record(16).End()), 3);
 }
 
 TEST_F(SystemCommandsTest, CommandResults) {
