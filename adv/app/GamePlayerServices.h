@@ -78,7 +78,6 @@ private:
         int ShowTextHistory() override { return 0; }
         int ShowSystemMenu() override { return -1; }
         void AddHistorySnapshot() override {}
-        int32_t HistoryPageCount() override { return 0; }
         void Show() override {}
         int32_t Count() override { return 0; }
         std::pair<int32_t, int32_t> ItemPoint(int32_t) override { return {0, 0}; }

@@ -93,6 +93,7 @@ public:
     // The start of a run: every record and history byte fresh (fresh run only).
     void ResetRun(bool resume);
     void SetHistory(MessageHistorySink* history) { history_ = history; }
+    int32_t HistoryPageCount() const { return history_ ? history_->PageCount() : 0; }
     void SetFadeSprites(WindowFadeSprites* fade) { fade_ = fade; }
     // Puts the message fonts back after a page changed them (the frame's font refresh).
     void SetFontRefresh(std::function<void()> refresh) { refreshFonts_ = std::move(refresh); }

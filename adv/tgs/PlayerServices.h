@@ -95,7 +95,6 @@ public:
     virtual int ShowSystemMenu() = 0;
     // Adds a scene snapshot to the history log when it keeps any: the page of a voice.
     virtual void AddHistorySnapshot() = 0;
-    virtual int32_t HistoryPageCount() = 0;
 };
 
 // The choice list the choice command set up.

@@ -435,7 +435,7 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
     } else if (!voice.empty() && windows_.recordText && frame_.Ops().HistoryCapacity() > 0) {
         services_.screens->AddHistorySnapshot();
     }
-    windows_.SetButtonState(7, services_.screens->HistoryPageCount() > 1 ? 1 : 0);
+    windows_.SetButtonState(7, windows_.HistoryPageCount() > 1 ? 1 : 0);
     ShowBarIfHidden();
 
     const int current = std::clamp(frame_.windowIndex, 0, MessageWindowFrame::kWindowCount - 1);
@@ -556,7 +556,7 @@ int SystemCommands::WaitForChoice() {
     windows_.skipMode = false;
     windows_.SetButtonState(5, 0);
     windows_.SetButtonState(6, 0);
-    windows_.SetButtonState(7, services_.screens->HistoryPageCount() > 1 ? 1 : 0);
+    windows_.SetButtonState(7, windows_.HistoryPageCount() > 1 ? 1 : 0);
     list.Show();
     ShowBarIfHidden();
     const auto first = list.ItemPoint(0);

@@ -39,6 +39,15 @@ const std::string kLoadQuestion = "\x82\xF0\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\
 
 constexpr uint8_t kF3 = 0x3D;
 
+// A history log of some pages.
+class CountedHistory final : public MessageHistorySink {
+public:
+    int32_t Capacity() override { return 100; }
+    int32_t PageCount() override { return count; }
+    void AddPage(std::span<const uint8_t>, int32_t, const std::string&, const std::string&, uint8_t) override {}
+    int32_t count = 0;
+};
+
 class SystemCommandsTest : public TgsFrameTest {
 protected:
     static void SetUpTestSuite() { InitBlendTables(); }
@@ -51,6 +60,7 @@ protected:
         windows = std::make_unique<MessageWindowFrame>(*frame, input, settings);
         router.Route(MessageWindowFrame::Operations(), windows.get());
         router.SetWindowQueries(windows.get());
+        windows->SetHistory(&history);
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
             ASSERT_EQ(windows->Window(i).Create(&list, 10000, 416, 200, 0, 0, &font, nullptr, 0), 0);
         }
@@ -126,6 +136,7 @@ protected:
     InputScript input{clock};
     RecordingPlayerServices player;
     MessageWindowSettings settings;
+    CountedHistory history;
     AppConfig config;
     std::unique_ptr<MessageWindowFrame> windows;
     std::unique_ptr<SystemCommands> commands;
@@ -552,6 +563,15 @@ TEST_F(SystemCommandsTest, TheBarFollowsTheCursor) {
         EXPECT_EQ(windows->IsBarVisible(), c.bar) << c.y;
         EXPECT_FALSE(commands->TrackCursor()) << "it stayed";
         EXPECT_EQ(input.cursorRestores, 1) << "a move restores the cursor shape";
+    }
+}
+
+TEST_F(SystemCommandsTest, TheHistoryButtonNeedsTwoPages) {
+    for (const int32_t count : {0, 1, 2}) {
+        Fresh();
+        history.count = count;
+        EXPECT_EQ(commands->WaitForClick(0, false), 0);
+        EXPECT_EQ(windows->ButtonState(7), count > 1 ? 1 : 0) << count;
     }
 }
 

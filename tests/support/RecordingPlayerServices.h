@@ -95,7 +95,6 @@ public:
         return Next("ShowSystemMenu", -1);
     }
     void AddHistorySnapshot() override { Log("AddHistorySnapshot()"); }
-    int32_t HistoryPageCount() override { return historyPages; }
 
     // Choices.
     void Show() override { Log("ShowChoices()"); }
@@ -138,7 +137,6 @@ public:
     int64_t voiceMs = 0;
     int64_t voiceStart = -1;
     bool musicPlaying = false;
-    int32_t historyPages = 0;
     int32_t choiceCount = 2;
 
 private:
