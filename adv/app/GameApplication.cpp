@@ -4,7 +4,6 @@
 #include <cstring>
 #include <new>
 
-#include "adv/InGameDialog.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "adv/app/GameMessages.h"
 #include "display/device/Canvas.h"
@@ -130,7 +129,12 @@ int GameApplication::StartScriptHost() {
     return 0;
 }
 
-void GameApplication::StopScriptHost() { scriptHost_.reset(); }
+void GameApplication::StopScriptHost() {
+    scriptHost_.reset();
+    // The dialogs hold the host's fonts and buttons in its UI root: they go with it.
+    InstallInGameDialogs(nullptr, nullptr);
+    for (auto& dialog : dialogs_) dialog.reset();
+}
 
 bool GameApplication::ApplySoundSettings() {
     if (!scriptHost_) return false;
@@ -567,11 +571,16 @@ std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
 }
 
 void GameApplication::InitInGameDialog() {
-    for (int n : {0, 1}) GetInGameDialog(n)->Init();
+    for (auto& dialog : dialogs_) {
+        if (!dialog) dialog = std::make_unique<InGameDialog>(dialogHost_);
+        dialog->Init();
+    }
+    InstallInGameDialogs(dialogs_[0].get(), dialogs_[1].get());
 }
 
 void GameApplication::HideInGameNotice() {
-    for (int n : {0, 1}) GetInGameDialog(n)->HideNotice();
+    for (auto& dialog : dialogs_)
+        if (dialog) dialog->HideNotice();
 }
 
 void GameApplication::EndPacingOverrides() {

@@ -11,6 +11,8 @@
 
 #include "adv/TextInputDialog.h"
 #include "adv/app/AppMenu.h"
+#include "adv/app/GameDialogHost.h"
+#include "adv/app/InGameDialog.h"
 #include "adv/app/MessageBoxDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
@@ -291,6 +293,9 @@ private:
     GameMediaNativeServices mediaServices_{*this};
     GameDisplayNativeServices displayServices_{*this};
     GameCommandNativeServices commandServices_;
+    // The in-game dialogs 0 and 1: made when the script host starts, gone when it stops.
+    GameDialogHost dialogHost_{*this};
+    std::unique_ptr<InGameDialog> dialogs_[2];
 };
 
 }  // namespace pmk

@@ -1,8 +1,12 @@
 #include "adv/app/GameNativeServices.h"
 
-#include "adv/InGameDialog.h"
 #include "adv/app/GameApplication.h"
+#include "adv/app/InGameDialog.h"
+#include "display/device/Canvas.h"
+#include "effects/base/CanvasLookup.h"
 #include "platform/win/Message.h"
+#include "script/natives/ScriptHandleTable.h"
+#include "text_ui/controls/UiElement.h"
 #include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
@@ -86,14 +90,32 @@ MovieResourceDisplay* GameMediaNativeServices::PrimMovieDisplay() { return &app_
 
 InGameDialog* GameCommandNativeServices::GetInGameDialog(int n) { return pmk::GetInGameDialog(n); }
 
-int32_t GameCommandNativeServices::ShowNotice(const char* text, int32_t) {
-    pmk::GetInGameDialog(0)->ShowNotice(text);
-    return 0;
+int32_t GameCommandNativeServices::ShowNotice(const char* text, int32_t delayMs) {
+    InGameDialog* dialog = pmk::GetInGameDialog(0);
+    return dialog ? dialog->ShowNotice(text, static_cast<uint32_t>(delayMs)) : 0;
 }
 
-int32_t GameCommandNativeServices::ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5,
-                                              ImageBase* canvas) {
-    return pmk::GetInGameDialog(0)->Show(flags, text, x, y, a5, canvas);
+int32_t GameCommandNativeServices::MoveCursorToItem(int32_t item, bool wait, int32_t* result) {
+    InGameDialog* dialog = pmk::GetInGameDialog(0);
+    if (!dialog) return -2;
+    TaskBase* glide = nullptr;
+    const int r = dialog->MoveCursorToItem(ScriptHandles().Resolve<UiElement>(item), wait, result ? &glide : nullptr);
+    if (result) *result = glide ? ScriptHandles().HandleOf<TaskBase>(glide) : 0;
+    return r;
+}
+
+int32_t GameCommandNativeServices::ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y,
+                                              int32_t defaultButton, ImageBase* canvas) {
+    InGameDialog* dialog = pmk::GetInGameDialog(0);
+    if (!dialog) return -2;
+    // A canvas object without a layer has nothing to show on; none given means the screen's.
+    Layer* layer = nullptr;
+    if (canvas) {
+        Canvas* c = GetImageCanvas(canvas);
+        layer = c ? c->GetLayer() : nullptr;
+        if (!layer) return -2;
+    }
+    return dialog->Show(flags, text, x, y, defaultButton, layer);
 }
 
 }  // namespace pmk

@@ -70,8 +70,10 @@ private:
 class GameCommandNativeServices : public GameCommandServices {
 public:
     InGameDialog* GetInGameDialog(int n) override;
-    int32_t ShowNotice(const char* text, int32_t a2) override;
-    int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5, ImageBase* canvas) override;
+    int32_t ShowNotice(const char* text, int32_t delayMs) override;
+    int32_t MoveCursorToItem(int32_t item, bool wait, int32_t* result) override;
+    int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t defaultButton,
+                       ImageBase* canvas) override;
 };
 
 class GameDisplayNativeServices : public DisplayNativeServices {

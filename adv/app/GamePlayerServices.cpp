@@ -1,7 +1,9 @@
 #include "adv/app/GamePlayerServices.h"
 
-#include "adv/InGameDialog.h"
+#include <algorithm>
+
 #include "adv/app/GameApplication.h"
+#include "adv/app/InGameDialog.h"
 #include "adv/scene/TgsScene.h"
 #include "framework/input/KeyboardDevice.h"
 #include "framework/input/MouseDevice.h"
@@ -113,8 +115,8 @@ void GamePlayerServices::StartBgmDucking() {
 
 // ---- Dialog ----
 
-void GamePlayerServices::ShowNotice(const char* text, int32_t) {
-    if (InGameDialog* d = GetInGameDialog(0)) d->ShowNotice(text);
+void GamePlayerServices::ShowNotice(const char* text, int32_t ms) {
+    if (InGameDialog* d = GetInGameDialog(0)) d->ShowNotice(text, static_cast<uint32_t>(std::max(ms, 0)));
 }
 
 void GamePlayerServices::HideNotice() {

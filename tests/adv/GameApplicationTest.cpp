@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "adv/InGameDialog.h"
+#include "adv/app/InGameDialog.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -184,16 +184,22 @@ TEST_F(GameAppTest, RestartRequestRestartsMainAndEndsThePacingOverrides) {
 TEST_F(GameAppTest, TheHostMakesTheGamesFrameAndTearsDownTheDialogs) {
     Main({1, -1, "", true});
     files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+    EXPECT_EQ(GetInGameDialog(0), nullptr);  // none before the host
     ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_NE(GetInGameDialog(0), nullptr);
+    ASSERT_NE(GetInGameDialog(1), nullptr);
+    EXPECT_NE(GetInGameDialog(0), GetInGameDialog(1));
     EXPECT_TRUE(GetInGameDialog(0)->IsInitialised());
     EXPECT_TRUE(GetInGameDialog(1)->IsInitialised());
     EXPECT_EQ(GetInGameDialog(2), nullptr);
     ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
     EXPECT_NE(dynamic_cast<TgsFrame*>(app.ScriptHost()->Frame()), nullptr);
     EXPECT_EQ(app.ScriptHost()->Sound().FadeList(), &app.mainTaskList);
-    GetInGameDialog(0)->ShowNotice("saved");
+    const int32_t handle = ScriptHandles().HandleOf(GetInGameDialog(0));
     app.StopScriptHost();
-    EXPECT_EQ(GetInGameDialog(0)->Notice(), "");
+    EXPECT_EQ(GetInGameDialog(0), nullptr);
+    EXPECT_EQ(GetInGameDialog(1), nullptr);
+    EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), nullptr);
 }
 
 TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
@@ -220,14 +226,6 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     app.StopScriptHost();
     app.display.SetScreenCanvas(nullptr);
-}
-
-TEST(InGameDialogTest, ItsHandleGoesStaleWithIt) {
-    auto dialog = std::make_unique<InGameDialog>();
-    const int32_t handle = ScriptHandles().HandleOf(dialog.get());
-    EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), dialog.get());
-    dialog.reset();
-    EXPECT_EQ(ScriptHandles().Resolve<InGameDialog>(handle), nullptr);
 }
 
 TEST_F(GameAppTest, SoundSettingsReachTheHostsSoundManager) {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "adv/InGameDialog.h"
+#include "adv/app/InGameDialog.h"
 #include "adv/app/GameApplication.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
@@ -86,13 +86,11 @@ TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
         ASSERT_EQ(game.StartUp(), 0);
         EXPECT_NE(gAppNativeServices, nullptr);
         EXPECT_EQ(gAppNativeServices->Title(), game.app->GetTitle());
-        // The dialogs native 57 hands out are the game's two.
+        // Before the script host there are no dialogs to hand out or show on.
         ASSERT_NE(gGameCommandServices, nullptr);
-        EXPECT_EQ(gGameCommandServices->GetInGameDialog(1), GetInGameDialog(1));
-        EXPECT_EQ(gGameCommandServices->GetInGameDialog(2), nullptr);
-        gGameCommandServices->ShowNotice("saved", 0);
-        EXPECT_EQ(GetInGameDialog(0)->Notice(), "saved");
-        GetInGameDialog(0)->HideNotice();
+        EXPECT_EQ(gGameCommandServices->GetInGameDialog(0), nullptr);
+        EXPECT_EQ(gGameCommandServices->ShowNotice("saved", 0), 0);
+        EXPECT_EQ(gGameCommandServices->ShowDialog(0, "text", -1, -1, 0, nullptr), -2);
         game.app.reset();
         EXPECT_EQ(gAppNativeServices, nullptr);
         EXPECT_EQ(gMediaNativeServices, nullptr);
