@@ -1,14 +1,17 @@
 #include "adv/app/GamePlayerServices.h"
 
 #include <algorithm>
+#include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/scene/TgsScene.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "framework/input/KeyboardDevice.h"
 #include "framework/input/MouseDevice.h"
 #include "platform/core/Clock.h"
 #include "script/host/GameScriptHost.h"
+#include "script/natives/SaveNatives.h"
 
 namespace pmk {
 
@@ -21,7 +24,7 @@ constexpr size_t kTitleReturnMenu = 3;    // menuEnabled entry
 
 PlayerServices GamePlayerServices::Services(const ScriptHostBase* voices) {
     voices_ = voices;
-    return {this, this, this, &absent_, &absent_, &absent_};
+    return {this, this, this, this, &absent_, &absent_};
 }
 
 // ---- Input ----
@@ -129,6 +132,44 @@ int GamePlayerServices::Ask(const char* text) {
     const int r = d->Show(2, text, -1, -1, 0, nullptr);
     // Without a layer to draw on the question counts as declined.
     return r == 1 ? 1 : r == -1 ? -1 : 0;
+}
+
+// ---- Saves ----
+
+int GamePlayerServices::WriteSaveFile(int32_t kind, int32_t slot) {
+    GameScriptHost* host = app_.ScriptHost();
+    return host ? host->WriteSaveFile(kind, slot) : 1;
+}
+
+int GamePlayerServices::ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) {
+    GameScriptHost* host = app_.ScriptHost();
+    return host && host->Slots().ReadSlotComment(comment, kind, slot, 1) == 0 ? 0 : 1;
+}
+
+bool GamePlayerServices::MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) {
+    GameScriptHost* host = app_.ScriptHost();
+    return host && host->Slots().MakeSaveFileName(path, kind, slot) == 0;
+}
+
+bool GamePlayerServices::RememberState() {
+    GameScriptHost* host = app_.ScriptHost();
+    return host && host->RememberState() == 0;
+}
+
+void GamePlayerServices::SetMessageString(const std::string& text) { SetGlobalMessageString(text.c_str()); }
+
+void GamePlayerServices::Absent::AddHistorySnapshot() {
+    GameScriptHost* host = app_.ScriptHost();
+    auto* frame = host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+    if (!frame) return;
+    TgsScene& scene = frame->Scene();
+    std::vector<const SpriteSlotSaved*> groups[3];
+    for (int g = 0; g < 3; ++g) {
+        int n = 0;
+        SpriteSlotRecord** half = scene.GetSpriteGroup(g, 0, &n, nullptr);
+        for (int i = 0; half && i < n; ++i) groups[g].push_back(half[i]);
+    }
+    frame->History().AddSnapshot(&scene.Bg(0), groups[0], groups[1], groups[2]);
 }
 
 }  // namespace pmk

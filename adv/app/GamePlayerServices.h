@@ -1,8 +1,8 @@
 #pragma once
 // The application's side of the player's commands: the input the frame loop
-// polled, the sound channels, and the in-game dialog. The save files, the
-// system screens and the choice list answer "nothing there" until their
-// owners hand them in (Attach).
+// polled, the sound channels, the in-game dialog, the save files and the
+// frame's history log. The system screens and the choice list answer
+// "nothing there" until their owners land.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -30,7 +30,7 @@ private:
     bool loops_ = false;
 };
 
-class GamePlayerServices final : public PlayerInput, public PlayerSound, public PlayerDialog {
+class GamePlayerServices final : public PlayerInput, public PlayerSound, public PlayerDialog, public PlayerSaves {
 public:
     explicit GamePlayerServices(GameApplication& app) : app_(app) {}
 
@@ -66,18 +66,22 @@ public:
     void HideNotice() override;
     int Ask(const char* text) override;
 
+    // PlayerSaves.
+    int WriteSaveFile(int32_t kind, int32_t slot) override;
+    int ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) override;
+    bool MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) override;
+    bool RememberState() override;
+    void SetMessageString(const std::string& text) override;
+
 private:
-    // A save machinery, screens and choice list that are not there yet.
-    class Absent final : public PlayerSaves, public PlayerScreens, public PlayerChoices {
+    // The screens and the choice list that are not there yet; the snapshot
+    // goes to the frame's history log.
+    class Absent final : public PlayerScreens, public PlayerChoices {
     public:
-        int WriteSaveFile(int32_t, int32_t) override { return 1; }
-        int ReadSlotComment(int32_t, int32_t, std::string*) override { return 1; }
-        bool MakeSaveFileName(int32_t, int32_t, std::string*) override { return false; }
-        bool RememberState() override { return false; }
-        void SetMessageString(const std::string&) override {}
+        explicit Absent(GameApplication& app) : app_(app) {}
         int ShowTextHistory() override { return 0; }
         int ShowSystemMenu() override { return -1; }
-        void AddHistorySnapshot() override {}
+        void AddHistorySnapshot() override;
         void Show() override {}
         int32_t Count() override { return 0; }
         std::pair<int32_t, int32_t> ItemPoint(int32_t) override { return {0, 0}; }
@@ -87,13 +91,16 @@ private:
         void Relayout() override {}
         void SetClickCatcher(bool) override {}
         int GlideCursorTo(int32_t, int32_t) override { return 0; }
+
+    private:
+        GameApplication& app_;
     };
 
     SoundManager* Sound() const;
 
     GameApplication& app_;
     const ScriptHostBase* voices_ = nullptr;
-    Absent absent_;
+    Absent absent_{app_};
     PageVoiceChannel voice_;
 };
 

@@ -25,6 +25,12 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
     router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
+    WireHistory();
+}
+
+void GameTgsFrame::WireHistory() {
+    windows_.SetHistory(&historyPages_);
+    router.Route({TgsOp::ResizeHistory}, &historyPages_);
 }
 
 int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
@@ -54,6 +60,7 @@ int GameTgsFrame::BeginRun(bool resume) {
 void GameTgsFrame::EndRun() {
     windows_.runActive = false;
     TgsFrame::EndRun();
+    history_.Clear();
 }
 
 }  // namespace pmk
