@@ -566,7 +566,9 @@ std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
     scene.effectTasks = &effectTaskList;
     scene.mainTasks = &mainTaskList;
     scene.sound = &host.Sound();
-    return std::make_unique<GameTgsFrame>(host, messageServices_, messageSettings_, scene);
+    auto frame = std::make_unique<GameTgsFrame>(host, messageServices_, messageSettings_, scene);
+    frame->AttachPlayer(playerServices_.Services(&host), appConfig.Bytes());
+    return frame;
 }
 
 void GameApplication::InitInGameDialog() {

@@ -17,6 +17,7 @@
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameMessageServices.h"
+#include "adv/app/GamePlayerServices.h"
 #include "display/movie/DisplayMovieBridge.h"
 #include "effects/wipes/WipeEffect.h"
 #include "framework/app/Application.h"
@@ -286,6 +287,7 @@ private:
     // What the frame's message windows read of the game (frames outlive no application).
     GameMessageServices messageServices_{*this};
     MessageWindowSettings messageSettings_;
+    GamePlayerServices playerServices_{*this};
     Loop loop_ = Loop::kNone;
     int32_t vsyncDepth_ = 0;
     int32_t coarseDepth_ = 0;

@@ -292,6 +292,18 @@ public:
     uint8_t LoopMarker(int channel) const { return loopMarkers_[static_cast<size_t>(channel)]; }
     const std::string& SoundRecordName(int channel) const { return soundNames_[static_cast<size_t>(channel)]; }
 
+    // --- Saved games: the scene's state beyond its slot records.
+    int32_t SeRotor() const { return seRotor_; }
+    void SetSeRotor(int32_t rotor) { seRotor_ = rotor; }
+    void SetQuakeRecord(const ScreenQuakeRecord& quake) { quake_ = quake; }
+    uint8_t SoundStreamed(int channel) const { return soundStreamed_[static_cast<size_t>(channel)]; }
+    // A looping channel's remembered name (empty: not looping) and streamed byte.
+    void SetSoundLoop(int channel, const std::string& name, uint8_t streamed) {
+        soundNames_[static_cast<size_t>(channel)] = name;
+        loopMarkers_[static_cast<size_t>(channel)] = name.empty() ? 0 : 1;
+        soundStreamed_[static_cast<size_t>(channel)] = name.empty() ? 0 : streamed;
+    }
+
     // --- Sprite and window effects.
     int SpCfade(int index, const char* name, int place, int32_t time, bool toFront, int scene, int group);
     int SpPanime(int index, const char* path, int32_t p2, int scene, int group, bool loop);

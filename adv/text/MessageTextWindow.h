@@ -87,6 +87,8 @@ public:
     // A negative width removes the soft edge.
     int SetRevealEdge(int32_t width);
     void UpdateReveal(uint32_t now);
+    // A running reveal goes on as if it had started ms later (its clock was paused).
+    void DelayReveal(uint32_t ms) { startTick_ += ms; }
     // True when a pending or running reveal was finished now.
     bool CompleteReveal();
     // Copies the next n pixels along the lines in full.

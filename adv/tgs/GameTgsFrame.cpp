@@ -45,6 +45,12 @@ int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpVal
     return r;
 }
 
+void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* config) {
+    router.Route(SystemCommands::Operations(), nullptr);
+    player_ = std::make_unique<SystemCommands>(*this, windows_, services_, services, config);
+    router.Route(SystemCommands::Operations(), player_.get());
+}
+
 int GameTgsFrame::BeginRun(bool resume) {
     const int r = TgsFrame::BeginRun(resume);
     windows_.ResetRun(resume);

@@ -6,8 +6,10 @@
 
 #include "adv/scene/TgsScene.h"
 #include "adv/text/MessageHistoryLog.h"
+#include "adv/tgs/FrameState.h"
 #include "adv/tgs/HistoryLogPages.h"
 #include "adv/tgs/MessageWindowFrame.h"
+#include "adv/tgs/SystemCommands.h"
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
 
@@ -30,10 +32,23 @@ public:
     int BeginRun(bool resume) override;
     void EndRun() override;
 
+    // The player's commands and waits over the application's services and
+    // its configuration record (both outlive the frame).
+    void AttachPlayer(const PlayerServices& services, const uint8_t* config);
+    SystemCommands* Player() { return player_.get(); }
+
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
     TgsScene& Scene() { return *scene_; }
     MessageHistoryLog& History() { return history_; }
+
+    // The frame's part of a saved game (the machine's state, then the frame state parts).
+    uint32_t GetFrameStateSize(bool history) override;
+    int SaveFrameState(std::vector<uint8_t>* out, bool history) override;
+    int LoadFrameState(ByteReader& in, bool keepHistory) override;
+    std::string SaveTitle() override { return saveTitle; }
+    // What the last load left for the scene's rebuild; null when none.
+    const FrameStateParts* LoadedState() const { return loadedTail_.get(); }
 
 private:
     // Music by track number: the scripts' own player, whose number the scene remembers.
@@ -52,6 +67,8 @@ private:
     int RunFramePass() override { return services_.RunFramePass(); }
 
     void WireHistory();
+    FrameStateParts GatherFrameState(bool history);
+    void ApplyFrameState(const FrameStateParts& parts, bool keepHistory);
 
     MessageFrameServices& services_;
     MessageHistoryLog history_;
@@ -59,6 +76,8 @@ private:
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};
+    std::unique_ptr<FrameStateParts> loadedTail_;
+    std::unique_ptr<SystemCommands> player_;
 };
 
 }  // namespace pmk

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adv/text/MessageTextWindow.h"
@@ -92,6 +93,7 @@ public:
     // The start of a run: every record and history byte fresh (fresh run only).
     void ResetRun(bool resume);
     void SetHistory(MessageHistorySink* history) { history_ = history; }
+    int32_t HistoryPageCount() const { return history_ ? history_->PageCount() : 0; }
     void SetFadeSprites(WindowFadeSprites* fade) { fade_ = fade; }
     // Puts the message fonts back after a page changed them (the frame's font refresh).
     void SetFontRefresh(std::function<void()> refresh) { refreshFonts_ = std::move(refresh); }
@@ -126,6 +128,11 @@ public:
     SystemButtons& Buttons() { return buttons_; }
     uint8_t PageCounter() const { return pageCounter_; }
     int32_t VoicedWindow() const { return voicedWindow_; }
+    // The voice of the page just shown, forgotten once taken (empty: none).
+    std::string TakeVoicedPage() {
+        voicedWindow_ = -1;
+        return std::exchange(voicedName_, std::string());
+    }
     bool IsBarVisible() const { return barVisible_; }
 
     // Run-state bytes.

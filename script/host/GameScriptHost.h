@@ -8,12 +8,16 @@
 #include <cstring>
 #include <map>
 #include <memory>
+#include <span>
+#include <string>
 #include <utility>
 #include <vector>
 
+#include "framework/core/ByteReader.h"
 #include "framework/core/MersenneTwister.h"
 #include "media/SoundManager.h"
 #include "script/host/ScriptHostBase.h"
+#include "script/host/SaveSlotFile.h"
 #include "script/host/ScriptTextPrinter.h"
 #include "script/tgs/TgsScriptVm.h"
 
@@ -49,6 +53,38 @@ public:
     // 0, or 1 when there is no screen to keep.
     virtual int SnapshotScreen() { return 1; }
     virtual void Suspend() {}
+
+    // The frame's part of a saved game: its size, written at the end of out,
+    // and read back. Load checks the whole part before it changes anything:
+    // 0; 1 the machine's state; 2 the history; 3 a message not in the script's
+    // table or a value out of range.
+    virtual uint32_t GetFrameStateSize(bool history) {
+        (void)history;
+        return 0;
+    }
+    virtual int SaveFrameState(std::vector<uint8_t>* out, bool history) {
+        (void)out;
+        (void)history;
+        return 0;
+    }
+    virtual int LoadFrameState(ByteReader& in, bool keepHistory) {
+        (void)in;
+        (void)keepHistory;
+        return 0;
+    }
+    // What a save shows of the frame: its title and the excerpt of the
+    // current page (0; 1 no text; 2 nothing remains).
+    virtual std::string SaveTitle() { return {}; }
+    virtual int BuildTextExcerpt(std::string* out) {
+        (void)out;
+        return 1;
+    }
+    // The save's thumbnail from the screen: 0; 1 no screen to take it from.
+    virtual int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
+        (void)header;
+        (void)withoutWindows;
+        return 1;
+    }
 };
 
 // What the host reaches of the game application and of UI parts other
@@ -134,6 +170,31 @@ public:
     void DropHandedOut(const void* owner);
     void DropHandedOut(const void* owner, int key);
 
+    // --- Saves. The options and automatic slot counters live in the
+    // application's settings block; without one the defaults hold.
+    SaveSlots Slots();
+    // 0; 1 variables failed; 2 backlog failed; 3 frame state failed (out untouched).
+    int BuildSaveState(std::vector<uint8_t>* out, bool withHistory);
+    // All or nothing: 0; 1 null; 2 variables failed; 3 backlog or frame state
+    // failed. A failure leaves the game as it was.
+    int RestoreSaveState(std::span<const uint8_t> state);
+    // 0; 1 no screen for the thumbnail; 5 the file cannot be written; 6 the
+    // state cannot be built; -1 a negative slot of a kind without automatic slots.
+    int WriteSaveFile(int kind, int slot);
+    // ReadSaveFile's result; -1 no such file. A negative kind takes the path
+    // from the program-wide message string.
+    int LoadSaveFile(int kind, int slot);
+    // 0; 1 open failed; 2 out of memory; 3 bad magic, sizes, checksum or
+    // packing; 4 the state failed; 5 a format word other than 0.
+    int ReadSaveFile(const std::string& path);
+    int RememberState();
+    // -1 none; else RestoreSaveState's result. The state is consumed either way.
+    int RestoreRememberedState();
+    void ForgetRememberedState() { remembered_.reset(); }
+    bool HasRememberedState() const { return remembered_ != nullptr; }
+    // The printer's current message as an excerpt (no frame): "【speaker】\r\n" and the text.
+    std::string BuildPrinterExcerpt();
+
     // Fields the save and frame natives set.
     int32_t tgsParameters[6] = {};
     int32_t tgsRunResult = 0;
@@ -150,6 +211,7 @@ private:
     std::unique_ptr<ScriptTextPrinter> printer_;
     std::unique_ptr<TgsFrameBase> frame_;
     std::unique_ptr<MersenneTwister> twister_;
+    std::unique_ptr<std::vector<uint8_t>> remembered_;
     // Script addresses of the copies handed out, freed with the host.
     std::map<std::pair<const void*, int>, uint32_t> handedOut_;
 };

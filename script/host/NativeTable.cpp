@@ -26,6 +26,7 @@
 #include "script/natives/PartNatives.h"
 #include "script/natives/PartOperationNatives.h"
 #include "script/natives/RenderItemNatives.h"
+#include "script/natives/SaveNatives.h"
 #include "script/natives/ShellNatives.h"
 #include "script/natives/SoundManagerNatives.h"
 #include "script/natives/SoundNatives.h"
@@ -97,18 +98,18 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_SetRestartValues", &Native_SetRestartValues}, // 39
     {"Native_MarkVariable", &Native_MarkVariable},      // 40
     {"Native_SetSaveThumbnail", &Native_SetSaveThumbnail}, // 41
-    {"Native_GetSaveFileName", nullptr},               // 42
-    {"Native_SaveGame", nullptr},                      // 43
-    {"Native_LoadGame", nullptr},                      // 44
-    {"Native_GetSlotComment", nullptr},                // 45
-    {"Native_GetSlotInfo", nullptr},                   // 46
-    {"Native_SetSlotExcerpt", nullptr},                // 47
-    {"Native_CopySave", nullptr},                      // 48
-    {"Native_DeleteSave", nullptr},                    // 49
-    {"Native_RememberState", nullptr},                 // 50
-    {"Native_RestoreRememberedState", nullptr},        // 51
-    {"Native_HasRememberedState", nullptr},            // 52
-    {"Native_ForgetRememberedState", nullptr},         // 53
+    {"Native_GetSaveFileName", &Native_GetSaveFileName}, // 42
+    {"Native_SaveGame", &Native_SaveGame},     // 43
+    {"Native_LoadGame", &Native_LoadGame},     // 44
+    {"Native_GetSlotComment", &Native_GetSlotComment}, // 45
+    {"Native_GetSlotInfo", &Native_GetSlotInfo}, // 46
+    {"Native_SetSlotExcerpt", &Native_SetSlotExcerpt}, // 47
+    {"Native_CopySave", &Native_CopySave},     // 48
+    {"Native_DeleteSave", &Native_DeleteSave}, // 49
+    {"Native_RememberState", &Native_RememberState}, // 50
+    {"Native_RestoreRememberedState", &Native_RestoreRememberedState}, // 51
+    {"Native_HasRememberedState", &Native_HasRememberedState}, // 52
+    {"Native_ForgetRememberedState", &Native_ForgetRememberedState}, // 53
     {"Native_StartSpriteResize", &Native_StartSpriteResize},             // 54
     {"Native_DoNothing", &Native_DoNothing},           // 55
     {"Native_DoNothing", &Native_DoNothing},           // 56

@@ -69,10 +69,10 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
 }
 
 TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 12 and 43 are placeholders no other test calls, so this process has
+    // 537 and 683 are placeholders no other test calls, so this process has
     // not reported them yet.
-    ASSERT_TRUE(IsNativePlaceholder(12));
-    ASSERT_TRUE(IsNativePlaceholder(43));
+    ASSERT_TRUE(IsNativePlaceholder(537));
+    ASSERT_TRUE(IsNativePlaceholder(683));
     ScriptArena arena;
     auto call = [&](uint32_t n) {
         NativeArgs args(arena, 0, nullptr, n);
@@ -81,16 +81,16 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
         EXPECT_EQ(r, 0) << n;
         return testing::internal::GetCapturedStderr();
     };
-    EXPECT_EQ(call(12), "native 12 not built\n");
-    EXPECT_EQ(call(12), "");
-    EXPECT_EQ(call(43), "native 43 not built\n");
+    EXPECT_EQ(call(537), "native 537 not built\n");
+    EXPECT_EQ(call(537), "");
+    EXPECT_EQ(call(683), "native 683 not built\n");
     EXPECT_EQ(call(37), "");  // built: silent
 }
 
 TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     using namespace testsupport;
     SobAssembler code;
-    code.Op(5, {NativeRef(42), Ref("args"), Ref("out")})
+    code.Op(5, {NativeRef(719), Ref("args"), Ref("out")})
         .Op(5, {NativeRef(37), Ref("args"), Ref("out")})
         .Op(5, {NativeRef(804), Ref("args"), Ref("out")})
         .Op(1)
@@ -102,8 +102,8 @@ TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
     ASSERT_EQ(runner.Load(), 0);
     testing::internal::CaptureStderr();
     EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 42 not built\n");
-    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(42).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 719 not built\n");
+    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(719).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
                                   "() -> 0\n" + NativeEntry(804).name + "() -> 5\nresult 0\n");
 }
 

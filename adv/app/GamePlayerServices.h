@@ -1,0 +1,107 @@
+#pragma once
+// The application's side of the player's commands: the input the frame loop
+// polled, the sound channels, the in-game dialog, the save files and the
+// frame's history log. The system screens and the choice list answer
+// "nothing there" until their owners land.
+#include <cstdint>
+#include <string>
+#include <utility>
+
+#include "adv/tgs/PlayerServices.h"
+
+namespace pmk {
+
+class GameApplication;
+class SoundManager;
+class ScriptHostBase;
+
+// The page voice on its channel. A voice the caller lists loops and never
+// stops by itself: the end of its first pass counts as its end, so auto
+// mode goes on.
+class PageVoiceChannel {
+public:
+    static constexpr int kChannel = 6;
+    // Starts the loaded voice once, or looping when it was loaded so.
+    void Play(SoundManager& sound);
+    bool IsOver(SoundManager& sound);
+
+private:
+    uint32_t start_ = 0;
+    bool loops_ = false;
+};
+
+class GamePlayerServices final : public PlayerInput, public PlayerSound, public PlayerDialog, public PlayerSaves {
+public:
+    explicit GamePlayerServices(GameApplication& app) : app_(app) {}
+
+    // The services for a frame whose script host holds the voice table.
+    PlayerServices Services(const ScriptHostBase* voices);
+
+    // PlayerInput.
+    bool IsKeyDown(uint8_t key) override;
+    bool IsKeyPressed(uint8_t key) override;
+    bool IsMouseButtonPressed(int button) override;
+    bool IsActionTriggered(uint32_t action) override;
+    int32_t MouseZone() override;
+    uint8_t ModalState() override;
+    bool IsTitleReturnEnabled() override;
+    int32_t UpdateUi() override { return -1; }
+    std::pair<int32_t, int32_t> CursorPosition() override;
+    void RestoreCursor() override {}
+    void HideCursor() override {}
+    void ResetInput() override {}
+
+    // PlayerSound.
+    void PlayChannel(int channel) override;
+    void StopChannel(int channel) override;
+    void SetChannelPan(int channel, int32_t pan) override;
+    int32_t LoadVoice(const std::string& name, const int32_t characters[5]) override;
+    void PlayVoice() override;
+    bool IsVoiceOver() override;
+    bool IsMusicPlaying() override;
+    void StartBgmDucking() override;
+
+    // PlayerDialog.
+    void ShowNotice(const char* text, int32_t ms) override;
+    void HideNotice() override;
+    int Ask(const char* text) override;
+
+    // PlayerSaves.
+    int WriteSaveFile(int32_t kind, int32_t slot) override;
+    int ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) override;
+    bool MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) override;
+    bool RememberState() override;
+    void SetMessageString(const std::string& text) override;
+
+private:
+    // The screens and the choice list that are not there yet; the snapshot
+    // goes to the frame's history log.
+    class Absent final : public PlayerScreens, public PlayerChoices {
+    public:
+        explicit Absent(GameApplication& app) : app_(app) {}
+        int ShowTextHistory() override { return 0; }
+        int ShowSystemMenu() override { return -1; }
+        void AddHistorySnapshot() override;
+        void Show() override {}
+        int32_t Count() override { return 0; }
+        std::pair<int32_t, int32_t> ItemPoint(int32_t) override { return {0, 0}; }
+        void Select(int32_t) override {}
+        int GatherItems(int32_t, int32_t) override { return 0; }
+        void Close() override {}
+        void Relayout() override {}
+        void SetClickCatcher(bool) override {}
+        int GlideCursorTo(int32_t, int32_t) override { return 0; }
+
+    private:
+        GameApplication& app_;
+    };
+
+    SoundManager* Sound() const;
+
+    GameApplication& app_;
+    const ScriptHostBase* voices_ = nullptr;
+    Absent absent_{app_};
+    PageVoiceChannel voice_;
+};
+
+}  // namespace pmk

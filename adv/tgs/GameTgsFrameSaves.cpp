@@ -1,0 +1,159 @@
+// The game frame's part of a saved game: gathered from the scene, the
+// windows and the history, and put back only once all of it has been read.
+#include "adv/tgs/FrameState.h"
+#include "adv/tgs/GameTgsFrame.h"
+
+namespace pmk {
+
+namespace {
+
+constexpr int kFirstLoopChannel = 8;
+
+// Groups in their saved order: base 10000, 20000, 30000.
+constexpr int kSavedGroups[] = {1, 0, 2};
+
+}  // namespace
+
+FrameStateParts GameTgsFrame::GatherFrameState(bool history) {
+    FrameStateParts p;
+    TgsScene& scene = *scene_;
+    FrameRunBlock& r = p.run;
+    r.messageNumber = messageNumber;
+    r.ruleMirrorH = scene.ruleMirror1 ? 1 : 0;
+    r.ruleMirrorV = scene.ruleMirror2 ? 1 : 0;
+    r.tintSwitch = scene.tintSwitch ? 1 : 0;
+    r.quake = scene.QuakeRecord();
+    r.windowIndex = windowIndex;
+    r.bgmNumber = scene.bgmNumber;
+    r.seRotor = scene.SeRotor();
+    for (int i = 0; i < 5; ++i) r.choiceMarks[i] = choiceMarks[i];
+    r.choicePending = windows_.choicePending ? 1 : 0;
+    r.pageWaiting = pageWaiting ? 1 : 0;
+    r.voicedWindow = windows_.VoicedWindow();
+    for (int i = 0; i < 3; ++i) r.effects[static_cast<size_t>(i)] = scene.ScreenRecord(i);
+
+    p.bg[0] = scene.Bg(0);
+    p.bg[1] = scene.Bg(1);
+    SpriteSlotSaved* groups[] = {p.group10000.data(), p.group20000.data(), p.group30000.data()};
+    for (int g = 0; g < 3; ++g) {
+        for (int s = 0; s < 2; ++s) {
+            int count = 0;
+            SpriteSlotRecord** half = scene.GetSpriteGroup(kSavedGroups[g], s, &count, nullptr);
+            for (int i = 0; i < count; ++i) groups[g][s * count + i] = *half[i];
+        }
+    }
+    for (int i = 0; i < FrameStateParts::kWindows; ++i) p.windows[static_cast<size_t>(i)] = windows_.Slot(i);
+
+    if (history && history_.Count() > 0) {
+        p.hasHistory = true;
+        history_.Save(&p.history, history_.FirstSequence(), history_.LastSequence());
+    }
+    for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
+        const int channel = kFirstLoopChannel + c;
+        if (scene.LoopMarker(channel) != 0 && !scene.SoundRecordName(channel).empty()) {
+            p.sounds[static_cast<size_t>(c)] = {scene.SoundRecordName(channel), scene.SoundStreamed(channel)};
+        }
+    }
+    p.title = saveTitle;
+    for (int i = 0; i < FrameStateParts::kWindows; ++i) {
+        const MessageTextWindow& w = windows_.Window(i);
+        if (!w.HasText()) continue;
+        FrameWindowText& t = p.texts[static_cast<size_t>(i)];
+        std::span<const uint8_t> blob = w.Text();
+        // Stored without the blob's two closing NULs.
+        while (!blob.empty() && blob.back() == 0 && blob.size() + 2 > w.Text().size()) blob = blob.first(blob.size() - 1);
+        t.blob.assign(blob.begin(), blob.end());
+        t.speaker = w.Speaker();
+        t.voice = w.Voice();
+    }
+    return p;
+}
+
+uint32_t GameTgsFrame::GetFrameStateSize(bool history) {
+    return GetStateSize() + FrameStatePartsSize(GatherFrameState(history));
+}
+
+int GameTgsFrame::SaveFrameState(std::vector<uint8_t>* out, bool history) {
+    std::vector<uint8_t> bytes;
+    if (SaveState(&bytes) != 0) return 2;
+    WriteFrameStateParts(GatherFrameState(history), &bytes);
+    out->insert(out->end(), bytes.begin(), bytes.end());
+    return 0;
+}
+
+int GameTgsFrame::LoadFrameState(ByteReader& in, bool keepHistory) {
+    // The machine's state applies as it loads: keep what undoes it.
+    std::vector<uint8_t> machine;
+    const bool hadMachine = SaveState(&machine) == 0;
+    auto undo = [&]() {
+        if (!hadMachine) return;
+        ByteReader back(machine.data(), machine.size());
+        LoadState(&back);
+    };
+    if (LoadState(&in) != 0) return 1;
+    FrameStateParts p;
+    const int parsed = ParseFrameStateParts(in, &p);
+    if (parsed != 0) {
+        undo();
+        return parsed;
+    }
+    uint32_t position = 0;
+    if (p.run.messageNumber >= 0) {
+        const int32_t entry = GetTableEntry(CurrentScript(), p.run.messageNumber);
+        if (entry < 0 || !CurrentScript()) {
+            undo();
+            return 3;
+        }
+        position = CurrentScript()->CodeStart() + static_cast<uint32_t>(entry);
+    } else if (CurrentScript()) {
+        position = CurrentScript()->CodeStart();
+    }
+    ApplyFrameState(p, keepHistory);
+    if (position) SetPosition(position);
+    return 0;
+}
+
+void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
+    TgsScene& scene = *scene_;
+    const FrameRunBlock& r = p.run;
+    messageNumber = r.messageNumber;
+    scene.ruleMirror1 = r.ruleMirrorH != 0;
+    scene.ruleMirror2 = r.ruleMirrorV != 0;
+    scene.tintSwitch = r.tintSwitch != 0;
+    scene.SetQuakeRecord(r.quake);
+    windowIndex = r.windowIndex;
+    scene.bgmNumber = r.bgmNumber;
+    scene.SetSeRotor(r.seRotor);
+    for (int i = 0; i < 5; ++i) choiceMarks[i] = r.choiceMarks[i];
+    windows_.choicePending = r.choicePending != 0;
+    pageWaiting = r.pageWaiting != 0;
+    for (int i = 0; i < 3; ++i) scene.ScreenRecord(i) = r.effects[static_cast<size_t>(i)];
+
+    static_cast<BgSlotSaved&>(scene.Bg(0)) = p.bg[0];
+    static_cast<BgSlotSaved&>(scene.Bg(1)) = p.bg[1];
+    const SpriteSlotSaved* groups[] = {p.group10000.data(), p.group20000.data(), p.group30000.data()};
+    for (int g = 0; g < 3; ++g) {
+        for (int s = 0; s < 2; ++s) {
+            int count = 0;
+            SpriteSlotRecord** half = scene.GetSpriteGroup(kSavedGroups[g], s, &count, nullptr);
+            for (int i = 0; i < count; ++i) static_cast<SpriteSlotSaved&>(*half[i]) = groups[g][s * count + i];
+        }
+    }
+    for (int i = 0; i < FrameStateParts::kWindows; ++i) windows_.Slot(i) = p.windows[static_cast<size_t>(i)];
+
+    if (p.hasHistory) {
+        ByteReader h(p.history.data(), p.history.size());
+        history_.Restore(h, keepHistory);
+    } else {
+        history_.Clear();
+    }
+    for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
+        const FrameSoundLoop& s = p.sounds[static_cast<size_t>(c)];
+        scene.SetSoundLoop(kFirstLoopChannel + c, s.name, s.loop);
+    }
+    saveTitle = p.title;
+    // The pending choice and the windows' texts wait for the scene's rebuild.
+    loadedTail_ = std::make_unique<FrameStateParts>(p);
+}
+
+}  // namespace pmk

@@ -1,0 +1,301 @@
+#include "script/host/SaveSlotFile.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "framework/core/ByteReader.h"
+#include "framework/core/Lzss.h"
+#include "platform/files/AtomicFile.h"
+#include "platform/files/FileApi.h"
+#include "platform/files/FindFile.h"
+#include "platform/files/GlobalMemory.h"
+#include "platform/text/ShiftJis.h"
+
+namespace pmk {
+
+namespace {
+
+using H = SaveSlotHeader;
+
+void PutU32(std::vector<uint8_t>& out, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out[at + static_cast<size_t>(i)] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+// A text field: the text cut to fit before the field's last byte, NUL-padded.
+void PutField(std::vector<uint8_t>& out, size_t at, size_t field, const std::string& text) {
+    const size_t n = std::min(text.size(), field - 1);
+    std::memcpy(out.data() + at, text.data(), n);
+}
+
+// A stored text ends at its NUL or at its field's end.
+std::string FieldText(const uint8_t* p, size_t n) {
+    const void* nul = std::memchr(p, 0, n);
+    return std::string(reinterpret_cast<const char*>(p),
+                       nul ? static_cast<size_t>(static_cast<const uint8_t*>(nul) - p) : n);
+}
+
+uint8_t Checksum(const uint8_t* p, size_t n) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < n; ++i) sum += p[i];
+    return static_cast<uint8_t>(sum);
+}
+
+bool IsAutoKind(int kind) { return kind == 10 || kind == 11; }
+
+}  // namespace
+
+std::string CutSaveExcerpt(const char* text) {
+    std::string out;
+    if (!text) return out;
+    int budget = 140;
+    for (const char* p = text; *p;) {
+        const bool wide = platform::IsDBCSLeadByte(*p) && p[1] != 0;
+        budget -= wide ? 2 : 1;
+        if (budget <= 0) break;
+        out.append(p, wide ? 2 : 1);
+        p += wide ? 2 : 1;
+    }
+    return out;
+}
+
+std::string WrapSaveExcerpt(const std::string& excerpt) {
+    constexpr size_t kLine = 34;
+    constexpr int kLines = 4;
+    std::string out;
+    size_t width = 0;
+    int lines = 1;
+    for (size_t i = 0; i < excerpt.size();) {
+        const uint8_t c = static_cast<uint8_t>(excerpt[i]);
+        if (c == '\n') {
+            if (++lines > kLines) break;
+            out += '\n';
+            width = 0;
+            ++i;
+            continue;
+        }
+        if (c == '\r') {
+            ++i;
+            continue;
+        }
+        const size_t n = platform::IsDBCSLeadByte(c) && i + 1 < excerpt.size() ? 2 : 1;
+        if (width + n > kLine) {
+            if (++lines > kLines) break;
+            out += '\n';
+            width = 0;
+        }
+        out.append(excerpt, i, n);
+        width += n;
+        i += n;
+    }
+    return out;
+}
+
+std::vector<uint8_t> BuildSaveFile(const SaveSlotHeader& header, std::span<const uint8_t> state) {
+    const uint8_t* stored = state.data();
+    uint32_t storedSize = static_cast<uint32_t>(state.size());
+    uint32_t unpacked = 0;
+    void* block = nullptr;
+    Lzss lzss;
+    uint32_t packedSize = 0;
+    if (!state.empty() &&
+        lzss.Compress(state.data(), &block, storedSize, &packedSize, true) == 0 && block != nullptr) {
+        stored = static_cast<const uint8_t*>(block);
+        unpacked = storedSize;
+        storedSize = packedSize;
+    }
+    std::vector<uint8_t> out(H::kStateOffset + storedSize, 0);
+    PutU32(out, 0, H::kMagic);
+    PutU32(out, 4, 0);
+    std::memcpy(out.data() + 8, header.thumbnail.data(), H::kThumbBytes);
+    PutField(out, H::kTitleOffset, H::kTitleBytes, header.title.substr(0, H::kMaxTitle));
+    PutField(out, H::kExcerptOffset, H::kExcerptBytes, header.excerpt);
+    out[H::kReservedOffset] = header.reserved;
+    PutU32(out, H::kStoredSizeOffset, storedSize);
+    PutU32(out, H::kStoredSizeOffset + 4, unpacked);
+    if (storedSize) std::memcpy(out.data() + H::kStateOffset, stored, storedSize);
+    out[H::kStoredSizeOffset + 8] = Checksum(stored, storedSize);
+    platform::GlobalFree(block);
+    return out;
+}
+
+int ParseSaveHeader(std::span<const uint8_t> file, SaveSlotHeader* header) {
+    ByteReader in(file.data(), file.size());
+    if (in.U32() != H::kMagic || file.size() < H::kStateOffset) return 3;
+    if (header) {
+        SaveSlotHeader h;
+        std::memcpy(h.thumbnail.data(), file.data() + 8, H::kThumbBytes);
+        h.title = FieldText(file.data() + H::kTitleOffset, H::kTitleBytes);
+        h.excerpt = FieldText(file.data() + H::kExcerptOffset, H::kExcerptBytes);
+        h.reserved = file[H::kReservedOffset];
+        *header = std::move(h);
+    }
+    return 0;
+}
+
+int ParseSaveFile(std::span<const uint8_t> file, SaveSlotHeader* header, std::vector<uint8_t>* state) {
+    ByteReader in(file.data(), file.size());
+    if (in.U32() != H::kMagic) return 3;
+    if (in.U32() != 0) return in.Ok() ? 5 : 3;
+    if (!in.Seek(H::kStoredSizeOffset)) return 3;
+    const uint32_t storedSize = in.U32();
+    const uint32_t unpacked = in.U32();
+    const uint8_t checksum = in.U8();
+    const uint8_t* stored = in.Ok() ? in.Span(storedSize) : nullptr;
+    if (!stored || unpacked > H::kMaxUnpacked) return 3;
+    if (Checksum(stored, storedSize) != checksum) return 3;
+    std::vector<uint8_t> bytes;
+    if (unpacked == 0) {
+        bytes.assign(stored, stored + storedSize);
+    } else {
+        bytes.resize(unpacked);
+        void* out = bytes.data();
+        Lzss lzss;
+        if (lzss.Decompress(stored, storedSize, &out, unpacked, false) != 0) return 3;
+    }
+    if (header && ParseSaveHeader(file, header) != 0) return 3;
+    if (state) *state = std::move(bytes);
+    return 0;
+}
+
+std::string FormatSaveDate(int year, int month, int day, int weekday, int hour, int minute) {
+    static const char* const kDays[] = {"\x93\xfa", "\x8c\x8e", "\x89\xce", "\x90\x85",
+                                        "\x96\xd8", "\x8b\xe0", "\x93\x79"};
+    char text[64];
+    std::snprintf(text, sizeof text, "%04d/%02d/%02d(%s) %02d:%02d", year, month, day,
+                  kDays[static_cast<unsigned>(weekday) % 7], hour, minute);
+    return text;
+}
+
+std::string SaveSlotComment(const std::string& title, int separatorKind, const std::string& date) {
+    const char* separator = separatorKind == 0 ? " " : separatorKind == 1 ? "\n" : "\r\n";
+    return "\x81\x77" + title + "\x81\x78" + separator + "\x81\x79\x8b\x4c\x98\x5e\x93\xfa\x8e\x9e " + date +
+           "\x81\x7a";
+}
+
+std::string SaveSlots::Path(int kind, int slot) const {
+    if (kind < 0 || slot < 0) return {};
+    char name[64];
+    std::snprintf(name, sizeof name, "DATA%02d%02d.SAV", kind, slot);
+    return folder_ + name;
+}
+
+int SaveSlots::MakeSaveFileName(std::string* out, int kind, int slot) const {
+    if (slot >= 0) {
+        const std::string path = Path(kind, slot);
+        if (path.empty() || !SaveFileExists(path)) return 3;
+        if (out) *out = path;
+        return 0;
+    }
+    if (!IsAutoKind(kind)) return 3;
+    const int low = kind == 10 ? 0 : 5;
+    int s = Setting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(low));
+    for (int step = 0; step < 10 - low; ++step) {
+        s = s - 1 < low || s - 1 > 9 ? 9 : s - 1;
+        const std::string path = Path(kind, s);
+        if (SaveFileExists(path)) {
+            if (out) *out = path;
+            return 0;
+        }
+    }
+    return kind == 10 ? 1 : 2;
+}
+
+int SaveSlots::TakeSlot(int kind, int slot) {
+    if (slot >= 0) return slot;
+    if (!IsAutoKind(kind)) return -1;
+    const size_t at = kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11;
+    const int low = kind == 10 ? 0 : 5;
+    int s = Setting(at, static_cast<uint8_t>(low));
+    if (s > 9) s = low;  // a counter out of range starts the round again
+    SetSetting(at, static_cast<uint8_t>(s >= 9 ? low : s + 1));
+    return s;
+}
+
+void SaveSlots::NoteWritten(int kind, int slot) {
+    if (kind == 10) SetSetting(kLastAutoSlot10, static_cast<uint8_t>(slot));
+    if (kind == 11 && slot >= 5) SetSetting(kLastAutoSlot11, static_cast<uint8_t>(slot));
+    SetSetting(kSaveWritten, 1);
+}
+
+int SaveSlots::ReadSlotHeader(int kind, int slot, SaveSlotHeader* header, std::string* date) const {
+    const std::string path = Path(kind, slot);
+    if (path.empty() || !SaveFileExists(path)) return -1;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeSaveFile(path, &bytes) != 0) return 2;
+    if (ParseSaveHeader(bytes, header) != 0) return 3;
+    if (date) {
+        platform::FILETIME utc{}, local{};
+        platform::SYSTEMTIME t{};
+        platform::GetFileWriteTime(path.c_str(), &utc);
+        platform::FileTimeToLocalFileTime(&utc, &local);
+        platform::FileTimeToSystemTime(&local, &t);
+        *date = FormatSaveDate(t.wYear, t.wMonth, t.wDay, t.wDayOfWeek, t.wHour, t.wMinute);
+    }
+    return 0;
+}
+
+int SaveSlots::ReadSlotComment(std::string* out, int kind, int slot, int separatorKind) const {
+    if (!out) return 1;
+    SaveSlotHeader header;
+    std::string date;
+    const int r = ReadSlotHeader(kind, slot, &header, &date);
+    if (r != 0) return r;
+    *out = SaveSlotComment(header.title, separatorKind, date);
+    return 0;
+}
+
+int SaveSlots::UpdateSlotExcerpt(int kind, int slot, const char* text) {
+    const std::string path = Path(kind, slot);
+    if (path.empty() || !SaveFileExists(path)) return -1;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeSaveFile(path, &bytes) != 0) return 1;
+    if (ParseSaveHeader(bytes, nullptr) != 0) return 2;
+    const std::string excerpt = CutSaveExcerpt(text);
+    std::memset(bytes.data() + H::kExcerptOffset, 0, H::kExcerptBytes);
+    std::memcpy(bytes.data() + H::kExcerptOffset, excerpt.data(), excerpt.size());
+    return platform::WriteFileAtomically(path.c_str(), bytes.data(), bytes.size()) ? 0 : 1;
+}
+
+int SaveSlots::CopySaveFile(int kind, int slot, int newKind, int newSlot) {
+    std::string from;
+    if (MakeSaveFileName(&from, kind, slot) != 0) return 1;
+    const std::string to = Path(newKind, newSlot);
+    if (to.empty()) return 3;
+    if (to == from) return 0;
+    std::vector<uint8_t> bytes;
+    if (ReadWholeSaveFile(from, &bytes) != 0) return 3;
+    return platform::WriteFileAtomically(to.c_str(), bytes.data(), bytes.size()) ? 0 : 3;
+}
+
+int SaveSlots::DeleteSaveFile(int kind, int slot) {
+    const std::string path = Path(kind, slot);
+    if (path.empty() || !SaveFileExists(path)) return 1;
+    return platform::DeleteFileA(path.c_str()) ? 0 : 2;
+}
+
+bool SaveFileExists(const std::string& path) {
+    const uint32_t a = platform::GetFileAttributesA(path.c_str());
+    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
+}
+
+int ReadWholeSaveFile(const std::string& path, std::vector<uint8_t>* out) {
+    const platform::HFILE f =
+        platform::CreateFileA(path.c_str(), platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING, 0);
+    if (f == platform::HFILE_ERROR) return 1;
+    uint32_t high = 0;
+    const uint32_t size = platform::GetFileSize(f, &high);
+    // A slot file holds at most its header and a state packed below the unpacking limit.
+    if (size == platform::INVALID_FILE_SIZE || high != 0 || size > H::kStateOffset + H::kMaxUnpacked + H::kMaxUnpacked / 8 + 16) {
+        platform::CloseHandle(f);
+        return size == platform::INVALID_FILE_SIZE ? 1 : 2;
+    }
+    std::vector<uint8_t> bytes(size);
+    uint32_t read = 0;
+    const bool ok = size == 0 || (platform::ReadFile(f, bytes.data(), size, &read) && read == size);
+    platform::CloseHandle(f);
+    if (!ok) return 1;
+    *out = std::move(bytes);
+    return 0;
+}
+
+}  // namespace pmk

@@ -1,0 +1,238 @@
+// The frame's part of a saved game: its parts written, sized and read back
+// with their checks, and the game frame's save and load around them.
+#include "adv/tgs/FrameState.h"
+
+#include <gtest/gtest.h>
+
+#include "adv/tgs/GameTgsFrame.h"
+#include "tests/adv/TgsFrameFixture.h"
+#include "tests/support/HistoryStreamWriter.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+// Parts with every kind of content, varied by seed.
+FrameStateParts Generated(uint32_t seed) {
+    uint32_t x = seed * 2654435761u + 1;
+    auto next = [&x](uint32_t n) {
+        x = x * 1103515245u + 12345u;
+        return (x >> 8) % n;
+    };
+    FrameStateParts p;
+    p.run.messageNumber = static_cast<int32_t>(next(5)) - 1;
+    p.run.windowIndex = static_cast<int32_t>(next(5));
+    p.run.seRotor = static_cast<int32_t>(next(4));
+    p.run.voicedWindow = static_cast<int32_t>(next(6)) - 1;
+    p.run.quake.active = static_cast<int32_t>(next(2));
+    p.run.effects[1].kind = static_cast<int32_t>(next(14));
+    CopyField(p.run.effects[1].text, "snow");
+    CopyField(p.bg[0].name, "BG01");
+    p.bg[1].zoom = 1.25F;
+    p.group20000[3].character = static_cast<int32_t>(next(9));
+    CopyField(p.group20000[3].name, "CH01");
+    p.windows[2].frameChoice = static_cast<int32_t>(next(9)) - 1;
+    p.windows[2].endZoom = 0.5F;
+    if (next(2)) {
+        p.hasHistory = true;
+        p.history = HistoryStreamWriter().Text("Kei", "", {'a', 'b'}, 24, 0).Finish();
+    }
+    for (size_t c = 0; c < p.sounds.size(); ++c) {
+        if (next(2)) p.sounds[c] = {std::string(1 + next(20), 'S'), static_cast<uint8_t>(next(2))};
+    }
+    p.title = std::string(next(41), 't');
+    if (next(2)) {
+        FramePendingChoice c;
+        c.listValue = next(1000);
+        const uint32_t n = 1 + next(8);
+        for (uint32_t i = 0; i < n; ++i) c.items.push_back({i * 7, static_cast<uint8_t>(next(2)), std::string(next(12), 'c')});
+        p.choice = c;
+    }
+    for (size_t w = 0; w < p.texts.size(); ++w) {
+        if (!next(2)) continue;
+        p.texts[w].blob.assign(1 + next(30), 'x');
+        p.texts[w].speaker = next(2) ? "Kei" : "";
+        p.texts[w].voice = next(2) ? "v001" : "";
+    }
+    return p;
+}
+
+TEST(FrameStateParts, SizeIsTheBytesWrittenAndTheBytesReadBackTheSame) {
+    for (uint32_t seed = 0; seed < 64; ++seed) {
+        const FrameStateParts p = Generated(seed);
+        std::vector<uint8_t> bytes;
+        WriteFrameStateParts(p, &bytes);
+        ASSERT_EQ(bytes.size(), FrameStatePartsSize(p)) << seed;
+        bytes.push_back(0xAB);  // what follows the part
+        ByteReader in(bytes.data(), bytes.size());
+        FrameStateParts back;
+        ASSERT_EQ(ParseFrameStateParts(in, &back), 0) << seed;
+        EXPECT_EQ(in.Remaining(), 1u) << seed;
+        std::vector<uint8_t> again;
+        WriteFrameStateParts(back, &again);
+        again.push_back(0xAB);
+        EXPECT_EQ(again, bytes) << seed;
+    }
+}
+
+TEST(FrameStateParts, NoLoopingSoundsAreFourZeroBytes) {
+    FrameStateParts p;
+    std::vector<uint8_t> bytes;
+    WriteFrameStateParts(p, &bytes);
+    // After the run block, the slot records, the window records and the history byte.
+    constexpr size_t kSounds = 284 + 2 * 124 + 22 * 140 + 5 * 48 + 1;
+    ASSERT_GT(bytes.size(), kSounds + 4);
+    EXPECT_EQ(bytes[kSounds - 1], 0) << "no history";
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin() + kSounds, bytes.begin() + kSounds + 4), std::vector<uint8_t>(4, 0));
+}
+
+TEST(FrameStateParts, IndexesOutOfRangeAreRefused) {
+    struct Case {
+        const char* name;
+        void (*change)(FrameStateParts&);
+    };
+    const Case cases[] = {
+        {"window index 5", [](FrameStateParts& p) { p.run.windowIndex = 5; }},
+        {"window index -1", [](FrameStateParts& p) { p.run.windowIndex = -1; }},
+        {"effect rotor 4", [](FrameStateParts& p) { p.run.seRotor = 4; }},
+        {"voiced window 5", [](FrameStateParts& p) { p.run.voicedWindow = 5; }},
+        {"screen-effect kind 14", [](FrameStateParts& p) { p.run.effects[2].kind = 14; }},
+        {"frame choice 8", [](FrameStateParts& p) { p.windows[4].frameChoice = 8; }},
+        {"sprite character 9", [](FrameStateParts& p) { p.group30000[5].character = 9; }},
+        {"nine pending choices", [](FrameStateParts& p) {
+             p.choice = FramePendingChoice{};
+             p.choice->items.resize(9);
+         }},
+    };
+    for (const Case& c : cases) {
+        FrameStateParts p = Generated(3);
+        c.change(p);
+        std::vector<uint8_t> bytes;
+        WriteFrameStateParts(p, &bytes);
+        ByteReader in(bytes.data(), bytes.size());
+        FrameStateParts out;
+        out.title = "untouched";
+        EXPECT_EQ(ParseFrameStateParts(in, &out), 3) << c.name;
+        EXPECT_EQ(out.title, "untouched") << c.name;
+    }
+}
+
+TEST(FrameStateParts, EveryCutFailsAndABrokenHistoryIsItsOwnFailure) {
+    FrameStateParts p = Generated(5);
+    p.hasHistory = true;
+    p.history = HistoryStreamWriter().Text("", "", {'a'}, 1, 0).Finish();
+    std::vector<uint8_t> bytes;
+    WriteFrameStateParts(p, &bytes);
+    for (size_t cut = 0; cut < bytes.size(); ++cut) {
+        ByteReader in(bytes.data(), cut);
+        FrameStateParts out;
+        EXPECT_NE(ParseFrameStateParts(in, &out), 0) << cut;
+    }
+    p.history = HistoryStreamWriter().Kind(7).Finish();
+    bytes.clear();
+    WriteFrameStateParts(p, &bytes);
+    ByteReader in(bytes.data(), bytes.size());
+    FrameStateParts out;
+    EXPECT_EQ(ParseFrameStateParts(in, &out), 2);
+}
+
+class QuietServices final : public MessageFrameServices {
+public:
+    int RunFramePass() override { return 1; }
+    bool IsMouseButton0Pressed() override { return false; }
+    bool IsAction4Triggered() override { return false; }
+    bool IsFastForwardKeyDown() override { return false; }
+    int32_t VoiceSpeaker(const char*) override { return -1; }
+};
+
+class GameFrameState : public TgsFrameTest {
+protected:
+    void SetUp() override {
+        TgsFrameTest::SetUp();
+        TobSpec tob;
+        tob.code = ScenarioAssembler().Text("first page").Text("second page").End().Code();
+        tob.entries = {0, 6};
+        files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
+        game = std::make_unique<GameTgsFrame>(*host, quiet, settings);
+        game->SetScriptDirectory("SCRIPT\\");
+        ASSERT_EQ(game->LoadInitData("TGS_INIT.DAT"), 0);
+        ASSERT_EQ(game->LoadScript("A"), 0);
+        game->History().SetCapacity(8);
+    }
+    void TearDown() override {
+        game.reset();
+        TgsFrameTest::TearDown();
+    }
+    // A frame in the middle of the second page, with history, a looping sound and a title.
+    void Populate() {
+        game->messageNumber = 1;
+        game->SetPosition(game->CurrentScript()->CodeStart() + 9);
+        game->saveTitle = "chapter";
+        game->Scene().SetSoundLoop(9, "SE_RAIN", 1);
+        CopyField(game->Scene().Bg(0).name, "BG02");
+        game->MessageWindows().Slot(1).layoutX = 300;
+        const uint8_t page[] = {'h', 'i'};
+        game->History().AddText(page, 2, 28, "Kei", nullptr, 0);
+    }
+    std::vector<uint8_t> Save(bool history) {
+        std::vector<uint8_t> out;
+        EXPECT_EQ(game->SaveFrameState(&out, history), 0);
+        return out;
+    }
+
+    QuietServices quiet;
+    MessageWindowSettings settings;
+    std::unique_ptr<GameTgsFrame> game;
+};
+
+TEST_F(GameFrameState, SizeIsWhatIsWritten) {
+    Populate();
+    for (bool history : {true, false}) EXPECT_EQ(Save(history).size(), game->GetFrameStateSize(history)) << history;
+}
+
+TEST_F(GameFrameState, LoadResumesAtTheSavedMessageAndSavesTheSameBytesAgain) {
+    Populate();
+    const auto saved = Save(true);
+    game->saveTitle = "other";
+    game->messageNumber = -1;
+    game->Scene().SetSoundLoop(9, "", 0);
+    game->History().Clear();
+    ByteReader in(saved.data(), saved.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(game->Position(), game->CurrentScript()->CodeStart() + 6) << "the start of message 1";
+    EXPECT_EQ(game->saveTitle, "chapter");
+    EXPECT_EQ(game->Scene().SoundRecordName(9), "SE_RAIN");
+    EXPECT_EQ(game->MessageWindows().Slot(1).layoutX, 300);
+    ASSERT_EQ(game->History().Count(), 1);
+    ASSERT_NE(game->LoadedState(), nullptr);
+    game->SetPosition(game->CurrentScript()->CodeStart() + 9);
+    EXPECT_EQ(Save(true), saved);
+}
+
+TEST_F(GameFrameState, StateWithoutHistoryLoadsWithEitherKeepFlag) {
+    Populate();
+    const auto saved = Save(false);
+    for (bool keep : {false, true}) {
+        ByteReader in(saved.data(), saved.size());
+        EXPECT_EQ(game->LoadFrameState(in, keep), 0) << keep;
+        EXPECT_EQ(game->History().Count(), 0) << keep;
+    }
+}
+
+TEST_F(GameFrameState, MessageNotInTheTableFailsAndChangesNothing) {
+    Populate();
+    game->messageNumber = 2;
+    const auto saved = Save(true);
+    game->messageNumber = 0;
+    game->saveTitle = "kept";
+    ByteReader in(saved.data(), saved.size());
+    EXPECT_EQ(game->LoadFrameState(in, true), 3);
+    EXPECT_EQ(game->saveTitle, "kept");
+    EXPECT_EQ(game->messageNumber, 0);
+    EXPECT_EQ(game->LoadedState(), nullptr);
+}
+
+}  // namespace
+}  // namespace pmk
