@@ -2,14 +2,23 @@
 // The game's TGS frame: its operations go through a router, with the
 // message windows' share answered by the frame's own message windows. The
 // other parts of the game layer route theirs into Router() as they land.
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "adv/scene/TgsScene.h"
+#include "adv/tgs/MessageWaitCursor.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
+#include "display/device/Canvas.h"
+#include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
+
+class PartFactory;
+class PopupHintWindow;
+class TextViewWidget;
 
 // Built before the frame, which keeps a pointer to it.
 struct TgsRouterHolder {
@@ -24,9 +33,25 @@ public:
     GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings,
                  const SceneDeps& sceneDeps = {});
 
-    // A run starts and ends the windows' run state with the frame's.
+    ~GameTgsFrame() override;
+
+    // The screen: the given canvas (a DcCanvas object) or the frame's own,
+    // the message fonts, the frame images and DATA/BG.TXT. 0; 1 no UI root;
+    // 2 the given canvas has no layer.
+    int BuildScreen(ImageBase* canvas) override;
+    // Puts the run's screen up (windows, choice list, bar, the buttons of
+    // SYS/SYS_FRAM.GMP) and starts the windows' run state: 0; -2 no screen.
     int BeginRun(bool resume) override;
+    // Takes the run's screen down again and ends the run.
     void EndRun() override;
+
+    bool IsScreenBuilt() const { return built_; }
+    Canvas* ScreenCanvas() const { return screen_; }
+    TextViewWidget* ChoiceList() const { return choices_.get(); }
+    MessageWaitCursor& WaitCursor(int window) { return cursors_[static_cast<size_t>(window)]; }
+    GlyphFont& TextFont() { return textFont_; }
+    GlyphFont& NameFont() { return nameFont_; }
+    const std::vector<int32_t>& BgVariants() const { return bgVariants_; }
 
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
@@ -48,10 +73,31 @@ private:
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
 
+    class PartButton;
+    void SetUpFonts();
+    void TakeButtons();
+    void TearDownScreen();
+
     MessageFrameServices& services_;
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};
+
+    TimerTaskList* effectTasks_;  // the bar's fade runs here
+    PopupHintWindow* uiRoot_;
+    PartFactory* factory_;
+    bool built_ = false;
+    bool runScreen_ = false;  // the run's parts are up
+    Canvas* screen_ = nullptr;
+    Canvas* previousScreen_ = nullptr;  // the display's before the frame's own
+    std::unique_ptr<DcCanvas> ownScreen_;
+    std::unique_ptr<MemoryCanvas> ownBack_;
+    std::vector<int32_t> bgVariants_;
+    GlyphFont textFont_, nameFont_, historyTextFont_, historyNameFont_;
+    std::unique_ptr<TextViewWidget> choices_;
+    std::array<ImageSurface, 2> cursorImages_;  // SYS/MS_CUR0.OZG, SYS/MS_CUR1.OZG
+    std::array<MessageWaitCursor, MessageWindowFrame::kWindowCount> cursors_;
+    std::vector<std::unique_ptr<PartButton>> buttonParts_;
 };
 
 }  // namespace pmk

@@ -13,12 +13,14 @@
 #include <vector>
 
 #include "adv/InGameDialog.h"
+#include "adv/app/GameMessageServices.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/ScriptHandleTable.h"
+#include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
@@ -205,7 +207,8 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     Main({1, -1, "", true});
     files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
     ASSERT_EQ(app.StartScriptHost(), 0);
-    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    // The script hands the frame its screen canvas.
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(&screen), 0);
     auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
     ASSERT_NE(frame, nullptr);
     // A scenario's background colour reaches the layers of both scenes.
@@ -220,6 +223,33 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     app.StopScriptHost();
     app.display.SetScreenCanvas(nullptr);
+}
+
+TEST_F(GameAppTest, TheMessageWindowsAskTheVoiceTableAndTheSettings) {
+    Main({1, -1, "", true});
+    VoiceInfoSpec voices;
+    voices.characters = {{"A", 0, "", {"aa"}}, {"B", 0, "", {"bb", "b"}}};
+    files.files["SCRIPT\\VOICEINF.DAT"] = WriteVoiceInfo(voices).bytes;
+    GameMessageServices services(app);
+    EXPECT_EQ(services.VoiceSpeaker("aa001"), -1) << "no host yet";
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_EQ(app.ScriptHost()->LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
+    // The speaker is the character the voice's prefix belongs to.
+    struct Case {
+        const char* voice;
+        int32_t speaker;
+    };
+    for (const Case c : {Case{"aa001", 0}, Case{"bb002", 1}, Case{"b01", 1}, Case{"zz01", -1}, Case{nullptr, -1}}) {
+        EXPECT_EQ(services.VoiceSpeaker(c.voice), c.speaker) << (c.voice ? c.voice : "null");
+    }
+    // The settings are read as they stand at each use.
+    MessageWindowSettings settings;
+    app.appConfig.SetByte(28, 1);
+    app.menuEnabled[2] = 1;
+    services.ReadSettings(settings);
+    EXPECT_EQ(settings.skipReadText, 1);
+    EXPECT_EQ(settings.loadEnabled, 1);
+    app.StopScriptHost();
 }
 
 TEST(InGameDialogTest, ItsHandleGoesStaleWithIt) {
