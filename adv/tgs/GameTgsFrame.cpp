@@ -40,13 +40,14 @@ SceneDeps WithFrame(SceneDeps deps, SceneHost* host, SceneWindows* windows, cons
 
 GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings,
                            const SceneDeps& sceneDeps)
-    : TgsFrame(host, &router),
+    : TgsFrame(host, &stateOps),
       services_(services),
       windows_(*this, services, settings),
       scene_(std::make_unique<TgsScene>(WithFrame(sceneDeps, this, &windows_, host))),
       effectTasks_(sceneDeps.effectTasks),
       uiRoot_(&gScriptUiContainer),
       factory_(&gPartFactory) {
+    stateOps.Bind(this, scene_.get());
     router.Route(MessageWindowFrame::Operations(), &windows_);
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
@@ -62,6 +63,18 @@ int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpVal
     if (args.size() < 3) return 0;
     const int r = PlayBgmNumber(a[0].value, static_cast<uint32_t>(a[1].value), a[2].value != 0);
     scene_.bgmNumber = CurrentBgmNumber();
+    return r;
+}
+
+int TgsSceneStateOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
+    if (frame_ && scene_) {
+        scene_->tintSwitch = frame_->tintSwitch;
+        scene_->ruleMirror1 = frame_->ruleMirrorH;
+        scene_->ruleMirror2 = frame_->ruleMirrorV;
+        scene_->ruleNumber = frame_->ruleNumber;
+    }
+    const int r = inner_.Call(operation, args);
+    if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
     return r;
 }
 
@@ -230,6 +243,8 @@ int GameTgsFrame::BeginRun(bool resume) {
     windows_.StartBarFader(effectTasks_);
     runScreen_ = true;
 
+    // Tinted sprites need the background groups of DATA/BG.TXT.
+    if (!resume) tintSwitch = scene_->variantTable != nullptr;
     windows_.ResetRun(resume);
     uiRoot_->ResetInputState();
     return r;
@@ -259,7 +274,7 @@ void GameTgsFrame::TearDownScreen() {
     }
     for (int w = 0; w < MessageWindowFrame::kWindowCount; ++w) scene_->KillWindowMotion(w);
     scene_->RuleSurface().Destroy();
-    scene_->ruleNumber = -1;
+    scene_->ruleNumber = ruleNumber = -1;
     runScreen_ = false;
 }
 

@@ -20,9 +20,42 @@ class PartFactory;
 class PopupHintWindow;
 class TextViewWidget;
 
-// Built before the frame, which keeps a pointer to it.
+// The frame's operations as its commands reach them: the router's, with the
+// switches the commands set on the frame (tint, rule mirrors, the loaded
+// rule's number) handed to the scene first, and the rule number the scene
+// settles on taken back.
+class TgsSceneStateOps final : public TgsFrameOps {
+public:
+    explicit TgsSceneStateOps(TgsFrameOps& inner) : inner_(inner) {}
+    void Bind(TgsFrame* frame, TgsScene* scene) {
+        frame_ = frame;
+        scene_ = scene;
+    }
+
+    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
+        return inner_.GetSpriteSlot(index, scene, group);
+    }
+    bool IsScreenEffectInUse(int32_t slot) override { return inner_.IsScreenEffectInUse(slot); }
+    int32_t RememberedBgmNumber() override { return inner_.RememberedBgmNumber(); }
+    std::pair<int32_t, int32_t> LayoutAnchor() override { return inner_.LayoutAnchor(); }
+    bool IsVerticalWindow() override { return inner_.IsVerticalWindow(); }
+    std::vector<std::string> InstalledFaces() override { return inner_.InstalledFaces(); }
+    std::string FontFace(int font) override { return inner_.FontFace(font); }
+    bool FontBold(int font) override { return inner_.FontBold(font); }
+    int32_t FontHeight(int font) override { return inner_.FontHeight(font); }
+    int32_t HistoryCapacity() override { return inner_.HistoryCapacity(); }
+
+private:
+    TgsFrameOps& inner_;
+    TgsFrame* frame_ = nullptr;
+    TgsScene* scene_ = nullptr;
+};
+
+// Built before the frame, which keeps a pointer to them.
 struct TgsRouterHolder {
     TgsFrameOpsRouter router;
+    TgsSceneStateOps stateOps{router};
 };
 
 class GameTgsFrame : private TgsRouterHolder, public TgsFrame, private SceneHost {

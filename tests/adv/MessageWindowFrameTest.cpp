@@ -680,6 +680,39 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     EXPECT_FALSE(game.MessageWindows().runActive);
 }
 
+// The switches the commands set on the frame reach the scene, and the rule the scene loads is the frame's.
+TEST_F(MessageWindowFrameTest, TheFramesSwitchesReachItsScene) {
+    ImageFolder folder;
+    folder.Write("SYS/RULE003.OZG", BuildBmp(BmpSpec{24, 2, 2}, {0x000000, 0x0000FF, 0x00FF00, 0xFF0000}));
+    GameTgsFrame game(*host, services, settings);
+    ASSERT_EQ(game.BuildScreen(nullptr), 0);
+    auto rule = [&] {
+        const ImageSurface& r = game.Scene().RuleSurface();
+        return r.GetBits() ? std::vector<uint8_t>(r.GetBits(), r.GetBits() + r.GetPitch() * r.GetHeight())
+                           : std::vector<uint8_t>{};
+    };
+    game.ruleMirrorH = true;
+    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    EXPECT_EQ(game.ruleNumber, 3) << "the loaded rule's number comes back to the frame";
+    const std::vector<uint8_t> mirrored = rule();
+    ASSERT_FALSE(mirrored.empty());
+    // The mirror command clears the number, so the next rule loads again, now unmirrored.
+    game.ruleMirrorH = false;
+    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    EXPECT_EQ(rule(), mirrored) << "the same rule is not loaded again";
+    game.ruleNumber = -1;
+    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    EXPECT_NE(rule(), mirrored);
+
+    game.tintSwitch = true;
+    game.Ops().Call(TgsOp::SetBgColour, {0, 0});
+    EXPECT_TRUE(game.Scene().tintSwitch);
+    ASSERT_EQ(game.BeginRun(false), 0);
+    EXPECT_FALSE(game.tintSwitch) << "no DATA/BG.TXT: a fresh run starts untinted";
+    game.EndRun();
+    EXPECT_EQ(game.ruleNumber, -1);
+}
+
 // The run's screen from the game's files: SYS/SYS_FRAM.GMP with six parts leaves buttons 6-9 absent.
 TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     ImageFolder folder;
