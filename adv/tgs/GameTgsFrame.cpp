@@ -52,6 +52,12 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
     router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
+    WireHistory();
+}
+
+void GameTgsFrame::WireHistory() {
+    windows_.SetHistory(&historyPages_);
+    router.Route({TgsOp::ResizeHistory}, &historyPages_);
 }
 
 int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
@@ -99,7 +105,7 @@ public:
     void SetHint(const char* text) override {
         if (UiElement* p = Part()) p->SetName(text);
     }
-    Drawable* FadeSprite() override {
+    Sprite* FadeSprite() override {
         UiElement* p = Part();
         if (auto* image = dynamic_cast<ImageButtonPart*>(p)) return &image->GetSprite();
         if (auto* check = dynamic_cast<CheckButtonControl*>(p)) return &check->GetSprite();
@@ -245,6 +251,7 @@ int GameTgsFrame::BeginRun(bool resume) {
 
     // Tinted sprites need the background groups of DATA/BG.TXT.
     if (!resume) tintSwitch = scene_->variantTable != nullptr;
+    if (resume) messageRead = messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
     windows_.ResetRun(resume);
     uiRoot_->ResetInputState();
     return r;
@@ -283,6 +290,7 @@ void GameTgsFrame::EndRun() {
     windows_.RestoreCursor();
     if (runScreen_) TearDownScreen();
     TgsFrame::EndRun();
+    history_.Clear();
 }
 
 }  // namespace pmk

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "adv/scene/TgsScene.h"
+#include "adv/text/MessageHistoryLog.h"
+#include "adv/tgs/HistoryLogPages.h"
 #include "adv/tgs/MessageWaitCursor.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/TgsFrame.h"
@@ -89,6 +91,7 @@ public:
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
     TgsScene& Scene() { return *scene_; }
+    MessageHistoryLog& History() { return history_; }
 
 private:
     // Music by track number: the scripts' own player, whose number the scene remembers.
@@ -110,8 +113,11 @@ private:
     void SetUpFonts();
     void TakeButtons();
     void TearDownScreen();
+    void WireHistory();
 
     MessageFrameServices& services_;
+    MessageHistoryLog history_;
+    HistoryLogPages historyPages_{history_};
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};

@@ -257,6 +257,8 @@ void MessageWindowFrame::ResetRun(bool resume) {
     for (int i : {1, 4}) {
         if (Settings().loadEnabled == 0) buttons_.SetState(i, 0);
     }
+    // Skipping that stops at unread text has nothing to skip to from an unread page.
+    if (resume && Settings().option0_2 != 0 && !frame_.messageRead) buttons_.SetState(5, 0);
     barVisible_ = false;
     frame_.ClearText();
     frame_.historyRendering = false;
@@ -444,7 +446,7 @@ int MessageWindowFrame::SetSystemBarVisible(bool visible, bool fade) {
         int r = 0;
         for (int i = 0; i < kButtonCount; ++i) {
             SystemButton* b = buttons_.Button(i);
-            if (Drawable* d = b ? b->FadeSprite() : nullptr) {
+            if (Sprite* d = b ? b->FadeSprite() : nullptr) {
                 r = fader->SetEntry(static_cast<uint32_t>(i), d, visible, 200, 0, false, 0, 0, 0.0);
             }
         }
@@ -480,6 +482,10 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (Window(i).IsCreated()) windows.push_back(&Window(i));
     }
     std::vector<Sprite*> sprites = fade_ ? fade_->Collect(withBar) : std::vector<Sprite*>{};
+    for (int i = 0; withBar && i < kButtonCount; ++i) {
+        SystemButton* b = buttons_.Button(i);
+        if (Sprite* sprite = b ? b->FadeSprite() : nullptr) sprites.push_back(sprite);
+    }
     if (withBar && barImage_.GetBits()) sprites.push_back(barSprite_.get());
     const uint32_t total = static_cast<uint32_t>(duration <= 0 ? 1 : duration);
     stopwatch_.Reset();

@@ -51,7 +51,8 @@ static_assert(sizeof(WindowSlotRecord) == 48, "the saved part of a window record
 class WindowFadeSprites {
 public:
     virtual ~WindowFadeSprites() = default;
-    // The sprites that take part (windows, name plates, choices, buttons, bar).
+    // The sprites that take part beside the windows, the buttons and the bar
+    // (name plates, the choices).
     virtual std::vector<Sprite*> Collect(bool withBar) = 0;
 };
 

@@ -9,7 +9,7 @@
 
 namespace pmk {
 
-class Drawable;
+class Sprite;
 
 // What the frame does with one button part.
 class SystemButton {
@@ -23,7 +23,7 @@ public:
     // The hover hint.
     virtual void SetHint(const char* text) = 0;
     // The sprite the bar's fade fades; null when the part has none.
-    virtual Drawable* FadeSprite() { return nullptr; }
+    virtual Sprite* FadeSprite() { return nullptr; }
 };
 
 class SystemButtons {

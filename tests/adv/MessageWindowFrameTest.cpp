@@ -305,6 +305,21 @@ TEST_F(MessageWindowFrameTest, ButtonStatesAndVisibility) {
     EXPECT_EQ(windows->ButtonState(3), 0);
     EXPECT_EQ(windows->ButtonState(1), 1);
 
+    // A resumed run offers the skip button at an unread page only when skipping goes past unread text.
+    struct Resume {
+        uint8_t option0_2;
+        bool read;
+        uint8_t skipState;
+    };
+    for (const Resume r : {Resume{1, false, 0}, Resume{1, true, 1}, Resume{0, false, 1}}) {
+        settings.option0_2 = r.option0_2;
+        frame->messageRead = r.read;
+        windows->ResetRun(true);
+        EXPECT_EQ(windows->ButtonState(5), r.skipState) << int(r.option0_2) << r.read;
+        windows->ResetRun(false);
+        EXPECT_EQ(windows->ButtonState(5), 1) << "a fresh run";
+    }
+
     EXPECT_EQ(windows->SetWindowVisible(true, 5), 1);
     ASSERT_EQ(windows->SetWindowVisible(true, -2), 0);
     for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) EXPECT_EQ(windows->Slot(i).visible, 1);
@@ -826,6 +841,20 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     EXPECT_FALSE(sixth->IsVisible());
     EXPECT_EQ(sixth->GetSprite().GetAlpha(), 255) << "hidden at full alpha for the next show";
     EXPECT_EQ(w.SetSystemBarVisible(false, true), 0) << "nothing changes";
+
+    // The windows' fade takes the buttons along with the bar.
+    int midAlpha = -1;
+    services.passes = 0;
+    services.onPass = [&] {
+        if (services.passes == 2) midAlpha = sixth->GetSprite().GetAlpha();
+    };
+    ASSERT_EQ(w.FadeWindows(true, 100, false), 0);
+    services.onPass = nullptr;
+    EXPECT_GT(midAlpha, 0);
+    EXPECT_LT(midAlpha, 255);
+    EXPECT_TRUE(sixth->IsVisible());
+    EXPECT_EQ(sixth->GetSprite().GetAlpha(), 255);
+    w.SetSystemBarVisible(false);
 
     // A window's wait cursor plays at the end of its text and goes again with it.
     MessageTextWindow& first = w.Window(0);
