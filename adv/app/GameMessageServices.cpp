@@ -1,8 +1,11 @@
 #include "adv/app/GameMessageServices.h"
 
+#include <cstring>
+
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameApplication.h"
 #include "adv/scene/TgsScene.h"
+#include "adv/tgs/TgsFrame.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/GameCommandNatives.h"
 #include "script/natives/InputNatives.h"
@@ -54,6 +57,23 @@ TimerTaskList* GameMessageServices::TaskList(bool main) { return main ? gEffectT
 
 void GameMessageServices::SetMouseCursor(int32_t shape) {
     if (gAppNativeServices) gAppNativeServices->SetMouseCursor(shape);
+}
+
+void ReadUserSettings(const AppConfig& config, TgsUserSettings* out) {
+    out->option0_1 = config.Byte(4);
+    out->historyPages = config.Byte(29);
+    out->messageFont1 = config.Byte(68);
+    out->messageFont2 = config.Byte(69);
+    out->messageFont3 = config.Byte(70);
+    out->messageFont4 = config.Byte(71);
+    out->messageFont5 = config.Byte(72);
+    // The face field is 32 bytes; a face without its NUL ends at the field's end.
+    const char* face = reinterpret_cast<const char*>(config.Bytes() + AppConfig::kFontFace);
+    out->messageFontName.assign(face, strnlen(face, 32));
+}
+
+void GameMessageServices::ReadUserSettings(TgsUserSettings& settings) {
+    pmk::ReadUserSettings(app_.appConfig, &settings);
 }
 
 void GameMessageServices::ReadSettings(MessageWindowSettings& settings) {

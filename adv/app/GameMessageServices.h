@@ -7,10 +7,13 @@ namespace pmk {
 
 class AppConfig;
 class GameApplication;
+struct TgsUserSettings;
 
 // The message windows' settings as the configuration record and the menu's
 // save and load bytes hold them now.
 void ReadMessageSettings(const AppConfig& config, const uint8_t (&menuEnabled)[5], MessageWindowSettings* out);
+// The user settings a run applies, as the configuration record holds them.
+void ReadUserSettings(const AppConfig& config, TgsUserSettings* out);
 
 class GameMessageServices final : public MessageFrameServices {
 public:
@@ -23,6 +26,7 @@ public:
     // entry or a name.
     int32_t VoiceSpeaker(const char* voice) override;
     void ReadSettings(MessageWindowSettings& settings) override;
+    void ReadUserSettings(TgsUserSettings& settings) override;
     // Glides run on the frame's task list (the secondary one), beside the
     // sound fades; the main list is the effects'.
     void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) override;

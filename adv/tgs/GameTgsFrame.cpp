@@ -253,6 +253,8 @@ int GameTgsFrame::BeginRun(bool resume) {
     if (!resume) tintSwitch = scene_->variantTable != nullptr;
     if (resume) messageRead = messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
     windows_.ResetRun(resume);
+    services_.ReadUserSettings(userSettings_);
+    ApplyUserConfig(userSettings_, true, true, true, false, true);
     uiRoot_->ResetInputState();
     return r;
 }

@@ -132,6 +132,7 @@ private:
     std::unique_ptr<DcCanvas> ownScreen_;
     std::unique_ptr<MemoryCanvas> ownBack_;
     std::vector<int32_t> bgVariants_;
+    TgsUserSettings userSettings_;
     GlyphFont textFont_, nameFont_, historyTextFont_, historyNameFont_;
     std::unique_ptr<TextViewWidget> choices_;
     std::array<ImageSurface, 2> cursorImages_;  // SYS/MS_CUR0.OZG, SYS/MS_CUR1.OZG

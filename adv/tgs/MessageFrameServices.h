@@ -9,6 +9,7 @@
 namespace pmk {
 
 struct MessageWindowSettings;
+struct TgsUserSettings;
 class TaskBase;
 class TimerTaskList;
 
@@ -38,6 +39,9 @@ public:
     // Brings the windows' copy of the game's settings up to date before it is
     // read (scripts and the settings sheet change them at any time).
     virtual void ReadSettings(MessageWindowSettings& settings) { (void)settings; }
+    // The user settings a run applies at its start (choice highlight, message
+    // fonts, history size); the changed flag is left alone.
+    virtual void ReadUserSettings(TgsUserSettings& settings) { (void)settings; }
 };
 
 // The pages of the text history.

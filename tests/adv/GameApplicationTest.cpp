@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "adv/InGameDialog.h"
+#include "adv/app/AppConfig.h"
 #include "adv/app/GameMessageServices.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
@@ -249,6 +250,17 @@ TEST_F(GameAppTest, TheMessageWindowsAskTheVoiceTableAndTheSettings) {
     services.ReadSettings(settings);
     EXPECT_EQ(settings.skipReadText, 1);
     EXPECT_EQ(settings.loadEnabled, 1);
+    TgsUserSettings user;
+    app.appConfig.SetByte(29, 7);
+    app.appConfig.SetByte(70, 1);
+    services.ReadUserSettings(user);
+    EXPECT_EQ(user.historyPages, 7);
+    EXPECT_EQ(user.messageFont3, 1);
+    EXPECT_EQ(user.option0_1, 1);
+    EXPECT_EQ(user.messageFontName, "\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e") << "the record's default face";
+    std::memset(app.appConfig.Data() + AppConfig::kFontFace, 'A', 32);
+    services.ReadUserSettings(user);
+    EXPECT_EQ(user.messageFontName, std::string(32, 'A')) << "a face without its NUL stops at the field's end";
     app.StopScriptHost();
 }
 

@@ -691,6 +691,7 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     EXPECT_EQ(game.Scene().SceneCanvas(0), game.ScreenCanvas());
     ASSERT_EQ(game.BeginRun(false), 0);
     EXPECT_TRUE(game.MessageWindows().runActive);
+    EXPECT_EQ(game.History().Capacity(), 101) << "the user settings' 100 pages and the current one";
     game.EndRun();
     EXPECT_FALSE(game.MessageWindows().runActive);
 }
