@@ -243,6 +243,9 @@ int GameTgsFrame::BeginRun(bool resume) {
     choices_->SetVisible(false);
     uiRoot_->AddChild(choices_.get(), -1);
 
+    clickCatcher_.Setup(0, 0, 1024, 576, -1, -1, true, true, 0);
+    uiRoot_->AddChild(&clickCatcher_, -1);
+
     // Without a bar picture the bar stays absent.
     windows_.CreateSystemBar(layer->GetDrawList());
     TakeButtons();
@@ -270,6 +273,7 @@ void GameTgsFrame::TearDownScreen() {
     windows_.HistoryWindow().Release();
     choiceCount = 0;
     choices_.reset();
+    clickCatcher_.SetEnabled(true);
     windows_.Buttons().Clear();
     buttonParts_.clear();
     factory_->DeletePartsByGroup(kButtonGroup, false);

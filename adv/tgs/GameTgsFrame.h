@@ -14,6 +14,7 @@
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
 #include "display/device/Canvas.h"
+#include "text_ui/controls/ButtonItem.h"
 #include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
@@ -84,6 +85,8 @@ public:
     Canvas* ScreenCanvas() const { return screen_; }
     TextViewWidget* ChoiceList() const { return choices_.get(); }
     MessageWaitCursor& WaitCursor(int window) { return cursors_[static_cast<size_t>(window)]; }
+    // The full-screen button that takes clicks on the scene.
+    ButtonItem& ClickCatcher() { return clickCatcher_; }
     GlyphFont& TextFont() { return textFont_; }
     GlyphFont& NameFont() { return nameFont_; }
     const std::vector<int32_t>& BgVariants() const { return bgVariants_; }
@@ -135,6 +138,7 @@ private:
     TgsUserSettings userSettings_;
     GlyphFont textFont_, nameFont_, historyTextFont_, historyNameFont_;
     std::unique_ptr<TextViewWidget> choices_;
+    ButtonItem clickCatcher_;
     std::array<ImageSurface, 2> cursorImages_;  // SYS/MS_CUR0.OZG, SYS/MS_CUR1.OZG
     std::array<MessageWaitCursor, MessageWindowFrame::kWindowCount> cursors_;
     std::vector<std::unique_ptr<PartButton>> buttonParts_;

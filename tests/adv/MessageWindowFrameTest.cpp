@@ -790,8 +790,11 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     EXPECT_EQ(w.BarSprite().GetOwnerList(), screen.GetLayer()->GetDrawList());
     EXPECT_EQ(w.BarSprite().GetY(), 550);
 
-    // Windows, the choice list and the six buttons joined the UI root; the buttons are group 1000.
-    EXPECT_EQ(gScriptUiContainer.ChildCount(), 5u + 1u + 6u);
+    // Windows, the choice list, the click catcher and the six buttons joined the UI root; the
+    // buttons are group 1000.
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 5u + 1u + 1u + 6u);
+    EXPECT_EQ(gScriptUiContainer.ChildAt(6), &game.ClickCatcher());
+    EXPECT_TRUE(game.ClickCatcher().HitTest(1023, 575)) << "the whole screen";
     EXPECT_EQ(gPartFactory.Count(), 6);
     for (int i = 0; i < SystemButtons::kCount; ++i) {
         SystemButton* b = w.Buttons().Button(i);
@@ -876,6 +879,8 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     EXPECT_NE(PixelAt(&first.Surface(), cursor.GetX() + 1, cursor.GetY() + 1) & 0xFFFFFF, 0xF0E0D0u)
         << "the background is back";
 
+    game.ClickCatcher().SetEnabled(false);  // as a choice does
+
     // A part deleted behind the frame's back is simply absent.
     gPartFactory.DeletePart(gPartFactory.PartAt(5));
     EXPECT_EQ(w.SetButtonState(5, 2), 0);
@@ -883,6 +888,7 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     game.EndRun();
     EXPECT_TRUE(tasks.LiveTasks().empty()) << "the fader and the cursors went with the run";
     EXPECT_FALSE(game.WaitCursor(0).IsRunning());
+    EXPECT_TRUE(game.ClickCatcher().IsEnabled()) << "enabled again for the next run";
     EXPECT_EQ(gScriptUiContainer.ChildCount(), 0u);
     EXPECT_EQ(gPartFactory.Count(), 0) << "the buttons went with the run";
     EXPECT_EQ(game.ChoiceList(), nullptr);
