@@ -200,6 +200,8 @@ int MessageWindowFrame::CreateWindows(DrawList* list, FontBase* text, FontBase* 
         w.SetTextRect(12, 12, 28, 12, false);
         w.SetRevealEdge(72);
         w.SetAnchor(0, 512, kDefaultAnchorY, 0, 0, kScreenWidth, kDefaultAnchorY);
+        // Window motions zoom the window: smoothly.
+        w.GetSprite().SetStretchFilter(1);
         w.SetVisible(false);
     }
     MessageTextWindow& history = HistoryWindow();
@@ -269,6 +271,7 @@ void MessageWindowFrame::ResetRun(bool resume) {
     frame_.voice.clear();
     voicedWindow_ = -1;
     voicedName_.clear();
+    cursorChanged = false;
 }
 
 bool MessageWindowFrame::Range(int32_t window, int* first, int* last) const {
