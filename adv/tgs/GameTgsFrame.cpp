@@ -254,7 +254,8 @@ int GameTgsFrame::BeginRun(bool resume) {
 
     // Tinted sprites need the background groups of DATA/BG.TXT.
     if (!resume) tintSwitch = scene_->variantTable != nullptr;
-    if (resume) messageRead = messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
+    waitChain = 0;
+    messageRead = resume && messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
     windows_.ResetRun(resume);
     services_.ReadUserSettings(userSettings_);
     ApplyUserConfig(userSettings_, true, true, true, false, true);

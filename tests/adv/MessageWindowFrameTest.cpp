@@ -689,8 +689,12 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     ASSERT_NE(game.ScreenCanvas(), nullptr);
     EXPECT_NE(game.ScreenCanvas()->GetNextScene(), nullptr);
     EXPECT_EQ(game.Scene().SceneCanvas(0), game.ScreenCanvas());
+    game.messageRead = true;
+    game.waitChain = 3;
     ASSERT_EQ(game.BeginRun(false), 0);
     EXPECT_TRUE(game.MessageWindows().runActive);
+    EXPECT_FALSE(game.messageRead);
+    EXPECT_EQ(game.waitChain, 0);
     EXPECT_EQ(game.History().Capacity(), 101) << "the user settings' 100 pages and the current one";
     game.EndRun();
     EXPECT_FALSE(game.MessageWindows().runActive);
