@@ -242,6 +242,7 @@ int GameTgsFrame::BeginRun(bool resume) {
     choices_->SetUserWord(20);
     choices_->SetVisible(false);
     uiRoot_->AddChild(choices_.get(), -1);
+    windows_.SetChoiceList(choices_.get());
 
     clickCatcher_.Setup(0, 0, 1024, 576, -1, -1, true, true, 0);
     uiRoot_->AddChild(&clickCatcher_, -1);
@@ -273,6 +274,7 @@ void GameTgsFrame::TearDownScreen() {
     }
     windows_.HistoryWindow().Release();
     choiceCount = 0;
+    windows_.SetChoiceList(nullptr);
     choices_.reset();
     clickCatcher_.SetEnabled(true);
     windows_.Buttons().Clear();

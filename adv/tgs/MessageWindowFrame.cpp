@@ -7,6 +7,7 @@
 #include "display/scene/Sprite.h"
 #include "effects/sprite/SpFadeEffect.h"
 #include "framework/core/TimerTaskList.h"
+#include "text_ui/controls/UiElement.h"
 
 namespace pmk {
 
@@ -464,6 +465,7 @@ int MessageWindowFrame::SetSystemBarVisible(bool visible, bool fade) {
 
 int MessageWindowFrame::SetWindowsVisible(bool visible, bool withBar) {
     for (int i = 0; i < kWindowCount; ++i) Window(i).SetVisible(visible);
+    if (choicePending && choiceList_) choiceList_->SetVisible(visible);
     if (!withBar) return 0;
     if (Settings().option0_9 != 0 && visible) return 0;
     return SetSystemBarVisible(visible);
@@ -490,6 +492,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (Sprite* sprite = b ? b->FadeSprite() : nullptr) sprites.push_back(sprite);
     }
     if (withBar && barImage_.GetBits()) sprites.push_back(barSprite_.get());
+    UiElement* choices = choicePending ? choiceList_ : nullptr;
     const uint32_t total = static_cast<uint32_t>(duration <= 0 ? 1 : duration);
     stopwatch_.Reset();
     for (;;) {
@@ -499,6 +502,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (!show) alpha = 255 - alpha;
         for (MessageTextWindow* w : windows) w->ApplyAlpha(alpha);
         for (Sprite* s : sprites) s->SetAlpha(static_cast<uint8_t>(alpha));
+        if (choices) choices->SetAlpha(alpha);
         if (services_.RunFramePass() == 0) return -1;
         if (e >= total) break;
         if (skippable && (IsSkipRequested(1) || IsSkipRequested(2))) stopwatch_.SetElapsed(total);
@@ -508,6 +512,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (withBar) SetSystemBarVisible(false);
         for (MessageTextWindow* w : windows) w->ApplyAlpha(255);
         for (Sprite* s : sprites) s->SetAlpha(255);
+        if (choices) choices->SetAlpha(255);
     }
     return 0;
 }

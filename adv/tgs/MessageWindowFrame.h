@@ -26,6 +26,7 @@ class SpFadeEffect;
 class Sprite;
 class TaskBase;
 class TimerTaskList;
+class UiElement;
 
 // One window's record; the first 48 bytes go into save files as they stand.
 struct WindowSlotRecord {
@@ -109,6 +110,8 @@ public:
     void ResetRun(bool resume);
     void SetHistory(MessageHistorySink* history) { history_ = history; }
     void SetFadeSprites(WindowFadeSprites* fade) { fade_ = fade; }
+    // The choice list, shown, hidden and faded with the windows while a choice is pending.
+    void SetChoiceList(UiElement* list) { choiceList_ = list; }
     // Puts the message fonts back after a page changed them (the frame's font refresh).
     void SetFontRefresh(std::function<void()> refresh) { refreshFonts_ = std::move(refresh); }
 
@@ -185,6 +188,7 @@ private:
     MessageWindowSettings& settings_;
     MessageHistorySink* history_ = nullptr;
     WindowFadeSprites* fade_ = nullptr;
+    UiElement* choiceList_ = nullptr;
     std::function<void()> refreshFonts_;
     std::array<std::unique_ptr<MessageTextWindow>, kWindowCount> windows_;
     std::unique_ptr<MessageTextWindow> historyWindow_;

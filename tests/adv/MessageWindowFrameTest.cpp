@@ -791,6 +791,24 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     EXPECT_EQ(list->GetX(), 158);
     EXPECT_EQ(list->GetY() + list->GetHeight() / 2, 240) << "rows centre on y 240";
     list->SetVisible(false);
+    // The list comes and goes with the windows only while a choice is pending.
+    w.SetWindowsVisible(true, false);
+    EXPECT_FALSE(list->IsVisible());
+    w.choicePending = true;
+    w.SetWindowsVisible(true, false);
+    EXPECT_TRUE(list->IsVisible());
+    services.passes = 0;
+    int listAlpha = -1;
+    services.onPass = [&] {
+        if (services.passes == 2) listAlpha = list->GetAlpha();
+    };
+    ASSERT_EQ(w.FadeWindows(false, 100, false), 0);
+    services.onPass = nullptr;
+    EXPECT_GT(listAlpha, 0);
+    EXPECT_LT(listAlpha, 255);
+    EXPECT_FALSE(list->IsVisible());
+    EXPECT_EQ(list->GetAlpha(), 255);
+    w.choicePending = false;
     EXPECT_EQ(w.BarSprite().GetOwnerList(), screen.GetLayer()->GetDrawList());
     EXPECT_EQ(w.BarSprite().GetY(), 550);
 
