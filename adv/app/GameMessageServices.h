@@ -5,7 +5,15 @@
 
 namespace pmk {
 
+class AppConfig;
 class GameApplication;
+struct TgsUserSettings;
+
+// The message windows' settings as the configuration record and the menu's
+// save and load bytes hold them now.
+void ReadMessageSettings(const AppConfig& config, const uint8_t (&menuEnabled)[5], MessageWindowSettings* out);
+// The user settings a run applies, as the configuration record holds them.
+void ReadUserSettings(const AppConfig& config, TgsUserSettings* out);
 
 class GameMessageServices final : public MessageFrameServices {
 public:
@@ -14,8 +22,16 @@ public:
     bool IsMouseButton0Pressed() override;
     bool IsAction4Triggered() override;
     bool IsFastForwardKeyDown() override;
-    // No voice speakers until the sound manager answers them: the default frame.
-    int32_t VoiceSpeaker(const char*) override { return -1; }
+    // The voice table's character of the voice: -1 without a host, a table
+    // entry or a name.
+    int32_t VoiceSpeaker(const char* voice) override;
+    void ReadSettings(MessageWindowSettings& settings) override;
+    void ReadUserSettings(TgsUserSettings& settings) override;
+    // Glides run on the frame's task list (the secondary one), beside the
+    // sound fades; the main list is the effects'.
+    void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) override;
+    TimerTaskList* TaskList(bool main) override;
+    void SetMouseCursor(int32_t shape) override;
 
 private:
     GameApplication& app_;

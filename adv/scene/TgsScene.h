@@ -157,6 +157,11 @@ public:
 
     // The frame's reset: group priorities on both halves, scene-change byte 0.
     void Reset();
+    // The canvases the frame's screen settled on (scene 0 and its next scene).
+    void SetCanvases(Canvas* screen, Canvas* back) {
+        deps_.screen = screen;
+        deps_.back = back;
+    }
 
     int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override;

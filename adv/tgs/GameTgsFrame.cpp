@@ -1,14 +1,37 @@
 #include "adv/tgs/GameTgsFrame.h"
 
+#include <string>
+
+#include "adv/tgs/BgVariantTable.h"
+#include "display/device/Display.h"
+#include "display/scene/Layer.h"
+#include "effects/base/CanvasLookup.h"
 #include "script/host/GameScriptHost.h"
 #include "script/natives/GameCommandNatives.h"
+#include "script/natives/ImageMapNatives.h"
+#include "script/natives/PopupHintWindow.h"
+#include "script/natives/ScriptGlobals.h"
+#include "script/natives/ScriptHandleTable.h"
+#include "text_ui/PartFactory.h"
+#include "text_ui/controls/CheckButtonControl.h"
+#include "text_ui/controls/ImageButtonPart.h"
+#include "text_ui/controls/TextViewWidget.h"
+#include "text_ui/controls/ToggleButtonBase.h"
+#include "text_ui/fonts/SurfaceText.h"
 
 namespace pmk {
 
 namespace {
 
-SceneDeps WithFrame(SceneDeps deps, SceneHost* host, const GameScriptHost& scriptHost) {
+constexpr int32_t kScreenPriority = 10000;
+constexpr int32_t kButtonGroup = 1000;
+// "ＭＳ ゴシック" and "ＭＳＰ ゴシック".
+constexpr const char* kGothic = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+constexpr const char* kPGothic = "\x82\x6c\x82\x72\x82\x6f\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
+
+SceneDeps WithFrame(SceneDeps deps, SceneHost* host, SceneWindows* windows, const GameScriptHost& scriptHost) {
     deps.host = host;
+    deps.windows = windows;
     deps.voiceInfo = &scriptHost;
     return deps;
 }
@@ -17,10 +40,14 @@ SceneDeps WithFrame(SceneDeps deps, SceneHost* host, const GameScriptHost& scrip
 
 GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings,
                            const SceneDeps& sceneDeps)
-    : TgsFrame(host, &router),
+    : TgsFrame(host, &stateOps),
       services_(services),
       windows_(*this, services, settings),
-      scene_(std::make_unique<TgsScene>(WithFrame(sceneDeps, this, host))) {
+      scene_(std::make_unique<TgsScene>(WithFrame(sceneDeps, this, &windows_, host))),
+      effectTasks_(sceneDeps.effectTasks),
+      uiRoot_(&gScriptUiContainer),
+      factory_(&gPartFactory) {
+    stateOps.Bind(this, scene_.get());
     router.Route(MessageWindowFrame::Operations(), &windows_);
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
@@ -51,14 +78,232 @@ void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* c
     router.Route(SystemCommands::Operations(), player_.get());
 }
 
-int GameTgsFrame::BeginRun(bool resume) {
-    const int r = TgsFrame::BeginRun(resume);
-    windows_.ResetRun(resume);
+int TgsSceneStateOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
+    if (frame_ && scene_) {
+        scene_->tintSwitch = frame_->tintSwitch;
+        scene_->ruleMirror1 = frame_->ruleMirrorH;
+        scene_->ruleMirror2 = frame_->ruleMirrorV;
+        scene_->ruleNumber = frame_->ruleNumber;
+    }
+    const int r = inner_.Call(operation, args);
+    if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
     return r;
+}
+
+// A system button over a part the layout made. It finds the part by its
+// handle, so a part deleted behind the frame's back is simply absent.
+class GameTgsFrame::PartButton final : public SystemButton {
+public:
+    explicit PartButton(UiElement* part) : handle_(ScriptHandles().HandleOf<UiElement>(part)) {}
+    void SetEnabled(bool enabled) override {
+        if (UiElement* p = Part()) p->SetEnabled(enabled);
+    }
+    void SetVisible(bool visible) override {
+        if (UiElement* p = Part()) p->SetVisible(visible);
+    }
+    bool IsToggle() const override {
+        UiElement* p = Part();
+        return p && p->GetKind() == kUiKindToggleButton;
+    }
+    void SetChecked(bool checked) override {
+        if (IsToggle()) static_cast<ToggleButtonBase*>(Part())->SetChecked(checked);
+    }
+    void SetHint(const char* text) override {
+        if (UiElement* p = Part()) p->SetName(text);
+    }
+    Sprite* FadeSprite() override {
+        UiElement* p = Part();
+        if (auto* image = dynamic_cast<ImageButtonPart*>(p)) return &image->GetSprite();
+        if (auto* check = dynamic_cast<CheckButtonControl*>(p)) return &check->GetSprite();
+        return nullptr;
+    }
+
+private:
+    UiElement* Part() const { return ScriptHandles().Resolve<UiElement>(handle_); }
+    int32_t handle_;
+};
+
+GameTgsFrame::~GameTgsFrame() {
+    if (runScreen_) TearDownScreen();
+    windows_.Buttons().Clear();
+    if (gDefaultFont == &textFont_) gDefaultFont = nullptr;
+    // The display must not keep showing a canvas that goes with the frame.
+    if (gDisplay && ownScreen_ && gDisplay->GetScreenCanvas() == ownScreen_.get()) {
+        gDisplay->SetScreenCanvas(previousScreen_);
+    }
+}
+
+void GameTgsFrame::SetUpFonts() {
+    auto message = [](GlyphFont& font, int32_t height, const char* face) {
+        font.SetFont(height, false, false, face);
+        font.textColor = Rgb{255, 255, 255};
+        font.SetGradient(true, 0xFFEB00, 0xFF4646, true);
+    };
+    message(textFont_, 24, kGothic);
+    message(nameFont_, 13, kGothic);
+    auto history = [](GlyphFont& font, int32_t height) {
+        if (font.SetFont(height, false, false, kPGothic) != 0) font.SetFont(height, false, false, kGothic);
+        font.textColor = Rgb{255, 255, 255};
+        font.effect = TextEffect::Edge;
+        font.shadowX = 2;
+        font.shadowY = 2;
+        font.effectColor = Rgb{34, 75, 179};
+    };
+    history(historyTextFont_, 24);
+    history(historyNameFont_, 13);
+    gDefaultFont = &textFont_;
+}
+
+int GameTgsFrame::BuildScreen(ImageBase* canvas) {
+    if (!uiRoot_) return 1;
+    Canvas* screen = nullptr;
+    if (canvas) {
+        screen = GetImageCanvas(canvas);
+        if (!screen || !screen->GetImage()->GetBits() || !screen->GetLayer()) return 2;
+    }
+    // The run's parts live in the old screen's lists.
+    if (runScreen_) TearDownScreen();
+    if (!canvas) {
+        if (!ownScreen_) {
+            const int32_t w = gDisplay && gDisplay->ScreenWidth() > 0 ? gDisplay->ScreenWidth() : 1024;
+            const int32_t h = gDisplay && gDisplay->ScreenHeight() > 0 ? gDisplay->ScreenHeight() : 576;
+            auto dc = std::make_unique<DcCanvas>();
+            auto memory = std::make_unique<MemoryCanvas>();
+            if (dc->Create(w, h, 32, 2) != 0 || memory->Create(w, h, 32, true) != 0) return 2;
+            dc->SetNextScene(memory.get());
+            ownScreen_ = std::move(dc);
+            ownBack_ = std::move(memory);
+        }
+        screen = ownScreen_.get();
+    }
+    if (gDisplay) {
+        if (gDisplay->GetScreenCanvas() != ownScreen_.get()) previousScreen_ = gDisplay->GetScreenCanvas();
+        gDisplay->SetScreenCanvas(screen);
+    }
+    // The own canvases go only once the display has let go of them.
+    if (canvas) {
+        ownScreen_.reset();
+        ownBack_.reset();
+    }
+    screen_ = screen;
+    scene_->SetCanvases(screen, screen->GetNextScene());
+    scene_->variantTable = LoadBgVariantTable("DATA/BG.TXT", &bgVariants_) == 0 ? &bgVariants_ : nullptr;
+    SetUpFonts();
+    uiRoot_->SetOwner(GetItemOwner(screen));
+    windows_.LoadFrameImages();
+    // Missing cursor images leave the windows without a wait cursor.
+    for (size_t i = 0; i < cursorImages_.size(); ++i) {
+        const std::string name = "SYS/MS_CUR" + std::to_string(i) + ".OZG";
+        cursorImages_[i].LoadImage(name.c_str(), nullptr, 0, 0);
+    }
+    built_ = true;
+    return 0;
+}
+
+void GameTgsFrame::TakeButtons() {
+    std::vector<UiElement*> parts;
+    const int32_t group = factory_->GetGroupId();
+    const bool second = factory_->GetUseSecondList();
+    Layer* target = factory_->GetTarget();
+    factory_->SetGroupId(kButtonGroup);
+    factory_->SetUseSecondList(true);
+    if (target != screen_->GetLayer()) factory_->SetTarget(screen_->GetLayer());
+    // A map that cannot be read leaves every button absent.
+    LoadPartsFromMap(*factory_, *uiRoot_, "SYS/SYS_FRAM.GMP", kScreenPriority, &parts);
+    if (target != screen_->GetLayer()) factory_->SetTarget(target);
+    factory_->SetGroupId(group);
+    factory_->SetUseSecondList(second);
+    buttonParts_.clear();
+    std::vector<SystemButton*> buttons;
+    for (UiElement* part : parts) {
+        if (buttons.size() == SystemButtons::kCount) break;
+        buttonParts_.push_back(std::make_unique<PartButton>(part));
+        buttons.push_back(buttonParts_.back().get());
+    }
+    windows_.Buttons().Take(buttons);
+}
+
+int GameTgsFrame::BeginRun(bool resume) {
+    if (!built_) return -2;
+    const int r = TgsFrame::BeginRun(resume);
+    if (runScreen_) TearDownScreen();
+    Layer* layer = screen_->GetLayer();
+    DrawList* overlay = layer->GetOverlayList() ? layer->GetOverlayList() : layer->GetDrawList();
+    windows_.CreateWindows(overlay, &textFont_, &nameFont_, &historyTextFont_, &historyNameFont_);
+    for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
+        MessageTextWindow& window = windows_.Window(i);
+        MessageWaitCursor& cursor = cursors_[static_cast<size_t>(i)];
+        if (cursor.Open(&cursorImages_[0], 6, 100, &window.Surface(), &window.GetSprite(), effectTasks_) == 0) {
+            window.SetWaitCursor(&cursor, true);
+        }
+        uiRoot_->AddChild(&window, -1);
+    }
+
+    choices_ = std::make_unique<TextViewWidget>();
+    choices_->SetLayout(overlay, kScreenPriority, 158, 240, 0, 22, 12, &textFont_, 0);
+    choices_->SetImagesFromFiles(2, false, false, "SYS/MS_SEL.OZG", nullptr, nullptr, nullptr, nullptr, nullptr,
+                                 nullptr, nullptr, nullptr);
+    choices_->SetTextColours(0xFFFFFF, 0x8FDFDF, 0xFFF000, 0x909090);
+    choices_->SetGradientColours(0xFFEB00, 0xFF4646, 0x00FFEB, 0x26DD26, 0xFFFF46, 0xFF9292, 0xB0B0B0, 0x595959);
+    choices_->SetUserWord(20);
+    choices_->SetVisible(false);
+    uiRoot_->AddChild(choices_.get(), -1);
+    windows_.SetChoiceList(choices_.get());
+
+    clickCatcher_.Setup(0, 0, 1024, 576, -1, -1, true, true, 0);
+    uiRoot_->AddChild(&clickCatcher_, -1);
+
+    // Without a bar picture the bar stays absent.
+    windows_.CreateSystemBar(layer->GetDrawList());
+    TakeButtons();
+    windows_.StartBarFader(effectTasks_);
+    runScreen_ = true;
+
+    // Tinted sprites need the background groups of DATA/BG.TXT.
+    if (!resume) tintSwitch = scene_->variantTable != nullptr;
+    waitChain = 0;
+    messageRead = resume && messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
+    windows_.ResetRun(resume);
+    services_.ReadUserSettings(userSettings_);
+    ApplyUserConfig(userSettings_, true, true, true, false, true);
+    uiRoot_->ResetInputState();
+    return r;
+}
+
+void GameTgsFrame::TearDownScreen() {
+    scene_->FinishTransition();
+    windows_.StopBarFader();
+    uiRoot_->RemoveAllChildren();
+    for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
+        windows_.Window(i).Release();
+        cursors_[static_cast<size_t>(i)].Reset();
+    }
+    windows_.HistoryWindow().Release();
+    choiceCount = 0;
+    windows_.SetChoiceList(nullptr);
+    choices_.reset();
+    clickCatcher_.SetEnabled(true);
+    windows_.Buttons().Clear();
+    buttonParts_.clear();
+    factory_->DeletePartsByGroup(kButtonGroup, false);
+    windows_.ReleaseSystemBar();
+    for (int slot = 0; slot < TgsScene::kScreenSlots; ++slot) scene_->StopScreenEffect(slot, true);
+    for (int s = 0; s < 2; ++s) {
+        if (scene_->Bg(s).frozen != 0) scene_->FreezeBg(false, s, false);
+        scene_->SetBgImage(nullptr, s);
+        scene_->KillBgSecondEffect(s);
+        scene_->ClearSprites(s, -1);
+    }
+    for (int w = 0; w < MessageWindowFrame::kWindowCount; ++w) scene_->KillWindowMotion(w);
+    scene_->RuleSurface().Destroy();
+    scene_->ruleNumber = ruleNumber = -1;
+    runScreen_ = false;
 }
 
 void GameTgsFrame::EndRun() {
     windows_.runActive = false;
+    windows_.RestoreCursor();
+    if (runScreen_) TearDownScreen();
     TgsFrame::EndRun();
     history_.Clear();
 }

@@ -2,22 +2,65 @@
 // The game's TGS frame: its operations go through a router, with the
 // message windows' share answered by the frame's own message windows. The
 // other parts of the game layer route theirs into Router() as they land.
+#include <array>
 #include <memory>
+#include <vector>
 
 #include "adv/scene/TgsScene.h"
 #include "adv/text/MessageHistoryLog.h"
 #include "adv/tgs/FrameState.h"
 #include "adv/tgs/HistoryLogPages.h"
+#include "adv/tgs/MessageWaitCursor.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/SystemCommands.h"
 #include "adv/tgs/TgsFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
+#include "display/device/Canvas.h"
+#include "text_ui/controls/ButtonItem.h"
+#include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
 
-// Built before the frame, which keeps a pointer to it.
+class PartFactory;
+class PopupHintWindow;
+class TextViewWidget;
+
+// The frame's operations as its commands reach them: the router's, with the
+// switches the commands set on the frame (tint, rule mirrors, the loaded
+// rule's number) handed to the scene first, and the rule number the scene
+// settles on taken back.
+class TgsSceneStateOps final : public TgsFrameOps {
+public:
+    explicit TgsSceneStateOps(TgsFrameOps& inner) : inner_(inner) {}
+    void Bind(TgsFrame* frame, TgsScene* scene) {
+        frame_ = frame;
+        scene_ = scene;
+    }
+
+    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
+        return inner_.GetSpriteSlot(index, scene, group);
+    }
+    bool IsScreenEffectInUse(int32_t slot) override { return inner_.IsScreenEffectInUse(slot); }
+    int32_t RememberedBgmNumber() override { return inner_.RememberedBgmNumber(); }
+    std::pair<int32_t, int32_t> LayoutAnchor() override { return inner_.LayoutAnchor(); }
+    bool IsVerticalWindow() override { return inner_.IsVerticalWindow(); }
+    std::vector<std::string> InstalledFaces() override { return inner_.InstalledFaces(); }
+    std::string FontFace(int font) override { return inner_.FontFace(font); }
+    bool FontBold(int font) override { return inner_.FontBold(font); }
+    int32_t FontHeight(int font) override { return inner_.FontHeight(font); }
+    int32_t HistoryCapacity() override { return inner_.HistoryCapacity(); }
+
+private:
+    TgsFrameOps& inner_;
+    TgsFrame* frame_ = nullptr;
+    TgsScene* scene_ = nullptr;
+};
+
+// Built before the frame, which keeps a pointer to them.
 struct TgsRouterHolder {
     TgsFrameOpsRouter router;
+    TgsSceneStateOps stateOps{router};
 };
 
 class GameTgsFrame : private TgsRouterHolder, public TgsFrame, private SceneHost {
@@ -28,14 +71,31 @@ public:
     GameTgsFrame(GameScriptHost& host, MessageFrameServices& services, MessageWindowSettings& settings,
                  const SceneDeps& sceneDeps = {});
 
-    // A run starts and ends the windows' run state with the frame's.
+    ~GameTgsFrame() override;
+
+    // The screen: the given canvas (a DcCanvas object) or the frame's own,
+    // the message fonts, the frame images and DATA/BG.TXT. 0; 1 no UI root;
+    // 2 the given canvas has no layer.
+    int BuildScreen(ImageBase* canvas) override;
+    // Puts the run's screen up (windows, choice list, bar, the buttons of
+    // SYS/SYS_FRAM.GMP) and starts the windows' run state: 0; -2 no screen.
     int BeginRun(bool resume) override;
+    // Takes the run's screen down again and ends the run.
     void EndRun() override;
 
     // The player's commands and waits over the application's services and
     // its configuration record (both outlive the frame).
     void AttachPlayer(const PlayerServices& services, const uint8_t* config);
     SystemCommands* Player() { return player_.get(); }
+    bool IsScreenBuilt() const { return built_; }
+    Canvas* ScreenCanvas() const { return screen_; }
+    TextViewWidget* ChoiceList() const { return choices_.get(); }
+    MessageWaitCursor& WaitCursor(int window) { return cursors_[static_cast<size_t>(window)]; }
+    // The full-screen button that takes clicks on the scene.
+    ButtonItem& ClickCatcher() { return clickCatcher_; }
+    GlyphFont& TextFont() { return textFont_; }
+    GlyphFont& NameFont() { return nameFont_; }
+    const std::vector<int32_t>& BgVariants() const { return bgVariants_; }
 
     TgsFrameOpsRouter& Router() { return router; }
     MessageWindowFrame& MessageWindows() { return windows_; }
@@ -66,6 +126,10 @@ private:
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
 
+    class PartButton;
+    void SetUpFonts();
+    void TakeButtons();
+    void TearDownScreen();
     void WireHistory();
     FrameStateParts GatherFrameState(bool history);
     void ApplyFrameState(const FrameStateParts& parts, bool keepHistory);
@@ -78,6 +142,24 @@ private:
     MusicOps music_{*scene_};
     std::unique_ptr<FrameStateParts> loadedTail_;
     std::unique_ptr<SystemCommands> player_;
+
+    TimerTaskList* effectTasks_;  // the bar's fade runs here
+    PopupHintWindow* uiRoot_;
+    PartFactory* factory_;
+    bool built_ = false;
+    bool runScreen_ = false;  // the run's parts are up
+    Canvas* screen_ = nullptr;
+    Canvas* previousScreen_ = nullptr;  // the display's before the frame's own
+    std::unique_ptr<DcCanvas> ownScreen_;
+    std::unique_ptr<MemoryCanvas> ownBack_;
+    std::vector<int32_t> bgVariants_;
+    TgsUserSettings userSettings_;
+    GlyphFont textFont_, nameFont_, historyTextFont_, historyNameFont_;
+    std::unique_ptr<TextViewWidget> choices_;
+    ButtonItem clickCatcher_;
+    std::array<ImageSurface, 2> cursorImages_;  // SYS/MS_CUR0.OZG, SYS/MS_CUR1.OZG
+    std::array<MessageWaitCursor, MessageWindowFrame::kWindowCount> cursors_;
+    std::vector<std::unique_ptr<PartButton>> buttonParts_;
 };
 
 }  // namespace pmk

@@ -8,6 +8,11 @@
 
 namespace pmk {
 
+struct MessageWindowSettings;
+struct TgsUserSettings;
+class TaskBase;
+class TimerTaskList;
+
 class MessageFrameServices {
 public:
     virtual ~MessageFrameServices() = default;
@@ -18,6 +23,25 @@ public:
     virtual bool IsFastForwardKeyDown() = 0;
     // The speaker number of a voice file; negative when none.
     virtual int32_t VoiceSpeaker(const char* voice) = 0;
+    // Starts the cursor's glide to (x, y) over ms milliseconds on the
+    // secondary task list; the glide in *out, null when none runs.
+    virtual void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) {
+        (void)x, (void)y, (void)ms;
+        *out = nullptr;
+    }
+    // The main task list, or the secondary one that holds cursor glides.
+    virtual TimerTaskList* TaskList(bool main) {
+        (void)main;
+        return nullptr;
+    }
+    // The mouse cursor's shape: 1 the arrow.
+    virtual void SetMouseCursor(int32_t shape) { (void)shape; }
+    // Brings the windows' copy of the game's settings up to date before it is
+    // read (scripts and the settings sheet change them at any time).
+    virtual void ReadSettings(MessageWindowSettings& settings) { (void)settings; }
+    // The user settings a run applies at its start (choice highlight, message
+    // fonts, history size); the changed flag is left alone.
+    virtual void ReadUserSettings(TgsUserSettings& settings) { (void)settings; }
 };
 
 // The pages of the text history.

@@ -5,6 +5,9 @@
 
 #include "display/scene/DrawList.h"
 #include "display/scene/Sprite.h"
+#include "effects/sprite/SpFadeEffect.h"
+#include "framework/core/TimerTaskList.h"
+#include "text_ui/controls/UiElement.h"
 
 namespace pmk {
 
@@ -38,7 +41,10 @@ MessageWindowFrame::MessageWindowFrame(TgsFrame& frame, MessageFrameServices& se
     appliedOpacity_.fill(-1);
 }
 
-MessageWindowFrame::~MessageWindowFrame() { ReleaseSystemBar(); }
+MessageWindowFrame::~MessageWindowFrame() {
+    StopBarFader();
+    ReleaseSystemBar();
+}
 
 const std::vector<TgsOp>& MessageWindowFrame::Operations() {
     static const std::vector<TgsOp> ops{
@@ -112,6 +118,57 @@ int32_t MessageWindowFrame::FontHeight(int font) {
 
 int MessageWindowFrame::CurrentIndex() const { return std::clamp(frame_.windowIndex, 0, kWindowCount - 1); }
 
+// ---- The windows as window motions reach them ----
+
+namespace {
+bool InWindowRange(int window) { return window >= 0 && window < MessageWindowFrame::kWindowCount; }
+}  // namespace
+
+bool MessageWindowFrame::RefusesMotion(int window) {
+    if (!InWindowRange(window)) return true;
+    // A balloon without text has no size or place yet.
+    return Window(window).IsBalloon() && !Window(window).HasText();
+}
+
+Drawable* MessageWindowFrame::WindowDrawable(int window) {
+    if (!InWindowRange(window) || !Window(window).IsCreated()) return nullptr;
+    return &Window(window).GetSprite();
+}
+
+// The windows draw no name plates of their own yet: nothing moves beside them.
+Drawable* MessageWindowFrame::PlateDrawable(int) { return nullptr; }
+
+ImageSurface* MessageWindowFrame::WindowImage(int window) {
+    if (!InWindowRange(window) || !Window(window).IsCreated()) return nullptr;
+    return &Window(window).Surface();
+}
+
+int32_t MessageWindowFrame::WindowWidth(int window) {
+    return InWindowRange(window) ? Window(window).GetWidth() : 0;
+}
+
+uint8_t MessageWindowFrame::AnchorMode(int window) {
+    return InWindowRange(window) ? slots_[static_cast<size_t>(window)].anchorMode : 0;
+}
+
+void MessageWindowFrame::SetAnchor(int window, uint8_t mode, int32_t x, int32_t y) {
+    if (!InWindowRange(window)) return;
+    WindowSlotRecord& slot = slots_[static_cast<size_t>(window)];
+    slot.anchorMode = mode;
+    slot.anchorX = x;
+    slot.anchorY = y;
+    Window(window).SetAnchor(mode, x, y, -2, 0, 0, 0);
+}
+
+void MessageWindowFrame::SetMotionEnd(int window, float zoom, int32_t angle, int32_t pivotX, int32_t pivotY) {
+    if (!InWindowRange(window)) return;
+    WindowSlotRecord& slot = slots_[static_cast<size_t>(window)];
+    slot.endZoom = zoom;
+    slot.endAngle = angle;
+    slot.pivotX = pivotX;
+    slot.pivotY = pivotY;
+}
+
 // ---- What the windows ask ----
 
 int MessageWindowFrame::RunTextCommand(std::span<const uint8_t> record) {
@@ -144,6 +201,8 @@ int MessageWindowFrame::CreateWindows(DrawList* list, FontBase* text, FontBase* 
         w.SetTextRect(12, 12, 28, 12, false);
         w.SetRevealEdge(72);
         w.SetAnchor(0, 512, kDefaultAnchorY, 0, 0, kScreenWidth, kDefaultAnchorY);
+        // Window motions zoom the window: smoothly.
+        w.GetSprite().SetStretchFilter(1);
         w.SetVisible(false);
     }
     MessageTextWindow& history = HistoryWindow();
@@ -196,11 +255,13 @@ void MessageWindowFrame::ResetRun(bool resume) {
     buttons_.SetState(2, 0);
     buttons_.SetState(7, history_ && history_->PageCount() > 1 ? 1 : 0);
     for (int i : {0, 3}) {
-        if (settings_.saveEnabled == 0) buttons_.SetState(i, 0);
+        if (Settings().saveEnabled == 0) buttons_.SetState(i, 0);
     }
     for (int i : {1, 4}) {
-        if (settings_.loadEnabled == 0) buttons_.SetState(i, 0);
+        if (Settings().loadEnabled == 0) buttons_.SetState(i, 0);
     }
+    // Skipping that stops at unread text has nothing to skip to from an unread page.
+    if (resume && Settings().option0_2 != 0 && !frame_.messageRead) buttons_.SetState(5, 0);
     barVisible_ = false;
     frame_.ClearText();
     frame_.historyRendering = false;
@@ -211,6 +272,7 @@ void MessageWindowFrame::ResetRun(bool resume) {
     frame_.voice.clear();
     voicedWindow_ = -1;
     voicedName_.clear();
+    cursorChanged = false;
 }
 
 bool MessageWindowFrame::Range(int32_t window, int* first, int* last) const {
@@ -306,10 +368,10 @@ int MessageWindowFrame::SetWindowLayout(int32_t mode, int32_t x, int32_t y, int3
             }
         }
         if (opacity >= -1) slot.opacity = opacity;
-        const int32_t effective = slot.opacity == -1 ? settings_.messageFont7 : slot.opacity;
+        const int32_t effective = slot.opacity == -1 ? Settings().messageFont7 : slot.opacity;
         if (effective != appliedOpacity_[static_cast<size_t>(i)]) {
             appliedOpacity_[static_cast<size_t>(i)] = effective;
-            w.SetBackground(settings_.messageFont6, settings_.messageFontColor,
+            w.SetBackground(Settings().messageFont6, Settings().messageFontColor,
                             static_cast<uint8_t>(std::clamp(effective, 0, 255)), true);
         }
     }
@@ -357,9 +419,45 @@ bool MessageWindowFrame::CompleteReveal(int32_t window) {
 
 int MessageWindowFrame::SetButtonState(int32_t button, int32_t state) { return buttons_.SetState(button, state); }
 
-int MessageWindowFrame::SetSystemBarVisible(bool visible) {
+int MessageWindowFrame::StartBarFader(TimerTaskList* list) {
+    StopBarFader();
+    if (!list) return 1;
+    auto* fader = static_cast<SpFadeEffect*>(SpFadeEffect::Create(0));
+    if (!fader) return -1;
+    const ArgWord args[3] = {kButtonCount + 1, 0, 0};
+    const int r = fader->SetupV(list, nullptr, args);
+    if (r != 0) {
+        delete fader;
+        return r;
+    }
+    faderList_ = list;
+    fader_ = fader;
+    fader->SetOwnerSlot(&fader_);
+    return 0;
+}
+
+void MessageWindowFrame::StopBarFader() {
+    if (fader_ && faderList_) faderList_->Kill(fader_);
+    fader_ = nullptr;
+    faderList_ = nullptr;
+}
+
+int MessageWindowFrame::SetSystemBarVisible(bool visible, bool fade) {
     if (visible == barVisible_) return 0;
     barVisible_ = visible;
+    auto* fader = static_cast<SpFadeEffect*>(fader_);
+    if (fade && fader) {
+        int r = 0;
+        for (int i = 0; i < kButtonCount; ++i) {
+            SystemButton* b = buttons_.Button(i);
+            if (Sprite* d = b ? b->FadeSprite() : nullptr) {
+                r = fader->SetEntry(static_cast<uint32_t>(i), d, visible, 200, 0, false, 0, 0, 0.0);
+            }
+        }
+        if (barImage_.GetBits()) r = fader->SetEntry(kButtonCount, barSprite_.get(), visible, 200, 0, false, 0, 0, 0.0);
+        return r;
+    }
+    if (fader) fader->FinishAll();
     buttons_.SetVisible(visible);
     barSprite_->SetVisible(visible ? 1 : 0);
     return 0;
@@ -367,13 +465,14 @@ int MessageWindowFrame::SetSystemBarVisible(bool visible) {
 
 int MessageWindowFrame::SetWindowsVisible(bool visible, bool withBar) {
     for (int i = 0; i < kWindowCount; ++i) Window(i).SetVisible(visible);
+    if (choicePending && choiceList_) choiceList_->SetVisible(visible);
     if (!withBar) return 0;
-    if (settings_.option0_9 != 0 && visible) return 0;
+    if (Settings().option0_9 != 0 && visible) return 0;
     return SetSystemBarVisible(visible);
 }
 
 int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable) {
-    const bool withBar = show ? (!barVisible_ && settings_.option0_9 == 0) : barVisible_;
+    const bool withBar = show ? (!barVisible_ && Settings().option0_9 == 0) : barVisible_;
     if (IsSkipRequested(2) || skipMode || readSkip) {
         SetWindowsVisible(show, false);
         if (withBar) SetSystemBarVisible(show);
@@ -388,7 +487,12 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (Window(i).IsCreated()) windows.push_back(&Window(i));
     }
     std::vector<Sprite*> sprites = fade_ ? fade_->Collect(withBar) : std::vector<Sprite*>{};
+    for (int i = 0; withBar && i < kButtonCount; ++i) {
+        SystemButton* b = buttons_.Button(i);
+        if (Sprite* sprite = b ? b->FadeSprite() : nullptr) sprites.push_back(sprite);
+    }
     if (withBar && barImage_.GetBits()) sprites.push_back(barSprite_.get());
+    UiElement* choices = choicePending ? choiceList_ : nullptr;
     const uint32_t total = static_cast<uint32_t>(duration <= 0 ? 1 : duration);
     stopwatch_.Reset();
     for (;;) {
@@ -398,6 +502,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (!show) alpha = 255 - alpha;
         for (MessageTextWindow* w : windows) w->ApplyAlpha(alpha);
         for (Sprite* s : sprites) s->SetAlpha(static_cast<uint8_t>(alpha));
+        if (choices) choices->SetAlpha(alpha);
         if (services_.RunFramePass() == 0) return -1;
         if (e >= total) break;
         if (skippable && (IsSkipRequested(1) || IsSkipRequested(2))) stopwatch_.SetElapsed(total);
@@ -407,6 +512,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (withBar) SetSystemBarVisible(false);
         for (MessageTextWindow* w : windows) w->ApplyAlpha(255);
         for (Sprite* s : sprites) s->SetAlpha(255);
+        if (choices) choices->SetAlpha(255);
     }
     return 0;
 }
@@ -430,15 +536,15 @@ int MessageWindowFrame::GetTextMode() const {
 int32_t MessageWindowFrame::GetTextSpeed() {
     readSkip = false;
     if (frame_.messageRead) {
-        if (settings_.skipReadText != 0) {
+        if (Settings().skipReadText != 0) {
             readSkip = true;
             return 0;
         }
-        if (settings_.readTextInstant != 0) return 0;
-        return std::max(settings_.readTextDelay, 1);
+        if (Settings().readTextInstant != 0) return 0;
+        return std::max(Settings().readTextDelay, 1);
     }
-    if (settings_.unreadTextInstant != 0) return 0;
-    return std::max(settings_.unreadTextDelay, 1);
+    if (Settings().unreadTextInstant != 0) return 0;
+    return std::max(Settings().unreadTextDelay, 1);
 }
 
 int MessageWindowFrame::AdvancePageMark() {
@@ -453,11 +559,11 @@ int MessageWindowFrame::AdvancePageMark() {
 
 bool MessageWindowFrame::IsSkipRequested(int flags) {
     if (!runActive) return false;
-    if ((flags & 1) != 0 && settings_.option8_4 != 0 &&
+    if ((flags & 1) != 0 && Settings().option8_4 != 0 &&
         (services_.IsMouseButton0Pressed() || services_.IsAction4Triggered())) {
         return true;
     }
-    if ((flags & 2) != 0 && (settings_.option0_0 != 0 || services_.IsFastForwardKeyDown())) return true;
+    if ((flags & 2) != 0 && (Settings().option0_0 != 0 || services_.IsFastForwardKeyDown())) return true;
     return false;
 }
 
@@ -469,13 +575,47 @@ int MessageWindowFrame::WaitPlain(int32_t ms) {
     return 0;
 }
 
+int MessageWindowFrame::WaitItemEnd(TaskBase** task, bool mainList, bool skippable) {
+    if (!task || !*task) return 0;
+    TimerTaskList* list = services_.TaskList(mainList);
+    for (;;) {
+        if (services_.RunFramePass() == 0) return -1;
+        // Only the pointer is compared: a task that left its list may be gone.
+        if (!*task || !list || !list->Contains(*task)) {
+            *task = nullptr;
+            return 0;
+        }
+        if (skippable && (skipMode || readSkip || IsSkipRequested(3))) {
+            TaskBase* t = *task;
+            t->ClearOwnerLink();
+            list->Kill(t);
+            *task = nullptr;
+            return 1;
+        }
+    }
+}
+
+int MessageWindowFrame::GlideCursorTo(int32_t x, int32_t y) {
+    RestoreCursor();
+    TaskBase* glide = nullptr;
+    services_.StartCursorGlide(x, y, 140, &glide);
+    return WaitItemEnd(&glide, false, false);
+}
+
+bool MessageWindowFrame::RestoreCursor() {
+    if (!cursorChanged) return false;
+    cursorChanged = false;
+    services_.SetMouseCursor(1);
+    return true;
+}
+
 int MessageWindowFrame::WaitClickable(int32_t ms, bool clickable) {
     if (skipMode || readSkip) return 1;
     stopwatch_.Reset();
     for (;;) {
         if (services_.RunFramePass() == 0) return -1;
         if (stopwatch_.Elapsed() > static_cast<uint32_t>(std::max(ms, 0)) || services_.IsFastForwardKeyDown()) return 0;
-        if (clickable && settings_.option8_4 != 0 &&
+        if (clickable && Settings().option8_4 != 0 &&
             (services_.IsMouseButton0Pressed() || services_.IsAction4Triggered())) {
             return 1;
         }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "adv/scene/TgsScene.h"
 #include "adv/text/MessageTextWindow.h"
 #include "adv/tgs/MessageFrameServices.h"
 #include "adv/tgs/SystemButtons.h"
@@ -22,7 +23,11 @@
 namespace pmk {
 
 class DrawList;
+class SpFadeEffect;
 class Sprite;
+class TaskBase;
+class TimerTaskList;
+class UiElement;
 
 // One window's record; the first 48 bytes go into save files as they stand.
 struct WindowSlotRecord {
@@ -48,11 +53,12 @@ static_assert(sizeof(WindowSlotRecord) == 48, "the saved part of a window record
 class WindowFadeSprites {
 public:
     virtual ~WindowFadeSprites() = default;
-    // The sprites that take part (windows, name plates, choices, buttons, bar).
+    // The sprites that take part beside the windows, the buttons and the bar
+    // (name plates, the choices).
     virtual std::vector<Sprite*> Collect(bool withBar) = 0;
 };
 
-class MessageWindowFrame : public TgsNullFrameOps, public MessageWindowHost {
+class MessageWindowFrame : public TgsNullFrameOps, public MessageWindowHost, public SceneWindows {
 public:
     static constexpr int kWindowCount = 5;
     static constexpr int kButtonCount = 10;
@@ -73,6 +79,17 @@ public:
     std::string FontFace(int font) override;
     bool FontBold(int font) override;
     int32_t FontHeight(int font) override;
+
+    // The windows as the scene's window motions move them.
+    int CurrentWindow() override { return CurrentIndex(); }
+    bool RefusesMotion(int window) override;
+    Drawable* WindowDrawable(int window) override;
+    Drawable* PlateDrawable(int window) override;
+    ImageSurface* WindowImage(int window) override;
+    int32_t WindowWidth(int window) override;
+    uint8_t AnchorMode(int window) override;
+    void SetAnchor(int window, uint8_t mode, int32_t x, int32_t y) override;
+    void SetMotionEnd(int window, float zoom, int32_t angle, int32_t pivotX, int32_t pivotY) override;
 
     // What the windows ask of the frame.
     int RunTextCommand(std::span<const uint8_t> record) override;
@@ -95,6 +112,8 @@ public:
     void SetHistory(MessageHistorySink* history) { history_ = history; }
     int32_t HistoryPageCount() const { return history_ ? history_->PageCount() : 0; }
     void SetFadeSprites(WindowFadeSprites* fade) { fade_ = fade; }
+    // The choice list, shown, hidden and faded with the windows while a choice is pending.
+    void SetChoiceList(UiElement* list) { choiceList_ = list; }
     // Puts the message fonts back after a page changed them (the frame's font refresh).
     void SetFontRefresh(std::function<void()> refresh) { refreshFonts_ = std::move(refresh); }
 
@@ -104,9 +123,14 @@ public:
     int ClearWindow(int32_t window);
     int SetButtonState(int32_t button, int32_t state);
     int SetWindowsVisible(bool visible, bool withBar);
-    // The buttons and the bar shown or hidden at once (the fade is the
-    // window fade effect's, still to come): 0.
-    int SetSystemBarVisible(bool visible);
+    // The bar's fader on the list: eleven entries, the ten buttons and the
+    // bar. 0; else the fader's set-up code (the bar then shows and hides at once).
+    int StartBarFader(TimerTaskList* list);
+    void StopBarFader();
+    // 0 when nothing changes; with fade the buttons and the bar fade in or
+    // out over 200 ms (the last entry's result), else they are shown or
+    // hidden at once (0) and a running fade is finished first.
+    int SetSystemBarVisible(bool visible, bool fade = false);
     int FadeWindows(bool show, int32_t duration, bool skippable);
     // 1 when skip mode was on (now off, button 5 back to 1); read-skip ends either way.
     int StopSkip();
@@ -116,7 +140,15 @@ public:
     bool IsSkipRequested(int flags);
     int WaitPlain(int32_t ms);
     int WaitClickable(int32_t ms, bool clickable);
-    // Window 0-4, -1 the current, below -1 all five: true when one finished.
+    // Waits frame by frame for a task of the main list (or the secondary
+    // one): 0 it left its list or there was none; 1 a skip cut it short (it
+    // is killed); -1 the game is ending. *task is null afterwards but for -1.
+    int WaitItemEnd(TaskBase** task, bool mainList, bool skippable);
+    // The cursor glides to (x, y) over 140 ms, waited for without skipping.
+    int GlideCursorTo(int32_t x, int32_t y);
+    // The arrow again when a page end changed the cursor: true then.
+    bool RestoreCursor();
+        // Window 0-4, -1 the current, below -1 all five: true when one finished.
     bool CompleteReveal(int32_t window);
     int SetCurrentWindowFlag(int32_t window, bool on);
 
@@ -142,6 +174,7 @@ public:
     bool runActive = false;
     bool choicePending = false;
     bool recordText = true;
+    bool cursorChanged = false;
     int32_t rememberedMessage = -1;
 
 private:
@@ -150,6 +183,10 @@ private:
     MessageTextWindow& Current() { return *windows_[static_cast<size_t>(CurrentIndex())]; }
     int CurrentIndex() const;
     FontBase* MessageFont(int font);
+    const MessageWindowSettings& Settings() {
+        services_.ReadSettings(settings_);
+        return settings_;
+    }
     // Puts frame image i into the window; false without a frame surface.
     bool DrawFrameImage(MessageTextWindow& window, int32_t image);
 
@@ -158,6 +195,7 @@ private:
     MessageWindowSettings& settings_;
     MessageHistorySink* history_ = nullptr;
     WindowFadeSprites* fade_ = nullptr;
+    UiElement* choiceList_ = nullptr;
     std::function<void()> refreshFonts_;
     std::array<std::unique_ptr<MessageTextWindow>, kWindowCount> windows_;
     std::unique_ptr<MessageTextWindow> historyWindow_;
@@ -167,6 +205,8 @@ private:
     std::array<ImageSurface, kFrameImageCount> frameImages_;
     SystemButtons buttons_;
     bool barVisible_ = false;
+    TimerTaskList* faderList_ = nullptr;
+    TaskBase* fader_ = nullptr;  // the list's; cleared when the list drops it
     ImageSurface barImage_;
     std::unique_ptr<Sprite> barSprite_;
     uint8_t pageCounter_ = 1;

@@ -9,6 +9,8 @@
 
 namespace pmk {
 
+class Sprite;
+
 // What the frame does with one button part.
 class SystemButton {
 public:
@@ -20,6 +22,8 @@ public:
     virtual void SetChecked(bool checked) = 0;
     // The hover hint.
     virtual void SetHint(const char* text) = 0;
+    // The sprite the bar's fade fades; null when the part has none.
+    virtual Sprite* FadeSprite() { return nullptr; }
 };
 
 class SystemButtons {

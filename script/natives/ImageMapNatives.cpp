@@ -15,6 +15,7 @@
 #include "script/natives/ScriptWrites.h"
 #include "text_ui/PartFactory.h"
 #include "text_ui/controls/ToggleButtonBase.h"
+#include "text_ui/controls/UiContainer.h"
 #include "text_ui/controls/UiElement.h"
 
 namespace pmk {
@@ -113,7 +114,8 @@ UiElement* PartOf(UiElementInterface* view) {
 
 class FactoryView : public PartFactoryInterface {
 public:
-    explicit FactoryView(PartFactory& factory) : factory_(factory) {
+    FactoryView(PartFactory& factory, std::vector<std::unique_ptr<PartView>>& views)
+        : factory_(factory), views_(views) {
         if (factory.GetTarget()) layer_ = std::make_unique<LayerView>(factory.GetTarget());
     }
     LayerInterface* GetTarget() override { return layer_.get(); }
@@ -145,19 +147,24 @@ private:
     int Wrap(UiElementInterface** out, int code, UiElement* part) {
         *out = nullptr;
         if (code != 0) return code;
-        gLayoutViews.push_back(std::make_unique<PartView>(part));
-        *out = gLayoutViews.back().get();
+        views_.push_back(std::make_unique<PartView>(part));
+        *out = views_.back().get();
         return 0;
     }
     PartFactory& factory_;
+    std::vector<std::unique_ptr<PartView>>& views_;
     std::unique_ptr<LayerView> layer_;
 };
 
 class ContainerView : public UiContainerInterface {
 public:
+    explicit ContainerView(UiContainer& container) : container_(container) {}
     void AddChild(UiElementInterface* element, int32_t position) override {
-        if (UiElement* p = PartOf(element)) gScriptUiContainer.AddChild(p, position);
+        if (UiElement* p = PartOf(element)) container_.AddChild(p, position);
     }
+
+private:
+    UiContainer& container_;
 };
 
 int32_t ImageHandle(ImageBase* image) { return image ? ScriptHandles().HandleOf<ImageBase>(image) : 0; }
@@ -271,12 +278,28 @@ int32_t Native_LoadPartLayout(NativeArgs& args) {
     const int32_t firstWord = args.i32(1), priority = args.i32(2), keyed = args.i32(3);
     if (args.Faulted()) return 1;
     ClearScriptPartLayout();
-    FactoryView factory(gPartFactory);
-    ContainerView container;
+    FactoryView factory(gPartFactory, gLayoutViews);
+    ContainerView container(gScriptUiContainer);
     std::unique_ptr<DisplayView> display = gDisplay ? std::make_unique<DisplayView>(gDisplay) : nullptr;
     const int r = gScriptPartLayout.Load(&factory, &container, name, firstWord, priority, keyed != 0, display.get());
     if (r != 0) gLayoutViews.clear();
     return r;
+}
+
+int LoadPartsFromMap(PartFactory& factory, UiContainer& container, const char* name, int32_t priority,
+                     std::vector<UiElement*>* parts) {
+    parts->clear();
+    std::vector<std::unique_ptr<PartView>> views;
+    GmpPartLayout layout;
+    FactoryView factoryView(factory, views);
+    ContainerView containerView(container);
+    std::unique_ptr<DisplayView> display = gDisplay ? std::make_unique<DisplayView>(gDisplay) : nullptr;
+    const int r = layout.Load(&factoryView, &containerView, name, -1, priority, false, display.get());
+    if (r != 0) return r;
+    for (int32_t i = 0; i < layout.GetEntryCount(); ++i) {
+        if (UiElement* part = PartOf(layout.GetPart(i))) parts->push_back(part);
+    }
+    return 0;
 }
 
 int32_t Native_ClearPartLayout(NativeArgs&) {

@@ -6,6 +6,7 @@
 // range that would leave its block faults the call before anything is
 // written.
 #include <cstdint>
+#include <vector>
 
 #include "resources/GmpImageMap.h"
 #include "resources/GmpPartLayout.h"
@@ -18,6 +19,15 @@ extern GmpPartLayout gScriptPartLayout;
 
 // Empties the part layout's table (the parts stay with the factory).
 void ClearScriptPartLayout();
+
+class PartFactory;
+class UiContainer;
+class UiElement;
+// Makes a map's parts through the factory into the container, leaving the
+// scripts' layout table alone: the layout loader's code; the parts made, in
+// the file's order, go to *parts (and stay with the factory).
+int LoadPartsFromMap(PartFactory& factory, UiContainer& container, const char* name, int32_t priority,
+                     std::vector<UiElement*>* parts);
 
 int32_t Native_LoadImageMap(NativeArgs& args);        // 522
 int32_t Native_ClearImageMap(NativeArgs& args);       // 523

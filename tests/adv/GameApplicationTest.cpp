@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "adv/app/AppConfig.h"
+#include "adv/app/GameMessageServices.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
@@ -19,6 +21,7 @@
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/ScriptHandleTable.h"
+#include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
@@ -212,7 +215,8 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
     ASSERT_EQ(app.StartScriptHost(), 0);
     EXPECT_EQ(screen.GetOwnerTag(), 0xFFFFFFFFu) << "no owner tag the scripts destroy by takes the screen";
-    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    // The script hands the frame its screen canvas.
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(&screen), 0);
     auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
     ASSERT_NE(frame, nullptr);
     // A scenario's background colour reaches the layers of both scenes.
@@ -229,6 +233,9 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     app.display.SetScreenCanvas(nullptr);
 }
 
+#include "adv/app/AppConfig.h"
+#include "adv/app/GameMessageServices.h"
+#include "adv/app/InGameDialog.h"
 TEST_F(GameAppTest, SoundSettingsReachTheHostsSoundManager) {
     EXPECT_FALSE(app.ApplySoundSettings());  // no host yet
     app.appConfig.SetWord(AppConfig::kMasterVolume, 200);

@@ -4,19 +4,34 @@
 // background-variant table.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdarg>
 #include <deque>
+#include <functional>
 
 #include "adv/tgs/BgVariantTable.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
+#include "display/device/Canvas.h"
 #include "display/scene/DrawList.h"
+#include "display/scene/Layer.h"
 #include "display/scene/Sprite.h"
+#include "framework/core/TaskBase.h"
+#include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
+#include "resources/DcpObjectManager.h"
+#include "script/natives/PopupHintWindow.h"
+#include "script/natives/ScriptGlobals.h"
+#include "text_ui/PartFactory.h"
+#include "text_ui/controls/ImageButtonPart.h"
+#include "text_ui/controls/TextViewWidget.h"
 #include "tests/adv/TgsFrameFixture.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/EffectFixtures.h"
 #include "tests/support/ImageFolder.h"
+#include "tests/support/QgmWriter.h"
 #include "tests/support/RecordingSystemButton.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -33,6 +48,7 @@ public:
     int RunFramePass() override {
         ++passes;
         clock_.AdvanceMs(16);
+        if (onPass) onPass();
         click = !clicks.empty() && clicks.front();
         if (!clicks.empty()) clicks.pop_front();
         return passes > passLimit ? 0 : 1;
@@ -40,6 +56,12 @@ public:
     bool IsMouseButton0Pressed() override { return click; }
     bool IsAction4Triggered() override { return action4; }
     bool IsFastForwardKeyDown() override { return fastForward; }
+    void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) override {
+        glides.push_back({x, y, static_cast<int32_t>(ms)});
+        *out = glide;
+    }
+    TimerTaskList* TaskList(bool main) override { return main ? mainList : secondaryList; }
+    void SetMouseCursor(int32_t shape) override { cursorShapes.push_back(shape); }
     int32_t VoiceSpeaker(const char* voice) override {
         voices.push_back(voice ? voice : "null");
         return speaker;
@@ -51,6 +73,12 @@ public:
     bool click = false, action4 = false, fastForward = false;
     int32_t speaker = -1;
     std::vector<std::string> voices;
+    TimerTaskList* mainList = nullptr;
+    TimerTaskList* secondaryList = nullptr;
+    TaskBase* glide = nullptr;  // what a glide starts
+    std::vector<std::array<int32_t, 3>> glides;
+    std::vector<int32_t> cursorShapes;
+    std::function<void()> onPass;
 
 private:
     platform::ManualClock& clock_;
@@ -277,6 +305,21 @@ TEST_F(MessageWindowFrameTest, ButtonStatesAndVisibility) {
     EXPECT_EQ(windows->ButtonState(3), 0);
     EXPECT_EQ(windows->ButtonState(1), 1);
 
+    // A resumed run offers the skip button at an unread page only when skipping goes past unread text.
+    struct Resume {
+        uint8_t option0_2;
+        bool read;
+        uint8_t skipState;
+    };
+    for (const Resume r : {Resume{1, false, 0}, Resume{1, true, 1}, Resume{0, false, 1}}) {
+        settings.option0_2 = r.option0_2;
+        frame->messageRead = r.read;
+        windows->ResetRun(true);
+        EXPECT_EQ(windows->ButtonState(5), r.skipState) << int(r.option0_2) << r.read;
+        windows->ResetRun(false);
+        EXPECT_EQ(windows->ButtonState(5), 1) << "a fresh run";
+    }
+
     EXPECT_EQ(windows->SetWindowVisible(true, 5), 1);
     ASSERT_EQ(windows->SetWindowVisible(true, -2), 0);
     for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) EXPECT_EQ(windows->Slot(i).visible, 1);
@@ -388,6 +431,99 @@ TEST_F(MessageWindowFrameTest, WaitsAndSkipRequests) {
         windows->runActive = s.active;
         EXPECT_EQ(windows->IsSkipRequested(s.flags), s.result) << s.flags << s.click << s.action4 << s.fastForward;
     }
+}
+
+// A task that runs until it is killed; the list deletes it on its next run.
+struct EndlessTask final : TaskBase {
+    explicit EndlessTask(bool* finished = nullptr) : finished_(finished) {}
+    int Update(uint32_t) override { return 0; }
+    void Finish() override {
+        if (finished_) *finished_ = true;
+    }
+    bool* finished_;
+};
+
+TEST_F(MessageWindowFrameTest, WaitsForTasksAndTheCursorGlide) {
+    windows->runActive = true;
+    TimerTaskList main, secondary;
+    services.mainList = &main;
+    services.secondaryList = &secondary;
+    struct Case {
+        const char* name;
+        bool onMain;      // where the task runs
+        bool waitMain;    // which list the wait looks at
+        bool skippable;
+        bool skipMode;
+        std::deque<bool> clicks;
+        int endAfter;     // the task leaves its list in this pass (0 never)
+        int result;
+        int passes;
+        bool killed;
+    };
+    const Case cases[] = {
+        {"ends on its own", true, true, true, false, {}, 3, 0, 3, false},
+        {"the other list does not hold it", true, false, false, false, {}, 0, 0, 1, false},
+        {"a click cuts it short", true, true, true, false, {false, true}, 0, 1, 2, true},
+        {"not skippable: a click is no skip", false, false, false, false, {true, true}, 2, 0, 2, false},
+        {"skip mode", false, false, true, true, {}, 0, 1, 1, true},
+    };
+    // Each pass runs the lists, as the frame loop does: a killed task leaves its list there.
+    auto runLists = [&] {
+        main.RunDue(platform::timeGetTime());
+        secondary.RunDue(platform::timeGetTime());
+    };
+    for (const Case& c : cases) {
+        TimerTaskList& list = c.onMain ? main : secondary;
+        bool finished = false;
+        auto* task = new EndlessTask(&finished);
+        ASSERT_EQ(list.Add(task, 0, 0, 0), 0);
+        TaskBase* waited = task;
+        services.passes = 0;
+        services.clicks = c.clicks;
+        windows->skipMode = c.skipMode;
+        services.onPass = [&] {
+            if (services.passes == c.endAfter) list.Kill(task);
+            runLists();
+        };
+        EXPECT_EQ(windows->WaitItemEnd(&waited, c.waitMain, c.skippable), c.result) << c.name;
+        EXPECT_EQ(waited, nullptr) << c.name;
+        EXPECT_EQ(services.passes, c.passes) << c.name;
+        EXPECT_EQ(finished, c.killed || c.endAfter != 0) << c.name;
+        list.Kill(task);
+        runLists();
+    }
+    windows->skipMode = false;
+    services.onPass = nullptr;
+    TaskBase* none = nullptr;
+    EXPECT_EQ(windows->WaitItemEnd(&none, true, true), 0);
+    auto* endless = new EndlessTask;
+    ASSERT_EQ(main.Add(endless, 0, 0, 0), 0);
+    TaskBase* waited = endless;
+    services.passLimit = services.passes;
+    EXPECT_EQ(windows->WaitItemEnd(&waited, true, true), -1) << "the game is ending";
+    services.passLimit = 1000000;
+    main.Kill(endless);
+
+    // The glide: the arrow comes back first, then 140 ms to the point on the secondary list,
+    // waited for with clicks ignored.
+    auto* glide = new EndlessTask;
+    ASSERT_EQ(secondary.Add(glide, 0, 0, 0), 0);
+    services.glide = glide;
+    services.passes = 0;
+    services.clicks = {true, true, true};
+    services.onPass = [&] {
+        if (services.passes == 3) secondary.Kill(glide);
+        runLists();
+    };
+    windows->cursorChanged = true;
+    EXPECT_EQ(windows->GlideCursorTo(300, 200), 0);
+    EXPECT_EQ(services.glides, (std::vector<std::array<int32_t, 3>>{std::array<int32_t, 3>{300, 200, 140}}));
+    EXPECT_EQ(services.cursorShapes, std::vector<int32_t>{1});
+    EXPECT_EQ(services.passes, 3);
+    EXPECT_FALSE(windows->RestoreCursor()) << "already the arrow";
+    services.glide = nullptr;
+    EXPECT_EQ(windows->GlideCursorTo(0, 0), 0) << "no glide runs";
+    services.onPass = nullptr;
 }
 
 TEST_F(MessageWindowFrameTest, TextModeAndReveals) {
@@ -547,10 +683,308 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     EXPECT_EQ(game.Ops().Call(TgsOp::SetWindowVisible, {1, 9}), 1) << "a window above 4";
     EXPECT_EQ(game.Ops().FontHeight(0), 24) << "no fonts yet";
     EXPECT_EQ(game.Ops().FontFace(1), "");
-    game.BeginRun(false);
+    EXPECT_EQ(game.BeginRun(false), -2) << "no screen yet";
+    EXPECT_FALSE(game.MessageWindows().runActive);
+    ASSERT_EQ(game.BuildScreen(nullptr), 0) << "the frame's own canvases";
+    ASSERT_NE(game.ScreenCanvas(), nullptr);
+    EXPECT_NE(game.ScreenCanvas()->GetNextScene(), nullptr);
+    EXPECT_EQ(game.Scene().SceneCanvas(0), game.ScreenCanvas());
+    game.messageRead = true;
+    game.waitChain = 3;
+    ASSERT_EQ(game.BeginRun(false), 0);
     EXPECT_TRUE(game.MessageWindows().runActive);
+    EXPECT_FALSE(game.messageRead);
+    EXPECT_EQ(game.waitChain, 0);
+    EXPECT_EQ(game.History().Capacity(), 101) << "the user settings' 100 pages and the current one";
     game.EndRun();
     EXPECT_FALSE(game.MessageWindows().runActive);
+}
+
+// The switches the commands set on the frame reach the scene, and the rule the scene loads is the frame's.
+TEST_F(MessageWindowFrameTest, TheFramesSwitchesReachItsScene) {
+    ImageFolder folder;
+    folder.Write("SYS/RULE003.OZG", BuildBmp(BmpSpec{24, 2, 2}, {0x000000, 0x0000FF, 0x00FF00, 0xFF0000}));
+    GameTgsFrame game(*host, services, settings);
+    ASSERT_EQ(game.BuildScreen(nullptr), 0);
+    auto rule = [&] {
+        const ImageSurface& r = game.Scene().RuleSurface();
+        return r.GetBits() ? std::vector<uint8_t>(r.GetBits(), r.GetBits() + r.GetPitch() * r.GetHeight())
+                           : std::vector<uint8_t>{};
+    };
+    game.ruleMirrorH = true;
+    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    EXPECT_EQ(game.ruleNumber, 3) << "the loaded rule's number comes back to the frame";
+    const std::vector<uint8_t> mirrored = rule();
+    ASSERT_FALSE(mirrored.empty());
+    // The mirror command clears the number, so the next rule loads again, now unmirrored.
+    game.ruleMirrorH = false;
+    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    EXPECT_EQ(rule(), mirrored) << "the same rule is not loaded again";
+    game.ruleNumber = -1;
+    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    EXPECT_NE(rule(), mirrored);
+
+    game.tintSwitch = true;
+    game.Ops().Call(TgsOp::SetBgColour, {0, 0});
+    EXPECT_TRUE(game.Scene().tintSwitch);
+    ASSERT_EQ(game.BeginRun(false), 0);
+    EXPECT_FALSE(game.tintSwitch) << "no DATA/BG.TXT: a fresh run starts untinted";
+    game.EndRun();
+    EXPECT_EQ(game.ruleNumber, -1);
+}
+
+// The run's screen from the game's files: SYS/SYS_FRAM.GMP with six parts leaves buttons 6-9 absent.
+TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
+    ImageFolder folder;
+    auto picture = [](int w, int h, uint32_t rgb) {
+        return BuildBmp(BmpSpec{24, w, h}, std::vector<uint32_t>(static_cast<size_t>(w * h), rgb));
+    };
+    folder.Write("SYS/MS_FRM0.OZG", picture(48, 48, 0x203040));
+    folder.Write("SYS/MS_BAR.OZG", picture(64, 26, 0x808080));
+    folder.Write("SYS/MS_SEL.OZG", picture(120, 44, 0x102030));
+    // Six 8 x 8 cels, drawn over the window by their alpha.
+    folder.Write("SYS/MS_CUR0.OZG", BuildBmp(BmpSpec{32, 48, 8}, std::vector<uint32_t>(48 * 8, 0xFFF0E0D0)));
+    QgmMap map;
+    for (int i = 0; i < 6; ++i) {
+        // Entry names are relative to the map's folder.
+        const std::string name = "B" + std::to_string(i) + ".BMP";
+        folder.Write("SYS/" + name, picture(30, 10, 0x204060));
+        map.entries.push_back({name, 1, static_cast<int16_t>(700 + 40 * i), 555, 255, 1});
+    }
+    folder.Write("SYS/SYS_FRAM.GMP", BuildQgm(map).bytes);
+    folder.Write("DATA/BG.TXT", std::vector<uint8_t>{'[', 'A', ']', ' ', '1', '\n', '3', '\n'});
+
+    TimerTaskList tasks;
+    SceneDeps deps;
+    deps.effectTasks = &tasks;
+    GameTgsFrame game(*host, services, settings, deps);
+    MemoryCanvas bare;
+    ASSERT_EQ(bare.Create(64, 64, 32, false), 0);
+    EXPECT_EQ(game.BuildScreen(&bare), 2) << "a canvas without a layer";
+    EXPECT_FALSE(game.IsScreenBuilt());
+    DcCanvas screen, back;
+    ASSERT_EQ(screen.Create(1024, 576, 32, 2), 0);
+    ASSERT_EQ(back.Create(1024, 576, 32, 1), 0);
+    screen.SetNextScene(&back);
+    ASSERT_EQ(game.BuildScreen(&screen), 0);
+    EXPECT_EQ(game.Scene().SceneCanvas(0), &screen);
+    EXPECT_EQ(game.Scene().SceneCanvas(1), &back);
+    EXPECT_EQ(game.BgVariants(), (std::vector<int32_t>{-1, 3, 0}));
+    EXPECT_EQ(game.TextFont().logFont.lfHeight, -24);
+    EXPECT_EQ(game.NameFont().logFont.lfHeight, -13);
+    EXPECT_NE(game.MessageWindows().FrameImage(0).GetBits(), nullptr);
+
+    settings.saveEnabled = 0;
+    ASSERT_EQ(game.BeginRun(false), 0);
+    MessageWindowFrame& w = game.MessageWindows();
+    DrawList* overlay = screen.GetLayer()->GetOverlayList();
+    for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
+        EXPECT_EQ(w.Window(i).GetSprite().GetOwnerList(), overlay) << i;
+        EXPECT_EQ(w.Window(i).ClampRect(), (Rect{0, 0, 1024, 534}));
+        EXPECT_EQ(w.Window(i).EdgeWidth(), 72);
+        EXPECT_TRUE(w.Window(i).IsBalloon()) << "framed by SYS/MS_FRM0.OZG";
+    }
+    TextViewWidget* list = game.ChoiceList();
+    ASSERT_NE(list, nullptr);
+    EXPECT_EQ(list->GetUserWord(), 20);
+    ASSERT_EQ(list->AddRow("A", nullptr, false, 0, nullptr, 0, nullptr, nullptr, nullptr, nullptr), 0);
+    EXPECT_EQ(list->GetX(), 158);
+    EXPECT_EQ(list->GetY() + list->GetHeight() / 2, 240) << "rows centre on y 240";
+    list->SetVisible(false);
+    // The list comes and goes with the windows only while a choice is pending.
+    w.SetWindowsVisible(true, false);
+    EXPECT_FALSE(list->IsVisible());
+    w.choicePending = true;
+    w.SetWindowsVisible(true, false);
+    EXPECT_TRUE(list->IsVisible());
+    services.passes = 0;
+    int listAlpha = -1;
+    services.onPass = [&] {
+        if (services.passes == 2) listAlpha = list->GetAlpha();
+    };
+    ASSERT_EQ(w.FadeWindows(false, 100, false), 0);
+    services.onPass = nullptr;
+    EXPECT_GT(listAlpha, 0);
+    EXPECT_LT(listAlpha, 255);
+    EXPECT_FALSE(list->IsVisible());
+    EXPECT_EQ(list->GetAlpha(), 255);
+    w.choicePending = false;
+    EXPECT_EQ(w.BarSprite().GetOwnerList(), screen.GetLayer()->GetDrawList());
+    EXPECT_EQ(w.BarSprite().GetY(), 550);
+
+    // Windows, the choice list, the click catcher and the six buttons joined the UI root; the
+    // buttons are group 1000.
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 5u + 1u + 1u + 6u);
+    EXPECT_EQ(gScriptUiContainer.ChildAt(6), &game.ClickCatcher());
+    EXPECT_TRUE(game.ClickCatcher().HitTest(1023, 575)) << "the whole screen";
+    EXPECT_EQ(gPartFactory.Count(), 6);
+    for (int i = 0; i < SystemButtons::kCount; ++i) {
+        SystemButton* b = w.Buttons().Button(i);
+        EXPECT_EQ(b != nullptr, i < 6) << i;
+    }
+    UiElement* quickSave = gPartFactory.PartAt(0);
+    ASSERT_NE(quickSave, nullptr);
+    EXPECT_EQ(quickSave->GetGroupId(), 1000);
+    EXPECT_STREQ(quickSave->GetName(), SystemButtons::kHints[0]);
+    EXPECT_FALSE(quickSave->IsEnabled()) << "saving is off in the menu";
+    EXPECT_TRUE(gPartFactory.PartAt(1)->IsEnabled());
+    EXPECT_FALSE(quickSave->IsVisible()) << "the bar starts hidden";
+    EXPECT_EQ(gPartFactory.GetGroupId(), 0) << "the factory's group is put back";
+    EXPECT_FALSE(gPartFactory.GetUseSecondList());
+
+    // A missing button takes its state and nothing happens; a present one follows its state.
+    EXPECT_EQ(w.SetButtonState(8, 0), 0);
+    EXPECT_EQ(w.ButtonState(8), 0);
+    EXPECT_EQ(w.SetButtonState(1, 0), 0);
+    EXPECT_FALSE(gPartFactory.PartAt(1)->IsEnabled());
+    w.SetSystemBarVisible(true);
+    EXPECT_TRUE(gPartFactory.PartAt(5)->IsVisible());
+
+    // The bar fades in and out over 200 ms with its buttons; without fade it changes at once.
+    w.SetSystemBarVisible(false);
+    ASSERT_EQ(tasks.LiveTasks().size(), 1u + 5u) << "the bar's fader and the windows' wait cursors";
+    auto* sixth = static_cast<ImageButtonPart*>(gPartFactory.PartAt(5));
+    auto settle = [&] {
+        for (int t = 0; t < 8; ++t) {
+            clock.AdvanceMs(50);
+            tasks.RunDue(platform::timeGetTime());
+        }
+    };
+    ASSERT_EQ(w.SetSystemBarVisible(true, true), 0);
+    EXPECT_EQ(sixth->GetSprite().GetAlpha(), 0);
+    EXPECT_EQ(w.BarSprite().GetAlpha(), 0);
+    settle();
+    EXPECT_TRUE(sixth->IsVisible());
+    EXPECT_EQ(sixth->GetSprite().GetAlpha(), 255);
+    EXPECT_TRUE(w.BarSprite().IsVisible());
+    EXPECT_EQ(w.BarSprite().GetAlpha(), 255);
+    ASSERT_EQ(w.SetSystemBarVisible(false, true), 0);
+    clock.AdvanceMs(50);
+    tasks.RunDue(platform::timeGetTime());
+    EXPECT_TRUE(w.BarSprite().IsVisible()) << "still fading out";
+    settle();
+    EXPECT_FALSE(w.BarSprite().IsVisible());
+    EXPECT_FALSE(sixth->IsVisible());
+    EXPECT_EQ(sixth->GetSprite().GetAlpha(), 255) << "hidden at full alpha for the next show";
+    EXPECT_EQ(w.SetSystemBarVisible(false, true), 0) << "nothing changes";
+
+    // The windows' fade takes the buttons along with the bar.
+    int midAlpha = -1;
+    services.passes = 0;
+    services.onPass = [&] {
+        if (services.passes == 2) midAlpha = sixth->GetSprite().GetAlpha();
+    };
+    ASSERT_EQ(w.FadeWindows(true, 100, false), 0);
+    services.onPass = nullptr;
+    EXPECT_GT(midAlpha, 0);
+    EXPECT_LT(midAlpha, 255);
+    EXPECT_TRUE(sixth->IsVisible());
+    EXPECT_EQ(sixth->GetSprite().GetAlpha(), 255);
+    w.SetSystemBarVisible(false);
+
+    // A window's wait cursor plays at the end of its text and goes again with it.
+    MessageTextWindow& first = w.Window(0);
+    const uint8_t text[] = {'a', 'b'};
+    ASSERT_EQ(first.SetText(text, sizeof text), 0);
+    first.SetTextSpeed(0);
+    ASSERT_EQ(first.AdvanceText(true), 0);
+    first.ShowWaitCursor(true);
+    for (int t = 0; t < 4; ++t) {
+        clock.AdvanceMs(50);
+        tasks.RunDue(platform::timeGetTime());
+    }
+    const AnimationPlayer& cursor = game.WaitCursor(0).Player();
+    EXPECT_EQ(cursor.GetFrameWidth(), 8);
+    EXPECT_GT(cursor.GetX(), 12 + 2 * 12) << "after the text";
+    EXPECT_EQ(PixelAt(&first.Surface(), cursor.GetX() + 1, cursor.GetY() + 1) & 0xFFFFFF, 0xF0E0D0u);
+    first.ShowWaitCursor(false);
+    EXPECT_NE(PixelAt(&first.Surface(), cursor.GetX() + 1, cursor.GetY() + 1) & 0xFFFFFF, 0xF0E0D0u)
+        << "the background is back";
+
+    game.ClickCatcher().SetEnabled(false);  // as a choice does
+
+    // A part deleted behind the frame's back is simply absent.
+    gPartFactory.DeletePart(gPartFactory.PartAt(5));
+    EXPECT_EQ(w.SetButtonState(5, 2), 0);
+
+    game.EndRun();
+    EXPECT_TRUE(tasks.LiveTasks().empty()) << "the fader and the cursors went with the run";
+    EXPECT_FALSE(game.WaitCursor(0).IsRunning());
+    EXPECT_TRUE(game.ClickCatcher().IsEnabled()) << "enabled again for the next run";
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 0u);
+    EXPECT_EQ(gPartFactory.Count(), 0) << "the buttons went with the run";
+    EXPECT_EQ(game.ChoiceList(), nullptr);
+    EXPECT_EQ(w.BarSprite().GetOwnerList(), nullptr);
+    EXPECT_FALSE(w.Window(0).IsCreated());
+    EXPECT_EQ(w.SetButtonState(0, 1), 0) << "no buttons left to touch";
+
+    // The next run puts it all up again.
+    ASSERT_EQ(game.BeginRun(false), 0);
+    EXPECT_TRUE(w.Window(0).IsCreated());
+    EXPECT_EQ(gPartFactory.Count(), 6);
+    game.EndRun();
+}
+
+// The window motions' end as an at-once path gives it: (40, 30), zoom 2, a quarter turn about (5, 6).
+EffectObject* NoEffect(int32_t) { return nullptr; }
+int PathEnd(ArgWord mode, ...) {
+    va_list ap;
+    va_start(ap, mode);
+    (void)va_arg(ap, ArgWord);
+    (void)va_arg(ap, ArgWord);
+    ArgWord out[8];
+    for (auto& o : out) o = va_arg(ap, ArgWord);
+    va_end(ap);
+    *reinterpret_cast<int32_t*>(out[0]) = 40;
+    *reinterpret_cast<int32_t*>(out[1]) = 30;
+    *reinterpret_cast<float*>(out[4]) = 2.0f;
+    *reinterpret_cast<float*>(out[5]) = 0.25f;
+    *reinterpret_cast<int32_t*>(out[6]) = 5;
+    *reinterpret_cast<int32_t*>(out[7]) = 6;
+    return 0;
+}
+
+TEST_F(MessageWindowFrameTest, WindowMotionsMoveTheRealWindows) {
+    DcpObjectManager registry;
+    ASSERT_EQ(registry.RegisterBuiltIn(&NoEffect, "sp_panime", 0, &PathEnd, nullptr, 0), 0);
+    SceneDeps deps;
+    deps.effects = &registry;
+    GameTgsFrame game(*host, services, settings, deps);
+    MessageWindowFrame& w = game.MessageWindows();
+    for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
+        ASSERT_EQ(w.Window(i).Create(&list, 10000, 200, 100, 0, 0, &font, nullptr, 0), 0);
+    }
+    game.windowIndex = 3;
+    ASSERT_EQ(w.SetWindowLayout(2, -1, -1, -2, -2, 3), 0);
+    ASSERT_EQ(game.Scene().ApplyWindowPanime("(0,0)(40,30)", -1), 0);
+    const WindowSlotRecord& slot = w.Slot(3);
+    EXPECT_EQ(slot.anchorX, 40 + 200) << "a right-edge anchor: the path's left edge plus the width";
+    EXPECT_EQ(slot.anchorY, 30);
+    EXPECT_EQ(slot.layoutX, 1024) << "the layout's anchor stays the base of relative moves";
+    EXPECT_EQ(w.Window(3).AnchorX(), 240) << "the window's next placement starts there";
+    EXPECT_EQ(w.Window(3).AnchorY(), 30);
+    EXPECT_FLOAT_EQ(slot.endZoom, 2.0f);
+    EXPECT_EQ(slot.endAngle, 128);
+    EXPECT_EQ(slot.pivotX, 5);
+    EXPECT_EQ(slot.pivotY, 6);
+    EXPECT_EQ(w.Slot(0).anchorX, 512) << "only the current window moved";
+
+    // A balloon without text has nowhere to go yet; with text it moves.
+    MessageTextWindow& balloon = w.Window(1);
+    balloon.Release();
+    ASSERT_EQ(w.FrameImage(0).Create(24, 24, 32, 0), 0);
+    ASSERT_TRUE(balloon.SetFrameGrid(4, 4, 1, 1));
+    ASSERT_EQ(balloon.SetFrameImagesFromSurfaces(&w.FrameImage(0), nullptr, nullptr, false), 0);
+    ASSERT_EQ(balloon.Create(&list, 10000, 40, 40, 0, 0, &font, nullptr, 0), 0);
+    EXPECT_TRUE(w.RefusesMotion(1));
+    EXPECT_EQ(game.Scene().ApplyWindowPanime("(0,0)", 1), 2);
+    ASSERT_EQ(balloon.SetText(reinterpret_cast<const uint8_t*>("ab"), 2), 0);
+    EXPECT_FALSE(w.RefusesMotion(1));
+    EXPECT_EQ(w.WindowDrawable(1), &balloon.GetSprite());
+    EXPECT_EQ(w.WindowImage(1), &balloon.Surface());
+    EXPECT_EQ(w.PlateDrawable(1), nullptr);
+    EXPECT_EQ(w.WindowDrawable(5), nullptr);
+    EXPECT_TRUE(w.RefusesMotion(-1));
 }
 
 TEST(SystemButtonsTest, StatesOnPresentAndMissingButtons) {

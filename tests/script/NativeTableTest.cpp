@@ -69,10 +69,10 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
 }
 
 TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 537 and 683 are placeholders no other test calls, so this process has
-    // not reported them yet.
-    ASSERT_TRUE(IsNativePlaceholder(537));
-    ASSERT_TRUE(IsNativePlaceholder(683));
+    // 12 and 719 are the placeholders left; ctest runs each test in a process of
+    // its own, so neither has been reported yet here.
+    ASSERT_TRUE(IsNativePlaceholder(12));
+    ASSERT_TRUE(IsNativePlaceholder(719));
     ScriptArena arena;
     auto call = [&](uint32_t n) {
         NativeArgs args(arena, 0, nullptr, n);
@@ -81,9 +81,9 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
         EXPECT_EQ(r, 0) << n;
         return testing::internal::GetCapturedStderr();
     };
-    EXPECT_EQ(call(537), "native 537 not built\n");
-    EXPECT_EQ(call(537), "");
-    EXPECT_EQ(call(683), "native 683 not built\n");
+    EXPECT_EQ(call(12), "native 12 not built\n");
+    EXPECT_EQ(call(12), "");
+    EXPECT_EQ(call(719), "native 719 not built\n");
     EXPECT_EQ(call(37), "");  // built: silent
 }
 

@@ -44,6 +44,7 @@ public:
 
     bool IsCreated() const { return drawList_ != nullptr; }
     const Sprite& GetSprite() const { return sprite_; }
+    Sprite& GetSprite() { return sprite_; }
     ImageSurface& GetOwnImage() { return image_; }
     int32_t ShownFrame() const { return frameWidth_ ? sprite_.GetSourceRect().left / frameWidth_ : -1; }
 

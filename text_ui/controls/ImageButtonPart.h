@@ -55,6 +55,7 @@ public:
 
     bool IsCreated() const { return drawList_ != nullptr; }
     const Sprite& GetSprite() const { return sprite_; }
+    Sprite& GetSprite() { return sprite_; }
     ImageSurface& GetOwnImage() { return image_; }
 
 private:
