@@ -41,6 +41,10 @@ public:
     int SaveFrameState(std::vector<uint8_t>* out, bool history) override;
     int LoadFrameState(ByteReader& in, bool keepHistory) override;
     std::string SaveTitle() override { return saveTitle; }
+    // The current window's page for a save's excerpt: 0; 1 no text; 2 nothing remains.
+    int BuildTextExcerpt(std::string* out) override;
+    // The screen's picture averaged into the thumbnail: 0; 1 no screen.
+    int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) override;
     // What the last load left for the scene's rebuild; null when none.
     const FrameStateParts* LoadedState() const { return loadedTail_.get(); }
 

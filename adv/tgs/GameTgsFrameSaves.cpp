@@ -1,7 +1,12 @@
 // The game frame's part of a saved game: gathered from the scene, the
 // windows and the history, and put back only once all of it has been read.
+#include <algorithm>
+
 #include "adv/tgs/FrameState.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "display/scene/Layer.h"
+#include "graphics/ImageSurface.h"
+#include "platform/text/ShiftJis.h"
 
 namespace pmk {
 
@@ -12,7 +17,73 @@ constexpr int kFirstLoopChannel = 8;
 // Groups in their saved order: base 10000, 20000, 30000.
 constexpr int kSavedGroups[] = {1, 0, 2};
 
+// The whole picture averaged down into the thumbnail's cells: blue, green, red.
+void ScaleIntoThumbnail(const ImageSurface& image, SaveSlotHeader* header) {
+    const int32_t w = image.GetWidth(), h = image.GetHeight();
+    const uint8_t* bits = image.GetBits();
+    const int32_t pitch = image.GetPitch();
+    uint8_t* out = header->thumbnail.data();
+    for (int ty = 0; ty < SaveSlotHeader::kThumbHeight; ++ty) {
+        const int32_t y0 = ty * h / SaveSlotHeader::kThumbHeight;
+        const int32_t y1 = std::max(y0 + 1, (ty + 1) * h / SaveSlotHeader::kThumbHeight);
+        for (int tx = 0; tx < SaveSlotHeader::kThumbWidth; ++tx, out += 3) {
+            const int32_t x0 = tx * w / SaveSlotHeader::kThumbWidth;
+            const int32_t x1 = std::max(x0 + 1, (tx + 1) * w / SaveSlotHeader::kThumbWidth);
+            uint64_t sum[3] = {};
+            uint64_t n = 0;
+            for (int32_t y = y0; y < y1 && y < h; ++y) {
+                const uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
+                for (int32_t x = x0; x < x1 && x < w; ++x, ++n) {
+                    for (int c = 0; c < 3; ++c) sum[c] += row[x * 4 + c];
+                }
+            }
+            for (int c = 0; c < 3; ++c) out[c] = n ? static_cast<uint8_t>(sum[c] / n) : 0;
+        }
+    }
+}
+
 }  // namespace
+
+int GameTgsFrame::BuildTextExcerpt(std::string* out) {
+    const MessageTextWindow& w = windows_.Window(windowIndex >= 0 && windowIndex < 5 ? windowIndex : 0);
+    if (!w.HasText()) return 1;
+    std::string text;
+    if (!w.Speaker().empty()) text = "\x81\x79" + w.Speaker() + "\x81\x7a\n";
+    const std::span<const uint8_t> blob = w.Text();
+    size_t i = 0;
+    while (i < blob.size()) {
+        if (blob[i] == 0) {
+            // A queued command is skipped by its length, never past the page; other NULs end the page.
+            if (i + 6 > blob.size() || blob[i + 1] != '[') break;
+            uint32_t length = 0;
+            for (size_t k = 0; k < 4; ++k) length |= static_cast<uint32_t>(blob[i + 2 + k]) << (8 * k);
+            if (length < 4 || length > blob.size() - i - 2) break;
+            i += 2 + length;
+            continue;
+        }
+        if (blob[i] == 0x81 && i + 1 < blob.size() && blob[i + 1] == 0x40) {
+            i += 2;
+            continue;
+        }
+        const size_t n = platform::IsDBCSLeadByte(blob[i]) && i + 1 < blob.size() ? 2 : 1;
+        text.append(reinterpret_cast<const char*>(blob.data() + i), n);
+        i += n;
+    }
+    if (text.empty()) return 2;
+    if (out) *out = std::move(text);
+    return 0;
+}
+
+int GameTgsFrame::RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
+    Layer* layer = scene_->SceneLayer(0);
+    ImageSurface* target = layer ? layer->GetTarget() : nullptr;
+    if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;
+    ImageSurface work;
+    if (work.Create(target->GetWidth(), target->GetHeight(), 32, 0) != 0) return 1;
+    if (layer->RenderTo(&work, 2, -1, !withoutWindows) != 0) return 1;
+    ScaleIntoThumbnail(work, header);
+    return 0;
+}
 
 FrameStateParts GameTgsFrame::GatherFrameState(bool history) {
     FrameStateParts p;

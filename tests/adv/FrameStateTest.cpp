@@ -234,5 +234,34 @@ TEST_F(GameFrameState, MessageNotInTheTableFailsAndChangesNothing) {
     EXPECT_EQ(game->LoadedState(), nullptr);
 }
 
+TEST_F(GameFrameState, ExcerptLeavesOutQueuedCommandsAndFullWidthSpaces) {
+    MessageTextWindow& w = game->MessageWindows().Window(0);
+    std::string out = "unchanged";
+    EXPECT_EQ(game->BuildTextExcerpt(&out), 1) << "no text";
+    // "ab", a queued record (length 12: length field, opcode, no arguments), a full-width space, "cd".
+    const std::vector<uint8_t> page{'a', 'b', 0, '[', 12, 0, 0, 0, 14, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x40, 'c', 'd'};
+    ASSERT_EQ(w.SetText(page.data(), page.size()), 0);
+    ASSERT_EQ(game->BuildTextExcerpt(&out), 0);
+    EXPECT_EQ(out, "abcd");
+    w.SetNameAndVoice("Kei", "");
+    ASSERT_EQ(game->BuildTextExcerpt(&out), 0);
+    EXPECT_EQ(out, "\x81\x79Kei\x81\x7a\nabcd");
+    const std::vector<uint8_t> blank{0x81, 0x40, 0x81, 0x40};
+    ASSERT_EQ(w.SetText(blank.data(), blank.size()), 0);
+    EXPECT_EQ(game->BuildTextExcerpt(&out), 2);
+    // The window texts travel in the state for the rebuild.
+    ASSERT_EQ(w.SetText(page.data(), page.size()), 0);
+    const auto saved = Save(true);
+    ByteReader in(saved.data(), saved.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    ASSERT_NE(game->LoadedState(), nullptr);
+    EXPECT_EQ(game->LoadedState()->texts[0].blob, page);
+}
+
+TEST_F(GameFrameState, ThumbnailNeedsAScreen) {
+    SaveSlotHeader header;
+    EXPECT_EQ(game->RenderSaveThumbnail(&header, true), 1);
+}
+
 }  // namespace
 }  // namespace pmk
