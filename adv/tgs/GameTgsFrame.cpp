@@ -48,6 +48,7 @@ int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpVal
 int GameTgsFrame::BeginRun(bool resume) {
     const int r = TgsFrame::BeginRun(resume);
     windows_.ResetRun(resume);
+    if (resume && loadedTail_) RebuildScene();
     return r;
 }
 

@@ -228,3 +228,65 @@ void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
 }
 
 }  // namespace pmk
+
+namespace pmk {
+
+int GameTgsFrame::RebuildScene() {
+    const std::unique_ptr<FrameStateParts> loaded = std::move(loadedTail_);
+    if (!loaded) return 0;
+    TgsScene& scene = *scene_;
+    // Tones are applied as stored, not tinted again.
+    const bool tint = scene.tintSwitch;
+    scene.tintSwitch = false;
+    for (int group : {0, 1, 2}) {
+        for (int s = 0; s < 2; ++s) {
+            int count = 0;
+            SpriteSlotRecord** half = scene.GetSpriteGroup(group, s, &count, nullptr);
+            for (int i = 0; i < count; ++i) {
+                SpriteSlotRecord& r = *half[i];
+                if (r.character == -1) continue;
+                // Tone and mirrors toggle: cleared first so they apply once.
+                const uint8_t tone = r.tone, mirror1 = r.mirror1, mirror2 = r.mirror2, filter = r.filterLevel;
+                r.tone = r.mirror1 = r.mirror2 = r.filterLevel = 0;
+                scene.LoadSpriteImage(group, i, s, false);
+                if (!r.sprite) continue;
+                if (tone || mirror1 || mirror2) scene.SetSpriteTone(i, tone, mirror1 != 0, mirror2 != 0, s, group);
+                if (filter) scene.SetSpriteFilter(i, filter, s, group);
+            }
+        }
+    }
+    scene.tintSwitch = tint;
+    for (int s = 0; s < 2; ++s) {
+        BgSlotRecord& bg = scene.Bg(s);
+        // Taken before the picture is set up, which may reset the look.
+        const uint8_t tone = bg.tone, mirror1 = bg.mirror1, mirror2 = bg.mirror2, letterbox = bg.letterbox;
+        const uint8_t filter = bg.filterLevel;
+        bg.tone = bg.mirror1 = bg.mirror2 = bg.letterbox = bg.filterLevel = 0;
+        if (bg.name[0] != 0) {
+            scene.LoadBgImage(s);
+        } else {
+            scene.SetBgColour(bg.colour, s);
+        }
+        if (filter) scene.SetBgFilter(filter, s);
+        if (tone || mirror1 || mirror2 || letterbox) scene.SetBgTone(tone, mirror1 != 0, mirror2 != 0, letterbox != 0, s);
+    }
+    for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
+        const FrameSoundLoop& loop = loaded->sounds[static_cast<size_t>(c)];
+        if (!loop.name.empty()) scene.PlaySe(loop.name.c_str(), c, loop.loop != 0, true);
+    }
+    for (int i = 0; i < FrameStateParts::kWindows; ++i) {
+        const FrameWindowText& t = loaded->texts[static_cast<size_t>(i)];
+        MessageTextWindow& w = windows_.Window(i);
+        if (t.blob.empty()) {
+            windows_.Slot(i).visible = 0;
+            continue;
+        }
+        w.SetText(t.blob.data(), t.blob.size());
+        w.SetNameAndVoice(t.speaker.c_str(), t.voice.c_str());
+        windows_.CompleteReveal(i);
+    }
+    if (scene.bgmNumber > 0) router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, 0, 0});
+    return 0;
+}
+
+}  // namespace pmk

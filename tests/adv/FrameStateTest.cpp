@@ -258,6 +258,27 @@ TEST_F(GameFrameState, ExcerptLeavesOutQueuedCommandsAndFullWidthSpaces) {
     EXPECT_EQ(game->LoadedState()->texts[0].blob, page);
 }
 
+TEST_F(GameFrameState, ResumedRunRebuildsTheWindowsFromTheLoadedState) {
+    Populate();
+    const std::vector<uint8_t> page{'s', 'a', 'v', 'e', 'd'};
+    game->MessageWindows().Window(2).SetText(page.data(), page.size());
+    game->MessageWindows().Window(2).SetNameAndVoice("Kei", "v01");
+    game->MessageWindows().Slot(3).visible = 1;
+    const auto saved = Save(true);
+    game->MessageWindows().Window(2).ClearText();
+    ByteReader in(saved.data(), saved.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    game->BeginRun(true);
+    EXPECT_EQ(game->LoadedState(), nullptr) << "used once";
+    const MessageTextWindow& w = game->MessageWindows().Window(2);
+    EXPECT_EQ(std::vector<uint8_t>(w.Text().begin(), w.Text().begin() + 5), page);
+    EXPECT_EQ(w.Speaker(), "Kei");
+    EXPECT_EQ(w.Voice(), "v01");
+    EXPECT_EQ(game->MessageWindows().Slot(3).visible, 0) << "a window without text is hidden";
+    EXPECT_EQ(game->Scene().SoundRecordName(9), "SE_RAIN") << "the loop is still remembered";
+    game->EndRun();
+}
+
 TEST_F(GameFrameState, ThumbnailNeedsAScreen) {
     SaveSlotHeader header;
     EXPECT_EQ(game->RenderSaveThumbnail(&header, true), 1);
