@@ -1,0 +1,90 @@
+// A game frame's scene saved, changed and loaded again comes back as it was.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "adv/tgs/GameTgsFrame.h"
+#include "script/host/GameScriptHost.h"
+#include "tests/adv/scene/SceneFixture.h"
+#include "tests/support/ScenarioAssembler.h"
+#include "tests/support/TobWriter.h"
+
+namespace pmk {
+namespace {
+
+using namespace testsupport;
+
+class QuietFrameServices final : public MessageFrameServices {
+public:
+    int RunFramePass() override { return 1; }
+    bool IsMouseButton0Pressed() override { return false; }
+    bool IsAction4Triggered() override { return false; }
+    bool IsFastForwardKeyDown() override { return false; }
+    int32_t VoiceSpeaker(const char*) override { return -1; }
+};
+
+class SceneSave : public SceneTest {
+protected:
+    void SetUp() override {
+        scene.reset();  // the game frame makes its own over the same canvases
+        host = std::make_unique<GameScriptHost>();
+        host->SetFileAccess(&files);
+        files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 0}}).bytes;
+        TobSpec tob;
+        tob.code = ScenarioAssembler().Text("page").End().Code();
+        tob.entries = {0};
+        files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
+        SceneDeps deps;
+        deps.screen = &screen;
+        deps.back = &back;
+        deps.effects = &effectRegistry;
+        deps.transitions = &transitionRegistry;
+        deps.effectTasks = &tasks;
+        game = std::make_unique<GameTgsFrame>(*host, quiet, settings, deps);
+        game->SetScriptDirectory("SCRIPT\\");
+        ASSERT_EQ(game->LoadInitData("TGS_INIT.DAT"), 0);
+        ASSERT_EQ(game->LoadScript("A"), 0);
+    }
+    void TearDown() override {
+        game.reset();
+        host.reset();
+    }
+    uint32_t BgPixel(int y) const {
+        const BgSlotRecord& bg = game->Scene().Bg(0);
+        return bg.image ? *reinterpret_cast<const uint32_t*>(bg.image->GetRowPointer(y)) : 0;
+    }
+
+    MemoryScriptFiles files;
+    std::unique_ptr<GameScriptHost> host;
+    QuietFrameServices quiet;
+    MessageWindowSettings settings;
+    std::unique_ptr<GameTgsFrame> game;
+};
+
+TEST_F(SceneSave, LoadedSceneShowsTheSavedBackgroundWithItsTone) {
+    TgsScene& s = game->Scene();
+    const std::string saved = Picture("BG05", 32, 16);
+    const std::string other = Picture("BG06", 32, 16);
+    ASSERT_EQ(s.SetBgImage(saved.c_str(), 0), 0);
+    ASSERT_EQ(s.SetBgTone(3, true, false, false, 0), 0);
+    const uint32_t before = BgPixel(3);
+    std::vector<uint8_t> state;
+    ASSERT_EQ(game->SaveFrameState(&state, true), 0);
+
+    ASSERT_EQ(s.SetBgImage(other.c_str(), 0), 0);
+    ASSERT_EQ(s.SetBgTone(0, false, false, false, 0), 0);
+    ByteReader in(state.data(), state.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    game->BeginRun(true);
+    EXPECT_STREQ(s.Bg(0).name, saved.c_str());
+    EXPECT_EQ(s.Bg(0).tone, 3);
+    EXPECT_EQ(s.Bg(0).mirror1, 1);
+    ASSERT_NE(s.Bg(0).image.Get(), nullptr);
+    EXPECT_EQ(BgPixel(3), before) << "the tone applied once, as saved";
+    game->EndRun();
+}
+
+}  // namespace
+}  // namespace pmk
