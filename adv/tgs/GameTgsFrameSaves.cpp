@@ -17,31 +17,6 @@ constexpr int kFirstLoopChannel = 8;
 // Groups in their saved order: base 10000, 20000, 30000.
 constexpr int kSavedGroups[] = {1, 0, 2};
 
-// The whole picture averaged down into the thumbnail's cells: blue, green, red.
-void ScaleIntoThumbnail(const ImageSurface& image, SaveSlotHeader* header) {
-    const int32_t w = image.GetWidth(), h = image.GetHeight();
-    const uint8_t* bits = image.GetBits();
-    const int32_t pitch = image.GetPitch();
-    uint8_t* out = header->thumbnail.data();
-    for (int ty = 0; ty < SaveSlotHeader::kThumbHeight; ++ty) {
-        const int32_t y0 = ty * h / SaveSlotHeader::kThumbHeight;
-        const int32_t y1 = std::max(y0 + 1, (ty + 1) * h / SaveSlotHeader::kThumbHeight);
-        for (int tx = 0; tx < SaveSlotHeader::kThumbWidth; ++tx, out += 3) {
-            const int32_t x0 = tx * w / SaveSlotHeader::kThumbWidth;
-            const int32_t x1 = std::max(x0 + 1, (tx + 1) * w / SaveSlotHeader::kThumbWidth);
-            uint64_t sum[3] = {};
-            uint64_t n = 0;
-            for (int32_t y = y0; y < y1 && y < h; ++y) {
-                const uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
-                for (int32_t x = x0; x < x1 && x < w; ++x, ++n) {
-                    for (int c = 0; c < 3; ++c) sum[c] += row[x * 4 + c];
-                }
-            }
-            for (int c = 0; c < 3; ++c) out[c] = n ? static_cast<uint8_t>(sum[c] / n) : 0;
-        }
-    }
-}
-
 }  // namespace
 
 int GameTgsFrame::BuildTextExcerpt(std::string* out) {
