@@ -50,6 +50,7 @@ int GameTgsFrame::BuildTextExcerpt(std::string* out) {
 }
 
 int GameTgsFrame::RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
+    if (LoadPreparedThumbnail(scene_->Bg(0).name, header)) return 0;
     Layer* layer = scene_->SceneLayer(0);
     ImageSurface* target = layer ? layer->GetTarget() : nullptr;
     if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;

@@ -38,6 +38,10 @@ int GameScriptHost::RenderCanvasThumbnail(SaveSlotHeader* header, bool withoutWi
     Layer* layer = canvas ? canvas->GetLayer() : nullptr;
     ImageSurface* target = layer ? layer->GetTarget() : nullptr;
     if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;
+    if (saveThumbnailName != 0 && Arena().StringLength(saveThumbnailName, 260) > 0 &&
+        LoadPreparedThumbnail(reinterpret_cast<const char*>(Arena().Ptr(saveThumbnailName)), header)) {
+        return 0;
+    }
     ImageSurface work;
     if (work.Create(target->GetWidth(), target->GetHeight(), 32, 0) != 0) return 3;
     if (layer->RenderTo(&work, 2, -1, !withoutWindows) != 0) return 3;

@@ -6,6 +6,7 @@
 
 #include "framework/core/ByteReader.h"
 #include "framework/core/Lzss.h"
+#include "framework/core/PathHelpers.h"
 #include "graphics/ImageSurface.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
@@ -69,6 +70,17 @@ void ScaleIntoThumbnail(const ImageSurface& image, SaveSlotHeader* header) {
             for (int c = 0; c < 3; ++c) out[c] = n ? static_cast<uint8_t>(sum[c] / n) : 0;
         }
     }
+}
+
+bool LoadPreparedThumbnail(const char* backgroundName, SaveSlotHeader* header) {
+    if (!backgroundName || !*backgroundName) return false;
+    char leaf[260];
+    if (!GetLastPathElement(backgroundName, leaf, sizeof leaf, false) || !leaf[0]) return false;
+    const std::string name = std::string("SYS\\_") + leaf;
+    ImageSurface image;
+    if (image.LoadImage(name.c_str(), nullptr, 0, 0) != 0 || image.GetPitch() < image.GetWidth() * 4) return false;
+    ScaleIntoThumbnail(image, header);
+    return true;
 }
 
 std::string CutSaveExcerpt(const char* text) {

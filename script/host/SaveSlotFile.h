@@ -40,6 +40,10 @@ struct SaveSlotHeader {
 // A 32-bit picture averaged down into the thumbnail's cells.
 void ScaleIntoThumbnail(const ImageSurface& image, SaveSlotHeader* header);
 
+// The prepared thumbnail "SYS\_<name>" for a background name (its last path
+// element), scaled into the header: false when there is no name or no such image.
+bool LoadPreparedThumbnail(const char* backgroundName, SaveSlotHeader* header);
+
 // The excerpt a save keeps of a text: characters while a budget of 140 bytes
 // stays above 0, never half a two-byte character.
 std::string CutSaveExcerpt(const char* text);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adv/tgs/GameTgsFrame.h"
+#include "graphics/ImageSurface.h"
 #include "script/host/GameScriptHost.h"
 #include "tests/adv/scene/SceneFixture.h"
 #include "tests/support/ScenarioAssembler.h"
@@ -84,6 +85,27 @@ TEST_F(SceneSave, LoadedSceneShowsTheSavedBackgroundWithItsTone) {
     ASSERT_NE(s.Bg(0).image.Get(), nullptr);
     EXPECT_EQ(BgPixel(3), before) << "the tone applied once, as saved";
     game->EndRun();
+}
+
+TEST_F(SceneSave, ThumbnailIsThePreparedPictureWhenTheBackgroundHasOne) {
+    TgsScene& s = game->Scene();
+    const std::string bg = Picture("BG07", 32, 16);
+    ASSERT_EQ(s.SetBgImage(bg.c_str(), 0), 0);
+    SaveSlotHeader header;
+    header.thumbnail.fill(0xEE);
+    EXPECT_EQ(game->RenderSaveThumbnail(&header, true), 0);
+    const auto rendered = header.thumbnail;
+    Picture("SYS/_BG07", 98, 55);
+    header.thumbnail.fill(0xEE);
+    EXPECT_EQ(game->RenderSaveThumbnail(&header, true), 0);
+    ImageSurface prepared;
+    ASSERT_EQ(prepared.LoadImage("SYS\\_BG07.OZG", nullptr, 0, 0), 0);
+    const uint8_t* p = prepared.GetRowPointer(54) + 97 * 4;
+    EXPECT_EQ(std::vector<uint8_t>(header.thumbnail.end() - 3, header.thumbnail.end()),
+              (std::vector<uint8_t>{p[0], p[1], p[2]}));
+    EXPECT_EQ(std::vector<uint8_t>(header.thumbnail.begin(), header.thumbnail.begin() + 3),
+              (std::vector<uint8_t>{prepared.GetBits()[0], prepared.GetBits()[1], prepared.GetBits()[2]}));
+    EXPECT_NE(header.thumbnail, rendered);
 }
 
 }  // namespace
