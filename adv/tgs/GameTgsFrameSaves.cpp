@@ -228,6 +228,11 @@ int GameTgsFrame::RebuildScene() {
                 if (!r.sprite) continue;
                 if (tone || mirror1 || mirror2) scene.SetSpriteTone(i, tone, mirror1 != 0, mirror2 != 0, s, group);
                 if (filter) scene.SetSpriteFilter(i, filter, s, group);
+                r.sprite->SetAlpha(r.alpha);
+                if (r.zoom != 0.0F) {
+                    r.sprite->SetPivot(5, r.pivotX, r.pivotY);
+                    r.sprite->SetRotation(r.angle, r.zoom);
+                }
             }
         }
     }

@@ -87,6 +87,28 @@ TEST_F(SceneSave, LoadedSceneShowsTheSavedBackgroundWithItsTone) {
     game->EndRun();
 }
 
+TEST_F(SceneSave, LoadedSpritesComeBackWithTheirAlpha) {
+    TgsScene& s = game->Scene();
+    const std::string ch = Picture("CH01", 8, 8);
+    ASSERT_EQ(s.SetSpriteImage(1, ch.c_str(), 0, 0, false), 0);
+    SpriteSlotRecord* slot = s.GetSpriteSlotRecord(1, 0, 0);
+    ASSERT_NE(slot, nullptr);
+    ASSERT_NE(slot->sprite, nullptr);
+    slot->alpha = 90;
+    slot->sprite->SetAlpha(90);
+    std::vector<uint8_t> state;
+    ASSERT_EQ(game->SaveFrameState(&state, true), 0);
+    s.ClearSpriteSlot(slot, s.Partner(slot, 0, 0, 1));
+    ASSERT_EQ(slot->sprite, nullptr);
+    ByteReader in(state.data(), state.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    game->BeginRun(true);
+    ASSERT_NE(slot->sprite, nullptr);
+    EXPECT_STREQ(slot->name, ch.c_str());
+    EXPECT_EQ(slot->sprite->GetAlpha(), 90);
+    game->EndRun();
+}
+
 TEST_F(SceneSave, ThumbnailIsThePreparedPictureWhenTheBackgroundHasOne) {
     TgsScene& s = game->Scene();
     const std::string bg = Picture("BG07", 32, 16);
