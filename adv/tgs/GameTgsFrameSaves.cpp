@@ -251,6 +251,8 @@ int GameTgsFrame::RebuildScene() {
         if (filter) scene.SetBgFilter(filter, s);
         if (tone || mirror1 || mirror2 || letterbox) scene.SetBgTone(tone, mirror1 != 0, mirror2 != 0, letterbox != 0, s);
     }
+    // Going back to the last choice is possible again.
+    if (Host().HasRememberedState()) windows_.SetButtonState(2, 1);
     for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
         const FrameSoundLoop& loop = loaded->sounds[static_cast<size_t>(c)];
         if (!loop.name.empty()) scene.PlaySe(loop.name.c_str(), c, loop.loop != 0, true);

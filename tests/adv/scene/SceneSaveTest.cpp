@@ -106,6 +106,14 @@ TEST_F(SceneSave, LoadedSpritesComeBackWithTheirAlpha) {
     ASSERT_NE(slot->sprite, nullptr);
     EXPECT_STREQ(slot->name, ch.c_str());
     EXPECT_EQ(slot->sprite->GetAlpha(), 90);
+    EXPECT_EQ(game->MessageWindows().ButtonState(2), 0) << "nothing remembered";
+    game->EndRun();
+    // With a remembered choice point, its button is enabled again.
+    ASSERT_EQ(host->RememberState(), 0);
+    ByteReader again(state.data(), state.size());
+    ASSERT_EQ(game->LoadFrameState(again, true), 0);
+    game->BeginRun(true);
+    EXPECT_EQ(game->MessageWindows().ButtonState(2), 1);
     game->EndRun();
 }
 
