@@ -267,6 +267,7 @@ int GameTgsFrame::BeginRun(bool resume) {
     services_.ReadUserSettings(userSettings_);
     ApplyUserConfig(userSettings_, true, true, true, false, true);
     uiRoot_->ResetInputState();
+    if (resume && loadedTail_) RebuildScene();
     return r;
 }
 

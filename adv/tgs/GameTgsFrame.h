@@ -107,6 +107,14 @@ public:
     int SaveFrameState(std::vector<uint8_t>* out, bool history) override;
     int LoadFrameState(ByteReader& in, bool keepHistory) override;
     std::string SaveTitle() override { return saveTitle; }
+    // The current window's page for a save's excerpt: 0; 1 no text; 2 nothing remains.
+    int BuildTextExcerpt(std::string* out) override;
+    // The screen's picture averaged into the thumbnail: 0; 1 no screen.
+    int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) override;
+    // The screen of a loaded game rebuilt from what the load left (the
+    // resumed run does it first): sprites, backgrounds with their tones and
+    // filters, looping sounds, window texts and music. 0.
+    int RebuildScene();
     // What the last load left for the scene's rebuild; null when none.
     const FrameStateParts* LoadedState() const { return loadedTail_.get(); }
 

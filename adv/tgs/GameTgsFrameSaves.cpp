@@ -1,7 +1,12 @@
 // The game frame's part of a saved game: gathered from the scene, the
 // windows and the history, and put back only once all of it has been read.
+#include <algorithm>
+
 #include "adv/tgs/FrameState.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "display/scene/Layer.h"
+#include "graphics/ImageSurface.h"
+#include "platform/text/ShiftJis.h"
 
 namespace pmk {
 
@@ -13,6 +18,48 @@ constexpr int kFirstLoopChannel = 8;
 constexpr int kSavedGroups[] = {1, 0, 2};
 
 }  // namespace
+
+int GameTgsFrame::BuildTextExcerpt(std::string* out) {
+    const MessageTextWindow& w = windows_.Window(windowIndex >= 0 && windowIndex < 5 ? windowIndex : 0);
+    if (!w.HasText()) return 1;
+    std::string text;
+    if (!w.Speaker().empty()) text = "\x81\x79" + w.Speaker() + "\x81\x7a\n";
+    const std::span<const uint8_t> blob = w.Text();
+    size_t i = 0;
+    while (i < blob.size()) {
+        if (blob[i] == 0) {
+            // A queued command is skipped by its length, never past the page; other NULs end the page.
+            if (i + 6 > blob.size() || blob[i + 1] != '[') break;
+            uint32_t length = 0;
+            for (size_t k = 0; k < 4; ++k) length |= static_cast<uint32_t>(blob[i + 2 + k]) << (8 * k);
+            if (length < 4 || length > blob.size() - i - 2) break;
+            i += 2 + length;
+            continue;
+        }
+        if (blob[i] == 0x81 && i + 1 < blob.size() && blob[i + 1] == 0x40) {
+            i += 2;
+            continue;
+        }
+        const size_t n = platform::IsDBCSLeadByte(blob[i]) && i + 1 < blob.size() ? 2 : 1;
+        text.append(reinterpret_cast<const char*>(blob.data() + i), n);
+        i += n;
+    }
+    if (text.empty()) return 2;
+    if (out) *out = std::move(text);
+    return 0;
+}
+
+int GameTgsFrame::RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
+    if (LoadPreparedThumbnail(scene_->Bg(0).name, header)) return 0;
+    Layer* layer = scene_->SceneLayer(0);
+    ImageSurface* target = layer ? layer->GetTarget() : nullptr;
+    if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;
+    ImageSurface work;
+    if (work.Create(target->GetWidth(), target->GetHeight(), 32, 0) != 0) return 1;
+    if (layer->RenderTo(&work, 2, -1, !withoutWindows) != 0) return 1;
+    ScaleIntoThumbnail(work, header);
+    return 0;
+}
 
 FrameStateParts GameTgsFrame::GatherFrameState(bool history) {
     FrameStateParts p;
@@ -154,6 +201,75 @@ void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
     saveTitle = p.title;
     // The pending choice and the windows' texts wait for the scene's rebuild.
     loadedTail_ = std::make_unique<FrameStateParts>(p);
+}
+
+}  // namespace pmk
+
+namespace pmk {
+
+int GameTgsFrame::RebuildScene() {
+    const std::unique_ptr<FrameStateParts> loaded = std::move(loadedTail_);
+    if (!loaded) return 0;
+    TgsScene& scene = *scene_;
+    // Tones are applied as stored, not tinted again.
+    const bool tint = scene.tintSwitch;
+    scene.tintSwitch = false;
+    for (int group : {0, 1, 2}) {
+        for (int s = 0; s < 2; ++s) {
+            int count = 0;
+            SpriteSlotRecord** half = scene.GetSpriteGroup(group, s, &count, nullptr);
+            for (int i = 0; i < count; ++i) {
+                SpriteSlotRecord& r = *half[i];
+                if (r.character == -1) continue;
+                // Tone and mirrors toggle: cleared first so they apply once.
+                const uint8_t tone = r.tone, mirror1 = r.mirror1, mirror2 = r.mirror2, filter = r.filterLevel;
+                r.tone = r.mirror1 = r.mirror2 = r.filterLevel = 0;
+                scene.LoadSpriteImage(group, i, s, false);
+                if (!r.sprite) continue;
+                if (tone || mirror1 || mirror2) scene.SetSpriteTone(i, tone, mirror1 != 0, mirror2 != 0, s, group);
+                if (filter) scene.SetSpriteFilter(i, filter, s, group);
+                r.sprite->SetAlpha(r.alpha);
+                if (r.zoom != 0.0F) {
+                    r.sprite->SetPivot(5, r.pivotX, r.pivotY);
+                    r.sprite->SetRotation(r.angle, r.zoom);
+                }
+            }
+        }
+    }
+    scene.tintSwitch = tint;
+    for (int s = 0; s < 2; ++s) {
+        BgSlotRecord& bg = scene.Bg(s);
+        // Taken before the picture is set up, which may reset the look.
+        const uint8_t tone = bg.tone, mirror1 = bg.mirror1, mirror2 = bg.mirror2, letterbox = bg.letterbox;
+        const uint8_t filter = bg.filterLevel;
+        bg.tone = bg.mirror1 = bg.mirror2 = bg.letterbox = bg.filterLevel = 0;
+        if (bg.name[0] != 0) {
+            scene.LoadBgImage(s);
+        } else {
+            scene.SetBgColour(bg.colour, s);
+        }
+        if (filter) scene.SetBgFilter(filter, s);
+        if (tone || mirror1 || mirror2 || letterbox) scene.SetBgTone(tone, mirror1 != 0, mirror2 != 0, letterbox != 0, s);
+    }
+    // Going back to the last choice is possible again.
+    if (Host().HasRememberedState()) windows_.SetButtonState(2, 1);
+    for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
+        const FrameSoundLoop& loop = loaded->sounds[static_cast<size_t>(c)];
+        if (!loop.name.empty()) scene.PlaySe(loop.name.c_str(), c, loop.loop != 0, true);
+    }
+    for (int i = 0; i < FrameStateParts::kWindows; ++i) {
+        const FrameWindowText& t = loaded->texts[static_cast<size_t>(i)];
+        MessageTextWindow& w = windows_.Window(i);
+        if (t.blob.empty()) {
+            windows_.Slot(i).visible = 0;
+            continue;
+        }
+        w.SetText(t.blob.data(), t.blob.size());
+        w.SetNameAndVoice(t.speaker.c_str(), t.voice.c_str());
+        windows_.CompleteReveal(i);
+    }
+    if (scene.bgmNumber > 0) router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, 0, 0});
+    return 0;
 }
 
 }  // namespace pmk

@@ -192,6 +192,9 @@ public:
     int RestoreRememberedState();
     void ForgetRememberedState() { remembered_.reset(); }
     bool HasRememberedState() const { return remembered_ != nullptr; }
+    // The picture of the canvas native 41 named, for a save without a frame:
+    // 0; 1 no such canvas; 3 the work image failed.
+    int RenderCanvasThumbnail(SaveSlotHeader* header, bool withoutWindows);
     // The printer's current message as an excerpt (no frame): "【speaker】\r\n" and the text.
     std::string BuildPrinterExcerpt();
 

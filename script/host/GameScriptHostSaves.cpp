@@ -2,10 +2,15 @@
 // choice point and the frame's part) in and out of slot files.
 #include <cstring>
 
+#include "display/device/Canvas.h"
+#include "display/scene/Layer.h"
+#include "graphics/ImageSurface.h"
 #include "platform/files/AtomicFile.h"
+#include "resources/ImageBase.h"
 #include "script/host/GameScriptHost.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/SaveNatives.h"
+#include "script/natives/ScriptHandleTable.h"
 
 namespace pmk {
 
@@ -27,6 +32,22 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 }
 
 }  // namespace
+
+int GameScriptHost::RenderCanvasThumbnail(SaveSlotHeader* header, bool withoutWindows) {
+    auto* canvas = dynamic_cast<Canvas*>(ScriptHandles().Resolve<ImageBase>(saveThumbnailSource));
+    Layer* layer = canvas ? canvas->GetLayer() : nullptr;
+    ImageSurface* target = layer ? layer->GetTarget() : nullptr;
+    if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;
+    if (saveThumbnailName != 0 && Arena().StringLength(saveThumbnailName, 260) > 0 &&
+        LoadPreparedThumbnail(reinterpret_cast<const char*>(Arena().Ptr(saveThumbnailName)), header)) {
+        return 0;
+    }
+    ImageSurface work;
+    if (work.Create(target->GetWidth(), target->GetHeight(), 32, 0) != 0) return 3;
+    if (layer->RenderTo(&work, 2, -1, !withoutWindows) != 0) return 3;
+    ScaleIntoThumbnail(work, header);
+    return 0;
+}
 
 SaveSlots GameScriptHost::Slots() { return SaveSlots(SaveFolder(), SettingsBlock()); }
 
@@ -98,7 +119,8 @@ int GameScriptHost::WriteSaveFile(int kind, int slot) {
         if (Setting(kSaveTextAsComment, 0) != 0) frame_->BuildTextExcerpt(&excerpt);
     } else {
         // The thumbnail of a save without a frame comes from the canvas native 41 named.
-        if (saveThumbnailSource == 0) return 1;
+        const int r = RenderCanvasThumbnail(&header, Setting(kThumbnailWithoutWindows, 1) != 0);
+        if (r != 0) return r;
         if (saveTitle != 0 && Arena().StringLength(saveTitle, 41) >= 0) {
             header.title = reinterpret_cast<const char*>(Arena().Ptr(saveTitle));
         }

@@ -1,10 +1,13 @@
 #include "script/host/SaveSlotFile.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "framework/core/ByteReader.h"
 #include "framework/core/Lzss.h"
+#include "framework/core/PathHelpers.h"
+#include "graphics/ImageSurface.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
@@ -43,6 +46,42 @@ uint8_t Checksum(const uint8_t* p, size_t n) {
 bool IsAutoKind(int kind) { return kind == 10 || kind == 11; }
 
 }  // namespace
+
+void ScaleIntoThumbnail(const ImageSurface& image, SaveSlotHeader* header) {
+    const int32_t w = image.GetWidth(), h = image.GetHeight();
+    const uint8_t* bits = image.GetBits();
+    const int32_t pitch = image.GetPitch();
+    if (!bits || w <= 0 || h <= 0) return;
+    uint8_t* out = header->thumbnail.data();
+    for (int ty = 0; ty < H::kThumbHeight; ++ty) {
+        const int32_t y0 = ty * h / H::kThumbHeight;
+        const int32_t y1 = std::max(y0 + 1, (ty + 1) * h / H::kThumbHeight);
+        for (int tx = 0; tx < H::kThumbWidth; ++tx, out += 3) {
+            const int32_t x0 = tx * w / H::kThumbWidth;
+            const int32_t x1 = std::max(x0 + 1, (tx + 1) * w / H::kThumbWidth);
+            uint64_t sum[3] = {};
+            uint64_t n = 0;
+            for (int32_t y = y0; y < y1 && y < h; ++y) {
+                const uint8_t* row = bits + static_cast<ptrdiff_t>(y) * pitch;
+                for (int32_t x = x0; x < x1 && x < w; ++x, ++n) {
+                    for (int c = 0; c < 3; ++c) sum[c] += row[x * 4 + c];
+                }
+            }
+            for (int c = 0; c < 3; ++c) out[c] = n ? static_cast<uint8_t>(sum[c] / n) : 0;
+        }
+    }
+}
+
+bool LoadPreparedThumbnail(const char* backgroundName, SaveSlotHeader* header) {
+    if (!backgroundName || !*backgroundName) return false;
+    char leaf[260];
+    if (!GetLastPathElement(backgroundName, leaf, sizeof leaf, false) || !leaf[0]) return false;
+    const std::string name = std::string("SYS\\_") + leaf;
+    ImageSurface image;
+    if (image.LoadImage(name.c_str(), nullptr, 0, 0) != 0 || image.GetPitch() < image.GetWidth() * 4) return false;
+    ScaleIntoThumbnail(image, header);
+    return true;
+}
 
 std::string CutSaveExcerpt(const char* text) {
     std::string out;

@@ -12,6 +12,8 @@
 
 namespace pmk {
 
+class ImageSurface;
+
 struct SaveSlotHeader {
     static constexpr uint32_t kMagic = 0x3045444E;  // "NDE0"
     static constexpr int kThumbWidth = 98;
@@ -34,6 +36,13 @@ struct SaveSlotHeader {
     std::string excerpt;  // written cut to 143 bytes; CutSaveExcerpt gives at most 139
     uint8_t reserved = 0;
 };
+
+// A 32-bit picture averaged down into the thumbnail's cells.
+void ScaleIntoThumbnail(const ImageSurface& image, SaveSlotHeader* header);
+
+// The prepared thumbnail "SYS\_<name>" for a background name (its last path
+// element), scaled into the header: false when there is no name or no such image.
+bool LoadPreparedThumbnail(const char* backgroundName, SaveSlotHeader* header);
 
 // The excerpt a save keeps of a text: characters while a budget of 140 bytes
 // stays above 0, never half a two-byte character.

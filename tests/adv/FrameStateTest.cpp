@@ -160,6 +160,8 @@ protected:
         ASSERT_EQ(game->LoadScript("A"), 0);
         game->History().SetCapacity(8);
     }
+    // A run starts on a built screen (the frame's own canvases here).
+    void BuildScreen() { ASSERT_EQ(game->BuildScreen(nullptr), 0); }
     void TearDown() override {
         game.reset();
         TgsFrameTest::TearDown();
@@ -232,6 +234,57 @@ TEST_F(GameFrameState, MessageNotInTheTableFailsAndChangesNothing) {
     EXPECT_EQ(game->saveTitle, "kept");
     EXPECT_EQ(game->messageNumber, 0);
     EXPECT_EQ(game->LoadedState(), nullptr);
+}
+
+TEST_F(GameFrameState, ExcerptLeavesOutQueuedCommandsAndFullWidthSpaces) {
+    MessageTextWindow& w = game->MessageWindows().Window(0);
+    std::string out = "unchanged";
+    EXPECT_EQ(game->BuildTextExcerpt(&out), 1) << "no text";
+    // "ab", a queued record (length 12: length field, opcode, no arguments), a full-width space, "cd".
+    const std::vector<uint8_t> page{'a', 'b', 0, '[', 12, 0, 0, 0, 14, 0, 0, 0, 0, 0, 0, 0, 0x81, 0x40, 'c', 'd'};
+    ASSERT_EQ(w.SetText(page.data(), page.size()), 0);
+    ASSERT_EQ(game->BuildTextExcerpt(&out), 0);
+    EXPECT_EQ(out, "abcd");
+    w.SetNameAndVoice("Kei", "");
+    ASSERT_EQ(game->BuildTextExcerpt(&out), 0);
+    EXPECT_EQ(out, "\x81\x79Kei\x81\x7a\nabcd");
+    const std::vector<uint8_t> blank{0x81, 0x40, 0x81, 0x40};
+    ASSERT_EQ(w.SetText(blank.data(), blank.size()), 0);
+    EXPECT_EQ(game->BuildTextExcerpt(&out), 2);
+    // The window texts travel in the state for the rebuild.
+    ASSERT_EQ(w.SetText(page.data(), page.size()), 0);
+    const auto saved = Save(true);
+    ByteReader in(saved.data(), saved.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    ASSERT_NE(game->LoadedState(), nullptr);
+    EXPECT_EQ(game->LoadedState()->texts[0].blob, page);
+}
+
+TEST_F(GameFrameState, ResumedRunRebuildsTheWindowsFromTheLoadedState) {
+    Populate();
+    const std::vector<uint8_t> page{'s', 'a', 'v', 'e', 'd'};
+    game->MessageWindows().Window(2).SetText(page.data(), page.size());
+    game->MessageWindows().Window(2).SetNameAndVoice("Kei", "v01");
+    game->MessageWindows().Slot(3).visible = 1;
+    const auto saved = Save(true);
+    game->MessageWindows().Window(2).ClearText();
+    ByteReader in(saved.data(), saved.size());
+    ASSERT_EQ(game->LoadFrameState(in, true), 0);
+    BuildScreen();
+    game->BeginRun(true);
+    EXPECT_EQ(game->LoadedState(), nullptr) << "used once";
+    const MessageTextWindow& w = game->MessageWindows().Window(2);
+    EXPECT_EQ(std::vector<uint8_t>(w.Text().begin(), w.Text().begin() + 5), page);
+    EXPECT_EQ(w.Speaker(), "Kei");
+    EXPECT_EQ(w.Voice(), "v01");
+    EXPECT_EQ(game->MessageWindows().Slot(3).visible, 0) << "a window without text is hidden";
+    EXPECT_EQ(game->Scene().SoundRecordName(9), "SE_RAIN") << "the loop is still remembered";
+    game->EndRun();
+}
+
+TEST_F(GameFrameState, ThumbnailNeedsAScreen) {
+    SaveSlotHeader header;
+    EXPECT_EQ(game->RenderSaveThumbnail(&header, true), 1);
 }
 
 }  // namespace

@@ -7,6 +7,12 @@
 
 #include <cstring>
 
+#include "display/device/Canvas.h"
+#include "display/device/Display.h"
+#include "display/scene/Layer.h"
+#include "resources/ImageBase.h"
+#include "script/natives/ScriptHandleTable.h"
+#include "graphics/BlendTables.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/SaveNatives.h"
@@ -61,6 +67,9 @@ class HostSaves : public ::testing::Test {
 protected:
     void SetUp() override {
         platform::SetClockSource(&clock);
+        InitBlendTables();
+        savedDisplay = gDisplay;
+        gDisplay = &display;
         app.settings.assign(192, 0);
         app.settings[30] = 1;    // the history is saved
         app.settings[178] = 5;   // kind 11 starts at slot 5
@@ -72,9 +81,13 @@ protected:
         host->SetFileAccess(&files);
         ASSERT_EQ(host->LoadProgram(nullptr, "V", nullptr, true, true), 0);
         host->SetSaveFolder(folder.Engine());
-        host->saveThumbnailSource = 1;
+        // A screen canvas for the thumbnail, as native 41 names one.
+        host->saveThumbnailSource = Call(238, {196, 110, 32, 1});
+        ASSERT_GT(host->saveThumbnailSource, 0);
     }
     void TearDown() override {
+        display.DestroyAllObjects();
+        gDisplay = savedDisplay;
         host.reset();
         platform::SetClockSource(nullptr);
     }
@@ -97,6 +110,8 @@ protected:
     }
 
     platform::ManualClock clock{5000};
+    Display display;
+    Display* savedDisplay = nullptr;
     TempFolder folder;
     FakeAppNativeServices app;
     MemoryScriptFiles files;
@@ -123,9 +138,15 @@ TEST_F(HostSaves, SaveAndLoadBringBackTheSavedVariablesOnly) {
 TEST_F(HostSaves, WrittenFileReadsBackThroughTheTableReader) {
     SetValue(0, 5);
     host->saveTitle = host->Arena().CopyString("my title");
+    // The thumbnail shows the canvas's picture, scaled down.
+    auto* canvas = dynamic_cast<Canvas*>(ScriptHandles().Resolve<ImageBase>(host->saveThumbnailSource));
+    ASSERT_NE(canvas, nullptr);
+    canvas->GetLayer()->SetBackgroundPixel(0x112233, true);
     ASSERT_EQ(host->WriteSaveFile(2, 0), 0);
     const auto read = ReadSaveFileBytes(folder.ReadHostFile("DATA0200.SAV"));
     ASSERT_TRUE(read.complete);
+    EXPECT_EQ(std::vector<uint8_t>(read.thumbnail.begin(), read.thumbnail.begin() + 3), (std::vector<uint8_t>{0x33, 0x22, 0x11}));
+    EXPECT_EQ(std::vector<uint8_t>(read.thumbnail.end() - 3, read.thumbnail.end()), (std::vector<uint8_t>{0x33, 0x22, 0x11}));
     EXPECT_EQ(read.magic, 0x3045444Eu);
     EXPECT_EQ(read.title, "my title");
     EXPECT_EQ(read.excerpt, "");  // no excerpt unless the setting asks for one
@@ -223,9 +244,11 @@ TEST_F(HostSaves, NegativeSlotOfOtherKindsIsRefused) {
 }
 
 TEST_F(HostSaves, SaveWithoutAThumbnailSourceFails) {
-    host->saveThumbnailSource = 0;
-    EXPECT_EQ(host->WriteSaveFile(1, 0), 1);
-    EXPECT_FALSE(folder.HostExists("DATA0100.SAV"));
+    for (int32_t source : {0, 12345}) {
+        host->saveThumbnailSource = source;
+        EXPECT_EQ(host->WriteSaveFile(1, 0), 1) << source;
+        EXPECT_FALSE(folder.HostExists("DATA0100.SAV")) << source;
+    }
 }
 
 TEST_F(HostSaves, RememberedStateIsRestoredOnceAndTravelsInSaves) {
