@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <map>
 #include <filesystem>
 #include <string>
 
@@ -56,7 +57,19 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     const PlayOutcome a = PlayInChild(first.Host() + "/game", pngs);
     for (const std::string& f : a.failures) ADD_FAILURE() << f << " (frames in " << pngs << ")";
     EXPECT_EQ(a.exitCode, 0);
-    EXPECT_TRUE(a.frames.count("scene"));
+    // The chosen frames, pinned after a look at their PNGs (sample-play/ beside the test).
+    // A change in how the game looks changes them: look at the new PNGs, then pin the new sums.
+    const std::map<std::string, std::string> pinned = {
+        {"title", "21830dc204d86092"},          // the title's cross, its last frame
+        {"scene", "4eed39e8b8039926"},          // the scene's cross, its first frame
+        {"first page", "970bab4d1db9c6d1"},     // the character faded in
+        {"cross half-way", "edf628fc3f210265"}, // sunset into day
+        {"title again", "bd5c8d0ea4494e53"},    // back at the title
+    };
+    for (const auto& [step, sum] : pinned) {
+        const auto it = a.frames.find(step);
+        EXPECT_EQ(it == a.frames.end() ? "(not reached)" : it->second, sum) << step;
+    }
     for (const std::string& w : a.waiting) std::printf("waiting: %s\n", w.c_str());
 
     const PlayOutcome b = PlayInChild(second.Host() + "/game", pngs + "/again");

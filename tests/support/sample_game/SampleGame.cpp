@@ -185,6 +185,8 @@ std::vector<uint8_t> VoiceLine() {
 // asks for, until the player quits or the game is ending.
 std::vector<uint8_t> MainModule() {
     SobAssembler a;
+    // The sound device in its default format (stereo, 44 kHz, 16 bits).
+    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")});
     // The screen canvas gets a memory canvas as its next scene: the scenes build there and cross over.
     a.Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("screen")})
@@ -214,6 +216,7 @@ std::vector<uint8_t> MainModule() {
         .Data("titleArgs", {Val(0), Ref("titleName")})
         .Data("sceneArgs", {Val(0), Ref("sceneName")})
         .Data("noArgs", {Val(0)})
+        .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("canvasArgs", {Val(kW), Val(kH), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
@@ -263,8 +266,8 @@ std::vector<uint8_t> SceneScenario() {
         .Record(14)
         .Text(Sjis("風が、丘の上をやさしく渡っていく。"))
         .Record(16)
-        .Record(83, {Int(0), Str("CHR/MINA.OZG"), Int(1), Int(400)})
-        .Record(21, {Int(500)})
+        .Record(83, {Int(0), Str("CHR/MINA.OZG"), Int(2), Int(400)})
+        .Record(88, {Int(0), Int(0), Int(0), Int(1)})
         .Record(12, {Int(1)})
         .Record(25, {Str(mina), Str("A0001")})
         .Record(129, {Str("A0001"), Int(0)})
@@ -359,8 +362,8 @@ std::vector<SampleGameFile> SampleGameFiles() {
     w.saveFolderKind = 1;
     add("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
     add("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {"PMKSAMPLE", Sjis("ペルマーク見本"), "", "", ""}));
-    // Single-thread, every CPU feature allowed, drawn through the screen canvas; windowed.
-    add("USER.CFG", UserConfigFile({0, 1, 1, 1, 1, 1}, 2));
+    // Single-thread, every CPU feature allowed, drawn through a screen canvas with layers; windowed.
+    add("USER.CFG", UserConfigFile({0, 1, 1, 1, 1, 2}, 2));
     add("DATA/BG.TXT", Int32s({0}));
 
     // Scripts.
