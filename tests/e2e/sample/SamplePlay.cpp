@@ -8,6 +8,8 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <initializer_list>
+#include <iterator>
 #include <sstream>
 #include <thread>
 
@@ -46,6 +48,10 @@ constexpr bool kInGameQuestion = false;      // the in-game dialog draws the que
 
 // The cross's last frame before its end: a few per cent of the black it came from.
 constexpr int kCrossTolerance = 12;
+
+constexpr uint8_t kDikLeftShift = 0x2A;
+constexpr uint8_t kDikF1 = 0x3B;
+constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
@@ -140,8 +146,9 @@ Place Where(GameApplication& app) {
 class Player {
 public:
     Player(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, PlayOutcome& out,
-           std::string pngFolder)
+           std::string pngFolder, std::string saveFolder)
         : app_(app), clock_(clock), audio_(audio), out_(out), pngFolder_(std::move(pngFolder)),
+          saveFolder_(std::move(saveFolder)),
           title_(testsupport::SampleTitlePixels()), startMs_(clock.NowMs()) {
         if (!kSoundOutput) out_.waiting.push_back("the music, effect and voice in the mixer's capture (no sound device is made)");
         if (!kRuleTransition) out_.waiting.push_back("the rule transition half-way (no rule surface yet)");
@@ -181,6 +188,41 @@ public:
                 Take("first page");
                 fadeSeen_ = true;
             } else if (fadeSeen_) {
+                step_ = kQuickSaveKeys ? Step::kQuickSave : Step::kRule;
+            }
+            break;
+        case Step::kQuickSave:
+            // The voice page waits for its click: Shift+F1 saves into slot 0.
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+                Take("saved page");
+                savedPage_ = out_.frames["saved page"];
+                Keys(window, {kDikLeftShift, kDikF1});
+                step_ = Step::kSlotFile;
+            }
+            break;
+        case Step::kSlotFile:
+            if (SlotFileWritten()) {
+                step_ = Step::kTwoPages;
+            } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
+                Fail("quick save: no slot file in the save folder");
+                step_ = Step::kTwoPages;
+            }
+            break;
+        case Step::kTwoPages:
+            // Two clicks on, then F1 loads the quick save after its question.
+            if (at.scenario == "SCENE01" && at.message >= 3) {
+                Keys(window, {kDikF1});
+                step_ = Step::kLoaded;
+            } else if (at.opcode == 16 && clickedAt_ != at.message) {
+                clickedAt_ = at.message;
+                Click(window);
+            }
+            break;
+        case Step::kLoaded:
+            // The load resumes at the saved message's start with the same picture.
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+                Take("page after the load");
+                if (out_.frames["page after the load"] != savedPage_) Fail("page after the load: not the saved picture");
                 step_ = Step::kRule;
             }
             break;
@@ -225,6 +267,25 @@ public:
         }
     }
 
+    // Keys pressed together, then let go in the other order.
+    static void Keys(platform::HWND window, std::initializer_list<uint8_t> keys) {
+        for (uint8_t k : keys) platform::HeadlessInput::KeyDown(window, k);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) platform::HeadlessInput::KeyUp(window, *k);
+    }
+    static void Click(platform::HWND window) {
+        platform::HeadlessInput::MouseButton(window, 0, true);
+        platform::HeadlessInput::MouseButton(window, 0, false);
+    }
+    // A save file ("...DATAnnnn.SAV") in the save folder.
+    bool SlotFileWritten() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(saveFolder_, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return true;
+        }
+        return false;
+    }
+
     // The window's close box, and the question it asks.
     void Leave(platform::HWND window) {
         step_ = Step::kLeaving;
@@ -236,7 +297,7 @@ public:
     }
 
 private:
-    enum class Step { kTitle, kFirstPage, kRule, kRuleHalfWay, kChoice, kTitleAgain, kLeaving };
+    enum class Step { kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain, kLeaving };
 
     const char* StepName() const {
         switch (step_) {
@@ -244,6 +305,10 @@ private:
         case Step::kFirstPage: return "first page";
         case Step::kRule: return "rule transition";
         case Step::kRuleHalfWay: return "rule transition half-way";
+        case Step::kQuickSave: return "quick save";
+        case Step::kSlotFile: return "slot file";
+        case Step::kTwoPages: return "two pages on";
+        case Step::kLoaded: return "page after the load";
         case Step::kChoice: return "choice";
         case Step::kTitleAgain: return "title again";
         case Step::kLeaving: return "leaving";
@@ -302,6 +367,7 @@ private:
     platform::HeadlessAudio& audio_;
     PlayOutcome& out_;
     std::string pngFolder_;
+    std::string saveFolder_;
     std::vector<uint32_t> title_;
     uint32_t startMs_;
     uint32_t now_ = 0;
@@ -310,6 +376,8 @@ private:
     Step step_ = Step::kTitle;
     size_t bgmFrom_ = 0;
     uint32_t ruleFrom_ = 0;
+    std::string savedPage_;
+    int32_t clickedAt_ = -1;
     bool fadeSeen_ = false, titleAgainSeen_ = false;
     bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
 };
@@ -378,7 +446,7 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
     {
         GameApplication app;
-        Player player(app, clock, audio, out, pngFolder);
+        Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
         clock.hook = [&] { player.OnSleep(); };
         const std::string commandLine = "/L" + hostFolder;
         out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
