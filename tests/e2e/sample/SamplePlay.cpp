@@ -39,8 +39,8 @@ using testsupport::SampleGameFacts;
 // What the engine on this branch can play: steps that need more wait, named
 // in the outcome, until their switch is turned on.
 constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
-constexpr bool kSoundOutput = false;         // the main script opens the sound device
-constexpr bool kRuleTransition = false;      // the frame has its rule surface (built with the screen)         // the scene goes on past the character's entrance
+constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
+constexpr bool kRuleTransition = false;      // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = false;  // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
 constexpr bool kQuickSaveKeys = false;       // Shift+F1 / F1 and the save files
