@@ -27,6 +27,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
+#include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/sample_game/SampleGame.h"
 
@@ -439,6 +440,8 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
     PlayClock clock(10000);
     platform::ScopedClock scopedClock(&clock);
+    // Box glyphs: what the frames show does not hang on the installed fonts.
+    testsupport::ScopedFakeFonts fonts;
     platform::ScriptedDialogs dialogs;  // every question answered with its first button: yes
     platform::ScopedDialogService scopedDialogs(&dialogs);
     platform::HeadlessInput::Reset();
