@@ -16,7 +16,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: pellmark-sample FOLDER\n");
         return 2;
     }
-    const fs::path target = fs::absolute(argv[1]).lexically_normal();
+    fs::path target = fs::absolute(argv[1]).lexically_normal();
+    // "FOLDER/" names the folder itself.
+    if (!target.has_filename()) target = target.parent_path();
     const fs::path parent = target.parent_path();
     const std::string stem = target.filename().string();
     const std::string tag = std::to_string(getpid());
