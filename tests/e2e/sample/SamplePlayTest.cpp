@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <filesystem>
 #include <string>
@@ -33,7 +34,8 @@ PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
             done += static_cast<size_t>(n);
         }
         close(fds[1]);
-        _exit(0);
+        // exit, not _exit: a leak checker of the build looks at the play as it ends.
+        std::exit(0);
     }
     close(fds[1]);
     std::string text;
