@@ -1,0 +1,488 @@
+#include "tests/e2e/sample/SamplePlay.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdlib>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <initializer_list>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include <sys/stat.h>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
+#include "adv/tgs/TgsFrame.h"
+#include "media/SoundManager.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/core/Clock.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+#include "script/host/GameScriptHost.h"
+#include "tests/support/FakeFontService.h"
+#include "tests/support/PngWriter.h"
+#include "tests/support/sample_game/SampleGame.h"
+
+namespace pmk::e2e {
+
+namespace {
+
+using testsupport::SampleGameFacts;
+
+// What the engine on this branch can play: steps that need more wait, named
+// in the outcome, until their switch is turned on.
+constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
+constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
+constexpr bool kRuleTransition = false;      // the frame has its rule surface (built with the screen)
+constexpr bool kPagesWaitForClicks = false;  // message windows built from the game's files
+constexpr bool kChoiceList = false;          // the choice list answers the player
+constexpr bool kQuickSaveKeys = false;       // Shift+F1 / F1 and the save files
+constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
+
+// The cross's last frame before its end: a few per cent of the black it came from.
+constexpr int kCrossTolerance = 12;
+
+constexpr uint8_t kDikLeftShift = 0x2A;
+constexpr uint8_t kDikF1 = 0x3B;
+constexpr uint32_t kSaveWaitMs = 2000;
+
+constexpr uint32_t kGiveUpMs = 120000;
+constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
+constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
+
+std::string Hex(uint64_t v) {
+    char text[17];
+    std::snprintf(text, sizeof text, "%016llx", static_cast<unsigned long long>(v));
+    return text;
+}
+
+uint64_t Fnv(const uint8_t* p, size_t n, uint64_t h = 1469598103934665603ull) {
+    for (size_t i = 0; i < n; ++i) h = (h ^ p[i]) * 1099511628211ull;
+    return h;
+}
+
+// The colour of every pixel (the alpha byte is the device's business).
+std::string FrameChecksum(const platform::HeadlessFrame& f) {
+    uint64_t h = Fnv(reinterpret_cast<const uint8_t*>(&f.width), sizeof f.width);
+    h = Fnv(reinterpret_cast<const uint8_t*>(&f.height), sizeof f.height, h);
+    for (uint32_t px : f.pixels) {
+        const uint32_t rgb = px & 0xFFFFFFu;
+        h = Fnv(reinterpret_cast<const uint8_t*>(&rgb), 3, h);
+    }
+    return Hex(h);
+}
+
+// The play's clock. It moves when the game sleeps, and by a step at each
+// reading on the game's thread: while an effect holds the game's priority up
+// the frame loop redraws without sleeping until the next tick is due. Only
+// the game's thread moves it, so a play is the same every time; the play
+// acts at most once a frame.
+class PlayClock : public platform::ClockSource {
+public:
+    explicit PlayClock(uint64_t startMs) : ns_(startMs * 1000000ull) {}
+    uint64_t NowNanoseconds() override {
+        if (!Mine()) return ns_.load(std::memory_order_acquire);
+        const uint64_t now = ns_.fetch_add(kReadStepNs, std::memory_order_acq_rel) + kReadStepNs;
+        if (now - lastActNs_ >= kActEveryNs) Act(now);
+        return now;
+    }
+    void SleepMilliseconds(uint32_t ms) override {
+        const uint64_t now = ns_.fetch_add(uint64_t{ms} * 1000000ull, std::memory_order_acq_rel) + uint64_t{ms} * 1000000ull;
+        if (Mine()) Act(now);
+    }
+    uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }
+    std::function<void()> hook;
+
+private:
+    static constexpr uint64_t kReadStepNs = 2000000;
+    static constexpr uint64_t kActEveryNs = 16000000;
+
+    bool Mine() const { return std::this_thread::get_id() == owner_; }
+    void Act(uint64_t now) {
+        if (!hook || inHook_) return;
+        inHook_ = true;
+        lastActNs_ = now;
+        hook();
+        inHook_ = false;
+    }
+
+    std::atomic<uint64_t> ns_;
+    std::thread::id owner_ = std::this_thread::get_id();
+    bool inHook_ = false;
+    uint64_t lastActNs_ = 0;
+};
+
+bool ChannelSounding(int channel) {
+    if (!gSoundManager) return false;
+    SoundChannel* c = gSoundManager->GetChannel(channel);
+    return c && c->active && c->state != 0;
+}
+
+// The scenario the frame runs and where it is.
+struct Place {
+    std::string scenario;
+    int32_t message = -1;
+    int32_t opcode = -1;
+};
+
+Place Where(GameApplication& app) {
+    Place p;
+    auto* frame = app.ScriptHost() ? dynamic_cast<TgsFrame*>(app.ScriptHost()->Frame()) : nullptr;
+    if (!frame) return p;
+    if (const TgsScript* s = frame->CurrentScript()) p.scenario = s->name;
+    p.message = frame->messageNumber;
+    p.opcode = frame->CurrentOpcode();
+    return p;
+}
+
+// The steps of the play in order; each waits for its moment, then checks and acts.
+class Player {
+public:
+    Player(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, PlayOutcome& out,
+           std::string pngFolder, std::string saveFolder)
+        : app_(app), clock_(clock), audio_(audio), out_(out), pngFolder_(std::move(pngFolder)),
+          saveFolder_(std::move(saveFolder)),
+          title_(testsupport::SampleTitlePixels()), startMs_(clock.NowMs()) {
+        if (!kSoundOutput) out_.waiting.push_back("the music, effect and voice in the mixer's capture (no sound device is made)");
+        if (!kRuleTransition) out_.waiting.push_back("the rule transition half-way (no rule surface yet)");
+        if (!kPagesWaitForClicks) out_.waiting.push_back("clicks through the pages");
+        if (!kChoiceList) out_.waiting.push_back("the title's and the scene's choices");
+        if (!kQuickSaveKeys) out_.waiting.push_back("Shift+F1 into slot 0, F1 and the load");
+        if (!kInGameQuestion) out_.waiting.push_back("the in-game questions");
+    }
+
+    void OnSleep() {
+        audio_.Pump();
+        now_ = clock_.NowMs() - startMs_;
+        const platform::HWND window = app_.MainWindow();
+        shown_ = window && platform::GetPresentedFrame(window, &frame_) && !frame_.pixels.empty();
+        const Place at = Where(app_);
+        if (at.scenario == "SCENE01") {
+            voiceSounded_ = voiceSounded_ || ChannelSounding(SampleGameFacts::kVoiceChannel);
+            seSounded_ = seSounded_ || ChannelSounding(8);
+        }
+        switch (step_) {
+        case Step::kTitle:
+            // The title's cross to its picture: the last frame of it is the title.
+            if (at.scenario == "TITLE" && at.opcode == 94) {
+                Take("title");
+                titleSeen_ = true;
+            } else if (at.scenario == "SCENE01") {
+                if (titleSeen_ && kScreenShowsScenes && !IsTitle()) Fail("title: the title picture is not on screen");
+                // The music began with the title; the scene keeps it.
+                bgmFrom_ = audio_.Captured().size();
+                Take("scene");
+                step_ = Step::kFirstPage;
+            }
+            break;
+        case Step::kFirstPage:
+            // The character's fade on the first page: its last frame.
+            if (at.scenario == "SCENE01" && at.message == 0 && at.opcode == 88) {
+                Take("first page");
+                fadeSeen_ = true;
+            } else if (fadeSeen_) {
+                step_ = kQuickSaveKeys ? Step::kQuickSave : Step::kRule;
+            }
+            break;
+        case Step::kQuickSave:
+            // The voice page waits for its click: Shift+F1 saves into slot 0.
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+                Take("saved page");
+                savedPage_ = out_.frames["saved page"];
+                Keys(window, {kDikLeftShift, kDikF1});
+                step_ = Step::kSlotFile;
+            }
+            break;
+        case Step::kSlotFile:
+            if (SlotFileWritten()) {
+                step_ = Step::kTwoPages;
+            } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
+                Fail("quick save: no slot file in the save folder");
+                step_ = Step::kTwoPages;
+            }
+            break;
+        case Step::kTwoPages:
+            // Two clicks on, then F1 loads the quick save after its question.
+            if (at.scenario == "SCENE01" && at.message >= 3) {
+                Keys(window, {kDikF1});
+                step_ = Step::kLoaded;
+            } else if (at.opcode == 16 && clickedAt_ != at.message) {
+                clickedAt_ = at.message;
+                Click(window);
+            }
+            break;
+        case Step::kLoaded:
+            // The load resumes at the saved message's start with the same picture.
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+                Take("page after the load");
+                if (out_.frames["page after the load"] != savedPage_) Fail("page after the load: not the saved picture");
+                step_ = Step::kRule;
+            }
+            break;
+        case Step::kRule:
+            // The rule transition's wait after the page with the quake, or (until the
+            // frame has its rule surface) the cross that follows it.
+            if (at.scenario == "SCENE01" && at.opcode == 94 && at.message == (kRuleTransition ? 2 : 3)) {
+                ruleFrom_ = now_;
+                step_ = Step::kRuleHalfWay;
+            }
+            break;
+        case Step::kRuleHalfWay:
+            if (now_ >= ruleFrom_ + (kRuleTransition ? kRuleHalfWayMs : kCrossHalfWayMs)) {
+                Take(kRuleTransition ? "rule transition half-way" : "cross half-way");
+                if (kSoundOutput && !voiceSounded_) Fail("voice page: channel 6 never sounded");
+                if (kSoundOutput && !seSounded_) Fail("sound effect: no effect channel sounded");
+                step_ = kChoiceList ? Step::kChoice : Step::kTitleAgain;
+            }
+            break;
+        case Step::kChoice:
+            if (at.scenario == "SCENE01" && at.message == 4 && at.opcode == 17) {
+                Take("choice");
+                step_ = Step::kTitleAgain;
+            }
+            break;
+        case Step::kTitleAgain:
+            // Back at the title: the last frame of its cross is the title picture again.
+            if (at.scenario == "TITLE" && at.opcode == 94) {
+                Take("title again");
+                titleAgainSeen_ = true;
+            } else if (titleAgainSeen_) {
+                if (kScreenShowsScenes && !IsTitle()) Fail("title again: the title picture is not on screen");
+                Leave(window);
+            }
+            break;
+        case Step::kLeaving: break;
+        }
+        if (now_ > kGiveUpMs && !gaveUp_) {
+            gaveUp_ = true;
+            Fail(std::string("timed out in step ") + StepName());
+            platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+        }
+    }
+
+    // Keys pressed together, then let go in the other order.
+    static void Keys(platform::HWND window, std::initializer_list<uint8_t> keys) {
+        for (uint8_t k : keys) platform::HeadlessInput::KeyDown(window, k);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) platform::HeadlessInput::KeyUp(window, *k);
+    }
+    static void Click(platform::HWND window) {
+        platform::HeadlessInput::MouseButton(window, 0, true);
+        platform::HeadlessInput::MouseButton(window, 0, false);
+    }
+    // A save file ("...DATAnnnn.SAV") in the save folder.
+    bool SlotFileWritten() const {
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(saveFolder_, ec)) {
+            const std::string name = e.path().filename().string();
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return true;
+        }
+        return false;
+    }
+
+    // The window's close box, and the question it asks.
+    void Leave(platform::HWND window) {
+        step_ = Step::kLeaving;
+        platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+    }
+
+    void Finish() {
+        if (step_ != Step::kLeaving && !gaveUp_) out_.failures.push_back(std::string("ended early in step ") + StepName());
+    }
+
+private:
+    enum class Step { kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain, kLeaving };
+
+    const char* StepName() const {
+        switch (step_) {
+        case Step::kTitle: return "title";
+        case Step::kFirstPage: return "first page";
+        case Step::kRule: return "rule transition";
+        case Step::kRuleHalfWay: return "rule transition half-way";
+        case Step::kQuickSave: return "quick save";
+        case Step::kSlotFile: return "slot file";
+        case Step::kTwoPages: return "two pages on";
+        case Step::kLoaded: return "page after the load";
+        case Step::kChoice: return "choice";
+        case Step::kTitleAgain: return "title again";
+        case Step::kLeaving: return "leaving";
+        }
+        return "?";
+    }
+
+    // The last frame of the title's cross: within a step or two of the picture everywhere.
+    bool IsTitle() const {
+        if (!shown_ || frame_.pixels.size() != title_.size()) return false;
+        for (size_t i = 0; i < title_.size(); ++i) {
+            for (int shift : {0, 8, 16}) {
+                const int a = static_cast<int>((frame_.pixels[i] >> shift) & 0xFF);
+                const int b = static_cast<int>((title_[i] >> shift) & 0xFF);
+                if (std::abs(a - b) > kCrossTolerance) return false;
+            }
+        }
+        return true;
+    }
+
+    // Root mean square of `count` captured samples from `from` on.
+    double Loudness(size_t from, size_t count) const {
+        const auto& s = audio_.Captured();
+        const size_t end = std::min(s.size(), from + count);
+        double sum = 0;
+        for (size_t i = from; i < end; ++i) sum += double(s[i]) * double(s[i]);
+        return end > from ? std::sqrt(sum / double(end - from)) : 0.0;
+    }
+
+    void Png(const std::string& step) {
+        if (!shown_) return;
+        std::string name = step;
+        for (char& c : name)
+            if (c == ' ' || c == ':') c = '_';
+        testsupport::WritePng(pngFolder_ + "/" + name + ".png", reinterpret_cast<const uint8_t*>(frame_.pixels.data()),
+                              frame_.width, frame_.height, frame_.width * 4);
+    }
+
+    void Take(const std::string& step) {
+        out_.times[step] = now_;
+        if (!shown_) {
+            Fail(step + ": no frame shown");
+            return;
+        }
+        out_.frames[step] = FrameChecksum(frame_);
+        Png(step);
+    }
+
+    void Fail(const std::string& why) {
+        out_.failures.push_back(why);
+        Png("failed " + why.substr(0, why.find(':')));
+    }
+
+    GameApplication& app_;
+    PlayClock& clock_;
+    platform::HeadlessAudio& audio_;
+    PlayOutcome& out_;
+    std::string pngFolder_;
+    std::string saveFolder_;
+    std::vector<uint32_t> title_;
+    uint32_t startMs_;
+    uint32_t now_ = 0;
+    platform::HeadlessFrame frame_;
+    bool shown_ = false;
+    Step step_ = Step::kTitle;
+    size_t bgmFrom_ = 0;
+    uint32_t ruleFrom_ = 0;
+    std::string savedPage_;
+    int32_t clickedAt_ = -1;
+    bool fadeSeen_ = false, titleAgainSeen_ = false;
+    bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
+};
+
+ino_t Inode(const std::string& path) {
+    struct stat st {};
+    return stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+std::string FileChecksum(const std::filesystem::path& p) {
+    std::ifstream in(p, std::ios::binary);
+    std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    return Hex(Fnv(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size()));
+}
+
+}  // namespace
+
+std::string PlayOutcome::Serialise() const {
+    std::ostringstream s;
+    s << "exit\t" << exitCode << "\n";
+    for (const auto& [k, v] : frames) s << "frame\t" << k << "\t" << v << "\n";
+    for (const auto& [k, v] : times) s << "time\t" << k << "\t" << v << "\n";
+    for (const auto& [k, v] : files) s << "file\t" << k << "\t" << v << "\n";
+    for (const auto& f : failures) s << "failure\t" << f << "\n";
+    for (const auto& w : waiting) s << "waiting\t" << w << "\n";
+    return s.str();
+}
+
+PlayOutcome PlayOutcome::Parse(const std::string& text) {
+    PlayOutcome o;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::vector<std::string> f;
+        size_t at = 0;
+        while (true) {
+            const size_t tab = line.find('\t', at);
+            f.push_back(line.substr(at, tab == std::string::npos ? std::string::npos : tab - at));
+            if (tab == std::string::npos) break;
+            at = tab + 1;
+        }
+        if (f[0] == "exit" && f.size() == 2) o.exitCode = std::stoi(f[1]);
+        if (f[0] == "frame" && f.size() == 3) o.frames[f[1]] = f[2];
+        if (f[0] == "time" && f.size() == 3) o.times[f[1]] = static_cast<uint32_t>(std::stoul(f[2]));
+        if (f[0] == "file" && f.size() == 3) o.files[f[1]] = f[2];
+        if (f[0] == "failure" && f.size() == 2) o.failures.push_back(f[1]);
+        if (f[0] == "waiting" && f.size() == 2) o.waiting.push_back(f[1]);
+    }
+    return o;
+}
+
+PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& pngFolder) {
+    PlayOutcome out;
+    if (!testsupport::WriteSampleGame(hostFolder)) {
+        out.failures.push_back("writing the game");
+        return out;
+    }
+    // The atomic writer puts a new file in place: a new inode says the settings were written.
+    const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
+    PlayClock clock(10000);
+    platform::ScopedClock scopedClock(&clock);
+    // Box glyphs: what the frames show does not hang on the installed fonts.
+    testsupport::ScopedFakeFonts fonts;
+    platform::ScriptedDialogs dialogs;  // every question answered with its first button: yes
+    platform::ScopedDialogService scopedDialogs(&dialogs);
+    platform::HeadlessInput::Reset();
+    platform::HeadlessAudio audio;
+    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    {
+        GameApplication app;
+        Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
+        clock.hook = [&] { player.OnSleep(); };
+        const std::string commandLine = "/L" + hostFolder;
+        out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+        clock.hook = nullptr;
+        player.Finish();
+    }
+    // The close box asks before the game goes; nothing else may have asked anything.
+    const std::string exitQuestion(gamemsg::kAskExit);
+    const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
+    bool askedToExit = false;
+    for (const auto& box : dialogs.Shown()) {
+        if (box.text.find(exitTail) != std::string::npos) {
+            askedToExit = true;
+        } else {
+            out.failures.push_back("a box was shown: " + box.text);
+        }
+    }
+    if (!askedToExit) out.failures.push_back("leaving: the exit question was not asked");
+
+    // What the exit wrote into the save folder.
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const auto& entry : fs::recursive_directory_iterator(fs::path(hostFolder) / "SAVEDATA", ec)) {
+        if (entry.is_regular_file())
+            out.files["SAVEDATA/" + fs::relative(entry.path(), fs::path(hostFolder) / "SAVEDATA").string()] =
+                FileChecksum(entry.path());
+    }
+    // The user's settings go back where they were read: the game's folder.
+    out.files["USER.CFG"] = FileChecksum(fs::path(hostFolder) / "USER.CFG");
+    if (Inode(hostFolder + "/USER.CFG") == writtenSettings) out.failures.push_back("exit: USER.CFG was not written back");
+    for (const char* name : {"SAVEDATA/APP_CFG.DAT", "SAVEDATA/TEXT_LOG.DAT"})
+        if (!out.files.count(name)) out.failures.push_back(std::string("exit: ") + name + " was not written");
+    return out;
+}
+
+}  // namespace pmk::e2e

@@ -1,0 +1,84 @@
+// The sample game played through twice, each play in a process of its own:
+// each must show what the story shows, and the two must agree frame for frame
+// and file for file.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <filesystem>
+#include <string>
+
+#include "tests/e2e/sample/SamplePlay.h"
+#include "tests/support/TempFolder.h"
+
+namespace pmk::e2e {
+namespace {
+
+// A play in a child process: the engine's globals start fresh each time.
+PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string text = PlaySampleGame(folder, pngs).Serialise();
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        // exit, not _exit: a leak checker of the build looks at the play as it ends.
+        std::exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    PlayOutcome o = PlayOutcome::Parse(text);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) o.failures.push_back("the play's process died");
+    return o;
+}
+
+TEST(SamplePlay, PlaysThroughAndAgainAlike) {
+    testsupport::TempFolder first, second;
+    // The frames stay for a person to look at, beside the test.
+    const std::string pngs = std::filesystem::absolute("sample-play").string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs + "/again");
+    const PlayOutcome a = PlayInChild(first.Host() + "/game", pngs);
+    for (const std::string& f : a.failures) ADD_FAILURE() << f << " (frames in " << pngs << ")";
+    EXPECT_EQ(a.exitCode, 0);
+    // The chosen frames, pinned after a look at their PNGs (sample-play/ beside the test).
+    // A change in how the game looks changes them: look at the new PNGs, then pin the new sums.
+    const std::map<std::string, std::string> pinned = {
+        {"title", "21830dc204d86092"},          // the title's cross, its last frame
+        {"scene", "4eed39e8b8039926"},          // the scene's cross, its first frame
+        {"first page", "970bab4d1db9c6d1"},     // the character faded in
+        {"cross half-way", "edf628fc3f210265"}, // sunset into day
+        {"title again", "bd5c8d0ea4494e53"},    // back at the title
+    };
+    for (const auto& [step, sum] : pinned) {
+        const auto it = a.frames.find(step);
+        EXPECT_EQ(it == a.frames.end() ? "(not reached)" : it->second, sum) << step;
+    }
+    for (const std::string& w : a.waiting) std::printf("waiting: %s\n", w.c_str());
+
+    const PlayOutcome b = PlayInChild(second.Host() + "/game", pngs + "/again");
+    EXPECT_EQ(b.failures, a.failures);
+    EXPECT_EQ(b.frames, a.frames);
+    EXPECT_EQ(b.files, a.files);
+}
+
+}  // namespace
+}  // namespace pmk::e2e

@@ -1,0 +1,454 @@
+#include "tests/support/sample_game/SampleGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
+#include "platform/text/CodePage.h"
+#include "tests/support/OggFixtures.h"
+#include "tests/support/OzgWriter.h"
+#include "tests/support/PartsAnchorBlock.h"
+#include "tests/support/QgmWriter.h"
+#include "tests/support/ReadLogWriter.h"
+#include "tests/support/ScenarioAssembler.h"
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/SobAssembler.h"
+#include "tests/support/TobWriter.h"
+
+namespace pmk::testsupport {
+
+namespace {
+
+using Facts = SampleGameFacts;
+
+constexpr int kW = Facts::kWidth;
+constexpr int kH = Facts::kHeight;
+constexpr int kRate = 22050;
+
+// Source texts are UTF-8; the game's own are Shift-JIS.
+std::string Sjis(const std::string& utf8) {
+    std::string out;
+    return platform::Utf8ToCp932(utf8, &out) ? out : utf8;
+}
+
+uint32_t Argb(int a, int r, int g, int b) {
+    auto c = [](int v) { return static_cast<uint32_t>(std::clamp(v, 0, 255)); };
+    return c(a) << 24 | c(r) << 16 | c(g) << 8 | c(b);
+}
+
+uint32_t Mix(uint32_t from, uint32_t to, int t, int span) {
+    auto ch = [&](int shift) {
+        const int a = static_cast<int>((from >> shift) & 0xFF);
+        const int b = static_cast<int>((to >> shift) & 0xFF);
+        return a + (b - a) * t / std::max(span, 1);
+    };
+    return Argb(ch(24), ch(16), ch(8), ch(0));
+}
+
+// A top-to-bottom gradient with soft horizontal bands, so rows differ.
+OzgPicture Gradient(int w, int h, uint32_t top, uint32_t bottom) {
+    OzgPicture p;
+    p.depth = 24;
+    p.width = w;
+    p.height = h;
+    p.argb.resize(static_cast<size_t>(w) * static_cast<size_t>(h));
+    for (int y = 0; y < h; ++y) {
+        const uint32_t row = Mix(top, bottom, y, h - 1);
+        for (int x = 0; x < w; ++x) p.argb[static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)] = row;
+    }
+    return p;
+}
+
+void FillRect(OzgPicture& p, int x0, int y0, int x1, int y1, uint32_t colour) {
+    for (int y = std::max(y0, 0); y < std::min(y1, p.height); ++y)
+        for (int x = std::max(x0, 0); x < std::min(x1, p.width); ++x)
+            p.argb[static_cast<size_t>(y) * static_cast<size_t>(p.width) + static_cast<size_t>(x)] = colour;
+}
+
+void FillDisc(OzgPicture& p, int cx, int cy, int radius, uint32_t colour) {
+    for (int y = cy - radius; y <= cy + radius; ++y)
+        for (int x = cx - radius; x <= cx + radius; ++x)
+            if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= radius * radius) FillRect(p, x, y, x + 1, y + 1, colour);
+}
+
+OzgPicture TitlePicture() {
+    OzgPicture p = Gradient(kW, kH, Argb(255, 24, 32, 88), Argb(255, 210, 120, 150));
+    // A moon, a horizon and a name plate where the title text would stand.
+    FillDisc(p, 780, 150, 70, Argb(255, 250, 240, 200));
+    FillRect(p, 0, 430, kW, kH, Argb(255, 30, 40, 60));
+    FillRect(p, 312, 200, 712, 280, Argb(255, 240, 240, 250));
+    FillRect(p, 320, 208, 704, 272, Argb(255, 60, 70, 140));
+    return p;
+}
+
+OzgPicture Background(int n) {
+    switch (n) {
+    case 1: {
+        OzgPicture p = Gradient(kW, kH, Argb(255, 120, 180, 240), Argb(255, 230, 240, 255));
+        FillRect(p, 0, 400, kW, kH, Argb(255, 90, 150, 80));
+        return p;
+    }
+    default: {
+        OzgPicture p = Gradient(kW, kH, Argb(255, 250, 190, 90), Argb(255, 120, 40, 60));
+        FillRect(p, 0, 450, kW, kH, Argb(255, 50, 30, 40));
+        return p;
+    }
+    }
+}
+
+// A character: a coloured silhouette (head and body) over transparent pixels.
+OzgPicture Character(uint32_t colour) {
+    OzgPicture p;
+    p.depth = 32;
+    p.width = 240;
+    p.height = 400;
+    p.argb.assign(static_cast<size_t>(p.width) * static_cast<size_t>(p.height), 0);
+    FillDisc(p, 120, 80, 60, colour);
+    for (int y = 150; y < 400; ++y) {
+        const int half = 40 + (y - 150) / 3;
+        FillRect(p, 120 - half, y, 120 + half, y + 1, colour);
+    }
+    FillDisc(p, 100, 70, 8, Argb(255, 20, 20, 20));
+    FillDisc(p, 140, 70, 8, Argb(255, 20, 20, 20));
+    return p;
+}
+
+// A framed panel: border colour around a translucent fill.
+OzgPicture Panel(int w, int h, uint32_t border, uint32_t fill, int depth = 32) {
+    OzgPicture p;
+    p.depth = depth;
+    p.width = w;
+    p.height = h;
+    p.argb.assign(static_cast<size_t>(w) * static_cast<size_t>(h), border);
+    FillRect(p, 2, 2, w - 2, h - 2, fill);
+    return p;
+}
+
+// The rule: a diagonal sweep of grey levels with a 256-entry grey palette.
+OzgPicture RulePicture() {
+    OzgPicture p;
+    p.depth = 8;
+    p.width = kW;
+    p.height = kH;
+    p.indices.resize(static_cast<size_t>(kW) * static_cast<size_t>(kH));
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            p.indices[static_cast<size_t>(y) * static_cast<size_t>(kW) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>((x + y) * 255 / (kW + kH - 2));
+    p.palette.resize(256);
+    for (uint32_t i = 0; i < 256; ++i) p.palette[i] = i << 16 | i << 8 | i;
+    return p;
+}
+
+std::vector<uint8_t> Ozg(const OzgPicture& p, const OzgLayout& layout = {}) {
+    OzgLayout l = layout;
+    l.packing = OzgPacking::Packed;
+    return BuildOzg(p, l);
+}
+
+std::vector<uint8_t> Tone(uint32_t ms, double hz, int amplitude) {
+    const uint32_t frames = static_cast<uint32_t>(kRate) * ms / 1000;
+    return EncodeOggVorbis(ToneSamples(2, kRate, frames, hz, amplitude), 2, kRate);
+}
+
+// A short sweep: the effect sound.
+std::vector<uint8_t> Chirp() {
+    const uint32_t frames = kRate / 3;
+    std::vector<int16_t> s(frames * 2);
+    double phase = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        phase += 2 * 3.14159265358979 * (600.0 + 1800.0 * i / frames) / kRate;
+        const auto v = static_cast<int16_t>(10000 * std::sin(phase) * (1.0 - double(i) / frames));
+        s[2 * i] = s[2 * i + 1] = v;
+    }
+    return EncodeOggVorbis(s, 2, kRate);
+}
+
+// The voice: a rising and falling hum, mono.
+std::vector<uint8_t> VoiceLine() {
+    const uint32_t frames = kRate * 6 / 10;
+    std::vector<int16_t> s(frames);
+    double phase = 0;
+    for (uint32_t i = 0; i < frames; ++i) {
+        const double t = double(i) / frames;
+        phase += 2 * 3.14159265358979 * (220.0 + 80.0 * std::sin(3.14159265358979 * t)) / kRate;
+        s[i] = static_cast<int16_t>(9000 * std::sin(phase) * std::sin(3.14159265358979 * t));
+    }
+    return EncodeOggVorbis(s, 1, kRate);
+}
+
+// ---- Scripts ----
+
+// The main script: makes the frame, runs the title, then what its choice
+// asks for, until the player quits or the game is ending.
+std::vector<uint8_t> MainModule() {
+    SobAssembler a;
+    // The sound device in its default format (stereo, 44 kHz, 16 bits).
+    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")});
+    // The screen canvas gets a memory canvas as its next scene: the scenes build there and cross over.
+    a.Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen")})
+        .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("next")})
+        .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
+        .Label("title")
+        .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("ending")})
+        .Op(46, {Named(Val(0), "ending"), Val(0), Ref("c")})
+        .Op(30, {Named(Val(0), "c"), Ref("chosen")})
+        .Op(6, {Ref("end")})
+        .Label("chosen")
+        .Op(32, {VarRef(Facts::kTitleChoiceVariable), Ref("choice")})
+        .Op(45, {Named(Val(0), "choice"), Val(2), Ref("quit")})
+        .Op(30, {Named(Val(0), "quit"), Ref("play")})
+        .Op(6, {Ref("end")})
+        .Label("play")
+        .Op(5, {NativeRef(793), Ref("sceneArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("ending2")})
+        .Op(30, {Named(Val(0), "ending2"), Ref("title")})
+        .Label("end")
+        .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
+        .Op(1)
+        .Data("initArgs", {Val(0), Val(0), Val(0)})
+        .Data("titleArgs", {Val(0), Ref("titleName")})
+        .Data("sceneArgs", {Val(0), Ref("sceneName")})
+        .Data("noArgs", {Val(0)})
+        .Data("soundSlots", {Val(0), Val(0), Val(0)})
+        .Data("canvasArgs", {Val(kW), Val(kH), Val(32), Val(1)})
+        .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
+        .Data("r", {Val(0)})
+        .String("titleName", "TITLE")
+        .String("sceneName", "SCENE01");
+    return a.Module();
+}
+
+std::vector<uint8_t> ReturningModule() {
+    SobAssembler a;
+    a.Op(1);
+    return a.Module();
+}
+
+std::vector<uint8_t> Scenario(const ScenarioAssembler& code) {
+    TobSpec spec;
+    spec.labels = {{"START", 0}};
+    spec.code = code.Code();
+    return WriteTob(spec).bytes;
+}
+
+std::vector<uint8_t> TitleScenario() {
+    ScenarioAssembler s;
+    s.Record(36, {Int(0), Int(0)})
+        .Record(104, {Str(Facts::kTitlePicture), Int(500)})
+        .Record(94, {Int(0)})
+        .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
+        .Record(12, {Int(0)})
+        .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
+        .Record(17)
+        .End();
+    return Scenario(s);
+}
+
+std::vector<uint8_t> SceneScenario() {
+    const std::string mina = Sjis("ミナ");
+    ScenarioAssembler s;
+    s.Record(104, {Str("BG/BG01.OZG"), Int(800)})
+        .Record(94, {Int(0)})
+        .Record(12, {Int(0)})
+        .Record(25, {Str(mina), Str("")})
+        .Text(Sjis("「ようこそ、"))
+        .Record(26)
+        .Text(Sjis("見本"))
+        .Record(27, {Str(Sjis("みほん"))})
+        .Text(Sjis("のゲームへ。」"))
+        .Record(14)
+        .Text(Sjis("風が、丘の上をやさしく渡っていく。"))
+        .Record(16)
+        .Record(83, {Int(0), Str("CHR/MINA.OZG"), Int(2), Int(400)})
+        .Record(88, {Int(0), Int(0), Int(0), Int(1)})
+        .Record(12, {Int(1)})
+        .Record(25, {Str(mina), Str("A0001")})
+        .Record(129, {Str("A0001"), Int(0)})
+        .Text(Sjis("「わたしはミナ。この世界の案内役です。」"))
+        .Record(16)
+        .Record(122, {Str("SE/SE01.OGG"), Int(0)})
+        .Record(109, {Int(8), Int(8), Int(600), Int(0)})
+        .Record(12, {Int(2)})
+        .Text(Sjis("――突然、地面が揺れた。"))
+        .Record(16)
+        .Record(105, {Str("BG/BG02.OZG"), Int(1), Int(1200), Int(0)})
+        .Record(94, {Int(0)})
+        .Record(12, {Int(3)})
+        .Text(Sjis("気がつくと、空は夕焼けに染まっていた。"))
+        .Record(16)
+        .Record(104, {Str("BG/BG01.OZG"), Int(600)})
+        .Record(94, {Int(0)})
+        .Record(75, {Int(1), Str("CHR/SORA.OZG"), Int(2)})
+        .Record(12, {Int(4)})
+        .Text(Sjis("どちらへ行こう？"))
+        .Record(13, {Int(0), Str(Sjis("右の道")), Str(Sjis("左の道"))})
+        .Record(17)
+        .Record(0, {Target("left")}, VarCondition(Facts::kSceneChoiceVariable, 0))
+        .Record(12, {Int(5)})
+        .Text(Sjis("右の道は、海へと続いていた。"))
+        .Record(16)
+        .Record(0, {Target("join")})
+        .Label("left")
+        .Record(12, {Int(6)})
+        .Text(Sjis("左の道は、森の奥へと続いていた。"))
+        .Record(16)
+        .Label("join")
+        .Record(12, {Int(7)})
+        .Text(Sjis("――おしまい。"))
+        .Record(16)
+        .End();
+    return Scenario(s);
+}
+
+std::vector<uint8_t> VoiceInfo() {
+    VoiceInfoSpec spec;
+    spec.characters = {{Sjis("ミナ"), 0, "", {"A"}}, {Sjis("ソラ"), 0, "", {"B"}}};
+    return WriteVoiceInfo(spec).bytes;
+}
+
+std::vector<uint8_t> Variables() {
+    SobVariablesFile vars;
+    vars.data.assign(8, 0);
+    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}};
+    return BuildVariablesFile(vars);
+}
+
+std::vector<uint8_t> Int32s(const std::vector<int32_t>& values) {
+    std::vector<uint8_t> out;
+    for (int32_t v : values) PutU32(out, static_cast<uint32_t>(v));
+    return out;
+}
+
+// Ten image buttons of a layout, in the table's order.
+std::vector<uint8_t> ButtonMap(const std::string& prefix, int x0, int y0, int dx, int dy) {
+    QgmMap map;
+    map.allSized = true;
+    for (int i = 0; i < 10; ++i) {
+        QgmEntry e;
+        char name[64];
+        std::snprintf(name, sizeof name, "SYS/%s%02d.OZG", prefix.c_str(), i);
+        e.name = name;
+        e.kind = 1;
+        e.x = static_cast<int16_t>(x0 + dx * i);
+        e.y = static_cast<int16_t>(y0 + dy * i);
+        e.width = 64;
+        e.height = 24;
+        map.entries.push_back(e);
+    }
+    return BuildQgm(map).bytes;
+}
+
+}  // namespace
+
+std::vector<uint32_t> SampleTitlePixels() { return TitlePicture().argb; }
+
+std::vector<SampleGameFile> SampleGameFiles() {
+    std::vector<SampleGameFile> files;
+    auto add = [&](const std::string& path, std::vector<uint8_t> bytes) { files.push_back({path, std::move(bytes)}); };
+
+    // Settings.
+    WindowSettingsFields w;
+    w.width = kW;
+    w.height = kH;
+    w.menuId = 1;
+    w.acceleratorId = 1;
+    w.saveFolderKind = 1;
+    add("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
+    add("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {"PMKSAMPLE", Sjis("ペルマーク見本"), "", "", ""}));
+    // Single-thread, every CPU feature allowed, drawn through a screen canvas with layers; windowed.
+    add("USER.CFG", UserConfigFile({0, 1, 1, 1, 1, 2}, 2));
+    add("DATA/BG.TXT", Int32s({0}));
+
+    // Scripts.
+    add("SCRIPT/SOB_INIT.DAT", BuildNameTable({{"MAIN", 0, 0}, {"SaveLoad", 0, 0}, {"Config1", 0, 0}}));
+    add("SCRIPT/USER_VAR.SOB", Variables());
+    add("SCRIPT/MAIN.SOB", MainModule());
+    add("SCRIPT/SaveLoad.SOB", ReturningModule());
+    add("SCRIPT/Config1.SOB", ReturningModule());
+    add("SCRIPT/VOICEINF.DAT", VoiceInfo());
+    add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 1}, {"SCENE01", 8, 2}}).bytes);
+    add("SCRIPT/TITLE.TOB", TitleScenario());
+    add("SCRIPT/SCENE01.TOB", SceneScenario());
+
+    // Pictures.
+    add(Facts::kTitlePicture, Ozg(TitlePicture()));
+    add("BG/BG01.OZG", Ozg(Background(1)));
+    add("BG/BG02.OZG", Ozg(Background(2)));
+    {
+        OzgLayout placed;
+        placed.form = 1;
+        placed.offsetX = 120;
+        placed.offsetY = 400;
+        add("CHR/MINA.OZG", Ozg(Character(Argb(255, 230, 120, 150)), placed));
+        OzgLayout anchored;
+        anchored.form = 2;
+        anchored.offsetX = 120;
+        anchored.offsetY = 400;
+        anchored.records = {PartsAnchorOzgRecord({{0, 120, 80}})};
+        add("CHR/SORA.OZG", Ozg(Character(Argb(255, 90, 140, 230)), anchored));
+    }
+    for (int i = 0; i < 8; ++i)
+        add("SYS/MS_FRM" + std::to_string(i) + ".OZG",
+            Ozg(Panel(96, 96, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
+    for (int i = 0; i < 2; ++i)
+        add("SYS/MS_CUR" + std::to_string(i) + ".OZG",
+            Ozg(Panel(24 * 6, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80))));
+    add("SYS/MS_SEL.OZG", Ozg(Panel(96, 96, Argb(255, 240, 220, 160), Argb(192, 40, 30, 20))));
+    add("SYS/MS_BAR.OZG", Ozg(Panel(kW, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
+    add("SYS/SYS_FRAM.GMP", ButtonMap("BT_", 380, 551, 64, 0));
+    add("SYS/SM_BG.GMP", ButtonMap("SM_", 8, 8, 0, 26));
+    add("SYS/SM_BASE.OZG", Ozg(Panel(144, 273, Argb(255, 220, 220, 240), Argb(220, 30, 30, 70))));
+    for (int i = 0; i < 10; ++i) {
+        char bt[32], sm[32];
+        std::snprintf(bt, sizeof bt, "SYS/BT_%02d.OZG", i);
+        std::snprintf(sm, sizeof sm, "SYS/SM_%02d.OZG", i);
+        add(bt, Ozg(Panel(64, 24, Argb(255, 180, 180, 200), Argb(255, 40 + 12 * i, 50, 90))));
+        add(sm, Ozg(Panel(128, 24, Argb(255, 180, 180, 200), Argb(255, 50, 40 + 12 * i, 90))));
+    }
+    for (const char* name : {"OK", "CANCL", "YES", "NO", "OK2"})
+        add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(64, 24, Argb(255, 240, 240, 240), Argb(255, 60, 90, 160))));
+    for (const char* name : {"LT", "RT", "LB", "RB"})
+        add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(5, 5, Argb(255, 240, 240, 240), Argb(255, 240, 240, 240))));
+    add("SYS/IF_LBAR.OZG", Ozg(Panel(5, 64, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
+    add("SYS/IF_RBAR.OZG", Ozg(Panel(5, 64, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
+    add("SYS/IF_TBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
+    add("SYS/IF_BBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
+    add("SYS/TH_BASE.OZG", Ozg(Panel(800, 560, Argb(255, 200, 200, 230), Argb(200, 10, 20, 50))));
+    add("SYS/TH_BAR.OZG", Ozg(Panel(16, 468, Argb(255, 160, 160, 190), Argb(255, 60, 60, 90))));
+    add("SYS/TH_UP.OZG", Ozg(Panel(16, 16, Argb(255, 220, 220, 240), Argb(255, 90, 90, 140))));
+    add("SYS/TH_DOWN.OZG", Ozg(Panel(16, 16, Argb(255, 220, 220, 240), Argb(255, 90, 90, 140))));
+    add("SYS/TH_RET.OZG", Ozg(Panel(96, 32, Argb(255, 220, 220, 240), Argb(255, 60, 90, 160))));
+    add("SYS/TH_LINE.OZG", Ozg(Panel(708, 2, Argb(255, 160, 160, 200), Argb(255, 160, 160, 200))));
+    add("SYS/TH_VOICE.OZG", Ozg(Panel(16, 16, Argb(255, 250, 220, 120), Argb(255, 250, 180, 60))));
+    add("SYS/RULE001.OZG", Ozg(RulePicture()));
+
+    // Sound: music in an intro and a loop part, an effect, and a voice line.
+    add("BGM/BGM01A.OGG", Tone(1500, 330.0, 9000));
+    add("BGM/BGM01B.OGG", Tone(3000, 440.0, 9000));
+    add("SE/SE01.OGG", Chirp());
+    add("VOICE/A0001.OGG", VoiceLine());
+    return files;
+}
+
+bool WriteSampleGame(const std::string& hostFolder) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    for (const SampleGameFile& f : SampleGameFiles()) {
+        const fs::path path = fs::path(hostFolder) / f.path;
+        fs::create_directories(path.parent_path(), ec);
+        if (ec) return false;
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+        if (!out) return false;
+    }
+    return true;
+}
+
+}  // namespace pmk::testsupport

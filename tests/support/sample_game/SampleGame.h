@@ -1,0 +1,39 @@
+#pragma once
+// The sample game: a small story of our own, every file of it made here from
+// the fixture writers (pictures drawn by code, sound encoded here, scripts
+// assembled), so the engine can be played and tested end to end.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace pmk::testsupport {
+
+// What the play-through needs to know of the game it wrote.
+struct SampleGameFacts {
+    static constexpr int kWidth = 1024;
+    static constexpr int kHeight = 576;
+    // The title picture, drawn in full by the title scenario.
+    static constexpr const char* kTitlePicture = "BG/TITLE.OZG";
+    // The main script's int that the title's choice leaves its answer in
+    // (0 start, 1 continue, 2 quit), and the scene's branch choice.
+    static constexpr uint32_t kTitleChoiceVariable = 0;
+    static constexpr uint32_t kSceneChoiceVariable = 1;
+    static constexpr int kBgmTrack = 1;
+    static constexpr int kVoiceChannel = 6;
+};
+
+// Every file of the game below hostFolder (made when missing), by path
+// relative to the folder ('/' separated).
+struct SampleGameFile {
+    std::string path;
+    std::vector<uint8_t> bytes;
+};
+std::vector<SampleGameFile> SampleGameFiles();
+
+// Writes the game into hostFolder: false when a file cannot be written.
+bool WriteSampleGame(const std::string& hostFolder);
+
+// The title picture's pixels (0xAARRGGBB, rows top-down) as the game stores it.
+std::vector<uint32_t> SampleTitlePixels();
+
+}  // namespace pmk::testsupport
