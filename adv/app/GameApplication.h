@@ -28,6 +28,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "framework/input/ActionMap.h"
 #include "graphics/TvpglLibrary.h"
+#include "media/SoundDevice.h"
 #include "media/movie/MovieModuleLoader.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/TcpObjectManager.h"
@@ -230,6 +231,8 @@ public:
                     [this] { return windowSettings.FullScreenMenuKind(); }, [this] { return menuHost.GetHwnd(); }};
     TextInputDialog textInput;
     DroppedFileList droppedFiles;
+    // The sound output and the scripts' loose sounds; the scripts' sound-format request opens it.
+    SoundDevice soundDevice;
     FileDialog fileDialog;
     RecursiveLock taskLock;
     RecursiveLock movieLock;

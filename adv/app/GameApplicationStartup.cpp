@@ -416,6 +416,7 @@ int GameApplication::InitDevices() {
     }
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
+    gSoundDevice = &soundDevice;
     LoadEngineModules();
     if (!inputManager.GetKeyboard() || !inputManager.GetMouse()) {
         ShowMessage(kNoInputDevices, kIconStop, MainWindow());

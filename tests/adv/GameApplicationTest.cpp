@@ -17,6 +17,7 @@
 #include "adv/app/InGameDialog.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
+#include "media/SoundDevice.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
@@ -368,6 +369,12 @@ TEST_F(GameAppCommandTest, ChooserCommandsAnswerInSlotZero) {
     const uint32_t format = Slots({0, 5, 6});
     ASSERT_EQ(app.OnMenuCommand(kCmdSoundFormat, format), 0);
     EXPECT_EQ(Slot0(format), 1);  // no sound device
+    // Device start-up publishes the application's own device (input devices or not): the request opens it.
+    app.InitDevices();
+    ASSERT_EQ(gSoundDevice, &app.soundDevice);
+    ASSERT_EQ(app.OnMenuCommand(kCmdSoundFormat, format), 0);
+    EXPECT_EQ(Slot0(format), 0);
+    EXPECT_NE(app.soundDevice.GetDirectSound(), nullptr);
 }
 
 TEST_F(GameAppCommandTest, RequestsOutsideScriptMemoryAreRefused) {
