@@ -146,7 +146,10 @@ void GameSystemMenuHost::FadeOutMusic(uint32_t ms) {
 
 void GameSystemMenuHost::EndScreenTransition() {
     Canvas* screen = frame_.ScreenCanvas();
-    if (screen && screen->IsTransitioning()) screen->EndTransition(false);
+    if (!screen || !screen->IsTransitioning()) return;
+    // The picture stays as the transition last showed it.
+    if (ImageSurface* work = screen->GetWorkImage()) screen->GetImage()->Blt(work, 0, 0, nullptr, 0);
+    screen->EndTransition(false);
 }
 
 void GameSystemMenuHost::KillSceneEffects() {
