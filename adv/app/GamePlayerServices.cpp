@@ -4,8 +4,11 @@
 #include <vector>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/GameHistoryHost.h"
+#include "adv/app/GameSystemMenuHost.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/scene/TgsScene.h"
+#include "adv/text/MessageHistorySource.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "framework/input/KeyboardDevice.h"
 #include "framework/input/MouseDevice.h"
@@ -158,9 +161,30 @@ bool GamePlayerServices::RememberState() {
 
 void GamePlayerServices::SetMessageString(const std::string& text) { SetGlobalMessageString(text.c_str()); }
 
+namespace {
+GameTgsFrame* RunningFrame(GameApplication& app) {
+    GameScriptHost* host = app.ScriptHost();
+    return host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+}
+}  // namespace
+
+int GamePlayerServices::Absent::ShowTextHistory() {
+    GameTgsFrame* frame = RunningFrame(app_);
+    // The screen draws with the frame's history window, which the built screen holds.
+    if (!frame || !frame->IsScreenBuilt()) return 0;
+    GameHistoryHost host(app_, *frame, sound_);
+    return RunHistoryScreen(host, frame->History(), host.Settings());
+}
+
+int GamePlayerServices::Absent::ShowSystemMenu() {
+    GameTgsFrame* frame = RunningFrame(app_);
+    if (!frame || !frame->IsScreenBuilt()) return kMenuClosed;
+    GameSystemMenuHost host(app_, *frame);
+    return RunSystemMenu(host);
+}
+
 void GamePlayerServices::Absent::AddHistorySnapshot() {
-    GameScriptHost* host = app_.ScriptHost();
-    auto* frame = host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+    GameTgsFrame* frame = RunningFrame(app_);
     if (!frame) return;
     TgsScene& scene = frame->Scene();
     std::vector<const SpriteSlotSaved*> groups[3];

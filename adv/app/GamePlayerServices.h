@@ -1,8 +1,8 @@
 #pragma once
 // The application's side of the player's commands: the input the frame loop
 // polled, the sound channels, the in-game dialog, the save files and the
-// frame's history log. The system screens and the choice list answer
-// "nothing there" until their owners land.
+// frame's history log, the system menu and the text history screen. The
+// choice list answers "nothing there" until its owner lands.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -74,13 +74,13 @@ public:
     void SetMessageString(const std::string& text) override;
 
 private:
-    // The screens and the choice list that are not there yet; the snapshot
-    // goes to the frame's history log.
+    // The system screens over the running frame (the snapshot goes to its
+    // history log), and the choice list that is not there yet.
     class Absent final : public PlayerScreens, public PlayerChoices {
     public:
-        explicit Absent(GameApplication& app) : app_(app) {}
-        int ShowTextHistory() override { return 0; }
-        int ShowSystemMenu() override { return -1; }
+        Absent(GameApplication& app, PlayerSound& sound) : app_(app), sound_(sound) {}
+        int ShowTextHistory() override;
+        int ShowSystemMenu() override;
         void AddHistorySnapshot() override;
         void Show() override {}
         int32_t Count() override { return 0; }
@@ -94,13 +94,14 @@ private:
 
     private:
         GameApplication& app_;
+        PlayerSound& sound_;
     };
 
     SoundManager* Sound() const;
 
     GameApplication& app_;
     const ScriptHostBase* voices_ = nullptr;
-    Absent absent_{app_};
+    Absent absent_{app_, *this};
     PageVoiceChannel voice_;
 };
 

@@ -403,6 +403,20 @@ int MessageWindowFrame::ClearWindow(int32_t window) {
     return 0;
 }
 
+MessageTextWindow& MessageWindowFrame::EnterHistory() {
+    activeBeforeHistory_ = active_;
+    renderingBeforeHistory_ = frame_.historyRendering;
+    active_ = historyWindow_.get();
+    frame_.historyRendering = true;
+    return *historyWindow_;
+}
+
+void MessageWindowFrame::LeaveHistory() {
+    active_ = activeBeforeHistory_;
+    frame_.historyRendering = renderingBeforeHistory_;
+    activeBeforeHistory_ = nullptr;
+}
+
 int MessageWindowFrame::SetCurrentWindowFlag(int32_t window, bool on) {
     if (window < 0 || window >= kWindowCount) return 1;
     Window(window).SetCurrent(on);

@@ -154,6 +154,10 @@ public:
 
     MessageTextWindow& Window(int i) { return *windows_[static_cast<size_t>(i)]; }
     MessageTextWindow& HistoryWindow() { return *historyWindow_; }
+    // The history screen: the commands of the texts it prints reach the
+    // history window with the history flag set; Leave puts back what Enter found.
+    MessageTextWindow& EnterHistory();
+    void LeaveHistory();
     WindowSlotRecord& Slot(int i) { return slots_[static_cast<size_t>(i)]; }
     ImageSurface& FrameImage(int i) { return frameImages_[static_cast<size_t>(i)]; }
     uint8_t ButtonState(int i) const { return buttons_.State(i); }
@@ -200,6 +204,8 @@ private:
     std::array<std::unique_ptr<MessageTextWindow>, kWindowCount> windows_;
     std::unique_ptr<MessageTextWindow> historyWindow_;
     MessageTextWindow* active_ = nullptr;  // the window whose pass the text's commands reach
+    MessageTextWindow* activeBeforeHistory_ = nullptr;
+    bool renderingBeforeHistory_ = false;
     std::array<WindowSlotRecord, kWindowCount> slots_{};
     std::array<int32_t, kWindowCount> appliedOpacity_{};
     std::array<ImageSurface, kFrameImageCount> frameImages_;

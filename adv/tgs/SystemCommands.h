@@ -100,6 +100,10 @@ public:
 
     int32_t PendingAction() const { return pendingAction_; }
     void ClearPendingAction() { pendingAction_ = 0; }
+    // The system menu's going back to the title or to the choice.
+    void SetPendingAction(int32_t action) { pendingAction_ = action; }
+    // Auto mode's advance wait starts afresh.
+    void RestartAutoWait() { autoWatch_.Reset(); }
     int32_t Chosen() const { return chosen_; }
     bool PageVoice() const { return pageVoice_; }
     int32_t VoiceWaitState() const { return voiceWait_; }

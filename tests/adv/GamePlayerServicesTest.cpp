@@ -8,13 +8,21 @@
 #include <cstring>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/GameNativeServices.h"
 #include "adv/app/GamePlayerServices.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "framework/core/PathHelpers.h"
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "script/natives/AppNativeServices.h"
+#include "script/natives/ScriptGlobals.h"
 #include "tests/media/SoundTestBase.h"
+#include "tests/support/BmpFixtures.h"
+#include "tests/support/HistoryScreenImages.h"
+#include "tests/support/ImageFolder.h"
+#include "tests/support/MessageBlobBuilder.h"
+#include "tests/support/QgmWriter.h"
 #include "tests/support/InputTimeline.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
@@ -119,6 +127,107 @@ TEST_F(GamePlayTest, APageWaitEndsOnTheScriptedClick) {
     EXPECT_EQ(frame->Player()->WaitForClick(2, false), 0);
     EXPECT_TRUE(play.Done());
     EXPECT_GE(platform::timeGetTime() - start, 300u);
+}
+
+// Runs on every frame pass while a screen's loop runs: looks at the game,
+// and ends it should the screen never close.
+class WatchTask : public TaskBase {
+public:
+    WatchTask(GameApplication& app, std::function<void()> look) : app_(app), look_(std::move(look)) {}
+    int Update(uint32_t) override {
+        look_();
+        if (++passes_ == 5000) app_.restartRequest = 1;
+        return 0;
+    }
+    void Finish() override {}
+
+private:
+    GameApplication& app_;
+    std::function<void()> look_;
+    int passes_ = 0;
+};
+
+class GameScreensTest : public GamePlayTest {
+protected:
+    void SetUp() override {
+        GamePlayTest::SetUp();
+        // The UI root reaches the input through the natives' services, as start-up publishes them.
+        savedServices_ = gAppNativeServices;
+        gAppNativeServices = &services_;
+        ASSERT_EQ(frame->BeginRun(false), 0);
+    }
+    void TearDown() override {
+        if (watch) app.mainTaskList.Kill(watch);
+        frame->EndRun();
+        GamePlayTest::TearDown();
+        gAppNativeServices = savedServices_;
+    }
+    void Watch(std::function<void()> look) {
+        watch = new WatchTask(app, std::move(look));
+        app.mainTaskList.Add(watch, 0, 0, 0);
+    }
+
+    static constexpr uint32_t kEscape = 0x1B;
+    ImageFolder folder;
+    TaskBase* watch = nullptr;
+
+private:
+    GameAppNativeServices services_{app};
+    AppNativeServices* savedServices_ = nullptr;
+};
+
+TEST_F(GameScreensTest, TheSystemMenuOpensOnItsCommandAndClosesWithCancel) {
+    QgmMap map;
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "M" + std::to_string(i) + ".BMP";
+        folder.Write("SYS/" + name, BuildBmp(BmpSpec{24, 144, 60}, std::vector<uint32_t>(144 * 60, 0x204060)));
+        map.entries.push_back({name, 1, 0, static_cast<int16_t>(8 + 26 * i), 255, 1});
+    }
+    folder.Write("SYS/SM_BG.GMP", BuildQgm(map).bytes);
+    folder.Write("SYS/SM_BASE.OZG", BuildBmp(BmpSpec{32, 144, 273}, std::vector<uint32_t>(144 * 273, 0xFF203040)));
+
+    const int32_t before = gPartFactory.Count();
+    const size_t children = gScriptUiContainer.ChildCount();
+    int32_t most = before;
+    Watch([&] { most = std::max(most, gPartFactory.Count()); });
+    InputTimeline play(clock, app.inputManager);
+    const uint32_t start = platform::timeGetTime();
+    play.KeyDown(start + 800, kEscape);
+    play.KeyUp(start + 900, kEscape);
+
+    EXPECT_EQ(frame->Player()->SystemCommand(10), SystemCommands::kDone);
+    EXPECT_TRUE(play.Done());
+    EXPECT_EQ(most - before, 10) << "the menu's parts were up while it ran";
+    EXPECT_EQ(gPartFactory.Count(), before) << "and went with it";
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), children);
+    EXPECT_EQ(frame->Player()->PendingAction(), 0);
+    EXPECT_EQ(app.restartRequest, 0);
+}
+
+TEST_F(GameScreensTest, TheHistoryScreenShowsAnEntryAndLeavesOnTheWheelPastTheEnd) {
+    WriteHistoryScreenImages(folder);
+    MessageHistoryLog& history = frame->History();
+    if (history.Capacity() < 1) {
+        ASSERT_EQ(history.SetCapacity(8), 0);
+    }
+    const std::vector<uint8_t> text = MessageBlobBuilder().Text("Hello").Bytes();
+    ASSERT_EQ(history.AddText(text.data(), text.size(), 24, "Name", "", 0), 0);
+    frame->MessageWindows().SetButtonState(7, 1);
+
+    Sprite& window = frame->MessageWindows().HistoryWindow().GetSprite();
+    const size_t children = gScriptUiContainer.ChildCount();
+    bool shown = false;
+    Watch([&] { shown = shown || window.GetOwnerList() != nullptr; });
+    InputTimeline play(clock, app.inputManager);
+    const uint32_t start = platform::timeGetTime();
+    play.Wheel(start + 800, -120);
+
+    EXPECT_EQ(frame->Player()->SystemCommand(7), SystemCommands::kHistoryShown);
+    EXPECT_TRUE(play.Done());
+    EXPECT_TRUE(shown) << "the history window was on the screen";
+    EXPECT_EQ(window.GetOwnerList(), nullptr) << "and left it";
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), children);
+    EXPECT_EQ(app.restartRequest, 0);
 }
 
 }  // namespace
