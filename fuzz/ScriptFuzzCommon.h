@@ -2,6 +2,7 @@
 // Shared by the script fuzz targets: the files a script host reads, held in
 // memory. Writes are answered and dropped, so every run starts alike.
 #include <cstdint>
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -39,6 +40,33 @@ inline void SplitProgram(const uint8_t* data, size_t size, MemoryScriptFiles& fi
         if (p && n) files.files[name].assign(p, p + n);
     }
     files.files["SCRIPT\\MAIN.SOB"].assign(data + r.Position(), data + size);
+}
+
+// A variables file ("SOB1") declaring these variables: kind (0 value, 1 text,
+// 2 other), scope, offset and size in the data block, which ends at the last one.
+struct FuzzVariable {
+    uint8_t kind, scope;
+    uint32_t offset, size;
+};
+inline std::vector<uint8_t> VariablesFile(std::initializer_list<FuzzVariable> vars) {
+    auto u32 = [](std::vector<uint8_t>& out, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    uint32_t data = 0;
+    for (const FuzzVariable& v : vars) data = v.offset + v.size > data ? v.offset + v.size : data;
+    std::vector<uint8_t> out = {'S', 'O', 'B', '1'};
+    u32(out, data);
+    out.resize(out.size() + data);
+    u32(out, static_cast<uint32_t>(vars.size()));
+    for (const FuzzVariable& v : vars) {
+        out.push_back(v.kind);
+        out.push_back(v.scope);
+        u32(out, v.offset);
+        u32(out, v.size);
+    }
+    u32(out, 0);
+    u32(out, 0);
+    return out;
 }
 
 }  // namespace pmk::fuzz

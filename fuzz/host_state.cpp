@@ -15,23 +15,7 @@ void U32(std::vector<uint8_t>& out, uint32_t v) {
 
 // Variables of each kind in scopes 1 and 2.
 std::vector<uint8_t> Variables() {
-    struct {
-        uint8_t kind, scope;
-        uint32_t offset, size;
-    } vars[] = {{0, 1, 0, 4}, {0, 2, 4, 8}, {1, 2, 12, 16}, {2, 2, 28, 4}};
-    std::vector<uint8_t> out = {'S', 'O', 'B', '1'};
-    U32(out, 32);
-    out.resize(out.size() + 32);
-    U32(out, sizeof vars / sizeof vars[0]);
-    for (const auto& v : vars) {
-        out.push_back(v.kind);
-        out.push_back(v.scope);
-        U32(out, v.offset);
-        U32(out, v.size);
-    }
-    U32(out, 0);
-    U32(out, 0);
-    return out;
+    return pmk::fuzz::VariablesFile({{0, 1, 0, 4}, {0, 2, 4, 8}, {1, 2, 12, 16}, {2, 2, 28, 4}});
 }
 
 // Extension "OGG"; three characters, one prefix each.

@@ -12,29 +12,9 @@
 
 namespace {
 
-void U32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A value and a text in scope 1 (saved) and a value in scope 2.
 std::vector<uint8_t> Variables() {
-    struct {
-        uint8_t kind, scope;
-        uint32_t offset, size;
-    } vars[] = {{0, 1, 0, 4}, {1, 1, 4, 16}, {0, 2, 20, 4}};
-    std::vector<uint8_t> out = {'S', 'O', 'B', '1'};
-    U32(out, 24);
-    out.resize(out.size() + 24);
-    U32(out, sizeof vars / sizeof vars[0]);
-    for (const auto& v : vars) {
-        out.push_back(v.kind);
-        out.push_back(v.scope);
-        U32(out, v.offset);
-        U32(out, v.size);
-    }
-    U32(out, 0);
-    U32(out, 0);
-    return out;
+    return pmk::fuzz::VariablesFile({{0, 1, 0, 4}, {1, 1, 4, 16}, {0, 2, 20, 4}});
 }
 
 }  // namespace

@@ -10,31 +10,11 @@
 
 namespace {
 
-void U32(std::vector<uint8_t>& out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
 // A value header (kind 0, 8 bytes), a text header (kind 1, 12 bytes) and one
 // variable of each kind in scopes 1 and 2.
 std::vector<uint8_t> Variables() {
-    struct {
-        uint8_t kind, scope;
-        uint32_t offset, size;
-    } vars[] = {{0, 0, 0, 8},  {1, 0, 8, 12}, {0, 1, 20, 4}, {1, 1, 24, 16},
-                {0, 2, 40, 4}, {1, 2, 44, 8}, {2, 2, 52, 4}};
-    std::vector<uint8_t> out = {'S', 'O', 'B', '1'};
-    U32(out, 56);
-    out.resize(out.size() + 56);
-    U32(out, sizeof vars / sizeof vars[0]);
-    for (const auto& v : vars) {
-        out.push_back(v.kind);
-        out.push_back(v.scope);
-        U32(out, v.offset);
-        U32(out, v.size);
-    }
-    U32(out, 0);
-    U32(out, 0);
-    return out;
+    return pmk::fuzz::VariablesFile(
+        {{0, 0, 0, 8}, {1, 0, 8, 12}, {0, 1, 20, 4}, {1, 1, 24, 16}, {0, 2, 40, 4}, {1, 2, 44, 8}, {2, 2, 52, 4}});
 }
 
 }  // namespace

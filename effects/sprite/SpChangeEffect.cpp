@@ -26,6 +26,25 @@ int32_t OffsetY(const Sprite* s) { return s->GetImage() ? s->GetImage()->GetOffs
 bool Stretched(const Sprite* s) { return s->GetStretchWidth() != 0; }
 bool Rotated(const Sprite* s) { return s->GetRotatedWidth() != 0; }
 
+// Where O turns about and how: its stored offset, or for a turned O the offset
+// within its turned bounds, with its angle and zoom.
+struct OldTurn {
+    int32_t rx, ry, angle = 0;
+    double zoom = 1.0;
+};
+OldTurn TurnOf(Sprite* o, int32_t oX, int32_t oY) {
+    OldTurn t{oX, oY};
+    if (Rotated(o)) {
+        Rect bounds;
+        o->GetBounds(&bounds);
+        t.angle = o->GetAngle();
+        t.zoom = o->GetZoom();
+        t.rx = bounds.left - o->GetX() + oX;
+        t.ry = bounds.top - o->GetY() + oY;
+    }
+    return t;
+}
+
 // Where a w x h box placed at (x, y) starts once turned and zoomed about the pivot.
 void BoxOrigin(int32_t x, int32_t y, int32_t angle, double zoom, int32_t w, int32_t h, int32_t pivotX, int32_t pivotY,
                int32_t* bx, int32_t* by) {
@@ -92,16 +111,10 @@ int SpChangeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
     if (mode_ == kSwitchFirst) {
         n->SetPosition(o->GetX() + nX - oX, o->GetY() + nY - oY);
         if (Stretched(o)) return 2;
-        int32_t rx = oX, ry = oY, angle = 0;
-        double zoom = 1.0;
-        if (Rotated(o)) {
-            Rect bounds;
-            o->GetBounds(&bounds);
-            angle = o->GetAngle();
-            zoom = o->GetZoom();
-            rx = bounds.left - o->GetX() + oX;
-            ry = bounds.top - o->GetY() + oY;
-        }
+        const OldTurn turn = TurnOf(o, oX, oY);
+        int32_t rx = turn.rx, ry = turn.ry;
+        const int32_t angle = turn.angle;
+        const double zoom = turn.zoom;
         if (sizeMatching_ && n->GetWidth() != 0) scale_ = static_cast<double>(o->GetWidth()) / n->GetWidth();
         if (sizeMatching_ || Rotated(o)) {
             if (sizeMatching_) {
@@ -250,16 +263,10 @@ int SpChangeEffect::SetupComposite(Sprite* n, Sprite* o, int32_t priority) {
         mode_ = kCompositePlain;
     } else {
         if (Stretched(o)) return 2;
-        int32_t rx = oX, ry = oY, angle = 0;
-        double zoom = 1.0;
-        if (Rotated(o)) {
-            Rect bounds;
-            o->GetBounds(&bounds);
-            angle = o->GetAngle();
-            zoom = o->GetZoom();
-            rx = bounds.left - o->GetX() + oX;
-            ry = bounds.top - o->GetY() + oY;
-        }
+        const OldTurn turn = TurnOf(o, oX, oY);
+        int32_t rx = turn.rx, ry = turn.ry;
+        const int32_t angle = turn.angle;
+        const double zoom = turn.zoom;
         const int32_t px = sizeMatching_ ? u.left : a.left + u.left;
         const int32_t py = sizeMatching_ ? u.top : a.top + u.top;
         const int32_t pivotX = (screenW_ >> 1) - px, pivotY = screenH_ - py;

@@ -7,6 +7,7 @@
 #include "adv/tgs/GameTgsFrame.h"
 #include "tests/adv/TgsFrameFixture.h"
 #include "tests/support/HistoryStreamWriter.h"
+#include "tests/support/QuietFrameServices.h"
 
 namespace pmk {
 namespace {
@@ -137,15 +138,6 @@ TEST(FrameStateParts, EveryCutFailsAndABrokenHistoryIsItsOwnFailure) {
     EXPECT_EQ(ParseFrameStateParts(in, &out), 2);
 }
 
-class QuietServices final : public MessageFrameServices {
-public:
-    int RunFramePass() override { return 1; }
-    bool IsMouseButton0Pressed() override { return false; }
-    bool IsAction4Triggered() override { return false; }
-    bool IsFastForwardKeyDown() override { return false; }
-    int32_t VoiceSpeaker(const char*) override { return -1; }
-};
-
 class GameFrameState : public TgsFrameTest {
 protected:
     void SetUp() override {
@@ -183,7 +175,7 @@ protected:
         return out;
     }
 
-    QuietServices quiet;
+    testsupport::QuietFrameServices quiet;
     MessageWindowSettings settings;
     std::unique_ptr<GameTgsFrame> game;
 };

@@ -9,6 +9,7 @@
 #include "graphics/ImageSurface.h"
 #include "script/host/GameScriptHost.h"
 #include "tests/adv/scene/SceneFixture.h"
+#include "tests/support/QuietFrameServices.h"
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/TobWriter.h"
 
@@ -16,15 +17,6 @@ namespace pmk {
 namespace {
 
 using namespace testsupport;
-
-class QuietFrameServices final : public MessageFrameServices {
-public:
-    int RunFramePass() override { return 1; }
-    bool IsMouseButton0Pressed() override { return false; }
-    bool IsAction4Triggered() override { return false; }
-    bool IsFastForwardKeyDown() override { return false; }
-    int32_t VoiceSpeaker(const char*) override { return -1; }
-};
 
 class SceneSave : public SceneTest {
 protected:
