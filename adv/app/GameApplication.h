@@ -250,6 +250,8 @@ public:
     std::atomic<DialogRequest*> sentDialogRequest{nullptr};
     // Set by the system menu's return to title: the restart flag plus 1.
     uint8_t restartRequest = 0;
+    // Set when the settings sheet applies a page; cleared when the user settings are applied again.
+    uint8_t settingsChanged = 0;
     // Where the script host reads and writes its files (null: the file manager and the save folder on disk).
     ScriptFileAccess* scriptFiles = nullptr;
 

@@ -15,6 +15,7 @@ uint8_t* GameAppNativeServices::EngineBlock() { return app_.engineSettings.Data(
 uint8_t* GameAppNativeServices::SettingsBlock() { return app_.appConfig.Data(); }
 uint8_t* GameAppNativeServices::ScreenStateBlock() { return app_.screenState.Data(); }
 uint8_t* GameAppNativeServices::GameUserBlock() { return app_.userOptions.Data(); }
+uint8_t* GameAppNativeServices::SettingsChangedFlag() { return &app_.settingsChanged; }
 
 void GameAppNativeServices::SetMenuCommandEnabled(int kind, bool enabled) {
     app_.appMenu.SetCommandEnabled(kind, enabled ? 1 : 0);

@@ -20,6 +20,7 @@ public:
     uint8_t* SettingsBlock() override;
     uint8_t* ScreenStateBlock() override;
     uint8_t* GameUserBlock() override;
+    uint8_t* SettingsChangedFlag() override;
     void SetMenuCommandEnabled(int kind, bool enabled) override;
     bool IsMenuCommandEnabled(int kind) override;
     void SendWindowMessage(uint32_t message, uint32_t wParam, bool synchronous) override;

@@ -4,6 +4,7 @@
 #include "display/movie/DShowPrimMovie.h"
 #include "display/movie/DShowSpriteMovie.h"
 #include "media/movie/DShowMovieObject.h"
+#include "script/host/GameScriptHost.h"
 #include "script/natives/MovieNatives.h"
 
 namespace pmk {
@@ -38,5 +39,11 @@ void GameSettingsSheetHost::PreviewMovieVolume(int32_t volume) {
 }
 
 void GameSettingsSheetHost::SaveSettings() { app_.SaveConfig(0); }
+
+void GameSettingsSheetHost::ApplyPopupHints() {
+    if (GameScriptHost* host = app_.ScriptHost()) host->ApplyPopupHintSettings();
+}
+
+void GameSettingsSheetHost::MarkSettingsChanged() { app_.settingsChanged = 1; }
 
 }  // namespace pmk

@@ -20,9 +20,9 @@ public:
     // The window movie, else the primitive one, else the sprite one: the first that runs.
     void PreviewMovieVolume(int32_t volume) override;
     void SaveSettings() override;
-    // The hint window takes its delay only with a duration it does not tell: left to the scripts' next
-    // hint-mode call for now.
-    void ApplyPopupHints() override {}
+    // Through the script host, which owns the hint window's settings; without one nothing shows hints.
+    void ApplyPopupHints() override;
+    void MarkSettingsChanged() override;
 
 private:
     GameApplication& app_;

@@ -181,6 +181,7 @@ void SettingsSheet::Apply(SheetPage page) {
         break;
     }
     settingsChanged_ = true;
+    host_.MarkSettingsChanged();
 }
 
 void SettingsSheet::Ok() {

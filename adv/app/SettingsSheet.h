@@ -28,6 +28,8 @@ public:
     // After OK: the settings written to their files; the hints re-applied when they changed.
     virtual void SaveSettings() = 0;
     virtual void ApplyPopupHints() = 0;
+    // A page applied: the game re-applies the user settings at its next chance.
+    virtual void MarkSettingsChanged() {}
 };
 
 enum class SheetPage : uint8_t { Keyboard = 0, MouseJoystick = 1, Other = 2, Window = 3 };

@@ -1,5 +1,6 @@
 #include "adv/tgs/GameTgsFrame.h"
 
+#include <algorithm>
 #include <string>
 
 #include "adv/tgs/BgVariantTable.h"
@@ -7,6 +8,7 @@
 #include "display/scene/Layer.h"
 #include "effects/base/CanvasLookup.h"
 #include "script/host/GameScriptHost.h"
+#include "script/natives/AppNativeServices.h"
 #include "script/natives/GameCommandNatives.h"
 #include "script/natives/ImageMapNatives.h"
 #include "script/natives/PopupHintWindow.h"
@@ -52,6 +54,9 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
     router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
+    router.Route({TgsOp::SetChoiceHighlight, TgsOp::SetFontEffect, TgsOp::SetFontGradient, TgsOp::SetFontStyle,
+                  TgsOp::RecreateFont},
+                 &settingsOps_);
     WireHistory();
 }
 
@@ -69,6 +74,51 @@ int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpVal
     if (args.size() < 3) return 0;
     const int r = PlayBgmNumber(a[0].value, static_cast<uint32_t>(a[1].value), a[2].value != 0);
     scene_.bgmNumber = CurrentBgmNumber();
+    return r;
+}
+
+int GameTgsFrame::SettingsOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
+    const TgsOpValue* a = args.begin();
+    if (operation == TgsOp::SetChoiceHighlight) {
+        if (args.size() >= 1 && frame_.choices_) frame_.choices_->SetShowBoundState(a[0].value != 0);
+        return 0;
+    }
+    if (args.size() < 2 || (a[0].value != 0 && a[0].value != 1)) return 0;
+    GlyphFont& font = a[0].value == 0 ? frame_.textFont_ : frame_.nameFont_;
+    switch (operation) {
+    case TgsOp::SetFontEffect:
+        // A kind the drawing does not know draws plain.
+        font.effect = a[1].value >= 0 && a[1].value <= static_cast<int32_t>(TextEffect::Edge)
+                          ? static_cast<TextEffect>(a[1].value)
+                          : TextEffect::None;
+        if (args.size() >= 4) {
+            font.shadowX = a[2].value;
+            font.shadowY = a[3].value;
+        }
+        return 0;
+    case TgsOp::SetFontGradient:
+        return font.SetGradient(a[1].value != 0, font.GradientTop(), font.GradientBottom(), true);
+    case TgsOp::SetFontStyle:
+        font.SetAntialias(static_cast<uint8_t>(std::clamp(a[1].value, 0, 255)));
+        return 0;
+    case TgsOp::RecreateFont:
+        if (args.size() < 4 || !a[1].isText) return 0;
+        // An empty face in the settings keeps the font's own.
+        return font.SetFont(a[2].value, a[3].value != 0, font.logFont.lfItalic != 0,
+                            a[1].text && a[1].text[0] ? a[1].text : nullptr);
+    default:
+        return 0;
+    }
+}
+
+int GameTgsFrame::ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
+                                  bool clearChanged) {
+    services_.ReadUserSettings(userSettings_);
+    uint8_t* changed = gAppNativeServices ? gAppNativeServices->SettingsChangedFlag() : nullptr;
+    userSettings_.settingsChanged = changed ? *changed : 0;
+    const uint8_t r = TgsFrame::ApplyUserConfig(userSettings_, choiceList, fonts, historySize, onlyIfChanged,
+                                                clearChanged);
+    if (changed) *changed = userSettings_.settingsChanged;
     return r;
 }
 
@@ -264,8 +314,7 @@ int GameTgsFrame::BeginRun(bool resume) {
     waitChain = 0;
     messageRead = resume && messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
     windows_.ResetRun(resume);
-    services_.ReadUserSettings(userSettings_);
-    ApplyUserConfig(userSettings_, true, true, true, false, true);
+    ApplyUserConfig(true, true, true, false, true);
     uiRoot_->ResetInputState();
     if (resume && loadedTail_) RebuildScene();
     return r;

@@ -102,6 +102,12 @@ public:
     TgsScene& Scene() { return *scene_; }
     MessageHistoryLog& History() { return history_; }
 
+    // The configuration's user settings onto the message fonts, the choice
+    // list and the history, with the application's settings-changed byte.
+    using TgsFrame::ApplyUserConfig;
+    int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
+                        bool clearChanged) override;
+
     // The frame's part of a saved game (the machine's state, then the frame state parts).
     uint32_t GetFrameStateSize(bool history) override;
     int SaveFrameState(std::vector<uint8_t>* out, bool history) override;
@@ -129,6 +135,16 @@ private:
         TgsScene& scene_;
     };
 
+    // The user settings' operations on the message fonts (0 text, 1 name) and the choice list.
+    class SettingsOps : public TgsNullFrameOps {
+    public:
+        explicit SettingsOps(GameTgsFrame& frame) : frame_(frame) {}
+        int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+
+    private:
+        GameTgsFrame& frame_;
+    };
+
     bool IsSkipRequested(int flags) override { return windows_.IsSkipRequested(flags); }
     bool IsSkipMode() override { return windows_.skipMode || windows_.readSkip; }
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
@@ -148,6 +164,7 @@ private:
     MessageWindowFrame windows_;
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};
+    SettingsOps settingsOps_{*this};
     std::unique_ptr<FrameStateParts> loadedTail_;
     std::unique_ptr<SystemCommands> player_;
 

@@ -541,7 +541,7 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
     }
     if (mode != 0) {
         windows_.Window(current).ShowWaitCursor(false);
-        if (userSettings_) frame_.ApplyUserConfig(*userSettings_, false, false, true, true, true);
+        ApplyChangedHistorySize();
     }
     frame_.pageWaiting = false;
     MarkRead();
@@ -599,9 +599,18 @@ int SystemCommands::WaitForChoice() {
     windows_.SetButtonState(6, windows_.autoMode ? 2 : 1);
     list.Close();
     list.SetClickCatcher(true);
-    if (userSettings_) frame_.ApplyUserConfig(*userSettings_, false, false, true, true, true);
+    ApplyChangedHistorySize();
     MarkRead();
     return 0;
+}
+
+void SystemCommands::ApplyChangedHistorySize() {
+    // Without settings of its own the frame applies the application's live ones.
+    if (userSettings_) {
+        frame_.ApplyUserConfig(*userSettings_, false, false, true, true, true);
+    } else {
+        frame_.ApplyUserConfig(false, false, true, true, true);
+    }
 }
 
 }  // namespace pmk

@@ -110,10 +110,12 @@ public:
     // Where a made choice is stored (the newest history entry's chosen
     // choice); null for nowhere.
     void SetChoiceResult(int32_t* result) { choiceResult_ = result; }
-    // The user settings a finished wait applies; null skips that.
+    // The user settings a finished wait applies; null: the frame's own live ones.
     void SetUserSettings(TgsUserSettings* settings) { userSettings_ = settings; }
 
 private:
+    // A finished wait resizes the history when the settings changed meanwhile.
+    void ApplyChangedHistorySize();
     // The first command the input asks for: -1 none; *edge for the bottom edge.
     int32_t PollInput(int32_t* slot, bool* edge, int* result);
     // The command from the UI root's click or from polling.

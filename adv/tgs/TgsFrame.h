@@ -119,6 +119,7 @@ public:
     void SetFramePass(std::function<int()> pass) { framePass_ = std::move(pass); }
 
     // Applies the user settings: returns settingsChanged as it was on entry.
+    using TgsFrameBase::ApplyUserConfig;
     uint8_t ApplyUserConfig(TgsUserSettings& settings, bool choiceList, bool fonts, bool historySize,
                             bool onlyIfChanged, bool clearChanged);
 

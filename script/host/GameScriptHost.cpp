@@ -26,6 +26,10 @@
 #include "script/natives/ScriptArgWords.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptHandleTable.h"
+#include "text_ui/controls/ListBoxControl.h"
+#include "text_ui/fonts/GlyphFont.h"
+#include "text_ui/fonts/SurfaceText.h"
+#include "text_ui/text/TextListPart.h"
 #include "script/vm/ScriptFileAccess.h"
 
 namespace pmk {
@@ -57,6 +61,39 @@ constexpr char kScriptLoadFailed[] =
     "TGS\x83X\x83N\x83\x8A\x83v\x83g\x81u%s\x81v\x82\xCC\x83\x8D\x81[\x83h\x82\xC9\x8E\xB8\x94s\x81"
     "B";  // "TGSスクリプト「%s」のロードに失敗。"
 constexpr uint8_t kDcCanvasKind = 9;
+
+// Fields of the application's settings block that the user settings apply.
+constexpr size_t kShowBoundByte = 4;
+constexpr size_t kHistoryPagesByte = 29;
+constexpr size_t kFontFaceField = 36;
+constexpr size_t kFontFaceBytes = 32;
+constexpr size_t kAntialiasByte = 68;
+constexpr size_t kGradientByte = 69;
+constexpr size_t kEffectByte = 70;
+constexpr size_t kBoldByte = 71;
+constexpr size_t kBackgroundOnByte = 73;
+constexpr size_t kBackgroundAlphaByte = 74;
+constexpr size_t kBackgroundColourWord = 76;
+
+void ApplyMessageFontSettings(GlyphFont& font, const uint8_t* settings) {
+    const uint8_t effect = settings[kEffectByte];
+    // A kind the drawing does not know draws plain rather than garbage.
+    font.effect = effect <= static_cast<uint8_t>(TextEffect::Edge) ? static_cast<TextEffect>(effect) : TextEffect::None;
+    font.shadowX = 2;
+    font.shadowY = 2;
+    font.SetGradient(settings[kGradientByte] != 0, font.GradientTop(), font.GradientBottom(), true);
+    font.SetAntialias(static_cast<uint8_t>(settings[kAntialiasByte] * 2));
+    // The face field need not end in a NUL.
+    const char* field = reinterpret_cast<const char*>(settings + kFontFaceField);
+    const std::string face(field, strnlen(field, kFontFaceBytes));
+    const bool bold = settings[kBoldByte] != 0;
+    // Setting the font again empties its glyph cache: only a new face or weight does it.
+    // An empty face keeps the font's own.
+    const bool newFace = !face.empty() && face != font.logFont.lfFaceName;
+    if (newFace || bold != (font.logFont.lfWeight >= 700)) {
+        font.SetFont(font.logFont.lfHeight, bold, font.logFont.lfItalic != 0, newFace ? face.c_str() : nullptr);
+    }
+}
 
 }  // namespace
 
@@ -124,6 +161,47 @@ int GameScriptHost::ApplyPopupHintSettings() {
     std::memcpy(&delay, settings + 20, 4);
     gScriptUiContainer.SetHintMode(settings[16] != 0, delay, 0);
     return 0;
+}
+
+int GameScriptHost::ApplyUserConfig(bool onlyIfChanged, bool clearChanged, int32_t textWindow, int32_t listPart,
+                                    int32_t font, bool applyFont, bool applyBacklog) {
+    if (frame_) return frame_->ApplyUserConfig(textWindow != -1, applyFont, applyBacklog, onlyIfChanged, clearChanged);
+    uint8_t* changedFlag = gAppNativeServices ? gAppNativeServices->SettingsChangedFlag() : nullptr;
+    const uint8_t changed = changedFlag ? *changedFlag : 0;
+    if (onlyIfChanged && changed == 0) return 0;
+    const uint8_t* settings = gAppNativeServices ? gAppNativeServices->SettingsBlock() : nullptr;
+    if (settings) {
+        const uint8_t backgroundOn = settings[kBackgroundOnByte];
+        const uint8_t alpha = settings[kBackgroundAlphaByte];
+        uint32_t colour = 0;
+        std::memcpy(&colour, settings + kBackgroundColourWord, 4);
+        colour &= 0xFFFFFFu;
+        UiElement* window = textWindow != -1 ? ScriptHandles().Resolve<UiElement>(textWindow) : nullptr;
+        if (window && (window->GetKind() == kUiKindTextList || window->GetKind() == kUiKindGameTextWindow)) {
+            if (auto* part = dynamic_cast<TextListPart*>(window)) part->SetBackground(backgroundOn, colour, alpha, false);
+        }
+        UiElement* list = ScriptHandles().Resolve<UiElement>(listPart);
+        if (list && list->GetKind() == kUiKindListBox) {
+            if (auto* box = dynamic_cast<ListBoxControl*>(list)) {
+                box->SetBackground(backgroundOn, colour, alpha);
+                box->SetShowBoundState(settings[kShowBoundByte] != 0);
+            }
+        }
+        if (applyFont) {
+            FontBase* target = font != 0 ? ScriptHandles().Resolve<FontBase>(font) : gDefaultFont;
+            if (target && target->GetKind() == 1) {
+                auto* glyph = static_cast<GlyphFont*>(target);
+                ApplyMessageFontSettings(*glyph, settings);
+            }
+        }
+        if (applyBacklog && printer_) {
+            const uint8_t pages = settings[kHistoryPagesByte];
+            const int32_t capacity = pages != 0 ? pages + 1 : 0;
+            if (capacity != printer_->BacklogCapacity()) printer_->SetBacklogCapacity(capacity);
+        }
+    }
+    if (clearChanged && changedFlag) *changedFlag = 0;
+    return changed;
 }
 
 void GameScriptHost::RegisterEffects() {
@@ -250,6 +328,13 @@ int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
         frame->EndRun();
     }
     return 0;
+}
+
+int32_t Native_ApplyUserConfig(NativeArgs& args) {
+    GameScriptHost* host = HostOf(args);
+    if (!host) return 0;
+    return host->ApplyUserConfig(args.i32(0) != 0, args.i32(1) != 0, args.i32(2), args.i32(3), args.i32(4),
+                                 args.i32(5) != 0, args.i32(6) != 0);
 }
 
 int32_t Native_SetRestartValues(NativeArgs& args) {

@@ -53,6 +53,18 @@ public:
     // 0, or 1 when there is no screen to keep.
     virtual int SnapshotScreen() { return 1; }
     virtual void Suspend() {}
+    // Applies the user settings to the running frame (its choice list,
+    // message fonts and history size as the flags ask) and returns the
+    // settings-changed byte as it was on entry.
+    virtual int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
+                                bool clearChanged) {
+        (void)choiceList;
+        (void)fonts;
+        (void)historySize;
+        (void)onlyIfChanged;
+        (void)clearChanged;
+        return 0;
+    }
 
     // The frame's part of a saved game: its size, written at the end of out,
     // and read back. Load checks the whole part before it changes anything:
@@ -135,6 +147,13 @@ public:
     // The pop-up hints as the settings have them (APP_CFG.DAT's byte 16 and word at 20): shown
     // after the delay and kept until the hover ends. 0.
     int ApplyPopupHintSettings();
+    // Native 12: the user settings onto the running frame, or without one
+    // onto the given parts (script handles; textWindow -1 and 0 none), the
+    // font (0: the default font) and the backlog. Returns the
+    // settings-changed byte as it was on entry (the frame's answer when a
+    // frame runs).
+    int ApplyUserConfig(bool onlyIfChanged, bool clearChanged, int32_t textWindow, int32_t listPart, int32_t font,
+                        bool applyFont, bool applyBacklog);
 
     void OnModuleUnload() override { SaveChoicesToBacklog(); }
     void OnReset() override { SaveChoicesToBacklog(); }
@@ -219,6 +238,7 @@ private:
     std::map<std::pair<const void*, int>, uint32_t> handedOut_;
 };
 
+int32_t Native_ApplyUserConfig(NativeArgs& args);   // 12
 int32_t Native_SetRestartValues(NativeArgs& args);  // 39
 int32_t Native_MarkVariable(NativeArgs& args);      // 40
 int32_t Native_SetSaveThumbnail(NativeArgs& args);  // 41

@@ -68,7 +68,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_GetSetting", &Native_GetSetting},         // 9
     {"Native_SetVoiceCharacter", &Native_SetVoiceCharacter}, // 10
     {"Native_GetVoiceCharacter", &Native_GetVoiceCharacter}, // 11
-    {"Native_ApplyUserConfig", nullptr},               // 12
+    {"Native_ApplyUserConfig", &Native_ApplyUserConfig}, // 12
     {"Native_SetScreenMode", &Native_SetScreenMode},   // 13
     {"Native_SetAppOption", &Native_SetAppOption},     // 14
     {"Native_BeginVsyncWait", &Native_BeginVsyncWait}, // 15

@@ -22,6 +22,9 @@ public:
     // USER.CFG's second (screen state, 14 bytes) and third (the game's, 17 bytes) blocks.
     virtual uint8_t* ScreenStateBlock() { return nullptr; }
     virtual uint8_t* GameUserBlock() { return nullptr; }
+    // The application's settings-changed byte: the settings sheet sets it,
+    // whoever applies the user settings again clears it.
+    virtual uint8_t* SettingsChangedFlag() { return nullptr; }
 
     // Menu command switches by kind: 0 settings, 1 save, 2 load, 3 title, 4 window style.
     virtual void SetMenuCommandEnabled(int kind, bool enabled) {}

@@ -16,6 +16,8 @@
 #include "platform/win/KeyState.h"
 #include "resources/EffectObject.h"
 #include "resources/TransitionObject.h"
+#include "script/natives/PopupHintWindow.h"
+#include "script/natives/ScriptGlobals.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -267,12 +269,35 @@ TEST_F(GameStartupTest, TheSettingsSheetsOkReachesTheGameAndItsFiles) {
     EXPECT_EQ(app.actionMap.CountBindings(18, 1), 1);  // wheel up rewinds the text
     EXPECT_EQ(app.actionMap.CountBindings(14, 1), 0);  // and no longer opens the history
     EXPECT_EQ(app.display.scalingMethod, 3);
+    EXPECT_EQ(app.settingsChanged, 1) << "the game applies the user settings again";
     AppConfig c;
     const auto appFile = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
     ASSERT_TRUE(c.Load(appFile.data(), appFile.size()));
     EXPECT_EQ(c.Byte(AppConfig::kKeyboardKeys + 2), 0x10);
     EXPECT_EQ(c.Byte(150), 1);
     EXPECT_EQ(c.Byte(2), 3);  // the sheet opens on the window page next time
+}
+
+TEST_F(GameStartupTest, HintsChangedInTheSheetReachTheScriptsHintWindow) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    GameSettingsSheetHost host(app);
+    SettingsSheet sheet(app.appConfig, host, {});
+    sheet.Open();
+    sheet.Activate(SheetPage::Other);
+    sheet.TypeHintDelayMs(1230);
+    sheet.Ok();  // no script host yet: nothing to tell
+    app.StartScriptHost();  // the game has no MAIN, but the host stays
+    ASSERT_NE(app.ScriptHost(), nullptr);
+    sheet.Open();
+    sheet.Activate(SheetPage::Other);
+    sheet.other.showPopupHints = false;
+    sheet.TypeHintDelayMs(2340);
+    sheet.Ok();
+    EXPECT_FALSE(gScriptUiContainer.HintEnabled());
+    EXPECT_EQ(gScriptUiContainer.HintDelay(), 2340u);
+    app.StopScriptHost();
 }
 
 TEST_F(GameStartupTest, KindFiveNeverWrites) {

@@ -6,8 +6,10 @@
 
 #include <array>
 #include <cstdarg>
+#include <cstdlib>
 #include <deque>
 #include <functional>
+#include <optional>
 
 #include "adv/tgs/BgVariantTable.h"
 #include "adv/tgs/GameTgsFrame.h"
@@ -30,6 +32,7 @@
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
 #include "tests/support/EffectFixtures.h"
+#include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/QgmWriter.h"
 #include "tests/support/RecordingSystemButton.h"
@@ -62,6 +65,9 @@ public:
     }
     TimerTaskList* TaskList(bool main) override { return main ? mainList : secondaryList; }
     void SetMouseCursor(int32_t shape) override { cursorShapes.push_back(shape); }
+    void ReadUserSettings(TgsUserSettings& out) override {
+        if (user) out = *user;
+    }
     int32_t VoiceSpeaker(const char* voice) override {
         voices.push_back(voice ? voice : "null");
         return speaker;
@@ -79,6 +85,7 @@ public:
     std::vector<std::array<int32_t, 3>> glides;
     std::vector<int32_t> cursorShapes;
     std::function<void()> onPass;
+    std::optional<TgsUserSettings> user;  // unset: the defaults
 
 private:
     platform::ManualClock& clock_;
@@ -698,6 +705,65 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     EXPECT_EQ(game.History().Capacity(), 101) << "the user settings' 100 pages and the current one";
     game.EndRun();
     EXPECT_FALSE(game.MessageWindows().runActive);
+}
+
+TEST_F(MessageWindowFrameTest, TheUserSettingsReachTheMessageFontsAndTheChoiceList) {
+    FakeAppNativeServices app;  // holds the application's settings-changed byte
+    GameTgsFrame game(*host, services, settings);
+    ASSERT_EQ(game.BuildScreen(nullptr), 0);
+    TgsUserSettings user;
+    user.option0_1 = 0;
+    user.messageFont1 = 0;  // one-bit glyphs
+    user.messageFont2 = 0;  // no gradient
+    user.messageFont3 = 1;  // shadow
+    user.messageFont4 = 1;  // the text font bold, the name font not
+    user.messageFontName = "Face";
+    user.historyPages = 10;
+    services.user = user;
+    app.settingsChanged = 1;
+    ASSERT_EQ(game.BeginRun(false), 0);
+    EXPECT_EQ(app.settingsChanged, 0) << "a run's start applies the settings and clears the flag";
+    for (GlyphFont* font : {&game.TextFont(), &game.NameFont()}) {
+        EXPECT_STREQ(font->logFont.lfFaceName, "Face");
+        EXPECT_EQ(font->effect, TextEffect::Shadow);
+        EXPECT_EQ(font->shadowX, 2);
+        EXPECT_EQ(font->shadowY, 2);
+        EXPECT_EQ(font->antialias, 0);
+        EXPECT_FALSE(font->GradientEnabled());
+    }
+    EXPECT_GE(game.TextFont().logFont.lfWeight, 700);
+    EXPECT_LT(game.NameFont().logFont.lfWeight, 700);
+    EXPECT_EQ(std::abs(game.TextFont().logFont.lfHeight), 24) << "the font keeps its height";
+    ASSERT_NE(game.ChoiceList(), nullptr);
+    EXPECT_FALSE(game.ChoiceList()->ShowBoundState());
+    EXPECT_EQ(game.History().Capacity(), 11);
+
+    // Through the script host's call: the flags choose, the application's byte decides and is cleared on request.
+    user.option0_1 = 1;
+    user.messageFont2 = 1;
+    user.historyPages = 0;
+    services.user = user;
+    TgsFrameBase& base = game;
+    struct Case {
+        uint8_t changed;
+        bool onlyIfChanged, clearChanged;
+        int result;
+        uint8_t changedAfter;
+        bool applied;
+    };
+    for (const Case& c : {Case{0, true, true, 0, 0, false}, Case{1, true, false, 1, 1, true},
+                          Case{1, false, true, 1, 0, true}}) {
+        game.ChoiceList()->SetShowBoundState(false);
+        app.settingsChanged = c.changed;
+        EXPECT_EQ(base.ApplyUserConfig(true, true, false, c.onlyIfChanged, c.clearChanged), c.result);
+        EXPECT_EQ(app.settingsChanged, c.changedAfter);
+        EXPECT_EQ(game.ChoiceList()->ShowBoundState(), c.applied);
+        EXPECT_EQ(game.TextFont().GradientEnabled(), c.applied);
+    }
+    EXPECT_EQ(game.History().Capacity(), 11) << "history size not asked for";
+    EXPECT_EQ(base.ApplyUserConfig(false, false, true, false, false), 0);
+    EXPECT_EQ(game.History().Capacity(), 0) << "no pages: no history";
+    game.EndRun();
 }
 
 // The switches the commands set on the frame reach the scene, and the rule the scene loads is the frame's.

@@ -22,6 +22,8 @@ public:
     void PreviewMovieVolume(int32_t v) override { calls.push_back("volume " + std::to_string(v)); }
     void SaveSettings() override { calls.push_back("save"); }
     void ApplyPopupHints() override { calls.push_back("hints"); }
+    void MarkSettingsChanged() override { ++changedMarks; }
+    int changedMarks = 0;  // the application's settings-changed byte was set this often
     std::vector<std::string> calls;
 };
 
@@ -152,6 +154,7 @@ TEST_F(SettingsSheetTest, OkWritesAndAppliesThePagesShownThenSaves) {
     EXPECT_EQ(config.Byte(157), 2);
     EXPECT_EQ(config.Byte(AppConfig::kBilinearFilter), 0);
     EXPECT_TRUE(sheet.SettingsChanged());
+    EXPECT_EQ(host.changedMarks, 2) << "each page applied tells the game";
     EXPECT_FALSE(sheet.HintsChanged());
     // The mouse and other pages were never shown: they neither write nor apply.
     EXPECT_EQ(host.calls, (std::vector<std::string>{"keys", "display 3 0101", "topmost 1", "save"}));
@@ -176,6 +179,7 @@ TEST_F(SettingsSheetTest, DefaultsThenCancelLeaveTheConfigurationAsItWas) {
     EXPECT_EQ(std::vector<uint8_t>(config.Bytes(), config.Bytes() + AppConfig::kSize),
               std::vector<uint8_t>(before.Bytes(), before.Bytes() + AppConfig::kSize));
     EXPECT_FALSE(sheet.SettingsChanged());
+    EXPECT_EQ(host.changedMarks, 0);
     // The preview went to the default, then back to what is stored.
     EXPECT_EQ(host.calls, (std::vector<std::string>{"volume 256", "volume 100"}));
 }

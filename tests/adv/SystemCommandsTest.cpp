@@ -48,13 +48,29 @@ public:
     int32_t count = 0;
 };
 
+// A frame that records how it is asked to apply the live user settings.
+class SettingsRecordingFrame final : public TgsFrame {
+public:
+    using TgsFrame::TgsFrame;
+    using TgsFrame::ApplyUserConfig;
+    int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
+                        bool clearChanged) override {
+        applied.push_back(std::to_string(choiceList) + std::to_string(fonts) + std::to_string(historySize) +
+                          std::to_string(onlyIfChanged) + std::to_string(clearChanged));
+        return 0;
+    }
+    std::vector<std::string> applied;
+};
+
 class SystemCommandsTest : public TgsFrameTest {
 protected:
     static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
         TgsFrameTest::SetUp();
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
-        frame = std::make_unique<TgsFrame>(*host, &router);
+        auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
+        settingsFrame = recording.get();
+        frame = std::move(recording);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         windows = std::make_unique<MessageWindowFrame>(*frame, input, settings);
@@ -140,6 +156,7 @@ protected:
     AppConfig config;
     std::unique_ptr<MessageWindowFrame> windows;
     std::unique_ptr<SystemCommands> commands;
+    SettingsRecordingFrame* settingsFrame = nullptr;
 };
 
 TEST_F(SystemCommandsTest, FunctionKeysQuickSaveAndLoadBySlot) {
@@ -354,6 +371,8 @@ TEST_F(SystemCommandsTest, AClickDuringARevealCompletesItAndTheNextEndsTheWait) 
     EXPECT_EQ(input.passes, 6) << "the first click only finished the text";
     EXPECT_EQ(windows->Window(0).GetRevealState(), 0);
     EXPECT_EQ(input.cursorHides, 1) << "the click ending the page hides the cursor";
+    EXPECT_EQ(settingsFrame->applied, std::vector<std::string>{"00111"})
+        << "a finished wait resizes the history when the settings changed";
 }
 
 TEST_F(SystemCommandsTest, PendingActionsEndTheRun) {

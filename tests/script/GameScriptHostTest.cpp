@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 
 #include "framework/core/TimerTaskList.h"
@@ -23,6 +24,10 @@
 #include "tests/support/TobWriter.h"
 #include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FakeUiElement.h"
+#include "text_ui/controls/TextViewWidget.h"
+#include "text_ui/fonts/GlyphFont.h"
+#include "text_ui/fonts/SurfaceText.h"
+#include "text_ui/text/TextWindowPart.h"
 
 namespace pmk {
 namespace {
@@ -155,6 +160,187 @@ TEST_F(GameHost, PopupHintsFollowTheSettings) {
         EXPECT_EQ(gScriptUiContainer.HintDelay(), delay);
         EXPECT_EQ(gScriptUiContainer.HintDuration(), 0u) << "kept until the hover ends";
     }
+}
+
+// The parts' background and show-bound state as the user settings leave them.
+class SettingsWindow : public TextWindowPart {
+public:
+    uint32_t Colour() const { return backgroundColour_; }
+    uint8_t Alpha() const { return backgroundAlpha_; }
+    uint8_t Style() const { return backgroundStyle_; }
+};
+class SettingsList : public TextViewWidget {
+public:
+    uint32_t Colour() const { return backgroundColour_; }
+    uint8_t Alpha() const { return backgroundAlpha_; }
+    uint8_t Style() const { return backgroundStyle_; }
+    bool ShowBound() const { return showBound_; }
+};
+
+class UserConfig : public GameHost {
+protected:
+    void SetUp() override {
+        GameHost::SetUp();
+        app.settings = DefaultAppConfigBlock();
+        app.settings[4] = 0;     // show-bound state
+        app.settings[29] = 20;   // history pages
+        app.settings[68] = 1;    // antialias
+        app.settings[69] = 1;    // gradient
+        app.settings[70] = 1;    // shadow
+        app.settings[71] = 1;    // bold
+        app.settings[73] = 0;    // background off
+        app.settings[74] = 99;   // alpha
+        const uint32_t colour = 0x7F123456;
+        std::memcpy(app.settings.data() + 76, &colour, 4);
+        std::memset(app.settings.data() + 36, 0, 32);
+        std::memcpy(app.settings.data() + 36, "Face", 4);
+        font.SetFont(24, false, true, "Other");
+        font.SetGradient(true, 0x112233, 0x445566, true);
+        font.SetGradient(false, 0, 0, true);
+        window.SetBackground(1, 0, 255, false);
+        list.SetBackground(1, 0, 255);
+        list.SetShowBoundState(true);
+    }
+    int32_t Apply(bool onlyIfChanged, bool clearChanged, int32_t textWindow, int32_t listPart, int32_t fontHandle,
+                  bool applyFont, bool applyBacklog) {
+        return Call(12, {onlyIfChanged, clearChanged, textWindow, listPart, fontHandle, applyFont, applyBacklog});
+    }
+    int32_t WindowHandle() { return ScriptHandles().HandleOf<UiElement>(&window); }
+    int32_t ListHandle() { return ScriptHandles().HandleOf<UiElement>(&list); }
+    int32_t FontHandle() { return ScriptHandles().HandleOf<FontBase>(&font); }
+
+    FakeAppNativeServices app;
+    SettingsWindow window;
+    SettingsList list;
+    GlyphFont font;
+};
+
+TEST_F(UserConfig, TheSettingsReachThePartsTheFontAndTheBacklog) {
+    app.settingsChanged = 1;
+    EXPECT_EQ(Apply(true, true, WindowHandle(), ListHandle(), FontHandle(), true, true), 1);
+    EXPECT_EQ(app.settingsChanged, 0);
+    EXPECT_EQ(window.Style(), 0);
+    EXPECT_EQ(window.Colour(), 0x123456u) << "24 bits of colour";
+    EXPECT_EQ(window.Alpha(), 99);
+    EXPECT_EQ(list.Style(), 0);
+    EXPECT_EQ(list.Colour(), 0x123456u);
+    EXPECT_EQ(list.Alpha(), 99);
+    EXPECT_FALSE(list.ShowBound());
+    EXPECT_EQ(font.effect, TextEffect::Shadow);
+    EXPECT_EQ(font.shadowX, 2);
+    EXPECT_EQ(font.shadowY, 2);
+    EXPECT_TRUE(font.GradientEnabled());
+    EXPECT_EQ(font.GradientTop(), 0x112233u) << "the font keeps its own colours";
+    EXPECT_EQ(font.antialias, 2);
+    EXPECT_STREQ(font.logFont.lfFaceName, "Face");
+    EXPECT_GE(font.logFont.lfWeight, 700);
+    EXPECT_EQ(font.logFont.lfItalic, 1) << "italic is the font's own";
+    EXPECT_EQ(std::abs(font.logFont.lfHeight), 24);
+    EXPECT_EQ(host->Printer().BacklogCapacity(), 21) << "the pages plus the current one";
+}
+
+TEST_F(UserConfig, FlagsChooseWhatIsApplied) {
+    struct Case {
+        const char* name;
+        uint8_t changed;
+        bool onlyIfChanged, clearChanged, applyFont, applyBacklog;
+        int32_t textWindow;
+        int32_t result;
+        uint8_t changedAfter;
+        bool windowSet, fontSet, backlogSet;
+    };
+    const Case cases[] = {
+        {"unchanged, only if changed: nothing", 0, true, true, true, true, 1, 0, 0, false, false, false},
+        {"unchanged, always", 0, false, false, true, true, 1, 0, 0, true, true, true},
+        {"changed, kept", 1, true, false, false, false, 1, 1, 1, true, false, false},
+        {"no text window", 1, false, true, true, false, -1, 1, 0, false, true, false},
+        {"backlog only", 1, false, true, false, true, 0, 1, 0, false, false, true},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        app.settingsChanged = c.changed;
+        const int32_t w = c.textWindow == 1 ? WindowHandle() : c.textWindow;
+        EXPECT_EQ(Apply(c.onlyIfChanged, c.clearChanged, w, 0, FontHandle(), c.applyFont, c.applyBacklog), c.result)
+            << c.name;
+        EXPECT_EQ(app.settingsChanged, c.changedAfter) << c.name;
+        EXPECT_EQ(window.Style() == 0, c.windowSet) << c.name;
+        EXPECT_EQ(std::string(font.logFont.lfFaceName) == "Face", c.fontSet) << c.name;
+        EXPECT_EQ(host->Printer().BacklogCapacity() == 21, c.backlogSet) << c.name;
+        host->Printer().SetBacklogCapacity(0);
+    }
+}
+
+TEST_F(UserConfig, TheDefaultFontStandsInAndOnlyAGlyphFontChanges) {
+    gDefaultFont = &font;
+    app.settings[29] = 0;
+    host->Printer().SetBacklogCapacity(5);
+    EXPECT_EQ(Apply(false, true, -1, 0, 0, true, true), 0);
+    gDefaultFont = nullptr;
+    EXPECT_STREQ(font.logFont.lfFaceName, "Face");
+    EXPECT_EQ(host->Printer().BacklogCapacity(), 0) << "no pages: no backlog";
+
+    // A face that fills its field without a NUL is read to the field's end; an unknown effect draws plain.
+    std::memset(app.settings.data() + 36, 'A', 32);
+    app.settings[70] = 9;
+    EXPECT_EQ(Apply(false, false, -1, 0, FontHandle(), true, false), 0);
+    EXPECT_EQ(std::string(font.logFont.lfFaceName), std::string(31, 'A')) << "as much as the face field holds";
+    EXPECT_EQ(font.effect, TextEffect::None);
+
+    // A window handle given as the list, or a stale handle, changes nothing.
+    EXPECT_EQ(Apply(false, false, ListHandle(), WindowHandle(), 0x40000777, false, false), 0);
+    EXPECT_EQ(window.Style(), 1);
+    EXPECT_EQ(list.Style(), 1);
+}
+
+TEST_F(UserConfig, WithoutSettingsNothingChangesAndTheFlagStillAnswers) {
+    app.settings.clear();
+    app.settingsChanged = 1;
+    EXPECT_EQ(Apply(false, true, WindowHandle(), ListHandle(), FontHandle(), true, true), 1);
+    EXPECT_EQ(app.settingsChanged, 0);
+    EXPECT_EQ(window.Style(), 1);
+    EXPECT_STREQ(font.logFont.lfFaceName, "Other");
+}
+
+// A running frame answers for itself: the host hands it the flags and returns its answer.
+class ConfigFrame : public TgsFrameBase {
+public:
+    ConfigFrame(GameScriptHost& host, std::string* log) : TgsFrameBase(host.Arena(), host.Files()), log_(log) {}
+    int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
+                        bool clearChanged) override {
+        *log_ = std::to_string(choiceList) + std::to_string(fonts) + std::to_string(historySize) +
+                std::to_string(onlyIfChanged) + std::to_string(clearChanged);
+        return 7;
+    }
+
+private:
+    std::string* log_;
+};
+
+TEST_F(UserConfig, ARunningFrameTakesTheSettingsInstead) {
+    std::string log;
+    services.makeFrame = [&](GameScriptHost& h) { return std::make_unique<ConfigFrame>(h, &log); };
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 0}}).bytes;
+    ASSERT_EQ(Call(791, {}), 0);
+    app.settingsChanged = 1;
+    struct Case {
+        int32_t textWindow;
+        bool onlyIfChanged, clearChanged, applyFont, applyBacklog;
+        const char* flags;  // choice list, fonts, history, only if changed, clear
+    };
+    const Case cases[] = {
+        {-1, true, false, true, false, "01010"},
+        {WindowHandle(), false, true, false, true, "10101"},
+        {0, true, true, true, true, "11111"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(Apply(c.onlyIfChanged, c.clearChanged, c.textWindow, ListHandle(), 0, c.applyFont, c.applyBacklog),
+                  7);
+        EXPECT_EQ(log, c.flags);
+    }
+    EXPECT_EQ(app.settingsChanged, 1) << "the frame owns the flag while it runs";
+    EXPECT_EQ(window.Style(), 1) << "the parts are left alone";
+    host->DeleteFrame();
+    services.makeFrame = nullptr;
 }
 
 TEST_F(GameHost, EffectsAndTransitionsAreRegisteredByNameWithTheirTypes) {

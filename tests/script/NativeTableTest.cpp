@@ -69,9 +69,9 @@ TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
 }
 
 TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 12 and 719 are the placeholders left; ctest runs each test in a process of
-    // its own, so neither has been reported yet here.
-    ASSERT_TRUE(IsNativePlaceholder(12));
+    // 719 is the placeholder left; ctest runs each test in a process of its
+    // own, so it has not been reported yet here.
+    ASSERT_FALSE(IsNativePlaceholder(12));
     ASSERT_TRUE(IsNativePlaceholder(719));
     ScriptArena arena;
     auto call = [&](uint32_t n) {
@@ -81,9 +81,8 @@ TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
         EXPECT_EQ(r, 0) << n;
         return testing::internal::GetCapturedStderr();
     };
-    EXPECT_EQ(call(12), "native 12 not built\n");
-    EXPECT_EQ(call(12), "");
     EXPECT_EQ(call(719), "native 719 not built\n");
+    EXPECT_EQ(call(719), "");
     EXPECT_EQ(call(37), "");  // built: silent
 }
 

@@ -37,6 +37,7 @@ public:
     uint8_t* SettingsBlock() override { return settings.empty() ? nullptr : settings.data(); }
     uint8_t* ScreenStateBlock() override { return screen.empty() ? nullptr : screen.data(); }
     uint8_t* GameUserBlock() override { return game.empty() ? nullptr : game.data(); }
+    uint8_t* SettingsChangedFlag() override { return &settingsChanged; }
     void SetMenuCommandEnabled(int kind, bool enabled) override {
         if (kind >= 0 && kind < 5) menu[kind] = enabled;
     }
@@ -137,6 +138,7 @@ public:
     }
 
     std::vector<uint8_t> settings, engine, screen, game;
+    uint8_t settingsChanged = 0;
     uint8_t switching = 2;
     bool fullScreenOnly = false, monitorOk = true, modeOk = true;
     bool menu[5] = {true, true, true, true, true};

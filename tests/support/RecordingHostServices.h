@@ -1,6 +1,7 @@
 #pragma once
 // A stand-in for what the game script host reaches of the game: records each
 // call in order, so tests can check how the host is made and torn down.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -13,7 +14,7 @@ class RecordingHostServices : public GameHostServices {
 public:
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override {
         calls.push_back("MakeFrame");
-        return GameHostServices::MakeFrame(host);
+        return makeFrame ? makeFrame(host) : GameHostServices::MakeFrame(host);
     }
     TimerTaskList* FrameTaskList() override { return frameTasks; }
     void ConfigurePartFactory() override { calls.push_back("ConfigurePartFactory"); }
@@ -25,6 +26,8 @@ public:
 
     std::vector<std::string> calls;
     TimerTaskList* frameTasks = nullptr;
+    // The frame native 791 makes (unset: the base frame).
+    std::function<std::unique_ptr<TgsFrameBase>(GameScriptHost&)> makeFrame;
 };
 
 }  // namespace pmk::testsupport

@@ -101,6 +101,7 @@ public:
         textOffsetY_ = y;
     }
     void SetShowBoundState(bool show) { showBound_ = show; }
+    bool ShowBoundState() const { return showBound_; }
     void SetPressedOffset(int32_t x, int32_t y) {
         pressedOffsetX_ = x;
         pressedOffsetY_ = y;

@@ -112,6 +112,8 @@ public:
     int32_t EdgeRadius() const { return edgeRadius_; }
     int32_t EdgeNormaliser() const { return edgeNormaliser_; }
     bool GradientEnabled() const { return gradientEnabled_; }
+    uint32_t GradientTop() const { return gradientTop_; }
+    uint32_t GradientBottom() const { return gradientBottom_; }
     const GradientTable& GradientStrip() const { return gradient_; }
     ImageGlyphSet* ImageGlyphs() const { return imageGlyphs_; }
     platform::POINT AscentOffset() const { return platform::POINT{ascentX_, ascentY_}; }
