@@ -65,6 +65,8 @@ public:
     void* ProgramModule() override;
     uint8_t CursorEdge() override;
     void SetMouseCursor(int32_t flag) override;
+    void SetInputTextDialog(const char* title, const char* prompt, uint8_t a, uint8_t b, uint8_t c, int32_t x,
+                            int32_t y, int32_t z) override;
 
 private:
     GameApplication& app_;

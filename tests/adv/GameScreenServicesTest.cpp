@@ -173,6 +173,14 @@ TEST_F(GameScreenServicesTest, NoDeviceToSelectFailsTheSwitch) {
     app.ClearFatalError();
 }
 
+TEST_F(GameScreenServicesTest, TheTextInputRequestReachesTheApplicationsDialog) {
+    services.SetInputTextDialog("T", "P", 1, 20, 0, 300, 10, 20);
+    services.SetInputTextDialog(nullptr, "Q", 0, 8, 1, 200, -1, -1);  // a null title keeps the old one
+    EXPECT_EQ(app.textInput.Caption(), "T");
+    EXPECT_EQ(app.textInput.Prompt(), "Q");
+    EXPECT_TRUE(app.textInput.OpensInputMethod());
+}
+
 TEST_F(GameScreenServicesTest, SoundSettingsAreTheSettingsFilesBytes) {
     GameMediaNativeServices media{app};
     EXPECT_EQ(media.DuckPercent(), 65);
