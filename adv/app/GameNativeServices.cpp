@@ -1,6 +1,7 @@
 #include "adv/app/GameNativeServices.h"
 
 #include "adv/app/GameApplication.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "adv/app/InGameDialog.h"
 #include "display/device/Canvas.h"
 #include "effects/base/CanvasLookup.h"
@@ -121,6 +122,11 @@ int32_t GameCommandNativeServices::ShowDialog(uint32_t flags, const char* text, 
         if (!layer) return -2;
     }
     return dialog->Show(flags, text, x, y, defaultButton, layer);
+}
+
+void GameCommandNativeServices::RestoreCursor() {
+    GameScriptHost* host = gGameApplication ? gGameApplication->ScriptHost() : nullptr;
+    if (auto* frame = host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr) frame->MessageWindows().RestoreCursor();
 }
 
 }  // namespace pmk

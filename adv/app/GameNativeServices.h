@@ -99,6 +99,8 @@ public:
     int32_t MoveCursorToItem(int32_t item, bool wait, int32_t* result) override;
     int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t defaultButton,
                        ImageBase* canvas) override;
+    // The running frame's cursor back to the arrow when its windows changed it.
+    void RestoreCursor() override;
 };
 
 class GameDisplayNativeServices : public DisplayNativeServices {

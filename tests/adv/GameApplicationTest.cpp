@@ -230,6 +230,11 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 7);
     frame->Ops().Call(TgsOp::PlayBgmNumber, {0, 0, 1});
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
+    // The scripts' cursor restore reaches the running frame's windows.
+    frame->MessageWindows().cursorChanged = true;
+    GameCommandNativeServices commands;
+    commands.RestoreCursor();
+    EXPECT_FALSE(frame->MessageWindows().cursorChanged);
     app.StopScriptHost();
     app.display.SetScreenCanvas(nullptr);
 }
