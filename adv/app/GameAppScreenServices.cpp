@@ -179,6 +179,10 @@ void GameAppNativeServices::SetMouseCursor(int32_t flag) {
     mouse->SetCursorVisible(flag != 0, app_.MainWindow(), kSystemCursorMessage);
 }
 
+void GameAppNativeServices::AttachTextInput(bool on) {
+    app_.typedInput.AttachTextInput(on ? app_.MainWindow() : nullptr);
+}
+
 // Native 74: full-width only, maximum length, open IME, then width, x and y.
 void GameAppNativeServices::SetInputTextDialog(const char* title, const char* prompt, uint8_t a, uint8_t b, uint8_t c,
                                                int32_t x, int32_t y, int32_t z) {

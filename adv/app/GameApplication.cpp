@@ -15,6 +15,7 @@
 #include "platform/win/Message.h"
 #include "script/natives/AnimationNatives.h"
 #include "script/natives/RenderItemNatives.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/SoundNatives.h"
 
 namespace pmk {
@@ -106,6 +107,8 @@ int GameApplication::StartScriptHost() {
     }
     if (scriptFiles) scriptHost_->SetFileAccess(scriptFiles);
     scriptHost_->SetSaveFolder(saveFolder);
+    typedInput.SetMainWindow(MainWindow());
+    gScriptUiContainer.SetTextInput(&typedInput);
     if (userOptions.UseScriptCompiler()) scriptHost_->Context().SetJitEnabled(true);
     if (scriptHost_->LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true) !=
         0) {
@@ -130,7 +133,9 @@ int GameApplication::StartScriptHost() {
 }
 
 void GameApplication::StopScriptHost() {
+    typedInput.AttachTextInput(nullptr);
     scriptHost_.reset();
+    gScriptUiContainer.SetTextInput(nullptr);
     // The dialogs hold the host's fonts and buttons in its UI root: they go with it.
     InstallInGameDialogs(nullptr, nullptr);
     for (auto& dialog : dialogs_) dialog.reset();

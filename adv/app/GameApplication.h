@@ -27,6 +27,7 @@
 #include "framework/core/RecursiveLock.h"
 #include "framework/core/TimerTaskList.h"
 #include "framework/input/ActionMap.h"
+#include "framework/input/TextInput.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/SoundDevice.h"
 #include "media/movie/MovieModuleLoader.h"
@@ -231,6 +232,8 @@ public:
                     [this] { return windowSettings.FullScreenMenuKind(); }, [this] { return menuHost.GetHwnd(); }};
     TextInputDialog textInput;
     DroppedFileList droppedFiles;
+    // What the main window types for the script UI's edit boxes while the scripts attach it.
+    TextInput typedInput;
     // The sound output and the scripts' loose sounds; the scripts' sound-format request opens it.
     SoundDevice soundDevice;
     FileDialog fileDialog;

@@ -65,6 +65,7 @@ public:
     void* ProgramModule() override;
     uint8_t CursorEdge() override;
     void SetMouseCursor(int32_t flag) override;
+    void AttachTextInput(bool on) override;
     void SetInputTextDialog(const char* title, const char* prompt, uint8_t a, uint8_t b, uint8_t c, int32_t x,
                             int32_t y, int32_t z) override;
 

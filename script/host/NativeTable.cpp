@@ -1,8 +1,5 @@
 #include "script/host/NativeTable.h"
 
-#include <atomic>
-#include <cstdio>
-
 #include "script/host/GameScriptHost.h"
 #include "script/natives/AnimationNatives.h"
 #include "script/natives/ArchiveNatives.h"
@@ -44,17 +41,7 @@ int32_t Native_DoNothing(NativeArgs&) { return 0; }
 
 namespace {
 
-// Stands for a native that is not built yet: the no-object result. The first
-// call of each number says so on stderr, so a script that leans on a missing
-// native is visible without flooding the log every frame.
-int32_t NativePlaceholder(NativeArgs& args) {
-    static std::atomic<bool> reported[kNativeCount];
-    const uint32_t n = args.Number();
-    if (n < kNativeCount && !reported[n].exchange(true)) std::fprintf(stderr, "native %u not built\n", n);
-    return 0;
-}
-
-// The script ABI: position = native number. A null function is a placeholder.
+// The script ABI: position = native number.
 const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_CallScript", &Native_CallScript},         // 0
     {"Native_JumpScript", &Native_JumpScript},         // 1
@@ -775,7 +762,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
     {"Native_AddPartToUi", &Native_AddPartToUi},                   // 716
     {"Native_RemovePartFromUi", &Native_RemovePartFromUi},              // 717
     {"Native_RemoveAllPartsFromUi", &Native_RemoveAllPartsFromUi},          // 718
-    {"Native_AttachTextInput", nullptr},               // 719
+    {"Native_AttachTextInput", &Native_AttachTextInput}, // 719
     {"Native_SetImeIndicator", &Native_SetImeIndicator},               // 720
     {"Native_PushUiChildren", &Native_PushUiChildren},                // 721
     {"Native_PopUiChildren", &Native_PopUiChildren},                 // 722
@@ -871,12 +858,7 @@ const NativeTableEntry kNatives[kNativeCount] = {
 
 const NativeTableEntry& NativeEntry(uint32_t number) { return kNatives[number < kNativeCount ? number : 0]; }
 
-NativeFn NativeFunction(uint32_t number) {
-    if (number >= kNativeCount) return nullptr;
-    return kNatives[number].fn ? kNatives[number].fn : &NativePlaceholder;
-}
-
-bool IsNativePlaceholder(uint32_t number) { return number < kNativeCount && !kNatives[number].fn; }
+NativeFn NativeFunction(uint32_t number) { return number < kNativeCount ? kNatives[number].fn : nullptr; }
 
 int RegisterNativeRange(ScriptVm& vm, uint32_t first, uint32_t last) {
     if (first > last || last >= kNativeCount || vm.Natives().size() != first) return 1;

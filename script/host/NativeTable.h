@@ -1,8 +1,6 @@
 #pragma once
 // The native table: compiled scripts call natives by number, so the number
-// is each native's position in this one table and never changes. Natives
-// that are not built yet stand as named placeholders returning 0; each
-// writes "native N not built" to stderr the first time its number is called.
+// is each native's position in this one table and never changes.
 #include <cstdint>
 
 #include "script/natives/NativeArgs.h"
@@ -15,14 +13,13 @@ inline constexpr uint32_t kNativeCount = 809;
 
 struct NativeTableEntry {
     const char* name;
-    NativeFn fn;  // null: a placeholder
+    NativeFn fn;
 };
 
 // The entry for a number below kNativeCount.
 const NativeTableEntry& NativeEntry(uint32_t number);
-// The function registered at that number (the placeholder when not built); null past the table.
+// The function registered at that number; null past the table.
 NativeFn NativeFunction(uint32_t number);
-bool IsNativePlaceholder(uint32_t number);
 // Registers numbers first..last in order; 1 unless the VM's table ends right before first.
 int RegisterNativeRange(ScriptVm& vm, uint32_t first, uint32_t last);
 

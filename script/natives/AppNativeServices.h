@@ -106,6 +106,8 @@ public:
     virtual void SetCursorPosition(int32_t x, int32_t y) {}
     virtual uint8_t CursorEdge() { return 0; }
     virtual void SetMouseCursor(int32_t flag) {}
+    // Native 719: the main window's keys and characters go to the UI root's edit boxes (on), or not.
+    virtual void AttachTextInput(bool on) {}
 };
 
 extern AppNativeServices* gAppNativeServices;

@@ -6,6 +6,7 @@
 #include "effects/base/CanvasLookup.h"
 #include "framework/core/TimerResolution.h"
 #include "graphics/ImageSurface.h"
+#include "script/natives/AppNativeServices.h"
 #include "script/natives/ImageMapNatives.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptObjectLookup.h"
@@ -326,6 +327,12 @@ int32_t Native_SetUiTarget(NativeArgs& args) {
     if (args.Faulted() || !canvas) return 1;
     gScriptUiContainer.SetOwner(object);
     gPartFactory.SetTarget(canvas->GetLayer());
+    return 0;
+}
+
+int32_t Native_AttachTextInput(NativeArgs& args) {
+    const int32_t flag = args.i32(0);
+    if (!args.Faulted() && gAppNativeServices) gAppNativeServices->AttachTextInput(flag != 0);
     return 0;
 }
 

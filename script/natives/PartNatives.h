@@ -48,6 +48,7 @@ int32_t Native_DeletePart(NativeArgs& args);                  // 715
 int32_t Native_AddPartToUi(NativeArgs& args);                 // 716
 int32_t Native_RemovePartFromUi(NativeArgs& args);            // 717
 int32_t Native_RemoveAllPartsFromUi(NativeArgs& args);        // 718
+int32_t Native_AttachTextInput(NativeArgs& args);             // 719
 int32_t Native_SetImeIndicator(NativeArgs& args);             // 720
 int32_t Native_PushUiChildren(NativeArgs& args);              // 721
 int32_t Native_PopUiChildren(NativeArgs& args);               // 722

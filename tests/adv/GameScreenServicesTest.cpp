@@ -181,6 +181,14 @@ TEST_F(GameScreenServicesTest, TheTextInputRequestReachesTheApplicationsDialog) 
     EXPECT_TRUE(app.textInput.OpensInputMethod());
 }
 
+TEST_F(GameScreenServicesTest, TypedTextGoesToTheScriptsWhileAttached) {
+    Open(2);
+    services.AttachTextInput(true);
+    EXPECT_EQ(app.typedInput.GetAttachedWindow(), window);
+    services.AttachTextInput(false);
+    EXPECT_EQ(app.typedInput.GetAttachedWindow(), nullptr);
+}
+
 TEST_F(GameScreenServicesTest, SoundSettingsAreTheSettingsFilesBytes) {
     GameMediaNativeServices media{app};
     EXPECT_EQ(media.DuckPercent(), 65);

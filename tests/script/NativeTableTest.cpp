@@ -37,11 +37,7 @@ TEST(NativeTable, NumbersNameTheirNatives) {
 TEST(NativeTable, SharedNumbersShareOneFunction) {
     for (uint32_t n : {55u, 56u, 795u, 800u, 801u}) EXPECT_EQ(NativeFunction(n), NativeFunction(37)) << n;
     EXPECT_EQ(NativeFunction(37), &Native_DoNothing);
-    EXPECT_FALSE(IsNativePlaceholder(37));
-    EXPECT_FALSE(IsNativePlaceholder(0));
-    EXPECT_FALSE(IsNativePlaceholder(226));
 }
-
 
 TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
     ScriptHostBase host;
@@ -51,59 +47,6 @@ TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
     ASSERT_EQ(RegisterNativeRange(host, 3, 808), 0);
     ASSERT_EQ(host.Natives().size(), size_t{kNativeCount});
     for (uint32_t n = 0; n < kNativeCount; ++n) EXPECT_EQ(host.Natives()[n], NativeFunction(n)) << n;
-}
-
-TEST(NativeTable, PlaceholdersAnswerTheNoObjectResultThroughTheInterpreter) {
-    using namespace testsupport;
-    const uint32_t native = FirstPlaceholderNative();
-    ASSERT_NE(native, 0u);
-    const SobAssembler code = PlaceholderProgram(native);
-    ScriptHostBase host;
-    RegisterNativeRange(host, 3, 808);
-    MemoryScriptFiles files;
-    files.files["SCRIPT\\T.SOB"] = code.Module();
-    host.SetFileAccess(&files);
-    ASSERT_EQ(host.LoadModule("SCRIPT\\T.SOB", nullptr), 0);
-    EXPECT_EQ(host.Context().Run(), ScriptExecContext::kReturned);
-    EXPECT_EQ(host.ReadWord(host.GetModuleCodeBase() + code.Offset("out")), 0);
-}
-
-TEST(NativeTable, PlaceholderSaysOncePerNumberThatItIsNotBuilt) {
-    // 719 is the placeholder left; ctest runs each test in a process of its
-    // own, so it has not been reported yet here.
-    ASSERT_FALSE(IsNativePlaceholder(12));
-    ASSERT_TRUE(IsNativePlaceholder(719));
-    ScriptArena arena;
-    auto call = [&](uint32_t n) {
-        NativeArgs args(arena, 0, nullptr, n);
-        testing::internal::CaptureStderr();
-        const int32_t r = NativeFunction(n)(args);
-        EXPECT_EQ(r, 0) << n;
-        return testing::internal::GetCapturedStderr();
-    };
-    EXPECT_EQ(call(719), "native 719 not built\n");
-    EXPECT_EQ(call(719), "");
-    EXPECT_EQ(call(37), "");  // built: silent
-}
-
-TEST(NativeTable, RunnerTraceMarksCallsThatReachAPlaceholder) {
-    using namespace testsupport;
-    SobAssembler code;
-    code.Op(5, {NativeRef(719), Ref("args"), Ref("out")})
-        .Op(5, {NativeRef(37), Ref("args"), Ref("out")})
-        .Op(5, {NativeRef(804), Ref("args"), Ref("out")})
-        .Op(1)
-        .Data("args", {Val(0)})
-        .Data("out", {Val(0)});
-    ScriptTestRunner runner;
-    runner.Add("SCRIPT\\MAIN.SOB", code.Module());
-    runner.Handle(804, [](NativeArgs&) { return 5; });  // a handler stands in: no mark
-    ASSERT_EQ(runner.Load(), 0);
-    testing::internal::CaptureStderr();
-    EXPECT_EQ(runner.Run(), ScriptHostBase::kEnded);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "native 719 not built\n");
-    EXPECT_EQ(runner.Trace(), std::string(NativeEntry(719).name) + "() -> 0 (not built)\n" + NativeEntry(37).name +
-                                  "() -> 0\n" + NativeEntry(804).name + "() -> 5\nresult 0\n");
 }
 
 }  // namespace

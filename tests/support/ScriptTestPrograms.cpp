@@ -314,18 +314,6 @@ SobAssembler SpinProgram() {
     return code;
 }
 
-uint32_t FirstPlaceholderNative() {
-    for (uint32_t n = 0; n < kNativeCount; ++n)
-        if (IsNativePlaceholder(n)) return n;
-    return 0;
-}
-
-SobAssembler PlaceholderProgram(uint32_t native) {
-    SobAssembler code;
-    code.Op(5, {NativeRef(native), Ref("args"), Ref("out")}).Op(1).Data("args", {Val(0x40000123)}).Data("out", {Val(-9)});
-    return code;
-}
-
 SobAssembler PatchedTargetProgram(int32_t op) {
     SobAssembler code;
     code.Label("top");
@@ -592,7 +580,6 @@ std::vector<ScriptProgram> AllScriptPrograms() {
         p.prepare = [](ScriptTestRunner& r, const ScriptProgram&) { r.Host().Context().SetStepLimit(1000); };
         all.push_back(std::move(p));
     }
-    all.push_back(Program("placeholder native", PlaceholderProgram()));
     for (int32_t op : {4, 6, 30})
         all.push_back(Program("patched target of " + std::to_string(op), PatchedTargetProgram(op)));
     all.push_back(Program("patched operation word", PatchedOperationProgram()));

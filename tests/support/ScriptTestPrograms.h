@@ -70,9 +70,6 @@ SobAssembler NestedYieldProgram();  // the nested run yields; the outer pops 55
 SobAssembler ReenteringProgram();   // native 9 re-enters "start" until refused
 SobAssembler StepCountProgram();    // three transfers around one yield
 SobAssembler SpinProgram();         // jumps to itself forever
-// The first native still answering through its placeholder (the table fills up as families land); 0 for none.
-uint32_t FirstPlaceholderNative();
-SobAssembler PlaceholderProgram(uint32_t native = FirstPlaceholderNative());  // answers through the placeholder
 
 // Code that changes where it goes. Each leaves "first" and "second" at 1:
 // a transfer ran once to its linked target, then again to the one stored

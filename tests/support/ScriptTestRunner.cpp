@@ -44,14 +44,8 @@ int32_t ScriptTestRunner::Record(NativeArgs& args) {
     }
     auto h = handlers_.find(n);
     int32_t result = 0;
-    const char* mark = "";
-    if (h != handlers_.end()) {
-        result = h->second(args);
-    } else if (IsNativePlaceholder(n)) {
-        result = NativeFunction(n)(args);
-        mark = " (not built)";
-    }
-    trace_ += line + ") -> " + std::to_string(result) + mark + "\n";
+    if (h != handlers_.end()) result = h->second(args);
+    trace_ += line + ") -> " + std::to_string(result) + "\n";
     return result;
 }
 

@@ -2,8 +2,7 @@
 // Runs assembled script programs headless: an in-memory file set, a script
 // host whose natives 3-808 record each call, and a readable trace of those
 // calls ("Native_Name(1, "text") -> 0", one per line, plus "yield" and the
-// final step result). A call no handler answers runs the engine's placeholder
-// when the native is not built yet, and its line ends in " (not built)".
+// final step result). A call no handler answers is recorded and answers 0.
 #include <cstdint>
 #include <functional>
 #include <map>
