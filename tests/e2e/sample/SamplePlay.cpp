@@ -42,7 +42,7 @@ using testsupport::SampleGameFacts;
 constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
 constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
 constexpr bool kRuleTransition = false;      // the frame has its rule surface (built with the screen)
-constexpr bool kPagesWaitForClicks = false;  // message windows built from the game's files
+constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
 constexpr bool kQuickSaveKeys = false;       // Shift+F1 / F1 and the save files
 constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
@@ -55,6 +55,8 @@ constexpr uint8_t kDikF1 = 0x3B;
 constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
+constexpr uint32_t kReadingMs = 500;
+constexpr uint32_t kHoldMs = 50;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
 
@@ -169,6 +171,15 @@ public:
             voiceSounded_ = voiceSounded_ || ChannelSounding(SampleGameFacts::kVoiceChannel);
             seSounded_ = seSounded_ || ChannelSounding(8);
         }
+        // The desktop gives a shown window the focus, and with it the input devices.
+        if (window && !activated_) {
+            activated_ = true;
+            platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
+        }
+        // Nothing new is pressed while a key or button is still down.
+        const bool holding = Release();
+        if (kPagesWaitForClicks && !holding && step_ != Step::kQuickSave && step_ != Step::kSlotFile && step_ != Step::kTwoPages)
+            ClickOnPages(at, window);
         switch (step_) {
         case Step::kTitle:
             // The title's cross to its picture: the last frame of it is the title.
@@ -184,17 +195,17 @@ public:
             }
             break;
         case Step::kFirstPage:
-            // The character's fade on the first page: its last frame.
-            if (at.scenario == "SCENE01" && at.message == 0 && at.opcode == 88) {
+            // The voice page, its last frame before the click that ends it: the
+            // character faded in, its text finished by the first click.
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
                 Take("first page");
-                fadeSeen_ = true;
-            } else if (fadeSeen_) {
+            } else if (out_.frames.count("first page")) {
                 step_ = kQuickSaveKeys ? Step::kQuickSave : Step::kRule;
             }
             break;
         case Step::kQuickSave:
             // The voice page waits for its click: Shift+F1 saves into slot 0.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16 && !holding) {
                 Take("saved page");
                 savedPage_ = out_.frames["saved page"];
                 Keys(window, {kDikLeftShift, kDikF1});
@@ -211,7 +222,9 @@ public:
             break;
         case Step::kTwoPages:
             // Two clicks on, then F1 loads the quick save after its question.
-            if (at.scenario == "SCENE01" && at.message >= 3) {
+            if (holding) {
+                break;
+            } else if (at.scenario == "SCENE01" && at.message >= 3) {
                 Keys(window, {kDikF1});
                 step_ = Step::kLoaded;
             } else if (at.opcode == 16 && clickedAt_ != at.message) {
@@ -268,14 +281,47 @@ public:
         }
     }
 
-    // Keys pressed together, then let go in the other order.
-    static void Keys(platform::HWND window, std::initializer_list<uint8_t> keys) {
-        for (uint8_t k : keys) platform::HeadlessInput::KeyDown(window, k);
-        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) platform::HeadlessInput::KeyUp(window, *k);
+    // A page waits at its end: the first click may only finish its text, so
+    // click again while it still waits, at a reader's pace.
+    void ClickOnPages(const Place& at, platform::HWND window) {
+        if (at.opcode != 16) {
+            pageClickAt_ = 0;
+            return;
+        }
+        if (pageClickAt_ != 0 && now_ < pageClickAt_ + kReadingMs) return;
+        pageClickAt_ = std::max<uint32_t>(now_, 1);
+        Click(window);
     }
-    static void Click(platform::HWND window) {
+
+    // Keys pressed together, let go in the other order a few frames later: the
+    // game polls its devices once a frame and must see them down.
+    void Keys(platform::HWND window, std::initializer_list<uint8_t> keys) {
+        for (uint8_t k : keys) platform::HeadlessInput::KeyDown(window, k);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) heldKeys_.push_back(*k);
+        Hold(window);
+    }
+    // A click at a client point; by default where nothing but the picture is.
+    void Click(platform::HWND window, int x = 200, int y = 100) {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(window, &p);
+        platform::HeadlessInput::MoveMouse(p.x, p.y);
         platform::HeadlessInput::MouseButton(window, 0, true);
-        platform::HeadlessInput::MouseButton(window, 0, false);
+        buttonHeld_ = true;
+        Hold(window);
+    }
+    void Hold(platform::HWND window) {
+        heldWindow_ = window;
+        releaseAt_ = now_ + kHoldMs;
+    }
+    // What is held goes up once its time is over; true while anything is held.
+    bool Release() {
+        if (heldKeys_.empty() && !buttonHeld_) return false;
+        if (now_ < releaseAt_) return true;
+        for (uint8_t k : heldKeys_) platform::HeadlessInput::KeyUp(heldWindow_, k);
+        heldKeys_.clear();
+        if (buttonHeld_) platform::HeadlessInput::MouseButton(heldWindow_, 0, false);
+        buttonHeld_ = false;
+        return false;
     }
     // A save file ("...DATAnnnn.SAV") in the save folder.
     bool SlotFileWritten() const {
@@ -379,7 +425,13 @@ private:
     uint32_t ruleFrom_ = 0;
     std::string savedPage_;
     int32_t clickedAt_ = -1;
-    bool fadeSeen_ = false, titleAgainSeen_ = false;
+    uint32_t pageClickAt_ = 0;
+    std::vector<uint8_t> heldKeys_;
+    bool buttonHeld_ = false;
+    bool activated_ = false;
+    platform::HWND heldWindow_ = nullptr;
+    uint32_t releaseAt_ = 0;
+    bool titleAgainSeen_ = false;
     bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
 };
 
