@@ -41,7 +41,7 @@ using testsupport::SampleGameFacts;
 // in the outcome, until their switch is turned on.
 constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
 constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
-constexpr bool kRuleTransition = false;      // the frame has its rule surface (built with the screen)
+constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
 constexpr bool kQuickSaveKeys = false;       // Shift+F1 / F1 and the save files

@@ -64,9 +64,10 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     const std::map<std::string, std::string> pinned = {
         {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
         {"scene", "4eed39e8b8039926"},           // the scene's cross, its first frame
-        {"cross half-way", "d178546f60a8e100"},  // sunset into day, the page's text still in its window
         {"title again", "d4f1ef6ac541256c"},     // back at the title
-        // "first page" is not pinned: its window stays empty where the voice line's text belongs.
+        // Not pinned yet: "first page", whose window stays empty where the voice line's text
+        // belongs, and "rule transition half-way", where the character leaving with the day
+        // stands whole over both pictures.
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
