@@ -44,7 +44,7 @@ constexpr bool kSoundOutput = false;         // the game makes a sound device fo
 constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
-constexpr bool kQuickSaveKeys = false;       // Shift+F1 / F1 and the save files
+constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
 constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
 
 // The cross's last frame before its end: a few per cent of the black it came from.
@@ -57,6 +57,10 @@ constexpr uint32_t kSaveWaitMs = 2000;
 constexpr uint32_t kGiveUpMs = 120000;
 constexpr uint32_t kReadingMs = 500;
 constexpr uint32_t kHoldMs = 50;
+// The in-game question is up this long after its key; its yes button is at this client point.
+constexpr uint32_t kQuestionUpMs = 500;
+constexpr int kYesButtonX = 446;
+constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
 
@@ -157,8 +161,8 @@ public:
         if (!kRuleTransition) out_.waiting.push_back("the rule transition half-way (no rule surface yet)");
         if (!kPagesWaitForClicks) out_.waiting.push_back("clicks through the pages");
         if (!kChoiceList) out_.waiting.push_back("the title's and the scene's choices");
-        if (!kQuickSaveKeys) out_.waiting.push_back("Shift+F1 into slot 0, F1 and the load");
-        if (!kInGameQuestion) out_.waiting.push_back("the in-game questions");
+        if (!kQuickSaveKeys) out_.waiting.push_back("Shift+F1 into slot 0");
+        if (!kQuickSaveKeys || !kInGameQuestion) out_.waiting.push_back("F1, its in-game question and the load");
     }
 
     void OnSleep() {
@@ -178,7 +182,9 @@ public:
         }
         // Nothing new is pressed while a key or button is still down.
         const bool holding = Release();
-        if (kPagesWaitForClicks && !holding && step_ != Step::kQuickSave && step_ != Step::kSlotFile && step_ != Step::kTwoPages)
+        const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
+        if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
+            step_ != Step::kTwoPages)
             ClickOnPages(at, window);
         switch (step_) {
         case Step::kTitle:
@@ -198,7 +204,8 @@ public:
             // The voice page, its last frame before the click that ends it: the
             // character faded in, its text finished by the first click.
             if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
-                Take("first page");
+                if (kQuickSaveKeys) step_ = Step::kQuickSave;
+                else Take("first page");
             } else if (out_.frames.count("first page")) {
                 step_ = kQuickSaveKeys ? Step::kQuickSave : Step::kRule;
             }
@@ -213,26 +220,39 @@ public:
             }
             break;
         case Step::kSlotFile:
+            // The load after two more pages needs its question answered; without it the play goes on.
             if (SlotFileWritten()) {
-                step_ = Step::kTwoPages;
+                step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
             } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
                 Fail("quick save: no slot file in the save folder");
-                step_ = Step::kTwoPages;
+                step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
             }
             break;
         case Step::kTwoPages:
             // Two clicks on, then F1 loads the quick save after its question.
             if (holding) {
                 break;
-            } else if (at.scenario == "SCENE01" && at.message >= 3) {
+            } else if (at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16) {
                 Keys(window, {kDikF1});
+                askedAt_ = now_;
                 step_ = Step::kLoaded;
-            } else if (at.opcode == 16 && clickedAt_ != at.message) {
-                clickedAt_ = at.message;
-                Click(window);
+            } else {
+                ClickOnPages(at, window);
             }
             break;
         case Step::kLoaded:
+            // The in-game question before the load: its first button, yes.
+            // The pointer goes over the button a frame before the press, as a hand moves it.
+            if (kInGameQuestion && !holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
+                if (!overYes_) {
+                    MoveTo(window, kYesButtonX, kYesButtonY);
+                    overYes_ = true;
+                } else {
+                    Click(window, kYesButtonX, kYesButtonY);
+                    askedAt_ = now_;
+                    overYes_ = false;
+                }
+            }
             // The load resumes at the saved message's start with the same picture.
             if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
                 Take("page after the load");
@@ -301,10 +321,13 @@ public:
         Hold(window);
     }
     // A click at a client point; by default where nothing but the picture is.
-    void Click(platform::HWND window, int x = 200, int y = 100) {
+    static void MoveTo(platform::HWND window, int x, int y) {
         platform::POINT p{x, y};
         platform::ClientToScreen(window, &p);
         platform::HeadlessInput::MoveMouse(p.x, p.y);
+    }
+    void Click(platform::HWND window, int x = 200, int y = 100) {
+        MoveTo(window, x, y);
         platform::HeadlessInput::MouseButton(window, 0, true);
         buttonHeld_ = true;
         Hold(window);
@@ -424,8 +447,9 @@ private:
     size_t bgmFrom_ = 0;
     uint32_t ruleFrom_ = 0;
     std::string savedPage_;
-    int32_t clickedAt_ = -1;
     uint32_t pageClickAt_ = 0;
+    uint32_t askedAt_ = 0;
+    bool overYes_ = false;
     std::vector<uint8_t> heldKeys_;
     bool buttonHeld_ = false;
     bool activated_ = false;
