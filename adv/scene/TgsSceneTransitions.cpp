@@ -83,7 +83,8 @@ int TgsScene::LoadRuleImage(int32_t number) {
     if (number == ruleNumber) return 0;
     char name[32];
     std::snprintf(name, sizeof name, "SYS\\RULE%03d.OZG", static_cast<int>(number));
-    if (rule_.LoadImage(name, nullptr, 0, 0) != 0) {
+    // The rule transition reads its levels from an 8-bit surface.
+    if (rule_.LoadImage8(name, nullptr, 0, 0) != 0) {
         ruleNumber = -1;
         return 1;
     }

@@ -67,14 +67,16 @@ TEST_F(SceneTransitions, MissingRuleChangesTheSceneAtOnce) {
 TEST_F(SceneTransitions, RuleImageIsReloadedOnlyAfterAMirrorCommand) {
     folder.Write("sys/rule002.ozg", BuildOzg(testsupport::MakeOzgPicture(32, 8, 8, 3)));
     ASSERT_EQ(scene->LoadRuleImage(2), 0);
-    scene->RuleSurface().FillArgb(0, 0, 1, 1, 0xFF123456);
-    const auto corner = [&] { return *reinterpret_cast<const uint32_t*>(scene->RuleSurface().GetRowPointer(0)); };
+    // The rule transition takes only an 8-bit surface, whatever the file's depth.
+    EXPECT_EQ(scene->RuleSurface().GetBitsPerPixel(), 8);
+    const auto corner = [&] { return scene->RuleSurface().GetRowPointer(0); };
+    *corner() = 0x5A;
     ASSERT_EQ(scene->LoadRuleImage(2), 0);
-    EXPECT_EQ(corner(), 0xFF123456u) << "same number: not reloaded";
+    EXPECT_EQ(*corner(), 0x5A) << "same number: not reloaded";
     scene->ruleMirror1 = true;
     scene->ruleNumber = -1;  // what the mirror commands do
     ASSERT_EQ(scene->LoadRuleImage(2), 0);
-    EXPECT_NE(corner(), 0xFF123456u);
+    EXPECT_NE(*corner(), 0x5A);
 }
 
 TEST_F(SceneTransitions, SkippingChangesAtOnceButEffectsOffDoesNot) {

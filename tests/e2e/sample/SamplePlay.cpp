@@ -41,10 +41,10 @@ using testsupport::SampleGameFacts;
 // in the outcome, until their switch is turned on.
 constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
 constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
-constexpr bool kRuleTransition = false;      // the frame has its rule surface (built with the screen)
-constexpr bool kPagesWaitForClicks = false;  // message windows built from the game's files
+constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
+constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
-constexpr bool kQuickSaveKeys = false;       // Shift+F1 / F1 and the save files
+constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
 constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
 
 // The cross's last frame before its end: a few per cent of the black it came from.
@@ -55,6 +55,12 @@ constexpr uint8_t kDikF1 = 0x3B;
 constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
+constexpr uint32_t kReadingMs = 500;
+constexpr uint32_t kHoldMs = 50;
+// The in-game question is up this long after its key; its yes button is at this client point.
+constexpr uint32_t kQuestionUpMs = 500;
+constexpr int kYesButtonX = 446;
+constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
 
@@ -155,8 +161,8 @@ public:
         if (!kRuleTransition) out_.waiting.push_back("the rule transition half-way (no rule surface yet)");
         if (!kPagesWaitForClicks) out_.waiting.push_back("clicks through the pages");
         if (!kChoiceList) out_.waiting.push_back("the title's and the scene's choices");
-        if (!kQuickSaveKeys) out_.waiting.push_back("Shift+F1 into slot 0, F1 and the load");
-        if (!kInGameQuestion) out_.waiting.push_back("the in-game questions");
+        if (!kQuickSaveKeys) out_.waiting.push_back("Shift+F1 into slot 0");
+        if (!kQuickSaveKeys || !kInGameQuestion) out_.waiting.push_back("F1, its in-game question and the load");
     }
 
     void OnSleep() {
@@ -169,6 +175,17 @@ public:
             voiceSounded_ = voiceSounded_ || ChannelSounding(SampleGameFacts::kVoiceChannel);
             seSounded_ = seSounded_ || ChannelSounding(8);
         }
+        // The desktop gives a shown window the focus, and with it the input devices.
+        if (window && !activated_) {
+            activated_ = true;
+            platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
+        }
+        // Nothing new is pressed while a key or button is still down.
+        const bool holding = Release();
+        const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
+        if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
+            step_ != Step::kTwoPages)
+            ClickOnPages(at, window);
         switch (step_) {
         case Step::kTitle:
             // The title's cross to its picture: the last frame of it is the title.
@@ -184,17 +201,18 @@ public:
             }
             break;
         case Step::kFirstPage:
-            // The character's fade on the first page: its last frame.
-            if (at.scenario == "SCENE01" && at.message == 0 && at.opcode == 88) {
-                Take("first page");
-                fadeSeen_ = true;
-            } else if (fadeSeen_) {
+            // The voice page, its last frame before the click that ends it: the
+            // character faded in, its text finished by the first click.
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+                if (kQuickSaveKeys) step_ = Step::kQuickSave;
+                else Take("first page");
+            } else if (out_.frames.count("first page")) {
                 step_ = kQuickSaveKeys ? Step::kQuickSave : Step::kRule;
             }
             break;
         case Step::kQuickSave:
             // The voice page waits for its click: Shift+F1 saves into slot 0.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16 && !holding) {
                 Take("saved page");
                 savedPage_ = out_.frames["saved page"];
                 Keys(window, {kDikLeftShift, kDikF1});
@@ -202,24 +220,39 @@ public:
             }
             break;
         case Step::kSlotFile:
+            // The load after two more pages needs its question answered; without it the play goes on.
             if (SlotFileWritten()) {
-                step_ = Step::kTwoPages;
+                step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
             } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
                 Fail("quick save: no slot file in the save folder");
-                step_ = Step::kTwoPages;
+                step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
             }
             break;
         case Step::kTwoPages:
             // Two clicks on, then F1 loads the quick save after its question.
-            if (at.scenario == "SCENE01" && at.message >= 3) {
+            if (holding) {
+                break;
+            } else if (at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16) {
                 Keys(window, {kDikF1});
+                askedAt_ = now_;
                 step_ = Step::kLoaded;
-            } else if (at.opcode == 16 && clickedAt_ != at.message) {
-                clickedAt_ = at.message;
-                Click(window);
+            } else {
+                ClickOnPages(at, window);
             }
             break;
         case Step::kLoaded:
+            // The in-game question before the load: its first button, yes.
+            // The pointer goes over the button a frame before the press, as a hand moves it.
+            if (kInGameQuestion && !holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
+                if (!overYes_) {
+                    MoveTo(window, kYesButtonX, kYesButtonY);
+                    overYes_ = true;
+                } else {
+                    Click(window, kYesButtonX, kYesButtonY);
+                    askedAt_ = now_;
+                    overYes_ = false;
+                }
+            }
             // The load resumes at the saved message's start with the same picture.
             if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
                 Take("page after the load");
@@ -268,14 +301,50 @@ public:
         }
     }
 
-    // Keys pressed together, then let go in the other order.
-    static void Keys(platform::HWND window, std::initializer_list<uint8_t> keys) {
-        for (uint8_t k : keys) platform::HeadlessInput::KeyDown(window, k);
-        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) platform::HeadlessInput::KeyUp(window, *k);
+    // A page waits at its end: the first click may only finish its text, so
+    // click again while it still waits, at a reader's pace.
+    void ClickOnPages(const Place& at, platform::HWND window) {
+        if (at.opcode != 16) {
+            pageClickAt_ = 0;
+            return;
+        }
+        if (pageClickAt_ != 0 && now_ < pageClickAt_ + kReadingMs) return;
+        pageClickAt_ = std::max<uint32_t>(now_, 1);
+        Click(window);
     }
-    static void Click(platform::HWND window) {
+
+    // Keys pressed together, let go in the other order a few frames later: the
+    // game polls its devices once a frame and must see them down.
+    void Keys(platform::HWND window, std::initializer_list<uint8_t> keys) {
+        for (uint8_t k : keys) platform::HeadlessInput::KeyDown(window, k);
+        for (auto k = std::rbegin(keys); k != std::rend(keys); ++k) heldKeys_.push_back(*k);
+        Hold(window);
+    }
+    // A click at a client point; by default where nothing but the picture is.
+    static void MoveTo(platform::HWND window, int x, int y) {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(window, &p);
+        platform::HeadlessInput::MoveMouse(p.x, p.y);
+    }
+    void Click(platform::HWND window, int x = 200, int y = 100) {
+        MoveTo(window, x, y);
         platform::HeadlessInput::MouseButton(window, 0, true);
-        platform::HeadlessInput::MouseButton(window, 0, false);
+        buttonHeld_ = true;
+        Hold(window);
+    }
+    void Hold(platform::HWND window) {
+        heldWindow_ = window;
+        releaseAt_ = now_ + kHoldMs;
+    }
+    // What is held goes up once its time is over; true while anything is held.
+    bool Release() {
+        if (heldKeys_.empty() && !buttonHeld_) return false;
+        if (now_ < releaseAt_) return true;
+        for (uint8_t k : heldKeys_) platform::HeadlessInput::KeyUp(heldWindow_, k);
+        heldKeys_.clear();
+        if (buttonHeld_) platform::HeadlessInput::MouseButton(heldWindow_, 0, false);
+        buttonHeld_ = false;
+        return false;
     }
     // A save file ("...DATAnnnn.SAV") in the save folder.
     bool SlotFileWritten() const {
@@ -378,8 +447,15 @@ private:
     size_t bgmFrom_ = 0;
     uint32_t ruleFrom_ = 0;
     std::string savedPage_;
-    int32_t clickedAt_ = -1;
-    bool fadeSeen_ = false, titleAgainSeen_ = false;
+    uint32_t pageClickAt_ = 0;
+    uint32_t askedAt_ = 0;
+    bool overYes_ = false;
+    std::vector<uint8_t> heldKeys_;
+    bool buttonHeld_ = false;
+    bool activated_ = false;
+    platform::HWND heldWindow_ = nullptr;
+    uint32_t releaseAt_ = 0;
+    bool titleAgainSeen_ = false;
     bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
 };
 

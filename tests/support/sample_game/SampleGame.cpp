@@ -206,6 +206,9 @@ std::vector<uint8_t> MainModule() {
         .Op(30, {Named(Val(0), "quit"), Ref("play")})
         .Op(6, {Ref("end")})
         .Label("play")
+        // The story may be saved and loaded from here on (the menu's save and load).
+        .Op(5, {NativeRef(4), Ref("saveOn"), Ref("r")})
+        .Op(5, {NativeRef(4), Ref("loadOn"), Ref("r")})
         .Op(5, {NativeRef(793), Ref("sceneArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("ending2")})
         .Op(30, {Named(Val(0), "ending2"), Ref("title")})
@@ -216,6 +219,8 @@ std::vector<uint8_t> MainModule() {
         .Data("titleArgs", {Val(0), Ref("titleName")})
         .Data("sceneArgs", {Val(0), Ref("sceneName")})
         .Data("noArgs", {Val(0)})
+        .Data("saveOn", {Val(8), Val(1)})
+        .Data("loadOn", {Val(9), Val(1)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("canvasArgs", {Val(kW), Val(kH), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
