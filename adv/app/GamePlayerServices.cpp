@@ -15,6 +15,7 @@
 #include "platform/core/Clock.h"
 #include "script/host/GameScriptHost.h"
 #include "script/natives/SaveNatives.h"
+#include "script/natives/ScriptGlobals.h"
 
 namespace pmk {
 
@@ -194,6 +195,11 @@ void GamePlayerServices::Absent::AddHistorySnapshot() {
         for (int i = 0; half && i < n; ++i) groups[g].push_back(half[i]);
     }
     frame->History().AddSnapshot(&scene.Bg(0), groups[0], groups[1], groups[2]);
+}
+
+int32_t GamePlayerServices::UpdateUi() {
+    gScriptUiContainer.Update(platform::timeGetTime());
+    return gScriptUiContainer.TakeClickedValue();
 }
 
 }  // namespace pmk

@@ -45,7 +45,8 @@ public:
     int32_t MouseZone() override;
     uint8_t ModalState() override;
     bool IsTitleReturnEnabled() override;
-    int32_t UpdateUi() override { return -1; }
+    // The UI root's update: the user word of the element clicked (the bar's buttons, the choices), else -1.
+    int32_t UpdateUi() override;
     std::pair<int32_t, int32_t> CursorPosition() override;
     void RestoreCursor() override {}
     void HideCursor() override {}

@@ -120,6 +120,14 @@ TEST_F(GamePlayTest, KeysReachTheCommands) {
     EXPECT_EQ(Press({kShift}), 0) << "a modifier alone";
 }
 
+TEST_F(GamePlayTest, TheUiRootsClickedWordReachesTheCommandsOnce) {
+    GamePlayerServices services{app};
+    EXPECT_EQ(services.UpdateUi(), -1) << "nothing clicked";
+    gScriptUiContainer.SetClickedValue(21);  // the second choice
+    EXPECT_EQ(services.UpdateUi(), 21);
+    EXPECT_EQ(services.UpdateUi(), -1) << "taken once";
+}
+
 TEST_F(GamePlayTest, APageWaitEndsOnTheScriptedClick) {
     InputTimeline play(clock, app.inputManager);
     const uint32_t start = platform::timeGetTime();
