@@ -224,6 +224,9 @@ public:
     int CommandScreenEffect(int slot, int32_t b1, int32_t b2);
     int WaitScreenEffect(int slot, bool skippable);
     EffectSlot& ScreenSlot(int slot) { return screenSlots_[static_cast<size_t>(slot)]; }
+    // The slot a background effect command starts in, emptied first: screen slot -n for n <= 0
+    // (already checked against the slot count), else the given background slot.
+    EffectSlot& FreedEffectSlot(int32_t n, EffectSlot& background);
     ScreenEffectRecord& ScreenRecord(int slot) { return screenRecords_[static_cast<size_t>(slot)]; }
     int Noise(int slot, int32_t a, int32_t b, int32_t c);
     int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int scene,

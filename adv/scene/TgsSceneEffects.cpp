@@ -165,15 +165,8 @@ int TgsScene::Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, i
     FinishTransition();
     const bool screenForm = n <= 0;
     if (screenForm && -n >= kScreenSlots) return 1;
-    EffectSlot* slot = nullptr;
-    if (screenForm) {
-        StopScreenEffect(-n, true);
-        slot = &ScreenSlot(-n);
-        q9 = 0;
-    } else {
-        KillEffectSlot(Bg(scene).secondEffect);
-        slot = &Bg(scene).secondEffect;
-    }
+    EffectSlot* slot = &FreedEffectSlot(n, Bg(scene).secondEffect);
+    if (screenForm) q9 = 0;
     if (settings.effectsEnabled &&
         StartNamedEffect(*slot, "quake", TargetOf(deps_.screen),
                          {q0, q1, q2, screenForm ? 0 : n, q4, q5 & 0xFF, q6 & 0xFF, q7 & 0xFF, q9 & 0xFF}) != 0) {
@@ -212,18 +205,20 @@ int TgsScene::BgRaster(int scene, int variant, int32_t r2, int32_t r3, int32_t r
     return 0;
 }
 
+EffectSlot& TgsScene::FreedEffectSlot(int32_t n, EffectSlot& background) {
+    if (n <= 0) {
+        StopScreenEffect(-n, true);
+        return ScreenSlot(-n);
+    }
+    KillEffectSlot(background);
+    return background;
+}
+
 int TgsScene::BgLoop(int scene, int32_t l1, int32_t l2, int32_t n) {
     FinishTransition();
     const bool screenForm = n <= 0;
     if (screenForm && -n >= kScreenSlots) return 1;
-    EffectSlot* slot = nullptr;
-    if (screenForm) {
-        StopScreenEffect(-n, true);
-        slot = &ScreenSlot(-n);
-    } else {
-        KillEffectSlot(bgRecords_[0].effect);
-        slot = &bgRecords_[0].effect;  // background slot 0's, whatever the scene
-    }
+    EffectSlot* slot = &FreedEffectSlot(n, bgRecords_[0].effect);  // background slot 0's, whatever the scene
     if (settings.effectsEnabled &&
         StartNamedEffect(*slot, "bg_loop", TargetOf(SceneCanvas(scene)), {l1 & 0xFF, l2, screenForm ? 0 : n}) != 0) {
         return 2;
@@ -236,14 +231,7 @@ int TgsScene::BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) {
     FinishTransition();
     const bool screenForm = n <= 0;
     if (screenForm && -n >= kScreenSlots) return 1;
-    EffectSlot* slot = nullptr;
-    if (screenForm) {
-        StopScreenEffect(-n, true);
-        slot = &ScreenSlot(-n);
-    } else {
-        KillEffectSlot(bgRecords_[0].effect);
-        slot = &bgRecords_[0].effect;
-    }
+    EffectSlot* slot = &FreedEffectSlot(n, bgRecords_[0].effect);
     if (settings.effectsEnabled && StartNamedEffect(*slot, "bg_cross", TargetOf(deps_.screen),
                                                     {c0, screenForm ? 0 : n, c2 & 0xFF, c3 != 0 ? 1 : 0}) != 0) {
         return 2;

@@ -32,13 +32,13 @@
 #include "platform/win/Monitor.h"
 #include "platform/win/MouseCapture.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/XScreen.h"
 #include "tests/support/TempFolder.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 std::vector<MSG> gReceived;
 
@@ -50,21 +50,6 @@ LRESULT Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     m.lParam = lParam;
     gReceived.push_back(m);
     return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-// The X server answers in its own time: pump until the condition holds or a few seconds pass.
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    auto until = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        if (done()) return true;
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 void PumpFor(int ms) {

@@ -12,12 +12,12 @@
 #include "platform/win/Message.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/XScreen.h"
 
 namespace platform {
 namespace {
 
-using Clock = std::chrono::steady_clock;
 
 std::vector<UINT> gCommands;
 bool gPainted = false;
@@ -26,20 +26,6 @@ LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND) gCommands.push_back(static_cast<UINT>(wParam & 0xFFFF));
     if (msg == WM_PAINT) gPainted = true;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
-}
-
-bool PumpUntil(const std::function<bool()>& done, int ms = 5000) {
-    auto until = Clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-        if (done()) return true;
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
 }
 
 size_t CountColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
