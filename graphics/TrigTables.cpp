@@ -45,7 +45,7 @@ bool TrigTables::BuildCosineTableDouble() {
 bool ComputeRotatedQuad(PointD corners[4], int32_t x, int32_t y, int32_t angle, double scale, int32_t width,
                         int32_t height, int32_t pivotX, int32_t pivotY, int32_t* outWidth, int32_t* outHeight,
                         int32_t* outX, int32_t* outY) {
-    if (!gTrigTables || !corners || scale == 0.0) return false;
+    if (!gTrigTables || !corners || scale == 0.0 || !std::isfinite(scale)) return false;
     if (scale == 1.0 && (angle & 511) == 0 && x == 0 && y == 0) return false;
     if (!gTrigTables->BuildCosineTableDouble()) return false;
     const double ws = width * scale, hs = height * scale;
@@ -63,8 +63,10 @@ bool ComputeRotatedQuad(PointD corners[4], int32_t x, int32_t y, int32_t angle, 
         if (i == 0 || corners[i].y < minY) minY = corners[i].y;
         if (i == 0 || corners[i].y > maxY) maxY = corners[i].y;
     }
-    if (outWidth) *outWidth = static_cast<int32_t>(maxX - minX);
-    if (outHeight) *outHeight = static_cast<int32_t>(maxY - minY);
+    // A huge scale gives a box wider than any image: held to 32 bits, it fails the allocation later.
+    const auto extent = [](double d) { return static_cast<int32_t>(std::min(d, 2147483647.0)); };
+    if (outWidth) *outWidth = extent(maxX - minX);
+    if (outHeight) *outHeight = extent(maxY - minY);
     // In 64 bits and held to 32: a far position must not overflow.
     const auto place = [](int32_t at, double offset) {
         const int64_t v = at + static_cast<int64_t>(std::clamp(offset, -2147483648.0, 2147483647.0));

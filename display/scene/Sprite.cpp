@@ -327,8 +327,10 @@ int Sprite::ReserveRotationImage(double zoom) {
         return 2;
     // An eighth of a turn is the widest box only for a square; any other
     // rectangle's box reaches its diagonal at some angle.
-    const auto side = static_cast<int32_t>(std::ceil(
-        std::hypot(static_cast<double>(sourceRect_.Width()), static_cast<double>(sourceRect_.Height())) * zoom));
+    const auto side = static_cast<int32_t>(std::min(
+        std::ceil(std::hypot(static_cast<double>(sourceRect_.Width()), static_cast<double>(sourceRect_.Height())) *
+                  zoom),
+        2147483647.0));
     w = std::max({w, side, 1});
     h = std::max({h, side, 1});
     const bool had = workImage_ && workImage_.use_count() == 1;

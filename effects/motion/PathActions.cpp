@@ -76,7 +76,7 @@ int PathActionBase::ReadKeyText(const char* text, bool decimalSecond, int32_t mi
             if (cursor.ReadWord(word, sizeof word) == 0) {
                 char* end = nullptr;
                 const double d = std::strtod(word, &end);
-                if (end != word) second = d;
+                if (end != word && std::isfinite(d)) second = d;
             }
         } else if (cursor.ReadInteger(&v) == 0) {
             b = v;
