@@ -41,13 +41,14 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
   # A few seconds of each fuzz target, seeded from fuzz/corpus/<target> when present.
+  # A fixed seed keeps the run repeatable; longer campaigns run by hand with fresh seeds.
   for target in "$dir"/fuzz/fuzz_*; do
     [ -x "$target" ] || continue
     name=$(basename "$target")
     work=$(mktemp -d)
     [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/"
     echo "fuzz smoke: $name"
-    "$target" -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 \
+    "$target" -seed=1 -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 \
       || { cat "$work.log"; echo "fuzz target $name failed" >&2; exit 1; }
     rm -rf "$work" "$work.log"
   done
