@@ -434,6 +434,8 @@ TEST_F(SceneRebuild, WrittenStateLoadsAndIsWrittenBackTheSame) {
     r.machine.offset = 6;
     r.windowIndex = 2;
     r.seCounter = 3;
+    r.tint = 1;
+    r.ruleFlipH = 1;
     r.choiceMarks = {1, 0, 1, 0, 0};
     r.bg[0].name = bg;
     r.bg[0].tone = 1;
