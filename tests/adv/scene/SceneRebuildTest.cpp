@@ -15,10 +15,14 @@
 #include "graphics/TrigTables.h"
 #include "script/host/GameScriptHost.h"
 #include "tests/adv/scene/SceneFixture.h"
+#include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FrameStateWriter.h"
 #include "tests/support/QadWriter.h"
+#include "tests/support/RecordingHostServices.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScenarioAssembler.h"
+#include "tests/support/SobAssembler.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/TobWriter.h"
 
 namespace pmk {
@@ -81,14 +85,16 @@ protected:
         host.reset();
         gTrigTables = previousTables;
     }
-    std::unique_ptr<GameTgsFrame> MakeGame() {
+    std::unique_ptr<GameTgsFrame> MakeGame() { return MakeGame(*host); }
+    std::unique_ptr<GameTgsFrame> MakeGame(GameScriptHost& owner, bool withScript = true) {
         SceneDeps deps;
         deps.screen = &screen;
         deps.back = &back;
         deps.effects = &effectRegistry;
         deps.transitions = &transitionRegistry;
         deps.effectTasks = &tasks;
-        auto frame = std::make_unique<GameTgsFrame>(*host, services, settings, deps);
+        auto frame = std::make_unique<GameTgsFrame>(owner, services, settings, deps);
+        if (!withScript) return frame;
         frame->SetScriptDirectory("SCRIPT\\");
         EXPECT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         EXPECT_EQ(frame->LoadScript("A"), 0);
@@ -467,6 +473,64 @@ TEST_F(SceneRebuild, WrittenStateLoadsAndIsWrittenBackTheSame) {
     EXPECT_EQ(game->saveTitle, "chapter");
     EXPECT_EQ(Save(), written.bytes);
     game->EndRun();
+}
+
+TEST_F(SceneRebuild, SlotFileLoadsBackTheSamePictureVariablesAndLoopingSounds) {
+    game.reset();
+    FakeAppNativeServices app;
+    app.settings.assign(192, 0);
+    app.settings[30] = 1;  // the history is saved
+    TempFolder saves;
+    RecordingHostServices hostServices;
+    hostServices.makeFrame = [this](GameScriptHost& owner) { return MakeGame(owner, false); };
+    GameScriptHost gameHost(&hostServices);
+    gameHost.SetFileAccess(&files);
+    SobVariablesFile variables;
+    variables.data.assign(4, 0);
+    variables.variables = {{0, 1, 0, 4}};
+    files.files["V"] = BuildVariablesFile(variables);
+    ASSERT_EQ(gameHost.LoadProgram(nullptr, "V", nullptr, true, true), 0);
+    gameHost.SetSaveFolder(saves.Engine());
+    ASSERT_EQ(gameHost.CreateFrame(&screen), 0);
+    auto* frame = dynamic_cast<GameTgsFrame*>(gameHost.Frame());
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->LoadScript("A"), 0);
+    ASSERT_EQ(frame->BeginRun(false), 0);
+    auto variable = [&]() -> int32_t& {
+        return *reinterpret_cast<int32_t*>(gameHost.Arena().Ptr(gameHost.VariableStorage(gameHost.LiveVariables(), 0)));
+    };
+
+    TgsScene& s = frame->Scene();
+    const std::string bg = Picture("BG06", 64, 32), ch = Picture("CH04", 8, 8);
+    ASSERT_EQ(s.SetBgImage(bg.c_str(), 0), 0);
+    ASSERT_EQ(s.SetSpriteImage(1, ch.c_str(), 0, 0, false), 0);
+    ASSERT_EQ(s.PlaceSprite(1, 0, false, 0, 0), 0);
+    ASSERT_EQ(s.SetSpriteTone(1, 2, false, false, 0, 0), 0);
+    s.SetSoundLoop(9, "SE_RAIN", 1);
+    variable() = 41;
+    auto pixels = [&] {
+        ImageSurface shot;
+        EXPECT_EQ(shot.Create(1024, 576, 32, 0), 0);
+        EXPECT_EQ(s.SceneLayer(0)->RenderTo(&shot, 2, -1, false), 0);
+        return std::vector<uint8_t>(shot.GetBits(), shot.GetBits() + static_cast<size_t>(shot.GetPitch()) * 576);
+    };
+    const std::vector<uint8_t> saved = pixels();
+    ASSERT_EQ(gameHost.WriteSaveFile(1, 0), 0);
+
+    s.SetBgColour(0x00FF00, 0);
+    s.ClearSprites(0, -1);
+    s.SetSoundLoop(9, "", 0);
+    variable() = 7;
+    ASSERT_NE(pixels(), saved);
+    // A pending load ends the run; the main script loads and resumes it.
+    frame->EndRun();
+    ASSERT_EQ(gameHost.LoadSaveFile(1, 0), 0);
+    ASSERT_EQ(frame->BeginRun(true), 0);
+    EXPECT_TRUE(pixels() == saved) << "the same picture";
+    EXPECT_EQ(variable(), 41);
+    EXPECT_EQ(s.SoundRecordName(9), "SE_RAIN");
+    EXPECT_EQ(Crosses(), 0u) << "option0_0 set: no fade";
+    frame->EndRun();
 }
 
 }  // namespace
