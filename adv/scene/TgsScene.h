@@ -275,6 +275,10 @@ public:
                     bool boost);
     int RunTransitionAndWait(TransitionObject* transition, Canvas* canvas, int type, int skipFlags);
     int CrossAndWait(int32_t time, int type, int skipFlags, Canvas* canvas = nullptr);
+    // The screen's scene faded in from black over time ms (a loaded game's
+    // first picture): 0; 2 nothing to fade (no next scene, layer or cross);
+    // -1 the game is ending.
+    int FadeInScreen(int32_t time);
     int FlashToColour(int32_t time, uint32_t colour);
     int ChangeBgThroughColour(const char* name, int32_t time, uint32_t colour);
     void SwapBgSlots();

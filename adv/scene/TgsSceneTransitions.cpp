@@ -262,6 +262,23 @@ int TgsScene::CrossAndWait(int32_t time, int type, int skipFlags, Canvas* canvas
                                 type, skipFlags);
 }
 
+int TgsScene::FadeInScreen(int32_t time) {
+    Canvas* canvas = deps_.screen;
+    Canvas* next = canvas != nullptr ? canvas->GetNextScene() : nullptr;
+    Layer* layer = SceneLayer(0);
+    if (next == nullptr || layer == nullptr || deps_.transitions == nullptr) return 2;
+    // The picture goes to the next scene's image for the cross; the windows
+    // stay drawn over it by the canvas.
+    if (layer->RenderTo(next->GetImage(), 2, -1, false) != 0) return 2;
+    canvas->GetImage()->FillArgbRect(0, nullptr);
+    layer->ClearDirty();
+    const int r = CrossAndWait(time, 0, 0, canvas);
+    layer->InvalidateAll();
+    // The next scene's image no longer shows its own layer.
+    if (Layer* nextLayer = next->GetLayer()) nextLayer->InvalidateAll();
+    return r == -1 ? -1 : r == 0 ? 0 : 2;
+}
+
 int TgsScene::FlashToColour(int32_t time, uint32_t colour) {
     SetBgColour(colour, 1);
     ClearSprites(1, -1);

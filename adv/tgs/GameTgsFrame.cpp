@@ -316,7 +316,8 @@ int GameTgsFrame::BeginRun(bool resume) {
     windows_.ResetRun(resume);
     ApplyUserConfig(true, true, true, false, true);
     uiRoot_->ResetInputState();
-    if (resume && loadedTail_) RebuildScene();
+    // A game that ends while the loaded picture fades in ends the run as a wait would.
+    if (resume && loadedTail_ && RebuildScene() == -1) return -1;
     return r;
 }
 

@@ -78,7 +78,8 @@ public:
     // 2 the given canvas has no layer.
     int BuildScreen(ImageBase* canvas) override;
     // Puts the run's screen up (windows, choice list, bar, the buttons of
-    // SYS/SYS_FRAM.GMP) and starts the windows' run state: 0; -2 no screen.
+    // SYS/SYS_FRAM.GMP) and starts the windows' run state, rebuilding a
+    // loaded scene: 0; -2 no screen; -1 the game ended while it faded in.
     int BeginRun(bool resume) override;
     // Takes the run's screen down again and ends the run.
     void EndRun() override;
@@ -118,9 +119,13 @@ public:
     // The screen's picture averaged into the thumbnail: 0; 1 no screen.
     int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) override;
     // The screen of a loaded game rebuilt from what the load left (the
-    // resumed run does it first): sprites, backgrounds with their tones and
-    // filters, looping sounds, window texts and music. 0.
+    // resumed run does it first): sprites with their pending paths and parts,
+    // backgrounds with their animation, look and view, the lasting screen
+    // effects and quake, looping sounds, the windows and music; faded in
+    // over 500 ms unless option0_0 is set or something moves on its own.
+    // 0; -1 the game is ending during the fade.
     int RebuildScene();
+    static constexpr int32_t kLoadFadeMs = 500;
     // What the last load left for the scene's rebuild; null when none.
     const FrameStateParts* LoadedState() const { return loadedTail_.get(); }
 
@@ -156,6 +161,14 @@ private:
     void TearDownScreen();
     void WireHistory();
     FrameStateParts GatherFrameState(bool history);
+    // The rebuild's steps; each clears *fade when it starts something that moves.
+    void RebuildSprites(bool* fade);
+    void RebuildBackgrounds(bool* fade);
+    void RestoreBgView(int scene, const BgSlotSaved& saved);
+    bool HasSprite(int scene);
+    // True when the record's effect started again.
+    bool RestartScreenEffect(int slot, const ScreenEffectRecord& record);
+    void RebuildWindows(const FrameStateParts& loaded);
     void ApplyFrameState(const FrameStateParts& parts, bool keepHistory);
 
     MessageFrameServices& services_;

@@ -1,12 +1,15 @@
 // The game frame's part of a saved game: gathered from the scene, the
 // windows and the history, and put back only once all of it has been read.
 #include <algorithm>
+#include <iterator>
 
 #include "adv/tgs/FrameState.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "display/device/Canvas.h"
 #include "display/scene/Layer.h"
 #include "graphics/ImageSurface.h"
 #include "platform/text/ShiftJis.h"
+#include "resources/TransitionObject.h"
 
 namespace pmk {
 
@@ -51,7 +54,12 @@ int GameTgsFrame::BuildTextExcerpt(std::string* out) {
 
 int GameTgsFrame::RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
     if (LoadPreparedThumbnail(scene_->Bg(0).name, header)) return 0;
-    Layer* layer = scene_->SceneLayer(0);
+    // While a scene change runs, the thumbnail shows the scene it leads to.
+    Canvas* canvas = scene_->SceneCanvas(0);
+    if (canvas && canvas->IsTransitioning() && canvas->GetTransition()->GetKind() < kTransitionSingle) {
+        canvas = canvas->GetNextScene();
+    }
+    Layer* layer = canvas ? canvas->GetLayer() : nullptr;
     ImageSurface* target = layer ? layer->GetTarget() : nullptr;
     if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;
     ImageSurface work;
@@ -164,9 +172,10 @@ void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
     TgsScene& scene = *scene_;
     const FrameRunBlock& r = p.run;
     messageNumber = r.messageNumber;
-    scene.ruleMirror1 = r.ruleMirrorH != 0;
-    scene.ruleMirror2 = r.ruleMirrorV != 0;
-    scene.tintSwitch = r.tintSwitch != 0;
+    // The frame's switches are the ones every routed operation hands to the scene.
+    ruleMirrorH = scene.ruleMirror1 = r.ruleMirrorH != 0;
+    ruleMirrorV = scene.ruleMirror2 = r.ruleMirrorV != 0;
+    tintSwitch = scene.tintSwitch = r.tintSwitch != 0;
     scene.SetQuakeRecord(r.quake);
     windowIndex = r.windowIndex;
     scene.bgmNumber = r.bgmNumber;
@@ -211,6 +220,35 @@ int GameTgsFrame::RebuildScene() {
     const std::unique_ptr<FrameStateParts> loaded = std::move(loadedTail_);
     if (!loaded) return 0;
     TgsScene& scene = *scene_;
+    // Anything that moves on its own is shown at once rather than faded in.
+    bool fade = windows_.Settings().option0_0 == 0;
+    RebuildSprites(&fade);
+    RebuildBackgrounds(&fade);
+    // The records were freed as the backgrounds were set up: the saved ones start again.
+    for (int slot = 0; slot < TgsScene::kScreenSlots; ++slot) {
+        if (RestartScreenEffect(slot, loaded->run.effects[static_cast<size_t>(slot)])) fade = false;
+    }
+    for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
+        const FrameSoundLoop& loop = loaded->sounds[static_cast<size_t>(c)];
+        if (!loop.name.empty()) scene.PlaySe(loop.name.c_str(), c, loop.loop != 0, true);
+    }
+    // Going back to the last choice is possible again.
+    if (Host().HasRememberedState()) windows_.SetButtonState(2, 1);
+    const ScreenQuakeRecord quake = loaded->run.quake;
+    if (quake.active == 1 &&
+        scene.ScreenQuake(quake.q0, quake.q1, quake.q2, 0, 0, quake.q5, quake.typeFlag != 0, false) == 0) {
+        fade = false;
+    }
+    RebuildWindows(*loaded);
+    // A save without music stops what plays now.
+    router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, fade ? 1000 : 0, 0});
+    if (windows_.Settings().option0_9 == 0) windows_.SetSystemBarVisible(true);
+    if (fade && scene.FadeInScreen(kLoadFadeMs) == -1) return -1;
+    return 0;
+}
+
+void GameTgsFrame::RebuildSprites(bool* fade) {
+    TgsScene& scene = *scene_;
     // Tones are applied as stored, not tinted again.
     const bool tint = scene.tintSwitch;
     scene.tintSwitch = false;
@@ -221,8 +259,10 @@ int GameTgsFrame::RebuildScene() {
             for (int i = 0; i < count; ++i) {
                 SpriteSlotRecord& r = *half[i];
                 if (r.character == -1) continue;
-                // Tone and mirrors toggle: cleared first so they apply once.
+                // Tone and mirrors toggle: cleared first so they apply once. Loading
+                // and toning end the slot's effect, which forgets what was pending.
                 const uint8_t tone = r.tone, mirror1 = r.mirror1, mirror2 = r.mirror2, filter = r.filterLevel;
+                const int32_t pending = r.pendingKind, argument = r.pendingArgument;
                 r.tone = r.mirror1 = r.mirror2 = r.filterLevel = 0;
                 scene.LoadSpriteImage(group, i, s, false);
                 if (!r.sprite) continue;
@@ -233,43 +273,135 @@ int GameTgsFrame::RebuildScene() {
                     r.sprite->SetPivot(5, r.pivotX, r.pivotY);
                     r.sprite->SetRotation(r.angle, r.zoom);
                 }
+                if (pending == 1) {
+                    // The path text stays in the record, which outlives the effect.
+                    scene.SpPanime(i, r.pendingText, argument, s, group, true);
+                    *fade = false;
+                } else if (pending == 2) {
+                    scene.SpPartsFromTable(i, argument, s, group, true);
+                    *fade = false;
+                }
             }
         }
     }
     scene.tintSwitch = tint;
+}
+
+void GameTgsFrame::RebuildBackgrounds(bool* fade) {
+    TgsScene& scene = *scene_;
     for (int s = 0; s < 2; ++s) {
         BgSlotRecord& bg = scene.Bg(s);
-        // Taken before the picture is set up, which may reset the look.
-        const uint8_t tone = bg.tone, mirror1 = bg.mirror1, mirror2 = bg.mirror2, letterbox = bg.letterbox;
-        const uint8_t filter = bg.filterLevel;
+        // Setting the picture up resets the look and the view: taken first.
+        const BgSlotSaved saved = bg;
         bg.tone = bg.mirror1 = bg.mirror2 = bg.letterbox = bg.filterLevel = 0;
-        if (bg.name[0] != 0) {
+        const bool anime = saved.animeName[0] != 0;
+        if (anime) scene.BgAnime(saved.animeName, saved.animeSection, saved.animeRecord, s);
+        if (saved.name[0] != 0) {
             scene.LoadBgImage(s);
-        } else {
-            scene.SetBgColour(bg.colour, s);
+        } else if (!anime || saved.animeMode != 1) {
+            scene.SetBgColour(saved.colour, s);
+            if (s == 0 && (saved.colour & 0xFFFFFF) == 0 && !HasSprite(0)) *fade = false;
         }
-        if (filter) scene.SetBgFilter(filter, s);
-        if (tone || mirror1 || mirror2 || letterbox) scene.SetBgTone(tone, mirror1 != 0, mirror2 != 0, letterbox != 0, s);
+        if (anime && saved.animeMode == 1) {
+            // Playing empties the background; the saved offsets stay.
+            scene.ControlBgAnime(s, 1, 0, 0);
+            bg.offsetX = saved.offsetX;
+            bg.offsetY = saved.offsetY;
+            if (s == 0) *fade = false;
+        }
+        if (saved.filterLevel) scene.SetBgFilter(saved.filterLevel, s);
+        if (saved.tone || saved.mirror1 || saved.mirror2 || saved.letterbox) {
+            scene.SetBgTone(saved.tone, saved.mirror1 != 0, saved.mirror2 != 0, saved.letterbox != 0, s);
+        }
+        RestoreBgView(s, saved);
+        // Frozen last, so the captured picture is the one the view shows.
+        if (saved.frozen) scene.FreezeBg(true, s, false);
     }
-    // Going back to the last choice is possible again.
-    if (Host().HasRememberedState()) windows_.SetButtonState(2, 1);
-    for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
-        const FrameSoundLoop& loop = loaded->sounds[static_cast<size_t>(c)];
-        if (!loop.name.empty()) scene.PlaySe(loop.name.c_str(), c, loop.loop != 0, true);
+}
+
+void GameTgsFrame::RestoreBgView(int s, const BgSlotSaved& saved) {
+    TgsScene& scene = *scene_;
+    BgSlotRecord& bg = scene.Bg(s);
+    Layer* layer = scene.SceneLayer(s);
+    bg.offsetX = saved.offsetX;
+    bg.offsetY = saved.offsetY;
+    bg.zoom = saved.zoom;
+    bg.angle = saved.angle;
+    std::copy(std::begin(saved.view), std::end(saved.view), std::begin(bg.view));
+    if (!layer) return;
+    if (saved.view[0] >= 0) {
+        const Rect view{saved.view[0], saved.view[1], saved.view[2], saved.view[3]};
+        layer->SetBackgroundStretch(0, 0, TgsScene::kScreenWidth, TgsScene::kScreenHeight, &view);
+    } else if (saved.zoom != 0.0F) {
+        layer->SetBackgroundRotation(saved.offsetX, saved.offsetY, saved.angle, saved.zoom);
+    } else if (layer->SetBackgroundOffset(saved.offsetX, saved.offsetY)) {
+        layer->InvalidateAll();
     }
-    for (int i = 0; i < FrameStateParts::kWindows; ++i) {
-        const FrameWindowText& t = loaded->texts[static_cast<size_t>(i)];
+}
+
+bool GameTgsFrame::HasSprite(int s) {
+    for (int group : {0, 1, 2}) {
+        int count = 0;
+        SpriteSlotRecord** half = scene_->GetSpriteGroup(group, s, &count, nullptr);
+        for (int i = 0; i < count; ++i) {
+            if (half[i]->sprite) return true;
+        }
+    }
+    return false;
+}
+
+bool GameTgsFrame::RestartScreenEffect(int slot, const ScreenEffectRecord& r) {
+    TgsScene& scene = *scene_;
+    const int32_t* a = r.args;
+    const char* text = r.text[0] != 0 ? r.text : nullptr;
+    int result = 1;
+    switch (r.kind) {
+    case 1: result = scene.Noise(slot, a[0], a[1], a[2]); break;
+    case 2: result = scene.BgPanime(a[0], r.text, a[1], a[2], a[3], 0, slot); break;
+    case 3: result = scene.Quake(a[0], a[1], a[2], -slot, 0, a[3], a[4], a[5], 0, 0); break;
+    case 4:
+    case 5:
+    case 6: result = scene.BgRaster(a[0], r.kind - 4, a[1], a[2], a[3], -slot, 0, a[4], a[5]); break;
+    case 7: result = scene.BgLoop(a[0], a[1], a[2], -slot); break;
+    case 8: result = scene.LayerParts(r.text, a[0], a[3], slot, a[1], a[2], a[4]); break;
+    case 9: result = scene.BgCross(a[0], -slot, a[1], a[2]); break;
+    case 10:
+    case 11:
+    case 12:
+    case 13: result = scene.ParticleEffect(slot, r.kind - 10, a[0], 1, text, a[1], a[2]); break;
+    default: return false;
+    }
+    // Recorded but not running (effects off): nothing moves.
+    return result == 0 && scene.ScreenSlot(slot);
+}
+
+void GameTgsFrame::RebuildWindows(const FrameStateParts& loaded) {
+    const bool waiting = pageWaiting && !windows_.choicePending;
+    const int current = windowIndex >= 0 && windowIndex < MessageWindowFrame::kWindowCount ? windowIndex : 0;
+    for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
+        WindowSlotRecord& slot = windows_.Slot(i);
         MessageTextWindow& w = windows_.Window(i);
+        // New windows show the first frame image.
+        slot.drawnFrame = 0;
+        w.SetAnchor(slot.anchorMode, slot.anchorX, slot.anchorY, -2, 0, 0, 0);
+        windows_.SetWindowLayout(-1, -1, -1, slot.frameChoice >= 0 ? slot.frameChoice : -2, slot.opacity, i);
+        const FrameWindowText& t = loaded.texts[static_cast<size_t>(i)];
         if (t.blob.empty()) {
-            windows_.Slot(i).visible = 0;
+            windows_.SetWindowVisible(false, i);
             continue;
         }
         w.SetText(t.blob.data(), t.blob.size());
         w.SetNameAndVoice(t.speaker.c_str(), t.voice.c_str());
+        if (slot.frameChoice == -1) windows_.DrawVoiceFrame(i, t.voice.c_str());
+        if (pageWaiting && i == loaded.run.voicedWindow) windows_.RestoreVoicedPage(i);
         windows_.CompleteReveal(i);
+        if (waiting && i == current) w.ShowWaitCursor(true);
+        if (slot.endZoom != 0.0F) {
+            w.GetSprite().SetPivot(5, slot.pivotX, slot.pivotY);
+            w.GetSprite().SetRotation(slot.endAngle, slot.endZoom);
+        }
+        windows_.SetWindowVisible(slot.visible != 0, i);
     }
-    if (scene.bgmNumber > 0) router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, 0, 0});
-    return 0;
 }
 
 }  // namespace pmk

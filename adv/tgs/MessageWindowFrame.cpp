@@ -190,6 +190,8 @@ void MessageWindowFrame::ApplyPendingFonts() {
 int MessageWindowFrame::CreateWindows(DrawList* list, FontBase* text, FontBase* name, FontBase* historyText,
                                       FontBase* historyName) {
     int first = 0;
+    // New windows show their own background: the next layout applies the opacity again.
+    appliedOpacity_.fill(-1);
     for (int i = 0; i < kWindowCount; ++i) {
         MessageTextWindow& w = Window(i);
         w.SetFrameGrid(11, 11, 1, 1);
@@ -294,6 +296,17 @@ bool MessageWindowFrame::DrawFrameImage(MessageTextWindow& window, int32_t image
     return true;
 }
 
+int MessageWindowFrame::DrawVoiceFrame(int window, const char* voice) {
+    WindowSlotRecord& slot = slots_[static_cast<size_t>(window)];
+    const int32_t speaker = services_.VoiceSpeaker(voice && *voice ? voice : nullptr);
+    int32_t image = speaker < 0 ? 0 : speaker + 1;
+    if (image >= kFrameImageCount) image = 0;
+    if (image == slot.drawnFrame) return 0;
+    if (!DrawFrameImage(Window(window), image)) return 2;
+    slot.drawnFrame = image;
+    return 0;
+}
+
 // ---- Pages ----
 
 int MessageWindowFrame::FlushText() {
@@ -304,15 +317,7 @@ int MessageWindowFrame::FlushText() {
     WindowSlotRecord& slot = slots_[static_cast<size_t>(index)];
     frame_.Ops().Call(TgsOp::KillWindowMotion, {-1});
 
-    if (slot.frameChoice == -1) {
-        const int32_t speaker = services_.VoiceSpeaker(frame_.voice.empty() ? nullptr : frame_.voice.c_str());
-        int32_t image = speaker < 0 ? 0 : speaker + 1;
-        if (image >= kFrameImageCount) image = 0;
-        if (image != slot.drawnFrame) {
-            if (!DrawFrameImage(w, image)) return 2;
-            slot.drawnFrame = image;
-        }
-    }
+    if (slot.frameChoice == -1 && DrawVoiceFrame(index, frame_.voice.c_str()) != 0) return 2;
     slot.endZoom = 0.0f;
     w.SetTextSpeed(GetTextSpeed());
     w.SetText(text.data(), text.size());

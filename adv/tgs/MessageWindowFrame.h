@@ -170,6 +170,20 @@ public:
         return std::exchange(voicedName_, std::string());
     }
     bool IsBarVisible() const { return barVisible_; }
+    // The game's settings, brought up to date first.
+    const MessageWindowSettings& Settings() {
+        services_.ReadSettings(settings_);
+        return settings_;
+    }
+    // The frame image a page with this voice shows when the window's choice
+    // is -1 (the speaker number + 1; 0 for none or past the last image), put
+    // into the window when it is not the one drawn: 0; 2 no frame surface.
+    int DrawVoiceFrame(int window, const char* voice);
+    // A loaded page wait: the window's voice is the one to replay again.
+    void RestoreVoicedPage(int window) {
+        voicedWindow_ = window;
+        voicedName_ = Window(window).Voice();
+    }
 
     // Run-state bytes.
     bool skipMode = false;
@@ -187,10 +201,6 @@ private:
     MessageTextWindow& Current() { return *windows_[static_cast<size_t>(CurrentIndex())]; }
     int CurrentIndex() const;
     FontBase* MessageFont(int font);
-    const MessageWindowSettings& Settings() {
-        services_.ReadSettings(settings_);
-        return settings_;
-    }
     // Puts frame image i into the window; false without a frame surface.
     bool DrawFrameImage(MessageTextWindow& window, int32_t image);
 

@@ -7,6 +7,7 @@
 #include "graphics/ImageSurface.h"
 #include "platform/files/AtomicFile.h"
 #include "resources/ImageBase.h"
+#include "resources/TransitionObject.h"
 #include "script/host/GameScriptHost.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/SaveNatives.h"
@@ -35,6 +36,10 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v) {
 
 int GameScriptHost::RenderCanvasThumbnail(SaveSlotHeader* header, bool withoutWindows) {
     auto* canvas = dynamic_cast<Canvas*>(ScriptHandles().Resolve<ImageBase>(saveThumbnailSource));
+    // While a scene change runs, the thumbnail shows the scene it leads to.
+    if (canvas && canvas->IsTransitioning() && canvas->GetTransition()->GetKind() < kTransitionSingle) {
+        canvas = canvas->GetNextScene();
+    }
     Layer* layer = canvas ? canvas->GetLayer() : nullptr;
     ImageSurface* target = layer ? layer->GetTarget() : nullptr;
     if (!target || target->GetWidth() <= 0 || target->GetHeight() <= 0) return 1;

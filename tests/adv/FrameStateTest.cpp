@@ -6,6 +6,7 @@
 
 #include "adv/tgs/GameTgsFrame.h"
 #include "tests/adv/TgsFrameFixture.h"
+#include "tests/support/FrameStateWriter.h"
 #include "tests/support/HistoryStreamWriter.h"
 #include "tests/support/QuietFrameServices.h"
 
@@ -136,6 +137,62 @@ TEST(FrameStateParts, EveryCutFailsAndABrokenHistoryIsItsOwnFailure) {
     ByteReader in(bytes.data(), bytes.size());
     FrameStateParts out;
     EXPECT_EQ(ParseFrameStateParts(in, &out), 2);
+}
+
+TEST(FrameStateParts, TableWrittenStateReadsIntoItsRecordsAndWritesBackTheSame) {
+    FrameStateRecords r;
+    r.messageNumber = 1;
+    r.quakeState = 1;
+    r.quake = {3, 4, 5, 6, 1};
+    r.effects[0] = {10, {40, 2, 3}, "SNOW.OZG"};
+    r.effects[2] = {8, {500, 1, 0, 2, 1}, "SYS/CA001.TXT"};
+    r.bg[0].view = {100, 40, 612, 328};
+    r.bg[1].animeName = "ANIM.QAD";
+    r.bg[1].animeMode = 1;
+    r.bg[1].zoom = 1.5F;
+    FrameStateSprite& s = r.sprites[FrameStateRecords::SpriteIndex(0, 1, 4)];
+    s.name = "CH01.OZG";
+    s.character = 2;
+    s.pendingKind = 1;
+    s.pendingText = "PATH.TXT";
+    r.windows[2].frameChoice = 3;
+    r.windows[2].endZoom = 1.25F;
+    r.history = HistoryStreamWriter().Text("Kei", "V01", {'h', 'i'}, 28, 1).Finish();
+    r.loops[1] = {"SE_RAIN", 1};
+    r.title = "chapter";
+    r.choice = std::make_pair(7u, std::vector<FrameStateChoice>{{0, 1, "yes"}, {1, 0, "no"}});
+    r.texts[2] = {{'p', 'a', 'g', 'e'}, "Kei", "V01"};
+    const FieldFile file = WriteFrameState(r);
+    const FieldSpan& machine = file.Field("machine");
+    const std::vector<uint8_t> parts(file.bytes.begin() + static_cast<std::ptrdiff_t>(machine.offset + machine.size),
+                                     file.bytes.end());
+
+    ByteReader in(parts.data(), parts.size());
+    FrameStateParts p;
+    ASSERT_EQ(ParseFrameStateParts(in, &p), 0);
+    EXPECT_EQ(in.Remaining(), 0u);
+    EXPECT_EQ(p.run.quake.active, 1);
+    EXPECT_EQ(p.run.quake.q5, 6);
+    EXPECT_EQ(p.run.effects[0].kind, 10);
+    EXPECT_STREQ(p.run.effects[2].text, "SYS/CA001.TXT");
+    EXPECT_EQ(p.run.effects[2].args[3], 2);
+    EXPECT_EQ(p.bg[0].view[2], 612);
+    EXPECT_STREQ(p.bg[1].animeName, "ANIM.QAD");
+    EXPECT_EQ(p.bg[1].zoom, 1.5F);
+    EXPECT_EQ(p.group20000[9].pendingKind, 1) << "scene 1's fifth slot of the five-slot group";
+    EXPECT_STREQ(p.group20000[9].pendingText, "PATH.TXT");
+    EXPECT_EQ(p.windows[2].frameChoice, 3);
+    EXPECT_EQ(p.windows[2].endZoom, 1.25F);
+    EXPECT_EQ(p.history, *r.history);
+    EXPECT_EQ(p.sounds[1].name, "SE_RAIN");
+    ASSERT_TRUE(p.choice);
+    EXPECT_EQ(p.choice->listValue, 7u);
+    ASSERT_EQ(p.choice->items.size(), 2u);
+    EXPECT_EQ(p.choice->items[1].text, "no");
+    EXPECT_EQ(p.texts[2].voice, "V01");
+    std::vector<uint8_t> again;
+    WriteFrameStateParts(p, &again);
+    EXPECT_EQ(again, parts);
 }
 
 class GameFrameState : public TgsFrameTest {

@@ -17,6 +17,7 @@
 #include "script/host/NativeTable.h"
 #include "script/natives/SaveNatives.h"
 #include "tests/support/FakeAppNativeServices.h"
+#include "tests/support/RecordingEffects.h"
 #include "tests/support/RecordingHostServices.h"
 #include "tests/support/SaveFileFixtures.h"
 #include "tests/support/ScriptTestRunner.h"
@@ -155,6 +156,27 @@ TEST_F(HostSaves, WrittenFileReadsBackThroughTheTableReader) {
     std::vector<uint8_t> expected;
     ASSERT_EQ(host->BuildSaveState(&expected, true), 0);
     EXPECT_EQ(state, expected);
+}
+
+TEST_F(HostSaves, ThumbnailDuringASceneChangeShowsTheSceneItLeadsTo) {
+    auto* canvas = dynamic_cast<Canvas*>(ScriptHandles().Resolve<ImageBase>(host->saveThumbnailSource));
+    auto* next = dynamic_cast<Canvas*>(ScriptHandles().Resolve<ImageBase>(Call(238, {196, 110, 32, 1})));
+    ASSERT_NE(canvas, nullptr);
+    ASSERT_NE(next, nullptr);
+    ASSERT_EQ(canvas->SetNextScene(next), 0);
+    canvas->GetLayer()->SetBackgroundPixel(0x112233, true);
+    next->GetLayer()->SetBackgroundPixel(0x445566, true);
+    TransitionLog log;
+    TransitionLog::current = &log;
+    TransitionLogEntry entry;
+    ASSERT_EQ(canvas->BeginTransition(new RecordingTransition("cross", &entry), 0, false, false), 0);
+    ASSERT_EQ(host->WriteSaveFile(2, 1), 0);
+    canvas->EndTransition(false);
+    TransitionLog::current = nullptr;
+    const auto read = ReadSaveFileBytes(folder.ReadHostFile("DATA0201.SAV"));
+    ASSERT_TRUE(read.complete);
+    EXPECT_EQ(std::vector<uint8_t>(read.thumbnail.begin(), read.thumbnail.begin() + 3),
+              (std::vector<uint8_t>{0x66, 0x55, 0x44}));
 }
 
 TEST_F(HostSaves, TableWrittenFileLoads) {

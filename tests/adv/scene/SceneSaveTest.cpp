@@ -35,6 +35,8 @@ protected:
         deps.effects = &effectRegistry;
         deps.transitions = &transitionRegistry;
         deps.effectTasks = &tasks;
+        // Quiet frame passes present nothing, so no loaded picture fades in.
+        settings.option0_0 = 1;
         game = std::make_unique<GameTgsFrame>(*host, quiet, settings, deps);
         game->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(game->LoadInitData("TGS_INIT.DAT"), 0);
