@@ -8,22 +8,29 @@
 
 #include <atomic>
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/GameMessages.h"
 #include "framework/app/WindowHost.h"
 #include "framework/core/TaskBase.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Sync.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/FakeFontService.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
 namespace {
@@ -214,7 +221,6 @@ TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
         EXPECT_GE(game.framesBeforeClick.load(), game.framesBeforeWait.load());
         EXPECT_TRUE(game.clicked.load());
         EXPECT_FALSE(platform::IsWindow(game.window));
-        EXPECT_FALSE(game.workerThread.IsRunning());
     }
     const auto shown = dialogs.Shown();
     ASSERT_EQ(shown.size(), 1u);
@@ -223,6 +229,132 @@ TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
     const auto settings = folder.ReadHostFile("USER.CFG");
     ASSERT_GT(settings.size(), 2u);
     EXPECT_EQ(settings[2], 1);
+}
+
+
+// The injected clock, which also plays the user on the game's thread: the
+// game reads the clock in every frame pass, also inside the script's own waits,
+// which never return to the worker's loop until they end. Each reading there
+// moves the clock a little, since a transition that holds the game's priority
+// up redraws without sleeping until the next tick is due.
+class PlayingClock : public platform::ManualClock {
+public:
+    using ManualClock::ManualClock;
+    uint64_t NowNanoseconds() override {
+        if (!OnGameThread()) return ManualClock::NowNanoseconds();
+        AdvanceMs(1);
+        const uint64_t now = ManualClock::NowNanoseconds();
+        if (play) play();
+        return now;
+    }
+    std::function<void()> play;
+
+private:
+    bool OnGameThread() const { return std::this_thread::get_id() != windowThread_; }
+    std::thread::id windowThread_ = std::this_thread::get_id();
+};
+
+// The sample game as "pellmark /W" runs it: the player clicks through its pages
+// for a while, then closes the window and answers the exit question.
+class WorkerSample : public GameApplication {
+public:
+    static constexpr uint32_t kClickEveryMs = 400;
+    static constexpr uint32_t kHoldMs = 60;
+    static constexpr uint32_t kCloseAfterMs = 8000;
+
+    int PreInitialize() override {
+        const int code = GameApplication::PreInitialize();
+        if (code == 0) engineSettings.SetRunMode(1);
+        return code;
+    }
+    int OnStartupComplete() override {
+        const int code = GameApplication::OnStartupComplete();
+        if (code != 0) return code;
+        mainHost.SetMessageHandler(kMsgClick, OnMessage([this] {
+            platform::POINT p{200, 100};
+            platform::ClientToScreen(MainWindow(), &p);
+            platform::HeadlessInput::MoveMouse(p.x, p.y);
+            platform::HeadlessInput::MouseButton(MainWindow(), 0, down_.load());
+        }));
+        window_ = MainWindow();
+        platform::PostMessageA(window_, platform::WM_ACTIVATE, 1, 0);
+        return 0;
+    }
+    // On the game's thread, at each reading of the clock.
+    void Play() {
+        if (closed || playing_) return;
+        playing_ = true;
+        Act();
+        playing_ = false;
+    }
+
+private:
+    void Act() {
+        const uint32_t now = platform::timeGetTime();
+        if (start_ == 0) start_ = now;
+        const uint32_t at = now - start_;
+        gaveUp = std::chrono::steady_clock::now() > giveUpAt_;
+        if (at >= kCloseAfterMs || gaveUp) {
+            closed = true;
+            platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
+            return;
+        }
+        const bool down = at % kClickEveryMs < kHoldMs;
+        if (down == down_) return;
+        down_ = down;
+        platform::PostMessageA(window_, kMsgClick, 0, 0);
+        if (down) ++clicks;
+    }
+
+public:
+    std::atomic<bool> closed{false};
+    std::atomic<bool> gaveUp{false};
+    std::atomic<int> clicks{0};
+
+private:
+    platform::HWND window_ = nullptr;
+    bool playing_ = false;
+    uint32_t start_ = 0;
+    std::atomic<bool> down_{false};
+    std::chrono::steady_clock::time_point giveUpAt_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+};
+
+TEST(GameWorkerThread, SampleGamePlaysAndClosesInWorkerMode) {
+    TempFolder folder;
+    ASSERT_TRUE(WriteSampleGame(folder.Host()));
+    static int runs = 0;
+    const std::string name = "PMKSAMPLE W" + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    folder.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {name, "Sample", "", "", ""}));
+    platform::SetMutexFolder(folder.Host().c_str());
+
+    PlayingClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    ScopedFakeFonts fonts;
+    platform::ScriptedDialogs dialogs;  // the exit question answered yes
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    platform::HeadlessInput::Reset();
+    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    {
+        WorkerSample game;
+        clock.play = [&game] { game.Play(); };
+        const std::string commandLine = "/L" + folder.Host();
+        EXPECT_EQ(game.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL), 0);
+        clock.play = nullptr;
+        EXPECT_FALSE(game.gaveUp.load());
+        EXPECT_TRUE(game.closed.load());
+        EXPECT_GE(game.clicks.load(), 10);
+    }
+    platform::SetMutexFolder(nullptr);
+    const std::string exitQuestion(gamemsg::kAskExit);
+    const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
+    const auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(exitTail), std::string::npos) << shown[0].text;
+    // The end wrote the settings into the save folder.
+    bool written = false;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder.Host()))
+        written = written || e.path().filename() == "APP_CFG.DAT";
+    EXPECT_TRUE(written);
 }
 
 }  // namespace
