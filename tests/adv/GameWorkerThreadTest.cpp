@@ -13,6 +13,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
