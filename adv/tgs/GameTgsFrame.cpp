@@ -50,6 +50,10 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
       uiRoot_(&gScriptUiContainer),
       factory_(&gPartFactory) {
     stateOps.Bind(this, scene_.get());
+    windows_.SetWaitCursorSwitch([this](bool autoPicture) {
+        if (!runScreen_) return;
+        for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) OpenWaitCursor(i, autoPicture ? 1 : 0);
+    });
     router.Route(MessageWindowFrame::Operations(), &windows_);
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
@@ -281,12 +285,8 @@ int GameTgsFrame::BeginRun(bool resume) {
     DrawList* overlay = layer->GetOverlayList() ? layer->GetOverlayList() : layer->GetDrawList();
     windows_.CreateWindows(overlay, &textFont_, &nameFont_, &historyTextFont_, &historyNameFont_);
     for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
-        MessageTextWindow& window = windows_.Window(i);
-        MessageWaitCursor& cursor = cursors_[static_cast<size_t>(i)];
-        if (cursor.Open(&cursorImages_[0], 6, 100, &window.Surface(), &window.GetSprite(), effectTasks_) == 0) {
-            window.SetWaitCursor(&cursor, true);
-        }
-        uiRoot_->AddChild(&window, -1);
+        OpenWaitCursor(i, 0);
+        uiRoot_->AddChild(&windows_.Window(i), -1);
     }
 
     choices_ = std::make_unique<TextViewWidget>();
@@ -319,6 +319,23 @@ int GameTgsFrame::BeginRun(bool resume) {
     // A game that ends while the loaded picture fades in ends the run as a wait would.
     if (resume && loadedTail_ && RebuildScene() == -1) return -1;
     return r;
+}
+
+void GameTgsFrame::OpenWaitCursor(int i, size_t picture) {
+    if (!cursorImages_[picture].GetBits()) picture = 0;
+    MessageTextWindow& window = windows_.Window(i);
+    MessageWaitCursor& cursor = cursors_[static_cast<size_t>(i)];
+    ImageSurface* strip = &cursorImages_[picture];
+    if (cursor.IsRunning() && cursor.Player().GetSource() == strip) return;
+    // Hidden first, so that the old cels give back the pixels they covered.
+    const bool shown = window.IsWaitCursorShown();
+    window.ShowWaitCursor(false);
+    if (cursor.Open(strip, 6, 100, &window.Surface(), &window.GetSprite(), effectTasks_) != 0) {
+        window.StopWaitCursor();
+        return;
+    }
+    window.SetWaitCursor(&cursor, true);
+    if (shown) window.ShowWaitCursor(true);
 }
 
 void GameTgsFrame::TearDownScreen() {

@@ -158,6 +158,9 @@ private:
     class PartButton;
     void SetUpFonts();
     void TakeButtons();
+    // Plays picture 0 (plain) or 1 (auto mode) in window i's wait cursor; a missing picture 1
+    // keeps picture 0. A shown cursor is shown again with the new picture.
+    void OpenWaitCursor(int window, size_t picture);
     void TearDownScreen();
     void WireHistory();
     FrameStateParts GatherFrameState(bool history);

@@ -240,6 +240,11 @@ void MessageWindowFrame::LoadFrameImages() {
     }
 }
 
+void MessageWindowFrame::SetAutoMode(bool on) {
+    autoMode = on;
+    if (useAutoCursor_) useAutoCursor_(on);
+}
+
 void MessageWindowFrame::ResetRun(bool resume) {
     skipMode = readSkip = autoMode = false;
     runActive = true;

@@ -116,6 +116,11 @@ public:
     void SetChoiceList(UiElement* list) { choiceList_ = list; }
     // Puts the message fonts back after a page changed them (the frame's font refresh).
     void SetFontRefresh(std::function<void()> refresh) { refreshFonts_ = std::move(refresh); }
+    // Gives the windows' wait cursors the auto-mode picture (true) or the plain one (the frame
+    // that owns the pictures).
+    void SetWaitCursorSwitch(std::function<void(bool autoPicture)> use) { useAutoCursor_ = std::move(use); }
+    // Auto mode on or off; the wait cursors show which.
+    void SetAutoMode(bool on);
 
     int FlushText();
     int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window);
@@ -211,6 +216,7 @@ private:
     WindowFadeSprites* fade_ = nullptr;
     UiElement* choiceList_ = nullptr;
     std::function<void()> refreshFonts_;
+    std::function<void(bool)> useAutoCursor_;
     std::array<std::unique_ptr<MessageTextWindow>, kWindowCount> windows_;
     std::unique_ptr<MessageTextWindow> historyWindow_;
     MessageTextWindow* active_ = nullptr;  // the window whose pass the text's commands reach

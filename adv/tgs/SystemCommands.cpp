@@ -344,7 +344,7 @@ int SystemCommands::BackToTitle() {
 // ---- Modes, cursor and clocks ----
 
 void SystemCommands::SetAutoMode(bool on) {
-    windows_.autoMode = on;
+    windows_.SetAutoMode(on);
     windows_.SetButtonState(6, on ? 2 : 1);
     autoWatch_.Reset();
 }

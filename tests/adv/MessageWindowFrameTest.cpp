@@ -991,6 +991,66 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     game.EndRun();
 }
 
+// Auto mode plays SYS/MS_CUR1.OZG in every window's wait cursor, and SYS/MS_CUR0.OZG again when it ends;
+// a shown cursor stays shown, over the pixels it covered.
+TEST_F(MessageWindowFrameTest, AutoModeSwitchesTheWaitCursorsPicture) {
+    for (const bool autoPicture : {true, false}) {
+        SCOPED_TRACE(autoPicture);
+        ImageFolder folder;
+        folder.Write("SYS/MS_FRM0.OZG", BuildBmp(BmpSpec{24, 48, 48}, std::vector<uint32_t>(48 * 48, 0x203040)));
+        // Six cels each: 8 px wide plain, 12 px wide in auto mode.
+        folder.Write("SYS/MS_CUR0.OZG", BuildBmp(BmpSpec{32, 48, 8}, std::vector<uint32_t>(48 * 8, 0xFFF0E0D0)));
+        if (autoPicture)
+            folder.Write("SYS/MS_CUR1.OZG", BuildBmp(BmpSpec{32, 72, 8}, std::vector<uint32_t>(72 * 8, 0xFF10C030)));
+        TimerTaskList tasks;
+        SceneDeps deps;
+        deps.effectTasks = &tasks;
+        GameTgsFrame game(*host, services, settings, deps);
+        DcCanvas screen, back;
+        ASSERT_EQ(screen.Create(1024, 576, 32, 2), 0);
+        ASSERT_EQ(back.Create(1024, 576, 32, 1), 0);
+        screen.SetNextScene(&back);
+        ASSERT_EQ(game.BuildScreen(&screen), 0);
+        ASSERT_EQ(game.BeginRun(false), 0);
+
+        MessageTextWindow& first = game.MessageWindows().Window(0);
+        const uint8_t text[] = {'a', 'b'};
+        ASSERT_EQ(first.SetText(text, sizeof text), 0);
+        first.SetTextSpeed(0);
+        ASSERT_EQ(first.AdvanceText(true), 0);
+        first.ShowWaitCursor(true);
+        const auto play = [&] {
+            for (int t = 0; t < 4; ++t) {
+                clock.AdvanceMs(50);
+                tasks.RunDue(platform::timeGetTime());
+            }
+        };
+        play();
+        const AnimationPlayer& cursor = game.WaitCursor(0).Player();
+        const int32_t x = cursor.GetX() + 1, y = cursor.GetY() + 1;
+
+        game.MessageWindows().SetAutoMode(true);
+        for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
+            EXPECT_TRUE(game.WaitCursor(i).IsRunning()) << i;
+            EXPECT_EQ(game.WaitCursor(i).Player().GetFrameWidth(), autoPicture ? 12 : 8) << i;
+        }
+        EXPECT_TRUE(first.IsWaitCursorShown());
+        EXPECT_EQ(tasks.LiveTasks().size(), 1u + 5u) << "one animation per window, the old ones gone";
+        play();
+        EXPECT_EQ(PixelAt(&first.Surface(), x, y) & 0xFFFFFF, autoPicture ? 0x10C030u : 0xF0E0D0u);
+
+        game.MessageWindows().SetAutoMode(false);
+        EXPECT_EQ(game.WaitCursor(0).Player().GetFrameWidth(), 8);
+        play();
+        EXPECT_EQ(PixelAt(&first.Surface(), x, y) & 0xFFFFFF, 0xF0E0D0u);
+        // The pixels right of the plain cels, under the wider auto ones, are the window's again.
+        first.ShowWaitCursor(false);
+        EXPECT_NE(PixelAt(&first.Surface(), x + 9, y) & 0xFFFFFF, 0x10C030u);
+        EXPECT_NE(PixelAt(&first.Surface(), x, y) & 0xFFFFFF, 0xF0E0D0u) << "the background is back";
+        game.EndRun();
+    }
+}
+
 // The window motions' end as an at-once path gives it: (40, 30), zoom 2, a quarter turn about (5, 6).
 EffectObject* NoEffect(int32_t) { return nullptr; }
 int PathEnd(ArgWord mode, ...) {
