@@ -20,9 +20,9 @@
 #include "display/scene/Sprite.h"
 #include "framework/core/RefCounted.h"
 #include "graphics/ImageSurface.h"
+#include "media/VoiceInfoTable.h"
 #include "resources/PluginModuleApi.h"
 #include "resources/QadAnimationData.h"
-#include "script/host/VoicePlayback.h"
 
 namespace pmk {
 
@@ -31,7 +31,6 @@ class DcpObjectManager;
 class EffectObject;
 class Drawable;
 class Layer;
-class ScriptHostBase;
 class SoundManager;
 class TcpObjectManager;
 class TgsFrameOpsRouter;
@@ -96,7 +95,6 @@ struct SceneSettings {
     bool noPriorityChanges = false;
     bool soundKind1Enabled = true;
     bool voiceEnabled = true;
-    bool voiceRepeatListed = false;
     bool option0_0 = false;
     bool frameSkip = false;
 };
@@ -111,7 +109,7 @@ struct SceneDeps {
     SoundManager* sound = nullptr;
     SceneHost* host = nullptr;
     SceneWindows* windows = nullptr;            // may be null
-    const ScriptHostBase* voiceInfo = nullptr;  // the voice-information table; null when absent
+    const VoiceInfoTable* voiceInfo = nullptr;  // the voice-character table; null when absent
 };
 
 struct BgSlotRecord : BgSlotSaved {

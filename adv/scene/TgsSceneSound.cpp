@@ -6,7 +6,6 @@
 #include "adv/scene/TgsScene.h"
 #include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
-#include "script/host/ScriptHostBase.h"
 
 namespace pmk {
 
@@ -173,7 +172,7 @@ int TgsScene::WaitBgmEnd(bool skippable) {
 int TgsScene::PlayVoiceCommand(const char* name, bool loop) {
     if (!settings.voiceEnabled) return 1;
     if (deps_.sound == nullptr) return 3;
-    const int r = PlayVoice(*deps_.sound, deps_.voiceInfo, kVoiceChannel, name, 0, nullptr, settings.voiceRepeatListed);
+    const int r = deps_.sound->PlayVoice(kVoiceChannel, name, 0, nullptr);
     if (r == -2) return 2;
     if (r <= -3) return 3;
     deps_.sound->PlayChannel(kVoiceChannel, loop);

@@ -260,6 +260,20 @@ TEST_F(GameAppTest, SoundSettingsReachTheHostsSoundManager) {
     EXPECT_TRUE(sound.OutputEnabled());
 }
 
+TEST_F(GameAppTest, TheHostsSoundManagerFindsVoicesThroughTheHostsTable) {
+    VoiceInfoSpec spec;
+    spec.characters = {{"Akane", 0, "", {"AK"}}, {"Bunta", 0, "", {"BU"}}};
+    files.files["SCRIPT\\VOICEINF.DAT"] = WriteVoiceInfo(spec).bytes;
+    Main({1, -1, "", true});
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_EQ(app.ScriptHost()->Sound().VoiceTable(), &app.ScriptHost()->Voices());
+    // The message window's speaker: the character of the entry owning the voice.
+    GameMessageServices messages(app);
+    EXPECT_EQ(messages.VoiceSpeaker("BU001"), 1);
+    EXPECT_EQ(messages.VoiceSpeaker("ZZ001"), -1);
+    app.StopScriptHost();
+}
+
 TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {
     EXPECT_EQ(app.InitDevices(), 1);
     EXPECT_EQ(LastMessage(), gamemsg::kNoInputDevices);

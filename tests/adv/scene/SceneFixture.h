@@ -175,7 +175,7 @@ protected:
         spec.characters = characters;
         runner.Add("SCRIPT\\VOICEINF.DAT", WriteVoiceInfo(spec).bytes);
         ASSERT_EQ(runner.Host().LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
-        voiceInfo = &runner.Host();
+        voiceInfo = &runner.Host().Voices();
         MakeScene();
     }
 
@@ -195,7 +195,7 @@ protected:
     FakeSceneHost host;
     ScriptTestRunner runner;
     SceneWindows* windows = nullptr;
-    const ScriptHostBase* voiceInfo = nullptr;
+    const VoiceInfoTable* voiceInfo = nullptr;
     std::unique_ptr<TgsScene> scene;
 };
 
