@@ -69,6 +69,8 @@ public:
     virtual int RunFramePass() = 0;
     // The frame pacer's counting of late frames (which skips drawing them).
     virtual void SetLateFrameCounting(bool on) {}
+    // The scripts' music by track number (0 stops it), whose number the player remembers.
+    virtual void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) = 0;
 };
 
 // The message windows as the window motion commands reach them.

@@ -163,9 +163,10 @@ int TgsScene::WaitBgmEnd(bool skippable) {
             if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
         }
     }
-    // The music stops only when a number was current.
-    if (bgmNumber != 0) deps_.sound->StopBgm();
+    // Through the scripts' player, which stops the music and forgets its number,
+    // so that the same track can be asked for again.
     bgmNumber = 0;
+    if (deps_.host != nullptr) deps_.host->PlayBgmTrack(0, 0, true);
     return result;
 }
 

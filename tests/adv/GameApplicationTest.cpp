@@ -21,6 +21,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScriptTestPrograms.h"
@@ -229,6 +230,11 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 7);
     frame->Ops().Call(TgsOp::PlayBgmNumber, {0, 0, 1});
+    EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
+    // Waiting for the music's end makes the player forget the track, so that it can be asked for again.
+    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
+    EXPECT_GE(frame->Ops().Call(TgsOp::WaitBgmEnd, {0}), 0);
+    EXPECT_EQ(CurrentBgmNumber(), 0);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     // The scripts' cursor restore reaches the running frame's windows.
     frame->MessageWindows().cursorChanged = true;

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "adv/scene/TgsScene.h"
 #include "framework/core/PathHelpers.h"
@@ -118,17 +119,23 @@ TEST_F(SceneSound, StopAndWaitNameChannelsBySign) {
     EXPECT_FALSE(manager.IsChannelPlaying(8));
 }
 
-TEST_F(SceneSound, WaitingForLoopingMusicStopsIt) {
+TEST_F(SceneSound, WaitingForMusicEndsWithTheScriptsPlayerAskedForTrackZero) {
     ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
     scene->bgmNumber = 3;
     EXPECT_EQ(scene->WaitBgmEnd(true), 2);
-    EXPECT_EQ(host.passes, 0);
-    EXPECT_EQ(manager.CountPlayingBgm(), 0);
+    EXPECT_EQ(host.passes, 0) << "looping music is not waited for";
     EXPECT_EQ(scene->RememberedBgmNumber(), 0);
+    // The player stops the music and forgets its number, so the track can be asked for again.
+    EXPECT_EQ(host.bgmTracks, (std::vector<std::vector<int32_t>>{{0, 0, 1}}));
 
-    ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
-    EXPECT_EQ(scene->WaitBgmEnd(true), 2);
-    EXPECT_NE(manager.CountPlayingBgm(), 0) << "no number was current: the music plays on";
+    manager.StopBgm();
+    ASSERT_EQ(manager.PlayBgm("bgm", nullptr, false), 0);
+    host.pass = [&] {
+        if (host.passes == 3) manager.StopBgm();
+    };
+    EXPECT_EQ(scene->WaitBgmEnd(true), 0);
+    EXPECT_EQ(host.passes, 3);
+    EXPECT_EQ(host.bgmTracks.size(), 2u);
 }
 
 TEST_F(SceneSound, FadedSoundsLoopAndTheirFadesCanBeWaitedFor) {
