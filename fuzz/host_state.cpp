@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.SetFileAccess(&files);
     if (host.LoadProgram(nullptr, "V", nullptr, false, false) != 0) __builtin_trap();
     host.LoadVoiceInfo("VOICEINF.DAT");
-    if (host.VoiceCharacters().size() != 3) __builtin_trap();
+    if (host.Voices().Characters().size() != 3) __builtin_trap();
     std::vector<uint8_t> before;
     host.SaveVariables(&before, 2, false);
     if (host.LoadHostStateFile("STATE") != 0) {
         std::vector<uint8_t> after;
         host.SaveVariables(&after, 2, false);
-        if (after != before || host.VoiceCharacters()[0].volume != 256) __builtin_trap();
+        if (after != before || host.Voices().Characters()[0].volume != 256) __builtin_trap();
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 #include "media/SoundManager.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -8,6 +9,7 @@
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerTaskList.h"
 #include "media/SoundFadeTasks.h"
+#include "media/VoiceInfoTable.h"
 #include "platform/text/ShiftJis.h"
 
 namespace pmk {
@@ -552,6 +554,42 @@ int SoundManager::LoadState(const uint8_t** cursor, uint32_t size) {
     }
     *cursor += r.Position();
     return 0;
+}
+
+int SoundManager::PlayVoice(int channel, const char* name, int count, const int32_t* list) {
+    constexpr int kVoiceKind = 4;
+    if (voices_ == nullptr) return -5;
+    if (name == nullptr) return -3;
+    char path[300];
+    if (voices_->Prefixes().empty()) {
+        if (!OutputEnabled() || !KindEnabled(kVoiceKind)) return -2;
+        // A name too long for the path is not cut into some other file's name.
+        const int n = std::snprintf(path, sizeof path, "VOICE\\%s.OGG", name);
+        if (n < 0 || static_cast<size_t>(n) >= sizeof path) return -4;
+        return LoadChannel(channel, path, 0, false) != 0 ? -4 : -1;
+    }
+    const int32_t position = voices_->FindPrefix(name);
+    if (position < 0) return -3;
+    const int32_t record = voices_->Prefixes()[static_cast<size_t>(position)].character;
+    if (channel < 0) return channel == -1 ? position : record;
+    VoiceCharacter* character = voices_->CharacterAt(record);
+    if (character == nullptr) return -3;
+    // A voice of the character has played: its name shows from now on.
+    character->hiddenName = 0;
+    if (!OutputEnabled() || !KindEnabled(kVoiceKind) || character->voiceEnabled == 0) return -2;
+    int32_t j = -1;
+    for (int k = 0; list != nullptr && k < count; ++k) {
+        if (list[k] == position) {
+            j = k;
+            break;
+        }
+    }
+    const int n = std::snprintf(path, sizeof path, "VOICE\\%s.%s", name, voices_->Extension());
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path || LoadChannel(channel, path, 0, false) != 0) return -4;
+    // The caller starts the channel; a repeating voice is marked for it.
+    if (SoundChannel* c = GetChannel(channel)) c->state = j >= 0 && VoiceRepeatListed() ? 2 : 0;
+    SetChannelVolume(channel, -1, character->volume);
+    return count > 0 ? j : position;
 }
 
 }  // namespace pmk

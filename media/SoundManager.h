@@ -17,6 +17,7 @@ namespace pmk {
 class TaskBase;
 class TimerTaskList;
 class BgmDuckAction;
+class VoiceInfoTable;
 
 class BgmPlayer : public StreamingSoundBuffer {
 public:
@@ -105,6 +106,20 @@ public:
     // Kills the channel's running fade task, if any.
     void KillChannelFade(int index);
 
+    // Voices.
+    // The voice-character table the voices are found through; null for none.
+    void SetVoiceTable(VoiceInfoTable* table) { voices_ = table; }
+    VoiceInfoTable* VoiceTable() const { return voices_; }
+    // Loads a voice into the channel without starting it. -5 without a table, -3 a null name or no
+    // prefix owning it, -2 voices switched off (output, kind 4 or the character's), -4 the file failed.
+    // Without prefixes in the table: "VOICE\<name>.OGG", -1 once loaded. A negative channel only
+    // looks up: -1 the prefix entry's index, else the entry's character. With count > 0: the
+    // position of the entry's index in list (-1 absent), else the entry's index. A listed voice is
+    // marked looping while VoiceRepeatListed holds.
+    int PlayVoice(int channel, const char* name, int count, const int32_t* list);
+    // The application's setting: voices the caller lists repeat. On without an application.
+    virtual bool VoiceRepeatListed() const { return true; }
+
     int MasterVolume() const { return master_; }
     int MusicVolume() const { return musicVolume_; }
     int32_t MusicPan() const { return musicPan_; }
@@ -147,6 +162,7 @@ private:
     int defaultKind4_ = -1;
     bool outputOn_ = true, musicOn_ = true, kind1On_ = true, kind2On_ = true, kind4On_ = true;
     TimerTaskList* fadeList_ = nullptr;
+    VoiceInfoTable* voices_ = nullptr;
     RecursiveLock lock_;
 };
 

@@ -572,7 +572,7 @@ std::unique_ptr<TgsFrameBase> GameApplication::MakeFrame(GameScriptHost& host) {
     scene.mainTasks = &mainTaskList;
     scene.sound = &host.Sound();
     auto frame = std::make_unique<GameTgsFrame>(host, messageServices_, messageSettings_, scene);
-    frame->AttachPlayer(playerServices_.Services(&host), appConfig.Bytes());
+    frame->AttachPlayer(playerServices_.Services(), appConfig.Bytes());
     return frame;
 }
 

@@ -82,9 +82,9 @@ void GameMessageServices::ReadSettings(MessageWindowSettings& settings) {
 
 int32_t GameMessageServices::VoiceSpeaker(const char* voice) {
     GameScriptHost* host = app_.ScriptHost();
-    // Without name entries there is no speaker to find (and nothing to load).
-    if (!host || !voice || host->VoicePrefixes().empty()) return -1;
-    const int r = PlayVoice(host->Sound(), host, -2, voice, 0, nullptr, false);
+    if (!host || !voice) return -1;
+    // A look-up only: the character of the entry that owns the voice.
+    const int r = host->Sound().PlayVoice(-2, voice, 0, nullptr);
     return r < 0 ? -1 : r;
 }
 

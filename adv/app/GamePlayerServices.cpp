@@ -21,15 +21,11 @@ namespace pmk {
 
 namespace {
 constexpr int kVoiceChannel = 6;
-constexpr size_t kVoiceRepeatListed = 8;  // configuration byte
-constexpr size_t kBgmDuckPercent = 113;   // configuration byte
-constexpr size_t kTitleReturnMenu = 3;    // menuEnabled entry
+constexpr size_t kBgmDuckPercent = 113;  // configuration byte
+constexpr size_t kTitleReturnMenu = 3;   // menuEnabled entry
 }  // namespace
 
-PlayerServices GamePlayerServices::Services(const ScriptHostBase* voices) {
-    voices_ = voices;
-    return {this, this, this, this, &absent_, &absent_};
-}
+PlayerServices GamePlayerServices::Services() { return {this, this, this, this, &absent_, &absent_}; }
 
 // ---- Input ----
 
@@ -80,8 +76,7 @@ void GamePlayerServices::SetChannelPan(int channel, int32_t pan) {
 int32_t GamePlayerServices::LoadVoice(const std::string& name, const int32_t characters[5]) {
     SoundManager* s = Sound();
     if (!s) return -2;
-    const bool repeat = app_.appConfig.Byte(kVoiceRepeatListed) != 0;
-    return pmk::PlayVoice(*s, voices_, kVoiceChannel, name.c_str(), 5, characters, repeat);
+    return s->PlayVoice(kVoiceChannel, name.c_str(), 5, characters);
 }
 
 void PageVoiceChannel::Play(SoundManager& sound) {

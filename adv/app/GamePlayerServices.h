@@ -13,7 +13,6 @@ namespace pmk {
 
 class GameApplication;
 class SoundManager;
-class ScriptHostBase;
 
 // The page voice on its channel. A voice the caller lists loops and never
 // stops by itself: the end of its first pass counts as its end, so auto
@@ -34,8 +33,7 @@ class GamePlayerServices final : public PlayerInput, public PlayerSound, public 
 public:
     explicit GamePlayerServices(GameApplication& app) : app_(app) {}
 
-    // The services for a frame whose script host holds the voice table.
-    PlayerServices Services(const ScriptHostBase* voices);
+    PlayerServices Services();
 
     // PlayerInput.
     bool IsKeyDown(uint8_t key) override;
@@ -101,7 +99,6 @@ private:
     SoundManager* Sound() const;
 
     GameApplication& app_;
-    const ScriptHostBase* voices_ = nullptr;
     Absent absent_{app_, *this};
     PageVoiceChannel voice_;
 };

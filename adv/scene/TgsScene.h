@@ -20,9 +20,9 @@
 #include "display/scene/Sprite.h"
 #include "framework/core/RefCounted.h"
 #include "graphics/ImageSurface.h"
+#include "media/VoiceInfoTable.h"
 #include "resources/PluginModuleApi.h"
 #include "resources/QadAnimationData.h"
-#include "script/host/VoicePlayback.h"
 
 namespace pmk {
 
@@ -31,7 +31,6 @@ class DcpObjectManager;
 class EffectObject;
 class Drawable;
 class Layer;
-class ScriptHostBase;
 class SoundManager;
 class TcpObjectManager;
 class TgsFrameOpsRouter;
@@ -70,6 +69,8 @@ public:
     virtual int RunFramePass() = 0;
     // The frame pacer's counting of late frames (which skips drawing them).
     virtual void SetLateFrameCounting(bool on) {}
+    // The scripts' music by track number (0 stops it), whose number the player remembers.
+    virtual void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) = 0;
 };
 
 // The message windows as the window motion commands reach them.
@@ -96,7 +97,6 @@ struct SceneSettings {
     bool noPriorityChanges = false;
     bool soundKind1Enabled = true;
     bool voiceEnabled = true;
-    bool voiceRepeatListed = false;
     bool option0_0 = false;
     bool frameSkip = false;
 };
@@ -111,7 +111,7 @@ struct SceneDeps {
     SoundManager* sound = nullptr;
     SceneHost* host = nullptr;
     SceneWindows* windows = nullptr;            // may be null
-    const ScriptHostBase* voiceInfo = nullptr;  // the voice-information table; null when absent
+    const VoiceInfoTable* voiceInfo = nullptr;  // the voice-character table; null when absent
 };
 
 struct BgSlotRecord : BgSlotSaved {

@@ -10,7 +10,6 @@
 #include "effects/base/EffectArgs.h"
 #include "framework/core/PathHelpers.h"
 #include "platform/text/ShiftJis.h"
-#include "script/host/ScriptHostBase.h"
 
 namespace pmk {
 
@@ -407,10 +406,10 @@ int TgsScene::SetSpriteImage(int index, const char* name, int scene, int group, 
     CopyField(slot->name, name);
     platform::CharUpperA(slot->name);
     slot->character = 8;
-    if (deps_.voiceInfo != nullptr && !deps_.voiceInfo->VoicePrefixes().empty()) {
+    if (deps_.voiceInfo != nullptr && !deps_.voiceInfo->Prefixes().empty()) {
         char last[260];
         if (GetLastPathElement(slot->name, last, sizeof last, false)) {
-            const auto& entries = deps_.voiceInfo->VoicePrefixes();
+            const auto& entries = deps_.voiceInfo->Prefixes();
             const size_t n = entries.size() < 8 ? entries.size() : 8;
             for (size_t i = 0; i < n; ++i) {
                 if (std::strncmp(last, entries[i].prefix.c_str(), 3) == 0) {

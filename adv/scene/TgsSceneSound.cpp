@@ -6,7 +6,6 @@
 #include "adv/scene/TgsScene.h"
 #include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
-#include "script/host/ScriptHostBase.h"
 
 namespace pmk {
 
@@ -164,16 +163,17 @@ int TgsScene::WaitBgmEnd(bool skippable) {
             if (deps_.host == nullptr || deps_.host->RunFramePass() == 0) return -1;
         }
     }
-    // The music stops only when a number was current.
-    if (bgmNumber != 0) deps_.sound->StopBgm();
+    // Through the scripts' player, which stops the music and forgets its number,
+    // so that the same track can be asked for again.
     bgmNumber = 0;
+    if (deps_.host != nullptr) deps_.host->PlayBgmTrack(0, 0, true);
     return result;
 }
 
 int TgsScene::PlayVoiceCommand(const char* name, bool loop) {
     if (!settings.voiceEnabled) return 1;
     if (deps_.sound == nullptr) return 3;
-    const int r = PlayVoice(*deps_.sound, deps_.voiceInfo, kVoiceChannel, name, 0, nullptr, settings.voiceRepeatListed);
+    const int r = deps_.sound->PlayVoice(kVoiceChannel, name, 0, nullptr);
     if (r == -2) return 2;
     if (r <= -3) return 3;
     deps_.sound->PlayChannel(kVoiceChannel, loop);

@@ -34,7 +34,7 @@ constexpr const char* kPGothic = "\x82\x6c\x82\x72\x82\x6f\x20\x83\x53\x83\x56\x
 SceneDeps WithFrame(SceneDeps deps, SceneHost* host, SceneWindows* windows, const GameScriptHost& scriptHost) {
     deps.host = host;
     deps.windows = windows;
-    deps.voiceInfo = &scriptHost;
+    deps.voiceInfo = &scriptHost.Voices();
     return deps;
 }
 

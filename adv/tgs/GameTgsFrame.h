@@ -154,6 +154,9 @@ private:
     bool IsSkipMode() override { return windows_.skipMode || windows_.readSkip; }
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
+    void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) override {
+        router.Call(TgsOp::PlayBgmNumber, {track, static_cast<int32_t>(fadeMs), loop ? 1 : 0});
+    }
 
     class PartButton;
     void SetUpFonts();

@@ -105,8 +105,15 @@ void GameHostServices::ShowFrameMessage(const char* text) {
     if (gApplication) gApplication->RequestMessageBox(0, text, 4);
 }
 
+bool GameSoundManager::VoiceRepeatListed() const {
+    // APP_CFG.DAT's byte 8, read as it stands when the voice loads.
+    const uint8_t* settings = gAppNativeServices ? gAppNativeServices->SettingsBlock() : nullptr;
+    return settings == nullptr || settings[8] != 0;
+}
+
 GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services) {
     sound_ = std::make_unique<GameSoundManager>(this);
+    sound_->SetVoiceTable(&Voices());
     printer_ = std::make_unique<ScriptTextPrinter>(*this);
     gSharedRandom.Seed(static_cast<int32_t>(NowMs()));
     RegisterNativeRange(*this, 3, kNativeCount - 1);

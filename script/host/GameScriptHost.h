@@ -121,11 +121,13 @@ public:
     virtual bool EndRequested() { return false; }
 };
 
-// The host's sound manager: a back-pointer to the host is all it adds.
+// The host's sound manager: a back-pointer to the host, and the game's
+// settings for its voices.
 class GameSoundManager : public SoundManager {
 public:
     explicit GameSoundManager(GameScriptHost* host) : host_(host) {}
     GameScriptHost* Host() const { return host_; }
+    bool VoiceRepeatListed() const override;
 
 private:
     GameScriptHost* host_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "media/VoiceInfoTable.h"
 #include "script/vm/ScriptVm.h"
 
 namespace pmk {
@@ -19,24 +20,6 @@ extern int32_t gScriptCallDepth;
 int32_t Native_CallScript(NativeArgs& args);
 int32_t Native_JumpScript(NativeArgs& args);
 int32_t Native_EndScript(NativeArgs& args);
-
-// A voice character: volume on the sound manager's scale (256 = as recorded),
-// whether its voices play, and whether its name stays hidden until a voice
-// of it has played.
-struct VoiceCharacter {
-    std::string name;
-    std::string altName;
-    bool hasAltName = false;
-    int32_t volume = 256;
-    uint8_t voiceEnabled = 1;
-    uint8_t hiddenName = 0;
-};
-
-// Voice names beginning with the prefix belong to the character.
-struct VoiceNamePrefix {
-    std::string prefix;
-    int32_t character = 0;
-};
 
 class ScriptHostBase : public ScriptVm {
 public:
@@ -55,17 +38,11 @@ public:
     ScriptHostBase();
     ~ScriptHostBase() override;
 
-    // The voice-character table (SCRIPT\VOICEINF.DAT). Always 0: a file that
-    // cannot be opened or is broken anywhere leaves an empty table.
+    // Fills the voice-character table from SCRIPT\VOICEINF.DAT. Always 0: a file
+    // that cannot be opened or is broken anywhere leaves an empty table.
     int LoadVoiceInfo(const char* path);
-    const std::vector<VoiceCharacter>& VoiceCharacters() const { return voiceCharacters_; }
-    VoiceCharacter* VoiceCharacterAt(int32_t i);
-    const std::vector<VoiceNamePrefix>& VoicePrefixes() const { return voicePrefixes_; }
-    const char* VoiceExtension() const { return voiceExtension_; }
-    // The first prefix, in file order, that begins the voice name; -1 for none.
-    int32_t FindVoicePrefix(const char* voiceName) const;
-    // While the name is hidden: the alternative name, else "？？？"; then the name. Null out of range.
-    const char* ShownVoiceName(int32_t i) const;
+    VoiceInfoTable& Voices() { return voices_; }
+    const VoiceInfoTable& Voices() const { return voices_; }
 
     // The host state file in the save folder: per-character voice settings
     // and the scope-2 variables.
@@ -113,9 +90,7 @@ public:
 private:
     std::string SavePath(const char* fileName) const { return SaveFolder() + fileName; }
 
-    std::vector<VoiceCharacter> voiceCharacters_;
-    std::vector<VoiceNamePrefix> voicePrefixes_;
-    char voiceExtension_[8] = {};
+    VoiceInfoTable voices_;
     std::string hostStateName_;
     bool hasHostStateName_ = false;
     uint32_t bootFlag_ = 0;

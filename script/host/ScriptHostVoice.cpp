@@ -12,9 +12,6 @@ namespace pmk {
 
 namespace {
 
-// "？？？"
-constexpr char kUnknownName[] = "\x81\x48\x81\x48\x81\x48";
-
 // n bytes holding a NUL-terminated string that ends exactly at the last byte.
 bool ReadCounted(ByteReader& r, uint32_t n, std::string* out) {
     const uint8_t* p = r.Span(n);
@@ -31,14 +28,12 @@ bool PlausibleUnpackedSize(uint32_t packed, uint32_t unpacked) {
     return uint64_t{unpacked} <= uint64_t{packed} * 9 + 18;
 }
 
-bool ParseVoiceInfo(const std::vector<uint8_t>& bytes, char extension[8], std::vector<VoiceCharacter>* characters,
+bool ParseVoiceInfo(const std::vector<uint8_t>& bytes, std::string* extension, std::vector<VoiceCharacter>* characters,
                     std::vector<VoiceNamePrefix>* prefixes) {
     ByteReader r(bytes.data(), bytes.size());
     const uint8_t n = r.U8();
     if (n) {
-        std::string ext;
-        if (!ReadCounted(r, n, &ext) || ext.size() > 7) return false;
-        std::memcpy(extension, ext.c_str(), ext.size() + 1);
+        if (!ReadCounted(r, n, extension) || extension->size() > 7) return false;
     }
     const uint32_t p = r.U32();
     const uint32_t count = r.U32();
@@ -71,40 +66,15 @@ bool ParseVoiceInfo(const std::vector<uint8_t>& bytes, char extension[8], std::v
 }  // namespace
 
 int ScriptHostBase::LoadVoiceInfo(const char* path) {
-    voiceCharacters_.clear();
-    voicePrefixes_.clear();
-    std::memset(voiceExtension_, 0, sizeof voiceExtension_);
+    voices_.Clear();
     std::vector<uint8_t> bytes;
     if (!path || !Files().ReadWhole(path, bytes)) return 0;
-    char extension[8] = {};
+    std::string extension;
     std::vector<VoiceCharacter> characters;
     std::vector<VoiceNamePrefix> prefixes;
-    if (!ParseVoiceInfo(bytes, extension, &characters, &prefixes)) return 0;
-    std::memcpy(voiceExtension_, extension, sizeof extension);
-    voiceCharacters_ = std::move(characters);
-    voicePrefixes_ = std::move(prefixes);
+    if (!ParseVoiceInfo(bytes, &extension, &characters, &prefixes)) return 0;
+    voices_.Assign(extension, std::move(characters), std::move(prefixes));
     return 0;
-}
-
-VoiceCharacter* ScriptHostBase::VoiceCharacterAt(int32_t i) {
-    if (i < 0 || static_cast<size_t>(i) >= voiceCharacters_.size()) return nullptr;
-    return &voiceCharacters_[static_cast<size_t>(i)];
-}
-
-int32_t ScriptHostBase::FindVoicePrefix(const char* voiceName) const {
-    if (!voiceName) return -1;
-    for (size_t i = 0; i < voicePrefixes_.size(); ++i) {
-        const std::string& p = voicePrefixes_[i].prefix;
-        if (std::strncmp(voiceName, p.c_str(), p.size()) == 0) return static_cast<int32_t>(i);
-    }
-    return -1;
-}
-
-const char* ScriptHostBase::ShownVoiceName(int32_t i) const {
-    if (i < 0 || static_cast<size_t>(i) >= voiceCharacters_.size()) return nullptr;
-    const VoiceCharacter& c = voiceCharacters_[static_cast<size_t>(i)];
-    if (!c.hiddenName) return c.name.c_str();
-    return c.hasAltName ? c.altName.c_str() : kUnknownName;
 }
 
 bool ScriptHostBase::SetHostStateFileName(const char* name) {
@@ -119,8 +89,8 @@ int ScriptHostBase::WriteHostStateFile(const char* name) {
     if (!name) return 1;
     if (!StaysInFolder(name)) return 3;
     std::vector<uint8_t> body;
-    PutU32(body, static_cast<uint32_t>(voiceCharacters_.size()));
-    for (const VoiceCharacter& c : voiceCharacters_) {
+    PutU32(body, static_cast<uint32_t>(voices_.Characters().size()));
+    for (const VoiceCharacter& c : voices_.Characters()) {
         PutU32(body, static_cast<uint32_t>(c.volume));
         body.push_back(c.voiceEnabled);
         body.push_back(c.hiddenName);
@@ -183,9 +153,10 @@ int ScriptHostBase::LoadHostStateFile(const char* name) {
         LoadVariables(undo);
         return 2;
     }
-    if (count == voiceCharacters_.size()) {
+    if (count == voices_.Characters().size()) {
         ByteReader s(settings, size_t{count} * 6);
-        for (VoiceCharacter& c : voiceCharacters_) {
+        for (int32_t i = 0; i < static_cast<int32_t>(count); ++i) {
+            VoiceCharacter& c = *voices_.CharacterAt(i);
             c.volume = s.I32();
             c.voiceEnabled = s.U8();
             c.hiddenName = s.U8();

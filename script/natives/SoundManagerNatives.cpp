@@ -12,7 +12,6 @@
 #include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
 #include "script/host/GameScriptHost.h"
-#include "script/host/VoicePlayback.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 #include "script/natives/SoundNatives.h"
@@ -325,11 +324,7 @@ int32_t Native_PlayVoice(NativeArgs& args) {
     for (int32_t k = 0; k < count && !args.Faulted(); ++k) list.push_back(args.i32(3 + k));
     if (args.Faulted()) return -3;
     if (!gSoundManager) return -5;
-    // APP_CFG.DAT's byte 8: a voice the caller lists plays looping.
-    const uint8_t* settings = gAppNativeServices ? gAppNativeServices->SettingsBlock() : nullptr;
-    const bool repeatListed = settings == nullptr || settings[8] != 0;
-    return PlayVoice(*gSoundManager, dynamic_cast<ScriptHostBase*>(args.Vm()), channel, name, count,
-                     list.data(), repeatListed);
+    return gSoundManager->PlayVoice(channel, name, count, list.data());
 }
 
 int32_t Native_StartBgmDucking(NativeArgs& args) {

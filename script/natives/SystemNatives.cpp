@@ -302,7 +302,7 @@ int32_t Native_SetVoiceCharacter(NativeArgs& args) {
     const int32_t value = args.i32(2);
     ScriptHostBase* host = Host(args);
     if (args.Faulted() || !host) return -1;
-    VoiceCharacter* c = host->VoiceCharacterAt(index);
+    VoiceCharacter* c = host->Voices().CharacterAt(index);
     if (!c) return -1;
     switch (selector) {
         case 0: c->volume = value; return 0;
@@ -317,17 +317,17 @@ int32_t Native_GetVoiceCharacter(NativeArgs& args) {
     const int32_t selector = args.i32(1);
     ScriptHostBase* host = Host(args);
     if (args.Faulted() || !host) return 0;
-    VoiceCharacter* c = host->VoiceCharacterAt(index);
-    if (!c) return static_cast<int32_t>(host->VoiceCharacters().size());
+    VoiceCharacter* c = host->Voices().CharacterAt(index);
+    if (!c) return static_cast<int32_t>(host->Voices().Characters().size());
     switch (selector) {
         case 0: return c->volume;
         case 1: return c->voiceEnabled;
         case 2: return c->hiddenName;
         case 3: return static_cast<int32_t>(HandOut(args, c, 3, c->name.c_str()));
         case 4: return static_cast<int32_t>(HandOut(args, c, 4, c->hasAltName ? c->altName.c_str() : nullptr));
-        case 5: return static_cast<int32_t>(HandOut(args, c, 5, host->ShownVoiceName(index)));
+        case 5: return static_cast<int32_t>(HandOut(args, c, 5, host->Voices().ShownName(index)));
         case 6:
-            for (const VoiceNamePrefix& p : host->VoicePrefixes()) {
+            for (const VoiceNamePrefix& p : host->Voices().Prefixes()) {
                 if (p.character == index) return static_cast<int32_t>(HandOut(args, c, 6, p.prefix.c_str()));
             }
             return 0;

@@ -21,6 +21,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScriptTestPrograms.h"
@@ -230,6 +231,11 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 7);
     frame->Ops().Call(TgsOp::PlayBgmNumber, {0, 0, 1});
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
+    // Waiting for the music's end makes the player forget the track, so that it can be asked for again.
+    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
+    EXPECT_GE(frame->Ops().Call(TgsOp::WaitBgmEnd, {0}), 0);
+    EXPECT_EQ(CurrentBgmNumber(), 0);
+    EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     // The scripts' cursor restore reaches the running frame's windows.
     frame->MessageWindows().cursorChanged = true;
     GameCommandNativeServices commands;
@@ -258,6 +264,20 @@ TEST_F(GameAppTest, SoundSettingsReachTheHostsSoundManager) {
     EXPECT_FALSE(sound.KindEnabled(1));
     EXPECT_TRUE(sound.KindEnabled(2));
     EXPECT_TRUE(sound.OutputEnabled());
+}
+
+TEST_F(GameAppTest, TheHostsSoundManagerFindsVoicesThroughTheHostsTable) {
+    VoiceInfoSpec spec;
+    spec.characters = {{"Akane", 0, "", {"AK"}}, {"Bunta", 0, "", {"BU"}}};
+    files.files["SCRIPT\\VOICEINF.DAT"] = WriteVoiceInfo(spec).bytes;
+    Main({1, -1, "", true});
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_EQ(app.ScriptHost()->Sound().VoiceTable(), &app.ScriptHost()->Voices());
+    // The message window's speaker: the character of the entry owning the voice.
+    GameMessageServices messages(app);
+    EXPECT_EQ(messages.VoiceSpeaker("BU001"), 1);
+    EXPECT_EQ(messages.VoiceSpeaker("ZZ001"), -1);
+    app.StopScriptHost();
 }
 
 TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {

@@ -5,6 +5,7 @@
 #include "framework/core/TaskBase.h"
 #include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
+#include "media/VoiceInfoTable.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/script/SoundNativeFixture.h"
 
@@ -215,6 +216,27 @@ TEST_F(MusicNatives, VoicesLoadIntoTheirChannel) {
     EXPECT_EQ(Call(683, {6, 0, 0}), -3);
     M().SetKindEnabled(false, 4, false, true);
     EXPECT_EQ(Call(683, {6, A(Str("V1")), 0}), -2);
+}
+
+// The values after the count name table entries; a listed voice repeats as APP_CFG.DAT's byte 8 says.
+TEST_F(MusicNatives, ListedVoicesRepeatAsTheSettingsSay) {
+    source.AddPcm("VOICE\\AK01.OGG", PcmBytes(Flat(4410, 700)), PcmFormat(2, 44100, 16));
+    ASSERT_EQ(Call(668, {8}), 0);
+    std::vector<VoiceCharacter> cast(1);
+    cast[0].name = "Akane";
+    host->Voices().Assign("OGG", cast, {{"AK", 0}});
+    struct Case {
+        const char* settings;  // byte 8, or none without a settings block
+        uint8_t state;
+    } cases[] = {{"none", 2}, {"off", 0}, {"on", 2}};
+    for (const Case& c : cases) {
+        app.settings.clear();
+        if (std::string(c.settings) != "none") app.settings.assign(192, std::string(c.settings) == "on" ? 1 : 0);
+        EXPECT_EQ(Call(683, {6, A(Str("AK01")), 2, 3, 0}), 1) << c.settings;
+        EXPECT_EQ(M().GetChannel(6)->state, c.state) << c.settings;
+    }
+    EXPECT_EQ(Call(683, {6, A(Str("AK01")), 1, 3}), -1) << "not listed";
+    EXPECT_EQ(M().GetChannel(6)->state, 0);
 }
 
 }  // namespace

@@ -227,7 +227,7 @@ TEST_F(SystemNatives, VoiceCharactersByIndexAndSelector) {
     files.files["SCRIPT\\VOICEINF.DAT"] = WriteVoiceInfo(spec).bytes;
     host->SetFileAccess(&files);
     ASSERT_EQ(host->LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
-    ASSERT_EQ(host->VoiceCharacters().size(), 3u);
+    ASSERT_EQ(host->Voices().Characters().size(), 3u);
     auto text = [&](int32_t r) { return r ? Text(static_cast<uint32_t>(r)) : std::string("<0>"); };
     EXPECT_EQ(Call(11, {3, 0}), 3);  // index = count answers the count
     EXPECT_EQ(Call(11, {-1, 0}), 3);

@@ -43,21 +43,21 @@ protected:
 
 TEST_F(Voices, TableHoldsCharactersPrefixesAndShownNames) {
     Load(WriteVoiceInfo(Cast()).bytes);
-    ASSERT_EQ(host().VoiceCharacters().size(), 3u);
-    EXPECT_STREQ(host().VoiceExtension(), "OGG");
-    EXPECT_EQ(host().VoiceCharacters()[0].volume, 256);
-    EXPECT_EQ(host().VoiceCharacters()[0].voiceEnabled, 1);
-    EXPECT_STREQ(host().ShownVoiceName(0), "Akane");
-    EXPECT_STREQ(host().ShownVoiceName(1), "\x81\x48\x81\x48\x81\x48");  // hidden, no alternative
-    EXPECT_STREQ(host().ShownVoiceName(2), "Dark");
-    EXPECT_EQ(host().ShownVoiceName(3), nullptr);
-    host().VoiceCharacterAt(1)->hiddenName = 0;
-    EXPECT_STREQ(host().ShownVoiceName(1), "Mysterious");
+    ASSERT_EQ(host().Voices().Characters().size(), 3u);
+    EXPECT_STREQ(host().Voices().Extension(), "OGG");
+    EXPECT_EQ(host().Voices().Characters()[0].volume, 256);
+    EXPECT_EQ(host().Voices().Characters()[0].voiceEnabled, 1);
+    EXPECT_STREQ(host().Voices().ShownName(0), "Akane");
+    EXPECT_STREQ(host().Voices().ShownName(1), "\x81\x48\x81\x48\x81\x48");  // hidden, no alternative
+    EXPECT_STREQ(host().Voices().ShownName(2), "Dark");
+    EXPECT_EQ(host().Voices().ShownName(3), nullptr);
+    host().Voices().CharacterAt(1)->hiddenName = 0;
+    EXPECT_STREQ(host().Voices().ShownName(1), "Mysterious");
     // Prefixes in file order: "ak", "akx", "a", "bo"; the first that begins the name wins.
-    EXPECT_EQ(host().FindVoicePrefix("akx001"), 0);
-    EXPECT_EQ(host().FindVoicePrefix("az001"), 2);
-    EXPECT_EQ(host().VoicePrefixes()[2].character, 1);
-    EXPECT_EQ(host().FindVoicePrefix("zz"), -1);
+    EXPECT_EQ(host().Voices().FindPrefix("akx001"), 0);
+    EXPECT_EQ(host().Voices().FindPrefix("az001"), 2);
+    EXPECT_EQ(host().Voices().Prefixes()[2].character, 1);
+    EXPECT_EQ(host().Voices().FindPrefix("zz"), -1);
 }
 
 TEST_F(Voices, BrokenFilesLeaveAnEmptyTable) {
@@ -83,21 +83,21 @@ TEST_F(Voices, BrokenFilesLeaveAnEmptyTable) {
     };
     for (const Case& c : cases) {
         Load(WriteVoiceInfo(Cast()).bytes);
-        ASSERT_EQ(host().VoiceCharacters().size(), 3u);
+        ASSERT_EQ(host().Voices().Characters().size(), 3u);
         Load(c.bytes);
-        EXPECT_TRUE(host().VoiceCharacters().empty()) << c.name;
-        EXPECT_TRUE(host().VoicePrefixes().empty()) << c.name;
-        EXPECT_STREQ(host().VoiceExtension(), "") << c.name;
+        EXPECT_TRUE(host().Voices().Characters().empty()) << c.name;
+        EXPECT_TRUE(host().Voices().Prefixes().empty()) << c.name;
+        EXPECT_STREQ(host().Voices().Extension(), "") << c.name;
     }
     EXPECT_EQ(host().LoadVoiceInfo("SCRIPT\\MISSING.DAT"), 0);
-    EXPECT_TRUE(host().VoiceCharacters().empty());
+    EXPECT_TRUE(host().Voices().Characters().empty());
 }
 
 TEST_F(Voices, HostStateRoundTripsSettingsAndScopeTwoVariables) {
     Load(WriteVoiceInfo(Cast()).bytes);
-    host().VoiceCharacterAt(0)->volume = 100;
-    host().VoiceCharacterAt(1)->hiddenName = 0;
-    host().VoiceCharacterAt(2)->voiceEnabled = 0;
+    host().Voices().CharacterAt(0)->volume = 100;
+    host().Voices().CharacterAt(1)->hiddenName = 0;
+    host().Voices().CharacterAt(2)->voiceEnabled = 0;
     SetScope2(0x1234);
     EXPECT_EQ(host().WriteHostStateFile(nullptr), 1);
     ASSERT_TRUE(host().SetHostStateFileName("SYS.DAT"));
@@ -115,9 +115,9 @@ TEST_F(Voices, HostStateRoundTripsSettingsAndScopeTwoVariables) {
         runner.Files().files[kSave + "IN.DAT"] = WriteHostState({{7, 0, 1}, {8, 1, 1}, {9, 0, 0}}, block, packed);
         SetScope2(0);
         ASSERT_EQ(host().LoadHostStateFile("IN.DAT"), 0) << packed;
-        EXPECT_EQ(host().VoiceCharacters()[0].volume, 7);
-        EXPECT_EQ(host().VoiceCharacters()[2].voiceEnabled, 0);
-        EXPECT_EQ(host().VoiceCharacters()[1].hiddenName, 1);
+        EXPECT_EQ(host().Voices().Characters()[0].volume, 7);
+        EXPECT_EQ(host().Voices().Characters()[2].voiceEnabled, 0);
+        EXPECT_EQ(host().Voices().Characters()[1].hiddenName, 1);
         EXPECT_EQ(Scope2(), 0x1234);
     }
 }
@@ -126,7 +126,7 @@ TEST_F(Voices, StateWrittenForFiveCharactersReadWithSixKeepsTheVoicesButRestores
     VoiceInfoSpec six = Cast();
     six.characters.resize(6, {"Extra", 0, "", {}});
     Load(WriteVoiceInfo(six).bytes);
-    host().VoiceCharacterAt(0)->volume = 55;
+    host().Voices().CharacterAt(0)->volume = 55;
     std::vector<uint8_t> block;
     SetScope2(77);
     ASSERT_EQ(host().SaveVariables(&block, 1, false), 0);
@@ -134,7 +134,7 @@ TEST_F(Voices, StateWrittenForFiveCharactersReadWithSixKeepsTheVoicesButRestores
     runner.Files().files[kSave + "IN.DAT"] =
         WriteHostState(std::vector<HostStateCharacter>(5, {1, 0, 1}), block, false);
     ASSERT_EQ(host().LoadHostStateFile("IN.DAT"), 0);
-    EXPECT_EQ(host().VoiceCharacters()[0].volume, 55);
+    EXPECT_EQ(host().Voices().Characters()[0].volume, 55);
     EXPECT_EQ(Scope2(), 77);
 }
 
@@ -163,7 +163,7 @@ TEST_F(Voices, BrokenHostStateChangesNothing) {
         runner.Files().files[kSave + "IN.DAT"] = c.bytes;
         EXPECT_EQ(host().LoadHostStateFile("IN.DAT"), 2) << c.name;
         EXPECT_EQ(Scope2(), 9) << c.name;
-        EXPECT_EQ(host().VoiceCharacters()[0].volume, 256) << c.name;
+        EXPECT_EQ(host().Voices().Characters()[0].volume, 256) << c.name;
     }
     EXPECT_EQ(host().LoadHostStateFile("MISSING"), 1);
     EXPECT_EQ(host().LoadHostStateFile(nullptr), 1);

@@ -40,7 +40,11 @@ public:
         return passes > endAfter ? 0 : 1;
     }
     void SetLateFrameCounting(bool on) override { lateFrameCounting.push_back(on); }
+    void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) override {
+        bgmTracks.push_back({track, static_cast<int32_t>(fadeMs), loop ? 1 : 0});
+    }
     bool fastForward = false, click = false, skipMode = false;
+    std::vector<std::vector<int32_t>> bgmTracks;  // (track, fade, loop) per request
     std::vector<bool> lateFrameCounting;
     int passes = 0;
     int endAfter = 1000;  // passes before the game ends
@@ -175,7 +179,7 @@ protected:
         spec.characters = characters;
         runner.Add("SCRIPT\\VOICEINF.DAT", WriteVoiceInfo(spec).bytes);
         ASSERT_EQ(runner.Host().LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
-        voiceInfo = &runner.Host();
+        voiceInfo = &runner.Host().Voices();
         MakeScene();
     }
 
@@ -195,7 +199,7 @@ protected:
     FakeSceneHost host;
     ScriptTestRunner runner;
     SceneWindows* windows = nullptr;
-    const ScriptHostBase* voiceInfo = nullptr;
+    const VoiceInfoTable* voiceInfo = nullptr;
     std::unique_ptr<TgsScene> scene;
 };
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <memory>
+#include <vector>
 
 #include "adv/scene/TgsScene.h"
 #include "framework/core/PathHelpers.h"
@@ -24,7 +25,7 @@ protected:
     void SetUp() override {
         SoundTest::SetUp();
         const auto f = PcmFormat(2, 44100, 16);
-        for (const char* name : {"se", "se2", "bgm", "VOICE\\AKX01.OGG", "VOICE\\AK01.OGG", "VOICE\\ZZ01.OGG"}) {
+        for (const char* name : {"se", "se2", "bgm", "VOICE\\AK01.OGG"}) {
             source.AddPcm(name, PcmBytes(Flat(44100, 500)), f);
         }
         std::strcpy(savedBase_, gBaseDirectory);
@@ -42,7 +43,7 @@ protected:
         deps.sound = &manager;
         deps.mainTasks = &fades;
         deps.host = &host;
-        deps.voiceInfo = voiceInfo;
+        deps.voiceInfo = manager.VoiceTable();
         scene = std::make_unique<TgsScene>(deps);
     }
     // A voice table with the characters' prefixes in this order.
@@ -51,7 +52,7 @@ protected:
         spec.characters = characters;
         runner.Add("SCRIPT\\VOICEINF.DAT", WriteVoiceInfo(spec).bytes);
         ASSERT_EQ(runner.Host().LoadVoiceInfo("SCRIPT\\VOICEINF.DAT"), 0);
-        voiceInfo = &runner.Host();
+        manager.SetVoiceTable(&runner.Host().Voices());
         Build();
     }
 
@@ -59,7 +60,6 @@ protected:
     SoundManager manager;
     FakeSceneHost host;
     ScriptTestRunner runner;
-    const ScriptHostBase* voiceInfo = nullptr;
     std::unique_ptr<TgsScene> scene;
 };
 
@@ -119,17 +119,23 @@ TEST_F(SceneSound, StopAndWaitNameChannelsBySign) {
     EXPECT_FALSE(manager.IsChannelPlaying(8));
 }
 
-TEST_F(SceneSound, WaitingForLoopingMusicStopsIt) {
+TEST_F(SceneSound, WaitingForMusicEndsWithTheScriptsPlayerAskedForTrackZero) {
     ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
     scene->bgmNumber = 3;
     EXPECT_EQ(scene->WaitBgmEnd(true), 2);
-    EXPECT_EQ(host.passes, 0);
-    EXPECT_EQ(manager.CountPlayingBgm(), 0);
+    EXPECT_EQ(host.passes, 0) << "looping music is not waited for";
     EXPECT_EQ(scene->RememberedBgmNumber(), 0);
+    // The player stops the music and forgets its number, so the track can be asked for again.
+    EXPECT_EQ(host.bgmTracks, (std::vector<std::vector<int32_t>>{{0, 0, 1}}));
 
-    ASSERT_EQ(manager.PlayBgm("bgm", nullptr, true), 0);
-    EXPECT_EQ(scene->WaitBgmEnd(true), 2);
-    EXPECT_NE(manager.CountPlayingBgm(), 0) << "no number was current: the music plays on";
+    manager.StopBgm();
+    ASSERT_EQ(manager.PlayBgm("bgm", nullptr, false), 0);
+    host.pass = [&] {
+        if (host.passes == 3) manager.StopBgm();
+    };
+    EXPECT_EQ(scene->WaitBgmEnd(true), 0);
+    EXPECT_EQ(host.passes, 3);
+    EXPECT_EQ(host.bgmTracks.size(), 2u);
 }
 
 TEST_F(SceneSound, FadedSoundsLoopAndTheirFadesCanBeWaitedFor) {
@@ -150,40 +156,6 @@ TEST_F(SceneSound, FadedSoundsLoopAndTheirFadesCanBeWaitedFor) {
     EXPECT_FALSE(manager.IsChannelPlaying(9)) << "stopped on the skip";
     EXPECT_EQ(scene->FadeOutSe(500, 1), 1) << "nothing plays";
     EXPECT_EQ(scene->FadeInSe("nothing", 0, 1, false), 1);
-}
-
-TEST_F(SceneSound, VoiceLookUp) {
-    EXPECT_EQ(PlayVoice(manager, nullptr, 6, "AK01", 0, nullptr, false), -5);
-
-    LoadVoices({});
-    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "ZZ01", 0, nullptr, false), -1) << "loaded by the plain pattern";
-    EXPECT_NE(manager.GetChannel(6)->active, nullptr);
-    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "QQ01", 0, nullptr, false), -4);
-
-    LoadVoices({{"Akane", 0, "", {"AK"}}, {"Akira", 0, "", {"AKX"}}});
-    struct Case {
-        const char* name;
-        int channel;
-        int result;
-    } cases[] = {
-        {"AKX01", 6, 0},  // "AK" comes first in table order
-        {"AK01", 6, 0},  {"BO01", 6, -3}, {"AKX01", -1, 0}, {nullptr, 6, -3},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(PlayVoice(manager, voiceInfo, c.channel, c.name, 0, nullptr, false), c.result)
-            << (c.name ? c.name : "null");
-    }
-    const int32_t repeat[] = {5, 0};
-    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 2, repeat, false), 1) << "the entry's place in the list";
-    EXPECT_EQ(manager.GetChannel(6)->state, 0);
-    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 2, repeat, true), 1);
-    EXPECT_EQ(manager.GetChannel(6)->state, 2) << "a listed voice repeats";
-    const int32_t others[] = {1};
-    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 1, others, true), -1) << "not in the list";
-    EXPECT_EQ(manager.GetChannel(6)->state, 0);
-
-    manager.SetKindEnabled(false, 4, false, false);
-    EXPECT_EQ(PlayVoice(manager, voiceInfo, 6, "AK01", 0, nullptr, false), -2);
 }
 
 TEST_F(SceneSound, VoiceCommandResults) {
