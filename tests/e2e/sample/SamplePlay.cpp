@@ -45,10 +45,13 @@ constexpr bool kRuleTransition = true;       // the frame has its rule surface (
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
 constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
-constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
+constexpr bool kInGameQuestion = true;       // the in-game dialog draws the questions
 
 // The cross's last frame before its end: a few per cent of the black it came from.
 constexpr int kCrossTolerance = 12;
+// A loaded page draws its text at once; the reveal blends the same glyphs in
+// from an image of the page, which rounds their edges a step apart.
+constexpr int kRedrawnTextTolerance = 2;
 
 constexpr uint8_t kDikLeftShift = 0x2A;
 constexpr uint8_t kDikF1 = 0x3B;
@@ -56,6 +59,8 @@ constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
 constexpr uint32_t kReadingMs = 500;
+// A page's text is out in full this long after its wait began.
+constexpr uint32_t kTextOutMs = 2500;
 constexpr uint32_t kHoldMs = 50;
 // The in-game question is up this long after its key; its yes button is at this client point.
 constexpr uint32_t kQuestionUpMs = 500;
@@ -183,8 +188,9 @@ public:
         // Nothing new is pressed while a key or button is still down.
         const bool holding = Release();
         const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
+        // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
-            step_ != Step::kTwoPages)
+            step_ != Step::kTwoPages && step_ != Step::kLoaded)
             ClickOnPages(at, window);
         switch (step_) {
         case Step::kTitle:
@@ -212,9 +218,10 @@ public:
             break;
         case Step::kQuickSave:
             // The voice page waits for its click: Shift+F1 saves into slot 0.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16 && !holding) {
+            // Once its text is out in full, as the load will show it.
+            if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs) && !holding) {
                 Take("saved page");
-                savedPage_ = out_.frames["saved page"];
+                savedPage_ = frame_.pixels;
                 Keys(window, {kDikLeftShift, kDikF1});
                 step_ = Step::kSlotFile;
             }
@@ -254,9 +261,9 @@ public:
                 }
             }
             // The load resumes at the saved message's start with the same picture.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+            if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
                 Take("page after the load");
-                if (out_.frames["page after the load"] != savedPage_) Fail("page after the load: not the saved picture");
+                if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("page after the load: not the saved picture");
                 step_ = Step::kRule;
             }
             break;
@@ -346,6 +353,15 @@ public:
         buttonHeld_ = false;
         return false;
     }
+    // True once the game has stayed `ms` where `there` says it is.
+    bool StayedFor(bool there, uint32_t ms) {
+        if (!there) {
+            stayingSince_ = 0;
+            return false;
+        }
+        if (stayingSince_ == 0) stayingSince_ = std::max<uint32_t>(now_, 1);
+        return now_ >= stayingSince_ + ms;
+    }
     // A save file ("...DATAnnnn.SAV") in the save folder.
     bool SlotFileWritten() const {
         std::error_code ec;
@@ -387,13 +403,16 @@ private:
     }
 
     // The last frame of the title's cross: within a step or two of the picture everywhere.
-    bool IsTitle() const {
-        if (!shown_ || frame_.pixels.size() != title_.size()) return false;
-        for (size_t i = 0; i < title_.size(); ++i) {
+    bool IsTitle() const { return Shows(title_, kCrossTolerance); }
+
+    // The shown frame within `tolerance` of `picture` in every colour of every pixel.
+    bool Shows(const std::vector<uint32_t>& picture, int tolerance) const {
+        if (!shown_ || frame_.pixels.size() != picture.size()) return false;
+        for (size_t i = 0; i < picture.size(); ++i) {
             for (int shift : {0, 8, 16}) {
                 const int a = static_cast<int>((frame_.pixels[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((title_[i] >> shift) & 0xFF);
-                if (std::abs(a - b) > kCrossTolerance) return false;
+                const int b = static_cast<int>((picture[i] >> shift) & 0xFF);
+                if (std::abs(a - b) > tolerance) return false;
             }
         }
         return true;
@@ -446,10 +465,11 @@ private:
     Step step_ = Step::kTitle;
     size_t bgmFrom_ = 0;
     uint32_t ruleFrom_ = 0;
-    std::string savedPage_;
+    std::vector<uint32_t> savedPage_;
     uint32_t pageClickAt_ = 0;
     uint32_t askedAt_ = 0;
     bool overYes_ = false;
+    uint32_t stayingSince_ = 0;
     std::vector<uint8_t> heldKeys_;
     bool buttonHeld_ = false;
     bool activated_ = false;

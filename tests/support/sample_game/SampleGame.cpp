@@ -402,9 +402,17 @@ std::vector<SampleGameFile> SampleGameFiles() {
     for (int i = 0; i < 8; ++i)
         add("SYS/MS_FRM" + std::to_string(i) + ".OZG",
             Ozg(Panel(96, 96, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
-    for (int i = 0; i < 2; ++i)
-        add("SYS/MS_CUR" + std::to_string(i) + ".OZG",
-            Ozg(Panel(24 * 6, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80))));
+    // Six cursor frames side by side, each a framed square: the cursor looks
+    // the same at every step of its animation, so pictures do not hang on its phase.
+    for (int i = 0; i < 2; ++i) {
+        const OzgPicture cell = Panel(24, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80));
+        OzgPicture strip = Panel(24 * 6, 24, 0, 0);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24 * 6; ++x)
+                strip.argb[static_cast<size_t>(y) * 144 + static_cast<size_t>(x)] =
+                    cell.argb[static_cast<size_t>(y) * 24 + static_cast<size_t>(x % 24)];
+        add("SYS/MS_CUR" + std::to_string(i) + ".OZG", Ozg(strip));
+    }
     add("SYS/MS_SEL.OZG", Ozg(Panel(96, 96, Argb(255, 240, 220, 160), Argb(192, 40, 30, 20))));
     add("SYS/MS_BAR.OZG", Ozg(Panel(kW, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
     add("SYS/SYS_FRAM.GMP", ButtonMap("BT_", 380, 551, 64, 0));
