@@ -64,7 +64,7 @@ constexpr uint32_t kTextOutMs = 2500;
 constexpr uint32_t kHoldMs = 50;
 // The in-game question is up this long after its key; its yes button is at this client point.
 constexpr uint32_t kQuestionUpMs = 500;
-constexpr int kYesButtonX = 446;
+constexpr int kYesButtonX = 470;
 constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
@@ -239,11 +239,11 @@ public:
             // Two clicks on, then F1 loads the quick save after its question.
             if (holding) {
                 break;
-            } else if (at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16) {
+            } else if (StayedFor(at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16, kTextOutMs)) {
                 Keys(window, {kDikF1});
                 askedAt_ = now_;
                 step_ = Step::kLoaded;
-            } else {
+            } else if (at.message < 3) {
                 ClickOnPages(at, window);
             }
             break;
@@ -252,6 +252,7 @@ public:
             // The pointer goes over the button a frame before the press, as a hand moves it.
             if (kInGameQuestion && !holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
                 if (!overYes_) {
+                    if (!out_.frames.count("question")) Take("question");
                     MoveTo(window, kYesButtonX, kYesButtonY);
                     overYes_ = true;
                 } else {

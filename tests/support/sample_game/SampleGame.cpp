@@ -425,8 +425,17 @@ std::vector<SampleGameFile> SampleGameFiles() {
         add(bt, Ozg(Panel(64, 24, Argb(255, 180, 180, 200), Argb(255, 40 + 12 * i, 50, 90))));
         add(sm, Ozg(Panel(128, 24, Argb(255, 180, 180, 200), Argb(255, 50, 40 + 12 * i, 90))));
     }
-    for (const char* name : {"OK", "CANCL", "YES", "NO", "OK2"})
-        add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(64, 24, Argb(255, 240, 240, 240), Argb(255, 60, 90, 160))));
+    // The dialog's buttons: 70 wide as the dialog spaces them, in three frames
+    // side by side (normal, under the pointer, pressed).
+    for (const char* name : {"OK", "CANCL", "YES", "NO", "OK2"}) {
+        OzgPicture strip = Panel(70 * 3, 24, 0, 0);
+        const uint32_t fills[3] = {Argb(255, 60, 90, 160), Argb(255, 90, 130, 210), Argb(255, 30, 50, 110)};
+        for (int f = 0; f < 3; ++f) {
+            FillRect(strip, 70 * f, 0, 70 * f + 70, 24, Argb(255, 240, 240, 240));
+            FillRect(strip, 70 * f + 2, 2, 70 * f + 68, 22, fills[f]);
+        }
+        add(std::string("SYS/IF_") + name + ".OZG", Ozg(strip));
+    }
     for (const char* name : {"LT", "RT", "LB", "RB"})
         add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(5, 5, Argb(255, 240, 240, 240), Argb(255, 240, 240, 240))));
     add("SYS/IF_LBAR.OZG", Ozg(Panel(5, 64, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
