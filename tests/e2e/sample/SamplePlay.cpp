@@ -40,12 +40,19 @@ using testsupport::SampleGameFacts;
 // What the engine on this branch can play: steps that need more wait, named
 // in the outcome, until their switch is turned on.
 constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
-constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
+constexpr bool kSoundOutput = true;          // the game makes a sound device for the main script to open
 constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
 constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
 constexpr bool kInGameQuestion = true;       // the in-game dialog draws the questions
+
+// The mixer's capture: interleaved stereo at 44.1 kHz.
+constexpr size_t kFrameSamples = 44100 * 2 / 10;     // a tenth of a second: a frame's pump and then some
+constexpr size_t kWindowSamples = 44100 * 2 * 3 / 10;  // 0.3 s, shorter than the voice and the effect
+constexpr double kAudible = 500.0;                      // RMS of the quietest sound of the game, well under
+constexpr double kLouder = 1.2;                         // a sound over the music raises its RMS by this much
+constexpr int kFirstEffectChannel = 8;
 
 // The cross's last frame before its end: a few per cent of the black it came from.
 constexpr int kCrossTolerance = 12;
@@ -131,17 +138,22 @@ private:
     uint64_t lastActNs_ = 0;
 };
 
-bool ChannelSounding(int channel) {
-    if (!gSoundManager) return false;
-    SoundChannel* c = gSoundManager->GetChannel(channel);
-    return c && c->active && c->state != 0;
-}
+bool ChannelPlaying(int channel) { return gSoundManager && gSoundManager->IsChannelPlaying(channel); }
+
+// Where in the mixer's capture a sound began, and at which place of the play.
+struct SoundStart {
+    bool seen = false;
+    size_t sample = 0;
+    std::string scenario;
+    int32_t message = -1;
+};
 
 // The scenario the frame runs and where it is.
 struct Place {
     std::string scenario;
     int32_t message = -1;
     int32_t opcode = -1;
+    int32_t bgm = 0;  // the music track the scenario asked for last
 };
 
 Place Where(GameApplication& app) {
@@ -151,6 +163,7 @@ Place Where(GameApplication& app) {
     if (const TgsScript* s = frame->CurrentScript()) p.scenario = s->name;
     p.message = frame->messageNumber;
     p.opcode = frame->CurrentOpcode();
+    p.bgm = frame->bgmNumber;
     return p;
 }
 
@@ -171,15 +184,14 @@ public:
     }
 
     void OnSleep() {
+        // What was mixed before this frame's sounds began.
+        pumpedBefore_ = audio_.Captured().size();
         audio_.Pump();
         now_ = clock_.NowMs() - startMs_;
         const platform::HWND window = app_.MainWindow();
         shown_ = window && platform::GetPresentedFrame(window, &frame_) && !frame_.pixels.empty();
         const Place at = Where(app_);
-        if (at.scenario == "SCENE01") {
-            voiceSounded_ = voiceSounded_ || ChannelSounding(SampleGameFacts::kVoiceChannel);
-            seSounded_ = seSounded_ || ChannelSounding(8);
-        }
+        if (kSoundOutput) WatchSound(at);
         // The desktop gives a shown window the focus, and with it the input devices.
         if (window && !activated_) {
             activated_ = true;
@@ -200,8 +212,6 @@ public:
                 titleSeen_ = true;
             } else if (at.scenario == "SCENE01") {
                 if (titleSeen_ && kScreenShowsScenes && !IsTitle()) Fail("title: the title picture is not on screen");
-                // The music began with the title; the scene keeps it.
-                bgmFrom_ = audio_.Captured().size();
                 Take("scene");
                 step_ = Step::kFirstPage;
             }
@@ -279,8 +289,7 @@ public:
         case Step::kRuleHalfWay:
             if (now_ >= ruleFrom_ + (kRuleTransition ? kRuleHalfWayMs : kCrossHalfWayMs)) {
                 Take(kRuleTransition ? "rule transition half-way" : "cross half-way");
-                if (kSoundOutput && !voiceSounded_) Fail("voice page: channel 6 never sounded");
-                if (kSoundOutput && !seSounded_) Fail("sound effect: no effect channel sounded");
+                if (kSoundOutput) CheckSound();
                 step_ = kChoiceList ? Step::kChoice : Step::kTitleAgain;
             }
             break;
@@ -419,6 +428,48 @@ private:
         return true;
     }
 
+    // The first frame each sound plays in: the capture so far is what came before it.
+    void WatchSound(const Place& at) {
+        auto note = [&](SoundStart& start, bool playing) {
+            if (start.seen || !playing) return;
+            start = {true, pumpedBefore_, at.scenario, at.message};
+        };
+        note(music_, at.bgm == SampleGameFacts::kBgmTrack);
+        note(voice_, ChannelPlaying(SampleGameFacts::kVoiceChannel));
+        bool effect = false;
+        for (int c = kFirstEffectChannel; c < kFirstEffectChannel + 4; ++c) effect = effect || ChannelPlaying(c);
+        note(effect_, effect);
+    }
+
+    // The music from the frame that started it (silence before), the voice at
+    // its page and the effect after it, each heard over what played before.
+    void CheckSound() {
+        const auto& captured = audio_.Captured();
+        out_.sound = Hex(Fnv(reinterpret_cast<const uint8_t*>(captured.data()), captured.size() * sizeof(int16_t)));
+        // The title starts it after its picture; the frame may run on into the scene before a page.
+        if (!music_.seen || music_.message >= 0) {
+            Fail("music: the title did not start it");
+        } else {
+            const auto first = std::find_if(captured.begin(), captured.end(), [](int16_t v) { return v != 0; });
+            const size_t at = static_cast<size_t>(first - captured.begin());
+            if (at + kFrameSamples < music_.sample || at > music_.sample + kFrameSamples)
+                Fail("music: the capture is not silent until the frame that started it");
+            if (Loudness(music_.sample, kWindowSamples) < kAudible) Fail("music: not heard after its start");
+        }
+        auto heardOver = [&](const SoundStart& s) {
+            return s.sample >= kWindowSamples &&
+                   Loudness(s.sample, kWindowSamples) > kLouder * Loudness(s.sample - kWindowSamples, kWindowSamples);
+        };
+        if (!voice_.seen || voice_.scenario != "SCENE01" || voice_.message != 1)
+            Fail("voice page: channel 6 did not play at the voice page");
+        else if (!heardOver(voice_))
+            Fail("voice page: the voice is not heard over the music");
+        if (!effect_.seen || effect_.scenario != "SCENE01" || effect_.sample <= voice_.sample)
+            Fail("sound effect: no effect channel played after the voice page");
+        else if (!heardOver(effect_))
+            Fail("sound effect: not heard over the music");
+    }
+
     // Root mean square of `count` captured samples from `from` on.
     double Loudness(size_t from, size_t count) const {
         const auto& s = audio_.Captured();
@@ -464,7 +515,8 @@ private:
     platform::HeadlessFrame frame_;
     bool shown_ = false;
     Step step_ = Step::kTitle;
-    size_t bgmFrom_ = 0;
+    SoundStart music_, voice_, effect_;
+    size_t pumpedBefore_ = 0;
     uint32_t ruleFrom_ = 0;
     std::vector<uint32_t> savedPage_;
     uint32_t pageClickAt_ = 0;
@@ -477,7 +529,7 @@ private:
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
-    bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
+    bool titleSeen_ = false, gaveUp_ = false;
 };
 
 ino_t Inode(const std::string& path) {
@@ -499,6 +551,7 @@ std::string PlayOutcome::Serialise() const {
     for (const auto& [k, v] : frames) s << "frame\t" << k << "\t" << v << "\n";
     for (const auto& [k, v] : times) s << "time\t" << k << "\t" << v << "\n";
     for (const auto& [k, v] : files) s << "file\t" << k << "\t" << v << "\n";
+    if (!sound.empty()) s << "sound\t" << sound << "\n";
     for (const auto& f : failures) s << "failure\t" << f << "\n";
     for (const auto& w : waiting) s << "waiting\t" << w << "\n";
     return s.str();
@@ -521,6 +574,7 @@ PlayOutcome PlayOutcome::Parse(const std::string& text) {
         if (f[0] == "frame" && f.size() == 3) o.frames[f[1]] = f[2];
         if (f[0] == "time" && f.size() == 3) o.times[f[1]] = static_cast<uint32_t>(std::stoul(f[2]));
         if (f[0] == "file" && f.size() == 3) o.files[f[1]] = f[2];
+        if (f[0] == "sound" && f.size() == 2) o.sound = f[1];
         if (f[0] == "failure" && f.size() == 2) o.failures.push_back(f[1]);
         if (f[0] == "waiting" && f.size() == 2) o.waiting.push_back(f[1]);
     }

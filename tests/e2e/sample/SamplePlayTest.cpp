@@ -80,6 +80,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     EXPECT_EQ(b.failures, a.failures);
     EXPECT_EQ(b.frames, a.frames);
     EXPECT_EQ(b.files, a.files);
+    EXPECT_EQ(b.sound, a.sound) << "the mixer's capture differs";
 }
 
 }  // namespace

@@ -186,7 +186,10 @@ std::vector<uint8_t> VoiceLine() {
 std::vector<uint8_t> MainModule() {
     SobAssembler a;
     // The sound device in its default format (stereo, 44 kHz, 16 bits).
-    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")});
+    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")})
+        // Twelve sound channels, as the frame uses them: 6 the voice (of the voice kind), 8 to 11 effects.
+        .Op(5, {NativeRef(668), Ref("channelCount"), Ref("r")})
+        .Op(5, {NativeRef(671), Ref("voiceKind"), Ref("r")});
     // The screen canvas gets a memory canvas as its next scene: the scenes build there and cross over.
     a.Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("screen")})
@@ -222,6 +225,8 @@ std::vector<uint8_t> MainModule() {
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
+        .Data("channelCount", {Val(12)})
+        .Data("voiceKind", {Val(Facts::kVoiceChannel), Val(4)})
         .Data("canvasArgs", {Val(kW), Val(kH), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
