@@ -65,10 +65,14 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
         {"scene", "4eed39e8b8039926"},           // the scene's cross, its first frame
         {"title again", "4eed39e8b8039926"},     // back at the title
-        // Not pinned yet: "saved page" (the voice page as it starts: the character, its text
-        // still to come) whose window after a click stays empty where the text belongs, and
-        // "rule transition half-way", where the character leaving with the day stands whole
-        // over both pictures.
+        // The voice page with its text out, the character faded in; the load shows it again
+        // within a step of rounding (checked in the play).
+        {"saved page", "c7af8f9b6077cbc6"},
+        {"page after the load", "c4093a106cfe7278"},
+        {"question", "db4423dcf747a566"},  // the load's yes/no box over the evening page
+        // The evening sweeping in along the rule; the character, cleared from the new
+        // scene, fades out in the sweep's soft edge.
+        {"rule transition half-way", "787474c761bb0856"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
