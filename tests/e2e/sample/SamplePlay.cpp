@@ -210,6 +210,9 @@ public:
             if (at.scenario == "TITLE" && at.opcode == 94) {
                 Take("title");
                 titleSeen_ = true;
+            } else if (at.scenario == "TITLE" && at.opcode == 20 && !holding) {
+                if (!IsTitle()) Fail("title: the title picture is not on screen");
+                Click(window);  // on to the story
             } else if (at.scenario == "SCENE01") {
                 if (titleSeen_ && kScreenShowsScenes && !IsTitle()) Fail("title: the title picture is not on screen");
                 Take("scene");

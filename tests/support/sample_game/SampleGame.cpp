@@ -253,6 +253,8 @@ std::vector<uint8_t> TitleScenario() {
     s.Record(36, {Int(0), Int(0)})
         .Record(104, {Str(Facts::kTitlePicture), Int(500)})
         .Record(94, {Int(0)})
+        // The title stays a while, or until a click.
+        .Record(20, {Int(Facts::kTitleWaitMs)})
         .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
         .Record(12, {Int(0)})
         .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
