@@ -29,6 +29,7 @@
 #include "script/host/GameScriptHost.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/SaveFileFixtures.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk::e2e {
@@ -242,6 +243,7 @@ public:
         case Step::kSlotFile:
             // The load after two more pages needs its question answered; without it the play goes on.
             if (SlotFileWritten()) {
+                CheckSlotFile();
                 step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
             } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
                 Fail("quick save: no slot file in the save folder");
@@ -376,13 +378,29 @@ public:
         return now_ >= stayingSince_ + ms;
     }
     // A save file ("...DATAnnnn.SAV") in the save folder.
-    bool SlotFileWritten() const {
+    bool SlotFileWritten() { return !SlotFile().empty(); }
+    std::string SlotFile() const {
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(saveFolder_, ec)) {
             const std::string name = e.path().filename().string();
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return true;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return e.path().string();
         }
-        return false;
+        return {};
+    }
+    // The slot file as the file's table reads it: its magic, sizes, checksum and a thumbnail with a picture.
+    void CheckSlotFile() {
+        std::ifstream in(SlotFile(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
+        if (!read.complete) return Fail("slot file: shorter than its fields");
+        if (read.magic != testsupport::SaveFileFields{}.magic || read.format != 0) Fail("slot file: magic or format");
+        if (read.unpackedSize == 0 || read.stored.empty()) Fail("slot file: no packed state");
+        uint32_t sum = 0;
+        for (uint8_t b : read.stored) sum += b;
+        if (static_cast<uint8_t>(sum) != read.checksum) Fail("slot file: checksum");
+        if (std::all_of(read.thumbnail.begin(), read.thumbnail.end(),
+                        [&](uint8_t b) { return b == read.thumbnail.front(); }))
+            Fail("slot file: blank thumbnail");
     }
 
     // The window's close box, and the question it asks.
