@@ -67,6 +67,8 @@ constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
 constexpr uint32_t kReadingMs = 500;
+// Into the first page's reveal: some of its text out, some still to come.
+constexpr uint32_t kHalfRevealMs = 400;
 // A page's text is out in full this long after its wait began.
 constexpr uint32_t kTextOutMs = 2500;
 constexpr uint32_t kHoldMs = 50;
@@ -203,7 +205,8 @@ public:
         const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
-            step_ != Step::kTwoPages && step_ != Step::kLoaded)
+            step_ != Step::kTwoPages && step_ != Step::kLoaded &&
+            !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
         case Step::kTitle:
@@ -221,6 +224,10 @@ public:
             }
             break;
         case Step::kFirstPage:
+            // The first page while its text is still coming, before any click.
+            if (StayedFor(at.scenario == "SCENE01" && at.message == 0 && at.opcode == 16, kHalfRevealMs) &&
+                !out_.frames.count("page half revealed"))
+                Take("page half revealed");
             // The voice page, its last frame before the click that ends it: the
             // character faded in, its text finished by the first click.
             if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {

@@ -119,9 +119,11 @@ bool Near(uint32_t a, uint32_t b) {
 // The executable playing the game in a process of its own.
 class Game {
 public:
-    explicit Game(const std::string& folder) {
+    // runtime: where the game keeps its one-instance lock, away from other plays.
+    Game(const std::string& folder, const std::string& runtime) {
         pid_ = fork();
         if (pid_ == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             execl(PELLMARK_EXE, PELLMARK_EXE, "/L", folder.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
@@ -170,7 +172,7 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
     ASSERT_TRUE(testsupport::WriteSampleGame(folder));
     XServer x;
     ASSERT_TRUE(x.Open());
-    Game game(folder);
+    Game game(folder, temp.Host());
     ASSERT_GT(game.pid(), 0);
 
     // The game's window, by the process that made it. Its menu bar is drawn
