@@ -55,6 +55,7 @@ void AppendSeparator(char* path, size_t size) {
 
 GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Application(std::move(facts)) {
     gGameApplication = this;
+    gSoundDecoderManager = &soundDecoders;
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
     gWipeFactory = &wipeFactory;
@@ -81,6 +82,8 @@ GameApplication::~GameApplication() {
     if (gWipeFactory == &wipeFactory) gWipeFactory = nullptr;
     if (gTaskList == &mainTaskList) gTaskList = nullptr;
     if (gItemMotionTaskList == &mainTaskList) gItemMotionTaskList = nullptr;
+    if (gSoundDevice == &soundDevice) gSoundDevice = nullptr;
+    if (gSoundDecoderManager == &soundDecoders) gSoundDecoderManager = nullptr;
     if (gGameApplication == this) gGameApplication = nullptr;
 }
 

@@ -32,6 +32,7 @@
 #include "media/SoundDevice.h"
 #include "media/movie/MovieModuleLoader.h"
 #include "resources/DcpObjectManager.h"
+#include "resources/SllDecoderManager.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/GameScriptHost.h"
 
@@ -236,6 +237,8 @@ public:
     TextInput typedInput;
     // The sound output and the scripts' loose sounds; the scripts' sound-format request opens it.
     SoundDevice soundDevice;
+    // The sound formats the game decodes: the built-in Ogg Vorbis one and the folder's plug-ins.
+    SllDecoderManager soundDecoders;
     FileDialog fileDialog;
     RecursiveLock taskLock;
     RecursiveLock movieLock;

@@ -57,7 +57,7 @@ bool ListHasNodes(const DrawList* list, uint8_t hidden) { return list && !hidden
 Layer::Layer() { drawList_.SetOwnerLayer(this); }
 
 Layer::~Layer() {
-    if (overlayList_) overlayList_->SetOwnerLayer(nullptr);
+    if (overlayList_ && overlayList_->GetOwnerLayer() == this) overlayList_->SetOwnerLayer(nullptr);
     FreeWorkImage();
 }
 
@@ -69,7 +69,10 @@ int Layer::SetTarget(ImageSurface* image, bool redrawNow) {
 }
 
 void Layer::SetOverlayList(DrawList* list) {
-    if (overlayList_ && overlayList_ != list) overlayList_->SetOwnerLayer(nullptr);
+    // The old list may have gone to another layer already (canvases exchanging
+    // layers): it keeps that owner, or its items' changes would reach no layer.
+    if (overlayList_ && overlayList_ != list && overlayList_->GetOwnerLayer() == this)
+        overlayList_->SetOwnerLayer(nullptr);
     overlayList_ = list;
     if (list) list->SetOwnerLayer(this);
 }

@@ -28,6 +28,7 @@ std::string UpperAscii(const char* s) {
 
 namespace {
 
+constexpr WPARAM kVkF4 = 0x73;
 constexpr WPARAM kVkF10 = 0x79;
 
 constexpr uint32_t kWsVisible = 0x10000000u;
@@ -233,6 +234,10 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_NCCREATE: return 1;
     case WM_CLOSE: DestroyWindow(hwnd); return 0;
     case WM_QUERYENDSESSION: return 1;  // a window with nothing to keep lets the session end
+    case WM_SYSKEYDOWN:
+        // Alt+F4 is the window's close command, whether or not a desktop takes the key first.
+        if (wParam == kVkF4) SendMessageA(hwnd, WM_SYSCOMMAND, SC_CLOSE, 0);
+        return 0;
     case WM_SYSKEYUP:
         if ((wParam == static_cast<WPARAM>(VK_MENU) && AltReleasedAlone()) || wParam == kVkF10) {
             SendMessageA(hwnd, WM_SYSCOMMAND, SC_KEYMENU, 0);
@@ -246,6 +251,7 @@ LRESULT DefWindowProcA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if ((wParam & 0xFFF0) == SC_MOUSEMENU) RunMenuBarLoop(hwnd, 0, true);
         if ((wParam & 0xFFF0) == SC_RESTORE) ShowWindow(hwnd, SW_RESTORE);
         if ((wParam & 0xFFF0) == SC_MINIMIZE) ShowWindow(hwnd, SW_MINIMIZE);
+        if ((wParam & 0xFFF0) == SC_CLOSE) SendMessageA(hwnd, WM_CLOSE, 0, 0);
         return 0;
     default: return 0;
     }

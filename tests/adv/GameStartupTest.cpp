@@ -10,10 +10,12 @@
 #include "adv/app/GameMessages.h"
 #include "adv/app/GameSettingsSheetHost.h"
 #include "framework/core/PathHelpers.h"
+#include "media/SoundDevice.h"
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/KeyState.h"
+#include "resources/SllDecoderManager.h"
 #include "resources/EffectObject.h"
 #include "resources/TransitionObject.h"
 #include "script/natives/PopupHintWindow.h"
@@ -410,6 +412,20 @@ TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
     TransitionObject* cross = app.transitionRegistry.CreateObject("cross");
     ASSERT_NE(cross, nullptr);
     cross->Release();
+}
+
+TEST_F(GameStartupTest, TheGameDecodesOggSoundsThroughItsOwnManager) {
+    WriteGame(1);
+    {
+        GameApplication app;
+        EXPECT_EQ(gSoundDecoderManager, &app.soundDecoders);
+        ASSERT_EQ(StartUp(app), 0);
+        SoundPluginModule* ogg = app.soundDecoders.FindByExtension("BGM\\BGM01.OGG");
+        ASSERT_NE(ogg, nullptr);
+        EXPECT_EQ(app.soundDecoders.FindByType(2), ogg);
+    }
+    EXPECT_EQ(gSoundDecoderManager, nullptr);
+    EXPECT_EQ(gSoundDevice, nullptr);
 }
 
 TEST(BaseFolderTest, CommandLineForms) {

@@ -203,6 +203,23 @@ TEST_F(CanvasTest, ScenesModeRedrawsBothScenesAndAppliesByExchangingLayers) {
     EXPECT_EQ(PixelAt(output_, 3, 3), 0xFF00BB00u);
 }
 
+TEST_F(CanvasTest, OverlaysStillRepaintTheirChangesAfterTheLayersAreExchanged) {
+    MakeScenes(32, 16, 2);
+    DrawList* overlay = screen_.GetOverlayList();
+    DrawList* nextOverlay = next_.GetOverlayList();
+    ASSERT_EQ(screen_.BeginTransition(new FakeTransition(0, 1), 1, true, false), 0);
+    EXPECT_EQ(Present(), 0);
+    ASSERT_FALSE(screen_.IsTransitioning());
+    EXPECT_EQ(Present(), 0);
+    EXPECT_EQ(overlay->GetOwnerLayer(), screen_.GetLayer());
+    EXPECT_EQ(nextOverlay->GetOwnerLayer(), next_.GetLayer());
+    // An overlay item tells a change by its rectangle alone (as text being revealed does).
+    backB_.FillArgb(2, 2, 4, 4, 0xFFEEEEEE);
+    EXPECT_TRUE(overlay->InvalidateRect(Rect{2, 2, 6, 6}));
+    EXPECT_EQ(Present(), 0);
+    EXPECT_EQ(PixelAt(output_, 3, 3), 0xFFEEEEEEu);
+}
+
 TEST_F(CanvasTest, ApplyAtEndByMode) {
     struct Case {
         int mode;

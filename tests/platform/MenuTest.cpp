@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 constexpr int kF10 = 0x79;
-constexpr uint8_t kDikAlt = 0x38, kDikEnter = 0x1C, kDikF10 = 0x44;
+constexpr uint8_t kDikAlt = 0x38, kDikEnter = 0x1C, kDikF4 = 0x3E, kDikF10 = 0x44;
 
 // The game's bar: a popup of six commands and a separator, then four top-level commands.
 HMENU MakeGameBar() {
@@ -294,6 +294,23 @@ TEST_F(MenuLoopTest, DefaultSystemCommandsMinimiseAndRestore) {
     SendMessageA(hwnd_, WM_SYSCOMMAND, SC_RESTORE, 0);
     EXPECT_FALSE(IsIconic(hwnd_));
     EXPECT_TRUE(TrackedMenus().empty());
+}
+
+TEST_F(MenuLoopTest, AltF4SendsTheCloseCommandWhichClosesTheWindow) {
+    KeyEvent(hwnd_, kDikF4, true);  // F4 alone is an ordinary key
+    KeyEvent(hwnd_, kDikF4, false);
+    Pump();
+    EXPECT_TRUE(Seen().empty());
+    EXPECT_TRUE(IsWindow(hwnd_));
+    KeyEvent(hwnd_, kDikAlt, true);
+    KeyEvent(hwnd_, kDikF4, true);
+    Pump();
+    EXPECT_EQ(Seen(), (Messages{{WM_SYSCOMMAND, SC_CLOSE}}));
+    EXPECT_FALSE(IsWindow(hwnd_));  // the default close destroys it
+    // The keys go up as the window is gone.
+    KeyEvent(hwnd_, kDikF4, false);
+    KeyEvent(hwnd_, kDikAlt, false);
+    Pump();
 }
 
 TEST_F(MenuLoopTest, HostSeesTheBarAfterDrawMenuBar) {

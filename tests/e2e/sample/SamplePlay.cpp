@@ -29,6 +29,7 @@
 #include "script/host/GameScriptHost.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
+#include "tests/support/SaveFileFixtures.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk::e2e {
@@ -40,15 +41,25 @@ using testsupport::SampleGameFacts;
 // What the engine on this branch can play: steps that need more wait, named
 // in the outcome, until their switch is turned on.
 constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
-constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
+constexpr bool kSoundOutput = true;          // the game makes a sound device for the main script to open
 constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
 constexpr bool kChoiceList = false;          // the choice list answers the player
 constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
-constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
+constexpr bool kInGameQuestion = true;       // the in-game dialog draws the questions
+
+// The mixer's capture: interleaved stereo at 44.1 kHz.
+constexpr size_t kFrameSamples = 44100 * 2 / 10;     // a tenth of a second: a frame's pump and then some
+constexpr size_t kWindowSamples = 44100 * 2 * 3 / 10;  // 0.3 s, shorter than the voice and the effect
+constexpr double kAudible = 500.0;                      // RMS of the quietest sound of the game, well under
+constexpr double kLouder = 1.2;                         // a sound over the music raises its RMS by this much
+constexpr int kFirstEffectChannel = 8;
 
 // The cross's last frame before its end: a few per cent of the black it came from.
 constexpr int kCrossTolerance = 12;
+// A loaded page draws its text at once; the reveal blends the same glyphs in
+// from an image of the page, which rounds their edges a step apart.
+constexpr int kRedrawnTextTolerance = 2;
 
 constexpr uint8_t kDikLeftShift = 0x2A;
 constexpr uint8_t kDikF1 = 0x3B;
@@ -56,10 +67,14 @@ constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
 constexpr uint32_t kReadingMs = 500;
+// Into the first page's reveal: some of its text out, some still to come.
+constexpr uint32_t kHalfRevealMs = 400;
+// A page's text is out in full this long after its wait began.
+constexpr uint32_t kTextOutMs = 2500;
 constexpr uint32_t kHoldMs = 50;
 // The in-game question is up this long after its key; its yes button is at this client point.
 constexpr uint32_t kQuestionUpMs = 500;
-constexpr int kYesButtonX = 446;
+constexpr int kYesButtonX = 470;
 constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
@@ -126,17 +141,22 @@ private:
     uint64_t lastActNs_ = 0;
 };
 
-bool ChannelSounding(int channel) {
-    if (!gSoundManager) return false;
-    SoundChannel* c = gSoundManager->GetChannel(channel);
-    return c && c->active && c->state != 0;
-}
+bool ChannelPlaying(int channel) { return gSoundManager && gSoundManager->IsChannelPlaying(channel); }
+
+// Where in the mixer's capture a sound began, and at which place of the play.
+struct SoundStart {
+    bool seen = false;
+    size_t sample = 0;
+    std::string scenario;
+    int32_t message = -1;
+};
 
 // The scenario the frame runs and where it is.
 struct Place {
     std::string scenario;
     int32_t message = -1;
     int32_t opcode = -1;
+    int32_t bgm = 0;  // the music track the scenario asked for last
 };
 
 Place Where(GameApplication& app) {
@@ -146,6 +166,7 @@ Place Where(GameApplication& app) {
     if (const TgsScript* s = frame->CurrentScript()) p.scenario = s->name;
     p.message = frame->messageNumber;
     p.opcode = frame->CurrentOpcode();
+    p.bgm = frame->bgmNumber;
     return p;
 }
 
@@ -166,15 +187,14 @@ public:
     }
 
     void OnSleep() {
+        // What was mixed before this frame's sounds began.
+        pumpedBefore_ = audio_.Captured().size();
         audio_.Pump();
         now_ = clock_.NowMs() - startMs_;
         const platform::HWND window = app_.MainWindow();
         shown_ = window && platform::GetPresentedFrame(window, &frame_) && !frame_.pixels.empty();
         const Place at = Where(app_);
-        if (at.scenario == "SCENE01") {
-            voiceSounded_ = voiceSounded_ || ChannelSounding(SampleGameFacts::kVoiceChannel);
-            seSounded_ = seSounded_ || ChannelSounding(8);
-        }
+        if (kSoundOutput) WatchSound(at);
         // The desktop gives a shown window the focus, and with it the input devices.
         if (window && !activated_) {
             activated_ = true;
@@ -183,8 +203,10 @@ public:
         // Nothing new is pressed while a key or button is still down.
         const bool holding = Release();
         const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
+        // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
-            step_ != Step::kTwoPages)
+            step_ != Step::kTwoPages && step_ != Step::kLoaded &&
+            !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
         case Step::kTitle:
@@ -192,15 +214,20 @@ public:
             if (at.scenario == "TITLE" && at.opcode == 94) {
                 Take("title");
                 titleSeen_ = true;
+            } else if (at.scenario == "TITLE" && at.opcode == 20 && !holding) {
+                if (!IsTitle()) Fail("title: the title picture is not on screen");
+                Click(window);  // on to the story
             } else if (at.scenario == "SCENE01") {
                 if (titleSeen_ && kScreenShowsScenes && !IsTitle()) Fail("title: the title picture is not on screen");
-                // The music began with the title; the scene keeps it.
-                bgmFrom_ = audio_.Captured().size();
                 Take("scene");
                 step_ = Step::kFirstPage;
             }
             break;
         case Step::kFirstPage:
+            // The first page while its text is still coming, before any click.
+            if (StayedFor(at.scenario == "SCENE01" && at.message == 0 && at.opcode == 16, kHalfRevealMs) &&
+                !out_.frames.count("page half revealed"))
+                Take("page half revealed");
             // The voice page, its last frame before the click that ends it: the
             // character faded in, its text finished by the first click.
             if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
@@ -212,9 +239,10 @@ public:
             break;
         case Step::kQuickSave:
             // The voice page waits for its click: Shift+F1 saves into slot 0.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16 && !holding) {
+            // Once its text is out in full, as the load will show it.
+            if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs) && !holding) {
                 Take("saved page");
-                savedPage_ = out_.frames["saved page"];
+                savedPage_ = frame_.pixels;
                 Keys(window, {kDikLeftShift, kDikF1});
                 step_ = Step::kSlotFile;
             }
@@ -222,6 +250,7 @@ public:
         case Step::kSlotFile:
             // The load after two more pages needs its question answered; without it the play goes on.
             if (SlotFileWritten()) {
+                CheckSlotFile();
                 step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
             } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
                 Fail("quick save: no slot file in the save folder");
@@ -232,11 +261,11 @@ public:
             // Two clicks on, then F1 loads the quick save after its question.
             if (holding) {
                 break;
-            } else if (at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16) {
+            } else if (StayedFor(at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16, kTextOutMs)) {
                 Keys(window, {kDikF1});
                 askedAt_ = now_;
                 step_ = Step::kLoaded;
-            } else {
+            } else if (at.message < 3) {
                 ClickOnPages(at, window);
             }
             break;
@@ -245,6 +274,7 @@ public:
             // The pointer goes over the button a frame before the press, as a hand moves it.
             if (kInGameQuestion && !holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
                 if (!overYes_) {
+                    if (!out_.frames.count("question")) Take("question");
                     MoveTo(window, kYesButtonX, kYesButtonY);
                     overYes_ = true;
                 } else {
@@ -254,9 +284,9 @@ public:
                 }
             }
             // The load resumes at the saved message's start with the same picture.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
+            if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
                 Take("page after the load");
-                if (out_.frames["page after the load"] != savedPage_) Fail("page after the load: not the saved picture");
+                if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("page after the load: not the saved picture");
                 step_ = Step::kRule;
             }
             break;
@@ -271,8 +301,7 @@ public:
         case Step::kRuleHalfWay:
             if (now_ >= ruleFrom_ + (kRuleTransition ? kRuleHalfWayMs : kCrossHalfWayMs)) {
                 Take(kRuleTransition ? "rule transition half-way" : "cross half-way");
-                if (kSoundOutput && !voiceSounded_) Fail("voice page: channel 6 never sounded");
-                if (kSoundOutput && !seSounded_) Fail("sound effect: no effect channel sounded");
+                if (kSoundOutput) CheckSound();
                 step_ = kChoiceList ? Step::kChoice : Step::kTitleAgain;
             }
             break;
@@ -346,14 +375,39 @@ public:
         buttonHeld_ = false;
         return false;
     }
+    // True once the game has stayed `ms` where `there` says it is.
+    bool StayedFor(bool there, uint32_t ms) {
+        if (!there) {
+            stayingSince_ = 0;
+            return false;
+        }
+        if (stayingSince_ == 0) stayingSince_ = std::max<uint32_t>(now_, 1);
+        return now_ >= stayingSince_ + ms;
+    }
     // A save file ("...DATAnnnn.SAV") in the save folder.
-    bool SlotFileWritten() const {
+    bool SlotFileWritten() { return !SlotFile().empty(); }
+    std::string SlotFile() const {
         std::error_code ec;
         for (const auto& e : std::filesystem::directory_iterator(saveFolder_, ec)) {
             const std::string name = e.path().filename().string();
-            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return true;
+            if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return e.path().string();
         }
-        return false;
+        return {};
+    }
+    // The slot file as the file's table reads it: its magic, sizes, checksum and a thumbnail with a picture.
+    void CheckSlotFile() {
+        std::ifstream in(SlotFile(), std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
+        if (!read.complete) return Fail("slot file: shorter than its fields");
+        if (read.magic != testsupport::SaveFileFields{}.magic || read.format != 0) Fail("slot file: magic or format");
+        if (read.unpackedSize == 0 || read.stored.empty()) Fail("slot file: no packed state");
+        uint32_t sum = 0;
+        for (uint8_t b : read.stored) sum += b;
+        if (static_cast<uint8_t>(sum) != read.checksum) Fail("slot file: checksum");
+        if (std::all_of(read.thumbnail.begin(), read.thumbnail.end(),
+                        [&](uint8_t b) { return b == read.thumbnail.front(); }))
+            Fail("slot file: blank thumbnail");
     }
 
     // The window's close box, and the question it asks.
@@ -387,16 +441,61 @@ private:
     }
 
     // The last frame of the title's cross: within a step or two of the picture everywhere.
-    bool IsTitle() const {
-        if (!shown_ || frame_.pixels.size() != title_.size()) return false;
-        for (size_t i = 0; i < title_.size(); ++i) {
+    bool IsTitle() const { return Shows(title_, kCrossTolerance); }
+
+    // The shown frame within `tolerance` of `picture` in every colour of every pixel.
+    bool Shows(const std::vector<uint32_t>& picture, int tolerance) const {
+        if (!shown_ || frame_.pixels.size() != picture.size()) return false;
+        for (size_t i = 0; i < picture.size(); ++i) {
             for (int shift : {0, 8, 16}) {
                 const int a = static_cast<int>((frame_.pixels[i] >> shift) & 0xFF);
-                const int b = static_cast<int>((title_[i] >> shift) & 0xFF);
-                if (std::abs(a - b) > kCrossTolerance) return false;
+                const int b = static_cast<int>((picture[i] >> shift) & 0xFF);
+                if (std::abs(a - b) > tolerance) return false;
             }
         }
         return true;
+    }
+
+    // The first frame each sound plays in: the capture so far is what came before it.
+    void WatchSound(const Place& at) {
+        auto note = [&](SoundStart& start, bool playing) {
+            if (start.seen || !playing) return;
+            start = {true, pumpedBefore_, at.scenario, at.message};
+        };
+        note(music_, at.bgm == SampleGameFacts::kBgmTrack);
+        note(voice_, ChannelPlaying(SampleGameFacts::kVoiceChannel));
+        bool effect = false;
+        for (int c = kFirstEffectChannel; c < kFirstEffectChannel + 4; ++c) effect = effect || ChannelPlaying(c);
+        note(effect_, effect);
+    }
+
+    // The music from the frame that started it (silence before), the voice at
+    // its page and the effect after it, each heard over what played before.
+    void CheckSound() {
+        const auto& captured = audio_.Captured();
+        out_.sound = Hex(Fnv(reinterpret_cast<const uint8_t*>(captured.data()), captured.size() * sizeof(int16_t)));
+        // The title starts it after its picture; the frame may run on into the scene before a page.
+        if (!music_.seen || music_.message >= 0) {
+            Fail("music: the title did not start it");
+        } else {
+            const auto first = std::find_if(captured.begin(), captured.end(), [](int16_t v) { return v != 0; });
+            const size_t at = static_cast<size_t>(first - captured.begin());
+            if (at + kFrameSamples < music_.sample || at > music_.sample + kFrameSamples)
+                Fail("music: the capture is not silent until the frame that started it");
+            if (Loudness(music_.sample, kWindowSamples) < kAudible) Fail("music: not heard after its start");
+        }
+        auto heardOver = [&](const SoundStart& s) {
+            return s.sample >= kWindowSamples &&
+                   Loudness(s.sample, kWindowSamples) > kLouder * Loudness(s.sample - kWindowSamples, kWindowSamples);
+        };
+        if (!voice_.seen || voice_.scenario != "SCENE01" || voice_.message != 1)
+            Fail("voice page: channel 6 did not play at the voice page");
+        else if (!heardOver(voice_))
+            Fail("voice page: the voice is not heard over the music");
+        if (!effect_.seen || effect_.scenario != "SCENE01" || effect_.sample <= voice_.sample)
+            Fail("sound effect: no effect channel played after the voice page");
+        else if (!heardOver(effect_))
+            Fail("sound effect: not heard over the music");
     }
 
     // Root mean square of `count` captured samples from `from` on.
@@ -444,19 +543,21 @@ private:
     platform::HeadlessFrame frame_;
     bool shown_ = false;
     Step step_ = Step::kTitle;
-    size_t bgmFrom_ = 0;
+    SoundStart music_, voice_, effect_;
+    size_t pumpedBefore_ = 0;
     uint32_t ruleFrom_ = 0;
-    std::string savedPage_;
+    std::vector<uint32_t> savedPage_;
     uint32_t pageClickAt_ = 0;
     uint32_t askedAt_ = 0;
     bool overYes_ = false;
+    uint32_t stayingSince_ = 0;
     std::vector<uint8_t> heldKeys_;
     bool buttonHeld_ = false;
     bool activated_ = false;
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
-    bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
+    bool titleSeen_ = false, gaveUp_ = false;
 };
 
 ino_t Inode(const std::string& path) {
@@ -478,6 +579,7 @@ std::string PlayOutcome::Serialise() const {
     for (const auto& [k, v] : frames) s << "frame\t" << k << "\t" << v << "\n";
     for (const auto& [k, v] : times) s << "time\t" << k << "\t" << v << "\n";
     for (const auto& [k, v] : files) s << "file\t" << k << "\t" << v << "\n";
+    if (!sound.empty()) s << "sound\t" << sound << "\n";
     for (const auto& f : failures) s << "failure\t" << f << "\n";
     for (const auto& w : waiting) s << "waiting\t" << w << "\n";
     return s.str();
@@ -500,6 +602,7 @@ PlayOutcome PlayOutcome::Parse(const std::string& text) {
         if (f[0] == "frame" && f.size() == 3) o.frames[f[1]] = f[2];
         if (f[0] == "time" && f.size() == 3) o.times[f[1]] = static_cast<uint32_t>(std::stoul(f[2]));
         if (f[0] == "file" && f.size() == 3) o.files[f[1]] = f[2];
+        if (f[0] == "sound" && f.size() == 2) o.sound = f[1];
         if (f[0] == "failure" && f.size() == 2) o.failures.push_back(f[1]);
         if (f[0] == "waiting" && f.size() == 2) o.waiting.push_back(f[1]);
     }

@@ -18,6 +18,8 @@ struct PlayOutcome {
     std::map<std::string, std::string> frames;
     // Step name -> milliseconds of play when the step happened.
     std::map<std::string, uint32_t> times;
+    // Checksum of the mixer's capture up to the rule transition half-way.
+    std::string sound;
     // Save-folder file -> checksum of its bytes, after the exit.
     std::map<std::string, std::string> files;
     // Each failure names its step; its frame is written as a PNG beside the game.

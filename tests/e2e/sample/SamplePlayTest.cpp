@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <string>
 
+#include "platform/core/Sync.h"
 #include "tests/e2e/sample/SamplePlay.h"
 #include "tests/support/TempFolder.h"
 
@@ -26,6 +27,8 @@ PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
+        // The game runs as one instance: its lock stays beside this play, away from other plays.
+        platform::SetMutexFolder(std::filesystem::path(folder).parent_path().c_str());
         const std::string text = PlaySampleGame(folder, pngs).Serialise();
         size_t done = 0;
         while (done < text.size()) {
@@ -54,7 +57,8 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     testsupport::TempFolder first, second;
     // The frames stay for a person to look at, beside the test.
     const std::string pngs = std::filesystem::absolute("sample-play").string();
-    std::filesystem::remove_all(pngs);
+    std::error_code ec;
+    std::filesystem::remove_all(pngs, ec);
     std::filesystem::create_directories(pngs + "/again");
     const PlayOutcome a = PlayInChild(first.Host() + "/game", pngs);
     for (const std::string& f : a.failures) ADD_FAILURE() << f << " (frames in " << pngs << ")";
@@ -65,10 +69,16 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
         {"scene", "4eed39e8b8039926"},           // the scene's cross, its first frame
         {"title again", "4eed39e8b8039926"},     // back at the title
-        // Not pinned yet: "saved page" (the voice page as it starts: the character, its text
-        // still to come) whose window after a click stays empty where the text belongs, and
-        // "rule transition half-way", where the character leaving with the day stands whole
-        // over both pictures.
+        // The voice page with its text out, the character faded in; the load shows it again
+        // within a step of rounding (checked in the play).
+        {"saved page", "c7af8f9b6077cbc6"},
+        {"page after the load", "c4093a106cfe7278"},
+        {"question", "db4423dcf747a566"},  // the load's yes/no box over the evening page
+        // The evening sweeping in along the rule; the character, cleared from the new
+        // scene, fades out in the sweep's soft edge.
+        {"rule transition half-way", "787474c761bb0856"},
+        // Not pinned: "page half revealed", where the wait cursor already shows while
+        // the text is still coming in.
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
@@ -80,6 +90,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     EXPECT_EQ(b.failures, a.failures);
     EXPECT_EQ(b.frames, a.frames);
     EXPECT_EQ(b.files, a.files);
+    EXPECT_EQ(b.sound, a.sound) << "the mixer's capture differs";
 }
 
 }  // namespace

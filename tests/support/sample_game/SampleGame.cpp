@@ -186,7 +186,10 @@ std::vector<uint8_t> VoiceLine() {
 std::vector<uint8_t> MainModule() {
     SobAssembler a;
     // The sound device in its default format (stereo, 44 kHz, 16 bits).
-    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")});
+    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")})
+        // Twelve sound channels, as the frame uses them: 6 the voice (of the voice kind), 8 to 11 effects.
+        .Op(5, {NativeRef(668), Ref("channelCount"), Ref("r")})
+        .Op(5, {NativeRef(671), Ref("voiceKind"), Ref("r")});
     // The screen canvas gets a memory canvas as its next scene: the scenes build there and cross over.
     a.Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("screen")})
@@ -222,6 +225,8 @@ std::vector<uint8_t> MainModule() {
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
+        .Data("channelCount", {Val(12)})
+        .Data("voiceKind", {Val(Facts::kVoiceChannel), Val(4)})
         .Data("canvasArgs", {Val(kW), Val(kH), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
@@ -248,6 +253,8 @@ std::vector<uint8_t> TitleScenario() {
     s.Record(36, {Int(0), Int(0)})
         .Record(104, {Str(Facts::kTitlePicture), Int(500)})
         .Record(94, {Int(0)})
+        // The title stays a while, or until a click.
+        .Record(20, {Int(Facts::kTitleWaitMs)})
         .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
         .Record(12, {Int(0)})
         .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
@@ -402,9 +409,17 @@ std::vector<SampleGameFile> SampleGameFiles() {
     for (int i = 0; i < 8; ++i)
         add("SYS/MS_FRM" + std::to_string(i) + ".OZG",
             Ozg(Panel(96, 96, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
-    for (int i = 0; i < 2; ++i)
-        add("SYS/MS_CUR" + std::to_string(i) + ".OZG",
-            Ozg(Panel(24 * 6, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80))));
+    // Six cursor frames side by side, each a framed square: the cursor looks
+    // the same at every step of its animation, so pictures do not hang on its phase.
+    for (int i = 0; i < 2; ++i) {
+        const OzgPicture cell = Panel(24, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80));
+        OzgPicture strip = Panel(24 * 6, 24, 0, 0);
+        for (int y = 0; y < 24; ++y)
+            for (int x = 0; x < 24 * 6; ++x)
+                strip.argb[static_cast<size_t>(y) * 144 + static_cast<size_t>(x)] =
+                    cell.argb[static_cast<size_t>(y) * 24 + static_cast<size_t>(x % 24)];
+        add("SYS/MS_CUR" + std::to_string(i) + ".OZG", Ozg(strip));
+    }
     add("SYS/MS_SEL.OZG", Ozg(Panel(96, 96, Argb(255, 240, 220, 160), Argb(192, 40, 30, 20))));
     add("SYS/MS_BAR.OZG", Ozg(Panel(kW, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
     add("SYS/SYS_FRAM.GMP", ButtonMap("BT_", 380, 551, 64, 0));
@@ -417,8 +432,17 @@ std::vector<SampleGameFile> SampleGameFiles() {
         add(bt, Ozg(Panel(64, 24, Argb(255, 180, 180, 200), Argb(255, 40 + 12 * i, 50, 90))));
         add(sm, Ozg(Panel(128, 24, Argb(255, 180, 180, 200), Argb(255, 50, 40 + 12 * i, 90))));
     }
-    for (const char* name : {"OK", "CANCL", "YES", "NO", "OK2"})
-        add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(64, 24, Argb(255, 240, 240, 240), Argb(255, 60, 90, 160))));
+    // The dialog's buttons: 70 wide as the dialog spaces them, in three frames
+    // side by side (normal, under the pointer, pressed).
+    for (const char* name : {"OK", "CANCL", "YES", "NO", "OK2"}) {
+        OzgPicture strip = Panel(70 * 3, 24, 0, 0);
+        const uint32_t fills[3] = {Argb(255, 60, 90, 160), Argb(255, 90, 130, 210), Argb(255, 30, 50, 110)};
+        for (int f = 0; f < 3; ++f) {
+            FillRect(strip, 70 * f, 0, 70 * f + 70, 24, Argb(255, 240, 240, 240));
+            FillRect(strip, 70 * f + 2, 2, 70 * f + 68, 22, fills[f]);
+        }
+        add(std::string("SYS/IF_") + name + ".OZG", Ozg(strip));
+    }
     for (const char* name : {"LT", "RT", "LB", "RB"})
         add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(5, 5, Argb(255, 240, 240, 240), Argb(255, 240, 240, 240))));
     add("SYS/IF_LBAR.OZG", Ozg(Panel(5, 64, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));

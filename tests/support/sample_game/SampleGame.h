@@ -20,6 +20,8 @@ struct SampleGameFacts {
     static constexpr uint32_t kSceneChoiceVariable = 1;
     static constexpr int kBgmTrack = 1;
     static constexpr int kVoiceChannel = 6;
+    // How long the title waits for a click before it goes on by itself.
+    static constexpr int kTitleWaitMs = 5000;
 };
 
 // Every file of the game below hostFolder (made when missing), by path
