@@ -49,6 +49,8 @@ LRESULT Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     m.wParam = wParam;
     m.lParam = lParam;
     gReceived.push_back(m);
+    // The window stays for the next case: Alt+F4 reaches a close, which it refuses.
+    if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
