@@ -52,7 +52,8 @@ public:
     // gets the command; an edit takes the focus. False for none or a disabled control.
     bool Click(int id);
     // Tab and Shift+Tab walk the controls that take the focus; Enter clicks the focused push button
-    // (else button 1), Escape sends command 2, Space clicks the focused button or box.
+    // (else button 1), Escape sends command 2, Space clicks the focused button or box, Backspace
+    // takes the last character out of the focused edit.
     bool KeyDown(int virtualKey, bool shift = false);
     // Typed Shift-JIS text into the focused edit.
     bool Type(std::string_view cp932);

@@ -16,6 +16,7 @@
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/WindowDialogScript.h"
 
 namespace pmk {
 namespace {
@@ -160,8 +161,10 @@ protected:
 
     ManualClock clock{10000};
     ScopedClock scopedClock{&clock};
-    ScriptedDialogs dialogs;
-    ScopedDialogService scopedDialogs{&dialogs};
+    // The system's boxes: none is shown once the window exists.
+    ScriptedDialogs systemBoxes;
+    ScopedDialogService scopedDialogs{&systemBoxes};
+    testsupport::WindowDialogScript dialogs;
     SingleThreadGame app;
     HWND window = nullptr;
 };
@@ -185,18 +188,20 @@ TEST_F(GameWindowCommandTest, WithoutScreenModesTheScreenCommandIsGreyedAndDoesN
     EXPECT_EQ(TrackedMenus().size(), 1u);
     EXPECT_EQ(app.screenState.Mode(), mode);
     EXPECT_EQ(dialogs.ShownCount(), 0u);
+    EXPECT_EQ(systemBoxes.ShownCount(), 0u);
     EXPECT_EQ(app.FatalErrorCode(), 0);
 }
 
 TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {
-    dialogs.Answer(IDNO);
+    dialogs.Answer(kBoxNo);
     SendMessageA(window, WM_COMMAND, kCmdExit, 0);
     ASSERT_EQ(dialogs.ShownCount(), 1u);
-    EXPECT_EQ(dialogs.Shown()[0].text, std::string("\x81w" "Game\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H"));
+    EXPECT_EQ(dialogs.Dialogs()[0].text, std::string("\x81w" "Game\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H"));
+    EXPECT_EQ(dialogs.Dialogs()[0].caption, "Game");
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(app.modalState, 0);
     EXPECT_FALSE(app.IsModal());
-    dialogs.Answer(IDYES);
+    dialogs.Answer(kBoxYes);
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(window));
 }
@@ -204,7 +209,7 @@ TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {
 TEST_F(GameWindowCommandTest, APendingCloseIsAskedOnceTheFullScreenWindowIsActive) {
     // Minimised in a window: restored, then asked at once.
     ShowWindow(window, SW_MINIMIZE);
-    dialogs.Answer(IDNO);
+    dialogs.Answer(kBoxNo);
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(dialogs.ShownCount(), 1u);
     EXPECT_FALSE(IsIconic(window));
@@ -214,7 +219,7 @@ TEST_F(GameWindowCommandTest, APendingCloseIsAskedOnceTheFullScreenWindowIsActiv
     app.OnFullScreenActivated();
     app.OnFullScreenActivated();
     EXPECT_FALSE(app.closePending);
-    dialogs.Answer(IDNO);
+    dialogs.Answer(kBoxNo);
     Pump();
     EXPECT_EQ(dialogs.ShownCount(), 2u);
     EXPECT_TRUE(IsWindow(window));
@@ -228,22 +233,21 @@ TEST_F(GameWindowCommandTest, ReturnToTitleAsksOnlyWhileAvailable) {
         size_t asked;
         uint8_t restart;
     } cases[] = {
-        {"yes", 1, IDYES, 1, 1},
-        {"no", 1, IDNO, 1, 0},
-        {"unavailable", 0, IDYES, 0, 0},
+        {"yes", 1, kBoxYes, 1, 1},
+        {"no", 1, kBoxNo, 1, 0},
+        {"unavailable", 0, kBoxYes, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDialogs local;
-        ScopedDialogService scoped{&local};
-        local.Answer(c.answer);
+        testsupport::WindowDialogScript local;
+        if (c.asked) local.Answer(c.answer);
         app.restartRequest = 0;
         app.appMenu.SetCommandEnabled(3, c.available);
         EXPECT_EQ(Greyed(GetMenu(window), 40002), c.available == 0);
         SendMessageA(window, WM_COMMAND, kCmdReturnToTitle, 0);
         EXPECT_EQ(local.ShownCount(), c.asked);
         if (c.asked) {
-            EXPECT_EQ(local.Shown()[0].text, gamemsg::kAskReturnToTitle);
+            EXPECT_EQ(local.Dialogs()[0].text, gamemsg::kAskReturnToTitle);
         }
         EXPECT_EQ(app.restartRequest, c.restart);
         EXPECT_EQ(app.modalState, 0);
@@ -254,31 +258,34 @@ TEST_F(GameWindowCommandTest, DialogRequestsAnswerFromTheWindowThread) {
     struct Case {
         const char* name;
         uint8_t kind;
-        int button;
+        std::vector<int> clicks;
         int answer;
         uint8_t flag;
     } cases[] = {
-        {"OK", 0, IDOK, 1, 7},
-        {"OK with check box", 1, IDOK, 1, 0},
-        {"yes", 2, IDYES, 1, 7},
-        {"no with check box", 3, IDNO, 0, 0},
+        {"OK", 0, {kBoxYes}, 1, 7},
+        {"OK with check box", 1, {kBoxYes}, 1, 0},
+        {"OK with check box ticked", 1, {kBoxCheck, kBoxYes}, 1, 1},
+        {"yes", 2, {kBoxYes}, 1, 7},
+        {"no", 2, {kBoxNo}, 0, 7},
+        {"ticked and no with check box", 3, {kBoxCheck, kBoxNo}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDialogs local;
-        ScopedDialogService scoped{&local};
-        local.Answer(c.button);
+        testsupport::WindowDialogScript local;
+        for (int id : c.clicks) local.Answer(id);
         uint8_t flag = 7;
         EXPECT_EQ(app.RequestDialog("question", c.kind, &flag, "Caption", 1), c.answer);
         EXPECT_EQ(flag, c.flag);
         ASSERT_EQ(local.ShownCount(), 1u);
-        EXPECT_EQ(local.Shown()[0].caption, "Caption");
+        EXPECT_EQ(local.Dialogs()[0].caption, "Caption");
+        EXPECT_EQ(local.Dialogs()[0].text, "question");
         EXPECT_EQ(app.modalState, 0);
     }
     // Refused: no text; a word the scripts send is never taken for a request.
     EXPECT_EQ(app.RequestDialog(nullptr, 2), 0);
     SendMessageA(window, kMsgDialogRequest, 0x1234, 0);
     EXPECT_EQ(dialogs.ShownCount(), 0u);
+    EXPECT_EQ(systemBoxes.ShownCount(), 0u);
     DialogRequest empty;
     EXPECT_EQ(app.RunDialogRequest(&empty), 1);
 }
