@@ -7,6 +7,8 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/VersionDialog.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -288,6 +290,24 @@ TEST_F(GameWindowCommandTest, DialogRequestsAnswerFromTheWindowThread) {
     EXPECT_EQ(systemBoxes.ShownCount(), 0u);
     DialogRequest empty;
     EXPECT_EQ(app.RunDialogRequest(&empty), 1);
+}
+
+TEST_F(GameWindowCommandTest, VersionCommandShowsCopiesAndEnds) {
+    GetBackend().SetClipboardText("old");
+    dialogs.Answer(kVersionCopy);
+    dialogs.Answer(kBoxYes);  // the notice over it
+    dialogs.Answer(kVersionOk);
+    SendMessageA(window, WM_COMMAND, kCmdVersion, 0);
+    ASSERT_EQ(dialogs.ShownCount(), 2u);
+    EXPECT_EQ(dialogs.Dialogs()[0].caption, "\x83o\x81[\x83W\x83\x87\x83\x93\x8F\xEE\x95\xF1");
+    // "クリップボードにシステム情報をコピーしました。"
+    EXPECT_EQ(dialogs.Dialogs()[1].text, "\x83N\x83\x8A\x83" "b\x83v\x83{\x81[\x83h\x82\xC9\x83V\x83X\x83" "e\x83\x80\x8F\xEE\x95\xF1\x82\xF0\x83R\x83s\x81[\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B");
+    const std::string copied = GetBackend().GetClipboardText();
+    EXPECT_NE(copied, "old");
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(app.modalState, 0);
+    EXPECT_FALSE(app.IsModal());
+    EXPECT_EQ(systemBoxes.ShownCount(), 0u);
 }
 
 }  // namespace
