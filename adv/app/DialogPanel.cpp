@@ -37,6 +37,17 @@ void DialogPanel::Open() {
     }
 }
 
+void DialogPanel::SetItems(std::vector<PanelItem> items) {
+    items_ = std::move(items);
+    focus_ = 0;
+    for (const PanelItem& item : items_) {
+        if (TakesFocus(item)) {
+            focus_ = item.id;
+            break;
+        }
+    }
+}
+
 PanelItem* DialogPanel::Find(int id) {
     for (PanelItem& item : items_) {
         if (item.id == id) return &item;

@@ -167,6 +167,8 @@ public:
                       uint8_t fitText = 0);
     // Menu command 40004: the version dialog with the system report.
     void ShowVersionDialog();
+    // Menu commands 40005 and 40006: the settings sheet, opened on its start page.
+    void ShowSettingsSheet();
     // A message-box dialog asked from any thread and run on the window thread: the answer (1 for
     // kinds 0 and 1); 0 without a window or text.
     int RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,

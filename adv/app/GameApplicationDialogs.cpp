@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/GameSettingsSheetHost.h"
+#include "adv/app/SettingsSheetPanel.h"
 #include "adv/app/VersionDialog.h"
 #include "adv/app/WindowDialog.h"
 #include "framework/app/SystemReport.h"
@@ -154,6 +156,22 @@ void GameApplication::ShowVersionDialog() {
     modalState = 0;
     appConfig.SetByte(kDetailedSystemInfo, detailed);
     appConfig.SetByte(kConfirmWebPage, confirm);
+}
+
+void GameApplication::ShowSettingsSheet() {
+    SettingsSheet::Facts facts;
+    facts.joystick = inputManager.GetJoystick(0) != nullptr;
+    facts.moviesAvailable = userOptions.MoviesAvailable() != 0;
+    for (const MonitorRecord& monitor : monitorList.Records()) facts.monitors.push_back(monitor.deviceName);
+    GameSettingsSheetHost host(*this);
+    SettingsSheet sheet(appConfig, host, facts);
+    sheet.Open();
+    SettingsSheetPanel sheetPanel(sheet, facts.monitors);
+    modalState = 1;
+    BeginModal();
+    RunWindowDialog(sheetPanel.Panel());
+    EndModal();
+    modalState = 0;
 }
 
 }  // namespace pmk

@@ -62,9 +62,10 @@ int GameApplication::RunMenuCommand(uint32_t id) {
         return 0;
     case kCmdExit: SendMessageA(MainWindow(), WM_CLOSE, 0, 0); return 0;
     case kCmdVersion: ShowVersionDialog(); return 0;
-    // The settings sheet is not drawn yet: the commands open nothing.
     case kCmdSettings:
-    case kCmdSettingsInPopup: return 1;
+    case kCmdSettingsInPopup:
+        if (!IsModal() && modalState == 0 && appMenu.IsCommandEnabled(0)) ShowSettingsSheet();
+        return 0;
     default: return 0;  // save, load and the accelerator-only commands have no action
     }
 }

@@ -114,6 +114,7 @@ bool WindowDialog::Route(const MSG& msg) {
     if (!IsKeyMessage(m)) return false;
     if (m == WM_KEYDOWN) {
         const int vk = static_cast<int>(msg.wParam);
+        if (panel_.HookKey(vk, msg.lParam)) return true;
         const PanelItem* focused = panel_.Find(panel_.Focused());
         const bool inEdit = focused && focused->kind == PanelItemKind::Edit;
         if (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || (vk == kVkSpace && !inEdit) ||

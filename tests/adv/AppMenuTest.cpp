@@ -7,6 +7,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/SettingsSheetPanel.h"
 #include "adv/app/VersionDialog.h"
 #include "platform/backend/Backend.h"
 #include "platform/backend/HostEvents.h"
@@ -308,6 +309,34 @@ TEST_F(GameWindowCommandTest, VersionCommandShowsCopiesAndEnds) {
     EXPECT_EQ(app.modalState, 0);
     EXPECT_FALSE(app.IsModal());
     EXPECT_EQ(systemBoxes.ShownCount(), 0u);
+}
+
+TEST_F(GameWindowCommandTest, SettingsCommandsOpenTheSheetWhileAvailable) {
+    struct Case {
+        const char* name;
+        UINT command;
+        uint8_t available;
+        size_t shown;
+    } cases[] = {
+        {"menu bar", kCmdSettings, 1, 1},
+        {"system menu", kCmdSettingsInPopup, 1, 1},
+        {"unavailable", kCmdSettings, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WindowDialogScript local;
+        if (c.shown) local.Answer(kSheetCancel);
+        app.appMenu.SetCommandEnabled(0, c.available);
+        SendMessageA(window, WM_COMMAND, c.command, 0);
+        ASSERT_EQ(local.ShownCount(), c.shown);
+        // "入力・その他設定"
+        if (c.shown) {
+            EXPECT_EQ(local.Dialogs()[0].caption, "\x93\xFC\x97\xCD\x81" "E\x82\xBB\x82\xCC\x91\xBC\x90\xDD\x92\xE8");
+        }
+        EXPECT_EQ(app.modalState, 0);
+        EXPECT_FALSE(app.IsModal());
+        EXPECT_EQ(app.settingsChanged, 0);
+    }
 }
 
 }  // namespace
