@@ -13,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
 #include "platform/text/ShiftJis.h"
+#include "platform/win/Ime.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/AnimationNatives.h"
@@ -516,10 +517,18 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
             platform::RECT client{};
             platform::GetClientRect(window, &client);
             DialogPanel panel = textInput.MakePanel(initial, &client, client.right, client.bottom);
+            // The input method opens for the dialog (the host starts its text input) and goes back after.
+            platform::HIMC context = textInput.OpensInputMethod() ? platform::ImmGetContext(window) : nullptr;
+            const bool wasOpen = context && platform::ImmGetOpenStatus(context);
+            if (context) platform::ImmSetOpenStatus(context, true);
             const bool wrap = !IsModal();
             if (wrap) BeginModal();
             RunWindowDialog(panel, false);
             if (wrap) EndModal();
+            if (context) {
+                platform::ImmSetOpenStatus(context, wasOpen);
+                platform::ImmReleaseContext(window, context);
+            }
         }
         slots.Answer(1);
         return 0;

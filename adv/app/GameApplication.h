@@ -6,6 +6,7 @@
 // frame in either run mode, and writes the settings back at the end.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "adv/app/InGameDialog.h"
 #include "adv/app/MessageBoxDialog.h"
 #include "adv/app/TextInputDialog.h"
+#include "adv/app/WindowDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameMessageServices.h"
@@ -160,7 +162,8 @@ public:
     int SelectMonitorDevice(platform::HWND window, int32_t depth);
     // A dialog panel run in front of the game's picture on the window thread, the worker stopped at
     // its next frame meanwhile: the panel's result, -1 without a window or when the loop was quit.
-    int RunWindowDialog(DialogPanel& panel, bool centre = true);
+    int RunWindowDialog(DialogPanel& panel, bool centre = true,
+                        const std::function<void(WindowDialog&)>& shown = nullptr);
     // A message-box dialog run on the calling (window) thread, modal-wrapped unless a modal
     // interface is up: 0 for kinds 0 and 1 and without text, else the answer (1 yes, 0 no).
     int ShowDialogBox(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,

@@ -16,6 +16,7 @@
 #include "platform/core/Sync.h"
 #include "platform/files/Folders.h"
 #include "platform/files/Process.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Message.h"
 
@@ -93,12 +94,14 @@ void GameApplication::ReleaseWorker() {
     if (parkDepth_ > 0 && --parkDepth_ == 0) dialogPark_ = 0;
 }
 
-int GameApplication::RunWindowDialog(DialogPanel& panel, bool centre) {
+int GameApplication::RunWindowDialog(DialogPanel& panel, bool centre,
+                                     const std::function<void(WindowDialog&)>& shown) {
     HWND window = MainWindow();
     if (!window || !IsWindow(window)) return -1;
     ParkWorker();
     DialogPanel* outer = std::exchange(openPanel_, &panel);
     WindowDialog dialog(window, panel, centre);
+    if (shown) dialog.SetOnShown(shown);
     const int result = dialog.Run();
     openPanel_ = outer;
     ReleaseWorker();
@@ -117,8 +120,16 @@ void GameApplication::RunBox(DialogRequest& request) {
     MessageBoxDialog dialog(request);
     dialog.Init(request.fitText ? MeasureMessageText(request.text) : MeasuredText{});
     DialogPanel panel = dialog.MakePanel(appInfo.appName);
+    std::function<void(WindowDialog&)> shown;
+    if (screenState.KeepCursor() != 0) {
+        // The cursor follows the dialogs: onto the first button.
+        shown = [&dialog](WindowDialog& d) {
+            const POINT at = dialog.CursorOnFirstButton(d.ScreenRectOf(kBoxYes));
+            SetCursorPos(at.x, at.y);
+        };
+    }
     // A loop ended by the program's end takes nothing for a yes.
-    if (RunWindowDialog(panel) < 0 && yesNo) request.answer = 0;
+    if (RunWindowDialog(panel, true, shown) < 0 && yesNo) request.answer = 0;
 }
 
 int GameApplication::ShowDialogBox(const char* text, uint8_t kind, uint8_t* checkFlag, const char* caption,

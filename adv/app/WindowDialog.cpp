@@ -48,6 +48,14 @@ POINT WindowDialog::ToPanel(int x, int y) const {
     return {x - origin_.x - kDialogBorder, y - origin_.y - kDialogBorder - kDialogCaption};
 }
 
+RECT WindowDialog::ScreenRectOf(int id) const {
+    const PanelItem* item = panel_.Find(id);
+    if (!item) return {};
+    POINT at{origin_.x + kDialogBorder + item->rect.left, origin_.y + kDialogBorder + kDialogCaption + item->rect.top};
+    ClientToScreen(window_, &at);
+    return {at.x, at.y, at.x + item->rect.right - item->rect.left, at.y + item->rect.bottom - item->rect.top};
+}
+
 void WindowDialog::Place() {
     RECT client{};
     GetClientRect(window_, &client);
@@ -151,6 +159,7 @@ int WindowDialog::Run() {
     panel_.Open();
     Place();
     Redraw();
+    if (onShown_) onShown_(*this);
     bool quit = false;
     while (!panel_.Ended() && !quit) {
         if (const Step& step = StepHook()) {

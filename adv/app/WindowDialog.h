@@ -28,6 +28,10 @@ public:
     DialogPanel& Panel() { return panel_; }
     // The dialog window's top-left corner in client pixels.
     platform::POINT Origin() const { return origin_; }
+    // A control's rectangle in screen pixels (empty for none).
+    platform::RECT ScreenRectOf(int id) const;
+    // Runs once the dialog is first drawn (where it stands is known then).
+    void SetOnShown(std::function<void(WindowDialog&)> shown) { onShown_ = std::move(shown); }
     // A client point in panel pixels.
     platform::POINT ToPanel(int x, int y) const;
     // Draws the panel over the picture kept at Run's start.
@@ -44,6 +48,7 @@ private:
 
     platform::HWND window_;
     DialogPanel& panel_;
+    std::function<void(WindowDialog&)> onShown_;
     bool centre_;
     platform::POINT origin_{};
     std::vector<uint32_t> picture_;

@@ -16,6 +16,7 @@
 #include "platform/backend/headless/HeadlessMenus.h"
 #include "platform/core/Clock.h"
 #include "platform/win/Accelerator.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
@@ -277,11 +278,17 @@ TEST_F(GameWindowCommandTest, DialogRequestsAnswerFromTheWindowThread) {
         testsupport::WindowDialogScript local;
         for (int id : c.clicks) local.Answer(id);
         uint8_t flag = 7;
+        app.screenState.SetU8(10, 1);  // the cursor follows the dialogs
         EXPECT_EQ(app.RequestDialog("question", c.kind, &flag, "Caption", 1), c.answer);
         EXPECT_EQ(flag, c.flag);
         ASSERT_EQ(local.ShownCount(), 1u);
         EXPECT_EQ(local.Dialogs()[0].caption, "Caption");
         EXPECT_EQ(local.Dialogs()[0].text, "question");
+        const RECT first = local.Dialogs()[0].firstButton;
+        int x = 0, y = 0;
+        GetCursorPos(&x, &y);
+        EXPECT_EQ(x, first.left + (c.kind >= 2 ? 60 : 56));
+        EXPECT_EQ(y, first.top + 8);
         EXPECT_EQ(app.modalState, 0);
     }
     // Refused: no text; a word the scripts send is never taken for a request.

@@ -28,6 +28,7 @@
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
 #include "tests/support/WindowDialogScript.h"
+#include "platform/win/Ime.h"
 #include "platform/win/Message.h"
 
 namespace pmk {
@@ -445,6 +446,21 @@ TEST_F(GameAppCommandTest, TextInputIsAskedInTheWindow) {
         EXPECT_EQ(Slot0(request), 1);
         EXPECT_FALSE(app.IsModal());
     }
+    // With the open-IME flag the input method is open while the dialog asks, and closed again after.
+    bool openMeanwhile = false;
+    WindowDialog::SetStepForTesting([&](WindowDialog& dialog) {
+        platform::HIMC context = platform::ImmGetContext(app.MainWindow());
+        openMeanwhile = context && platform::ImmGetOpenStatus(context);
+        platform::ImmReleaseContext(app.MainWindow(), context);
+        dialog.Panel().Click(kInputOk);
+    });
+    app.textInput.SetTexts(nullptr, nullptr, 0, 0, 1, 0, -1, -1);
+    platform::SendMessageA(app.MainWindow(), platform::WM_COMMAND, kCmdTextInput, Slots({Buffer("x", 4)}));
+    WindowDialog::SetStepForTesting(nullptr);
+    EXPECT_TRUE(openMeanwhile);
+    platform::HIMC context = platform::ImmGetContext(app.MainWindow());
+    EXPECT_FALSE(context && platform::ImmGetOpenStatus(context));
+    platform::ImmReleaseContext(app.MainWindow(), context);
     platform::DestroyWindow(app.MainWindow());
     platform::UnregisterClassA("Pmk Input Window", nullptr);
 }

@@ -20,6 +20,7 @@ public:
     struct Shown {
         std::string caption;
         std::string text;
+        platform::RECT firstButton{};  // control 1 on the screen
     };
 
     WindowDialogScript() {
@@ -41,7 +42,7 @@ private:
     };
     void Step(WindowDialog& d) {
         DialogPanel& panel = d.Panel();
-        Shown seen{panel.Caption(), {}};
+        Shown seen{panel.Caption(), {}, d.ScreenRectOf(1)};
         for (int id : {1012, 1014}) {
             const PanelItem* item = panel.Find(id);
             if (item && item->kind == PanelItemKind::Text) seen.text = item->text;
