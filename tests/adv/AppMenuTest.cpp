@@ -346,5 +346,18 @@ TEST_F(GameWindowCommandTest, SettingsCommandsOpenTheSheetWhileAvailable) {
     }
 }
 
+TEST_F(GameWindowCommandTest, ClosingTheWindowUnderADialogClosesTheDialogOnly) {
+    int passes = 0;
+    WindowDialog::SetStepForTesting([&](WindowDialog&) {
+        ++passes;
+        SendMessageA(window, WM_CLOSE, 0, 0);
+    });
+    SendMessageA(window, WM_COMMAND, kCmdVersion, 0);
+    WindowDialog::SetStepForTesting(nullptr);
+    EXPECT_EQ(passes, 1);  // no exit question over the dialog
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(app.modalState, 0);
+}
+
 }  // namespace
 }  // namespace pmk
