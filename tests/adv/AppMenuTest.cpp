@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/WindowDialog.h"
+#include "framework/core/RefCountedCallback.h"
 #include "adv/app/SettingsSheetPanel.h"
 #include "adv/app/VersionDialog.h"
 #include "platform/backend/Backend.h"
@@ -357,6 +363,66 @@ TEST_F(GameWindowCommandTest, ClosingTheWindowUnderADialogClosesTheDialogOnly) {
     EXPECT_EQ(passes, 1);  // no exit question over the dialog
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(app.modalState, 0);
+}
+
+struct WorkerGame : GameApplication {
+    WorkerGame() { SetRunMode(1); }
+};
+
+// Waits on the wall clock for the worker thread, a few seconds at most.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+TEST(GameWorkerDialogTest, TheWorkerStopsWhileADialogIsDrawnAndGoesOnAfter) {
+    ManualClock clock{10000};
+    ScopedClock scopedClock{&clock};
+    ScriptedDialogs boxes;
+    ScopedDialogService scopedBoxes{&boxes};
+    DiscardThreadQueue();
+    WorkerGame app;
+    app.appInfo.appName = "Game";
+    ASSERT_EQ(app.OnCreateWindow(), 0);
+    WindowDescription d;
+    d.clientWidth = 320;
+    d.clientHeight = 240;
+    d.title = "Game";
+    d.className = "Pmk Worker Window";
+    ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+    // With the error byte set each frame step ends at once, unless the worker stops for a dialog.
+    app.SetFatalError(9);
+    std::atomic<int> steps{0}, stops{0};
+    ASSERT_EQ(app.workerThread.SetCallback(RefCountedCallback([&] {
+                  while (app.workerThread.ShouldContinue()) {
+                      (app.StepFrame() == 0 ? stops : steps)++;
+                      std::this_thread::yield();
+                  }
+              })),
+              0);
+    ASSERT_TRUE(Eventually([&] { return steps.load() > 0; }));
+
+    bool stopped = false;
+    int stepsMeanwhile = -1;
+    WindowDialog::SetStepForTesting([&](WindowDialog& dialog) {
+        stopped = Eventually([&] { return stops.load() > 0; });
+        const int before = steps.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stepsMeanwhile = steps.load() - before;
+        dialog.Panel().Click(kBoxYes);
+    });
+    EXPECT_EQ(app.ShowDialogBox("question", 2), 1);
+    WindowDialog::SetStepForTesting(nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(stepsMeanwhile, 0);
+    const int after = steps.load();
+    EXPECT_TRUE(Eventually([&] { return steps.load() > after; })) << "the worker did not go on";
+
+    app.workerThread.RequestStop();
+    app.workerThread.Join();
+    DestroyWindow(app.MainWindow());
+    UnregisterClassA("Pmk Worker Window", nullptr);
+    DiscardThreadQueue();
 }
 
 }  // namespace
