@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "platform/text/ShiftJis.h"
 #include "platform/win/KeyState.h"
 
 namespace pmk {
@@ -11,6 +12,7 @@ namespace {
 constexpr int kDefaultButton = 1;
 constexpr int kCancelCommand = 2;
 constexpr int kVkSpace = 0x20;
+constexpr int kVkBack = 0x08;
 
 bool Inside(const platform::RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
@@ -26,6 +28,17 @@ DialogPanel::DialogPanel(std::string caption, platform::RECT rect, std::vector<P
 void DialogPanel::Open() {
     ended_ = false;
     if (procedure_) procedure_(*this, Event::Init, 0);
+    focus_ = 0;
+    for (const PanelItem& item : items_) {
+        if (TakesFocus(item)) {
+            focus_ = item.id;
+            break;
+        }
+    }
+}
+
+void DialogPanel::SetItems(std::vector<PanelItem> items) {
+    items_ = std::move(items);
     focus_ = 0;
     for (const PanelItem& item : items_) {
         if (TakesFocus(item)) {
@@ -112,6 +125,18 @@ bool DialogPanel::KeyDown(int virtualKey, bool shift) {
     }
     if (virtualKey == platform::VK_ESCAPE) {
         if (procedure_) procedure_(*this, Event::Command, kCancelCommand);
+        return true;
+    }
+    if (virtualKey == kVkBack) {
+        PanelItem* edit = Find(focus_);
+        if (!edit || edit->kind != PanelItemKind::Edit || !edit->enabled || edit->text.empty()) return false;
+        // The last character goes whole, both bytes of a two-byte one.
+        size_t last = 0;
+        for (size_t at = 0; at < edit->text.size();) {
+            last = at;
+            at += platform::IsDBCSLeadByte(edit->text[at]) && at + 1 < edit->text.size() ? 2 : 1;
+        }
+        edit->text.resize(last);
         return true;
     }
     if (virtualKey == kVkSpace) {

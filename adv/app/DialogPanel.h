@@ -39,6 +39,8 @@ public:
     PanelItem* Find(int id);
     const PanelItem* Find(int id) const;
     const std::vector<PanelItem>& Items() const { return items_; }
+    // Another set of controls (a sheet's next page); the focus goes to the first that takes it.
+    void SetItems(std::vector<PanelItem> items);
     const std::string& Caption() const { return caption_; }
     void SetCaption(std::string caption) { caption_ = std::move(caption); }
     const platform::RECT& Rect() const { return rect_; }
@@ -52,7 +54,8 @@ public:
     // gets the command; an edit takes the focus. False for none or a disabled control.
     bool Click(int id);
     // Tab and Shift+Tab walk the controls that take the focus; Enter clicks the focused push button
-    // (else button 1), Escape sends command 2, Space clicks the focused button or box.
+    // (else button 1), Escape sends command 2, Space clicks the focused button or box, Backspace
+    // takes the last character out of the focused edit.
     bool KeyDown(int virtualKey, bool shift = false);
     // Typed Shift-JIS text into the focused edit.
     bool Type(std::string_view cp932);
@@ -60,6 +63,11 @@ public:
     void Close();
     int Focused() const { return focus_; }
     bool SetFocus(int id);
+    // Sees each key going down (its virtual key and message lParam) before the panel's own keys;
+    // true takes it.
+    using KeyHook = std::function<bool(DialogPanel&, int virtualKey, intptr_t lParam)>;
+    void SetKeyHook(KeyHook hook) { keyHook_ = std::move(hook); }
+    bool HookKey(int virtualKey, intptr_t lParam) { return keyHook_ && keyHook_(*this, virtualKey, lParam); }
 
     // Ends the dialog with a result (the procedure's EndDialog).
     void End(int result);
@@ -73,6 +81,7 @@ private:
     platform::RECT rect_;
     std::vector<PanelItem> items_;
     Procedure procedure_;
+    KeyHook keyHook_;
     int focus_ = 0;
     bool ended_ = false;
     int result_ = 0;

@@ -89,12 +89,11 @@ void PaintItem(Canvas& c, const PanelItem& item, bool focused) {
     }
 }
 
-}  // namespace
-
-PanelPixels PaintDialogPanel(const DialogPanel& panel) {
+// Runs draw on a width x height DIB with the dialogs' font selected; the pixels, empty when the
+// picture cannot be made.
+template <typename Draw>
+PanelPixels PaintOnDib(int width, int height, Draw draw) {
     PanelPixels out;
-    const RECT& area = panel.Rect();
-    const int width = area.right - area.left, height = area.bottom - area.top;
     if (width <= 0 || height <= 0) return out;
     HDC dc = CreateCompatibleDC(nullptr);
     if (!dc) return out;
@@ -119,8 +118,7 @@ PanelPixels PaintDialogPanel(const DialogPanel& panel) {
     SetBkMode(dc, TRANSPARENT);
 
     Canvas c(dc);
-    c.Fill({0, 0, width, height}, kPanelFace);
-    for (const PanelItem& item : panel.Items()) PaintItem(c, item, item.id == panel.Focused());
+    draw(c);
     GdiFlush();
     out.width = width;
     out.height = height;
@@ -136,6 +134,39 @@ PanelPixels PaintDialogPanel(const DialogPanel& panel) {
     DeleteObject(bitmap);
     DeleteDC(dc);
     return out;
+}
+
+void PaintItems(Canvas& c, const DialogPanel& panel, int dx, int dy) {
+    for (PanelItem item : panel.Items()) {
+        item.rect = {item.rect.left + dx, item.rect.top + dy, item.rect.right + dx, item.rect.bottom + dy};
+        PaintItem(c, item, item.id == panel.Focused());
+    }
+}
+
+}  // namespace
+
+PanelPixels PaintDialogPanel(const DialogPanel& panel) {
+    const RECT& area = panel.Rect();
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    return PaintOnDib(width, height, [&](Canvas& c) {
+        c.Fill({0, 0, width, height}, kPanelFace);
+        PaintItems(c, panel, 0, 0);
+    });
+}
+
+PanelPixels PaintDialogWindow(const DialogPanel& panel) {
+    const RECT& area = panel.Rect();
+    const int width = area.right - area.left, height = area.bottom - area.top;
+    if (width <= 0 || height <= 0) return {};
+    const int outerW = width + 2 * kDialogBorder, outerH = height + kDialogCaption + 2 * kDialogBorder;
+    return PaintOnDib(outerW, outerH, [&](Canvas& c) {
+        c.Fill({0, 0, outerW, outerH}, kPanelFace);
+        c.Frame({0, 0, outerW, outerH}, kPanelText);
+        const RECT caption{kDialogBorder, kDialogBorder, outerW - kDialogBorder, kDialogBorder + kDialogCaption};
+        c.Fill(caption, kPanelCaption);
+        c.Text(caption.left + 4, caption.top + (kDialogCaption - kFontPixels) / 2, panel.Caption(), kPanelWindow);
+        PaintItems(c, panel, kDialogBorder, kDialogBorder + kDialogCaption);
+    });
 }
 
 }  // namespace pmk

@@ -24,9 +24,16 @@ inline constexpr uint32_t kPanelShadow = 0x808080;
 inline constexpr uint32_t kPanelText = 0x000000;
 inline constexpr uint32_t kPanelGreyText = 0x808080;
 inline constexpr uint32_t kPanelWindow = 0xFFFFFF;
+inline constexpr uint32_t kPanelCaption = 0x0A246A;
+// The window around a panel shown in the game's window: a border and a caption strip above.
+inline constexpr int kDialogBorder = 1;
+inline constexpr int kDialogCaption = 18;
 
 // The panel at its own size (its rectangle's width and height); empty when it has none or the
 // picture cannot be made.
 PanelPixels PaintDialogPanel(const DialogPanel& panel);
+// The panel as a window: the border, the caption strip with the panel's caption, and the panel,
+// whose point (0, 0) lands at (kDialogBorder, kDialogBorder + kDialogCaption).
+PanelPixels PaintDialogWindow(const DialogPanel& panel);
 
 }  // namespace pmk

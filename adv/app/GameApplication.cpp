@@ -11,8 +11,11 @@
 #include "framework/core/TimerResolution.h"
 #include "media/SoundDevice.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Sync.h"
 #include "platform/text/ShiftJis.h"
+#include "platform/win/Ime.h"
 #include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
 #include "script/natives/AnimationNatives.h"
 #include "script/natives/RenderItemNatives.h"
 #include "script/natives/ScriptGlobals.h"
@@ -264,8 +267,9 @@ int GameApplication::FramePass(bool worker, bool canvas) {
     for (;;) {
         if (worker) {
             if (!workerThread.ShouldContinue()) return 0;
-            if (InModalWait()) {
+            if (InModalWait() || ParkRequested()) {
                 AcknowledgeModalWait();
+                AcknowledgePark();
                 platform::Sleep(50);
                 continue;
             }
@@ -314,8 +318,9 @@ int GameApplication::RunFramePass() {
 int GameApplication::StepFrame() {
     const bool canvas = HasCanvas();
     if (!workerThread.ShouldContinue()) return 0;
-    if (InModalWait()) {
+    if (InModalWait() || ParkRequested()) {
         AcknowledgeModalWait();
+        AcknowledgePark();
         platform::Sleep(50);
         return 0;
     }
@@ -443,9 +448,11 @@ int GameApplication::RequestDialog(const char* text, uint8_t kind, uint8_t* chec
     if (!text || !MainWindow()) return 0;
     DialogRequest request{kind, text, caption, checkFlag, fitText};
     OnModalBegin();
+    ++workerSends_;
     sentDialogRequest.store(&request);
     SendToMainWindow(kMsgDialogRequest, reinterpret_cast<platform::WPARAM>(&request), 0);
     sentDialogRequest.store(nullptr);
+    --workerSends_;
     OnModalEnd();
     return request.answer;
 }
@@ -498,9 +505,34 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
     if (!slots.Readable(id == kCmdSoundFormat ? 3 : id == kCmdBrowseFolder ? 3 : id == kCmdTextInput ? 1 : 6)) return 1;
     switch (id) {
     case kCmdTextInput: {
-        // Without a dialog to ask, the initial text stands as the entry.
+        platform::HWND window = MainWindow();
+        if (window && workerThread.IsRunning() && workerThread.GetThreadId() == platform::GetCurrentThreadId()) {
+            // Drawn by the window thread; the worker waits in its send meanwhile.
+            ++workerSends_;
+            SendToMainWindow(platform::WM_COMMAND, kCmdTextInput, static_cast<platform::LPARAM>(block));
+            --workerSends_;
+            return 0;
+        }
+        // Without a window to ask in, the initial text stands as the entry.
         const char* initial = slots.Text(0);
-        textInput.SetText(initial ? initial : "");
+        textInput.SetText(initial);
+        if (window && platform::IsWindow(window)) {
+            platform::RECT client{};
+            platform::GetClientRect(window, &client);
+            DialogPanel panel = textInput.MakePanel(initial, &client, client.right, client.bottom);
+            // The input method opens for the dialog (the host starts its text input) and goes back after.
+            platform::HIMC context = textInput.OpensInputMethod() ? platform::ImmGetContext(window) : nullptr;
+            const bool wasOpen = context && platform::ImmGetOpenStatus(context);
+            if (context) platform::ImmSetOpenStatus(context, true);
+            const bool wrap = !IsModal();
+            if (wrap) BeginModal();
+            RunWindowDialog(panel, false);
+            if (wrap) EndModal();
+            if (context) {
+                platform::ImmSetOpenStatus(context, wasOpen);
+                platform::ImmReleaseContext(window, context);
+            }
+        }
         slots.Answer(1);
         return 0;
     }

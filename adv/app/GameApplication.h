@@ -6,6 +6,7 @@
 // frame in either run mode, and writes the settings back at the end.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -14,6 +15,7 @@
 #include "adv/app/InGameDialog.h"
 #include "adv/app/MessageBoxDialog.h"
 #include "adv/app/TextInputDialog.h"
+#include "adv/app/WindowDialog.h"
 #include "adv/app/GameNativeServices.h"
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameMessageServices.h"
@@ -159,6 +161,18 @@ public:
     // Chooses the full-screen display device and depth (0 automatic): the configured monitor, else
     // the one nearest the window (null: the stored placement). 0, or 1 when none can be chosen.
     int SelectMonitorDevice(platform::HWND window, int32_t depth);
+    // A dialog panel run in front of the game's picture on the window thread, the worker stopped at
+    // its next frame meanwhile: the panel's result, -1 without a window or when the loop was quit.
+    int RunWindowDialog(DialogPanel& panel, bool centre = true,
+                        const std::function<void(WindowDialog&)>& shown = nullptr);
+    // A message-box dialog run on the calling (window) thread, modal-wrapped unless a modal
+    // interface is up: 0 for kinds 0 and 1 and without text, else the answer (1 yes, 0 no).
+    int ShowDialogBox(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,
+                      uint8_t fitText = 0);
+    // Menu command 40004: the version dialog with the system report.
+    void ShowVersionDialog();
+    // Menu commands 40005 and 40006: the settings sheet, opened on its start page.
+    void ShowSettingsSheet();
     // A message-box dialog asked from any thread and run on the window thread: the answer (1 for
     // kinds 0 and 1); 0 without a window or text.
     int RequestDialog(const char* text, uint8_t kind, uint8_t* checkFlag = nullptr, const char* caption = nullptr,
@@ -317,6 +331,23 @@ private:
     // The in-game dialogs 0 and 1: made when the script host starts, gone when it stops.
     GameDialogHost dialogHost_{*this};
     std::unique_ptr<InGameDialog> dialogs_[2];
+
+    // The request's dialog drawn in the window (the system's box before there is one).
+    void RunBox(DialogRequest& request);
+    // The worker stops at its next frame while a dialog is drawn over its picture (nested dialogs
+    // share one stop); it is not waited for while it is blocked sending to the window thread.
+    void ParkWorker();
+    void ReleaseWorker();
+    bool ParkRequested() const { return dialogPark_.load() != 0; }
+    void AcknowledgePark() {
+        uint8_t asked = 1;
+        dialogPark_.compare_exchange_strong(asked, 2);
+    }
+    std::atomic<uint8_t> dialogPark_{0};  // 1 asked, 2 the worker stopped
+    int parkDepth_ = 0;
+    std::atomic<int> workerSends_{0};
+    // The dialog drawn in the window now, which takes the window's close.
+    DialogPanel* openPanel_ = nullptr;
 };
 
 }  // namespace pmk

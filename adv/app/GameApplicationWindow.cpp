@@ -42,7 +42,13 @@ int GameApplication::OnSysCommand(WindowMessage& m) {
 }
 
 int GameApplication::OnCommand(WindowMessage& m) {
-    RunMenuCommand(static_cast<uint32_t>(m.wParam & 0xFFFF));
+    const auto id = static_cast<uint32_t>(m.wParam & 0xFFFF);
+    // The request forms carry their argument slots' script address, checked before any use.
+    if (id >= kCmdTextInput && id <= kCmdSoundFormat) {
+        OnMenuCommand(id, static_cast<uint32_t>(m.lParam));
+        return 0;
+    }
+    RunMenuCommand(id);
     return 0;
 }
 
@@ -55,10 +61,11 @@ int GameApplication::RunMenuCommand(uint32_t id) {
         if (!IsModal() && modalState == 0 && appMenu.IsCommandEnabled(3)) ReturnToTitleCommand();
         return 0;
     case kCmdExit: SendMessageA(MainWindow(), WM_CLOSE, 0, 0); return 0;
-    // The version dialog and the settings sheet are not drawn yet: the commands open nothing.
-    case kCmdVersion:
+    case kCmdVersion: ShowVersionDialog(); return 0;
     case kCmdSettings:
-    case kCmdSettingsInPopup: return 1;
+    case kCmdSettingsInPopup:
+        if (!IsModal() && modalState == 0 && appMenu.IsCommandEnabled(0)) ShowSettingsSheet();
+        return 0;
     default: return 0;  // save, load and the accelerator-only commands have no action
     }
 }
@@ -92,10 +99,10 @@ void GameApplication::SwitchScreenModeCommand() {
 
 void GameApplication::ReturnToTitleCommand() {
     modalState = 7;
-    bool yes = AskYesNo(gamemsg::kAskReturnToTitle, 3);
+    bool yes = ShowDialogBox(gamemsg::kAskReturnToTitle, 2) != 0;
     if (!appMenu.IsCommandEnabled(3)) {
         // The scripts took the command away while the question was open.
-        ShowMessage(gamemsg::kCannotReturnToTitle, 1);
+        ShowDialogBox(gamemsg::kCannotReturnToTitle, 0);
         yes = false;
     }
     modalState = 0;
@@ -103,6 +110,11 @@ void GameApplication::ReturnToTitleCommand() {
 }
 
 int GameApplication::ConfirmExit() {
+    if (openPanel_) {
+        // A dialog is up: the window's close box is the dialog's.
+        openPanel_->Close();
+        return 0;
+    }
     HWND window = MainWindow();
     if (platform::IsIconic(window)) {
         SendMessageA(window, WM_SYSCOMMAND, SC_RESTORE, 0);
@@ -115,7 +127,7 @@ int GameApplication::ConfirmExit() {
     modalState = 4;
     char text[512];
     std::snprintf(text, sizeof text, gamemsg::kAskExit, appInfo.appName.c_str());
-    const bool yes = AskYesNo(text, 3);
+    const bool yes = ShowDialogBox(text, 2) != 0;
     modalState = 0;
     if (!yes) return 0;
     WindowMessage close{&mainHost, WM_CLOSE, 0, 0, 0};
@@ -135,25 +147,6 @@ int GameApplication::OnQueryEndSession(WindowMessage& m) {
 int GameApplication::OnDialogRequest(WindowMessage& m) {
     DialogRequest* sent = sentDialogRequest.load();
     if (sent && m.wParam == reinterpret_cast<WPARAM>(sent) && !IsModal() && modalState == 0) RunDialogRequest(sent);
-    return 0;
-}
-
-int GameApplication::RunDialogRequest(DialogRequest* request) {
-    if (!request || !request->text) return 1;
-    // Until the dialogs are drawn in the window, the system's box asks; it has no check box.
-    MessageBoxDialog dialog(*request);
-    dialog.Init(request->fitText ? MeasureMessageText(request->text) : MeasuredText{});
-    modalState = 8;
-    const bool yesNo = request->kind == 2 || request->kind == 3;
-    bool yes = true;
-    if (yesNo) {
-        yes = AskYesNo(request->text, 3, nullptr, request->caption);
-    } else {
-        ShowMessage(request->text, 2, nullptr, request->caption);
-    }
-    modalState = 0;
-    int result = 0;
-    dialog.Click(yes ? kBoxYes : kBoxNo, false, &result);
     return 0;
 }
 

@@ -2,20 +2,31 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/WindowDialog.h"
+#include "framework/core/RefCountedCallback.h"
+#include "adv/app/SettingsSheetPanel.h"
+#include "adv/app/VersionDialog.h"
+#include "platform/backend/Backend.h"
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessMenus.h"
 #include "platform/core/Clock.h"
 #include "platform/win/Accelerator.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/WindowDialogScript.h"
 
 namespace pmk {
 namespace {
@@ -160,8 +171,10 @@ protected:
 
     ManualClock clock{10000};
     ScopedClock scopedClock{&clock};
-    ScriptedDialogs dialogs;
-    ScopedDialogService scopedDialogs{&dialogs};
+    // The system's boxes: none is shown once the window exists.
+    ScriptedDialogs systemBoxes;
+    ScopedDialogService scopedDialogs{&systemBoxes};
+    testsupport::WindowDialogScript dialogs;
     SingleThreadGame app;
     HWND window = nullptr;
 };
@@ -185,18 +198,20 @@ TEST_F(GameWindowCommandTest, WithoutScreenModesTheScreenCommandIsGreyedAndDoesN
     EXPECT_EQ(TrackedMenus().size(), 1u);
     EXPECT_EQ(app.screenState.Mode(), mode);
     EXPECT_EQ(dialogs.ShownCount(), 0u);
+    EXPECT_EQ(systemBoxes.ShownCount(), 0u);
     EXPECT_EQ(app.FatalErrorCode(), 0);
 }
 
 TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {
-    dialogs.Answer(IDNO);
+    dialogs.Answer(kBoxNo);
     SendMessageA(window, WM_COMMAND, kCmdExit, 0);
     ASSERT_EQ(dialogs.ShownCount(), 1u);
-    EXPECT_EQ(dialogs.Shown()[0].text, std::string("\x81w" "Game\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H"));
+    EXPECT_EQ(dialogs.Dialogs()[0].text, std::string("\x81w" "Game\x81x\n\x82\xF0\x8FI\x97\xB9\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81H"));
+    EXPECT_EQ(dialogs.Dialogs()[0].caption, "Game");
     EXPECT_TRUE(IsWindow(window));
     EXPECT_EQ(app.modalState, 0);
     EXPECT_FALSE(app.IsModal());
-    dialogs.Answer(IDYES);
+    dialogs.Answer(kBoxYes);
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_FALSE(IsWindow(window));
 }
@@ -204,7 +219,7 @@ TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {
 TEST_F(GameWindowCommandTest, APendingCloseIsAskedOnceTheFullScreenWindowIsActive) {
     // Minimised in a window: restored, then asked at once.
     ShowWindow(window, SW_MINIMIZE);
-    dialogs.Answer(IDNO);
+    dialogs.Answer(kBoxNo);
     SendMessageA(window, WM_CLOSE, 0, 0);
     EXPECT_EQ(dialogs.ShownCount(), 1u);
     EXPECT_FALSE(IsIconic(window));
@@ -214,7 +229,7 @@ TEST_F(GameWindowCommandTest, APendingCloseIsAskedOnceTheFullScreenWindowIsActiv
     app.OnFullScreenActivated();
     app.OnFullScreenActivated();
     EXPECT_FALSE(app.closePending);
-    dialogs.Answer(IDNO);
+    dialogs.Answer(kBoxNo);
     Pump();
     EXPECT_EQ(dialogs.ShownCount(), 2u);
     EXPECT_TRUE(IsWindow(window));
@@ -228,22 +243,21 @@ TEST_F(GameWindowCommandTest, ReturnToTitleAsksOnlyWhileAvailable) {
         size_t asked;
         uint8_t restart;
     } cases[] = {
-        {"yes", 1, IDYES, 1, 1},
-        {"no", 1, IDNO, 1, 0},
-        {"unavailable", 0, IDYES, 0, 0},
+        {"yes", 1, kBoxYes, 1, 1},
+        {"no", 1, kBoxNo, 1, 0},
+        {"unavailable", 0, kBoxYes, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDialogs local;
-        ScopedDialogService scoped{&local};
-        local.Answer(c.answer);
+        testsupport::WindowDialogScript local;
+        if (c.asked) local.Answer(c.answer);
         app.restartRequest = 0;
         app.appMenu.SetCommandEnabled(3, c.available);
         EXPECT_EQ(Greyed(GetMenu(window), 40002), c.available == 0);
         SendMessageA(window, WM_COMMAND, kCmdReturnToTitle, 0);
         EXPECT_EQ(local.ShownCount(), c.asked);
         if (c.asked) {
-            EXPECT_EQ(local.Shown()[0].text, gamemsg::kAskReturnToTitle);
+            EXPECT_EQ(local.Dialogs()[0].text, gamemsg::kAskReturnToTitle);
         }
         EXPECT_EQ(app.restartRequest, c.restart);
         EXPECT_EQ(app.modalState, 0);
@@ -254,33 +268,161 @@ TEST_F(GameWindowCommandTest, DialogRequestsAnswerFromTheWindowThread) {
     struct Case {
         const char* name;
         uint8_t kind;
-        int button;
+        std::vector<int> clicks;
         int answer;
         uint8_t flag;
     } cases[] = {
-        {"OK", 0, IDOK, 1, 7},
-        {"OK with check box", 1, IDOK, 1, 0},
-        {"yes", 2, IDYES, 1, 7},
-        {"no with check box", 3, IDNO, 0, 0},
+        {"OK", 0, {kBoxYes}, 1, 7},
+        {"OK with check box", 1, {kBoxYes}, 1, 0},
+        {"OK with check box ticked", 1, {kBoxCheck, kBoxYes}, 1, 1},
+        {"yes", 2, {kBoxYes}, 1, 7},
+        {"no", 2, {kBoxNo}, 0, 7},
+        {"ticked and no with check box", 3, {kBoxCheck, kBoxNo}, 0, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ScriptedDialogs local;
-        ScopedDialogService scoped{&local};
-        local.Answer(c.button);
+        testsupport::WindowDialogScript local;
+        for (int id : c.clicks) local.Answer(id);
         uint8_t flag = 7;
+        app.screenState.SetU8(10, 1);  // the cursor follows the dialogs
         EXPECT_EQ(app.RequestDialog("question", c.kind, &flag, "Caption", 1), c.answer);
         EXPECT_EQ(flag, c.flag);
         ASSERT_EQ(local.ShownCount(), 1u);
-        EXPECT_EQ(local.Shown()[0].caption, "Caption");
+        EXPECT_EQ(local.Dialogs()[0].caption, "Caption");
+        EXPECT_EQ(local.Dialogs()[0].text, "question");
+        const RECT first = local.Dialogs()[0].firstButton;
+        int x = 0, y = 0;
+        GetCursorPos(&x, &y);
+        EXPECT_EQ(x, first.left + (c.kind >= 2 ? 60 : 56));
+        EXPECT_EQ(y, first.top + 8);
         EXPECT_EQ(app.modalState, 0);
     }
     // Refused: no text; a word the scripts send is never taken for a request.
     EXPECT_EQ(app.RequestDialog(nullptr, 2), 0);
     SendMessageA(window, kMsgDialogRequest, 0x1234, 0);
     EXPECT_EQ(dialogs.ShownCount(), 0u);
+    EXPECT_EQ(systemBoxes.ShownCount(), 0u);
     DialogRequest empty;
     EXPECT_EQ(app.RunDialogRequest(&empty), 1);
+}
+
+TEST_F(GameWindowCommandTest, VersionCommandShowsCopiesAndEnds) {
+    GetBackend().SetClipboardText("old");
+    dialogs.Answer(kVersionCopy);
+    dialogs.Answer(kBoxYes);  // the notice over it
+    dialogs.Answer(kVersionOk);
+    SendMessageA(window, WM_COMMAND, kCmdVersion, 0);
+    ASSERT_EQ(dialogs.ShownCount(), 2u);
+    EXPECT_EQ(dialogs.Dialogs()[0].caption, "\x83o\x81[\x83W\x83\x87\x83\x93\x8F\xEE\x95\xF1");
+    // "クリップボードにシステム情報をコピーしました。"
+    EXPECT_EQ(dialogs.Dialogs()[1].text, "\x83N\x83\x8A\x83" "b\x83v\x83{\x81[\x83h\x82\xC9\x83V\x83X\x83" "e\x83\x80\x8F\xEE\x95\xF1\x82\xF0\x83R\x83s\x81[\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B");
+    const std::string copied = GetBackend().GetClipboardText();
+    EXPECT_NE(copied, "old");
+    EXPECT_FALSE(copied.empty());
+    EXPECT_EQ(app.modalState, 0);
+    EXPECT_FALSE(app.IsModal());
+    EXPECT_EQ(systemBoxes.ShownCount(), 0u);
+}
+
+TEST_F(GameWindowCommandTest, SettingsCommandsOpenTheSheetWhileAvailable) {
+    struct Case {
+        const char* name;
+        UINT command;
+        uint8_t available;
+        size_t shown;
+    } cases[] = {
+        {"menu bar", kCmdSettings, 1, 1},
+        {"system menu", kCmdSettingsInPopup, 1, 1},
+        {"unavailable", kCmdSettings, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WindowDialogScript local;
+        if (c.shown) local.Answer(kSheetCancel);
+        app.appMenu.SetCommandEnabled(0, c.available);
+        SendMessageA(window, WM_COMMAND, c.command, 0);
+        ASSERT_EQ(local.ShownCount(), c.shown);
+        // "入力・その他設定"
+        if (c.shown) {
+            EXPECT_EQ(local.Dialogs()[0].caption, "\x93\xFC\x97\xCD\x81" "E\x82\xBB\x82\xCC\x91\xBC\x90\xDD\x92\xE8");
+        }
+        EXPECT_EQ(app.modalState, 0);
+        EXPECT_FALSE(app.IsModal());
+        EXPECT_EQ(app.settingsChanged, 0);
+    }
+}
+
+TEST_F(GameWindowCommandTest, ClosingTheWindowUnderADialogClosesTheDialogOnly) {
+    int passes = 0;
+    WindowDialog::SetStepForTesting([&](WindowDialog&) {
+        ++passes;
+        SendMessageA(window, WM_CLOSE, 0, 0);
+    });
+    SendMessageA(window, WM_COMMAND, kCmdVersion, 0);
+    WindowDialog::SetStepForTesting(nullptr);
+    EXPECT_EQ(passes, 1);  // no exit question over the dialog
+    EXPECT_TRUE(IsWindow(window));
+    EXPECT_EQ(app.modalState, 0);
+}
+
+struct WorkerGame : GameApplication {
+    WorkerGame() { SetRunMode(1); }
+};
+
+// Waits on the wall clock for the worker thread, a few seconds at most.
+bool Eventually(const std::function<bool()>& done) {
+    for (int i = 0; i < 5000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return done();
+}
+
+TEST(GameWorkerDialogTest, TheWorkerStopsWhileADialogIsDrawnAndGoesOnAfter) {
+    ManualClock clock{10000};
+    ScopedClock scopedClock{&clock};
+    ScriptedDialogs boxes;
+    ScopedDialogService scopedBoxes{&boxes};
+    DiscardThreadQueue();
+    WorkerGame app;
+    app.appInfo.appName = "Game";
+    ASSERT_EQ(app.OnCreateWindow(), 0);
+    WindowDescription d;
+    d.clientWidth = 320;
+    d.clientHeight = 240;
+    d.title = "Game";
+    d.className = "Pmk Worker Window";
+    ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+    // With the error byte set each frame step ends at once, unless the worker stops for a dialog.
+    app.SetFatalError(9);
+    std::atomic<int> steps{0}, stops{0};
+    ASSERT_EQ(app.workerThread.SetCallback(RefCountedCallback([&] {
+                  while (app.workerThread.ShouldContinue()) {
+                      (app.StepFrame() == 0 ? stops : steps)++;
+                      std::this_thread::yield();
+                  }
+              })),
+              0);
+    ASSERT_TRUE(Eventually([&] { return steps.load() > 0; }));
+
+    bool stopped = false;
+    int stepsMeanwhile = -1;
+    WindowDialog::SetStepForTesting([&](WindowDialog& dialog) {
+        stopped = Eventually([&] { return stops.load() > 0; });
+        const int before = steps.load();
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        stepsMeanwhile = steps.load() - before;
+        dialog.Panel().Click(kBoxYes);
+    });
+    EXPECT_EQ(app.ShowDialogBox("question", 2), 1);
+    WindowDialog::SetStepForTesting(nullptr);
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(stepsMeanwhile, 0);
+    const int after = steps.load();
+    EXPECT_TRUE(Eventually([&] { return steps.load() > after; })) << "the worker did not go on";
+
+    app.workerThread.RequestStop();
+    app.workerThread.Join();
+    DestroyWindow(app.MainWindow());
+    UnregisterClassA("Pmk Worker Window", nullptr);
+    DiscardThreadQueue();
 }
 
 }  // namespace

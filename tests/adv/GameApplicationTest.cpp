@@ -28,6 +28,9 @@
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
+#include "tests/support/WindowDialogScript.h"
+#include "platform/win/Ime.h"
+#include "platform/win/Message.h"
 
 namespace pmk {
 namespace {
@@ -428,6 +431,58 @@ TEST_F(GameAppCommandTest, TextInputCommandKeepsTheInitialText) {
     const uint32_t request = Slots({Buffer("name", 16)});
     EXPECT_EQ(app.OnMenuCommand(kCmdTextInput, request), 0);
     EXPECT_EQ(app.textInput.Text(), "name");
+}
+
+TEST_F(GameAppCommandTest, TextInputIsAskedInTheWindow) {
+    ASSERT_EQ(app.OnCreateWindow(), 0);
+    WindowDescription d;
+    d.clientWidth = 320;
+    d.clientHeight = 240;
+    d.title = "Game";
+    d.className = "Pmk Input Window";
+    ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+    struct Case {
+        const char* name;
+        uint8_t fullWidthOnly;
+        uint8_t maxLength;
+        std::string typed;
+        std::string result;
+    } cases[] = {
+        {"appended to the default text", 0, 0, "abc", "nameabc"},
+        {"full-width only refuses ASCII", 1, 0, "abc", ""},
+        {"cut to the maximum", 0, 5, "\x82\xA0", "name"},  // never half a character
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::WindowDialogScript dialogs;
+        dialogs.Answer(kInputOk, c.typed);
+        app.textInput.SetTexts("Title", "Prompt", c.fullWidthOnly, c.maxLength, 0, 0, -1, -1);
+        const uint32_t request = Slots({Buffer("name", 16)});
+        platform::SendMessageA(app.MainWindow(), platform::WM_COMMAND, kCmdTextInput, request);
+        ASSERT_EQ(dialogs.ShownCount(), 1u);
+        EXPECT_EQ(dialogs.Dialogs()[0].caption, "Title");
+        EXPECT_EQ(dialogs.Dialogs()[0].text, "Prompt");
+        EXPECT_EQ(app.textInput.Text(), c.result);
+        EXPECT_EQ(Slot0(request), 1);
+        EXPECT_FALSE(app.IsModal());
+    }
+    // With the open-IME flag the input method is open while the dialog asks, and closed again after.
+    bool openMeanwhile = false;
+    WindowDialog::SetStepForTesting([&](WindowDialog& dialog) {
+        platform::HIMC context = platform::ImmGetContext(app.MainWindow());
+        openMeanwhile = context && platform::ImmGetOpenStatus(context);
+        platform::ImmReleaseContext(app.MainWindow(), context);
+        dialog.Panel().Click(kInputOk);
+    });
+    app.textInput.SetTexts(nullptr, nullptr, 0, 0, 1, 0, -1, -1);
+    platform::SendMessageA(app.MainWindow(), platform::WM_COMMAND, kCmdTextInput, Slots({Buffer("x", 4)}));
+    WindowDialog::SetStepForTesting(nullptr);
+    EXPECT_TRUE(openMeanwhile);
+    platform::HIMC context = platform::ImmGetContext(app.MainWindow());
+    EXPECT_FALSE(context && platform::ImmGetOpenStatus(context));
+    platform::ImmReleaseContext(app.MainWindow(), context);
+    platform::DestroyWindow(app.MainWindow());
+    platform::UnregisterClassA("Pmk Input Window", nullptr);
 }
 
 }  // namespace

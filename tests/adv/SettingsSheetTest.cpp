@@ -6,26 +6,12 @@
 #include "adv/app/KeyNames.h"
 #include "adv/app/SettingsSheet.h"
 #include "platform/win/KeyState.h"
+#include "tests/support/RecordingSheetHost.h"
 
 namespace pmk {
 namespace {
 
-class RecordingSheetHost : public SettingsSheetHost {
-public:
-    void ApplyKeyBindings() override { calls.push_back("keys"); }
-    void ApplyPadAndMouseBindings() override { calls.push_back("pad"); }
-    void ApplyDisplayOptions(uint8_t method, bool always, bool pow2, bool bilinear, bool dc) override {
-        calls.push_back("display " + std::to_string(method) + " " + std::to_string(always) + std::to_string(pow2) +
-                        std::to_string(bilinear) + std::to_string(dc));
-    }
-    void SetFullScreenTopmost(bool on) override { calls.push_back("topmost " + std::to_string(on)); }
-    void PreviewMovieVolume(int32_t v) override { calls.push_back("volume " + std::to_string(v)); }
-    void SaveSettings() override { calls.push_back("save"); }
-    void ApplyPopupHints() override { calls.push_back("hints"); }
-    void MarkSettingsChanged() override { ++changedMarks; }
-    int changedMarks = 0;  // the application's settings-changed byte was set this often
-    std::vector<std::string> calls;
-};
+using testsupport::RecordingSheetHost;
 
 constexpr int kRow0 = kSheetFirstRow;
 constexpr uint8_t kDikA = 0x1E, kDikZ = 0x2C, kDikDelete = 0xD3;

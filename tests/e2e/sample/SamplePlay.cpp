@@ -30,6 +30,7 @@
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/SaveFileFixtures.h"
+#include "tests/support/WindowDialogScript.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk::e2e {
@@ -621,8 +622,11 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     platform::ScopedClock scopedClock(&clock);
     // Box glyphs: what the frames show does not hang on the installed fonts.
     testsupport::ScopedFakeFonts fonts;
-    platform::ScriptedDialogs dialogs;  // every question answered with its first button: yes
+    platform::ScriptedDialogs dialogs;  // the system's boxes: none may be shown
     platform::ScopedDialogService scopedDialogs(&dialogs);
+    // The game's own questions, drawn in its window: the exit question answered yes.
+    testsupport::WindowDialogScript windowDialogs;
+    windowDialogs.Answer(kBoxYes);
     platform::HeadlessInput::Reset();
     platform::HeadlessAudio audio;
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
@@ -639,13 +643,14 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
     bool askedToExit = false;
-    for (const auto& box : dialogs.Shown()) {
+    for (const auto& box : windowDialogs.Dialogs()) {
         if (box.text.find(exitTail) != std::string::npos) {
             askedToExit = true;
         } else {
-            out.failures.push_back("a box was shown: " + box.text);
+            out.failures.push_back("a dialog was shown: " + box.text);
         }
     }
+    for (const auto& box : dialogs.Shown()) out.failures.push_back("a box was shown: " + box.text);
     if (!askedToExit) out.failures.push_back("leaving: the exit question was not asked");
 
     // What the exit wrote into the save folder.
