@@ -102,6 +102,7 @@ FrameStateParts GameTgsFrame::GatherFrameState(bool history) {
         }
     }
     p.title = saveTitle;
+    p.choice = choiceList_.Pending();
     for (int i = 0; i < FrameStateParts::kWindows; ++i) {
         const MessageTextWindow& w = windows_.Window(i);
         if (!w.HasText()) continue;
@@ -194,6 +195,7 @@ void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
     } else {
         history_.Clear();
     }
+    choiceList_.HistoryReplaced();
     for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
         const FrameSoundLoop& s = p.sounds[static_cast<size_t>(c)];
         scene.SetSoundLoop(kFirstLoopChannel + c, s.name, s.loop);
@@ -257,6 +259,8 @@ int GameTgsFrame::RebuildScene() {
         const FrameSoundLoop& loop = loaded->sounds[static_cast<size_t>(c)];
         if (!loop.name.empty()) scene.PlaySe(loop.name.c_str(), c, loop.loop != 0, true);
     }
+    // A choice the save was waiting on is up again, its pick going to the history's list.
+    if (loaded->choice) choiceList_.Rebuild(*loaded->choice);
     for (int i = 0; i < FrameStateParts::kWindows; ++i) {
         const FrameWindowText& t = loaded->texts[static_cast<size_t>(i)];
         MessageTextWindow& w = windows_.Window(i);

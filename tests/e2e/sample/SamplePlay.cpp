@@ -17,6 +17,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "adv/tgs/TgsFrame.h"
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
@@ -27,6 +28,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
+#include "text_ui/controls/TextViewWidget.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -43,7 +45,7 @@ constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented f
 constexpr bool kSoundOutput = false;         // the game makes a sound device for the main script to open
 constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
-constexpr bool kChoiceList = false;          // the choice list answers the player
+constexpr bool kChoiceList = true;           // the choice list answers the player
 constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
 constexpr bool kInGameQuestion = false;      // the in-game dialog draws the questions
 
@@ -63,6 +65,10 @@ constexpr int kYesButtonX = 446;
 constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
+// The title's "はじめから" and the scene's second way; the list is answered once its pointer glide is over.
+constexpr int kStartChoice = 0;
+constexpr int kSecondWay = 1;
+constexpr uint32_t kChoiceSettleMs = 300;
 
 std::string Hex(uint64_t v) {
     char text[17];
@@ -192,8 +198,12 @@ public:
             if (at.scenario == "TITLE" && at.opcode == 94) {
                 Take("title");
                 titleSeen_ = true;
+                // Its last frame counts: the choice's list comes over the picture after it.
+                titleShown_ = IsTitle();
+            } else if (kChoiceList && at.scenario == "TITLE" && at.opcode == 17 && !holding) {
+                AnswerChoice(window, kStartChoice);
             } else if (at.scenario == "SCENE01") {
-                if (titleSeen_ && kScreenShowsScenes && !IsTitle()) Fail("title: the title picture is not on screen");
+                if (titleSeen_ && kScreenShowsScenes && !titleShown_) Fail("title: the title picture is not on screen");
                 // The music began with the title; the scene keeps it.
                 bgmFrom_ = audio_.Captured().size();
                 Take("scene");
@@ -277,18 +287,25 @@ public:
             }
             break;
         case Step::kChoice:
-            if (at.scenario == "SCENE01" && at.message == 4 && at.opcode == 17) {
-                Take("choice");
-                step_ = Step::kTitleAgain;
+            // The list up and settled: its picture, then the second way.
+            if (at.scenario == "SCENE01" && at.message == 4 && at.opcode == 17 && !holding && ChoiceListUp()) {
+                if (!choiceTaken_) {
+                    Take("choice");
+                    choiceTaken_ = true;
+                }
+                if (AnswerChoice(window, kSecondWay)) step_ = Step::kTitleAgain;
             }
             break;
         case Step::kTitleAgain:
+            // The second way's page (message 6), not the first's (5), on the way back.
+            if (at.scenario == "SCENE01" && (at.message == 5 || at.message == 6)) wayTaken_ = at.message;
             // Back at the title: the last frame of its cross is the title picture again.
             if (at.scenario == "TITLE" && at.opcode == 94) {
                 Take("title again");
                 titleAgainSeen_ = true;
             } else if (titleAgainSeen_) {
                 if (kScreenShowsScenes && !IsTitle()) Fail("title again: the title picture is not on screen");
+                if (kChoiceList && wayTaken_ != 6) Fail("choice: the scene did not go the second way");
                 Leave(window);
             }
             break;
@@ -354,6 +371,35 @@ public:
             if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return true;
         }
         return false;
+    }
+
+    // The frame's choice list, shown and settled (the pointer's glide to it over).
+    bool ChoiceListUp() {
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        TextViewWidget* list = frame ? frame->ChoiceList() : nullptr;
+        if (!list || !list->IsVisible() || list->RowCount() == 0) {
+            listUpAt_ = 0;
+            return false;
+        }
+        if (listUpAt_ == 0) listUpAt_ = std::max<uint32_t>(now_, 1);
+        return now_ >= listUpAt_ + kChoiceSettleMs;
+    }
+    // Onto the item's row, and on the next frame a click there: true once clicked.
+    bool AnswerChoice(platform::HWND window, int item) {
+        if (!ChoiceListUp()) return false;
+        const auto* list = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame())->ChoiceList();
+        const Sprite* row = list->GetItem(item);
+        if (!row) return false;
+        const int x = row->GetX() + row->GetWidth() / 2, y = row->GetY() + row->GetHeight() / 2;
+        if (!overChoice_) {
+            MoveTo(window, x, y);
+            overChoice_ = true;
+            return false;
+        }
+        Click(window, x, y);
+        overChoice_ = false;
+        listUpAt_ = 0;
+        return true;
     }
 
     // The window's close box, and the question it asks.
@@ -456,6 +502,9 @@ private:
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
+    bool choiceTaken_ = false, overChoice_ = false, titleShown_ = false;
+    uint32_t listUpAt_ = 0;
+    int32_t wayTaken_ = -1;
     bool titleSeen_ = false, voiceSounded_ = false, seSounded_ = false, gaveUp_ = false;
 };
 

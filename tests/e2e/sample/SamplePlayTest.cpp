@@ -63,9 +63,10 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     // A change in how the game looks changes them: look at the new PNGs, then pin the new sums.
     const std::map<std::string, std::string> pinned = {
         {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
-        {"scene", "4eed39e8b8039926"},           // the scene's cross, its first frame
+        {"scene", "2d7f99a7c10bc4f9"},           // the title as the scene starts: "はじめから" chosen, the rows gathered
         {"title again", "4eed39e8b8039926"},     // back at the title
-        // Not pinned yet: "saved page" (the voice page as it starts: the character, its text
+        // Not pinned yet: "choice" (the scene's list is up but the presented frame, like its
+        // page text, does not show it yet), "saved page" (the voice page as it starts: the character, its text
         // still to come) whose window after a click stays empty where the text belongs, and
         // "rule transition half-way", where the character leaving with the day stands whole
         // over both pictures.

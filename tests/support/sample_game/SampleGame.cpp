@@ -126,6 +126,16 @@ OzgPicture Panel(int w, int h, uint32_t border, uint32_t fill, int depth = 32) {
     return p;
 }
 
+// The choice row's two cells side by side: plain, and lit under the pointer.
+OzgPicture ChoiceRow() {
+    constexpr int kCell = 708, kRowHeight = 40;
+    const uint32_t border = Argb(255, 240, 220, 160);
+    OzgPicture p = Panel(2 * kCell, kRowHeight, border, Argb(192, 40, 30, 20));
+    FillRect(p, kCell - 2, 0, kCell + 2, kRowHeight, border);
+    FillRect(p, kCell + 2, 2, 2 * kCell - 2, kRowHeight - 2, Argb(224, 150, 110, 40));
+    return p;
+}
+
 // The rule: a diagonal sweep of grey levels with a 256-entry grey palette.
 OzgPicture RulePicture() {
     OzgPicture p;
@@ -193,6 +203,8 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("next")})
         .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        // Every choice leaves its answer in the main script's choice int.
+        .Op(5, {NativeRef(794), Ref("choiceParam"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
         .Label("title")
         .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
@@ -201,7 +213,7 @@ std::vector<uint8_t> MainModule() {
         .Op(30, {Named(Val(0), "c"), Ref("chosen")})
         .Op(6, {Ref("end")})
         .Label("chosen")
-        .Op(32, {VarRef(Facts::kTitleChoiceVariable), Ref("choice")})
+        .Op(32, {VarRef(Facts::kChoiceVariable), Ref("choice")})
         .Op(45, {Named(Val(0), "choice"), Val(2), Ref("quit")})
         .Op(30, {Named(Val(0), "quit"), Ref("play")})
         .Op(6, {Ref("end")})
@@ -215,6 +227,7 @@ std::vector<uint8_t> MainModule() {
         .Label("end")
         .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
         .Op(1)
+        .Data("choiceParam", {Val(0), VarRef(Facts::kChoiceVariable)})
         .Data("initArgs", {Val(0), Val(0), Val(0)})
         .Data("titleArgs", {Val(0), Ref("titleName")})
         .Data("sceneArgs", {Val(0), Ref("sceneName")})
@@ -295,7 +308,7 @@ std::vector<uint8_t> SceneScenario() {
         .Text(Sjis("どちらへ行こう？"))
         .Record(13, {Int(0), Str(Sjis("右の道")), Str(Sjis("左の道"))})
         .Record(17)
-        .Record(0, {Target("left")}, VarCondition(Facts::kSceneChoiceVariable, 0))
+        .Record(0, {Target("left")}, VarCondition(Facts::kChoiceVariable, 0))
         .Record(12, {Int(5)})
         .Text(Sjis("右の道は、海へと続いていた。"))
         .Record(16)
@@ -405,7 +418,7 @@ std::vector<SampleGameFile> SampleGameFiles() {
     for (int i = 0; i < 2; ++i)
         add("SYS/MS_CUR" + std::to_string(i) + ".OZG",
             Ozg(Panel(24 * 6, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80))));
-    add("SYS/MS_SEL.OZG", Ozg(Panel(96, 96, Argb(255, 240, 220, 160), Argb(192, 40, 30, 20))));
+    add("SYS/MS_SEL.OZG", Ozg(ChoiceRow()));
     add("SYS/MS_BAR.OZG", Ozg(Panel(kW, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
     add("SYS/SYS_FRAM.GMP", ButtonMap("BT_", 380, 551, 64, 0));
     add("SYS/SM_BG.GMP", ButtonMap("SM_", 8, 8, 0, 26));
