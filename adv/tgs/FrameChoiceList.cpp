@@ -125,8 +125,14 @@ void FrameChoiceList::Show() {
     if (!list_) return;
     list_->SetItemsLocked(false);
     list_->SetVisible(true);
-    // The keys move over the items from the first.
-    if (root_ && list_->GetOwner() == root_) root_->SetFocus(list_);
+    // The keys move over the items from the first. Taking the focus parks the
+    // pointer in the corner, where it would not glide to the list: it stays put.
+    if (root_ && list_->GetOwner() == root_) {
+        int32_t x = 0, y = 0;
+        root_->GetCursorPos(&x, &y);
+        root_->SetFocus(list_);
+        root_->SetCursorPos(x, y);
+    }
 }
 
 int32_t FrameChoiceList::Count() {

@@ -171,8 +171,11 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
         SCOPED_TRACE(byKeys ? "keys" : "click");
         int step = 0;
         int rowsShown = 0;
+        std::pair<int32_t, int32_t> pointerAtShow{-1, -1};
+        pointer.SetCursorPosition(40, 50);
         const int r = Play(ChoiceScenario(), [&] {
             if (!ListShown()) return;
+            if (rowsShown == 0) pointer.GetCursorPosition(&pointerAtShow.first, &pointerAtShow.second);
             rowsShown = frame->ChoiceList()->RowCount();
             if (!byKeys) return ClickItem(1, step++);
             // Down a row from the first, then the decide key.
@@ -188,6 +191,7 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
         });
         EXPECT_GE(r, 0);
         EXPECT_EQ(rowsShown, 3) << "the list was up with its three items";
+        EXPECT_EQ(pointerAtShow, std::make_pair(40, 50)) << "the focus on the list does not park the pointer";
         EXPECT_EQ(Result(), 1) << "the main script's int";
         EXPECT_EQ(frame->Player()->Chosen(), 1);
         const HistoryChoiceRecord* logged = NewestChoices();
