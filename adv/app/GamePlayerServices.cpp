@@ -25,7 +25,8 @@ constexpr size_t kBgmDuckPercent = 113;  // configuration byte
 constexpr size_t kTitleReturnMenu = 3;   // menuEnabled entry
 }  // namespace
 
-PlayerServices GamePlayerServices::Services() { return {this, this, this, this, &absent_, &absent_}; }
+// The frame answers the choices with its own list.
+PlayerServices GamePlayerServices::Services() { return {this, this, this, this, &screens_, nullptr}; }
 
 // ---- Input ----
 
@@ -164,7 +165,7 @@ GameTgsFrame* RunningFrame(GameApplication& app) {
 }
 }  // namespace
 
-int GamePlayerServices::Absent::ShowTextHistory() {
+int GamePlayerServices::Screens::ShowTextHistory() {
     GameTgsFrame* frame = RunningFrame(app_);
     // The screen draws with the frame's history window, which the built screen holds.
     if (!frame || !frame->IsScreenBuilt()) return 0;
@@ -172,14 +173,14 @@ int GamePlayerServices::Absent::ShowTextHistory() {
     return RunHistoryScreen(host, frame->History(), host.Settings());
 }
 
-int GamePlayerServices::Absent::ShowSystemMenu() {
+int GamePlayerServices::Screens::ShowSystemMenu() {
     GameTgsFrame* frame = RunningFrame(app_);
     if (!frame || !frame->IsScreenBuilt()) return kMenuClosed;
     GameSystemMenuHost host(app_, *frame);
     return RunSystemMenu(host);
 }
 
-void GamePlayerServices::Absent::AddHistorySnapshot() {
+void GamePlayerServices::Screens::AddHistorySnapshot() {
     GameTgsFrame* frame = RunningFrame(app_);
     if (!frame) return;
     TgsScene& scene = frame->Scene();

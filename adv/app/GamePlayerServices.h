@@ -2,7 +2,7 @@
 // The application's side of the player's commands: the input the frame loop
 // polled, the sound channels, the in-game dialog, the save files and the
 // frame's history log, the system menu and the text history screen. The
-// choice list answers "nothing there" until its owner lands.
+// choices are the frame's own list.
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -74,22 +74,13 @@ public:
 
 private:
     // The system screens over the running frame (the snapshot goes to its
-    // history log), and the choice list that is not there yet.
-    class Absent final : public PlayerScreens, public PlayerChoices {
+    // history log).
+    class Screens final : public PlayerScreens {
     public:
-        Absent(GameApplication& app, PlayerSound& sound) : app_(app), sound_(sound) {}
+        Screens(GameApplication& app, PlayerSound& sound) : app_(app), sound_(sound) {}
         int ShowTextHistory() override;
         int ShowSystemMenu() override;
         void AddHistorySnapshot() override;
-        void Show() override {}
-        int32_t Count() override { return 0; }
-        std::pair<int32_t, int32_t> ItemPoint(int32_t) override { return {0, 0}; }
-        void Select(int32_t) override {}
-        int GatherItems(int32_t, int32_t) override { return 0; }
-        void Close() override {}
-        void Relayout() override {}
-        void SetClickCatcher(bool) override {}
-        int GlideCursorTo(int32_t, int32_t) override { return 0; }
 
     private:
         GameApplication& app_;
@@ -99,7 +90,7 @@ private:
     SoundManager* Sound() const;
 
     GameApplication& app_;
-    Absent absent_{app_, *this};
+    Screens screens_{app_, *this};
     PageVoiceChannel voice_;
 };
 

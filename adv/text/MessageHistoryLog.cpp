@@ -177,6 +177,13 @@ int MessageHistoryLog::EndChoices(int32_t** selected) {
     return 0;
 }
 
+int32_t* MessageHistoryLog::NewestChoiceResult() {
+    // The log's own entry: GetEntry only hands it out read-only.
+    auto* newest = const_cast<HistoryEntry*>(GetEntry(count_ - 1));
+    auto* choices = newest ? std::get_if<HistoryChoiceRecord>(&newest->record) : nullptr;
+    return choices ? &choices->selected : nullptr;
+}
+
 int MessageHistoryLog::AddSnapshot(const BgSlotSaved* background, std::span<const SpriteSlotSaved* const> group5,
                                    std::span<const SpriteSlotSaved* const> group3a,
                                    std::span<const SpriteSlotSaved* const> group3b) {

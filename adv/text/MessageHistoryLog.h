@@ -92,6 +92,9 @@ public:
     int AddSnapshot(const BgSlotSaved* background, std::span<const SpriteSlotSaved* const> group5,
                     std::span<const SpriteSlotSaved* const> group3a, std::span<const SpriteSlotSaved* const> group3b);
 
+    // The chosen-choice field of the newest entry when that is a choice list
+    // (a loaded game's pending choice writes there); else null.
+    int32_t* NewestChoiceResult();
     // Logical index 0 is the oldest; null when out of range.
     const HistoryEntry* GetEntry(int32_t index) const;
     int32_t Capacity() const { return capacity_; }

@@ -66,7 +66,8 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
 
 void GameTgsFrame::WireHistory() {
     windows_.SetHistory(&historyPages_);
-    router.Route({TgsOp::ResizeHistory}, &historyPages_);
+    router.Route(FrameChoiceList::Operations(), &choiceList_);
+    router.Route({TgsOp::ResizeHistory}, &choiceList_);
 }
 
 int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
@@ -128,7 +129,11 @@ int GameTgsFrame::ApplyUserConfig(bool choiceList, bool fonts, bool historySize,
 
 void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* config) {
     router.Route(SystemCommands::Operations(), nullptr);
-    player_ = std::make_unique<SystemCommands>(*this, windows_, services_, services, config);
+    choiceList_.SetPlayer(nullptr);
+    PlayerServices own = services;
+    if (!own.choices) own.choices = &choiceList_;
+    player_ = std::make_unique<SystemCommands>(*this, windows_, services_, own, config);
+    choiceList_.SetPlayer(player_.get());
     router.Route(SystemCommands::Operations(), player_.get());
 }
 
@@ -302,6 +307,7 @@ int GameTgsFrame::BeginRun(bool resume) {
 
     clickCatcher_.Setup(0, 0, 1024, 576, -1, -1, true, true, 0);
     uiRoot_->AddChild(&clickCatcher_, -1);
+    choiceList_.Attach(choices_.get(), uiRoot_, &clickCatcher_);
 
     // Without a bar picture the bar stays absent.
     windows_.CreateSystemBar(layer->GetDrawList());
@@ -348,6 +354,8 @@ void GameTgsFrame::TearDownScreen() {
     }
     windows_.HistoryWindow().Release();
     choiceCount = 0;
+    windows_.choicePending = false;
+    choiceList_.Attach(nullptr, nullptr, nullptr);
     windows_.SetChoiceList(nullptr);
     choices_.reset();
     clickCatcher_.SetEnabled(true);
@@ -374,6 +382,7 @@ void GameTgsFrame::EndRun() {
     if (runScreen_) TearDownScreen();
     TgsFrame::EndRun();
     history_.Clear();
+    choiceList_.HistoryReplaced();
 }
 
 }  // namespace pmk

@@ -8,6 +8,7 @@
 
 #include "adv/scene/TgsScene.h"
 #include "adv/text/MessageHistoryLog.h"
+#include "adv/tgs/FrameChoiceList.h"
 #include "adv/tgs/FrameState.h"
 #include "adv/tgs/HistoryLogPages.h"
 #include "adv/tgs/MessageWaitCursor.h"
@@ -85,12 +86,15 @@ public:
     void EndRun() override;
 
     // The player's commands and waits over the application's services and
-    // its configuration record (both outlive the frame).
+    // its configuration record (both outlive the frame). Without a choice
+    // list of the application's the frame's own answers.
     void AttachPlayer(const PlayerServices& services, const uint8_t* config);
     SystemCommands* Player() { return player_.get(); }
     bool IsScreenBuilt() const { return built_; }
     Canvas* ScreenCanvas() const { return screen_; }
     TextViewWidget* ChoiceList() const { return choices_.get(); }
+    // The choices the choice command set up, as the choice wait uses them.
+    FrameChoiceList& Choices() { return choiceList_; }
     MessageWaitCursor& WaitCursor(int window) { return cursors_[static_cast<size_t>(window)]; }
     // The full-screen button that takes clicks on the scene.
     ButtonItem& ClickCatcher() { return clickCatcher_; }
@@ -181,6 +185,7 @@ private:
     MessageHistoryLog history_;
     HistoryLogPages historyPages_{history_};
     MessageWindowFrame windows_;
+    FrameChoiceList choiceList_{*this, windows_, services_, history_};
     std::unique_ptr<TgsScene> scene_;
     MusicOps music_{*scene_};
     SettingsOps settingsOps_{*this};

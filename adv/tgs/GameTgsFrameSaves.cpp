@@ -110,6 +110,7 @@ FrameStateParts GameTgsFrame::GatherFrameState(bool history) {
         }
     }
     p.title = saveTitle;
+    p.choice = choiceList_.Pending();
     for (int i = 0; i < FrameStateParts::kWindows; ++i) {
         const MessageTextWindow& w = windows_.Window(i);
         if (!w.HasText()) continue;
@@ -203,6 +204,7 @@ void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
     } else {
         history_.Clear();
     }
+    choiceList_.HistoryReplaced();
     for (int c = 0; c < FrameStateParts::kSoundLoops; ++c) {
         const FrameSoundLoop& s = p.sounds[static_cast<size_t>(c)];
         scene.SetSoundLoop(kFirstLoopChannel + c, s.name, s.loop);
@@ -239,6 +241,8 @@ int GameTgsFrame::RebuildScene() {
         scene.ScreenQuake(quake.q0, quake.q1, quake.q2, 0, 0, quake.q5, quake.typeFlag != 0, false) == 0) {
         fade = false;
     }
+    // A choice the save was waiting on is up again, its pick going to the history's list.
+    if (loaded->choice) choiceList_.Rebuild(*loaded->choice);
     RebuildWindows(*loaded);
     // A save without music stops what plays now.
     router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, fade ? 1000 : 0, 0});
@@ -394,6 +398,9 @@ void GameTgsFrame::RebuildWindows(const FrameStateParts& loaded) {
         w.SetNameAndVoice(t.speaker.c_str(), t.voice.c_str());
         if (slot.frameChoice == -1) windows_.DrawVoiceFrame(i, t.voice.c_str());
         if (pageWaiting && i == loaded.run.voicedWindow) windows_.RestoreVoicedPage(i);
+        // The page is laid out and drawn at once: a loaded text is not revealed again.
+        w.SetTextSpeed(0);
+        w.AdvanceText(true);
         windows_.CompleteReveal(i);
         if (waiting && i == current) w.ShowWaitCursor(true);
         if (slot.endZoom != 0.0F) {

@@ -363,7 +363,7 @@ bool SystemCommands::TrackCursor() {
         lastCursor_ = at;
     }
     if (options_.option0_9() != 0) {
-        windows_.SetSystemBarVisible(at.second >= kBarTop);
+        windows_.SetSystemBarVisible(at.second >= kBarTop, true);
     } else if (!windows_.IsBarVisible()) {
         windows_.SetSystemBarVisible(true);
     }

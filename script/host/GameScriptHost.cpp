@@ -315,7 +315,8 @@ int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
     }
     int result = frame->BeginRun(loadFlag < 0);
     if (result == 0) result = frame->Interpret();
-    tgsRunResult = result;
+    // The main script reads the run's result (a pending action among them) from retTgsExp.
+    Arena().Write32(RetTgsExpAddress(), result);
     if (result == -1) {
         // Only a return to the title takes the scene down; a closing game leaves it.
         if (!services.EndRequested()) return 1;

@@ -167,8 +167,8 @@ public:
     // init data is broken; -1 no frame was made. On failure there is no frame.
     int CreateFrame(ImageBase* canvas = nullptr);
     // Native 793: 1 no frame; 2 the script cannot be loaded; 1 the run ended
-    // because the game is ending; else 0. The run's result is kept in
-    // tgsRunResult.
+    // because the game is ending; else 0. The run's result goes into the
+    // retTgsExp word.
     int RunFrame(int32_t loadFlag, const char* name);
     void DeleteFrame();
     TgsFrameBase* Frame() const { return frame_.get(); }
@@ -221,7 +221,6 @@ public:
 
     // Fields the save and frame natives set.
     int32_t tgsParameters[6] = {};
-    int32_t tgsRunResult = 0;
     int32_t saveThumbnailSource = 0;
     uint32_t saveThumbnailName = 0;
     uint16_t restartBootValue = 1;

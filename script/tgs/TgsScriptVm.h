@@ -122,6 +122,8 @@ public:
     const std::list<std::unique_ptr<TgsScript>>& Residents() const { return residents_; }
     const std::vector<TgsNameEntry>& NameTable() const { return names_; }
     const TgsNameEntry* CurrentNameEntry() const { return currentName_; }
+    // The current script's marks, for those who record into them (the choice list).
+    TgsNameEntry* CurrentNameEntry() { return currentName_; }
     uint32_t WorkStackBase() const { return workBase_; }
     uint32_t WorkStackCursor() const { return workCursor_; }
     void SetWorkStackCursor(uint32_t address) { workCursor_ = address; }

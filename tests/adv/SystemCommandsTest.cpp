@@ -10,9 +10,12 @@
 #include "adv/tgs/SystemCommands.h"
 #include "adv/tgs/TgsFrameOpsRouter.h"
 #include "display/scene/DrawList.h"
+#include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "tests/adv/TgsFrameFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/ImageFolder.h"
 #include "tests/support/InputScript.h"
 #include "tests/support/RecordingPlayerServices.h"
 #include "tests/support/RecordingTvpgl.h"
@@ -583,6 +586,40 @@ TEST_F(SystemCommandsTest, TheBarFollowsTheCursor) {
         EXPECT_FALSE(commands->TrackCursor()) << "it stayed";
         EXPECT_EQ(input.cursorRestores, 1) << "a move restores the cursor shape";
     }
+}
+
+TEST_F(SystemCommandsTest, WithTheBarAtTheBottomItFadesInAndOutOver200Ms) {
+    ImageFolder folder;
+    folder.Write("SYS/MS_BAR.OZG", BuildBmp(BmpSpec{32, 1024, 26}, std::vector<uint32_t>(1024 * 26, 0xFF204060)));
+    TimerTaskList tasks;
+    ASSERT_EQ(windows->CreateSystemBar(&list), 0);
+    ASSERT_EQ(windows->StartBarFader(&tasks), 0);
+    config.SetByte(11, 1);
+    const Sprite& bar = windows->BarSprite();
+    auto after = [&](uint32_t ms) {
+        clock.AdvanceMs(ms);
+        tasks.RunDue(platform::timeGetTime());
+    };
+    input.cursor = {300, 575};
+    commands->TrackCursor();
+    EXPECT_EQ(bar.GetAlpha(), 0) << "it fades in from nothing";
+    after(1);
+    EXPECT_TRUE(bar.IsVisible());
+    after(100);
+    EXPECT_GT(bar.GetAlpha(), 0);
+    EXPECT_LT(bar.GetAlpha(), 255);
+    after(150);
+    EXPECT_EQ(bar.GetAlpha(), 255);
+    input.cursor = {300, 100};
+    commands->TrackCursor();
+    after(1);
+    after(100);
+    EXPECT_TRUE(bar.IsVisible()) << "still fading out";
+    EXPECT_LT(bar.GetAlpha(), 255);
+    after(150);
+    EXPECT_FALSE(bar.IsVisible());
+    windows->StopBarFader();
+    windows->ReleaseSystemBar();
 }
 
 TEST_F(SystemCommandsTest, TheHistoryButtonNeedsTwoPages) {

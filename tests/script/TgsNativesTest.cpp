@@ -177,7 +177,9 @@ TEST_F(TgsNatives, RunResultsDecideWhatHappensToTheScene) {
         services.calls.clear();
         EXPECT_EQ(Call(793, {0, Text("A")}), c.result);
         EXPECT_EQ(services.calls, c.calls);
-        EXPECT_EQ(host->tgsRunResult, c.run);
+        int32_t word = 0;
+        ASSERT_TRUE(host->Arena().Read32(host->RetTgsExpAddress(), word));
+        EXPECT_EQ(word, c.run);
     }
 }
 

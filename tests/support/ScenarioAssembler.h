@@ -58,6 +58,7 @@ public:
 
     std::vector<uint8_t> Code() const;
     uint32_t Offset(const std::string& label) const { return labels_.at(label); }
+    bool HasLabel(const std::string& label) const { return labels_.count(label) != 0; }
 
 private:
     struct Fixup {

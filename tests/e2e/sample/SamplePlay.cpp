@@ -17,6 +17,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/tgs/GameTgsFrame.h"
 #include "adv/tgs/TgsFrame.h"
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
@@ -27,6 +28,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
+#include "text_ui/controls/TextViewWidget.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/SaveFileFixtures.h"
@@ -45,7 +47,7 @@ constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented f
 constexpr bool kSoundOutput = true;          // the game makes a sound device for the main script to open
 constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
 constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
-constexpr bool kChoiceList = false;          // the choice list answers the player
+constexpr bool kChoiceList = true;           // the choice list answers the player
 constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
 constexpr bool kInGameQuestion = true;       // the in-game dialog draws the questions
 
@@ -79,6 +81,10 @@ constexpr int kYesButtonX = 470;
 constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
+// The title's "はじめから" and the scene's second way; the list is answered once its pointer glide is over.
+constexpr int kStartChoice = 0;
+constexpr int kSecondWay = 1;
+constexpr uint32_t kChoiceSettleMs = 300;
 
 std::string Hex(uint64_t v) {
     char text[17];
@@ -216,10 +222,14 @@ public:
                 Take("title");
                 titleSeen_ = true;
             } else if (at.scenario == "TITLE" && at.opcode == 20 && !holding) {
-                if (!IsTitle()) Fail("title: the title picture is not on screen");
-                Click(window);  // on to the story
+                titleShown_ = IsTitle();
+                if (!titleShown_) Fail("title: the title picture is not on screen");
+                Click(window);  // on to the choice
+            } else if (kChoiceList && at.scenario == "TITLE" && at.opcode == 17 && !holding) {
+                AnswerChoice(window, kStartChoice);
             } else if (at.scenario == "SCENE01") {
-                if (titleSeen_ && kScreenShowsScenes && !IsTitle()) Fail("title: the title picture is not on screen");
+                // Checked before the choice's list came over the picture.
+                if (titleSeen_ && kScreenShowsScenes && !titleShown_) Fail("title: the title picture is not on screen");
                 Take("scene");
                 step_ = Step::kFirstPage;
             }
@@ -307,18 +317,25 @@ public:
             }
             break;
         case Step::kChoice:
-            if (at.scenario == "SCENE01" && at.message == 4 && at.opcode == 17) {
-                Take("choice");
-                step_ = Step::kTitleAgain;
+            // The list up and settled: its picture, then the second way.
+            if (at.scenario == "SCENE01" && at.message == 4 && at.opcode == 17 && !holding && ChoiceListUp()) {
+                if (!choiceTaken_) {
+                    Take("choice");
+                    choiceTaken_ = true;
+                }
+                if (AnswerChoice(window, kSecondWay)) step_ = Step::kTitleAgain;
             }
             break;
         case Step::kTitleAgain:
+            // The second way's page (message 6), not the first's (5), on the way back.
+            if (at.scenario == "SCENE01" && (at.message == 5 || at.message == 6)) wayTaken_ = at.message;
             // Back at the title: the last frame of its cross is the title picture again.
             if (at.scenario == "TITLE" && at.opcode == 94) {
                 Take("title again");
                 titleAgainSeen_ = true;
             } else if (titleAgainSeen_) {
                 if (kScreenShowsScenes && !IsTitle()) Fail("title again: the title picture is not on screen");
+                if (kChoiceList && wayTaken_ != 6) Fail("choice: the scene did not go the second way");
                 Leave(window);
             }
             break;
@@ -411,6 +428,35 @@ public:
             Fail("slot file: blank thumbnail");
     }
 
+    // The frame's choice list, shown and settled (the pointer's glide to it over).
+    bool ChoiceListUp() {
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        TextViewWidget* list = frame ? frame->ChoiceList() : nullptr;
+        if (!list || !list->IsVisible() || list->RowCount() == 0) {
+            listUpAt_ = 0;
+            return false;
+        }
+        if (listUpAt_ == 0) listUpAt_ = std::max<uint32_t>(now_, 1);
+        return now_ >= listUpAt_ + kChoiceSettleMs;
+    }
+    // Onto the item's row, and on the next frame a click there: true once clicked.
+    bool AnswerChoice(platform::HWND window, int item) {
+        if (!ChoiceListUp()) return false;
+        const auto* list = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame())->ChoiceList();
+        const Sprite* row = list->GetItem(item);
+        if (!row) return false;
+        const int x = row->GetX() + row->GetWidth() / 2, y = row->GetY() + row->GetHeight() / 2;
+        if (!overChoice_) {
+            MoveTo(window, x, y);
+            overChoice_ = true;
+            return false;
+        }
+        Click(window, x, y);
+        overChoice_ = false;
+        listUpAt_ = 0;
+        return true;
+    }
+
     // The window's close box, and the question it asks.
     void Leave(platform::HWND window) {
         step_ = Step::kLeaving;
@@ -475,8 +521,8 @@ private:
     void CheckSound() {
         const auto& captured = audio_.Captured();
         out_.sound = Hex(Fnv(reinterpret_cast<const uint8_t*>(captured.data()), captured.size() * sizeof(int16_t)));
-        // The title starts it after its picture; the frame may run on into the scene before a page.
-        if (!music_.seen || music_.message >= 0) {
+        // The title starts it after its picture, before its choice (message 0).
+        if (!music_.seen || music_.scenario != "TITLE" || music_.message > 0) {
             Fail("music: the title did not start it");
         } else {
             const auto first = std::find_if(captured.begin(), captured.end(), [](int16_t v) { return v != 0; });
@@ -558,6 +604,9 @@ private:
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
+    bool choiceTaken_ = false, overChoice_ = false, titleShown_ = false;
+    uint32_t listUpAt_ = 0;
+    int32_t wayTaken_ = -1;
     bool titleSeen_ = false, gaveUp_ = false;
 };
 

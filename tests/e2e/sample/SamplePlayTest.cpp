@@ -67,7 +67,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     // A change in how the game looks changes them: look at the new PNGs, then pin the new sums.
     const std::map<std::string, std::string> pinned = {
         {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
-        {"scene", "4eed39e8b8039926"},           // the scene's cross, its first frame
+        {"scene", "2d7f99a7c10bc4f9"},           // the title as the scene starts: "はじめから" chosen, the rows gathered
         {"title again", "4eed39e8b8039926"},     // back at the title
         // The voice page with its text out, the character faded in; the load shows it again
         // within a step of rounding (checked in the play).
@@ -77,7 +77,8 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "787474c761bb0856"},
-        // Not pinned: "page half revealed", where the wait cursor already shows while
+        // Not pinned: "choice" (the scene's list is up but the presented frame, like its page
+        // text, does not show it yet) and "page half revealed", where the wait cursor already shows while
         // the text is still coming in.
     };
     for (const auto& [step, sum] : pinned) {

@@ -231,6 +231,20 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
     // Buttons and keys are held a while: the game reads its devices once a frame.
     const std::string click = "mousemove --window " + id + " 200 100 mousedown 1 sleep 0.15 mouseup 1";
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " " + click));
+    // The title's choice: the list takes the keys, its first row "はじめから" chosen with Return,
+    // pressed again until the title's picture gives way to the scene.
+    auto titleGone = [&] {
+        const std::vector<uint32_t> shown = x.Grab(window.x + 40, window.y + bar + 40, 1, 1);
+        return shown.size() == 1 && !Near(shown[0], title[40 * SampleGameFacts::kWidth + 40]);
+    };
+    bool chosen = false;
+    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
+        Pause(1000);
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
+        chosen = WaitFor(titleGone, 3000);
+    }
+    EXPECT_TRUE(chosen) << "title: the choice was not taken";
+
     for (int i = 0; i < 3; ++i) {
         Pause(2000);
         EXPECT_TRUE(Xdotool(click)) << "pages: click " << i;
@@ -241,26 +255,26 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
     bool saved = false;
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
         Pause(1000);
+
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
         saved = WaitFor([&] { return SlotFileIn(saveFolder); }, 4000);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
-    // Alt+F4, and the exit question answered with its default, yes.
+    // Alt+F4, and the exit question, drawn in the game's window over the middle of
+    // the picture, answered with its default, yes.
+    const int midX = window.x + SampleGameFacts::kWidth / 2 - 50, midY = window.y + bar + SampleGameFacts::kHeight / 2 - 20;
+    const std::vector<uint32_t> before = x.Grab(midX, midY, 100, 40);
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt"));
-    Window box = 0;
-    const bool asked = WaitFor(
-        [&] {
-            for (const auto& w : x.Windows())
-                if (w.id != window.id && (w.pid == game.pid() || w.pid == 0)) box = w.id;
-            return box != 0;
-        },
-        10000);
+    const bool asked = WaitFor([&] { return x.Grab(midX, midY, 100, 40) != before; }, 10000);
     EXPECT_TRUE(asked) << "leaving: no exit question";
-    if (asked) {
-        EXPECT_TRUE(Xdotool("windowfocus --sync " + std::to_string(box) + " sleep 0.5 key Return"));
+    int code = -1;
+    for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
+        Pause(1000);
+        Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
+        code = game.WaitForExit(5000);
     }
-    EXPECT_EQ(game.WaitForExit(20000), 0) << "leaving: the game did not end with 0";
+    EXPECT_EQ(code, 0) << "leaving: the game did not end with 0";
 
     // The music was heard: the disk driver's output is not silent.
     std::ifstream in(diskAudio, std::ios::binary);

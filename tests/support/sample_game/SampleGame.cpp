@@ -126,6 +126,16 @@ OzgPicture Panel(int w, int h, uint32_t border, uint32_t fill, int depth = 32) {
     return p;
 }
 
+// The choice row's two cells side by side: plain, and lit under the pointer.
+OzgPicture ChoiceRow() {
+    constexpr int kCell = 708, kRowHeight = 40;
+    const uint32_t border = Argb(255, 240, 220, 160);
+    OzgPicture p = Panel(2 * kCell, kRowHeight, border, Argb(192, 40, 30, 20));
+    FillRect(p, kCell - 2, 0, kCell + 2, kRowHeight, border);
+    FillRect(p, kCell + 2, 2, 2 * kCell - 2, kRowHeight - 2, Argb(224, 150, 110, 40));
+    return p;
+}
+
 // The rule: a diagonal sweep of grey levels with a 256-entry grey palette.
 OzgPicture RulePicture() {
     OzgPicture p;
@@ -196,6 +206,8 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("next")})
         .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        // Every choice leaves its answer in the main script's choice int.
+        .Op(5, {NativeRef(794), Ref("choiceParam"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
         .Label("title")
         .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
@@ -204,7 +216,7 @@ std::vector<uint8_t> MainModule() {
         .Op(30, {Named(Val(0), "c"), Ref("chosen")})
         .Op(6, {Ref("end")})
         .Label("chosen")
-        .Op(32, {VarRef(Facts::kTitleChoiceVariable), Ref("choice")})
+        .Op(32, {VarRef(Facts::kChoiceVariable), Ref("choice")})
         .Op(45, {Named(Val(0), "choice"), Val(2), Ref("quit")})
         .Op(30, {Named(Val(0), "quit"), Ref("play")})
         .Op(6, {Ref("end")})
@@ -213,14 +225,39 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(4), Ref("saveOn"), Ref("r")})
         .Op(5, {NativeRef(4), Ref("loadOn"), Ref("r")})
         .Op(5, {NativeRef(793), Ref("sceneArgs"), Ref("r")})
+        .Label("ran")
+        // 1: the game is ending. 0: the run's result word says what the player asked for.
         .Op(32, {Ref("r"), Ref("ending2")})
-        .Op(30, {Named(Val(0), "ending2"), Ref("title")})
+        .Op(46, {Named(Val(0), "ending2"), Val(0), Ref("c2")})
+        .Op(30, {Named(Val(0), "c2"), Ref("asked")})
+        .Op(6, {Ref("end")})
+        .Label("asked")
+        .Op(32, {HostRef(0), Ref("action")})
+        .Op(32, {HostRef(0), Ref("action2")})
+        // A load (2): the file the frame named, then the scene resumes from it.
+        .Op(45, {Named(Val(0), "action"), Val(2), Ref("isLoad")})
+        .Op(30, {Named(Val(0), "isLoad"), Ref("notLoad")})
+        .Op(5, {NativeRef(44), Ref("loadNamed"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("loaded")})
+        .Op(30, {Named(Val(0), "loaded"), Ref("resume")})
+        .Op(6, {Ref("title")})
+        .Label("notLoad")
+        // Back to the previous choice (3): the remembered state, then the scene resumes.
+        .Op(45, {Named(Val(0), "action2"), Val(3), Ref("isBack")})
+        .Op(30, {Named(Val(0), "isBack"), Ref("title")})
+        .Op(5, {NativeRef(51), Ref("noArgs"), Ref("r")})
+        .Label("resume")
+        .Op(5, {NativeRef(793), Ref("resumeArgs"), Ref("r")})
+        .Op(6, {Ref("ran")})
         .Label("end")
         .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
         .Op(1)
+        .Data("choiceParam", {Val(0), VarRef(Facts::kChoiceVariable)})
         .Data("initArgs", {Val(0), Val(0), Val(0)})
         .Data("titleArgs", {Val(0), Ref("titleName")})
         .Data("sceneArgs", {Val(0), Ref("sceneName")})
+        .Data("resumeArgs", {Val(-1), Ref("sceneName")})
+        .Data("loadNamed", {Val(-1), Val(0)})
         .Data("noArgs", {Val(0)})
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
@@ -245,6 +282,10 @@ std::vector<uint8_t> Scenario(const ScenarioAssembler& code) {
     TobSpec spec;
     spec.labels = {{"START", 0}};
     spec.code = code.Code();
+    // The message table: each message's page-end or choice wait, where a loaded game resumes
+    // (the window's text and the list come back from the save).
+    for (int m = 0; code.HasLabel("message" + std::to_string(m)); ++m)
+        spec.entries.push_back(code.Offset("message" + std::to_string(m)));
     return WriteTob(spec).bytes;
 }
 
@@ -258,6 +299,7 @@ std::vector<uint8_t> TitleScenario() {
         .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
         .Record(12, {Int(0)})
         .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
+        .Label("message0")
         .Record(17)
         .End();
     return Scenario(s);
@@ -277,6 +319,7 @@ std::vector<uint8_t> SceneScenario() {
         .Text(Sjis("のゲームへ。」"))
         .Record(14)
         .Text(Sjis("風が、丘の上をやさしく渡っていく。"))
+        .Label("message0")
         .Record(16)
         .Record(83, {Int(0), Str("CHR/MINA.OZG"), Int(2), Int(400)})
         .Record(88, {Int(0), Int(0), Int(0), Int(1)})
@@ -284,16 +327,19 @@ std::vector<uint8_t> SceneScenario() {
         .Record(25, {Str(mina), Str("A0001")})
         .Record(129, {Str("A0001"), Int(0)})
         .Text(Sjis("「わたしはミナ。この世界の案内役です。」"))
+        .Label("message1")
         .Record(16)
         .Record(122, {Str("SE/SE01.OGG"), Int(0)})
         .Record(109, {Int(8), Int(8), Int(600), Int(0)})
         .Record(12, {Int(2)})
         .Text(Sjis("――突然、地面が揺れた。"))
+        .Label("message2")
         .Record(16)
         .Record(105, {Str("BG/BG02.OZG"), Int(1), Int(1200), Int(0)})
         .Record(94, {Int(0)})
         .Record(12, {Int(3)})
         .Text(Sjis("気がつくと、空は夕焼けに染まっていた。"))
+        .Label("message3")
         .Record(16)
         .Record(104, {Str("BG/BG01.OZG"), Int(600)})
         .Record(94, {Int(0)})
@@ -301,19 +347,23 @@ std::vector<uint8_t> SceneScenario() {
         .Record(12, {Int(4)})
         .Text(Sjis("どちらへ行こう？"))
         .Record(13, {Int(0), Str(Sjis("右の道")), Str(Sjis("左の道"))})
+        .Label("message4")
         .Record(17)
-        .Record(0, {Target("left")}, VarCondition(Facts::kSceneChoiceVariable, 0))
+        .Record(0, {Target("left")}, VarCondition(Facts::kChoiceVariable, 0))
         .Record(12, {Int(5)})
         .Text(Sjis("右の道は、海へと続いていた。"))
+        .Label("message5")
         .Record(16)
         .Record(0, {Target("join")})
         .Label("left")
         .Record(12, {Int(6)})
         .Text(Sjis("左の道は、森の奥へと続いていた。"))
+        .Label("message6")
         .Record(16)
         .Label("join")
         .Record(12, {Int(7)})
         .Text(Sjis("――おしまい。"))
+        .Label("message7")
         .Record(16)
         .End();
     return Scenario(s);
@@ -420,7 +470,7 @@ std::vector<SampleGameFile> SampleGameFiles() {
                     cell.argb[static_cast<size_t>(y) * 24 + static_cast<size_t>(x % 24)];
         add("SYS/MS_CUR" + std::to_string(i) + ".OZG", Ozg(strip));
     }
-    add("SYS/MS_SEL.OZG", Ozg(Panel(96, 96, Argb(255, 240, 220, 160), Argb(192, 40, 30, 20))));
+    add("SYS/MS_SEL.OZG", Ozg(ChoiceRow()));
     add("SYS/MS_BAR.OZG", Ozg(Panel(kW, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
     add("SYS/SYS_FRAM.GMP", ButtonMap("BT_", 380, 551, 64, 0));
     add("SYS/SM_BG.GMP", ButtonMap("SM_", 8, 8, 0, 26));

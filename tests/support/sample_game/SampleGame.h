@@ -14,10 +14,9 @@ struct SampleGameFacts {
     static constexpr int kHeight = 576;
     // The title picture, drawn in full by the title scenario.
     static constexpr const char* kTitlePicture = "BG/TITLE.OZG";
-    // The main script's int that the title's choice leaves its answer in
-    // (0 start, 1 continue, 2 quit), and the scene's branch choice.
-    static constexpr uint32_t kTitleChoiceVariable = 0;
-    static constexpr uint32_t kSceneChoiceVariable = 1;
+    // The main script's int every choice leaves its answer in (the frame's
+    // parameter 0): the title's (0 start, 1 continue, 2 quit), the scene's branch.
+    static constexpr uint32_t kChoiceVariable = 0;
     static constexpr int kBgmTrack = 1;
     static constexpr int kVoiceChannel = 6;
     // How long the title waits for a click before it goes on by itself.

@@ -1,0 +1,286 @@
+// The choice command and the choice wait in the game: the frame's list is
+// filled and shown, the player answers by a click or by keys through the UI
+// root, and the pick lands in the main script's int, the history and the
+// scenario's taken marks; a save made at the choice puts the list up again.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/GameNativeServices.h"
+#include "adv/tgs/GameTgsFrame.h"
+#include "framework/core/TaskBase.h"
+#include "display/scene/Sprite.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "script/natives/ScriptGlobals.h"
+#include "text_ui/controls/TextViewWidget.h"
+#include "tests/support/BmpFixtures.h"
+#include "tests/support/ImageFolder.h"
+#include "tests/support/InputTimeline.h"
+#include "tests/support/ScenarioAssembler.h"
+#include "tests/support/ScriptTestPrograms.h"
+#include "tests/support/ScriptTestRunner.h"
+#include "tests/support/TobWriter.h"
+
+namespace pmk::testsupport {
+namespace {
+
+constexpr int32_t kSet = 3;  // the choice set's first taken mark
+
+// The game's services with a pointer the test puts where it likes.
+class PointerServices final : public GameAppNativeServices {
+public:
+    using GameAppNativeServices::GameAppNativeServices;
+    void GetCursorPosition(int32_t* x, int32_t* y) override {
+        *x = x_;
+        *y = y_;
+    }
+    void SetCursorPosition(int32_t x, int32_t y) override {
+        x_ = x;
+        y_ = y;
+    }
+
+private:
+    int32_t x_ = 0, y_ = 0;
+};
+
+// The player's hand: acts once a frame (the devices are polled once a frame
+// and must see a key down), and ends the game should the wait never end.
+class HandTask final : public TaskBase {
+public:
+    HandTask(GameApplication& app, std::function<void()> act) : app_(app), act_(std::move(act)) {}
+    int Update(uint32_t now) override {
+        if (passes_ != 0 && now - last_ < kFrameMs) return 0;
+        last_ = now;
+        act_();
+        if (++passes_ == 3000) app_.restartRequest = 1;
+        return 0;
+    }
+    void Finish() override {}
+
+private:
+    static constexpr uint32_t kFrameMs = 20;
+    GameApplication& app_;
+    std::function<void()> act_;
+    int passes_ = 0;
+    uint32_t last_ = 0;
+};
+
+class FrameChoiceTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Two cells of 200 x 30: normal and hover.
+        folder.Write("SYS/MS_SEL.OZG", BuildBmp(BmpSpec{32, 400, 30}, std::vector<uint32_t>(400 * 30, 0xC0203040)));
+        app.scriptFiles = &files;
+        app.saveFolder = "Z:\\SAVE\\";
+        files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, -1, "", true}).Module();
+        files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 16}}).bytes;
+        ASSERT_EQ(app.inputManager.CreateDevices(nullptr, 2, 2), 0);
+        ASSERT_EQ(app.InitDevices(), 0);
+        app.inputManager.Activate();
+        ASSERT_EQ(app.StartScriptHost(), 0);
+        ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+        frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+        ASSERT_NE(frame, nullptr);
+        result = app.ScriptHost()->Arena().Allocate(4);
+        ASSERT_NE(result, 0u);
+        ASSERT_TRUE(app.ScriptHost()->Arena().Write32(result, -7));
+        frame->parameters[0] = static_cast<int32_t>(result);
+        savedServices_ = gAppNativeServices;
+        gAppNativeServices = &pointer;
+    }
+    void TearDown() override {
+        if (hand) app.mainTaskList.Kill(hand);
+        if (frame) frame->EndRun();
+        app.StopScriptHost();
+        gAppNativeServices = savedServices_;
+    }
+
+    // A page, then "left", "right" and "stay" of set kSet with the first marked as taken.
+    static ScenarioAssembler ChoiceScenario() {
+        ScenarioAssembler s;
+        s.Record(12, {Int(0)})
+            .Text("Which way?")
+            .Record(19, {Int(0)})
+            .Record(13, {Int(0), Str("left"), Str("right"), Str("stay"), Absent(), Absent(), Absent(), Absent(), Absent(), Int(kSet)})
+            .Record(17)
+            .End();
+        return s;
+    }
+    int Play(const ScenarioAssembler& s, std::function<void()> act) {
+        TobSpec tob;
+        tob.code = s.Code();
+        tob.entries = {0};  // message 0 starts the scenario
+        files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
+        EXPECT_EQ(frame->LoadScript("A"), 0);
+        EXPECT_EQ(frame->BeginRun(false), 0);
+        hand = new HandTask(app, std::move(act));
+        app.mainTaskList.Add(hand, 0, 0, 0);
+        return frame->Interpret();
+    }
+    // One step a frame pass, as a hand moves: onto the item's row, press, let go.
+    // (The list's own cursor point is beside the row, where its arrow points at it.)
+    void ClickItem(int32_t item, int step) {
+        switch (step) {
+        case 0: {
+            const Sprite* row = frame->ChoiceList()->GetItem(item);
+            pointer.SetCursorPosition(row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2);
+            break;
+        }
+        case 1: app.inputManager.OnLButtonDown(); break;
+        case 2: app.inputManager.OnLButtonUp(); break;
+        default: break;
+        }
+    }
+    bool ListShown() const {
+        TextViewWidget* list = frame->ChoiceList();
+        return list && list->RowCount() > 0 && list->IsVisible();
+    }
+    int32_t Result() {
+        int32_t v = 0;
+        app.ScriptHost()->Arena().Read32(result, v);
+        return v;
+    }
+    const HistoryChoiceRecord* NewestChoices() {
+        MessageHistoryLog& log = frame->History();
+        const HistoryEntry* e = log.Count() > 0 ? log.GetEntry(log.Count() - 1) : nullptr;
+        return e ? e->Choices() : nullptr;
+    }
+
+    platform::ManualClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    MemoryScriptFiles files;
+    GameApplication app;
+    ImageFolder folder;  // after the application, whose file manager it stands in for
+    InputTimeline timeline{clock, app.inputManager};  // the game's sleeps move the clock
+    PointerServices pointer{app};
+    GameTgsFrame* frame = nullptr;
+    uint32_t result = 0;
+    TaskBase* hand = nullptr;
+
+private:
+    AppNativeServices* savedServices_ = nullptr;
+};
+
+TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
+    constexpr uint32_t kDown = 0x28, kReturn = 0x0D;
+    for (const bool byKeys : {false, true}) {
+        SCOPED_TRACE(byKeys ? "keys" : "click");
+        int step = 0;
+        int rowsShown = 0;
+        std::pair<int32_t, int32_t> pointerAtShow{-1, -1};
+        pointer.SetCursorPosition(40, 50);
+        const int r = Play(ChoiceScenario(), [&] {
+            if (!ListShown()) return;
+            if (rowsShown == 0) pointer.GetCursorPosition(&pointerAtShow.first, &pointerAtShow.second);
+            rowsShown = frame->ChoiceList()->RowCount();
+            if (!byKeys) return ClickItem(1, step++);
+            // Down a row from the first, then the decide key.
+            switch (step++) {
+            case 0: app.inputManager.OnKeyDown(kDown, 0); break;
+            case 1:
+                app.inputManager.OnKeyUp(kDown, 0);
+                app.inputManager.OnKeyDown(kReturn, 0);
+                break;
+            case 2: app.inputManager.OnKeyUp(kReturn, 0); break;
+            default: break;
+            }
+        });
+        EXPECT_GE(r, 0);
+        EXPECT_EQ(rowsShown, 3) << "the list was up with its three items";
+        EXPECT_EQ(pointerAtShow, std::make_pair(40, 50)) << "the focus on the list does not park the pointer";
+        EXPECT_EQ(Result(), 1) << "the main script's int";
+        EXPECT_EQ(frame->Player()->Chosen(), 1);
+        const HistoryChoiceRecord* logged = NewestChoices();
+        ASSERT_NE(logged, nullptr);
+        EXPECT_EQ(logged->selected, 1);
+        ASSERT_EQ(logged->items.size(), 3u);
+        EXPECT_EQ(logged->items[0].attribute, 0) << "the marked choice is greyed in the history";
+        EXPECT_EQ(logged->items[1].attribute, 1);
+        const TgsNameEntry* entry = frame->CurrentNameEntry();
+        ASSERT_NE(entry, nullptr);
+        EXPECT_TRUE(entry->second.Test(kSet + 1)) << "the pick is remembered as taken";
+        EXPECT_FALSE(entry->second.Test(kSet));
+        EXPECT_FALSE(ListShown()) << "the list goes after the pick";
+        EXPECT_FALSE(frame->MessageWindows().choicePending);
+        EXPECT_EQ(frame->choiceCount, 0);
+        app.mainTaskList.Kill(hand);
+        hand = nullptr;
+        frame->EndRun();
+        app.ScriptHost()->Arena().Write32(result, -7);
+    }
+}
+
+TEST_F(FrameChoiceTest, AWaitWithoutItemsGoesOnAndLeavesTheIntAlone) {
+    ScenarioAssembler s;
+    s.Record(12, {Int(0)}).Record(13, {Int(0)}).Record(17).End();
+    bool shown = false;
+    EXPECT_GE(Play(s, [&] { shown = shown || ListShown(); }), 0);
+    EXPECT_FALSE(shown);
+    EXPECT_EQ(Result(), -7);
+}
+
+TEST_F(FrameChoiceTest, AHistoryDroppedDuringTheWaitIsNotWrittenTo) {
+    // The settings turn the history off while the list waits: the pick has no entry to go to.
+    int step = 0;
+    bool dropped = false;
+    EXPECT_GE(Play(ChoiceScenario(), [&] {
+        if (!ListShown()) return;
+        if (!dropped) {
+            ASSERT_NE(NewestChoices(), nullptr);
+            EXPECT_EQ(frame->Router().Call(TgsOp::ResizeHistory, {0}), 0);
+            dropped = true;
+        }
+        ClickItem(1, step++);
+    }), 0);
+    EXPECT_EQ(frame->History().Count(), 0);
+    EXPECT_EQ(Result(), 1) << "the main script still gets its answer";
+}
+
+TEST_F(FrameChoiceTest, ASaveAtTheChoicePutsTheListUpAgainWithItsMarks) {
+    std::vector<uint8_t> saved;
+    int step = 0;
+    Play(ChoiceScenario(), [&] {
+        if (!ListShown()) return;
+        if (saved.empty()) {
+            EXPECT_EQ(frame->SaveFrameState(&saved, true), 0);
+        }
+        ClickItem(2, step++);
+    });
+    ASSERT_FALSE(saved.empty());
+    EXPECT_EQ(Result(), 2);
+    frame->EndRun();
+
+    ByteReader in(saved.data(), saved.size());
+    ASSERT_EQ(frame->LoadFrameState(in, true), 0);
+    const FrameStateParts* loaded = frame->LoadedState();
+    ASSERT_NE(loaded, nullptr);
+    ASSERT_TRUE(loaded->choice.has_value());
+    EXPECT_EQ(loaded->choice->listValue, static_cast<uint32_t>(kSet));
+    ASSERT_EQ(loaded->choice->items.size(), 3u);
+    EXPECT_EQ(loaded->choice->items[0].flag, 1) << "the mark travels with the item";
+    EXPECT_EQ(loaded->choice->items[2].text, "stay");
+
+    ASSERT_EQ(frame->BeginRun(true), 0);
+    EXPECT_TRUE(frame->MessageWindows().choicePending);
+    EXPECT_EQ(frame->ChoiceList()->RowCount(), 3);
+    ASSERT_NE(NewestChoices(), nullptr);
+    EXPECT_EQ(NewestChoices()->selected, -1) << "the history as it was saved";
+    // The wait on the rebuilt list: its pick reaches the restored history's list.
+    step = 0;
+    app.mainTaskList.Kill(hand);
+    hand = new HandTask(app, [&] {
+        if (ListShown()) ClickItem(0, step++);
+    });
+    app.mainTaskList.Add(hand, 0, 0, 0);
+    EXPECT_EQ(frame->Player()->WaitForChoice(), 0);
+    EXPECT_EQ(Result(), 0);
+    EXPECT_EQ(NewestChoices()->selected, 0);
+    EXPECT_FALSE(ListShown());
+}
+
+}  // namespace
+}  // namespace pmk::testsupport
