@@ -330,6 +330,9 @@ TEST_F(SceneRebuild, WindowsComeBackWithTheirLayoutFramesAndPageWait) {
     EXPECT_EQ(current.Speaker(), "Kei");
     EXPECT_TRUE(current.IsVisible());
     EXPECT_TRUE(current.IsWaitCursorShown()) << "the page waits for its click";
+    // Laid out and drawn at once, in the waiting window and the others alike.
+    EXPECT_EQ(current.CharactersDrawn(), 4);
+    EXPECT_EQ(windows.Window(2).CharactersDrawn(), 4);
     EXPECT_EQ(windows.Window(1).GetSprite().GetZoom(), 1.5);
     EXPECT_EQ(windows.Window(1).GetSprite().GetAngle(), 32);
     EXPECT_EQ(windows.Slot(2).drawnFrame, 7);
