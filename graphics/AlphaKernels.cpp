@@ -128,10 +128,20 @@ PMK_AVX2 void MaskedRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Ski
     Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, MaskedWide{_mm256_broadcastsi128_si256(fromSource)},
                MaskedSimd{fromSource});
 }
-// Eight alpha bytes a step, each moved to the top byte of its pixel.
+// Sixteen, then eight alpha bytes a step, each moved to the top byte of its pixel.
 PMK_AVX2 int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t width) {
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
     int32_t x = 0;
+    for (; x + 16 <= width; x += 16, src += 16, dst += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m256i a0 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(m), 24);
+        const __m256i a1 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(m, 8)), 24);
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(_mm256_and_si256(d0, rgb), a0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_or_si256(_mm256_and_si256(d1, rgb), a1));
+    }
     for (; x + 8 <= width; x += 8, src += 8, dst += 32) {
         const __m256i a = _mm256_slli_epi32(
             _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src))), 24);
