@@ -150,9 +150,8 @@ PMK_AVX2 int32_t BlurRowQuads(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
             return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(lo, hi));
         };
         // The window's pixels in the order they leave it: pixel x - r leaves
-        // at x, entered 2r + 1 steps before, so it is read back from here
-        // rather than from the rows again, whose lines a wide window would
-        // have pushed out of the cache.
+        // at x, having entered 2r + 1 steps before, so it is read back from
+        // here instead of gathered from the four rows a second time.
         alignas(32) __m256i window[255];
         const int32_t n = 2 * r + 1;
         __m256i sum = _mm256_setzero_si256();
