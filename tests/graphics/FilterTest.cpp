@@ -83,18 +83,20 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
     constexpr Skip kPitch = 80 * 4 + 16;
     constexpr int kRows = 3;
     std::mt19937 rng(11);
-    for (const Case& c : cases) {
-        for (int32_t width = 1; width <= 67; ++width) {
-            for (int offset = 0; offset < 16; ++offset) {
-                SCOPED_TRACE(testing::Message() << c.name << " width " << width << " offset " << offset);
-                std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
-                std::vector<uint8_t> wide = plain;
-                c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
-                c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
-                ASSERT_EQ(plain, wide);
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            for (int32_t width = 1; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    SCOPED_TRACE(testing::Message() << c.name << " width " << width << " offset " << offset);
+                    std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
+                    std::vector<uint8_t> wide = plain;
+                    c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
+                    c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
+                    ASSERT_EQ(plain, wide);
+                }
             }
         }
-    }
+    });
 }
 
 TEST_F(Filter, WideBlurMatchesThePlainOne) {
