@@ -115,6 +115,61 @@ struct MaskedKeyedSimd {
 };
 const __m128i kRgb = _mm_set1_epi32(0x00FFFFFF);
 const __m128i kAlpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
+
+#if defined(PMK_HAS_AVX2_ROWS)
+struct MaskedWide {
+    __m256i fromSource;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        return _mm256_or_si256(_mm256_and_si256(s, fromSource), _mm256_andnot_si256(fromSource, d));
+    }
+};
+PMK_AVX2 void MaskedRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                             int32_t height, __m128i fromSource) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, MaskedWide{_mm256_broadcastsi128_si256(fromSource)},
+               MaskedSimd{fromSource});
+}
+// Sixteen, then eight alpha bytes a step, each moved to the top byte of its pixel.
+PMK_AVX2 int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t width) {
+    const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16, src += 16, dst += 64) {
+        _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m256i a0 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(m), 24);
+        const __m256i a1 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(m, 8)), 24);
+        const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 32));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(_mm256_and_si256(d0, rgb), a0));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), _mm256_or_si256(_mm256_and_si256(d1, rgb), a1));
+    }
+    for (; x + 8 <= width; x += 8, src += 8, dst += 32) {
+        const __m256i a = _mm256_slli_epi32(
+            _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(src))), 24);
+        const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), _mm256_or_si256(_mm256_and_si256(d, rgb), a));
+    }
+    return x;
+}
+#endif
+// Sixteen alpha bytes a step; returns the pixels done.
+inline int32_t AlphaFrom8Row(uint8_t* dst, const uint8_t* src, int32_t width) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return AlphaFrom8RowAvx2(dst, src, width);
+#endif
+    const __m128i zero = _mm_setzero_si128();
+    int32_t x = 0;
+    for (; x + 16 <= width; x += 16, src += 16, dst += 64) {
+        const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i lo = _mm_unpacklo_epi8(zero, m), hi = _mm_unpackhi_epi8(zero, m);
+        const __m128i a[4] = {_mm_unpacklo_epi16(zero, lo), _mm_unpackhi_epi16(zero, lo),
+                              _mm_unpacklo_epi16(zero, hi), _mm_unpackhi_epi16(zero, hi)};
+        for (int k = 0; k < 4; ++k) {
+            auto* p = reinterpret_cast<__m128i*>(dst + 16 * k);
+            _mm_storeu_si128(p, _mm_or_si128(_mm_and_si128(_mm_loadu_si128(p), kRgb), a[k]));
+        }
+    }
+    return x;
+}
 #endif
 
 }  // namespace
@@ -171,6 +226,18 @@ void KernelAlphaFrom8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSki
     StretchRows<1, 4, true>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaFrom8Op{});
 }
 
+void KernelAlphaFrom8Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                        int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t done = AlphaFrom8Row(dst, src, width);
+        dst += Skip{done} * 4;
+        src += done;
+        PlainRows<1, 4, false>(dst, src, 0, 0, width - done, 1, AlphaFrom8Op{});
+        dst += Skip{width - done} * 4 + dstSkip;
+        src += (width - done) + srcSkip;
+    }
+}
+
 void KernelAlphaTo8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
     PlainRows<4, 1, false>(dst, src, dstSkip, srcSkip, width, height, AlphaTo8Op{});
 }
@@ -206,6 +273,9 @@ void KernelRgbOnly32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip,
     StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, RgbOnlyKeyedOp{key});
 }
 void KernelRgbOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return MaskedRowsAvx2(dst, src, dstSkip, srcSkip, width, height, kRgb);
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, MaskedSimd{kRgb});
 }
 void KernelRgbOnly32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,
@@ -231,6 +301,9 @@ void KernelAlphaOnly32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
     StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaOnlyOp{});
 }
 void KernelAlphaOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return MaskedRowsAvx2(dst, src, dstSkip, srcSkip, width, height, kAlpha);
+#endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, MaskedSimd{kAlpha});
 }
 void KernelAlphaOnly32StretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,

@@ -330,6 +330,7 @@ constexpr BlitRow kSimdRows[] = {
     {Keyed(BlitOp::RgbOnly), PlainKeyed<KernelRgbOnly32KeyedMmx>},
     {Keyed(BlitOp::RgbOnly, true), StretchedKeyed<KernelRgbOnly32KeyedStretchMmx>},
     {Op(BlitOp::AlphaOnly), Plain<KernelAlphaOnly32Mmx>},
+    {Channel(32, 8, false, false), Plain<KernelAlphaFrom8Mmx>},
     {Op(BlitOp::AlphaOnly, true), Stretched<KernelAlphaOnly32StretchMmx>},
     {Op(BlitOp::Average), Plain<KernelAverage32Mmx>},
     {Keyed(BlitOp::Average), PlainKeyed<KernelAverage32KeyedMmx>},

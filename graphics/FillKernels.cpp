@@ -86,11 +86,53 @@ struct FillArithSimd {
         return Keyed ? KeepWhereKey(v, d, d, key) : v;
     }
 };
+
+#if defined(PMK_HAS_AVX2_ROWS)
+// Eight pixels a step through wide, each row's last pixels through the SSE2
+// walk with narrow, which gives them the same results.
+template <class Wide, class Narrow>
+PMK_AVX2 void Avx2FillRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, dst += 32) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));
+        }
+        if (const int32_t rest = width - x) {
+            SimdFillRows(dst, 0, rest, 1, narrow);
+            dst += Skip{rest} * 4;
+        }
+        dst += dstSkip;
+    }
+}
+template <int Sign, bool Keyed>
+struct FillArithWide {
+    __m256i colour, key;
+    PMK_AVX2 __m256i operator()(__m256i d) const {
+        const __m256i v = Sign > 0 ? _mm256_adds_epu8(d, colour) : _mm256_subs_epu8(d, colour);
+        if constexpr (!Keyed) return v;
+        const __m256i hit = _mm256_cmpeq_epi32(d, key);
+        return _mm256_or_si256(_mm256_and_si256(hit, d), _mm256_andnot_si256(hit, v));
+    }
+};
+template <int Sign, bool Keyed>
+PMK_AVX2 void FillArithAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
+                            const FillArithSimd<Sign, Keyed>& narrow) {
+    Avx2FillRows(dst, dstSkip, width, height,
+                 FillArithWide<Sign, Keyed>{_mm256_broadcastsi128_si256(narrow.colour),
+                                            _mm256_broadcastsi128_si256(narrow.key)},
+                 narrow);
+}
+#endif
+
 template <int Sign, bool Keyed>
 void FillArithMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uint32_t colour, uint32_t key) {
-    SimdFillRows(dst, dstSkip, width, height,
-                 FillArithSimd<Sign, Keyed>{_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF)),
-                                            _mm_set1_epi32(static_cast<int>(key))});
+    const FillArithSimd<Sign, Keyed> narrow{_mm_set1_epi32(static_cast<int>(colour & 0x00FFFFFF)),
+                                            _mm_set1_epi32(static_cast<int>(key))};
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return FillArithAvx2(dst, dstSkip, width, height, narrow);
+#endif
+    SimdFillRows(dst, dstSkip, width, height, narrow);
 }
 
 inline __m128i PairWeights(int w0, int w1) {
@@ -186,6 +228,31 @@ struct FillBlendKeyedSimd {
         return Keyed ? KeepWhereKey(v, d, d, key) : v;
     }
 };
+#if defined(PMK_HAS_AVX2_ROWS)
+template <bool Keyed>
+struct FillBlendWide {
+    __m256i keep16, take16, key;
+    PMK_AVX2 __m256i Half(__m256i d16) const {
+        const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(d16, keep16), _mm256_set1_epi16(128));
+        return _mm256_add_epi16(_mm256_mulhi_epu16(t, _mm256_set1_epi16(257)), take16);
+    }
+    PMK_AVX2 __m256i operator()(__m256i d) const {
+        const __m256i v = _mm256_packus_epi16(Half(Lo16x8(d)), Half(Hi16x8(d)));
+        if constexpr (!Keyed) return v;
+        const __m256i hit = _mm256_cmpeq_epi32(d, key);
+        return _mm256_or_si256(_mm256_and_si256(hit, d), _mm256_andnot_si256(hit, v));
+    }
+};
+template <bool Keyed>
+PMK_AVX2 void FillBlendAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
+                            const FillBlendKeyedSimd<Keyed>& narrow) {
+    Avx2FillRows(dst, dstSkip, width, height,
+                 FillBlendWide<Keyed>{_mm256_broadcastsi128_si256(narrow.blend.keep16),
+                                      _mm256_broadcastsi128_si256(narrow.blend.take16),
+                                      _mm256_broadcastsi128_si256(narrow.key)},
+                 narrow);
+}
+#endif
 template <bool Keyed>
 void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g, int b,
                   uint32_t key) {
@@ -193,8 +260,11 @@ void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, in
     const short keep = static_cast<short>(255 - static_cast<uint8_t>(opacity));
     const __m128i keep16 = _mm_set_epi16(255, keep, keep, keep, 255, keep, keep, keep);
     const __m128i take16 = _mm_set_epi16(0, op.take[2], op.take[1], op.take[0], 0, op.take[2], op.take[1], op.take[0]);
-    SimdFillRows(dst, dstPitch - Skip{width} * 4, width, height,
-                 FillBlendKeyedSimd<Keyed>{{keep16, take16}, _mm_set1_epi32(static_cast<int>(key))});
+    const FillBlendKeyedSimd<Keyed> narrow{{keep16, take16}, _mm_set1_epi32(static_cast<int>(key))};
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return FillBlendAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+#endif
+    SimdFillRows(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 }
 #endif
 

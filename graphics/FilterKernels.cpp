@@ -115,6 +115,64 @@ struct ScaleSimd {
     __m128i operator()(__m128i d) const { return _mm_packus_epi16(Half(Lo16(d)), Half(Hi16(d))); }
 };
 
+#if defined(PMK_HAS_AVX2_ROWS)
+// 256-bit twins of the three operations above; each 128-bit half works as they do.
+struct GrayWide {
+    PMK_AVX2 __m256i operator()(__m256i d) const {
+        const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+        const __m256i sum =
+            _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(d, lowBytes), _mm256_set1_epi32(77 << 16 | 29)),
+                             _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), lowBytes),
+                                               _mm256_set1_epi32(150)));
+        const __m256i g = _mm256_srli_epi32(sum, 8);
+        const __m256i rgb = _mm256_or_si256(_mm256_mullo_epi16(g, _mm256_set1_epi32(0x0101)), _mm256_slli_epi32(g, 16));
+        return _mm256_or_si256(rgb, _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000))));
+    }
+};
+struct AdjustColorWide {
+    __m256i mul, add;
+    PMK_AVX2 __m256i operator()(__m256i d) const {
+        const __m256i lo = _mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Lo16x8(d), mul), 7), add);
+        const __m256i hi = _mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Hi16x8(d), mul), 7), add);
+        return _mm256_packus_epi16(lo, hi);
+    }
+};
+struct ScaleWide {
+    __m256i k;
+    PMK_AVX2 __m256i Half(__m256i v) const {
+        const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v, k), _mm256_set1_epi16(128));
+        return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+    }
+    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_packus_epi16(Half(Lo16x8(d)), Half(Hi16x8(d))); }
+};
+// Eight pixels a step through wide, each row's last pixels through the SSE2 walk with narrow.
+template <class Wide, class Narrow>
+PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, dst += 32) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));
+        }
+        if (const int32_t rest = width - x) {
+            SimdEach(dst, 0, rest, 1, narrow);
+            dst += Skip{rest} * 4;
+        }
+        dst += dstSkip;
+    }
+}
+PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    Avx2Each(dst, dstSkip, width, height, GrayWide{}, GraySimd{});
+}
+PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AdjustColorSimd& narrow) {
+    Avx2Each(dst, dstSkip, width, height,
+             AdjustColorWide{_mm256_broadcastsi128_si256(narrow.mul), _mm256_broadcastsi128_si256(narrow.add)}, narrow);
+}
+PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
+    Avx2Each(dst, dstSkip, width, height, ScaleWide{_mm256_broadcastsi128_si256(narrow.k)}, narrow);
+}
+#endif
+
 AdjustColorSimd MakeAdjustColorSimd(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
     return AdjustColorSimd{
         _mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul), short(bMul)),
@@ -304,7 +362,11 @@ int Blur32(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t m
 void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t level) {
 #if defined(__SSE2__)
     const short k = static_cast<uint8_t>(level);
-    SimdEach(dst, dstPitch - Skip{width} * 4, width, height, ScaleSimd{_mm_set_epi16(255, k, k, k, 255, k, k, k)});
+    const ScaleSimd narrow{_mm_set_epi16(255, k, k, k, 255, k, k, k)};
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+#endif
+    SimdEach(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 #else
     KernelScaleRgb32(dst, dstPitch, width, height, level);
 #endif
@@ -327,6 +389,9 @@ void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 }
 void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
 #if defined(__SSE2__)
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return GrayAvx2(dst, dstSkip, width, height);
+#endif
     SimdEach(dst, dstSkip, width, height, GraySimd{});
 #else
     KernelGray32(dst, dstSkip, width, height);
@@ -344,7 +409,11 @@ void KernelAdjustColor32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t
 void KernelAdjustColor32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t rMul, int32_t gMul,
                             int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd) {
 #if defined(__SSE2__)
-    SimdEach(dst, dstSkip, width, height, MakeAdjustColorSimd(rMul, gMul, bMul, rAdd, gAdd, bAdd));
+    const AdjustColorSimd narrow = MakeAdjustColorSimd(rMul, gMul, bMul, rAdd, gAdd, bAdd);
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return AdjustColorAvx2(dst, dstSkip, width, height, narrow);
+#endif
+    SimdEach(dst, dstSkip, width, height, narrow);
 #else
     KernelAdjustColor32(dst, dstSkip, width, height, rMul, gMul, bMul, rAdd, gAdd, bAdd);
 #endif

@@ -56,6 +56,9 @@ PMK_AVX2 int32_t CoverageRowAvx2(uint8_t* dst, const uint8_t* mask, int32_t widt
     int32_t x = 0;
     for (; x + 8 <= width; x += 8) {
         uint8_t* at = dst + Skip{x} * 4;
+        // Read ahead as the AVX2 rows do, across the page at each row's end.
+        _mm_prefetch(reinterpret_cast<const char*>(at + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(mask + x + 128), _MM_HINT_T0);
         const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
         const __m256i m = _mm256_cvtepu8_epi32(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)));
         const __m256i cov = MulLanes32x8(m, o32);

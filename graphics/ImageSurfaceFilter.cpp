@@ -5,6 +5,7 @@
 #include "framework/core/CpuInfo.h"
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
+#include "graphics/KernelRows.h"
 #include "graphics/Kernels.h"
 
 namespace pmk {
@@ -224,6 +225,31 @@ bool EachAlpha(uint8_t* bits, ptrdiff_t pitch, uint8_t bpp, const Rect& area, F 
     return true;
 }
 
+// The alpha of a 32-bit rect to add + mul(factor, alpha), four pixels a step
+// where SSE2 serves; the rest of each row as EachAlpha does it.
+bool ScaleAlpha(uint8_t* bits, ptrdiff_t pitch, uint8_t bpp, const Rect& area, int factor, int add) {
+    const uint8_t* row = gMulTable[factor];
+    const auto f = [row, add](uint8_t v) { return static_cast<uint8_t>(add + row[v]); };
+#if defined(__SSE2__)
+    if (bpp != 32 || !gHasMmx) return EachAlpha(bits, pitch, bpp, area, f);
+    const __m128i factor32 = _mm_set1_epi32(factor), add32 = _mm_set1_epi32(add);
+    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+    for (int32_t y = area.top; y < area.bottom; ++y) {
+        uint8_t* p = bits + y * pitch + Skip{area.left} * 4;
+        int32_t x = area.left;
+        for (; x + 4 <= area.right; x += 4, p += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+            const __m128i a = _mm_add_epi32(kernel_rows::MulLanes32(_mm_srli_epi32(v, 24), factor32), add32);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(v, rgb), _mm_slli_epi32(a, 24)));
+        }
+        for (; x < area.right; ++x, p += 4) p[3] = f(p[3]);
+    }
+    return true;
+#else
+    return EachAlpha(bits, pitch, bpp, area, f);
+#endif
+}
+
 }  // namespace
 
 bool ImageSurface::AdjustAlpha(int level, const Rect* rect) {
@@ -232,13 +258,9 @@ bool ImageSurface::AdjustAlpha(int level, const Rect* rect) {
     Rect area;
     if (!PrepareFillRect(rect, &area)) return false;
     if (l == 255 || l == 256) return true;
-    if (l < 255) {
-        const uint8_t* row = gMulTable[l];
-        return EachAlpha(bits_, pitch_, bpp_, area, [row](uint8_t v) { return row[v]; });
-    }
+    if (l < 255) return ScaleAlpha(bits_, pitch_, bpp_, area, l, 0);
     const int k = l - 256;
-    const uint8_t* keep = gMulTable[255 - k];
-    return EachAlpha(bits_, pitch_, bpp_, area, [k, keep](uint8_t v) { return static_cast<uint8_t>(k + keep[v]); });
+    return ScaleAlpha(bits_, pitch_, bpp_, area, 255 - k, k);
 }
 
 bool ImageSurface::AdjustAlphaLevels(int mul, int add, const Rect* rect) {

@@ -287,13 +287,28 @@ PMK_AVX2 inline void OverWeightAndUnionx8(__m256i d32, __m256i s32, __m256i* wei
 }
 
 // Eight pixels a step through wide(d, s), the rest of each row through the
-// SSE2 walk with narrow, which gives those pixels the same results.
+// SSE2 walk with narrow, which gives those pixels the same results. The reads
+// ahead carry on into the next row: a row of a wide surface fills its own
+// memory page, and the processor's own fetching ahead stops at every page.
 template <class Wide, class Narrow>
 PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                 int32_t height, Wide wide, Narrow narrow) {
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        // Two steps at once: the second's loads need not wait for the first's store.
+        for (; x + 16 <= width; x += 16, src += 64, dst += 64) {
+            _mm_prefetch(reinterpret_cast<const char*>(src + 512), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+            const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d0, s0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), wide(d1, s1));
+        }
         for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            _mm_prefetch(reinterpret_cast<const char*>(src + 512), _MM_HINT_T0);
+            _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
             const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d, s));

@@ -127,6 +127,7 @@ void KernelBlendAlpha32MirrorStretchMmx(uint8_t* dst, const uint8_t* src, Skip d
 // from 8-bit sources, To8 writes 8-bit pixels from 32-bit alpha. Screen8
 // merges an 8-bit coverage into the alpha: 255 - (255 - a) * (255 - m) / 255.
 void KernelAlphaFrom8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height);
+void KernelAlphaFrom8Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height);
 void KernelAlphaFrom8Mirror(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                             int32_t height);
 void KernelAlphaFrom8Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width,

@@ -427,6 +427,34 @@ struct CrossFadeSimd {
     }
 };
 
+#if defined(PMK_HAS_AVX2_ROWS)
+PMK_AVX2 inline __m256i Mul255x8(__m256i v16, __m256i k16) {
+    const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v16, k16), _mm256_set1_epi16(128));
+    return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
+}
+struct CrossFadeWide {
+    __m256i keep16, take16;
+    PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
+        const __m256i mixed = _mm256_packus_epi16(
+            _mm256_add_epi16(Mul255x8(Lo16x8(d), keep16), Mul255x8(Lo16x8(s), take16)),
+            _mm256_add_epi16(Mul255x8(Hi16x8(d), keep16), Mul255x8(Hi16x8(s), take16)));
+        const __m256i alphaLanes = _mm256_set1_epi32(static_cast<int>(0xFF000000));
+        const __m256i zero = _mm256_setzero_si256();
+        const __m256i sClear = _mm256_cmpeq_epi32(_mm256_and_si256(s, alphaLanes), zero);
+        const __m256i dClear = _mm256_cmpeq_epi32(_mm256_and_si256(d, alphaLanes), zero);
+        __m256i colour = _mm256_blendv_epi8(mixed, s, dClear);
+        colour = _mm256_blendv_epi8(colour, d, sClear);
+        return _mm256_blendv_epi8(colour, mixed, alphaLanes);
+    }
+};
+PMK_AVX2 void CrossFadeRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                int32_t height, const CrossFadeSimd& narrow) {
+    Avx2Rows32(dst, src, dstSkip, srcSkip, width, height,
+               CrossFadeWide{_mm256_broadcastsi128_si256(narrow.keep16), _mm256_broadcastsi128_si256(narrow.take16)},
+               narrow);
+}
+#endif
+
 WeightedSimd WeightedFrom(uint64_t dw, uint64_t sw) {
     auto lane = [](uint64_t w, int c) { return static_cast<short>((w >> (16 * c)) & 0x1FF); };
     return WeightedSimd{
@@ -587,9 +615,11 @@ void KernelCrossFade32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcS
 void KernelCrossFade32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                           int32_t opacity) {
     const int o = opacity & 0xFF;
-    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
-                             CrossFadeSimd{_mm_set1_epi16(static_cast<short>(255 - o)),
-                                           _mm_set1_epi16(static_cast<short>(o))});
+    const CrossFadeSimd narrow{_mm_set1_epi16(static_cast<short>(255 - o)), _mm_set1_epi16(static_cast<short>(o))};
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return CrossFadeRowsAvx2(dst, src, dstSkip, srcSkip, width, height, narrow);
+#endif
+    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, narrow);
 }
 
 void KernelAddOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,

@@ -149,8 +149,17 @@ PMK_AVX2 int32_t BlurRowQuads(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
                                                   _mm_cvtsi32_si128(static_cast<int>(Load32(s[3] + off))));
             return _mm256_cvtepu8_epi16(_mm_unpacklo_epi64(lo, hi));
         };
+        // The window's pixels in the order they leave it: pixel x - r leaves
+        // at x, having entered 2r + 1 steps before, so it is read back from
+        // here instead of gathered from the four rows a second time.
+        alignas(32) __m256i window[255];
+        const int32_t n = 2 * r + 1;
         __m256i sum = _mm256_setzero_si256();
-        for (int32_t k = -r; k <= r; ++k) sum = _mm256_add_epi16(sum, quad(at(k)));
+        for (int32_t k = -r; k <= r; ++k) {
+            window[k + r] = quad(at(k));
+            sum = _mm256_add_epi16(sum, window[k + r]);
+        }
+        int32_t leaving = 0;
         for (int32_t x = 0; x < width; ++x) {
             const __m256i v = r == 0 ? sum
                                      : _mm256_add_epi16(_mm256_mulhi_epu16(sum, m16),
@@ -163,7 +172,10 @@ PMK_AVX2 int32_t BlurRowQuads(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
             out(dst + dstRow + px, blurred + 4);
             out(dst + 2 * dstRow + px, blurred + 16);
             out(dst + 3 * dstRow + px, blurred + 20);
-            sum = _mm256_add_epi16(sum, _mm256_sub_epi16(quad(at(x + r + 1)), quad(at(x - r))));
+            const __m256i entering = quad(at(x + r + 1));
+            sum = _mm256_add_epi16(sum, _mm256_sub_epi16(entering, window[leaving]));
+            window[leaving] = entering;
+            if (++leaving == n) leaving = 0;
         }
         src += 4 * srcRow;
         dst += 4 * dstRow;

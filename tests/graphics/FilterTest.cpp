@@ -83,18 +83,20 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
     constexpr Skip kPitch = 80 * 4 + 16;
     constexpr int kRows = 3;
     std::mt19937 rng(11);
-    for (const Case& c : cases) {
-        for (int32_t width = 1; width <= 67; ++width) {
-            for (int offset = 0; offset < 16; ++offset) {
-                SCOPED_TRACE(testing::Message() << c.name << " width " << width << " offset " << offset);
-                std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
-                std::vector<uint8_t> wide = plain;
-                c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
-                c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
-                ASSERT_EQ(plain, wide);
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            for (int32_t width = 1; width <= 67; ++width) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    SCOPED_TRACE(testing::Message() << c.name << " width " << width << " offset " << offset);
+                    std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
+                    std::vector<uint8_t> wide = plain;
+                    c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
+                    c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
+                    ASSERT_EQ(plain, wide);
+                }
             }
         }
-    }
+    });
 }
 
 TEST_F(Filter, WideBlurMatchesThePlainOne) {
@@ -465,6 +467,36 @@ TEST_F(Filter, AlphaLevelsMarkNothing) {
     ASSERT_TRUE(plane.AdjustAlpha(0, nullptr));
     EXPECT_EQ(plane.GetPixel(1, 0), 0u);
     EXPECT_TRUE(Untouched(plane));
+}
+
+TEST_F(Filter, AlphaLevelsGiveThePlainPixelsInEveryRowPosition) {
+    // Rects of every width and start, four pixels a step or one at a time,
+    // against the same surface with the plain path.
+    std::mt19937 rng(41);
+    const uint8_t had = gHasMmx;
+    for (int level : {0, 1, 128, 254, 257, 300, 511}) {
+        for (int32_t width = 1; width <= 13; ++width) {
+            for (int32_t left = 0; left < 4; ++left) {
+                ImageSurface fast, plain;
+                Filled(fast, 20, 2, 0);
+                for (int32_t y = 0; y < 2; ++y)
+                    for (int32_t x = 0; x < 20; ++x) {
+                        const uint32_t v = static_cast<uint32_t>(rng()) | (x % 5 == 0 ? 0xFF000000u : 0u);
+                        std::memcpy(fast.GetRowPointer(y) + 4 * x, &v, 4);
+                    }
+                Filled(plain, 20, 2, 0);
+                std::memcpy(plain.GetBits(), fast.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2);
+                const Rect rect{left, 0, left + width, 2};
+                gHasMmx = 1;
+                ASSERT_TRUE(fast.AdjustAlpha(level, &rect));
+                gHasMmx = 0;
+                ASSERT_TRUE(plain.AdjustAlpha(level, &rect));
+                gHasMmx = had;
+                ASSERT_EQ(std::memcmp(fast.GetBits(), plain.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2), 0)
+                    << "level " << level << " width " << width << " left " << left;
+            }
+        }
+    }
 }
 
 }  // namespace
