@@ -91,6 +91,15 @@ bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceIte
         plainCopy = dib && dib != destination && dib->GetBitsPerPixel() == 32 && dib->GetBits() &&
                     destination->GetBitsPerPixel() == 32 && destination->GetBits() &&
                     source->GetColorKey() == kNoColorKey && !destination->GetActiveDirtyList();
+        if (plainCopy) {
+            // Rows are evenly spaced from row 0 in both images.
+            sourceBits_ = dib->GetBits();
+            sourcePitch_ = dib->GetPitch();
+            sourceClip_ = *dib->GetClipRectPtr();
+            destinationBits_ = destination->GetBits();
+            destinationPitch_ = destination->GetPitch();
+            destinationClip_ = *destination->GetClipRectPtr();
+        }
     }
     if (a >= 256 && mode >= PatternDrawCopy && mode <= PatternDrawDevice) {
         *result = DrawWhole();
@@ -138,8 +147,8 @@ void PatternDrawTarget::DrawPiece(Rect src, int64_t dx, int64_t dy) {
 }
 
 void PatternDrawTarget::CopyPiece(Rect src, int32_t dx, int32_t dy) {
-    const Rect& sc = *source->GetClipRectPtr();
-    const Rect& dc = *destination->GetClipRectPtr();
+    const Rect& sc = sourceClip_;
+    const Rect& dc = destinationClip_;
     // Cuts move the other side's edge by the same amount, in 64 bits.
     int64_t l = std::max(src.left, sc.left), t = std::max(src.top, sc.top);
     int64_t r = std::min(src.right, sc.right), b = std::min(src.bottom, sc.bottom);
@@ -156,10 +165,9 @@ void PatternDrawTarget::CopyPiece(Rect src, int32_t dx, int32_t dy) {
     b = std::min<int64_t>(b, t + (dc.bottom - y0));
     if (l >= r || t >= b) return;
     const auto bytes = static_cast<size_t>(r - l) * 4;
-    for (int64_t row = t; row < b; ++row) {
-        std::memcpy(destination->GetRowPointer(static_cast<int32_t>(y0 + row - t)) + x0 * 4,
-                    source->GetRowPointer(static_cast<int32_t>(row)) + l * 4, bytes);
-    }
+    uint8_t* to = destinationBits_ + y0 * destinationPitch_ + x0 * 4;
+    const uint8_t* from = sourceBits_ + t * sourcePitch_ + l * 4;
+    for (int64_t row = t; row < b; ++row, to += destinationPitch_, from += sourcePitch_) std::memcpy(to, from, bytes);
     destination->SetModified(true);
 }
 

@@ -2,6 +2,7 @@
 // What one pattern call draws with: the items resolved once on entry, and the
 // pieces (source rectangles copied or stretched to a point) it draws through
 // the blit of its mode. Held on the stack for one call.
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/core/Rect.h"
@@ -69,6 +70,14 @@ public:
 private:
     // The piece as the blit would copy it, clipped to both clip rectangles.
     void CopyPiece(Rect src, int32_t dx, int32_t dy);
+
+    // What CopyPiece reads for every piece, taken once when plainCopy is set.
+    const uint8_t* sourceBits_ = nullptr;
+    uint8_t* destinationBits_ = nullptr;
+    ptrdiff_t sourcePitch_ = 0;
+    ptrdiff_t destinationPitch_ = 0;
+    Rect sourceClip_;
+    Rect destinationClip_;
 };
 
 // 32-bit arithmetic as the patterns define it: products wrap as unsigned 32 bits.
