@@ -171,14 +171,24 @@ void PatternDrawTarget::CopyPiece(Rect src, int32_t dx, int32_t dy) {
     destination->SetModified(true);
 }
 
+bool PatternDrawTarget::PrepareStretch(Rect* src, int64_t w, int64_t h, int64_t dx, int64_t dy, Size* size,
+                                       int32_t* px, int32_t* py) const {
+    if (src->left < 0) src->left = 0;
+    if (src->top < 0) src->top = 0;
+    if (src->right > width) src->right = width;
+    if (src->bottom > height) src->bottom = height;
+    if (src->IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !WithinReach(dx, dy, w, h))
+        return false;
+    *size = Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    *px = static_cast<int32_t>(dx);
+    *py = static_cast<int32_t>(dy);
+    return true;
+}
+
 void PatternDrawTarget::DrawPieceStretched(Rect src, int64_t w, int64_t h, int64_t dx, int64_t dy) {
-    if (src.left < 0) src.left = 0;
-    if (src.top < 0) src.top = 0;
-    if (src.right > width) src.right = width;
-    if (src.bottom > height) src.bottom = height;
-    if (src.IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !WithinReach(dx, dy, w, h)) return;
-    const Size size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
-    const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
+    Size size;
+    int32_t px = 0, py = 0;
+    if (!PrepareStretch(&src, w, h, dx, dy, &size, &px, &py)) return;
     switch (mode) {
     case PatternDrawCopy: destination->BltStretch(source, &size, px, py, &src, 0); break;
     case PatternDrawAlpha: destination->BltAlphaStretch(source, &size, px, py, &src, 0); break;

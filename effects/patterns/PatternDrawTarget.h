@@ -44,6 +44,10 @@ public:
     void DrawPiece(Rect src, int64_t dx, int64_t dy);
     // src stretched to w x h at (dx, dy); nothing for a size of 0 or less.
     void DrawPieceStretched(Rect src, int64_t w, int64_t h, int64_t dx, int64_t dy);
+    // The stretched piece's source cut to the source, its size and place as
+    // the blit takes them; false when it draws nothing.
+    bool PrepareStretch(Rect* src, int64_t w, int64_t h, int64_t dx, int64_t dy, Size* size, int32_t* px,
+                        int32_t* py) const;
     // The piece in place: each pixel lands where it is in the finished picture.
     void DrawInPlace(const Rect& src) { DrawPiece(src, x + src.left, y + src.top); }
 

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/ImageSurface.h"
+#include "graphics/Kernels.h"
 
 namespace pmk {
 
@@ -65,6 +66,79 @@ void DirectCopy::CopyRowMirrored(int32_t sy) {
 
 void DirectCopy::End() {
     if (drew_) t_->destination->SetModified(true);
+}
+
+namespace {
+
+// One column's nearest-neighbour walk down the source, as the stretch kernels step.
+struct ColumnWalk {
+    const uint8_t* from;
+    uint32_t error;
+    int32_t x, top, bottom;
+    Skip whole;  // bytes
+    uint32_t fraction, correction;
+};
+
+std::vector<ColumnWalk>& Walks() {
+    static std::vector<ColumnWalk> walks;
+    return walks;
+}
+
+}  // namespace
+
+bool StretchedColumns::Begin(PatternDrawTarget& t) {
+    if (!t.plainCopy) return false;
+    t_ = &t;
+    Walks().clear();
+    return true;
+}
+
+void StretchedColumns::Add(int32_t x, int64_t h, int64_t dx, int64_t dy) {
+    Rect src{x, 0, x + 1, t_->height};
+    Size size;
+    int32_t px = 0, py = 0;
+    if (!t_->PrepareStretch(&src, 1, h, dx, dy, &size, &px, &py)) return;
+    StretchSteps steps{};
+    ImageSurface* d = t_->destination;
+    if (d->ClipBlit(t_->source, px, py, &src, &size, &steps, nullptr) != 0) return;
+    const Rect& s = d->ScratchSource();
+    const Rect& to = d->ScratchDestination();
+    if (to.IsEmpty()) return;
+    const Skip pitch = t_->source->GetPitch();
+    Walks().push_back(ColumnWalk{t_->source->GetBits() + s.top * pitch + Skip{s.left} * 4,
+                                 static_cast<uint32_t>(steps.yError), to.left, to.top, to.bottom,
+                                 Skip{steps.yWhole} * pitch, static_cast<uint32_t>(steps.yFraction),
+                                 static_cast<uint32_t>(steps.yCorrection)});
+}
+
+void StretchedColumns::End() {
+    std::vector<ColumnWalk>& walks = Walks();
+    if (walks.empty()) return;
+    int32_t top = walks.front().top, bottom = walks.front().bottom;
+    for (const ColumnWalk& w : walks) {
+        top = std::min(top, w.top);
+        bottom = std::max(bottom, w.bottom);
+    }
+    ImageSurface* d = t_->destination;
+    const Skip pitch = t_->source->GetPitch();
+    uint8_t* row = d->GetBits() + Skip{top} * d->GetPitch();
+    for (int32_t y = top; y < bottom; ++y, row += d->GetPitch()) {
+        auto* out = reinterpret_cast<uint32_t*>(row);
+        for (ColumnWalk& w : walks) {
+            if (y < w.top || y >= w.bottom) continue;
+            std::memcpy(out + w.x, w.from, 4);
+            // The next source row: whole steps, plus one when the error carries.
+            w.from += w.whole;
+            const uint32_t sum = w.error + w.fraction;
+            if (sum < w.error) {
+                w.from += pitch;
+                w.error = sum - w.correction;
+            } else {
+                w.error = sum;
+            }
+        }
+    }
+    d->SetModified(true);
 }
 
 uint8_t* MaskBuffer(size_t n) {

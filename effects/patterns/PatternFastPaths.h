@@ -36,6 +36,22 @@ private:
     bool drew_ = false;
 };
 
+// Pieces one source column wide, each stretched to a height of its own and
+// placed by the copy blit's own clipping and steps, then copied destination
+// row by destination row rather than down each column.
+class StretchedColumns {
+public:
+    // False when the call is not a plain 32-bit copy; the reference then draws.
+    bool Begin(PatternDrawTarget& t);
+    // Source column x stretched to 1 x h at (dx, dy), as DrawPieceStretched.
+    void Add(int32_t x, int64_t h, int64_t dx, int64_t dy);
+    // Copies every column added and marks the destination if any drew.
+    void End();
+
+private:
+    PatternDrawTarget* t_ = nullptr;
+};
+
 // A mask buffer reused from call to call, at least n bytes.
 uint8_t* MaskBuffer(size_t n);
 
