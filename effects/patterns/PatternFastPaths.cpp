@@ -141,6 +141,39 @@ void StretchedColumns::End() {
     d->SetModified(true);
 }
 
+bool DirectPieces::Begin(PatternDrawTarget& t) {
+    if (!t.plainCopy) return false;
+    t_ = &t;
+    source_ = t.source->GetBits();
+    sourcePitch_ = t.source->GetPitch();
+    sourceClip_ = *t.source->GetClipRectPtr();
+    destination_ = t.destination->GetBits();
+    destinationPitch_ = t.destination->GetPitch();
+    destinationClip_ = *t.destination->GetClipRectPtr();
+    return true;
+}
+
+void DirectPieces::Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
+    const int64_t x = t_->x + dx, y = t_->y + dy;
+    const bool inside = w > 0 && h > 0 && sx >= sourceClip_.left && sy >= sourceClip_.top &&
+                        int64_t{sx} + w <= sourceClip_.right && int64_t{sy} + h <= sourceClip_.bottom &&
+                        x >= destinationClip_.left && y >= destinationClip_.top && x + w <= destinationClip_.right &&
+                        y + h <= destinationClip_.bottom;
+    if (!inside) {
+        t_->DrawPiece(Rect{sx, sy, sx + w, sy + h}, x, y);
+        return;
+    }
+    const uint8_t* from = source_ + sy * sourcePitch_ + Skip{sx} * 4;
+    uint8_t* to = destination_ + y * destinationPitch_ + x * 4;
+    if (w == 4) {
+        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, 16);
+    } else {
+        const auto bytes = static_cast<size_t>(w) * 4;
+        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, bytes);
+    }
+    t_->destination->SetModified(true);
+}
+
 uint8_t* MaskBuffer(size_t n) {
     static std::vector<uint8_t> buffer;
     if (buffer.size() < n) buffer.resize(n);
