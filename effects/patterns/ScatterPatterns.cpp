@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRandomTable.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
@@ -36,6 +37,8 @@ template <class Displace>
 int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seedStep1, int32_t seedStep2,
                       bool direction, Displace displace) {
     const int32_t w = t.width, h = t.height;
+    DirectPieces pieces;
+    const bool direct = pieces.Begin(t);
     Cell cell;
     cell.s1 = 0;
     cell.s2 = 1;
@@ -52,8 +55,11 @@ int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seed
             }
             int32_t dx = 0, dy = 0;
             displace(cell, &dx, &dy);
-            t.DrawPiece(Rect{cx, cy, cx + std::min(cw, w - cx), cy + std::min(ch, h - cy)}, t.x + cx + int64_t{dx},
-                        t.y + cy + int64_t{dy});
+            if (direct)
+                pieces.Copy(cx, cy, std::min(cw, w - cx), std::min(ch, h - cy), cx + int64_t{dx}, cy + int64_t{dy});
+            else
+                t.DrawPiece(Rect{cx, cy, cx + std::min(cw, w - cx), cy + std::min(ch, h - cy)},
+                            t.x + cx + int64_t{dx}, t.y + cy + int64_t{dy});
         }
         cell.s1 = Wrap32(int64_t{cell.s1} + seedStep1);
         cell.s2 = Wrap32(int64_t{cell.s2} + seedStep2);
