@@ -169,7 +169,8 @@ void DirectPieces::Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx
         for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, 16);
     } else {
         const auto bytes = static_cast<size_t>(w) * 4;
-        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, bytes);
+        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
+            std::memcpy(to, from, bytes);
     }
     t_->destination->SetModified(true);
 }

@@ -76,7 +76,8 @@ int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seed
     const int32_t w = t.width, h = t.height;
     DirectPieces pieces;
     const bool direct = pieces.Begin(t);
-    const Direction* directions = direction && gPatternFastPaths && w > 0 && h > 0 ? GridDirections(w, h, cw, ch) : nullptr;
+    const Direction* directions =
+        direction && gPatternFastPaths && w > 0 && h > 0 ? GridDirections(w, h, cw, ch) : nullptr;
     Cell cell;
     cell.s1 = 0;
     cell.s2 = 1;
