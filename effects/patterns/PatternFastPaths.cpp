@@ -37,16 +37,28 @@ void DirectCopy::CopyRow(int32_t sy, const uint8_t* mask) {
     const auto* src = reinterpret_cast<const uint32_t*>(t_->source->GetRowPointer(sy));
     auto* dst = reinterpret_cast<uint32_t*>(t_->destination->GetRowPointer(static_cast<int32_t>(t_->y + sy)));
     const auto dx = static_cast<int32_t>(t_->x);
-    for (int32_t x = left; x < right;) {
-        if (!mask[x]) {
-            ++x;
+    dst += dx;
+    int32_t x = left;
+    // Eight mask bytes at a time: none drawn, all drawn, or a mix picked pixel by pixel.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (; x + 8 <= right; x += 8) {
+        uint64_t m;
+        std::memcpy(&m, mask + x, 8);
+        if (m == 0) continue;
+        drew_ = true;
+        if (((m - kOnes) & ~m & kHighs) == 0) {
+            std::memcpy(dst + x, src + x, 32);
             continue;
         }
-        int32_t end = x + 1;
-        while (end < right && mask[end]) ++end;
-        std::memcpy(dst + dx + x, src + x, static_cast<size_t>(end - x) * 4);
+        for (int32_t k = x; k < x + 8; ++k) {
+            const uint32_t take = mask[k] ? ~0u : 0u;
+            dst[k] = (src[k] & take) | (dst[k] & ~take);
+        }
+    }
+    for (; x < right; ++x) {
+        if (!mask[x]) continue;
+        dst[x] = src[x];
         drew_ = true;
-        x = end;
     }
 }
 
