@@ -20,6 +20,7 @@
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
+#include "graphics/Kernels.h"
 #include "graphics/TvpglLibrary.h"
 
 namespace pmk {
@@ -156,7 +157,16 @@ void BM_LayerRepaint(benchmark::State& state) {
         {{"vs_pixman", [&] { scene.Pixman(); }}}, std::chrono::microseconds(20000));
 }
 
+// The same frame on a processor without AVX2: the SSE2 rows.
+void BM_LayerRepaintSse2(benchmark::State& state) {
+    const uint8_t had = gKernelAvx2;
+    gKernelAvx2 = 0;
+    BM_LayerRepaint(state);
+    gKernelAvx2 = had;
+}
+
 BENCHMARK(BM_LayerRepaint)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
+BENCHMARK(BM_LayerRepaintSse2)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
 
 }  // namespace
 }  // namespace pmk

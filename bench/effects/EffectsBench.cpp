@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineKernels.h"
 #include "display/scene/DrawList.h"
 #include "display/scene/Sprite.h"
 #include "effects/background/BgCrossEffect.h"
@@ -24,7 +25,6 @@
 #include "graphics/TrigTables.h"
 #include "platform/core/Clock.h"
 #include "tests/support/EffectFixtures.h"
-#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
 namespace {
@@ -48,7 +48,7 @@ struct Setting {
 
     platform::ManualClock clock{0};
     platform::ScopedClock scoped{&clock};
-    testsupport::RecordingTvpgl library;
+    bench::EngineKernels kernels;
     TrigTables tables;
     TimerTaskList list;
     testsupport::EffectScene scene{kW, kH};

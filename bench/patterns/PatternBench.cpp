@@ -8,9 +8,8 @@
 #include <cstdint>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineKernels.h"
 #include "effects/patterns/TransitionPatterns.h"
-#include "graphics/BlendTables.h"
-#include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
 
@@ -21,14 +20,13 @@ constexpr int32_t kWidth = 1024, kHeight = 576;
 
 struct Images {
     Images() {
-        InitBlendTables();
-        ChooseActiveBlitTable();
         gTrigTables = &trig;
         source.Create(kWidth, kHeight, 32, 0);
         destination.Create(kWidth, kHeight, 32, 0);
         for (int32_t y = 0; y < kHeight; ++y)
             for (int32_t x = 0; x < kWidth; ++x) source.SetPixel(x, y, 0xFF000000u | static_cast<uint32_t>(x * 131 + y));
     }
+    bench::EngineKernels kernels;
     TrigTables trig;
     ImageSurface source, destination;
 };

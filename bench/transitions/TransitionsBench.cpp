@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/EngineKernels.h"
 #include "display/device/Canvas.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "effects/transitions/TransitionCatalog.h"
@@ -17,7 +18,6 @@
 #include "graphics/TrigTables.h"
 #include "platform/core/Clock.h"
 #include "resources/TcpObjectManager.h"
-#include "tests/support/RecordingTvpgl.h"
 #include "tests/support/TransitionDriver.h"
 
 namespace pmk {
@@ -48,7 +48,7 @@ struct Setting {
 
     platform::ManualClock clock{0};
     platform::ScopedClock scoped{&clock};
-    testsupport::RecordingTvpgl library;
+    bench::EngineKernels kernels;
     TrigTables tables;
     TcpObjectManager registry;
     MemoryCanvas canvas;

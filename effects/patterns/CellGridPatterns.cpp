@@ -3,6 +3,7 @@
 // table gives each block of cells.
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
 #include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
@@ -26,17 +27,17 @@ int32_t Spiral(PatternDrawTarget& t, int32_t n, const SpiralOrder& order) {
     const int32_t step = t.progress >> 4;
     DirectCopy copy;
     if (copy.Begin(t)) {
-        uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
-        int32_t maskRow = -1;
-        for (int32_t y = copy.top; y < copy.bottom; ++y) {
-            // The mask depends only on the cell row's place in its block.
-            if (((y / n) & 3) != maskRow) {
-                maskRow = (y / n) & 3;
-                const auto& orderRow = order[maskRow];
-                for (int32_t x = copy.left; x < copy.right; ++x) mask[x] = step >= orderRow[(x / n) & 3];
-            }
-            copy.CopyRow(y, mask);
+        // The mask depends only on the cell row's place in its block: four masks, built once.
+        const auto width = static_cast<size_t>(t.width);
+        uint8_t* masks = MaskBuffer(4 * width);
+        for (int row = 0; row < 4; ++row) {
+            const auto& orderRow = order[row];
+            int k = 0;
+            for (int32_t cx = 0; cx < t.width; cx += n, k = (k + 1) & 3)
+                std::memset(masks + row * width + cx, step >= orderRow[k],
+                            static_cast<size_t>(std::min(n, t.width - cx)));
         }
+        for (int32_t y = copy.top; y < copy.bottom; ++y) copy.CopyRow(y, masks + ((y / n) & 3) * width);
         copy.End();
         return 0;
     }

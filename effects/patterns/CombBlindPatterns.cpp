@@ -114,7 +114,21 @@ int32_t Blinds(PatternDrawTarget& t, bool rows, Test drawn) {
 int32_t DiagonalBlinds(PatternDrawTarget& t, int32_t period, int32_t shift) {
     const int32_t w = t.width;
     const int32_t l = t.progress >> shift;
-    if (CopyCovered(t, [&](int32_t x, int32_t y) { return (x + y % (period - 1)) % period < l; })) return 0;
+    DirectCopy copy;
+    if (copy.Begin(t)) {
+        // Covered where (x + y % (period - 1)) % period < l: the phase steps along the row.
+        uint8_t* mask = MaskBuffer(static_cast<size_t>(w));
+        for (int32_t y = copy.top; y < copy.bottom; ++y) {
+            int32_t phase = (copy.left + y % (period - 1)) % period;
+            for (int32_t x = copy.left; x < copy.right; ++x) {
+                mask[x] = phase < l;
+                if (++phase == period) phase = 0;
+            }
+            copy.CopyRow(y, mask);
+        }
+        copy.End();
+        return 0;
+    }
     for (int32_t row = 0; row < t.height; ++row) {
         for (int64_t sx = -(row % (period - 1)); sx < w; sx += period) {
             int64_t n = sx + l > w ? w - sx : l;

@@ -19,6 +19,16 @@ int32_t Bulge(PatternDrawTarget& t, bool rows) {
     const int32_t lines = rows ? h : w;
     if (lines <= 0) return 0;
     const double k = (256 - t.progress) * (1.0 / 256);
+    StretchedColumns columns;
+    if (!rows && columns.Begin(t)) {
+        for (int32_t n = 0; n < lines; ++n) {
+            const int32_t i = (Mul32(256, n) / lines - 128) & 511;
+            const double s = 2.0 * Cos16(i) * k / 65536 + 1.0;
+            columns.Add(n, static_cast<int64_t>(s * h), t.x + n, t.y - static_cast<int64_t>((s - 1.0) * (h >> 1)));
+        }
+        columns.End();
+        return 0;
+    }
     for (int32_t n = 0; n < lines; ++n) {
         const int32_t i = (Mul32(256, n) / lines - 128) & 511;
         const double s = 2.0 * Cos16(i) * k / 65536 + 1.0;

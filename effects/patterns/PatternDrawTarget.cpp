@@ -91,6 +91,15 @@ bool PatternDrawTarget::Resolve(ImageBase* destinationItem, ImageBase* sourceIte
         plainCopy = dib && dib != destination && dib->GetBitsPerPixel() == 32 && dib->GetBits() &&
                     destination->GetBitsPerPixel() == 32 && destination->GetBits() &&
                     source->GetColorKey() == kNoColorKey && !destination->GetActiveDirtyList();
+        if (plainCopy) {
+            // Rows are evenly spaced from row 0 in both images.
+            sourceBits_ = dib->GetBits();
+            sourcePitch_ = dib->GetPitch();
+            sourceClip_ = *dib->GetClipRectPtr();
+            destinationBits_ = destination->GetBits();
+            destinationPitch_ = destination->GetPitch();
+            destinationClip_ = *destination->GetClipRectPtr();
+        }
     }
     if (a >= 256 && mode >= PatternDrawCopy && mode <= PatternDrawDevice) {
         *result = DrawWhole();
@@ -138,8 +147,8 @@ void PatternDrawTarget::DrawPiece(Rect src, int64_t dx, int64_t dy) {
 }
 
 void PatternDrawTarget::CopyPiece(Rect src, int32_t dx, int32_t dy) {
-    const Rect& sc = *source->GetClipRectPtr();
-    const Rect& dc = *destination->GetClipRectPtr();
+    const Rect& sc = sourceClip_;
+    const Rect& dc = destinationClip_;
     // Cuts move the other side's edge by the same amount, in 64 bits.
     int64_t l = std::max(src.left, sc.left), t = std::max(src.top, sc.top);
     int64_t r = std::min(src.right, sc.right), b = std::min(src.bottom, sc.bottom);
@@ -156,21 +165,30 @@ void PatternDrawTarget::CopyPiece(Rect src, int32_t dx, int32_t dy) {
     b = std::min<int64_t>(b, t + (dc.bottom - y0));
     if (l >= r || t >= b) return;
     const auto bytes = static_cast<size_t>(r - l) * 4;
-    for (int64_t row = t; row < b; ++row) {
-        std::memcpy(destination->GetRowPointer(static_cast<int32_t>(y0 + row - t)) + x0 * 4,
-                    source->GetRowPointer(static_cast<int32_t>(row)) + l * 4, bytes);
-    }
+    uint8_t* to = destinationBits_ + y0 * destinationPitch_ + x0 * 4;
+    const uint8_t* from = sourceBits_ + t * sourcePitch_ + l * 4;
+    for (int64_t row = t; row < b; ++row, to += destinationPitch_, from += sourcePitch_) std::memcpy(to, from, bytes);
     destination->SetModified(true);
 }
 
+bool PatternDrawTarget::PrepareStretch(Rect* src, int64_t w, int64_t h, int64_t dx, int64_t dy, Size* size,
+                                       int32_t* px, int32_t* py) const {
+    if (src->left < 0) src->left = 0;
+    if (src->top < 0) src->top = 0;
+    if (src->right > width) src->right = width;
+    if (src->bottom > height) src->bottom = height;
+    if (src->IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !WithinReach(dx, dy, w, h))
+        return false;
+    *size = Size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
+    *px = static_cast<int32_t>(dx);
+    *py = static_cast<int32_t>(dy);
+    return true;
+}
+
 void PatternDrawTarget::DrawPieceStretched(Rect src, int64_t w, int64_t h, int64_t dx, int64_t dy) {
-    if (src.left < 0) src.left = 0;
-    if (src.top < 0) src.top = 0;
-    if (src.right > width) src.right = width;
-    if (src.bottom > height) src.bottom = height;
-    if (src.IsEmpty() || w <= 0 || h <= 0 || !FitsInt32(w) || !FitsInt32(h) || !WithinReach(dx, dy, w, h)) return;
-    const Size size{static_cast<int32_t>(w), static_cast<int32_t>(h)};
-    const auto px = static_cast<int32_t>(dx), py = static_cast<int32_t>(dy);
+    Size size;
+    int32_t px = 0, py = 0;
+    if (!PrepareStretch(&src, w, h, dx, dy, &size, &px, &py)) return;
     switch (mode) {
     case PatternDrawCopy: destination->BltStretch(source, &size, px, py, &src, 0); break;
     case PatternDrawAlpha: destination->BltAlphaStretch(source, &size, px, py, &src, 0); break;

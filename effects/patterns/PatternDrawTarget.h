@@ -2,6 +2,7 @@
 // What one pattern call draws with: the items resolved once on entry, and the
 // pieces (source rectangles copied or stretched to a point) it draws through
 // the blit of its mode. Held on the stack for one call.
+#include <cstddef>
 #include <cstdint>
 
 #include "framework/core/Rect.h"
@@ -43,6 +44,10 @@ public:
     void DrawPiece(Rect src, int64_t dx, int64_t dy);
     // src stretched to w x h at (dx, dy); nothing for a size of 0 or less.
     void DrawPieceStretched(Rect src, int64_t w, int64_t h, int64_t dx, int64_t dy);
+    // The stretched piece's source cut to the source, its size and place as
+    // the blit takes them; false when it draws nothing.
+    bool PrepareStretch(Rect* src, int64_t w, int64_t h, int64_t dx, int64_t dy, Size* size, int32_t* px,
+                        int32_t* py) const;
     // The piece in place: each pixel lands where it is in the finished picture.
     void DrawInPlace(const Rect& src) { DrawPiece(src, x + src.left, y + src.top); }
 
@@ -69,6 +74,14 @@ public:
 private:
     // The piece as the blit would copy it, clipped to both clip rectangles.
     void CopyPiece(Rect src, int32_t dx, int32_t dy);
+
+    // What CopyPiece reads for every piece, taken once when plainCopy is set.
+    const uint8_t* sourceBits_ = nullptr;
+    uint8_t* destinationBits_ = nullptr;
+    ptrdiff_t sourcePitch_ = 0;
+    ptrdiff_t destinationPitch_ = 0;
+    Rect sourceClip_;
+    Rect destinationClip_;
 };
 
 // 32-bit arithmetic as the patterns define it: products wrap as unsigned 32 bits.

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "graphics/ImageSurface.h"
+#include "graphics/Kernels.h"
 
 namespace pmk {
 
@@ -36,16 +37,28 @@ void DirectCopy::CopyRow(int32_t sy, const uint8_t* mask) {
     const auto* src = reinterpret_cast<const uint32_t*>(t_->source->GetRowPointer(sy));
     auto* dst = reinterpret_cast<uint32_t*>(t_->destination->GetRowPointer(static_cast<int32_t>(t_->y + sy)));
     const auto dx = static_cast<int32_t>(t_->x);
-    for (int32_t x = left; x < right;) {
-        if (!mask[x]) {
-            ++x;
+    dst += dx;
+    int32_t x = left;
+    // Eight mask bytes at a time: none drawn, all drawn, or a mix picked pixel by pixel.
+    constexpr uint64_t kOnes = 0x0101010101010101u, kHighs = 0x8080808080808080u;
+    for (; x + 8 <= right; x += 8) {
+        uint64_t m;
+        std::memcpy(&m, mask + x, 8);
+        if (m == 0) continue;
+        drew_ = true;
+        if (((m - kOnes) & ~m & kHighs) == 0) {
+            std::memcpy(dst + x, src + x, 32);
             continue;
         }
-        int32_t end = x + 1;
-        while (end < right && mask[end]) ++end;
-        std::memcpy(dst + dx + x, src + x, static_cast<size_t>(end - x) * 4);
+        for (int32_t k = x; k < x + 8; ++k) {
+            const uint32_t take = mask[k] ? ~0u : 0u;
+            dst[k] = (src[k] & take) | (dst[k] & ~take);
+        }
+    }
+    for (; x < right; ++x) {
+        if (!mask[x]) continue;
+        dst[x] = src[x];
         drew_ = true;
-        x = end;
     }
 }
 
@@ -65,6 +78,113 @@ void DirectCopy::CopyRowMirrored(int32_t sy) {
 
 void DirectCopy::End() {
     if (drew_) t_->destination->SetModified(true);
+}
+
+namespace {
+
+// One column's nearest-neighbour walk down the source, as the stretch kernels step.
+struct ColumnWalk {
+    const uint8_t* from;
+    uint32_t error;
+    int32_t x, top, bottom;
+    Skip whole;  // bytes
+    uint32_t fraction, correction;
+};
+
+std::vector<ColumnWalk>& Walks() {
+    static std::vector<ColumnWalk> walks;
+    return walks;
+}
+
+}  // namespace
+
+bool StretchedColumns::Begin(PatternDrawTarget& t) {
+    if (!t.plainCopy) return false;
+    t_ = &t;
+    Walks().clear();
+    return true;
+}
+
+void StretchedColumns::Add(int32_t x, int64_t h, int64_t dx, int64_t dy) {
+    Rect src{x, 0, x + 1, t_->height};
+    Size size;
+    int32_t px = 0, py = 0;
+    if (!t_->PrepareStretch(&src, 1, h, dx, dy, &size, &px, &py)) return;
+    StretchSteps steps{};
+    ImageSurface* d = t_->destination;
+    if (d->ClipBlit(t_->source, px, py, &src, &size, &steps, nullptr) != 0) return;
+    const Rect& s = d->ScratchSource();
+    const Rect& to = d->ScratchDestination();
+    if (to.IsEmpty()) return;
+    const Skip pitch = t_->source->GetPitch();
+    Walks().push_back(ColumnWalk{t_->source->GetBits() + s.top * pitch + Skip{s.left} * 4,
+                                 static_cast<uint32_t>(steps.yError), to.left, to.top, to.bottom,
+                                 Skip{steps.yWhole} * pitch, static_cast<uint32_t>(steps.yFraction),
+                                 static_cast<uint32_t>(steps.yCorrection)});
+}
+
+void StretchedColumns::End() {
+    std::vector<ColumnWalk>& walks = Walks();
+    if (walks.empty()) return;
+    int32_t top = walks.front().top, bottom = walks.front().bottom;
+    for (const ColumnWalk& w : walks) {
+        top = std::min(top, w.top);
+        bottom = std::max(bottom, w.bottom);
+    }
+    ImageSurface* d = t_->destination;
+    const Skip pitch = t_->source->GetPitch();
+    uint8_t* row = d->GetBits() + Skip{top} * d->GetPitch();
+    for (int32_t y = top; y < bottom; ++y, row += d->GetPitch()) {
+        auto* out = reinterpret_cast<uint32_t*>(row);
+        for (ColumnWalk& w : walks) {
+            if (y < w.top || y >= w.bottom) continue;
+            std::memcpy(out + w.x, w.from, 4);
+            // The next source row: whole steps, plus one when the error carries.
+            w.from += w.whole;
+            const uint32_t sum = w.error + w.fraction;
+            if (sum < w.error) {
+                w.from += pitch;
+                w.error = sum - w.correction;
+            } else {
+                w.error = sum;
+            }
+        }
+    }
+    d->SetModified(true);
+}
+
+bool DirectPieces::Begin(PatternDrawTarget& t) {
+    if (!t.plainCopy) return false;
+    t_ = &t;
+    source_ = t.source->GetBits();
+    sourcePitch_ = t.source->GetPitch();
+    sourceClip_ = *t.source->GetClipRectPtr();
+    destination_ = t.destination->GetBits();
+    destinationPitch_ = t.destination->GetPitch();
+    destinationClip_ = *t.destination->GetClipRectPtr();
+    return true;
+}
+
+void DirectPieces::Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
+    const int64_t x = t_->x + dx, y = t_->y + dy;
+    const bool inside = w > 0 && h > 0 && sx >= sourceClip_.left && sy >= sourceClip_.top &&
+                        int64_t{sx} + w <= sourceClip_.right && int64_t{sy} + h <= sourceClip_.bottom &&
+                        x >= destinationClip_.left && y >= destinationClip_.top && x + w <= destinationClip_.right &&
+                        y + h <= destinationClip_.bottom;
+    if (!inside) {
+        t_->DrawPiece(Rect{sx, sy, sx + w, sy + h}, x, y);
+        return;
+    }
+    const uint8_t* from = source_ + sy * sourcePitch_ + Skip{sx} * 4;
+    uint8_t* to = destination_ + y * destinationPitch_ + x * 4;
+    if (w == 4) {
+        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, 16);
+    } else {
+        const auto bytes = static_cast<size_t>(w) * 4;
+        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
+            std::memcpy(to, from, bytes);
+    }
+    t_->destination->SetModified(true);
 }
 
 uint8_t* MaskBuffer(size_t n) {

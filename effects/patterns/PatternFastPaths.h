@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "effects/patterns/PatternDrawTarget.h"
+#include "graphics/Kernels.h"
 
 namespace pmk {
 
@@ -34,6 +35,39 @@ public:
 private:
     PatternDrawTarget* t_ = nullptr;
     bool drew_ = false;
+};
+
+// Pieces one source column wide, each stretched to a height of its own and
+// placed by the copy blit's own clipping and steps, then copied destination
+// row by destination row rather than down each column.
+class StretchedColumns {
+public:
+    // False when the call is not a plain 32-bit copy; the reference then draws.
+    bool Begin(PatternDrawTarget& t);
+    // Source column x stretched to 1 x h at (dx, dy), as DrawPieceStretched.
+    void Add(int32_t x, int64_t h, int64_t dx, int64_t dy);
+    // Copies every column added and marks the destination if any drew.
+    void End();
+
+private:
+    PatternDrawTarget* t_ = nullptr;
+};
+
+// Small pieces copied to (x + dx, y + dy) without a call per piece where they
+// lie inside both clip rectangles; others go through DrawPiece.
+class DirectPieces {
+public:
+    // False when the call is not a plain 32-bit copy; the reference then draws.
+    bool Begin(PatternDrawTarget& t);
+    // As t.DrawPiece(Rect{sx, sy, sx + w, sy + h}, t.x + dx, t.y + dy).
+    void Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy);
+
+private:
+    PatternDrawTarget* t_ = nullptr;
+    const uint8_t* source_ = nullptr;
+    uint8_t* destination_ = nullptr;
+    Skip sourcePitch_ = 0, destinationPitch_ = 0;
+    Rect sourceClip_, destinationClip_;
 };
 
 // A mask buffer reused from call to call, at least n bytes.

@@ -71,12 +71,17 @@ int32_t RisingBlocks(PatternDrawTarget& t, int32_t n, int32_t shift) {
 template <class Offset>
 int32_t JitterCells(PatternDrawTarget& t, Offset offset) {
     BuildPatternRandomTable();
+    DirectPieces pieces;
+    const bool direct = pieces.Begin(t);
     ForEachCell(t, 4, 4, [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {
         const int32_t i = ((cx >> 2) + Mul32(13, cy >> 2)) & 255;
         const int32_t j = ((cx >> 2) + Mul32(19, cy >> 2)) & 255;
         int32_t dx = 0, dy = 0;
         offset(gPatternRandomTable[i], gPatternRandomTable[j], &dx, &dy);
-        t.DrawPiece(Rect{cx, cy, cx + w, cy + h}, t.x + cx + dx, t.y + cy + dy);
+        if (direct)
+            pieces.Copy(cx, cy, w, h, int64_t{cx} + dx, int64_t{cy} + dy);
+        else
+            t.DrawPiece(Rect{cx, cy, cx + w, cy + h}, t.x + cx + dx, t.y + cy + dy);
     });
     return 0;
 }
@@ -87,6 +92,20 @@ int32_t PatternCellJitterDissolve(PMK_PATTERN_PARAMS) {
     return RunPattern(PMK_PATTERN_ARGS, [](PatternDrawTarget& t) {
         const int32_t a = t.progress;
         const int32_t s = a < 128 ? 10 : a < 200 ? 6 : a < 230 ? 4 : 2;
+        DirectPieces pieces;
+        if (pieces.Begin(t)) {
+            ForEachCell(t, 4, 2, [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {
+                int32_t dx = 0, dy = 0;
+                if ((PatternRandom::Draw() & 255) > a) {
+                    dx = PatternRandom::Draw() % s;
+                    dy = PatternRandom::Draw() % s;
+                    if (int64_t{cx} + dx + w > t.width) dx = 0;
+                    if (int64_t{cy} + dy + h > t.height) dy = 0;
+                }
+                pieces.Copy(cx + dx, cy + dy, w, h, cx, cy);
+            });
+            return 0;
+        }
         ForEachCell(t, 4, 2, [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {
             if ((PatternRandom::Draw() & 255) <= a) {
                 t.DrawInPlace(Rect{cx, cy, cx + w, cy + h});

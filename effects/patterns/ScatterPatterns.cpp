@@ -3,7 +3,10 @@
 // centre, or both. The random ones read the fixed table.
 #include <algorithm>
 #include <cstdint>
+#include <new>
+#include <vector>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRandomTable.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
@@ -29,6 +32,41 @@ struct Stage {
 
 uint8_t TableAt(int64_t i) { return gPatternRandomTable[static_cast<uint64_t>(i) & 255]; }
 
+// A cell's length and unit direction, which depend on the grid alone.
+struct Direction {
+    int32_t l, ux, uy;
+};
+
+Direction DirectionOf(int32_t vx, int32_t vy) {
+    const int32_t l = TruncSqrt(int64_t{vx} * vx + int64_t{vy} * vy);
+    return Direction{l, l != 0 ? Mul32(vx, 256) / l : vx, l != 0 ? Mul32(vy, 256) / l : vy};
+}
+
+// The directions of every cell of a grid, kept from call to call: a
+// transition draws one grid frame after frame. Null where the grid is too
+// large to keep or the memory is not there; the caller then works them out.
+const Direction* GridDirections(int32_t w, int32_t h, int32_t cw, int32_t ch) {
+    static std::vector<Direction> kept;
+    static int32_t key[4] = {-1, -1, -1, -1};
+    if (key[0] == w && key[1] == h && key[2] == cw && key[3] == ch) return kept.data();
+    const int64_t columns = (int64_t{w} + cw - 1) / cw, rows = (int64_t{h} + ch - 1) / ch;
+    if (columns * rows > (int64_t{1} << 22)) return nullptr;
+    try {
+        kept.resize(static_cast<size_t>(columns * rows));
+    } catch (const std::bad_alloc&) {
+        key[0] = -1;
+        return nullptr;
+    }
+    size_t i = 0;
+    for (int32_t cy = 0; cy < h; cy += ch)
+        for (int32_t cx = 0; cx < w; cx += cw) kept[i++] = DirectionOf(cx - w / 2, cy - h / 2);
+    key[0] = w;
+    key[1] = h;
+    key[2] = cw;
+    key[3] = ch;
+    return kept.data();
+}
+
 // Visits every cw x ch cell with its quantities; displace(cell) gives (dx, dy).
 // The length and unit direction cost a square root and two divisions a cell:
 // only the patterns that read them (direction) have them worked out.
@@ -36,6 +74,10 @@ template <class Displace>
 int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seedStep1, int32_t seedStep2,
                       bool direction, Displace displace) {
     const int32_t w = t.width, h = t.height;
+    DirectPieces pieces;
+    const bool direct = pieces.Begin(t);
+    const Direction* directions =
+        direction && gPatternFastPaths && w > 0 && h > 0 ? GridDirections(w, h, cw, ch) : nullptr;
     Cell cell;
     cell.s1 = 0;
     cell.s2 = 1;
@@ -46,14 +88,18 @@ int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seed
             cell.vx = cx - w / 2;
             cell.vy = cy - h / 2;
             if (direction) {
-                cell.l = TruncSqrt(int64_t{cell.vx} * cell.vx + int64_t{cell.vy} * cell.vy);
-                cell.ux = cell.l != 0 ? Mul32(cell.vx, 256) / cell.l : cell.vx;
-                cell.uy = cell.l != 0 ? Mul32(cell.vy, 256) / cell.l : cell.vy;
+                const Direction d = directions ? *directions++ : DirectionOf(cell.vx, cell.vy);
+                cell.l = d.l;
+                cell.ux = d.ux;
+                cell.uy = d.uy;
             }
             int32_t dx = 0, dy = 0;
             displace(cell, &dx, &dy);
-            t.DrawPiece(Rect{cx, cy, cx + std::min(cw, w - cx), cy + std::min(ch, h - cy)}, t.x + cx + int64_t{dx},
-                        t.y + cy + int64_t{dy});
+            if (direct)
+                pieces.Copy(cx, cy, std::min(cw, w - cx), std::min(ch, h - cy), cx + int64_t{dx}, cy + int64_t{dy});
+            else
+                t.DrawPiece(Rect{cx, cy, cx + std::min(cw, w - cx), cy + std::min(ch, h - cy)},
+                            t.x + cx + int64_t{dx}, t.y + cy + int64_t{dy});
         }
         cell.s1 = Wrap32(int64_t{cell.s1} + seedStep1);
         cell.s2 = Wrap32(int64_t{cell.s2} + seedStep2);

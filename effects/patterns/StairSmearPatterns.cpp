@@ -3,7 +3,9 @@
 // its edge stretched over the rest of the destination).
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
 
@@ -17,19 +19,38 @@ int32_t DrawStairs(PatternDrawTarget& t, bool rows, bool forward, int32_t s) {
     const int32_t n = Wrap32(int64_t{extent} + s + 1) / s;
     if (n <= 0) return 0;
     const int32_t k = Mul32(Wrap32(int64_t{n} + s), t.progress) / 256;
-    for (int32_t j = 0; j < k && j < n; ++j) {
+    // Strip j's lines [from, to).
+    auto strip = [&](int32_t j, int32_t* from, int32_t* to) {
         const int32_t len = std::min(s, k - j);
-        int32_t from = 0, to = 0;
         if (forward) {
-            from = Mul32(j, s);
-            to = Wrap32(int64_t{from} + len);
+            *from = Mul32(j, s);
+            *to = Wrap32(int64_t{*from} + len);
         } else {
-            to = Wrap32(int64_t{extent} - Mul32(j, s));
-            from = Wrap32(int64_t{to} - len);
+            *to = Wrap32(int64_t{extent} - Mul32(j, s));
+            *from = Wrap32(int64_t{*to} - len);
         }
         // The last source line waits for the plain draw at the end.
-        if (to > extent) to = extent - 1;
-        if (from < 0) from = 0;
+        if (*to > extent) *to = extent - 1;
+        if (*from < 0) *from = 0;
+    };
+    DirectCopy copy;
+    if (!rows && copy.Begin(t)) {
+        // Column strips are disjoint and in place: one mask of columns, copied
+        // a row at a time, so neighbouring strips make one run.
+        uint8_t* mask = MaskBuffer(static_cast<size_t>(t.width));
+        std::memset(mask, 0, static_cast<size_t>(t.width));
+        for (int32_t j = 0; j < k && j < n; ++j) {
+            int32_t from = 0, to = 0;
+            strip(j, &from, &to);
+            if (from < to) std::memset(mask + from, 1, static_cast<size_t>(to - from));
+        }
+        for (int32_t y = copy.top; y < copy.bottom; ++y) copy.CopyRow(y, mask);
+        copy.End();
+        return 0;
+    }
+    for (int32_t j = 0; j < k && j < n; ++j) {
+        int32_t from = 0, to = 0;
+        strip(j, &from, &to);
         t.DrawInPlace(rows ? Rect{0, from, t.width, to} : Rect{from, 0, to, t.height});
     }
     return 0;

@@ -78,6 +78,13 @@ RippleTable* BuildTable(int32_t width, int32_t height, int32_t cx, int32_t cy, i
     return t;
 }
 
+// The plain mix, inlined into the per-pixel loops.
+inline uint32_t Mix(uint32_t from, uint32_t to, uint32_t o) {
+    const uint32_t rb = ((((to & 0x00FF00FFu) - (from & 0x00FF00FFu)) * o) >> 8) + (from & 0x00FF00FFu);
+    const uint32_t g = ((((to & 0x0000FF00u) - (from & 0x0000FF00u)) * o) >> 8) + (from & 0x0000FF00u);
+    return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
+}
+
 inline int32_t DispX(int16_t e) { return static_cast<int8_t>(static_cast<uint16_t>(e) >> 8); }
 inline int32_t DispY(int16_t e) { return static_cast<int8_t>(e & 0xFF); }
 
@@ -115,7 +122,7 @@ void BlendPlain(uint32_t* out, const uint8_t* from, const uint8_t* to, const int
                 const int16_t* rowBase, int32_t count, ptrdiff_t rowStride, uint32_t opacity) {
     for (int32_t i = 0; i < count; ++i) {
         const ptrdiff_t o = Offset<Left>(distance, rowBase, i, rowStride);
-        out[i] = RippleMix(Load(from + o), Load(to + o), opacity);
+        out[i] = Mix(Load(from + o), Load(to + o), opacity);
     }
 }
 
@@ -135,17 +142,14 @@ void BlendSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int1
     }
     for (; i < count; ++i) {
         const ptrdiff_t off = Offset<Left>(distance, rowBase, i, rowStride);
-        out[i] = RippleMix(Load(from + off), Load(to + off), opacity);
+        out[i] = Mix(Load(from + off), Load(to + off), opacity);
     }
 }
 
+
 }  // namespace
 
-uint32_t RippleMix(uint32_t from, uint32_t to, uint32_t o) {
-    const uint32_t rb = ((((to & 0x00FF00FFu) - (from & 0x00FF00FFu)) * o) >> 8) + (from & 0x00FF00FFu);
-    const uint32_t g = ((((to & 0x0000FF00u) - (from & 0x0000FF00u)) * o) >> 8) + (from & 0x0000FF00u);
-    return (rb & 0x00FF00FFu) | (g & 0x0000FF00u);
-}
+uint32_t RippleMix(uint32_t from, uint32_t to, uint32_t o) { return Mix(from, to, o); }
 
 void RippleBlendRowRightPlain(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
                               const int16_t* rowBase, int32_t count, ptrdiff_t rowStride, uint32_t opacity) {
@@ -272,6 +276,18 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
     const int32_t W = width_, H = height_, cx = centreX_, cy = centreY_, QW = table_->halfWidth;
     if (a.current->GetWidth() < W || a.current->GetHeight() < H || a.next->GetWidth() < W || a.next->GetHeight() < H)
         return 1;
+    // Every read lies in rows and columns 0..H-1 and 0..W-1 moved by the
+    // record's offsets: both pictures must hold them.
+    const int32_t fromLeft = a.currentX - a.x, fromTop = a.currentY - a.y;
+    const int32_t toLeft = a.nextX - a.x, toTop = a.nextY - a.y;
+    auto holds = [&](const ImageBase* image, int32_t left, int32_t top) {
+        return image->GetBits() != nullptr && left >= 0 && top >= 0 && left <= image->GetWidth() - W &&
+               top <= image->GetHeight() - H;
+    };
+    if (!holds(a.current, fromLeft, fromTop) || !holds(a.next, toLeft, toTop)) return 1;
+    const ptrdiff_t fromPitch = a.current->GetPitch(), toPitch = a.next->GetPitch();
+    const uint8_t* fromOrigin = a.current->GetBits() + fromTop * fromPitch + ptrdiff_t{fromLeft} * 4;
+    const uint8_t* toOrigin = a.next->GetBits() + toTop * toPitch + ptrdiff_t{toLeft} * 4;
     const auto opacity = static_cast<uint32_t>(opacity_);
     const int32_t x0 = std::max(a.x, 0), x1 = std::min(a.x + a.width, W);
     for (int32_t Y = std::max(a.y, 0); Y < std::min(a.y + a.height, H); ++Y) {
@@ -293,8 +309,8 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
                 const int16_t e = rowBase_[dist[left ? cx - X - 1 : X - cx]];
                 const int32_t sx = reflect(left ? X + DispX(e) : X - DispX(e), W);
                 const int32_t sy = reflect(above ? Y + DispY(e) : Y - DispY(e), H);
-                out[X] = RippleMix(Load(a.current->GetRowPointer(a.currentY - a.y + sy) + (a.currentX - a.x + sx) * 4),
-                                   Load(a.next->GetRowPointer(a.nextY - a.y + sy) + (a.nextX - a.x + sx) * 4), opacity);
+                out[X] = Mix(Load(fromOrigin + sy * fromPitch + ptrdiff_t{sx} * 4),
+                                   Load(toOrigin + sy * toPitch + ptrdiff_t{sx} * 4), opacity);
             }
         };
         // The fast blenders move both rows by one stride.
@@ -308,8 +324,8 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
             continue;
         }
         slow(x0, inner0);
-        const uint8_t* fromRow = a.current->GetRowPointer(a.currentY - a.y + Y) + ptrdiff_t{a.currentX - a.x} * 4;
-        const uint8_t* toRow = a.next->GetRowPointer(a.nextY - a.y + Y) + ptrdiff_t{a.nextX - a.x} * 4;
+        const uint8_t* fromRow = fromOrigin + Y * fromPitch;
+        const uint8_t* toRow = toOrigin + Y * toPitch;
         const ptrdiff_t fromStride = above ? a.current->GetPitch() : -ptrdiff_t{a.current->GetPitch()};
         const int32_t leftEnd = std::min(inner1, cx);
         if (inner0 < leftEnd) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "display/device/Canvas.h"
@@ -108,9 +109,12 @@ TEST_F(Ripple, FirstAndLastFramesArePlainCrossFades) {
 }
 
 TEST_F(Ripple, MidRunMovesPixelsAndBandsEqualOneWholeDraw) {
-    for (RippleRowBlender right : {&RippleBlendRowRightPlain, &RippleBlendRowRightSse2}) {
+    const std::pair<RippleRowBlender, RippleRowBlender> blenders[] = {
+        {&RippleBlendRowRightPlain, &RippleBlendRowLeftPlain},
+        {&RippleBlendRowRightSse2, &RippleBlendRowLeftSse2}};
+    for (const auto& [right, left] : blenders) {
         gRippleBlendRowRight = right;
-        gRippleBlendRowLeft = right == &RippleBlendRowRightPlain ? &RippleBlendRowLeftPlain : &RippleBlendRowLeftSse2;
+        gRippleBlendRowLeft = left;
         TransitionDriver banded(640, 480), whole(640, 480);
         RippleTransition* a = Make(640, 480, {1000, 200, 300, 32, 0, 0, 30});
         RippleTransition* b = Make(640, 480, {1000, 200, 300, 32, 0, 0, 30});
@@ -153,6 +157,35 @@ TEST_F(Ripple, DeepWavesOnASmallScreenStayInsideThePictures) {
     t->Release();
 }
 
+// A record whose picture offsets would move the reads past a picture's edge draws nothing.
+TEST_F(Ripple, OffsetsReadingPastAPictureAreRefused) {
+    TransitionDriver d(64, 48);
+    RippleTransition* t = Make(64, 48, {1000, -1, -1, 16, 0, 0, 24});
+    ASSERT_NE(t, nullptr);
+    d.Frame(*t, 0);
+    t->Update(500);
+    struct Case {
+        int32_t currentX, currentY, nextX, nextY;
+    };
+    for (const Case& c : {Case{0, 8, 0, 0}, Case{0, 0, 0, -1}, Case{1, 0, 0, 0}, Case{0, 0, -8, 0}}) {
+        d.target->FillArgbRect(0x12345678u, nullptr);
+        TransitionDrawArgs a;
+        a.width = 64;
+        a.height = 48;
+        a.destination = d.target.get();
+        a.current = d.from.get();
+        a.currentX = c.currentX;
+        a.currentY = c.currentY;
+        a.next = d.to.get();
+        a.nextX = c.nextX;
+        a.nextY = c.nextY;
+        EXPECT_EQ(t->Draw(a), 1) << c.currentX << "," << c.currentY << " " << c.nextX << "," << c.nextY;
+        EXPECT_EQ(d.At(0, 0), 0x12345678u);
+        EXPECT_EQ(d.At(63, 47), 0x12345678u);
+    }
+    t->Release();
+}
+
 TEST_F(Ripple, Sse2BlendersEqualThePlainOnesOnRandomPictures) {
     std::mt19937 random(3);
     const int32_t W = 96, H = 9;
@@ -161,7 +194,12 @@ TEST_F(Ripple, Sse2BlendersEqualThePlainOnesOnRandomPictures) {
     for (auto& p : to) p = random();
     std::vector<int16_t> distance(W), rowBase(32 * 32);
     for (auto& d : distance) d = static_cast<int16_t>(random() % (32 * 32));
-    for (auto& e : rowBase) e = static_cast<int16_t>((random() % 7) * 256 + random() % 4);
+    // Signed displacements: x in -6..6, y in -3..3.
+    for (auto& e : rowBase) {
+        const auto x = static_cast<uint32_t>(static_cast<int32_t>(random() % 13) - 6) & 0xFF;
+        const auto y = static_cast<uint32_t>(static_cast<int32_t>(random() % 7) - 3) & 0xFF;
+        e = static_cast<int16_t>(static_cast<uint16_t>(x << 8 | y));
+    }
     const auto* f = reinterpret_cast<const uint8_t*>(from.data() + 4 * W + 40);
     const auto* t = reinterpret_cast<const uint8_t*>(to.data() + 4 * W + 40);
     for (uint32_t opacity : {0u, 1u, 127u, 200u, 255u}) {
