@@ -17,6 +17,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/MessageBoxLayout.h"
 #include "framework/app/WindowHost.h"
 #include "framework/core/TaskBase.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -31,6 +32,7 @@
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowDialogScript.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
@@ -331,8 +333,11 @@ TEST(GameWorkerThread, SampleGamePlaysAndClosesInWorkerMode) {
     PlayingClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
     ScopedFakeFonts fonts;
-    platform::ScriptedDialogs dialogs;  // the exit question answered yes
+    platform::ScriptedDialogs dialogs;  // the system's boxes: none may be shown
     platform::ScopedDialogService scopedDialogs{&dialogs};
+    // The exit question, drawn in the game's window, answered yes.
+    testsupport::WindowDialogScript windowDialogs;
+    windowDialogs.Answer(kBoxYes);
     platform::HeadlessInput::Reset();
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
     {
@@ -348,7 +353,8 @@ TEST(GameWorkerThread, SampleGamePlaysAndClosesInWorkerMode) {
     platform::SetMutexFolder(nullptr);
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
-    const auto shown = dialogs.Shown();
+    EXPECT_TRUE(dialogs.Shown().empty());
+    const auto& shown = windowDialogs.Dialogs();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_NE(shown[0].text.find(exitTail), std::string::npos) << shown[0].text;
     // The end wrote the settings into the save folder.
