@@ -62,22 +62,6 @@ void MaskRows(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip, in
 }
 
 #if defined(__SSE2__)
-// Four pixels per step, the rest one at a time through the same operation.
-template <class Op>
-inline void SimdFillRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 4 <= width; x += 4, dst += 16) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
-        }
-        for (; x < width; ++x, dst += 4) {
-            Store32(dst,
-                    static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
-        }
-        dst += dstSkip;
-    }
-}
 template <int Sign, bool Keyed>
 struct FillArithSimd {
     __m128i colour, key;
@@ -88,23 +72,6 @@ struct FillArithSimd {
 };
 
 #if defined(PMK_HAS_AVX2_ROWS)
-// Eight pixels a step through wide, each row's last pixels through the SSE2
-// walk with narrow, which gives them the same results.
-template <class Wide, class Narrow>
-PMK_AVX2 void Avx2FillRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8, dst += 32) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));
-        }
-        if (const int32_t rest = width - x) {
-            SimdFillRows(dst, 0, rest, 1, narrow);
-            dst += Skip{rest} * 4;
-        }
-        dst += dstSkip;
-    }
-}
 template <int Sign, bool Keyed>
 struct FillArithWide {
     __m256i colour, key;
@@ -118,7 +85,7 @@ struct FillArithWide {
 template <int Sign, bool Keyed>
 PMK_AVX2 void FillArithAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
                             const FillArithSimd<Sign, Keyed>& narrow) {
-    Avx2FillRows(dst, dstSkip, width, height,
+    Avx2Each(dst, dstSkip, width, height,
                  FillArithWide<Sign, Keyed>{_mm256_broadcastsi128_si256(narrow.colour),
                                             _mm256_broadcastsi128_si256(narrow.key)},
                  narrow);
@@ -132,7 +99,7 @@ void FillArithMmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, uin
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return FillArithAvx2(dst, dstSkip, width, height, narrow);
 #endif
-    SimdFillRows(dst, dstSkip, width, height, narrow);
+    SimdEach(dst, dstSkip, width, height, narrow);
 }
 
 inline __m128i PairWeights(int w0, int w1) {
@@ -246,7 +213,7 @@ struct FillBlendWide {
 template <bool Keyed>
 PMK_AVX2 void FillBlendAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
                             const FillBlendKeyedSimd<Keyed>& narrow) {
-    Avx2FillRows(dst, dstSkip, width, height,
+    Avx2Each(dst, dstSkip, width, height,
                  FillBlendWide<Keyed>{_mm256_broadcastsi128_si256(narrow.blend.keep16),
                                       _mm256_broadcastsi128_si256(narrow.blend.take16),
                                       _mm256_broadcastsi128_si256(narrow.key)},
@@ -264,7 +231,7 @@ void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, in
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return FillBlendAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 #endif
-    SimdFillRows(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+    SimdEach(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 }
 #endif
 

@@ -55,28 +55,6 @@ uint32_t InvertMask(int32_t mode) {
 }
 
 #if defined(__SSE2__)
-// Four pixels per step, then one at a time through the same operation.
-template <class Op>
-inline void SimdEach(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8, dst += 32) {
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(a));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), op(b));
-        }
-        for (; x + 4 <= width; x += 4, dst += 16) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
-        }
-        for (; x < width; ++x, dst += 4)
-            Store32(dst,
-                    static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
-        dst += dstSkip;
-    }
-}
-
 struct GraySimd {
     // B and R, then G and A, as 16-bit halves of each pixel's lane: two
     // multiply-adds give B*29 + R*77 and G*150 per pixel.
@@ -145,22 +123,6 @@ struct ScaleWide {
     }
     PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_packus_epi16(Half(Lo16x8(d)), Half(Hi16x8(d))); }
 };
-// Eight pixels a step through wide, each row's last pixels through the SSE2 walk with narrow.
-template <class Wide, class Narrow>
-PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8, dst += 32) {
-            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));
-        }
-        if (const int32_t rest = width - x) {
-            SimdEach(dst, 0, rest, 1, narrow);
-            dst += Skip{rest} * 4;
-        }
-        dst += dstSkip;
-    }
-}
 PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
     Avx2Each(dst, dstSkip, width, height, GrayWide{}, GraySimd{});
 }

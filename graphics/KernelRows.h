@@ -240,6 +240,29 @@ inline __m128i KeepWhereKey(__m128i drawn, __m128i d, __m128i s, __m128i key) {
     const __m128i hit = _mm_cmpeq_epi32(s, key);
     return _mm_or_si128(_mm_and_si128(hit, d), _mm_andnot_si128(hit, drawn));
 }
+
+// In place, pixel by pixel: eight or four pixels a step, then one at a time through the same operation.
+template <class Op>
+inline void SimdEach(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, dst += 32) {
+            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(a));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), op(b));
+        }
+        for (; x + 4 <= width; x += 4, dst += 16) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), op(d));
+        }
+        for (; x < width; ++x, dst += 4)
+            Store32(dst,
+                    static_cast<uint32_t>(_mm_cvtsi128_si32(op(_mm_cvtsi32_si128(static_cast<int>(Load32(dst)))))));
+        dst += dstSkip;
+    }
+}
+
 #endif
 
 #if defined(PMK_HAS_AVX2_ROWS)
@@ -320,6 +343,23 @@ PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
         }
         dst += dstSkip;
         src += srcSkip;
+    }
+}
+
+// Eight pixels a step through wide, each row's last pixels through the SSE2 walk with narrow.
+template <class Wide, class Narrow>
+PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, dst += 32) {
+            const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));
+        }
+        if (const int32_t rest = width - x) {
+            SimdEach(dst, 0, rest, 1, narrow);
+            dst += Skip{rest} * 4;
+        }
+        dst += dstSkip;
     }
 }
 #endif
