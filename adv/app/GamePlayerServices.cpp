@@ -126,6 +126,14 @@ void GamePlayerServices::HideNotice() {
     if (InGameDialog* d = GetInGameDialog(0)) d->HideNotice();
 }
 
+void GamePlayerServices::PauseNotice() {
+    if (InGameDialog* d = GetInGameDialog(0)) d->PauseNotice();
+}
+
+void GamePlayerServices::ResumeNotice() {
+    if (InGameDialog* d = GetInGameDialog(0)) d->ResumeNotice();
+}
+
 int GamePlayerServices::Ask(const char* text) {
     InGameDialog* d = GetInGameDialog(0);
     if (!d) return 0;

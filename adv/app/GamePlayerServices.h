@@ -63,6 +63,8 @@ public:
     // PlayerDialog.
     void ShowNotice(const char* text, int32_t ms) override;
     void HideNotice() override;
+    void PauseNotice() override;
+    void ResumeNotice() override;
     int Ask(const char* text) override;
 
     // PlayerSaves.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 #include "display/scene/DrawList.h"
 #include "display/scene/Layer.h"
@@ -354,6 +355,18 @@ int InGameDialog::HideNotice() {
     notice_ = nullptr;
     TimerTaskList* tasks = host_.EffectTasks();
     return tasks && tasks->Kill(notice) ? 1 : 0;
+}
+
+void InGameDialog::PauseNotice() {
+    TimerTaskList* tasks = host_.EffectTasks();
+    pausedNotice_ = notice_ && tasks && tasks->PauseTask(notice_) ? notice_ : nullptr;
+}
+
+void InGameDialog::ResumeNotice() {
+    // A notice shown since then was never paused here: it is left as it runs.
+    TaskBase* paused = std::exchange(pausedNotice_, nullptr);
+    TimerTaskList* tasks = host_.EffectTasks();
+    if (paused && paused == notice_ && tasks) tasks->ResumeTask(paused);
 }
 
 PathMoveAction* InGameDialog::IsNoticeShowing() const {

@@ -80,6 +80,10 @@ public:
     int HideNotice();
     // The notice's action while the effect list still runs it, else null.
     PathMoveAction* IsNoticeShowing() const;
+    // Holds a running notice where it is (a loaded scene fading in) and lets
+    // it go on; the paused time does not count towards its end.
+    void PauseNotice();
+    void ResumeNotice();
     const Sprite& NoticeSprite() const { return noticeSprite_; }
 
     // -2 without an item or root; 1 when the item got the focus instead of a glide; -1 the game
@@ -104,6 +108,7 @@ private:
     Sprite noticeSprite_;
     // The running notice; the task clears it when it goes.
     TaskBase* notice_ = nullptr;
+    TaskBase* pausedNotice_ = nullptr;
 };
 
 // The game's dialogs 0 and 1 as the application installed them; null for

@@ -132,6 +132,7 @@ void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* c
     choiceList_.SetPlayer(nullptr);
     PlayerServices own = services;
     if (!own.choices) own.choices = &choiceList_;
+    dialog_ = services.dialog;
     player_ = std::make_unique<SystemCommands>(*this, windows_, services_, own, config);
     choiceList_.SetPlayer(player_.get());
     router.Route(SystemCommands::Operations(), player_.get());

@@ -126,7 +126,8 @@ public:
     // resumed run does it first): sprites with their pending paths and parts,
     // backgrounds with their animation, look and view, the lasting screen
     // effects and quake, looping sounds, the windows and music; faded in
-    // over 500 ms unless option0_0 is set or something moves on its own.
+    // over 500 ms unless option0_0 is set or something moves on its own,
+    // the player's notice held still meanwhile.
     // 0; -1 the game is ending during the fade.
     int RebuildScene();
     static constexpr int32_t kLoadFadeMs = 500;
@@ -191,6 +192,7 @@ private:
     SettingsOps settingsOps_{*this};
     std::unique_ptr<FrameStateParts> loadedTail_;
     std::unique_ptr<SystemCommands> player_;
+    PlayerDialog* dialog_ = nullptr;  // the player's, for its notice
 
     TimerTaskList* effectTasks_;  // the bar's fade runs here
     PopupHintWindow* uiRoot_;

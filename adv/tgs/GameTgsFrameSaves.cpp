@@ -247,8 +247,12 @@ int GameTgsFrame::RebuildScene() {
     // A save without music stops what plays now.
     router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, fade ? 1000 : 0, 0});
     if (windows_.Settings().option0_9 == 0) windows_.SetSystemBarVisible(true);
-    if (fade && scene.FadeInScreen(kLoadFadeMs) == -1) return -1;
-    return 0;
+    if (!fade) return 0;
+    // The load's notice waits for the picture: it goes on once the fade is over.
+    if (dialog_) dialog_->PauseNotice();
+    const int faded = scene.FadeInScreen(kLoadFadeMs);
+    if (dialog_) dialog_->ResumeNotice();
+    return faded == -1 ? -1 : 0;
 }
 
 void GameTgsFrame::RebuildSprites(bool* fade) {

@@ -67,6 +67,9 @@ public:
     virtual ~PlayerDialog() = default;
     virtual void ShowNotice(const char* text, int32_t ms) = 0;
     virtual void HideNotice() = 0;
+    // Holds a running notice still and lets it go on, where it was.
+    virtual void PauseNotice() = 0;
+    virtual void ResumeNotice() = 0;
     // A Yes/No box: 1 yes, 0 no, -1 the game is ending.
     virtual int Ask(const char* text) = 0;
 };

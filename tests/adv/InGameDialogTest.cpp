@@ -466,6 +466,34 @@ TEST_F(InGameDialogTest, ASecondNoticeRemovesTheFirstAtOnce) {
     EXPECT_EQ(dialog.ShowNotice("", 0), 1) << "nothing to draw";
 }
 
+TEST_F(InGameDialogTest, APausedNoticeHoldsStillAndGoesOnWhereItWas) {
+    dialog.PauseNotice();  // nothing to hold
+    dialog.ResumeNotice();
+    const uint64_t start = NowMs();
+    ASSERT_EQ(dialog.ShowNotice("loaded", 0), 0);
+    const Sprite& s = dialog.NoticeSprite();
+    RunEffectsUntil(start + 200);
+    const int32_t y = s.GetY();
+    const uint8_t alpha = s.GetAlpha();
+    ASSERT_GT(y, 551) << "still rising";
+    dialog.PauseNotice();
+    RunEffectsUntil(start + 700);
+    EXPECT_EQ(s.GetY(), y);
+    EXPECT_EQ(s.GetAlpha(), alpha);
+    EXPECT_TRUE(s.IsVisible());
+    dialog.ResumeNotice();
+    dialog.ResumeNotice();  // unpaired: changes nothing
+    RunEffectsUntil(start + 716);
+    EXPECT_LT(s.GetY(), y) << "rising again from where it stopped";
+    EXPECT_GT(s.GetY(), 551);
+    // The 500 ms held come on top of its two seconds.
+    RunEffectsUntil(start + 2400);
+    EXPECT_NE(dialog.IsNoticeShowing(), nullptr);
+    RunEffectsUntil(start + 2600);
+    EXPECT_EQ(dialog.IsNoticeShowing(), nullptr);
+    EXPECT_FALSE(s.IsVisible());
+}
+
 TEST_F(InGameDialogTest, ItsHandleGoesStaleWithIt) {
     auto other = std::make_unique<InGameDialog>(host);
     const int32_t handle = ScriptHandles().HandleOf(other.get());

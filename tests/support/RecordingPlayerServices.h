@@ -54,6 +54,8 @@ public:
         Log("Notice(" + std::string(text) + "," + std::to_string(ms) + ")");
     }
     void HideNotice() override { Log("HideNotice()"); }
+    void PauseNotice() override { Log("PauseNotice()"); }
+    void ResumeNotice() override { Log("ResumeNotice()"); }
     int Ask(const char* text) override {
         Log("Ask(" + std::string(text) + ")");
         return Next("Ask", 1);

@@ -408,6 +408,107 @@ TEST_F(SceneRebuild, GameEndingDuringTheFadeIsReported) {
     game->EndRun();
 }
 
+// The player's notice as a task on the effect list that counts its runs.
+class CountingNotice final : public PlayerDialog {
+public:
+    class Task final : public TaskBase {
+    public:
+        explicit Task(int* runs) : runs_(runs) {}
+        int Update(uint32_t) override {
+            ++*runs_;
+            return 0;
+        }
+        void Finish() override {}
+
+    private:
+        int* runs_;
+    };
+    explicit CountingNotice(TimerTaskList& tasks) : tasks_(tasks) {}
+    ~CountingNotice() override { HideNotice(); }
+    void ShowNotice(const char*, int32_t) override {
+        task_ = new Task(&runs);
+        tasks_.Add(task_, 0, 16, 0);
+    }
+    void HideNotice() override {
+        if (task_) tasks_.Destroy(task_);
+        task_ = nullptr;
+    }
+    void PauseNotice() override {
+        calls.emplace_back("pause");
+        tasks_.PauseTask(task_);
+    }
+    void ResumeNotice() override {
+        calls.emplace_back("resume");
+        tasks_.ResumeTask(task_);
+    }
+    int Ask(const char*) override { return 0; }
+    std::vector<std::string> calls;
+    int runs = 0;
+
+private:
+    TimerTaskList& tasks_;
+    Task* task_ = nullptr;
+};
+
+TEST_F(SceneRebuild, NoticeHoldsStillWhileTheLoadFadesIn) {
+    const std::string bg = Picture("BG07", 32, 16);
+    ASSERT_EQ(game->Scene().SetBgImage(bg.c_str(), 0), 0);
+    const std::vector<uint8_t> state = Save();
+    const std::vector<uint8_t> config(256, 0);
+    struct Case {
+        const char* name;
+        uint8_t option0_0;
+        bool ending;
+        std::vector<std::string> calls;
+    };
+    const Case cases[] = {
+        {"fading in", 0, false, {"pause", "resume"}},
+        {"no fade", 1, false, {}},
+        {"the game ends in the fade", 0, true, {"pause", "resume"}},
+    };
+    // The notice's count at every pass while the cross runs.
+    std::vector<int> duringFade;
+    const int* runs = nullptr;
+    const std::function<void()> plain = services.pass;
+    services.pass = [&] {
+        plain();
+        if (runs && screen.IsTransitioning()) duringFade.push_back(*runs);
+    };
+    for (const Case& c : cases) {
+        settings.option0_0 = c.option0_0;
+        game.reset();
+        game = MakeGame();
+        CountingNotice notice(tasks);
+        game->AttachPlayer({nullptr, nullptr, &notice, nullptr, nullptr, nullptr}, config.data());
+        notice.ShowNotice("loaded", 850);
+        runs = &notice.runs;
+        duringFade.clear();
+        ByteReader in(state.data(), state.size());
+        ASSERT_EQ(game->LoadFrameState(in, true), 0) << c.name;
+        clock.AdvanceMs(16);
+        tasks.RunDue(platform::timeGetTime());
+        const int before = notice.runs;
+        ASSERT_EQ(before, 1) << c.name;
+        services.endAfter = c.ending ? services.passes + 1 : 1000000;
+        EXPECT_EQ(game->BeginRun(true), c.ending ? -1 : 0) << c.name;
+        EXPECT_EQ(notice.calls, c.calls) << c.name;
+        if (!c.ending) {
+            EXPECT_EQ(duringFade.empty(), c.option0_0 != 0) << c.name;
+        }
+        EXPECT_EQ(duringFade, std::vector<int>(duringFade.size(), before)) << c.name << ": held still";
+        // Afterwards it runs on.
+        const int held = notice.runs;
+        clock.AdvanceMs(16);
+        tasks.RunDue(platform::timeGetTime());
+        EXPECT_EQ(notice.runs, held + 1) << c.name;
+        runs = nullptr;
+        services.endAfter = 1000000;
+        game->EndRun();
+        game.reset();
+    }
+    services.pass = plain;
+}
+
 // A transition that works on the current picture alone.
 class SingleTransition final : public RecordingTransition {
 public:
