@@ -321,9 +321,10 @@ void GameTgsFrame::RebuildBackgrounds(bool* fade) {
         if (saved.tone || saved.mirror1 || saved.mirror2 || saved.letterbox) {
             scene.SetBgTone(saved.tone, saved.mirror1 != 0, saved.mirror2 != 0, saved.letterbox != 0, s);
         }
-        RestoreBgView(s, saved);
-        // Frozen last, so the captured picture is the one the view shows.
+        // Frozen before the view comes back: the view then moves the frozen
+        // picture, sprites and all, as it did when it was set after the freeze.
         if (saved.frozen) scene.FreezeBg(true, s, false);
+        RestoreBgView(s, saved);
     }
 }
 

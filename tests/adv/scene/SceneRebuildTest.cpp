@@ -4,6 +4,7 @@
 // layout, and the picture fades in only when nothing moves on its own.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <map>
 #include <memory>
@@ -15,6 +16,7 @@
 #include "graphics/TrigTables.h"
 #include "script/host/GameScriptHost.h"
 #include "tests/adv/scene/SceneFixture.h"
+#include "tests/support/BmpFixtures.h"
 #include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FrameStateWriter.h"
 #include "tests/support/QadWriter.h"
@@ -224,6 +226,45 @@ TEST_F(SceneRebuild, BackgroundsComeBackWithTheirViewAndLook) {
         WriteBgSlot(before, saved);
         WriteBgSlot(game->Scene().Bg(0), loaded);
         EXPECT_EQ(loaded, saved) << c.name;
+        EXPECT_TRUE(Pixels() == picture) << c.name;
+        game->EndRun();
+    }
+}
+
+TEST_F(SceneRebuild, FrozenSceneMovedAfterwardsComesBackAsItWasShown) {
+    // Frozen first, then moved: the sprites went into the frozen picture and move with it.
+    struct Case {
+        const char* name;
+        std::function<void(TgsScene&)> move;
+    };
+    const Case cases[] = {
+        {"offset", [](TgsScene& s) { s.SetBgOffset(-40, 30, 0); }},
+        {"view rectangle", [](TgsScene& s) { s.SetBgViewRect(100, 40, 512, 288, 0); }},
+        {"rotation", [](TgsScene& s) { s.ApplyBgRot(64, "1.5", 512, 288, 0); }},
+    };
+    const std::string bg = Picture("BG08", 1024, 576);
+    // A quarter of the screen in stripes, so that any move shows.
+    std::vector<uint32_t> stripes(512 * 288);
+    for (size_t i = 0; i < stripes.size(); ++i) stripes[i] = (i % 512) / 8 % 2 ? 0xC02040 : 0x20C040;
+    folder.Write("ch05.bmp", BuildBmp(BmpSpec{24, 512, 288}, stripes));
+    const std::string ch = "CH05.BMP";
+    for (const Case& c : cases) {
+        game.reset();
+        game = MakeGame();
+        ASSERT_EQ(game->BeginRun(false), 0) << c.name;
+        TgsScene& s = game->Scene();
+        ASSERT_EQ(s.SetBgImage(bg.c_str(), 0), 0) << c.name;
+        ASSERT_EQ(s.SetSpriteImage(0, ch.c_str(), 0, 0, false), 0) << c.name;
+        ASSERT_EQ(s.PlaceSprite(0, 0, false, 0, 0), 0) << c.name;
+        s.FreezeBg(true, 0, false);
+        const std::vector<uint8_t> still = Pixels();
+        c.move(s);
+        const std::vector<uint8_t> picture = Pixels();
+        ASSERT_FALSE(picture == still) << c.name;
+        const std::vector<uint8_t> state = Save();
+        game->EndRun();  // a load ends the run, which thaws the picture
+        LoadFresh(state);
+        EXPECT_EQ(game->Scene().Bg(0).frozen, 1) << c.name;
         EXPECT_TRUE(Pixels() == picture) << c.name;
         game->EndRun();
     }
