@@ -13,6 +13,7 @@
 #include "resources/ImageBase.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "graphics/BlendTables.h"
+#include "platform/backend/headless/HeadlessFiles.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/SaveNatives.h"
@@ -207,6 +208,21 @@ TEST_F(HostSaves, BrokenFilesChangeNothing) {
         EXPECT_EQ(host->LoadSaveFile(1, 0), c.code) << DamageName(c.damage);
         EXPECT_EQ(Value(0), 9) << DamageName(c.damage);
     }
+}
+
+TEST_F(HostSaves, SaveFailingPartWayLeavesTheOldSlotFileWhole) {
+    SetValue(0, 1);
+    ASSERT_EQ(host->WriteSaveFile(1, 0), 0);
+    const auto old = folder.ReadHostFile("DATA0100.SAV");
+    SetValue(0, 2);
+    {
+        platform::ScopedDiskSpace space(1000);
+        EXPECT_NE(host->WriteSaveFile(1, 0), 0);
+        EXPECT_NE(host->Slots().UpdateSlotExcerpt(1, 0, "new"), 0);
+    }
+    EXPECT_EQ(folder.ReadHostFile("DATA0100.SAV"), old);
+    ASSERT_EQ(host->LoadSaveFile(1, 0), 0);
+    EXPECT_EQ(Value(0), 1);
 }
 
 TEST_F(HostSaves, StateFailingLateLeavesTheVariablesAsTheyWere) {
