@@ -15,6 +15,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "script/natives/ScriptGlobals.h"
 #include "text_ui/controls/TextViewWidget.h"
+#include "tests/adv/GameFrameFixture.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/InputTimeline.h"
@@ -67,21 +68,12 @@ private:
     uint32_t last_ = 0;
 };
 
-class FrameChoiceTest : public ::testing::Test {
+class FrameChoiceTest : public GameFrameTest {
 protected:
     void SetUp() override {
         // Two cells of 200 x 30: normal and hover.
         folder.Write("SYS/MS_SEL.OZG", BuildBmp(BmpSpec{32, 400, 30}, std::vector<uint32_t>(400 * 30, 0xC0203040)));
-        app.scriptFiles = &files;
-        app.saveFolder = "Z:\\SAVE\\";
-        files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, -1, "", true}).Module();
-        files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 16}}).bytes;
-        ASSERT_EQ(app.inputManager.CreateDevices(nullptr, 2, 2), 0);
-        ASSERT_EQ(app.InitDevices(), 0);
-        app.inputManager.Activate();
-        ASSERT_EQ(app.StartScriptHost(), 0);
-        ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
-        frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+        StartGame(4, 16);
         ASSERT_NE(frame, nullptr);
         result = app.ScriptHost()->Arena().Allocate(4);
         ASSERT_NE(result, 0u);
@@ -93,7 +85,7 @@ protected:
     void TearDown() override {
         if (hand) app.mainTaskList.Kill(hand);
         if (frame) frame->EndRun();
-        app.StopScriptHost();
+        GameFrameTest::TearDown();
         gAppNativeServices = savedServices_;
     }
 
@@ -148,16 +140,9 @@ protected:
         return e ? e->Choices() : nullptr;
     }
 
-    platform::ManualClock clock{10000};
-    platform::ScopedClock scopedClock{&clock};
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogService scopedDialogs{&dialogs};
-    MemoryScriptFiles files;
-    GameApplication app;
     ImageFolder folder;  // after the application, whose file manager it stands in for
     InputTimeline timeline{clock, app.inputManager};  // the game's sleeps move the clock
     PointerServices pointer{app};
-    GameTgsFrame* frame = nullptr;
     uint32_t result = 0;
     TaskBase* hand = nullptr;
 

@@ -17,6 +17,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/ScriptGlobals.h"
+#include "tests/adv/GameFrameFixture.h"
 #include "tests/media/SoundTestBase.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/HistoryScreenImages.h"
@@ -70,23 +71,13 @@ TEST_F(PageVoiceTest, ALoopingVoiceEndsWithItsFirstPass) {
     }
 }
 
-class GamePlayTest : public ::testing::Test {
+class GamePlayTest : public GameFrameTest {
 protected:
     void SetUp() override {
-        app.scriptFiles = &files;
-        app.saveFolder = "Z:\\SAVE\\";
-        files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, -1, "", true}).Module();
-        files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
-        ASSERT_EQ(app.inputManager.CreateDevices(nullptr, 2, 2), 0);
-        ASSERT_EQ(app.InitDevices(), 0);
-        app.inputManager.Activate();
-        ASSERT_EQ(app.StartScriptHost(), 0);
-        ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
-        frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+        StartGame(1, 0);
         ASSERT_NE(frame, nullptr);
         ASSERT_NE(frame->Player(), nullptr);
     }
-    void TearDown() override { app.StopScriptHost(); }
     // The keys (virtual-key codes) go down, one poll, then the command polled.
     int Press(std::initializer_list<uint32_t> keys) {
         for (uint32_t vk : keys) app.inputManager.OnKeyDown(vk, 0);
@@ -97,13 +88,6 @@ protected:
         return r;
     }
 
-    platform::ManualClock clock{10000};
-    platform::ScopedClock scopedClock{&clock};
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogService scopedDialogs{&dialogs};
-    MemoryScriptFiles files;
-    GameApplication app;
-    GameTgsFrame* frame = nullptr;
 };
 
 TEST_F(GamePlayTest, KeysReachTheCommands) {
