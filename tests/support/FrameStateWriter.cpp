@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 
 namespace pmk::testsupport {
 
@@ -20,14 +21,28 @@ uint32_t Bits(float v) {
     return bits;
 }
 
-// A byte n = length + 1, then the text and its NUL; a lone 0 when empty.
-void Counted(FieldWriter& w, const std::string& name, const std::string& text) {
-    if (text.empty()) {
+void Padding(FieldWriter& w, const std::string& name, size_t size) { w.Bytes(name, std::vector<uint8_t>(size, 0)); }
+
+// The text and its NUL.
+void Text(FieldWriter& w, const std::string& name, const std::string& text) {
+    w.Bytes(name, Field(text, text.size() + 1));
+}
+
+// A byte n = length + 1, then the text and its NUL; a lone 0 for an empty
+// text unless the format counts its NUL even then.
+void Counted(FieldWriter& w, const std::string& name, const std::string& text, bool emptyAsZero = true) {
+    if (text.empty() && emptyAsZero) {
         w.U8(name, 0);
         return;
     }
     w.U8(name + " length", static_cast<uint8_t>(text.size() + 1));
-    w.Bytes(name, Field(text, text.size() + 1));
+    Text(w, name, text);
+}
+
+// One field (or record) per element, named by its index counted from first.
+template <typename Put, typename T, size_t N>
+void Each(FieldWriter& w, Put put, const std::string& name, const std::array<T, N>& values, size_t first = 0) {
+    for (size_t i = 0; i < N; ++i) std::invoke(put, w, name + std::to_string(first + i), values[i]);
 }
 
 void Bg(FieldWriter& w, const std::string& p, const FrameStateBg& b) {
@@ -37,14 +52,14 @@ void Bg(FieldWriter& w, const std::string& p, const FrameStateBg& b) {
     w.U32(p + ".colour", b.colour);
     w.U8(p + ".frozen", b.frozen);
     w.U8(p + ".tone", b.tone);
-    w.U16(p + ".padding", 0);
+    Padding(w, p + ".padding", 2);
     w.U8(p + ".mirror 1", b.mirror1);
     w.U8(p + ".mirror 2", b.mirror2);
     w.U8(p + ".letterbox", b.letterbox);
     w.U8(p + ".filter", b.filter);
     w.I32(p + ".offset x", b.offsetX);
     w.I32(p + ".offset y", b.offsetY);
-    for (size_t i = 0; i < 4; ++i) w.I32(p + ".view" + std::to_string(i), b.view[i]);
+    Each(w, &FieldWriter::I32, p + ".view", b.view);
     w.U32(p + ".zoom", Bits(b.zoom));
     w.I32(p + ".angle", b.angle);
     w.I32(p + ".anime mode", b.animeMode);
@@ -61,13 +76,13 @@ void Sprite(FieldWriter& w, const std::string& p, const FrameStateSprite& s) {
     w.I32(p + ".origin y", s.originY);
     w.U32(p + ".priority", s.priority);
     w.U8(p + ".tone", s.tone);
-    w.Bytes(p + ".padding", std::vector<uint8_t>(3, 0));
+    Padding(w, p + ".padding", 3);
     w.U8(p + ".mirror 1", s.mirror1);
     w.U8(p + ".mirror 2", s.mirror2);
     w.U8(p + ".filter", s.filter);
     w.U8(p + ".reserved", 0);
     w.U8(p + ".alpha", s.alpha);
-    w.Bytes(p + ".padding2", std::vector<uint8_t>(3, 0));
+    Padding(w, p + ".padding2", 3);
     w.U32(p + ".zoom", Bits(s.zoom));
     w.I32(p + ".angle", s.angle);
     w.I32(p + ".pivot x", s.pivotX);
@@ -82,7 +97,7 @@ void Window(FieldWriter& w, const std::string& p, const FrameStateWindow& r) {
     w.I32(p + ".anchor y", r.anchorY);
     w.U8(p + ".visible", r.visible);
     w.U8(p + ".anchor mode", r.anchorMode);
-    w.U16(p + ".padding", 0);
+    Padding(w, p + ".padding", 2);
     w.I32(p + ".layout x", r.layoutX);
     w.I32(p + ".layout y", r.layoutY);
     w.I32(p + ".frame choice", r.frameChoice);
@@ -92,6 +107,24 @@ void Window(FieldWriter& w, const std::string& p, const FrameStateWindow& r) {
     w.I32(p + ".end angle", r.endAngle);
     w.I32(p + ".pivot x", r.pivotX);
     w.I32(p + ".pivot y", r.pivotY);
+}
+
+void Effect(FieldWriter& w, const std::string& p, const FrameStateEffect& e) {
+    w.I32(p + ".kind", e.kind);
+    Each(w, &FieldWriter::I32, p + ".arg", e.args, 1);
+    w.Bytes(p + ".text", Field(e.text, 48));
+}
+
+// A looping channel: a byte n = name length + 2, the name and its NUL, the loop byte; else a lone 0.
+void Loop(FieldWriter& w, const std::string& p, const std::pair<std::string, uint8_t>& channel) {
+    const auto& [name, loop] = channel;
+    if (name.empty()) {
+        w.U8(p, 0);
+        return;
+    }
+    w.U8(p + " length", static_cast<uint8_t>(name.size() + 2));
+    Text(w, p + ".name", name);
+    w.U8(p + ".loop", loop);
 }
 
 }  // namespace
@@ -110,42 +143,26 @@ FieldFile WriteFrameState(const FrameStateRecords& r) {
     w.U8("run.rule flip h", r.ruleFlipH);
     w.U8("run.rule flip v", r.ruleFlipV);
     w.U8("run.tint", r.tint);
-    w.U8("run.padding", 0);
+    Padding(w, "run.padding", 1);
     w.I32("run.quake state", r.quakeState);
-    for (size_t i = 0; i < r.quake.size(); ++i) w.I32("run.quake" + std::to_string(i), r.quake[i]);
+    Each(w, &FieldWriter::I32, "run.quake", r.quake);
     w.I32("run.window", r.windowIndex);
     w.I32("run.bgm", r.bgmNumber);
     w.I32("run.se counter", r.seCounter);
-    for (size_t i = 0; i < 5; ++i) w.U8("run.choice mark" + std::to_string(i), r.choiceMarks[i]);
+    Each(w, &FieldWriter::U8, "run.choice mark", r.choiceMarks);
     w.U8("run.choice pending", r.choicePending);
     w.U8("run.page waiting", r.pageWaiting);
-    w.U8("run.padding2", 0);
+    Padding(w, "run.padding2", 1);
     w.I32("run.voiced window", r.voicedWindow);
-    for (size_t i = 0; i < 3; ++i) {
-        const FrameStateEffect& e = r.effects[i];
-        const std::string p = "effect" + std::to_string(i);
-        w.I32(p + ".kind", e.kind);
-        for (size_t k = 0; k < 6; ++k) w.I32(p + ".arg" + std::to_string(k + 1), e.args[k]);
-        w.Bytes(p + ".text", Field(e.text, 48));
-    }
+    Each(w, Effect, "effect", r.effects);
 
-    for (size_t i = 0; i < 2; ++i) Bg(w, "bg" + std::to_string(i), r.bg[i]);
-    for (size_t i = 0; i < r.sprites.size(); ++i) Sprite(w, "sprite" + std::to_string(i), r.sprites[i]);
-    for (size_t i = 0; i < r.windows.size(); ++i) Window(w, "window" + std::to_string(i), r.windows[i]);
+    Each(w, Bg, "bg", r.bg);
+    Each(w, Sprite, "sprite", r.sprites);
+    Each(w, Window, "window", r.windows);
 
     w.U8("history flag", r.history ? 1 : 0);
     if (r.history) w.Bytes("history", *r.history);
-    for (size_t c = 0; c < r.loops.size(); ++c) {
-        const auto& [name, loop] = r.loops[c];
-        const std::string p = "loop" + std::to_string(c);
-        if (name.empty()) {
-            w.U8(p, 0);
-            continue;
-        }
-        w.U8(p + " length", static_cast<uint8_t>(name.size() + 2));
-        w.Bytes(p + ".name", Field(name, name.size() + 1));
-        w.U8(p + ".loop", loop);
-    }
+    Each(w, Loop, "loop", r.loops);
     Counted(w, "title", r.title);
 
     const size_t tailAt = w.Size();
@@ -156,8 +173,7 @@ FieldFile WriteFrameState(const FrameStateRecords& r) {
         for (const FrameStateChoice& c : r.choice->second) {
             w.U32("choice value", c.value);
             w.U8("choice flag", c.flag);
-            w.U8("choice text length", static_cast<uint8_t>(c.text.size() + 1));
-            w.Bytes("choice text", Field(c.text, c.text.size() + 1));
+            Counted(w, "choice text", c.text, false);
         }
     } else {
         w.U8("choice count", 0);
