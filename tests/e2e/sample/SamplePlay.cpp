@@ -209,6 +209,7 @@ public:
         }
         // Nothing new is pressed while a key or button is still down.
         const bool holding = Release();
+        WatchChoiceList();
         const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
@@ -428,16 +429,21 @@ public:
             Fail("slot file: blank thumbnail");
     }
 
-    // The frame's choice list, shown and settled (the pointer's glide to it over).
-    bool ChoiceListUp() {
+    // Watched every frame: when the frame's choice list came up, and whether it was answered.
+    // An answered list stays up while its rows gather; the next one counts from its own showing.
+    void WatchChoiceList() {
         auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
         TextViewWidget* list = frame ? frame->ChoiceList() : nullptr;
         if (!list || !list->IsVisible() || list->RowCount() == 0) {
             listUpAt_ = 0;
-            return false;
+            choiceAnswered_ = false;
+        } else if (listUpAt_ == 0) {
+            listUpAt_ = std::max<uint32_t>(now_, 1);
         }
-        if (listUpAt_ == 0) listUpAt_ = std::max<uint32_t>(now_, 1);
-        return now_ >= listUpAt_ + kChoiceSettleMs;
+    }
+    // The list shown, not yet answered, and settled (the pointer's glide to it over).
+    bool ChoiceListUp() const {
+        return listUpAt_ != 0 && !choiceAnswered_ && now_ >= listUpAt_ + kChoiceSettleMs;
     }
     // Onto the item's row, and on the next frame a click there: true once clicked.
     bool AnswerChoice(platform::HWND window, int item) {
@@ -453,7 +459,7 @@ public:
         }
         Click(window, x, y);
         overChoice_ = false;
-        listUpAt_ = 0;
+        choiceAnswered_ = true;
         return true;
     }
 
@@ -604,7 +610,7 @@ private:
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
-    bool choiceTaken_ = false, overChoice_ = false, titleShown_ = false;
+    bool choiceTaken_ = false, overChoice_ = false, choiceAnswered_ = false, titleShown_ = false;
     uint32_t listUpAt_ = 0;
     int32_t wayTaken_ = -1;
     bool titleSeen_ = false, gaveUp_ = false;

@@ -77,9 +77,11 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "787474c761bb0856"},
-        // Not pinned: "choice" (the scene's list is up but the presented frame, like its page
-        // text, does not show it yet) and "page half revealed", where the wait cursor already shows while
-        // the text is still coming in.
+        // The scene's list settled, the pointer's row lit, over the page's text.
+        {"choice", "079d112aa5722fb1"},
+        // The first page's text coming in along its soft edge; the page's wait shows the
+        // wait cursor from its start, while the text still comes.
+        {"page half revealed", "68142947f9f635e8"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
