@@ -71,14 +71,14 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"title again", "4eed39e8b8039926"},     // back at the title
         // The voice page with its text out, the character faded in; the load shows it again
         // within a step of rounding (checked in the play).
-        {"saved page", "c7af8f9b6077cbc6"},
-        {"page after the load", "c4093a106cfe7278"},
-        {"question", "db4423dcf747a566"},  // the load's yes/no box over the evening page
+        {"saved page", "35e15a72cbf99f7a"},
+        {"page after the load", "b353f575d4b107c4"},
+        {"question", "667b53867cc422fe"},  // the load's yes/no box over the evening page
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
-        {"rule transition half-way", "787474c761bb0856"},
+        {"rule transition half-way", "7742d8e0b5fcc9ff"},
         // The scene's list settled, the pointer's row lit, over the page's text.
-        {"choice", "079d112aa5722fb1"},
+        {"choice", "7c02d89321be7da9"},
         // The first page's text coming in along its soft edge; the page's wait shows the
         // wait cursor from its start, while the text still comes.
         {"page half revealed", "68142947f9f635e8"},

@@ -456,9 +456,12 @@ std::vector<SampleGameFile> SampleGameFiles() {
         anchored.records = {PartsAnchorOzgRecord({{0, 120, 80}})};
         add("CHR/SORA.OZG", Ozg(Character(Argb(255, 90, 140, 230)), anchored));
     }
+    // The windows cut their frame on an 11-pixel grid with a 1-pixel middle: corners
+    // and edges of 11, so the picture is 23 square. A larger one would give edges
+    // taller than a one-line window, and the bottom edge would cover the top.
     for (int i = 0; i < 8; ++i)
         add("SYS/MS_FRM" + std::to_string(i) + ".OZG",
-            Ozg(Panel(96, 96, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
+            Ozg(Panel(23, 23, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
     // Six cursor frames side by side, each a framed square: the cursor looks
     // the same at every step of its animation, so pictures do not hang on its phase.
     for (int i = 0; i < 2; ++i) {
