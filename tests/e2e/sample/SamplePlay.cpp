@@ -83,6 +83,7 @@ constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
 // The title's "はじめから" and the scene's second way; the list is answered once its pointer glide is over.
 constexpr int kStartChoice = 0;
+constexpr int kContinueChoice = 1;  // "つづきから"
 constexpr int kSecondWay = 1;
 constexpr uint32_t kChoiceSettleMs = 300;
 
@@ -213,7 +214,7 @@ public:
         const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
-            step_ != Step::kTwoPages && step_ != Step::kLoaded &&
+            step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
@@ -337,6 +338,23 @@ public:
             } else if (titleAgainSeen_) {
                 if (kScreenShowsScenes && !IsTitle()) Fail("title again: the title picture is not on screen");
                 if (kChoiceList && wayTaken_ != 6) Fail("choice: the scene did not go the second way");
+                if (kChoiceList && kQuickSaveKeys) {
+                    step_ = Step::kContinued;
+                } else {
+                    Leave(window);
+                }
+            }
+            break;
+        case Step::kContinued:
+            // "つづきから" at the title loads the quick save: the saved page again, as the F1 load showed it.
+            if (holding) break;
+            if (at.scenario == "TITLE" && at.opcode == 20) {
+                Click(window);  // on to the choice
+            } else if (at.scenario == "TITLE" && at.opcode == 17) {
+                AnswerChoice(window, kContinueChoice);
+            } else if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
+                Take("page after continuing");
+                if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("page after continuing: not the saved picture");
                 Leave(window);
             }
             break;
@@ -474,7 +492,10 @@ public:
     }
 
 private:
-    enum class Step { kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain, kLeaving };
+    enum class Step {
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain,
+        kContinued, kLeaving
+    };
 
     const char* StepName() const {
         switch (step_) {
@@ -488,6 +509,7 @@ private:
         case Step::kLoaded: return "page after the load";
         case Step::kChoice: return "choice";
         case Step::kTitleAgain: return "title again";
+        case Step::kContinued: return "page after continuing";
         case Step::kLeaving: return "leaving";
         }
         return "?";

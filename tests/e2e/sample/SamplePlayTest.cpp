@@ -73,6 +73,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         // within a step of rounding (checked in the play).
         {"saved page", "35e15a72cbf99f7a"},
         {"page after the load", "b353f575d4b107c4"},
+        {"page after continuing", "b353f575d4b107c4"},  // "つづきから" at the second title: the same
         {"question", "667b53867cc422fe"},  // the load's yes/no box over the evening page
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
