@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/Sync.h"
 #include "tests/e2e/sample/SamplePlay.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,8 +26,6 @@ PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        // The game runs as one instance: its lock stays beside this play, away from other plays.
-        platform::SetMutexFolder(std::filesystem::path(folder).parent_path().c_str());
         const std::string text = PlaySampleGame(folder, pngs).Serialise();
         size_t done = 0;
         while (done < text.size()) {
