@@ -23,7 +23,6 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
-#include "platform/core/Sync.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
@@ -325,10 +324,6 @@ private:
 TEST(GameWorkerThread, SampleGamePlaysAndClosesInWorkerMode) {
     TempFolder folder;
     ASSERT_TRUE(WriteSampleGame(folder.Host()));
-    static int runs = 0;
-    const std::string name = "PMKSAMPLE W" + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    folder.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {name, "Sample", "", "", ""}));
-    platform::SetMutexFolder(folder.Host().c_str());
 
     PlayingClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
@@ -350,7 +345,6 @@ TEST(GameWorkerThread, SampleGamePlaysAndClosesInWorkerMode) {
         EXPECT_TRUE(game.closed.load());
         EXPECT_GE(game.clicks.load(), 10);
     }
-    platform::SetMutexFolder(nullptr);
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
     EXPECT_TRUE(dialogs.Shown().empty());

@@ -7,6 +7,7 @@
 
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
+#include "graphics/BlendTables.h"
 #include "platform/core/Clock.h"
 #include "tests/support/FakeTransition.h"
 
@@ -19,6 +20,7 @@ uint32_t PixelAt(const ImageSurface& image, int32_t x, int32_t y) { return image
 
 class CanvasTest : public ::testing::Test {
 protected:
+    static void SetUpTestSuite() { InitBlendTables(); }
     // Two layered canvases of one size, the screen and its next scene, with solid backgrounds.
     void MakeScenes(int32_t w, int32_t h, int layerMode = 1) {
         ASSERT_EQ(screen_.Create(w, h, 32, layerMode), 0);
@@ -218,6 +220,27 @@ TEST_F(CanvasTest, OverlaysStillRepaintTheirChangesAfterTheLayersAreExchanged) {
     EXPECT_TRUE(overlay->InvalidateRect(Rect{2, 2, 6, 6}));
     EXPECT_EQ(Present(), 0);
     EXPECT_EQ(PixelAt(output_, 3, 3), 0xFFEEEEEEu);
+}
+
+TEST_F(CanvasTest, AnOverlayItemShownAfterTheScenesCrossReachesThePresentedPicture) {
+    MakeScenes(32, 16, 2);
+    ASSERT_EQ(screen_.BeginTransition(new FakeTransition(0, 2), 1, true, false), 0);
+    EXPECT_EQ(Present(), 0);
+    EXPECT_EQ(Present(), 0);  // the last frame ends the cross
+    ASSERT_FALSE(screen_.IsTransitioning());
+    // Shown after the cross ended but before the next presentation, as a page's window is.
+    RectItem box;
+    ASSERT_EQ(box.Setup(6, 4, 0xFFEEEEEE, 20, 8), 0);
+    ASSERT_EQ(screen_.GetOverlayList()->Insert(&box, 10, 0), 0);
+    EXPECT_EQ(Present(), 0);
+    EXPECT_EQ(PixelAt(output_, 22, 10), 0xFFEEEEEEu);
+    EXPECT_EQ(PixelAt(output_, 3, 3), 0xFF00BB00u);
+    // A later change of the item comes out through its rectangle alone.
+    box.SetPosition(2, 2);
+    EXPECT_EQ(Present(), 0);
+    EXPECT_EQ(PixelAt(output_, 3, 3), 0xFFEEEEEEu);
+    EXPECT_EQ(PixelAt(output_, 22, 10), 0xFF00BB00u);
+    box.RemoveFromList();
 }
 
 TEST_F(CanvasTest, ApplyAtEndByMode) {

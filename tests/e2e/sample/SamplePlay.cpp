@@ -83,6 +83,7 @@ constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200
 constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
 // The title's "はじめから" and the scene's second way; the list is answered once its pointer glide is over.
 constexpr int kStartChoice = 0;
+constexpr int kContinueChoice = 1;  // "つづきから"
 constexpr int kSecondWay = 1;
 constexpr uint32_t kChoiceSettleMs = 300;
 
@@ -209,10 +210,11 @@ public:
         }
         // Nothing new is pressed while a key or button is still down.
         const bool holding = Release();
+        WatchChoiceList();
         const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
-            step_ != Step::kTwoPages && step_ != Step::kLoaded &&
+            step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
@@ -336,6 +338,23 @@ public:
             } else if (titleAgainSeen_) {
                 if (kScreenShowsScenes && !IsTitle()) Fail("title again: the title picture is not on screen");
                 if (kChoiceList && wayTaken_ != 6) Fail("choice: the scene did not go the second way");
+                if (kChoiceList && kQuickSaveKeys) {
+                    step_ = Step::kContinued;
+                } else {
+                    Leave(window);
+                }
+            }
+            break;
+        case Step::kContinued:
+            // "つづきから" at the title loads the quick save: the saved page again, as the F1 load showed it.
+            if (holding) break;
+            if (at.scenario == "TITLE" && at.opcode == 20) {
+                Click(window);  // on to the choice
+            } else if (at.scenario == "TITLE" && at.opcode == 17) {
+                AnswerChoice(window, kContinueChoice);
+            } else if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
+                Take("page after continuing");
+                if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("page after continuing: not the saved picture");
                 Leave(window);
             }
             break;
@@ -428,16 +447,21 @@ public:
             Fail("slot file: blank thumbnail");
     }
 
-    // The frame's choice list, shown and settled (the pointer's glide to it over).
-    bool ChoiceListUp() {
+    // Watched every frame: when the frame's choice list came up, and whether it was answered.
+    // An answered list stays up while its rows gather; the next one counts from its own showing.
+    void WatchChoiceList() {
         auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
         TextViewWidget* list = frame ? frame->ChoiceList() : nullptr;
         if (!list || !list->IsVisible() || list->RowCount() == 0) {
             listUpAt_ = 0;
-            return false;
+            choiceAnswered_ = false;
+        } else if (listUpAt_ == 0) {
+            listUpAt_ = std::max<uint32_t>(now_, 1);
         }
-        if (listUpAt_ == 0) listUpAt_ = std::max<uint32_t>(now_, 1);
-        return now_ >= listUpAt_ + kChoiceSettleMs;
+    }
+    // The list shown, not yet answered, and settled (the pointer's glide to it over).
+    bool ChoiceListUp() const {
+        return listUpAt_ != 0 && !choiceAnswered_ && now_ >= listUpAt_ + kChoiceSettleMs;
     }
     // Onto the item's row, and on the next frame a click there: true once clicked.
     bool AnswerChoice(platform::HWND window, int item) {
@@ -453,7 +477,7 @@ public:
         }
         Click(window, x, y);
         overChoice_ = false;
-        listUpAt_ = 0;
+        choiceAnswered_ = true;
         return true;
     }
 
@@ -468,7 +492,10 @@ public:
     }
 
 private:
-    enum class Step { kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain, kLeaving };
+    enum class Step {
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain,
+        kContinued, kLeaving
+    };
 
     const char* StepName() const {
         switch (step_) {
@@ -482,6 +509,7 @@ private:
         case Step::kLoaded: return "page after the load";
         case Step::kChoice: return "choice";
         case Step::kTitleAgain: return "title again";
+        case Step::kContinued: return "page after continuing";
         case Step::kLeaving: return "leaving";
         }
         return "?";
@@ -604,7 +632,7 @@ private:
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
-    bool choiceTaken_ = false, overChoice_ = false, titleShown_ = false;
+    bool choiceTaken_ = false, overChoice_ = false, choiceAnswered_ = false, titleShown_ = false;
     uint32_t listUpAt_ = 0;
     int32_t wayTaken_ = -1;
     bool titleSeen_ = false, gaveUp_ = false;

@@ -12,7 +12,6 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/core/Sync.h"
 #include "tests/e2e/sample/SamplePlay.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,8 +26,6 @@ PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        // The game runs as one instance: its lock stays beside this play, away from other plays.
-        platform::SetMutexFolder(std::filesystem::path(folder).parent_path().c_str());
         const std::string text = PlaySampleGame(folder, pngs).Serialise();
         size_t done = 0;
         while (done < text.size()) {
@@ -71,15 +68,18 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"title again", "4eed39e8b8039926"},     // back at the title
         // The voice page with its text out, the character faded in; the load shows it again
         // within a step of rounding (checked in the play).
-        {"saved page", "c7af8f9b6077cbc6"},
-        {"page after the load", "c4093a106cfe7278"},
-        {"question", "db4423dcf747a566"},  // the load's yes/no box over the evening page
+        {"saved page", "35e15a72cbf99f7a"},
+        {"page after the load", "b353f575d4b107c4"},
+        {"page after continuing", "b353f575d4b107c4"},  // "つづきから" at the second title: the same
+        {"question", "667b53867cc422fe"},  // the load's yes/no box over the evening page
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
-        {"rule transition half-way", "787474c761bb0856"},
-        // Not pinned: "choice" (the scene's list is up but the presented frame, like its page
-        // text, does not show it yet) and "page half revealed", where the wait cursor already shows while
-        // the text is still coming in.
+        {"rule transition half-way", "7742d8e0b5fcc9ff"},
+        // The scene's list settled, the pointer's row lit, over the page's text.
+        {"choice", "7c02d89321be7da9"},
+        // The first page's text coming in along its soft edge; the page's wait shows the
+        // wait cursor from its start, while the text still comes.
+        {"page half revealed", "68142947f9f635e8"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);

@@ -217,13 +217,23 @@ std::vector<uint8_t> MainModule() {
         .Op(6, {Ref("end")})
         .Label("chosen")
         .Op(32, {VarRef(Facts::kChoiceVariable), Ref("choice")})
+        .Op(32, {VarRef(Facts::kChoiceVariable), Ref("choice1")})
         .Op(45, {Named(Val(0), "choice"), Val(2), Ref("quit")})
-        .Op(30, {Named(Val(0), "quit"), Ref("play")})
+        .Op(30, {Named(Val(0), "quit"), Ref("stay")})
         .Op(6, {Ref("end")})
-        .Label("play")
+        .Label("stay")
         // The story may be saved and loaded from here on (the menu's save and load).
         .Op(5, {NativeRef(4), Ref("saveOn"), Ref("r")})
         .Op(5, {NativeRef(4), Ref("loadOn"), Ref("r")})
+        .Op(45, {Named(Val(0), "choice1"), Val(1), Ref("continues")})
+        .Op(30, {Named(Val(0), "continues"), Ref("play")})
+        // Continuing: the quick save of slot 0 (Shift+F1's), and the scene resumes from it;
+        // without one, back to the title.
+        .Op(5, {NativeRef(44), Ref("loadQuick"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("quickLoaded")})
+        .Op(30, {Named(Val(0), "quickLoaded"), Ref("resume")})
+        .Op(6, {Ref("title")})
+        .Label("play")
         .Op(5, {NativeRef(793), Ref("sceneArgs"), Ref("r")})
         .Label("ran")
         // 1: the game is ending. 0: the run's result word says what the player asked for.
@@ -258,6 +268,7 @@ std::vector<uint8_t> MainModule() {
         .Data("sceneArgs", {Val(0), Ref("sceneName")})
         .Data("resumeArgs", {Val(-1), Ref("sceneName")})
         .Data("loadNamed", {Val(-1), Val(0)})
+        .Data("loadQuick", {Val(11), Val(0)})
         .Data("noArgs", {Val(0)})
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
@@ -456,9 +467,12 @@ std::vector<SampleGameFile> SampleGameFiles() {
         anchored.records = {PartsAnchorOzgRecord({{0, 120, 80}})};
         add("CHR/SORA.OZG", Ozg(Character(Argb(255, 90, 140, 230)), anchored));
     }
+    // The windows cut their frame on an 11-pixel grid with a 1-pixel middle: corners
+    // and edges of 11, so the picture is 23 square. A larger one would give edges
+    // taller than a one-line window, and the bottom edge would cover the top.
     for (int i = 0; i < 8; ++i)
         add("SYS/MS_FRM" + std::to_string(i) + ".OZG",
-            Ozg(Panel(96, 96, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
+            Ozg(Panel(23, 23, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
     // Six cursor frames side by side, each a framed square: the cursor looks
     // the same at every step of its animation, so pictures do not hang on its phase.
     for (int i = 0; i < 2; ++i) {
