@@ -41,16 +41,6 @@ namespace {
 
 using testsupport::SampleGameFacts;
 
-// What the engine on this branch can play: steps that need more wait, named
-// in the outcome, until their switch is turned on.
-constexpr bool kScreenShowsScenes = true;    // the scenes reach the presented frames
-constexpr bool kSoundOutput = true;          // the game makes a sound device for the main script to open
-constexpr bool kRuleTransition = true;       // the frame has its rule surface (built with the screen)
-constexpr bool kPagesWaitForClicks = true;   // message windows built from the game's files
-constexpr bool kChoiceList = true;           // the choice list answers the player
-constexpr bool kQuickSaveKeys = true;        // Shift+F1 / F1 and the save files
-constexpr bool kInGameQuestion = true;       // the in-game dialog draws the questions
-
 // The mixer's capture: interleaved stereo at 44.1 kHz.
 constexpr size_t kFrameSamples = 44100 * 2 / 10;     // a tenth of a second: a frame's pump and then some
 constexpr size_t kWindowSamples = 44100 * 2 * 3 / 10;  // 0.3 s, shorter than the voice and the effect
@@ -80,7 +70,6 @@ constexpr uint32_t kQuestionUpMs = 500;
 constexpr int kYesButtonX = 470;
 constexpr int kYesButtonY = 328;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
-constexpr uint32_t kCrossHalfWayMs = 300;  // half of the cross's 600 ms after it
 // The title's "はじめから" and the scene's second way; the list is answered once its pointer glide is over.
 constexpr int kStartChoice = 0;
 constexpr int kContinueChoice = 1;  // "つづきから"
@@ -186,12 +175,6 @@ public:
         : app_(app), clock_(clock), audio_(audio), out_(out), pngFolder_(std::move(pngFolder)),
           saveFolder_(std::move(saveFolder)),
           title_(testsupport::SampleTitlePixels()), startMs_(clock.NowMs()) {
-        if (!kSoundOutput) out_.waiting.push_back("the music, effect and voice in the mixer's capture (no sound device is made)");
-        if (!kRuleTransition) out_.waiting.push_back("the rule transition half-way (no rule surface yet)");
-        if (!kPagesWaitForClicks) out_.waiting.push_back("clicks through the pages");
-        if (!kChoiceList) out_.waiting.push_back("the title's and the scene's choices");
-        if (!kQuickSaveKeys) out_.waiting.push_back("Shift+F1 into slot 0");
-        if (!kQuickSaveKeys || !kInGameQuestion) out_.waiting.push_back("F1, its in-game question and the load");
     }
 
     void OnSleep() {
@@ -202,7 +185,7 @@ public:
         const platform::HWND window = app_.MainWindow();
         shown_ = window && platform::GetPresentedFrame(window, &frame_) && !frame_.pixels.empty();
         const Place at = Where(app_);
-        if (kSoundOutput) WatchSound(at);
+        WatchSound(at);
         // The desktop gives a shown window the focus, and with it the input devices.
         if (window && !activated_) {
             activated_ = true;
@@ -211,9 +194,9 @@ public:
         // Nothing new is pressed while a key or button is still down.
         const bool holding = Release();
         WatchChoiceList();
-        const bool toSave = kQuickSaveKeys && step_ == Step::kFirstPage && at.message == 1;
+        const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
-        if (kPagesWaitForClicks && !holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
+        if (!holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
             step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
@@ -227,11 +210,11 @@ public:
                 titleShown_ = IsTitle();
                 if (!titleShown_) Fail("title: the title picture is not on screen");
                 Click(window);  // on to the choice
-            } else if (kChoiceList && at.scenario == "TITLE" && at.opcode == 17 && !holding) {
+            } else if (at.scenario == "TITLE" && at.opcode == 17 && !holding) {
                 AnswerChoice(window, kStartChoice);
             } else if (at.scenario == "SCENE01") {
                 // Checked before the choice's list came over the picture.
-                if (titleSeen_ && kScreenShowsScenes && !titleShown_) Fail("title: the title picture is not on screen");
+                if (titleSeen_ && !titleShown_) Fail("title: the title picture is not on screen");
                 Take("scene");
                 step_ = Step::kFirstPage;
             }
@@ -243,12 +226,7 @@ public:
                 Take("page half revealed");
             // The voice page, its last frame before the click that ends it: the
             // character faded in, its text finished by the first click.
-            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) {
-                if (kQuickSaveKeys) step_ = Step::kQuickSave;
-                else Take("first page");
-            } else if (out_.frames.count("first page")) {
-                step_ = kQuickSaveKeys ? Step::kQuickSave : Step::kRule;
-            }
+            if (at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16) step_ = Step::kQuickSave;
             break;
         case Step::kQuickSave:
             // The voice page waits for its click: Shift+F1 saves into slot 0.
@@ -261,13 +239,13 @@ public:
             }
             break;
         case Step::kSlotFile:
-            // The load after two more pages needs its question answered; without it the play goes on.
+            // Two more pages, then the load after its question.
             if (SlotFileWritten()) {
                 CheckSlotFile();
-                step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
+                step_ = Step::kTwoPages;
             } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
                 Fail("quick save: no slot file in the save folder");
-                step_ = kInGameQuestion ? Step::kTwoPages : Step::kRule;
+                step_ = Step::kTwoPages;
             }
             break;
         case Step::kTwoPages:
@@ -285,7 +263,7 @@ public:
         case Step::kLoaded:
             // The in-game question before the load: its first button, yes.
             // The pointer goes over the button a frame before the press, as a hand moves it.
-            if (kInGameQuestion && !holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
+            if (!holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
                 if (!overYes_) {
                     if (!out_.frames.count("question")) Take("question");
                     MoveTo(window, kYesButtonX, kYesButtonY);
@@ -304,18 +282,17 @@ public:
             }
             break;
         case Step::kRule:
-            // The rule transition's wait after the page with the quake, or (until the
-            // frame has its rule surface) the cross that follows it.
-            if (at.scenario == "SCENE01" && at.opcode == 94 && at.message == (kRuleTransition ? 2 : 3)) {
+            // The rule transition's wait after the page with the quake.
+            if (at.scenario == "SCENE01" && at.opcode == 94 && at.message == 2) {
                 ruleFrom_ = now_;
                 step_ = Step::kRuleHalfWay;
             }
             break;
         case Step::kRuleHalfWay:
-            if (now_ >= ruleFrom_ + (kRuleTransition ? kRuleHalfWayMs : kCrossHalfWayMs)) {
-                Take(kRuleTransition ? "rule transition half-way" : "cross half-way");
-                if (kSoundOutput) CheckSound();
-                step_ = kChoiceList ? Step::kChoice : Step::kTitleAgain;
+            if (now_ >= ruleFrom_ + kRuleHalfWayMs) {
+                Take("rule transition half-way");
+                CheckSound();
+                step_ = Step::kChoice;
             }
             break;
         case Step::kChoice:
@@ -336,13 +313,9 @@ public:
                 Take("title again");
                 titleAgainSeen_ = true;
             } else if (titleAgainSeen_) {
-                if (kScreenShowsScenes && !IsTitle()) Fail("title again: the title picture is not on screen");
-                if (kChoiceList && wayTaken_ != 6) Fail("choice: the scene did not go the second way");
-                if (kChoiceList && kQuickSaveKeys) {
-                    step_ = Step::kContinued;
-                } else {
-                    Leave(window);
-                }
+                if (!IsTitle()) Fail("title again: the title picture is not on screen");
+                if (wayTaken_ != 6) Fail("choice: the scene did not go the second way");
+                step_ = Step::kContinued;
             }
             break;
         case Step::kContinued:
@@ -659,7 +632,6 @@ std::string PlayOutcome::Serialise() const {
     for (const auto& [k, v] : files) s << "file\t" << k << "\t" << v << "\n";
     if (!sound.empty()) s << "sound\t" << sound << "\n";
     for (const auto& f : failures) s << "failure\t" << f << "\n";
-    for (const auto& w : waiting) s << "waiting\t" << w << "\n";
     return s.str();
 }
 
@@ -682,7 +654,6 @@ PlayOutcome PlayOutcome::Parse(const std::string& text) {
         if (f[0] == "file" && f.size() == 3) o.files[f[1]] = f[2];
         if (f[0] == "sound" && f.size() == 2) o.sound = f[1];
         if (f[0] == "failure" && f.size() == 2) o.failures.push_back(f[1]);
-        if (f[0] == "waiting" && f.size() == 2) o.waiting.push_back(f[1]);
     }
     return o;
 }

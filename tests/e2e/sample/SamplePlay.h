@@ -24,8 +24,6 @@ struct PlayOutcome {
     std::map<std::string, std::string> files;
     // Each failure names its step; its frame is written as a PNG beside the game.
     std::vector<std::string> failures;
-    // Steps left out because what they need is not in the engine yet.
-    std::vector<std::string> waiting;
 
     std::string Serialise() const;
     static PlayOutcome Parse(const std::string& text);

@@ -85,7 +85,6 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         const auto it = a.frames.find(step);
         EXPECT_EQ(it == a.frames.end() ? "(not reached)" : it->second, sum) << step;
     }
-    for (const std::string& w : a.waiting) std::printf("waiting: %s\n", w.c_str());
 
     const PlayOutcome b = PlayInChild(second.Host() + "/game", pngs + "/again");
     EXPECT_EQ(b.failures, a.failures);
