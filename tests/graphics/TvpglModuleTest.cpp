@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CpuInfo.h"
@@ -400,6 +401,86 @@ TEST_F(TvpglWordsTest, MixAndRuleAreACopyThenTheEnginesBlend) {
             if (threshold != 0) expected.BltRuleAlpha(&to, &rule, 255, threshold, 24, 0, 1, &toRect);
         }
         EXPECT_EQ(Pixels(ruled), Pixels(expected));
+    }
+}
+
+// Mix and rule in one pass wherever that equals the two steps: the library's
+// answer against the copy then the engine's blend, for both kernel variants,
+// with the areas placed and clipped at random and the destination also being
+// the from or the to picture.
+TEST_F(TvpglWordsTest, MixAndRuleInOnePassEqualTheTwoSteps) {
+    std::mt19937 rng(21);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch variant(mmx);
+        auto library = LoadBuilt();
+        ASSERT_NE(library->module(), nullptr);
+        Installed on(library.get());
+        for (int trial = 0; trial < 300; ++trial) {
+            SCOPED_TRACE(::testing::Message() << "mmx " << int{mmx} << " trial " << trial);
+            ImageSurface start, from, to, rule;
+            ASSERT_EQ(start.Create(in(1, 40), in(1, 12), 32, ImageSurface::kDirtyList), 0);
+            ASSERT_EQ(from.Create(in(1, 40), in(1, 12), 32, 0), 0);
+            ASSERT_EQ(to.Create(in(1, 40), in(1, 12), 32, 0), 0);
+            ASSERT_EQ(rule.Create(in(1, 40), in(1, 12), 8, 0), 0);
+            for (ImageSurface* s : {&start, &from, &to, &rule}) Randomise(*s, rng);
+            const int32_t x = in(-5, 30), y = in(-3, 8), w = in(0, 45), h = in(0, 14);
+            const int32_t fx = in(-3, 10), fy = in(-2, 4), tx = in(-3, 10), ty = in(-2, 4), rx = in(-3, 10),
+                          ry = in(-2, 4);
+            const int opacity = std::vector<int>{0, 1, 128, 255, 256, in(2, 254)}[trial % 6];
+            const int soft = in(1, 64);
+            // 0: separate pictures; 1: drawn onto the from picture; 2: onto the to picture.
+            const int alias = trial % 5 < 3 ? 0 : trial % 5 - 2;
+            for (int word : {25, 26}) {
+                SCOPED_TRACE(word);
+                ImageSurface ours, theirs, ourFrom, ourTo, theirFrom, theirTo;
+                using Pair = std::pair<ImageSurface*, const ImageSurface*>;
+                for (const Pair& c : {Pair{&ours, &start}, Pair{&theirs, &start}, Pair{&ourFrom, &from},
+                                      Pair{&ourTo, &to}, Pair{&theirFrom, &from}, Pair{&theirTo, &to}})
+                    ASSERT_EQ(c.first->CreateCopy(c.second, 2), 0);
+                ImageSurface* ourDst = alias == 1 ? &ourFrom : alias == 2 ? &ourTo : &ours;
+                ImageSurface* theirDst = alias == 1 ? &theirFrom : alias == 2 ? &theirTo : &theirs;
+                const int32_t dx = alias == 1 ? fx : alias == 2 ? tx : x, dy = alias == 1 ? fy : alias == 2 ? ty : y;
+                int result = 0;
+                if (word == 25) {
+                    result = ourDst->TvpglOp25(&ourFrom, &ourTo, opacity, 0, dx, dy, w, h, fx, fy, tx, ty);
+                } else {
+                    result = ourDst->TvpglOp26(&ourFrom, &ourTo, &rule, opacity, soft, 0, dx, dy, w, h, fx, fy, tx,
+                                               ty, rx, ry);
+                }
+                EXPECT_EQ(result, 0);
+                const Rect ourRect = *gTvpglHooks.lastRect;
+                // The two steps on the area the library reached.
+                if (!ourRect.IsEmpty()) {
+                    Installed off(nullptr);
+                    const int32_t ox = ourRect.left - dx, oy = ourRect.top - dy;
+                    const int32_t rw = ourRect.Width(), rh = ourRect.Height();
+                    const Rect fromRect{fx + ox, fy + oy, fx + ox + rw, fy + oy + rh};
+                    const Rect toRect{tx + ox, ty + oy, tx + ox + rw, ty + oy + rh};
+                    ASSERT_EQ(theirDst->Blt(&theirFrom, ourRect.left, ourRect.top, &fromRect, 0), 0);
+                    if (word == 25 && static_cast<uint8_t>(opacity) != 0) {
+                        ASSERT_EQ(theirDst->BltOpacity(&theirTo, opacity, ourRect.left, ourRect.top, &toRect), 0);
+                    } else if (word == 26 && static_cast<uint8_t>(opacity) != 0) {
+                        // The engine's rule blend reads the rule under the source: give it one placed so.
+                        ImageSurface placed;
+                        ASSERT_EQ(placed.Create(theirTo.GetWidth(), theirTo.GetHeight(), 8, 0), 0);
+                        for (int32_t yy = 0; yy < rh; ++yy)
+                            std::memcpy(placed.GetRowPointer(toRect.top + yy) + toRect.left,
+                                        rule.GetRowPointer(ry + oy + yy) + rx + ox, static_cast<size_t>(rw));
+                        ASSERT_EQ(theirDst->BltRuleAlpha(&theirTo, &placed, 255, opacity, soft, ourRect.left,
+                                                         ourRect.top, &toRect),
+                                  0);
+                    }
+                }
+                EXPECT_EQ(Pixels(*ourDst), Pixels(*theirDst));
+                if (alias == 0) {
+                    const std::vector<Rect> reached =
+                        ourRect.IsEmpty() ? std::vector<Rect>{} : std::vector<Rect>{ourRect};
+                    EXPECT_EQ(ours.GetActiveDirtyList()->Rects(), reached);
+                }
+                if (HasFailure()) return;
+            }
+        }
     }
 }
 
