@@ -29,6 +29,8 @@ Rect gLastRect;
 TvpglRowKernel gCopy = nullptr;
 const BlitTable* gTable = nullptr;
 bool gSimd = false;
+// Word 10's bilinear stretches go through this image, kept between calls.
+ImageSurface* gScratch = nullptr;
 
 uint8_t DepthOf(const ImageBase* image) {
     // The exact-type test spares the usual image a dynamic_cast on every draw.
@@ -58,6 +60,9 @@ ByteSpan SpanOf(const ImageBase* image, int32_t x, int32_t y, int32_t w, int32_t
     const auto last = reinterpret_cast<uintptr_t>(At(image, x, y + h - 1, bytes));
     const uintptr_t run = static_cast<uintptr_t>(w) * static_cast<uintptr_t>(bytes);
     return ByteSpan{std::min(first, last), std::max(first, last) + run};
+}
+ByteSpan WholeSpan(const ImageBase* image) {
+    return SpanOf(image, 0, 0, image->GetWidth(), image->GetHeight(), DepthOf(image) / 8);
 }
 
 // The caller's rect cut to the clip rect, or the clip rect; false when empty.
@@ -208,10 +213,37 @@ int Stretch(ImageSurface* dst, const ImageBase* src, const Size* size, int32_t x
     const Size whole{dst->GetWidth(), dst->GetHeight()};
     const Size target = size ? *size : whole;
     if ((filter & 0x0F) == 0) return Draw(dst, src, bpp, &target, x, y, srcRect, type, opacity);
-    if (OpOfType(type, static_cast<uint8_t>(opacity)) == BlitOp::Count || bpp != 32) return 1;
+    const BlitOp op = OpOfType(type, static_cast<uint8_t>(opacity));
+    if (op == BlitOp::Count || bpp != 32) return 1;
     if (target.width <= 0 || target.height <= 0 || static_cast<uint8_t>(opacity) == 0) return 0;
-    ImageSurface scratch;
-    if (scratch.Create(target.width, target.height, 32, 0) != 0) return 1;
+    // The stretch writes every pixel of its target when the source rect lies
+    // inside the source's clip; otherwise the parts it leaves must read 0.
+    Rect s;
+    if (srcRect)
+        s = *srcRect;
+    else
+        src->GetBounds(&s);
+    const Rect& sourceClip = *src->GetClipRectPtr();
+    const bool covered = s.left < s.right && s.top < s.bottom && s.left >= sourceClip.left &&
+                         s.top >= sourceClip.top && s.right <= sourceClip.right && s.bottom <= sourceClip.bottom;
+    // A copy wholly inside the destination's clip is the stretch itself, drawn in place.
+    const Rect& clip = *dst->GetClipRectPtr();
+    const Rect placed{x, y, static_cast<int32_t>(int64_t{x} + target.width),
+                      static_cast<int32_t>(int64_t{y} + target.height)};
+    if (op == BlitOp::Copy && covered && int64_t{x} + target.width <= clip.right &&
+        int64_t{y} + target.height <= clip.bottom && x >= clip.left && y >= clip.top &&
+        !WholeSpan(dst).Meets(WholeSpan(src))) {
+        if (dst->BltStretchSmooth(src, &target, x, y, srcRect) != 0) return 1;
+        gLastRect = placed;
+        return 0;
+    }
+    ImageSurface& scratch = *gScratch;
+    if (scratch.GetBits() == nullptr || scratch.GetWidth() != target.width || scratch.GetHeight() != target.height) {
+        if (scratch.Create(target.width, target.height, 32, 0) != 0) return 1;
+    } else if (!covered) {
+        KernelFillArgb32(scratch.GetBits(), scratch.GetPitch() - Skip{target.width} * 4, target.width, target.height,
+                         0);
+    }
     if (scratch.BltStretchSmooth(src, &target, 0, 0, srcRect) != 0) return 1;
     return Draw(dst, &scratch, 32, nullptr, x, y, nullptr, type, opacity);
 }
@@ -529,6 +561,7 @@ class Library final : public TvpglRecord {
 public:
     explicit Library(bool simd) : table_(simd) {
         gSimd = simd;
+        gScratch = &scratch_;
         words = TvpglHooks{};
         words.lastRect = &gLastRect;
         words.fill32 = Fill32;
@@ -557,6 +590,7 @@ public:
     }
     ~Library() {
         if (gTable == &table_) gTable = nullptr;
+        if (gScratch == &scratch_) gScratch = nullptr;
     }
     void Destroy(int flags) override {
         if (flags & 1) delete this;
@@ -564,6 +598,7 @@ public:
 
 private:
     BlitTable table_;
+    ImageSurface scratch_;
 };
 
 }  // namespace

@@ -484,6 +484,68 @@ TEST_F(TvpglWordsTest, MixAndRuleInOnePassEqualTheTwoSteps) {
     }
 }
 
+// Bilinear stretches reuse one work image between calls and draw a copy
+// that fits the clip straight onto the destination: the pixels and changed
+// rects must stay those of a fresh work image drawn by the blend word.
+TEST_F(TvpglWordsTest, BilinearStretchesDrawAsThroughAFreshImage) {
+    std::mt19937 rng(33);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch variant(mmx);
+        auto library = LoadBuilt();
+        ASSERT_NE(library->module(), nullptr);
+        Installed on(library.get());
+        for (int trial = 0; trial < 300; ++trial) {
+            SCOPED_TRACE(::testing::Message() << "mmx " << int{mmx} << " trial " << trial);
+            ImageSurface start, src;
+            ASSERT_EQ(start.Create(in(1, 30), in(1, 20), 32, ImageSurface::kDirtyList), 0);
+            ASSERT_EQ(src.Create(in(1, 20), in(1, 16), 32, 0), 0);
+            Randomise(start, rng);
+            Randomise(src, rng);
+            if (trial % 4 == 1) {
+                const Rect clip{in(0, 3), in(0, 3), start.GetWidth(), start.GetHeight()};
+                start.SetClipRect(&clip);
+            }
+            if (trial % 4 == 2) {
+                const Rect clip{in(0, 2), in(0, 2), src.GetWidth() - in(0, 1), src.GetHeight()};
+                src.SetClipRect(&clip);
+            }
+            // Mostly copies that fit, else every type, opacities at the ends, places off the edges.
+            const bool fits = trial % 3 != 0;
+            const int type = fits ? 0 : std::vector<int>{0, 2, 3, 4, 5}[in(0, 4)];
+            const int opacity = fits ? 255 : std::vector<int>{0, 1, 128, 255}[in(0, 3)];
+            const Size size{fits ? in(1, start.GetWidth()) : in(1, 40), fits ? in(1, start.GetHeight()) : in(1, 30)};
+            const int32_t x = fits ? in(0, start.GetWidth() - size.width) : in(-10, 30);
+            const int32_t y = fits ? in(0, start.GetHeight() - size.height) : in(-10, 20);
+            const bool hasRect = trial % 5 != 0;
+            const Rect rect = trial % 7 == 3 ? Rect{-2, 0, src.GetWidth() + 1, src.GetHeight()}
+                                             : Rect{in(0, src.GetWidth() - 1), in(0, src.GetHeight() - 1),
+                                                    src.GetWidth(), src.GetHeight()};
+            const bool self = trial % 11 == 5;
+            ImageSurface ours, theirs;
+            ASSERT_EQ(ours.CreateCopy(&start, 2), 0);
+            ASSERT_EQ(theirs.CreateCopy(&start, 2), 0);
+            ours.SetClipRect(start.GetClipRectPtr());
+            theirs.SetClipRect(start.GetClipRectPtr());
+            const ImageSurface* ourSrc = self ? &ours : &src;
+            const ImageSurface* theirSrc = self ? &theirs : &src;
+            const Rect* part = hasRect ? &rect : nullptr;
+            // A stretch of the same size just before leaves its pixels in the work image.
+            ImageSurface before;
+            ASSERT_EQ(before.Create(size.width, size.height, 32, 0), 0);
+            EXPECT_EQ(before.TvpglOp10(&start, 2, 1, 255, 0, &size, 0, 0, nullptr), 0);
+            EXPECT_EQ(ours.TvpglOp10(ourSrc, type, 1, opacity, 0, &size, x, y, part), 0);
+            ImageSurface work;
+            ASSERT_EQ(work.Create(size.width, size.height, 32, 0), 0);
+            work.BltStretchSmooth(theirSrc, &size, 0, 0, part);
+            EXPECT_EQ(theirs.TvpglBlend(&work, type, opacity, 0, x, y, nullptr), 0);
+            EXPECT_EQ(Pixels(ours), Pixels(theirs));
+            EXPECT_EQ(ours.GetActiveDirtyList()->Rects(), theirs.GetActiveDirtyList()->Rects());
+            if (HasFailure()) return;
+        }
+    }
+}
+
 TEST_F(TvpglWordsTest, MappingOntoAParallelogramOrByAMatrix) {
     std::mt19937 rng(4);
     ImageSurface src, start;
