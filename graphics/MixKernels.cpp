@@ -2,6 +2,8 @@
 // toward the to picture by a constant or a rule-given weight. Each gives what
 // a copy of from followed by the opacity or rule blend of to gives, without
 // writing the destination twice.
+#include <cstring>
+
 #include "graphics/BlendTables.h"
 #include "graphics/KernelRows.h"
 #include "graphics/Kernels.h"
@@ -51,6 +53,27 @@ inline __m128i Whole(__m128i f, __m128i t) {
     const __m128i alpha = _mm_set1_epi32(static_cast<int>(kAlpha));
     return _mm_or_si128(_mm_and_si128(f, alpha), _mm_andnot_si128(alpha, t));
 }
+
+// A ramp's flat ends: entries up to lowMax equal ramp[0], entries from
+// highMin on equal ramp[255]. Rule bytes all inside one end share its
+// coverage, known without looking each one up.
+struct RampEnds {
+    __m128i lowMax, highMin;  // in every byte
+    uint8_t low, high;
+};
+inline RampEnds FlatEnds(const uint8_t* ramp) {
+    int a = 1;
+    while (a < 256 && ramp[a] == ramp[0]) ++a;
+    int b = 255;
+    while (b > 0 && ramp[b - 1] == ramp[255]) --b;
+    return RampEnds{_mm_set1_epi8(static_cast<char>(a - 1)), _mm_set1_epi8(static_cast<char>(b)), ramp[0], ramp[255]};
+}
+// The one coverage of the rule bytes of v in mask's lanes, or -1.
+inline int UniformCoverage(__m128i v, int mask, const RampEnds& e) {
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(v, e.lowMax), e.lowMax)) & mask) == mask) return e.low;
+    if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_min_epu8(v, e.highMin), e.highMin)) & mask) == mask) return e.high;
+    return -1;
+}
 #endif
 
 #if defined(PMK_HAS_AVX2_ROWS)
@@ -97,10 +120,12 @@ PMK_AVX2 void MixRuleRowsAvx2(uint8_t* dst, const uint8_t* from, const uint8_t* 
                               Skip fromSkip, Skip toSkip, Skip ruleSkip, int32_t width, int32_t height,
                               const uint8_t* ramp) {
     const __m256i alpha = _mm256_set1_epi32(static_cast<int>(kAlpha));
+    const RampEnds ends = FlatEnds(ramp);
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         for (; x + 8 <= width; x += 8, from += 32, to += 32, dst += 32, rule += 8) {
-            const uint64_t c = RuleBytes8(rule, ramp);
+            const int uniform = UniformCoverage(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(rule)), 0xFF, ends);
+            const uint64_t c = uniform >= 0 ? uint64_t(uniform) * 0x0101010101010101u : RuleBytes8(rule, ramp);
             const __m256i f = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(from));
             __m256i out;
             if (c == 0) {
@@ -110,9 +135,14 @@ PMK_AVX2 void MixRuleRowsAvx2(uint8_t* dst, const uint8_t* from, const uint8_t* 
                 if (c == ~uint64_t{0}) {
                     out = _mm256_or_si256(_mm256_and_si256(f, alpha), _mm256_andnot_si256(alpha, t));
                 } else {
-                    const __m256i cov = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c)));
                     __m256i wLo, wHi;
-                    SpreadWeightsx8(WeightLanes32x8(cov), &wLo, &wHi);
+                    if (uniform >= 0) {
+                        wLo = wHi = _mm256_and_si256(_mm256_set1_epi16(static_cast<short>(Weight(uint32_t(uniform)))),
+                                                     ColourLanes16x8());
+                    } else {
+                        const __m256i cov = _mm256_cvtepu8_epi32(_mm_cvtsi64_si128(static_cast<long long>(c)));
+                        SpreadWeightsx8(WeightLanes32x8(cov), &wLo, &wHi);
+                    }
                     out = _mm256_packus_epi16(Lerp16x8(Lo16x8(f), Lo16x8(t), wLo), Lerp16x8(Hi16x8(f), Hi16x8(t), wHi));
                 }
             }
@@ -182,14 +212,24 @@ void KernelMixRule32Mmx(uint8_t* dst, const uint8_t* from, const uint8_t* to, co
         return MixRuleRowsAvx2(dst, from, to, rule, dstSkip, fromSkip, toSkip, ruleSkip, width, height, ramp);
 #endif
 #if defined(__SSE2__)
+    const RampEnds ends = FlatEnds(ramp);
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         // Rule pictures are mostly wholly shown or wholly hidden: such runs skip the blend.
         for (; x + 4 <= width; x += 4, from += 16, to += 16, dst += 16, rule += 4) {
             __m128i wLo, wHi;
-            bool full = false;
+            bool full = false, none = false;
             const __m128i f = Load128(from);
-            if (RuleWeights(rule, ramp, &wLo, &wHi, &full))
+            const int uniform = UniformCoverage(_mm_cvtsi32_si128(static_cast<int>(Load32(rule))), 0xF, ends);
+            if (uniform < 0) {
+                none = RuleWeights(rule, ramp, &wLo, &wHi, &full);
+            } else {
+                none = uniform == 0;
+                full = uniform == 255;
+                const int w = Weight(static_cast<uint32_t>(uniform));
+                wLo = wHi = _mm_set_epi16(0, short(w), short(w), short(w), 0, short(w), short(w), short(w));
+            }
+            if (none)
                 Store128(dst, f);
             else if (full)
                 Store128(dst, Whole(f, Load128(to)));

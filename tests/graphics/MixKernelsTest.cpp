@@ -22,7 +22,17 @@ struct Pictures {
 
     explicit Pictures(std::mt19937& rng)
         : from(Pixels(rng)), to(Pixels(rng)), dst(Pixels(rng)), rule(kPitchPixels * kRows) {
-        for (uint8_t& r : rule) r = static_cast<uint8_t>(rng());
+        // Random rule bytes, or bytes near either end, or runs of one value,
+        // so that whole runs fall inside a ramp's flat ends and just past them.
+        const uint32_t kind = rng() % 4;
+        for (size_t i = 0; i < rule.size(); ++i) {
+            const uint32_t v = static_cast<uint32_t>(rng());
+            rule[i] = static_cast<uint8_t>(kind == 0   ? v
+                                           : kind == 1 ? v % 3
+                                           : kind == 2 ? 253 + v % 3
+                                           : i % 8 == 0 ? v
+                                                        : rule[i - 1]);
+        }
     }
     static std::vector<uint32_t> Pixels(std::mt19937& rng) {
         std::vector<uint32_t> p(kPitchPixels * kRows);
@@ -84,12 +94,16 @@ TEST_F(MixKernelsTest, RuleMixEqualsCopyThenRuleBlend) {
     // Ramps as the library builds them (runs wholly shown or hidden, a soft
     // band between) and a random one that mixes every weight in a run.
     std::vector<std::vector<uint8_t>> ramps;
-    for (auto [front, soft] : {std::pair{1u, 1u}, {128u, 32u}, {255u, 8u}, {300u, 40u}, {511u, 511u}}) {
+    for (auto [front, soft] : {std::pair{1u, 1u}, {2u, 1u}, {128u, 32u}, {255u, 8u}, {255u, 1u}, {300u, 40u},
+                               {511u, 511u}}) {
         ramps.emplace_back(256);
         BuildRuleRamp(ramps.back().data(), front, soft, 255);
     }
     ramps.emplace_back(256);
     for (uint8_t& v : ramps.back()) v = static_cast<uint8_t>(rng() % 3 == 0 ? 255 : rng());
+    // Flat ends of partial coverage, so whole runs share a weight between 0 and 256.
+    ramps.emplace_back(256);
+    for (size_t i = 0; i < 256; ++i) ramps.back()[i] = static_cast<uint8_t>(i < 200 ? 77 : i >= 230 ? 140 : rng());
 
     using RuleKernel = void (*)(uint8_t*, const uint8_t*, const uint8_t*, Skip, Skip, Skip, int32_t, int32_t,
                                 const uint8_t*);
