@@ -112,7 +112,9 @@ TEST_F(MixKernelsTest, RuleMixEqualsCopyThenRuleBlend) {
     const std::pair<MixKernel, RuleKernel> pairs[] = {{KernelMixRule32, KernelRuleAlpha32},
                                                       {KernelMixRule32Mmx, KernelRuleAlpha32Mmx}};
     testsupport::ForEachKernelWidth([&] {
-        for (const auto& [mix, reference] : pairs) {
+        for (const auto& pair : pairs) {
+            const MixKernel mix = pair.first;
+            const RuleKernel reference = pair.second;
             for (size_t k = 0; k < ramps.size(); ++k) {
                 SCOPED_TRACE(::testing::Message() << "ramp " << k << (mix == KernelMixRule32 ? " plain" : " mmx"));
                 ForEachRun([&](const Area& r) {
