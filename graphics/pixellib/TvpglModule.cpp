@@ -233,7 +233,14 @@ int Stretch(ImageSurface* dst, const ImageBase* src, const Size* size, int32_t x
     if (op == BlitOp::Copy && covered && int64_t{x} + target.width <= clip.right &&
         int64_t{y} + target.height <= clip.bottom && x >= clip.left && y >= clip.top &&
         !WholeSpan(dst).Meets(WholeSpan(src))) {
-        if (dst->BltStretchSmooth(src, &target, x, y, srcRect) != 0) return 1;
+        // Words leave the marking of what changed to their callers.
+        DirtyRectList* const recording = dst->GetActiveDirtyList();
+        const bool modified = dst->IsModified();
+        dst->SetActiveDirtyList(nullptr);
+        const int drawn = dst->BltStretchSmooth(src, &target, x, y, srcRect);
+        dst->SetActiveDirtyList(recording);
+        dst->SetModified(modified);
+        if (drawn != 0) return 1;
         gLastRect = placed;
         return 0;
     }

@@ -543,6 +543,18 @@ TEST_F(TvpglWordsTest, BilinearStretchesDrawAsThroughAFreshImage) {
             EXPECT_EQ(ours.GetActiveDirtyList()->Rects(), theirs.GetActiveDirtyList()->Rects());
             if (HasFailure()) return;
         }
+        // The word itself marks nothing, drawn in place or not: callers mark the rect it reports.
+        ImageSurface src, quiet;
+        ASSERT_EQ(src.Create(5, 4, 32, 0), 0);
+        ASSERT_EQ(quiet.Create(9, 7, 32, ImageSurface::kDirtyList), 0);
+        Randomise(src, rng);
+        const Size size{8, 6};
+        for (int type : {0, 2}) {
+            EXPECT_EQ(gTvpglHooks.stretch(&quiet, &src, &size, 1, 1, nullptr, type, 1, 255, 0), 0);
+            EXPECT_EQ(*gTvpglHooks.lastRect, (Rect{1, 1, 9, 7}));
+            EXPECT_TRUE(quiet.GetActiveDirtyList()->Rects().empty());
+            EXPECT_FALSE(quiet.IsModified());
+        }
     }
 }
 
