@@ -459,4 +459,16 @@ uint32_t ShadeColorShift(uint32_t colour, int32_t shift);
 // Factor >= 2 lightens, <= -2 darkens (divides); -1, 0 and 1 give 0.
 uint32_t ShadeColorFactor(uint32_t colour, int32_t factor);
 
+// The from picture moved toward the to picture, written to dst in one pass;
+// the alpha is from's. Mix32Mmx weighs by weight(opacity), as a copy of from
+// then KernelOpacity32Mmx of to; MixRule32 by weight(ramp[rule]), as a copy of
+// from then the RuleAlpha kernel of to (plain and Mmx agree). dst may be from
+// at the same place but must not overlap to.
+void KernelMix32Mmx(uint8_t* dst, const uint8_t* from, const uint8_t* to, Skip dstSkip, Skip fromSkip, Skip toSkip,
+                    int32_t width, int32_t height, int32_t opacity);
+void KernelMixRule32(uint8_t* dst, const uint8_t* from, const uint8_t* to, const uint8_t* rule, Skip dstSkip,
+                     Skip fromSkip, Skip toSkip, Skip ruleSkip, int32_t width, int32_t height, const uint8_t* ramp);
+void KernelMixRule32Mmx(uint8_t* dst, const uint8_t* from, const uint8_t* to, const uint8_t* rule, Skip dstSkip,
+                        Skip fromSkip, Skip toSkip, Skip ruleSkip, int32_t width, int32_t height, const uint8_t* ramp);
+
 }  // namespace pmk

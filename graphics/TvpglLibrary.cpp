@@ -23,7 +23,8 @@ namespace {
 [[gnu::used]] const auto kModuleEntries =
     std::make_tuple(&KernelFillArgb32, &KernelCopy32, &BuildRuleRamp, &ChooseActiveBlitTable, &gMulTable,
                     &ImageSurface::ClipBlit, &ImageSurface::BltStretchSmooth, &ImageSurface::Create,
-                    &PixelBuffer::GetPixel, &MapRectToParallelogram, &MapRectByMatrix);
+                    &PixelBuffer::GetPixel, &MapRectToParallelogram, &MapRectByMatrix, &KernelMix32Mmx,
+                    &KernelMixRule32, &KernelMixRule32Mmx);
 
 template <class F>
 F Export(platform::HMODULE module, const char* name) {

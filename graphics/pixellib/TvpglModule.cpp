@@ -28,6 +28,9 @@ namespace {
 Rect gLastRect;
 TvpglRowKernel gCopy = nullptr;
 const BlitTable* gTable = nullptr;
+bool gSimd = false;
+// Word 10's bilinear stretches go through this image, kept between calls.
+ImageSurface* gScratch = nullptr;
 
 uint8_t DepthOf(const ImageBase* image) {
     // The exact-type test spares the usual image a dynamic_cast on every draw.
@@ -45,6 +48,21 @@ bool Has32(const ImageSurface* dst) { return dst && dst->GetBits() && dst->GetBi
 
 uint8_t* At(const ImageBase* image, int32_t x, int32_t y, int bytes) {
     return image->GetBits() + static_cast<ptrdiff_t>(y) * image->GetPitch() + static_cast<ptrdiff_t>(x) * bytes;
+}
+
+// The bytes a w x h area at x, y of an image spans, whichever way its rows run.
+struct ByteSpan {
+    uintptr_t lo, hi;
+    bool Meets(const ByteSpan& o) const { return lo < o.hi && o.lo < hi; }
+};
+ByteSpan SpanOf(const ImageBase* image, int32_t x, int32_t y, int32_t w, int32_t h, int bytes = 4) {
+    const auto first = reinterpret_cast<uintptr_t>(At(image, x, y, bytes));
+    const auto last = reinterpret_cast<uintptr_t>(At(image, x, y + h - 1, bytes));
+    const uintptr_t run = static_cast<uintptr_t>(w) * static_cast<uintptr_t>(bytes);
+    return ByteSpan{std::min(first, last), std::max(first, last) + run};
+}
+ByteSpan WholeSpan(const ImageBase* image) {
+    return SpanOf(image, 0, 0, image->GetWidth(), image->GetHeight(), DepthOf(image) / 8);
 }
 
 // The caller's rect cut to the clip rect, or the clip rect; false when empty.
@@ -195,10 +213,44 @@ int Stretch(ImageSurface* dst, const ImageBase* src, const Size* size, int32_t x
     const Size whole{dst->GetWidth(), dst->GetHeight()};
     const Size target = size ? *size : whole;
     if ((filter & 0x0F) == 0) return Draw(dst, src, bpp, &target, x, y, srcRect, type, opacity);
-    if (OpOfType(type, static_cast<uint8_t>(opacity)) == BlitOp::Count || bpp != 32) return 1;
+    const BlitOp op = OpOfType(type, static_cast<uint8_t>(opacity));
+    if (op == BlitOp::Count || bpp != 32) return 1;
     if (target.width <= 0 || target.height <= 0 || static_cast<uint8_t>(opacity) == 0) return 0;
-    ImageSurface scratch;
-    if (scratch.Create(target.width, target.height, 32, 0) != 0) return 1;
+    // The stretch writes every pixel of its target when the source rect lies
+    // inside the source's clip; otherwise the parts it leaves must read 0.
+    Rect s;
+    if (srcRect)
+        s = *srcRect;
+    else
+        src->GetBounds(&s);
+    const Rect& sourceClip = *src->GetClipRectPtr();
+    const bool covered = s.left < s.right && s.top < s.bottom && s.left >= sourceClip.left &&
+                         s.top >= sourceClip.top && s.right <= sourceClip.right && s.bottom <= sourceClip.bottom;
+    // A copy wholly inside the destination's clip is the stretch itself, drawn in place.
+    const Rect& clip = *dst->GetClipRectPtr();
+    const Rect placed{x, y, static_cast<int32_t>(int64_t{x} + target.width),
+                      static_cast<int32_t>(int64_t{y} + target.height)};
+    if (op == BlitOp::Copy && covered && int64_t{x} + target.width <= clip.right &&
+        int64_t{y} + target.height <= clip.bottom && x >= clip.left && y >= clip.top &&
+        !WholeSpan(dst).Meets(WholeSpan(src))) {
+        // Words leave the marking of what changed to their callers.
+        DirtyRectList* const recording = dst->GetActiveDirtyList();
+        const bool modified = dst->IsModified();
+        dst->SetActiveDirtyList(nullptr);
+        const int drawn = dst->BltStretchSmooth(src, &target, x, y, srcRect);
+        dst->SetActiveDirtyList(recording);
+        dst->SetModified(modified);
+        if (drawn != 0) return 1;
+        gLastRect = placed;
+        return 0;
+    }
+    ImageSurface& scratch = *gScratch;
+    if (scratch.GetBits() == nullptr || scratch.GetWidth() != target.width || scratch.GetHeight() != target.height) {
+        if (scratch.Create(target.width, target.height, 32, 0) != 0) return 1;
+    } else if (!covered) {
+        KernelFillArgb32(scratch.GetBits(), scratch.GetPitch() - Skip{target.width} * 4, target.width, target.height,
+                         0);
+    }
     if (scratch.BltStretchSmooth(src, &target, 0, 0, srcRect) != 0) return 1;
     return Draw(dst, &scratch, 32, nullptr, x, y, nullptr, type, opacity);
 }
@@ -413,6 +465,27 @@ bool All32(const ImageBase* a, const ImageBase* b) {
     return a && b && a->GetBits() && b->GetBits() && DepthOf(a) == 32 && DepthOf(b) == 32;
 }
 
+// Whether the one-pass kernels give what the copy then the blend give: the
+// destination area shares no memory with what it reads after the copy, and
+// with the from area only by being it.
+struct Read {
+    const ImageBase* image;
+    int32_t x, y;
+};
+bool OnePass(const ImageSurface* dst, const Span& a, std::initializer_list<Read> reads) {
+    const ByteSpan out = SpanOf(dst, a.x, a.y, a.w, a.h);
+    bool first = true;
+    for (const Read& r : reads) {
+        const int bytes = DepthOf(r.image) / 8;
+        const int32_t rx = r.x + a.dx, ry = r.y + a.dy;
+        if (out.Meets(SpanOf(r.image, rx, ry, a.w, a.h, bytes)) &&
+            !(first && At(r.image, rx, ry, 4) == At(dst, a.x, a.y, 4) && r.image->GetPitch() == dst->GetPitch()))
+            return false;
+        first = false;
+    }
+    return true;
+}
+
 // Word 25: from copied, then to blended over it by the opacity.
 int Mix(ImageSurface* dst, const ImageBase* from, const ImageBase* to, int opacity, TvpglWord, int32_t x, int32_t y,
         int32_t width, int32_t height, int32_t fromX, int32_t fromY, int32_t toX, int32_t toY) {
@@ -420,8 +493,15 @@ int Mix(ImageSurface* dst, const ImageBase* from, const ImageBase* to, int opaci
     if (!Has32(dst) || !All32(from, to)) return 1;
     Span a;
     if (!Overlap(dst, x, y, width, height, {{from, {fromX, fromY}}, {to, {toX, toY}}}, &a)) return 0;
-    CopyArea(dst, from, a, fromX, fromY);
     const uint8_t o = static_cast<uint8_t>(opacity);
+    const Skip dstSkip = dst->GetPitch() - Skip{a.w} * 4;
+    if (o != 0 && gSimd && OnePass(dst, a, {{from, fromX, fromY}, {to, toX, toY}})) {
+        KernelMix32Mmx(At(dst, a.x, a.y, 4), At(from, fromX + a.dx, fromY + a.dy, 4), At(to, toX + a.dx, toY + a.dy, 4),
+                       dstSkip, from->GetPitch() - Skip{a.w} * 4, to->GetPitch() - Skip{a.w} * 4, a.w, a.h, o);
+        gLastRect = Rect{a.x, a.y, a.x + a.w, a.y + a.h};
+        return 0;
+    }
+    CopyArea(dst, from, a, fromX, fromY);
     if (o != 0)
         OpacityArea(At(dst, a.x, a.y, 4), At(to, toX + a.dx, toY + a.dy, 4), dst->GetPitch() - Skip{a.w} * 4,
                     to->GetPitch() - Skip{a.w} * 4, a.w, a.h, o);
@@ -432,8 +512,17 @@ int Mix(ImageSurface* dst, const ImageBase* from, const ImageBase* to, int opaci
 // Word 93: one row of Mix.
 void MixRow(uint8_t* dst, const uint8_t* from, const uint8_t* to, int32_t count, int opacity) {
     if (!dst || !from || !to || count <= 0) return;
-    std::memmove(dst, from, static_cast<size_t>(count) * 4);
     const uint8_t o = static_cast<uint8_t>(opacity);
+    const auto run = [count](const uint8_t* p) {
+        const auto at = reinterpret_cast<uintptr_t>(p);
+        return ByteSpan{at, at + static_cast<uintptr_t>(count) * 4};
+    };
+    const ByteSpan out = run(dst);
+    if (o != 0 && gSimd && !out.Meets(run(to)) && (dst == from || !out.Meets(run(from)))) {
+        KernelMix32Mmx(dst, from, to, 0, 0, 0, count, 1, o);
+        return;
+    }
+    std::memmove(dst, from, static_cast<size_t>(count) * 4);
     if (o != 0) OpacityArea(dst, to, 0, 0, count, 1, o);
 }
 
@@ -447,8 +536,19 @@ int Rule(ImageSurface* dst, const ImageBase* from, const ImageBase* to, const Im
     Span a;
     if (!Overlap(dst, x, y, width, height, {{from, {fromX, fromY}}, {to, {toX, toY}}, {rule, {ruleX, ruleY}}}, &a))
         return 0;
-    CopyArea(dst, from, a, fromX, fromY);
     const uint8_t front = static_cast<uint8_t>(threshold);
+    if (front != 0 && OnePass(dst, a, {{from, fromX, fromY}, {to, toX, toY}, {rule, ruleX, ruleY}})) {
+        uint8_t ramp[256];
+        BuildRuleRamp(ramp, front, static_cast<uint32_t>(std::clamp(soft, 1, 511)), 255);
+        (gSimd ? KernelMixRule32Mmx : KernelMixRule32)(
+            At(dst, a.x, a.y, 4), At(from, fromX + a.dx, fromY + a.dy, 4), At(to, toX + a.dx, toY + a.dy, 4),
+            At(rule, ruleX + a.dx, ruleY + a.dy, 1), dst->GetPitch() - Skip{a.w} * 4,
+            from->GetPitch() - Skip{a.w} * 4, to->GetPitch() - Skip{a.w} * 4, rule->GetPitch() - Skip{a.w}, a.w, a.h,
+            ramp);
+        gLastRect = Rect{a.x, a.y, a.x + a.w, a.y + a.h};
+        return 0;
+    }
+    CopyArea(dst, from, a, fromX, fromY);
     if (front != 0) {
         uint8_t ramp[256];
         BuildRuleRamp(ramp, front, static_cast<uint32_t>(std::clamp(soft, 1, 511)), 255);
@@ -467,6 +567,8 @@ int Rule(ImageSurface* dst, const ImageBase* from, const ImageBase* to, const Im
 class Library final : public TvpglRecord {
 public:
     explicit Library(bool simd) : table_(simd) {
+        gSimd = simd;
+        gScratch = &scratch_;
         words = TvpglHooks{};
         words.lastRect = &gLastRect;
         words.fill32 = Fill32;
@@ -495,6 +597,7 @@ public:
     }
     ~Library() {
         if (gTable == &table_) gTable = nullptr;
+        if (gScratch == &scratch_) gScratch = nullptr;
     }
     void Destroy(int flags) override {
         if (flags & 1) delete this;
@@ -502,6 +605,7 @@ public:
 
 private:
     BlitTable table_;
+    ImageSurface scratch_;
 };
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "framework/core/CpuInfo.h"
@@ -400,6 +401,160 @@ TEST_F(TvpglWordsTest, MixAndRuleAreACopyThenTheEnginesBlend) {
             if (threshold != 0) expected.BltRuleAlpha(&to, &rule, 255, threshold, 24, 0, 1, &toRect);
         }
         EXPECT_EQ(Pixels(ruled), Pixels(expected));
+    }
+}
+
+// Mix and rule in one pass wherever that equals the two steps: the library's
+// answer against the copy then the engine's blend, for both kernel variants,
+// with the areas placed and clipped at random and the destination also being
+// the from or the to picture.
+TEST_F(TvpglWordsTest, MixAndRuleInOnePassEqualTheTwoSteps) {
+    std::mt19937 rng(21);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch variant(mmx);
+        auto library = LoadBuilt();
+        ASSERT_NE(library->module(), nullptr);
+        Installed on(library.get());
+        for (int trial = 0; trial < 300; ++trial) {
+            SCOPED_TRACE(::testing::Message() << "mmx " << int{mmx} << " trial " << trial);
+            ImageSurface start, from, to, rule;
+            ASSERT_EQ(start.Create(in(1, 40), in(1, 12), 32, ImageSurface::kDirtyList), 0);
+            ASSERT_EQ(from.Create(in(1, 40), in(1, 12), 32, 0), 0);
+            ASSERT_EQ(to.Create(in(1, 40), in(1, 12), 32, 0), 0);
+            ASSERT_EQ(rule.Create(in(1, 40), in(1, 12), 8, 0), 0);
+            for (ImageSurface* s : {&start, &from, &to, &rule}) Randomise(*s, rng);
+            const int32_t x = in(-5, 30), y = in(-3, 8), w = in(0, 45), h = in(0, 14);
+            const int32_t fx = in(-3, 10), fy = in(-2, 4), tx = in(-3, 10), ty = in(-2, 4), rx = in(-3, 10),
+                          ry = in(-2, 4);
+            const int opacity = std::vector<int>{0, 1, 128, 255, 256, in(2, 254)}[trial % 6];
+            const int soft = in(1, 64);
+            // 0: separate pictures; 1: drawn onto the from picture; 2: onto the to picture.
+            const int alias = trial % 5 < 3 ? 0 : trial % 5 - 2;
+            for (int word : {25, 26}) {
+                SCOPED_TRACE(word);
+                ImageSurface ours, theirs, ourFrom, ourTo, theirFrom, theirTo;
+                using Pair = std::pair<ImageSurface*, const ImageSurface*>;
+                for (const Pair& c : {Pair{&ours, &start}, Pair{&theirs, &start}, Pair{&ourFrom, &from},
+                                      Pair{&ourTo, &to}, Pair{&theirFrom, &from}, Pair{&theirTo, &to}})
+                    ASSERT_EQ(c.first->CreateCopy(c.second, 2), 0);
+                ImageSurface* ourDst = alias == 1 ? &ourFrom : alias == 2 ? &ourTo : &ours;
+                ImageSurface* theirDst = alias == 1 ? &theirFrom : alias == 2 ? &theirTo : &theirs;
+                const int32_t dx = alias == 1 ? fx : alias == 2 ? tx : x, dy = alias == 1 ? fy : alias == 2 ? ty : y;
+                int result = 0;
+                if (word == 25) {
+                    result = ourDst->TvpglOp25(&ourFrom, &ourTo, opacity, 0, dx, dy, w, h, fx, fy, tx, ty);
+                } else {
+                    result = ourDst->TvpglOp26(&ourFrom, &ourTo, &rule, opacity, soft, 0, dx, dy, w, h, fx, fy, tx,
+                                               ty, rx, ry);
+                }
+                EXPECT_EQ(result, 0);
+                const Rect ourRect = *gTvpglHooks.lastRect;
+                // The two steps on the area the library reached.
+                if (!ourRect.IsEmpty()) {
+                    Installed off(nullptr);
+                    const int32_t ox = ourRect.left - dx, oy = ourRect.top - dy;
+                    const int32_t rw = ourRect.Width(), rh = ourRect.Height();
+                    const Rect fromRect{fx + ox, fy + oy, fx + ox + rw, fy + oy + rh};
+                    const Rect toRect{tx + ox, ty + oy, tx + ox + rw, ty + oy + rh};
+                    ASSERT_EQ(theirDst->Blt(&theirFrom, ourRect.left, ourRect.top, &fromRect, 0), 0);
+                    if (word == 25 && static_cast<uint8_t>(opacity) != 0) {
+                        ASSERT_EQ(theirDst->BltOpacity(&theirTo, opacity, ourRect.left, ourRect.top, &toRect), 0);
+                    } else if (word == 26 && static_cast<uint8_t>(opacity) != 0) {
+                        // The engine's rule blend reads the rule under the source: give it one placed so.
+                        ImageSurface placed;
+                        ASSERT_EQ(placed.Create(theirTo.GetWidth(), theirTo.GetHeight(), 8, 0), 0);
+                        for (int32_t yy = 0; yy < rh; ++yy)
+                            std::memcpy(placed.GetRowPointer(toRect.top + yy) + toRect.left,
+                                        rule.GetRowPointer(ry + oy + yy) + rx + ox, static_cast<size_t>(rw));
+                        ASSERT_EQ(theirDst->BltRuleAlpha(&theirTo, &placed, 255, opacity, soft, ourRect.left,
+                                                         ourRect.top, &toRect),
+                                  0);
+                    }
+                }
+                EXPECT_EQ(Pixels(*ourDst), Pixels(*theirDst));
+                if (alias == 0) {
+                    const std::vector<Rect> reached =
+                        ourRect.IsEmpty() ? std::vector<Rect>{} : std::vector<Rect>{ourRect};
+                    EXPECT_EQ(ours.GetActiveDirtyList()->Rects(), reached);
+                }
+                if (HasFailure()) return;
+            }
+        }
+    }
+}
+
+// Bilinear stretches reuse one work image between calls and draw a copy
+// that fits the clip straight onto the destination: the pixels and changed
+// rects must stay those of a fresh work image drawn by the blend word.
+TEST_F(TvpglWordsTest, BilinearStretchesDrawAsThroughAFreshImage) {
+    std::mt19937 rng(33);
+    auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch variant(mmx);
+        auto library = LoadBuilt();
+        ASSERT_NE(library->module(), nullptr);
+        Installed on(library.get());
+        for (int trial = 0; trial < 300; ++trial) {
+            SCOPED_TRACE(::testing::Message() << "mmx " << int{mmx} << " trial " << trial);
+            ImageSurface start, src;
+            ASSERT_EQ(start.Create(in(1, 30), in(1, 20), 32, ImageSurface::kDirtyList), 0);
+            ASSERT_EQ(src.Create(in(1, 20), in(1, 16), 32, 0), 0);
+            Randomise(start, rng);
+            Randomise(src, rng);
+            if (trial % 4 == 1) {
+                const Rect clip{in(0, 3), in(0, 3), start.GetWidth(), start.GetHeight()};
+                start.SetClipRect(&clip);
+            }
+            if (trial % 4 == 2) {
+                const Rect clip{in(0, 2), in(0, 2), src.GetWidth() - in(0, 1), src.GetHeight()};
+                src.SetClipRect(&clip);
+            }
+            // Mostly copies that fit, else every type, opacities at the ends, places off the edges.
+            const bool fits = trial % 3 != 0;
+            const int type = fits ? 0 : std::vector<int>{0, 2, 3, 4, 5}[in(0, 4)];
+            const int opacity = fits ? 255 : std::vector<int>{0, 1, 128, 255}[in(0, 3)];
+            const Size size{fits ? in(1, start.GetWidth()) : in(1, 40), fits ? in(1, start.GetHeight()) : in(1, 30)};
+            const int32_t x = fits ? in(0, start.GetWidth() - size.width) : in(-10, 30);
+            const int32_t y = fits ? in(0, start.GetHeight() - size.height) : in(-10, 20);
+            const bool hasRect = trial % 5 != 0;
+            const Rect rect = trial % 7 == 3 ? Rect{-2, 0, src.GetWidth() + 1, src.GetHeight()}
+                                             : Rect{in(0, src.GetWidth() - 1), in(0, src.GetHeight() - 1),
+                                                    src.GetWidth(), src.GetHeight()};
+            const bool self = trial % 11 == 5;
+            ImageSurface ours, theirs;
+            ASSERT_EQ(ours.CreateCopy(&start, 2), 0);
+            ASSERT_EQ(theirs.CreateCopy(&start, 2), 0);
+            ours.SetClipRect(start.GetClipRectPtr());
+            theirs.SetClipRect(start.GetClipRectPtr());
+            const ImageSurface* ourSrc = self ? &ours : &src;
+            const ImageSurface* theirSrc = self ? &theirs : &src;
+            const Rect* part = hasRect ? &rect : nullptr;
+            // A stretch of the same size just before leaves its pixels in the work image.
+            ImageSurface before;
+            ASSERT_EQ(before.Create(size.width, size.height, 32, 0), 0);
+            EXPECT_EQ(before.TvpglOp10(&start, 2, 1, 255, 0, &size, 0, 0, nullptr), 0);
+            EXPECT_EQ(ours.TvpglOp10(ourSrc, type, 1, opacity, 0, &size, x, y, part), 0);
+            ImageSurface work;
+            ASSERT_EQ(work.Create(size.width, size.height, 32, 0), 0);
+            work.BltStretchSmooth(theirSrc, &size, 0, 0, part);
+            EXPECT_EQ(theirs.TvpglBlend(&work, type, opacity, 0, x, y, nullptr), 0);
+            EXPECT_EQ(Pixels(ours), Pixels(theirs));
+            EXPECT_EQ(ours.GetActiveDirtyList()->Rects(), theirs.GetActiveDirtyList()->Rects());
+            if (HasFailure()) return;
+        }
+        // The word itself marks nothing, drawn in place or not: callers mark the rect it reports.
+        ImageSurface src, quiet;
+        ASSERT_EQ(src.Create(5, 4, 32, 0), 0);
+        ASSERT_EQ(quiet.Create(9, 7, 32, ImageSurface::kDirtyList), 0);
+        Randomise(src, rng);
+        const Size size{8, 6};
+        for (int type : {0, 2}) {
+            EXPECT_EQ(gTvpglHooks.stretch(&quiet, &src, &size, 1, 1, nullptr, type, 1, 255, 0), 0);
+            EXPECT_EQ(*gTvpglHooks.lastRect, (Rect{1, 1, 9, 7}));
+            EXPECT_TRUE(quiet.GetActiveDirtyList()->Rects().empty());
+            EXPECT_FALSE(quiet.IsModified());
+        }
     }
 }
 
