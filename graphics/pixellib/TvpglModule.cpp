@@ -31,6 +31,19 @@ const BlitTable* gTable = nullptr;
 bool gSimd = false;
 // Word 10's bilinear stretches go through this image, kept between calls.
 ImageSurface* gScratch = nullptr;
+// The words reach the table and the image through the globals, so both live as
+// long as the module: a record destroyed while another is alive leaves them valid.
+int gLibraries = 0;
+
+const BlitTable& TableFor(bool simd) {
+    static const BlitTable plain(false), fast(true);
+    return simd ? fast : plain;
+}
+
+ImageSurface& ScratchImage() {
+    static ImageSurface scratch;
+    return scratch;
+}
 
 uint8_t DepthOf(const ImageBase* image) {
     // The exact-type test spares the usual image a dynamic_cast on every draw.
@@ -566,9 +579,10 @@ int Rule(ImageSurface* dst, const ImageBase* from, const ImageBase* to, const Im
 
 class Library final : public TvpglRecord {
 public:
-    explicit Library(bool simd) : table_(simd) {
+    explicit Library(bool simd) {
+        ++gLibraries;
         gSimd = simd;
-        gScratch = &scratch_;
+        gScratch = &ScratchImage();
         words = TvpglHooks{};
         words.lastRect = &gLastRect;
         words.fill32 = Fill32;
@@ -593,19 +607,16 @@ public:
         words.rule = Rule;
         words.stretchCopy = Stretch;
         words.mixRow = MixRow;
-        gTable = &table_;
+        gTable = &TableFor(simd);
     }
     ~Library() {
-        if (gTable == &table_) gTable = nullptr;
-        if (gScratch == &scratch_) gScratch = nullptr;
+        // The last one gives the work image's memory back.
+        if (--gLibraries == 0) ScratchImage().Destroy();
     }
     void Destroy(int flags) override {
         if (flags & 1) delete this;
     }
 
-private:
-    BlitTable table_;
-    ImageSurface scratch_;
 };
 
 }  // namespace

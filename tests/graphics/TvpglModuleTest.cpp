@@ -404,6 +404,32 @@ TEST_F(TvpglWordsTest, MixAndRuleAreACopyThenTheEnginesBlend) {
     }
 }
 
+// Two records of the module alive at once: the one left keeps working when the
+// other goes (the words reach their table and work image through the module).
+TEST_F(TvpglWordsTest, ARecordOutlivesAnotherOne) {
+    auto second = LoadBuilt();
+    ASSERT_NE(second->module(), nullptr);
+    second.reset();
+    std::mt19937 rng(5);
+    ImageSurface from, to, mixed, reference, stretched;
+    ASSERT_EQ(from.Create(6, 5, 32, 0), 0);
+    ASSERT_EQ(to.Create(6, 5, 32, 0), 0);
+    for (ImageSurface* s : {&from, &to}) Randomise(*s, rng);
+    ASSERT_EQ(mixed.Create(6, 5, 32, 0), 0);
+    ASSERT_EQ(reference.CreateCopy(&from, 0), 0);
+    SetTvpglLibrary(library_.get());
+    EXPECT_EQ(mixed.TvpglOp25(&from, &to, 77, 0, 0, 0, 6, 5, 0, 0, 0, 0), 0);
+    {
+        Installed off(nullptr);
+        reference.BltOpacity(&to, 77, 0, 0, nullptr);
+    }
+    EXPECT_EQ(Pixels(mixed), Pixels(reference));
+    // A half-opaque bilinear stretch goes through the module's work image.
+    const Size size{9, 7};
+    ASSERT_EQ(stretched.Create(9, 7, 32, 0), 0);
+    EXPECT_EQ(stretched.TvpglOp10(&from, 0, 1, 128, 0, &size, 0, 0, nullptr), 0);
+}
+
 // Mix and rule in one pass wherever that equals the two steps: the library's
 // answer against the copy then the engine's blend, for both kernel variants,
 // with the areas placed and clipped at random and the destination also being
