@@ -15,6 +15,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/PumpUntil.h"
+#include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
 
 namespace pmk {
@@ -30,51 +31,24 @@ LRESULT DialogHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A message box the game draws in its own window, answered through the X server.
-class SdlDialogTest : public ::testing::Test {
+class SdlDialogTest : public SdlWindowTest {
 protected:
     static constexpr int kX = 80, kY = 60, kWidth = 400, kHeight = 300;
     static constexpr uint32_t kPicture = 0x204060;
 
     void SetUp() override {
-        std::string why;
-        backend_ = xtest::StartSdl(&why);
-        ASSERT_NE(backend_, nullptr) << why;
-        SetBackend(backend_.get());
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DialogHostProc;
-        wc.lpszClassName = "Sdl Dialog Test";
-        RegisterClassExA(&wc);
         gPainted = false;
-        window_ = CreateWindowExA(0, "Sdl Dialog Test", title_, WS_POPUP | WS_VISIBLE, kX, kY, kWidth, kHeight, nullptr,
-                                  nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(PumpUntil([] { return gPainted; })) << "the window never showed";
+        ASSERT_NO_FATAL_FAILURE(OpenWindow({"Sdl Dialog Test", title_, &DialogHostProc, {kX, kY, kX + kWidth, kY + kHeight}},
+                                           [] { return gPainted; }));
         DrawOnScreen(window_, [](uint32_t* p, int w, int h) { std::fill(p, p + size_t(w) * h, kPicture); });
         const RECT c = Client();
         picture_.assign(size_t(kWidth) * kHeight, kPicture);
         ASSERT_TRUE(PumpUntil([&] { return xtest::Grab(c.left, c.top, kWidth, kHeight) == picture_; }, 3000));
-        ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(c.left + 5) + " " + std::to_string(c.top + 5)));
-        ASSERT_TRUE(xtest::Xdotool(std::string("search --sync --name '^") + title_ + "$' windowfocus --sync", 10));
+        ASSERT_NO_FATAL_FAILURE(FocusWindow(5, 5));
         PumpUntil([] { return false; }, 100);
     }
 
-    void TearDown() override {
-        if (IsWindow(window_)) DestroyWindow(window_);
-        UnregisterClassA("Sdl Dialog Test", nullptr);
-        PumpUntil([] { return false; }, 20);
-        SetBackend(nullptr);
-        backend_.reset();
-    }
-
-    RECT Client() {
-        POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
-        return {origin.x, origin.y, origin.x + kWidth, origin.y + kHeight};
-    }
-
     const char* title_ = "pellmark dialog test";
-    std::unique_ptr<Backend> backend_;
-    HWND window_ = nullptr;
     std::vector<uint32_t> picture_;
 };
 
