@@ -48,6 +48,34 @@ protected:
         PumpUntil([] { return false; }, 100);
     }
 
+    // Where a panel's window lands on the screen: centred in the client area.
+    POINT DialogAt(const DialogPanel& panel) const {
+        const RECT& r = panel.Rect();
+        const int w = r.right - r.left + 2 * kDialogBorder, h = r.bottom - r.top + kDialogCaption + 2 * kDialogBorder;
+        const RECT client = Client();
+        return {client.left + (kWidth - w) / 2, client.top + (kHeight - h) / 2};
+    }
+    // A panel point on the screen, as xdotool takes it.
+    static std::string OnScreen(POINT dialog, int x, int y) {
+        return std::to_string(dialog.x + kDialogBorder + x) + " " +
+               std::to_string(dialog.y + kDialogBorder + kDialogCaption + y);
+    }
+    // Waits (on the user's thread) until the server shows the dialog's caption strip.
+    static bool WaitDrawn(const DialogPanel& panel, POINT dialog) {
+        const int w = panel.Rect().right - panel.Rect().left + 2 * kDialogBorder;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            // The strip's right end, clear of its text.
+            const std::vector<uint32_t> strip = xtest::Grab(dialog.x + w - 12, dialog.y + kDialogBorder + 2, 8, 4);
+            if (!strip.empty() && std::all_of(strip.begin(), strip.end(),
+                                              [](uint32_t p) { return (p & 0xFFFFFF) == kPanelCaption; })) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+
     const char* title_ = "pellmark dialog test";
     std::vector<uint32_t> picture_;
 };
@@ -72,27 +100,16 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
         MessageBoxDialog box(request);
         box.Init({});
         DialogPanel panel = box.MakePanel("Game");
-        // Where the dialog lands: centred in the client area.
-        const RECT& r = panel.Rect();
-        const int w = r.right - r.left + 2 * kDialogBorder, h = r.bottom - r.top + kDialogCaption + 2 * kDialogBorder;
+        const POINT at = DialogAt(panel);
         const RECT client = Client();
-        const int left = client.left + (kWidth - w) / 2, top = client.top + (kHeight - h) / 2;
         auto centre = [&](int id) {
             const PanelItem* item = panel.Find(id);
-            return std::to_string(left + kDialogBorder + (item->rect.left + item->rect.right) / 2) + " " +
-                   std::to_string(top + kDialogBorder + kDialogCaption + (item->rect.top + item->rect.bottom) / 2);
+            return OnScreen(at, (item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2);
         };
         const std::string checkAt = c.clicks ? centre(kBoxCheck) : "", noAt = c.clicks ? centre(kBoxNo) : "";
         std::atomic<bool> drawn{false}, answered{false};
         std::thread user([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!drawn && std::chrono::steady_clock::now() < until) {
-                // The caption strip's right end, clear of its text.
-                const std::vector<uint32_t> strip = xtest::Grab(left + w - 12, top + kDialogBorder + 2, 8, 4);
-                drawn = !strip.empty() && std::all_of(strip.begin(), strip.end(),
-                                                      [](uint32_t p) { return (p & 0xFFFFFF) == kPanelCaption; });
-                if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            drawn = WaitDrawn(panel, at);
             if (!drawn) return;
             if (c.clicks) {
                 answered = xtest::Xdotool("mousemove " + checkAt + " click 1 sleep 0.2 mousemove " + noAt + " click 1");
@@ -111,6 +128,38 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
         // The picture comes back.
         EXPECT_TRUE(PumpUntil([&] { return xtest::Grab(client.left, client.top, kWidth, kHeight) == picture_; }, 3000));
     }
+}
+
+TEST_F(SdlDialogTest, ASliderDraggedAndAListEntryClickedWithThePointer) {
+    PanelItem track{50, PanelItemKind::Trackbar, {20, 20, 220, 40}};
+    track.maximum = 190;  // a position a pixel
+    PanelItem list{60, PanelItemKind::DropList, {20, 60, 160, 80}};
+    list.entries = {"one", "two", "three"};
+    list.selected = 0;
+    DialogPanel panel("Sliders", {0, 0, 260, 190},
+                      {track, list, {1, PanelItemKind::PushButton, {20, 150, 100, 172}, "OK"}},
+                      [](DialogPanel& p, DialogPanel::Event e, int id) {
+                          if (e == DialogPanel::Event::Command && id == 1) p.End(1);
+                      });
+    const POINT at = DialogAt(panel);
+    const int entry = 80 + 1 + 2 * kListEntryHeight + kListEntryHeight / 2;  // "three" in the open list
+    const std::string actions = "mousemove " + OnScreen(at, 25, 30) + " mousedown 1 sleep 0.2 mousemove " +
+                                OnScreen(at, 125, 30) + " sleep 0.2 mouseup 1 sleep 0.2 mousemove " +
+                                OnScreen(at, 90, 70) + " click 1 sleep 0.3 mousemove " + OnScreen(at, 90, entry) +
+                                " click 1 sleep 0.2 mousemove " + OnScreen(at, 60, 161) + " click 1";
+    std::atomic<bool> drawn{false}, done{false};
+    std::thread user([&] {
+        drawn = WaitDrawn(panel, at);
+        if (drawn) done = xtest::Xdotool(actions, 10);
+    });
+    WindowDialog dialog(window_, panel);
+    const int result = dialog.Run();
+    user.join();
+    ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
+    EXPECT_TRUE(done);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(panel.TrackPosition(50), 100);
+    EXPECT_EQ(panel.Find(60)->selected, 2);
 }
 
 }  // namespace
