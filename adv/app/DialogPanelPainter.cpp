@@ -42,6 +42,7 @@ public:
     Canvas& operator=(const Canvas&) = delete;
     // The look's font until the next call; a plain look is the dialogs' own.
     void UseFont(const PanelLook& look) {
+        underline_ = false;
         if (PlainLook(look)) {
             if (dialogFont_) SelectObject(dc_, dialogFont_);
             DropFont();
@@ -52,6 +53,7 @@ public:
         SelectObject(dc_, font);
         DropFont();
         own_ = font;
+        underline_ = look.underline;
     }
     // The longest head of the text (whole characters) no wider than width.
     std::string_view Fit(std::string_view text, int width) {
@@ -87,6 +89,12 @@ public:
         if (text.empty()) return;
         SetTextColor(dc_, Ref(rgb));
         TextOutA(dc_, x, y, text.data(), static_cast<int>(text.size()));
+        if (!underline_) return;
+        // The font draws no underline of its own: a line just below the baseline.
+        TEXTMETRICA metrics{};
+        GetTextMetricsA(dc_, &metrics);
+        const int below = y + metrics.tmAscent + 1;
+        Fill({x, below, x + TextWidth(text), below + 1}, rgb);
     }
     int TextWidth(std::string_view text) {
         SIZE size{};
@@ -103,6 +111,7 @@ private:
     HDC dc_;
     HFONT dialogFont_;
     HFONT own_ = nullptr;
+    bool underline_ = false;
 };
 
 void PaintTextView(Canvas& c, const PanelItem& item, bool focused) {

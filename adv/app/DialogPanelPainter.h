@@ -1,7 +1,9 @@
 #pragma once
 // Draws a dialog panel as the game shows it in its window: the dialog face,
 // frames, push buttons (the focused one outlined), check and radio boxes with
-// their marks, edit boxes and texts, in "ＭＳ Ｐゴシック" 12 pixels, as
+// their marks, edit boxes with the caret, trackbars, drop-down lists (an open
+// one over everything below it), text views with their scroll bar and texts,
+// in "ＭＳ Ｐゴシック" 12 pixels or a control's own font and colours, as
 // X8R8G8B8 pixels the window puts in front of its picture.
 #include <cstdint>
 #include <string_view>

@@ -90,6 +90,25 @@ TEST(DialogPanelPainterTest, ATextViewShowsTheLinesFromItsFirstAndItsBar) {
     EXPECT_EQ(Count(p, {13, 12, 90, 26}, 0xDDDDDD), 0);
 }
 
+TEST(DialogPanelPainterTest, AnUnderlinedLookDrawsItsLineUnderTheText) {
+    PanelItem plain{1, PanelItemKind::Text, {10, 10, 190, 40}, "Version 1.00"};
+    plain.look.pixels = 16;
+    PanelItem underlined = plain;
+    underlined.look.underline = true;
+    auto inkRows = [](const DialogPanel& panel) {
+        const PanelPixels p = PaintDialogPanel(panel);
+        std::vector<int> rows;
+        for (int y = 10; y < 40; ++y) rows.push_back(Count(p, {10, y, 190, y + 1}, kPanelText));
+        return rows;
+    };
+    DialogPanel a("t", {0, 0, 200, 50}, {plain}, nullptr), b("t", {0, 0, 200, 50}, {underlined}, nullptr);
+    const std::vector<int> without = inkRows(a), with = inkRows(b);
+    // One row more: a line as wide as the text, where the plain text has little ink.
+    int lines = 0;
+    for (size_t y = 0; y < with.size(); ++y) lines += with[y] - without[y] > 40 ? 1 : 0;
+    EXPECT_EQ(lines, 1);
+}
+
 TEST(DialogPanelPainterTest, NothingForAPanelWithoutArea) {
     DialogPanel panel("t", {0, 0, 0, 10}, {}, nullptr);
     EXPECT_TRUE(PaintDialogPanel(panel).pixels.empty());
