@@ -340,6 +340,8 @@ void SettingsSheetPanel::ToSheet() {
         m.rightClickStopsAuto = Checked(panel_, 1069);
         m.wheelUpAction = Checked(panel_, 1073) ? 1 : 0;
         m.wheelDownAdvances = Checked(panel_, 1070);
+        m.rightAction = static_cast<uint8_t>(std::max(0, Selected(panel_, 1074)));
+        m.wheelAction = static_cast<uint8_t>(std::max(0, Selected(panel_, 1075)));
         break;
     }
     case SheetPage::Other: {
@@ -370,30 +372,28 @@ void SettingsSheetPanel::ToSheet() {
         break;
     }
     }
-    if (sheet_.Current() == SheetPage::MouseJoystick) {
-        sheet_.mouse.rightAction = static_cast<uint8_t>(std::max(0, Selected(panel_, 1074)));
-        sheet_.mouse.wheelAction = static_cast<uint8_t>(std::max(0, Selected(panel_, 1075)));
-    }
+}
+
+int SettingsSheetPanel::SliderValue(int edit) const {
+    const OtherPageState& o = sheet_.other;
+    return edit == 1054 ? o.movieVolume : edit == 1055 ? o.hintDelay : o.historyPages;
 }
 
 void SettingsSheetPanel::NumberFromSheet(int edit) {
-    const OtherPageState& o = sheet_.other;
-    const int slider = edit - 3;
-    const int value = edit == 1054 ? o.movieVolume : edit == 1055 ? o.hintDelay : o.historyPages;
-    panel_.SetTrackPosition(slider, value);
+    const int value = SliderValue(edit);
+    panel_.SetTrackPosition(edit - 3, value);
     SetText(panel_, edit, std::to_string(edit == 1055 ? value * 10 : value));
 }
 
 void SettingsSheetPanel::NumberToSheet(int edit, int32_t value) {
-    const int32_t volume = sheet_.other.movieVolume;
     switch (edit) {
     case 1054:
         // A changed volume is heard at once.
-        if (value != volume) sheet_.TypeMovieVolume(value);
+        if (value != sheet_.other.movieVolume) sheet_.TypeMovieVolume(value);
         break;
     case 1055: sheet_.TypeHintDelayMs(value); break;
     case 1056: sheet_.TypeHistoryPages(value); break;
-    default: return;
+    default: break;
     }
 }
 
@@ -446,8 +446,7 @@ void SettingsSheetPanel::OnNotify(DialogPanel::Event event, int id) {
         // Typing clamps the value and moves the slider; the edit keeps what was typed.
         if (id >= 1054 && id <= 1056) {
             NumberToSheet(id, Number(panel_, id));
-            const OtherPageState& o = sheet_.other;
-            panel_.SetTrackPosition(id - 3, id == 1054 ? o.movieVolume : id == 1055 ? o.hintDelay : o.historyPages);
+            panel_.SetTrackPosition(id - 3, SliderValue(id));
         }
         break;
     case DialogPanel::Event::FocusLost:

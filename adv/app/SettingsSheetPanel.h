@@ -44,6 +44,8 @@ private:
     // (the edit's unit) into the sheet.
     void NumberFromSheet(int edit);
     void NumberToSheet(int edit, int32_t value);
+    // The sheet's value behind an edit, in its slider's unit.
+    int SliderValue(int edit) const;
     bool OnKey(int virtualKey, intptr_t lParam);
 
     SettingsSheet& sheet_;
