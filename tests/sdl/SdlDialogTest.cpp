@@ -9,9 +9,11 @@
 
 #include "adv/app/DialogPanelPainter.h"
 #include "adv/app/MessageBoxDialog.h"
+#include "adv/app/VersionDialog.h"
 #include "adv/app/WindowDialog.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/PumpUntil.h"
@@ -53,12 +55,16 @@ protected:
         const RECT& r = panel.Rect();
         const int w = r.right - r.left + 2 * kDialogBorder, h = r.bottom - r.top + kDialogCaption + 2 * kDialogBorder;
         const RECT client = Client();
-        return {client.left + (kWidth - w) / 2, client.top + (kHeight - h) / 2};
+        // One larger than the window keeps its top-left in view.
+        return {client.left + std::max(0, (kWidth - w) / 2), client.top + std::max(0, (kHeight - h) / 2)};
     }
-    // A panel point on the screen, as xdotool takes it.
+    // A panel point on the screen, and as xdotool takes it.
+    static POINT ScreenPoint(POINT dialog, int x, int y) {
+        return {dialog.x + kDialogBorder + x, dialog.y + kDialogBorder + kDialogCaption + y};
+    }
     static std::string OnScreen(POINT dialog, int x, int y) {
-        return std::to_string(dialog.x + kDialogBorder + x) + " " +
-               std::to_string(dialog.y + kDialogBorder + kDialogCaption + y);
+        const POINT p = ScreenPoint(dialog, x, y);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
     }
     // Waits (on the user's thread) until the server shows the dialog's caption strip.
     static bool WaitDrawn(const DialogPanel& panel, POINT dialog) {
@@ -160,6 +166,74 @@ TEST_F(SdlDialogTest, ASliderDraggedAndAListEntryClickedWithThePointer) {
     EXPECT_EQ(result, 1);
     EXPECT_EQ(panel.TrackPosition(50), 100);
     EXPECT_EQ(panel.Find(60)->selected, 2);
+}
+
+// A report taller than its view, nothing else.
+class TallReportHost : public VersionDialogHost {
+public:
+    std::string BuildReport(bool) override {
+        std::string report;
+        for (int i = 0; i < 40; ++i) report += "Report line\r\n";
+        return report;
+    }
+    bool CopyToClipboard(const std::string&) override { return true; }
+    std::string AskReportFile(const std::string&) override { return {}; }
+    void Notify(const char*) override {}
+    bool AskYesNoWithCheck(const char*, uint8_t*) override { return false; }
+    void OpenWebPage() override {}
+    bool FullScreen() override { return false; }
+};
+
+int gModule;
+
+TEST_F(SdlDialogTest, TheVersionDialogShowsItsReportScrollsByTheWheelAndTheHandOverItsPicture) {
+    IconImage hand;
+    hand.width = hand.height = 16;
+    for (uint32_t i = 0; i < 256; ++i) hand.pixels.push_back(0xFF000000u | (i * 0x010307u));
+    ASSERT_TRUE(RegisterCursorResource(&gModule, 120, {hand, 3, 5}));
+    TallReportHost host;
+    uint8_t detailed = 0, confirm = 1;
+    DialogPanel panel = MakeVersionPanel({1, 0, 0, "Game"}, detailed, confirm, host);
+    const POINT at = DialogAt(panel);
+    auto pointerIsHand = [&] {
+        xtest::Picture pointer;
+        return xtest::PointerPicture(&pointer) && pointer.pixels == hand.pixels;
+    };
+    std::atomic<bool> drawn{false}, teal{false}, handOver{false}, handAway{true}, done{false};
+    std::thread user([&] {
+        drawn = WaitDrawn(panel, at);
+        if (!drawn) return;
+        const POINT inReport = ScreenPoint(at, 300, 150);  // beside its text
+        const std::vector<uint32_t> face = xtest::Grab(inReport.x, inReport.y, 1, 1);
+        teal = face.size() == 1 && (face[0] & 0xFFFFFF) == 0x053535;
+        xtest::Xdotool("mousemove " + OnScreen(at, 40, 40));
+        for (int i = 0; i < 100 && !handOver; ++i) {
+            handOver = pointerIsHand();
+            if (!handOver) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        xtest::Xdotool("mousemove " + OnScreen(at, 300, 150) + " sleep 0.2 click 5 sleep 0.3");
+        for (int i = 0; i < 100 && handAway; ++i) {
+            handAway = pointerIsHand();
+            if (handAway) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        handAway = !handAway;
+        done = true;
+    });
+    WindowDialog dialog(window_, panel);
+    dialog.SetHoverCursor(kVersionPicture, LoadCursorA(&gModule, 120));
+    // The dialog is taller than the window: the test ends it once the pointer has done.
+    dialog.SetTicker([&](DialogPanel& p) {
+        if (done) p.End(1);
+        return false;
+    });
+    dialog.Run();
+    user.join();
+    ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
+    EXPECT_TRUE(teal);
+    EXPECT_TRUE(handOver);
+    EXPECT_TRUE(handAway);
+    EXPECT_EQ(panel.Find(kVersionReport)->firstLine, 3);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
 
 }  // namespace
