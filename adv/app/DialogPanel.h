@@ -37,6 +37,7 @@ struct PanelItem {
     // A trackbar: its range, its position, and the steps of the arrow keys and of the page keys
     // and track clicks.
     int minimum = 0, maximum = 0, position = 0, lineSize = 1, pageSize = 1;
+    int tickFrequency = 0;  // a tick mark every so many positions, 0 for none
     // A drop-down list: its entries (Shift-JIS) and the one chosen, -1 for none.
     std::vector<std::string> entries;
     int selected = -1;

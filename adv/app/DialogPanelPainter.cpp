@@ -208,7 +208,18 @@ void PaintItem(Canvas& c, const PanelItem& item, bool focused, bool caret) {
         const int mid = (r.top + r.bottom) / 2;
         c.Fill({r.left + kThumbWidth / 2, mid - 2, r.right - kThumbWidth / 2, mid + 2}, kPanelWindow);
         c.Frame({r.left + kThumbWidth / 2, mid - 2, r.right - kThumbWidth / 2, mid + 2}, kPanelShadow);
-        const RECT thumb = TrackbarThumb(item);
+        // Tick marks under the channel, at each step of the frequency and at the ends.
+        if (item.tickFrequency > 0 && item.maximum > item.minimum) {
+            PanelItem at = item;
+            for (int p = item.minimum;; p = std::min(p + item.tickFrequency, item.maximum)) {
+                at.position = p;
+                const int x = TrackbarThumb(at).left + kThumbWidth / 2;
+                c.Fill({x, r.bottom - 3, x + 1, r.bottom}, ink);
+                if (p == item.maximum) break;
+            }
+        }
+        RECT thumb = TrackbarThumb(item);
+        if (item.tickFrequency > 0) thumb.bottom -= 4;  // the ticks stay in view under it
         c.Fill(thumb, item.enabled ? kPanelFace : kPanelShadow);
         c.Frame(thumb, focused ? kPanelText : kPanelShadow);
         break;

@@ -245,6 +245,7 @@ void SettingsSheetPanel::Build() {
         AddNumber(items, 1051, 1054, 200, kVolume, kVolumeMax, kVolumeMax / 5);
         AddNumber(items, 1052, 1055, 226, kHintDelay, kHintDelayMax, kHintDelayMax / 5);
         AddNumber(items, 1053, 1056, 252, kHistoryPages, kHistoryPagesMax, 15);
+        items[items.size() - 2].tickFrequency = 15;
         break;
     }
     case SheetPage::Window: {

@@ -66,10 +66,26 @@ TEST(DialogPanelPainterTest, DrawsTheBlinkingCaretTrackbarsAndAnOpenListOverWhat
     EXPECT_EQ(p.At(60, 50), kPanelFace);    // the thumb
     EXPECT_EQ(p.At(30, 50), kPanelWindow);  // the channel beside it
     EXPECT_EQ(p.At(100, 100), kPanelFace);  // the button
+    EXPECT_EQ(Count(p, {10, 57, 110, 60}, kPanelText), 0);  // no tick marks without a frequency
     ASSERT_TRUE(panel.Click(60));
     p = PaintDialogPanel(panel);
     EXPECT_EQ(p.At(100, 100), kPanelCaption);  // the first entry, lit, over the button
     EXPECT_EQ(p.At(100, 115), kPanelWindow);   // the second
+}
+
+TEST(DialogPanelPainterTest, TrackbarTickMarksFallAtEachStepAndTheEnd) {
+    PanelItem track{50, PanelItemKind::Trackbar, {10, 10, 110, 30}};
+    track.maximum = 90;  // one position a pixel: position p at x 15 + p
+    track.position = 45;
+    track.tickFrequency = 40;
+    DialogPanel panel("t", {0, 0, 200, 40}, {track}, nullptr);
+    panel.Open();
+    const PanelPixels p = PaintDialogPanel(panel);
+    std::vector<int> ticks;
+    for (int x = 10; x < 110; ++x) {
+        if (p.At(x, 28) == kPanelText) ticks.push_back(x);
+    }
+    EXPECT_EQ(ticks, (std::vector<int>{15, 55, 95, 105}));
 }
 
 TEST(DialogPanelPainterTest, ATextViewShowsTheLinesFromItsFirstAndItsBar) {
