@@ -1,7 +1,6 @@
 #include "adv/app/DialogPanel.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <utility>
 
 #include "platform/core/Clock.h"
@@ -210,19 +209,29 @@ bool DialogPanel::Press(int x, int y) {
     }
     case PanelItemKind::Edit: {
         MoveFocus(id);
-        // The caret goes to the character boundary nearest the point.
+        // The caret goes to the character boundary nearest the point; widths grow along the text,
+        // so a binary search measures few heads.
         const int along = x - static_cast<int>(item->rect.left) - kEditInset;
-        size_t best = 0;
-        int bestGap = std::abs(along);
+        std::vector<size_t> ends{0};
         for (size_t at = 0; at < item->text.size();) {
             at += CharLength(item->text, at);
-            const std::string_view head(item->text.data(), at);
-            const int width = measure_ ? measure_(head) : static_cast<int>(at) * kBytePixels;
-            if (std::abs(along - width) < bestGap) {
-                bestGap = std::abs(along - width);
-                best = at;
+            ends.push_back(at);
+        }
+        auto width = [&](size_t end) {
+            const std::string_view head(item->text.data(), end);
+            return measure_ ? measure_(head) : static_cast<int>(end) * kBytePixels;
+        };
+        size_t lo = 0, hi = ends.size() - 1;  // the first end at least as wide as along, or the last
+        while (lo < hi) {
+            const size_t mid = (lo + hi) / 2;
+            if (width(ends[mid]) < along) {
+                lo = mid + 1;
+            } else {
+                hi = mid;
             }
         }
+        size_t best = ends[lo];
+        if (lo > 0 && along - width(ends[lo - 1]) < width(ends[lo]) - along) best = ends[lo - 1];
         item->caret = best;
         CaretMoved();
         return true;
