@@ -161,6 +161,10 @@ void WindowDialog::Hover(const POINT& p) {
     }
 }
 
+void WindowDialog::EndHover() {
+    if (std::exchange(hovering_, false)) SetCursor(leftCursor_);
+}
+
 int WindowDialog::Run() {
     if (!IsWindow(window_)) return -1;
     ScreenFrame kept;
@@ -204,7 +208,10 @@ int WindowDialog::Run() {
             // The window may have painted its picture over the dialog.
             if (msg.message == WM_PAINT) dirty = true;
         }
-        if (!IsWindow(window_)) return -1;
+        if (!IsWindow(window_)) {
+            EndHover();
+            return -1;
+        }
         if (ticker_ && !panel_.Ended() && ticker_(panel_)) dirty = true;
         if (const bool shown = panel_.CaretShown(); shown != caret) {
             caret = shown;
@@ -212,8 +219,7 @@ int WindowDialog::Run() {
         }
         if (dirty && !panel_.Ended()) Redraw();
     }
-    if (hovering_) SetCursor(leftCursor_);
-    hovering_ = false;
+    EndHover();
     Restore();
     return quit ? -1 : panel_.Result();
 }

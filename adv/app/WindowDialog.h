@@ -58,6 +58,8 @@ private:
     void Place();
     void Restore();
     void Hover(const platform::POINT& p);
+    // The shape the pointer had before it came over the hover control comes back.
+    void EndHover();
 
     platform::HWND window_;
     DialogPanel& panel_;
