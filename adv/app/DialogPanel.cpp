@@ -163,6 +163,33 @@ bool DialogPanel::Choose(PanelItem& list, int entry) {
     return true;
 }
 
+size_t DialogPanel::CaretAt(const PanelItem& edit, int x) const {
+    // The caret goes to the character boundary nearest the point; widths grow along the text,
+    // so a binary search measures few heads.
+    const int along = x - static_cast<int>(edit.rect.left) - kEditInset;
+    std::vector<size_t> ends{0};
+    for (size_t at = 0; at < edit.text.size();) {
+        at += CharLength(edit.text, at);
+        ends.push_back(at);
+    }
+    auto width = [&](size_t end) {
+        const std::string_view head(edit.text.data(), end);
+        return measure_ ? measure_(head) : static_cast<int>(end) * kBytePixels;
+    };
+    size_t lo = 0, hi = ends.size() - 1;  // the first end at least as wide as along, or the last
+    while (lo < hi) {
+        const size_t mid = (lo + hi) / 2;
+        if (width(ends[mid]) < along) {
+            lo = mid + 1;
+        } else {
+            hi = mid;
+        }
+    }
+    size_t best = ends[lo];
+    if (lo > 0 && along - width(ends[lo - 1]) < width(ends[lo]) - along) best = ends[lo - 1];
+    return best;
+}
+
 bool DialogPanel::Press(int x, int y) {
     if (ended_) return false;
     pressed_ = 0;
@@ -209,30 +236,7 @@ bool DialogPanel::Press(int x, int y) {
     }
     case PanelItemKind::Edit: {
         MoveFocus(id);
-        // The caret goes to the character boundary nearest the point; widths grow along the text,
-        // so a binary search measures few heads.
-        const int along = x - static_cast<int>(item->rect.left) - kEditInset;
-        std::vector<size_t> ends{0};
-        for (size_t at = 0; at < item->text.size();) {
-            at += CharLength(item->text, at);
-            ends.push_back(at);
-        }
-        auto width = [&](size_t end) {
-            const std::string_view head(item->text.data(), end);
-            return measure_ ? measure_(head) : static_cast<int>(end) * kBytePixels;
-        };
-        size_t lo = 0, hi = ends.size() - 1;  // the first end at least as wide as along, or the last
-        while (lo < hi) {
-            const size_t mid = (lo + hi) / 2;
-            if (width(ends[mid]) < along) {
-                lo = mid + 1;
-            } else {
-                hi = mid;
-            }
-        }
-        size_t best = ends[lo];
-        if (lo > 0 && along - width(ends[lo - 1]) < width(ends[lo]) - along) best = ends[lo - 1];
-        item->caret = best;
+        item->caret = CaretAt(*item, x);
         CaretMoved();
         return true;
     }
@@ -366,7 +370,7 @@ bool DialogPanel::ListKey(PanelItem& list, int virtualKey, bool alt) {
         if (virtualKey == kVkHome) at = 0;
         if (virtualKey == kVkEnd) at = last;
         highlight_ = at;
-        return virtualKey != platform::VK_TAB;  // Tab closes it and moves on
+        return true;
     }
     if (toggle) {
         dropped_ = list.id;
@@ -424,6 +428,39 @@ bool DialogPanel::EditKey(PanelItem& edit, int virtualKey) {
     return true;
 }
 
+bool DialogPanel::TrackKey(PanelItem& track, int virtualKey) {
+    int to = track.position;
+    switch (virtualKey) {
+    case platform::VK_LEFT:
+    case platform::VK_UP: to -= track.lineSize; break;
+    case platform::VK_RIGHT:
+    case platform::VK_DOWN: to += track.lineSize; break;
+    case kVkPrior: to -= track.pageSize; break;
+    case kVkNext: to += track.pageSize; break;
+    case kVkHome: to = track.minimum; break;
+    case kVkEnd: to = track.maximum; break;
+    default: return false;
+    }
+    MoveTrack(track, to);
+    return true;
+}
+
+bool DialogPanel::ViewKey(PanelItem& view, int virtualKey) {
+    const int rows = TextViewRows(view);
+    int to = view.firstLine;
+    switch (virtualKey) {
+    case platform::VK_UP: --to; break;
+    case platform::VK_DOWN: ++to; break;
+    case kVkPrior: to -= rows; break;
+    case kVkNext: to += rows; break;
+    case kVkHome: to = 0; break;
+    case kVkEnd: to = TextViewLastFirstLine(view); break;
+    default: return false;
+    }
+    ScrollView(view, to);
+    return true;
+}
+
 bool DialogPanel::KeyDown(int virtualKey, bool shift, bool alt) {
     if (ended_) return false;
     PanelItem* focused = Find(focus_);
@@ -464,37 +501,8 @@ bool DialogPanel::KeyDown(int virtualKey, bool shift, bool alt) {
     switch (focused->kind) {
     case PanelItemKind::Edit: return EditKey(*focused, virtualKey);
     case PanelItemKind::DropList: return ListKey(*focused, virtualKey, alt);
-    case PanelItemKind::TextView: {
-        const int rows = TextViewRows(*focused);
-        int to = focused->firstLine;
-        switch (virtualKey) {
-        case platform::VK_UP: --to; break;
-        case platform::VK_DOWN: ++to; break;
-        case kVkPrior: to -= rows; break;
-        case kVkNext: to += rows; break;
-        case kVkHome: to = 0; break;
-        case kVkEnd: to = TextViewLastFirstLine(*focused); break;
-        default: return false;
-        }
-        ScrollView(*focused, to);
-        return true;
-    }
-    case PanelItemKind::Trackbar: {
-        int to = focused->position;
-        switch (virtualKey) {
-        case platform::VK_LEFT:
-        case platform::VK_UP: to -= focused->lineSize; break;
-        case platform::VK_RIGHT:
-        case platform::VK_DOWN: to += focused->lineSize; break;
-        case kVkPrior: to -= focused->pageSize; break;
-        case kVkNext: to += focused->pageSize; break;
-        case kVkHome: to = focused->minimum; break;
-        case kVkEnd: to = focused->maximum; break;
-        default: return false;
-        }
-        MoveTrack(*focused, to);
-        return true;
-    }
+    case PanelItemKind::TextView: return ViewKey(*focused, virtualKey);
+    case PanelItemKind::Trackbar: return TrackKey(*focused, virtualKey);
     default: return virtualKey == kVkSpace && IsButton(focused->kind) && Click(focus_);
     }
 }

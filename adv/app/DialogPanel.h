@@ -154,6 +154,10 @@ private:
     bool Choose(PanelItem& list, int entry);
     bool ListKey(PanelItem& list, int virtualKey, bool alt);
     bool ScrollView(PanelItem& view, int firstLine);
+    bool TrackKey(PanelItem& track, int virtualKey);
+    bool ViewKey(PanelItem& view, int virtualKey);
+    // The caret's place for a click at dialog x in the edit.
+    size_t CaretAt(const PanelItem& edit, int x) const;
     bool EditKey(PanelItem& edit, int virtualKey);
     void CaretMoved();
 
