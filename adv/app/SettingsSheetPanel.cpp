@@ -224,6 +224,8 @@ void SettingsSheetPanel::Build() {
         AddRows(items);
         items.push_back(Item(1072, PanelItemKind::RadioButton, {10, 314, 90, 330}, "Shift", 1));
         items.push_back(Item(1073, PanelItemKind::RadioButton, {100, 314, 180, 330}, "Ctrl", 1));
+        // The other modifier: the one quick save and load go with.
+        items.push_back(Item(1071, PanelItemKind::Text, {190, 316, 260, 330}));
         items.push_back(Check(1068, 338, kNoFastUnread));
         break;
     case SheetPage::MouseJoystick:
@@ -279,6 +281,7 @@ void SettingsSheetPanel::FromSheet() {
         for (int r = 0; r < kSheetRows; ++r) SetText(panel_, kSheetFirstRow + r, sheet_.RowText(page, r));
         if (page == SheetPage::Keyboard) {
             SetCheck(panel_, 1072, sheet_.keyboard.fastForwardKey == 0);
+            SetText(panel_, 1071, sheet_.keyboard.fastForwardKey == 0 ? "Ctrl" : "Shift");
             SetCheck(panel_, 1073, sheet_.keyboard.fastForwardKey == 1);
             SetCheck(panel_, 1068, sheet_.keyboard.noFastForwardUnread);
         } else {

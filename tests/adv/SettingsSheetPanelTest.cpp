@@ -82,7 +82,10 @@ TEST_F(SettingsSheetPanelTest, KeyboardRowsTakeNamedKeysAndOkWritesThem) {
     // Letters typed into a row are not its text.
     EXPECT_TRUE(P().HookKey('Q', KeyLParam(0x10)));
     EXPECT_EQ(Text(1056), "Q");
-    ASSERT_TRUE(d.Click(1073));  // Ctrl fast-forwards
+    ASSERT_TRUE(d.Click(1072));  // Shift fast-forwards: the other modifier is Ctrl
+    EXPECT_EQ(Text(1071), "Ctrl");
+    ASSERT_TRUE(d.Click(1073));
+    EXPECT_EQ(Text(1071), "Shift");
     ASSERT_TRUE(d.Click(kSheetOk));
     EXPECT_TRUE(d.Ended());
     EXPECT_EQ(d.Result(), 1);
