@@ -1,9 +1,12 @@
 #pragma once
 // Draws a dialog panel as the game shows it in its window: the dialog face,
 // frames, push buttons (the focused one outlined), check and radio boxes with
-// their marks, edit boxes and texts, in "ＭＳ Ｐゴシック" 12 pixels, as
+// their marks, edit boxes with the caret, trackbars, drop-down lists (an open
+// one over everything below it), text views with their scroll bar and texts,
+// in "ＭＳ Ｐゴシック" 12 pixels or a control's own font and colours, as
 // X8R8G8B8 pixels the window puts in front of its picture.
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "adv/app/DialogPanel.h"
@@ -35,5 +38,7 @@ PanelPixels PaintDialogPanel(const DialogPanel& panel);
 // The panel as a window: the border, the caption strip with the panel's caption, and the panel,
 // whose point (0, 0) lands at (kDialogBorder, kDialogBorder + kDialogCaption).
 PanelPixels PaintDialogWindow(const DialogPanel& panel);
+// A text's width in the dialogs' font.
+int DialogTextWidth(std::string_view cp932);
 
 }  // namespace pmk

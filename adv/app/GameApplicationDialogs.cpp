@@ -1,5 +1,6 @@
 // The game's own dialogs, drawn in its window on the window thread: the
-// message boxes, the version dialog and the text-input dialog.
+// message boxes, the version dialog, the text-input dialog and the settings
+// sheet.
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -16,6 +17,7 @@
 #include "platform/core/Sync.h"
 #include "platform/files/Folders.h"
 #include "platform/files/Process.h"
+#include "platform/input/JoystickApi.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/Message.h"
@@ -28,6 +30,31 @@ namespace {
 
 // Polls of 1 ms the window thread gives a running worker to reach its stop.
 constexpr int kParkPolls = 2000;
+
+// The sheet reads the joystick the input manager uses through the multimedia API, apart from the
+// game's own device: its slot when the names agree, else the first system joystick with its name
+// (the API cuts names at 31 bytes); -1 for none.
+int CaptureJoystick(const JoystickDevice* device) {
+    if (!device || device->GetSlot() < 0) return -1;
+    const std::string name = device->GetName() ? *device->GetName() : std::string();
+    auto named = [&name](uint32_t id) {
+        JOYCAPSA caps;
+        if (joyGetDevCapsA(id, &caps, sizeof caps) != JOYERR_NOERROR) return false;
+        const std::string seen = caps.szPname;
+        return name.empty() || (!seen.empty() && name.compare(0, seen.size(), seen) == 0);
+    };
+    if (named(static_cast<uint32_t>(device->GetSlot()))) return device->GetSlot();
+    for (uint32_t id = 0; id < joyGetNumDevs(); ++id) {
+        if (named(id)) return static_cast<int>(id);
+    }
+    return -1;
+}
+
+uint32_t CaptureButtons(int id) {
+    JOYINFOEX info;
+    info.dwFlags = JOY_RETURNALL;
+    return joyGetPosEx(static_cast<uint32_t>(id), &info) == JOYERR_NOERROR ? info.dwButtons : 0;
+}
 constexpr size_t kConfirmWebPage = 0, kDetailedSystemInfo = 1;
 
 // "ログを保存"
@@ -162,7 +189,15 @@ void GameApplication::ShowVersionDialog() {
     DialogPanel panel = MakeVersionPanel(info, detailed, confirm, host);
     modalState = 6;
     BeginModal();
-    RunWindowDialog(panel);
+    const bool moveCursor = screenState.KeepCursor() != 0;
+    RunWindowDialog(panel, true, [moveCursor](WindowDialog& d) {
+        // The game's hand over the picture that opens the web page.
+        d.SetHoverCursor(kVersionPicture, LoadCursorA(GameCursorModule(), 120));
+        if (moveCursor) {
+            const RECT ok = d.ScreenRectOf(kVersionOk);
+            SetCursorPos(ok.left + 52, ok.top + 8);
+        }
+    });
     EndModal();
     modalState = 0;
     appConfig.SetByte(kDetailedSystemInfo, detailed);
@@ -171,7 +206,8 @@ void GameApplication::ShowVersionDialog() {
 
 void GameApplication::ShowSettingsSheet() {
     SettingsSheet::Facts facts;
-    facts.joystick = inputManager.GetJoystick(0) != nullptr;
+    const int joystick = CaptureJoystick(inputManager.GetJoystick(0));
+    facts.joystick = joystick >= 0;
     facts.moviesAvailable = userOptions.MoviesAvailable() != 0;
     for (const MonitorRecord& monitor : monitorList.Records()) facts.monitors.push_back(monitor.deviceName);
     GameSettingsSheetHost host(*this);
@@ -180,7 +216,13 @@ void GameApplication::ShowSettingsSheet() {
     SettingsSheetPanel sheetPanel(sheet, facts.monitors);
     modalState = 1;
     BeginModal();
-    RunWindowDialog(sheetPanel.Panel());
+    std::function<void(WindowDialog&)> shown;
+    if (joystick >= 0) {
+        shown = [&sheetPanel, joystick](WindowDialog& d) {
+            d.SetTicker([&sheetPanel, joystick](DialogPanel&) { return sheetPanel.JoystickButtons(CaptureButtons(joystick)); });
+        };
+    }
+    RunWindowDialog(sheetPanel.Panel(), true, shown);
     EndModal();
     modalState = 0;
 }

@@ -1,6 +1,8 @@
 #include "adv/app/SettingsSheetPanel.h"
 
+#include <algorithm>
 #include <cstdlib>
+#include <iterator>
 #include <string>
 #include <utility>
 #include <vector>
@@ -121,6 +123,7 @@ constexpr int kRowLabels = 3000, kNumberLabels = 3100, kListLabels = 3200;
 constexpr int kLastRow = kSheetFirstRow + kSheetRows - 1;
 constexpr const char* kDrawMethods[] = {kAuto, "DirectDraw", "Direct3D"};
 constexpr uint8_t kMouseActionCount = 7;
+constexpr int kVolumeMax = 256, kHintDelayMax = 300, kHistoryPagesMax = 255;
 
 bool IsRow(int id) { return id >= kSheetFirstRow && id <= kLastRow; }
 
@@ -145,15 +148,32 @@ void AddRows(std::vector<PanelItem>& items) {
     }
 }
 
-// A drop-down list: its label and a button showing the entry chosen.
+// A drop-down list with its label; its entries come with the page's values.
 void AddList(std::vector<PanelItem>& items, int id, int x, int y, const char* label) {
     items.push_back(Item(kListLabels + id % 100, PanelItemKind::Text, {x, y + 3, x + 110, y + 19}, label));
-    items.push_back(Item(id, PanelItemKind::PushButton, {x + 110, y, x + 200, y + 22}));
+    items.push_back(Item(id, PanelItemKind::DropList, {x + 110, y, x + 200, y + 20}));
 }
 
-void AddNumber(std::vector<PanelItem>& items, int id, int y, const char* label) {
-    items.push_back(Item(kNumberLabels + id % 100, PanelItemKind::Text, {10, y + 2, 240, y + 18}, label));
-    items.push_back(Item(id, PanelItemKind::Edit, {245, y, 320, y + 18}));
+// A slider and the edit that shows its value.
+void AddNumber(std::vector<PanelItem>& items, int slider, int edit, int y, const char* label, int maximum,
+               int pageSize) {
+    items.push_back(Item(kNumberLabels + edit % 100, PanelItemKind::Text, {10, y + 2, 150, y + 18}, label));
+    PanelItem track = Item(slider, PanelItemKind::Trackbar, {150, y, 330, y + 20});
+    track.maximum = maximum;
+    track.pageSize = pageSize;
+    items.push_back(std::move(track));
+    items.push_back(Item(edit, PanelItemKind::Edit, {335, y, 400, y + 18}));
+}
+
+void SetEntries(DialogPanel& p, int id, std::vector<std::string> entries, int selected) {
+    PanelItem* item = p.Find(id);
+    if (!item) return;
+    item->entries = std::move(entries);
+    item->selected = selected;
+}
+int Selected(DialogPanel& p, int id) {
+    const PanelItem* item = p.Find(id);
+    return item ? item->selected : -1;
 }
 
 void SetCheck(DialogPanel& p, int id, bool on) {
@@ -183,8 +203,10 @@ SettingsSheetPanel::SettingsSheetPanel(SettingsSheet& sheet, std::vector<std::st
               FromSheet();
           } else if (event == DialogPanel::Event::Close) {
               OnCommand(kSheetCancel);
-          } else {
+          } else if (event == DialogPanel::Event::Command) {
               OnCommand(id);
+          } else {
+              OnNotify(event, id);
           }
       }) {
     panel_.SetKeyHook([this](DialogPanel&, int vk, intptr_t lParam) { return OnKey(vk, lParam); });
@@ -202,6 +224,8 @@ void SettingsSheetPanel::Build() {
         AddRows(items);
         items.push_back(Item(1072, PanelItemKind::RadioButton, {10, 314, 90, 330}, "Shift", 1));
         items.push_back(Item(1073, PanelItemKind::RadioButton, {100, 314, 180, 330}, "Ctrl", 1));
+        // The other modifier: the one quick save and load go with.
+        items.push_back(Item(1071, PanelItemKind::Text, {190, 316, 260, 330}));
         items.push_back(Check(1068, 338, kNoFastUnread));
         break;
     case SheetPage::MouseJoystick:
@@ -219,9 +243,11 @@ void SettingsSheetPanel::Build() {
         const char* texts[] = {kSaveComment, kAntialias, kHideFrame, kConfirmWeb,
                                kPlayMovies, kDirectShow, kPopupHints, kSaveHistory};
         for (int i = 0; i < 8; ++i) items.push_back(Check(checks[i], 30 + i * 20, texts[i]));
-        AddNumber(items, 1054, 200, kVolume);
-        AddNumber(items, 1055, 224, kHintDelay);
-        AddNumber(items, 1056, 248, kHistoryPages);
+        // Page sizes: a fifth of the range, as a trackbar has by default; the history's is 15.
+        AddNumber(items, 1051, 1054, 200, kVolume, kVolumeMax, kVolumeMax / 5);
+        AddNumber(items, 1052, 1055, 226, kHintDelay, kHintDelayMax, kHintDelayMax / 5);
+        AddNumber(items, 1053, 1056, 252, kHistoryPages, kHistoryPagesMax, 15);
+        items[items.size() - 2].tickFrequency = 15;
         break;
     }
     case SheetPage::Window: {
@@ -255,13 +281,15 @@ void SettingsSheetPanel::FromSheet() {
         for (int r = 0; r < kSheetRows; ++r) SetText(panel_, kSheetFirstRow + r, sheet_.RowText(page, r));
         if (page == SheetPage::Keyboard) {
             SetCheck(panel_, 1072, sheet_.keyboard.fastForwardKey == 0);
+            SetText(panel_, 1071, sheet_.keyboard.fastForwardKey == 0 ? "Ctrl" : "Shift");
             SetCheck(panel_, 1073, sheet_.keyboard.fastForwardKey == 1);
             SetCheck(panel_, 1068, sheet_.keyboard.noFastForwardUnread);
         } else {
             const MousePageState& m = sheet_.mouse;
             SetCheck(panel_, 1068, m.useJoystick);
-            SetText(panel_, 1074, kMouseActionNames[m.rightAction % kMouseActionCount]);
-            SetText(panel_, 1075, kMouseActionNames[m.wheelAction % kMouseActionCount]);
+            const std::vector<std::string> actions(std::begin(kMouseActionNames), std::end(kMouseActionNames));
+            SetEntries(panel_, 1074, actions, m.rightAction % kMouseActionCount);
+            SetEntries(panel_, 1075, actions, m.wheelAction % kMouseActionCount);
             SetCheck(panel_, 1069, m.rightClickStopsAuto);
             SetCheck(panel_, 1072, m.wheelUpAction == 0);
             SetCheck(panel_, 1073, m.wheelUpAction == 1);
@@ -278,9 +306,7 @@ void SettingsSheetPanel::FromSheet() {
         SetCheck(panel_, 1105, o.useDirectShowWindow);
         SetCheck(panel_, 1106, o.showPopupHints);
         SetCheck(panel_, 1069, o.saveHistory);
-        SetText(panel_, 1054, std::to_string(o.movieVolume));
-        SetText(panel_, 1055, std::to_string(o.hintDelay * 10));
-        SetText(panel_, 1056, std::to_string(o.historyPages));
+        for (int n = 0; n < 3; ++n) NumberFromSheet(1054 + n);
         break;
     }
     case SheetPage::Window: {
@@ -294,9 +320,12 @@ void SettingsSheetPanel::FromSheet() {
         SetCheck(panel_, 1114, w.powerOfTwo);
         SetCheck(panel_, 1115, w.bilinear);
         SetCheck(panel_, 1116, w.throughDc);
+        std::vector<std::string> monitors{kWindowMonitor};
+        monitors.insert(monitors.end(), monitors_.begin(), monitors_.end());
         const bool named = w.monitor >= 1 && w.monitor <= monitors_.size();
-        SetText(panel_, 1074, named ? monitors_[w.monitor - 1] : std::string(kWindowMonitor));
-        SetText(panel_, 1075, kDrawMethods[w.drawMethod % 3]);
+        SetEntries(panel_, 1074, std::move(monitors), named ? w.monitor : 0);
+        SetEntries(panel_, 1075, std::vector<std::string>(std::begin(kDrawMethods), std::end(kDrawMethods)),
+                   w.drawMethod % 3);
         break;
     }
     }
@@ -315,6 +344,8 @@ void SettingsSheetPanel::ToSheet() {
         m.rightClickStopsAuto = Checked(panel_, 1069);
         m.wheelUpAction = Checked(panel_, 1073) ? 1 : 0;
         m.wheelDownAdvances = Checked(panel_, 1070);
+        m.rightAction = static_cast<uint8_t>(std::max(0, Selected(panel_, 1074)));
+        m.wheelAction = static_cast<uint8_t>(std::max(0, Selected(panel_, 1075)));
         break;
     }
     case SheetPage::Other: {
@@ -327,10 +358,6 @@ void SettingsSheetPanel::ToSheet() {
         o.useDirectShowWindow = Checked(panel_, 1105);
         o.showPopupHints = Checked(panel_, 1106);
         o.saveHistory = Checked(panel_, 1069);
-        // Each edit clamps to its range; a changed volume is heard at once.
-        if (Number(panel_, 1054) != o.movieVolume) sheet_.TypeMovieVolume(Number(panel_, 1054));
-        sheet_.TypeHintDelayMs(Number(panel_, 1055));
-        sheet_.TypeHistoryPages(Number(panel_, 1056));
         break;
     }
     case SheetPage::Window: {
@@ -344,13 +371,39 @@ void SettingsSheetPanel::ToSheet() {
         w.powerOfTwo = Checked(panel_, 1114);
         w.bilinear = Checked(panel_, 1115);
         w.throughDc = Checked(panel_, 1116);
+        w.monitor = static_cast<uint8_t>(std::max(0, Selected(panel_, 1074)));
+        w.drawMethod = static_cast<uint8_t>(std::max(0, Selected(panel_, 1075)));
         break;
     }
     }
 }
 
+int SettingsSheetPanel::SliderValue(int edit) const {
+    const OtherPageState& o = sheet_.other;
+    return edit == 1054 ? o.movieVolume : edit == 1055 ? o.hintDelay : o.historyPages;
+}
+
+void SettingsSheetPanel::NumberFromSheet(int edit) {
+    const int value = SliderValue(edit);
+    panel_.SetTrackPosition(edit - 3, value);
+    SetText(panel_, edit, std::to_string(edit == 1055 ? value * 10 : value));
+}
+
+void SettingsSheetPanel::NumberToSheet(int edit, int32_t value) {
+    switch (edit) {
+    case 1054:
+        // A changed volume is heard at once.
+        if (value != sheet_.other.movieVolume) sheet_.TypeMovieVolume(value);
+        break;
+    case 1055: sheet_.TypeHintDelayMs(value); break;
+    case 1056: sheet_.TypeHistoryPages(value); break;
+    default: break;
+    }
+}
+
 void SettingsSheetPanel::OnCommand(int id) {
-    const SheetPage page = sheet_.Current();
+    // The sheet moves the focus on after a capture; a click elsewhere moves it here first.
+    sheet_.Focus(panel_.Focused());
     if (id >= kSheetFirstTab && id < kSheetFirstTab + kSheetPages) {
         ToSheet();
         sheet_.Activate(static_cast<SheetPage>(id - kSheetFirstTab));
@@ -372,24 +425,51 @@ void SettingsSheetPanel::OnCommand(int id) {
         sheet_.RestoreDefaults();
         FromSheet();
         return;
-    case 1074:
-    case 1075:
-        ToSheet();
-        if (page == SheetPage::MouseJoystick) {
-            uint8_t& action = id == 1074 ? sheet_.mouse.rightAction : sheet_.mouse.wheelAction;
-            action = static_cast<uint8_t>((action + 1) % kMouseActionCount);
-        } else if (page == SheetPage::Window && id == 1074) {
-            sheet_.window.monitor = static_cast<uint8_t>((sheet_.window.monitor + 1) % (monitors_.size() + 1));
-        } else if (page == SheetPage::Window) {
-            sheet_.window.drawMethod = static_cast<uint8_t>((sheet_.window.drawMethod + 1) % 3);
-        }
-        FromSheet();
-        return;
     default:
         ToSheet();
         FromSheet();
         return;
     }
+}
+
+void SettingsSheetPanel::OnNotify(DialogPanel::Event event, int id) {
+    if (sheet_.Current() != SheetPage::Other) {
+        if (event == DialogPanel::Event::Change) ToSheet();  // a list's choice
+        return;
+    }
+    switch (event) {
+    case DialogPanel::Event::Scroll: {
+        // The slider moved: its value taken, its edit rewritten.
+        const int edit = id + 3;
+        const int position = panel_.TrackPosition(id);
+        NumberToSheet(edit, edit == 1055 ? position * 10 : position);
+        NumberFromSheet(edit);
+        break;
+    }
+    case DialogPanel::Event::Change:
+        // Typing clamps the value and moves the slider; the edit keeps what was typed.
+        if (id >= 1054 && id <= 1056) {
+            NumberToSheet(id, Number(panel_, id));
+            panel_.SetTrackPosition(id - 3, SliderValue(id));
+        }
+        break;
+    case DialogPanel::Event::FocusLost:
+        if (id >= 1054 && id <= 1056) NumberFromSheet(id);
+        break;
+    default: break;
+    }
+}
+
+bool SettingsSheetPanel::JoystickButtons(uint32_t down) {
+    const uint32_t fresh = padRead_ ? down & ~padHeld_ : 0;
+    padHeld_ = down;
+    padRead_ = true;
+    if (fresh == 0 || sheet_.Current() != SheetPage::MouseJoystick || !IsRow(panel_.Focused())) return false;
+    int button = 1;
+    while ((fresh & (1u << (button - 1))) == 0) ++button;
+    if (!sheet_.Focus(panel_.Focused()) || !sheet_.PadDown(static_cast<uint8_t>(button + 3))) return false;
+    FromSheet();
+    return true;
 }
 
 bool SettingsSheetPanel::OnKey(int virtualKey, intptr_t lParam) {

@@ -25,6 +25,11 @@ constexpr char kAskWebPage[] = "\x81uPellmark\x81v\x82\xCCWeb\x83y\x81[\x83W\x82
 constexpr char kCaption[] = "\x83o\x81[\x83W\x83\x87\x83\x93\x8F\xEE\x95\xF1";
 // "詳細な情報を取得する"
 constexpr char kDetailed[] = "\x8F\xDA\x8D\xD7\x82\xC8\x8F\xEE\x95\xF1\x82\xF0\x8E\xE6\x93\xBE\x82\xB7\x82\xE9";
+// "ＭＳ Ｐ明朝" for the version line, "ＭＳ ゴシック" for the report.
+constexpr char kLabelFace[] = "\x82l\x82r \x82o\x96\xBE\x92\xA9";
+constexpr char kReportFace[] = "\x82l\x82r \x83S\x83V\x83" "b\x83N";
+// The report's light grey on dark teal.
+constexpr int32_t kReportInk = 0xDDDDDD, kReportBack = 0x053535;
 constexpr char kReportFileFormat[] = "\x81u%s\x81v\x83V\x83X\x83" "e\x83\x80\x8F\xEE\x95\xF1.txt";
 
 }  // namespace
@@ -86,14 +91,19 @@ DialogPanel MakeVersionPanel(const VersionInfo& info, uint8_t& detailed, uint8_t
     std::vector<PanelItem> items = {
         {kVersionPicture, PanelItemKind::PushButton, {8, 8, 72, 72}, ""},
         {kVersionLabel, PanelItemKind::Text, {80, 8, 392, 28}, VersionLabel(info.major, info.minor, info.revision)},
-        {kVersionReport, PanelItemKind::Text, {8, 80, 392, 260}, ""},
+        {kVersionReport, PanelItemKind::TextView, {8, 80, 392, 260}, ""},
         {kVersionDetailed, PanelItemKind::CheckBox, {8, 266, 200, 282}, kDetailed, true, detailed != 0},
         {kVersionCopy, PanelItemKind::PushButton, {8, 290, 108, 312}, "Copy"},
         {kVersionSave, PanelItemKind::PushButton, {116, 290, 216, 312}, "Save"},
         {kVersionOk, PanelItemKind::PushButton, {322, 290, 392, 312}, "OK"},
     };
+    items[1].look = {kLabelFace, 16, true, true};
+    items[2].look = {kReportFace, 12, false, false, kReportInk, kReportBack};
     auto rebuild = [&host](DialogPanel& panel, bool detail) {
-        if (PanelItem* report = panel.Find(kVersionReport)) report->text = host.BuildReport(detail);
+        if (PanelItem* report = panel.Find(kVersionReport)) {
+            report->text = host.BuildReport(detail);
+            report->firstLine = 0;
+        }
     };
     const std::string appName = info.appName;
     return DialogPanel(
@@ -107,6 +117,7 @@ DialogPanel MakeVersionPanel(const VersionInfo& info, uint8_t& detailed, uint8_t
                 panel.End(0);
                 return;
             }
+            if (event != DialogPanel::Event::Command) return;
             const std::string report = panel.Find(kVersionReport) ? panel.Find(kVersionReport)->text : "";
             switch (id) {
             case kVersionOk: panel.End(1); break;

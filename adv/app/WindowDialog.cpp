@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "adv/app/DialogPanelPainter.h"
+#include "platform/core/Clock.h"
 #include "platform/gdi/Screen.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Cursor.h"
@@ -16,8 +17,8 @@ using namespace platform;
 
 namespace {
 
-constexpr int kVkBack = 0x08;
-constexpr int kVkSpace = 0x20;
+constexpr uint32_t kTickMs = 16;
+constexpr int kVkF10 = 0x79;
 
 WindowDialog::Step& StepHook() {
     static WindowDialog::Step step;
@@ -111,27 +112,27 @@ bool WindowDialog::Route(const MSG& msg) {
         const POINT at = PointerInClient(window_);
         const POINT p = ToPanel(at.x, at.y);
         if (m == WM_LBUTTONDOWN) {
-            pressed_ = panel_.HitTest(p.x, p.y);
+            panel_.Press(p.x, p.y);
+        } else if (m == WM_MOUSEMOVE) {
+            panel_.Drag(p.x, p.y);
+            Hover(p);
+        } else if (m == WM_MOUSEWHEEL) {
+            // The delta is the high word's signed 120ths.
+            panel_.Wheel(p.x, p.y, static_cast<int16_t>((msg.wParam >> 16) & 0xFFFF) / 120);
         } else if (m == WM_LBUTTONUP) {
-            // A click is a press and a release on the same control.
-            const int id = std::exchange(pressed_, 0);
-            if (id != 0 && panel_.HitTest(p.x, p.y) == id) panel_.Click(id);
+            panel_.Release(p.x, p.y);
         }
         return true;
     }
     if (!IsKeyMessage(m)) return false;
-    if (m == WM_KEYDOWN) {
+    if (m == WM_KEYDOWN || m == WM_SYSKEYDOWN) {
         const int vk = static_cast<int>(msg.wParam);
-        if (panel_.HookKey(vk, msg.lParam)) return true;
-        const PanelItem* focused = panel_.Find(panel_.Focused());
-        const bool inEdit = focused && focused->kind == PanelItemKind::Edit;
-        if (vk == VK_TAB || vk == VK_RETURN || vk == VK_ESCAPE || (vk == kVkSpace && !inEdit) ||
-            (vk == kVkBack && inEdit)) {
-            panel_.KeyDown(vk, (GetKeyState(VK_SHIFT) & 0x8000) != 0);
-        } else {
-            // Letters come back as WM_CHAR.
-            TranslateMessage(&msg);
-        }
+        if (m == WM_KEYDOWN && panel_.HookKey(vk, msg.lParam)) return true;
+        const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+        // A system key is one pressed with Alt held, or F10.
+        const bool alt = m == WM_SYSKEYDOWN && vk != kVkF10;
+        // Keys the panel leaves alone come back as WM_CHAR when they type something.
+        if (!panel_.KeyDown(vk, shift, alt) && m == WM_KEYDOWN) TranslateMessage(&msg);
         return true;
     }
     if (m == WM_CHAR) {
@@ -148,6 +149,22 @@ bool WindowDialog::Route(const MSG& msg) {
     return true;
 }
 
+void WindowDialog::Hover(const POINT& p) {
+    if (!hoverCursor_) return;
+    const bool over = panel_.HitTest(p.x, p.y) == hoverId_ && panel_.Dropped() == 0;
+    if (over == hovering_) return;
+    hovering_ = over;
+    if (over) {
+        leftCursor_ = SetCursor(hoverCursor_);
+    } else {
+        SetCursor(leftCursor_);
+    }
+}
+
+void WindowDialog::EndHover() {
+    if (std::exchange(hovering_, false)) SetCursor(leftCursor_);
+}
+
 int WindowDialog::Run() {
     if (!IsWindow(window_)) return -1;
     ScreenFrame kept;
@@ -156,14 +173,21 @@ int WindowDialog::Run() {
         pictureW_ = kept.width;
         pictureH_ = kept.height;
     }
+    panel_.SetMeasure(DialogTextWidth);
     panel_.Open();
     Place();
     Redraw();
     if (onShown_) onShown_(*this);
     bool quit = false;
+    bool caret = panel_.CaretShown();
     while (!panel_.Ended() && !quit) {
+        const PanelItem* focused = panel_.Find(panel_.Focused());
+        // A blinking caret or a poll wants the loop to come round without a message.
+        const bool ticking = ticker_ || (focused && focused->kind == PanelItemKind::Edit);
         if (const Step& step = StepHook()) {
             step(*this);
+        } else if (ticking) {
+            Sleep(kTickMs);
         } else {
             WaitMessage();
         }
@@ -184,9 +208,18 @@ int WindowDialog::Run() {
             // The window may have painted its picture over the dialog.
             if (msg.message == WM_PAINT) dirty = true;
         }
-        if (!IsWindow(window_)) return -1;
+        if (!IsWindow(window_)) {
+            EndHover();
+            return -1;
+        }
+        if (ticker_ && !panel_.Ended() && ticker_(panel_)) dirty = true;
+        if (const bool shown = panel_.CaretShown(); shown != caret) {
+            caret = shown;
+            dirty = true;
+        }
         if (dirty && !panel_.Ended()) Redraw();
     }
+    EndHover();
     Restore();
     return quit ? -1 : panel_.Result();
 }

@@ -7,6 +7,7 @@
 #include <functional>
 
 #include "adv/app/DialogPanel.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 
@@ -37,6 +38,17 @@ public:
     // Draws the panel over the picture kept at Run's start.
     void Redraw();
 
+    // The pointer takes this shape over the control (and its own back elsewhere).
+    void SetHoverCursor(int id, platform::HCURSOR cursor) {
+        hoverId_ = id;
+        hoverCursor_ = cursor;
+    }
+
+    // Runs on every pass of the loop, which then comes round every 16 ms of the engine's clock
+    // without waiting for a message; true when the panel changed and wants drawing.
+    using Ticker = std::function<bool(DialogPanel&)>;
+    void SetTicker(Ticker ticker) { ticker_ = std::move(ticker); }
+
     // Called on every pass of the loop instead of waiting for a message; tests drive the dialog
     // through it. Null: the loop waits.
     using Step = std::function<void(WindowDialog&)>;
@@ -45,15 +57,22 @@ public:
 private:
     void Place();
     void Restore();
+    void Hover(const platform::POINT& p);
+    // The shape the pointer had before it came over the hover control comes back.
+    void EndHover();
 
     platform::HWND window_;
     DialogPanel& panel_;
     std::function<void(WindowDialog&)> onShown_;
+    Ticker ticker_;
+    int hoverId_ = 0;
+    platform::HCURSOR hoverCursor_ = nullptr;
+    platform::HCURSOR leftCursor_ = nullptr;  // the shape before the pointer came over the control
+    bool hovering_ = false;
     bool centre_;
     platform::POINT origin_{};
     std::vector<uint32_t> picture_;
     int pictureW_ = 0, pictureH_ = 0;
-    int pressed_ = 0;       // the control the left button went down on
     char pendingLead_ = 0;  // the first byte of a two-byte character typed
 };
 

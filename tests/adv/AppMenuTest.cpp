@@ -352,6 +352,42 @@ TEST_F(GameWindowCommandTest, SettingsCommandsOpenTheSheetWhileAvailable) {
     }
 }
 
+TEST_F(GameWindowCommandTest, TheSheetTakesTheGamesJoystickButtonsWhileOpen) {
+    JoystickSpec spec;
+    spec.name = "Pad";
+    spec.buttons = 8;
+    const int stick = AttachJoystick(spec);
+    ASSERT_GE(stick, 0);
+    ASSERT_GE(app.inputManager.AddJoystick(stick, window), 0);
+    std::string row;
+    int pass = 0;
+    WindowDialog::SetStepForTesting([&](WindowDialog& d) {
+        testsupport::DialogDriver driver(d.Panel());
+        switch (pass++) {
+        case 0:
+            // The mouse page's first row, with the joystick in use.
+            ASSERT_TRUE(driver.Click(kSheetFirstTab + 1));
+            if (!driver.Control(1068)->checked) {
+                ASSERT_TRUE(driver.Click(1068));
+            }
+            ASSERT_TRUE(driver.Click(kSheetFirstRow));
+            break;
+        case 1: SetJoystickButton(stick, 1, true); break;  // button 2 goes down
+        default:
+            row = driver.Control(kSheetFirstRow)->text;
+            SetJoystickButton(stick, 1, false);
+            driver.Click(kSheetOk);
+            break;
+        }
+    });
+    SendMessageA(window, WM_COMMAND, kCmdSettings, 0);
+    WindowDialog::SetStepForTesting(nullptr);
+    DetachJoystick(stick);
+    EXPECT_EQ(row, "\x83{\x83^\x83\x93" "2");  // "ボタン2"
+    EXPECT_EQ(app.appConfig.Byte(AppConfig::kJoystickButtons), 5);
+    EXPECT_EQ(app.appConfig.Byte(AppConfig::kUseJoystickButtons), 1);
+}
+
 TEST_F(GameWindowCommandTest, ClosingTheWindowUnderADialogClosesTheDialogOnly) {
     int passes = 0;
     WindowDialog::SetStepForTesting([&](WindowDialog&) {

@@ -17,8 +17,10 @@ using testsupport::DialogDriver;
 using testsupport::RecordingSheetHost;
 
 constexpr size_t kStartPage = 2, kKeys = AppConfig::kKeyboardKeys, kFastForwardKey = 130, kWheelUpAction = 150,
-                 kWheelButtonAction = 152, kMovieVolume = 168;
-constexpr int kTabMouse = kSheetFirstTab + 1, kTabOther = kSheetFirstTab + 2;
+                 kWheelButtonAction = 152, kMovieVolume = 168, kPopupHintDelay = 20, kHistoryPages = 29,
+                 kMonitorIndex = 157;
+constexpr int kTabMouse = kSheetFirstTab + 1, kTabOther = kSheetFirstTab + 2, kTabWindow = kSheetFirstTab + 3;
+constexpr int kVkPrior = 0x21, kVkNext = 0x22, kVkEnd = 0x23, kVkHome = 0x24;
 
 // A key going down as its message carries it: the scan code, and the extended bit for the E0 keys.
 intptr_t KeyLParam(uint8_t dik) { return platform::MakeKeyLParam(1, dik & 0x7F, (dik & 0x80) != 0, false, false); }
@@ -35,6 +37,7 @@ protected:
     std::string Text(int id) { return P().Find(id) ? P().Find(id)->text : "(none)"; }
     bool Enabled(int id) { return P().Find(id) && P().Find(id)->enabled; }
     bool Checked(int id) { return P().Find(id) && P().Find(id)->checked; }
+    int Selected(int id) { return P().Find(id) ? P().Find(id)->selected : -2; }
     bool Called(const std::string& call) {
         return std::find(host.calls.begin(), host.calls.end(), call) != host.calls.end();
     }
@@ -79,7 +82,10 @@ TEST_F(SettingsSheetPanelTest, KeyboardRowsTakeNamedKeysAndOkWritesThem) {
     // Letters typed into a row are not its text.
     EXPECT_TRUE(P().HookKey('Q', KeyLParam(0x10)));
     EXPECT_EQ(Text(1056), "Q");
-    ASSERT_TRUE(d.Click(1073));  // Ctrl fast-forwards
+    ASSERT_TRUE(d.Click(1072));  // Shift fast-forwards: the other modifier is Ctrl
+    EXPECT_EQ(Text(1071), "Ctrl");
+    ASSERT_TRUE(d.Click(1073));
+    EXPECT_EQ(Text(1071), "Shift");
     ASSERT_TRUE(d.Click(kSheetOk));
     EXPECT_TRUE(d.Ended());
     EXPECT_EQ(d.Result(), 1);
@@ -113,13 +119,13 @@ TEST_F(SettingsSheetPanelTest, PagesFollowTheirSwitchesAndCancelKeepsTheConfigur
     ASSERT_TRUE(d.Click(1102));
     EXPECT_EQ(Text(1054), "256");
     EXPECT_TRUE(Called("volume 256"));
-    // The mouse page without a joystick: its rows and switch greyed, its lists step on.
+    // The mouse page without a joystick: its rows and switch greyed, its lists still open.
     ASSERT_TRUE(d.Click(kTabMouse));
     EXPECT_FALSE(Enabled(1054));
     EXPECT_FALSE(Enabled(1068));
-    const std::string wheel = Text(1075);
-    ASSERT_TRUE(d.Click(1075));
-    EXPECT_NE(Text(1075), wheel);
+    const int wheel = Selected(1075);
+    ASSERT_TRUE(d.Choose(1075, (wheel + 1) % 7));
+    EXPECT_EQ(Selected(1075), (wheel + 1) % 7);
     ASSERT_TRUE(d.Escape());
     EXPECT_TRUE(d.Ended());
     EXPECT_EQ(d.Result(), 0);
@@ -136,13 +142,136 @@ TEST_F(SettingsSheetPanelTest, MousePageChoicesAreWrittenByOk) {
     Open();
     DialogDriver d(P());
     ASSERT_TRUE(d.Click(kTabMouse));
-    ASSERT_TRUE(d.Click(1075));  // the last entry steps round to the first
-    EXPECT_EQ(Text(1075), "\x8A\x84\x82\xE8\x93\x96\x82\xC4\x96\xB3\x82\xB5");  // "割り当て無し"
+    EXPECT_EQ(Selected(1075), 6);
+    ASSERT_EQ(P().Find(1075)->entries.size(), 7u);
+    EXPECT_EQ(P().Find(1075)->entries[0], "\x8A\x84\x82\xE8\x93\x96\x82\xC4\x96\xB3\x82\xB5");  // "割り当て無し"
+    ASSERT_TRUE(d.Choose(1075, 0));
     ASSERT_TRUE(d.Click(1073));  // wheel up rewinds the text
     ASSERT_TRUE(d.Click(kSheetOk));
     EXPECT_EQ(config.Byte(kWheelButtonAction), 0);
     EXPECT_EQ(config.Byte(kWheelUpAction), 1);
     EXPECT_TRUE(Called("pad"));
+}
+
+TEST_F(SettingsSheetPanelTest, SlidersAndTheirEditsFollowEachOther) {
+    config.SetWord(kMovieVolume, 100);
+    config.SetWord(kPopupHintDelay, 500);
+    config.SetByte(kHistoryPages, 40);
+    Open();
+    DialogDriver d(P());
+    ASSERT_TRUE(d.Click(kTabOther));
+    struct Slider {
+        int id, maximum, position;
+        const char* edit;
+    } shown[] = {{1051, 256, 100, "100"}, {1052, 300, 50, "500"}, {1053, 255, 40, "40"}};
+    for (const Slider& s : shown) {
+        SCOPED_TRACE(s.id);
+        EXPECT_EQ(P().Find(s.id)->maximum, s.maximum);
+        EXPECT_EQ(P().TrackPosition(s.id), s.position);
+        EXPECT_EQ(Text(s.id + 3), s.edit);
+    }
+    // A slider moved by its keys rewrites its edit at once.
+    struct Case {
+        int slider, key;
+        const char* edit;
+    } cases[] = {
+        {1051, kVkNext, "151"},  {1051, platform::VK_LEFT, "150"}, {1052, kVkEnd, "3000"},
+        {1052, kVkPrior, "2400"}, {1053, kVkPrior, "25"},          {1053, kVkHome, "0"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.edit);
+        ASSERT_TRUE(P().SetFocus(c.slider));
+        EXPECT_TRUE(d.Key(c.key));
+        EXPECT_EQ(Text(c.slider + 3), c.edit);
+    }
+    EXPECT_TRUE(Called("volume 151"));
+    EXPECT_TRUE(Called("volume 150"));
+    // Typing moves the slider and leaves the edit as typed until the focus leaves it.
+    ASSERT_TRUE(P().SetFocus(1055));
+    P().Find(1055)->text.clear();
+    ASSERT_TRUE(d.Type("1234"));
+    EXPECT_EQ(P().TrackPosition(1052), 123);
+    EXPECT_EQ(Text(1055), "1234");
+    d.Tab();
+    EXPECT_EQ(Text(1055), "1230");
+    ASSERT_TRUE(P().SetFocus(1056));
+    ASSERT_TRUE(d.Type("9"));  // "09" -> 9
+    EXPECT_EQ(P().TrackPosition(1053), 9);
+    // The volume's thumb dragged to the end is heard.
+    ASSERT_TRUE(d.DragThumb(1051, 1000));
+    EXPECT_EQ(Text(1054), "256");
+    EXPECT_EQ(host.calls.back(), "volume 256");
+    // Without movies the volume slider is greyed with its edit.
+    ASSERT_TRUE(d.Click(1104));
+    EXPECT_FALSE(Enabled(1051));
+    EXPECT_FALSE(d.Key(platform::VK_RIGHT));
+    ASSERT_TRUE(d.Click(kSheetOk));
+    EXPECT_EQ(config.Word(kMovieVolume), 256);
+    EXPECT_EQ(config.Word(kPopupHintDelay), 1230);
+    EXPECT_EQ(config.Byte(kHistoryPages), 9);
+}
+
+TEST_F(SettingsSheetPanelTest, WindowPageListsHoldTheMonitorsAndDrawingMethods) {
+    config.SetByte(kMonitorIndex, 1);
+    SettingsSheet::Facts facts;
+    facts.monitors = {"\\\\.\\DISPLAY1"};
+    Open(facts);
+    DialogDriver d(P());
+    ASSERT_TRUE(d.Click(kTabWindow));
+    const PanelItem* monitors = P().Find(1074);
+    ASSERT_NE(monitors, nullptr);
+    ASSERT_EQ(monitors->entries.size(), 2u);
+    EXPECT_EQ(monitors->entries[1], "\\\\.\\DISPLAY1");
+    EXPECT_EQ(monitors->selected, 1);
+    EXPECT_EQ(P().Find(1075)->entries.size(), 3u);
+    ASSERT_TRUE(P().SetFocus(1074));
+    EXPECT_TRUE(d.Key(platform::VK_UP));  // the window's own monitor
+    ASSERT_TRUE(d.Choose(1075, 2));        // Direct3D
+    ASSERT_TRUE(d.Click(kSheetOk));
+    EXPECT_EQ(config.Byte(kMonitorIndex), 0);
+    EXPECT_EQ(config.Byte(AppConfig::kScalingDrawMethod), 3);
+}
+
+TEST_F(SettingsSheetPanelTest, JoystickButtonsGoingDownGoToTheFocusedRow) {
+    const std::string button2 = "\x83{\x83^\x83\x93" "2";  // "ボタン2"
+    SettingsSheet::Facts facts;
+    facts.joystick = true;
+    Open(facts);
+    DialogDriver d(P());
+    ASSERT_TRUE(d.Click(kTabMouse));
+    if (!Checked(1068)) {
+        ASSERT_TRUE(d.Click(1068));
+    }
+    ASSERT_TRUE(Enabled(1054));
+    EXPECT_FALSE(panel->JoystickButtons(0b10));  // held when the capture starts: only learnt
+    ASSERT_TRUE(d.Click(1054));
+    EXPECT_FALSE(panel->JoystickButtons(0b10));
+    EXPECT_FALSE(panel->JoystickButtons(0));
+    EXPECT_TRUE(panel->JoystickButtons(0b10));
+    EXPECT_EQ(Text(1054), button2);
+    EXPECT_EQ(d.Focused(), 1055);
+    EXPECT_FALSE(panel->JoystickButtons(0b10));  // still held: once only
+    EXPECT_FALSE(panel->JoystickButtons(0));
+    EXPECT_TRUE(panel->JoystickButtons(0b10));  // the same button moves to the next row
+    EXPECT_EQ(Text(1054), "");
+    EXPECT_EQ(Text(1055), button2);
+    // Off the rows nothing is taken.
+    ASSERT_TRUE(d.Click(1069));
+    EXPECT_FALSE(panel->JoystickButtons(0b11));
+    ASSERT_TRUE(d.Click(kSheetOk));
+    EXPECT_TRUE(Called("pad"));
+}
+
+TEST_F(SettingsSheetPanelTest, WithoutAJoystickItsButtonsAreNotTaken) {
+    Open();
+    DialogDriver d(P());
+    ASSERT_TRUE(d.Click(kTabMouse));
+    EXPECT_FALSE(d.Click(1054));
+    P().Find(1054)->enabled = true;  // even a row the focus reached some other way stays as it is
+    ASSERT_TRUE(P().SetFocus(1054));
+    panel->JoystickButtons(0);
+    EXPECT_FALSE(panel->JoystickButtons(1));
+    EXPECT_EQ(Text(1054), "");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "adv/app/VersionDialog.h"
+#include "adv/app/DialogPanelPainter.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/TempFolder.h"
 
@@ -84,7 +85,10 @@ TEST(VersionDialogTest, WebPageQuestionFollowsTheCheckBox) {
 
 class RecordingVersionHost : public VersionDialogHost {
 public:
-    std::string BuildReport(bool detailed) override { return detailed ? "long\r\nreport\r\n" : "short\r\n"; }
+    std::string BuildReport(bool detailed) override {
+        if (!report.empty()) return report;
+        return detailed ? "long\r\nreport\r\n" : "short\r\n";
+    }
     bool CopyToClipboard(const std::string& text) override {
         copied = text;
         return copyWorks;
@@ -104,7 +108,7 @@ public:
 
     bool copyWorks = true, yes = true, fullScreen = false;
     uint8_t tick = 0;
-    std::string copied, asked, file;
+    std::string copied, asked, file, report;
     std::vector<std::string> notes;
     int questions = 0, opened = 0;
 };
@@ -174,6 +178,31 @@ TEST(VersionDialogTest, OkAndTheCloseBoxEndThePanel) {
         EXPECT_TRUE(driver.Ended());
         EXPECT_EQ(driver.Result(), ok ? 1 : 0);
     }
+}
+
+TEST(VersionDialogTest, TheReportIsLightOnDarkTealAndScrolls) {
+    RecordingVersionHost host;
+    for (int i = 0; i < 40; ++i) host.report += "Report line\r\n";
+    uint8_t detailed = 0, confirm = 1;
+    DialogPanel panel = MakeVersionPanel({1, 0, 0, "Game"}, detailed, confirm, host);
+    panel.Open();
+    const PanelItem* report = panel.Find(kVersionReport);
+    ASSERT_NE(report, nullptr);
+    const PanelPixels before = PaintDialogPanel(panel);
+    // The report's face beside its text, its ink in its first line.
+    EXPECT_EQ(before.At(300, 150), 0x053535u);
+    int ink = 0;
+    for (int x = report->rect.left; x < report->rect.left + 80; ++x) {
+        for (int y = report->rect.top; y < report->rect.top + 16; ++y) ink += before.At(x, y) == 0xDDDDDDu ? 1 : 0;
+    }
+    EXPECT_GT(ink, 0);
+    ASSERT_TRUE(panel.SetFocus(kVersionReport));
+    ASSERT_TRUE(panel.KeyDown(0x23));  // End
+    EXPECT_EQ(report->firstLine, TextViewLastFirstLine(*report));
+    EXPECT_GT(report->firstLine, 0);
+    // A rebuilt report starts at its top.
+    ASSERT_TRUE(panel.Click(kVersionDetailed));
+    EXPECT_EQ(panel.Find(kVersionReport)->firstLine, 0);
 }
 
 }  // namespace

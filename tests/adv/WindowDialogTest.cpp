@@ -14,6 +14,7 @@
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 
@@ -217,6 +218,117 @@ TEST_F(WindowDialogTest, QuitEndsTheLoopAndIsPostedAgain) {
     ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE));
     EXPECT_EQ(m.message, WM_QUIT);
     EXPECT_EQ(m.wParam, 3u);
+}
+
+TEST_F(WindowDialogTest, SlidersListsTextViewsAndTheHandThroughTheWindowsInput) {
+    constexpr uint8_t kDikAlt = 0x38, kDikDown = 0xD0;
+    PanelItem track{50, PanelItemKind::Trackbar, {10, 10, 110, 30}};
+    track.maximum = 90;
+    track.pageSize = 20;
+    PanelItem list{60, PanelItemKind::DropList, {10, 40, 110, 60}};
+    list.entries = {"a", "b", "c"};
+    list.selected = 0;
+    std::string lines;
+    for (int i = 0; i < 20; ++i) lines += "line\r\n";
+    std::vector<PanelItem> items = {track, list, {70, PanelItemKind::TextView, {120, 10, 220, 84}, lines},
+                                    {1, PanelItemKind::PushButton, {10, 100, 80, 120}, "OK"}};
+    DialogPanel panel("t", {0, 0, 240, 130}, items, [](DialogPanel& p, DialogPanel::Event e, int id) {
+        if (e == DialogPanel::Event::Command && id == 1) p.End(1);
+    });
+    // The headless host moves the pointer without telling the window; the desktop's posts a move.
+    auto move = [this](POINT to) {
+        HeadlessInput::MoveMouse(to.x, to.y);
+        PostMessageA(window, WM_MOUSEMOVE, 0, 0);
+    };
+    auto screen = [this](WindowDialog& d, POINT at) {
+        POINT client{d.Origin().x + kDialogBorder + at.x, d.Origin().y + kDialogBorder + kDialogCaption + at.y};
+        ClientToScreen(window, &client);
+        return client;
+    };
+    const HCURSOR hand = LoadCursorA(nullptr, IDC_CROSS);
+    HCURSOR overButton = nullptr, offButton = nullptr;
+    int position = -1, selected = -1, firstLine = -1;
+    // The thumb held at position 0 and dragged 40 pixels on.
+    // (Button messages carry no point: each is read where the pointer is when it is handled.)
+    actions.push_back([&](WindowDialog& d) {
+        const POINT from = screen(d, {15, 20});
+        HeadlessInput::MoveMouse(from.x, from.y);
+        HeadlessInput::MouseButton(window, 0, true);
+    });
+    actions.push_back([&](WindowDialog& d) {
+        move(screen(d, {55, 20}));
+        HeadlessInput::MouseButton(window, 0, false);
+    });
+    actions.push_back(Key(kDikTab));
+    actions.push_back([&](WindowDialog&) {
+        position = panel.TrackPosition(50);
+        HeadlessInput::KeyDown(window, kDikAlt);
+        HeadlessInput::KeyDown(window, kDikDown);
+        HeadlessInput::KeyUp(window, kDikDown);
+        HeadlessInput::KeyUp(window, kDikAlt);
+    });
+    actions.push_back(Key(kDikDown));
+    actions.push_back(Key(kDikReturn));  // chooses in the open list; OK stays unclicked
+    actions.push_back([&](WindowDialog& d) {
+        selected = panel.Find(60)->selected;
+        const POINT over = screen(d, {170, 40});
+        HeadlessInput::MoveMouse(over.x, over.y);
+        HeadlessInput::MouseWheel(window, -120);
+    });
+    actions.push_back([&](WindowDialog& d) {
+        firstLine = panel.Find(70)->firstLine;
+        move(screen(d, {40, 110}));
+    });
+    actions.push_back([&](WindowDialog& d) {
+        overButton = GetCursor();
+        move(screen(d, {150, 110}));
+    });
+    actions.push_back([&](WindowDialog&) { offButton = GetCursor(); });
+    actions.push_back(Click(panel, 1));
+    int ticks = 0;
+    WindowDialog dialog(window, panel);
+    dialog.SetHoverCursor(1, hand);
+    dialog.SetTicker([&](DialogPanel&) {
+        ++ticks;
+        return false;
+    });
+    EXPECT_EQ(dialog.Run(), 1);
+    EXPECT_EQ(position, 40);
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(firstLine, 3);
+    EXPECT_EQ(overButton, hand);
+    EXPECT_NE(offButton, hand);
+    EXPECT_NE(GetCursor(), hand);
+    EXPECT_EQ(ticks, passes - 1);  // not after the last, which ended it
+}
+
+TEST_F(WindowDialogTest, TheCaretBlinksOnTheEnginesClock) {
+    DialogPanel panel("t", {0, 0, 200, 60}, {{7, PanelItemKind::Edit, {10, 10, 190, 30}, ""}}, nullptr);
+    std::vector<uint32_t> caret;
+    auto look = [&](WindowDialog& d) {
+        ScreenFrame shown;
+        ASSERT_TRUE(ReadScreen(window, &shown));
+        // The caret's column: 3 pixels into the empty edit.
+        const int x = d.Origin().x + kDialogBorder + 13, y = d.Origin().y + kDialogBorder + kDialogCaption + 20;
+        caret.push_back(shown.pixels[size_t(y) * shown.width + x]);
+    };
+    actions.push_back(look);
+    actions.push_back([&](WindowDialog& d) {
+        look(d);
+        clock.AdvanceMs(kCaretBlinkMs);
+    });
+    actions.push_back([&](WindowDialog& d) {
+        look(d);
+        clock.AdvanceMs(kCaretBlinkMs);
+    });
+    actions.push_back([&](WindowDialog& d) {
+        look(d);
+        d.Panel().End(0);
+    });
+    WindowDialog dialog(window, panel);
+    dialog.Run();
+    // Shown, shown, hidden after half a period, shown again.
+    EXPECT_EQ(caret, (std::vector<uint32_t>{kPanelText, kPanelText, kPanelWindow, kPanelText}));
 }
 
 }  // namespace

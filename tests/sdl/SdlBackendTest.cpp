@@ -33,6 +33,7 @@
 #include "platform/win/MouseCapture.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/PumpUntil.h"
+#include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
 #include "tests/support/TempFolder.h"
 
@@ -78,32 +79,13 @@ std::vector<uint32_t> Pattern(int width, int height, uint32_t seed) {
     return p;
 }
 
-class SdlBackendTest : public ::testing::Test {
+class SdlBackendTest : public SdlWindowTest {
 protected:
     static constexpr int kX = 40, kY = 50, kWidth = 160, kHeight = 120;
 
     void SetUp() override {
-        std::string why;
-        backend_ = xtest::StartSdl(&why);
-        ASSERT_NE(backend_, nullptr) << why;
-        SetBackend(backend_.get());
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &Record;
-        wc.lpszClassName = "Sdl Test";
-        RegisterClassExA(&wc);
         gReceived.clear();
-        window_ = CreateWindowExA(0, "Sdl Test", title_, WS_POPUP | WS_VISIBLE, kX, kY, kWidth, kHeight, nullptr,
-                                  nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(PumpUntil([] { return Received(WM_PAINT); })) << "the window never showed";
-    }
-
-    void TearDown() override {
-        if (IsWindow(window_)) DestroyWindow(window_);
-        UnregisterClassA("Sdl Test", nullptr);
-        PumpFor(20);
-        SetBackend(nullptr);
-        backend_.reset();
+        OpenWindow({"Sdl Test", title_, &Record, {kX, kY, kX + kWidth, kY + kHeight}}, [] { return Received(WM_PAINT); });
     }
 
     void Present(const std::vector<uint32_t>& picture) {
@@ -116,8 +98,7 @@ protected:
 
     // Puts the pointer over the window and gives it the keyboard.
     void Focus() {
-        ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 5) + " " + std::to_string(kY + 5)));
-        ASSERT_TRUE(xtest::Xdotool(std::string("search --sync --name '^") + title_ + "$' windowfocus --sync", 10));
+        ASSERT_NO_FATAL_FAILURE(FocusWindow(5, 5));
         ASSERT_TRUE(PumpUntil([] { return Received(WM_SETFOCUS); }));
     }
 
@@ -131,8 +112,6 @@ protected:
     }
 
     const char* title_ = "pellmark sdl test";
-    std::unique_ptr<Backend> backend_;
-    HWND window_ = nullptr;
 };
 
 TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {

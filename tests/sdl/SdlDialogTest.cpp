@@ -9,12 +9,15 @@
 
 #include "adv/app/DialogPanelPainter.h"
 #include "adv/app/MessageBoxDialog.h"
+#include "adv/app/VersionDialog.h"
 #include "adv/app/WindowDialog.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/gdi/Screen.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/PumpUntil.h"
+#include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
 
 namespace pmk {
@@ -30,51 +33,56 @@ LRESULT DialogHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 }
 
 // A message box the game draws in its own window, answered through the X server.
-class SdlDialogTest : public ::testing::Test {
+class SdlDialogTest : public SdlWindowTest {
 protected:
     static constexpr int kX = 80, kY = 60, kWidth = 400, kHeight = 300;
     static constexpr uint32_t kPicture = 0x204060;
 
     void SetUp() override {
-        std::string why;
-        backend_ = xtest::StartSdl(&why);
-        ASSERT_NE(backend_, nullptr) << why;
-        SetBackend(backend_.get());
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DialogHostProc;
-        wc.lpszClassName = "Sdl Dialog Test";
-        RegisterClassExA(&wc);
         gPainted = false;
-        window_ = CreateWindowExA(0, "Sdl Dialog Test", title_, WS_POPUP | WS_VISIBLE, kX, kY, kWidth, kHeight, nullptr,
-                                  nullptr, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(PumpUntil([] { return gPainted; })) << "the window never showed";
+        ASSERT_NO_FATAL_FAILURE(OpenWindow({"Sdl Dialog Test", title_, &DialogHostProc, {kX, kY, kX + kWidth, kY + kHeight}},
+                                           [] { return gPainted; }));
         DrawOnScreen(window_, [](uint32_t* p, int w, int h) { std::fill(p, p + size_t(w) * h, kPicture); });
         const RECT c = Client();
         picture_.assign(size_t(kWidth) * kHeight, kPicture);
         ASSERT_TRUE(PumpUntil([&] { return xtest::Grab(c.left, c.top, kWidth, kHeight) == picture_; }, 3000));
-        ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(c.left + 5) + " " + std::to_string(c.top + 5)));
-        ASSERT_TRUE(xtest::Xdotool(std::string("search --sync --name '^") + title_ + "$' windowfocus --sync", 10));
+        ASSERT_NO_FATAL_FAILURE(FocusWindow(5, 5));
         PumpUntil([] { return false; }, 100);
     }
 
-    void TearDown() override {
-        if (IsWindow(window_)) DestroyWindow(window_);
-        UnregisterClassA("Sdl Dialog Test", nullptr);
-        PumpUntil([] { return false; }, 20);
-        SetBackend(nullptr);
-        backend_.reset();
+    // Where a panel's window lands on the screen: centred in the client area.
+    POINT DialogAt(const DialogPanel& panel) const {
+        const RECT& r = panel.Rect();
+        const int w = r.right - r.left + 2 * kDialogBorder, h = r.bottom - r.top + kDialogCaption + 2 * kDialogBorder;
+        const RECT client = Client();
+        // One larger than the window keeps its top-left in view.
+        return {client.left + std::max(0, (kWidth - w) / 2), client.top + std::max(0, (kHeight - h) / 2)};
     }
-
-    RECT Client() {
-        POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
-        return {origin.x, origin.y, origin.x + kWidth, origin.y + kHeight};
+    // A panel point on the screen, and as xdotool takes it.
+    static POINT ScreenPoint(POINT dialog, int x, int y) {
+        return {dialog.x + kDialogBorder + x, dialog.y + kDialogBorder + kDialogCaption + y};
+    }
+    static std::string OnScreen(POINT dialog, int x, int y) {
+        const POINT p = ScreenPoint(dialog, x, y);
+        return std::to_string(p.x) + " " + std::to_string(p.y);
+    }
+    // Waits (on the user's thread) until the server shows the dialog's caption strip.
+    static bool WaitDrawn(const DialogPanel& panel, POINT dialog) {
+        const int w = panel.Rect().right - panel.Rect().left + 2 * kDialogBorder;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            // The strip's right end, clear of its text.
+            const std::vector<uint32_t> strip = xtest::Grab(dialog.x + w - 12, dialog.y + kDialogBorder + 2, 8, 4);
+            if (!strip.empty() && std::all_of(strip.begin(), strip.end(),
+                                              [](uint32_t p) { return (p & 0xFFFFFF) == kPanelCaption; })) {
+                return true;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
     }
 
     const char* title_ = "pellmark dialog test";
-    std::unique_ptr<Backend> backend_;
-    HWND window_ = nullptr;
     std::vector<uint32_t> picture_;
 };
 
@@ -98,27 +106,16 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
         MessageBoxDialog box(request);
         box.Init({});
         DialogPanel panel = box.MakePanel("Game");
-        // Where the dialog lands: centred in the client area.
-        const RECT& r = panel.Rect();
-        const int w = r.right - r.left + 2 * kDialogBorder, h = r.bottom - r.top + kDialogCaption + 2 * kDialogBorder;
+        const POINT at = DialogAt(panel);
         const RECT client = Client();
-        const int left = client.left + (kWidth - w) / 2, top = client.top + (kHeight - h) / 2;
         auto centre = [&](int id) {
             const PanelItem* item = panel.Find(id);
-            return std::to_string(left + kDialogBorder + (item->rect.left + item->rect.right) / 2) + " " +
-                   std::to_string(top + kDialogBorder + kDialogCaption + (item->rect.top + item->rect.bottom) / 2);
+            return OnScreen(at, (item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2);
         };
         const std::string checkAt = c.clicks ? centre(kBoxCheck) : "", noAt = c.clicks ? centre(kBoxNo) : "";
         std::atomic<bool> drawn{false}, answered{false};
         std::thread user([&] {
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-            while (!drawn && std::chrono::steady_clock::now() < until) {
-                // The caption strip's right end, clear of its text.
-                const std::vector<uint32_t> strip = xtest::Grab(left + w - 12, top + kDialogBorder + 2, 8, 4);
-                drawn = !strip.empty() && std::all_of(strip.begin(), strip.end(),
-                                                      [](uint32_t p) { return (p & 0xFFFFFF) == kPanelCaption; });
-                if (!drawn) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-            }
+            drawn = WaitDrawn(panel, at);
             if (!drawn) return;
             if (c.clicks) {
                 answered = xtest::Xdotool("mousemove " + checkAt + " click 1 sleep 0.2 mousemove " + noAt + " click 1");
@@ -137,6 +134,106 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
         // The picture comes back.
         EXPECT_TRUE(PumpUntil([&] { return xtest::Grab(client.left, client.top, kWidth, kHeight) == picture_; }, 3000));
     }
+}
+
+TEST_F(SdlDialogTest, ASliderDraggedAndAListEntryClickedWithThePointer) {
+    PanelItem track{50, PanelItemKind::Trackbar, {20, 20, 220, 40}};
+    track.maximum = 190;  // a position a pixel
+    PanelItem list{60, PanelItemKind::DropList, {20, 60, 160, 80}};
+    list.entries = {"one", "two", "three"};
+    list.selected = 0;
+    DialogPanel panel("Sliders", {0, 0, 260, 190},
+                      {track, list, {1, PanelItemKind::PushButton, {20, 150, 100, 172}, "OK"}},
+                      [](DialogPanel& p, DialogPanel::Event e, int id) {
+                          if (e == DialogPanel::Event::Command && id == 1) p.End(1);
+                      });
+    const POINT at = DialogAt(panel);
+    const int entry = 80 + 1 + 2 * kListEntryHeight + kListEntryHeight / 2;  // "three" in the open list
+    const std::string actions = "mousemove " + OnScreen(at, 25, 30) + " mousedown 1 sleep 0.2 mousemove " +
+                                OnScreen(at, 125, 30) + " sleep 0.2 mouseup 1 sleep 0.2 mousemove " +
+                                OnScreen(at, 90, 70) + " click 1 sleep 0.3 mousemove " + OnScreen(at, 90, entry) +
+                                " click 1 sleep 0.2 mousemove " + OnScreen(at, 60, 161) + " click 1";
+    std::atomic<bool> drawn{false}, done{false};
+    std::thread user([&] {
+        drawn = WaitDrawn(panel, at);
+        if (drawn) done = xtest::Xdotool(actions, 10);
+    });
+    WindowDialog dialog(window_, panel);
+    const int result = dialog.Run();
+    user.join();
+    ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
+    EXPECT_TRUE(done);
+    EXPECT_EQ(result, 1);
+    EXPECT_EQ(panel.TrackPosition(50), 100);
+    EXPECT_EQ(panel.Find(60)->selected, 2);
+}
+
+// A report taller than its view, nothing else.
+class TallReportHost : public VersionDialogHost {
+public:
+    std::string BuildReport(bool) override {
+        std::string report;
+        for (int i = 0; i < 40; ++i) report += "Report line\r\n";
+        return report;
+    }
+    bool CopyToClipboard(const std::string&) override { return true; }
+    std::string AskReportFile(const std::string&) override { return {}; }
+    void Notify(const char*) override {}
+    bool AskYesNoWithCheck(const char*, uint8_t*) override { return false; }
+    void OpenWebPage() override {}
+    bool FullScreen() override { return false; }
+};
+
+int gModule;
+
+TEST_F(SdlDialogTest, TheVersionDialogShowsItsReportScrollsByTheWheelAndTheHandOverItsPicture) {
+    IconImage hand;
+    hand.width = hand.height = 16;
+    for (uint32_t i = 0; i < 256; ++i) hand.pixels.push_back(0xFF000000u | (i * 0x010307u));
+    ASSERT_TRUE(RegisterCursorResource(&gModule, 120, {hand, 3, 5}));
+    TallReportHost host;
+    uint8_t detailed = 0, confirm = 1;
+    DialogPanel panel = MakeVersionPanel({1, 0, 0, "Game"}, detailed, confirm, host);
+    const POINT at = DialogAt(panel);
+    auto pointerIsHand = [&] {
+        xtest::Picture pointer;
+        return xtest::PointerPicture(&pointer) && pointer.pixels == hand.pixels;
+    };
+    std::atomic<bool> drawn{false}, teal{false}, handOver{false}, handAway{true}, done{false};
+    std::thread user([&] {
+        drawn = WaitDrawn(panel, at);
+        if (!drawn) return;
+        const POINT inReport = ScreenPoint(at, 300, 150);  // beside its text
+        const std::vector<uint32_t> face = xtest::Grab(inReport.x, inReport.y, 1, 1);
+        teal = face.size() == 1 && (face[0] & 0xFFFFFF) == 0x053535;
+        xtest::Xdotool("mousemove " + OnScreen(at, 40, 40));
+        for (int i = 0; i < 100 && !handOver; ++i) {
+            handOver = pointerIsHand();
+            if (!handOver) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        xtest::Xdotool("mousemove " + OnScreen(at, 300, 150) + " sleep 0.2 click 5 sleep 0.3");
+        for (int i = 0; i < 100 && handAway; ++i) {
+            handAway = pointerIsHand();
+            if (handAway) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        handAway = !handAway;
+        done = true;
+    });
+    WindowDialog dialog(window_, panel);
+    dialog.SetHoverCursor(kVersionPicture, LoadCursorA(&gModule, 120));
+    // The dialog is taller than the window: the test ends it once the pointer has done.
+    dialog.SetTicker([&](DialogPanel& p) {
+        if (done) p.End(1);
+        return false;
+    });
+    dialog.Run();
+    user.join();
+    ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
+    EXPECT_TRUE(teal);
+    EXPECT_TRUE(handOver);
+    EXPECT_TRUE(handAway);
+    EXPECT_EQ(panel.Find(kVersionReport)->firstLine, 3);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
 }
 
 }  // namespace

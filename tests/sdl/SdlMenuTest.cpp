@@ -13,6 +13,7 @@
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/PumpUntil.h"
+#include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
 
 namespace platform {
@@ -33,19 +34,11 @@ size_t CountColour(const std::vector<uint32_t>& pixels, uint32_t colour) {
 }
 
 // The menu bar in its strip over the picture, opened by keys and by the mouse.
-class SdlMenuTest : public ::testing::Test {
+class SdlMenuTest : public SdlWindowTest {
 protected:
     static constexpr int kX = 60, kY = 80, kWidth = 240, kHeight = 160;
 
     void SetUp() override {
-        std::string why;
-        backend_ = xtest::StartSdl(&why);
-        ASSERT_NE(backend_, nullptr) << why;
-        SetBackend(backend_.get());
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &MenuWindowProc;
-        wc.lpszClassName = "Sdl Menu Test";
-        RegisterClassExA(&wc);
         gCommands.clear();
         gPainted = false;
         HMENU system = CreateMenu();
@@ -55,10 +48,8 @@ protected:
         bar_ = CreateMenu();
         AppendMenuA(bar_, MF_POPUP, reinterpret_cast<uintptr_t>(system), "System(&M)");
         AppendMenuA(bar_, MF_STRING, 40005, "Settings(&C)");
-        window_ = CreateWindowExA(0, "Sdl Menu Test", title_, WS_POPUP | WS_VISIBLE, kX, kY, kWidth, kHeight, nullptr,
-                                  bar_, nullptr, nullptr);
-        ASSERT_NE(window_, nullptr);
-        ASSERT_TRUE(PumpUntil([] { return gPainted; })) << "the window never showed";
+        ASSERT_NO_FATAL_FAILURE(OpenWindow({"Sdl Menu Test", title_, &MenuWindowProc, {kX, kY, kX + kWidth, kY + kHeight}, bar_},
+                                           [] { return gPainted; }));
         // The window's rect holds the bar; the picture is the client's size.
         const RECT c = Client();
         height_ = c.bottom - c.top;
@@ -70,25 +61,11 @@ protected:
     void TearDown() override {
         if (IsWindow(window_)) DestroyWindow(window_);
         DestroyMenu(bar_);
-        UnregisterClassA("Sdl Menu Test", nullptr);
-        PumpUntil([] { return false; }, 20);
-        SetBackend(nullptr);
-        backend_.reset();
-    }
-
-    // The client's top-left on the screen (below the strip).
-    RECT Client() {
-        RECT r{};
-        GetClientRect(window_, &r);
-        POINT origin{0, 0};
-        ClientToScreen(window_, &origin);
-        return {origin.x, origin.y, origin.x + r.right, origin.y + r.bottom};
+        SdlWindowTest::TearDown();
     }
 
     void Focus() {
-        const RECT c = Client();
-        ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(c.left + 5) + " " + std::to_string(c.top + 40)));
-        ASSERT_TRUE(xtest::Xdotool(std::string("search --sync --name '^") + title_ + "$' windowfocus --sync", 10));
+        FocusWindow(5, 40);
         PumpUntil([] { return false; }, 100);
     }
 
@@ -101,9 +78,7 @@ protected:
     }
 
     const char* title_ = "pellmark menu test";
-    std::unique_ptr<Backend> backend_;
     HMENU bar_ = nullptr;
-    HWND window_ = nullptr;
     std::vector<uint32_t> picture_;
     int height_ = 0;
 };

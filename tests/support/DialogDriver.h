@@ -22,7 +22,24 @@ public:
         if (!item) return false;
         return panel_.ClickAt((item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2);
     }
+    // A drop-down list opened by a click and one of its entries clicked.
+    bool Choose(int id, int entry) {
+        if (!Click(id) || panel_.Dropped() != id) return false;
+        const platform::RECT list = DropListRect(*panel_.Find(id));
+        return panel_.ClickAt(list.left + 4, list.top + 1 + entry * kListEntryHeight + kListEntryHeight / 2);
+    }
+    // A trackbar's thumb held and moved to a dialog x, then let go.
+    bool DragThumb(int id, int toX) {
+        const PanelItem* item = panel_.Find(id);
+        if (!item) return false;
+        const platform::RECT thumb = TrackbarThumb(*item);
+        const int y = (thumb.top + thumb.bottom) / 2;
+        if (!panel_.Press((thumb.left + thumb.right) / 2, y)) return false;
+        panel_.Drag(toX, y);
+        return panel_.Release(toX, y);
+    }
     bool Type(std::string_view cp932) { return panel_.Type(cp932); }
+    bool Key(int virtualKey, bool shift = false, bool alt = false) { return panel_.KeyDown(virtualKey, shift, alt); }
     void Tab(int times = 1, bool shift = false) {
         for (int n = 0; n < times; ++n) panel_.KeyDown(platform::VK_TAB, shift);
     }
