@@ -26,6 +26,7 @@
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 
 namespace pmk {
@@ -139,6 +140,9 @@ protected:
         ResetMenus();
         DiscardThreadQueue();
         app.appInfo.appName = "Game";
+        // The sheet's OK writes the settings: into a folder of the test's own.
+        app.saveFolder = saves.Engine();
+        app.windowSettings.SetSaveFolderKind(4);
         app.windowSettings.SetMenuId(kMainMenuId);
         app.windowSettings.SetScreenModesOffered(screenModes());
         ASSERT_EQ(app.OnCreateWindow(), 0);
@@ -175,6 +179,7 @@ protected:
     ScriptedDialogs systemBoxes;
     ScopedDialogService scopedDialogs{&systemBoxes};
     testsupport::WindowDialogScript dialogs;
+    testsupport::TempFolder saves;
     SingleThreadGame app;
     HWND window = nullptr;
 };
