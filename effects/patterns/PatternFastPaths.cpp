@@ -162,29 +162,16 @@ bool DirectPieces::Begin(PatternDrawTarget& t) {
     destination_ = t.destination->GetBits();
     destinationPitch_ = t.destination->GetPitch();
     destinationClip_ = *t.destination->GetClipRectPtr();
+    drew_ = false;
     return true;
 }
 
-void DirectPieces::Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
-    const int64_t x = t_->x + dx, y = t_->y + dy;
-    const bool inside = w > 0 && h > 0 && sx >= sourceClip_.left && sy >= sourceClip_.top &&
-                        int64_t{sx} + w <= sourceClip_.right && int64_t{sy} + h <= sourceClip_.bottom &&
-                        x >= destinationClip_.left && y >= destinationClip_.top && x + w <= destinationClip_.right &&
-                        y + h <= destinationClip_.bottom;
-    if (!inside) {
-        t_->DrawPiece(Rect{sx, sy, sx + w, sy + h}, x, y);
-        return;
-    }
-    const uint8_t* from = source_ + sy * sourcePitch_ + Skip{sx} * 4;
-    uint8_t* to = destination_ + y * destinationPitch_ + x * 4;
-    if (w == 4) {
-        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, 16);
-    } else {
-        const auto bytes = static_cast<size_t>(w) * 4;
-        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
-            std::memcpy(to, from, bytes);
-    }
-    t_->destination->SetModified(true);
+void DirectPieces::Clipped(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t x, int64_t y) {
+    t_->DrawPiece(Rect{sx, sy, sx + w, sy + h}, x, y);
+}
+
+void DirectPieces::End() {
+    if (drew_) t_->destination->SetModified(true);
 }
 
 uint8_t* MaskBuffer(size_t n) {
