@@ -3,8 +3,8 @@
 // push the pixels of both pictures along the radius. The geometry lives in
 // two integer tables shared through a four-entry cache, most recently used
 // first; a frame costs two table reads and one mix per pixel. The inner area
-// runs through unchecked row blenders (plain, or SSE2 giving the same bits),
-// a border strip wider than the displacement through reflecting ones.
+// runs through unchecked row blenders (plain, or SSE2 giving the same bits);
+// pixels whose reads could leave the pictures go through reflecting ones.
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +49,9 @@ void RippleBlendRowRightSse2(uint32_t*, const uint8_t*, const uint8_t*, const in
                              ptrdiff_t, uint32_t);
 void RippleBlendRowLeftSse2(uint32_t*, const uint8_t*, const uint8_t*, const int16_t*, const int16_t*, int32_t,
                             ptrdiff_t, uint32_t);
+// Off: every pixel through the reflecting reads, the reference the unchecked
+// rows are tested against.
+extern bool gRippleUncheckedRows;
 extern RippleRowBlender gRippleBlendRowRight;
 extern RippleRowBlender gRippleBlendRowLeft;
 // First use of the keyword: the SSE2 blenders where the processor has them; 0 when the plain ones stay.
@@ -85,6 +88,7 @@ private:
     RippleTable* table_ = nullptr;
     int32_t opacity_ = 0, phase_ = 0, amplitude_ = 0, border_ = 2;
     const int16_t* rowBase_ = nullptr;
+    int32_t minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // this frame's displacements
 };
 
 TransitionObject* MakeRippleTransition(int32_t);
