@@ -148,7 +148,34 @@ void BlendSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int1
 }
 
 
+template <bool Left>
+void BlendOffsetsSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                      const int32_t* offsets, int32_t count, uint32_t opacity) {
+    auto at = [&](int32_t i) { return ptrdiff_t{i} * 4 + offsets[Left ? distance[-i] : distance[i]]; };
+    int32_t i = 0;
+    if (opacity <= 255) {
+        const __m128i o = _mm_set1_epi16(static_cast<short>(2 * opacity));
+        for (; i + 4 <= count; i += 4) {
+            const ptrdiff_t a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+            const __m128i f =
+                _mm_set_epi32(int(Load(from + d)), int(Load(from + c)), int(Load(from + b)), int(Load(from + a)));
+            const __m128i t = _mm_set_epi32(int(Load(to + d)), int(Load(to + c)), int(Load(to + b)), int(Load(to + a)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), MixFour(f, t, o));
+        }
+    }
+    for (; i < count; ++i) out[i] = Mix(Load(from + at(i)), Load(to + at(i)), opacity);
+}
+
 }  // namespace
+
+void RippleBlendOffsetsRightSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                                 const int32_t* offsets, int32_t count, uint32_t opacity) {
+    BlendOffsetsSse2<false>(out, from, to, distance, offsets, count, opacity);
+}
+void RippleBlendOffsetsLeftSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                                const int32_t* offsets, int32_t count, uint32_t opacity) {
+    BlendOffsetsSse2<true>(out, from, to, distance, offsets, count, opacity);
+}
 
 uint32_t RippleMix(uint32_t from, uint32_t to, uint32_t o) { return Mix(from, to, o); }
 
@@ -246,8 +273,10 @@ int RippleTransition::SetupV(Canvas* canvas, const ArgWord* args) {
         table_->Release();
         table_ = nullptr;
     }
+    offsetsBase_ = nullptr;
     try {
         table_ = GetRippleTable(width_, height_, centreX_, centreY_, waveLength_, aspect_, levels_);
+        offsets_.resize(size_t(4) * 32 * size_t(waveLength_));
     } catch (...) {
         return 6;
     }
@@ -297,6 +326,25 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
     };
     if (!holds(a.current, fromLeft, fromTop) || !holds(a.next, toLeft, toTop)) return 1;
     const ptrdiff_t fromPitch = a.current->GetPitch(), toPitch = a.next->GetPitch();
+    // With the SSE2 forms chosen, the unchecked rows read through this frame's
+    // byte offsets, worked out once per frame rather than at every pixel:
+    // right above, right below, left above, left below the centre.
+    const bool byOffsets = gRippleBlendRowRight == &RippleBlendRowRightSse2 &&
+                           gRippleBlendRowLeft == &RippleBlendRowLeftSse2 && fromPitch == toPitch &&
+                           fromPitch > -(ptrdiff_t{1} << 23) && fromPitch < (ptrdiff_t{1} << 23);
+    const size_t entries = size_t(32) * size_t(waveLength_);
+    if (byOffsets && (offsetsBase_ != rowBase_ || offsetsPitch_ != fromPitch)) {
+        for (size_t k = 0; k < entries; ++k) {
+            const auto x4 = static_cast<int32_t>(DispX(rowBase_[k]) * 4);
+            const auto y = static_cast<int32_t>(DispY(rowBase_[k]) * fromPitch);
+            offsets_[k] = y - x4;
+            offsets_[entries + k] = -y - x4;
+            offsets_[2 * entries + k] = y + x4;
+            offsets_[3 * entries + k] = -y + x4;
+        }
+        offsetsBase_ = rowBase_;
+        offsetsPitch_ = fromPitch;
+    }
     const uint8_t* fromOrigin = a.current->GetBits() + fromTop * fromPitch + ptrdiff_t{fromLeft} * 4;
     const uint8_t* toOrigin = a.next->GetBits() + toTop * toPitch + ptrdiff_t{toLeft} * 4;
     const auto opacity = static_cast<uint32_t>(opacity_);
@@ -340,7 +388,16 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
             if (from >= to) return;
             const int32_t f0 = std::clamp(inside0, from, to), f1 = std::clamp(inside1, f0, to);
             slow(from, f0);
-            if (f0 < f1) {
+            if (f0 < f1 && byOffsets) {
+                const int32_t* offsets = offsets_.data() + (left ? 2 : 0) * entries + (above ? 0 : entries);
+                if (left) {
+                    RippleBlendOffsetsLeftSse2(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
+                                               dist + (cx - f0 - 1), offsets, f1 - f0, opacity);
+                } else {
+                    RippleBlendOffsetsRightSse2(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
+                                                dist + (f0 - cx), offsets, f1 - f0, opacity);
+                }
+            } else if (f0 < f1) {
                 if (left) {
                     gRippleBlendRowLeft(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
                                         dist + (cx - f0 - 1), rowBase_, f1 - f0, fromStride, opacity);

@@ -1,5 +1,6 @@
 // The ripple: argument rules, the shared table cache, plain cross-fades at
-// both ends, and the SSE2 row blenders against the plain ones.
+// both ends, the SSE2 row blenders against the plain ones, and the unchecked
+// rows against reading every pixel through the reflecting path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -145,8 +146,8 @@ TEST_F(Ripple, UncheckedRowsEqualTheReflectingReadsEverywhere) {
     struct Case {
         int32_t width, height, centreX, centreY, waveLength, levels;
     } cases[] = {
-        {1024, 576, -1, -1, 32, 24},  {640, 480, 3, 240, 16, 60},   {640, 480, 636, 5, 64, 127},
-        {640, 480, 0, 479, 128, 90},  {37, 23, -1, -1, 16, 127},    {64, 48, 10, 40, 32, 24},
+        {1024, 576, -1, -1, 32, 24}, {640, 480, 3, 240, 16, 60}, {640, 480, 636, 5, 64, 127},
+        {640, 480, 0, 479, 128, 90}, {37, 23, -1, -1, 16, 127},  {64, 48, 10, 40, 32, 24},
     };
     const std::pair<RippleRowBlender, RippleRowBlender> blenders[] = {
         {&RippleBlendRowRightPlain, &RippleBlendRowLeftPlain}, {&RippleBlendRowRightSse2, &RippleBlendRowLeftSse2}};
