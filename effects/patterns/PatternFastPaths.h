@@ -62,7 +62,7 @@ public:
     bool Begin(PatternDrawTarget& t);
     // As t.DrawPiece(Rect{sx, sy, sx + w, sy + h}, t.x + dx, t.y + dy).
     // Inline: the cell patterns call it for every cell of two by two pixels.
-    void Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
+    [[gnu::always_inline]] void Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
         const int64_t x = t_->x + dx, y = t_->y + dy;
         const bool inside = w > 0 && h > 0 && sx >= sourceClip_.left && sy >= sourceClip_.top &&
                             int64_t{sx} + w <= sourceClip_.right && int64_t{sy} + h <= sourceClip_.bottom &&
