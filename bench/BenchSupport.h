@@ -22,10 +22,11 @@ inline void Measured(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Iterations(24)->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
 }
 
-// For Apply on a bench of hundreds of cases: fewer batches and repetitions,
-// still interleaved, so the whole bench runs in minutes.
+// For Apply on a bench of hundreds of cases: fewer batches a repetition, still
+// interleaved and as many repetitions for the median, so the whole bench runs
+// in minutes.
 inline void MeasuredBriefly(benchmark::internal::Benchmark* b) {
-    b->UseManualTime()->Iterations(12)->Repetitions(5)->DisplayAggregatesOnly(true);
+    b->UseManualTime()->Iterations(8)->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
 }
 
 struct Reference {
