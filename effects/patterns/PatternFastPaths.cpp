@@ -1,5 +1,7 @@
 #include "effects/patterns/PatternFastPaths.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,9 +52,16 @@ void DirectCopy::CopyRow(int32_t sy, const uint8_t* mask) {
             std::memcpy(dst + x, src + x, 32);
             continue;
         }
-        for (int32_t k = x; k < x + 8; ++k) {
-            const uint32_t take = mask[k] ? ~0u : 0u;
-            dst[k] = (src[k] & take) | (dst[k] & ~take);
+        // Each mask byte widened to a pixel's select: 0 keeps the destination pixel.
+        const __m128i keep8 = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)),
+                                             _mm_setzero_si128());
+        const __m128i keep16 = _mm_unpacklo_epi8(keep8, keep8);
+        const __m128i keep[2] = {_mm_unpacklo_epi16(keep16, keep16), _mm_unpackhi_epi16(keep16, keep16)};
+        for (int half = 0; half < 2; ++half) {
+            auto* d = reinterpret_cast<__m128i*>(dst + x + 4 * half);
+            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4 * half));
+            _mm_storeu_si128(d, _mm_or_si128(_mm_andnot_si128(keep[half], from),
+                                             _mm_and_si128(keep[half], _mm_loadu_si128(d))));
         }
     }
     for (; x < right; ++x) {
