@@ -22,6 +22,13 @@ inline void Measured(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Iterations(24)->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
 }
 
+// For Apply on a bench of hundreds of cases: fewer batches a repetition, still
+// interleaved and as many repetitions for the median, so the whole bench runs
+// in minutes.
+inline void MeasuredBriefly(benchmark::internal::Benchmark* b) {
+    b->UseManualTime()->Iterations(8)->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
+}
+
 struct Reference {
     std::string counter;  // e.g. "vs_memcpy"
     std::function<void()> run;
@@ -44,30 +51,33 @@ inline int CallsPerBatch(const std::function<void()>& op, std::chrono::microseco
     return calls;
 }
 
-// Runs ours against the references in batches of the same number of calls,
-// enough for the fastest of them to last minBatch. Returns our seconds per call.
+// Runs ours against the references, each in batches of its own number of
+// calls, enough for the batch to last minBatch: a slow op is not run as many
+// times as the fastest needs. Ratios compare the time per call. Returns our
+// seconds per call.
 inline double RunAgainst(benchmark::State& state, const std::function<void()>& ours,
                          const std::vector<Reference>& references, std::chrono::microseconds minBatch,
                          double bytesPerCall = 0) {
-    int calls = CallsPerBatch(ours, minBatch);
-    for (const Reference& r : references) calls = std::max(calls, CallsPerBatch(r.run, minBatch));
-    double oursTotal = 0;
+    const int oursCalls = CallsPerBatch(ours, minBatch);
+    std::vector<int> calls;
+    for (const Reference& r : references) calls.push_back(CallsPerBatch(r.run, minBatch));
+    double oursTotal = 0;  // seconds per call, summed over the batches
     std::vector<double> totals(references.size(), 0.0);
     bool oursFirst = true;
     for (auto _ : state) {
         double t = 0;
-        if (oursFirst) t = TimeBatch(ours, calls);
-        for (size_t i = 0; i < references.size(); ++i) totals[i] += TimeBatch(references[i].run, calls);
-        if (!oursFirst) t = TimeBatch(ours, calls);
+        if (oursFirst) t = TimeBatch(ours, oursCalls) / oursCalls;
+        for (size_t i = 0; i < references.size(); ++i) totals[i] += TimeBatch(references[i].run, calls[i]) / calls[i];
+        if (!oursFirst) t = TimeBatch(ours, oursCalls) / oursCalls;
         oursFirst = !oursFirst;
         oursTotal += t;
-        state.SetIterationTime(t / calls);
+        state.SetIterationTime(t);
     }
     for (size_t i = 0; i < references.size(); ++i)
         state.counters[references[i].counter] = oursTotal > 0 ? totals[i] / oursTotal : 0;
     if (bytesPerCall > 0)
         state.SetBytesProcessed(static_cast<int64_t>(static_cast<double>(state.iterations()) * bytesPerCall));
-    return state.iterations() > 0 ? oursTotal / (static_cast<double>(state.iterations()) * calls) : 0;
+    return state.iterations() > 0 ? oursTotal / static_cast<double>(state.iterations()) : 0;
 }
 
 }  // namespace pmk::bench

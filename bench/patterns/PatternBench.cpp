@@ -46,7 +46,9 @@ void BM_Pattern(benchmark::State& state) {
     bench::RunAgainst(state, [&] { draw(a); }, {{"vs_whole", [&] { draw(256); }}}, std::chrono::microseconds(2000));
 }
 
-BENCHMARK(BM_Pattern)->ArgsProduct({benchmark::CreateDenseRange(0, 86, 1), {1, 128, 255}})->Apply(bench::Measured);
+BENCHMARK(BM_Pattern)
+    ->ArgsProduct({benchmark::CreateDenseRange(0, 86, 1), {1, 128, 255}})
+    ->Apply(bench::MeasuredBriefly);
 
 }  // namespace
 }  // namespace pmk

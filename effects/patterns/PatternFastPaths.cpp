@@ -1,5 +1,7 @@
 #include "effects/patterns/PatternFastPaths.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -50,9 +52,16 @@ void DirectCopy::CopyRow(int32_t sy, const uint8_t* mask) {
             std::memcpy(dst + x, src + x, 32);
             continue;
         }
-        for (int32_t k = x; k < x + 8; ++k) {
-            const uint32_t take = mask[k] ? ~0u : 0u;
-            dst[k] = (src[k] & take) | (dst[k] & ~take);
+        // Each mask byte widened to a pixel's select: 0 keeps the destination pixel.
+        const __m128i keep8 = _mm_cmpeq_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(mask + x)),
+                                             _mm_setzero_si128());
+        const __m128i keep16 = _mm_unpacklo_epi8(keep8, keep8);
+        const __m128i keep[2] = {_mm_unpacklo_epi16(keep16, keep16), _mm_unpackhi_epi16(keep16, keep16)};
+        for (int half = 0; half < 2; ++half) {
+            auto* d = reinterpret_cast<__m128i*>(dst + x + 4 * half);
+            const __m128i from = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + x + 4 * half));
+            _mm_storeu_si128(d, _mm_or_si128(_mm_andnot_si128(keep[half], from),
+                                             _mm_and_si128(keep[half], _mm_loadu_si128(d))));
         }
     }
     for (; x < right; ++x) {
@@ -162,29 +171,16 @@ bool DirectPieces::Begin(PatternDrawTarget& t) {
     destination_ = t.destination->GetBits();
     destinationPitch_ = t.destination->GetPitch();
     destinationClip_ = *t.destination->GetClipRectPtr();
+    drew_ = false;
     return true;
 }
 
-void DirectPieces::Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
-    const int64_t x = t_->x + dx, y = t_->y + dy;
-    const bool inside = w > 0 && h > 0 && sx >= sourceClip_.left && sy >= sourceClip_.top &&
-                        int64_t{sx} + w <= sourceClip_.right && int64_t{sy} + h <= sourceClip_.bottom &&
-                        x >= destinationClip_.left && y >= destinationClip_.top && x + w <= destinationClip_.right &&
-                        y + h <= destinationClip_.bottom;
-    if (!inside) {
-        t_->DrawPiece(Rect{sx, sy, sx + w, sy + h}, x, y);
-        return;
-    }
-    const uint8_t* from = source_ + sy * sourcePitch_ + Skip{sx} * 4;
-    uint8_t* to = destination_ + y * destinationPitch_ + x * 4;
-    if (w == 4) {
-        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_) std::memcpy(to, from, 16);
-    } else {
-        const auto bytes = static_cast<size_t>(w) * 4;
-        for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
-            std::memcpy(to, from, bytes);
-    }
-    t_->destination->SetModified(true);
+void DirectPieces::Clipped(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t x, int64_t y) {
+    t_->DrawPiece(Rect{sx, sy, sx + w, sy + h}, x, y);
+}
+
+void DirectPieces::End() {
+    if (drew_) t_->destination->SetModified(true);
 }
 
 uint8_t* MaskBuffer(size_t n) {

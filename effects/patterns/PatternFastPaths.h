@@ -5,6 +5,7 @@
 // its runs copied, instead of one blit per cell, line or pixel. Each equals
 // the pattern's piece-by-piece reference byte for byte.
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "effects/patterns/PatternDrawTarget.h"
@@ -60,14 +61,50 @@ public:
     // False when the call is not a plain 32-bit copy; the reference then draws.
     bool Begin(PatternDrawTarget& t);
     // As t.DrawPiece(Rect{sx, sy, sx + w, sy + h}, t.x + dx, t.y + dy).
-    void Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy);
+    // Inline: the cell patterns call it for every cell of two by two pixels.
+    [[gnu::always_inline]] void Copy(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t dx, int64_t dy) {
+        const int64_t x = t_->x + dx, y = t_->y + dy;
+        const bool inside = w > 0 && h > 0 && sx >= sourceClip_.left && sy >= sourceClip_.top &&
+                            int64_t{sx} + w <= sourceClip_.right && int64_t{sy} + h <= sourceClip_.bottom &&
+                            x >= destinationClip_.left && y >= destinationClip_.top &&
+                            x + w <= destinationClip_.right && y + h <= destinationClip_.bottom;
+        if (!inside) {
+            // A piece wholly off the destination's clip draws nothing, cut or not:
+            // exploding cells mostly start there.
+            if (x >= destinationClip_.right || y >= destinationClip_.bottom || x + w <= destinationClip_.left ||
+                y + h <= destinationClip_.top)
+                return;
+            Clipped(sx, sy, w, h, x, y);
+            return;
+        }
+        const uint8_t* from = source_ + sy * sourcePitch_ + Skip{sx} * 4;
+        uint8_t* to = destination_ + y * destinationPitch_ + x * 4;
+        // Fixed sizes for the cell widths the patterns use, so no call is made per row.
+        if (w == 4) {
+            for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
+                std::memcpy(to, from, 16);
+        } else if (w == 2) {
+            for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
+                std::memcpy(to, from, 8);
+        } else {
+            const auto bytes = static_cast<size_t>(w) * 4;
+            for (int32_t row = 0; row < h; ++row, from += sourcePitch_, to += destinationPitch_)
+                std::memcpy(to, from, bytes);
+        }
+        drew_ = true;
+    }
+    // Marks the destination if any piece was copied directly.
+    void End();
 
 private:
+    void Clipped(int32_t sx, int32_t sy, int32_t w, int32_t h, int64_t x, int64_t y);
+
     PatternDrawTarget* t_ = nullptr;
     const uint8_t* source_ = nullptr;
     uint8_t* destination_ = nullptr;
     Skip sourcePitch_ = 0, destinationPitch_ = 0;
     Rect sourceClip_, destinationClip_;
+    bool drew_ = false;
 };
 
 // A mask buffer reused from call to call, at least n bytes.

@@ -83,6 +83,7 @@ int32_t JitterCells(PatternDrawTarget& t, Offset offset) {
         else
             t.DrawPiece(Rect{cx, cy, cx + w, cy + h}, t.x + cx + dx, t.y + cy + dy);
     });
+    if (direct) pieces.End();
     return 0;
 }
 
@@ -104,6 +105,7 @@ int32_t PatternCellJitterDissolve(PMK_PATTERN_PARAMS) {
                 }
                 pieces.Copy(cx + dx, cy + dy, w, h, cx, cy);
             });
+            pieces.End();
             return 0;
         }
         ForEachCell(t, 4, 2, [&](int32_t cx, int32_t cy, int32_t w, int32_t h) {

@@ -104,6 +104,7 @@ int32_t DisplaceCells(PatternDrawTarget& t, int32_t cw, int32_t ch, int32_t seed
         cell.s1 = Wrap32(int64_t{cell.s1} + seedStep1);
         cell.s2 = Wrap32(int64_t{cell.s2} + seedStep2);
     }
+    if (direct) pieces.End();
     return 0;
 }
 

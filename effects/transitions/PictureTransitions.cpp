@@ -1,10 +1,14 @@
 #include "effects/transitions/PictureTransitions.h"
 
+#include <emmintrin.h>
+
 #include <algorithm>
+#include <cstring>
 #include <new>
 
 #include "effects/patterns/TransitionPatterns.h"
 #include "effects/transitions/TransitionNames.h"
+#include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/QuadMapper.h"
 #include "graphics/TrigTables.h"
@@ -206,6 +210,8 @@ int TransTransition::Draw(const TransitionDrawArgs& a) {
 
 // ---- tone
 
+bool gToneOnePass = true;
+
 const char* ToneTransition::GetName() const { return kTransitionTone; }
 
 int ToneTransition::SetupV(Canvas* canvas, const ArgWord* args) {
@@ -226,10 +232,65 @@ int ToneTransition::Update(uint32_t nowMs) {
     return 0;
 }
 
+namespace {
+
+// The record's picture tinted straight into the destination in one pass, the
+// same bytes as copying it and then blending the colour over the copy. Only
+// where both would cover exactly the target rect: no key, no dirty list, the
+// rect inside the destination's clip and the picture. False = not drawn.
+bool TintRecord(const TransitionDrawArgs& a, uint32_t colour, uint8_t opacity) {
+    ImageSurface* d = a.destination;
+    const auto* s = dynamic_cast<const DibSurface*>(a.current);
+    if (s == nullptr || s == d || s->GetBitsPerPixel() != 32 || s->GetBits() == nullptr ||
+        d->GetBitsPerPixel() != 32 || d->GetBits() == nullptr || d->GetColorKey() != kNoColorKey ||
+        d->GetActiveDirtyList() != nullptr || a.width <= 0 || a.height <= 0)
+        return false;
+    const Rect r = TargetRect(a);
+    const Rect& clip = *d->GetClipRectPtr();
+    if (r.left < std::max(clip.left, 0) || r.top < std::max(clip.top, 0) ||
+        r.right > std::min(clip.right, d->GetWidth()) || r.bottom > std::min(clip.bottom, d->GetHeight()))
+        return false;
+    if (a.currentX < 0 || a.currentY < 0 || int64_t{a.currentX} + a.width > s->GetWidth() ||
+        int64_t{a.currentY} + a.height > s->GetHeight())
+        return false;
+    const uint8_t* keep = gMulTable[255 - opacity];
+    const uint8_t take[3] = {gMulTable[colour & 0xFF][opacity], gMulTable[(colour >> 8) & 0xFF][opacity],
+                             gMulTable[(colour >> 16) & 0xFF][opacity]};
+    // mul(k, v) = ((k * v + 128) * 257) >> 16 for bytes, as the fill kernels
+    // have it; alpha weighs 255 and takes 0, which keeps it.
+    const auto k = static_cast<short>(255 - opacity);
+    const __m128i keep16 = _mm_set_epi16(255, k, k, k, 255, k, k, k);
+    const __m128i take16 = _mm_set_epi16(0, take[2], take[1], take[0], 0, take[2], take[1], take[0]);
+    const __m128i zero = _mm_setzero_si128(), half = _mm_set1_epi16(128), m257 = _mm_set1_epi16(257);
+    auto blend = [&](__m128i v16) {
+        const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, keep16), half);
+        return _mm_add_epi16(_mm_mulhi_epu16(t, m257), take16);
+    };
+    for (int32_t row = 0; row < a.height; ++row) {
+        const uint8_t* in = s->GetRowPointer(a.currentY + row) + ptrdiff_t{a.currentX} * 4;
+        uint8_t* out = d->GetRowPointer(a.destinationY + row) + ptrdiff_t{a.destinationX} * 4;
+        int32_t x = 0;
+        for (; x + 4 <= a.width; x += 4, in += 16, out += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+            const __m128i lo = blend(_mm_unpacklo_epi8(v, zero)), hi = blend(_mm_unpackhi_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), _mm_packus_epi16(lo, hi));
+        }
+        for (; x < a.width; ++x, in += 4, out += 4) {
+            for (int c = 0; c < 3; ++c) out[c] = static_cast<uint8_t>(take[c] + keep[in[c]]);
+            out[3] = in[3];
+        }
+    }
+    d->SetModified(true);
+    return true;
+}
+
+}  // namespace
+
 int ToneTransition::Draw(const TransitionDrawArgs& a) {
     if (a.destination == nullptr) return 1;
     const Rect r = TargetRect(a);
     if (progress_ == 255) return a.destination->FillArgbRect(colour_, &r) ? 0 : 5;
+    if (progress_ != 0 && gToneOnePass && TintRecord(a, colour_, progress_)) return 0;
     CopyRecord(a, a.current);
     if (progress_ == 0) return 0;
     return a.destination->FillBlendRect(int(colour_ >> 16), int(colour_ >> 8), int(colour_), progress_, &r) == 0 ? 0

@@ -84,6 +84,10 @@ private:
     uint32_t colour_ = 0;
 };
 
+// Off: tone copies the picture and blends the colour over the copy, the
+// reference its one-pass tint is tested against.
+extern bool gToneOnePass;
+
 TransitionObject* MakeMosaicTransition(int32_t);
 TransitionObject* MakeRotAxisTransition(int32_t);
 TransitionObject* MakeTransTransition(int32_t);

@@ -16,6 +16,7 @@ namespace pmk {
 RippleTable* gRippleTableCache[4] = {};
 RippleRowBlender gRippleBlendRowRight = &RippleBlendRowRightPlain;
 RippleRowBlender gRippleBlendRowLeft = &RippleBlendRowLeftPlain;
+bool gRippleUncheckedRows = true;
 
 namespace {
 
@@ -39,8 +40,10 @@ RippleTable* BuildTable(int32_t width, int32_t height, int32_t cx, int32_t cy, i
     t->waveLength = L;
     t->aspect = aspect;
     t->levels = N;
-    t->halfWidth = cx >= width / 2 ? cx : width - cx;
-    t->halfHeight = cy >= height / 2 ? cy : height - cy;
+    // The larger side: on an odd size the centre's own test (cx >= width / 2)
+    // would leave the far column or row one short, read past the table.
+    t->halfWidth = std::max(cx, width - cx);
+    t->halfHeight = std::max(cy, height - cy);
     t->distance.resize(size_t(t->halfWidth) * size_t(t->halfHeight));
     for (int32_t r = 0; r < t->halfHeight; ++r) {
         for (int32_t c = 0; c < t->halfWidth; ++c) {
@@ -94,21 +97,17 @@ inline uint32_t Load(const uint8_t* p) {
     return v;
 }
 
-// Four mixes at once, bit for bit the plain one: 32-bit products in two halves.
-inline __m128i MixFour(__m128i from, __m128i to, __m128i opacity) {
-    const __m128i rbMask = _mm_set1_epi32(0x00FF00FF), gMask = _mm_set1_epi32(0x0000FF00);
-    auto mul = [&](__m128i a) {
-        // Lanes 0 and 2 from even, 1 and 3 from odd.
-        const __m128i even = _mm_mul_epu32(a, opacity);
-        const __m128i odd = _mm_mul_epu32(_mm_srli_epi64(a, 32), opacity);
-        return _mm_unpacklo_epi32(_mm_shuffle_epi32(even, 0x08), _mm_shuffle_epi32(odd, 0x08));
+// Four mixes at once, bit for bit the plain one. The packed sums never carry
+// between channels: each comes out as f + floor((t - f) x o / 256) with alpha
+// 0, which 16-bit lanes give exactly as the high half of (t - f) x 128 by 2o.
+inline __m128i MixFour(__m128i from, __m128i to, __m128i opacity2) {
+    const __m128i zero = _mm_setzero_si128();
+    auto half = [&](__m128i f16, __m128i t16) {
+        return _mm_add_epi16(f16, _mm_mulhi_epi16(_mm_slli_epi16(_mm_sub_epi16(t16, f16), 7), opacity2));
     };
-    const __m128i fromRb = _mm_and_si128(from, rbMask), fromG = _mm_and_si128(from, gMask);
-    const __m128i rb = _mm_and_si128(
-        _mm_add_epi32(_mm_srli_epi32(mul(_mm_sub_epi32(_mm_and_si128(to, rbMask), fromRb)), 8), fromRb), rbMask);
-    const __m128i g = _mm_and_si128(
-        _mm_add_epi32(_mm_srli_epi32(mul(_mm_sub_epi32(_mm_and_si128(to, gMask), fromG)), 8), fromG), gMask);
-    return _mm_or_si128(rb, g);
+    const __m128i lo = half(_mm_unpacklo_epi8(from, zero), _mm_unpacklo_epi8(to, zero));
+    const __m128i hi = half(_mm_unpackhi_epi8(from, zero), _mm_unpackhi_epi8(to, zero));
+    return _mm_and_si128(_mm_packus_epi16(lo, hi), _mm_set1_epi32(0x00FFFFFF));
 }
 
 template <bool Left>
@@ -129,7 +128,9 @@ void BlendPlain(uint32_t* out, const uint8_t* from, const uint8_t* to, const int
 template <bool Left>
 void BlendSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance, const int16_t* rowBase,
                int32_t count, ptrdiff_t rowStride, uint32_t opacity) {
-    const __m128i o = _mm_set1_epi32(static_cast<int>(opacity));
+    // The lanes hold opacities of one byte; anything else is the plain mix's alone.
+    if (opacity > 255) return BlendPlain<Left>(out, from, to, distance, rowBase, count, rowStride, opacity);
+    const __m128i o = _mm_set1_epi16(static_cast<short>(2 * opacity));
     int32_t i = 0;
     for (; i + 4 <= count; i += 4) {
         const ptrdiff_t a = Offset<Left>(distance, rowBase, i, rowStride);
@@ -147,7 +148,34 @@ void BlendSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int1
 }
 
 
+template <bool Left>
+void BlendOffsetsSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                      const int32_t* offsets, int32_t count, uint32_t opacity) {
+    auto at = [&](int32_t i) { return ptrdiff_t{i} * 4 + offsets[Left ? distance[-i] : distance[i]]; };
+    int32_t i = 0;
+    if (opacity <= 255) {
+        const __m128i o = _mm_set1_epi16(static_cast<short>(2 * opacity));
+        for (; i + 4 <= count; i += 4) {
+            const ptrdiff_t a = at(i), b = at(i + 1), c = at(i + 2), d = at(i + 3);
+            const __m128i f =
+                _mm_set_epi32(int(Load(from + d)), int(Load(from + c)), int(Load(from + b)), int(Load(from + a)));
+            const __m128i t = _mm_set_epi32(int(Load(to + d)), int(Load(to + c)), int(Load(to + b)), int(Load(to + a)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), MixFour(f, t, o));
+        }
+    }
+    for (; i < count; ++i) out[i] = Mix(Load(from + at(i)), Load(to + at(i)), opacity);
+}
+
 }  // namespace
+
+void RippleBlendOffsetsRightSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                                 const int32_t* offsets, int32_t count, uint32_t opacity) {
+    BlendOffsetsSse2<false>(out, from, to, distance, offsets, count, opacity);
+}
+void RippleBlendOffsetsLeftSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                                const int32_t* offsets, int32_t count, uint32_t opacity) {
+    BlendOffsetsSse2<true>(out, from, to, distance, offsets, count, opacity);
+}
 
 uint32_t RippleMix(uint32_t from, uint32_t to, uint32_t o) { return Mix(from, to, o); }
 
@@ -245,12 +273,15 @@ int RippleTransition::SetupV(Canvas* canvas, const ArgWord* args) {
         table_->Release();
         table_ = nullptr;
     }
+    offsetsBase_ = nullptr;
     try {
         table_ = GetRippleTable(width_, height_, centreX_, centreY_, waveLength_, aspect_, levels_);
+        offsets_.resize(size_t(4) * 32 * size_t(waveLength_));
     } catch (...) {
         return 6;
     }
     opacity_ = phase_ = amplitude_ = 0;
+    minX_ = maxX_ = minY_ = maxY_ = 0;
     border_ = 2;
     rowBase_ = table_->displacement.data();
     return 0;
@@ -268,6 +299,15 @@ int RippleTransition::Update(uint32_t nowMs) {
     amplitude_ = std::clamp(static_cast<int32_t>(s), 0, 4 * levels_ - 1);
     border_ = (amplitude_ / 4 / 2 + 1) * 2;
     rowBase_ = table_->displacement.data() + (size_t(2) * size_t(amplitude_) * size_t(waveLength_) + size_t(phase_)) * 32;
+    // The reach of this frame's displacements: rows and columns whose reads
+    // all stay inside the pictures need no reflecting.
+    minX_ = maxX_ = minY_ = maxY_ = 0;
+    for (int32_t k = 0; k < 32 * waveLength_; ++k) {
+        minX_ = std::min(minX_, DispX(rowBase_[k]));
+        maxX_ = std::max(maxX_, DispX(rowBase_[k]));
+        minY_ = std::min(minY_, DispY(rowBase_[k]));
+        maxY_ = std::max(maxY_, DispY(rowBase_[k]));
+    }
     return 0;
 }
 
@@ -286,6 +326,25 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
     };
     if (!holds(a.current, fromLeft, fromTop) || !holds(a.next, toLeft, toTop)) return 1;
     const ptrdiff_t fromPitch = a.current->GetPitch(), toPitch = a.next->GetPitch();
+    // With the SSE2 forms chosen, the unchecked rows read through this frame's
+    // byte offsets, worked out once per frame rather than at every pixel:
+    // right above, right below, left above, left below the centre.
+    const bool byOffsets = gRippleBlendRowRight == &RippleBlendRowRightSse2 &&
+                           gRippleBlendRowLeft == &RippleBlendRowLeftSse2 && fromPitch == toPitch &&
+                           fromPitch > -(ptrdiff_t{1} << 23) && fromPitch < (ptrdiff_t{1} << 23);
+    const size_t entries = size_t(32) * size_t(waveLength_);
+    if (byOffsets && (offsetsBase_ != rowBase_ || offsetsPitch_ != fromPitch)) {
+        for (size_t k = 0; k < entries; ++k) {
+            const auto x4 = static_cast<int32_t>(DispX(rowBase_[k]) * 4);
+            const auto y = static_cast<int32_t>(DispY(rowBase_[k]) * fromPitch);
+            offsets_[k] = y - x4;
+            offsets_[entries + k] = -y - x4;
+            offsets_[2 * entries + k] = y + x4;
+            offsets_[3 * entries + k] = -y + x4;
+        }
+        offsetsBase_ = rowBase_;
+        offsetsPitch_ = fromPitch;
+    }
     const uint8_t* fromOrigin = a.current->GetBits() + fromTop * fromPitch + ptrdiff_t{fromLeft} * 4;
     const uint8_t* toOrigin = a.next->GetBits() + toTop * toPitch + ptrdiff_t{toLeft} * 4;
     const auto opacity = static_cast<uint32_t>(opacity_);
@@ -313,31 +372,44 @@ int RippleTransition::Draw(const TransitionDrawArgs& a) {
                                    Load(toOrigin + sy * toPitch + ptrdiff_t{sx} * 4), opacity);
             }
         };
-        // The fast blenders move both rows by one stride.
-        if (Y < border_ || Y >= H - border_ || a.current->GetPitch() != a.next->GetPitch()) {
+        // The fast blenders move both rows by one stride, and read unchecked:
+        // only where every read of this frame lands inside the pictures, where
+        // reflecting would change nothing.
+        const bool rowInside = above ? Y + minY_ >= 0 && Y + maxY_ < H : Y - maxY_ >= 0 && Y - minY_ < H;
+        if (!rowInside || !gRippleUncheckedRows || a.current->GetPitch() != a.next->GetPitch()) {
             slow(x0, x1);
             continue;
         }
-        const int32_t inner0 = std::max(x0, border_), inner1 = std::min(x1, W - border_);
-        if (inner0 >= inner1) {
-            slow(x0, x1);
-            continue;
-        }
-        slow(x0, inner0);
         const uint8_t* fromRow = fromOrigin + Y * fromPitch;
         const uint8_t* toRow = toOrigin + Y * toPitch;
         const ptrdiff_t fromStride = above ? a.current->GetPitch() : -ptrdiff_t{a.current->GetPitch()};
-        const int32_t leftEnd = std::min(inner1, cx);
-        if (inner0 < leftEnd) {
-            gRippleBlendRowLeft(out + inner0, fromRow + ptrdiff_t{inner0} * 4, toRow + ptrdiff_t{inner0} * 4,
-                                dist + (cx - inner0 - 1), rowBase_, leftEnd - inner0, fromStride, opacity);
-        }
-        const int32_t rightStart = std::max(inner0, cx);
-        if (rightStart < inner1) {
-            gRippleBlendRowRight(out + rightStart, fromRow + ptrdiff_t{rightStart} * 4, toRow + ptrdiff_t{rightStart} * 4,
-                                 dist + (rightStart - cx), rowBase_, inner1 - rightStart, fromStride, opacity);
-        }
-        slow(inner1, x1);
+        // Columns left of the centre read X + dx, the others X - dx.
+        auto part = [&](int32_t from, int32_t to, int32_t inside0, int32_t inside1, bool left) {
+            if (from >= to) return;
+            const int32_t f0 = std::clamp(inside0, from, to), f1 = std::clamp(inside1, f0, to);
+            slow(from, f0);
+            if (f0 < f1 && byOffsets) {
+                const int32_t* offsets = offsets_.data() + (left ? 2 : 0) * entries + (above ? 0 : entries);
+                if (left) {
+                    RippleBlendOffsetsLeftSse2(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
+                                               dist + (cx - f0 - 1), offsets, f1 - f0, opacity);
+                } else {
+                    RippleBlendOffsetsRightSse2(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
+                                                dist + (f0 - cx), offsets, f1 - f0, opacity);
+                }
+            } else if (f0 < f1) {
+                if (left) {
+                    gRippleBlendRowLeft(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
+                                        dist + (cx - f0 - 1), rowBase_, f1 - f0, fromStride, opacity);
+                } else {
+                    gRippleBlendRowRight(out + f0, fromRow + ptrdiff_t{f0} * 4, toRow + ptrdiff_t{f0} * 4,
+                                         dist + (f0 - cx), rowBase_, f1 - f0, fromStride, opacity);
+                }
+            }
+            slow(f1, to);
+        };
+        part(x0, std::min(x1, cx), -minX_, W - maxX_, true);
+        part(std::max(x0, cx), x1, maxX_, W + minX_, false);
     }
     return 0;
 }

@@ -3,8 +3,9 @@
 // push the pixels of both pictures along the radius. The geometry lives in
 // two integer tables shared through a four-entry cache, most recently used
 // first; a frame costs two table reads and one mix per pixel. The inner area
-// runs through unchecked row blenders (plain, or SSE2 giving the same bits),
-// a border strip wider than the displacement through reflecting ones.
+// runs through unchecked row blenders (plain, or SSE2 giving the same bits);
+// pixels whose reads could leave the pictures go through reflecting ones.
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -49,6 +50,16 @@ void RippleBlendRowRightSse2(uint32_t*, const uint8_t*, const uint8_t*, const in
                              ptrdiff_t, uint32_t);
 void RippleBlendRowLeftSse2(uint32_t*, const uint8_t*, const uint8_t*, const int16_t*, const int16_t*, int32_t,
                             ptrdiff_t, uint32_t);
+// Off: every pixel through the reflecting reads, the reference the unchecked
+// rows are tested against.
+extern bool gRippleUncheckedRows;
+// The SSE2 forms reading at column + offsets[distance entry] bytes: a table of
+// this frame's displacements as byte offsets for one side of the centre.
+// Draw runs them in place of the SSE2 row blenders when those are chosen.
+void RippleBlendOffsetsRightSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                                 const int32_t* offsets, int32_t count, uint32_t opacity);
+void RippleBlendOffsetsLeftSse2(uint32_t* out, const uint8_t* from, const uint8_t* to, const int16_t* distance,
+                                const int32_t* offsets, int32_t count, uint32_t opacity);
 extern RippleRowBlender gRippleBlendRowRight;
 extern RippleRowBlender gRippleBlendRowLeft;
 // First use of the keyword: the SSE2 blenders where the processor has them; 0 when the plain ones stay.
@@ -85,6 +96,10 @@ private:
     RippleTable* table_ = nullptr;
     int32_t opacity_ = 0, phase_ = 0, amplitude_ = 0, border_ = 2;
     const int16_t* rowBase_ = nullptr;
+    int32_t minX_ = 0, maxX_ = 0, minY_ = 0, maxY_ = 0;  // this frame's displacements
+    std::vector<int32_t> offsets_;                       // four sides x 32L byte offsets
+    const int16_t* offsetsBase_ = nullptr;               // the rows offsets_ was made from
+    ptrdiff_t offsetsPitch_ = 0;
 };
 
 TransitionObject* MakeRippleTransition(int32_t);

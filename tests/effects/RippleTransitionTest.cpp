@@ -1,5 +1,6 @@
 // The ripple: argument rules, the shared table cache, plain cross-fades at
-// both ends, and the SSE2 row blenders against the plain ones.
+// both ends, the SSE2 row blenders against the plain ones, and the unchecked
+// rows against reading every pixel through the reflecting path.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -138,6 +139,49 @@ TEST_F(Ripple, MidRunMovesPixelsAndBandsEqualOneWholeDraw) {
     gRippleBlendRowLeft = &RippleBlendRowLeftPlain;
 }
 
+// The unchecked rows against every pixel read through the reflecting path,
+// with the centre in the middle, near each edge and in a corner, on screens
+// large and small, at times through the run (plain and SSE2 blenders).
+TEST_F(Ripple, UncheckedRowsEqualTheReflectingReadsEverywhere) {
+    struct Case {
+        int32_t width, height, centreX, centreY, waveLength, levels;
+    } cases[] = {
+        {1024, 576, -1, -1, 32, 24}, {640, 480, 3, 240, 16, 60}, {640, 480, 636, 5, 64, 127},
+        {640, 480, 0, 479, 128, 90}, {37, 23, -1, -1, 16, 127},  {64, 48, 10, 40, 32, 24},
+    };
+    const std::pair<RippleRowBlender, RippleRowBlender> blenders[] = {
+        {&RippleBlendRowRightPlain, &RippleBlendRowLeftPlain}, {&RippleBlendRowRightSse2, &RippleBlendRowLeftSse2}};
+    for (const auto& [right, left] : blenders) {
+        gRippleBlendRowRight = right;
+        gRippleBlendRowLeft = left;
+        for (const Case& c : cases) {
+            TransitionDriver fast(c.width, c.height), reference(c.width, c.height);
+            RippleTransition* t = Make(c.width, c.height, {1000, c.centreX, c.centreY, c.waveLength, 0, 0, c.levels});
+            ASSERT_NE(t, nullptr);
+            // The quarter-plane table reaches the farthest column and row on
+            // either side, odd sizes included.
+            const RippleTable* table = t->Table();
+            EXPECT_GE(table->halfWidth, std::max(t->CentreX(), c.width - t->CentreX()));
+            EXPECT_GE(table->halfHeight, std::max(t->CentreY(), c.height - t->CentreY()));
+            for (uint32_t now : {0u, 1u, 130u, 333u, 500u, 777u, 999u}) {
+                gRippleUncheckedRows = true;
+                fast.Frame(*t, now);
+                gRippleUncheckedRows = false;
+                reference.Frame(*t, now);
+                gRippleUncheckedRows = true;
+                for (int32_t y = 0; y < c.height; ++y)
+                    for (int32_t x = 0; x < c.width; ++x)
+                        ASSERT_EQ(fast.At(x, y), reference.At(x, y))
+                            << c.width << "x" << c.height << " centre " << c.centreX << "," << c.centreY << " at "
+                            << now << ": " << x << "," << y;
+            }
+            t->Release();
+        }
+    }
+    gRippleBlendRowRight = &RippleBlendRowRightPlain;
+    gRippleBlendRowLeft = &RippleBlendRowLeftPlain;
+}
+
 // Displacements larger than the picture read reflected points held inside it.
 TEST_F(Ripple, DeepWavesOnASmallScreenStayInsideThePictures) {
     TransitionDriver d(16, 12);
@@ -202,7 +246,7 @@ TEST_F(Ripple, Sse2BlendersEqualThePlainOnesOnRandomPictures) {
     }
     const auto* f = reinterpret_cast<const uint8_t*>(from.data() + 4 * W + 40);
     const auto* t = reinterpret_cast<const uint8_t*>(to.data() + 4 * W + 40);
-    for (uint32_t opacity : {0u, 1u, 127u, 200u, 255u}) {
+    for (uint32_t opacity = 0; opacity <= 256; ++opacity) {
         for (int32_t count : {1, 3, 4, 13, 40}) {
             std::vector<uint32_t> plain(count), fast(count);
             RippleBlendRowRightPlain(plain.data(), f, t, distance.data(), rowBase.data(), count, W * 4, opacity);

@@ -216,6 +216,72 @@ TEST_F(TransitionKinds, TransAndToneRunBackwardsWithReverse) {
     plain->Release();
 }
 
+// The one-pass tint against copying and then blending the colour, at the
+// progress values the other fast paths are checked at, in records that fit and
+// in ones that make it step aside.
+TEST_F(TransitionKinds, ToneTintsInOnePassAsCopyThenBlend) {
+    TransitionDriver d(50, 40);
+    ImageSurface picture;
+    ASSERT_EQ(picture.Create(37, 23, 32, 0), 0);
+    uint32_t seed = 12345;
+    for (int32_t y = 0; y < 23; ++y)
+        for (int32_t x = 0; x < 37; ++x) {
+            seed = seed * 1103515245u + 12345u;
+            picture.SetPixel(x, y, seed ^ (seed >> 13));  // alpha varies too
+        }
+    const Rect clip{2, 2, 45, 38};
+    struct Case {
+        const char* name;
+        int32_t dx, dy, sx, sy, w, h;
+        bool keyed;
+        const Rect* clip;
+    } cases[] = {
+        {"whole picture, odd width", 0, 0, 0, 0, 37, 23, false, nullptr},
+        {"moved and cut", 5, 7, 3, 2, 29, 15, false, nullptr},
+        {"past the picture", 20, 20, 10, 10, 30, 20, false, nullptr},
+        {"keyed destination", 5, 7, 3, 2, 29, 15, true, nullptr},
+        {"outside the clip", 0, 0, 0, 0, 37, 23, false, &clip},
+    };
+    for (const Case& c : cases) {
+        for (int32_t p : {1, 2, 15, 16, 127, 128, 129, 254}) {
+            std::vector<uint32_t> out[2];
+            bool modified[2] = {};
+            for (int onePass = 0; onePass < 2; ++onePass) {
+                gToneOnePass = onePass == 1;
+                d.target->FillArgb(0, 0, 50, 40, 0x5A3C1E0Fu);
+                d.target->SetModified(false);
+                d.target->SetClipRect(c.clip);
+                d.target->ClearColorKey();
+                if (c.keyed) d.target->SetColorKey(0x3C, 0x1E, 0x0F);
+                auto* tone = static_cast<ToneTransition*>(Make(d, "tone", {255, int32_t(0xFF4080C0), 0}));
+                ASSERT_NE(tone, nullptr);
+                tone->Update(0);
+                tone->Update(uint32_t(p));
+                ASSERT_EQ(tone->Progress(), p);
+                TransitionDrawArgs a;
+                a.width = c.w;
+                a.height = c.h;
+                a.destination = d.target.get();
+                a.destinationX = c.dx;
+                a.destinationY = c.dy;
+                a.current = &picture;
+                a.currentX = c.sx;
+                a.currentY = c.sy;
+                EXPECT_EQ(tone->Draw(a), 0);
+                tone->Release();
+                for (int32_t y = 0; y < 40; ++y)
+                    for (int32_t x = 0; x < 50; ++x) out[onePass].push_back(d.At(x, y));
+                modified[onePass] = d.target->IsModified();
+            }
+            gToneOnePass = true;
+            d.target->SetClipRect(nullptr);
+            d.target->ClearColorKey();
+            EXPECT_TRUE(out[0] == out[1]) << c.name << " at " << p;
+            EXPECT_EQ(modified[0], modified[1]) << c.name << " at " << p;
+        }
+    }
+}
+
 TEST_F(TransitionKinds, QuakeJoltsAndSwings) {
     TransitionDriver d(64, 48);
     auto* jolt = static_cast<QuakeTransition*>(Make(d, "quake", {0, 8, 8, 0, 0, 0}));
