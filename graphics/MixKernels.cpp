@@ -36,6 +36,19 @@ inline __m128i MixLanes(__m128i f, __m128i t, __m128i wLo, __m128i wHi) {
 inline __m128i Load128(const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store128(uint8_t* p, __m128i v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 
+// The row from x on by the constant weight lanes w4, four pixels at a time,
+// then one; the pointers end past the row.
+inline void MixRowRest(uint8_t*& dst, const uint8_t*& from, const uint8_t*& to, int32_t x, int32_t width,
+                       __m128i w4) {
+    for (; x + 4 <= width; x += 4, from += 16, to += 16, dst += 16)
+        Store128(dst, MixLanes(Load128(from), Load128(to), w4, w4));
+    for (; x < width; ++x, from += 4, to += 4, dst += 4) {
+        const __m128i f = _mm_cvtsi32_si128(static_cast<int>(Load32(from)));
+        const __m128i t = _mm_cvtsi32_si128(static_cast<int>(Load32(to)));
+        Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(MixLanes(f, t, w4, w4))));
+    }
+}
+
 // Four weights from four rule bytes through the ramp; true when all are 0.
 inline bool RuleWeights(const uint8_t* rule, const uint8_t* ramp, __m128i* wLo, __m128i* wHi, bool* full) {
     const uint32_t c0 = ramp[rule[0]], c1 = ramp[rule[1]], c2 = ramp[rule[2]], c3 = ramp[rule[3]];
@@ -94,13 +107,7 @@ PMK_AVX2 void MixRowsAvx2(uint8_t* dst, const uint8_t* from, const uint8_t* to, 
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), mix(f0, t0));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), mix(f1, t1));
         }
-        for (; x + 4 <= width; x += 4, from += 16, to += 16, dst += 16)
-            Store128(dst, MixLanes(Load128(from), Load128(to), w4, w4));
-        for (; x < width; ++x, from += 4, to += 4, dst += 4) {
-            const __m128i f = _mm_cvtsi32_si128(static_cast<int>(Load32(from)));
-            const __m128i t = _mm_cvtsi32_si128(static_cast<int>(Load32(to)));
-            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(MixLanes(f, t, w4, w4))));
-        }
+        MixRowRest(dst, from, to, x, width, w4);
         dst += dstSkip;
         from += fromSkip;
         to += toSkip;
@@ -169,14 +176,7 @@ void KernelMix32Mmx(uint8_t* dst, const uint8_t* from, const uint8_t* to, Skip d
 #if defined(__SSE2__)
     const __m128i w4 = _mm_set_epi16(0, short(w), short(w), short(w), 0, short(w), short(w), short(w));
     for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 4 <= width; x += 4, from += 16, to += 16, dst += 16)
-            Store128(dst, MixLanes(Load128(from), Load128(to), w4, w4));
-        for (; x < width; ++x, from += 4, to += 4, dst += 4) {
-            const __m128i f = _mm_cvtsi32_si128(static_cast<int>(Load32(from)));
-            const __m128i t = _mm_cvtsi32_si128(static_cast<int>(Load32(to)));
-            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(MixLanes(f, t, w4, w4))));
-        }
+        MixRowRest(dst, from, to, 0, width, w4);
         dst += dstSkip;
         from += fromSkip;
         to += toSkip;

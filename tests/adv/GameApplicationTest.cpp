@@ -23,6 +23,7 @@
 #include "script/host/NativeTable.h"
 #include "script/natives/GameCommandNatives.h"
 #include "script/natives/ScriptHandleTable.h"
+#include "tests/adv/GameFrameFixture.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
@@ -87,7 +88,8 @@ private:
     std::vector<uint32_t>* runs_;
 };
 
-class GameAppTest : public ::testing::Test {
+// The game's parts of the frame fixture, its scripts given by each test.
+class GameAppTest : public testsupport::GameFrameTest {
 protected:
     void SetUp() override {
         app.scriptFiles = &files;
@@ -98,13 +100,6 @@ protected:
         const auto shown = dialogs.Shown();
         return shown.empty() ? std::string() : shown.back().text;
     }
-
-    platform::ManualClock clock{10000};
-    platform::ScopedClock scopedClock{&clock};
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogService scopedDialogs{&dialogs};
-    MemoryScriptFiles files;
-    GameApplication app;
 };
 
 TEST_F(GameAppTest, StartScriptHostReportsEachFailure) {

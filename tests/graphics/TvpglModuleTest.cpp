@@ -41,6 +41,21 @@ private:
     TvpglLibrary* saved_;
 };
 
+// Runs body(mmx) once for each kernel variant, with a library loaded for it
+// and installed; stops at the first variant that fails.
+template <class Body>
+void ForEachVariant(Body&& body) {
+    for (uint8_t mmx : {0, 1}) {
+        MmxSwitch variant(mmx);
+        auto library = LoadBuilt();
+        ASSERT_NE(library, nullptr);
+        ASSERT_NE(library->module(), nullptr);
+        Installed on(library.get());
+        body(mmx);
+        if (::testing::Test::HasFailure()) return;
+    }
+}
+
 void Randomise(ImageSurface& s, std::mt19937& rng) {
     for (int32_t y = 0; y < s.GetHeight(); ++y) {
         uint8_t* row = s.GetBits() + static_cast<ptrdiff_t>(y) * s.GetPitch();
@@ -437,11 +452,7 @@ TEST_F(TvpglWordsTest, ARecordOutlivesAnotherOne) {
 TEST_F(TvpglWordsTest, MixAndRuleInOnePassEqualTheTwoSteps) {
     std::mt19937 rng(21);
     auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (uint8_t mmx : {0, 1}) {
-        MmxSwitch variant(mmx);
-        auto library = LoadBuilt();
-        ASSERT_NE(library->module(), nullptr);
-        Installed on(library.get());
+    ForEachVariant([&](uint8_t mmx) {
         for (int trial = 0; trial < 300; ++trial) {
             SCOPED_TRACE(::testing::Message() << "mmx " << int{mmx} << " trial " << trial);
             ImageSurface start, from, to, rule;
@@ -507,7 +518,7 @@ TEST_F(TvpglWordsTest, MixAndRuleInOnePassEqualTheTwoSteps) {
                 if (HasFailure()) return;
             }
         }
-    }
+    });
 }
 
 // Bilinear stretches reuse one work image between calls and draw a copy
@@ -516,11 +527,7 @@ TEST_F(TvpglWordsTest, MixAndRuleInOnePassEqualTheTwoSteps) {
 TEST_F(TvpglWordsTest, BilinearStretchesDrawAsThroughAFreshImage) {
     std::mt19937 rng(33);
     auto in = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
-    for (uint8_t mmx : {0, 1}) {
-        MmxSwitch variant(mmx);
-        auto library = LoadBuilt();
-        ASSERT_NE(library->module(), nullptr);
-        Installed on(library.get());
+    ForEachVariant([&](uint8_t mmx) {
         for (int trial = 0; trial < 300; ++trial) {
             SCOPED_TRACE(::testing::Message() << "mmx " << int{mmx} << " trial " << trial);
             ImageSurface start, src;
@@ -581,7 +588,7 @@ TEST_F(TvpglWordsTest, BilinearStretchesDrawAsThroughAFreshImage) {
             EXPECT_TRUE(quiet.GetActiveDirtyList()->Rects().empty());
             EXPECT_FALSE(quiet.IsModified());
         }
-    }
+    });
 }
 
 TEST_F(TvpglWordsTest, MappingOntoAParallelogramOrByAMatrix) {
