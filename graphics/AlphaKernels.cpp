@@ -129,11 +129,12 @@ PMK_AVX2 void MaskedRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Ski
                MaskedSimd{fromSource});
 }
 // Sixteen, then eight alpha bytes a step, each moved to the top byte of its pixel.
+template <bool Fetch>
 PMK_AVX2 int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t width) {
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
     int32_t x = 0;
     for (; x + 16 <= width; x += 16, src += 16, dst += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+        if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         const __m256i a0 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(m), 24);
         const __m256i a1 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(m, 8)), 24);
@@ -152,9 +153,9 @@ PMK_AVX2 int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t wid
 }
 #endif
 // Sixteen alpha bytes a step; returns the pixels done.
-inline int32_t AlphaFrom8Row(uint8_t* dst, const uint8_t* src, int32_t width) {
+inline int32_t AlphaFrom8Row(uint8_t* dst, const uint8_t* src, int32_t width, [[maybe_unused]] bool fetch) {
 #if defined(PMK_HAS_AVX2_ROWS)
-    if (gKernelAvx2) return AlphaFrom8RowAvx2(dst, src, width);
+    if (gKernelAvx2) return fetch ? AlphaFrom8RowAvx2<true>(dst, src, width) : AlphaFrom8RowAvx2<false>(dst, src, width);
 #endif
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
@@ -228,8 +229,13 @@ void KernelAlphaFrom8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSki
 
 void KernelAlphaFrom8Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                         int32_t height) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    const bool fetch = int64_t{width} * height * 4 >= kFetchAheadBytes;
+#else
+    const bool fetch = false;
+#endif
     for (int32_t y = 0; y < height; ++y) {
-        const int32_t done = AlphaFrom8Row(dst, src, width);
+        const int32_t done = AlphaFrom8Row(dst, src, width, fetch);
         dst += Skip{done} * 4;
         src += done;
         PlainRows<1, 4, false>(dst, src, 0, 0, width - done, 1, AlphaFrom8Op{});
