@@ -257,34 +257,56 @@ struct AlphaOverSimd {
 };
 
 // The blend by alpha at full opacity, where sprites spend their time: the
-// weights are the alphas themselves, and four clear pixels leave the
-// destination unread and unwritten (the blend would give it back unchanged).
+// weights are the alphas themselves, and clear pixels leave the destination
+// unread and unwritten (the blend would give it back unchanged). Eight pixels
+// are sorted at once, so a sprite's clear and opaque runs take one test each.
+inline __m128i BlendByAlpha(__m128i d, __m128i s) {
+    // Weight(alpha), doubled, in each pixel's colour lanes; 256 copies the
+    // source colour and 0 keeps the destination's, so any pixel may go here.
+    __m128i wLo, wHi;
+    SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
+    return _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
+}
 void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
     const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
     const __m128i zero = _mm_setzero_si128();
-    const BlendRowSimd one{gMulTable[255]};
+    const auto clear = [&](__m128i a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF; };
+    const auto opaque = [&](__m128i a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF; };
+    const auto colourOnly = [&](__m128i d, __m128i s) {
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+    };
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
-        for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+            const __m128i a0 = _mm_and_si128(s0, alphaLanes), a1 = _mm_and_si128(s1, alphaLanes);
+            if (clear(_mm_or_si128(a0, a1))) continue;
+            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            if (opaque(_mm_and_si128(a0, a1))) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colourOnly(d0, s0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), colourOnly(d1, s1));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendByAlpha(d0, s0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendByAlpha(d1, s1));
+            }
+        }
+        if (x + 4 <= width) {
             const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             const __m128i a = _mm_and_si128(s, alphaLanes);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            __m128i out;
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF)
-                out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
-            else {
-                // Weight(alpha), doubled, in each pixel's colour lanes.
-                __m128i wLo, wHi;
-                SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
-                out = _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
+            if (!clear(a)) {
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), opaque(a) ? colourOnly(d, s) : BlendByAlpha(d, s));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+            x += 4;
+            src += 16;
+            dst += 16;
         }
         for (; x < width; ++x, src += 4, dst += 4) {
             const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
             const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
-            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(one(d, s))));
+            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(BlendByAlpha(d, s))));
         }
         dst += dstSkip;
         src += srcSkip;
