@@ -267,6 +267,31 @@ inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
     return _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
 }
+// A row's last seven pixels or fewer: four at a time, then one by one. Always
+// inlined, so the AVX2 rows run it in their own encoding: a call into SSE2
+// code with the wide registers' upper halves in use costs more than the pixels.
+[[gnu::always_inline]] inline void BlendFullAlphaTail(uint8_t*& dst, const uint8_t*& src, int32_t rest) {
+    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    if (rest >= 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i a = _mm_and_si128(s, alphaLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) != 0xFFFF) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i out = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF
+                                    ? _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d))
+                                    : BlendByAlpha(d, s);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        }
+        rest -= 4;
+        src += 16;
+        dst += 16;
+    }
+    for (; rest > 0; --rest, src += 4, dst += 4) {
+        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+        const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
+        Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(BlendByAlpha(d, s))));
+    }
+}
 void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
     const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
     const __m128i zero = _mm_setzero_si128();
@@ -292,29 +317,14 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendByAlpha(d1, s1));
             }
         }
-        if (x + 4 <= width) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-            const __m128i a = _mm_and_si128(s, alphaLanes);
-            if (!clear(a)) {
-                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), opaque(a) ? colourOnly(d, s) : BlendByAlpha(d, s));
-            }
-            x += 4;
-            src += 16;
-            dst += 16;
-        }
-        for (; x < width; ++x, src += 4, dst += 4) {
-            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
-            const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
-            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(BlendByAlpha(d, s))));
-        }
+        BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
         src += srcSkip;
     }
 }
 
 #if defined(PMK_HAS_AVX2_ROWS)
-// The same eight pixels a step; each row's last pixels go through the SSE2 rows.
+// The same eight pixels a step; each row's last pixels as the SSE2 rows take them.
 PMK_AVX2 void BlendFullAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                      int32_t height) {
     const __m256i alphaLanes = _mm256_set1_epi32(static_cast<int>(0xFF000000));
@@ -337,11 +347,7 @@ PMK_AVX2 void BlendFullAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstS
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
         }
-        if (const int32_t rest = width - x) {
-            BlendFullAlphaRows(dst, src, 0, 0, rest, 1);
-            dst += Skip{rest} * 4;
-            src += Skip{rest} * 4;
-        }
+        BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
         src += srcSkip;
     }
