@@ -130,6 +130,17 @@ PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t
     Avx2Each(dst, dstSkip, width, height,
              AdjustColorWide{_mm256_broadcastsi128_si256(narrow.mul), _mm256_broadcastsi128_si256(narrow.add)}, narrow);
 }
+struct InvertSimd {
+    __m128i mask;
+    __m128i operator()(__m128i d) const { return _mm_xor_si128(d, mask); }
+};
+struct InvertWide {
+    __m256i mask;
+    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_xor_si256(d, mask); }
+};
+PMK_AVX2 void InvertAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
+    Avx2Each(dst, dstSkip, width, height, InvertWide{_mm256_broadcastsi128_si256(mask)}, InvertSimd{mask});
+}
 PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
     Avx2Each(dst, dstSkip, width, height, ScaleWide{_mm256_broadcastsi128_si256(narrow.k)}, narrow);
 }
@@ -392,6 +403,9 @@ void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heig
 void KernelInvert32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode) {
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi32(static_cast<int>(InvertMask(mode)));
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return InvertAvx2(dst, dstSkip, width, height, mask);
+#endif
     SimdEach(dst, dstSkip, width, height, [mask](__m128i d) { return _mm_xor_si128(d, mask); });
 #else
     KernelInvert32(dst, dstSkip, width, height, mode);

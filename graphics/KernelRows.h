@@ -360,11 +360,18 @@ PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
         Avx2RowsWith<false>(dst, src, dstSkip, srcSkip, width, height, wide, narrow);
 }
 
-// Eight pixels a step through wide, each row's last pixels through the SSE2 walk with narrow.
+// Sixteen, then eight pixels a step through wide, each row's last pixels
+// through the SSE2 walk with narrow.
 template <class Wide, class Narrow>
 PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        for (; x + 16 <= width; x += 16, dst += 64) {
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), wide(d1));
+        }
         for (; x + 8 <= width; x += 8, dst += 32) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));
