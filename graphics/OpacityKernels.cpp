@@ -261,11 +261,17 @@ struct AlphaOverSimd {
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
 // are sorted at once, so a sprite's clear and opaque runs take one test each.
 inline __m128i BlendByAlpha(__m128i d, __m128i s) {
-    // Weight(alpha), doubled, in each pixel's colour lanes; 256 copies the
-    // source colour and 0 keeps the destination's, so any pixel may go here.
-    __m128i wLo, wHi;
-    SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
-    return _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
+    // Weight(alpha), doubled; 256 copies the source colour and 0 keeps the
+    // destination's, so any pixel may go here. The bytes work in two sets of
+    // 16-bit lanes, B and R, then G and A: each pixel's weight goes to both
+    // halves of its lane for the first and stays in the low half for the
+    // second, whose A lane weighs 0 and so keeps the destination's alpha.
+    const __m128i w = _mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i br = LerpDoubled(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes),
+                                   _mm_or_si128(w, _mm_slli_epi32(w, 16)));
+    const __m128i ga = LerpDoubled(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8), w);
+    return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
 }
 // A row's last seven pixels or fewer: four at a time, then one by one. Always
 // inlined, so the AVX2 rows run it in their own encoding: a call into SSE2
