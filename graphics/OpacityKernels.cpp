@@ -346,10 +346,13 @@ PMK_AVX2 void BlendFullAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstS
             if (AllLanes(_mm256_cmpeq_epi32(a, alphaLanes))) {
                 out = _mm256_or_si256(_mm256_andnot_si256(alphaLanes, s), _mm256_and_si256(alphaLanes, d));
             } else {
-                __m256i wLo, wHi;
-                SpreadWeightsx8(_mm256_slli_epi32(WeightLanes32x8(_mm256_srli_epi32(s, 24)), 1), &wLo, &wHi);
-                out = _mm256_packus_epi16(LerpDoubledx8(Lo16x8(d), Lo16x8(s), wLo),
-                                          LerpDoubledx8(Hi16x8(d), Hi16x8(s), wHi));
+                // As BlendByAlpha: B and R, then G and A, in their 16-bit lanes.
+                const __m256i w = _mm256_slli_epi32(WeightLanes32x8(_mm256_srli_epi32(s, 24)), 1);
+                const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+                const __m256i br = LerpDoubledx8(_mm256_and_si256(d, lowBytes), _mm256_and_si256(s, lowBytes),
+                                                 _mm256_or_si256(w, _mm256_slli_epi32(w, 16)));
+                const __m256i ga = LerpDoubledx8(_mm256_srli_epi16(d, 8), _mm256_srli_epi16(s, 8), w);
+                out = _mm256_or_si256(br, _mm256_slli_epi16(ga, 8));
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
         }
