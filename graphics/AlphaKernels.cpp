@@ -129,11 +129,12 @@ PMK_AVX2 void MaskedRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Ski
                MaskedSimd{fromSource});
 }
 // Sixteen, then eight alpha bytes a step, each moved to the top byte of its pixel.
-PMK_AVX2 int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t width) {
+template <bool Fetch>
+PMK_AVX2 inline int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t width) {
     const __m256i rgb = _mm256_set1_epi32(0x00FFFFFF);
     int32_t x = 0;
     for (; x + 16 <= width; x += 16, src += 16, dst += 64) {
-        _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+        if constexpr (Fetch) _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
         const __m128i m = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         const __m256i a0 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(m), 24);
         const __m256i a1 = _mm256_slli_epi32(_mm256_cvtepu8_epi32(_mm_srli_si128(m, 8)), 24);
@@ -150,12 +151,22 @@ PMK_AVX2 int32_t AlphaFrom8RowAvx2(uint8_t* dst, const uint8_t* src, int32_t wid
     }
     return x;
 }
+// Every row in one call, each row's last bytes one at a time.
+template <bool Fetch>
+PMK_AVX2 void AlphaFrom8RowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                 int32_t height) {
+    for (int32_t y = 0; y < height; ++y) {
+        const int32_t done = AlphaFrom8RowAvx2<Fetch>(dst, src, width);
+        dst += Skip{done} * 4;
+        src += done;
+        for (int32_t x = done; x < width; ++x, dst += 4, ++src) AlphaFrom8Op{}(dst, src);
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
 #endif
 // Sixteen alpha bytes a step; returns the pixels done.
 inline int32_t AlphaFrom8Row(uint8_t* dst, const uint8_t* src, int32_t width) {
-#if defined(PMK_HAS_AVX2_ROWS)
-    if (gKernelAvx2) return AlphaFrom8RowAvx2(dst, src, width);
-#endif
     const __m128i zero = _mm_setzero_si128();
     int32_t x = 0;
     for (; x + 16 <= width; x += 16, src += 16, dst += 64) {
@@ -228,6 +239,15 @@ void KernelAlphaFrom8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSki
 
 void KernelAlphaFrom8Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                         int32_t height) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) {
+        if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+            AlphaFrom8RowsAvx2<true>(dst, src, dstSkip, srcSkip, width, height);
+        else
+            AlphaFrom8RowsAvx2<false>(dst, src, dstSkip, srcSkip, width, height);
+        return;
+    }
+#endif
     for (int32_t y = 0; y < height; ++y) {
         const int32_t done = AlphaFrom8Row(dst, src, width);
         dst += Skip{done} * 4;

@@ -240,8 +240,10 @@ void DirtyRectList::Add(const Rect& r) {
     // before it stay as they were: the walk goes on from where the cut node stood.
     DirtyRectNode* n = head_;
     while (n && n->top < r.bottom) {
-        if (n->left <= r.left && n->top <= r.top && n->right >= r.right && n->bottom >= r.bottom) return;
-        if (n->left < r.right && r.left < n->right && r.top < n->bottom) {
+        // Each test whole, without a branch per edge: a layer's repaint adds
+        // a rect for every moved drawable, and the edges follow no pattern.
+        if ((n->left <= r.left) & (n->top <= r.top) & (n->right >= r.right) & (n->bottom >= r.bottom)) return;
+        if ((n->left < r.right) & (r.left < n->right) & (r.top < n->bottom)) {
             DirtyRectNode* before = n == head_ ? nullptr : n->prev;
             SplitAround(n, r);
             n = before ? before->next : head_;

@@ -64,8 +64,9 @@ struct GraySimd {
     __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000));
     __m128i spread = _mm_set1_epi32(0x0101);
     __m128i operator()(__m128i d) const {
+        // Each 16-bit half shifted down a byte holds G and A.
         const __m128i sum = _mm_add_epi32(_mm_madd_epi16(_mm_and_si128(d, lowBytes), br),
-                                          _mm_madd_epi16(_mm_and_si128(_mm_srli_epi32(d, 8), lowBytes), ga));
+                                          _mm_madd_epi16(_mm_srli_epi16(d, 8), ga));
         const __m128i g = _mm_srli_epi32(sum, 8);
         // g * 0x0101 in the low 16 bits, then g once more above them.
         const __m128i rgb = _mm_or_si128(_mm_mullo_epi16(g, spread), _mm_slli_epi32(g, 16));
@@ -97,14 +98,15 @@ struct ScaleSimd {
 // 256-bit twins of the three operations above; each 128-bit half works as they do.
 struct GrayWide {
     PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
-        const __m256i sum =
-            _mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(d, lowBytes), _mm256_set1_epi32(77 << 16 | 29)),
-                             _mm256_madd_epi16(_mm256_and_si256(_mm256_srli_epi32(d, 8), lowBytes),
-                                               _mm256_set1_epi32(150)));
-        const __m256i g = _mm256_srli_epi32(sum, 8);
-        const __m256i rgb = _mm256_or_si256(_mm256_mullo_epi16(g, _mm256_set1_epi32(0x0101)), _mm256_slli_epi32(g, 16));
-        return _mm256_or_si256(rgb, _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000))));
+        const __m256i sum = _mm256_add_epi32(
+            _mm256_madd_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi32(77 << 16 | 29)),
+            _mm256_madd_epi16(_mm256_srli_epi16(d, 8), _mm256_set1_epi32(150)));
+        // The sum stays below 65536, so its second byte is the grey: spread it
+        // to B, G and R, the top byte cleared for the alpha.
+        const __m256i spread = _mm256_setr_epi8(1, 1, 1, -1, 5, 5, 5, -1, 9, 9, 9, -1, 13, 13, 13, -1, 1, 1, 1, -1, 5, 5,
+                                                5, -1, 9, 9, 9, -1, 13, 13, 13, -1);
+        return _mm256_or_si256(_mm256_shuffle_epi8(sum, spread),
+                               _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000))));
     }
 };
 struct AdjustColorWide {
@@ -129,6 +131,17 @@ PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AdjustColorSimd& narrow) {
     Avx2Each(dst, dstSkip, width, height,
              AdjustColorWide{_mm256_broadcastsi128_si256(narrow.mul), _mm256_broadcastsi128_si256(narrow.add)}, narrow);
+}
+struct InvertSimd {
+    __m128i mask;
+    __m128i operator()(__m128i d) const { return _mm_xor_si128(d, mask); }
+};
+struct InvertWide {
+    __m256i mask;
+    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_xor_si256(d, mask); }
+};
+PMK_AVX2 void InvertAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
+    Avx2Each(dst, dstSkip, width, height, InvertWide{_mm256_broadcastsi128_si256(mask)}, InvertSimd{mask});
 }
 PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
     Avx2Each(dst, dstSkip, width, height, ScaleWide{_mm256_broadcastsi128_si256(narrow.k)}, narrow);
@@ -392,6 +405,9 @@ void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heig
 void KernelInvert32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode) {
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi32(static_cast<int>(InvertMask(mode)));
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return InvertAvx2(dst, dstSkip, width, height, mask);
+#endif
     SimdEach(dst, dstSkip, width, height, [mask](__m128i d) { return _mm_xor_si128(d, mask); });
 #else
     KernelInvert32(dst, dstSkip, width, height, mode);

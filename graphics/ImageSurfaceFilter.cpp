@@ -225,25 +225,50 @@ bool EachAlpha(uint8_t* bits, ptrdiff_t pitch, uint8_t bpp, const Rect& area, F 
     return true;
 }
 
-// The alpha of a 32-bit rect to add + mul(factor, alpha), four pixels a step
-// where SSE2 serves; the rest of each row as EachAlpha does it.
+#if defined(__SSE2__)
+// alpha = add + mul(factor, alpha), colour kept, four pixels a lane each.
+struct AlphaScaleSimd {
+    __m128i factor32, add32;
+    __m128i operator()(__m128i v) const {
+        const __m128i a = _mm_add_epi32(kernel_rows::MulLanes32(_mm_srli_epi32(v, 24), factor32), add32);
+        return _mm_or_si128(_mm_and_si128(v, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(a, 24));
+    }
+};
+#if defined(PMK_HAS_AVX2_ROWS)
+struct AlphaScaleWide {
+    __m256i factor32, add32;
+    PMK_AVX2 __m256i operator()(__m256i v) const {
+        const __m256i a = _mm256_add_epi32(kernel_rows::MulLanes32x8(_mm256_srli_epi32(v, 24), factor32), add32);
+        return _mm256_or_si256(_mm256_and_si256(v, _mm256_set1_epi32(0x00FFFFFF)), _mm256_slli_epi32(a, 24));
+    }
+};
+PMK_AVX2 void AlphaScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AlphaScaleSimd& narrow) {
+    kernel_rows::Avx2Each(
+        dst, dstSkip, width, height,
+        AlphaScaleWide{_mm256_broadcastsi128_si256(narrow.factor32), _mm256_broadcastsi128_si256(narrow.add32)},
+        narrow);
+}
+#endif
+#endif
+
+// The alpha of a 32-bit rect to add + mul(factor, alpha), whole vectors at a
+// time where SSE2 serves; the rest of each row one pixel at a time by the same rule.
 bool ScaleAlpha(uint8_t* bits, ptrdiff_t pitch, uint8_t bpp, const Rect& area, int factor, int add) {
     const uint8_t* row = gMulTable[factor];
     const auto f = [row, add](uint8_t v) { return static_cast<uint8_t>(add + row[v]); };
 #if defined(__SSE2__)
     if (bpp != 32 || !gHasMmx) return EachAlpha(bits, pitch, bpp, area, f);
-    const __m128i factor32 = _mm_set1_epi32(factor), add32 = _mm_set1_epi32(add);
-    const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
-    for (int32_t y = area.top; y < area.bottom; ++y) {
-        uint8_t* p = bits + y * pitch + Skip{area.left} * 4;
-        int32_t x = area.left;
-        for (; x + 4 <= area.right; x += 4, p += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-            const __m128i a = _mm_add_epi32(kernel_rows::MulLanes32(_mm_srli_epi32(v, 24), factor32), add32);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm_or_si128(_mm_and_si128(v, rgb), _mm_slli_epi32(a, 24)));
-        }
-        for (; x < area.right; ++x, p += 4) p[3] = f(p[3]);
+    const AlphaScaleSimd narrow{_mm_set1_epi32(factor), _mm_set1_epi32(add)};
+    uint8_t* at = bits + area.top * pitch + Skip{area.left} * 4;
+    const int32_t w = area.Width(), h = area.Height();
+    const Skip skip = pitch - Skip{w} * 4;
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) {
+        AlphaScaleAvx2(at, skip, w, h, narrow);
+        return true;
     }
+#endif
+    kernel_rows::SimdEach(at, skip, w, h, narrow);
     return true;
 #else
     return EachAlpha(bits, pitch, bpp, area, f);

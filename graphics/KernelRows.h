@@ -310,18 +310,21 @@ PMK_AVX2 inline void OverWeightAndUnionx8(__m256i d32, __m256i s32, __m256i* wei
 }
 
 // Eight pixels a step through wide(d, s), the rest of each row through the
-// SSE2 walk with narrow, which gives those pixels the same results. The reads
-// ahead carry on into the next row: a row of a wide surface fills its own
-// memory page, and the processor's own fetching ahead stops at every page.
-template <class Wide, class Narrow>
-PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
-                                int32_t height, Wide wide, Narrow narrow) {
+// SSE2 walk with narrow, which gives those pixels the same results. With
+// Fetch the reads ahead carry on into the next row: a row of a wide surface
+// fills its own memory page, and the processor's own fetching ahead stops at
+// every page.
+template <bool Fetch, class Wide, class Narrow>
+PMK_AVX2 inline void Avx2RowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                  int32_t height, Wide wide, Narrow narrow) {
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         // Two steps at once: the second's loads need not wait for the first's store.
         for (; x + 16 <= width; x += 16, src += 64, dst += 64) {
-            _mm_prefetch(reinterpret_cast<const char*>(src + 512), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+            if constexpr (Fetch) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + 512), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+            }
             const __m256i s0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
             const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             const __m256i s1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + 32));
@@ -330,8 +333,6 @@ PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), wide(d1, s1));
         }
         for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
-            _mm_prefetch(reinterpret_cast<const char*>(src + 512), _MM_HINT_T0);
-            _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
             const __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src));
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d, s));
@@ -346,11 +347,31 @@ PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
     }
 }
 
-// Eight pixels a step through wide, each row's last pixels through the SSE2 walk with narrow.
+// Areas of at least this many bytes a side fetch ahead; smaller ones are
+// likely in the cache already, where a fetch only takes a load's place.
+constexpr int64_t kFetchAheadBytes = int64_t{256} << 10;
+
+template <class Wide, class Narrow>
+PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                int32_t height, Wide wide, Narrow narrow) {
+    if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+        Avx2RowsWith<true>(dst, src, dstSkip, srcSkip, width, height, wide, narrow);
+    else
+        Avx2RowsWith<false>(dst, src, dstSkip, srcSkip, width, height, wide, narrow);
+}
+
+// Sixteen, then eight pixels a step through wide, each row's last pixels
+// through the SSE2 walk with narrow.
 template <class Wide, class Narrow>
 PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Wide wide, Narrow narrow) {
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
+        for (; x + 16 <= width; x += 16, dst += 64) {
+            const __m256i d0 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
+            const __m256i d1 = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + 32));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d0));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + 32), wide(d1));
+        }
         for (; x + 8 <= width; x += 8, dst += 32) {
             const __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst));
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), wide(d));

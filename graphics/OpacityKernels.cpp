@@ -257,42 +257,80 @@ struct AlphaOverSimd {
 };
 
 // The blend by alpha at full opacity, where sprites spend their time: the
-// weights are the alphas themselves, and four clear pixels leave the
-// destination unread and unwritten (the blend would give it back unchanged).
+// weights are the alphas themselves, and clear pixels leave the destination
+// unread and unwritten (the blend would give it back unchanged). Eight pixels
+// are sorted at once, so a sprite's clear and opaque runs take one test each.
+inline __m128i BlendByAlpha(__m128i d, __m128i s) {
+    // Weight(alpha), doubled; 256 copies the source colour and 0 keeps the
+    // destination's, so any pixel may go here. The bytes work in two sets of
+    // 16-bit lanes, B and R, then G and A: each pixel's weight goes to both
+    // halves of its lane for the first and stays in the low half for the
+    // second, whose A lane weighs 0 and so keeps the destination's alpha.
+    const __m128i w = _mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1);
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i br = LerpDoubled(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes),
+                                   _mm_or_si128(w, _mm_slli_epi32(w, 16)));
+    const __m128i ga = LerpDoubled(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8), w);
+    return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+}
+// A row's last seven pixels or fewer: four at a time, then one by one. Always
+// inlined, so the AVX2 rows run it in their own encoding: a call into SSE2
+// code with the wide registers' upper halves in use costs more than the pixels.
+[[gnu::always_inline]] inline void BlendFullAlphaTail(uint8_t*& dst, const uint8_t*& src, int32_t rest) {
+    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    if (rest >= 4) {
+        const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i a = _mm_and_si128(s, alphaLanes);
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) != 0xFFFF) {
+            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i out = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF
+                                    ? _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d))
+                                    : BlendByAlpha(d, s);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+        }
+        rest -= 4;
+        src += 16;
+        dst += 16;
+    }
+    for (; rest > 0; --rest, src += 4, dst += 4) {
+        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
+        const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
+        Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(BlendByAlpha(d, s))));
+    }
+}
 void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
     const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
     const __m128i zero = _mm_setzero_si128();
-    const BlendRowSimd one{gMulTable[255]};
+    const auto clear = [&](__m128i a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF; };
+    const auto opaque = [&](__m128i a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF; };
+    const auto colourOnly = [&](__m128i d, __m128i s) {
+        return _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+    };
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
-        for (; x + 4 <= width; x += 4, src += 16, dst += 16) {
-            const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-            const __m128i a = _mm_and_si128(s, alphaLanes);
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF) continue;
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            __m128i out;
-            if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF)
-                out = _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
-            else {
-                // Weight(alpha), doubled, in each pixel's colour lanes.
-                __m128i wLo, wHi;
-                SpreadWeights(_mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1), &wLo, &wHi);
-                out = _mm_packus_epi16(LerpDoubled(Lo16(d), Lo16(s), wLo), LerpDoubled(Hi16(d), Hi16(s), wHi));
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+            const __m128i a0 = _mm_and_si128(s0, alphaLanes), a1 = _mm_and_si128(s1, alphaLanes);
+            if (clear(_mm_or_si128(a0, a1))) continue;
+            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            if (opaque(_mm_and_si128(a0, a1))) {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colourOnly(d0, s0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), colourOnly(d1, s1));
+            } else {
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendByAlpha(d0, s0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendByAlpha(d1, s1));
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
         }
-        for (; x < width; ++x, src += 4, dst += 4) {
-            const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
-            const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
-            Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(one(d, s))));
-        }
+        BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
         src += srcSkip;
     }
 }
 
 #if defined(PMK_HAS_AVX2_ROWS)
-// The same eight pixels a step; each row's last pixels go through the SSE2 rows.
+// The same eight pixels a step; each row's last pixels as the SSE2 rows take them.
 PMK_AVX2 void BlendFullAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                      int32_t height) {
     const __m256i alphaLanes = _mm256_set1_epi32(static_cast<int>(0xFF000000));
@@ -308,18 +346,17 @@ PMK_AVX2 void BlendFullAlphaRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstS
             if (AllLanes(_mm256_cmpeq_epi32(a, alphaLanes))) {
                 out = _mm256_or_si256(_mm256_andnot_si256(alphaLanes, s), _mm256_and_si256(alphaLanes, d));
             } else {
-                __m256i wLo, wHi;
-                SpreadWeightsx8(_mm256_slli_epi32(WeightLanes32x8(_mm256_srli_epi32(s, 24)), 1), &wLo, &wHi);
-                out = _mm256_packus_epi16(LerpDoubledx8(Lo16x8(d), Lo16x8(s), wLo),
-                                          LerpDoubledx8(Hi16x8(d), Hi16x8(s), wHi));
+                // As BlendByAlpha: B and R, then G and A, in their 16-bit lanes.
+                const __m256i w = _mm256_slli_epi32(WeightLanes32x8(_mm256_srli_epi32(s, 24)), 1);
+                const __m256i lowBytes = _mm256_set1_epi32(0x00FF00FF);
+                const __m256i br = LerpDoubledx8(_mm256_and_si256(d, lowBytes), _mm256_and_si256(s, lowBytes),
+                                                 _mm256_or_si256(w, _mm256_slli_epi32(w, 16)));
+                const __m256i ga = LerpDoubledx8(_mm256_srli_epi16(d, 8), _mm256_srli_epi16(s, 8), w);
+                out = _mm256_or_si256(br, _mm256_slli_epi16(ga, 8));
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
         }
-        if (const int32_t rest = width - x) {
-            BlendFullAlphaRows(dst, src, 0, 0, rest, 1);
-            dst += Skip{rest} * 4;
-            src += Skip{rest} * 4;
-        }
+        BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
         src += srcSkip;
     }

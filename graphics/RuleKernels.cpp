@@ -151,11 +151,16 @@ PMK_AVX2 int32_t BlurRowQuads(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
         };
         // The window's pixels in the order they leave it: pixel x - r leaves
         // at x, having entered 2r + 1 steps before, so it is read back from
-        // here instead of gathered from the four rows a second time.
+        // here instead of gathered from the four rows a second time. Columns
+        // past either end of the source all read its end pixel: gathered once
+        // and counted, so a window wider than the row costs no more than the row.
         alignas(32) __m256i window[255];
         const int32_t n = 2 * r + 1;
-        __m256i sum = _mm256_setzero_si256();
-        for (int32_t k = -r; k <= r; ++k) {
+        const __m256i first = quad(at(-leftRoom)), last = quad(at(rightRoom));
+        const int32_t from = std::max(-r, -leftRoom), to = std::min(r, rightRoom);
+        __m256i sum = _mm256_add_epi16(_mm256_mullo_epi16(first, _mm256_set1_epi16(static_cast<short>(from + r))),
+                                       _mm256_mullo_epi16(last, _mm256_set1_epi16(static_cast<short>(r - to))));
+        for (int32_t k = from; k <= to; ++k) {
             window[k + r] = quad(at(k));
             sum = _mm256_add_epi16(sum, window[k + r]);
         }
@@ -172,8 +177,10 @@ PMK_AVX2 int32_t BlurRowQuads(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
             out(dst + dstRow + px, blurred + 4);
             out(dst + 2 * dstRow + px, blurred + 16);
             out(dst + 3 * dstRow + px, blurred + 20);
-            const __m256i entering = quad(at(x + r + 1));
-            sum = _mm256_add_epi16(sum, _mm256_sub_epi16(entering, window[leaving]));
+            const int32_t in = x + r + 1, gone = x - r;
+            const __m256i entering = in > rightRoom ? last : quad(at(in));
+            const __m256i left = gone < -leftRoom ? first : gone > rightRoom ? last : window[leaving];
+            sum = _mm256_add_epi16(sum, _mm256_sub_epi16(entering, left));
             window[leaving] = entering;
             if (++leaving == n) leaving = 0;
         }
@@ -214,8 +221,12 @@ void BlurRowPairs(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, 
                                                     _mm_cvtsi32_si128(static_cast<int>(Load32(s1 + off))));
             return _mm_unpacklo_epi8(both, zero);
         };
-        __m128i sum = zero;
-        for (int32_t k = -r; k <= r; ++k) sum = _mm_add_epi16(sum, pair(at(k)));
+        // Columns past either end read its end pixel: gathered once and counted.
+        const __m128i first = pair(at(-leftRoom)), last = pair(at(rightRoom));
+        const int32_t from = std::max(-r, -leftRoom), to = std::min(r, rightRoom);
+        __m128i sum = _mm_add_epi16(_mm_mullo_epi16(first, _mm_set1_epi16(static_cast<short>(from + r))),
+                                    _mm_mullo_epi16(last, _mm_set1_epi16(static_cast<short>(r - to))));
+        for (int32_t k = from; k <= to; ++k) sum = _mm_add_epi16(sum, pair(at(k)));
         uint8_t* d0 = dst;
         uint8_t* d1 = dst + dstRow;
         for (int32_t x = 0; x < width; ++x, d0 += 4, d1 += 4) {
@@ -226,7 +237,10 @@ void BlurRowPairs(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, 
             _mm_store_si128(reinterpret_cast<__m128i*>(blurred), _mm_packus_epi16(v, zero));
             out(d0, blurred);
             if (two) out(d1, blurred + 4);
-            sum = _mm_add_epi16(sum, _mm_sub_epi16(pair(at(x + r + 1)), pair(at(x - r))));
+            const int32_t in = x + r + 1, gone = x - r;
+            const __m128i entering = in > rightRoom ? last : pair(at(in));
+            const __m128i left = gone < -leftRoom ? first : pair(at(gone));
+            sum = _mm_add_epi16(sum, _mm_sub_epi16(entering, left));
         }
         src += 2 * srcRow;
         dst += 2 * dstRow;

@@ -470,33 +470,35 @@ TEST_F(Filter, AlphaLevelsMarkNothing) {
 }
 
 TEST_F(Filter, AlphaLevelsGiveThePlainPixelsInEveryRowPosition) {
-    // Rects of every width and start, four pixels a step or one at a time,
-    // against the same surface with the plain path.
+    // Rects of every width and start, eight or four pixels a step or one at a
+    // time, against the same surface with the plain path.
     std::mt19937 rng(41);
     const uint8_t had = gHasMmx;
-    for (int level : {0, 1, 128, 254, 257, 300, 511}) {
-        for (int32_t width = 1; width <= 13; ++width) {
-            for (int32_t left = 0; left < 4; ++left) {
-                ImageSurface fast, plain;
-                Filled(fast, 20, 2, 0);
-                for (int32_t y = 0; y < 2; ++y)
-                    for (int32_t x = 0; x < 20; ++x) {
-                        const uint32_t v = static_cast<uint32_t>(rng()) | (x % 5 == 0 ? 0xFF000000u : 0u);
-                        std::memcpy(fast.GetRowPointer(y) + 4 * x, &v, 4);
-                    }
-                Filled(plain, 20, 2, 0);
-                std::memcpy(plain.GetBits(), fast.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2);
-                const Rect rect{left, 0, left + width, 2};
-                gHasMmx = 1;
-                ASSERT_TRUE(fast.AdjustAlpha(level, &rect));
-                gHasMmx = 0;
-                ASSERT_TRUE(plain.AdjustAlpha(level, &rect));
-                gHasMmx = had;
-                ASSERT_EQ(std::memcmp(fast.GetBits(), plain.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2), 0)
-                    << "level " << level << " width " << width << " left " << left;
+    testsupport::ForEachKernelWidth([&] {
+        for (int level : {0, 1, 128, 254, 257, 300, 511}) {
+            for (int32_t width = 1; width <= 20; ++width) {
+                for (int32_t left = 0; left < 4; ++left) {
+                    ImageSurface fast, plain;
+                    Filled(fast, 24, 2, 0);
+                    for (int32_t y = 0; y < 2; ++y)
+                        for (int32_t x = 0; x < 24; ++x) {
+                            const uint32_t v = static_cast<uint32_t>(rng()) | (x % 5 == 0 ? 0xFF000000u : 0u);
+                            std::memcpy(fast.GetRowPointer(y) + 4 * x, &v, 4);
+                        }
+                    Filled(plain, 24, 2, 0);
+                    std::memcpy(plain.GetBits(), fast.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2);
+                    const Rect rect{left, 0, left + width, 2};
+                    gHasMmx = 1;
+                    ASSERT_TRUE(fast.AdjustAlpha(level, &rect));
+                    gHasMmx = 0;
+                    ASSERT_TRUE(plain.AdjustAlpha(level, &rect));
+                    gHasMmx = had;
+                    ASSERT_EQ(std::memcmp(fast.GetBits(), plain.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2), 0)
+                        << "level " << level << " width " << width << " left " << left;
+                }
             }
         }
-    }
+    });
 }
 
 }  // namespace

@@ -154,6 +154,38 @@ TEST(Kernels, AlphaBlendsOverSpriteRunsMatchTheirRulesAtEveryWidthAndOffset) {
     });
 }
 
+TEST(Kernels, RowsOverPicturesTooBigForTheCacheMatchThePlainOnes) {
+    // Past a size the rows fetch ahead of themselves; the pixels stay the
+    // plain rows' to the last column of an odd width.
+    InitBlendTables();
+    const BlitTable general(false), simd(true);
+    constexpr int32_t kWidth = 301, kHeight = 230;  // over 256 KB a side
+    constexpr Skip kBigPitch = (kWidth + 3) * 4;
+    std::mt19937 rng(31);
+    testsupport::ForEachKernelWidth([&] {
+        for (const BlitKey key : {BlitKey{BlitOp::RgbOnly, 32, 32, false, false, false},
+                                  BlitKey{BlitOp::AlphaOnly, 32, 32, false, false, false},
+                                  BlitKey{BlitOp::AlphaChannel, 32, 8, false, false, false},
+                                  BlitKey{BlitOp::AddOpacity, 32, 32, false, false, false},
+                                  BlitKey{BlitOp::CrossFade, 32, 32, false, false, false},
+                                  BlitKey{BlitOp::BlendAlphaOpacity, 32, 32, false, false, false},
+                                  BlitKey{BlitOp::AlphaOver, 32, 32, false, false, false}}) {
+            SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(key.op));
+            const Skip srcPitch = key.srcBpp == 8 ? kBigPitch / 4 : kBigPitch;
+            const std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(srcPitch * kHeight));
+            const std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(kBigPitch * kHeight));
+            std::vector<uint8_t> a = dst, b = dst;
+            BlitExtras extras{};
+            extras.value = 128;
+            extras.opacityRow = gMulTable[128];
+            const Skip srcSkip = srcPitch - Skip{kWidth} * (key.srcBpp / 8), dstSkip = kBigPitch - Skip{kWidth} * 4;
+            general.Find(key)(a.data(), src.data(), dstSkip, srcSkip, kWidth, kHeight, extras);
+            simd.Find(key)(b.data(), src.data(), dstSkip, srcSkip, kWidth, kHeight, extras);
+            ASSERT_EQ(a, b);
+        }
+    });
+}
+
 TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
     // Whole stretches, so that destination rows move on through the source:
     // rows read again, rows skipped, steps of one and of none, a start partway.
