@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/Icon.h"
 #include "platform/win/Window.h"
 
 namespace pmk {
@@ -46,6 +47,8 @@ struct PanelItem {
     PanelLook look;
     // A text view: the first of its lines shown.
     int firstLine = 0;
+    // A push button showing a picture (centred, over the dialog's face) instead of a face and a caption.
+    platform::IconImage picture;
 };
 
 // A trackbar's thumb at its position, and the position a point on its track stands for.
