@@ -88,7 +88,7 @@ DialogPanel::DialogPanel(std::string caption, platform::RECT rect, std::vector<P
 
 void DialogPanel::Open() {
     ended_ = false;
-    pressed_ = dragging_ = dropped_ = 0;
+    pressed_ = dragging_ = dropped_ = paging_ = 0;
     if (procedure_) procedure_(*this, Event::Init, 0);
     SetItems(std::move(items_));
 }
@@ -96,7 +96,7 @@ void DialogPanel::Open() {
 void DialogPanel::SetItems(std::vector<PanelItem> items) {
     items_ = std::move(items);
     focus_ = 0;
-    pressed_ = dragging_ = dropped_ = 0;
+    pressed_ = dragging_ = dropped_ = paging_ = 0;
     for (PanelItem& item : items_) {
         if (TakesFocus(item)) {
             focus_ = item.id;
@@ -192,7 +192,7 @@ size_t DialogPanel::CaretAt(const PanelItem& edit, int x) const {
 
 bool DialogPanel::Press(int x, int y) {
     if (ended_) return false;
-    pressed_ = 0;
+    pressed_ = paging_ = 0;
     if (dropped_ != 0) {
         PanelItem* list = Find(dropped_);
         if (list && Inside(DropListRect(*list), x, y)) {
@@ -215,7 +215,11 @@ bool DialogPanel::Press(int x, int y) {
         if (Inside(thumb, x, y)) {
             dragging_ = id;
         } else {
-            MoveTrack(*item, item->position + (x < thumb.left ? -item->pageSize : item->pageSize));
+            // Held, the press pages again after a pause, then steadily, until the thumb comes under the pointer.
+            paging_ = x < thumb.left ? -1 : 1;
+            pointerX_ = x;
+            nextPageAt_ = platform::timeGetTime() + kPageRepeatDelayMs;
+            MoveTrack(*item, item->position + paging_ * item->pageSize);
         }
         return true;
     }
@@ -246,6 +250,10 @@ bool DialogPanel::Press(int x, int y) {
 
 bool DialogPanel::Drag(int x, int y) {
     if (ended_) return false;
+    if (paging_ != 0) {
+        pointerX_ = x;
+        return false;
+    }
     if (dragging_ != 0) {
         PanelItem* track = Find(dragging_);
         return track && MoveTrack(*track, TrackbarPositionAt(*track, x));
@@ -262,10 +270,37 @@ bool DialogPanel::Drag(int x, int y) {
 }
 
 bool DialogPanel::Wheel(int x, int y, int notches) {
-    if (ended_ || dropped_ != 0) return false;
+    if (ended_ || dropped_ != 0 || notches == 0) return false;
     PanelItem* item = Find(HitTest(x, y));
-    if (!item || item->kind != PanelItemKind::TextView) return false;
-    return ScrollView(*item, item->firstLine - 3 * notches);
+    if (!item) return false;
+    if (item->kind == PanelItemKind::TextView) return ScrollView(*item, item->firstLine - 3 * notches);
+    if (item->kind != PanelItemKind::DropList || !item->enabled || item->entries.empty()) return false;
+    // A closed list steps its choice as the arrows do, up toward the first entry.
+    const int last = static_cast<int>(item->entries.size()) - 1;
+    const int at = std::clamp(item->selected - notches, 0, last);
+    if (at == item->selected) return false;
+    return Choose(*item, at);
+}
+
+bool DialogPanel::Tick() {
+    if (paging_ == 0 || ended_) return false;
+    PanelItem* track = Find(pressed_);
+    if (!track || track->kind != PanelItemKind::Trackbar || !track->enabled) {
+        paging_ = 0;
+        return false;
+    }
+    const uint32_t now = platform::timeGetTime();
+    bool moved = false;
+    // Signed, so that the clock wrapping round does not stall the repeat.
+    while (static_cast<int32_t>(now - nextPageAt_) >= 0) {
+        nextPageAt_ += kPageRepeatMs;
+        const platform::RECT thumb = TrackbarThumb(*track);
+        const bool reached = paging_ < 0 ? pointerX_ >= thumb.left : pointerX_ < thumb.right;
+        if (reached || !MoveTrack(*track, track->position + paging_ * track->pageSize)) break;
+        moved = true;
+    }
+    if (static_cast<int32_t>(now - nextPageAt_) >= 0) nextPageAt_ = now + kPageRepeatMs;
+    return moved;
 }
 
 bool DialogPanel::ScrollView(PanelItem& view, int firstLine) {
@@ -279,6 +314,7 @@ bool DialogPanel::Release(int x, int y) {
     if (ended_) return false;
     const int id = std::exchange(pressed_, 0);
     if (std::exchange(dragging_, 0) != 0) return true;
+    if (std::exchange(paging_, 0) != 0) return true;
     if (dropped_ != 0) {
         PanelItem* list = Find(dropped_);
         if (!list || !Inside(DropListRect(*list), x, y)) return false;  // still open
@@ -525,7 +561,7 @@ void DialogPanel::Close() {
 void DialogPanel::End(int result) {
     ended_ = true;
     result_ = result;
-    dropped_ = 0;
+    dropped_ = paging_ = 0;
 }
 
 }  // namespace pmk

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/win/Icon.h"
 #include "platform/win/Window.h"
 
 namespace pmk {
@@ -46,8 +47,14 @@ struct PanelItem {
     PanelLook look;
     // A text view: the first of its lines shown.
     int firstLine = 0;
+    // A push button showing a picture (centred, over the dialog's face) instead of a face and a caption.
+    platform::IconImage picture;
 };
 
+// A press held on a trackbar's track pages again after the delay, then at each repeat
+// (milliseconds of the engine's clock).
+inline constexpr uint32_t kPageRepeatDelayMs = 400;
+inline constexpr uint32_t kPageRepeatMs = 100;
 // A trackbar's thumb at its position, and the position a point on its track stands for.
 inline constexpr int kThumbWidth = 10;
 platform::RECT TrackbarThumb(const PanelItem& item);
@@ -96,8 +103,12 @@ public:
     bool Press(int x, int y);
     bool Drag(int x, int y);
     bool Release(int x, int y);
+    // Time passing with input held: a trackbar's track held repeats its page step toward the
+    // pointer. True when something moved; Ticking while it wants calling.
+    bool Tick();
+    bool Ticking() const { return paging_ != 0; }
     // The wheel turned over a dialog point (notches, up positive): a text view there scrolls by
-    // three lines a notch.
+    // three lines a notch; a closed drop-down list steps its choice by an entry a notch.
     bool Wheel(int x, int y, int notches);
     // A press and a release at one point (a disabled control ignores it).
     bool ClickAt(int x, int y);
@@ -170,6 +181,9 @@ private:
     int focus_ = 0;
     int pressed_ = 0;   // the control the left button went down on
     int dragging_ = 0;  // the trackbar whose thumb is held
+    int paging_ = 0;    // -1 or 1 while a trackbar's track is held (pressed_ names it)
+    int pointerX_ = 0;
+    uint32_t nextPageAt_ = 0;
     int dropped_ = 0;
     int highlight_ = -1;
     uint32_t caretSince_ = 0;

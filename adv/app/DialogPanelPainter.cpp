@@ -36,7 +36,8 @@ bool PlainLook(const PanelLook& look) {
 
 class Canvas {
 public:
-    Canvas(HDC dc, HFONT dialogFont) : dc_(dc), dialogFont_(dialogFont) {}
+    Canvas(HDC dc, HFONT dialogFont, uint32_t* bits, int width, int height)
+        : dc_(dc), dialogFont_(dialogFont), bits_(bits), width_(width), height_(height) {}
     ~Canvas() { DropFont(); }
     Canvas(const Canvas&) = delete;
     Canvas& operator=(const Canvas&) = delete;
@@ -96,6 +97,31 @@ public:
         const int below = y + metrics.tmAscent + 1;
         Fill({x, below, x + TextWidth(text), below + 1}, rgb);
     }
+    // A picture's straight alpha over what is drawn, clipped to the canvas.
+    void Picture(int x, int y, const IconImage& image) {
+        if (!bits_ || image.width <= 0 || image.height <= 0 ||
+            image.pixels.size() < static_cast<size_t>(image.width) * static_cast<size_t>(image.height)) {
+            return;
+        }
+        GdiFlush();  // what GDI drew is in the bits before they are blended over
+        for (int py = 0; py < image.height; ++py) {
+            const int ty = y + py;
+            if (ty < 0 || ty >= height_) continue;
+            for (int px = 0; px < image.width; ++px) {
+                const int tx = x + px;
+                if (tx < 0 || tx >= width_) continue;
+                const uint32_t src = image.pixels[static_cast<size_t>(py) * image.width + px];
+                uint32_t& dst = bits_[static_cast<size_t>(ty) * width_ + tx];
+                const uint32_t a = src >> 24;
+                uint32_t out = 0;
+                for (int shift = 0; shift < 24; shift += 8) {
+                    const uint32_t s = (src >> shift) & 0xFF, d = (dst >> shift) & 0xFF;
+                    out |= ((s * a + d * (255 - a) + 127) / 255) << shift;
+                }
+                dst = out;
+            }
+        }
+    }
     int TextWidth(std::string_view text) {
         SIZE size{};
         GetTextExtentPoint32A(dc_, text.data(), static_cast<int>(text.size()), &size);
@@ -110,6 +136,8 @@ private:
 
     HDC dc_;
     HFONT dialogFont_;
+    uint32_t* bits_;
+    int width_, height_;
     HFONT own_ = nullptr;
     bool underline_ = false;
 };
@@ -179,6 +207,11 @@ void PaintItem(Canvas& c, const PanelItem& item, bool focused, bool caret) {
         break;
     }
     case PanelItemKind::PushButton:
+        if (!item.picture.pixels.empty()) {
+            const IconImage& p = item.picture;
+            c.Picture((r.left + r.right - p.width) / 2, (r.top + r.bottom - p.height) / 2, p);
+            break;
+        }
         c.Fill(r, kPanelFace);
         c.Frame(r, focused ? kPanelText : kPanelShadow);
         c.Text((r.left + r.right - c.TextWidth(item.text)) / 2, middle, item.text, ink);
@@ -279,7 +312,7 @@ PanelPixels PaintOnDib(int width, int height, Draw draw) {
     HGDIOBJ oldFont = font ? SelectObject(dc, font) : nullptr;
     SetBkMode(dc, TRANSPARENT);
     {
-        Canvas c(dc, font);
+        Canvas c(dc, font, static_cast<uint32_t*>(bits), width, height);
         draw(c);
     }
     GdiFlush();

@@ -20,6 +20,7 @@
 #include "platform/input/JoystickApi.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Dialog.h"
+#include "platform/win/Icon.h"
 #include "platform/win/Message.h"
 
 namespace pmk {
@@ -182,7 +183,13 @@ int GameApplication::RunDialogRequest(DialogRequest* request) {
 }
 
 void GameApplication::ShowVersionDialog() {
-    VersionInfo info{appInfo.versionMajor, appInfo.versionMinor, appInfo.versionRevision, appInfo.appName};
+    VersionInfo info{appInfo.versionMajor, appInfo.versionMinor, appInfo.versionRevision, appInfo.appName, {}};
+    // The icon the window's class was given: the game's own when it names one, else (as the host
+    // shows for a window without one) the program's.
+    const uint16_t iconId = windowSettings.IconId();
+    if (iconId == 0 || !GetIconImage(LoadIconA(GetInstance(), iconId), &info.icon)) {
+        GetIconImage(LoadIconA(nullptr, IDI_APPLICATION), &info.icon);
+    }
     uint8_t detailed = appConfig.Byte(kDetailedSystemInfo);
     uint8_t confirm = appConfig.Byte(kConfirmWebPage);
     VersionHost host(*this);

@@ -97,6 +97,7 @@ DialogPanel MakeVersionPanel(const VersionInfo& info, uint8_t& detailed, uint8_t
         {kVersionSave, PanelItemKind::PushButton, {116, 290, 216, 312}, "Save"},
         {kVersionOk, PanelItemKind::PushButton, {322, 290, 392, 312}, "OK"},
     };
+    items[0].picture = info.icon;
     items[1].look = {kLabelFace, 16, true, true};
     items[2].look = {kReportFace, 12, false, false, kReportInk, kReportBack};
     auto rebuild = [&host](DialogPanel& panel, bool detail) {

@@ -52,6 +52,7 @@ public:
 struct VersionInfo {
     uint8_t major = 1, minor = 0, revision = 0;
     std::string appName;
+    platform::IconImage icon;  // the game's, shown in the picture that opens the web page
 };
 
 // The dialog as a panel: the version line, the report (detailed by the box, which it keeps in

@@ -182,8 +182,8 @@ int WindowDialog::Run() {
     bool caret = panel_.CaretShown();
     while (!panel_.Ended() && !quit) {
         const PanelItem* focused = panel_.Find(panel_.Focused());
-        // A blinking caret or a poll wants the loop to come round without a message.
-        const bool ticking = ticker_ || (focused && focused->kind == PanelItemKind::Edit);
+        // A blinking caret, a held trackbar or a poll wants the loop to come round without a message.
+        const bool ticking = ticker_ || panel_.Ticking() || (focused && focused->kind == PanelItemKind::Edit);
         if (const Step& step = StepHook()) {
             step(*this);
         } else if (ticking) {
@@ -212,6 +212,7 @@ int WindowDialog::Run() {
             EndHover();
             return -1;
         }
+        if (panel_.Tick()) dirty = true;
         if (ticker_ && !panel_.Ended() && ticker_(panel_)) dirty = true;
         if (const bool shown = panel_.CaretShown(); shown != caret) {
             caret = shown;

@@ -319,6 +319,11 @@ TEST_F(GameWindowCommandTest, VersionCommandShowsCopiesAndEnds) {
     SendMessageA(window, WM_COMMAND, kCmdVersion, 0);
     ASSERT_EQ(dialogs.ShownCount(), 2u);
     EXPECT_EQ(dialogs.Dialogs()[0].caption, "\x83o\x81[\x83W\x83\x87\x83\x93\x8F\xEE\x95\xF1");
+    // A game naming no icon of its own shows the program's, as its window does.
+    IconImage icon;
+    ASSERT_TRUE(GetIconImage(LoadIconA(nullptr, IDI_APPLICATION), &icon));
+    EXPECT_EQ(dialogs.Dialogs()[0].picture.width, icon.width);
+    EXPECT_EQ(dialogs.Dialogs()[0].picture.pixels, icon.pixels);
     // "クリップボードにシステム情報をコピーしました。"
     EXPECT_EQ(dialogs.Dialogs()[1].text, "\x83N\x83\x8A\x83" "b\x83v\x83{\x81[\x83h\x82\xC9\x83V\x83X\x83" "e\x83\x80\x8F\xEE\x95\xF1\x82\xF0\x83R\x83s\x81[\x82\xB5\x82\xDC\x82\xB5\x82\xBD\x81" "B");
     const std::string copied = GetBackend().GetClipboardText();

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "adv/app/MessageBoxDialog.h"
@@ -175,6 +176,63 @@ TEST(DialogPanelTest, TrackbarsMoveByKeysClicksAndDrags) {
     }
 }
 
+TEST(DialogPanelTest, AHeldTrackPagesOnTheClockUntilTheThumbReachesThePointer) {
+    struct Case {
+        const char* name;
+        int from, x;
+        // The position after the press, then after each step of the clock (ms).
+        std::vector<std::pair<uint32_t, int>> steps;
+        size_t pages;  // each one told on its own
+    } cases[] = {
+        {"right of the thumb", 0, 75, {{0, 20}, {399, 20}, {1, 40}, {99, 40}, {1, 60}, {100, 60}, {1000, 60}}, 3},
+        {"left of the thumb", 90, 15, {{0, 70}, {400, 50}, {100, 30}, {100, 10}, {100, 0}, {100, 0}}, 5},
+        {"a late clock catches up, still stopping at the pointer", 0, 75, {{0, 20}, {5000, 60}}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ManualClock clock;
+        platform::ScopedClock scoped(&clock);
+        EventLog log;
+        DialogPanel panel("t", {0, 0, 200, 100}, {Track(c.from)}, log.Procedure());
+        panel.Open();
+        DialogDriver d(panel);
+        ASSERT_TRUE(d.HoldTrack(50, c.x));
+        EXPECT_TRUE(panel.Ticking());
+        for (const auto& [ms, position] : c.steps) {
+            clock.AdvanceMs(ms);
+            panel.Tick();
+            EXPECT_EQ(panel.TrackPosition(50), position) << "after " << ms;
+        }
+        EXPECT_EQ(log.events, std::vector<std::string>(c.pages, "scroll 50"));
+        EXPECT_TRUE(d.Release(c.x, 20));
+        EXPECT_FALSE(panel.Ticking());
+    }
+    // Let go, it stops; the pointer moved on while held, the paging follows it.
+    platform::ManualClock clock;
+    platform::ScopedClock scoped(&clock);
+    DialogPanel panel("t", {0, 0, 200, 100}, {Track(0)}, nullptr);
+    panel.Open();
+    DialogDriver d(panel);
+    ASSERT_TRUE(d.HoldTrack(50, 45));
+    clock.AdvanceMs(400);
+    EXPECT_TRUE(panel.Tick());
+    EXPECT_EQ(panel.TrackPosition(50), 40);  // the thumb [50, 60) has passed 45
+    panel.Drag(105, 20);
+    clock.AdvanceMs(100);
+    EXPECT_TRUE(panel.Tick());
+    EXPECT_EQ(panel.TrackPosition(50), 60);
+    d.Release(105, 20);
+    clock.AdvanceMs(1000);
+    EXPECT_FALSE(panel.Tick());
+    EXPECT_EQ(panel.TrackPosition(50), 60);
+    // A press on the thumb drags, it never repeats.
+    ASSERT_TRUE(d.HoldTrack(50, 75));
+    EXPECT_FALSE(panel.Ticking());
+    clock.AdvanceMs(1000);
+    EXPECT_FALSE(panel.Tick());
+    EXPECT_EQ(panel.TrackPosition(50), 60);
+}
+
 TEST(DialogPanelTest, TrackbarRangeAndPositionStayInsideAndADisabledOneIgnoresInput) {
     EventLog log;
     PanelItem off = Track(10);
@@ -195,7 +253,23 @@ TEST(DialogPanelTest, TrackbarRangeAndPositionStayInsideAndADisabledOneIgnoresIn
 }
 
 TEST(DialogPanelTest, DropDownListsOpenChooseAndClose) {
-    enum Step { kClickBox, kChoose2, kKeyDown, kKeyUp, kAltDown, kF4, kEnter, kEscape, kHome, kEnd, kClickOutside, kTab };
+    enum Step {
+        kClickBox,
+        kChoose2,
+        kKeyDown,
+        kKeyUp,
+        kAltDown,
+        kF4,
+        kEnter,
+        kEscape,
+        kHome,
+        kEnd,
+        kClickOutside,
+        kTab,
+        kWheelUp,
+        kWheelDown,
+        kWheelDown3
+    };
     struct Case {
         const char* name;
         std::vector<Step> steps;
@@ -216,6 +290,11 @@ TEST(DialogPanelTest, DropDownListsOpenChooseAndClose) {
         {"closed, past the end is nothing", {kKeyDown, kKeyDown}, 2, false, {"change 60"}},
         {"closed, Home", {kHome}, 0, false, {"change 60"}},
         {"Enter on a closed list is the default button", {kEnter}, 1, false, {"command 1"}},
+        {"the wheel down steps to the next", {kWheelDown}, 2, false, {"change 60"}},
+        {"the wheel up steps to the previous", {kWheelUp}, 0, false, {"change 60"}},
+        {"the wheel stops at the last", {kWheelDown, kWheelDown}, 2, false, {"change 60"}},
+        {"three notches at once stop at the last", {kWheelDown3}, 2, false, {"change 60"}},
+        {"the wheel leaves an open list alone", {kClickBox, kWheelDown}, 1, true, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -238,6 +317,9 @@ TEST(DialogPanelTest, DropDownListsOpenChooseAndClose) {
             case kEnd: d.Key(kVkEnd); break;
             case kClickOutside: EXPECT_TRUE(panel.ClickAt(150, 90)); break;
             case kTab: d.Tab(); break;
+            case kWheelUp: d.Wheel(60, 1); break;
+            case kWheelDown: d.Wheel(60, -1); break;
+            case kWheelDown3: d.Wheel(60, -3); break;
             }
         }
         EXPECT_EQ(d.Control(60)->selected, c.selected);
@@ -260,7 +342,9 @@ TEST(DialogPanelTest, DropDownListsOpenChooseAndClose) {
     DialogDriver o(off);
     EXPECT_FALSE(o.Click(60));
     EXPECT_FALSE(o.Key(platform::VK_DOWN));
+    EXPECT_FALSE(o.Wheel(60, -1));
     EXPECT_EQ(off.Dropped(), 0);
+    EXPECT_EQ(o.Control(60)->selected, 1);
 }
 
 TEST(DialogPanelTest, EditCaretMovesByCharactersAndTypingGoesThere) {

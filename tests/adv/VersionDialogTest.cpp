@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -178,6 +179,31 @@ TEST(VersionDialogTest, OkAndTheCloseBoxEndThePanel) {
         EXPECT_TRUE(driver.Ended());
         EXPECT_EQ(driver.Result(), ok ? 1 : 0);
     }
+}
+
+TEST(VersionDialogTest, ThePictureShowsTheGamesIconAndStillOpensThePage) {
+    RecordingVersionHost host;
+    VersionInfo info{1, 0, 0, "Game", {}};
+    // An 8x8 icon: its top half opaque red, its bottom half clear.
+    info.icon.width = info.icon.height = 8;
+    info.icon.pixels.assign(64, 0xFFFF0000u);
+    std::fill(info.icon.pixels.begin() + 32, info.icon.pixels.end(), 0x0000FF00u);
+    uint8_t detailed = 0, confirm = 0;
+    DialogPanel panel = MakeVersionPanel(info, detailed, confirm, host);
+    panel.Open();
+    const PanelItem* picture = panel.Find(kVersionPicture);
+    ASSERT_NE(picture, nullptr);
+    const PanelPixels shown = PaintDialogPanel(panel);
+    const int cx = (picture->rect.left + picture->rect.right) / 2, cy = (picture->rect.top + picture->rect.bottom) / 2;
+    // Centred; the clear half shows the dialog's face, and no button is drawn round it.
+    EXPECT_EQ(shown.At(cx - 4, cy - 4), 0xFF0000u);
+    EXPECT_EQ(shown.At(cx + 3, cy - 1), 0xFF0000u);
+    EXPECT_EQ(shown.At(cx, cy), kPanelFace);
+    EXPECT_EQ(shown.At(cx - 5, cy - 4), kPanelFace);
+    EXPECT_EQ(shown.At(picture->rect.left, picture->rect.top), kPanelFace);
+    testsupport::DialogDriver driver(panel);
+    EXPECT_TRUE(driver.Click(kVersionPicture));
+    EXPECT_EQ(host.opened, 1);
 }
 
 TEST(VersionDialogTest, TheReportIsLightOnDarkTealAndScrolls) {

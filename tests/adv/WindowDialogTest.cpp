@@ -302,6 +302,53 @@ TEST_F(WindowDialogTest, SlidersListsTextViewsAndTheHandThroughTheWindowsInput) 
     EXPECT_EQ(ticks, passes - 1);  // not after the last, which ended it
 }
 
+TEST_F(WindowDialogTest, AHeldTrackRepeatsOnTheEnginesClockAndTheWheelStepsAClosedList) {
+    PanelItem track{50, PanelItemKind::Trackbar, {10, 10, 110, 30}};
+    track.maximum = 90;
+    track.pageSize = 20;
+    PanelItem list{60, PanelItemKind::DropList, {10, 40, 110, 60}};
+    list.entries = {"a", "b", "c"};
+    list.selected = 0;
+    std::vector<std::string> told;
+    DialogPanel panel("t", {0, 0, 200, 80}, {track, list}, [&told](DialogPanel&, DialogPanel::Event e, int id) {
+        if (e == DialogPanel::Event::Scroll || e == DialogPanel::Event::Change) told.push_back(std::to_string(id));
+    });
+    auto pointTo = [this](WindowDialog& d, POINT at) {
+        POINT client{d.Origin().x + kDialogBorder + at.x, d.Origin().y + kDialogBorder + kDialogCaption + at.y};
+        ClientToScreen(window, &client);
+        HeadlessInput::MoveMouse(client.x, client.y);
+    };
+    std::vector<int> positions;
+    int selected = -1;
+    actions.push_back([&](WindowDialog& d) {
+        pointTo(d, {75, 20});
+        HeadlessInput::MouseButton(window, 0, true);
+    });
+    // The loop comes round on its own while the track is held: no message between these passes.
+    for (const uint32_t ms : {kPageRepeatDelayMs, kPageRepeatMs, kPageRepeatMs}) {
+        actions.push_back([&, ms](WindowDialog&) {
+            positions.push_back(panel.TrackPosition(50));
+            clock.AdvanceMs(ms);
+        });
+    }
+    actions.push_back([&](WindowDialog& d) {
+        positions.push_back(panel.TrackPosition(50));
+        HeadlessInput::MouseButton(window, 0, false);
+        pointTo(d, {60, 50});
+        HeadlessInput::MouseWheel(window, -120);
+    });
+    actions.push_back([&](WindowDialog& d) {
+        selected = panel.Find(60)->selected;
+        d.Panel().End(1);
+    });
+    WindowDialog dialog(window, panel);
+    EXPECT_EQ(dialog.Run(), 1);
+    // Paged at the press, after the delay, once more; then the thumb is under the pointer.
+    EXPECT_EQ(positions, (std::vector<int>{20, 40, 60, 60}));
+    EXPECT_EQ(selected, 1);
+    EXPECT_EQ(told, (std::vector<std::string>{"50", "50", "50", "60"}));
+}
+
 TEST_F(WindowDialogTest, TheCaretBlinksOnTheEnginesClock) {
     DialogPanel panel("t", {0, 0, 200, 60}, {{7, PanelItemKind::Edit, {10, 10, 190, 30}, ""}}, nullptr);
     std::vector<uint32_t> caret;

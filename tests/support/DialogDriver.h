@@ -38,6 +38,19 @@ public:
         panel_.Drag(toX, y);
         return panel_.Release(toX, y);
     }
+    // The wheel turned over the control's centre (notches, up positive).
+    bool Wheel(int id, int notches) {
+        const PanelItem* item = panel_.Find(id);
+        if (!item) return false;
+        return panel_.Wheel((item->rect.left + item->rect.right) / 2, (item->rect.top + item->rect.bottom) / 2,
+                            notches);
+    }
+    // The left button held down on a trackbar's track at a dialog x (let go by Release).
+    bool HoldTrack(int id, int x) {
+        const PanelItem* item = panel_.Find(id);
+        return item && panel_.Press(x, (item->rect.top + item->rect.bottom) / 2);
+    }
+    bool Release(int x, int y) { return panel_.Release(x, y); }
     bool Type(std::string_view cp932) { return panel_.Type(cp932); }
     bool Key(int virtualKey, bool shift = false, bool alt = false) { return panel_.KeyDown(virtualKey, shift, alt); }
     void Tab(int times = 1, bool shift = false) {

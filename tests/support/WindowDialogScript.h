@@ -21,6 +21,7 @@ public:
         std::string caption;
         std::string text;
         platform::RECT firstButton{};  // control 1 on the screen
+        platform::IconImage picture;   // the first control's showing one
     };
 
     WindowDialogScript() {
@@ -42,10 +43,13 @@ private:
     };
     void Step(WindowDialog& d) {
         DialogPanel& panel = d.Panel();
-        Shown seen{panel.Caption(), {}, d.ScreenRectOf(1)};
+        Shown seen{panel.Caption(), {}, d.ScreenRectOf(1), {}};
         for (int id : {1012, 1014}) {
             const PanelItem* item = panel.Find(id);
             if (item && item->kind == PanelItemKind::Text) seen.text = item->text;
+        }
+        for (const PanelItem& item : panel.Items()) {
+            if (!item.picture.pixels.empty() && seen.picture.pixels.empty()) seen.picture = item.picture;
         }
         // A dialog answered over several passes (or one holding a nested dialog) counts once.
         if (std::find(open_.begin(), open_.end(), &panel) == open_.end()) {
