@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
@@ -58,19 +59,30 @@ int32_t Blades(PatternDrawTarget& t, bool clockwise) {
     if (!gTrigTables) return 1;
     DirectCopy copy;
     if (copy.Begin(t)) {
-        // The pieces are mostly 1-pixel columns: mark them all in a mask of the
-        // source and copy it row by row, not down each column.
-        const auto width = static_cast<size_t>(std::max(t.width, 0));
+        // The pieces are mostly 1-pixel columns: mark them in a mask of the
+        // source and copy it row by row, not down each column. Only the rows
+        // the pieces reach are cleared and copied: early stages draw little.
+        static std::vector<Rect> pieces;
+        pieces.clear();
         const int32_t height = std::max(t.height, 0);
-        uint8_t* mask = MaskBuffer(width * static_cast<size_t>(height));
-        if (width) std::memset(mask, 0, width * static_cast<size_t>(height));
+        int32_t top = height, bottom = 0;
         Blades(t, clockwise, [&](const Rect& r) {
-            const int32_t left = std::max(r.left, 0), right = std::min(r.right, t.width);
-            if (left >= right) return;
-            for (int32_t y = std::max(r.top, 0); y < std::min(r.bottom, height); ++y)
-                std::memset(mask + static_cast<size_t>(y) * width + left, 1, static_cast<size_t>(right - left));
+            const Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, t.width), std::min(r.bottom, height)};
+            if (c.left >= c.right || c.top >= c.bottom) return;
+            pieces.push_back(c);
+            top = std::min(top, c.top);
+            bottom = std::max(bottom, c.bottom);
         });
-        for (int32_t y = copy.top; y < copy.bottom; ++y) copy.CopyRow(y, mask + static_cast<size_t>(y) * width);
+        const auto width = static_cast<size_t>(std::max(t.width, 0));
+        if (top < bottom) {
+            uint8_t* mask = MaskBuffer(width * static_cast<size_t>(bottom - top));
+            auto row = [&](int32_t y) { return mask + static_cast<size_t>(y - top) * width; };
+            std::memset(mask, 0, width * static_cast<size_t>(bottom - top));
+            for (const Rect& c : pieces)
+                for (int32_t y = c.top; y < c.bottom; ++y)
+                    std::memset(row(y) + c.left, 1, static_cast<size_t>(c.right - c.left));
+            for (int32_t y = std::max(top, copy.top); y < std::min(bottom, copy.bottom); ++y) copy.CopyRow(y, row(y));
+        }
         copy.End();
         return 0;
     }
