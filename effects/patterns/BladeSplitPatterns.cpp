@@ -1,8 +1,12 @@
 // Four blades turning about the centre, built from 1-pixel rows and columns
 // in integer trigonometry, and the two halves of the picture sliding in from
 // opposite edges.
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
+#include <vector>
 
+#include "effects/patterns/PatternFastPaths.h"
 #include "effects/patterns/PatternRun.h"
 #include "effects/patterns/TransitionPatterns.h"
 
@@ -12,9 +16,9 @@ namespace {
 Rect R(int64_t l, int64_t t, int64_t r, int64_t b) { return Rect{Wrap32(l), Wrap32(t), Wrap32(r), Wrap32(b)}; }
 
 // Clockwise sweeps right -> down; counter-clockwise is its mirror across the
-// horizontal axis.
-int32_t Blades(PatternDrawTarget& t, bool clockwise) {
-    if (!gTrigTables) return 1;
+// horizontal axis. draw takes each piece, in source coordinates.
+template <class Draw>
+void Blades(const PatternDrawTarget& t, bool clockwise, Draw draw) {
     const int64_t w2 = t.width >> 1, h2 = t.height >> 1;
     const int64_t m = w2 > h2 ? w2 : h2;
     // The reach of a blade: (M + 1) over the cosine of an eighth of a turn.
@@ -25,30 +29,64 @@ int32_t Blades(PatternDrawTarget& t, bool clockwise) {
     for (int32_t i = 0; i < s; ++i) {
         const int32_t q = Mul32(i, k) / s;
         if (clockwise) {
-            t.DrawInPlace(R(w2 + q, h2 + i, w2 + k, h2 + i + 1));
-            t.DrawInPlace(R(w2 - k, h2 - i, w2 - q, h2 - i + 1));
-            t.DrawInPlace(R(w2 - i, h2 + q, w2 - i + 1, h2 + k));
-            t.DrawInPlace(R(w2 + i, h2 - k, w2 + i + 1, h2 - q));
+            draw(R(w2 + q, h2 + i, w2 + k, h2 + i + 1));
+            draw(R(w2 - k, h2 - i, w2 - q, h2 - i + 1));
+            draw(R(w2 - i, h2 + q, w2 - i + 1, h2 + k));
+            draw(R(w2 + i, h2 - k, w2 + i + 1, h2 - q));
         } else {
-            t.DrawInPlace(R(w2 + q, h2 - i, w2 + k, h2 - i + 1));
-            t.DrawInPlace(R(w2 - k, h2 + i, w2 - q, h2 + i + 1));
-            t.DrawInPlace(R(w2 - i, h2 - k, w2 - i + 1, h2 - q));
-            t.DrawInPlace(R(w2 + i, h2 + q, w2 + i + 1, h2 + k));
+            draw(R(w2 + q, h2 - i, w2 + k, h2 - i + 1));
+            draw(R(w2 - k, h2 + i, w2 - q, h2 + i + 1));
+            draw(R(w2 - i, h2 - k, w2 - i + 1, h2 - q));
+            draw(R(w2 + i, h2 + q, w2 + i + 1, h2 + k));
         }
     }
-    if (s <= k) return 0;
+    if (s <= k) return;
     // Past an eighth of a turn the triangles no longer reach the edges.
     if (clockwise) {
-        t.DrawInPlace(R(w2 + k, h2, 2 * w2, h2 + s + 1));
-        t.DrawInPlace(R(0, h2 - s, w2 - k, h2 + 1));
-        t.DrawInPlace(R(0, h2 + k, w2 + 1, 2 * h2));
-        t.DrawInPlace(R(w2, 0, 2 * w2 + 1, h2 - k));
+        draw(R(w2 + k, h2, 2 * w2, h2 + s + 1));
+        draw(R(0, h2 - s, w2 - k, h2 + 1));
+        draw(R(0, h2 + k, w2 + 1, 2 * h2));
+        draw(R(w2, 0, 2 * w2 + 1, h2 - k));
     } else {
-        t.DrawInPlace(R(w2 + k, h2 - s, 2 * w2, h2 + 1));
-        t.DrawInPlace(R(0, h2, w2 - k, h2 + s + 1));
-        t.DrawInPlace(R(0, 0, w2 + 1, h2 - k));
-        t.DrawInPlace(R(w2, h2 + k, 2 * w2 + 1, 2 * h2));
+        draw(R(w2 + k, h2 - s, 2 * w2, h2 + 1));
+        draw(R(0, h2, w2 - k, h2 + s + 1));
+        draw(R(0, 0, w2 + 1, h2 - k));
+        draw(R(w2, h2 + k, 2 * w2 + 1, 2 * h2));
     }
+}
+
+int32_t Blades(PatternDrawTarget& t, bool clockwise) {
+    if (!gTrigTables) return 1;
+    DirectCopy copy;
+    if (copy.Begin(t)) {
+        // The pieces are mostly 1-pixel columns: mark them in a mask of the
+        // source and copy it row by row, not down each column. Only the rows
+        // the pieces reach are cleared and copied: early stages draw little.
+        static std::vector<Rect> pieces;
+        pieces.clear();
+        const int32_t height = std::max(t.height, 0);
+        int32_t top = height, bottom = 0;
+        Blades(t, clockwise, [&](const Rect& r) {
+            const Rect c{std::max(r.left, 0), std::max(r.top, 0), std::min(r.right, t.width), std::min(r.bottom, height)};
+            if (c.left >= c.right || c.top >= c.bottom) return;
+            pieces.push_back(c);
+            top = std::min(top, c.top);
+            bottom = std::max(bottom, c.bottom);
+        });
+        const auto width = static_cast<size_t>(std::max(t.width, 0));
+        if (top < bottom) {
+            uint8_t* mask = MaskBuffer(width * static_cast<size_t>(bottom - top));
+            auto row = [&](int32_t y) { return mask + static_cast<size_t>(y - top) * width; };
+            std::memset(mask, 0, width * static_cast<size_t>(bottom - top));
+            for (const Rect& c : pieces)
+                for (int32_t y = c.top; y < c.bottom; ++y)
+                    std::memset(row(y) + c.left, 1, static_cast<size_t>(c.right - c.left));
+            for (int32_t y = std::max(top, copy.top); y < std::min(bottom, copy.bottom); ++y) copy.CopyRow(y, row(y));
+        }
+        copy.End();
+        return 0;
+    }
+    Blades(t, clockwise, [&t](const Rect& r) { t.DrawInPlace(r); });
     return 0;
 }
 

@@ -91,26 +91,48 @@ void DirectCopy::End() {
 
 namespace {
 
-// One column's nearest-neighbour walk down the source, as the stretch kernels step.
-struct ColumnWalk {
-    const uint8_t* from;
-    uint32_t error;
-    int32_t x, top, bottom;
-    Skip whole;  // bytes
-    uint32_t fraction, correction;
+// The columns' nearest-neighbour walks down the source, as the stretch kernels
+// step, one array per field so that four columns step in one vector. Offsets
+// count pixels from the source's first row; Begin keeps them within 31 bits.
+struct ColumnWalks {
+    std::vector<int32_t> from, whole;
+    std::vector<uint32_t> error, fraction, correction;
+    std::vector<int32_t> x, top, bottom;
+
+    void Clear() {
+        for (auto* v : {&from, &whole, &x, &top, &bottom}) v->clear();
+        for (auto* v : {&error, &fraction, &correction}) v->clear();
+    }
+    size_t Size() const { return from.size(); }
 };
 
-std::vector<ColumnWalk>& Walks() {
-    static std::vector<ColumnWalk> walks;
+ColumnWalks& Walks() {
+    static ColumnWalks walks;
     return walks;
+}
+
+// Walk j's pixel copied to out, then the walk stepped one destination row down:
+// whole steps, plus one row when the error carries. No branch: the carry
+// follows the fraction, which no predictor guesses.
+[[gnu::always_inline]] inline void Step(ColumnWalks& w, size_t j, const uint32_t* source, uint32_t* out,
+                                        int32_t pitch) {
+    out[w.x[j]] = source[w.from[j]];
+    const uint32_t sum = w.error[j] + w.fraction[j];
+    const uint32_t carry = 0u - static_cast<uint32_t>(sum < w.error[j]);
+    w.from[j] += w.whole[j] + (pitch & static_cast<int32_t>(carry));
+    w.error[j] = sum - (w.correction[j] & carry);
 }
 
 }  // namespace
 
 bool StretchedColumns::Begin(PatternDrawTarget& t) {
     if (!t.plainCopy) return false;
+    // Pixel offsets into the source are kept in 32 bits: larger sources take the pieces.
+    const Skip pitch = t.source->GetPitch();
+    const Skip rows = std::max<int32_t>(t.source->GetHeight(), 1);
+    if (pitch % 4 != 0 || (pitch < 0 ? -pitch : pitch) / 4 >= (Skip{1} << 30) / rows) return false;
     t_ = &t;
-    Walks().clear();
+    Walks().Clear();
     return true;
 }
 
@@ -125,39 +147,60 @@ void StretchedColumns::Add(int32_t x, int64_t h, int64_t dx, int64_t dy) {
     const Rect& s = d->ScratchSource();
     const Rect& to = d->ScratchDestination();
     if (to.IsEmpty()) return;
-    const Skip pitch = t_->source->GetPitch();
-    Walks().push_back(ColumnWalk{t_->source->GetBits() + s.top * pitch + Skip{s.left} * 4,
-                                 static_cast<uint32_t>(steps.yError), to.left, to.top, to.bottom,
-                                 Skip{steps.yWhole} * pitch, static_cast<uint32_t>(steps.yFraction),
-                                 static_cast<uint32_t>(steps.yCorrection)});
+    const auto pitch = static_cast<int32_t>(t_->source->GetPitch() / 4);
+    ColumnWalks& w = Walks();
+    w.from.push_back(s.top * pitch + s.left);
+    w.whole.push_back(steps.yWhole * pitch);
+    w.error.push_back(static_cast<uint32_t>(steps.yError));
+    w.fraction.push_back(static_cast<uint32_t>(steps.yFraction));
+    w.correction.push_back(static_cast<uint32_t>(steps.yCorrection));
+    w.x.push_back(to.left);
+    w.top.push_back(to.top);
+    w.bottom.push_back(to.bottom);
 }
 
 void StretchedColumns::End() {
-    std::vector<ColumnWalk>& walks = Walks();
-    if (walks.empty()) return;
-    int32_t top = walks.front().top, bottom = walks.front().bottom;
-    for (const ColumnWalk& w : walks) {
-        top = std::min(top, w.top);
-        bottom = std::max(bottom, w.bottom);
+    ColumnWalks& w = Walks();
+    const size_t n = w.Size();
+    if (n == 0) return;
+    // Rows every column covers need no check per pixel.
+    int32_t top = w.top[0], bottom = w.bottom[0], allTop = top, allBottom = bottom;
+    for (size_t j = 0; j < n; ++j) {
+        top = std::min(top, w.top[j]);
+        bottom = std::max(bottom, w.bottom[j]);
+        allTop = std::max(allTop, w.top[j]);
+        allBottom = std::min(allBottom, w.bottom[j]);
     }
     ImageSurface* d = t_->destination;
-    const Skip pitch = t_->source->GetPitch();
+    const auto* source = reinterpret_cast<const uint32_t*>(t_->source->GetBits());
+    const auto pitch = static_cast<int32_t>(t_->source->GetPitch() / 4);
+    const __m128i pitches = _mm_set1_epi32(pitch), sign = _mm_set1_epi32(INT32_MIN);
+    // Destination row by row: a column at a time would stride the destination
+    // by its pitch, which for widths of a power of two keeps hitting one cache set.
     uint8_t* row = d->GetBits() + Skip{top} * d->GetPitch();
     for (int32_t y = top; y < bottom; ++y, row += d->GetPitch()) {
         auto* out = reinterpret_cast<uint32_t*>(row);
-        for (ColumnWalk& w : walks) {
-            if (y < w.top || y >= w.bottom) continue;
-            std::memcpy(out + w.x, w.from, 4);
-            // The next source row: whole steps, plus one when the error carries.
-            w.from += w.whole;
-            const uint32_t sum = w.error + w.fraction;
-            if (sum < w.error) {
-                w.from += pitch;
-                w.error = sum - w.correction;
-            } else {
-                w.error = sum;
-            }
+        if (y < allTop || y >= allBottom) {
+            for (size_t j = 0; j < n; ++j)
+                if (y >= w.top[j] && y < w.bottom[j]) Step(w, j, source, out, pitch);
+            continue;
         }
+        size_t j = 0;
+        for (; j + 4 <= n; j += 4) {
+            for (size_t k = j; k < j + 4; ++k) out[w.x[k]] = source[w.from[k]];
+            auto* error = reinterpret_cast<__m128i*>(&w.error[j]);
+            auto* from = reinterpret_cast<__m128i*>(&w.from[j]);
+            const __m128i e = _mm_loadu_si128(error);
+            const __m128i sum = _mm_add_epi32(e, _mm_loadu_si128(reinterpret_cast<const __m128i*>(&w.fraction[j])));
+            // Unsigned sum < e: the add carried.
+            const __m128i carry = _mm_cmplt_epi32(_mm_xor_si128(sum, sign), _mm_xor_si128(e, sign));
+            const __m128i whole = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&w.whole[j]));
+            _mm_storeu_si128(from, _mm_add_epi32(_mm_loadu_si128(from),
+                                                 _mm_add_epi32(whole, _mm_and_si128(carry, pitches))));
+            const __m128i correction = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&w.correction[j]));
+            _mm_storeu_si128(error, _mm_sub_epi32(sum, _mm_and_si128(carry, correction)));
+        }
+        for (; j < n; ++j) Step(w, j, source, out, pitch);
     }
     d->SetModified(true);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "effects/patterns/TransitionPatterns.h"
@@ -94,6 +95,26 @@ TEST(PatternFastPaths, EqualTheReferenceWhereTheBlitsClip) {
         for (uint32_t index : FastPathPatterns()) {
             for (int32_t a : {1, 16, 128, 255}) ExpectSameAsReference(c, index, a, p.x, p.y, p.name);
         }
+    }
+}
+
+// The column bulge steps its columns four at a time and checks each column's
+// rows only where the columns' spans differ: widths around a multiple of four,
+// spans wholly inside a wide margin or cut by the destination's edges.
+TEST(PatternFastPaths, ColumnBulgeEqualsTheReferenceAtEveryWidthAndSpan) {
+    ScopedTrigTables trig(true);
+    struct Case {
+        int32_t w, h, margin, x, y;
+    } cases[] = {
+        {1, 23, 40, 40, 40}, {2, 23, 40, 40, 40}, {3, 23, 40, 40, 40}, {4, 23, 40, 40, 40},
+        {5, 23, 40, 40, 40}, {7, 1, 40, 40, 40},  {9, 3, 40, 40, 40},  {17, 23, 40, 40, 40},
+        {13, 23, 0, 0, 0},   {13, 23, 2, 0, 9},   {31, 50, 40, 40, 60}, {31, 50, 40, 40, -30},
+    };
+    for (const Case& k : cases) {
+        PatternCanvas c(k.w, k.h, k.margin);
+        const std::string where = std::to_string(k.w) + "x" + std::to_string(k.h) + " at " +
+                                  std::to_string(k.x) + ", " + std::to_string(k.y);
+        for (int32_t a : {1, 2, 15, 16, 127, 128, 129, 254, 255}) ExpectSameAsReference(c, 3, a, k.x, k.y, where.c_str());
     }
 }
 
