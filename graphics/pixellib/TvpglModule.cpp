@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <memory>
 #include <new>
+#include <type_traits>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -29,20 +30,18 @@ Rect gLastRect;
 TvpglRowKernel gCopy = nullptr;
 const BlitTable* gTable = nullptr;
 bool gSimd = false;
-// Word 10's bilinear stretches go through this image, kept between calls.
+// Word 10's bilinear stretches go through this image, kept between calls. It
+// comes with the first record and goes with the last: the words reach it and
+// the table through the globals, so a record destroyed while another is alive
+// must leave both valid.
 ImageSurface* gScratch = nullptr;
-// The words reach the table and the image through the globals, so both live as
-// long as the module: a record destroyed while another is alive leaves them valid.
 int gLibraries = 0;
 
+// Nothing to destroy at exit, so a record destroyed late still finds them.
+static_assert(std::is_trivially_destructible_v<BlitTable>);
 const BlitTable& TableFor(bool simd) {
     static const BlitTable plain(false), fast(true);
     return simd ? fast : plain;
-}
-
-ImageSurface& ScratchImage() {
-    static ImageSurface scratch;
-    return scratch;
 }
 
 uint8_t DepthOf(const ImageBase* image) {
@@ -257,6 +256,7 @@ int Stretch(ImageSurface* dst, const ImageBase* src, const Size* size, int32_t x
         gLastRect = placed;
         return 0;
     }
+    if (!gScratch) return 1;
     ImageSurface& scratch = *gScratch;
     if (scratch.GetBits() == nullptr || scratch.GetWidth() != target.width || scratch.GetHeight() != target.height) {
         if (scratch.Create(target.width, target.height, 32, 0) != 0) return 1;
@@ -580,9 +580,8 @@ int Rule(ImageSurface* dst, const ImageBase* from, const ImageBase* to, const Im
 class Library final : public TvpglRecord {
 public:
     explicit Library(bool simd) {
-        ++gLibraries;
+        if (gLibraries++ == 0) gScratch = new (std::nothrow) ImageSurface;
         gSimd = simd;
-        gScratch = &ScratchImage();
         words = TvpglHooks{};
         words.lastRect = &gLastRect;
         words.fill32 = Fill32;
@@ -610,8 +609,10 @@ public:
         gTable = &TableFor(simd);
     }
     ~Library() {
-        // The last one gives the work image's memory back.
-        if (--gLibraries == 0) ScratchImage().Destroy();
+        if (--gLibraries == 0) {
+            delete gScratch;
+            gScratch = nullptr;
+        }
     }
     void Destroy(int flags) override {
         if (flags & 1) delete this;

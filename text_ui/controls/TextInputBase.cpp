@@ -185,13 +185,18 @@ void TextInputBase::MoveCaret(bool forward) {
 }
 
 void TextInputBase::MoveLine(bool down) {
-    if (!text_ || !IsMultiLine() || lineStarts_.empty()) return;
-    const int32_t last =
-        std::max<int32_t>(0, std::min<int32_t>(linesUsed_, static_cast<int32_t>(lineStarts_.size())) - 1);
+    if (!text_ || !IsMultiLine()) return;
+    // The lines as the text stands now: the drawn ones lag behind an edit
+    // until the next redraw, and a line start of theirs can fall inside a character.
+    std::vector<int32_t> starts;
+    int32_t end = 0;
+    WalkLines(&starts, &end);
+    caret_ = LocateCaret(caret_);
+    const int32_t last = static_cast<int32_t>(starts.size()) - 1;
     const int32_t target = down ? std::min(caretLine_ + 1, last) : std::max(caretLine_ - 1, 0);
     if (target == caretLine_) return;
     const char* t = text_.get();
-    const int32_t start = lineStarts_[static_cast<size_t>(target)];
+    const int32_t start = starts[static_cast<size_t>(target)];
     int32_t j = 0;
     int32_t units = 0;
     while (j < column_) {
