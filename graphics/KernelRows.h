@@ -8,10 +8,25 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__GNUC__) && !defined(__clang__)
+// gcc 12 takes the 512-bit intrinsics' deliberately undefined start values,
+// once inlined, for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 // Functions built for AVX2 whatever the compiler's baseline; called only when gKernelAvx2 says so.
 #define PMK_AVX2 __attribute__((target("avx2")))
 #define PMK_HAS_AVX2_ROWS 1
+#if defined(__clang__) || __GNUC__ >= 9
+// Functions built for AVX-512 F, BW and VL; called only when Avx512Rows() says so.
+#define PMK_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+#define PMK_HAS_AVX512_ROWS 1
+#endif
 #endif
 
 #include "graphics/BlendTables.h"
@@ -382,6 +397,76 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
         }
         dst += dstSkip;
     }
+}
+#endif
+
+#if defined(PMK_HAS_AVX512_ROWS)
+// The 512-bit rows ride on the AVX2 switch, so clearing that one alone still
+// gives the SSE2 rows.
+inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
+
+// The bytes of the first n pixels, n below 16.
+inline uint64_t FirstPixelBytes(int32_t n) { return (uint64_t{1} << (4 * n)) - 1; }
+
+// Sixteen pixels a step through step.Full(d, s), each row's last n through
+// step.Part(d, s, n) under masks, so nothing past a row is read or written
+// and no narrower helper runs while the wide registers are live. SrcBytes is
+// 4, or 1 for 8-bit planes.
+template <int SrcBytes, bool Fetch, class Step>
+PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                      int32_t height, Step step) {
+    const int32_t whole = width & ~15, rest = width & 15;
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 32 <= whole; x += 32, src += 32 * SrcBytes, dst += 128) {
+            if constexpr (Fetch) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + 128 * SrcBytes), _MM_HINT_T0);
+                if constexpr (SrcBytes == 4) _mm_prefetch(reinterpret_cast<const char*>(src + 576), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
+            }
+            step.Full(dst, src);
+            step.Full(dst + 64, src + 16 * SrcBytes);
+        }
+        if (x < whole) {
+            step.Full(dst, src);
+            src += 16 * SrcBytes;
+            dst += 64;
+        }
+        if (rest) {
+            step.Part(dst, src, rest);
+            src += Skip{rest} * SrcBytes;
+            dst += Skip{rest} * 4;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
+
+template <int SrcBytes, class Step>
+PMK_AVX512 inline void Avx512Rows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                  int32_t height, Step step) {
+    if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+        Avx512RowsWith<SrcBytes, true>(dst, src, dstSkip, srcSkip, width, height, step);
+    else
+        Avx512RowsWith<SrcBytes, false>(dst, src, dstSkip, srcSkip, width, height, step);
+}
+
+// In place: op(d) on sixteen pixels, the last ones of a row under a lane mask.
+template <class Op>
+struct Each512 {
+    Op op;
+    PMK_AVX512 void Full(uint8_t* d, const uint8_t*) const {
+        _mm512_storeu_si512(d, op(_mm512_loadu_si512(d)));
+    }
+    PMK_AVX512 void Part(uint8_t* d, const uint8_t*, int32_t n) const {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(d, lanes, op(_mm512_maskz_loadu_epi32(lanes, d)));
+    }
+};
+template <class Op>
+PMK_AVX512 inline void Avx512Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    Avx512Rows<4>(dst, dst, dstSkip, dstSkip, width, height, Each512<Op>{op});
 }
 #endif
 
