@@ -170,8 +170,8 @@ PMK_AVX2 void AlphaFrom8RowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip,
 struct MaskedCopy512 {
     __m512i fromSource;
     PMK_AVX512 __m512i Mix(__m512i d, __m512i s) const { return _mm512_ternarylogic_epi32(fromSource, s, d, 0xCA); }
-    PMK_AVX512 void Full(uint8_t* d, const uint8_t* s) const {
-        _mm512_storeu_si512(d, Mix(_mm512_loadu_si512(d), _mm512_loadu_si512(s)));
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
+        return Mix(_mm512_loadu_si512(d), _mm512_loadu_si512(s));
     }
     PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
         const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
@@ -179,21 +179,22 @@ struct MaskedCopy512 {
                                  Mix(_mm512_maskz_loadu_epi32(lanes, d), _mm512_maskz_loadu_epi32(lanes, s)));
     }
 };
-constexpr uint64_t kAlphaBytes = 0x8888888888888888;
 PMK_AVX512 void MaskedCopyRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                      int32_t height, __m128i fromSource) {
     Avx512Rows<4>(dst, src, dstSkip, srcSkip, width, height, MaskedCopy512{_mm512_broadcast_i32x4(fromSource)});
 }
-// Sixteen alpha bytes widened to the top bytes of their pixels, stored alone.
+// Sixteen alpha bytes widened to the top bytes of their pixels.
 struct AlphaFrom8Step512 {
-    PMK_AVX512 static void Put(uint8_t* d, __m128i a, __mmask64 k) {
-        _mm512_mask_storeu_epi8(d, k, _mm512_slli_epi32(_mm512_cvtepu8_epi32(a), 24));
+    PMK_AVX512 static __m512i Put(__m512i d, __m128i a) {
+        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000)),
+                                         _mm512_slli_epi32(_mm512_cvtepu8_epi32(a), 24), d, 0xCA);
     }
-    PMK_AVX512 void Full(uint8_t* d, const uint8_t* s) const {
-        Put(d, _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)), kAlphaBytes);
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
+        return Put(_mm512_loadu_si512(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
     }
     PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
-        Put(d, _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << n) - 1), s), kAlphaBytes & FirstPixelBytes(n));
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(d, lanes, Put(_mm512_maskz_loadu_epi32(lanes, d), _mm_maskz_loadu_epi8(lanes, s)));
     }
 };
 PMK_AVX512 void AlphaFrom8RowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,

@@ -405,10 +405,7 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 // gives the SSE2 rows.
 inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
 
-// The bytes of the first n pixels, n below 16.
-inline uint64_t FirstPixelBytes(int32_t n) { return (uint64_t{1} << (4 * n)) - 1; }
-
-// Sixteen pixels a step through step.Full(d, s), each row's last n through
+// Sixteen pixels a step through step.Get(d, s), each row's last n through
 // step.Part(d, s, n) under masks, so nothing past a row is read or written
 // and no narrower helper runs while the wide registers are live. SrcBytes is
 // 4, or 1 for 8-bit planes.
@@ -425,11 +422,14 @@ PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dst
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
             }
-            step.Full(dst, src);
-            step.Full(dst + 64, src + 16 * SrcBytes);
+            // Both steps' loads before either store: a store need not be
+            // checked against the loads that follow it.
+            const __m512i r0 = step.Get(dst, src), r1 = step.Get(dst + 64, src + 16 * SrcBytes);
+            _mm512_storeu_si512(dst, r0);
+            _mm512_storeu_si512(dst + 64, r1);
         }
         if (x < whole) {
-            step.Full(dst, src);
+            _mm512_storeu_si512(dst, step.Get(dst, src));
             src += 16 * SrcBytes;
             dst += 64;
         }
@@ -456,9 +456,7 @@ PMK_AVX512 inline void Avx512Rows(uint8_t* dst, const uint8_t* src, Skip dstSkip
 template <class Op>
 struct Each512 {
     Op op;
-    PMK_AVX512 void Full(uint8_t* d, const uint8_t*) const {
-        _mm512_storeu_si512(d, op(_mm512_loadu_si512(d)));
-    }
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t*) const { return op(_mm512_loadu_si512(d)); }
     PMK_AVX512 void Part(uint8_t* d, const uint8_t*, int32_t n) const {
         const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
         _mm512_mask_storeu_epi32(d, lanes, op(_mm512_maskz_loadu_epi32(lanes, d)));
