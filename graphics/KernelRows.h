@@ -1,6 +1,7 @@
 #pragma once
 // Row walkers the kernel files share: unstretched and nearest-neighbour reads,
 // each pixel handed to an operation. Internal to graphics/.
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -405,15 +406,25 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 // gives the SSE2 rows.
 inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
 
-// Sixteen pixels a step through step.Get(d, s), each row's last n through
+// Sixteen pixels a step through step.Get(d, s), each row's first and last n through
 // step.Part(d, s, n) under masks, so nothing past a row is read or written
 // and no narrower helper runs while the wide registers are live. SrcBytes is
 // 4, or 1 for 8-bit planes.
 template <int SrcBytes, bool Fetch, class Step>
 PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                       int32_t height, Step step) {
-    const int32_t whole = width & ~15, rest = width & 15;
     for (int32_t y = 0; y < height; ++y) {
+        // Pixels up to the next 64-byte line first, so the full stores never
+        // straddle two lines (rows of a surface rarely start on one).
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        int32_t head = at % 4 == 0 ? static_cast<int32_t>((0 - at) % 64 / 4) : 0;
+        if (head > width) head = width;
+        if (head) {
+            step.Part(dst, src, head);
+            src += Skip{head} * SrcBytes;
+            dst += Skip{head} * 4;
+        }
+        const int32_t whole = (width - head) & ~15, rest = (width - head) & 15;
         int32_t x = 0;
         for (; x + 32 <= whole; x += 32, src += 32 * SrcBytes, dst += 128) {
             if constexpr (Fetch) {
@@ -446,6 +457,13 @@ PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dst
 template <int SrcBytes, class Step>
 PMK_AVX512 inline void Avx512Rows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                   int32_t height, Step step) {
+    // Rows that follow each other without a gap are one long row: a masked
+    // row end then never meets the next row's masked start in the same line,
+    // where a load cannot take the bytes of a masked store still in flight.
+    if (dstSkip == 0 && srcSkip == 0 && int64_t{width} * height <= INT32_MAX) {
+        width *= height;
+        height = 1;
+    }
     if (int64_t{width} * height * 4 >= kFetchAheadBytes)
         Avx512RowsWith<SrcBytes, true>(dst, src, dstSkip, srcSkip, width, height, step);
     else
