@@ -87,12 +87,16 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
         for (const Case& c : cases) {
             for (int32_t width = 1; width <= 67; ++width) {
                 for (int offset = 0; offset < 16; ++offset) {
-                    SCOPED_TRACE(testing::Message() << c.name << " width " << width << " offset " << offset);
-                    std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
-                    std::vector<uint8_t> wide = plain;
-                    c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
-                    c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
-                    ASSERT_EQ(plain, wide);
+                    // Rows with a gap, and gapless rows, which the wide rows may walk as one.
+                    for (Skip skip : {kPitch - width * 4, Skip{0}}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << c.name << " width " << width << " offset " << offset << " skip " << skip);
+                        std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
+                        std::vector<uint8_t> wide = plain;
+                        c.run(plain.data() + offset, skip, width, kRows, false);
+                        c.run(wide.data() + offset, skip, width, kRows, true);
+                        ASSERT_EQ(plain, wide);
+                    }
                 }
             }
         }
