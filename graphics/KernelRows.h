@@ -406,18 +406,20 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 // gives the SSE2 rows.
 inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
 
-// Sixteen pixels a step through step.Get(d, s), each row's first and last n through
-// step.Part(d, s, n) under masks, so nothing past a row is read or written
-// and no narrower helper runs while the wide registers are live. SrcBytes is
-// 4, or 1 for 8-bit planes.
+// Sixteen pixels a step through step.Get(d, s), the odd pixels at a row's
+// start or end through step.Part(d, s, n) under masks, so nothing past a row
+// is read or written and no narrower helper runs while the wide registers
+// are live. SrcBytes is 4, or 1 for 8-bit planes.
 template <int SrcBytes, bool Fetch, class Step>
 PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                       int32_t height, Step step) {
     for (int32_t y = 0; y < height; ++y) {
-        // Pixels up to the next 64-byte line first, so the full stores never
-        // straddle two lines (rows of a surface rarely start on one).
+        // A single row takes the pixels up to the next 64-byte line first, so
+        // the full stores never straddle two lines. Not so with more rows: a
+        // row's masked end and the next row's masked start could share a line,
+        // and a load cannot take the bytes of a masked store still in flight.
         const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
-        int32_t head = at % 4 == 0 ? static_cast<int32_t>((0 - at) % 64 / 4) : 0;
+        int32_t head = height == 1 && at % 4 == 0 ? static_cast<int32_t>((0 - at) % 64 / 4) : 0;
         if (head > width) head = width;
         if (head) {
             step.Part(dst, src, head);
@@ -433,8 +435,8 @@ PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dst
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
             }
-            // Both steps' loads before either store: a store need not be
-            // checked against the loads that follow it.
+            // Both steps' loads before either store: the second step's loads
+            // need not wait behind the first one's store.
             const __m512i r0 = step.Get(dst, src), r1 = step.Get(dst + 64, src + 16 * SrcBytes);
             _mm512_storeu_si512(dst, r0);
             _mm512_storeu_si512(dst + 64, r1);
@@ -457,9 +459,7 @@ PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dst
 template <int SrcBytes, class Step>
 PMK_AVX512 inline void Avx512Rows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                   int32_t height, Step step) {
-    // Rows that follow each other without a gap are one long row: a masked
-    // row end then never meets the next row's masked start in the same line,
-    // where a load cannot take the bytes of a masked store still in flight.
+    // Rows that follow each other without a gap are one long row.
     if (dstSkip == 0 && srcSkip == 0 && int64_t{width} * height <= INT32_MAX) {
         width *= height;
         height = 1;
