@@ -165,6 +165,43 @@ PMK_AVX2 void AlphaFrom8RowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip,
     }
 }
 #endif
+#if defined(PMK_HAS_AVX512_ROWS)
+// Some bytes of each pixel from the source, the rest kept: one bit select.
+struct MaskedCopy512 {
+    __m512i fromSource;
+    PMK_AVX512 __m512i Mix(__m512i d, __m512i s) const { return _mm512_ternarylogic_epi32(fromSource, s, d, 0xCA); }
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
+        return Mix(_mm512_loadu_si512(d), _mm512_loadu_si512(s));
+    }
+    PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(d, lanes,
+                                 Mix(_mm512_maskz_loadu_epi32(lanes, d), _mm512_maskz_loadu_epi32(lanes, s)));
+    }
+};
+PMK_AVX512 void MaskedCopyRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                     int32_t height, __m128i fromSource) {
+    Avx512Rows<4>(dst, src, dstSkip, srcSkip, width, height, MaskedCopy512{_mm512_broadcast_i32x4(fromSource)});
+}
+// Sixteen alpha bytes widened to the top bytes of their pixels.
+struct AlphaFrom8Step512 {
+    PMK_AVX512 static __m512i Put(__m512i d, __m128i a) {
+        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000)),
+                                         _mm512_slli_epi32(_mm512_cvtepu8_epi32(a), 24), d, 0xCA);
+    }
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
+        return Put(_mm512_loadu_si512(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+    }
+    PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(d, lanes, Put(_mm512_maskz_loadu_epi32(lanes, d), _mm_maskz_loadu_epi8(lanes, s)));
+    }
+};
+PMK_AVX512 void AlphaFrom8RowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                     int32_t height) {
+    Avx512Rows<1>(dst, src, dstSkip, srcSkip, width, height, AlphaFrom8Step512{});
+}
+#endif
 // Sixteen alpha bytes a step; returns the pixels done.
 inline int32_t AlphaFrom8Row(uint8_t* dst, const uint8_t* src, int32_t width) {
     const __m128i zero = _mm_setzero_si128();
@@ -239,6 +276,9 @@ void KernelAlphaFrom8MirrorStretch(uint8_t* dst, const uint8_t* src, Skip dstSki
 
 void KernelAlphaFrom8Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                         int32_t height) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return AlphaFrom8RowsAvx512(dst, src, dstSkip, srcSkip, width, height);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) {
         if (int64_t{width} * height * 4 >= kFetchAheadBytes)
@@ -293,6 +333,9 @@ void KernelRgbOnly32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip,
     StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, RgbOnlyKeyedOp{key});
 }
 void KernelRgbOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return MaskedCopyRowsAvx512(dst, src, dstSkip, srcSkip, width, height, kRgb);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return MaskedRowsAvx2(dst, src, dstSkip, srcSkip, width, height, kRgb);
 #endif
@@ -321,6 +364,9 @@ void KernelAlphaOnly32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
     StretchRows<4, 4, false>(dst, src, dstSkip, srcPitch, width, height, steps, AlphaOnlyOp{});
 }
 void KernelAlphaOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return MaskedCopyRowsAvx512(dst, src, dstSkip, srcSkip, width, height, kAlpha);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return MaskedRowsAvx2(dst, src, dstSkip, srcSkip, width, height, kAlpha);
 #endif

@@ -220,6 +220,30 @@ PMK_AVX2 void FillBlendAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t h
                  narrow);
 }
 #endif
+#if defined(PMK_HAS_AVX512_ROWS)
+template <bool Keyed>
+struct FillBlend512 {
+    __m512i keep16, take16, key;
+    PMK_AVX512 __m512i Half(__m512i d16) const {
+        const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(d16, keep16), _mm512_set1_epi16(128));
+        return _mm512_add_epi16(_mm512_mulhi_epu16(t, _mm512_set1_epi16(257)), take16);
+    }
+    PMK_AVX512 __m512i operator()(__m512i d) const {
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i v =
+            _mm512_packus_epi16(Half(_mm512_unpacklo_epi8(d, zero)), Half(_mm512_unpackhi_epi8(d, zero)));
+        if constexpr (!Keyed) return v;
+        return _mm512_mask_mov_epi32(v, _mm512_cmpeq_epi32_mask(d, key), d);
+    }
+};
+template <bool Keyed>
+PMK_AVX512 void FillBlendAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
+                                const FillBlendKeyedSimd<Keyed>& narrow) {
+    Avx512Each(dst, dstSkip, width, height,
+               FillBlend512<Keyed>{_mm512_broadcast_i32x4(narrow.blend.keep16),
+                                   _mm512_broadcast_i32x4(narrow.blend.take16), _mm512_broadcast_i32x4(narrow.key)});
+}
+#endif
 template <bool Keyed>
 void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, int32_t opacity, int r, int g, int b,
                   uint32_t key) {
@@ -228,6 +252,9 @@ void FillBlendMmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t height, in
     const __m128i keep16 = _mm_set_epi16(255, keep, keep, keep, 255, keep, keep, keep);
     const __m128i take16 = _mm_set_epi16(0, op.take[2], op.take[1], op.take[0], 0, op.take[2], op.take[1], op.take[0]);
     const FillBlendKeyedSimd<Keyed> narrow{{keep16, take16}, _mm_set1_epi32(static_cast<int>(key))};
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return FillBlendAvx512(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return FillBlendAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 #endif

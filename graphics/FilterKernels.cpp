@@ -148,6 +148,58 @@ PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heigh
 }
 #endif
 
+#if defined(PMK_HAS_AVX512_ROWS)
+// 512-bit twins again, each 128-bit quarter working as the SSE2 operation does.
+PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
+PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
+struct Gray512 {
+    PMK_AVX512 __m512i operator()(__m512i d) const {
+        const __m512i sum = _mm512_add_epi32(
+            _mm512_madd_epi16(_mm512_and_si512(d, _mm512_set1_epi32(0x00FF00FF)), _mm512_set1_epi32(77 << 16 | 29)),
+            _mm512_madd_epi16(_mm512_srli_epi16(d, 8), _mm512_set1_epi32(150)));
+        const __m512i spread =
+            _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, -1, 5, 5, 5, -1, 9, 9, 9, -1, 13, 13, 13, -1));
+        // The grey into B, G and R, alpha from d: 0xCA selects b where a is set, else c.
+        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000)), d,
+                                         _mm512_shuffle_epi8(sum, spread), 0xCA);
+    }
+};
+struct AdjustColor512 {
+    __m512i mul, add;
+    PMK_AVX512 __m512i operator()(__m512i d) const {
+        const __m512i lo = _mm512_adds_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Lo16x16(d), mul), 7), add);
+        const __m512i hi = _mm512_adds_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Hi16x16(d), mul), 7), add);
+        return _mm512_packus_epi16(lo, hi);
+    }
+};
+struct Scale512 {
+    __m512i k;
+    PMK_AVX512 __m512i Half(__m512i v) const {
+        const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(v, k), _mm512_set1_epi16(128));
+        return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+    }
+    PMK_AVX512 __m512i operator()(__m512i d) const { return _mm512_packus_epi16(Half(Lo16x16(d)), Half(Hi16x16(d))); }
+};
+struct Invert512 {
+    __m512i mask;
+    PMK_AVX512 __m512i operator()(__m512i d) const { return _mm512_xor_si512(d, mask); }
+};
+PMK_AVX512 void GrayAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    Avx512Each(dst, dstSkip, width, height, Gray512{});
+}
+PMK_AVX512 void AdjustColorAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
+                                  const AdjustColorSimd& narrow) {
+    Avx512Each(dst, dstSkip, width, height,
+               AdjustColor512{_mm512_broadcast_i32x4(narrow.mul), _mm512_broadcast_i32x4(narrow.add)});
+}
+PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
+    Avx512Each(dst, dstSkip, width, height, Scale512{_mm512_broadcast_i32x4(narrow.k)});
+}
+PMK_AVX512 void InvertAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
+    Avx512Each(dst, dstSkip, width, height, Invert512{_mm512_broadcast_i32x4(mask)});
+}
+#endif
+
 AdjustColorSimd MakeAdjustColorSimd(int rMul, int gMul, int bMul, int rAdd, int gAdd, int bAdd) {
     return AdjustColorSimd{
         _mm_set_epi16(128, short(rMul), short(gMul), short(bMul), 128, short(rMul), short(gMul), short(bMul)),
@@ -338,6 +390,9 @@ void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t hei
 #if defined(__SSE2__)
     const short k = static_cast<uint8_t>(level);
     const ScaleSimd narrow{_mm_set_epi16(255, k, k, k, 255, k, k, k)};
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 #endif
@@ -364,6 +419,9 @@ void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 }
 void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
 #if defined(__SSE2__)
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return GrayAvx512(dst, dstSkip, width, height);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return GrayAvx2(dst, dstSkip, width, height);
 #endif
@@ -385,6 +443,9 @@ void KernelAdjustColor32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t h
                             int32_t bMul, int32_t rAdd, int32_t gAdd, int32_t bAdd) {
 #if defined(__SSE2__)
     const AdjustColorSimd narrow = MakeAdjustColorSimd(rMul, gMul, bMul, rAdd, gAdd, bAdd);
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return AdjustColorAvx512(dst, dstSkip, width, height, narrow);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return AdjustColorAvx2(dst, dstSkip, width, height, narrow);
 #endif
@@ -405,6 +466,9 @@ void KernelInvert32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heig
 void KernelInvert32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int32_t mode) {
 #if defined(__SSE2__)
     const __m128i mask = _mm_set1_epi32(static_cast<int>(InvertMask(mode)));
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return InvertAvx512(dst, dstSkip, width, height, mask);
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return InvertAvx2(dst, dstSkip, width, height, mask);
 #endif

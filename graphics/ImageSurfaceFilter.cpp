@@ -249,6 +249,23 @@ PMK_AVX2 void AlphaScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t 
         narrow);
 }
 #endif
+#if defined(PMK_HAS_AVX512_ROWS)
+struct AlphaScale512 {
+    __m512i factor32, add32;
+    PMK_AVX512 __m512i operator()(__m512i v) const {
+        const __m512i t = _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(v, 24), factor32),
+                                           _mm512_set1_epi32(128));
+        const __m512i a = _mm512_add_epi32(_mm512_mulhi_epu16(t, _mm512_set1_epi32(257)), add32);
+        // Colour from v, the new alpha above it: 0xCA selects b where a is set, else c.
+        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), v, _mm512_slli_epi32(a, 24), 0xCA);
+    }
+};
+PMK_AVX512 void AlphaScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
+                                 const AlphaScaleSimd& narrow) {
+    kernel_rows::Avx512Each(dst, dstSkip, width, height,
+                            AlphaScale512{_mm512_broadcast_i32x4(narrow.factor32), _mm512_broadcast_i32x4(narrow.add32)});
+}
+#endif
 #endif
 
 // The alpha of a 32-bit rect to add + mul(factor, alpha), whole vectors at a
@@ -262,6 +279,12 @@ bool ScaleAlpha(uint8_t* bits, ptrdiff_t pitch, uint8_t bpp, const Rect& area, i
     uint8_t* at = bits + area.top * pitch + Skip{area.left} * 4;
     const int32_t w = area.Width(), h = area.Height();
     const Skip skip = pitch - Skip{w} * 4;
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (kernel_rows::Avx512Rows()) {
+        AlphaScaleAvx512(at, skip, w, h, narrow);
+        return true;
+    }
+#endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) {
         AlphaScaleAvx2(at, skip, w, h, narrow);

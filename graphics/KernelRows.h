@@ -1,6 +1,7 @@
 #pragma once
 // Row walkers the kernel files share: unstretched and nearest-neighbour reads,
 // each pixel handed to an operation. Internal to graphics/.
+#include <climits>
 #include <cstdint>
 #include <cstring>
 
@@ -8,10 +9,25 @@
 #include <emmintrin.h>
 #endif
 #if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#if defined(__GNUC__) && !defined(__clang__)
+// gcc 12 takes the 512-bit intrinsics' deliberately undefined start values,
+// once inlined, for uninitialised reads.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wuninitialized"
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 // Functions built for AVX2 whatever the compiler's baseline; called only when gKernelAvx2 says so.
 #define PMK_AVX2 __attribute__((target("avx2")))
 #define PMK_HAS_AVX2_ROWS 1
+#if defined(__clang__) || __GNUC__ >= 9
+// Functions built for AVX-512 F, BW and VL; called only when Avx512Rows() says so.
+#define PMK_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
+#define PMK_HAS_AVX512_ROWS 1
+#endif
 #endif
 
 #include "graphics/BlendTables.h"
@@ -382,6 +398,91 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
         }
         dst += dstSkip;
     }
+}
+#endif
+
+#if defined(PMK_HAS_AVX512_ROWS)
+// The 512-bit rows ride on the AVX2 switch, so clearing that one alone still
+// gives the SSE2 rows.
+inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
+
+// Sixteen pixels a step through step.Get(d, s), the odd pixels at a row's
+// start or end through step.Part(d, s, n) under masks, so nothing past a row
+// is read or written and no narrower helper runs while the wide registers
+// are live. SrcBytes is 4, or 1 for 8-bit planes.
+template <int SrcBytes, bool Fetch, class Step>
+PMK_AVX512 inline void Avx512RowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                      int32_t height, Step step) {
+    for (int32_t y = 0; y < height; ++y) {
+        // A single row takes the pixels up to the next 64-byte line first, so
+        // the full stores never straddle two lines. Not so with more rows: a
+        // row's masked end and the next row's masked start could share a line,
+        // and a load cannot take the bytes of a masked store still in flight.
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        int32_t head = height == 1 && at % 4 == 0 ? static_cast<int32_t>((0 - at) % 64 / 4) : 0;
+        if (head > width) head = width;
+        if (head) {
+            step.Part(dst, src, head);
+            src += Skip{head} * SrcBytes;
+            dst += Skip{head} * 4;
+        }
+        const int32_t whole = (width - head) & ~15, rest = (width - head) & 15;
+        int32_t x = 0;
+        for (; x + 32 <= whole; x += 32, src += 32 * SrcBytes, dst += 128) {
+            if constexpr (Fetch) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + 128 * SrcBytes), _MM_HINT_T0);
+                if constexpr (SrcBytes == 4) _mm_prefetch(reinterpret_cast<const char*>(src + 576), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
+            }
+            // Both steps' loads before either store: the second step's loads
+            // need not wait behind the first one's store.
+            const __m512i r0 = step.Get(dst, src), r1 = step.Get(dst + 64, src + 16 * SrcBytes);
+            _mm512_storeu_si512(dst, r0);
+            _mm512_storeu_si512(dst + 64, r1);
+        }
+        if (x < whole) {
+            _mm512_storeu_si512(dst, step.Get(dst, src));
+            src += 16 * SrcBytes;
+            dst += 64;
+        }
+        if (rest) {
+            step.Part(dst, src, rest);
+            src += Skip{rest} * SrcBytes;
+            dst += Skip{rest} * 4;
+        }
+        dst += dstSkip;
+        src += srcSkip;
+    }
+}
+
+template <int SrcBytes, class Step>
+PMK_AVX512 inline void Avx512Rows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                  int32_t height, Step step) {
+    // Rows that follow each other without a gap are one long row.
+    if (dstSkip == 0 && srcSkip == 0 && int64_t{width} * height <= INT32_MAX) {
+        width *= height;
+        height = 1;
+    }
+    if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+        Avx512RowsWith<SrcBytes, true>(dst, src, dstSkip, srcSkip, width, height, step);
+    else
+        Avx512RowsWith<SrcBytes, false>(dst, src, dstSkip, srcSkip, width, height, step);
+}
+
+// In place: op(d) on sixteen pixels, the last ones of a row under a lane mask.
+template <class Op>
+struct Each512 {
+    Op op;
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t*) const { return op(_mm512_loadu_si512(d)); }
+    PMK_AVX512 void Part(uint8_t* d, const uint8_t*, int32_t n) const {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(d, lanes, op(_mm512_maskz_loadu_epi32(lanes, d)));
+    }
+};
+template <class Op>
+PMK_AVX512 inline void Avx512Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, Op op) {
+    Avx512Rows<4>(dst, dst, dstSkip, dstSkip, width, height, Each512<Op>{op});
 }
 #endif
 

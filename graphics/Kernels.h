@@ -37,6 +37,9 @@ using Skip = ptrdiff_t;
 // 1 where the processor has AVX2: some Mmx kernels then take eight pixels a
 // step, with the same pixels. Tests clear it to prove the SSE2 rows as well.
 extern uint8_t gKernelAvx2;
+// 1 where the processor has AVX-512 F, BW and VL: with gKernelAvx2 set too,
+// some kernels take sixteen pixels a step, again with the same pixels.
+extern uint8_t gKernelAvx512;
 
 // 32-bit copies. Mirrored kernels get the source pointer one past the first
 // pixel they read and walk left (skip = pitch + width * 4 for an unflipped read).

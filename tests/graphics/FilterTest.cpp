@@ -87,12 +87,16 @@ TEST_F(Filter, WideKernelsMatchThePlainOnes) {
         for (const Case& c : cases) {
             for (int32_t width = 1; width <= 67; ++width) {
                 for (int offset = 0; offset < 16; ++offset) {
-                    SCOPED_TRACE(testing::Message() << c.name << " width " << width << " offset " << offset);
-                    std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
-                    std::vector<uint8_t> wide = plain;
-                    c.run(plain.data() + offset, kPitch - width * 4, width, kRows, false);
-                    c.run(wide.data() + offset, kPitch - width * 4, width, kRows, true);
-                    ASSERT_EQ(plain, wide);
+                    // Rows with a gap, and gapless rows, which the wide rows may walk as one.
+                    for (Skip skip : {kPitch - width * 4, Skip{0}}) {
+                        SCOPED_TRACE(testing::Message()
+                                     << c.name << " width " << width << " offset " << offset << " skip " << skip);
+                        std::vector<uint8_t> plain = MixedPixels(rng, kPitch * kRows + 16);
+                        std::vector<uint8_t> wide = plain;
+                        c.run(plain.data() + offset, skip, width, kRows, false);
+                        c.run(wide.data() + offset, skip, width, kRows, true);
+                        ASSERT_EQ(plain, wide);
+                    }
                 }
             }
         }
@@ -476,16 +480,17 @@ TEST_F(Filter, AlphaLevelsGiveThePlainPixelsInEveryRowPosition) {
     const uint8_t had = gHasMmx;
     testsupport::ForEachKernelWidth([&] {
         for (int level : {0, 1, 128, 254, 257, 300, 511}) {
-            for (int32_t width = 1; width <= 20; ++width) {
-                for (int32_t left = 0; left < 4; ++left) {
+            for (int32_t width = 1; width <= 70; ++width) {
+                for (int32_t left = 0; left < 4 && left + width <= 70; ++left) {
+                    // Width 70 from the left is the whole surface: gapless rows.
                     ImageSurface fast, plain;
-                    Filled(fast, 24, 2, 0);
+                    Filled(fast, 70, 2, 0);
                     for (int32_t y = 0; y < 2; ++y)
-                        for (int32_t x = 0; x < 24; ++x) {
+                        for (int32_t x = 0; x < 70; ++x) {
                             const uint32_t v = static_cast<uint32_t>(rng()) | (x % 5 == 0 ? 0xFF000000u : 0u);
                             std::memcpy(fast.GetRowPointer(y) + 4 * x, &v, 4);
                         }
-                    Filled(plain, 24, 2, 0);
+                    Filled(plain, 70, 2, 0);
                     std::memcpy(plain.GetBits(), fast.GetBits(), static_cast<size_t>(fast.GetPitch()) * 2);
                     const Rect rect{left, 0, left + width, 2};
                     gHasMmx = 1;

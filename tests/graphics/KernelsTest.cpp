@@ -79,6 +79,35 @@ TEST(Kernels, AlphaBlendsSkipClearAndOpaqueRunsAsThePlainRowsDo) {
     });
 }
 
+TEST(Kernels, ChannelCopiesOverGaplessRowsMatchThePlainOnes) {
+    // Rows that follow each other without a gap may be walked as one long
+    // row; every pixel must still land where the plain rows put it.
+    InitBlendTables();
+    std::mt19937 rng(17);
+    testsupport::ForEachKernelWidth([&] {
+        for (BlitOp op : {BlitOp::RgbOnly, BlitOp::AlphaOnly, BlitOp::AlphaChannel}) {
+            const int srcBytes = op == BlitOp::AlphaChannel ? 1 : 4;
+            const BlitKey key{op, 32, static_cast<uint8_t>(srcBytes * 8), false, false, false};
+            const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
+            ASSERT_NE(plain, nullptr);
+            ASSERT_NE(simd, nullptr);
+            for (int32_t width : {1, 3, 15, 16, 17, 31, 33, 47, 64, 67}) {
+                for (int offset = 0; offset < 16; ++offset) {
+                    SCOPED_TRACE(testing::Message()
+                                 << "op " << static_cast<int>(op) << " width " << width << " offset " << offset);
+                    const std::vector<uint8_t> src = MixedPixels(rng, kPitch * kRows + 16);
+                    const std::vector<uint8_t> dst = MixedPixels(rng, kPitch * kRows + 16);
+                    std::vector<uint8_t> a = dst, b = dst;
+                    const size_t srcAt = static_cast<size_t>(offset * 5 % 16);
+                    plain(a.data() + offset, src.data() + srcAt, 0, 0, width, kRows, BlitExtras{});
+                    simd(b.data() + offset, src.data() + srcAt, 0, 0, width, kRows, BlitExtras{});
+                    ASSERT_EQ(a, b);
+                }
+            }
+        }
+    });
+}
+
 // Sprite-like rows: runs of clear, opaque and partial alphas of random
 // lengths, so every start offset meets every short cut and its edges.
 std::vector<uint8_t> AlphaRuns(std::mt19937& rng, size_t bytes) {

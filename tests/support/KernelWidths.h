@@ -1,6 +1,7 @@
 #pragma once
 // Runs a kernel test with the SSE2 rows alone and, where the processor has
-// AVX2, once more with the eight-pixel rows, so both are held to the reference.
+// AVX2, once more with the eight-pixel rows, and with AVX-512 once more with
+// the sixteen-pixel rows, so each is held to the reference.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -11,14 +12,17 @@ namespace pmk::testsupport {
 
 template <class Body>
 void ForEachKernelWidth(Body body) {
-    const uint8_t had = gKernelAvx2;
-    for (uint8_t wide : {uint8_t{0}, uint8_t{1}}) {
-        if (wide && !had) break;
-        gKernelAvx2 = wide;
-        SCOPED_TRACE(wide ? "AVX2 rows" : "SSE2 rows");
+    const uint8_t had = gKernelAvx2, had512 = gKernelAvx512;
+    static constexpr const char* kNames[] = {"SSE2 rows", "AVX2 rows", "AVX-512 rows"};
+    for (int level = 0; level < 3; ++level) {
+        if ((level >= 1 && !had) || (level == 2 && !had512)) break;
+        gKernelAvx2 = level >= 1 ? 1 : 0;
+        gKernelAvx512 = level == 2 ? 1 : 0;
+        SCOPED_TRACE(kNames[level]);
         body();
     }
     gKernelAvx2 = had;
+    gKernelAvx512 = had512;
 }
 
 }  // namespace pmk::testsupport
