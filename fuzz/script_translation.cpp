@@ -205,6 +205,13 @@ struct Run {
 };
 Run* gRun = nullptr;
 
+// Both runs stop noting at the same size, so a script calling natives in a
+// tight loop compares the same and stays within the fuzzer's memory.
+void Trace(const std::string& line) {
+    constexpr size_t kCap = size_t{1} << 20;
+    if (gRun->trace.size() < kCap) gRun->trace += line;
+}
+
 // The natives read their block only inside the data area, so what they see
 // never depends on how operation words look.
 bool BlockInData(pmk::NativeArgs& a, uint32_t words) {
@@ -213,7 +220,7 @@ bool BlockInData(pmk::NativeArgs& a, uint32_t words) {
 
 int32_t NativeRecord(pmk::NativeArgs& a) {
     if (!BlockInData(a, 2)) return -3;
-    gRun->trace += "record " + std::to_string(a.i32(0)) + " " + std::to_string(a.i32(1)) + "\n";
+    Trace("record " + std::to_string(a.i32(0)) + " " + std::to_string(a.i32(1)) + "\n");
     return a.i32(0) ^ static_cast<int32_t>(gRun->trace.size());
 }
 
@@ -222,14 +229,19 @@ int32_t NativeString(pmk::NativeArgs& a) {
     const uint32_t at = a.u32(0);
     if (at < gRun->dataBegin || at >= gRun->dataEnd) return -2;
     const char* s = a.str(0, gRun->dataEnd - at);
-    gRun->trace += std::string("string ") + (s ? s : "(none)") + "\n";
+    Trace(std::string("string ") + (s ? s : "(none)") + "\n");
     return s ? static_cast<int32_t>(std::strlen(s)) : -1;
 }
 
 int32_t NativeReenter(pmk::NativeArgs& a) {
     if (!BlockInData(a, 1)) return -3;
+    // A re-entry spends a transfer of the run's budget: straight code that
+    // re-enters itself twice would otherwise branch out without one.
+    pmk::ScriptExecContext& ctx = a.Vm()->Context();
+    if (ctx.StepsLeft() == 0) return -4;
+    ctx.SetStepLimit(ctx.StepsLeft() - 1);
     const int r = a.Vm()->RunEntry(a.u32(0));
-    gRun->trace += "nested " + std::to_string(r) + "\n";
+    Trace("nested " + std::to_string(r) + "\n");
     return r;
 }
 
