@@ -28,6 +28,13 @@ inline uint32_t MixPixel(uint32_t f, uint32_t t, int w) {
     return out;
 }
 
+// A rule row's last pixels from x on, one at a time; the pointers end past the row.
+inline void RuleRowEnd(uint8_t*& dst, const uint8_t*& from, const uint8_t*& to, const uint8_t*& rule, int32_t x,
+                       int32_t width, const uint8_t* ramp) {
+    for (; x < width; ++x, from += 4, to += 4, dst += 4, ++rule)
+        Store32(dst, MixPixel(Load32(from), Load32(to), Weight(ramp[*rule])));
+}
+
 #if defined(__SSE2__)
 // Four pixels by 16-bit weight lanes (alpha lanes 0, so alpha stays from's).
 inline __m128i MixLanes(__m128i f, __m128i t, __m128i wLo, __m128i wHi) {
@@ -155,8 +162,7 @@ PMK_AVX2 void MixRuleRowsAvx2(uint8_t* dst, const uint8_t* from, const uint8_t* 
             }
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst), out);
         }
-        for (; x < width; ++x, from += 4, to += 4, dst += 4, ++rule)
-            Store32(dst, MixPixel(Load32(from), Load32(to), Weight(ramp[*rule])));
+        RuleRowEnd(dst, from, to, rule, x, width, ramp);
         dst += dstSkip;
         from += fromSkip;
         to += toSkip;
@@ -236,8 +242,7 @@ void KernelMixRule32Mmx(uint8_t* dst, const uint8_t* from, const uint8_t* to, co
             else
                 Store128(dst, MixLanes(f, Load128(to), wLo, wHi));
         }
-        for (; x < width; ++x, from += 4, to += 4, dst += 4, ++rule)
-            Store32(dst, MixPixel(Load32(from), Load32(to), Weight(ramp[*rule])));
+        RuleRowEnd(dst, from, to, rule, x, width, ramp);
         dst += dstSkip;
         from += fromSkip;
         to += toSkip;

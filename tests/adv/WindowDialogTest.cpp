@@ -220,14 +220,24 @@ TEST_F(WindowDialogTest, QuitEndsTheLoopAndIsPostedAgain) {
     EXPECT_EQ(m.wParam, 3u);
 }
 
-TEST_F(WindowDialogTest, SlidersListsTextViewsAndTheHandThroughTheWindowsInput) {
-    constexpr uint8_t kDikAlt = 0x38, kDikDown = 0xD0;
+// A slider 50 over 0-90 paging by 20, and a closed list 60 of "a", "b", "c" on "a".
+PanelItem Slider() {
     PanelItem track{50, PanelItemKind::Trackbar, {10, 10, 110, 30}};
     track.maximum = 90;
     track.pageSize = 20;
+    return track;
+}
+PanelItem ThreeEntryList() {
     PanelItem list{60, PanelItemKind::DropList, {10, 40, 110, 60}};
     list.entries = {"a", "b", "c"};
     list.selected = 0;
+    return list;
+}
+
+TEST_F(WindowDialogTest, SlidersListsTextViewsAndTheHandThroughTheWindowsInput) {
+    constexpr uint8_t kDikAlt = 0x38, kDikDown = 0xD0;
+    PanelItem track = Slider();
+    PanelItem list = ThreeEntryList();
     std::string lines;
     for (int i = 0; i < 20; ++i) lines += "line\r\n";
     std::vector<PanelItem> items = {track, list, {70, PanelItemKind::TextView, {120, 10, 220, 84}, lines},
@@ -303,12 +313,8 @@ TEST_F(WindowDialogTest, SlidersListsTextViewsAndTheHandThroughTheWindowsInput) 
 }
 
 TEST_F(WindowDialogTest, AHeldTrackRepeatsOnTheEnginesClockAndTheWheelStepsAClosedList) {
-    PanelItem track{50, PanelItemKind::Trackbar, {10, 10, 110, 30}};
-    track.maximum = 90;
-    track.pageSize = 20;
-    PanelItem list{60, PanelItemKind::DropList, {10, 40, 110, 60}};
-    list.entries = {"a", "b", "c"};
-    list.selected = 0;
+    PanelItem track = Slider();
+    PanelItem list = ThreeEntryList();
     std::vector<std::string> told;
     DialogPanel panel("t", {0, 0, 200, 80}, {track, list}, [&told](DialogPanel&, DialogPanel::Event e, int id) {
         if (e == DialogPanel::Event::Scroll || e == DialogPanel::Event::Change) told.push_back(std::to_string(id));
