@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -27,6 +28,37 @@ inline void Measured(benchmark::internal::Benchmark* b) {
 // in minutes.
 inline void MeasuredBriefly(benchmark::internal::Benchmark* b) {
     b->UseManualTime()->Iterations(8)->Repetitions(kRepetitions)->DisplayAggregatesOnly(true);
+}
+
+// Whether two buffers copied between sit where memcpy runs at its best, so a
+// ratio against it neither flatters nor punishes by where malloc put them:
+// the same offset in a 64-byte line (no load splits lines where the store
+// does not), and 512 bytes or more apart modulo 4096, or not at all (a load
+// a little past a pending store at the same page offset waits for it).
+inline bool PlacedApart(const void* a, const void* b) {
+    const uintptr_t d = (reinterpret_cast<uintptr_t>(b) - reinterpret_cast<uintptr_t>(a)) % 4096;
+    return d % 64 == 0 && (d == 0 || (d >= 512 && d <= 4096 - 512));
+}
+
+// Makes blocks with make() until PlacedApart(anchor, address(block)),
+// holding on to each miss (and a small spacer) so that the next block lands
+// elsewhere, then lets the misses go. Gives up, keeping the last block, when
+// a try lands at the same page offset as the one before: such blocks are
+// mapped whole pages, and where they sit is not the heap's to move.
+template <class Make, class Address>
+auto MakePlacedApart(const void* anchor, Make make, Address address) {
+    using Block = decltype(make());
+    std::vector<Block> misses;
+    std::vector<std::vector<char>> spacers;
+    Block block = make();
+    for (int tries = 0; tries < 256 && !PlacedApart(anchor, address(block)); ++tries) {
+        const uintptr_t was = reinterpret_cast<uintptr_t>(address(block)) % 4096;
+        misses.push_back(std::move(block));
+        spacers.emplace_back(static_cast<size_t>(16 + tries % 4 * 16));
+        block = make();
+        if (reinterpret_cast<uintptr_t>(address(block)) % 4096 == was) break;
+    }
+    return block;
 }
 
 struct Reference {

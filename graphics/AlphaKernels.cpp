@@ -2,6 +2,8 @@
 // source alpha, alpha moved to and from 8-bit planes, colour-only and
 // alpha-only copies.
 #include <algorithm>
+#include <climits>
+#include <cstring>
 
 #include "graphics/BlendTables.h"
 #include "graphics/KernelRows.h"
@@ -166,40 +168,108 @@ PMK_AVX2 void AlphaFrom8RowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip,
 }
 #endif
 #if defined(PMK_HAS_AVX512_ROWS)
-// Some bytes of each pixel from the source, the rest kept: one bit select.
-struct MaskedCopy512 {
-    __m512i fromSource;
-    PMK_AVX512 __m512i Mix(__m512i d, __m512i s) const { return _mm512_ternarylogic_epi32(fromSource, s, d, 0xCA); }
-    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
-        return Mix(_mm512_loadu_si512(d), _mm512_loadu_si512(s));
-    }
-    PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
-        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
-        _mm512_mask_storeu_epi32(d, lanes,
-                                 Mix(_mm512_maskz_loadu_epi32(lanes, d), _mm512_maskz_loadu_epi32(lanes, s)));
+// The channel copies own some bytes of each pixel and leave the rest alone,
+// so they store through a byte mask and never read the destination: a step
+// is one load and one store, as a plain copy's. Stores are 256 bits wide and
+// the destination is brought to a 32-byte boundary first, as a masked store
+// across two lines or of 512 bits runs at half speed or less.
+template <uint32_t Bytes>
+struct SourceBytes256 {
+    static constexpr int kSrcBytes = 4;
+    static constexpr __mmask32 kStore = Bytes;
+    PMK_AVX512 __m256i Get(const uint8_t* s) const { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)); }
+    PMK_AVX512 __m256i Part(const uint8_t* s, int32_t n) const {
+        return _mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << (4 * n)) - 1), s);
     }
 };
-PMK_AVX512 void MaskedCopyRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
-                                     int32_t height, __m128i fromSource) {
-    Avx512Rows<4>(dst, src, dstSkip, srcSkip, width, height, MaskedCopy512{_mm512_broadcast_i32x4(fromSource)});
+// Eight alpha bytes, repeated in both 128-bit lanes, shuffled into the top
+// bytes of their pixels: lane 0 takes bytes 0..3, lane 1 bytes 4..7.
+struct AlphaFrom8Bytes256 {
+    static constexpr int kSrcBytes = 1;
+    static constexpr __mmask32 kStore = 0x88888888u;
+    __m256i toTop;
+    PMK_AVX512 static AlphaFrom8Bytes256 Make() {
+        return AlphaFrom8Bytes256{_mm256_set_epi8(7, -1, -1, -1, 6, -1, -1, -1, 5, -1, -1, -1, 4, -1, -1, -1, 3, -1, -1,
+                                                  -1, 2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1)};
+    }
+    PMK_AVX512 __m256i Get(const uint8_t* s) const {
+        return _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(Load64(s))), toTop);
+    }
+    PMK_AVX512 __m256i Part(const uint8_t* s, int32_t n) const {
+        const __m128i a = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << n) - 1), s);
+        return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(a), toTop);
+    }
+    static uint64_t Load64(const uint8_t* s) {
+        uint64_t v;
+        std::memcpy(&v, s, 8);
+        return v;
+    }
+};
+
+// The first n (under eight) pixels; the pointers move past them.
+template <class Step>
+PMK_AVX512 inline void ByteMaskedPart(uint8_t*& dst, const uint8_t*& src, int32_t n, const Step& step) {
+    _mm256_mask_storeu_epi8(dst, Step::kStore & static_cast<__mmask32>((uint64_t{1} << (4 * n)) - 1), step.Part(src, n));
+    src += Skip{n} * Step::kSrcBytes;
+    dst += Skip{n} * 4;
 }
-// Sixteen alpha bytes widened to the top bytes of their pixels.
-struct AlphaFrom8Step512 {
-    PMK_AVX512 static __m512i Put(__m512i d, __m128i a) {
-        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000)),
-                                         _mm512_slli_epi32(_mm512_cvtepu8_epi32(a), 24), d, 0xCA);
+
+template <bool Fetch, class Step>
+PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                          int32_t height, Step step) {
+    constexpr int kS = Step::kSrcBytes;
+    for (int32_t y = 0; y < height; ++y) {
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        int32_t head = at % 4 == 0 ? static_cast<int32_t>((0 - at) % 32 / 4) : 0;
+        if (head > width) head = width;
+        if (head) ByteMaskedPart(dst, src, head, step);
+        int32_t left = width - head;
+        // Four loads before their four stores: the loads need not wait behind them.
+        for (; left >= 32; left -= 32, src += 32 * kS, dst += 128) {
+            if constexpr (Fetch) {
+                _mm_prefetch(reinterpret_cast<const char*>(src + 128 * kS), _MM_HINT_T0);
+                if constexpr (kS == 4) _mm_prefetch(reinterpret_cast<const char*>(src + 576), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
+            }
+            const __m256i a = step.Get(src), b = step.Get(src + 8 * kS), c = step.Get(src + 16 * kS),
+                          d = step.Get(src + 24 * kS);
+            _mm256_mask_storeu_epi8(dst, Step::kStore, a);
+            _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
+            _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
+            _mm256_mask_storeu_epi8(dst + 96, Step::kStore, d);
+        }
+        for (; left >= 8; left -= 8, src += 8 * kS, dst += 32) _mm256_mask_storeu_epi8(dst, Step::kStore, step.Get(src));
+        if (left) ByteMaskedPart(dst, src, left, step);
+        dst += dstSkip;
+        src += srcSkip;
     }
-    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
-        return Put(_mm512_loadu_si512(d), _mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+}
+
+template <class Step>
+PMK_AVX512 void ByteMaskedRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                               int32_t height, Step step) {
+    // Rows that follow each other without a gap are one long row.
+    if (dstSkip == 0 && srcSkip == 0 && int64_t{width} * height <= INT32_MAX) {
+        width *= height;
+        height = 1;
     }
-    PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
-        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
-        _mm512_mask_storeu_epi32(d, lanes, Put(_mm512_maskz_loadu_epi32(lanes, d), _mm_maskz_loadu_epi8(lanes, s)));
-    }
-};
+    if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+        ByteMaskedRowsWith<true>(dst, src, dstSkip, srcSkip, width, height, step);
+    else
+        ByteMaskedRowsWith<false>(dst, src, dstSkip, srcSkip, width, height, step);
+}
+PMK_AVX512 void RgbOnlyRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                  int32_t height) {
+    ByteMaskedRows(dst, src, dstSkip, srcSkip, width, height, SourceBytes256<0x77777777u>{});
+}
+PMK_AVX512 void AlphaOnlyRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                    int32_t height) {
+    ByteMaskedRows(dst, src, dstSkip, srcSkip, width, height, SourceBytes256<0x88888888u>{});
+}
 PMK_AVX512 void AlphaFrom8RowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                      int32_t height) {
-    Avx512Rows<1>(dst, src, dstSkip, srcSkip, width, height, AlphaFrom8Step512{});
+    ByteMaskedRows(dst, src, dstSkip, srcSkip, width, height, AlphaFrom8Bytes256::Make());
 }
 #endif
 // Sixteen alpha bytes a step; returns the pixels done.
@@ -334,7 +404,7 @@ void KernelRgbOnly32KeyedStretch(uint8_t* dst, const uint8_t* src, Skip dstSkip,
 }
 void KernelRgbOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
 #if defined(PMK_HAS_AVX512_ROWS)
-    if (Avx512Rows()) return MaskedCopyRowsAvx512(dst, src, dstSkip, srcSkip, width, height, kRgb);
+    if (Avx512Rows()) return RgbOnlyRowsAvx512(dst, src, dstSkip, srcSkip, width, height);
 #endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return MaskedRowsAvx2(dst, src, dstSkip, srcSkip, width, height, kRgb);
@@ -365,7 +435,7 @@ void KernelAlphaOnly32Stretch(uint8_t* dst, const uint8_t* src, Skip dstSkip, Sk
 }
 void KernelAlphaOnly32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
 #if defined(PMK_HAS_AVX512_ROWS)
-    if (Avx512Rows()) return MaskedCopyRowsAvx512(dst, src, dstSkip, srcSkip, width, height, kAlpha);
+    if (Avx512Rows()) return AlphaOnlyRowsAvx512(dst, src, dstSkip, srcSkip, width, height);
 #endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return MaskedRowsAvx2(dst, src, dstSkip, srcSkip, width, height, kAlpha);

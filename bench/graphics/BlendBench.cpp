@@ -40,10 +40,27 @@ pixman_image_t* SolidImage(uint32_t argb) {
     return pixman_image_create_solid_fill(&c);
 }
 
+std::unique_ptr<ImageSurface> Surface(int w, int h, int bpp) {
+    auto s = std::make_unique<ImageSurface>();
+    s->Create(w, h, bpp, 0);
+    return s;
+}
+
+// The destination placed against the source and the mask against the
+// destination as memcpy likes them (see PlacedApart), so the copies' ratios
+// hold from run to run; ours and memcpy read and write the same buffers.
+std::unique_ptr<ImageSurface> PlacedBeside(const ImageSurface& anchor, int w, int h, int bpp) {
+    return bench::MakePlacedApart(
+        anchor.GetBits(), [&] { return Surface(w, h, bpp); },
+        [](const std::unique_ptr<ImageSurface>& s) { return s->GetBits(); });
+}
+
 // Everything an entry may draw with, at the destination's size.
 struct Scene {
     int w = 0, h = 0;
-    ImageSurface src, dst, mask, rule, shrinkSrc, growSrc;
+    std::unique_ptr<ImageSurface> srcHeld, dstHeld, maskHeld;
+    ImageSurface &src, &dst, &mask;
+    ImageSurface rule, shrinkSrc, growSrc;
     std::vector<uint32_t> rowStrip, columnStrip;
     pixman_image_t* pSrc = nullptr;
     pixman_image_t* pDst = nullptr;
@@ -53,11 +70,16 @@ struct Scene {
     pixman_image_t* pSolid = nullptr;      // colour at alpha 128
     pixman_image_t* pSolidMask = nullptr;  // opacity 128 as a mask
 
-    Scene(int width, int height) : w(width), h(height) {
+    Scene(int width, int height)
+        : w(width),
+          h(height),
+          srcHeld(Surface(w, h, 32)),
+          dstHeld(PlacedBeside(*srcHeld, w, h, 32)),
+          maskHeld(PlacedBeside(*dstHeld, w, h, 8)),
+          src(*srcHeld),
+          dst(*dstHeld),
+          mask(*maskHeld) {
         std::mt19937 rng(7);
-        src.Create(w, h, 32, 0);
-        dst.Create(w, h, 32, 0);
-        mask.Create(w, h, 8, 0);
         rule.Create(w, h, 8, 0);
         // The smooth stretch's sources: 0.75 and 1.5 times the destination read back to it.
         shrinkSrc.Create(w * 4 / 3, h * 4 / 3, 32, 0);
