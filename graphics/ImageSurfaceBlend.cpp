@@ -4,7 +4,7 @@
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
-#include "graphics/PixelBuffer.h"
+#include "graphics/SourceDepth.h"
 #include "graphics/TvpglLibrary.h"
 
 namespace pmk {
@@ -63,12 +63,7 @@ void WeightedStretchPlain(uint8_t* d, const uint8_t* s, Skip ds, Skip pitch, int
 // 2 not both 32-bit.
 int Unfit(const ImageSurface& self, const ImageBase* source) {
     if (!self.GetBits() || !source || !source->GetBits()) return 1;
-    uint8_t bpp = 0;
-    if (const auto* dib = dynamic_cast<const DibSurface*>(source))
-        bpp = dib->GetBitsPerPixel();
-    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source))
-        bpp = buffer->GetBitsPerPixel();
-    return self.GetBitsPerPixel() == 32 && bpp == 32 ? 0 : 2;
+    return self.GetBitsPerPixel() == 32 && SourceDepth(source, AsDib(source)) == 32 ? 0 : 2;
 }
 
 }  // namespace
@@ -103,7 +98,7 @@ int ImageSurface::BltAlphaMirrorStretch(const ImageBase* source, int mode, const
 namespace {
 // The alpha-channel pair: 32 from 8 or 8 from 32; any other pair gets a key no row draws.
 BlitKey ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirror) {
-    const auto* dib = source ? dynamic_cast<const DibSurface*>(source) : nullptr;
+    const DibSurface* dib = source ? AsDib(source) : nullptr;
     const uint8_t srcBpp = dib ? dib->GetBitsPerPixel() : 0;
     const uint8_t dstBpp = self.GetBitsPerPixel();
     const bool fit = (dstBpp == 32 && srcBpp == 8) || (dstBpp == 8 && srcBpp == 32);

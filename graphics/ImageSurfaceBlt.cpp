@@ -1,33 +1,11 @@
 #include <cstdlib>
-#include <typeinfo>
 
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
-#include "graphics/PixelBuffer.h"
+#include "graphics/SourceDepth.h"
 #include "graphics/TvpglLibrary.h"
 
 namespace pmk {
-namespace {
-
-// The source as a DibSurface, or null. The exact-type test spares the common
-// case the cost of a full dynamic_cast on every blit.
-const DibSurface* AsDib(const ImageBase* source) {
-    const std::type_info& type = typeid(*source);
-    if (type == typeid(ImageSurface) || type == typeid(DibSurface)) return static_cast<const DibSurface*>(source);
-    return dynamic_cast<const DibSurface*>(source);
-}
-
-// Bits per pixel of a source this family can read; 0 for any other kind.
-uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
-    uint8_t bpp = 0;
-    if (dib)
-        bpp = dib->GetBitsPerPixel();
-    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source))
-        bpp = buffer->GetBitsPerPixel();
-    return bpp == 8 || bpp == 32 ? bpp : 0;
-}
-
-}  // namespace
 
 int ImageSurface::Blt(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip) {
     return CopyBlit(source, nullptr, x, y, sourceRect, false, (flip & 0xFF) != 0);

@@ -108,6 +108,52 @@ TEST(Kernels, ChannelCopiesOverGaplessRowsMatchThePlainOnes) {
     });
 }
 
+TEST(Kernels, ChannelCopiesMatchThePlainOnesFromEveryPlaceInALine) {
+    // The wide rows bring each row's start to a 32-byte boundary with a
+    // part-step of its own, then write whole steps and a part-step at the end.
+    // Every start in a 64-byte line, rows with and without gaps, widths about
+    // the step sizes; nothing outside the rows may change.
+    InitBlendTables();
+    std::mt19937 rng(23);
+    testsupport::ForEachKernelWidth([&] {
+        for (BlitOp op : {BlitOp::RgbOnly, BlitOp::AlphaOnly, BlitOp::AlphaChannel}) {
+            const Skip srcBytes = op == BlitOp::AlphaChannel ? 1 : 4;
+            const BlitKey key{op, 32, static_cast<uint8_t>(srcBytes * 8), false, false, false};
+            const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
+            for (int32_t width : {1, 7, 8, 9, 31, 32, 33, 40, 67}) {
+                for (Skip gap : {0, 12}) {
+                    for (int offset = 0; offset < 64; offset += 4) {
+                        SCOPED_TRACE(testing::Message() << "op " << static_cast<int>(op) << " width " << width
+                                                        << " gap " << gap << " offset " << offset);
+                        const Skip dstPitch = Skip{width} * 4 + gap, srcPitch = Skip{width} * srcBytes + gap;
+                        const std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(srcPitch * kRows + 128));
+                        const std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(dstPitch * kRows + 128));
+                        // Each copy from a 64-byte boundary, so offset is the place in the line.
+                        std::vector<uint8_t> a(dst.size() + 64), b(dst.size() + 64);
+                        const auto lined = [&](std::vector<uint8_t>& v) {
+                            uint8_t* p = v.data() + (0 - reinterpret_cast<uintptr_t>(v.data())) % 64;
+                            std::memcpy(p, dst.data(), dst.size());
+                            return p;
+                        };
+                        uint8_t* const pa = lined(a);
+                        uint8_t* const pb = lined(b);
+                        const size_t srcAt = static_cast<size_t>(offset % 48 + 8);
+                        plain(pa + offset, src.data() + srcAt, gap, gap, width, kRows, BlitExtras{});
+                        simd(pb + offset, src.data() + srcAt, gap, gap, width, kRows, BlitExtras{});
+                        ASSERT_TRUE(std::equal(pa, pa + dst.size(), pb));
+                        // Nothing written before or after the copied bytes.
+                        const auto outside = [&](const std::vector<uint8_t>& v, const uint8_t* p) {
+                            return std::count(v.begin(), v.end(), 0) - std::count(p, p + dst.size(), 0);
+                        };
+                        ASSERT_EQ(outside(a, pa), static_cast<ptrdiff_t>(a.size() - dst.size()));
+                        ASSERT_EQ(outside(b, pb), static_cast<ptrdiff_t>(b.size() - dst.size()));
+                    }
+                }
+            }
+        }
+    });
+}
+
 // Sprite-like rows: runs of clear, opaque and partial alphas of random
 // lengths, so every start offset meets every short cut and its edges.
 std::vector<uint8_t> AlphaRuns(std::mt19937& rng, size_t bytes) {

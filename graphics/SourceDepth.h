@@ -1,0 +1,30 @@
+#pragma once
+// What kind of image a blit reads from, asked on every blit: the exact-type
+// test spares the usual surface a full dynamic_cast, which walks the class
+// tree comparing type names. Internal to graphics/.
+#include <cstdint>
+#include <typeinfo>
+
+#include "graphics/ImageSurface.h"
+#include "graphics/PixelBuffer.h"
+
+namespace pmk {
+
+// The source as a DibSurface, or null.
+inline const DibSurface* AsDib(const ImageBase* source) {
+    const std::type_info& type = typeid(*source);
+    if (type == typeid(ImageSurface) || type == typeid(DibSurface)) return static_cast<const DibSurface*>(source);
+    return dynamic_cast<const DibSurface*>(source);
+}
+
+// Bits per pixel of a source the blits can read; 0 for any other kind.
+inline uint8_t SourceDepth(const ImageBase* source, const DibSurface* dib) {
+    uint8_t bpp = 0;
+    if (dib)
+        bpp = dib->GetBitsPerPixel();
+    else if (const auto* buffer = dynamic_cast<const PixelBuffer*>(source))
+        bpp = buffer->GetBitsPerPixel();
+    return bpp == 8 || bpp == 32 ? bpp : 0;
+}
+
+}  // namespace pmk
