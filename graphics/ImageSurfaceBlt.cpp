@@ -155,9 +155,11 @@ int ImageSurface::TableBlit(BlitKey key, const ImageBase* source, const Size* si
     extras.key = colorKey;
     if (drawn && !kernel) kernel = ActiveBlitTable().Find(key);
     if (drawn && !kernel) return 2;
-    StretchSteps steps{};
+    // Only a stretched read has steps, and the clip fills them. (Zeroing them
+    // here anyway cost a string store's start-up on every blit.)
+    StretchSteps steps;
     if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, key.mirror, flip) != 0) return 0;
-    extras.steps = &steps;
+    extras.steps = size ? &steps : nullptr;
     if (drawn)
         RunClipped(kernel, source, srcBpp, size != nullptr, key.mirror, flip, extras);
     else
