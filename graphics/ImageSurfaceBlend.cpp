@@ -96,13 +96,25 @@ int ImageSurface::BltAlphaMirrorStretch(const ImageBase* source, int mode, const
 }
 
 namespace {
-// The alpha-channel pair: 32 from 8 or 8 from 32; any other pair gets a key no row draws.
+// The alpha-channel pair: 32 from 8 or 8 from 32, unmirrored then mirrored;
+// any other pair gets a key of depth 0, which no surface has, so the blit
+// refuses it. Keys are read whole from this table: one put together field by
+// field went through memory and stalled every blit on its reload.
+constexpr BlitKey kChannelKeys[] = {
+    {BlitOp::AlphaChannel, 0, 0, false, false, false},  {BlitOp::AlphaChannel, 32, 8, false, false, false},
+    {BlitOp::AlphaChannel, 32, 8, false, true, false},  {BlitOp::AlphaChannel, 8, 32, false, false, false},
+    {BlitOp::AlphaChannel, 8, 32, false, true, false},
+};
 BlitKey ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirror) {
     const DibSurface* dib = source ? AsDib(source) : nullptr;
     const uint8_t srcBpp = dib ? dib->GetBitsPerPixel() : 0;
     const uint8_t dstBpp = self.GetBitsPerPixel();
-    const bool fit = (dstBpp == 32 && srcBpp == 8) || (dstBpp == 8 && srcBpp == 32);
-    return BlitKey{BlitOp::AlphaChannel, dstBpp, fit ? srcBpp : uint8_t{0}, false, mirror, false};
+    size_t at = 0;
+    if (dstBpp == 32 && srcBpp == 8)
+        at = 1;
+    else if (dstBpp == 8 && srcBpp == 32)
+        at = 3;
+    return kChannelKeys[at == 0 ? 0 : at + (mirror ? 1 : 0)];
 }
 }  // namespace
 
