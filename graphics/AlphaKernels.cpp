@@ -181,23 +181,40 @@ struct SourceBytes256 {
     PMK_AVX512 __m256i Part(const uint8_t* s, int32_t n) const {
         return _mm256_maskz_loadu_epi8(static_cast<__mmask32>((uint64_t{1} << (4 * n)) - 1), s);
     }
+    PMK_AVX512 void Get32(const uint8_t* s, __m256i& a, __m256i& b, __m256i& c, __m256i& d) const {
+        a = Get(s);
+        b = Get(s + 32);
+        c = Get(s + 64);
+        d = Get(s + 96);
+    }
 };
-// Eight alpha bytes, repeated in both 128-bit lanes, shuffled into the top
-// bytes of their pixels: lane 0 takes bytes 0..3, lane 1 bytes 4..7.
+// Alpha bytes repeated in both 128-bit lanes and shuffled into the top bytes
+// of their pixels: with eight bytes, lane 0 takes bytes 0..3 and lane 1 bytes
+// 4..7; with sixteen, the second shuffle takes bytes 8..15 alike.
 struct AlphaFrom8Bytes256 {
     static constexpr int kSrcBytes = 1;
     static constexpr __mmask32 kStore = 0x88888888u;
-    __m256i toTop;
+    __m256i low, high;
     PMK_AVX512 static AlphaFrom8Bytes256 Make() {
-        return AlphaFrom8Bytes256{_mm256_set_epi8(7, -1, -1, -1, 6, -1, -1, -1, 5, -1, -1, -1, 4, -1, -1, -1, 3, -1, -1,
-                                                  -1, 2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1)};
+        const __m256i low = _mm256_set_epi8(7, -1, -1, -1, 6, -1, -1, -1, 5, -1, -1, -1, 4, -1, -1, -1, 3, -1, -1, -1,
+                                            2, -1, -1, -1, 1, -1, -1, -1, 0, -1, -1, -1);
+        return AlphaFrom8Bytes256{low, _mm256_add_epi8(low, _mm256_set1_epi32(0x08000000))};
     }
     PMK_AVX512 __m256i Get(const uint8_t* s) const {
-        return _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(Load64(s))), toTop);
+        return _mm256_shuffle_epi8(_mm256_set1_epi64x(static_cast<long long>(Load64(s))), low);
     }
     PMK_AVX512 __m256i Part(const uint8_t* s, int32_t n) const {
         const __m128i a = _mm_maskz_loadu_epi8(static_cast<__mmask16>((1u << n) - 1), s);
-        return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(a), toTop);
+        return _mm256_shuffle_epi8(_mm256_broadcastq_epi64(a), low);
+    }
+    // One load of sixteen bytes for two steps.
+    PMK_AVX512 void Get32(const uint8_t* s, __m256i& a, __m256i& b, __m256i& c, __m256i& d) const {
+        const __m256i first = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s)));
+        const __m256i second = _mm256_broadcastsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16)));
+        a = _mm256_shuffle_epi8(first, low);
+        b = _mm256_shuffle_epi8(first, high);
+        c = _mm256_shuffle_epi8(second, low);
+        d = _mm256_shuffle_epi8(second, high);
     }
     static uint64_t Load64(const uint8_t* s) {
         uint64_t v;
@@ -232,8 +249,8 @@ PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
             }
-            const __m256i a = step.Get(src), b = step.Get(src + 8 * kS), c = step.Get(src + 16 * kS),
-                          d = step.Get(src + 24 * kS);
+            __m256i a, b, c, d;
+            step.Get32(src, a, b, c, d);
             _mm256_mask_storeu_epi8(dst, Step::kStore, a);
             _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
             _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
