@@ -241,7 +241,23 @@ PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip
         if (head > width) head = width;
         if (head) ByteMaskedPart(dst, src, head, step);
         int32_t left = width - head;
-        // Four loads before their four stores: the loads need not wait behind them.
+        // Loads before their stores, so that they need not wait behind them:
+        // eight where the rows are in the cache, four where they come from memory.
+        if constexpr (!Fetch) {
+            for (; left >= 64; left -= 64, src += 64 * kS, dst += 256) {
+                __m256i a, b, c, d, e, f, g, h;
+                step.Get32(src, a, b, c, d);
+                step.Get32(src + 32 * kS, e, f, g, h);
+                _mm256_mask_storeu_epi8(dst, Step::kStore, a);
+                _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
+                _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
+                _mm256_mask_storeu_epi8(dst + 96, Step::kStore, d);
+                _mm256_mask_storeu_epi8(dst + 128, Step::kStore, e);
+                _mm256_mask_storeu_epi8(dst + 160, Step::kStore, f);
+                _mm256_mask_storeu_epi8(dst + 192, Step::kStore, g);
+                _mm256_mask_storeu_epi8(dst + 224, Step::kStore, h);
+            }
+        }
         for (; left >= 32; left -= 32, src += 32 * kS, dst += 128) {
             if constexpr (Fetch) {
                 _mm_prefetch(reinterpret_cast<const char*>(src + 128 * kS), _MM_HINT_T0);
