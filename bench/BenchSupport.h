@@ -33,8 +33,9 @@ inline void MeasuredBriefly(benchmark::internal::Benchmark* b) {
 // Whether two buffers copied between sit where memcpy runs at its best, so a
 // ratio against it neither flatters nor punishes by where malloc put them:
 // the same offset in a 64-byte line (no load splits lines where the store
-// does not), and 512 bytes or more apart modulo 4096, or not at all (a load
-// a little past a pending store at the same page offset waits for it).
+// does not), and 512 bytes or more apart modulo 4096, or not at all. (A load
+// at the page offset of a store still pending waits for it as if they
+// overlapped; loads running a little ahead of the stores meet that.)
 inline bool PlacedApart(const void* a, const void* b) {
     const uintptr_t d = (reinterpret_cast<uintptr_t>(b) - reinterpret_cast<uintptr_t>(a)) % 4096;
     return d % 64 == 0 && (d == 0 || (d >= 512 && d <= 4096 - 512));

@@ -2,7 +2,8 @@
 // nearest operation; channel copies and the horizontal blur against memcpy.
 // Counters (see BenchSupport.h):
 //   vs_pixman  pixman's nearest operation over the same area, same run
-//   vs_memcpy  memcpy of the destination's bytes
+//   vs_memcpy  memcpy of the destination's bytes, from the source to the
+//              destination, both placed as memcpy likes them (PlacedApart)
 // Rounding differs between ours and pixman's blends, so the pictures are not compared.
 #include <benchmark/benchmark.h>
 #include <pixman.h>
