@@ -26,6 +26,7 @@
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/GameWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 
@@ -145,17 +146,10 @@ protected:
         app.windowSettings.SetSaveFolderKind(4);
         app.windowSettings.SetMenuId(kMainMenuId);
         app.windowSettings.SetScreenModesOffered(screenModes());
-        ASSERT_EQ(app.OnCreateWindow(), 0);
         // As the framework installs it at start-up: through the object, so the game's override runs.
         app.mainHost.SetMessageHandler(WM_CLOSE, BindHandler(static_cast<Application*>(&app), &Application::OnClose));
-        WindowDescription d;
-        d.clientWidth = 320;
-        d.clientHeight = 240;
-        d.style = WS_CAPTION | WS_MAXIMIZEBOX;
-        d.menuId = kMainMenuId;
-        d.title = "Game";
-        d.className = "Pmk Game Window";
-        ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::OpenGameWindow(app, "Pmk Game Window", WS_CAPTION | WS_MAXIMIZEBOX, kMainMenuId));
         window = app.MainWindow();
     }
     void TearDown() override {
@@ -429,13 +423,7 @@ TEST(GameWorkerDialogTest, TheWorkerStopsWhileADialogIsDrawnAndGoesOnAfter) {
     DiscardThreadQueue();
     WorkerGame app;
     app.appInfo.appName = "Game";
-    ASSERT_EQ(app.OnCreateWindow(), 0);
-    WindowDescription d;
-    d.clientWidth = 320;
-    d.clientHeight = 240;
-    d.title = "Game";
-    d.className = "Pmk Worker Window";
-    ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+    ASSERT_NO_FATAL_FAILURE(testsupport::OpenGameWindow(app, "Pmk Worker Window"));
     // With the error byte set each frame step ends at once, unless the worker stops for a dialog.
     app.SetFatalError(9);
     std::atomic<int> steps{0}, stops{0};

@@ -17,6 +17,7 @@
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/GameWindow.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -32,15 +33,7 @@ protected:
         app.appInfo.appName = "Game";
         app.windowSettings.SetMenuId(kMainMenuId);
         app.windowSettings.SetScreenModesOffered(screenModes);
-        ASSERT_EQ(app.OnCreateWindow(), 0);
-        WindowDescription d;
-        d.clientWidth = 320;
-        d.clientHeight = 240;
-        d.style = WS_CAPTION;
-        d.menuId = kMainMenuId;
-        d.title = "Game";
-        d.className = "Pmk Screen Services";
-        ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenGameWindow(app, "Pmk Screen Services", WS_CAPTION, kMainMenuId));
         window = app.MainWindow();
     }
     void TearDown() override {
