@@ -17,6 +17,7 @@
 #include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/MessageBoxPanel.h"
 
 namespace pmk {
 namespace {
@@ -123,9 +124,8 @@ TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
         SCOPED_TRACE(c.name);
         uint8_t flag = 7;
         DialogRequest request{c.kind, "question", "Caption", &flag, 0};
-        MessageBoxDialog box(request);
-        box.Init({});
-        DialogPanel panel = box.MakePanel("Game");
+        testsupport::MessageBoxPanel box(request);
+        DialogPanel& panel = box.panel;
         actions.clear();
         for (Act a : c.acts) {
             switch (a) {
@@ -151,9 +151,8 @@ TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
 
 TEST_F(WindowDialogTest, DrawnOverThePictureWhichComesBack) {
     DialogRequest request{2, "question", "Caption"};
-    MessageBoxDialog box(request);
-    box.Init({});
-    DialogPanel panel = box.MakePanel("Game");
+    testsupport::MessageBoxPanel box(request);
+    DialogPanel& panel = box.panel;
     ScreenFrame shown;
     POINT origin{};
     actions.push_back([&](WindowDialog& d) {
@@ -208,9 +207,8 @@ TEST_F(WindowDialogTest, TextIsTypedIntoTheEditAndOkTakesIt) {
 
 TEST_F(WindowDialogTest, QuitEndsTheLoopAndIsPostedAgain) {
     DialogRequest request{0, "text"};
-    MessageBoxDialog box(request);
-    box.Init({});
-    DialogPanel panel = box.MakePanel("Game");
+    testsupport::MessageBoxPanel box(request);
+    DialogPanel& panel = box.panel;
     actions.push_back([](WindowDialog&) { PostQuitMessage(3); });
     WindowDialog dialog(window, panel);
     EXPECT_EQ(dialog.Run(), -1);
