@@ -15,9 +15,8 @@
 #include "resources/FileManager.h"
 #include "script/natives/FolderNatives.h"
 #include "script/natives/ScriptGlobals.h"
-#include "tests/script/NativeCallFixture.h"
+#include "tests/script/FileNativeFixture.h"
 #include "tests/support/FakeAppNativeServices.h"
-#include "tests/support/TempFolder.h"
 
 namespace pmk {
 namespace {
@@ -27,32 +26,18 @@ using namespace platform;
 
 LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
 
-class FolderNatives : public NativeCall {
+class FolderNatives : public FileNativeCall {
 protected:
     void SetUp() override {
-        NativeCall::SetUp();
-        std::memcpy(savedBase_, gBaseDirectory, sizeof savedBase_);
-        savedFiles_ = gFileManager;
-        PublishFileManager(&files);
+        FileNativeCall::SetUp();
         tree.WriteHostFile("a.txt", std::string("alpha"));
         tree.WriteHostFile("b.dat", std::string("bravo!"));
         tree.MakeHostFolder("sub");
         tree.SetHostTime("a.txt", 86400 * 365);
         ASSERT_EQ(SetBaseDirectory(tree.Engine().c_str()), 0);
     }
-    void TearDown() override {
-        NativeCall::TearDown();
-        PublishFileManager(savedFiles_);
-        std::memcpy(gBaseDirectory, savedBase_, sizeof savedBase_);
-    }
 
-    TempFolder tree;
-    FileManager files;
     FakeAppNativeServices app;
-
-private:
-    char savedBase_[kMaxPath] = {};
-    FileManager* savedFiles_ = nullptr;
 };
 
 TEST_F(FolderNatives, PreloadedBuffersAreCopiesInScriptMemory) {
