@@ -16,6 +16,7 @@
 #include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/DesktopFixtures.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
@@ -72,12 +73,7 @@ protected:
         return canvas;
     }
     static uint32_t Pixel(DirectDrawSurface* s, int x, int y) {
-        DDSURFACEDESC2 desc;
-        if (FAILED(s->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-        uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                       static_cast<size_t>(y) * desc.lPitch)[x];
-        s->Unlock(nullptr);
-        return v & 0xFFFFFF;
+        return testsupport::SurfacePixel(s, x, y);
     }
     static void Fill(DirectDrawSurface* s, uint32_t colour) {
         DDBLTFX fx;
