@@ -13,8 +13,8 @@
 #include "platform/text/CodePage.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/PagePictureTest.h"
 #include "tests/support/SurfacePng.h"
-#include "tests/support/RecordingTvpgl.h"
 #include "tests/support/SurfaceFixtures.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/text/TextPrinterBase.h"
@@ -109,15 +109,7 @@ std::unique_ptr<Page> Compose(bool vertical) {
     return page;
 }
 
-class PagePictures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitBlendTables(); }
-    // Glyph fonts turn their text only with the trigonometry tables.
-    void SetUp() override { gTrigTables = &trig; }
-    void TearDown() override { gTrigTables = nullptr; }
-    testsupport::RecordingTvpgl tvpgl;
-    TrigTables trig;
-};
+using PagePictures = testsupport::PagePictureTest;
 
 TEST_F(PagePictures, FakeFontPagesMatchTheirPictures) {
     testsupport::ScopedFakeFonts fonts;
