@@ -27,6 +27,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/GameWindow.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 
@@ -159,13 +160,7 @@ protected:
         ResetMenus();
     }
     virtual uint8_t screenModes() const { return 0; }
-    void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
+    void Pump() { testsupport::PumpMessages(true); }
 
     ManualClock clock{10000};
     ScopedClock scopedClock{&clock};

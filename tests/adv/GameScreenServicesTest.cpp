@@ -18,6 +18,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/GameWindow.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -42,10 +43,7 @@ protected:
         DiscardThreadQueue();
         ResetMenus();
     }
-    void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    }
+    void Pump() { testsupport::PumpMessages(); }
     bool MaximizeBox() const { return (GetWindowLongPtrA(window, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
     bool ScreenCommandGreyed() const {
         return (GetMenuState(GetMenu(window), kCmdScreenMode, MF_BYCOMMAND) & MF_GRAYED) != 0;
