@@ -24,12 +24,7 @@ namespace {
 
 using testsupport::DecodedRecord;
 using testsupport::MessageBlobBuilder;
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::Utf8ToCp932(utf8, &out)) << utf8;
-    return out;
-}
+using testsupport::Sjis;
 
 enum class Kind { Horizontal, Vertical, Balloon, HalfRevealed };
 

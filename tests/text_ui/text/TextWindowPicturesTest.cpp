@@ -24,12 +24,7 @@ namespace pmk {
 namespace {
 
 using testsupport::MessageRecord;
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::Utf8ToCp932(utf8, &out)) << utf8;
-    return out;
-}
+using testsupport::Sjis;
 
 // What a message window does with the printer's tokens: characters go to the window, a quoted
 // string is the ruby of the next character. The token that stopped it, or 1 when the page is full.
