@@ -28,6 +28,7 @@
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/GameWindow.h"
 #include "tests/support/MessagePump.h"
+#include "tests/support/PlainWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 
@@ -42,21 +43,15 @@ bool Greyed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) 
 class AppMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "Pmk Game Menu";
-        RegisterClassExA(&wc);
         RegisterGameMenuResources(nullptr);
-        window_ = CreateWindowExA(0, "Pmk Game Menu", "g", WS_CAPTION | WS_MAXIMIZEBOX, 0, 0, 320, 240, nullptr,
-                                  nullptr, nullptr, nullptr);
+        window_ = testsupport::OpenPlainWindow("Pmk Game Menu", "g", WS_CAPTION | WS_MAXIMIZEBOX, 0, 0, 320, 240);
         bar_ = LoadMenuA(nullptr, kMainMenuId);
         ASSERT_NE(bar_, nullptr);
         SetMenu(window_, bar_);
     }
     void TearDown() override {
-        DestroyWindow(window_);
+        testsupport::ClosePlainWindow(window_, "Pmk Game Menu");
         DestroyMenu(bar_);
-        UnregisterClassA("Pmk Game Menu", nullptr);
     }
     bool MaximizeBox() const { return (GetWindowLongPtrA(window_, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
 

@@ -18,6 +18,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/MessageBoxPanel.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
@@ -34,12 +35,7 @@ protected:
     void SetUp() override {
         HeadlessInput::Reset();
         DiscardThreadQueue();
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "Pmk Dialog Host";
-        RegisterClassExA(&wc);
-        window = CreateWindowExA(0, "Pmk Dialog Host", "g", WS_CAPTION | WS_VISIBLE, 40, 30, 400, 300, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = testsupport::OpenPlainWindow("Pmk Dialog Host", "g", WS_CAPTION | WS_VISIBLE, 40, 30, 400, 300);
         ASSERT_NE(window, nullptr);
         DrawOnScreen(window, [](uint32_t* p, int w, int h) { std::fill(p, p + size_t(w) * h, kPicture); });
         WindowDialog::SetStepForTesting([this](WindowDialog& d) {
@@ -56,8 +52,7 @@ protected:
     }
     void TearDown() override {
         WindowDialog::SetStepForTesting(nullptr);
-        DestroyWindow(window);
-        UnregisterClassA("Pmk Dialog Host", nullptr);
+        testsupport::ClosePlainWindow(window, "Pmk Dialog Host");
         DiscardThreadQueue();
         HeadlessInput::Reset();
     }

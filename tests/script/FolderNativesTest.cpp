@@ -17,14 +17,13 @@
 #include "script/natives/ScriptGlobals.h"
 #include "tests/script/FileNativeFixture.h"
 #include "tests/support/FakeAppNativeServices.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
 
 using namespace testsupport;
 using namespace platform;
-
-LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
 
 class FolderNatives : public FileNativeCall {
 protected:
@@ -92,12 +91,8 @@ TEST_F(FolderNatives, ListingByIndex) {
 }
 
 TEST_F(FolderNatives, DroppedFilesByIndexAndCount) {
-    WNDCLASSEXA wc{};
-    wc.lpfnWndProc = &Plain;
-    wc.lpszClassName = "Native Drop Test";
-    RegisterClassExA(&wc);
     DiscardThreadQueue();
-    HWND window = CreateWindowExA(0, "Native Drop Test", "d", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    HWND window = OpenPlainWindow("Native Drop Test", "d", 0, 0, 0, 64, 64);
     ASSERT_NE(window, nullptr);
     DroppedFileList dropped;
     struct App : FakeAppNativeServices {
@@ -125,9 +120,8 @@ TEST_F(FolderNatives, DroppedFilesByIndexAndCount) {
     EXPECT_EQ(Call(156, {-1}), 0);
     EXPECT_EQ(Call(155, {0}), 0);
     EXPECT_FALSE(dropped.Accepting());
-    DestroyWindow(window);
+    ClosePlainWindow(window, "Native Drop Test");
     DiscardThreadQueue();
-    UnregisterClassA("Native Drop Test", nullptr);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "framework/input/ImeContext.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/win/Window.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk::testsupport {
 
@@ -16,19 +17,14 @@ public:
     void Open(const char* className) {
         className_ = className;
         platform::ResetImeState();
-        platform::WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &platform::DefWindowProcA;
-        wc.lpszClassName = className;
-        platform::RegisterClassExA(&wc);
-        window = platform::CreateWindowExA(0, className, "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
+        window = OpenPlainWindow(className, "main", 0, 0, 0, 640, 480);
         ASSERT_NE(window, nullptr);
         ime.Attach(window);
     }
     void Close() {
         ime.Release();
-        platform::DestroyWindow(window);
+        ClosePlainWindow(window, className_);
         platform::DiscardThreadQueue();
-        platform::UnregisterClassA(className_, nullptr);
         platform::ResetImeState();
     }
 
