@@ -72,9 +72,7 @@ protected:
         display_.SetScreenCanvas(canvas);
         return canvas;
     }
-    static uint32_t Pixel(DirectDrawSurface* s, int x, int y) {
-        return testsupport::SurfacePixel(s, x, y);
-    }
+    static uint32_t Pixel(DirectDrawSurface* s, int x, int y) { return testsupport::SurfacePixel(s, x, y); }
     static void Fill(DirectDrawSurface* s, uint32_t colour) {
         DDBLTFX fx;
         fx.dwFillColor = colour;

@@ -212,9 +212,7 @@ protected:
         window_ = pmk::testsupport::OpenPlainWindow("DirectDraw Test", "", WS_POPUP | WS_VISIBLE, 100, 50, 8, 6);
         ASSERT_NE(window_, nullptr);
     }
-    void TearDown() override {
-        pmk::testsupport::ClosePlainWindow(window_, "DirectDraw Test");
-    }
+    void TearDown() override { pmk::testsupport::ClosePlainWindow(window_, "DirectDraw Test"); }
 
     HWND window_ = nullptr;
 };

@@ -9,8 +9,8 @@
 namespace pmk::testsupport {
 
 // Registers the class and makes the window; null when it could not be made.
-inline platform::HWND OpenPlainWindow(const char* className, const char* title, uint32_t style, int x, int y,
-                                      int width, int height) {
+inline platform::HWND OpenPlainWindow(const char* className, const char* title, uint32_t style, int x, int y, int width,
+                                      int height) {
     platform::WNDCLASSEXA wc{};
     wc.lpfnWndProc = &platform::DefWindowProcA;
     wc.lpszClassName = className;

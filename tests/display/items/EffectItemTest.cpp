@@ -23,9 +23,7 @@ protected:
         ASSERT_EQ(source_.Clear(0, 0, 255), 0);
         ASSERT_EQ(surface_.Create(100, 100, false, false, nullptr), 0);
     }
-    uint32_t BackPixel(int x, int y) {
-        return testsupport::SurfacePixel(display_.GetBackSurface(), x, y);
-    }
+    uint32_t BackPixel(int x, int y) { return testsupport::SurfacePixel(display_.GetBackSurface(), x, y); }
 
     testsupport::DesktopScope desktop_;
     Display display_;

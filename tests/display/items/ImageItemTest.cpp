@@ -43,9 +43,7 @@ protected:
         fx.dwFillColor = kBack;
         ASSERT_EQ(Back()->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
     }
-    uint32_t Pixel(int x, int y) {
-        return testsupport::SurfacePixel(Back(), x, y);
-    }
+    uint32_t Pixel(int x, int y) { return testsupport::SurfacePixel(Back(), x, y); }
 
     DesktopScope desktop_;
     Display display_;

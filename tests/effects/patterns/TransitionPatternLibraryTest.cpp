@@ -29,9 +29,7 @@ protected:
     }
     void TearDown() override { gTransitionPatternDrawer = saved_; }
 
-    uint32_t BackPixel(int x, int y) {
-        return testsupport::SurfacePixel(display_.GetBackSurface(), x, y);
-    }
+    uint32_t BackPixel(int x, int y) { return testsupport::SurfacePixel(display_.GetBackSurface(), x, y); }
 
     TransitionPatternDrawer* saved_ = nullptr;
     testsupport::DesktopScope desktop_;
