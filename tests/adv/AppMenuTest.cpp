@@ -26,6 +26,9 @@
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/GameWindow.h"
+#include "tests/support/MessagePump.h"
+#include "tests/support/PlainWindow.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 
@@ -40,21 +43,15 @@ bool Greyed(HMENU menu, UINT id) { return (GetMenuState(menu, id, MF_BYCOMMAND) 
 class AppMenuTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "Pmk Game Menu";
-        RegisterClassExA(&wc);
         RegisterGameMenuResources(nullptr);
-        window_ = CreateWindowExA(0, "Pmk Game Menu", "g", WS_CAPTION | WS_MAXIMIZEBOX, 0, 0, 320, 240, nullptr,
-                                  nullptr, nullptr, nullptr);
+        window_ = testsupport::OpenPlainWindow("Pmk Game Menu", "g", WS_CAPTION | WS_MAXIMIZEBOX, 0, 0, 320, 240);
         bar_ = LoadMenuA(nullptr, kMainMenuId);
         ASSERT_NE(bar_, nullptr);
         SetMenu(window_, bar_);
     }
     void TearDown() override {
-        DestroyWindow(window_);
+        testsupport::ClosePlainWindow(window_, "Pmk Game Menu");
         DestroyMenu(bar_);
-        UnregisterClassA("Pmk Game Menu", nullptr);
     }
     bool MaximizeBox() const { return (GetWindowLongPtrA(window_, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
 
@@ -145,17 +142,10 @@ protected:
         app.windowSettings.SetSaveFolderKind(4);
         app.windowSettings.SetMenuId(kMainMenuId);
         app.windowSettings.SetScreenModesOffered(screenModes());
-        ASSERT_EQ(app.OnCreateWindow(), 0);
         // As the framework installs it at start-up: through the object, so the game's override runs.
         app.mainHost.SetMessageHandler(WM_CLOSE, BindHandler(static_cast<Application*>(&app), &Application::OnClose));
-        WindowDescription d;
-        d.clientWidth = 320;
-        d.clientHeight = 240;
-        d.style = WS_CAPTION | WS_MAXIMIZEBOX;
-        d.menuId = kMainMenuId;
-        d.title = "Game";
-        d.className = "Pmk Game Window";
-        ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+        ASSERT_NO_FATAL_FAILURE(
+            testsupport::OpenGameWindow(app, "Pmk Game Window", WS_CAPTION | WS_MAXIMIZEBOX, kMainMenuId));
         window = app.MainWindow();
     }
     void TearDown() override {
@@ -165,13 +155,7 @@ protected:
         ResetMenus();
     }
     virtual uint8_t screenModes() const { return 0; }
-    void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
+    void Pump() { testsupport::PumpMessages(true); }
 
     ManualClock clock{10000};
     ScopedClock scopedClock{&clock};
@@ -429,13 +413,7 @@ TEST(GameWorkerDialogTest, TheWorkerStopsWhileADialogIsDrawnAndGoesOnAfter) {
     DiscardThreadQueue();
     WorkerGame app;
     app.appInfo.appName = "Game";
-    ASSERT_EQ(app.OnCreateWindow(), 0);
-    WindowDescription d;
-    d.clientWidth = 320;
-    d.clientHeight = 240;
-    d.title = "Game";
-    d.className = "Pmk Worker Window";
-    ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+    ASSERT_NO_FATAL_FAILURE(testsupport::OpenGameWindow(app, "Pmk Worker Window"));
     // With the error byte set each frame step ends at once, unless the worker stops for a dialog.
     app.SetFatalError(9);
     std::atomic<int> steps{0}, stops{0};

@@ -24,6 +24,7 @@
 #include "script/natives/GameCommandNatives.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/adv/GameFrameFixture.h"
+#include "tests/support/GameWindow.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
@@ -429,13 +430,7 @@ TEST_F(GameAppCommandTest, TextInputCommandKeepsTheInitialText) {
 }
 
 TEST_F(GameAppCommandTest, TextInputIsAskedInTheWindow) {
-    ASSERT_EQ(app.OnCreateWindow(), 0);
-    WindowDescription d;
-    d.clientWidth = 320;
-    d.clientHeight = 240;
-    d.title = "Game";
-    d.className = "Pmk Input Window";
-    ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+    ASSERT_NO_FATAL_FAILURE(OpenGameWindow(app, "Pmk Input Window"));
     struct Case {
         const char* name;
         uint8_t fullWidthOnly;

@@ -17,6 +17,8 @@
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/GameWindow.h"
+#include "tests/support/MessagePump.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -32,15 +34,7 @@ protected:
         app.appInfo.appName = "Game";
         app.windowSettings.SetMenuId(kMainMenuId);
         app.windowSettings.SetScreenModesOffered(screenModes);
-        ASSERT_EQ(app.OnCreateWindow(), 0);
-        WindowDescription d;
-        d.clientWidth = 320;
-        d.clientHeight = 240;
-        d.style = WS_CAPTION;
-        d.menuId = kMainMenuId;
-        d.title = "Game";
-        d.className = "Pmk Screen Services";
-        ASSERT_EQ(app.mainHost.Create(nullptr, d, nullptr, false, true), 0);
+        ASSERT_NO_FATAL_FAILURE(testsupport::OpenGameWindow(app, "Pmk Screen Services", WS_CAPTION, kMainMenuId));
         window = app.MainWindow();
     }
     void TearDown() override {
@@ -49,10 +43,7 @@ protected:
         DiscardThreadQueue();
         ResetMenus();
     }
-    void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
-    }
+    void Pump() { testsupport::PumpMessages(); }
     bool MaximizeBox() const { return (GetWindowLongPtrA(window, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
     bool ScreenCommandGreyed() const {
         return (GetMenuState(GetMenu(window), kCmdScreenMode, MF_BYCOMMAND) & MF_GRAYED) != 0;

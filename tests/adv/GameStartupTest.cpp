@@ -20,6 +20,7 @@
 #include "resources/TransitionObject.h"
 #include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
 
@@ -27,30 +28,6 @@ namespace pmk {
 namespace {
 
 using namespace testsupport;
-
-// The user's folders inside a temp folder for the test's lifetime.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_) {
-            setenv(name_, old_.c_str(), 1);
-        } else {
-            unsetenv(name_);
-        }
-    }
-
-private:
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
-};
 
 std::string Replace(std::string pattern, const std::string& a, const std::string& b = std::string()) {
     char text[2048];

@@ -133,11 +133,6 @@ protected:
         windows.reset();
         TgsFrameTest::TearDown();
     }
-    static std::vector<TgsOp> AllOps() {
-        std::vector<TgsOp> all;
-        for (size_t k = 0; k <= static_cast<size_t>(TgsOp::ResizeHistory); ++k) all.push_back(static_cast<TgsOp>(k));
-        return all;
-    }
     // Puts page text into the frame's buffer as the interpreter does.
     void Page(const std::string& text) {
         frame->EndRun();

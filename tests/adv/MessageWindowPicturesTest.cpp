@@ -14,7 +14,7 @@
 #include "tests/support/FakeFontService.h"
 #include "tests/support/FakeMessageWindowHost.h"
 #include "tests/support/MessageBlobBuilder.h"
-#include "tests/support/RecordingTvpgl.h"
+#include "tests/support/PagePictureTest.h"
 #include "tests/support/SurfacePng.h"
 #include "tests/support/SurfaceFixtures.h"
 #include "text_ui/fonts/GlyphFont.h"
@@ -24,12 +24,7 @@ namespace {
 
 using testsupport::DecodedRecord;
 using testsupport::MessageBlobBuilder;
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::Utf8ToCp932(utf8, &out)) << utf8;
-    return out;
-}
+using testsupport::Sjis;
 
 enum class Kind { Horizontal, Vertical, Balloon, HalfRevealed };
 
@@ -95,15 +90,7 @@ std::unique_ptr<Page> Compose(Kind kind) {
     return page;
 }
 
-class MessagePagePictures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitBlendTables(); }
-    // Glyph fonts turn their text only with the trigonometry tables.
-    void SetUp() override { gTrigTables = &trig; }
-    void TearDown() override { gTrigTables = nullptr; }
-    testsupport::RecordingTvpgl tvpgl;
-    TrigTables trig;
-};
+using MessagePagePictures = testsupport::PagePictureTest;
 
 struct Picture {
     Kind kind;

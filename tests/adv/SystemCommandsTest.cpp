@@ -101,11 +101,6 @@ protected:
         windows.reset();
         TgsFrameTest::TearDown();
     }
-    static std::vector<TgsOp> AllOps() {
-        std::vector<TgsOp> all;
-        for (size_t k = 0; k <= static_cast<size_t>(TgsOp::ResizeHistory); ++k) all.push_back(static_cast<TgsOp>(k));
-        return all;
-    }
     // New commands and input over the same frame and windows, a fresh run.
     void Fresh() {
         commands.reset();

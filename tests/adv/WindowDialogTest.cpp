@@ -17,6 +17,8 @@
 #include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/MessageBoxPanel.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
@@ -33,12 +35,7 @@ protected:
     void SetUp() override {
         HeadlessInput::Reset();
         DiscardThreadQueue();
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "Pmk Dialog Host";
-        RegisterClassExA(&wc);
-        window = CreateWindowExA(0, "Pmk Dialog Host", "g", WS_CAPTION | WS_VISIBLE, 40, 30, 400, 300, nullptr,
-                                 nullptr, nullptr, nullptr);
+        window = testsupport::OpenPlainWindow("Pmk Dialog Host", "g", WS_CAPTION | WS_VISIBLE, 40, 30, 400, 300);
         ASSERT_NE(window, nullptr);
         DrawOnScreen(window, [](uint32_t* p, int w, int h) { std::fill(p, p + size_t(w) * h, kPicture); });
         WindowDialog::SetStepForTesting([this](WindowDialog& d) {
@@ -55,8 +52,7 @@ protected:
     }
     void TearDown() override {
         WindowDialog::SetStepForTesting(nullptr);
-        DestroyWindow(window);
-        UnregisterClassA("Pmk Dialog Host", nullptr);
+        testsupport::ClosePlainWindow(window, "Pmk Dialog Host");
         DiscardThreadQueue();
         HeadlessInput::Reset();
     }
@@ -123,9 +119,8 @@ TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
         SCOPED_TRACE(c.name);
         uint8_t flag = 7;
         DialogRequest request{c.kind, "question", "Caption", &flag, 0};
-        MessageBoxDialog box(request);
-        box.Init({});
-        DialogPanel panel = box.MakePanel("Game");
+        testsupport::MessageBoxPanel box(request);
+        DialogPanel& panel = box.panel;
         actions.clear();
         for (Act a : c.acts) {
             switch (a) {
@@ -151,9 +146,8 @@ TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
 
 TEST_F(WindowDialogTest, DrawnOverThePictureWhichComesBack) {
     DialogRequest request{2, "question", "Caption"};
-    MessageBoxDialog box(request);
-    box.Init({});
-    DialogPanel panel = box.MakePanel("Game");
+    testsupport::MessageBoxPanel box(request);
+    DialogPanel& panel = box.panel;
     ScreenFrame shown;
     POINT origin{};
     actions.push_back([&](WindowDialog& d) {
@@ -208,9 +202,8 @@ TEST_F(WindowDialogTest, TextIsTypedIntoTheEditAndOkTakesIt) {
 
 TEST_F(WindowDialogTest, QuitEndsTheLoopAndIsPostedAgain) {
     DialogRequest request{0, "text"};
-    MessageBoxDialog box(request);
-    box.Init({});
-    DialogPanel panel = box.MakePanel("Game");
+    testsupport::MessageBoxPanel box(request);
+    DialogPanel& panel = box.panel;
     actions.push_back([](WindowDialog&) { PostQuitMessage(3); });
     WindowDialog dialog(window, panel);
     EXPECT_EQ(dialog.Run(), -1);

@@ -14,21 +14,15 @@
 #include "graphics/BlendTables.h"
 #include "tests/support/FakeDirect3D.h"
 #include "tests/support/RecordingTvpgl.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
 
 using namespace platform;
 using testsupport::FakeDirect3DCaps;
+using testsupport::SurfacePixel;
 
-uint32_t Texel(DirectDrawSurface* surface, int x, int y) {
-    DDSURFACEDESC2 desc;
-    if (FAILED(surface->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-    const uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                         static_cast<size_t>(y) * desc.lPitch)[x];
-    surface->Unlock(nullptr);
-    return v & 0xFFFFFF;
-}
 
 class RenderTextureTest : public ::testing::Test {
 protected:
@@ -91,8 +85,8 @@ TEST_F(RenderTextureTest, ItsQuadShowsTheSceneDrawnIntoTheTexture) {
     item->Render(display->GetBackSurface(), nullptr, display.get());
     ASSERT_FALSE(display->GetDevice()->Calls().empty());
     EXPECT_EQ(display->GetDevice()->Calls()[0].texture, t->GetDirectDrawSurface());
-    EXPECT_EQ(Texel(t->GetDirectDrawSurface(), 5, 7), 0xFF8000u);
-    EXPECT_EQ(Texel(t->GetDirectDrawSurface(), 30, 20), 0u);
+    EXPECT_EQ(SurfacePixel(t->GetDirectDrawSurface(), 5, 7), 0xFF8000u);
+    EXPECT_EQ(SurfacePixel(t->GetDirectDrawSurface(), 30, 20), 0u);
 
     ImageTexture plain;
     RenderTextureQuadItem* refused = nullptr;
@@ -107,7 +101,7 @@ TEST_F(RenderTextureTest, RestoreBringsThePictureAndTheKeyBack) {
     t->GetImage()->FillArgbRect(0xFF00FF00, nullptr);
     ASSERT_EQ(t->SetColorKeyFromPixel(1, 1), 0);
     ASSERT_EQ(t->Restore(0), 0);
-    EXPECT_EQ(Texel(t->GetDirectDrawSurface(), 3, 3), 0x00FF00u);
+    EXPECT_EQ(SurfacePixel(t->GetDirectDrawSurface(), 3, 3), 0x00FF00u);
     EXPECT_NE(t->GetColorKey(), kNoColorKey);
     EXPECT_EQ(t->SetColorKeyFromPixel(40, 1), 1);
 }

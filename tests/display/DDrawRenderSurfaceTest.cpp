@@ -15,20 +15,13 @@
 #include "graphics/BlendTables.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
 
 using namespace platform;
-
-uint32_t SurfacePixel(DirectDrawSurface* surface, int x, int y) {
-    DDSURFACEDESC2 desc;
-    if (FAILED(surface->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-    const uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                         static_cast<size_t>(y) * desc.lPitch)[x];
-    surface->Unlock(nullptr);
-    return v & 0xFFFFFF;
-}
+using testsupport::SurfacePixel;
 
 class RenderSurfaceTest : public ::testing::Test {
 protected:

@@ -16,6 +16,7 @@
 #include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/DesktopFixtures.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
@@ -42,6 +43,16 @@ protected:
         if (window_ != nullptr) DestroyWindow(window_);
         UnregisterClassA(kClass, nullptr);
         SetBltStretchFilters(false);
+    }
+    // One hardware adapter with a w x h mode at 32 bits, chosen as the full-screen device.
+    void HardwareDevice(int w, int h) {
+        DirectDrawAdapterInfo a = Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
+        a.modes = {{w, h, 32, 60}};
+        SetDirectDrawAdapters({a});
+        MonitorList monitors;
+        monitors.Enumerate();
+        ASSERT_EQ(display_.BuildDeviceList(&monitors, w, h, true), 0);
+        ASSERT_EQ(display_.SelectDevice(true, nullptr, 0, 32, &monitors), 0);
     }
     // One monitor of that size; emulated: its adapter has no hardware.
     void Desktop(int w, int h, bool emulated = false) {
@@ -71,14 +82,7 @@ protected:
         display_.SetScreenCanvas(canvas);
         return canvas;
     }
-    static uint32_t Pixel(DirectDrawSurface* s, int x, int y) {
-        DDSURFACEDESC2 desc;
-        if (FAILED(s->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-        uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                       static_cast<size_t>(y) * desc.lPitch)[x];
-        s->Unlock(nullptr);
-        return v & 0xFFFFFF;
-    }
+    static uint32_t Pixel(DirectDrawSurface* s, int x, int y) { return testsupport::SurfacePixel(s, x, y); }
     static void Fill(DirectDrawSurface* s, uint32_t colour) {
         DDBLTFX fx;
         fx.dwFillColor = colour;
@@ -418,13 +422,7 @@ TEST_F(DisplayTest, RestoreLostSurfaces) {
 
 TEST_F(DisplayTest, FlipChainFlipsOrWaitsByVerticalBlankMode) {
     Desktop(640, 480);
-    DirectDrawAdapterInfo a = Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
-    a.modes = {{640, 480, 32, 60}};
-    SetDirectDrawAdapters({a});
-    MonitorList monitors;
-    monitors.Enumerate();
-    ASSERT_EQ(display_.BuildDeviceList(&monitors, 640, 480, true), 0);
-    ASSERT_EQ(display_.SelectDevice(true, nullptr, 0, 32, &monitors), 0);
+    ASSERT_NO_FATAL_FAILURE(HardwareDevice(640, 480));
     display_.SetScreenSize(640, 480);
     ASSERT_EQ(display_.Open(reinterpret_cast<HWND>(uintptr_t{0x1000}), false, true, false), 0);
     ASSERT_TRUE(display_.FlipChain());
@@ -476,13 +474,7 @@ TEST_F(DisplayTest, GoingWindowedKeepsResourcesOnTheirDevice) {
     ASSERT_EQ(holder->Create(16, 16), 0);
     display_.AdoptResource(holder);
     // Exclusive full screen in a 320 x 240 mode.
-    DirectDrawAdapterInfo a = Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
-    a.modes = {{320, 240, 32, 60}};
-    SetDirectDrawAdapters({a});
-    MonitorList monitors;
-    monitors.Enumerate();
-    ASSERT_EQ(display_.BuildDeviceList(&monitors, 320, 240, true), 0);
-    ASSERT_EQ(display_.SelectDevice(true, nullptr, 0, 32, &monitors), 0);
+    ASSERT_NO_FATAL_FAILURE(HardwareDevice(320, 240));
     ASSERT_EQ(display_.Open(window_, false, false, false), 0);
     EXPECT_EQ(display_.PresentMode(), Display::kFullScreen);
     EXPECT_EQ(display_.CooperativeState(), 1);

@@ -11,6 +11,7 @@
 #include "tests/support/FakeDirect3D.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/OzgWriter.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
@@ -19,12 +20,7 @@ using namespace platform;
 using testsupport::FakeDirect3DCaps;
 
 uint32_t Texel(const ImageTexture& t, int x, int y) {
-    DDSURFACEDESC2 desc;
-    if (FAILED(t.GetDirectDrawSurface()->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-    uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                   static_cast<size_t>(y) * desc.lPitch)[x];
-    t.GetDirectDrawSurface()->Unlock(nullptr);
-    return v;
+    return testsupport::SurfacePixel(t.GetDirectDrawSurface(), x, y, 0xFFFFFFFF);
 }
 
 class ImageTextureTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -18,11 +19,7 @@ using testsupport::PixelAt;
 
 class BgBlur : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         ASSERT_TRUE(library.Installed());
         scene.SetBackground(64, 48);

@@ -10,6 +10,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -28,11 +29,7 @@ struct ScreenSize {
 
 class BgPixelEffects : public testing::TestWithParam<ScreenSize> {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         ASSERT_TRUE(library.Installed());
         scene.SetBackground(W(), H());

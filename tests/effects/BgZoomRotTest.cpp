@@ -8,6 +8,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -18,11 +19,7 @@ using testsupport::EffectScene;
 
 class BgZoomRot : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override { scene.SetBackground(640, 480); }
     Rect Source() const { return scene.Current()->GetStretchSourceRect(); }
 

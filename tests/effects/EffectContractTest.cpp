@@ -14,6 +14,7 @@
 #include "graphics/TrigTables.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/EffectObject.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -35,11 +36,7 @@ void RegisterAll(DcpObjectManager& registry) {
 
 class EffectContract : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         RegisterAll(registry);
         scene.SetBackground(640, 480);

@@ -9,6 +9,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 
 namespace pmk {
@@ -18,11 +19,7 @@ using testsupport::EffectScene;
 
 class Quake : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         gScreenEffectRandom = &gSharedRandom;
         gSharedRandom.Seed(4242);

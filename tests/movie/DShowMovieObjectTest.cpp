@@ -12,6 +12,7 @@
 #include "platform/win/WindowGeometry.h"
 #include "tests/movie/MovieTestSupport.h"
 #include "tests/support/ImageFolder.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
@@ -37,19 +38,14 @@ class DShowMovieObjectTest : public ::testing::Test {
 protected:
     void SetUp() override {
         ASSERT_NE(module.state, nullptr);
-        platform::WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &platform::DefWindowProcA;
-        wc.lpszClassName = "Movie Test";
-        platform::RegisterClassExA(&wc);
-        window = platform::CreateWindowExA(0, "Movie Test", "", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        window = testsupport::OpenPlainWindow("Movie Test", "", 0, 0, 0, 320, 240);
         ASSERT_NE(window, nullptr);
         folder.MountArchive("DATA.QVK", {{"clip.mp4", {1}}, {"clip.xyz", {2}}});
         folder.Write("LOOSE.BIN", std::vector<uint8_t>{3});
     }
     void TearDown() override {
         movie.Close();
-        platform::DestroyWindow(window);
-        platform::UnregisterClassA("Movie Test", nullptr);
+        testsupport::ClosePlainWindow(window, "Movie Test");
     }
     void OpenLoose() {
         ASSERT_EQ(movie.Open(window, "LOOSE.BIN", &folder.files, &display), 0);

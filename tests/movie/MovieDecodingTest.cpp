@@ -22,6 +22,7 @@
 #include "tests/support/FakeMovieResourceDisplay.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/MovieFixtures.h"
+#include "tests/support/PlainWindow.h"
 #include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
@@ -268,12 +269,7 @@ TEST_F(MovieDecodingTest, BadFilesAreRefused) {
 TEST_F(MovieDecodingTest, WindowMoviePaintsIntoADcOverASurface) {
     testsupport::LoadedMovieModule<DShowMovieDll> windows{PMK_MOVIE_MODULE_DIR, "movie-window.so"};
     ASSERT_NE(windows.loader.module(), nullptr) << "movie-window.so did not load";
-    platform::WNDCLASSEXA wc{};
-    wc.lpfnWndProc = &platform::DefWindowProcA;
-    wc.lpszClassName = "Movie Paint Test";
-    platform::RegisterClassExA(&wc);
-    platform::HWND window =
-        platform::CreateWindowExA(0, "Movie Paint Test", "", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+    platform::HWND window = testsupport::OpenPlainWindow("Movie Paint Test", "", 0, 0, 0, 320, 240);
     ASSERT_NE(window, nullptr);
     {
         DShowMovieObject movie;
@@ -327,8 +323,7 @@ TEST_F(MovieDecodingTest, WindowMoviePaintsIntoADcOverASurface) {
         player->NextEvent(&code, &p1, &p2, &got);
         EXPECT_EQ(got, 0);
     }
-    platform::DestroyWindow(window);
-    platform::UnregisterClassA("Movie Paint Test", nullptr);
+    testsupport::ClosePlainWindow(window, "Movie Paint Test");
 }
 
 TEST_F(MovieDecodingTest, PrimitiveMovieBlitsTheDueFrame) {

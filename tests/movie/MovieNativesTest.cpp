@@ -20,6 +20,7 @@
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/FakeMediaNativeServices.h"
 #include "tests/support/ImageFolder.h"
+#include "tests/support/PlainWindow.h"
 #include "tests/support/RecordingTvpgl.h"
 
 namespace pmk::testsupport {
@@ -32,12 +33,7 @@ protected:
     void SetUp() override {
         NativeCall::SetUp();
         ASSERT_NE(module.state, nullptr);
-        platform::WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &platform::DefWindowProcA;
-        wc.lpszClassName = "Movie Natives";
-        platform::RegisterClassExA(&wc);
-        window =
-            platform::CreateWindowExA(0, "Movie Natives", "", 0, 0, 0, 320, 240, nullptr, nullptr, nullptr, nullptr);
+        window = testsupport::OpenPlainWindow("Movie Natives", "", 0, 0, 0, 320, 240);
         ASSERT_NE(window, nullptr);
         folder.MountArchive("DATA.QVK", {{"clip.mp4", {1}}});
         savedFiles_ = gDShowMovieFileManager;
@@ -47,8 +43,7 @@ protected:
     void TearDown() override {
         CloseMovies();
         gDShowMovieFileManager = savedFiles_;
-        platform::DestroyWindow(window);
-        platform::UnregisterClassA("Movie Natives", nullptr);
+        testsupport::ClosePlainWindow(window, "Movie Natives");
         NativeCall::TearDown();
     }
     int32_t OpenWindowMovie() { return Call(632, {A(Str("CLIP.MP4")), 1, 0}); }

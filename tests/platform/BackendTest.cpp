@@ -12,6 +12,7 @@
 #include "platform/win/Cursor.h"
 #include "platform/win/Ime.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/PlainWindow.h"
 
 namespace platform {
 namespace {
@@ -21,17 +22,11 @@ constexpr uint32_t kFramed = WS_CAPTION | WS_SYSMENU;
 class BackendTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "Backend Test";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "Backend Test", "first", kFramed | WS_VISIBLE, 10, 20, 300, 200, nullptr, nullptr,
-                                  nullptr, nullptr);
+        window_ = pmk::testsupport::OpenPlainWindow("Backend Test", "first", kFramed | WS_VISIBLE, 10, 20, 300, 200);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
-        if (IsWindow(window_)) DestroyWindow(window_);
-        UnregisterClassA("Backend Test", nullptr);
+        pmk::testsupport::ClosePlainWindow(window_, "Backend Test");
         HeadlessInput::Reset();
         ResetImeState();
     }

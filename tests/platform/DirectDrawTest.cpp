@@ -8,6 +8,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/PlainWindow.h"
 
 namespace platform {
 namespace {
@@ -208,18 +209,10 @@ class DirectDrawScreenTest : public DirectDrawTest {
 protected:
     void SetUp() override {
         DirectDrawTest::SetUp();
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "DirectDraw Test";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "DirectDraw Test", "", WS_POPUP | WS_VISIBLE, 100, 50, 8, 6, nullptr, nullptr,
-                                  nullptr, nullptr);
+        window_ = pmk::testsupport::OpenPlainWindow("DirectDraw Test", "", WS_POPUP | WS_VISIBLE, 100, 50, 8, 6);
         ASSERT_NE(window_, nullptr);
     }
-    void TearDown() override {
-        DestroyWindow(window_);
-        UnregisterClassA("DirectDraw Test", nullptr);
-    }
+    void TearDown() override { pmk::testsupport::ClosePlainWindow(window_, "DirectDraw Test"); }
 
     HWND window_ = nullptr;
 };

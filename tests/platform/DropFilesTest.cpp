@@ -8,27 +8,21 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
+#include "tests/support/PlainWindow.h"
 
 namespace platform {
 namespace {
 
-LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
-
 class DropFilesTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &Plain;
-        wc.lpszClassName = "Drop Test";
-        RegisterClassExA(&wc);
         DiscardThreadQueue();
-        window_ = CreateWindowExA(0, "Drop Test", "d", 0, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+        window_ = pmk::testsupport::OpenPlainWindow("Drop Test", "d", 0, 0, 0, 100, 100);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
-        DestroyWindow(window_);
+        pmk::testsupport::ClosePlainWindow(window_, "Drop Test");
         DiscardThreadQueue();
-        UnregisterClassA("Drop Test", nullptr);
     }
     // The drop record of the one WM_DROPFILES waiting, or null when none is.
     HDROP TakeDrop() {

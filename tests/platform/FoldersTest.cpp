@@ -6,27 +6,14 @@
 
 #include "platform/files/FileApi.h"
 #include "platform/files/Folders.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
+using pmk::testsupport::ScopedEnv;
 using pmk::testsupport::TempFolder;
 using namespace platform;
-
-// Points an environment variable elsewhere for one test.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() { had_ ? ::setenv(name_, old_.c_str(), 1) : ::unsetenv(name_); }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 TEST(Folders, TempFileNamesAreUniqueAndCreated) {
     TempFolder dir;

@@ -12,6 +12,7 @@
 #include "platform/gdi/Screen.h"
 #include "platform/win/Monitor.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/PlainWindow.h"
 
 namespace platform {
 namespace {
@@ -328,17 +329,11 @@ class ScreenTest : public GdiSurfaceTest {
 protected:
     void SetUp() override {
         GdiSurfaceTest::SetUp();
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &DefWindowProcA;
-        wc.lpszClassName = "Screen Test";
-        RegisterClassExA(&wc);
-        window_ = CreateWindowExA(0, "Screen Test", "", WS_POPUP | WS_VISIBLE, 100, 50, 8, 6, nullptr, nullptr, nullptr,
-                                  nullptr);
+        window_ = pmk::testsupport::OpenPlainWindow("Screen Test", "", WS_POPUP | WS_VISIBLE, 100, 50, 8, 6);
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override {
-        DestroyWindow(window_);
-        UnregisterClassA("Screen Test", nullptr);
+        pmk::testsupport::ClosePlainWindow(window_, "Screen Test");
         GdiSurfaceTest::TearDown();
     }
     uint32_t At(int x, int y) {

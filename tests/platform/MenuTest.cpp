@@ -13,6 +13,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/MessagePump.h"
 
 namespace platform {
 namespace {
@@ -194,13 +195,7 @@ protected:
         gSeen.clear();
     }
     // Dispatches what is queued, with the translation a message loop does.
-    void Pump() {
-        MSG m;
-        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-            TranslateMessage(&m);
-            DispatchMessageA(&m);
-        }
-    }
+    void Pump() { pmk::testsupport::PumpMessages(true); }
     std::vector<std::pair<UINT, WPARAM>> Seen() {
         std::lock_guard<std::mutex> lock(gMutex);
         std::vector<std::pair<UINT, WPARAM>> out;

@@ -12,22 +12,18 @@
 #include "resources/FileManager.h"
 #include "script/natives/ArchiveNatives.h"
 #include "script/natives/ScriptObjects.h"
-#include "tests/script/NativeCallFixture.h"
+#include "tests/script/FileNativeFixture.h"
 #include "tests/support/QvkWriter.h"
-#include "tests/support/TempFolder.h"
 
 namespace pmk {
 namespace {
 
 using namespace testsupport;
 
-class ArchiveNatives : public NativeCall {
+class ArchiveNatives : public FileNativeCall {
 protected:
     void SetUp() override {
-        NativeCall::SetUp();
-        std::memcpy(savedBase_, gBaseDirectory, sizeof savedBase_);
-        savedFiles_ = gFileManager;
-        PublishFileManager(&files);
+        FileNativeCall::SetUp();
         ASSERT_EQ(RegisterQvkDecoder(files), 0);
         ASSERT_EQ(SetBaseDirectory(tree.Engine().c_str()), 0);
         QvkOptions o;
@@ -40,17 +36,8 @@ protected:
         gScriptFileList.ReleaseAll();
         files.UnmountAllArchives();
         Call(106, {1, 0, 0});
-        PublishFileManager(savedFiles_);
-        std::memcpy(gBaseDirectory, savedBase_, sizeof savedBase_);
-        NativeCall::TearDown();
+        FileNativeCall::TearDown();
     }
-
-    TempFolder tree;
-    FileManager files;
-
-private:
-    char savedBase_[kMaxPath] = {};
-    FileManager* savedFiles_ = nullptr;
 };
 
 TEST_F(ArchiveNatives, MountedEntriesByIndex) {

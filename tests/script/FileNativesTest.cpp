@@ -15,21 +15,17 @@
 #include "script/natives/ScriptHandleTable.h"
 #include "script/natives/ScriptObjects.h"
 #include "script/natives/ScriptWritePaths.h"
-#include "tests/script/NativeCallFixture.h"
-#include "tests/support/TempFolder.h"
+#include "tests/script/FileNativeFixture.h"
 
 namespace pmk {
 namespace {
 
 using namespace testsupport;
 
-class FileNatives : public NativeCall {
+class FileNatives : public FileNativeCall {
 protected:
     void SetUp() override {
-        NativeCall::SetUp();
-        std::memcpy(savedBase_, gBaseDirectory, sizeof savedBase_);
-        savedFiles_ = gFileManager;
-        PublishFileManager(&files);
+        FileNativeCall::SetUp();
         tree.MakeHostFolder("game/Sub");
         tree.MakeHostFolder("save");
         tree.MakeHostFolder("outside");
@@ -42,9 +38,7 @@ protected:
     void TearDown() override {
         gScriptFileList.ReleaseAll();
         SetScriptGameFolder("");
-        PublishFileManager(savedFiles_);
-        std::memcpy(gBaseDirectory, savedBase_, sizeof savedBase_);
-        NativeCall::TearDown();
+        FileNativeCall::TearDown();
     }
     int32_t NewFile() { return Call(124, {}); }
     size_t OutsideCount() {
@@ -54,13 +48,6 @@ protected:
             ++n;
         return n;
     }
-
-    TempFolder tree;
-    FileManager files;
-
-private:
-    char savedBase_[kMaxPath] = {};
-    FileManager* savedFiles_ = nullptr;
 };
 
 TEST_F(FileNatives, WritePathsStayInsideTheGameAndSaveFolders) {

@@ -15,9 +15,9 @@
 #include "resources/FileManager.h"
 #include "script/natives/FolderNatives.h"
 #include "script/natives/ScriptGlobals.h"
-#include "tests/script/NativeCallFixture.h"
+#include "tests/script/FileNativeFixture.h"
 #include "tests/support/FakeAppNativeServices.h"
-#include "tests/support/TempFolder.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
@@ -25,34 +25,18 @@ namespace {
 using namespace testsupport;
 using namespace platform;
 
-LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
-
-class FolderNatives : public NativeCall {
+class FolderNatives : public FileNativeCall {
 protected:
     void SetUp() override {
-        NativeCall::SetUp();
-        std::memcpy(savedBase_, gBaseDirectory, sizeof savedBase_);
-        savedFiles_ = gFileManager;
-        PublishFileManager(&files);
+        FileNativeCall::SetUp();
         tree.WriteHostFile("a.txt", std::string("alpha"));
         tree.WriteHostFile("b.dat", std::string("bravo!"));
         tree.MakeHostFolder("sub");
         tree.SetHostTime("a.txt", 86400 * 365);
         ASSERT_EQ(SetBaseDirectory(tree.Engine().c_str()), 0);
     }
-    void TearDown() override {
-        NativeCall::TearDown();
-        PublishFileManager(savedFiles_);
-        std::memcpy(gBaseDirectory, savedBase_, sizeof savedBase_);
-    }
 
-    TempFolder tree;
-    FileManager files;
     FakeAppNativeServices app;
-
-private:
-    char savedBase_[kMaxPath] = {};
-    FileManager* savedFiles_ = nullptr;
 };
 
 TEST_F(FolderNatives, PreloadedBuffersAreCopiesInScriptMemory) {
@@ -107,12 +91,8 @@ TEST_F(FolderNatives, ListingByIndex) {
 }
 
 TEST_F(FolderNatives, DroppedFilesByIndexAndCount) {
-    WNDCLASSEXA wc{};
-    wc.lpfnWndProc = &Plain;
-    wc.lpszClassName = "Native Drop Test";
-    RegisterClassExA(&wc);
     DiscardThreadQueue();
-    HWND window = CreateWindowExA(0, "Native Drop Test", "d", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+    HWND window = OpenPlainWindow("Native Drop Test", "d", 0, 0, 0, 64, 64);
     ASSERT_NE(window, nullptr);
     DroppedFileList dropped;
     struct App : FakeAppNativeServices {
@@ -140,9 +120,8 @@ TEST_F(FolderNatives, DroppedFilesByIndexAndCount) {
     EXPECT_EQ(Call(156, {-1}), 0);
     EXPECT_EQ(Call(155, {0}), 0);
     EXPECT_FALSE(dropped.Accepting());
-    DestroyWindow(window);
+    ClosePlainWindow(window, "Native Drop Test");
     DiscardThreadQueue();
-    UnregisterClassA("Native Drop Test", nullptr);
 }
 
 }  // namespace

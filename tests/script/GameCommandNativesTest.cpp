@@ -13,8 +13,6 @@
 namespace pmk::testsupport {
 namespace {
 
-std::vector<int16_t> Flat(uint32_t frames, int16_t value) { return std::vector<int16_t>(size_t(frames) * 2, value); }
-
 class Waiting : public TaskBase {
 public:
     int Update(uint32_t) override { return 0; }

@@ -12,6 +12,7 @@
 #include "graphics/TrigTables.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/DrawingTables.h"
 
 namespace pmk {
 namespace {
@@ -20,11 +21,7 @@ constexpr int32_t kForged = 0x40012345;
 
 class LayerNatives : public testsupport::NativeCall {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         NativeCall::SetUp();
         ASSERT_EQ(withOverlay.Create(64, 48, 32, 2), 0);

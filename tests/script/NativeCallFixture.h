@@ -3,6 +3,8 @@
 // placed as blocks of the host's script memory.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -14,16 +16,11 @@
 
 namespace pmk::testsupport {
 
-class NativeCall : public ::testing::Test {
+// Blocks of the host's script memory and native calls by number, over the
+// fixture base a test needs; the deriving fixture makes and ends the host.
+template <class Base>
+class NativeCalls : public Base {
 protected:
-    void SetUp() override {
-        platform::SetClockSource(&clock);
-        host = std::make_unique<GameScriptHost>();
-    }
-    void TearDown() override {
-        host.reset();
-        platform::SetClockSource(nullptr);
-    }
     ScriptArena& Arena() { return host->Arena(); }
     // A block holding text and its NUL, padded to room bytes when larger.
     uint32_t Str(const std::string& text, uint32_t room = 0) {
@@ -72,9 +69,22 @@ protected:
         return f;
     }
 
-    platform::ManualClock clock{5000};
     std::unique_ptr<GameScriptHost> host;
     bool faulted = false;
+};
+
+class NativeCall : public NativeCalls<::testing::Test> {
+protected:
+    void SetUp() override {
+        platform::SetClockSource(&clock);
+        host = std::make_unique<GameScriptHost>();
+    }
+    void TearDown() override {
+        host.reset();
+        platform::SetClockSource(nullptr);
+    }
+
+    platform::ManualClock clock{5000};
 };
 
 }  // namespace pmk::testsupport

@@ -286,16 +286,7 @@ TEST_F(PartOperationNativesTest, WidgetsJoinTheUiWithTheirBarAndTakeItems) {
 
 TEST_F(PartOperationNativesTest, RegionGroupsSetRegionsByNumber) {
     ImageFolder folder;
-    BmpSpec spec;
-    spec.bitCount = 8;
-    spec.width = 8;
-    spec.height = 2;
-    for (uint32_t i = 0; i < 16; ++i) spec.table.push_back(i * 0x111111u);
-    spec.clrUsed = 16;
-    const std::vector<uint32_t> row = {0, 0, 1, 1, 2, 3, 4, 9};
-    std::vector<uint32_t> pixels = row;
-    pixels.insert(pixels.end(), row.begin(), row.end());
-    folder.Write("MAP.BMP", BuildBmp(spec, pixels));
+    folder.Write("MAP.BMP", BuildRegionMapBmp());
     const int32_t group = Call(701, {A(Str("MAP.BMP")), 0x105, 0, 0, 1});
     ASSERT_NE(group, 0);
     EXPECT_EQ(Part(group)->GetKind(), kUiKindRegionGroup);

@@ -9,6 +9,7 @@
 
 #include "framework/core/Lzss.h"
 #include "tests/support/SaveFileFixtures.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -240,18 +241,14 @@ TEST_F(SaveSlotsTest, WrittenSavesAreNoted) {
 }
 
 TEST_F(SaveSlotsTest, CommentCarriesTitleAndLocalWriteTime) {
-    const char* oldTz = std::getenv("TZ");
-    const std::string saved = oldTz ? oldTz : "";
-    setenv("TZ", "UTC", 1);
-    tzset();
-    Put(1, 1);
-    folder.SetHostTime("DATA0101.SAV", 1073207100);  // Sunday 2004-01-04 09:05 UTC
     std::string comment;
-    const int r = slots.ReadSlotComment(&comment, 1, 1, 1);
-    if (oldTz) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
+    int r = -1;
+    {
+        testsupport::ScopedEnv tz("TZ", "UTC");
+        tzset();
+        Put(1, 1);
+        folder.SetHostTime("DATA0101.SAV", 1073207100);  // Sunday 2004-01-04 09:05 UTC
+        r = slots.ReadSlotComment(&comment, 1, 1, 1);
     }
     tzset();
     ASSERT_EQ(r, 0);

@@ -12,32 +12,13 @@
 #include "script/natives/ScriptWritePaths.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/FakeAppNativeServices.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
 namespace {
 
 using namespace testsupport;
-
-// Sets an environment variable for one test and puts the old value back.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) old_ = old, had_ = true;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~ScopedEnv() {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-
-private:
-    const char* name_;
-    std::string old_;
-    bool had_ = false;
-};
 
 class ShellNatives : public NativeCall {
 protected:

@@ -14,8 +14,6 @@ namespace {
 
 constexpr int32_t kOmit = 0xFFFF;
 
-std::vector<int16_t> Flat(uint32_t frames, int16_t value) { return std::vector<int16_t>(size_t(frames) * 2, value); }
-
 class MusicNatives : public SoundNativeTest {
 protected:
     void SetUp() override {

@@ -13,12 +13,13 @@
 #include "script/host/GameScriptHost.h"
 #include "script/host/NativeTable.h"
 #include "tests/media/SoundTestBase.h"
+#include "tests/script/NativeCallFixture.h"
 #include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/FakeMediaNativeServices.h"
 
 namespace pmk::testsupport {
 
-class SoundNativeTest : public SoundTest {
+class SoundNativeTest : public NativeCalls<SoundTest> {
 protected:
     void SetUp() override {
         SoundTest::SetUp();
@@ -34,37 +35,8 @@ protected:
         std::strcpy(gBaseDirectory, savedBase_);
     }
 
-    ScriptArena& Arena() { return host->Arena(); }
-    uint32_t Str(const std::string& text) {
-        const uint32_t a = Arena().Allocate(static_cast<uint32_t>(text.size() + 1));
-        std::memcpy(Arena().Ptr(a), text.c_str(), text.size() + 1);
-        return a;
-    }
-    uint32_t Int(int32_t v = 0) {
-        const uint32_t a = Arena().Allocate(4);
-        Arena().Write32(a, v);
-        return a;
-    }
-    int32_t Word(uint32_t a) {
-        int32_t v = 0;
-        Arena().Read32(a, v);
-        return v;
-    }
-    int32_t Call(uint32_t number, std::vector<int32_t> slots) {
-        const uint32_t block = Arena().Allocate(static_cast<uint32_t>(4 * slots.size() + 4));
-        if (!slots.empty()) std::memcpy(Arena().Ptr(block), slots.data(), 4 * slots.size());
-        NativeArgs args(Arena(), block, host.get(), number);
-        const int32_t r = NativeFunction(number)(args);
-        faulted = args.Faulted();
-        Arena().Free(block);
-        return r;
-    }
-    static int32_t A(uint32_t address) { return static_cast<int32_t>(address); }
-
     FakeAppNativeServices app;
     FakeMediaNativeServices media;
-    std::unique_ptr<GameScriptHost> host;
-    bool faulted = false;
 
 private:
     char savedBase_[kMaxPath] = {};

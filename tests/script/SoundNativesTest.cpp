@@ -18,8 +18,6 @@
 namespace pmk::testsupport {
 namespace {
 
-std::vector<int16_t> Flat(uint32_t frames, int16_t value) { return std::vector<int16_t>(size_t(frames) * 2, value); }
-
 class SoundNatives : public SoundNativeTest {
 protected:
     void SetUp() override {

@@ -18,6 +18,7 @@
 #include "script/natives/ScriptObjectLookup.h"
 #include "tests/script/NativeCallFixture.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/RecordingPathMotion.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -31,11 +32,7 @@ constexpr int32_t kOmit = 0xFFFF;
 
 class SpriteNatives : public testsupport::NativeCall {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         NativeCall::SetUp();
         ASSERT_TRUE(library.Installed());

@@ -15,9 +15,12 @@
 #include "platform/dsound/DirectSound.h"
 #include "platform/dsound/SoftwareMixer.h"
 #include "tests/sdl/XScreen.h"
+#include "tests/support/ScopedEnv.h"
 
 namespace platform {
 namespace {
+
+using pmk::testsupport::ScopedEnv;
 
 constexpr uint32_t kRate = 44100;
 constexpr uint32_t kFrames = 4410;  // a tenth of a second
@@ -116,11 +119,12 @@ TEST(SdlAudio, SoundThroughTheMixerLandsInTheDiskDriversFile) {
 }
 
 TEST(SdlAudio, NoSoundDeviceLeavesTheEngineSilent) {
-    std::string saved = std::getenv("SDL_AUDIODRIVER") ? std::getenv("SDL_AUDIODRIVER") : "";
-    setenv("SDL_AUDIODRIVER", "no-such-driver", 1);
     std::string why;
-    std::unique_ptr<Backend> sdl = xtest::StartSdl(&why);
-    setenv("SDL_AUDIODRIVER", saved.c_str(), 1);
+    std::unique_ptr<Backend> sdl;
+    {
+        ScopedEnv driver("SDL_AUDIODRIVER", "no-such-driver");
+        sdl = xtest::StartSdl(&why);
+    }
     ASSERT_NE(sdl, nullptr) << why;
     SetBackend(sdl.get());
     IDirectSound* ds = nullptr;
@@ -132,8 +136,7 @@ TEST(SdlAudio, NoSoundDeviceLeavesTheEngineSilent) {
 }
 
 TEST(SdlDisplay, NoReachableDisplayMeansNoDesktopBackend) {
-    std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
-    std::string driver = std::getenv("SDL_VIDEODRIVER") ? std::getenv("SDL_VIDEODRIVER") : "";
+    const std::string display = std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "";
     struct Case {
         const char* name;
         const char* display;
@@ -144,14 +147,12 @@ TEST(SdlDisplay, NoReachableDisplayMeansNoDesktopBackend) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        setenv("DISPLAY", c.display, 1);
-        setenv("SDL_VIDEODRIVER", c.driver, 1);
+        ScopedEnv displayVar("DISPLAY", c.display);
+        ScopedEnv driverVar("SDL_VIDEODRIVER", c.driver);
         std::string why;
         EXPECT_EQ(CreateSdlBackend(&why), nullptr);
         EXPECT_FALSE(why.empty());
     }
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", driver.c_str(), 1);
 }
 
 }  // namespace

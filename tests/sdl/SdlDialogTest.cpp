@@ -19,6 +19,7 @@
 #include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
+#include "tests/support/MessageBoxPanel.h"
 
 namespace pmk {
 namespace {
@@ -103,9 +104,8 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
         SCOPED_TRACE(c.name);
         uint8_t flag = 7;
         DialogRequest request{c.kind, "question", "Caption", &flag, 0};
-        MessageBoxDialog box(request);
-        box.Init({});
-        DialogPanel panel = box.MakePanel("Game");
+        testsupport::MessageBoxPanel box(request);
+        DialogPanel& panel = box.panel;
         const POINT at = DialogAt(panel);
         const RECT client = Client();
         auto centre = [&](int id) {

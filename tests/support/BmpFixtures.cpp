@@ -73,4 +73,17 @@ std::vector<uint8_t> BuildRleBmp(const BmpSpec& s, const std::vector<uint8_t>& s
     return out;
 }
 
+std::vector<uint8_t> BuildRegionMapBmp() {
+    BmpSpec spec;
+    spec.bitCount = 8;
+    spec.width = 8;
+    spec.height = 2;
+    for (uint32_t i = 0; i < 16; ++i) spec.table.push_back(i * 0x111111u);
+    spec.clrUsed = 16;
+    const std::vector<uint32_t> row = {0, 0, 1, 1, 2, 3, 4, 9};
+    std::vector<uint32_t> pixels = row;
+    pixels.insert(pixels.end(), row.begin(), row.end());
+    return BuildBmp(spec, pixels);
+}
+
 }  // namespace pmk::testsupport

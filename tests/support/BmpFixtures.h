@@ -26,5 +26,8 @@ std::vector<uint8_t> BuildBmp(const BmpSpec& spec, const std::vector<uint32_t>& 
 std::vector<uint8_t> BuildRleBmp(const BmpSpec& spec, const std::vector<uint8_t>& stream);
 // Offset of the pixel data BuildBmp writes.
 uint32_t BmpDataOffset(const BmpSpec& spec);
+// A region map for button groups: 8 x 2 at 8 bits with a 16-grey table, both
+// rows' columns holding regions 0 0 1 1 2 3 4 9.
+std::vector<uint8_t> BuildRegionMapBmp();
 
 }  // namespace pmk::testsupport

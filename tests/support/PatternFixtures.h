@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "effects/patterns/TransitionPatterns.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
 #include "tests/support/FakeDeviceImage.h"
@@ -59,6 +60,20 @@ struct PatternCanvas {
     ImageSurface source;
     ImageSurface destination;
 };
+
+// Draws pattern index at stage a (in mode) on a fresh destination, at (m, m).
+inline int32_t DrawPattern(PatternCanvas& c, uint32_t index, int32_t a, int32_t mode = 0) {
+    c.Reset();
+    return DrawTransitionPattern(index, &c.destination, &c.source, a, c.m, c.m, mode, nullptr);
+}
+
+// Where row y landed: destination x minus source x of its first drawn pixel.
+inline std::optional<int32_t> RowShift(const PatternCanvas& c, int32_t y) {
+    for (int32_t x = -c.m; x < c.w + c.m; ++x) {
+        if (const auto at = c.At(x, y)) return x - at->x;
+    }
+    return std::nullopt;
+}
 
 // Checks every destination pixel: expect(x, y) in source coordinates (the
 // margin taken off) gives the source pixel it must show, or none for the

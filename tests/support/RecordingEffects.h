@@ -131,6 +131,14 @@ inline std::deque<std::string>& RecordedKeywords() {
     return keywords;
 }
 
+// The keyword's place in the list, appended when new.
+inline int32_t KeywordIndex(std::deque<std::string>& all, const std::string& keyword) {
+    for (size_t i = 0; i < all.size(); ++i)
+        if (all[i] == keyword) return static_cast<int32_t>(i);
+    all.push_back(keyword);
+    return static_cast<int32_t>(all.size() - 1);
+}
+
 inline EffectObject* MakeRecordingEffect(int32_t index) {
     EffectLog& log = *EffectLog::current;
     log.made.push_back(std::make_unique<EffectLogEntry>());
@@ -143,13 +151,7 @@ inline void RegisterRecordingEffects(DcpObjectManager& registry, const std::vect
                                      PluginAssistFunc assistFor(const std::string&) = nullptr) {
     for (const std::string& k : keywords) {
         auto& all = RecordedKeywords();
-        int32_t index = -1;
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == k) index = static_cast<int32_t>(i);
-        if (index < 0) {
-            all.push_back(k);
-            index = static_cast<int32_t>(all.size() - 1);
-        }
+        const int32_t index = KeywordIndex(all, k);
         registry.RegisterBuiltIn(&MakeRecordingEffect, all[static_cast<size_t>(index)].c_str(), 0,
                                  assistFor ? assistFor(k) : nullptr, nullptr, index);
     }
@@ -221,13 +223,7 @@ inline TransitionObject* MakeRecordingTransition(int32_t index) {
 inline void RegisterRecordingTransitions(TcpObjectManager& registry, const std::vector<std::string>& keywords) {
     for (const std::string& k : keywords) {
         auto& all = RecordedTransitionKeywords();
-        int32_t index = -1;
-        for (size_t i = 0; i < all.size(); ++i)
-            if (all[i] == k) index = static_cast<int32_t>(i);
-        if (index < 0) {
-            all.push_back(k);
-            index = static_cast<int32_t>(all.size() - 1);
-        }
+        const int32_t index = KeywordIndex(all, k);
         registry.RegisterBuiltIn(&MakeRecordingTransition, all[static_cast<size_t>(index)].c_str(), 0, index, nullptr,
                                  nullptr);
     }

@@ -29,6 +29,8 @@ std::vector<uint8_t> PcmBytes(const std::vector<int16_t>& samples) {
     return out;
 }
 
+std::vector<int16_t> Flat(uint32_t frames, int16_t value) { return std::vector<int16_t>(size_t(frames) * 2, value); }
+
 PcmDecoder::PcmDecoder(std::vector<uint8_t> data, const platform::WAVEFORMATEX& format, uint32_t failAfter)
     : data_(std::move(data)), format_(format), failAfter_(failAfter) {}
 

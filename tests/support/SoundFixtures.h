@@ -37,6 +37,8 @@ private:
 platform::WAVEFORMATEX PcmFormat(uint16_t channels, uint32_t rate, uint16_t bits);
 // 16-bit samples as little-endian bytes.
 std::vector<uint8_t> PcmBytes(const std::vector<int16_t>& samples);
+// frames of 16-bit stereo, every sample the same value.
+std::vector<int16_t> Flat(uint32_t frames, int16_t value);
 
 // Names resolve to "Z:\SOUND\<NAME>" (upper-cased); unknown names are not found.
 class MemorySoundSource : public SoundSource {

@@ -1,6 +1,7 @@
 #include "text_ui/controls/CheckButtonControl.h"
 
 #include "display/scene/DrawList.h"
+#include "text_ui/controls/ColorKey.h"
 #include "text_ui/controls/UiContainer.h"
 
 namespace pmk {
@@ -145,15 +146,7 @@ int CheckButtonControl::CreateFromFile(DrawList* list, int32_t priority, int32_t
         Release();
         return 2;
     }
-    if (keyY >= 0) {
-        image_.SetColorKeyFromPixel(keyX, keyY);
-    } else if (keyX != -1) {
-        uint32_t key = static_cast<uint32_t>(keyX);
-        image_.SetColorKey(static_cast<int>((key >> 16) & 0xFF), static_cast<int>((key >> 8) & 0xFF),
-                           static_cast<int>(key & 0xFF));
-    } else if (blendMode == 0) {
-        rectangleHit_ = true;
-    }
+    if (!ApplyColorKey(image_, keyX, keyY) && blendMode == 0) rectangleHit_ = true;
     keyX_ = keyX;
     keyY_ = keyY;
     int r = Finish(&image_, result, type, hasDisabledFrames, leader, x, y, blendMode, alpha, priority, group);

@@ -2,6 +2,7 @@
 
 #include "display/scene/DrawList.h"
 #include "graphics/Kernels.h"
+#include "text_ui/controls/ColorKey.h"
 #include "text_ui/controls/UiContainer.h"
 #include "text_ui/fonts/FontBase.h"
 
@@ -120,14 +121,7 @@ int ImageButtonPart::CreateFromFile(DrawList* list, int32_t priority, const char
         Release();
         return 2;
     }
-    if (keyY >= 0) {
-        image_.SetColorKeyFromPixel(keyX, keyY);
-    } else if (keyX != -1) {
-        uint32_t key = static_cast<uint32_t>(keyX);
-        image_.SetColorKey(Red(key), Green(key), Blue(key));
-    } else if (blendMode == 0) {
-        rectangleHit_ = true;
-    }
+    if (!ApplyColorKey(image_, keyX, keyY) && blendMode == 0) rectangleHit_ = true;
     faceColor_ = static_cast<uint32_t>(keyX);
     keyY_ = keyY;
     int result = ShowStrip(&image_, hasDisabledFrame, hasHoverFrame, x, y, blendMode, alpha, priority, group);

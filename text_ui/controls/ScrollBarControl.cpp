@@ -5,6 +5,7 @@
 
 #include "display/scene/DrawList.h"
 #include "graphics/Kernels.h"
+#include "text_ui/controls/ColorKey.h"
 #include "text_ui/controls/UiContainer.h"
 
 namespace pmk {
@@ -167,14 +168,6 @@ int ScrollBarControl::CreateFromImages(DrawList* list, int32_t priority, int32_t
         Release();
         return code;
     };
-    auto key = [keyX, keyY](ImageSurface& image) {
-        if (keyY >= 0) {
-            image.SetColorKeyFromPixel(keyX, keyY);
-        } else if (keyX != -1) {
-            uint32_t k = static_cast<uint32_t>(keyX);
-            image.SetColorKey(Red(k), Green(k), Blue(k));
-        }
-    };
     // Frames lie across the axis: side by side on a vertical bar, stacked on a horizontal one.
     auto firstFrame = [this, frames](const ImageSurface& image) {
         return vertical_ ? Rect{0, 0, image.GetWidth() / frames, image.GetHeight()}
@@ -191,7 +184,7 @@ int ScrollBarControl::CreateFromImages(DrawList* list, int32_t priority, int32_t
         thumb = thumbSource_.get();
     }
     if (thumb->LoadImage(thumbFile, nullptr, 0, 0) != 0 || thickness(*thumb) <= 0) return fail(2);
-    key(*thumb);
+    ApplyColorKey(*thumb, keyX, keyY);
     Rect thumbFrame = firstFrame(*thumb);
     if (thumbSprite_.SetImage(thumb, &thumbFrame, x, y) != 0) return fail(2);
     thumbSprite_.SetBlendMode(blendMode);
@@ -207,7 +200,7 @@ int ScrollBarControl::CreateFromImages(DrawList* list, int32_t priority, int32_t
         trackSprite_.reset(new (std::nothrow) Sprite);
         if (!holder || !trackSprite_) return fail(-1);
         if (holder->LoadImage(trackFile, nullptr, 0, 0) != 0 || thickness(*holder) <= 0) return fail(3);
-        key(*holder);
+        ApplyColorKey(*holder, keyX, keyY);
         Rect trackFrame = firstFrame(*holder);
         if (trackSprite_->SetImage(holder.get(), &trackFrame, x, y) != 0) return fail(3);
         trackSprite_->SetBlendMode(blendMode);

@@ -55,20 +55,23 @@ void ToggleButtonBase::OnMouseMove(int32_t, int32_t) {
     NotifyEnter(GetOwner(), record_.get());
 }
 
-void ToggleButtonBase::OnMouseLeave() {
+bool ToggleButtonBase::DropHover() {
     switch (state_) {
         case kToggleOffHover:
         case kToggleOffPressed:
             SetState(kToggleOff);
-            break;
+            return true;
         case kToggleOnHover:
         case kToggleOnPressed:
             SetState(kToggleOn);
-            break;
+            return true;
         default:
-            return;
+            return false;
     }
-    NotifyLeave(GetOwner(), record_.get(), true);
+}
+
+void ToggleButtonBase::OnMouseLeave() {
+    if (DropHover()) NotifyLeave(GetOwner(), record_.get(), true);
 }
 
 bool ToggleButtonBase::OnMouseButton(int32_t, int32_t, MouseDevice* mouse) {
@@ -107,19 +110,7 @@ void ToggleButtonBase::OnSetFocus(UiElement*, int32_t direction) {
 }
 
 void ToggleButtonBase::OnKillFocus(UiElement*) {
-    switch (state_) {
-        case kToggleOffHover:
-        case kToggleOffPressed:
-            SetState(kToggleOff);
-            break;
-        case kToggleOnHover:
-        case kToggleOnPressed:
-            SetState(kToggleOn);
-            break;
-        default:
-            return;
-    }
-    NotifyLeave(GetOwner(), record_.get(), false);
+    if (DropHover()) NotifyLeave(GetOwner(), record_.get(), false);
 }
 
 bool ToggleButtonBase::OnKey(ActionMap* actions) {

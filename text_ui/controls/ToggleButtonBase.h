@@ -98,6 +98,8 @@ protected:
     ToggleButtonBase* GroupLeader() { return leader_ ? leader_ : this; }
     ToggleButtonBase* ButtonAt(int32_t index) const;
     void Toggle(bool fromMouse);
+    // Hover or press back to the resting half; false when neither was on.
+    bool DropHover();
     // Turns this button into a leader with no members, itself selected.
     int BecomeLeader();
     void WriteResult(int32_t value) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "text_ui/controls/ColorKey.h"
 #include "text_ui/fonts/SurfaceText.h"
 #include "text_ui/text/TextWindowPart.h"
 #include "platform/text/ShiftJis.h"
@@ -343,11 +344,7 @@ void TextWindowPart::PrintAt(const char* text, int32_t x, int32_t y, bool throug
 int TextWindowPart::DrawImageAt(const char* file, int32_t keyX, int32_t keyY) {
     auto image = std::make_unique<ImageSurface>();
     if (!file || image->LoadImage(file, nullptr, 0, 0) != 0) return 2;
-    if (keyY >= 0) {
-        image->SetColorKeyFromPixel(keyX, keyY);
-    } else if (keyX != -1) {
-        image->SetColorKey((keyX >> 16) & 0xFF, (keyX >> 8) & 0xFF, keyX & 0xFF);
-    }
+    ApplyColorKey(*image, keyX, keyY);
     int result = 0;
     if (wrap_ && AlongLine() > wrapThreshold_) {
         if (NextLine()) return 1;

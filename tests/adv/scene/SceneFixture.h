@@ -76,15 +76,20 @@ protected:
         };
         MakeScene();
     }
-    // Builds the scene again over the members (after a test set windows or a voice table).
-    void MakeScene() {
-        scene.reset();
+    // The fixture's canvases, registries and effect task list, as a scene takes them.
+    SceneDeps Deps() {
         SceneDeps deps;
         deps.screen = &screen;
         deps.back = &back;
         deps.effects = &effectRegistry;
         deps.transitions = &transitionRegistry;
         deps.effectTasks = &tasks;
+        return deps;
+    }
+    // Builds the scene again over the members (after a test set windows or a voice table).
+    void MakeScene() {
+        scene.reset();
+        SceneDeps deps = Deps();
         deps.host = &host;
         deps.windows = windows;
         deps.voiceInfo = voiceInfo;

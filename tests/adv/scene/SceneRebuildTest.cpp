@@ -89,13 +89,7 @@ protected:
     }
     std::unique_ptr<GameTgsFrame> MakeGame() { return MakeGame(*host); }
     std::unique_ptr<GameTgsFrame> MakeGame(GameScriptHost& owner, bool withScript = true) {
-        SceneDeps deps;
-        deps.screen = &screen;
-        deps.back = &back;
-        deps.effects = &effectRegistry;
-        deps.transitions = &transitionRegistry;
-        deps.effectTasks = &tasks;
-        auto frame = std::make_unique<GameTgsFrame>(owner, services, settings, deps);
+        auto frame = std::make_unique<GameTgsFrame>(owner, services, settings, Deps());
         if (!withScript) return frame;
         frame->SetScriptDirectory("SCRIPT\\");
         EXPECT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);

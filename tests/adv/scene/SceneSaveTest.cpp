@@ -29,15 +29,9 @@ protected:
         tob.code = ScenarioAssembler().Text("page").End().Code();
         tob.entries = {0};
         files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
-        SceneDeps deps;
-        deps.screen = &screen;
-        deps.back = &back;
-        deps.effects = &effectRegistry;
-        deps.transitions = &transitionRegistry;
-        deps.effectTasks = &tasks;
         // Quiet frame passes present nothing, so no loaded picture fades in.
         settings.option0_0 = 1;
-        game = std::make_unique<GameTgsFrame>(*host, quiet, settings, deps);
+        game = std::make_unique<GameTgsFrame>(*host, quiet, settings, Deps());
         game->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(game->LoadInitData("TGS_INIT.DAT"), 0);
         ASSERT_EQ(game->LoadScript("A"), 0);

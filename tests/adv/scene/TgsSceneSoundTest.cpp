@@ -18,8 +18,6 @@ namespace {
 
 using namespace testsupport;
 
-std::vector<int16_t> Flat(uint32_t frames, int16_t value) { return std::vector<int16_t>(size_t(frames) * 2, value); }
-
 class SceneSound : public SoundTest {
 protected:
     void SetUp() override {

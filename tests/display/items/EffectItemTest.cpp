@@ -6,6 +6,7 @@
 #include "display/device/Display.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/RecordingTransitionPatterns.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
@@ -22,14 +23,7 @@ protected:
         ASSERT_EQ(source_.Clear(0, 0, 255), 0);
         ASSERT_EQ(surface_.Create(100, 100, false, false, nullptr), 0);
     }
-    uint32_t BackPixel(int x, int y) {
-        DDSURFACEDESC2 desc;
-        if (FAILED(display_.GetBackSurface()->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-        uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                       static_cast<size_t>(y) * desc.lPitch)[x];
-        display_.GetBackSurface()->Unlock(nullptr);
-        return v & 0xFFFFFF;
-    }
+    uint32_t BackPixel(int x, int y) { return testsupport::SurfacePixel(display_.GetBackSurface(), x, y); }
 
     testsupport::DesktopScope desktop_;
     Display display_;

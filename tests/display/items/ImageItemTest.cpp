@@ -8,6 +8,7 @@
 #include "display/device/Display.h"
 #include "graphics/ImageSurface.h"
 #include "tests/support/DesktopFixtures.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
@@ -42,14 +43,7 @@ protected:
         fx.dwFillColor = kBack;
         ASSERT_EQ(Back()->Blt(nullptr, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
     }
-    uint32_t Pixel(int x, int y) {
-        DDSURFACEDESC2 desc;
-        if (FAILED(Back()->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-        uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                       static_cast<size_t>(y) * desc.lPitch)[x];
-        Back()->Unlock(nullptr);
-        return v & 0xFFFFFF;
-    }
+    uint32_t Pixel(int x, int y) { return testsupport::SurfacePixel(Back(), x, y); }
 
     DesktopScope desktop_;
     Display display_;

@@ -13,6 +13,7 @@
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
@@ -58,11 +59,7 @@ struct Switches {
 
 class LayerTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         ASSERT_TRUE(library.Installed());
         Target(640, 480);

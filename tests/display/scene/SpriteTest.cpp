@@ -9,6 +9,7 @@
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
@@ -18,11 +19,7 @@ using testsupport::RecordingTvpgl;
 
 class SpriteTest : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         ASSERT_TRUE(library.Installed());
         ASSERT_EQ(target.Create(200, 200, 32, 0), 0);

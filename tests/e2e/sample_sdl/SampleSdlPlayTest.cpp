@@ -3,9 +3,11 @@
 // xdotool, the sound written by SDL's disk driver. Its waits are real time.
 #include <gtest/gtest.h>
 
+// Before Xlib, whose macros would rewrite the engine's own names.
+#include "tests/sdl/XScreen.h"
+
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 #include <signal.h>
 #include <sys/wait.h>
@@ -48,10 +50,8 @@ bool WaitFor(const std::function<bool()>& done, int ms) {
 
 void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
-bool Xdotool(const std::string& args, int seconds = 10) {
-    const std::string cmd = "LC_ALL=C.UTF-8 timeout " + std::to_string(seconds) + " xdotool " + args;
-    return std::system(cmd.c_str()) == 0;
-}
+// The game's own process answers slower than the backend's tests: a longer bound.
+bool Xdotool(const std::string& args) { return xtest::Xdotool(args, 10); }
 
 // The X server as the test reads it.
 class XServer {
@@ -91,17 +91,6 @@ public:
         }
         if (children) XFree(children);
         return out;
-    }
-
-    // 0xRRGGBB of a rect of the screen; empty when it cannot be read.
-    std::vector<uint32_t> Grab(int x, int y, int w, int h) {
-        std::vector<uint32_t> pixels;
-        XImage* image = XGetImage(d_, DefaultRootWindow(d_), x, y, unsigned(w), unsigned(h), AllPlanes, ZPixmap);
-        if (!image) return pixels;
-        for (int row = 0; row < h; ++row)
-            for (int col = 0; col < w; ++col) pixels.push_back(uint32_t(XGetPixel(image, col, row)) & 0xFFFFFF);
-        XDestroyImage(image);
-        return pixels;
     }
 
 private:
@@ -206,7 +195,7 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
             bar = window.height - SampleGameFacts::kHeight;
             if (bar < 0 || bar > kMaxMenuBar) return false;
             for (const Part& p : parts) {
-                const std::vector<uint32_t> shown = x.Grab(window.x + p.x, window.y + bar + p.y, p.w, p.h);
+                const std::vector<uint32_t> shown = xtest::Grab(window.x + p.x, window.y + bar + p.y, p.w, p.h);
                 if (shown.size() != size_t(p.w) * size_t(p.h)) return false;
                 for (int r = 0; r < p.h; ++r)
                     for (int c = 0; c < p.w; ++c)
@@ -218,7 +207,7 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
         },
         15000);
     if (!titleShown) {
-        std::vector<uint32_t> whole = x.Grab(window.x, window.y, window.width, window.height);
+        std::vector<uint32_t> whole = xtest::Grab(window.x, window.y, window.width, window.height);
         for (uint32_t& px : whole) px |= 0xFF000000u;
         if (!whole.empty())
             testsupport::WritePng(pngs + "/title.png", reinterpret_cast<const uint8_t*>(whole.data()), window.width,
@@ -234,7 +223,7 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
     // The title's choice: the list takes the keys, its first row "はじめから" chosen with Return,
     // pressed again until the title's picture gives way to the scene.
     auto titleGone = [&] {
-        const std::vector<uint32_t> shown = x.Grab(window.x + 40, window.y + bar + 40, 1, 1);
+        const std::vector<uint32_t> shown = xtest::Grab(window.x + 40, window.y + bar + 40, 1, 1);
         return shown.size() == 1 && !Near(shown[0], title[40 * SampleGameFacts::kWidth + 40]);
     };
     bool chosen = false;
@@ -264,9 +253,9 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
     // Alt+F4, and the exit question, drawn in the game's window over the middle of
     // the picture, answered with its default, yes.
     const int midX = window.x + SampleGameFacts::kWidth / 2 - 50, midY = window.y + bar + SampleGameFacts::kHeight / 2 - 20;
-    const std::vector<uint32_t> before = x.Grab(midX, midY, 100, 40);
+    const std::vector<uint32_t> before = xtest::Grab(midX, midY, 100, 40);
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt"));
-    const bool asked = WaitFor([&] { return x.Grab(midX, midY, 100, 40) != before; }, 10000);
+    const bool asked = WaitFor([&] { return xtest::Grab(midX, midY, 100, 40) != before; }, 10000);
     EXPECT_TRUE(asked) << "leaving: no exit question";
     int code = -1;
     for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {

@@ -10,6 +10,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -24,11 +25,7 @@ constexpr uint32_t kColour = 0xFF123456u;
 
 class BgPanime : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         layer()->SetBackgroundPixel(kColour, false);
         background = scene.SetBackground(800, 600);

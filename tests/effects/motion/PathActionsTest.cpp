@@ -8,6 +8,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/MotionFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -18,11 +19,7 @@ using testsupport::MotionScene;
 
 class PathActions : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void TearDown() override { list.Clear(); }
 
     // A plain move of the scene's sprite over the keys given.

@@ -6,12 +6,8 @@
 namespace pmk {
 namespace {
 
+using testsupport::DrawPattern;
 using testsupport::PatternCanvas;
-
-int32_t Draw(PatternCanvas& c, uint32_t index, int32_t a) {
-    c.Reset();
-    return DrawTransitionPattern(index, &c.destination, &c.source, a, c.m, c.m, 0, nullptr);
-}
 
 TEST(CellSquarePatterns, SquaresGrowInEveryCellCorner) {
     PatternCanvas c(37, 23, 2);
@@ -20,7 +16,7 @@ TEST(CellSquarePatterns, SquaresGrowInEveryCellCorner) {
         int32_t a, n, side;
     } cases[] = {{34, 15, 16, 0}, {34, 16, 16, 1}, {34, 255, 16, 15}, {33, 128, 8, 4}, {32, 255, 4, 3}, {32, 63, 4, 0}};
     for (const auto& k : cases) {
-        ASSERT_EQ(Draw(c, k.index, k.a), 0);
+        ASSERT_EQ(DrawPattern(c, k.index, k.a), 0);
         EXPECT_TRUE(testsupport::InPlaceWhere(c, [&](int32_t x, int32_t y) { return x % k.n < k.side && y % k.n < k.side; }))
             << k.index << " at " << k.a;
     }
@@ -28,11 +24,11 @@ TEST(CellSquarePatterns, SquaresGrowInEveryCellCorner) {
 
 TEST(SpiralPatterns, FirstOrdersOfTheNamedStages) {
     PatternCanvas c(64, 48, 2);
-    ASSERT_EQ(Draw(c, 49, 15), 0);
+    ASSERT_EQ(DrawPattern(c, 49, 15), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t y) { return (x / 4) % 4 == 0 && (y / 4) % 4 == 0; }));
-    ASSERT_EQ(Draw(c, 49, 16), 0);
+    ASSERT_EQ(DrawPattern(c, 49, 16), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t y) { return (x / 4) % 4 < 2 && (y / 4) % 4 == 0; }));
-    ASSERT_EQ(Draw(c, 48, 15), 0);
+    ASSERT_EQ(DrawPattern(c, 48, 15), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t y) { return (x / 2) % 4 == 1 && (y / 2) % 4 == 1; }));
 }
 

@@ -9,13 +9,9 @@ namespace pmk {
 namespace {
 
 using testsupport::CoordinatePixel;
+using testsupport::DrawPattern;
 using testsupport::PatternCanvas;
 using testsupport::SourcePoint;
-
-int32_t Draw(PatternCanvas& c, uint32_t index, int32_t a, int32_t mode = 0) {
-    c.Reset();
-    return DrawTransitionPattern(index, &c.destination, &c.source, a, c.m, c.m, mode, nullptr);
-}
 
 uint32_t Mul(uint32_t p, uint32_t q) { return (p * q + 127) / 255; }
 
@@ -46,14 +42,14 @@ TEST(CrossFadePattern, WeightsFollowTheProgressAndKeepAlpha) {
 TEST(CrossFadePattern, FirstStageDrawsNothing) {
     PatternCanvas c(8, 8, 2);
     for (int32_t mode : {0, 1}) {
-        ASSERT_EQ(Draw(c, 53, 1, mode), 0);
+        ASSERT_EQ(DrawPattern(c, 53, 1, mode), 0);
         EXPECT_TRUE(testsupport::EveryPixel(c, [](int32_t, int32_t) { return std::nullopt; })) << mode;
     }
 }
 
 TEST(MosaicPatterns, CornerGridBlocksOfSixtyFourAtTheStart) {
     PatternCanvas c(640, 480, 2);
-    ASSERT_EQ(Draw(c, 69, 1), 0);
+    ASSERT_EQ(DrawPattern(c, 69, 1), 0);
     EXPECT_TRUE(testsupport::EveryPixel(c, [&](int32_t x, int32_t y) -> std::optional<SourcePoint> {
         if (x < 0 || y < 0 || x >= c.w || y >= c.h) return std::nullopt;
         return SourcePoint{x / 64 * 64, y / 64 * 64};
@@ -62,7 +58,7 @@ TEST(MosaicPatterns, CornerGridBlocksOfSixtyFourAtTheStart) {
 
 TEST(MosaicPatterns, CentredGridPutsEqualPartialBlocksAtBothEdges) {
     PatternCanvas c(640, 480, 2);
-    ASSERT_EQ(Draw(c, 68, 1), 0);
+    ASSERT_EQ(DrawPattern(c, 68, 1), 0);
     // Runs of one source column along a row: the inner ones 64 wide, the two outer ones equal.
     std::vector<int32_t> runs;
     int32_t last = -1;
@@ -82,7 +78,7 @@ TEST(MosaicPatterns, LastStagesShowThePlainSource) {
     PatternCanvas c(37, 23, 2);
     for (uint32_t index : {68u, 69u}) {
         for (int32_t a : {252, 253, 254, 255}) {
-            ASSERT_EQ(Draw(c, index, a), 0);
+            ASSERT_EQ(DrawPattern(c, index, a), 0);
             EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t, int32_t) { return true; })) << index << " at " << a;
         }
     }
@@ -91,7 +87,7 @@ TEST(MosaicPatterns, LastStagesShowThePlainSource) {
 TEST(NegativePattern, EveryStageInvertsTheColourAndKeepsAlpha) {
     PatternCanvas c(37, 23, 2);
     for (int32_t a : {1, 128, 255}) {
-        ASSERT_EQ(Draw(c, 70, a), 0);
+        ASSERT_EQ(DrawPattern(c, 70, a), 0);
         for (int32_t y = -2; y < c.h + 2; ++y) {
             for (int32_t x = -2; x < c.w + 2; ++x) {
                 const bool inside = x >= 0 && y >= 0 && x < c.w && y < c.h;

@@ -8,14 +8,10 @@
 namespace pmk {
 namespace {
 
+using testsupport::DrawPattern;
 using testsupport::PatternCanvas;
 using testsupport::ScopedTrigTables;
 using testsupport::SourcePoint;
-
-int32_t Draw(PatternCanvas& c, uint32_t index, int32_t a) {
-    c.Reset();
-    return DrawTransitionPattern(index, &c.destination, &c.source, a, c.m, c.m, 0, nullptr);
-}
 
 // Calls check(dx, dy) with the displacement of every drawn pixel.
 template <class Check>
@@ -27,7 +23,7 @@ void ForEachDisplacement(const PatternCanvas& c, Check check) {
 
 TEST(ScatterPatterns, LastStageDisplacesDownRightByLessThanFive) {
     PatternCanvas c(640, 480, 8);
-    ASSERT_EQ(Draw(c, 54, 255), 0);  // e = 5
+    ASSERT_EQ(DrawPattern(c, 54, 255), 0);  // e = 5
     int outside = 0;
     ForEachDisplacement(c, [&](int32_t dx, int32_t dy) { outside += dx < 0 || dx > 4 || dy < 0 || dy > 4; });
     EXPECT_EQ(outside, 0);
@@ -37,7 +33,7 @@ TEST(ExplodePatterns, CentreCellStaysInPlace) {
     PatternCanvas c(640, 480, 8);
     for (uint32_t index : {55u, 56u}) {
         for (int32_t a : {1, 128, 255}) {
-            ASSERT_EQ(Draw(c, index, a), 0);
+            ASSERT_EQ(DrawPattern(c, index, a), 0);
             const int32_t cw = index == 55 ? 4 : 2;
             for (int32_t y = 240; y < 242; ++y)
                 for (int32_t x = 320; x < 320 + cw; ++x) EXPECT_EQ(c.At(x, y), (SourcePoint{x, y})) << index << " at " << a;
@@ -48,7 +44,7 @@ TEST(ExplodePatterns, CentreCellStaysInPlace) {
 TEST(ExplodePatterns, RotateExplodeEndsNearHome) {
     ScopedTrigTables trig(true);
     PatternCanvas c(640, 480, 16);
-    ASSERT_EQ(Draw(c, 63, 255), 0);
+    ASSERT_EQ(DrawPattern(c, 63, 255), 0);
     // Two steps of turn move a corner 400 pixels out by about 10; the explosion adds at most e = 5.
     int far = 0;
     ForEachDisplacement(c, [&](int32_t dx, int32_t dy) { far += std::abs(dx) > 14 || std::abs(dy) > 14; });
@@ -71,7 +67,7 @@ TEST(SwirlPatterns, WideOffsetsAreFormedWithoutOverflow) {
         {1, -22, -676},  // theta 510: sin -1608, cos 65516; rx -5, ry -155, e 1116
     };
     for (const auto& k : cases) {
-        ASSERT_EQ(Draw(c, 58, k.a), 0);
+        ASSERT_EQ(DrawPattern(c, 58, k.a), 0);
         EXPECT_EQ(c.At(636 + k.dx, 0 + k.dy), (SourcePoint{636, 0})) << k.a;
     }
 }
@@ -79,7 +75,7 @@ TEST(SwirlPatterns, WideOffsetsAreFormedWithoutOverflow) {
 TEST(RotatePatterns, HalfTurnPlacesCellsAtTheirPointReflection) {
     ScopedTrigTables trig(true);
     PatternCanvas c(640, 480, 8);
-    ASSERT_EQ(Draw(c, 61, 128), 0);
+    ASSERT_EQ(DrawPattern(c, 61, 128), 0);
     // A 4 x 4 cell with corner (cx, cy) lands with its corner at (640 - cx, 480 - cy), unturned.
     EXPECT_TRUE(testsupport::EveryPixel(c, [](int32_t x, int32_t y) -> std::optional<SourcePoint> {
         const int32_t i = ((x % 4) + 4) % 4, j = ((y % 4) + 4) % 4;
@@ -93,7 +89,7 @@ TEST(RotatePatterns, AlmostFullTurnEndsNearHome) {
     ScopedTrigTables trig(true);
     PatternCanvas c(64, 48, 8);
     for (uint32_t index : {60u, 61u, 62u}) {
-        ASSERT_EQ(Draw(c, index, 255), 0);
+        ASSERT_EQ(DrawPattern(c, index, 255), 0);
         int far = 0;
         ForEachDisplacement(c, [&](int32_t dx, int32_t dy) { far += std::abs(dx) > 2 || std::abs(dy) > 2; });
         EXPECT_EQ(far, 0) << index;

@@ -6,24 +6,20 @@
 namespace pmk {
 namespace {
 
+using testsupport::DrawPattern;
 using testsupport::PatternCanvas;
 using testsupport::SourcePoint;
-
-int32_t Draw(PatternCanvas& c, uint32_t index, int32_t a) {
-    c.Reset();
-    return DrawTransitionPattern(index, &c.destination, &c.source, a, c.m, c.m, 0, nullptr);
-}
 
 TEST(StairPatterns, FrontMakesAStaircase) {
     PatternCanvas c(640, 4, 2);
     // n 41, k 28: strips 0 to 12 full, 13 to 27 holding 15 down to 1, the rest empty.
-    ASSERT_EQ(Draw(c, 71, 128), 0);
+    ASSERT_EQ(DrawPattern(c, 71, 128), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t) {
         const int32_t j = x / 16;
         return x % 16 < std::min(16, std::max(0, 28 - j));
     }));
     // From the right, each strip from its right side.
-    ASSERT_EQ(Draw(c, 72, 128), 0);
+    ASSERT_EQ(DrawPattern(c, 72, 128), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t) {
         const int32_t j = (639 - x) / 16;
         return (639 - x) % 16 < std::min(16, std::max(0, 28 - j));
@@ -33,7 +29,7 @@ TEST(StairPatterns, FrontMakesAStaircase) {
 TEST(StairPatterns, EightPixelStripsFromTheRight) {
     PatternCanvas c(64, 4, 2);
     // n = 9, k = (17 x 100) / 256 = 6.
-    ASSERT_EQ(Draw(c, 74, 100), 0);
+    ASSERT_EQ(DrawPattern(c, 74, 100), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t) {
         const int32_t j = (63 - x) / 8;
         return (63 - x) % 8 < std::min(8, std::max(0, 6 - j));
@@ -43,10 +39,10 @@ TEST(StairPatterns, EightPixelStripsFromTheRight) {
 TEST(StairPatterns, LastSourceLineWaitsForThePlainDraw) {
     PatternCanvas c(37, 480, 2);
     // Rows: n 31, k 46; band 30 starts at row 480, outside the source.
-    ASSERT_EQ(Draw(c, 75, 255), 0);
+    ASSERT_EQ(DrawPattern(c, 75, 255), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t, int32_t) { return true; }));
     // Columns of a width that is not a multiple of 8: the strip over the edge ends at w - 1.
-    ASSERT_EQ(Draw(c, 73, 255), 0);
+    ASSERT_EQ(DrawPattern(c, 73, 255), 0);
     EXPECT_TRUE(testsupport::InPlaceWhere(c, [](int32_t x, int32_t) { return x < 36; }));
 }
 
@@ -75,7 +71,7 @@ TEST(SmearPatterns, EdgeLineStretchesToTheDestinationEdge) {
     };
     for (const auto& k : cases) {
         PatternCanvas c(k.w, k.h, k.m);
-        ASSERT_EQ(Draw(c, k.index, k.a), 0) << k.name;
+        ASSERT_EQ(DrawPattern(c, k.index, k.a), 0) << k.name;
         EXPECT_TRUE(testsupport::EveryPixel(c, k.expect)) << k.name;
     }
 }

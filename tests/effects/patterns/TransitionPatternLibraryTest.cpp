@@ -6,6 +6,7 @@
 #include "display/device/Display.h"
 #include "display/items/EffectItem.h"
 #include "tests/support/DesktopFixtures.h"
+#include "tests/support/SurfacePixel.h"
 
 namespace pmk {
 namespace {
@@ -28,14 +29,7 @@ protected:
     }
     void TearDown() override { gTransitionPatternDrawer = saved_; }
 
-    uint32_t BackPixel(int x, int y) {
-        DDSURFACEDESC2 desc;
-        if (FAILED(display_.GetBackSurface()->Lock(nullptr, &desc, 0, nullptr))) return 0xDEADBEEF;
-        const uint32_t v = reinterpret_cast<const uint32_t*>(static_cast<const uint8_t*>(desc.lpSurface) +
-                                                             static_cast<size_t>(y) * desc.lPitch)[x];
-        display_.GetBackSurface()->Unlock(nullptr);
-        return v & 0xFFFFFF;
-    }
+    uint32_t BackPixel(int x, int y) { return testsupport::SurfacePixel(display_.GetBackSurface(), x, y); }
 
     TransitionPatternDrawer* saved_ = nullptr;
     testsupport::DesktopScope desktop_;

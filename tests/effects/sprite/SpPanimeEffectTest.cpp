@@ -8,6 +8,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/MotionFixtures.h"
 #include "tests/support/RecordingTvpgl.h"
 
@@ -18,11 +19,7 @@ using testsupport::MotionScene;
 
 class SpPanime : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         gPathFrontPriority = 1;
         gPathBackPriority = 99;

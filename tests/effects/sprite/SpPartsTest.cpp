@@ -13,6 +13,7 @@
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
 #include "tests/support/BmpFixtures.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/RecordingTvpgl.h"
@@ -34,11 +35,7 @@ int ListedIn(Layer* layer) {
 
 class SpParts : public testing::Test {
 protected:
-    static void SetUpTestSuite() {
-        InitBlendTables();
-        static TrigTables tables;
-        gTrigTables = &tables;
-    }
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
     void SetUp() override {
         ASSERT_TRUE(library.Installed());
         folder.Write("P.BMP", BuildBmp({32, 4, -4}, std::vector<uint32_t>(16, kPartColour)));

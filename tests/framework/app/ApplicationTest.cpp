@@ -30,6 +30,7 @@
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/FakeSystemFacts.h"
+#include "tests/support/PlainWindow.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -521,18 +522,13 @@ TEST_F(ApplicationTest, FailedSwitchKeepsTheModeAndShiftsPositiveCodes) {
 TEST_F(ApplicationTest, CentringLargerThanWorkAreaGoesToOrigin) {
     TestApp app;
     ASSERT_EQ(app.Initialize(), 0);
-    WNDCLASSEXA wc{};
-    wc.lpfnWndProc = &DefWindowProcA;
-    wc.lpszClassName = "Centre Test";
-    RegisterClassExA(&wc);
-    HWND big = CreateWindowExA(0, "Centre Test", "", 0, 0, 0, 3000, 2000, nullptr, nullptr, nullptr, nullptr);
+    HWND big = testsupport::OpenPlainWindow("Centre Test", "", 0, 0, 0, 3000, 2000);
     ASSERT_TRUE(app.CentreWindow(big));
     RECT r{};
     GetWindowRect(big, &r);
     EXPECT_EQ(r.left, 960 - 1500);  // each half taken first: negative stays for dialogs
     EXPECT_TRUE(IsTopmost(big));
-    DestroyWindow(big);
-    UnregisterClassA("Centre Test", nullptr);
+    testsupport::ClosePlainWindow(big, "Centre Test");
     app.Terminate(0);
 }
 

@@ -11,30 +11,24 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
 
 using namespace platform;
 
-LRESULT Plain(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) { return DefWindowProcA(hwnd, msg, wParam, lParam); }
-
 class DroppedFileListTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &Plain;
-        wc.lpszClassName = "Drop List Test";
-        RegisterClassExA(&wc);
         DiscardThreadQueue();
-        window_ = CreateWindowExA(0, "Drop List Test", "d", 0, 0, 0, 64, 64, nullptr, nullptr, nullptr, nullptr);
+        window_ = testsupport::OpenPlainWindow("Drop List Test", "d", 0, 0, 0, 64, 64);
         ASSERT_NE(window_, nullptr);
         list_.Accept(window_, true);
     }
     void TearDown() override {
-        DestroyWindow(window_);
+        testsupport::ClosePlainWindow(window_, "Drop List Test");
         DiscardThreadQueue();
-        UnregisterClassA("Drop List Test", nullptr);
         EXPECT_EQ(CountLiveDrops(), 0) << "every drop record is finished";
     }
     // Drops the host files and hands the message's record to the list, as the game's handler does.

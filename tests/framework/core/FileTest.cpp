@@ -12,11 +12,13 @@
 #include "framework/core/PathHelpers.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
 
 using namespace pmk;
+using pmk::testsupport::ScopedEnv;
 using pmk::testsupport::TempFolder;
 
 // A file manager stand-in: named contents in memory, "packed" ones only
@@ -208,11 +210,12 @@ TEST_F(FileTest, OpenArchiveEntryTakesPrefixedPath) {
 
 TEST_F(FileTest, CopyToTempLeavesQlfFileUntilClose) {
     dir.WriteHostFile("tmp/.keep", "");
-    ::setenv("TMPDIR", (dir.Host() + "/tmp").c_str(), 1);
     fake.files["movie.mpg"] = std::string(3000, 'm');
     File f;
-    ASSERT_EQ(f.CopyToTemp("movie.mpg"), 0);
-    ::unsetenv("TMPDIR");
+    {
+        ScopedEnv tmp("TMPDIR", dir.Host() + "/tmp");
+        ASSERT_EQ(f.CopyToTemp("movie.mpg"), 0);
+    }
     const std::string path = f.GetPath();
     const std::string tempFolder = dir.EnginePath("tmp\\");
     ASSERT_EQ(path.compare(0, tempFolder.size(), tempFolder), 0) << path;

@@ -11,6 +11,7 @@
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
+#include "tests/support/MessagePump.h"
 
 namespace pmk {
 namespace {
@@ -59,10 +60,7 @@ protected:
         return CreateWindowExA(0, "Pmk Input Routing Test", "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
                                nullptr);
     }
-    static void Pump() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
+    static void Pump() { testsupport::PumpMessages(); }
 };
 
 TEST_F(InputRoutingTest, MessagesCarryScanCodesAndTheRepeatBit) {

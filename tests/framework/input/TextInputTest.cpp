@@ -13,6 +13,7 @@
 #include "platform/win/Ime.h"
 #include "platform/win/Message.h"
 #include "tests/support/FakeUiElement.h"
+#include "tests/support/MessagePump.h"
 
 namespace pmk {
 namespace {
@@ -59,10 +60,7 @@ protected:
         UnregisterClassA("Pmk Text Input Test", nullptr);
         ResetImeState();
     }
-    void Pump() {
-        MSG msg;
-        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
-    }
+    void Pump() { testsupport::PumpMessages(); }
     void Type(const std::string& bytes) {
         CommitImeText(window_, bytes);
         Pump();

@@ -215,6 +215,47 @@ TEST_F(CheckButtonControlTest, DecideKeyTogglesAtOnceOrAfter100Ms) {
     }
 }
 
+// Leaving by the pointer or losing the focus drops hover and press back to the
+// resting half and tells the script; only the pointer's leave plays a sound.
+TEST_F(CheckButtonControlTest, LeavingAndLosingTheFocusDropHoverAndPress) {
+    struct Case {
+        uint8_t from;
+        uint8_t to;  // the same state: nothing happens
+    } cases[] = {
+        {kToggleOff, kToggleOff},
+        {kToggleOffHover, kToggleOff},
+        {kToggleOffPressed, kToggleOff},
+        {kToggleOn, kToggleOn},
+        {kToggleOnHover, kToggleOn},
+        {kToggleOnPressed, kToggleOn},
+        {kToggleDisabledOff, kToggleDisabledOff},
+        {kToggleDisabledOn, kToggleDisabledOn},
+    };
+    for (const bool byPointer : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << (byPointer ? "pointer" : "focus") << " from " << int{c.from});
+            ScriptedUiContainer root;
+            CheckButtonControl b;
+            ASSERT_EQ(b.CreateFromSurface(&list, 0, nullptr, &strip, 0, true, nullptr, 0, 0, 0, 255, 0), 0);
+            root.AddChild(&b, -1);
+            int32_t hover = 1, leave = 0;
+            b.SetNotify(nullptr, 0, nullptr, nullptr, &hover, &leave, nullptr, nullptr, nullptr, -1, -1, 7);
+            b.SetState(c.from);
+            root.sounds.clear();
+            if (byPointer) {
+                b.OnMouseLeave();
+            } else {
+                b.OnKillFocus(nullptr);
+            }
+            const bool left = c.to != c.from;
+            EXPECT_EQ(b.GetState(), c.to);
+            EXPECT_EQ(leave, left ? 1 : 0);
+            EXPECT_EQ(hover, left ? 0 : 1);
+            EXPECT_EQ(root.sounds.size(), left && byPointer ? 1u : 0u);
+        }
+    }
+}
+
 TEST_F(CheckButtonControlTest, LeaderMovesItsMembers) {
     MakeGroup();
     l.SetPosition(10, 5);

@@ -9,6 +9,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
+#include "tests/support/ImeWindow.h"
 #include "tests/text_ui/controls/EditBoxFixture.h"
 #include "text_ui/fonts/GdiFont.h"
 
@@ -100,32 +101,17 @@ TEST_F(EditBoxTest, DestroyKillsTheCaretTask) {
 class EditBoxImeTest : public EditBoxTest {
 protected:
     void SetUp() override {
-        platform::ResetImeState();
-        platform::WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &platform::DefWindowProcA;
-        wc.lpszClassName = "Pmk Edit Box Test";
-        platform::RegisterClassExA(&wc);
-        window_ = platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                                            nullptr);
-        ASSERT_NE(window_, nullptr);
-        ime_.Attach(window_);
-        ASSERT_NE(ime_.GetContext(), nullptr);
+        ASSERT_NO_FATAL_FAILURE(main_.Open("Pmk Edit Box Test"));
+        ASSERT_NE(main_.ime.GetContext(), nullptr);
     }
-    void TearDown() override {
-        ime_.Release();
-        platform::DestroyWindow(window_);
-        platform::DiscardThreadQueue();
-        platform::UnregisterClassA("Pmk Edit Box Test", nullptr);
-        platform::ResetImeState();
-    }
+    void TearDown() override { main_.Close(); }
 
-    platform::HWND window_ = nullptr;
-    ImeContext ime_;
+    testsupport::ImeWindow main_;
 };
 
 TEST_F(EditBoxImeTest, CompositionStripShowsAtTheCaretWithTheClauseHighlighted) {
     EditBoxControl box;
-    ASSERT_EQ(box.Create(&list, 5, &tasks, &ime_, &font, 200, nullptr, 10, 20, 2, 1, 3), 0);
+    ASSERT_EQ(box.Create(&list, 5, &tasks, &main_.ime, &font, 200, nullptr, 10, 20, 2, 1, 3), 0);
     owner.AddChild(&box, -1);
     owner.SetFocus(&box);
     Type(box, "ab");
@@ -134,7 +120,7 @@ TEST_F(EditBoxImeTest, CompositionStripShowsAtTheCaretWithTheClauseHighlighted) 
     EXPECT_FALSE(strip->IsVisible());
 
     // Typing: the cursor at the end, nothing highlighted but the cursor's character.
-    platform::SetImeComposition(window_, {"\x82\xA9\x82\xC8", 0, 4, 0});
+    platform::SetImeComposition(main_.window, {"\x82\xA9\x82\xC8", 0, 4, 0});
     box.OnKey(nullptr);
     EXPECT_TRUE(strip->IsVisible());
     EXPECT_EQ(strip->GetX(), 10 + 3 + 16);
@@ -144,13 +130,13 @@ TEST_F(EditBoxImeTest, CompositionStripShowsAtTheCaretWithTheClauseHighlighted) 
     EXPECT_EQ(image->GetPixel(0, 0), 0xFFFFFFFFu) << "outside the range: on colour B";
 
     // Converting: the first clause is highlighted.
-    platform::SetImeComposition(window_, {"\x8A\xBF\x8E\x9A", 2, 0, 0});
+    platform::SetImeComposition(main_.window, {"\x8A\xBF\x8E\x9A", 2, 0, 0});
     box.OnKey(nullptr);
     EXPECT_EQ(image->GetPixel(0, 0), 0xFF0000FFu) << "the first clause on colour A";
     EXPECT_EQ(image->GetPixel(16, 0), 0xFFFFFFFFu);
-    EXPECT_EQ(ime_.CandidateY(), 20 + 3 + 16);
+    EXPECT_EQ(main_.ime.CandidateY(), 20 + 3 + 16);
 
-    platform::CommitImeText(window_, "\x8A\xBF\x8E\x9A");
+    platform::CommitImeText(main_.window, "\x8A\xBF\x8E\x9A");
     box.OnKey(nullptr);
     EXPECT_FALSE(strip->IsVisible());
     owner.SetFocus(nullptr);
@@ -159,11 +145,11 @@ TEST_F(EditBoxImeTest, CompositionStripShowsAtTheCaretWithTheClauseHighlighted) 
 TEST_F(EditBoxImeTest, ALongCompositionIsCutOnACharacterBoundary) {
     EditBoxControl box;
     box.SetCompositionStyle(80, TextInputBase::kKeepColour, TextInputBase::kKeepColour);
-    ASSERT_EQ(box.Create(&list, 5, &tasks, &ime_, &font, 200, nullptr, 10, 20, 2, 1, 3), 0);
+    ASSERT_EQ(box.Create(&list, 5, &tasks, &main_.ime, &font, 200, nullptr, 10, 20, 2, 1, 3), 0);
     // "ab" then two-byte characters: the fetch keeps 127 bytes, ending in a lead byte.
     std::string text = "ab";
     while (text.size() < 200) text += "\x82\xA0";
-    platform::SetImeComposition(window_, {text, 0, 1, 0});
+    platform::SetImeComposition(main_.window, {text, 0, 1, 0});
     box.OnKey(nullptr);
     EXPECT_EQ(box.GetCompositionSprite()->GetSourceRect().Width(), 16 + 62 * 16);
 }

@@ -11,6 +11,7 @@
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Window.h"
 #include "tests/support/FakeFontService.h"
+#include "tests/support/ImeWindow.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "text_ui/fonts/GlyphFont.h"
 
@@ -46,44 +47,29 @@ class ImeModeIndicatorTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
-        platform::ResetImeState();
-        platform::WNDCLASSEXA wc{};
-        wc.lpfnWndProc = &platform::DefWindowProcA;
-        wc.lpszClassName = "Pmk Indicator Test";
-        platform::RegisterClassExA(&wc);
-        window_ = platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr,
-                                            nullptr);
-        ASSERT_NE(window_, nullptr);
-        ime_.Attach(window_);
+        ASSERT_NO_FATAL_FAILURE(main_.Open("Pmk Indicator Test"));
         ASSERT_EQ(font_.SetFont(16, false, false, "IPAGothic"), 0);
     }
-    void TearDown() override {
-        ime_.Release();
-        platform::DestroyWindow(window_);
-        platform::DiscardThreadQueue();
-        platform::UnregisterClassA("Pmk Indicator Test", nullptr);
-        platform::ResetImeState();
-    }
+    void TearDown() override { main_.Close(); }
 
     testsupport::ScopedFakeFonts fonts_;
     testsupport::RecordingTvpgl tvpgl_;
     DrawList list_;
-    platform::HWND window_ = nullptr;
-    ImeContext ime_;
+    testsupport::ImeWindow main_;
     GlyphFont font_;
 };
 
 TEST_F(ImeModeIndicatorTest, ShowsTheContextsStateAndSizesItsImage) {
     ImeModeIndicator indicator;
-    ASSERT_EQ(indicator.Create(&list_, &ime_, &font_, 300, 10, false, 4), 0);
+    ASSERT_EQ(indicator.Create(&list_, &main_.ime, &font_, 300, 10, false, 4), 0);
     const int32_t r = font_.EdgeRadius();
     EXPECT_EQ(indicator.GetImage().GetWidth(), 4 * 16 + 10 * r);
     EXPECT_EQ(indicator.GetImage().GetHeight(), 16 + 2 * r);
     EXPECT_FALSE(indicator.IsVisible()) << "hidden until an edit box takes the focus";
     EXPECT_EQ(indicator.GetLabel(), "\x89\x70\x90\x94");
 
-    ASSERT_EQ(ime_.SetOpen(true), 0);
-    platform::HeadlessInput::SetImeModes(window_, 0x19, 0x04);
+    ASSERT_EQ(main_.ime.SetOpen(true), 0);
+    platform::HeadlessInput::SetImeModes(main_.window, 0x19, 0x04);
     indicator.Update();
     EXPECT_EQ(indicator.GetLabel(), "\x82\x71\x91\x53\x82\xD0\x8E\xA9");
     EXPECT_EQ(indicator.GetSprite().GetSourceRect().Width(), r + 4 * 16) << "r plus the label's travel";
@@ -92,7 +78,7 @@ TEST_F(ImeModeIndicatorTest, ShowsTheContextsStateAndSizesItsImage) {
 
 TEST_F(ImeModeIndicatorTest, RedrawsOnlyOnChangeOrWhenAsked) {
     ImeModeIndicator indicator;
-    ASSERT_EQ(indicator.Create(&list_, &ime_, &font_, 300, 10, false, 4), 0);
+    ASSERT_EQ(indicator.Create(&list_, &main_.ime, &font_, 300, 10, false, 4), 0);
     const int32_t drawn = indicator.DrawCount();
     indicator.Update();
     EXPECT_EQ(indicator.DrawCount(), drawn);
@@ -106,7 +92,7 @@ TEST_F(ImeModeIndicatorTest, RedrawsOnlyOnChangeOrWhenAsked) {
 
 TEST_F(ImeModeIndicatorTest, RightAlignedLabelEndsAtItsAnchor) {
     ImeModeIndicator indicator;
-    ASSERT_EQ(indicator.Create(&list_, &ime_, &font_, 300, 10, true, 4), 0);
+    ASSERT_EQ(indicator.Create(&list_, &main_.ime, &font_, 300, 10, true, 4), 0);
     const int32_t width = indicator.GetSprite().GetSourceRect().Width();
     EXPECT_EQ(indicator.GetX() + width, 300);
     indicator.SetPosition(320, 12);
@@ -116,9 +102,9 @@ TEST_F(ImeModeIndicatorTest, RightAlignedLabelEndsAtItsAnchor) {
 
 TEST_F(ImeModeIndicatorTest, CreateNeedsListContextAndFont) {
     ImeModeIndicator indicator;
-    EXPECT_EQ(indicator.Create(nullptr, &ime_, &font_, 0, 0, false, 0), 1);
+    EXPECT_EQ(indicator.Create(nullptr, &main_.ime, &font_, 0, 0, false, 0), 1);
     EXPECT_EQ(indicator.Create(&list_, nullptr, &font_, 0, 0, false, 0), 1);
-    EXPECT_EQ(indicator.Create(&list_, &ime_, nullptr, 0, 0, false, 0), 1);
+    EXPECT_EQ(indicator.Create(&list_, &main_.ime, nullptr, 0, 0, false, 0), 1);
     EXPECT_TRUE(list_.IsEmpty());
 }
 

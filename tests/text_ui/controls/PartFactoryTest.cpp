@@ -12,6 +12,7 @@
 #include "platform/core/Clock.h"
 #include "platform/win/Window.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/ImeWindow.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptedUiContainer.h"
 #include "text_ui/controls/BarControl.h"
@@ -109,16 +110,9 @@ TEST_F(PartFactoryTest, TextWindowIsMadeWithoutAFrameThatFails) {
 }
 
 TEST_F(PartFactoryTest, ImeIndicatorIsSharedWithEditBoxes) {
-    platform::ResetImeState();
-    platform::WNDCLASSEXA wc{};
-    wc.lpfnWndProc = &platform::DefWindowProcA;
-    wc.lpszClassName = "Pmk Factory Test";
-    platform::RegisterClassExA(&wc);
-    platform::HWND window =
-        platform::CreateWindowExA(0, wc.lpszClassName, "main", 0, 0, 0, 640, 480, nullptr, nullptr, nullptr, nullptr);
-    ImeContext ime;
-    ime.Attach(window);
-    factory.SetImeContext(&ime);
+    testsupport::ImeWindow imeWindow;
+    ASSERT_NO_FATAL_FAILURE(imeWindow.Open("Pmk Factory Test"));
+    factory.SetImeContext(&imeWindow.ime);
     {
         UiElement* part = nullptr;
         ASSERT_EQ(factory.CreateEditBox(&part, 0, 0, &font, 200, 2, 1, 3), 0);
@@ -142,11 +136,7 @@ TEST_F(PartFactoryTest, ImeIndicatorIsSharedWithEditBoxes) {
         EXPECT_EQ(before->GetModeIndicator(), nullptr);
         factory.DeleteAllParts();
     }
-    ime.Release();
-    platform::DestroyWindow(window);
-    platform::DiscardThreadQueue();
-    platform::UnregisterClassA("Pmk Factory Test", nullptr);
-    platform::ResetImeState();
+    imeWindow.Close();
 }
 
 }  // namespace

@@ -20,16 +20,7 @@ using Sound = ScriptedUiContainer::Sound;
 class RegionButtonGroupTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        testsupport::BmpSpec spec;
-        spec.bitCount = 8;
-        spec.width = 8;
-        spec.height = 2;
-        for (uint32_t i = 0; i < 16; ++i) spec.table.push_back(i * 0x111111u);
-        spec.clrUsed = 16;
-        const std::vector<uint32_t> row = {0, 0, 1, 1, 2, 3, 4, 9};
-        std::vector<uint32_t> pixels = row;
-        pixels.insert(pixels.end(), row.begin(), row.end());
-        mapPath = folder.Write("map.bmp", testsupport::BuildBmp(spec, pixels));
+        mapPath = folder.Write("map.bmp", testsupport::BuildRegionMapBmp());
         ASSERT_EQ(group.Create(mapPath.c_str(), 5, 100, 50, true, 3), 0);
         box.AddChild(&group, -1);
     }

@@ -13,8 +13,8 @@
 #include "platform/text/CodePage.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/MessageRecords.h"
+#include "tests/support/PagePictureTest.h"
 #include "tests/support/SurfacePng.h"
-#include "tests/support/RecordingTvpgl.h"
 #include "tests/support/SurfaceFixtures.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/text/TextPrinterBase.h"
@@ -24,12 +24,7 @@ namespace pmk {
 namespace {
 
 using testsupport::MessageRecord;
-
-std::string Sjis(const char* utf8) {
-    std::string out;
-    EXPECT_TRUE(platform::Utf8ToCp932(utf8, &out)) << utf8;
-    return out;
-}
+using testsupport::Sjis;
 
 // What a message window does with the printer's tokens: characters go to the window, a quoted
 // string is the ruby of the next character. The token that stopped it, or 1 when the page is full.
@@ -109,15 +104,7 @@ std::unique_ptr<Page> Compose(bool vertical) {
     return page;
 }
 
-class PagePictures : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { InitBlendTables(); }
-    // Glyph fonts turn their text only with the trigonometry tables.
-    void SetUp() override { gTrigTables = &trig; }
-    void TearDown() override { gTrigTables = nullptr; }
-    testsupport::RecordingTvpgl tvpgl;
-    TrigTables trig;
-};
+using PagePictures = testsupport::PagePictureTest;
 
 TEST_F(PagePictures, FakeFontPagesMatchTheirPictures) {
     testsupport::ScopedFakeFonts fonts;
