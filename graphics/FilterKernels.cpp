@@ -154,14 +154,14 @@ PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _m
 PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
 struct Gray512 {
     PMK_AVX512 __m512i operator()(__m512i d) const {
-        const __m512i sum = _mm512_add_epi32(
-            _mm512_madd_epi16(_mm512_and_si512(d, _mm512_set1_epi32(0x00FF00FF)), _mm512_set1_epi32(77 << 16 | 29)),
-            _mm512_madd_epi16(_mm512_srli_epi16(d, 8), _mm512_set1_epi32(150)));
-        const __m512i spread =
-            _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, -1, 5, 5, 5, -1, 9, 9, 9, -1, 13, 13, 13, -1));
-        // The grey into B, G and R, alpha from d: 0xCA selects b where a is set, else c.
-        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000)), d,
-                                         _mm512_shuffle_epi8(sum, spread), 0xCA);
+        // B*28 - G*106 and R*77 per 16-bit half, summed per pixel, plus the
+        // pixel itself (B + G*256 + R*65536 + A*2^24): the low 16 bits hold
+        // B*29 + G*150 + R*77, below 65536, so the second byte is the grey
+        // and the top byte still the alpha.
+        const __m512i halves = _mm512_maddubs_epi16(d, _mm512_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(halves, _mm512_set1_epi16(1)), d);
+        return _mm512_shuffle_epi8(
+            sum, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15)));
     }
 };
 struct AdjustColor512 {
