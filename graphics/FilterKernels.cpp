@@ -165,10 +165,13 @@ struct Gray512 {
     }
 };
 struct AdjustColor512 {
-    __m512i mul, add;
+    __m512i mul2, add;  // mul2 twice the multiplier
     PMK_AVX512 __m512i operator()(__m512i d) const {
-        const __m512i lo = _mm512_adds_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Lo16x16(d), mul), 7), add);
-        const __m512i hi = _mm512_adds_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Hi16x16(d), mul), 7), add);
+        // Each byte in the high half of a 16-bit lane, so one high multiply by
+        // 2 * mul gives (mul * c) >> 7; the alpha's 256 gives it back.
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i lo = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpacklo_epi8(z, d), mul2), add);
+        const __m512i hi = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpackhi_epi8(z, d), mul2), add);
         return _mm512_packus_epi16(lo, hi);
     }
 };
@@ -190,7 +193,7 @@ PMK_AVX512 void GrayAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t he
 PMK_AVX512 void AdjustColorAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
                                   const AdjustColorSimd& narrow) {
     Avx512Each(dst, dstSkip, width, height,
-               AdjustColor512{_mm512_broadcast_i32x4(narrow.mul), _mm512_broadcast_i32x4(narrow.add)});
+               AdjustColor512{_mm512_slli_epi16(_mm512_broadcast_i32x4(narrow.mul), 1), _mm512_broadcast_i32x4(narrow.add)});
 }
 PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
     Avx512Each(dst, dstSkip, width, height, Scale512{_mm512_broadcast_i32x4(narrow.k)});
