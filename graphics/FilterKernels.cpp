@@ -187,6 +187,47 @@ struct Invert512 {
     __m512i mask;
     PMK_AVX512 __m512i operator()(__m512i d) const { return _mm512_xor_si512(d, mask); }
 };
+// One dot product does all of Gray512's arithmetic: the pixel itself is the
+// sum it adds to.
+struct GrayVnni {
+    PMK_AVX512VNNI __m512i operator()(__m512i d) const {
+        const __m512i sum = _mm512_dpbusd_epi32(d, d, _mm512_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        return _mm512_shuffle_epi8(
+            sum, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15)));
+    }
+};
+// Its own walk, as Avx512Each's, since that one is built without VNNI and
+// could not take the operation inline.
+PMK_AVX512VNNI void GrayVnniRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    const GrayVnni op;
+    // Rows that follow each other without a gap are one long row.
+    if (dstSkip == 0 && int64_t{width} * height <= INT32_MAX) {
+        width *= height;
+        height = 1;
+    }
+    const auto part = [&](int32_t n) PMK_AVX512VNNI {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(dst, lanes, op(_mm512_maskz_loadu_epi32(lanes, dst)));
+        dst += Skip{n} * 4;
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        // A single row first takes the pixels up to the next 64-byte line, so
+        // no full store straddles two lines (see Avx512RowsWith).
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        if (height == 1 && at % 4 == 0 && at % 64 != 0) {
+            x = std::min(width, static_cast<int32_t>((0 - at) % 64 / 4));
+            part(x);
+        }
+        for (; x + 32 <= width; x += 32, dst += 128) {
+            const __m512i r0 = op(_mm512_loadu_si512(dst)), r1 = op(_mm512_loadu_si512(dst + 64));
+            _mm512_storeu_si512(dst, r0);
+            _mm512_storeu_si512(dst + 64, r1);
+        }
+        for (; x < width; x += 16) part(std::min(16, width - x));
+        dst += dstSkip;
+    }
+}
 PMK_AVX512 void GrayAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
     Avx512Each(dst, dstSkip, width, height, Gray512{});
 }
@@ -423,6 +464,7 @@ void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
 #if defined(__SSE2__)
 #if defined(PMK_HAS_AVX512_ROWS)
+    if (VnniRows()) return GrayVnniRows(dst, dstSkip, width, height);
     if (Avx512Rows()) return GrayAvx512(dst, dstSkip, width, height);
 #endif
 #if defined(PMK_HAS_AVX2_ROWS)
