@@ -1,6 +1,7 @@
 // In-place filters over a rectangle: brightness, gray, colour levels, invert,
 // blur and mosaic. The wide variants give the plain ones' pixels.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -175,12 +176,40 @@ struct AdjustColor512 {
         return _mm512_packus_epi16(lo, hi);
     }
 };
-struct Scale512 {
-    __m512i k;
-    PMK_AVX512 __m512i Half(__m512i v) const {
-        const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(v, k), _mm512_set1_epi16(128));
-        return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
+// mul(k, v) is v * k / 255 rounded to nearest, never a tie; for every k some
+// k1 <= 128 and k2 < 32768 give the same as round(v * k1 * k2 / 32768), one
+// low and one rounding high multiply (v * k1 stays below 32768).
+struct ScaleFactors {
+    int16_t k1, k2;
+};
+bool ScaleFactorsFit(int k, int k1, int k2) {
+    for (int v = 0; v < 256; ++v)
+        if ((v * k1 * k2 + 16384) >> 15 != (k * v + 127) / 255) return false;
+    return true;
+}
+// Searched for a level at its first use, the largest k1 first, k2 near
+// 32768 k / (255 k1); k1 0 if none fits. Kept as k1 | k2 << 16 | 1 << 31.
+ScaleFactors FactorsOf(uint8_t level) {
+    static std::atomic<uint32_t> found[256];
+    uint32_t packed = found[level].load(std::memory_order_relaxed);
+    if (packed == 0) {
+        const int k = level;
+        packed = uint32_t{1} << 31;
+        for (int k1 = 128; k1 >= 1 && !(packed & 0xFFFF); --k1) {
+            const int64_t near = (int64_t{32768} * k + 255 * k1 / 2) / (255 * k1);
+            for (int64_t k2 = near - 1; k2 <= near + 1; ++k2) {
+                if (k2 < 0 || k2 > 32767 || !ScaleFactorsFit(k, k1, static_cast<int>(k2))) continue;
+                packed |= static_cast<uint32_t>(k1) | static_cast<uint32_t>(k2) << 16;
+                break;
+            }
+        }
+        found[level].store(packed, std::memory_order_relaxed);
     }
+    return ScaleFactors{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16 & 0x7FFF)};
+}
+struct Scale512 {
+    __m512i k1, k2;  // the alpha lanes 128 and 256, which keep alpha
+    PMK_AVX512 __m512i Half(__m512i v) const { return _mm512_mulhrs_epi16(_mm512_mullo_epi16(v, k1), k2); }
     PMK_AVX512 __m512i operator()(__m512i d) const { return _mm512_packus_epi16(Half(Lo16x16(d)), Half(Hi16x16(d))); }
 };
 struct Invert512 {
@@ -236,8 +265,14 @@ PMK_AVX512 void AdjustColorAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int
     Avx512Each(dst, dstSkip, width, height,
                AdjustColor512{_mm512_slli_epi16(_mm512_broadcast_i32x4(narrow.mul), 1), _mm512_broadcast_i32x4(narrow.add)});
 }
-PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
-    Avx512Each(dst, dstSkip, width, height, Scale512{_mm512_broadcast_i32x4(narrow.k)});
+PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, ScaleFactors f) {
+    // B, G, R, then A in each pixel's four 16-bit lanes.
+    const auto lanes = [](int colour, int alpha) {
+        return static_cast<long long>(uint64_t{static_cast<uint16_t>(colour)} * 0x0000000100010001ull |
+                                      uint64_t{static_cast<uint16_t>(alpha)} << 48);
+    };
+    Avx512Each(dst, dstSkip, width, height,
+               Scale512{_mm512_set1_epi64(lanes(f.k1, 128)), _mm512_set1_epi64(lanes(f.k2, 256))});
 }
 PMK_AVX512 void InvertAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
     Avx512Each(dst, dstSkip, width, height, Invert512{_mm512_broadcast_i32x4(mask)});
@@ -435,7 +470,10 @@ void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t hei
     const short k = static_cast<uint8_t>(level);
     const ScaleSimd narrow{_mm_set_epi16(255, k, k, k, 255, k, k, k)};
 #if defined(PMK_HAS_AVX512_ROWS)
-    if (Avx512Rows()) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+    if (Avx512Rows()) {
+        const ScaleFactors f = FactorsOf(static_cast<uint8_t>(level));
+        if (f.k1) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, f);
+    }
 #endif
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
