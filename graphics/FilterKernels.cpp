@@ -227,13 +227,9 @@ struct GrayVnni {
 };
 // Its own walk, as Avx512Each's, since that one is built without VNNI and
 // could not take the operation inline.
-PMK_AVX512VNNI void GrayVnniRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+template <bool Fetch>
+PMK_AVX512VNNI void GrayVnniWalk(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
     const GrayVnni op;
-    // Rows that follow each other without a gap are one long row.
-    if (dstSkip == 0 && int64_t{width} * height <= INT32_MAX) {
-        width *= height;
-        height = 1;
-    }
     const auto part = [&](int32_t n) PMK_AVX512VNNI {
         const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
         _mm512_mask_storeu_epi32(dst, lanes, op(_mm512_maskz_loadu_epi32(lanes, dst)));
@@ -249,6 +245,10 @@ PMK_AVX512VNNI void GrayVnniRows(uint8_t* dst, Skip dstSkip, int32_t width, int3
             part(x);
         }
         for (; x + 32 <= width; x += 32, dst += 128) {
+            if constexpr (Fetch) {
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
+            }
             const __m512i r0 = op(_mm512_loadu_si512(dst)), r1 = op(_mm512_loadu_si512(dst + 64));
             _mm512_storeu_si512(dst, r0);
             _mm512_storeu_si512(dst + 64, r1);
@@ -256,6 +256,18 @@ PMK_AVX512VNNI void GrayVnniRows(uint8_t* dst, Skip dstSkip, int32_t width, int3
         for (; x < width; x += 16) part(std::min(16, width - x));
         dst += dstSkip;
     }
+}
+PMK_AVX512VNNI void GrayVnniRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    // Rows that follow each other without a gap are one long row.
+    if (dstSkip == 0 && int64_t{width} * height <= INT32_MAX) {
+        width *= height;
+        height = 1;
+    }
+    // Large areas fetch ahead, as Avx512Rows has it.
+    if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+        GrayVnniWalk<true>(dst, dstSkip, width, height);
+    else
+        GrayVnniWalk<false>(dst, dstSkip, width, height);
 }
 PMK_AVX512 void GrayAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
     Avx512Each(dst, dstSkip, width, height, Gray512{});
