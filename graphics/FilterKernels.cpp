@@ -98,23 +98,21 @@ struct ScaleSimd {
 #if defined(PMK_HAS_AVX2_ROWS)
 // 256-bit twins of the three operations above; each 128-bit half works as they do.
 struct GrayWide {
+    // As Gray512: one byte-pair multiply-add, a word sum and the pixel itself
+    // leave the grey in the second byte and the alpha in the top one.
     PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i sum = _mm256_add_epi32(
-            _mm256_madd_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi32(77 << 16 | 29)),
-            _mm256_madd_epi16(_mm256_srli_epi16(d, 8), _mm256_set1_epi32(150)));
-        // The sum stays below 65536, so its second byte is the grey: spread it
-        // to B, G and R, the top byte cleared for the alpha.
-        const __m256i spread = _mm256_setr_epi8(1, 1, 1, -1, 5, 5, 5, -1, 9, 9, 9, -1, 13, 13, 13, -1, 1, 1, 1, -1, 5, 5,
-                                                5, -1, 9, 9, 9, -1, 13, 13, 13, -1);
-        return _mm256_or_si256(_mm256_shuffle_epi8(sum, spread),
-                               _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000))));
+        const __m256i halves = _mm256_maddubs_epi16(d, _mm256_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(halves, _mm256_set1_epi16(1)), d);
+        return _mm256_shuffle_epi8(sum, _mm256_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15, 1, 1, 1, 3,
+                                                         5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15));
     }
 };
 struct AdjustColorWide {
-    __m256i mul, add;
+    __m256i mul2, add;  // as AdjustColor512
     PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i lo = _mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Lo16x8(d), mul), 7), add);
-        const __m256i hi = _mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Hi16x8(d), mul), 7), add);
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, d), mul2), add);
+        const __m256i hi = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, d), mul2), add);
         return _mm256_packus_epi16(lo, hi);
     }
 };
@@ -131,7 +129,9 @@ PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 }
 PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AdjustColorSimd& narrow) {
     Avx2Each(dst, dstSkip, width, height,
-             AdjustColorWide{_mm256_broadcastsi128_si256(narrow.mul), _mm256_broadcastsi128_si256(narrow.add)}, narrow);
+             AdjustColorWide{_mm256_slli_epi16(_mm256_broadcastsi128_si256(narrow.mul), 1),
+                             _mm256_broadcastsi128_si256(narrow.add)},
+             narrow);
 }
 struct InvertSimd {
     __m128i mask;
