@@ -96,86 +96,6 @@ struct ScaleSimd {
 };
 
 #if defined(PMK_HAS_AVX2_ROWS)
-// 256-bit twins of the three operations above; each 128-bit half works as they do.
-struct GrayWide {
-    // As Gray512: one byte-pair multiply-add, a word sum and the pixel itself
-    // leave the grey in the second byte and the alpha in the top one.
-    PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i halves = _mm256_maddubs_epi16(d, _mm256_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
-        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(halves, _mm256_set1_epi16(1)), d);
-        return _mm256_shuffle_epi8(sum, _mm256_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15, 1, 1, 1, 3,
-                                                         5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15));
-    }
-};
-struct AdjustColorWide {
-    __m256i mul2, add;  // as AdjustColor512
-    PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i z = _mm256_setzero_si256();
-        const __m256i lo = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, d), mul2), add);
-        const __m256i hi = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, d), mul2), add);
-        return _mm256_packus_epi16(lo, hi);
-    }
-};
-struct ScaleWide {
-    __m256i k;
-    PMK_AVX2 __m256i Half(__m256i v) const {
-        const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v, k), _mm256_set1_epi16(128));
-        return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
-    }
-    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_packus_epi16(Half(Lo16x8(d)), Half(Hi16x8(d))); }
-};
-PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
-    Avx2Each(dst, dstSkip, width, height, GrayWide{}, GraySimd{});
-}
-PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AdjustColorSimd& narrow) {
-    Avx2Each(dst, dstSkip, width, height,
-             AdjustColorWide{_mm256_slli_epi16(_mm256_broadcastsi128_si256(narrow.mul), 1),
-                             _mm256_broadcastsi128_si256(narrow.add)},
-             narrow);
-}
-struct InvertSimd {
-    __m128i mask;
-    __m128i operator()(__m128i d) const { return _mm_xor_si128(d, mask); }
-};
-struct InvertWide {
-    __m256i mask;
-    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_xor_si256(d, mask); }
-};
-PMK_AVX2 void InvertAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
-    Avx2Each(dst, dstSkip, width, height, InvertWide{_mm256_broadcastsi128_si256(mask)}, InvertSimd{mask});
-}
-PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
-    Avx2Each(dst, dstSkip, width, height, ScaleWide{_mm256_broadcastsi128_si256(narrow.k)}, narrow);
-}
-#endif
-
-#if defined(PMK_HAS_AVX512_ROWS)
-// 512-bit twins again, each 128-bit quarter working as the SSE2 operation does.
-PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
-PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
-struct Gray512 {
-    PMK_AVX512 __m512i operator()(__m512i d) const {
-        // B*28 - G*106 and R*77 per 16-bit half, summed per pixel, plus the
-        // pixel itself (B + G*256 + R*65536 + A*2^24): the low 16 bits hold
-        // B*29 + G*150 + R*77, below 65536, so the second byte is the grey
-        // and the top byte still the alpha.
-        const __m512i halves = _mm512_maddubs_epi16(d, _mm512_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
-        const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(halves, _mm512_set1_epi16(1)), d);
-        return _mm512_shuffle_epi8(
-            sum, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15)));
-    }
-};
-struct AdjustColor512 {
-    __m512i mul2, add;  // mul2 twice the multiplier
-    PMK_AVX512 __m512i operator()(__m512i d) const {
-        // Each byte in the high half of a 16-bit lane, so one high multiply by
-        // 2 * mul gives (mul * c) >> 7; the alpha's 256 gives it back.
-        const __m512i z = _mm512_setzero_si512();
-        const __m512i lo = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpacklo_epi8(z, d), mul2), add);
-        const __m512i hi = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpackhi_epi8(z, d), mul2), add);
-        return _mm512_packus_epi16(lo, hi);
-    }
-};
 // mul(k, v) is v * k / 255 rounded to nearest, never a tie; for every k some
 // k1 <= 128 and k2 < 32768 give the same as round(v * k1 * k2 / 32768), one
 // low and one rounding high multiply (v * k1 stays below 32768).
@@ -207,6 +127,91 @@ ScaleFactors FactorsOf(uint8_t level) {
     }
     return ScaleFactors{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16 & 0x7FFF)};
 }
+// The colour factor in B, G and R's 16-bit lanes of a pixel, the alpha's in A's.
+long long FactorLanes(int colour, int alpha) {
+    return static_cast<long long>(uint64_t{static_cast<uint16_t>(colour)} * 0x0000000100010001ull |
+                                  uint64_t{static_cast<uint16_t>(alpha)} << 48);
+}
+// 256-bit twins of the three operations above; each 128-bit half works as they do.
+struct GrayWide {
+    // As Gray512: one byte-pair multiply-add, a word sum and the pixel itself
+    // leave the grey in the second byte and the alpha in the top one.
+    PMK_AVX2 __m256i operator()(__m256i d) const {
+        const __m256i halves = _mm256_maddubs_epi16(d, _mm256_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(halves, _mm256_set1_epi16(1)), d);
+        return _mm256_shuffle_epi8(sum, _mm256_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15, 1, 1, 1, 3,
+                                                         5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15));
+    }
+};
+struct AdjustColorWide {
+    __m256i mul2, add;  // as AdjustColor512
+    PMK_AVX2 __m256i operator()(__m256i d) const {
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, d), mul2), add);
+        const __m256i hi = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, d), mul2), add);
+        return _mm256_packus_epi16(lo, hi);
+    }
+};
+struct ScaleWide {
+    __m256i k1, k2;  // as Scale512
+    PMK_AVX2 __m256i Half(__m256i v) const { return _mm256_mulhrs_epi16(_mm256_mullo_epi16(v, k1), k2); }
+    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_packus_epi16(Half(Lo16x8(d)), Half(Hi16x8(d))); }
+};
+PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    Avx2Each(dst, dstSkip, width, height, GrayWide{}, GraySimd{});
+}
+PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AdjustColorSimd& narrow) {
+    Avx2Each(dst, dstSkip, width, height,
+             AdjustColorWide{_mm256_slli_epi16(_mm256_broadcastsi128_si256(narrow.mul), 1),
+                             _mm256_broadcastsi128_si256(narrow.add)},
+             narrow);
+}
+struct InvertSimd {
+    __m128i mask;
+    __m128i operator()(__m128i d) const { return _mm_xor_si128(d, mask); }
+};
+struct InvertWide {
+    __m256i mask;
+    PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_xor_si256(d, mask); }
+};
+PMK_AVX2 void InvertAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
+    Avx2Each(dst, dstSkip, width, height, InvertWide{_mm256_broadcastsi128_si256(mask)}, InvertSimd{mask});
+}
+PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, ScaleFactors f,
+                        const ScaleSimd& narrow) {
+    Avx2Each(dst, dstSkip, width, height,
+             ScaleWide{_mm256_set1_epi64x(FactorLanes(f.k1, 128)), _mm256_set1_epi64x(FactorLanes(f.k2, 256))},
+             narrow);
+}
+#endif
+
+#if defined(PMK_HAS_AVX512_ROWS)
+// 512-bit twins again, each 128-bit quarter working as the SSE2 operation does.
+PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
+PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
+struct Gray512 {
+    PMK_AVX512 __m512i operator()(__m512i d) const {
+        // B*28 - G*106 and R*77 per 16-bit half, summed per pixel, plus the
+        // pixel itself (B + G*256 + R*65536 + A*2^24): the low 16 bits hold
+        // B*29 + G*150 + R*77, below 65536, so the second byte is the grey
+        // and the top byte still the alpha.
+        const __m512i halves = _mm512_maddubs_epi16(d, _mm512_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(halves, _mm512_set1_epi16(1)), d);
+        return _mm512_shuffle_epi8(
+            sum, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15)));
+    }
+};
+struct AdjustColor512 {
+    __m512i mul2, add;  // mul2 twice the multiplier
+    PMK_AVX512 __m512i operator()(__m512i d) const {
+        // Each byte in the high half of a 16-bit lane, so one high multiply by
+        // 2 * mul gives (mul * c) >> 7; the alpha's 256 gives it back.
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i lo = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpacklo_epi8(z, d), mul2), add);
+        const __m512i hi = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpackhi_epi8(z, d), mul2), add);
+        return _mm512_packus_epi16(lo, hi);
+    }
+};
 struct Scale512 {
     __m512i k1, k2;  // the alpha lanes 128 and 256, which keep alpha
     PMK_AVX512 __m512i Half(__m512i v) const { return _mm512_mulhrs_epi16(_mm512_mullo_epi16(v, k1), k2); }
@@ -278,13 +283,8 @@ PMK_AVX512 void AdjustColorAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int
                AdjustColor512{_mm512_slli_epi16(_mm512_broadcast_i32x4(narrow.mul), 1), _mm512_broadcast_i32x4(narrow.add)});
 }
 PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, ScaleFactors f) {
-    // B, G, R, then A in each pixel's four 16-bit lanes.
-    const auto lanes = [](int colour, int alpha) {
-        return static_cast<long long>(uint64_t{static_cast<uint16_t>(colour)} * 0x0000000100010001ull |
-                                      uint64_t{static_cast<uint16_t>(alpha)} << 48);
-    };
     Avx512Each(dst, dstSkip, width, height,
-               Scale512{_mm512_set1_epi64(lanes(f.k1, 128)), _mm512_set1_epi64(lanes(f.k2, 256))});
+               Scale512{_mm512_set1_epi64(FactorLanes(f.k1, 128)), _mm512_set1_epi64(FactorLanes(f.k2, 256))});
 }
 PMK_AVX512 void InvertAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
     Avx512Each(dst, dstSkip, width, height, Invert512{_mm512_broadcast_i32x4(mask)});
@@ -481,14 +481,14 @@ void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t hei
 #if defined(__SSE2__)
     const short k = static_cast<uint8_t>(level);
     const ScaleSimd narrow{_mm_set_epi16(255, k, k, k, 255, k, k, k)};
-#if defined(PMK_HAS_AVX512_ROWS)
-    if (Avx512Rows()) {
-        const ScaleFactors f = FactorsOf(static_cast<uint8_t>(level));
-        if (f.k1) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, f);
-    }
-#endif
 #if defined(PMK_HAS_AVX2_ROWS)
-    if (gKernelAvx2) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+    if (gKernelAvx2) {
+        const ScaleFactors f = FactorsOf(static_cast<uint8_t>(level));
+#if defined(PMK_HAS_AVX512_ROWS)
+        if (f.k1 && Avx512Rows()) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, f);
+#endif
+        if (f.k1) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, f, narrow);
+    }
 #endif
     SimdEach(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 #else
