@@ -1,6 +1,7 @@
 // In-place filters over a rectangle: brightness, gray, colour levels, invert,
 // blur and mosaic. The wide variants give the plain ones' pixels.
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <new>
@@ -95,34 +96,65 @@ struct ScaleSimd {
 };
 
 #if defined(PMK_HAS_AVX2_ROWS)
+// mul(k, v) is v * k / 255 rounded to nearest, never a tie; for every k some
+// k1 <= 128 and k2 < 32768 give the same as round(v * k1 * k2 / 32768), one
+// low and one rounding high multiply (v * k1 stays below 32768).
+struct ScaleFactors {
+    int16_t k1, k2;
+};
+bool ScaleFactorsFit(int k, int k1, int k2) {
+    for (int v = 0; v < 256; ++v)
+        if ((v * k1 * k2 + 16384) >> 15 != (k * v + 127) / 255) return false;
+    return true;
+}
+// Searched for a level at its first use, the largest k1 first, k2 near
+// 32768 k / (255 k1); k1 0 if none fits. Kept as k1 | k2 << 16 | 1 << 31.
+ScaleFactors FactorsOf(uint8_t level) {
+    static std::atomic<uint32_t> found[256];
+    uint32_t packed = found[level].load(std::memory_order_relaxed);
+    if (packed == 0) {
+        const int k = level;
+        packed = uint32_t{1} << 31;
+        for (int k1 = 128; k1 >= 1 && !(packed & 0xFFFF); --k1) {
+            const int64_t near = (int64_t{32768} * k + 255 * k1 / 2) / (255 * k1);
+            for (int64_t k2 = near - 1; k2 <= near + 1; ++k2) {
+                if (k2 < 0 || k2 > 32767 || !ScaleFactorsFit(k, k1, static_cast<int>(k2))) continue;
+                packed |= static_cast<uint32_t>(k1) | static_cast<uint32_t>(k2) << 16;
+                break;
+            }
+        }
+        found[level].store(packed, std::memory_order_relaxed);
+    }
+    return ScaleFactors{static_cast<int16_t>(packed & 0xFFFF), static_cast<int16_t>(packed >> 16 & 0x7FFF)};
+}
+// The colour factor in B, G and R's 16-bit lanes of a pixel, the alpha's in A's.
+long long FactorLanes(int colour, int alpha) {
+    return static_cast<long long>(uint64_t{static_cast<uint16_t>(colour)} * 0x0000000100010001ull |
+                                  uint64_t{static_cast<uint16_t>(alpha)} << 48);
+}
 // 256-bit twins of the three operations above; each 128-bit half works as they do.
 struct GrayWide {
+    // As Gray512: one byte-pair multiply-add, a word sum and the pixel itself
+    // leave the grey in the second byte and the alpha in the top one.
     PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i sum = _mm256_add_epi32(
-            _mm256_madd_epi16(_mm256_and_si256(d, _mm256_set1_epi32(0x00FF00FF)), _mm256_set1_epi32(77 << 16 | 29)),
-            _mm256_madd_epi16(_mm256_srli_epi16(d, 8), _mm256_set1_epi32(150)));
-        // The sum stays below 65536, so its second byte is the grey: spread it
-        // to B, G and R, the top byte cleared for the alpha.
-        const __m256i spread = _mm256_setr_epi8(1, 1, 1, -1, 5, 5, 5, -1, 9, 9, 9, -1, 13, 13, 13, -1, 1, 1, 1, -1, 5, 5,
-                                                5, -1, 9, 9, 9, -1, 13, 13, 13, -1);
-        return _mm256_or_si256(_mm256_shuffle_epi8(sum, spread),
-                               _mm256_and_si256(d, _mm256_set1_epi32(static_cast<int>(0xFF000000))));
+        const __m256i halves = _mm256_maddubs_epi16(d, _mm256_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        const __m256i sum = _mm256_add_epi32(_mm256_madd_epi16(halves, _mm256_set1_epi16(1)), d);
+        return _mm256_shuffle_epi8(sum, _mm256_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15, 1, 1, 1, 3,
+                                                         5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15));
     }
 };
 struct AdjustColorWide {
-    __m256i mul, add;
+    __m256i mul2, add;  // as AdjustColor512
     PMK_AVX2 __m256i operator()(__m256i d) const {
-        const __m256i lo = _mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Lo16x8(d), mul), 7), add);
-        const __m256i hi = _mm256_adds_epi16(_mm256_srli_epi16(_mm256_mullo_epi16(Hi16x8(d), mul), 7), add);
+        const __m256i z = _mm256_setzero_si256();
+        const __m256i lo = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpacklo_epi8(z, d), mul2), add);
+        const __m256i hi = _mm256_adds_epi16(_mm256_mulhi_epu16(_mm256_unpackhi_epi8(z, d), mul2), add);
         return _mm256_packus_epi16(lo, hi);
     }
 };
 struct ScaleWide {
-    __m256i k;
-    PMK_AVX2 __m256i Half(__m256i v) const {
-        const __m256i t = _mm256_add_epi16(_mm256_mullo_epi16(v, k), _mm256_set1_epi16(128));
-        return _mm256_mulhi_epu16(t, _mm256_set1_epi16(257));
-    }
+    __m256i k1, k2;  // as Scale512
+    PMK_AVX2 __m256i Half(__m256i v) const { return _mm256_mulhrs_epi16(_mm256_mullo_epi16(v, k1), k2); }
     PMK_AVX2 __m256i operator()(__m256i d) const { return _mm256_packus_epi16(Half(Lo16x8(d)), Half(Hi16x8(d))); }
 };
 PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
@@ -130,7 +162,9 @@ PMK_AVX2 void GrayAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 }
 PMK_AVX2 void AdjustColorAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const AdjustColorSimd& narrow) {
     Avx2Each(dst, dstSkip, width, height,
-             AdjustColorWide{_mm256_broadcastsi128_si256(narrow.mul), _mm256_broadcastsi128_si256(narrow.add)}, narrow);
+             AdjustColorWide{_mm256_slli_epi16(_mm256_broadcastsi128_si256(narrow.mul), 1),
+                             _mm256_broadcastsi128_si256(narrow.add)},
+             narrow);
 }
 struct InvertSimd {
     __m128i mask;
@@ -143,8 +177,11 @@ struct InvertWide {
 PMK_AVX2 void InvertAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
     Avx2Each(dst, dstSkip, width, height, InvertWide{_mm256_broadcastsi128_si256(mask)}, InvertSimd{mask});
 }
-PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
-    Avx2Each(dst, dstSkip, width, height, ScaleWide{_mm256_broadcastsi128_si256(narrow.k)}, narrow);
+PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, ScaleFactors f,
+                        const ScaleSimd& narrow) {
+    Avx2Each(dst, dstSkip, width, height,
+             ScaleWide{_mm256_set1_epi64x(FactorLanes(f.k1, 128)), _mm256_set1_epi64x(FactorLanes(f.k2, 256))},
+             narrow);
 }
 #endif
 
@@ -154,46 +191,100 @@ PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _m
 PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
 struct Gray512 {
     PMK_AVX512 __m512i operator()(__m512i d) const {
-        const __m512i sum = _mm512_add_epi32(
-            _mm512_madd_epi16(_mm512_and_si512(d, _mm512_set1_epi32(0x00FF00FF)), _mm512_set1_epi32(77 << 16 | 29)),
-            _mm512_madd_epi16(_mm512_srli_epi16(d, 8), _mm512_set1_epi32(150)));
-        const __m512i spread =
-            _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, -1, 5, 5, 5, -1, 9, 9, 9, -1, 13, 13, 13, -1));
-        // The grey into B, G and R, alpha from d: 0xCA selects b where a is set, else c.
-        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(static_cast<int>(0xFF000000)), d,
-                                         _mm512_shuffle_epi8(sum, spread), 0xCA);
+        // B*28 - G*106 and R*77 per 16-bit half, summed per pixel, plus the
+        // pixel itself (B + G*256 + R*65536 + A*2^24): the low 16 bits hold
+        // B*29 + G*150 + R*77, below 65536, so the second byte is the grey
+        // and the top byte still the alpha.
+        const __m512i halves = _mm512_maddubs_epi16(d, _mm512_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        const __m512i sum = _mm512_add_epi32(_mm512_madd_epi16(halves, _mm512_set1_epi16(1)), d);
+        return _mm512_shuffle_epi8(
+            sum, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15)));
     }
 };
 struct AdjustColor512 {
-    __m512i mul, add;
+    __m512i mul2, add;  // mul2 twice the multiplier
     PMK_AVX512 __m512i operator()(__m512i d) const {
-        const __m512i lo = _mm512_adds_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Lo16x16(d), mul), 7), add);
-        const __m512i hi = _mm512_adds_epi16(_mm512_srli_epi16(_mm512_mullo_epi16(Hi16x16(d), mul), 7), add);
+        // Each byte in the high half of a 16-bit lane, so one high multiply by
+        // 2 * mul gives (mul * c) >> 7; the alpha's 256 gives it back.
+        const __m512i z = _mm512_setzero_si512();
+        const __m512i lo = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpacklo_epi8(z, d), mul2), add);
+        const __m512i hi = _mm512_adds_epi16(_mm512_mulhi_epu16(_mm512_unpackhi_epi8(z, d), mul2), add);
         return _mm512_packus_epi16(lo, hi);
     }
 };
 struct Scale512 {
-    __m512i k;
-    PMK_AVX512 __m512i Half(__m512i v) const {
-        const __m512i t = _mm512_add_epi16(_mm512_mullo_epi16(v, k), _mm512_set1_epi16(128));
-        return _mm512_mulhi_epu16(t, _mm512_set1_epi16(257));
-    }
+    __m512i k1, k2;  // the alpha lanes 128 and 256, which keep alpha
+    PMK_AVX512 __m512i Half(__m512i v) const { return _mm512_mulhrs_epi16(_mm512_mullo_epi16(v, k1), k2); }
     PMK_AVX512 __m512i operator()(__m512i d) const { return _mm512_packus_epi16(Half(Lo16x16(d)), Half(Hi16x16(d))); }
 };
 struct Invert512 {
     __m512i mask;
     PMK_AVX512 __m512i operator()(__m512i d) const { return _mm512_xor_si512(d, mask); }
 };
+// One dot product does all of Gray512's arithmetic: the pixel itself is the
+// sum it adds to.
+struct GrayVnni {
+    PMK_AVX512VNNI __m512i operator()(__m512i d) const {
+        const __m512i sum = _mm512_dpbusd_epi32(d, d, _mm512_set1_epi32(77 << 16 | (-106 & 0xFF) << 8 | 28));
+        return _mm512_shuffle_epi8(
+            sum, _mm512_broadcast_i32x4(_mm_setr_epi8(1, 1, 1, 3, 5, 5, 5, 7, 9, 9, 9, 11, 13, 13, 13, 15)));
+    }
+};
+// Its own walk, as Avx512Each's, since that one is built without VNNI and
+// could not take the operation inline.
+template <bool Fetch>
+PMK_AVX512VNNI void GrayVnniWalk(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    const GrayVnni op;
+    const auto part = [&](int32_t n) PMK_AVX512VNNI {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(dst, lanes, op(_mm512_maskz_loadu_epi32(lanes, dst)));
+        dst += Skip{n} * 4;
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        // A single row first takes the pixels up to the next 64-byte line, so
+        // no full store straddles two lines (see Avx512RowsWith).
+        const uintptr_t at = reinterpret_cast<uintptr_t>(dst);
+        if (height == 1 && at % 4 == 0 && at % 64 != 0) {
+            x = std::min(width, static_cast<int32_t>((0 - at) % 64 / 4));
+            part(x);
+        }
+        for (; x + 32 <= width; x += 32, dst += 128) {
+            if constexpr (Fetch) {
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
+                _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
+            }
+            const __m512i r0 = op(_mm512_loadu_si512(dst)), r1 = op(_mm512_loadu_si512(dst + 64));
+            _mm512_storeu_si512(dst, r0);
+            _mm512_storeu_si512(dst + 64, r1);
+        }
+        for (; x < width; x += 16) part(std::min(16, width - x));
+        dst += dstSkip;
+    }
+}
+PMK_AVX512VNNI void GrayVnniRows(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
+    // Rows that follow each other without a gap are one long row.
+    if (dstSkip == 0 && int64_t{width} * height <= INT32_MAX) {
+        width *= height;
+        height = 1;
+    }
+    // Large areas fetch ahead, as Avx512Rows has it.
+    if (int64_t{width} * height * 4 >= kFetchAheadBytes)
+        GrayVnniWalk<true>(dst, dstSkip, width, height);
+    else
+        GrayVnniWalk<false>(dst, dstSkip, width, height);
+}
 PMK_AVX512 void GrayAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
     Avx512Each(dst, dstSkip, width, height, Gray512{});
 }
 PMK_AVX512 void AdjustColorAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
                                   const AdjustColorSimd& narrow) {
     Avx512Each(dst, dstSkip, width, height,
-               AdjustColor512{_mm512_broadcast_i32x4(narrow.mul), _mm512_broadcast_i32x4(narrow.add)});
+               AdjustColor512{_mm512_slli_epi16(_mm512_broadcast_i32x4(narrow.mul), 1), _mm512_broadcast_i32x4(narrow.add)});
 }
-PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, const ScaleSimd& narrow) {
-    Avx512Each(dst, dstSkip, width, height, Scale512{_mm512_broadcast_i32x4(narrow.k)});
+PMK_AVX512 void ScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, ScaleFactors f) {
+    Avx512Each(dst, dstSkip, width, height,
+               Scale512{_mm512_set1_epi64(FactorLanes(f.k1, 128)), _mm512_set1_epi64(FactorLanes(f.k2, 256))});
 }
 PMK_AVX512 void InvertAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, __m128i mask) {
     Avx512Each(dst, dstSkip, width, height, Invert512{_mm512_broadcast_i32x4(mask)});
@@ -390,11 +481,14 @@ void KernelScaleRgb32Mmx(uint8_t* dst, Skip dstPitch, int32_t width, int32_t hei
 #if defined(__SSE2__)
     const short k = static_cast<uint8_t>(level);
     const ScaleSimd narrow{_mm_set_epi16(255, k, k, k, 255, k, k, k)};
-#if defined(PMK_HAS_AVX512_ROWS)
-    if (Avx512Rows()) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, narrow);
-#endif
 #if defined(PMK_HAS_AVX2_ROWS)
-    if (gKernelAvx2) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, narrow);
+    if (gKernelAvx2) {
+        const ScaleFactors f = FactorsOf(static_cast<uint8_t>(level));
+#if defined(PMK_HAS_AVX512_ROWS)
+        if (f.k1 && Avx512Rows()) return ScaleAvx512(dst, dstPitch - Skip{width} * 4, width, height, f);
+#endif
+        if (f.k1) return ScaleAvx2(dst, dstPitch - Skip{width} * 4, width, height, f, narrow);
+    }
 #endif
     SimdEach(dst, dstPitch - Skip{width} * 4, width, height, narrow);
 #else
@@ -420,6 +514,7 @@ void KernelGray32Keyed(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 void KernelGray32Mmx(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height) {
 #if defined(__SSE2__)
 #if defined(PMK_HAS_AVX512_ROWS)
+    if (VnniRows()) return GrayVnniRows(dst, dstSkip, width, height);
     if (Avx512Rows()) return GrayAvx512(dst, dstSkip, width, height);
 #endif
 #if defined(PMK_HAS_AVX2_ROWS)

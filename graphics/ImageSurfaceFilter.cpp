@@ -250,20 +250,28 @@ PMK_AVX2 void AlphaScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t 
 }
 #endif
 #if defined(PMK_HAS_AVX512_ROWS)
+template <bool Lift>
 struct AlphaScale512 {
-    __m512i factor32, add32;
+    __m512i factor, add32;
     PMK_AVX512 __m512i operator()(__m512i v) const {
-        const __m512i t = _mm512_add_epi32(_mm512_mullo_epi16(_mm512_srli_epi32(v, 24), factor32),
-                                           _mm512_set1_epi32(128));
-        const __m512i a = _mm512_add_epi32(_mm512_mulhi_epu16(t, _mm512_set1_epi32(257)), add32);
-        // Colour from v, the new alpha above it: 0xCA selects b where a is set, else c.
-        return _mm512_ternarylogic_epi32(_mm512_set1_epi32(0x00FFFFFF), v, _mm512_slli_epi32(a, 24), 0xCA);
+        // Each lane's 16-bit halves to the alpha and 1, so one multiply-add
+        // gives factor * alpha + 128; mulhi by 257 then leaves mul(factor, alpha).
+        const __m512i pair = _mm512_mask_shuffle_epi8(_mm512_set1_epi32(1 << 16), 0x1111111111111111ull, v,
+                                                      _mm512_broadcast_i32x4(_mm_setr_epi32(3, 7, 11, 15)));
+        __m512i a = _mm512_mulhi_epu16(_mm512_madd_epi16(pair, factor), _mm512_set1_epi32(257));
+        if constexpr (Lift) a = _mm512_add_epi32(a, add32);
+        // The new alpha into the top byte, the colour bytes kept.
+        return _mm512_mask_shuffle_epi8(
+            v, 0x8888888888888888ull, a,
+            _mm512_broadcast_i32x4(_mm_setr_epi8(0, 0, 0, 0, 4, 4, 4, 4, 8, 8, 8, 8, 12, 12, 12, 12)));
     }
 };
-PMK_AVX512 void AlphaScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height,
-                                 const AlphaScaleSimd& narrow) {
-    kernel_rows::Avx512Each(dst, dstSkip, width, height,
-                            AlphaScale512{_mm512_broadcast_i32x4(narrow.factor32), _mm512_broadcast_i32x4(narrow.add32)});
+PMK_AVX512 void AlphaScaleAvx512(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height, int factor, int add) {
+    const __m512i weights = _mm512_set1_epi32(128 << 16 | factor), add32 = _mm512_set1_epi32(add);
+    if (add)
+        kernel_rows::Avx512Each(dst, dstSkip, width, height, AlphaScale512<true>{weights, add32});
+    else
+        kernel_rows::Avx512Each(dst, dstSkip, width, height, AlphaScale512<false>{weights, add32});
 }
 #endif
 #endif
@@ -281,7 +289,7 @@ bool ScaleAlpha(uint8_t* bits, ptrdiff_t pitch, uint8_t bpp, const Rect& area, i
     const Skip skip = pitch - Skip{w} * 4;
 #if defined(PMK_HAS_AVX512_ROWS)
     if (kernel_rows::Avx512Rows()) {
-        AlphaScaleAvx512(at, skip, w, h, narrow);
+        AlphaScaleAvx512(at, skip, w, h, factor, add);
         return true;
     }
 #endif

@@ -27,6 +27,8 @@
 // Functions built for AVX-512 F, BW and VL; called only when Avx512Rows() says so.
 #define PMK_AVX512 __attribute__((target("avx2,avx512f,avx512bw,avx512vl")))
 #define PMK_HAS_AVX512_ROWS 1
+// The same with VNNI's dot products; called only when VnniRows() says so.
+#define PMK_AVX512VNNI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni")))
 #endif
 #endif
 
@@ -405,6 +407,7 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 // The 512-bit rows ride on the AVX2 switch, so clearing that one alone still
 // gives the SSE2 rows.
 inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
+inline bool VnniRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVnni) != 0; }
 
 // Sixteen pixels a step through step.Get(d, s), the odd pixels at a row's
 // start or end through step.Part(d, s, n) under masks, so nothing past a row

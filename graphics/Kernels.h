@@ -40,6 +40,9 @@ extern uint8_t gKernelAvx2;
 // 1 where the processor has AVX-512 F, BW and VL: with gKernelAvx2 set too,
 // some kernels take sixteen pixels a step, again with the same pixels.
 extern uint8_t gKernelAvx512;
+// 1 where the processor also has AVX-512 VNNI: with both flags above set, some
+// kernels take their byte dot products in one step, again with the same pixels.
+extern uint8_t gKernelVnni;
 
 // 32-bit copies. Mirrored kernels get the source pointer one past the first
 // pixel they read and walk left (skip = pitch + width * 4 for an unflipped read).

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <random>
@@ -62,15 +63,20 @@ void BM_Filter(benchmark::State& state, const Filter* f) {
     InitBlendTables();
     gHasMmx = f->simd ? 1 : 0;
     ChooseActiveBlitTable();
-    ImageSurface s, other;
+    ImageSurface s;
     const int w = static_cast<int>(state.range(0)), h = static_cast<int>(state.range(1));
     s.Create(w, h, 32, 0);
-    other.Create(w, h, 32, 0);
     std::mt19937 rng(2);
     Random(s, rng);
     const size_t bytes = static_cast<size_t>(s.GetPitch()) * static_cast<size_t>(h);
-    uint8_t* to = other.GetBits();
     const uint8_t* from = s.GetBits();
+    // memcpy's target half a page from its source modulo 4096, at the same
+    // place in a cache line, wherever malloc put the two: a load just past a
+    // pending store at the same page offset waits for it, and would slow the
+    // reference by chance.
+    std::vector<uint8_t> target(bytes + 8192);
+    uint8_t* to = target.data();
+    to += (reinterpret_cast<uintptr_t>(from) + 2048 - reinterpret_cast<uintptr_t>(to)) % 4096;
     bench::RunAgainst(
         state, [&] { f->run(s); }, {{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }}},
         std::chrono::microseconds(1000), static_cast<double>(bytes));
