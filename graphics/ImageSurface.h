@@ -271,7 +271,10 @@ public:
     void MarkLibraryRect();
 
     // Adds the rect to the active dirty list (when recording) and sets the modified flag.
-    void MarkChanged(const Rect& rect);
+    void MarkChanged(const Rect& rect) {
+        if (activeDirty_) activeDirty_->Add(rect);
+        modified_ = 1;
+    }
     void MarkWholeImage() { MarkChanged(Rect{0, 0, width_, height_}); }
 
     bool IsModified() const { return modified_ != 0; }
@@ -322,8 +325,13 @@ private:
     // Checks and the clip of the quad blits; false with the result set.
     bool PrepareQuad(const ImageSurface* source, const Rect* clip, Rect* area, int* result) const;
     void MarkQuad(const Point points[4], const Rect& area);
-    void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
-                    const BlitExtras& extras);
+    void RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip srcPitch, uint8_t srcBpp, bool stretched,
+                    bool mirror, bool flip, const BlitExtras& extras);
+    // The clip of an unstretched, upright, unmirrored blit that lies wholly
+    // inside both clip rects, the source read directly: true with the scratch
+    // rects written; false (nothing written) when an edge would be cut or
+    // nothing is drawn, for ClipBlitRead to decide.
+    bool ClipContained(const DibSurface& source, int32_t x, int32_t y, const Rect* sourceRect);
 
     uint32_t* savedPalette_ = nullptr;
     uint8_t hasAlpha_ = 0;
