@@ -105,7 +105,7 @@ constexpr BlitKey kChannelKeys[] = {
     {BlitOp::AlphaChannel, 32, 8, false, true, false},  {BlitOp::AlphaChannel, 8, 32, false, false, false},
     {BlitOp::AlphaChannel, 8, 32, false, true, false},
 };
-BlitKey ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirror) {
+const BlitKey& ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirror) {
     const DibSurface* dib = source ? AsDib(source) : nullptr;
     const uint8_t srcBpp = dib ? dib->GetBitsPerPixel() : 0;
     const uint8_t dstBpp = self.GetBitsPerPixel();

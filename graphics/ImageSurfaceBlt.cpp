@@ -132,7 +132,8 @@ int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int3
     return 0;
 }
 
-void ImageSurface::RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip pitch, uint8_t srcBpp, bool stretched,
+// Inlined into the blits: a call more per blit shows at glyph and sprite sizes.
+[[gnu::always_inline]] inline void ImageSurface::RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip pitch, uint8_t srcBpp, bool stretched,
                               bool mirror, bool flip, const BlitExtras& extras) {
     const Rect& s = scratchSrc_;
     const Rect& t = scratchDst_;
@@ -151,7 +152,7 @@ void ImageSurface::RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip pi
 
 // Most blits (glyphs, sprites, whole layers) fit where they are drawn: four
 // comparisons then spare them the cutting in 64 bits.
-bool ImageSurface::ClipContained(const DibSurface& source, int32_t x, int32_t y, const Rect* sourceRect) {
+[[gnu::always_inline]] inline bool ImageSurface::ClipContained(const DibSurface& source, int32_t x, int32_t y, const Rect* sourceRect) {
     const Rect& c = *source.ImageBase::GetClipRectPtr();
     const Rect& s = sourceRect ? *sourceRect : c;
     if (sourceRect && (s.left < c.left || s.top < c.top || s.right > c.right || s.bottom > c.bottom)) return false;
@@ -163,7 +164,10 @@ bool ImageSurface::ClipContained(const DibSurface& source, int32_t x, int32_t y,
     return true;
 }
 
-int ImageSurface::TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+// The key comes by reference and is read field by field: one passed by value
+// was taken apart into bytes on the stack and loaded back in words, a load that
+// waits for the stores to drain on every blit.
+int ImageSurface::TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
                             const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn) {
     if (!bits_ || !source) return 1;
     const DibSurface* plain = PlainSurface(source);
@@ -172,10 +176,10 @@ int ImageSurface::TableBlit(BlitKey key, const ImageBase* source, const Size* si
     const uint8_t srcBpp = plain ? BlitDepth(plain->GetBitsPerPixel()) : SourceDepth(source, AsDib(source));
     if (bpp_ != key.dstBpp || srcBpp != key.srcBpp) return 2;
     const uint32_t colorKey = plain ? plain->ImageBase::GetColorKey() : source->GetColorKey();
-    key.keyed = key.keyed && colorKey != kNoColorKey;
-    key.stretch = size != nullptr;
     extras.key = colorKey;
-    if (drawn && !kernel) kernel = ActiveBlitTable().Find(key);
+    if (drawn && !kernel)
+        kernel = ActiveBlitTable().Find(BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey,
+                                                key.mirror, size != nullptr});
     if (drawn && !kernel) return 2;
     // Only a stretched read has steps, and the clip fills them. (Zeroing them
     // here anyway cost a string store's start-up on every blit.)

@@ -23,8 +23,7 @@ inline const DibSurface* PlainSurface(const ImageBase* source) {
 
 // The source as a DibSurface, or null.
 inline const DibSurface* AsDib(const ImageBase* source) {
-    const std::type_info& type = typeid(*source);
-    if (type == typeid(ImageSurface) || type == typeid(DibSurface)) return static_cast<const DibSurface*>(source);
+    if (const DibSurface* plain = PlainSurface(source)) return plain;
     return dynamic_cast<const DibSurface*>(source);
 }
 
