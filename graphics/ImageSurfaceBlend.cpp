@@ -119,7 +119,9 @@ const BlitKey& ChannelKey(const ImageSurface& self, const ImageBase* source, boo
 }  // namespace
 
 int ImageSurface::BltAlphaChannel(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip) {
-    return TableBlit(ChannelKey(*this, source, false), source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
+    // The key first: extras made before the call would be copied after it.
+    const BlitKey& key = ChannelKey(*this, source, false);
+    return TableBlit(key, source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
 }
 int ImageSurface::BltAlphaChannelStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                          const Rect* sourceRect, int flip) {
