@@ -307,8 +307,11 @@ private:
     // A blend of the table: depths from the key, the source's colour key used
     // when keyed is asked for and the source has one. A null kernel looks the
     // key up; drawn false only marks what would have been drawn.
-    int TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
-                  bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    int TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                  const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    // The same for any source and any cut; TableBlit's own path is the blit that needs none.
+    int TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                     const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn);
     int FillArithmetic(BlitOp op, uint32_t colour, const Rect* rect);
     // The whole blit handed to the library: 2 when it refuses, else 0 with its rect marked.
     int LibraryBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int type, int opacity);

@@ -133,8 +133,9 @@ int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int3
 }
 
 // Inlined into the blits: a call more per blit shows at glyph and sprite sizes.
-[[gnu::always_inline]] inline void ImageSurface::RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip pitch, uint8_t srcBpp, bool stretched,
-                              bool mirror, bool flip, const BlitExtras& extras) {
+[[gnu::always_inline]] inline void ImageSurface::RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip pitch,
+                                                            uint8_t srcBpp, bool stretched, bool mirror, bool flip,
+                                                            const BlitExtras& extras) {
     const Rect& s = scratchSrc_;
     const Rect& t = scratchDst_;
     const int32_t w = t.Width(), h = t.Height();
@@ -150,9 +151,10 @@ int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int3
     MarkChanged(t);
 }
 
-// Most blits (glyphs, sprites, whole layers) fit where they are drawn: four
+// Most blits (glyphs, sprites, whole layers) fit where they are drawn: a few
 // comparisons then spare them the cutting in 64 bits.
-[[gnu::always_inline]] inline bool ImageSurface::ClipContained(const DibSurface& source, int32_t x, int32_t y, const Rect* sourceRect) {
+[[gnu::always_inline]] inline bool ImageSurface::ClipContained(const DibSurface& source, int32_t x, int32_t y,
+                                                               const Rect* sourceRect) {
     const Rect& c = *source.ImageBase::GetClipRectPtr();
     const Rect& s = sourceRect ? *sourceRect : c;
     if (sourceRect && (s.left < c.left || s.top < c.top || s.right > c.right || s.bottom > c.bottom)) return false;
@@ -167,32 +169,55 @@ int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int3
 // The key comes by reference and is read field by field: one passed by value
 // was taken apart into bytes on the stack and loaded back in words, a load that
 // waits for the stores to drain on every blit.
+//
+// Here only the blit that needs no cut, from a plain surface: few registers
+// and no frame to speak of, as a glyph or a sprite costs little more than this.
+// Anything else (or anything refused) goes to TableBlitCut, which decides it
+// all again from the start.
 int ImageSurface::TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
                             const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn) {
+    const DibSurface* plain =
+        bits_ && source && !size && !flip && !key.mirror && drawn ? PlainSurface(source) : nullptr;
+    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : nullptr;
+    if (srcBits && bpp_ == key.dstBpp && BlitDepth(plain->GetBitsPerPixel()) == key.srcBpp) {
+        const uint32_t colorKey = plain->ImageBase::GetColorKey();
+        if (!kernel)
+            kernel = ActiveBlitTable().Find(
+                BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey, false, false});
+        if (kernel && ClipContained(*plain, x, y, sourceRect)) {
+            extras.key = colorKey;
+            extras.steps = nullptr;
+            RunClipped(kernel, srcBits, plain->ImageBase::GetPitch(), key.srcBpp, false, false, false, extras);
+            return 0;
+        }
+    }
+    return TableBlitCut(key, source, size, x, y, sourceRect, flip, extras, kernel, drawn);
+}
+
+[[gnu::noinline]] int ImageSurface::TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size,
+                                                 int32_t x, int32_t y, const Rect* sourceRect, bool flip,
+                                                 BlitExtras extras, BlitKernel kernel, bool drawn) {
     if (!bits_ || !source) return 1;
-    const DibSurface* plain = PlainSurface(source);
-    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : source->GetBits();
+    const uint8_t* srcBits = source->GetBits();
     if (!srcBits) return 1;
-    const uint8_t srcBpp = plain ? BlitDepth(plain->GetBitsPerPixel()) : SourceDepth(source, AsDib(source));
+    const uint8_t srcBpp = SourceDepth(source, AsDib(source));
     if (bpp_ != key.dstBpp || srcBpp != key.srcBpp) return 2;
-    const uint32_t colorKey = plain ? plain->ImageBase::GetColorKey() : source->GetColorKey();
+    const uint32_t colorKey = source->GetColorKey();
     extras.key = colorKey;
     if (drawn && !kernel)
-        kernel = ActiveBlitTable().Find(BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey,
-                                                key.mirror, size != nullptr});
+        kernel = ActiveBlitTable().Find(
+            BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey, key.mirror, size != nullptr});
     if (drawn && !kernel) return 2;
     // Only a stretched read has steps, and the clip fills them. (Zeroing them
     // here anyway cost a string store's start-up on every blit.)
     StretchSteps steps;
-    const bool lean = plain && !size && !key.mirror && !flip && ClipContained(*plain, x, y, sourceRect);
-    if (!lean && ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, key.mirror, flip) != 0) return 0;
+    if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, key.mirror, flip) != 0) return 0;
     extras.steps = size ? &steps : nullptr;
     if (!drawn) {
         MarkChanged(scratchDst_);
         return 0;
     }
-    const Skip pitch = plain ? plain->ImageBase::GetPitch() : source->GetPitch();
-    RunClipped(kernel, srcBits, pitch, srcBpp, size != nullptr, key.mirror, flip, extras);
+    RunClipped(kernel, srcBits, source->GetPitch(), srcBpp, size != nullptr, key.mirror, flip, extras);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <functional>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <random>
 #include <vector>
@@ -11,8 +11,8 @@
 #include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
-#include "tests/support/SurfaceFixtures.h"
 #include "graphics/PixelBuffer.h"
+#include "tests/support/SurfaceFixtures.h"
 
 namespace pmk {
 namespace {
@@ -460,10 +460,12 @@ TEST(Blt, SurfacesFittingTheirClipRectsDrawAsAnyOtherSourceWould) {
     };
     const Op ops[] = {
         {"Blt", 32, 32, false, [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
-        {"Blt keyed", 32, 32, true, [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"Blt keyed", 32, 32, true,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
         {"Blt 8 into 32", 8, 32, false,
          [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
-        {"Blt 8 into 8", 8, 8, true, [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"Blt 8 into 8", 8, 8, true,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
         {"Blt 32 into 8", 32, 8, false,
          [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
         {"BltRgbOnly keyed", 32, 32, true,
@@ -479,9 +481,13 @@ TEST(Blt, SurfacesFittingTheirClipRectsDrawAsAnyOtherSourceWould) {
         {"BltOpacity keyed", 32, 32, true,
          [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltOpacity(&s, 128, x, y, r); }},
         {"BltColorMask", 8, 32, false,
-         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltColorMask(0, &s, 200, 9, 99, 199, x, y, r); }},
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) {
+             return d.BltColorMask(0, &s, 200, 9, 99, 199, x, y, r);
+         }},
         {"BltColorMask marking only", 8, 32, false,
-         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltColorMask(7, &s, 200, 9, 99, 199, x, y, r); }},
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) {
+             return d.BltColorMask(7, &s, 200, 9, 99, 199, x, y, r);
+         }},
     };
     constexpr int kW = 16, kH = 12;
     struct Place {
