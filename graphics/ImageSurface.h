@@ -304,6 +304,8 @@ private:
                      StretchSteps* steps, Rect* clip, bool mirror, bool flip);
     int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, bool mirror,
                  bool flip, bool useKey = true);
+    int CopyBlitCut(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                    bool mirror, bool flip, bool useKey);
     // A blend of the table: depths from the key, the source's colour key used
     // when keyed is asked for and the source has one. A null kernel looks the
     // key up; drawn false only marks what would have been drawn.

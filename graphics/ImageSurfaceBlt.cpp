@@ -34,8 +34,27 @@ int ImageSurface::BltMirrorStretch(const ImageBase* source, int mode, const Size
     return CopyBlit(source, size ? size : &whole, x, y, sourceRect, true, m != 0);
 }
 
+// A copy between surfaces of one depth that needs no cut runs from this small
+// front, as TableBlit's does; any other goes to CopyBlitCut.
 int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                            bool mirror, bool flip, bool useKey) {
+    const DibSurface* plain = bits_ && source && !size && !mirror && !flip ? PlainSurface(source) : nullptr;
+    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : nullptr;
+    if (srcBits && BlitDepth(plain->GetBitsPerPixel()) == bpp_) {
+        const uint32_t key = useKey ? plain->ImageBase::GetColorKey() : kNoColorKey;
+        const BlitKernel kernel =
+            ActiveBlitTable().Find(BlitKey{BlitOp::Copy, bpp_, bpp_, key != kNoColorKey, false, false});
+        if (kernel && ClipContained(*plain, x, y, sourceRect)) {
+            RunClipped(kernel, srcBits, plain->ImageBase::GetPitch(), bpp_, false, false, false,
+                       BlitExtras{nullptr, nullptr, key, 0, 0, 0, nullptr});
+            return 0;
+        }
+    }
+    return CopyBlitCut(source, size, x, y, sourceRect, mirror, flip, useKey);
+}
+
+[[gnu::noinline]] int ImageSurface::CopyBlitCut(const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                                                const Rect* sourceRect, bool mirror, bool flip, bool useKey) {
     if (!bits_ || !source) return 1;
     const DibSurface* plain = PlainSurface(source);
     const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : source->GetBits();
