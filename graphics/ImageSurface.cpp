@@ -9,11 +9,6 @@ namespace pmk {
 
 ImageSurface::~ImageSurface() { Destroy(); }
 
-void ImageSurface::MarkChanged(const Rect& rect) {
-    if (activeDirty_) activeDirty_->Add(rect);
-    modified_ = 1;
-}
-
 int ImageSurface::Create(int32_t width, int32_t height, int bpp, int flags) {
     Destroy();
     const uint8_t bits = static_cast<uint8_t>(bpp);

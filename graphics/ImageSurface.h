@@ -271,7 +271,10 @@ public:
     void MarkLibraryRect();
 
     // Adds the rect to the active dirty list (when recording) and sets the modified flag.
-    void MarkChanged(const Rect& rect);
+    void MarkChanged(const Rect& rect) {
+        if (activeDirty_) activeDirty_->Add(rect);
+        modified_ = 1;
+    }
     void MarkWholeImage() { MarkChanged(Rect{0, 0, width_, height_}); }
 
     bool IsModified() const { return modified_ != 0; }
@@ -301,11 +304,16 @@ private:
                      StretchSteps* steps, Rect* clip, bool mirror, bool flip);
     int CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect, bool mirror,
                  bool flip, bool useKey = true);
+    int CopyBlitCut(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
+                    bool mirror, bool flip, bool useKey);
     // A blend of the table: depths from the key, the source's colour key used
     // when keyed is asked for and the source has one. A null kernel looks the
     // key up; drawn false only marks what would have been drawn.
-    int TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
-                  bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    int TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                  const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+    // The same for any source and any cut; TableBlit's own path is the blit that needs none.
+    int TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                     const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn);
     int FillArithmetic(BlitOp op, uint32_t colour, const Rect* rect);
     // The whole blit handed to the library: 2 when it refuses, else 0 with its rect marked.
     int LibraryBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int type, int opacity);
@@ -322,8 +330,13 @@ private:
     // Checks and the clip of the quad blits; false with the result set.
     bool PrepareQuad(const ImageSurface* source, const Rect* clip, Rect* area, int* result) const;
     void MarkQuad(const Point points[4], const Rect& area);
-    void RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror, bool flip,
-                    const BlitExtras& extras);
+    void RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip srcPitch, uint8_t srcBpp, bool stretched,
+                    bool mirror, bool flip, const BlitExtras& extras);
+    // The clip of an unstretched, upright, unmirrored blit that lies wholly
+    // inside both clip rects, the source read directly: true with the scratch
+    // rects written; false (nothing written) when an edge would be cut or
+    // nothing is drawn, for ClipBlitRead to decide.
+    bool ClipContained(const DibSurface& source, int32_t x, int32_t y, const Rect* sourceRect);
 
     uint32_t* savedPalette_ = nullptr;
     uint8_t hasAlpha_ = 0;

@@ -105,7 +105,7 @@ constexpr BlitKey kChannelKeys[] = {
     {BlitOp::AlphaChannel, 32, 8, false, true, false},  {BlitOp::AlphaChannel, 8, 32, false, false, false},
     {BlitOp::AlphaChannel, 8, 32, false, true, false},
 };
-BlitKey ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirror) {
+const BlitKey& ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirror) {
     const DibSurface* dib = source ? AsDib(source) : nullptr;
     const uint8_t srcBpp = dib ? dib->GetBitsPerPixel() : 0;
     const uint8_t dstBpp = self.GetBitsPerPixel();
@@ -119,7 +119,9 @@ BlitKey ChannelKey(const ImageSurface& self, const ImageBase* source, bool mirro
 }  // namespace
 
 int ImageSurface::BltAlphaChannel(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip) {
-    return TableBlit(ChannelKey(*this, source, false), source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
+    // The key first: extras made before the call would be copied after it.
+    const BlitKey& key = ChannelKey(*this, source, false);
+    return TableBlit(key, source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
 }
 int ImageSurface::BltAlphaChannelStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                          const Rect* sourceRect, int flip) {

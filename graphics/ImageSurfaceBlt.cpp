@@ -34,29 +34,54 @@ int ImageSurface::BltMirrorStretch(const ImageBase* source, int mode, const Size
     return CopyBlit(source, size ? size : &whole, x, y, sourceRect, true, m != 0);
 }
 
+// A copy between surfaces of one depth that needs no cut runs from this small
+// front, as TableBlit's does; any other goes to CopyBlitCut.
 int ImageSurface::CopyBlit(const ImageBase* source, const Size* size, int32_t x, int32_t y, const Rect* sourceRect,
                            bool mirror, bool flip, bool useKey) {
-    if (!bits_ || !source || !source->GetBits()) return 1;
+    const DibSurface* plain = bits_ && source && !size && !mirror && !flip ? PlainSurface(source) : nullptr;
+    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : nullptr;
+    if (srcBits && BlitDepth(plain->GetBitsPerPixel()) == bpp_) {
+        const uint32_t key = useKey ? plain->ImageBase::GetColorKey() : kNoColorKey;
+        const BlitKernel kernel =
+            ActiveBlitTable().Find(BlitKey{BlitOp::Copy, bpp_, bpp_, key != kNoColorKey, false, false});
+        if (kernel && ClipContained(*plain, x, y, sourceRect)) {
+            RunClipped(kernel, srcBits, plain->ImageBase::GetPitch(), bpp_, false, false, false,
+                       BlitExtras{nullptr, nullptr, key, 0, 0, 0, nullptr});
+            return 0;
+        }
+    }
+    return CopyBlitCut(source, size, x, y, sourceRect, mirror, flip, useKey);
+}
+
+[[gnu::noinline]] int ImageSurface::CopyBlitCut(const ImageBase* source, const Size* size, int32_t x, int32_t y,
+                                                const Rect* sourceRect, bool mirror, bool flip, bool useKey) {
+    if (!bits_ || !source) return 1;
+    const DibSurface* plain = PlainSurface(source);
+    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : source->GetBits();
+    if (!srcBits) return 1;
     // A depth pair without a kernel is not drawn. An 8-bit source drawn into
     // 32 bits goes through its palette, so only a DibSurface can be one.
-    const DibSurface* srcDib = AsDib(source);
-    const uint8_t srcBpp = SourceDepth(source, srcDib);
+    const DibSurface* srcDib = plain ? plain : AsDib(source);
+    const uint8_t srcBpp = plain ? BlitDepth(plain->GetBitsPerPixel()) : SourceDepth(source, srcDib);
     if (bpp_ == 32 && srcBpp == 8 && !srcDib) return 2;
-    const uint32_t key = useKey ? source->GetColorKey() : kNoColorKey;
+    const uint32_t colorKey = plain ? plain->ImageBase::GetColorKey() : source->GetColorKey();
+    const uint32_t key = useKey ? colorKey : kNoColorKey;
     const BlitKernel kernel =
         ActiveBlitTable().Find(BlitKey{BlitOp::Copy, bpp_, srcBpp, key != kNoColorKey, mirror, size != nullptr});
     if (!kernel) return 2;
 
-    StretchSteps steps{};
-    if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, mirror, flip) != 0) return 0;
+    StretchSteps steps;
+    const bool lean = plain && !size && !mirror && !flip && ClipContained(*plain, x, y, sourceRect);
+    if (!lean && ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, mirror, flip) != 0) return 0;
     const uint32_t* palette = nullptr;
     if (bpp_ == 32 && srcBpp == 8) {
         if (!srcDib->GetPalette() && const_cast<DibSurface*>(srcDib)->SetPalette(nullptr, 256, 0) != 0) return 2;
         palette = srcDib->GetPalette();
     }
 
-    RunClipped(kernel, source, srcBpp, size != nullptr, mirror, flip,
-               BlitExtras{&steps, palette, key, 0, 0, 0, nullptr});
+    const Skip pitch = plain ? plain->ImageBase::GetPitch() : source->GetPitch();
+    RunClipped(kernel, srcBits, pitch, srcBpp, size != nullptr, mirror, flip,
+               BlitExtras{size ? &steps : nullptr, palette, key, 0, 0, 0, nullptr});
     return 0;
 }
 
@@ -126,44 +151,92 @@ int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int3
     return 0;
 }
 
-void ImageSurface::RunClipped(BlitKernel kernel, const ImageBase* source, uint8_t srcBpp, bool stretched, bool mirror,
-                              bool flip, const BlitExtras& extras) {
+// Inlined into the blits: a call more per blit shows at glyph and sprite sizes.
+[[gnu::always_inline]] inline void ImageSurface::RunClipped(BlitKernel kernel, const uint8_t* srcBits, Skip pitch,
+                                                            uint8_t srcBpp, bool stretched, bool mirror, bool flip,
+                                                            const BlitExtras& extras) {
     const Rect& s = scratchSrc_;
     const Rect& t = scratchDst_;
     const int32_t w = t.Width(), h = t.Height();
     const int32_t dBytes = bpp_ / 8, sBytes = srcBpp / 8;
-    const Skip pitch = source->GetPitch();
     const Skip srcPitch = flip ? -pitch : pitch;
     // Reads start on the last row when flipped and one past the last column when mirrored.
     const int32_t row = flip ? s.bottom - 1 : s.top;
     const int32_t column = mirror ? s.right : s.left;
     const Skip srcStep = stretched ? srcPitch : srcPitch + (mirror ? 1 : -1) * static_cast<Skip>(w) * sBytes;
     kernel(bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * dBytes,
-           source->GetBits() + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes,
+           srcBits + static_cast<ptrdiff_t>(row) * pitch + static_cast<ptrdiff_t>(column) * sBytes,
            pitch_ - static_cast<Skip>(w) * dBytes, srcStep, w, h, extras);
     MarkChanged(t);
 }
 
-int ImageSurface::TableBlit(BlitKey key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
+// Most blits (glyphs, sprites, whole layers) fit where they are drawn: a few
+// comparisons then spare them the cutting in 64 bits.
+[[gnu::always_inline]] inline bool ImageSurface::ClipContained(const DibSurface& source, int32_t x, int32_t y,
+                                                               const Rect* sourceRect) {
+    const Rect& c = *source.ImageBase::GetClipRectPtr();
+    const Rect& s = sourceRect ? *sourceRect : c;
+    if (sourceRect && (s.left < c.left || s.top < c.top || s.right > c.right || s.bottom > c.bottom)) return false;
+    if (s.left >= s.right || s.top >= s.bottom) return false;
+    const int64_t right = int64_t{x} + s.right - s.left, bottom = int64_t{y} + s.bottom - s.top;
+    if (x < clip_.left || y < clip_.top || right > clip_.right || bottom > clip_.bottom) return false;
+    scratchSrc_ = s;
+    scratchDst_ = Rect{x, y, static_cast<int32_t>(right), static_cast<int32_t>(bottom)};
+    return true;
+}
+
+// The key comes by reference and is read field by field: one passed by value
+// was taken apart into bytes on the stack and loaded back in words, a load that
+// waits for the stores to drain on every blit.
+//
+// Here only the blit that needs no cut, from a plain surface: few registers
+// and no frame to speak of, as a glyph or a sprite costs little more than this.
+// Anything else (or anything refused) goes to TableBlitCut, which decides it
+// all again from the start.
+int ImageSurface::TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
                             const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn) {
-    if (!bits_ || !source || !source->GetBits()) return 1;
+    const DibSurface* plain =
+        bits_ && source && !size && !flip && !key.mirror && drawn ? PlainSurface(source) : nullptr;
+    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : nullptr;
+    if (srcBits && bpp_ == key.dstBpp && BlitDepth(plain->GetBitsPerPixel()) == key.srcBpp) {
+        const uint32_t colorKey = plain->ImageBase::GetColorKey();
+        if (!kernel)
+            kernel = ActiveBlitTable().Find(
+                BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey, false, false});
+        if (kernel && ClipContained(*plain, x, y, sourceRect)) {
+            extras.key = colorKey;
+            extras.steps = nullptr;
+            RunClipped(kernel, srcBits, plain->ImageBase::GetPitch(), key.srcBpp, false, false, false, extras);
+            return 0;
+        }
+    }
+    return TableBlitCut(key, source, size, x, y, sourceRect, flip, extras, kernel, drawn);
+}
+
+[[gnu::noinline]] int ImageSurface::TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size,
+                                                 int32_t x, int32_t y, const Rect* sourceRect, bool flip,
+                                                 BlitExtras extras, BlitKernel kernel, bool drawn) {
+    if (!bits_ || !source) return 1;
+    const uint8_t* srcBits = source->GetBits();
+    if (!srcBits) return 1;
     const uint8_t srcBpp = SourceDepth(source, AsDib(source));
     if (bpp_ != key.dstBpp || srcBpp != key.srcBpp) return 2;
     const uint32_t colorKey = source->GetColorKey();
-    key.keyed = key.keyed && colorKey != kNoColorKey;
-    key.stretch = size != nullptr;
     extras.key = colorKey;
-    if (drawn && !kernel) kernel = ActiveBlitTable().Find(key);
+    if (drawn && !kernel)
+        kernel = ActiveBlitTable().Find(
+            BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey, key.mirror, size != nullptr});
     if (drawn && !kernel) return 2;
     // Only a stretched read has steps, and the clip fills them. (Zeroing them
     // here anyway cost a string store's start-up on every blit.)
     StretchSteps steps;
     if (ClipBlitRead(source, x, y, sourceRect, size, &steps, nullptr, key.mirror, flip) != 0) return 0;
     extras.steps = size ? &steps : nullptr;
-    if (drawn)
-        RunClipped(kernel, source, srcBpp, size != nullptr, key.mirror, flip, extras);
-    else
+    if (!drawn) {
         MarkChanged(scratchDst_);
+        return 0;
+    }
+    RunClipped(kernel, srcBits, source->GetPitch(), srcBpp, size != nullptr, key.mirror, flip, extras);
     return 0;
 }
 

@@ -1,13 +1,18 @@
 #include <gtest/gtest.h>
 
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <optional>
 #include <random>
 #include <vector>
 
 #include "framework/core/CpuInfo.h"
+#include "graphics/BlendTables.h"
 #include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
-#include "tests/support/SurfaceFixtures.h"
 #include "graphics/PixelBuffer.h"
+#include "tests/support/SurfaceFixtures.h"
 
 namespace pmk {
 namespace {
@@ -423,6 +428,135 @@ TEST(Blt, UnclippedReadsShowTheRequestedRectangle) {
                 uint32_t expected = srcBpp == dstBpp ? read : src.GetPalette()[read];
                 if (keyed && read == src.GetColorKey()) expected = untouched;
                 ASSERT_EQ(dst.GetPixel(x, y), expected) << "at " << x << "," << y;
+            }
+        }
+    }
+}
+
+// A surface of another type: blits read it through its virtual accessors and
+// cut every blit in full, so it shows what the quicker path for the usual
+// surfaces must give.
+class OtherSurface : public ImageSurface {};
+
+void Noise(ImageSurface& s, int w, int h, int bpp, std::mt19937& rng) {
+    ASSERT_EQ(s.Create(w, h, bpp, ImageSurface::kDirtyList), 0);
+    if (bpp == 8) {
+        ASSERT_EQ(s.SetPalette(nullptr, 256, 0), 0);
+    }
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) s.SetPixel(x, y, bpp == 8 ? rng() & 0xFF : rng());
+    s.GetActiveDirtyList()->Clear();
+    s.SetModified(false);
+}
+
+TEST(Blt, SurfacesFittingTheirClipRectsDrawAsAnyOtherSourceWould) {
+    InitBlendTables();
+    using Call = std::function<int(ImageSurface&, const ImageBase&, int32_t, int32_t, const Rect*)>;
+    struct Op {
+        const char* name;
+        int srcBpp, dstBpp;
+        bool keyed;
+        Call call;
+    };
+    const Op ops[] = {
+        {"Blt", 32, 32, false, [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"Blt keyed", 32, 32, true,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"Blt 8 into 32", 8, 32, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"Blt 8 into 8", 8, 8, true,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"Blt 32 into 8", 32, 8, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.Blt(&s, x, y, r, 0); }},
+        {"BltRgbOnly keyed", 32, 32, true,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltRgbOnly(&s, x, y, r); }},
+        {"BltAlphaOnly", 32, 32, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltAlphaOnly(&s, x, y, r); }},
+        {"BltAlphaChannel 8 into 32", 8, 32, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltAlphaChannel(&s, x, y, r, 0); }},
+        {"BltAlphaChannel 32 into 8", 32, 8, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltAlphaChannel(&s, x, y, r, 0); }},
+        {"BltAlpha", 32, 32, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltAlpha(&s, x, y, r, 0); }},
+        {"BltOpacity keyed", 32, 32, true,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) { return d.BltOpacity(&s, 128, x, y, r); }},
+        {"BltColorMask", 8, 32, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) {
+             return d.BltColorMask(0, &s, 200, 9, 99, 199, x, y, r);
+         }},
+        {"BltColorMask marking only", 8, 32, false,
+         [](auto& d, auto& s, int32_t x, int32_t y, auto r) {
+             return d.BltColorMask(7, &s, 200, 9, 99, 199, x, y, r);
+         }},
+    };
+    constexpr int kW = 16, kH = 12;
+    struct Place {
+        int32_t x, y;
+        std::optional<Rect> sourceRect, sourceClip, clip;
+    };
+    const Place places[] = {
+        {0, 0, {}, {}, {}},  // exactly filling the destination
+        {1, 0, {}, {}, {}},
+        {-1, 0, {}, {}, {}},
+        {0, 1, {}, {}, {}},
+        {0, -1, {}, {}, {}},
+        {-5, -7, {}, {}, {}},
+        {0, 0, Rect{2, 3, 10, 9}, {}, {}},
+        {8, 6, Rect{2, 3, 10, 9}, {}, {}},  // to the bottom-right corner
+        {9, 6, Rect{2, 3, 10, 9}, {}, {}},
+        {8, 7, Rect{2, 3, 10, 9}, {}, {}},
+        {3, 3, Rect{-1, 0, 5, 5}, {}, {}},
+        {3, 3, Rect{12, 8, 17, 12}, {}, {}},
+        {3, 3, Rect{0, 0, 16, 12}, {}, {}},
+        {3, 3, Rect{3, 3, 3, 8}, {}, {}},
+        {3, 3, Rect{5, 5, 2, 2}, {}, {}},
+        {INT32_MAX - 3, 0, {}, {}, {}},
+        {0, INT32_MIN + 1, Rect{0, 0, 4, 4}, {}, {}},
+        {2, 2, {}, Rect{2, 2, 14, 10}, {}},
+        {0, 0, Rect{1, 1, 8, 8}, Rect{2, 2, 14, 10}, {}},
+        {3, 2, Rect{0, 0, 10, 9}, {}, Rect{3, 2, 13, 11}},
+        {4, 2, Rect{0, 0, 10, 9}, {}, Rect{3, 2, 13, 11}},
+        {3, 3, Rect{0, 0, 10, 9}, {}, Rect{3, 2, 13, 11}},
+    };
+    std::mt19937 rng(16);
+    for (const uint8_t simd : {0, 1}) {
+        MmxSwitch use(simd);
+        for (const Op& op : ops) {
+            for (const Place& p : places) {
+                SCOPED_TRACE(testing::Message() << op.name << " at " << p.x << "," << p.y << " simd " << int{simd});
+                ImageSurface plain;
+                OtherSurface other;
+                Noise(plain, kW, kH, op.srcBpp, rng);
+                ASSERT_EQ(other.Create(kW, kH, op.srcBpp, 0), 0);
+                if (op.srcBpp == 8) {
+                    ASSERT_EQ(other.SetPalette(plain.GetPalette(), 256, 0), 0);
+                }
+                for (int y = 0; y < kH; ++y)
+                    for (int x = 0; x < kW; ++x) other.SetPixel(x, y, plain.GetPixel(x, y));
+                for (ImageSurface* s : {static_cast<ImageSurface*>(&plain), static_cast<ImageSurface*>(&other)}) {
+                    if (op.keyed) {
+                        ASSERT_EQ(s->SetColorKeyFromPixel(5, 4), 0);
+                    }
+                    if (p.sourceClip) s->SetClipRect(&*p.sourceClip);
+                }
+                ImageSurface viaPlain, viaOther;
+                Noise(viaPlain, kW, kH, op.dstBpp, rng);
+                ASSERT_EQ(viaOther.Create(kW, kH, op.dstBpp, ImageSurface::kDirtyList), 0);
+                ASSERT_EQ(viaOther.GetPitch(), viaPlain.GetPitch());
+                std::memcpy(viaOther.GetBits(), viaPlain.GetBits(), static_cast<size_t>(viaPlain.GetPitch()) * kH);
+                for (ImageSurface* d : {&viaPlain, &viaOther}) {
+                    d->GetActiveDirtyList()->Clear();
+                    d->SetModified(false);
+                    if (p.clip) d->SetClipRect(&*p.clip);
+                }
+                const Rect* r = p.sourceRect ? &*p.sourceRect : nullptr;
+                EXPECT_EQ(op.call(viaPlain, plain, p.x, p.y, r), op.call(viaOther, other, p.x, p.y, r));
+                EXPECT_EQ(0, std::memcmp(viaPlain.GetBits(), viaOther.GetBits(),
+                                         static_cast<size_t>(viaPlain.GetPitch()) * kH));
+                EXPECT_EQ(viaPlain.GetActiveDirtyList()->Rects(), viaOther.GetActiveDirtyList()->Rects());
+                EXPECT_EQ(viaPlain.IsModified(), viaOther.IsModified());
+                EXPECT_EQ(viaPlain.ScratchSource(), viaOther.ScratchSource());
+                EXPECT_EQ(viaPlain.ScratchDestination(), viaOther.ScratchDestination());
             }
         }
     }
