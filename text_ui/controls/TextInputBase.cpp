@@ -27,6 +27,9 @@ constexpr uint8_t kVkDelete = 0x2E;
 
 bool IsLead(char c) { return platform::IsDBCSLeadByte(c); }
 
+// The second byte of a two-byte character.
+bool IsTrailByte(uint8_t b) { return (b >= 0x40 && b <= 0x7E) || (b >= 0x80 && b <= 0xFC); }
+
 }  // namespace
 
 bool TextInputBase::IsFocusedChild() const { return GetOwner() && GetOwner()->IsFocused(this); }
@@ -559,9 +562,14 @@ bool TextInputBase::OnChar(const char* bytes, int32_t count) {
         }
         const bool lead = platform::IsDBCSLeadByte(b);
         if (lead && (i + 1 >= count || bytes[i + 1] == 0)) break;  // half a character: dropped
+        // A lead byte before a byte no character ends with (a line feed, a
+        // backspace) is dropped: taken as a pair it would hide an LF from the
+        // line count while the text's LF count still saw it.
+        if (lead && !IsTrailByte(static_cast<uint8_t>(bytes[i + 1]))) continue;
         if (!lead && fullWidthOnly_) continue;
         const int32_t size = lead ? 2 : 1;
-        if (GetTextLength() + size > limit) break;
+        // The lines' reserve never lets the text outgrow its buffer.
+        if (GetTextLength() + size > std::min(limit, maxLength_)) break;
         InsertByte(b);
         if (lead) InsertByte(static_cast<uint8_t>(bytes[++i]));
         inserted = true;

@@ -79,7 +79,17 @@ INSTANTIATE_TEST_SUITE_P(
                  false,
                  {std::string(10, 'a') + "\n" + std::string(15, 'a')},
                  std::string(10, 'a') + "\n" + std::string(10, 'a')},
-        Delivery{"AnLfWithEveryLineUsedIsIgnored", 2, 80, 0, false, {"a\n", "\nb"}, "a\nb"}),
+        Delivery{"AnLfWithEveryLineUsedIsIgnored", 2, 80, 0, false, {"a\n", "\nb"}, "a\nb"},
+        // A lead byte before an LF or a backspace is no character: the lead is
+        // dropped, the LF counts as a line (the third is one too many) and the
+        // backspace takes the 'c'.
+        Delivery{"LeadBeforeANonTrailByteIsDropped",
+                 3,
+                 80,
+                 0,
+                 false,
+                 {"a\x88\n\x88\nb\x88\nc\x88\b\x82\xA0"},
+                 "a\n\nb\x82\xA0"}),
     [](const ::testing::TestParamInfo<Delivery>& info) { return std::string(info.param.name); });
 
 TEST_F(EditBoxTest, EnterMovesTheFocusOnOrClearsIt) {
