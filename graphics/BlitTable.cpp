@@ -25,13 +25,11 @@ uint8_t gKernelAvx512 = [] {
 #endif
 }();
 
+// The VNNI level builds on the AVX-512 one, detected just above (same file, so
+// initialised first).
 uint8_t gKernelVnni = [] {
 #if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-                   __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vnni")
-               ? uint8_t{1}
-               : uint8_t{0};
+    return gKernelAvx512 && __builtin_cpu_supports("avx512vnni") ? uint8_t{1} : uint8_t{0};
 #else
     return uint8_t{0};
 #endif
