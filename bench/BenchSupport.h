@@ -62,6 +62,15 @@ auto MakePlacedApart(const void* anchor, Make make, Address address) {
     return block;
 }
 
+// A target for memcpy from `from` inside `storage` (sized here), half a page
+// from it modulo 4096 and at the same place in a cache line, so it meets
+// PlacedApart wherever malloc put either.
+inline uint8_t* PlacedTarget(std::vector<uint8_t>& storage, const void* from, size_t bytes) {
+    storage.assign(bytes + 8192, 0);
+    uint8_t* to = storage.data();
+    return to + (reinterpret_cast<uintptr_t>(from) + 2048 - reinterpret_cast<uintptr_t>(to)) % 4096;
+}
+
 struct Reference {
     std::string counter;  // e.g. "vs_memcpy"
     std::function<void()> run;

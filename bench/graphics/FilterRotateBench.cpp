@@ -70,13 +70,8 @@ void BM_Filter(benchmark::State& state, const Filter* f) {
     Random(s, rng);
     const size_t bytes = static_cast<size_t>(s.GetPitch()) * static_cast<size_t>(h);
     const uint8_t* from = s.GetBits();
-    // memcpy's target half a page from its source modulo 4096, at the same
-    // place in a cache line, wherever malloc put the two: a load just past a
-    // pending store at the same page offset waits for it, and would slow the
-    // reference by chance.
-    std::vector<uint8_t> target(bytes + 8192);
-    uint8_t* to = target.data();
-    to += (reinterpret_cast<uintptr_t>(from) + 2048 - reinterpret_cast<uintptr_t>(to)) % 4096;
+    std::vector<uint8_t> target;
+    uint8_t* to = bench::PlacedTarget(target, from, bytes);
     bench::RunAgainst(
         state, [&] { f->run(s); }, {{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }}},
         std::chrono::microseconds(1000), static_cast<double>(bytes));
