@@ -7,6 +7,7 @@
 #include <typeinfo>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
 #include "graphics/TvpglLibrary.h"
@@ -108,10 +109,9 @@ int Sprite::SetImage(ImageBase* image, const Rect* sourceRect, int32_t x, int32_
     if (HasAlphaChannel(image)) blendMode_ = 2;
     x_ = x;
     y_ = y;
-    bounds_ = Rect{x, y, x + sourceRect_.Width(), y + sourceRect_.Height()};
+    UpdateBounds();
     pivotX_ = sourceRect_.Width() >> 1;
     pivotY_ = sourceRect_.Height() >> 1;
-    SetDirty(true);
     return 0;
 }
 
@@ -124,14 +124,18 @@ int Sprite::ReplaceImage(ImageBase* image) {
 }
 
 void Sprite::UpdateBounds() {
+    int64_t left = x_, top = y_, width = sourceRect_.Width(), height = sourceRect_.Height();
     if (rotatedWidth_) {
-        bounds_ = Rect{x_ + rotatedOffsetX_, y_ + rotatedOffsetY_, x_ + rotatedOffsetX_ + rotatedWidth_,
-                       y_ + rotatedOffsetY_ + rotatedHeight_};
+        left += rotatedOffsetX_;
+        top += rotatedOffsetY_;
+        width = rotatedWidth_;
+        height = rotatedHeight_;
     } else if (stretchWidth_) {
-        bounds_ = Rect{x_, y_, x_ + stretchWidth_, y_ + stretchHeight_};
-    } else {
-        bounds_ = Rect{x_, y_, x_ + sourceRect_.Width(), y_ + sourceRect_.Height()};
+        width = stretchWidth_;
+        height = stretchHeight_;
     }
+    bounds_ = Rect{SaturateToInt32(left), SaturateToInt32(top), SaturateToInt32(left + width),
+                   SaturateToInt32(top + height)};
     SetDirty(true);
 }
 
@@ -145,8 +149,8 @@ bool Sprite::SetPosition(int32_t x, int32_t y) {
 
 bool Sprite::MoveBy(int32_t dx, int32_t dy) {
     if (dx == 0 && dy == 0) return false;
-    x_ += dx;
-    y_ += dy;
+    x_ = SaturateToInt32(int64_t{x_} + dx);
+    y_ = SaturateToInt32(int64_t{y_} + dy);
     UpdateBounds();
     return true;
 }

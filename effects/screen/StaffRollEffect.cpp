@@ -9,6 +9,7 @@
 #include "effects/base/EffectArgs.h"
 #include "framework/core/ArgCursor.h"
 #include "framework/core/File.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 #include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
@@ -69,10 +70,11 @@ private:
 };
 
 int32_t AlignedX(int32_t lineX, int32_t layoutX, int32_t alignment, int32_t width) {
+    const int64_t x = int64_t{lineX} + layoutX;
     switch (alignment) {
-        case 0: return lineX + layoutX;
-        case 1: return lineX + layoutX + ((kPageWidth - width - layoutX) >> 1);
-        case 2: return lineX + layoutX - width;
+        case 0: return SaturateToInt32(x);
+        case 1: return SaturateToInt32(x + ((int64_t{kPageWidth} - width - layoutX) >> 1));
+        case 2: return SaturateToInt32(x - width);
         default: return lineX;
     }
 }
@@ -156,11 +158,11 @@ int StaffRollEffect::LoadLayout(const char* fileName, Layer* layer) {
         if (code != 0) break;
     }
     if (code == 0) {
-        total_ = layout_->cursor + layout_->lastHeight + layout_->extra;
+        total_ = SaturateToInt32(int64_t{layout_->cursor} + layout_->lastHeight + layout_->extra);
         if (!groups_.empty()) {
             StaffRollGroup& last = *groups_.back();
             if (last.end == -1) last.end = total_;
-            last.length = last.end - last.start;
+            last.length = SaturateToInt32(int64_t{last.end} - last.start);
         }
     } else {
         Clear();
@@ -239,13 +241,13 @@ int StaffRollEffect::ReadLine(char* line, Layer* layer) {
             return 8;
         }
         if (item->sprite.SetImage(&item->image, nullptr, 0, 0) != 0) return isText ? 6 : 8;
-        item->baseY = l.cursor + y;
+        item->baseY = SaturateToInt32(int64_t{l.cursor} + y);
         item->sprite.SetPosition(AlignedX(x, l.x, l.alignment, item->image.GetWidth()), item->baseY);
         if (isText) item->sprite.SetBlendMode(2);
         item->sprite.SetAlpha(255);
         item->sprite.SetVisible(1);
         if (layer->GetDrawList()->Insert(&item->sprite, 0, 0) != 0) return -1;
-        l.cursor += y;
+        l.cursor = item->baseY;
         l.lastHeight = item->image.GetHeight();
         items_.push_back(std::move(item));
         return 0;
@@ -281,14 +283,14 @@ int StaffRollEffect::ReadLine(char* line, Layer* layer) {
         if (group->sprite.SetImage(&group->image, nullptr, group->x0, group->y0) != 0) return 10;
         group->sprite.SetVisible(0);
         group->sprite.SetAlpha(0);
-        group->start = l.cursor + l.groupOffset;
-        group->end = l.groupEnd >= 0 ? group->start + l.groupEnd : -1;
+        group->start = SaturateToInt32(int64_t{l.cursor} + l.groupOffset);
+        group->end = l.groupEnd >= 0 ? SaturateToInt32(int64_t{group->start} + l.groupEnd) : -1;
         group->fadeIn = static_cast<uint32_t>(l.groupFadeIn);
         group->fadeOut = static_cast<uint32_t>(l.groupFadeOut);
         if (!groups_.empty()) {
             StaffRollGroup& previous = *groups_.back();
             if (previous.end == -1) previous.end = group->start;
-            previous.length = previous.end - previous.start;
+            previous.length = SaturateToInt32(int64_t{previous.end} - previous.start);
         }
         if (layer->GetDrawList()->Insert(&group->sprite, static_cast<uint32_t>(l.groupPriority), 0) != 0) return -1;
         groups_.push_back(std::move(group));
@@ -298,7 +300,7 @@ int StaffRollEffect::ReadLine(char* line, Layer* layer) {
         LineArgs a(c);
         int32_t offset = 0;
         a.Int(&offset);
-        if (!groups_.empty()) groups_.back()->end = l.cursor + offset + l.groupOffset;
+        if (!groups_.empty()) groups_.back()->end = SaturateToInt32(int64_t{l.cursor} + offset + l.groupOffset);
         return 0;
     }
     if (c.MatchKeyword("end")) {
@@ -337,7 +339,7 @@ int StaffRollEffect::Update(uint32_t now) {
         // Music without a length leaves nothing to scroll over.
         if (duration_ == 0) return End();
         pixelsPerMs_ = static_cast<double>(total_) / duration_;
-        for (auto& g : groups_) g->length += static_cast<int32_t>(g->fadeOut * pixelsPerMs_);
+        for (auto& g : groups_) g->length = SaturateToInt32(g->length + g->fadeOut * pixelsPerMs_);
         endPhase_ = false;
         startTick_ = previousTick_ = now;
         bgmFadeStarted_ = false;
@@ -350,14 +352,14 @@ int StaffRollEffect::Update(uint32_t now) {
     if (!endPhase_) {
         const uint32_t e = elapsed < duration_ ? elapsed : duration_;
         const auto offset = static_cast<int32_t>(static_cast<double>(e) / duration_ * total_);
-        for (auto& item : items_) item->sprite.SetPosition(item->sprite.GetX(), item->baseY - offset);
+        for (auto& item : items_) item->sprite.SetPosition(item->sprite.GetX(), SaturateToInt32(int64_t{item->baseY} - offset));
         UpdateGroups(offset, elapsed);
         if (e < duration_) return 0;
         endPhase_ = true;
         if (hold_ == 0 && fade_ == 0) return End();
     }
     const uint32_t t = elapsed - duration_;
-    UpdateGroups(static_cast<int32_t>(t * pixelsPerMs_) + total_, elapsed);
+    UpdateGroups(SaturateToInt32(t * pixelsPerMs_ + total_), elapsed);
     if (t < hold_) return 0;
     if (!bgmFadeStarted_) {
         bgmFadeStarted_ = true;
@@ -369,7 +371,7 @@ int StaffRollEffect::Update(uint32_t now) {
     }
     // A fade of 0 ms is over at once.
     const uint32_t u = fade_ == 0 ? 0 : (t - hold_ < fade_ ? t - hold_ : fade_);
-    const auto alpha = fade_ == 0 ? 0 : static_cast<uint8_t>(255 - u * 255 / fade_);
+    const auto alpha = fade_ == 0 ? 0 : static_cast<uint8_t>(255 - uint64_t{u} * 255 / fade_);
     for (auto& item : items_) item->sprite.SetAlpha(alpha);
     if (u < fade_) return 0;
     return End();
@@ -406,9 +408,9 @@ void StaffRollEffect::UpdateGroups(int32_t position, uint32_t elapsed) {
             }
         }
         if (!wasDone && g.state != 0 && g.length != 0) {
-            const double s = static_cast<double>(position - g.start) / g.length;
-            g.sprite.SetPosition(g.x0 + static_cast<int32_t>(s * (g.x1 - g.x0)),
-                                 g.y0 + static_cast<int32_t>(s * (g.y1 - g.y0)));
+            const double s = (static_cast<double>(position) - g.start) / g.length;
+            g.sprite.SetPosition(SaturateToInt32(g.x0 + s * (static_cast<double>(g.x1) - g.x0)),
+                                 SaturateToInt32(g.y0 + s * (static_cast<double>(g.y1) - g.y0)));
         }
     }
 }

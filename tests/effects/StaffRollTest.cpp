@@ -168,6 +168,26 @@ TEST_F(StaffRoll, GroupsFadeOutWhereTheNextOneStarts) {
     EXPECT_FALSE(first.sprite.IsVisible());
 }
 
+// A script's numbers are any 32-bit values; places and lengths built from them
+// stop at the ends of the range instead of wrapping to the other side.
+TEST_F(StaffRoll, PlacesFromNumbersAtTheEndsOfTheRangeHoldThere) {
+    StaffRollEffect* e = Start({"init 1000", "laygrp 5,-1,10,2147483647", "gtext 0,2147483647,\"WIDE.BMP\"",
+                                "gtext 0,2147483647,\"SMALL.BMP\"", "grp -2147483647,0,\"SMALL.BMP\",2147483647,0",
+                                "egrp 2147483647", "grp 0,0,\"SMALL.BMP\"", "end 2147483647,0,100"});
+    ASSERT_EQ(e->Items().size(), 2u);
+    EXPECT_EQ(e->Items()[1]->baseY, INT32_MAX);
+    EXPECT_EQ(e->Total(), INT32_MAX);
+    ASSERT_EQ(e->Groups().size(), 2u);
+    EXPECT_EQ(e->Groups()[0]->start, INT32_MAX);
+    EXPECT_EQ(e->Groups()[0]->end, INT32_MAX);
+    for (uint32_t t = 10; t <= 1010; t += 50) list.RunDue(t);
+    // Scrolled by the whole held total: both lines end where the roll does.
+    EXPECT_EQ(e->Items()[0]->sprite.GetY(), 0);
+    EXPECT_EQ(e->Items()[1]->sprite.GetY(), 0);
+    for (uint32_t t = 1010; t <= 1300 && !list.LiveTasks().empty(); t += 50) list.RunDue(t);
+    EXPECT_TRUE(list.LiveTasks().empty());
+}
+
 TEST_F(StaffRoll, RefusalsAndTheSpeedCommand) {
     struct Case {
         const char* name;

@@ -75,6 +75,23 @@ TEST_F(SpriteTest, SetImageBindsOrRefuses) {
     EXPECT_EQ(sprite.GetBlendMode(), 0);
 }
 
+// Scripts place sprites anywhere in the 32-bit range: the far edge stops at
+// the range's end instead of wrapping round onto the screen, and the sprite
+// still draws nothing there.
+TEST_F(SpriteTest, PlacesAtTheEndsOfTheRangeHoldThere) {
+    ImageSurface image;
+    Pattern(image, 64, 32);
+    Sprite sprite;
+    ASSERT_EQ(sprite.SetImage(&image, nullptr, INT32_MAX - 10, INT32_MIN), 0);
+    sprite.SetVisible(1);
+    EXPECT_EQ(*sprite.GetBoundsPtr(), (Rect{INT32_MAX - 10, INT32_MIN, INT32_MAX, INT32_MIN + 32}));
+    sprite.MoveBy(100, -100);
+    EXPECT_EQ(*sprite.GetBoundsPtr(), (Rect{INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN + 32}));
+    sprite.SetStretchSize(100, 100);
+    sprite.Draw(&target, nullptr);
+    EXPECT_EQ(At(0, 0), 0xFF000000u);
+}
+
 TEST_F(SpriteTest, EachSourceKindReachesItsOperation) {
     struct Case {
         const char* name;
