@@ -37,7 +37,7 @@ int ParseBgVariantTable(std::string_view text, std::vector<int32_t>* table) {
             if (cursor.ReadWord(word, sizeof word) == 3) cursor.SkipWord();
             cursor.SkipSeparators();
             if (cursor.ReadInteger(&value) != 0 || value == 0) return 3;
-            entries.push_back(-value);
+            entries.push_back(static_cast<int32_t>(0u - static_cast<uint32_t>(value)));
         } else if (first == '*') {
             if (entries.empty()) return 4;
             if (entries.back() > 0) return 5;

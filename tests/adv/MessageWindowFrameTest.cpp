@@ -1164,6 +1164,8 @@ TEST(BgVariantTable, Parse) {
         {"group zero", "[A] 0\n", 3, {}},
         {"no entries", "// nothing\r\n\r\n", 2, {}},
         {"not a number", "[A] 1\nBG01\n", -1, {}},
+        // The lowest number has no negative: it stays itself, still a group no letter matches.
+        {"group at the lowest number", "[A] -2147483648\n3\n", 0, {INT32_MIN, 3, 0}},
     };
     for (const Case& c : cases) {
         std::vector<int32_t> table{99};
