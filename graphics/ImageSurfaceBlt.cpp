@@ -236,7 +236,18 @@ int ImageSurface::BareBlit(const ImageBase* source, int32_t x, int32_t y, const 
     if (srcBits && plain->GetBitsPerPixel() == Key.srcBpp && plain->ImageBase::GetColorKey() == kNoColorKey) {
         const BlitKernel kernel = ActiveBlitTable().Find(kUnkeyed);
         if (kernel && ClipContained(*plain, x, y, sourceRect)) {
-            RunClipped(kernel, srcBits, plain->ImageBase::GetPitch(), Key.srcBpp, false, false, false, kNoExtras);
+            constexpr int32_t kDstBytes = Key.dstBpp / 8, kSrcBytes = Key.srcBpp / 8;
+            const Rect& s = scratchSrc_;
+            const Rect& t = scratchDst_;
+            const int32_t w = t.Width(), h = t.Height();
+            const Skip pitch = plain->ImageBase::GetPitch();
+            uint8_t* to = bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * kDstBytes;
+            const uint8_t* from =
+                srcBits + static_cast<ptrdiff_t>(s.top) * pitch + static_cast<ptrdiff_t>(s.left) * kSrcBytes;
+            const Skip dstSkip = pitch_ - Skip{w} * kDstBytes, srcSkip = pitch - Skip{w} * kSrcBytes;
+            // Marked first, so that little is left to do behind the kernel's last stores.
+            MarkChanged(t);
+            kernel(to, from, dstSkip, srcSkip, w, h, kNoExtras);
             return 0;
         }
     }
