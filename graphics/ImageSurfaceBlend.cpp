@@ -87,7 +87,8 @@ int ImageSurface::BltAlphaStretch(const ImageBase* source, const Size* size, int
         return LibraryStretch(source, size, x, y, sourceRect, 2, 255);
     }
     const Size whole{width_, height_};
-    return TableBlit(kBlend<BlitOp::BlendAlpha>, source, size ? size : &whole, x, y, sourceRect, (flip & 0xFF) != 0, kNoExtras);
+    return TableBlit(kBlend<BlitOp::BlendAlpha>, source, size ? size : &whole, x, y, sourceRect, (flip & 0xFF) != 0,
+                     kNoExtras);
 }
 int ImageSurface::BltAlphaMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect) {
     return TableBlit(Blend(BlitOp::BlendAlpha, false, Mirrors(mode)), source, nullptr, x, y, sourceRect, Flips(mode),
@@ -141,7 +142,8 @@ int ImageSurface::BltAlphaChannelStretch(const ImageBase* source, const Size* si
 }
 int ImageSurface::BltAlphaChannelMirror(const ImageBase* source, int mode, int32_t x, int32_t y,
                                         const Rect* sourceRect) {
-    return TableBlit(ChannelKey(*this, source, Mirrors(mode)), source, nullptr, x, y, sourceRect, Flips(mode), kNoExtras);
+    return TableBlit(ChannelKey(*this, source, Mirrors(mode)), source, nullptr, x, y, sourceRect, Flips(mode),
+                     kNoExtras);
 }
 int ImageSurface::BltAlphaChannelMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x,
                                                int32_t y, const Rect* sourceRect) {
@@ -226,7 +228,8 @@ BlitOp ByAlpha(int type) {
 
 int ImageSurface::BltOp(int type, const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect) {
     const BlitOp op = Arithmetic(type);
-    return TableBlit(Blend(op, true), source, nullptr, x, y, sourceRect, false, kNoExtras, nullptr, op != BlitOp::Count);
+    return TableBlit(Blend(op, true), source, nullptr, x, y, sourceRect, false, kNoExtras, nullptr,
+                     op != BlitOp::Count);
 }
 int ImageSurface::BltOpStretch(int type, const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                const Rect* sourceRect) {
@@ -288,7 +291,8 @@ int ImageSurface::BltAlphaOverStretch(const ImageBase* source, int opacity, cons
     if (gTvpglLibrary) return LibraryStretch(source, size, x, y, sourceRect, 3, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const Size whole{width_, height_};
-    return TableBlit(kBlend<BlitOp::AlphaOver>, source, size ? size : &whole, x, y, sourceRect, false, Opacity(opacity));
+    return TableBlit(kBlend<BlitOp::AlphaOver>, source, size ? size : &whole, x, y, sourceRect, false,
+                     Opacity(opacity));
 }
 
 void SetSurfaceAlpha(ImageSurface* surface, uint8_t alpha) {

@@ -254,18 +254,17 @@ int ImageSurface::BareBlit(const ImageBase* source, int32_t x, int32_t y, const 
     return TableBlit(Key, source, nullptr, x, y, sourceRect, false, kNoExtras);
 }
 template int ImageSurface::BareBlit<BlitKey{BlitOp::RgbOnly, 32, 32, true, false, false}>(const ImageBase*, int32_t,
-                                                                                           int32_t, const Rect*);
+                                                                                          int32_t, const Rect*);
 template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaOnly, 32, 32, false, false, false}>(const ImageBase*, int32_t,
+                                                                                             int32_t, const Rect*);
+template int ImageSurface::BareBlit<BlitKey{BlitOp::BlendAlpha, 32, 32, false, false, false}>(const ImageBase*, int32_t,
                                                                                               int32_t, const Rect*);
-template int ImageSurface::BareBlit<BlitKey{BlitOp::BlendAlpha, 32, 32, false, false, false}>(const ImageBase*,
+template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaChannel, 32, 8, false, false, false}>(const ImageBase*,
                                                                                                int32_t, int32_t,
                                                                                                const Rect*);
-template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaChannel, 32, 8, false, false, false}>(const ImageBase*,
-                                                                                                int32_t, int32_t,
-                                                                                                const Rect*);
 template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaChannel, 8, 32, false, false, false}>(const ImageBase*,
-                                                                                                int32_t, int32_t,
-                                                                                                const Rect*);
+                                                                                               int32_t, int32_t,
+                                                                                               const Rect*);
 
 [[gnu::noinline]] int ImageSurface::TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size,
                                                  int32_t x, int32_t y, const Rect* sourceRect, bool flip,
