@@ -242,9 +242,35 @@ PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip
         if (head) ByteMaskedPart(dst, src, head, step);
         int32_t left = width - head;
         // Loads before their stores, so that they need not wait behind them:
-        // eight where the rows are in the cache, four where they come from memory.
+        // sixteen or eight where the rows are in the cache (the longer step
+        // leaves fewer turns of the loop beside the stores), four where they
+        // come from memory.
         if constexpr (!Fetch) {
-            for (; left >= 64; left -= 64, src += 64 * kS, dst += 256) {
+            for (; left >= 128; left -= 128, src += 128 * kS, dst += 512) {
+                __m256i a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p;
+                step.Get32(src, a, b, c, d);
+                step.Get32(src + 32 * kS, e, f, g, h);
+                step.Get32(src + 64 * kS, i, j, k, l);
+                step.Get32(src + 96 * kS, m, n, o, p);
+                _mm256_mask_storeu_epi8(dst, Step::kStore, a);
+                _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
+                _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
+                _mm256_mask_storeu_epi8(dst + 96, Step::kStore, d);
+                _mm256_mask_storeu_epi8(dst + 128, Step::kStore, e);
+                _mm256_mask_storeu_epi8(dst + 160, Step::kStore, f);
+                _mm256_mask_storeu_epi8(dst + 192, Step::kStore, g);
+                _mm256_mask_storeu_epi8(dst + 224, Step::kStore, h);
+                _mm256_mask_storeu_epi8(dst + 256, Step::kStore, i);
+                _mm256_mask_storeu_epi8(dst + 288, Step::kStore, j);
+                _mm256_mask_storeu_epi8(dst + 320, Step::kStore, k);
+                _mm256_mask_storeu_epi8(dst + 352, Step::kStore, l);
+                _mm256_mask_storeu_epi8(dst + 384, Step::kStore, m);
+                _mm256_mask_storeu_epi8(dst + 416, Step::kStore, n);
+                _mm256_mask_storeu_epi8(dst + 448, Step::kStore, o);
+                _mm256_mask_storeu_epi8(dst + 480, Step::kStore, p);
+            }
+            if (left >= 64) {
+                left -= 64;
                 __m256i a, b, c, d, e, f, g, h;
                 step.Get32(src, a, b, c, d);
                 step.Get32(src + 32 * kS, e, f, g, h);
@@ -256,6 +282,8 @@ PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip
                 _mm256_mask_storeu_epi8(dst + 160, Step::kStore, f);
                 _mm256_mask_storeu_epi8(dst + 192, Step::kStore, g);
                 _mm256_mask_storeu_epi8(dst + 224, Step::kStore, h);
+                src += 64 * kS;
+                dst += 256;
             }
         }
         for (; left >= 32; left -= 32, src += 32 * kS, dst += 128) {

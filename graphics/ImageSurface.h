@@ -16,6 +16,13 @@ namespace pmk {
 
 class CachedImage;
 
+// What a blit without extras hands its kernel: the key of a source without one.
+inline constexpr BlitExtras kNoExtras = [] {
+    BlitExtras x{};
+    x.key = kNoColorKey;
+    return x;
+}();
+
 class ImageSurface : public DibSurface {
 public:
     // Create flags.
@@ -310,7 +317,13 @@ private:
     // when keyed is asked for and the source has one. A null kernel looks the
     // key up; drawn false only marks what would have been drawn.
     int TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
-                  const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel = nullptr, bool drawn = true);
+                  const Rect* sourceRect, bool flip, const BlitExtras& extras, BlitKernel kernel = nullptr,
+                  bool drawn = true);
+    // TableBlit for a blend that takes no extras, unflipped and without a size;
+    // its own path is for a plain source without a colour key.
+    // The key is a constant, so the kernel's slot and the depth tests fold away.
+    template <BlitKey Key>
+    int BareBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect);
     // The same for any source and any cut; TableBlit's own path is the blit that needs none.
     int TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
                      const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn);

@@ -10,6 +10,10 @@
 namespace pmk {
 namespace {
 
+// Keys known here are read from constants: one built on the stack for each
+// call is stored and loaded back on the way to the kernel.
+template <BlitOp Op, bool Keyed = false>
+constexpr BlitKey kBlend{Op, 32, 32, Keyed, false, false};
 constexpr BlitKey Blend(BlitOp op, bool keyed = false, bool mirror = false) {
     return BlitKey{op, 32, 32, keyed, mirror, false};
 }
@@ -73,7 +77,8 @@ int ImageSurface::BltAlpha(const ImageBase* source, int32_t x, int32_t y, const 
         if (const int bad = Unfit(*this, source)) return bad;
         return LibraryBlit(source, x, y, sourceRect, 2, 255);
     }
-    return TableBlit(Blend(BlitOp::BlendAlpha), source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
+    if (flip & 0xFF) return TableBlit(kBlend<BlitOp::BlendAlpha>, source, nullptr, x, y, sourceRect, true, kNoExtras);
+    return BareBlit<kBlend<BlitOp::BlendAlpha>>(source, x, y, sourceRect);
 }
 int ImageSurface::BltAlphaStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                   const Rect* sourceRect, int flip) {
@@ -82,17 +87,18 @@ int ImageSurface::BltAlphaStretch(const ImageBase* source, const Size* size, int
         return LibraryStretch(source, size, x, y, sourceRect, 2, 255);
     }
     const Size whole{width_, height_};
-    return TableBlit(Blend(BlitOp::BlendAlpha), source, size ? size : &whole, x, y, sourceRect, (flip & 0xFF) != 0, {});
+    return TableBlit(kBlend<BlitOp::BlendAlpha>, source, size ? size : &whole, x, y, sourceRect, (flip & 0xFF) != 0,
+                     kNoExtras);
 }
 int ImageSurface::BltAlphaMirror(const ImageBase* source, int mode, int32_t x, int32_t y, const Rect* sourceRect) {
     return TableBlit(Blend(BlitOp::BlendAlpha, false, Mirrors(mode)), source, nullptr, x, y, sourceRect, Flips(mode),
-                     {});
+                     kNoExtras);
 }
 int ImageSurface::BltAlphaMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x, int32_t y,
                                         const Rect* sourceRect) {
     const Size whole{width_, height_};
     return TableBlit(Blend(BlitOp::BlendAlpha, false, Mirrors(mode)), source, size ? size : &whole, x, y, sourceRect,
-                     Flips(mode), {});
+                     Flips(mode), kNoExtras);
 }
 
 namespace {
@@ -119,49 +125,55 @@ const BlitKey& ChannelKey(const ImageSurface& self, const ImageBase* source, boo
 }  // namespace
 
 int ImageSurface::BltAlphaChannel(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect, int flip) {
-    // The key first: extras made before the call would be copied after it.
-    const BlitKey& key = ChannelKey(*this, source, false);
-    return TableBlit(key, source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0, {});
+    // A plain surface names its pair at once, as ChannelKey would.
+    const DibSurface* plain = source && (flip & 0xFF) == 0 ? PlainSurface(source) : nullptr;
+    if (plain && bpp_ == 32 && plain->GetBitsPerPixel() == 8)
+        return BareBlit<kChannelKeys[1]>(source, x, y, sourceRect);
+    if (plain && bpp_ == 8 && plain->GetBitsPerPixel() == 32)
+        return BareBlit<kChannelKeys[3]>(source, x, y, sourceRect);
+    return TableBlit(ChannelKey(*this, source, false), source, nullptr, x, y, sourceRect, (flip & 0xFF) != 0,
+                     kNoExtras);
 }
 int ImageSurface::BltAlphaChannelStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                          const Rect* sourceRect, int flip) {
     const Size whole{width_, height_};
     return TableBlit(ChannelKey(*this, source, false), source, size ? size : &whole, x, y, sourceRect,
-                     (flip & 0xFF) != 0, {});
+                     (flip & 0xFF) != 0, kNoExtras);
 }
 int ImageSurface::BltAlphaChannelMirror(const ImageBase* source, int mode, int32_t x, int32_t y,
                                         const Rect* sourceRect) {
-    return TableBlit(ChannelKey(*this, source, Mirrors(mode)), source, nullptr, x, y, sourceRect, Flips(mode), {});
+    return TableBlit(ChannelKey(*this, source, Mirrors(mode)), source, nullptr, x, y, sourceRect, Flips(mode),
+                     kNoExtras);
 }
 int ImageSurface::BltAlphaChannelMirrorStretch(const ImageBase* source, int mode, const Size* size, int32_t x,
                                                int32_t y, const Rect* sourceRect) {
     const Size whole{width_, height_};
     return TableBlit(ChannelKey(*this, source, Mirrors(mode)), source, size ? size : &whole, x, y, sourceRect,
-                     Flips(mode), {});
+                     Flips(mode), kNoExtras);
 }
 
 int ImageSurface::BltRgbOnly(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect) {
-    return TableBlit(Blend(BlitOp::RgbOnly, true), source, nullptr, x, y, sourceRect, false, {});
+    return BareBlit<kBlend<BlitOp::RgbOnly, true>>(source, x, y, sourceRect);
 }
 int ImageSurface::BltRgbOnlyStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                     const Rect* sourceRect) {
     const Size whole{width_, height_};
-    return TableBlit(Blend(BlitOp::RgbOnly, true), source, size ? size : &whole, x, y, sourceRect, false, {});
+    return TableBlit(kBlend<BlitOp::RgbOnly, true>, source, size ? size : &whole, x, y, sourceRect, false, kNoExtras);
 }
 int ImageSurface::BltAlphaOnly(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect) {
-    return TableBlit(Blend(BlitOp::AlphaOnly), source, nullptr, x, y, sourceRect, false, {});
+    return BareBlit<kBlend<BlitOp::AlphaOnly>>(source, x, y, sourceRect);
 }
 int ImageSurface::BltAlphaOnlyStretch(const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                       const Rect* sourceRect) {
     const Size whole{width_, height_};
-    return TableBlit(Blend(BlitOp::AlphaOnly), source, size ? size : &whole, x, y, sourceRect, false, {});
+    return TableBlit(kBlend<BlitOp::AlphaOnly>, source, size ? size : &whole, x, y, sourceRect, false, kNoExtras);
 }
 
 int ImageSurface::BltOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
     if (gTvpglLibrary && source->GetColorKey() == kNoColorKey) return LibraryBlit(source, x, y, sourceRect, 0, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
-    return TableBlit(Blend(BlitOp::Opacity, true), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
+    return TableBlit(kBlend<BlitOp::Opacity, true>, source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
 int ImageSurface::BltOpacityStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
                                     const Rect* sourceRect) {
@@ -170,7 +182,7 @@ int ImageSurface::BltOpacityStretch(const ImageBase* source, int opacity, const 
         return LibraryStretch(source, size, x, y, sourceRect, 0, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const Size whole{width_, height_};
-    return TableBlit(Blend(BlitOp::Opacity, true), source, size ? size : &whole, x, y, sourceRect, false,
+    return TableBlit(kBlend<BlitOp::Opacity, true>, source, size ? size : &whole, x, y, sourceRect, false,
                      Opacity(opacity));
 }
 
@@ -181,7 +193,7 @@ int ImageSurface::BltWeighted(const ImageBase* source, uint32_t dstWeights, uint
     BlitExtras w{};
     w.dstWeights = dstWeights;
     w.srcWeights = srcWeights;
-    return TableBlit(Blend(BlitOp::Weighted, true), source, nullptr, x, y, sourceRect, false, w);
+    return TableBlit(kBlend<BlitOp::Weighted, true>, source, nullptr, x, y, sourceRect, false, w);
 }
 int ImageSurface::BltWeightedStretch(const ImageBase* source, uint32_t dstWeights, uint32_t srcWeights,
                                      const Size* size, int32_t x, int32_t y, const Rect* sourceRect) {
@@ -191,7 +203,7 @@ int ImageSurface::BltWeightedStretch(const ImageBase* source, uint32_t dstWeight
     w.srcWeights = srcWeights;
     const bool raised = gHasMmx && dstWeights != 0x00FFFFFF && srcWeights != 0x00FFFFFF && dstWeights != 0;
     const Size whole{width_, height_};
-    return TableBlit(Blend(BlitOp::Weighted, true), source, size ? size : &whole, x, y, sourceRect, false, w,
+    return TableBlit(kBlend<BlitOp::Weighted, true>, source, size ? size : &whole, x, y, sourceRect, false, w,
                      raised ? WeightedStretchRaised : WeightedStretchPlain);
 }
 
@@ -216,13 +228,14 @@ BlitOp ByAlpha(int type) {
 
 int ImageSurface::BltOp(int type, const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect) {
     const BlitOp op = Arithmetic(type);
-    return TableBlit(Blend(op, true), source, nullptr, x, y, sourceRect, false, {}, nullptr, op != BlitOp::Count);
+    return TableBlit(Blend(op, true), source, nullptr, x, y, sourceRect, false, kNoExtras, nullptr,
+                     op != BlitOp::Count);
 }
 int ImageSurface::BltOpStretch(int type, const ImageBase* source, const Size* size, int32_t x, int32_t y,
                                const Rect* sourceRect) {
     const BlitOp op = Arithmetic(type);
     const Size whole{width_, height_};
-    return TableBlit(Blend(op, true), source, size ? size : &whole, x, y, sourceRect, false, {}, nullptr,
+    return TableBlit(Blend(op, true), source, size ? size : &whole, x, y, sourceRect, false, kNoExtras, nullptr,
                      op != BlitOp::Count);
 }
 
@@ -231,18 +244,18 @@ int ImageSurface::BltCrossFade(const ImageBase* source, int opacity, int32_t x, 
     const uint8_t o = static_cast<uint8_t>(opacity);
     if (o == 0) return 0;
     if (o == 255) return Blt(source, x, y, sourceRect, 0);
-    return TableBlit(Blend(BlitOp::CrossFade), source, nullptr, x, y, sourceRect, false, Opacity(o));
+    return TableBlit(kBlend<BlitOp::CrossFade>, source, nullptr, x, y, sourceRect, false, Opacity(o));
 }
 int ImageSurface::BltAddOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
     if (gTvpglLibrary) return LibraryBlit(source, x, y, sourceRect, 4, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
-    return TableBlit(Blend(BlitOp::AddOpacity), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
+    return TableBlit(kBlend<BlitOp::AddOpacity>, source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
 int ImageSurface::BltSubOpacity(const ImageBase* source, int opacity, int32_t x, int32_t y, const Rect* sourceRect) {
     if (const int bad = Unfit(*this, source)) return bad;
     if (static_cast<uint8_t>(opacity) == 0) return 0;
-    return TableBlit(Blend(BlitOp::SubOpacity), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
+    return TableBlit(kBlend<BlitOp::SubOpacity>, source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
 
 int ImageSurface::BltAlphaOpacity(int type, const ImageBase* source, int opacity, int32_t x, int32_t y,
@@ -270,7 +283,7 @@ int ImageSurface::BltAlphaOver(const ImageBase* source, int opacity, int32_t x, 
     if (const int bad = Unfit(*this, source)) return bad;
     if (gTvpglLibrary) return LibraryBlit(source, x, y, sourceRect, 3, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
-    return TableBlit(Blend(BlitOp::AlphaOver), source, nullptr, x, y, sourceRect, false, Opacity(opacity));
+    return TableBlit(kBlend<BlitOp::AlphaOver>, source, nullptr, x, y, sourceRect, false, Opacity(opacity));
 }
 int ImageSurface::BltAlphaOverStretch(const ImageBase* source, int opacity, const Size* size, int32_t x, int32_t y,
                                       const Rect* sourceRect) {
@@ -278,7 +291,8 @@ int ImageSurface::BltAlphaOverStretch(const ImageBase* source, int opacity, cons
     if (gTvpglLibrary) return LibraryStretch(source, size, x, y, sourceRect, 3, opacity);
     if (static_cast<uint8_t>(opacity) == 0) return 0;
     const Size whole{width_, height_};
-    return TableBlit(Blend(BlitOp::AlphaOver), source, size ? size : &whole, x, y, sourceRect, false, Opacity(opacity));
+    return TableBlit(kBlend<BlitOp::AlphaOver>, source, size ? size : &whole, x, y, sourceRect, false,
+                     Opacity(opacity));
 }
 
 void SetSurfaceAlpha(ImageSurface* surface, uint8_t alpha) {

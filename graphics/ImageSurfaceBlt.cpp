@@ -193,8 +193,13 @@ int ImageSurface::LibraryStretch(const ImageBase* source, const Size* size, int3
 // and no frame to speak of, as a glyph or a sprite costs little more than this.
 // Anything else (or anything refused) goes to TableBlitCut, which decides it
 // all again from the start.
+//
+// The extras come by reference too: taken by value, every blit copied them
+// (eighty bytes) onto the stack, stores that queue behind the kernel's last
+// ones. Most blits find the source's key already in them and run as given.
 int ImageSurface::TableBlit(const BlitKey& key, const ImageBase* source, const Size* size, int32_t x, int32_t y,
-                            const Rect* sourceRect, bool flip, BlitExtras extras, BlitKernel kernel, bool drawn) {
+                            const Rect* sourceRect, bool flip, const BlitExtras& extras, BlitKernel kernel,
+                            bool drawn) {
     const DibSurface* plain =
         bits_ && source && !size && !flip && !key.mirror && drawn ? PlainSurface(source) : nullptr;
     const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : nullptr;
@@ -204,14 +209,62 @@ int ImageSurface::TableBlit(const BlitKey& key, const ImageBase* source, const S
             kernel = ActiveBlitTable().Find(
                 BlitKey{key.op, key.dstBpp, key.srcBpp, key.keyed && colorKey != kNoColorKey, false, false});
         if (kernel && ClipContained(*plain, x, y, sourceRect)) {
-            extras.key = colorKey;
-            extras.steps = nullptr;
-            RunClipped(kernel, srcBits, plain->ImageBase::GetPitch(), key.srcBpp, false, false, false, extras);
+            const Skip pitch = plain->ImageBase::GetPitch();
+            if (extras.key == colorKey && !extras.steps) {
+                RunClipped(kernel, srcBits, pitch, key.srcBpp, false, false, false, extras);
+            } else {
+                BlitExtras own = extras;
+                own.key = colorKey;
+                own.steps = nullptr;
+                RunClipped(kernel, srcBits, pitch, key.srcBpp, false, false, false, own);
+            }
             return 0;
         }
     }
     return TableBlitCut(key, source, size, x, y, sourceRect, flip, extras, kernel, drawn);
 }
+
+// The channel copies and the blend by alpha at sprite and glyph sizes: with
+// no extras to carry, no kernel given and nothing to mark alone, the way to
+// the kernel holds a few registers and no frame.
+template <BlitKey Key>
+int ImageSurface::BareBlit(const ImageBase* source, int32_t x, int32_t y, const Rect* sourceRect) {
+    static_assert(!Key.mirror && !Key.stretch);
+    constexpr BlitKey kUnkeyed{Key.op, Key.dstBpp, Key.srcBpp, false, false, false};
+    const DibSurface* plain = bits_ && source && bpp_ == Key.dstBpp ? PlainSurface(source) : nullptr;
+    const uint8_t* srcBits = plain ? plain->DibSurface::GetBits() : nullptr;
+    if (srcBits && plain->GetBitsPerPixel() == Key.srcBpp && plain->ImageBase::GetColorKey() == kNoColorKey) {
+        const BlitKernel kernel = ActiveBlitTable().Find(kUnkeyed);
+        if (kernel && ClipContained(*plain, x, y, sourceRect)) {
+            constexpr int32_t kDstBytes = Key.dstBpp / 8, kSrcBytes = Key.srcBpp / 8;
+            const Rect& s = scratchSrc_;
+            const Rect& t = scratchDst_;
+            const int32_t w = t.Width(), h = t.Height();
+            const Skip pitch = plain->ImageBase::GetPitch();
+            uint8_t* to = bits_ + static_cast<ptrdiff_t>(t.top) * pitch_ + static_cast<ptrdiff_t>(t.left) * kDstBytes;
+            const uint8_t* from =
+                srcBits + static_cast<ptrdiff_t>(s.top) * pitch + static_cast<ptrdiff_t>(s.left) * kSrcBytes;
+            const Skip dstSkip = pitch_ - Skip{w} * kDstBytes, srcSkip = pitch - Skip{w} * kSrcBytes;
+            // Marked first, so that little is left to do behind the kernel's last stores.
+            MarkChanged(t);
+            kernel(to, from, dstSkip, srcSkip, w, h, kNoExtras);
+            return 0;
+        }
+    }
+    return TableBlit(Key, source, nullptr, x, y, sourceRect, false, kNoExtras);
+}
+template int ImageSurface::BareBlit<BlitKey{BlitOp::RgbOnly, 32, 32, true, false, false}>(const ImageBase*, int32_t,
+                                                                                          int32_t, const Rect*);
+template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaOnly, 32, 32, false, false, false}>(const ImageBase*, int32_t,
+                                                                                             int32_t, const Rect*);
+template int ImageSurface::BareBlit<BlitKey{BlitOp::BlendAlpha, 32, 32, false, false, false}>(const ImageBase*, int32_t,
+                                                                                              int32_t, const Rect*);
+template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaChannel, 32, 8, false, false, false}>(const ImageBase*,
+                                                                                               int32_t, int32_t,
+                                                                                               const Rect*);
+template int ImageSurface::BareBlit<BlitKey{BlitOp::AlphaChannel, 8, 32, false, false, false}>(const ImageBase*,
+                                                                                               int32_t, int32_t,
+                                                                                               const Rect*);
 
 [[gnu::noinline]] int ImageSurface::TableBlitCut(const BlitKey& key, const ImageBase* source, const Size* size,
                                                  int32_t x, int32_t y, const Rect* sourceRect, bool flip,
