@@ -17,8 +17,8 @@ bool ImagePartBase::SetEnabled(bool enable) {
 }
 
 bool ImagePartBase::HitTest(int32_t x, int32_t y) {
-    return static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(width_) &&
-           static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(height_);
+    return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
+           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
 }
 
 void ImagePartBase::OnMouseMove(int32_t, int32_t) {

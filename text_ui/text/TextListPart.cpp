@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
 #include "text_ui/controls/UiContainer.h"
@@ -214,8 +215,8 @@ bool TextListPart::HitTest(int32_t x, int32_t y) {
         }
         dragging_ = false;
     }
-    const int32_t rx = x - GetX();
-    const int32_t ry = y - GetY();
+    const int32_t rx = SaturateToInt32(int64_t{x} - GetX());
+    const int32_t ry = SaturateToInt32(int64_t{y} - GetY());
     if (frameDragAlpha_ != 0 && HitTestFrame(rx, ry)) {
         if (!itemsLocked_ && hoverIndex_ >= 0) {
             UnhighlightItem(hoverIndex_);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "text_ui/controls/UiContainer.h"
 
 namespace pmk {
@@ -38,8 +39,8 @@ int TextWindowPart::GetY() const { return sprite_.GetY(); }
 
 int TextWindowPart::MoveTo(int32_t x, int32_t y) {
     if (!IsCreated()) return 1;
-    const int32_t dx = x - GetX();
-    const int32_t dy = y - GetY();
+    const int32_t dx = SaturateToInt32(int64_t{x} - GetX());
+    const int32_t dy = SaturateToInt32(int64_t{y} - GetY());
     sprite_.SetPosition(x, y);
     if (itemMapEnabled_) {
         for (auto& r : highlights_) r->MoveBy(dx, dy);
