@@ -1,6 +1,7 @@
 #include "text_ui/controls/BarControl.h"
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
@@ -52,7 +53,8 @@ void ImagePartBase::OnSetFocus(UiElement*, int32_t) {
     UiContainer* owner = GetOwner();
     uint8_t mode = owner ? owner->GetFocusCursorMode() : 0;
     if (mode == 1) {
-        owner->SetCursorPos(GetX() + (width_ >> 1), GetY() + (height_ >> 1));
+        owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + (width_ >> 1)),
+                            SaturateToInt32(int64_t{GetY()} + (height_ >> 1)));
         return;
     }
     if (state_ == 0) {

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/ImeContext.h"
 #include "framework/input/MouseDevice.h"
@@ -432,9 +433,11 @@ void TextInputBase::OnSetFocus(UiElement*, int32_t direction) {
         const uint8_t mode = owner->GetFocusCursorMode();
         if (mode == 1) {
             if (vertical_) {
-                owner->SetCursorPos(GetX() + width_ / 2, GetY() + border_);
+                owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + width_ / 2),
+                                    SaturateToInt32(int64_t{GetY()} + border_));
             } else {
-                owner->SetCursorPos(GetX() + border_, GetY() + height_ / 2);
+                owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + border_),
+                                    SaturateToInt32(int64_t{GetY()} + height_ / 2));
             }
         } else if (mode == 2) {
             owner->MoveCursorAway();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
@@ -100,7 +101,8 @@ void ToggleButtonBase::OnSetFocus(UiElement*, int32_t direction) {
     }
     uint8_t mode = owner->GetFocusCursorMode();
     if (mode == 1) {
-        owner->SetCursorPos(GetX() + (frameWidth_ >> 1), GetY() + (height_ >> 1));
+        owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + (frameWidth_ >> 1)),
+                            SaturateToInt32(int64_t{GetY()} + (height_ >> 1)));
         return;
     }
     if (state_ == kToggleOff || state_ == kToggleOn) {

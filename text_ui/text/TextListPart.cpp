@@ -193,7 +193,8 @@ bool TextListPart::MoveToItem(int32_t n) {
         const TextItem& item = *items_[static_cast<size_t>(n)];
         if (!item.spans.empty() && owner) {
             const TextItemSpan& s = item.spans.front();
-            owner->SetCursorPos(GetX() + s.x + s.width / 2, GetY() + s.y + s.height / 2);
+            owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + s.x + s.width / 2),
+                                SaturateToInt32(int64_t{GetY()} + s.y + s.height / 2));
         }
         return true;
     }

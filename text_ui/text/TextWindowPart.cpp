@@ -538,7 +538,8 @@ void TextWindowPart::ShowItemHighlight(int32_t n, bool show) {
     for (size_t i = 0; i < item->spans.size(); ++i) {
         const TextItemSpan& s = item->spans[i];
         RectItem& r = *highlights_[i];
-        r.Setup(s.width, s.height, item->highlight, GetX() + s.x, GetY() + s.y);
+        r.Setup(s.width, s.height, item->highlight, SaturateToInt32(int64_t{GetX()} + s.x),
+                SaturateToInt32(int64_t{GetY()} + s.y));
         r.SetVisible(true);
     }
     visibleHighlights_ = static_cast<int32_t>(item->spans.size());
