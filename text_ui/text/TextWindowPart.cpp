@@ -340,19 +340,19 @@ int TextWindowPart::SetBackground(uint8_t style, uint32_t colour, uint8_t alpha,
 }
 
 void TextWindowPart::SetTextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, bool repaint) {
-    marginLeft_ = left;
-    marginTop_ = top;
-    marginRight_ = right;
-    marginBottom_ = bottom;
+    marginLeft_ = HeldTextNumber(left);
+    marginTop_ = HeldTextNumber(top);
+    marginRight_ = HeldTextNumber(right);
+    marginBottom_ = HeldTextNumber(bottom);
     UpdateWrapThreshold();
     if (repaint && IsCreated()) ClearPage(true);
 }
 
 void TextWindowPart::SetSpacing(int32_t left, int32_t top, int32_t right, int32_t bottom, bool repaint) {
-    spacingLeft_ = left;
-    spacingTop_ = top;
-    spacingRight_ = right;
-    spacingBottom_ = bottom;
+    spacingLeft_ = HeldTextNumber(left);
+    spacingTop_ = HeldTextNumber(top);
+    spacingRight_ = HeldTextNumber(right);
+    spacingBottom_ = HeldTextNumber(bottom);
     if (repaint && IsCreated()) ClearPage(true);
 }
 
