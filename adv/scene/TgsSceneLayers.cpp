@@ -280,13 +280,13 @@ int TgsScene::SetBgViewRect(int32_t x, int32_t y, int32_t w, int32_t h, int scen
     BgSlotRecord& r = Bg(scene);
     r.view[0] = x;
     r.view[1] = y;
-    r.view[2] = x + w;
-    r.view[3] = y + h;
+    r.view[2] = SaturateToInt32(int64_t{x} + w);
+    r.view[3] = SaturateToInt32(int64_t{y} + h);
     r.offsetX = r.offsetY = 0;
     r.zoom = 0.0F;
     Layer* layer = SceneLayer(scene);
     if (layer == nullptr) return 1;
-    const Rect view{x, y, x + w, y + h};
+    const Rect view{x, y, r.view[2], r.view[3]};
     layer->SetBackgroundStretch(0, 0, kScreenWidth, kScreenHeight, &view);
     if (layer->GetWorkImage() == nullptr) {
         r.view[0] = -1;

@@ -228,10 +228,11 @@ int TgsScene::SpPartsFromTable(int index, int32_t number, int scene, int group, 
         }
         ArgWord zoomLow = 0, zoomHigh = 0;
         DoubleToWords(zoom, &zoomLow, &zoomHigh);
-        if (StartNamedEffect(slot->effect, "sp_parts", static_cast<void*>(SceneCanvas(scene)),
-                             {ToArgWord(tableName), TruncateToInt32(ax) + slot->sprite->GetX(),
-                              TruncateToInt32(ay) + slot->sprite->GetY(), static_cast<ArgWord>(slot->priority) - 1,
-                              keep ? 1 : 0, zoomLow, zoomHigh, keep ? 0 : 1, 0, 0}) != 0) {
+        if (StartNamedEffect(
+                slot->effect, "sp_parts", static_cast<void*>(SceneCanvas(scene)),
+                {ToArgWord(tableName), SaturateToInt32(int64_t{TruncateToInt32(ax)} + slot->sprite->GetX()),
+                 SaturateToInt32(int64_t{TruncateToInt32(ay)} + slot->sprite->GetY()),
+                 static_cast<ArgWord>(slot->priority) - 1, keep ? 1 : 0, zoomLow, zoomHigh, keep ? 0 : 1, 0, 0}) != 0) {
             return 4;
         }
     }

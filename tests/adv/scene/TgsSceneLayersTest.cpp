@@ -183,6 +183,10 @@ TEST_F(SceneLayers, SpritePlacesAtTheEndsOfTheRangeHoldThere) {
         EXPECT_EQ(slot->sprite->GetX(), c.x);
         EXPECT_EQ(slot->sprite->GetY(), c.y);
     }
+    ASSERT_EQ(scene->SetBgImage(Picture("BG09", 64, 48).c_str(), 0), 0);
+    scene->SetBgViewRect(INT32_MAX - 10, INT32_MIN + 10, 100, -100, 0);
+    EXPECT_EQ(scene->Bg(0).view[2], INT32_MAX);
+    EXPECT_EQ(scene->Bg(0).view[3], INT32_MIN);
 }
 
 TEST_F(SceneLayers, ReorderingKeepsTheGroupsPrioritiesAPermutation) {
