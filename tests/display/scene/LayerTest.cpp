@@ -234,8 +234,8 @@ TEST_F(LayerTest, BackgroundPlacesAtTheEndsOfTheRange) {
     struct Case {
         int32_t x, y;
     };
-    for (const Case c : {Case{INT32_MAX, INT32_MAX}, Case{INT32_MIN, INT32_MIN}, Case{INT32_MAX - 100, 0},
-                         Case{0, INT32_MIN + 100}}) {
+    for (const Case c :
+         {Case{INT32_MAX, INT32_MAX}, Case{INT32_MIN, INT32_MIN}, Case{INT32_MAX - 100, 0}, Case{0, INT32_MIN + 100}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         target.FillArgbRect(0xFF123456, nullptr);
         ASSERT_TRUE(layer.SetBackgroundImage(&image, c.x, c.y, true));
