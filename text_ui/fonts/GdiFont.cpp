@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/core/Saturate.h"
 #include "graphics/DibSurface.h"
 #include "graphics/Kernels.h"
 #include "platform/text/ShiftJis.h"
@@ -259,13 +260,21 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
     return 0;
 }
 
+namespace {
+
+// A place from a script moved by a text offset, held to the 32-bit range: text
+// far off the picture draws nothing either way.
+int32_t Shifted(int32_t place, int64_t by) { return SaturateToInt32(place + by); }
+
+}  // namespace
+
 int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out, platform::POINT*) {
     if (font_ == nullptr || image.GetBits() == nullptr || text == nullptr) return 1;
     platform::SIZE size;
     int32_t ox = 0, oy = 0;
     MeasureText(text, &size, &ox, &oy, true, nullptr);
     const int32_t w = size.cx, h = size.cy;
-    const Rect box{x + ox, y + oy, x + ox + w, y + oy + h};
+    const Rect box{Shifted(x, ox), Shifted(y, oy), Shifted(x, int64_t{ox} + w), Shifted(y, int64_t{oy} + h)};
     if (out != nullptr) *out = box;
     if (!transparentBackground) {
         if (auto* dib = dynamic_cast<DibSurface*>(&image)) dib->FillRect(background.r, background.g, background.b, &box, nullptr);
@@ -291,9 +300,11 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
             if (w < 2 || h < 2 || !gCoverageDrawing->Spread(edge.data(), w, h, coverage, pitch, w - 2, h - 2, 512, 1, 6553)) {
                 return 2;
             }
-            gCoverageDrawing->Blend(image, edge.data(), Word(effectColor), x + ox, y + oy, w, h, w, 255);
+            gCoverageDrawing->Blend(image, edge.data(), Word(effectColor), Shifted(x, ox), Shifted(y, oy), w, h, w,
+                                    255);
         } else if (effect == TextEffect::Shadow) {
-            gCoverageDrawing->Blend(image, coverage, Word(effectColor), x + shadowX, y + shadowY, w, h, pitch, 255);
+            gCoverageDrawing->Blend(image, coverage, Word(effectColor), Shifted(x, shadowX), Shifted(y, shadowY), w, h,
+                                    pitch, 255);
         }
         gCoverageDrawing->Blend(image, coverage, Word(textColor), x, y, w, h, pitch, 255);
         return 0;
@@ -303,7 +314,8 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
         work.effect = TextEffect::Edge;
         work.effectColor = Rgb{255, 255, 255};
         if (work.Realize() != 0 || work.DrawToDC(dib.GetDC(), -ox, -oy, text) != 0) return 3;
-        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), x + ox, y + oy, w, h, dib.GetPitch());
+        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), Shifted(x, ox), Shifted(y, oy), w, h,
+                                    dib.GetPitch());
         ClearDib(dib);
         work.effect = TextEffect::None;
         if (work.DrawToDC(dib.GetDC(), 0, 0, text) != 0) return 3;
@@ -311,8 +323,8 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
         return 3;
     }
     if (effect == TextEffect::Shadow) {
-        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), x + shadowX, y + shadowY, w, h,
-                                    dib.GetPitch());
+        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), Shifted(x, shadowX), Shifted(y, shadowY),
+                                    w, h, dib.GetPitch());
     }
     gCoverageDrawing->Threshold(image, dib.GetBits(), Word(textColor), x, y, w, h, dib.GetPitch());
     return 0;
@@ -325,7 +337,7 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
     int32_t ox = 0, oy = 0;
     MeasureText(text, &size, &ox, &oy, true, nullptr);
     const int32_t w = size.cx, h = size.cy;
-    const Rect box{x + ox, y + oy, x + ox + w, y + oy + h};
+    const Rect box{Shifted(x, ox), Shifted(y, oy), Shifted(x, int64_t{ox} + w), Shifted(y, int64_t{oy} + h)};
     if (out != nullptr) *out = box;
     const bool smooth = antialias != 0;
     const int32_t f = smooth ? 4 : 1;
@@ -365,8 +377,8 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
         render(-ox, -oy);
     } else if (effect == TextEffect::Shadow) {
         fillBox(textColor);
-        FillColorThroughMask(x + shadowX, y + shadowY, effectColor.r, effectColor.g, effectColor.b, pixels, iw, ih,
-                             ipitch, dib.GetBits(), w, h, dib.GetPitch());
+        FillColorThroughMask(Shifted(x, shadowX), Shifted(y, shadowY), effectColor.r, effectColor.g, effectColor.b,
+                             pixels, iw, ih, ipitch, dib.GetBits(), w, h, dib.GetPitch());
         BlendColorThroughMask(x, y, textColor.r, textColor.g, textColor.b, pixels, iw, ih, ipitch, dib.GetBits(), w, h,
                               dib.GetPitch());
         ClearDib(dib);
@@ -385,7 +397,8 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
 void CopyCoverageToAlpha(ImageBase& image, const uint8_t* coverage, int32_t x, int32_t y, int32_t width,
                          int32_t height, int32_t pitch) {
     const int32_t left = std::max(0, x), top = std::max(0, y);
-    const int32_t right = std::min(image.GetWidth(), x + width), bottom = std::min(image.GetHeight(), y + height);
+    const int32_t right = std::min(image.GetWidth(), Shifted(x, width)),
+                  bottom = std::min(image.GetHeight(), Shifted(y, height));
     if (left >= right || top >= bottom || image.GetBits() == nullptr) return;
     const uint8_t* from = coverage + static_cast<ptrdiff_t>(top - y) * pitch + (left - x);
     uint8_t* to = image.GetRowPointer(top) + static_cast<ptrdiff_t>(left) * 4;

@@ -321,5 +321,36 @@ TEST_F(GdiFontTest, DrawToSurfaceAlphaWritesCoverageAsAlpha) {
     EXPECT_EQ(font.DrawToSurfaceAlpha(grey, 0, 0, "a", &out, nullptr), 1);
 }
 
+// Text drawn from a script's place at the ends of the 32-bit range: the box
+// stops at the range's end and nothing lands on the picture.
+TEST_F(GdiFontTest, PlacesAtTheEndsOfTheRangeHoldThere) {
+    gCoverageDrawing = &BlitterCoverageDrawing();
+    struct Case {
+        int32_t x;
+        TextEffect effect;
+        uint8_t antialias;
+    } cases[] = {{INT32_MAX - 4, TextEffect::Shadow, 2},
+                 {INT32_MAX - 4, TextEffect::Edge, 0},
+                 {INT32_MIN, TextEffect::Shadow, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        DibSurface image;
+        ASSERT_EQ(image.Create(40, 20, 32, 0), 0);
+        GdiFont font;
+        ASSERT_EQ(font.SetFont(16, false, false, ""), 0);
+        font.SetAntialias(c.antialias);
+        font.effect = c.effect;
+        font.shadowX = font.shadowY = 3;
+        Rect out;
+        ASSERT_EQ(font.DrawToSurface(image, c.x, c.x, "ab", &out, nullptr), 0);
+        if (c.x > 0) {
+            EXPECT_EQ(out.right, INT32_MAX);
+        }
+        ASSERT_EQ(font.DrawToSurfaceAlpha(image, c.x, c.x, "ab", &out, nullptr), 0);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(image.GetPixel(x, y), 0u) << x << "," << y;
+    }
+}
+
 }  // namespace
 }  // namespace pmk
