@@ -183,10 +183,10 @@ int GdiFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offset
     if (logFont.lfItalic) width += std::abs(logFont.lfHeight) / 3;
     int32_t ox = 0, oy = 0;
     if (includeEffect && effect == TextEffect::Shadow) {
-        width += std::abs(shadowX);
-        height += std::abs(shadowY);
-        ox = std::min(0, shadowX);
-        oy = std::min(0, shadowY);
+        width += std::abs(HeldShadowX());
+        height += std::abs(HeldShadowY());
+        ox = std::min(0, HeldShadowX());
+        oy = std::min(0, HeldShadowY());
     } else if (includeEffect && effect == TextEffect::Edge) {
         width += 2;
         height += 2;
@@ -207,10 +207,10 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
     const int32_t step = std::abs(logFont.lfHeight) + lineSpacing;
     const int32_t stepX = turned ? static_cast<int32_t>(-(int64_t{step} * s) >> 16) : 0;
     const int32_t stepY = turned ? static_cast<int32_t>((int64_t{step} * k) >> 16) : step;
-    int32_t sx = shadowX, sy = shadowY;
+    int32_t sx = HeldShadowX(), sy = HeldShadowY();
     if (turned) {
-        sx = static_cast<int32_t>((int64_t{k} * shadowX - int64_t{s} * shadowY) >> 16);
-        sy = static_cast<int32_t>((int64_t{s} * shadowX + int64_t{k} * shadowY) >> 16);
+        sx = static_cast<int32_t>((int64_t{k} * HeldShadowX() - int64_t{s} * HeldShadowY()) >> 16);
+        sy = static_cast<int32_t>((int64_t{s} * HeldShadowX() + int64_t{k} * HeldShadowY()) >> 16);
     }
     const bool paintBox = !transparentBackground && effect != TextEffect::None && !turned;
     if (transparentBackground || effect != TextEffect::None) {
@@ -229,8 +229,8 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
                 platform::GetTextExtentPoint32A(dc, line.begin, line.length, &extent);
                 int32_t left = penX, top = penY, right = penX + extent.cx, bottom = penY + extent.cy;
                 if (effect == TextEffect::Shadow) {
-                    (shadowX < 0 ? left : right) += shadowX;
-                    (shadowY < 0 ? top : bottom) += shadowY;
+                    (HeldShadowX() < 0 ? left : right) += HeldShadowX();
+                    (HeldShadowY() < 0 ? top : bottom) += HeldShadowY();
                 } else {
                     --left, --top, ++right, ++bottom;
                 }
@@ -303,8 +303,8 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
             gCoverageDrawing->Blend(image, edge.data(), Word(effectColor), Shifted(x, ox), Shifted(y, oy), w, h, w,
                                     255);
         } else if (effect == TextEffect::Shadow) {
-            gCoverageDrawing->Blend(image, coverage, Word(effectColor), Shifted(x, shadowX), Shifted(y, shadowY), w, h,
-                                    pitch, 255);
+            gCoverageDrawing->Blend(image, coverage, Word(effectColor), Shifted(x, HeldShadowX()),
+                                    Shifted(y, HeldShadowY()), w, h, pitch, 255);
         }
         gCoverageDrawing->Blend(image, coverage, Word(textColor), x, y, w, h, pitch, 255);
         return 0;
@@ -323,8 +323,8 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
         return 3;
     }
     if (effect == TextEffect::Shadow) {
-        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), Shifted(x, shadowX), Shifted(y, shadowY),
-                                    w, h, dib.GetPitch());
+        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), Shifted(x, HeldShadowX()),
+                                    Shifted(y, HeldShadowY()), w, h, dib.GetPitch());
     }
     gCoverageDrawing->Threshold(image, dib.GetBits(), Word(textColor), x, y, w, h, dib.GetPitch());
     return 0;
@@ -377,15 +377,15 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
         render(-ox, -oy);
     } else if (effect == TextEffect::Shadow) {
         fillBox(textColor);
-        FillColorThroughMask(Shifted(x, shadowX), Shifted(y, shadowY), effectColor.r, effectColor.g, effectColor.b,
-                             pixels, iw, ih, ipitch, dib.GetBits(), w, h, dib.GetPitch());
+        FillColorThroughMask(Shifted(x, HeldShadowX()), Shifted(y, HeldShadowY()), effectColor.r, effectColor.g,
+                             effectColor.b, pixels, iw, ih, ipitch, dib.GetBits(), w, h, dib.GetPitch());
         BlendColorThroughMask(x, y, textColor.r, textColor.g, textColor.b, pixels, iw, ih, ipitch, dib.GetBits(), w, h,
                               dib.GetPitch());
         ClearDib(dib);
         work.effect = TextEffect::Shadow;
         work.effectColor = work.textColor;
-        work.shadowX = shadowX * f;
-        work.shadowY = shadowY * f;
+        work.shadowX = HeldShadowX() * f;
+        work.shadowY = HeldShadowY() * f;
         render(-ox, -oy);
     } else {
         fillBox(textColor);

@@ -490,10 +490,10 @@ int GlyphFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offs
     if (logFont.lfItalic) width += height / 3;
     int32_t ox = 0, oy = 0;
     if (includeEffect && effect == TextEffect::Shadow) {
-        width += std::abs(shadowX);
-        total += std::abs(shadowY);
-        ox = std::min(0, shadowX);
-        oy = std::min(0, shadowY);
+        width += std::abs(HeldShadowX());
+        total += std::abs(HeldShadowY());
+        ox = std::min(0, HeldShadowX());
+        oy = std::min(0, HeldShadowY());
     } else if (includeEffect && effect == TextEffect::Edge) {
         width += 2 * int64_t{edgeRadius_};
         total += 2 * int64_t{edgeRadius_};
@@ -522,14 +522,14 @@ Geometry GeometryOf(const FontBase& f, int32_t height, bool gradientOn) {
     const int64_t l = int64_t{height} + f.lineSpacing;
     const int32_t angle = f.logFont.lfEscapement;
     int32_t k = 0, s = 0;
-    g.shadowX = f.shadowX;
-    g.shadowY = f.shadowY;
+    g.shadowX = f.HeldShadowX();
+    g.shadowY = f.HeldShadowY();
     if (RotationOf(angle, &k, &s)) {
         g.stepX = static_cast<int32_t>(-(l * s) >> 16);
         g.stepY = static_cast<int32_t>((l * k) >> 16);
         if (angle != kVertical) {
-            g.shadowX = static_cast<int32_t>((int64_t{k} * f.shadowX - int64_t{s} * f.shadowY) >> 16);
-            g.shadowY = static_cast<int32_t>((int64_t{k} * f.shadowY + int64_t{s} * f.shadowX) >> 16);
+            g.shadowX = static_cast<int32_t>((int64_t{k} * f.HeldShadowX() - int64_t{s} * f.HeldShadowY()) >> 16);
+            g.shadowY = static_cast<int32_t>((int64_t{k} * f.HeldShadowY() + int64_t{s} * f.HeldShadowX()) >> 16);
         }
     } else {
         g.stepY = static_cast<int32_t>(l);

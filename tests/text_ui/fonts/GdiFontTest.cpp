@@ -329,9 +329,12 @@ TEST_F(GdiFontTest, PlacesAtTheEndsOfTheRangeHoldThere) {
         int32_t x;
         TextEffect effect;
         uint8_t antialias;
-    } cases[] = {{INT32_MAX - 4, TextEffect::Shadow, 2},
-                 {INT32_MAX - 4, TextEffect::Edge, 0},
-                 {INT32_MIN, TextEffect::Shadow, 0}};
+        int32_t shadow;
+        int result;  // 2: a shadow that far needs a work picture too large to make
+    } cases[] = {{INT32_MAX - 4, TextEffect::Shadow, 2, 3, 0},
+                 {INT32_MAX - 4, TextEffect::Edge, 0, 3, 0},
+                 {INT32_MIN, TextEffect::Shadow, 0, INT32_MIN, 2},
+                 {INT32_MIN, TextEffect::Shadow, 2, INT32_MAX, 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.x);
         DibSurface image;
@@ -340,13 +343,13 @@ TEST_F(GdiFontTest, PlacesAtTheEndsOfTheRangeHoldThere) {
         ASSERT_EQ(font.SetFont(16, false, false, ""), 0);
         font.SetAntialias(c.antialias);
         font.effect = c.effect;
-        font.shadowX = font.shadowY = 3;
+        font.shadowX = font.shadowY = c.shadow;
         Rect out;
-        ASSERT_EQ(font.DrawToSurface(image, c.x, c.x, "ab", &out, nullptr), 0);
+        ASSERT_EQ(font.DrawToSurface(image, c.x, c.x, "ab", &out, nullptr), c.result);
         if (c.x > 0) {
             EXPECT_EQ(out.right, INT32_MAX);
         }
-        ASSERT_EQ(font.DrawToSurfaceAlpha(image, c.x, c.x, "ab", &out, nullptr), 0);
+        ASSERT_EQ(font.DrawToSurfaceAlpha(image, c.x, c.x, "ab", &out, nullptr), c.result);
         for (int y = 0; y < 20; ++y)
             for (int x = 0; x < 40; ++x) ASSERT_EQ(image.GetPixel(x, y), 0u) << x << "," << y;
     }

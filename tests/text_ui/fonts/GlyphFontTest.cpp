@@ -316,6 +316,7 @@ TEST_F(GlyphFontTest, PensAtTheEndsOfTheRangeHoldThere) {
         GlyphFont font;
         ASSERT_EQ(font.SetFont(16, false, false, "IPAGothic"), 0);
         font.effect = c.effect;
+        font.shadowX = font.shadowY = c.x > 0 ? INT32_MAX : INT32_MIN;
         DibSurface image;
         Make(image, 40, 20);
         platform::POINT end{};
