@@ -66,6 +66,8 @@ public:
     static constexpr int32_t kShadowLimit = 1 << 24;
     int32_t HeldShadowX() const { return std::clamp(shadowX, -kShadowLimit, kShadowLimit); }
     int32_t HeldShadowY() const { return std::clamp(shadowY, -kShadowLimit, kShadowLimit); }
+    // The line spacing likewise.
+    int32_t HeldLineSpacing() const { return std::clamp(lineSpacing, -kShadowLimit, kShadowLimit); }
     int32_t lineSpacing = 0;
     Rgb background{0, 255, 0};
 

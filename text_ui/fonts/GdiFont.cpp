@@ -170,14 +170,14 @@ int GdiFont::SetAngle(int32_t angle) {
 int GdiFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offsetX, int32_t* offsetY,
                          bool includeEffect, int32_t* count) {
     if (text == nullptr || dc_ == nullptr || size == nullptr) return 0;
-    int32_t width = 0, height = 0;
+    int64_t width = 0, height = 0;  // many lines of a script's spacing add up past 32 bits
     const int lines = EachLine(
         text,
         [&](const Span& s) {
             platform::SIZE line;
             if (!platform::GetTextExtentPoint32A(dc_, s.begin, s.length, &line)) line = {};
-            width = std::max(width, line.cx);
-            height += line.cy + (s.endedByLf ? lineSpacing : 0);
+            width = std::max<int64_t>(width, line.cx);
+            height += line.cy + (s.endedByLf ? HeldLineSpacing() : 0);
         },
         count);
     if (logFont.lfItalic) width += std::abs(logFont.lfHeight) / 3;
@@ -192,19 +192,27 @@ int GdiFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offset
         height += 2;
         ox = oy = -1;
     }
-    size->cx = width;
-    size->cy = height;
+    size->cx = SaturateToInt32(width);
+    size->cy = SaturateToInt32(height);
     if (offsetX != nullptr) *offsetX = ox;
     if (offsetY != nullptr) *offsetY = oy;
     return lines;
 }
+
+namespace {
+
+// Device contexts are at most a few thousand pixels wide: a pen far past one
+// is held short of where the text drawing's own sums would overflow.
+int32_t OnDC(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 24), 1 << 24)); }
+
+}  // namespace
 
 int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) {
     if (font_ == nullptr || text == nullptr) return 1;
     platform::HGDIOBJ previous = platform::SelectObject(dc, font_);
     int32_t k = 0x10000, s = 0;
     const bool turned = RotationOf(logFont.lfEscapement, &k, &s);
-    const int32_t step = std::abs(logFont.lfHeight) + lineSpacing;
+    const int32_t step = std::abs(logFont.lfHeight) + HeldLineSpacing();
     const int32_t stepX = turned ? static_cast<int32_t>(-(int64_t{step} * s) >> 16) : 0;
     const int32_t stepY = turned ? static_cast<int32_t>((int64_t{step} * k) >> 16) : step;
     int32_t sx = HeldShadowX(), sy = HeldShadowY();
@@ -219,7 +227,8 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
         platform::SetBkMode(dc, platform::OPAQUE);
         platform::SetBkColor(dc, Ref(background));
     }
-    int32_t penX = x, penY = y;
+    // Pens walk from a script's place: kept wide, each line placed held to the range.
+    int64_t penX = x, penY = y;
     EachLine(
         text,
         [&](const Span& line) {
@@ -227,7 +236,7 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
                 // The line's box, widened to where its shadow or edge reaches.
                 platform::SIZE extent;
                 platform::GetTextExtentPoint32A(dc, line.begin, line.length, &extent);
-                int32_t left = penX, top = penY, right = penX + extent.cx, bottom = penY + extent.cy;
+                int64_t left = penX, top = penY, right = penX + extent.cx, bottom = penY + extent.cy;
                 if (effect == TextEffect::Shadow) {
                     (HeldShadowX() < 0 ? left : right) += HeldShadowX();
                     (HeldShadowY() < 0 ? top : bottom) += HeldShadowY();
@@ -235,7 +244,7 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
                     --left, --top, ++right, ++bottom;
                 }
                 if (logFont.lfItalic) right += std::abs(logFont.lfHeight) / 3;
-                const platform::RECT r{left, top, right, bottom};
+                const platform::RECT r{OnDC(left), OnDC(top), OnDC(right), OnDC(bottom)};
                 platform::HBRUSH brush = platform::CreateSolidBrush(Ref(background));
                 platform::FillRect(dc, &r, brush);
                 platform::DeleteObject(static_cast<platform::HGDIOBJ>(brush));
@@ -243,15 +252,16 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
             if (effect != TextEffect::None) {
                 platform::SetTextColor(dc, Ref(effectColor));
                 if (effect == TextEffect::Shadow) {
-                    platform::TextOutA(dc, penX + sx, penY + sy, line.begin, line.length);
+                    platform::TextOutA(dc, OnDC(penX + sx), OnDC(penY + sy), line.begin, line.length);
                 } else {
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
-                            if (dx != 0 || dy != 0) platform::TextOutA(dc, penX + dx, penY + dy, line.begin, line.length);
+                            if (dx != 0 || dy != 0)
+                                platform::TextOutA(dc, OnDC(penX + dx), OnDC(penY + dy), line.begin, line.length);
                 }
             }
             platform::SetTextColor(dc, Ref(textColor));
-            platform::TextOutA(dc, penX, penY, line.begin, line.length);
+            platform::TextOutA(dc, OnDC(penX), OnDC(penY), line.begin, line.length);
             penX += stepX;
             penY += stepY;
         },
@@ -282,13 +292,13 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
     const bool smooth = antialias != 0;
     GdiFont work;
     work.logFont = logFont;
-    work.lineSpacing = lineSpacing;
+    work.lineSpacing = HeldLineSpacing();
     DibSurface dib;
     if (!MakeWorkDib(&dib, smooth ? 4 * w : w, smooth ? 4 * h : h)) return 2;
     if (gCoverageDrawing == nullptr) return 3;
     if (smooth) {
         work.logFont.lfHeight = -4 * std::abs(logFont.lfHeight);
-        work.lineSpacing = lineSpacing * 4;
+        work.lineSpacing = HeldLineSpacing() * 4;
         work.textColor = Rgb{15, 15, 15};
         if (work.Realize() != 0 || work.DrawToDC(dib.GetDC(), 0, 0, text) != 0) return 3;
         ReduceCoverage4x4(dib.GetBits(), dib.GetPitch(), w, h);
@@ -344,7 +354,7 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
     GdiFont work;
     work.logFont = logFont;
     work.logFont.lfHeight = -f * std::abs(logFont.lfHeight);
-    work.lineSpacing = lineSpacing * f;
+    work.lineSpacing = HeldLineSpacing() * f;
     work.textColor = smooth ? Rgb{15, 15, 15} : Rgb{255, 255, 255};
     DibSurface dib;
     if (!MakeWorkDib(&dib, f * w, f * h)) return 2;

@@ -477,7 +477,7 @@ int GlyphFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offs
         if (c.kind == TextCode::End) break;
         if (c.kind == TextCode::NewLine) {
             width = std::max(width, line);
-            total += height + lineSpacing;
+            total += height + HeldLineSpacing();
             ++lines;
             line = 0;
             continue;
@@ -519,7 +519,7 @@ struct Geometry {
 
 Geometry GeometryOf(const FontBase& f, int32_t height, bool gradientOn) {
     Geometry g;
-    const int64_t l = int64_t{height} + f.lineSpacing;
+    const int64_t l = int64_t{height} + f.HeldLineSpacing();
     const int32_t angle = f.logFont.lfEscapement;
     int32_t k = 0, s = 0;
     g.shadowX = f.HeldShadowX();

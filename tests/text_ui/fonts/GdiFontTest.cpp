@@ -225,6 +225,31 @@ TEST_F(GdiFontTest, DrawToDCEffectsAndBackground) {
     EXPECT_EQ(none.DrawToDC(nullptr, 0, 0, "a"), 1);
 }
 
+// Lines drawn through a device context from a script's far place, with far
+// shadows: the pens and boxes stop at the range's ends and nothing lands.
+TEST_F(GdiFontTest, DrawToDCAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t place, shadow;
+        TextEffect effect;
+    } cases[] = {{INT32_MAX - 4, INT32_MAX, TextEffect::Shadow},
+                 {INT32_MIN, INT32_MIN, TextEffect::Shadow},
+                 {INT32_MAX, 0, TextEffect::Edge}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        GdiFont font;
+        ASSERT_EQ(font.SetFont(16, false, false, ""), 0);
+        font.textColor = Rgb{200, 200, 200};
+        font.effect = c.effect;
+        font.shadowX = font.shadowY = c.shadow;
+        font.transparentBackground = false;
+        font.lineSpacing = INT32_MAX;
+        Grey g(40, 40);
+        EXPECT_EQ(font.DrawToDC(g.dib.GetDC(), c.place, c.place, "ab\nab\nab"), 0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(g.At(x, y), 0) << x << "," << y;
+    }
+}
+
 TEST_F(GdiFontTest, DrawToSurfaceOrders) {
     DibSurface image;
     ASSERT_EQ(image.Create(64, 32, 32, 0), 0);
