@@ -7,6 +7,7 @@
 #include "effects/background/ZoomView.h"
 #include "effects/base/CanvasLookup.h"
 #include "effects/base/EffectArgs.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 #include "resources/DcpObjectManager.h"
 #include "resources/EffectObject.h"
@@ -296,8 +297,8 @@ static void RecordBlurView(BgSlotRecord& bg, int32_t x, int32_t y, int32_t w, in
     if (h != 0) {
         bg.view[0] = x;
         bg.view[1] = y;
-        bg.view[2] = x + w;
-        bg.view[3] = y + h;
+        bg.view[2] = SaturateToInt32(int64_t{x} + w);
+        bg.view[3] = SaturateToInt32(int64_t{y} + h);
         bg.zoom = 0.0F;
     } else {
         bg.view[0] = -1;
@@ -479,8 +480,8 @@ int TgsScene::ApplyBgZoom(int32_t x, int32_t y, const char* zoomText, int scene)
     if (layer != nullptr && layer->GetWorkImage() != nullptr) {
         bg.view[0] = vx;
         bg.view[1] = vy;
-        bg.view[2] = vx + vw;
-        bg.view[3] = vy + vh;
+        bg.view[2] = SaturateToInt32(int64_t{vx} + vw);
+        bg.view[3] = SaturateToInt32(int64_t{vy} + vh);
     } else {
         bg.view[0] = -1;
     }

@@ -9,6 +9,7 @@
 #include "display/scene/Sprite.h"
 #include "effects/base/EffectArgs.h"
 #include "framework/core/PathHelpers.h"
+#include "framework/core/Saturate.h"
 #include "platform/text/ShiftJis.h"
 
 namespace pmk {
@@ -279,13 +280,13 @@ int TgsScene::SetBgViewRect(int32_t x, int32_t y, int32_t w, int32_t h, int scen
     BgSlotRecord& r = Bg(scene);
     r.view[0] = x;
     r.view[1] = y;
-    r.view[2] = x + w;
-    r.view[3] = y + h;
+    r.view[2] = SaturateToInt32(int64_t{x} + w);
+    r.view[3] = SaturateToInt32(int64_t{y} + h);
     r.offsetX = r.offsetY = 0;
     r.zoom = 0.0F;
     Layer* layer = SceneLayer(scene);
     if (layer == nullptr) return 1;
-    const Rect view{x, y, x + w, y + h};
+    const Rect view{x, y, r.view[2], r.view[3]};
     layer->SetBackgroundStretch(0, 0, kScreenWidth, kScreenHeight, &view);
     if (layer->GetWorkImage() == nullptr) {
         r.view[0] = -1;
@@ -359,7 +360,8 @@ bool TgsScene::UnshareSpriteImage(int scene, SpriteSlotRecord* slot, SpriteSlotR
     if (copy->CreateCopy(slot->image.Get(), 2) != 0) return false;
     copy->SetOffsetX(slot->image->GetOffsetX());
     copy->SetOffsetY(slot->image->GetOffsetY());
-    int32_t x = partner->x - partner->originX, y = partner->y - partner->originY;
+    int32_t x = SaturateToInt32(int64_t{partner->x} - partner->originX);
+    int32_t y = SaturateToInt32(int64_t{partner->y} - partner->originY);
     if (partner->sprite) {
         x = partner->sprite->GetX();
         y = partner->sprite->GetY();
@@ -444,11 +446,14 @@ int TgsScene::LoadSpriteImage(int group, int index, int scene, bool toFront) {
         return 2;
     }
     slot->image = image;
-    slot->originX = kScreenWidth / 2 - image->GetOffsetX();
-    slot->originY = kScreenHeight - image->GetOffsetY();
+    // Offsets come from the picture file and places from the script: any
+    // 32-bit value, held at the ends of the range.
+    slot->originX = SaturateToInt32(int64_t{kScreenWidth / 2} - image->GetOffsetX());
+    slot->originY = SaturateToInt32(int64_t{kScreenHeight} - image->GetOffsetY());
     auto sprite = std::make_unique<SceneSprite>();
     sprite->hold = image;
-    sprite->SetImage(image.Get(), nullptr, slot->x - slot->originX, slot->y - slot->originY);
+    sprite->SetImage(image.Get(), nullptr, SaturateToInt32(int64_t{slot->x} - slot->originX),
+                     SaturateToInt32(int64_t{slot->y} - slot->originY));
     sprite->SetStretchFilter(1);
     if (Layer* layer = SceneLayer(scene)) layer->GetDrawList()->Insert(sprite.get(), slot->priority, 0);
     slot->sprite = std::move(sprite);
@@ -513,14 +518,14 @@ int TgsScene::PlaceSprite(int index, int place, bool outside, int scene, int gro
     int32_t y = kScreenHeight;
     if (outside) {
         if (place == 1)
-            x = slot->originX - slot->image->GetWidth();
+            x = SaturateToInt32(int64_t{slot->originX} - slot->image->GetWidth());
         else if (place != 0)
-            x = slot->originX + kScreenWidth;
-        if (place == 0) y = slot->originY + kScreenHeight;
+            x = SaturateToInt32(int64_t{slot->originX} + kScreenWidth);
+        if (place == 0) y = SaturateToInt32(int64_t{slot->originY} + kScreenHeight);
     }
     slot->x = x;
     slot->y = y;
-    slot->sprite->SetPosition(x - slot->originX, y - slot->originY);
+    slot->sprite->SetPosition(SaturateToInt32(int64_t{x} - slot->originX), SaturateToInt32(int64_t{y} - slot->originY));
     return 0;
 }
 
@@ -531,8 +536,8 @@ int TgsScene::MoveSprite(int index, int32_t x, int32_t y, int scene, int group) 
     KillEffectSlot(slot->effect);
     slot->pendingKind = 0;
     if (!slot->sprite) return 2;
-    slot->x = x + slot->originX;
-    slot->y = y + slot->originY;
+    slot->x = SaturateToInt32(int64_t{x} + slot->originX);
+    slot->y = SaturateToInt32(int64_t{y} + slot->originY);
     slot->sprite->SetPosition(x, y);
     return 0;
 }

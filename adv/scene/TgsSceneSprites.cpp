@@ -9,6 +9,7 @@
 #include "display/device/Canvas.h"
 #include "effects/base/EffectArgs.h"
 #include "framework/core/PathHelpers.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 #include "platform/text/ShiftJis.h"
 #include "resources/DcpObjectManager.h"
@@ -53,8 +54,8 @@ void QueryPathEnd(EffectObject* effect, PathEnd* e) {
 
 void TakeEnd(SpriteSlotRecord* slot, const PathEnd& e, bool transform) {
     if (e.alpha >= 0) {
-        slot->x = slot->originX + e.x;
-        slot->y = slot->originY + e.y;
+        slot->x = SaturateToInt32(int64_t{slot->originX} + e.x);
+        slot->y = SaturateToInt32(int64_t{slot->originY} + e.y);
         slot->alpha = static_cast<uint8_t>(e.alpha);
     }
     if (transform) {
@@ -227,10 +228,11 @@ int TgsScene::SpPartsFromTable(int index, int32_t number, int scene, int group, 
         }
         ArgWord zoomLow = 0, zoomHigh = 0;
         DoubleToWords(zoom, &zoomLow, &zoomHigh);
-        if (StartNamedEffect(slot->effect, "sp_parts", static_cast<void*>(SceneCanvas(scene)),
-                             {ToArgWord(tableName), TruncateToInt32(ax) + slot->sprite->GetX(),
-                              TruncateToInt32(ay) + slot->sprite->GetY(), static_cast<ArgWord>(slot->priority) - 1,
-                              keep ? 1 : 0, zoomLow, zoomHigh, keep ? 0 : 1, 0, 0}) != 0) {
+        if (StartNamedEffect(
+                slot->effect, "sp_parts", static_cast<void*>(SceneCanvas(scene)),
+                {ToArgWord(tableName), SaturateToInt32(int64_t{TruncateToInt32(ax)} + slot->sprite->GetX()),
+                 SaturateToInt32(int64_t{TruncateToInt32(ay)} + slot->sprite->GetY()),
+                 static_cast<ArgWord>(slot->priority) - 1, keep ? 1 : 0, zoomLow, zoomHigh, keep ? 0 : 1, 0, 0}) != 0) {
             return 4;
         }
     }
@@ -302,7 +304,7 @@ int TgsScene::WindowPanime(const char* path, int32_t p1, int window) {
     QueryPathEnd(slots[0].Get(), &e);
     const uint8_t mode = windows.AnchorMode(w);
     const int32_t width = windows.WindowWidth(w);
-    const int32_t ax = e.x + (mode == 0 ? width / 2 : mode == 2 ? width : 0);
+    const int32_t ax = SaturateToInt32(int64_t{e.x} + (mode == 0 ? width / 2 : mode == 2 ? width : 0));
     if (e.transformed != 0.0F) {
         windows.SetMotionEnd(w, e.zoom, TruncateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
     }
@@ -332,7 +334,7 @@ int TgsScene::ApplyWindowPanime(const char* path, int window) {
     if (e.zoom != 0.0F || e.angle != 0.0F) {
         windows.SetMotionEnd(w, e.zoom, TruncateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
     }
-    windows.SetAnchor(w, mode, e.x + (mode == 0 ? width / 2 : mode == 2 ? width : 0), e.y);
+    windows.SetAnchor(w, mode, SaturateToInt32(int64_t{e.x} + (mode == 0 ? width / 2 : mode == 2 ? width : 0)), e.y);
     if (Drawable* plate = windows.PlateDrawable(w)) {
         assist(1, ToArgWord(plate), ToArgWord(path), ArgWord{0}, ArgWord{0}, ArgWord{0}, ArgWord{0}, ArgWord{0},
                ArgWord{0}, ArgWord{0}, ArgWord{0});

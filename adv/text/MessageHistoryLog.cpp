@@ -5,6 +5,8 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/Saturate.h"
+
 namespace pmk {
 
 namespace {
@@ -203,8 +205,9 @@ int MessageHistoryLog::AddSnapshot(const BgSlotSaved* background, std::span<cons
             if (r.sprites.size() >= kMaxSnapshotSprites) break;
             HistorySnapshotSprite sp;
             sp.name = FieldText(s->name, sizeof s->name);
-            sp.x = s->x - s->originX;
-            sp.y = s->y - s->originY;
+            // Places from a save file: any 32-bit values.
+            sp.x = SaturateToInt32(int64_t{s->x} - s->originX);
+            sp.y = SaturateToInt32(int64_t{s->y} - s->originY);
             sp.state = SpriteFromState(SpriteState(*s).data());
             r.sprites.push_back(std::move(sp));
         }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "adv/tgs/TgsFrame.h"
+#include "framework/core/Saturate.h"
 
 namespace pmk {
 
@@ -159,17 +160,19 @@ int AnchorWindow(TgsFrame& f, A a) {
     int32_t x = 0, y = 0;
     if (a.Int(0) < 0) {
         const auto anchor = f.Ops().LayoutAnchor();
-        x = a.Int(1) + anchor.first;
-        y = a.Int(2) + anchor.second;
+        x = SaturateToInt32(int64_t{a.Int(1)} + anchor.first);
+        y = SaturateToInt32(int64_t{a.Int(2)} + anchor.second);
     } else {
         const auto slot = f.Ops().GetSpriteSlot(a.Int(0), 0, a.Int(3));
         if (!slot || !slot->hasImage) return 0;
-        x = a.Int(1) + slot->x - slot->originX;
-        y = a.Int(2) + slot->y - slot->originY;
+        int64_t wideX = int64_t{a.Int(1)} + slot->x - slot->originX;
+        int64_t wideY = int64_t{a.Int(2)} + slot->y - slot->originY;
         if (slot->partsAnchor) {
-            x += slot->partsAnchor->first + 100;
-            y += slot->partsAnchor->second;
+            wideX += int64_t{slot->partsAnchor->first} + 100;
+            wideY += slot->partsAnchor->second;
         }
+        x = SaturateToInt32(wideX);
+        y = SaturateToInt32(wideY);
     }
     Op(f, TgsOp::SetWindowAnchor, {x, y, -2});
     return 0;

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "display/scene/Drawable.h"
+#include "framework/core/Saturate.h"
 #include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/PixelBuffer.h"
@@ -205,7 +206,7 @@ bool Layer::SetBackgroundStretch(int32_t x, int32_t y, int32_t w, int32_t h, con
     if (h <= 0) h = th;
     const int depth = DepthOf(background_);
     if (!EnsureWorkImage(depth)) return false;
-    const bool uncovered = x > 0 || y > 0 || x + w < tw || y + h < th;
+    const bool uncovered = x > 0 || y > 0 || int64_t{x} + w < tw || int64_t{y} + h < th;
     if (uncovered) FillWorkImage();
     const Size size{w, h};
     int result;
@@ -356,7 +357,14 @@ Layer::BackgroundSource Layer::Background() const {
 
 void Layer::PaintBackground(ImageSurface* into, const BackgroundSource& source, const Rect& band) const {
     if (source.image) {
-        const Rect from{band.left + source.x, band.top + source.y, band.right + source.x, band.bottom + source.y};
+        // A script may put the offset anywhere: a band that meets none of the
+        // picture paints nothing, and one that does is near it, in range.
+        const int64_t left = int64_t{band.left} + source.x, top = int64_t{band.top} + source.y;
+        const int64_t right = int64_t{band.right} + source.x, bottom = int64_t{band.bottom} + source.y;
+        const Rect& c = *source.image->GetClipRectPtr();
+        if (left >= c.right || right <= c.left || top >= c.bottom || bottom <= c.top) return;
+        const Rect from{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                        static_cast<int32_t>(bottom)};
         into->Blt(source.image, band.left, band.top, &from, 0);
     } else if (source.fill) {
         if (into->GetBitsPerPixel() == 32)
@@ -419,8 +427,10 @@ int Layer::Redraw(DirtyRectList* out, const Rect* clip, int32_t dx, int32_t dy) 
     const Rect limit = clip ? *clip : Rect{0, 0, target_->GetWidth(), target_->GetHeight()};
     RepaintAll(gBandedRedraw && HasDrawables(), [&](const Rect& r, const Rect& band) {
         if (!out || band.bottom != r.bottom) return;
-        const Rect moved{std::max(r.left + dx, limit.left), std::max(r.top + dy, limit.top),
-                         std::min(r.right + dx, limit.right), std::min(r.bottom + dy, limit.bottom)};
+        // Taken wide: a shift from a script's offset can be any 32-bit value.
+        const auto shift = [](int32_t v, int32_t d) { return SaturateToInt32(int64_t{v} + d); };
+        const Rect moved{std::max(shift(r.left, dx), limit.left), std::max(shift(r.top, dy), limit.top),
+                         std::min(shift(r.right, dx), limit.right), std::min(shift(r.bottom, dy), limit.bottom)};
         if (!moved.IsEmpty()) out->Add(moved);
     });
     return 0;

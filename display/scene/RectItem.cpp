@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "graphics/BlendTables.h"
 #include "graphics/ImageSurface.h"
 
@@ -22,7 +23,7 @@ int RectItem::Setup(int32_t w, int32_t h, uint32_t argb, int32_t x, int32_t y) {
     height_ = h;
     x_ = x;
     y_ = y;
-    bounds_ = Rect{x, y, x + w, y + h};
+    bounds_ = Rect{x, y, SaturateToInt32(int64_t{x} + w), SaturateToInt32(int64_t{y} + h)};
     alpha_ = static_cast<uint8_t>(argb >> 24);
     color_ = argb & 0xFFFFFF;
     SetDirty(true);
@@ -72,7 +73,9 @@ int RectItem::SetBlendMode(int mode) {
 }
 
 void RectItem::UpdateBounds() {
-    bounds_ = Rect{x_, y_, x_ + (stretchWidth_ ? stretchWidth_ : width_), y_ + (stretchHeight_ ? stretchHeight_ : height_)};
+    // Places and sizes are a script's numbers: the far edge stops at the range's end.
+    bounds_ = Rect{x_, y_, SaturateToInt32(int64_t{x_} + (stretchWidth_ ? stretchWidth_ : width_)),
+                   SaturateToInt32(int64_t{y_} + (stretchHeight_ ? stretchHeight_ : height_))};
     SetDirty(true);
 }
 
@@ -86,8 +89,8 @@ bool RectItem::SetPosition(int32_t x, int32_t y) {
 
 bool RectItem::MoveBy(int32_t dx, int32_t dy) {
     if (dx == 0 && dy == 0) return false;
-    x_ += dx;
-    y_ += dy;
+    x_ = SaturateToInt32(int64_t{x_} + dx);
+    y_ = SaturateToInt32(int64_t{y_} + dy);
     UpdateBounds();
     return true;
 }
@@ -115,7 +118,8 @@ bool RectItem::InvalidateImageRect(Rect* rect) {
     rect->right = std::min(rect->right, w);
     rect->bottom = std::min(rect->bottom, h);
     if (rect->IsEmpty()) return false;
-    const Rect moved{rect->left + x_, rect->top + y_, rect->right + x_, rect->bottom + y_};
+    const Rect moved{SaturateToInt32(int64_t{rect->left} + x_), SaturateToInt32(int64_t{rect->top} + y_),
+                     SaturateToInt32(int64_t{rect->right} + x_), SaturateToInt32(int64_t{rect->bottom} + y_)};
     GetOwnerList()->InvalidateRect(moved);
     return true;
 }

@@ -299,8 +299,10 @@ int Sprite::SetSourceRect(const Rect* rect) {
 int Sprite::SetSourceOffset(int32_t x, int32_t y) {
     if (!image_ || borrowedWorkImage_) return 1;
     if (x == sourceOffsetX_ && y == sourceOffsetY_) return 0;
-    const int32_t dx = x - sourceOffsetX_, dy = y - sourceOffsetY_;
-    sourceRect_ = Rect{sourceRect_.left + dx, sourceRect_.top + dy, sourceRect_.right + dx, sourceRect_.bottom + dy};
+    // A script's offset may be any 32-bit value: the cell moves wide and holds at the range's ends.
+    const int64_t dx = int64_t{x} - sourceOffsetX_, dy = int64_t{y} - sourceOffsetY_;
+    sourceRect_ = Rect{SaturateToInt32(sourceRect_.left + dx), SaturateToInt32(sourceRect_.top + dy),
+                       SaturateToInt32(sourceRect_.right + dx), SaturateToInt32(sourceRect_.bottom + dy)};
     sourceOffsetX_ = x;
     sourceOffsetY_ = y;
     Rerender();
@@ -557,6 +559,12 @@ void Sprite::InvalidateAnimationRect(int32_t left, int32_t top, int32_t right, i
     InvalidateImageRect(&r);
 }
 
+Rect Sprite::OnScreen(const Rect& r) const {
+    const int64_t dx = int64_t{bounds_.left} - sourceRect_.left, dy = int64_t{bounds_.top} - sourceRect_.top;
+    return Rect{SaturateToInt32(r.left + dx), SaturateToInt32(r.top + dy), SaturateToInt32(r.right + dx),
+                SaturateToInt32(r.bottom + dy)};
+}
+
 bool Sprite::InvalidateImageRect(Rect* rect) {
     if (!rect || rect->left >= sourceRect_.right || rect->top >= sourceRect_.bottom || rect->right < 1 ||
         rect->bottom < 1)
@@ -571,8 +579,7 @@ bool Sprite::InvalidateImageRect(Rect* rect) {
     Rect r{std::max(rect->left, 0), std::max(rect->top, 0), std::min(rect->right, sourceRect_.right),
            std::min(rect->bottom, sourceRect_.bottom)};
     if (r.IsEmpty()) return false;
-    const int32_t dx = bounds_.left - sourceRect_.left, dy = bounds_.top - sourceRect_.top;
-    GetOwnerList()->InvalidateRect(Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+    GetOwnerList()->InvalidateRect(OnScreen(r));
     return true;
 }
 
@@ -584,13 +591,11 @@ bool Sprite::InvalidateFromImage(bool clearImageDirty) {
         if (!borrowedWorkImage_) Rerender();
         SetDirty(true);
     } else if (DirtyRectNode* head = list->Head()) {
-        const int32_t dx = bounds_.left - sourceRect_.left, dy = bounds_.top - sourceRect_.top;
         DirtyRectNode* node = head;
         do {
             const Rect r{std::max(node->left, sourceRect_.left), std::max(node->top, sourceRect_.top),
                          std::min(node->right, sourceRect_.right), std::min(node->bottom, sourceRect_.bottom)};
-            if (!r.IsEmpty())
-                GetOwnerList()->InvalidateRect(Rect{r.left + dx, r.top + dy, r.right + dx, r.bottom + dy});
+            if (!r.IsEmpty()) GetOwnerList()->InvalidateRect(OnScreen(r));
             node = node->next;
         } while (node && node != head);
     }

@@ -94,6 +94,8 @@ public:
 private:
     void CopyPlacement(const Sprite& other);
     void UpdateBounds();
+    // A rectangle of the source image where it lands on screen, held to the 32-bit range.
+    Rect OnScreen(const Rect& r) const;
     // Gives the work image this size and depth, never resizing one another
     // sprite still draws from. 0 ok; 1 not created; 2 not resized.
     int EnsureWorkImage(int32_t w, int32_t h, int bpp);

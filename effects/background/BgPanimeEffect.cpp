@@ -8,6 +8,7 @@
 #include "display/scene/Layer.h"
 #include "effects/base/CanvasLookup.h"
 #include "effects/base/EffectArgs.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 
 namespace pmk {
@@ -105,8 +106,8 @@ void BgPanimeEffect::ApplySegment(const MotionKey& b, double t) {
         path_.EvalCubic(a, b, t, &x, &y);
     else
         MotionPath::EvalLinear(a, b, t, &x, &y);
-    x += MotionPlayback::Sway(b.swayXSpan, b.swayXOffset, t);
-    y += MotionPlayback::Sway(b.swayYSpan, b.swayYOffset, t);
+    x = SaturateToInt32(int64_t{x} + MotionPlayback::Sway(b.swayXSpan, b.swayXOffset, t));
+    y = SaturateToInt32(int64_t{y} + MotionPlayback::Sway(b.swayYSpan, b.swayYOffset, t));
     if (mode_ & kWorkImage)
         DrawThroughWorkImage(x, y);
     else

@@ -2,6 +2,7 @@
 
 #include "display/scene/Sprite.h"
 #include "effects/base/SubtractiveRandom.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/AnimationPlayer.h"
@@ -119,7 +120,8 @@ int CelAnimationAction::Update(uint32_t now) {
             t = runLength_ - 1;  // the run's last frame stays on show during the pause
         }
         auto frame = static_cast<int32_t>(t / ms);
-        if (frame >= frames) frame = 2 * frames - frame - 2;
+        // Back and forth over a count near the range's end: folded wide.
+        if (frame >= frames) frame = SaturateToInt32(2 * int64_t{frames} - frame - 2);
         if (frame != currentFrame_) ShowFrame(frame);
     } else if (t >= ms) {
         int32_t frame =

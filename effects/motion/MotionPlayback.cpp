@@ -3,6 +3,7 @@
 #include <cmath>
 #include <numbers>
 
+#include "framework/core/Saturate.h"
 #include "graphics/TrigTables.h"
 
 namespace pmk {
@@ -101,7 +102,7 @@ int32_t MotionPlayback::Sway(int32_t span, int32_t offset, double t) {
         const int64_t e = s - 2 * left;
         d = e <= right ? e : 2 * right - e;
     }
-    return static_cast<int32_t>(d);
+    return SaturateToInt32(d);
 }
 
 }  // namespace pmk

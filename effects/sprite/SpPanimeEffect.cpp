@@ -7,6 +7,7 @@
 #include "display/scene/Sprite.h"
 #include "effects/base/EffectArgs.h"
 #include "effects/base/SubtractiveRandom.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 
 namespace pmk {
@@ -113,8 +114,9 @@ void SpPanimeEffect::ApplySegment(const MotionKey& b, double t) {
         path_.EvalCubic(a, b, t, &x, &y);
     else
         MotionPath::EvalLinear(a, b, t, &x, &y);
-    x += MotionPlayback::Sway(b.swayXSpan, b.swayXOffset, t);
-    y += MotionPlayback::Sway(b.swayYSpan, b.swayYOffset, t);
+    // A key at the range's end swings no further than the end.
+    x = SaturateToInt32(int64_t{x} + MotionPlayback::Sway(b.swayXSpan, b.swayXOffset, t));
+    y = SaturateToInt32(int64_t{y} + MotionPlayback::Sway(b.swayYSpan, b.swayYOffset, t));
     sprite->SetPosition(x, y);
     sprite->SetAlpha(static_cast<uint8_t>(TruncateToInt32(a.alpha + (b.alpha - a.alpha) * t)));
     if (transformActive_)

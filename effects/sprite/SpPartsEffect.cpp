@@ -6,6 +6,7 @@
 #include "display/scene/DrawList.h"
 #include "display/scene/Layer.h"
 #include "effects/base/EffectArgs.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/DirtyRectList.h"
 #include "graphics/TrigTables.h"
@@ -167,7 +168,7 @@ void SpPartsEffect::CopyToBackground(Layer* privateLayer, Layer* realLayer) {
         privateLayer->InvalidateAll();
     }
     DirtyRectList changed;
-    privateLayer->Redraw(&changed, &fullRect_, -bx, -by);
+    privateLayer->Redraw(&changed, &fullRect_, SaturateToInt32(-int64_t{bx}), SaturateToInt32(-int64_t{by}));
     for (const Rect& r : changed.Rects()) realLayer->AddDirtyRect(r);
 }
 

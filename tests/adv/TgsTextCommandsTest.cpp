@@ -153,6 +153,36 @@ TEST_F(TextCommands, AnchoringFollowsTheLayoutOrTheSprite) {
     EXPECT_EQ(ops.calls.back(), "SetWindowAnchor(357,348,-2)");
 }
 
+// Script numbers at the ends of the 32-bit range put the window far off the
+// screen, held at the range's end rather than wrapped round onto it.
+TEST_F(TextCommands, AnchorsFromNumbersAtTheEndsOfTheRangeHoldThere) {
+    TgsSpriteSlotView slot;
+    slot.hasImage = true;
+    slot.x = INT32_MAX;
+    slot.y = INT32_MIN;
+    slot.originX = -50;
+    slot.originY = 60;
+    slot.partsAnchor = std::make_pair(INT32_MAX, INT32_MIN);
+    ops.layoutAnchor = {INT32_MAX, INT32_MIN};
+    struct Case {
+        int32_t index, x, y;
+        const char* call;
+    } cases[] = {
+        {-1, INT32_MAX, INT32_MIN, "SetWindowAnchor(2147483647,-2147483648,-2)"},
+        {-1, INT32_MIN, INT32_MAX, "SetWindowAnchor(-1,-1,-2)"},
+        {0, INT32_MAX, INT32_MIN, "SetWindowAnchor(2147483647,-2147483648,-2)"},
+        {0, INT32_MIN, INT32_MAX, "SetWindowAnchor(2147483647,-2147483648,-2)"},
+    };
+    ops.sprite = slot;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.call);
+        frame->EndRun();
+        ops.calls.clear();
+        EXPECT_EQ(Run(ScenarioAssembler().Record(24, {Int(c.index), Int(c.x), Int(c.y), Int(0)}).End()), 0);
+        EXPECT_EQ(ops.calls.back(), c.call);
+    }
+}
+
 TEST_F(TextCommands, SelectingTheCurrentWindowFlushesWithoutAHistoryPage) {
     EXPECT_EQ(Run(ScenarioAssembler().Text("t").Record(22, {Int(0)}).Record(22, {Int(5)}).End()), 0);
     EXPECT_EQ(ops.calls, (Calls{"SetCurrentWindowFlag(0,0)", "FlushText()", "SetWindowVisible(1,-1)", "CompleteReveal(0)",

@@ -1,6 +1,7 @@
 #include "text_ui/controls/BarControl.h"
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
@@ -17,8 +18,8 @@ bool ImagePartBase::SetEnabled(bool enable) {
 }
 
 bool ImagePartBase::HitTest(int32_t x, int32_t y) {
-    return static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(width_) &&
-           static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(height_);
+    return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
+           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
 }
 
 void ImagePartBase::OnMouseMove(int32_t, int32_t) {
@@ -52,7 +53,8 @@ void ImagePartBase::OnSetFocus(UiElement*, int32_t) {
     UiContainer* owner = GetOwner();
     uint8_t mode = owner ? owner->GetFocusCursorMode() : 0;
     if (mode == 1) {
-        owner->SetCursorPos(GetX() + (width_ >> 1), GetY() + (height_ >> 1));
+        owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + (width_ >> 1)),
+                            SaturateToInt32(int64_t{GetY()} + (height_ >> 1)));
         return;
     }
     if (state_ == 0) {

@@ -1,5 +1,6 @@
 #include "text_ui/controls/ButtonItem.h"
 
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
 #include "text_ui/controls/UiContainer.h"
@@ -17,8 +18,8 @@ int ButtonItem::Setup(int32_t x, int32_t y, int32_t width, int32_t height, int32
     y_ = y;
     width_ = width;
     height_ = height;
-    cursorX_ = cursorX < 0 ? x + (width >> 1) : cursorX;
-    cursorY_ = cursorY < 0 ? y + (height >> 1) : cursorY;
+    cursorX_ = cursorX < 0 ? SaturateToInt32(int64_t{x} + (width >> 1)) : cursorX;
+    cursorY_ = cursorY < 0 ? SaturateToInt32(int64_t{y} + (height >> 1)) : cursorY;
     active_ = active;
     clickable_ = clickable;
     SetGroupId(group);
@@ -26,8 +27,8 @@ int ButtonItem::Setup(int32_t x, int32_t y, int32_t width, int32_t height, int32
 }
 
 bool ButtonItem::HitTest(int32_t x, int32_t y) {
-    return active_ && static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(width_) &&
-           static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(height_);
+    return active_ && (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
+           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
 }
 
 void ButtonItem::OnMouseMove(int32_t, int32_t) {

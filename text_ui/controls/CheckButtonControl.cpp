@@ -1,6 +1,7 @@
 #include "text_ui/controls/CheckButtonControl.h"
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "text_ui/controls/ColorKey.h"
 #include "text_ui/controls/UiContainer.h"
 
@@ -12,11 +13,12 @@ CheckButtonControl::~CheckButtonControl() {
 }
 
 void CheckButtonControl::SetPosition(int32_t x, int32_t y) {
-    int32_t dx = x - GetX();
-    int32_t dy = y - GetY();
+    const int64_t dx = int64_t{x} - GetX();
+    const int64_t dy = int64_t{y} - GetY();
     sprite_.SetPosition(x, y);
     if (!members_) return;
-    for (ToggleButtonBase* m : *members_) m->SetPosition(m->GetX() + dx, m->GetY() + dy);
+    for (ToggleButtonBase* m : *members_)
+        m->SetPosition(SaturateToInt32(m->GetX() + dx), SaturateToInt32(m->GetY() + dy));
 }
 
 void CheckButtonControl::SetVisible(bool visible) {

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerTaskList.h"
 #include "framework/input/ImeContext.h"
 #include "platform/text/ShiftJis.h"
@@ -284,8 +285,8 @@ void EditBoxControl::CaretPoint(int32_t* x, int32_t* y) const {
     } else {
         cx = GetCaretOffset();
     }
-    *x = GetX() + border_ + margin_ + cx;
-    *y = GetY() + border_ + margin_ + cy;
+    *x = SaturateToInt32(int64_t{GetX()} + border_ + margin_ + cx);
+    *y = SaturateToInt32(int64_t{GetY()} + border_ + margin_ + cy);
 }
 
 void EditBoxControl::PlaceCaret() {

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "framework/core/BitArray.h"
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
@@ -238,8 +239,9 @@ bool ListBoxControl::HitTest(int32_t x, int32_t y) {
         }
         dragging_ = false;
     }
-    const int32_t lx = x - GetX();
-    const int32_t ly = y - GetY();
+    // A script may place the list anywhere: a point far from it stays far.
+    const int32_t lx = SaturateToInt32(int64_t{x} - GetX());
+    const int32_t ly = SaturateToInt32(int64_t{y} - GetY());
     if (frameDragAlpha_ != 0 && HitTestFrame(lx, ly)) {
         if (!itemsLocked_) LeaveHover();
         if (owner) owner->SetCursorShape(3);

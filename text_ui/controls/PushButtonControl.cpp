@@ -1,5 +1,6 @@
 #include "text_ui/controls/PushButtonControl.h"
 
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
@@ -15,8 +16,8 @@ bool PushButtonControl::SetEnabled(bool enable) {
 
 bool PushButtonControl::HitTest(int32_t x, int32_t y) {
     if (rectangleHit_) {
-        return static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(frameWidth_) &&
-               static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(height_);
+        return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(frameWidth_) &&
+               (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
     }
     return PixelHitTest(x, y);
 }
@@ -66,7 +67,8 @@ void PushButtonControl::OnSetFocus(UiElement*, int32_t) {
     UiContainer* owner = GetOwner();
     uint8_t mode = owner ? owner->GetFocusCursorMode() : 0;
     if (mode == 1) {
-        owner->SetCursorPos(GetX() + (frameWidth_ >> 1), GetY() + (height_ >> 1));
+        owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + (frameWidth_ >> 1)),
+                            SaturateToInt32(int64_t{GetY()} + (height_ >> 1)));
         return;
     }
     if (state_ == kButtonNormal) {

@@ -126,8 +126,8 @@ int RegionButtonGroup::SetSounds(const char* clickName, const char* enterName, c
 bool RegionButtonGroup::HitTest(int32_t x, int32_t y) {
     if (slots_.empty()) return false;
     hitRegion_ = -1;
-    uint32_t col = static_cast<uint32_t>(x - GetX());
-    uint32_t row = static_cast<uint32_t>(y - GetY());
+    uint32_t col = static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX());
+    uint32_t row = static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY());
     if (col >= static_cast<uint32_t>(map_.GetWidth()) || row >= static_cast<uint32_t>(map_.GetHeight())) return false;
     const uint8_t* line = map_.GetRowPointer(static_cast<int32_t>(row));
     if (!line) return false;

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/ImeContext.h"
 #include "framework/input/MouseDevice.h"
@@ -358,8 +359,8 @@ int32_t TextInputBase::ByteAtPoint(int32_t along, int32_t across) const {
 // --- Events ------------------------------------------------------------------
 
 bool TextInputBase::HitTest(int32_t x, int32_t y) {
-    const bool inside = static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(width_) &&
-                        static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(height_);
+    const bool inside = (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
+                        (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
     if (!inside) return false;
     UiContainer* owner = GetOwner();
     if (!owner) return true;
@@ -432,9 +433,11 @@ void TextInputBase::OnSetFocus(UiElement*, int32_t direction) {
         const uint8_t mode = owner->GetFocusCursorMode();
         if (mode == 1) {
             if (vertical_) {
-                owner->SetCursorPos(GetX() + width_ / 2, GetY() + border_);
+                owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + width_ / 2),
+                                    SaturateToInt32(int64_t{GetY()} + border_));
             } else {
-                owner->SetCursorPos(GetX() + border_, GetY() + height_ / 2);
+                owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + border_),
+                                    SaturateToInt32(int64_t{GetY()} + height_ / 2));
             }
         } else if (mode == 2) {
             owner->MoveCursorAway();

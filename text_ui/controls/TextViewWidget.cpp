@@ -5,6 +5,7 @@
 
 #include "display/scene/DrawList.h"
 #include "framework/core/BitArray.h"
+#include "framework/core/Saturate.h"
 #include "text_ui/controls/UiContainer.h"
 #include "text_ui/fonts/FontBase.h"
 #include "text_ui/fonts/GlyphFont.h"
@@ -492,27 +493,27 @@ int TextViewWidget::SetRowState(int32_t row, uint8_t state) {
     if (!hasPressedCell_) {
         cell = state == 2 ? 1 : state == 3 ? 2 : state;
         if (!headerSprite_ && !footerSprite_ && (pressedOffsetX_ || pressedOffsetY_)) {
-            int32_t x = posX_;
-            int32_t y = posY_ + row * (sprite.GetHeight() + rowGap_);
+            int64_t x = posX_;
+            int64_t y = posY_ + row * (int64_t{sprite.GetHeight()} + rowGap_);
             if (state == 2) {
                 x += pressedOffsetX_;
                 y += pressedOffsetY_;
             }
-            sprite.SetPosition(x, y);
+            sprite.SetPosition(SaturateToInt32(x), SaturateToInt32(y));
         }
     }
-    sprite.SetSourceOffset(cell * CellWidth(), 0);
+    sprite.SetSourceOffset(SaturateToInt32(int64_t{cell} * CellWidth()), 0);
     return 0;
 }
 
 bool TextViewWidget::GetItemCursorPoint(int32_t row, int32_t* x, int32_t* y) {
     if (row < 0 || row >= RowCount()) return false;
     const Sprite& s = *rowSprites_[static_cast<size_t>(row)];
-    *y = s.GetY() + s.GetHeight() / 2;
+    *y = SaturateToInt32(int64_t{s.GetY()} + s.GetHeight() / 2);
     if (backgroundStyle_ != 0 || backgroundAlpha_ != 0) {
-        *x = s.GetX() + s.GetWidth() - insetRight_ + insetRight_ / 4 + 1;
+        *x = SaturateToInt32(int64_t{s.GetX()} + s.GetWidth() - insetRight_ + insetRight_ / 4 + 1);
     } else {
-        *x = s.GetX() + insetLeft_ - 8;
+        *x = SaturateToInt32(int64_t{s.GetX()} + insetLeft_ - 8);
     }
     return true;
 }
@@ -522,7 +523,9 @@ bool TextViewWidget::HitTestFrame(int32_t x, int32_t y) {
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;
     const int32_t hh = HeaderHeight();
     const int32_t fh = FooterHeight();
-    if (x >= insetLeft_ && x < width_ - insetRight_ && y >= insetTop_ + hh && y < height_ - insetBottom_ - fh) {
+    // Insets and gaps are a script's numbers: compared wide.
+    if (x >= insetLeft_ && x < int64_t{width_} - insetRight_ && y >= int64_t{insetTop_} + hh &&
+        y < int64_t{height_} - insetBottom_ - fh) {
         return false;
     }
     uint32_t alpha = 0;
@@ -535,6 +538,7 @@ bool TextViewWidget::HitTestFrame(int32_t x, int32_t y) {
             s.GetImage() ? static_cast<const ImageSurface*>(s.GetImage())->GetPixel(x, y - (height_ - fh)) >> 24 : 0;
     } else {
         const int32_t step = Step();
+        if (step <= 0) return false;  // rows stacked by a gap eating the cell: no gaps to see
         const int32_t within = (y - hh) % step;
         if (within >= CellHeight()) return false;  // the gap between rows
         alpha = row_.image->GetPixel(std::min(x, CellWidth() - 1), within) >> 24;
@@ -544,14 +548,14 @@ bool TextViewWidget::HitTestFrame(int32_t x, int32_t y) {
 
 int TextViewWidget::ItemAtPoint(int32_t x, int32_t y) {
     if (hoverSuppressed_ || rowSprites_.empty()) return -1;
-    if (x < insetLeft_ || x > width_ - insetRight_) return -1;
+    if (x < insetLeft_ || x > int64_t{width_} - insetRight_) return -1;
     const int32_t hh = HeaderHeight();
     if (y < hh) return -1;
     const int32_t step = Step();
     if (step <= 0) return -1;
     const int32_t row = (y - hh) / step;
     const int32_t within = (y - hh) % step;
-    if (row >= RowCount() || within < insetTop_ || within >= CellHeight() - insetBottom_) return -1;
+    if (row >= RowCount() || within < insetTop_ || within >= int64_t{CellHeight()} - insetBottom_) return -1;
     if (!IsSelectable(row)) return -1;
     const Sprite& s = *rowSprites_[static_cast<size_t>(row)];
     if (inactiveCellOffset_ != 0 && s.GetSourceRect().left == inactiveCellOffset_) return -1;
@@ -595,7 +599,7 @@ int TextViewWidget::AddRow(const char* text, const char* hint, bool disabled, in
             if (r != 0) return r;
             cells = std::max(2, cells);
         } else {
-            if (plainCellWidth_ <= 0 || plainCellHeight_ <= 0 ||
+            if (plainCellWidth_ <= 0 || plainCellHeight_ <= 0 || plainCellWidth_ > INT32_MAX / 2 ||
                 image->Create(2 * plainCellWidth_, plainCellHeight_, 32, 0) != 0) {
                 return 4;
             }
@@ -624,27 +628,29 @@ int TextViewWidget::AddRow(const char* text, const char* hint, bool disabled, in
 void TextViewWidget::Layout() {
     const int32_t rows = RowCount();
     if (rows == 0) return;
-    const int32_t content = Step() * (rows - 1) + HeaderHeight() + FooterHeight();
+    // Gaps and places come from scripts: sizes and places are held to the range.
+    const int64_t content = int64_t{Step()} * (rows - 1) + HeaderHeight() + FooterHeight();
     width_ = CellWidth();
-    height_ = content + CellHeight();
+    height_ = SaturateToInt32(content + CellHeight());
     ShowEnd(headerSprite_.get(), header_.image);
     ShowEnd(footerSprite_.get(), footer_.image);
-    PlaceAll(leftX_, centreY_ - height_ / 2);
+    PlaceAll(leftX_, SaturateToInt32(int64_t{centreY_} - height_ / 2));
 }
 
 void TextViewWidget::PlaceAll(int32_t x, int32_t y) {
     posX_ = x;
     posY_ = y;
+    int64_t at = y;
     if (headerSprite_) {
         headerSprite_->SetPosition(x, y);
-        y += headerSprite_->GetHeight();
+        at += headerSprite_->GetHeight();
     }
     const int32_t step = Step();
     for (auto& s : rowSprites_) {
-        s->SetPosition(x, y);
-        y += step;
+        s->SetPosition(x, SaturateToInt32(at));
+        at += step;
     }
-    if (footerSprite_) footerSprite_->SetPosition(x, y - step + CellHeight());
+    if (footerSprite_) footerSprite_->SetPosition(x, SaturateToInt32(at - step + CellHeight()));
 }
 
 int TextViewWidget::MoveTo(int32_t x, int32_t y) {

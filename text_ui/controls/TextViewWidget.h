@@ -12,6 +12,7 @@
 #include <string>
 
 #include "display/scene/Sprite.h"
+#include "framework/core/Saturate.h"
 #include "graphics/ImageSurface.h"
 #include "text_ui/controls/ListBoxControl.h"
 
@@ -104,7 +105,9 @@ private:
     int32_t Cells() const;
     int32_t HeaderHeight() const { return headerSprite_ ? headerSprite_->GetHeight() : 0; }
     int32_t FooterHeight() const { return footerSprite_ ? footerSprite_->GetHeight() : 0; }
-    int32_t Step() const { return CellHeight() + (headerSprite_ || footerSprite_ ? 0 : rowGap_); }
+    int32_t Step() const {
+        return SaturateToInt32(int64_t{CellHeight()} + (headerSprite_ || footerSprite_ ? 0 : rowGap_));
+    }
     void RenderRowStates(int32_t row, ImageSurface& image, int32_t cells, int32_t cellWidth, int32_t cellHeight);
     // Fills a row image from the composite (twice for a single-cell picture).
     int BuildRowImage(ImageSurface& image);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <new>
 
+#include "framework/core/Saturate.h"
 #include "framework/core/TimerResolution.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
@@ -43,9 +44,10 @@ bool ToggleButtonBase::IsGroupSelection() const {
 
 bool ToggleButtonBase::HitTest(int32_t x, int32_t y) {
     if (locked_) return false;
-    bool hit = rectangleHit_ ? static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(frameWidth_) &&
-                                   static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(height_)
-                             : PixelHitTest(x, y);
+    bool hit = rectangleHit_
+                   ? (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(frameWidth_) &&
+                         (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_)
+                   : PixelHitTest(x, y);
     return hit && !IsGroupSelection();
 }
 
@@ -99,7 +101,8 @@ void ToggleButtonBase::OnSetFocus(UiElement*, int32_t direction) {
     }
     uint8_t mode = owner->GetFocusCursorMode();
     if (mode == 1) {
-        owner->SetCursorPos(GetX() + (frameWidth_ >> 1), GetY() + (height_ >> 1));
+        owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + (frameWidth_ >> 1)),
+                            SaturateToInt32(int64_t{GetY()} + (height_ >> 1)));
         return;
     }
     if (state_ == kToggleOff || state_ == kToggleOn) {

@@ -4,6 +4,7 @@
 #include <iterator>
 #include <new>
 
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/KeyboardDevice.h"
 #include "text_ui/controls/UiElement.h"
@@ -320,8 +321,8 @@ int UiContainer::Step(uint32_t now) {
             }
         }
         if (hovered_) {
-            rx = x - hovered_->GetX();
-            ry = y - hovered_->GetY();
+            rx = SaturateToInt32(int64_t{x} - hovered_->GetX());
+            ry = SaturateToInt32(int64_t{y} - hovered_->GetY());
             hovered_->OnMouseMove(rx, ry);
         }
     } else if (hovered_) {
@@ -335,8 +336,8 @@ int UiContainer::Step(uint32_t now) {
         } else if (hintShown_ && hintDuration_ != 0 && elapsed > end) {
             HideHint();
         }
-        rx = x - hovered_->GetX();
-        ry = y - hovered_->GetY();
+        rx = SaturateToInt32(int64_t{x} - hovered_->GetX());
+        ry = SaturateToInt32(int64_t{y} - hovered_->GetY());
     }
     if (hovered_ && hovered_->OnMouseButton(rx, ry, GetMouse())) {
         HideHint();

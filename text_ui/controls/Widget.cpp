@@ -7,6 +7,7 @@
 #include <string>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/KeyboardDevice.h"
 #include "framework/input/MouseDevice.h"
@@ -279,9 +280,10 @@ bool Widget::RemoveFromContainer() {
 }
 
 void Widget::SetPosition(int32_t x, int32_t y) {
-    const int32_t dx = x - GetX(), dy = y - GetY();
+    // The bar keeps its place beside the box, held to the range at its ends.
+    const int64_t dx = int64_t{x} - GetX(), dy = int64_t{y} - GetY();
     sprite_.SetPosition(x, y);
-    if (bar_.IsCreated()) bar_.SetPosition(bar_.GetX() + dx, bar_.GetY() + dy);
+    if (bar_.IsCreated()) bar_.SetPosition(SaturateToInt32(bar_.GetX() + dx), SaturateToInt32(bar_.GetY() + dy));
 }
 
 void Widget::SetVisible(bool visible) {
@@ -303,8 +305,8 @@ void Widget::SetAlpha(int32_t alpha) {
 }
 
 bool Widget::HitTest(int32_t x, int32_t y) {
-    return static_cast<uint32_t>(x - GetX()) < static_cast<uint32_t>(GetWidth()) &&
-           static_cast<uint32_t>(y - GetY()) < static_cast<uint32_t>(GetHeight());
+    return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(GetWidth()) &&
+           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(GetHeight());
 }
 
 void Widget::OnMouseMove(int32_t x, int32_t y) {

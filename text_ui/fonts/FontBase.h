@@ -2,6 +2,7 @@
 // The font every text-drawing part holds: a GDI font description with the
 // engine's own styling (colour, shadow or edge, line spacing, background),
 // measured and drawn onto images. GetKind tells GdiFont (0) from GlyphFont (1).
+#include <algorithm>
 #include <cstdint>
 
 #include "display/DisplayFont.h"
@@ -59,6 +60,14 @@ public:
     Rgb effectColor{0, 0, 0};
     int32_t shadowX = 0;
     int32_t shadowY = 0;
+    // Scripts set the shadow to any 32-bit offset; measuring and drawing read
+    // it held where text boxes stay in range. A shadow that far off the text
+    // lies off the picture all the same.
+    static constexpr int32_t kShadowLimit = 1 << 24;
+    int32_t HeldShadowX() const { return std::clamp(shadowX, -kShadowLimit, kShadowLimit); }
+    int32_t HeldShadowY() const { return std::clamp(shadowY, -kShadowLimit, kShadowLimit); }
+    // The line spacing likewise.
+    int32_t HeldLineSpacing() const { return std::clamp(lineSpacing, -kShadowLimit, kShadowLimit); }
     int32_t lineSpacing = 0;
     Rgb background{0, 255, 0};
 

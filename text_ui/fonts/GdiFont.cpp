@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "framework/core/Saturate.h"
 #include "graphics/DibSurface.h"
 #include "graphics/Kernels.h"
 #include "platform/text/ShiftJis.h"
@@ -169,47 +170,55 @@ int GdiFont::SetAngle(int32_t angle) {
 int GdiFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offsetX, int32_t* offsetY,
                          bool includeEffect, int32_t* count) {
     if (text == nullptr || dc_ == nullptr || size == nullptr) return 0;
-    int32_t width = 0, height = 0;
+    int64_t width = 0, height = 0;  // many lines of a script's spacing add up past 32 bits
     const int lines = EachLine(
         text,
         [&](const Span& s) {
             platform::SIZE line;
             if (!platform::GetTextExtentPoint32A(dc_, s.begin, s.length, &line)) line = {};
-            width = std::max(width, line.cx);
-            height += line.cy + (s.endedByLf ? lineSpacing : 0);
+            width = std::max<int64_t>(width, line.cx);
+            height += line.cy + (s.endedByLf ? HeldLineSpacing() : 0);
         },
         count);
     if (logFont.lfItalic) width += std::abs(logFont.lfHeight) / 3;
     int32_t ox = 0, oy = 0;
     if (includeEffect && effect == TextEffect::Shadow) {
-        width += std::abs(shadowX);
-        height += std::abs(shadowY);
-        ox = std::min(0, shadowX);
-        oy = std::min(0, shadowY);
+        width += std::abs(HeldShadowX());
+        height += std::abs(HeldShadowY());
+        ox = std::min(0, HeldShadowX());
+        oy = std::min(0, HeldShadowY());
     } else if (includeEffect && effect == TextEffect::Edge) {
         width += 2;
         height += 2;
         ox = oy = -1;
     }
-    size->cx = width;
-    size->cy = height;
+    size->cx = SaturateToInt32(width);
+    size->cy = SaturateToInt32(height);
     if (offsetX != nullptr) *offsetX = ox;
     if (offsetY != nullptr) *offsetY = oy;
     return lines;
 }
+
+namespace {
+
+// Device contexts are at most a few thousand pixels wide: a pen far past one
+// is held short of where the text drawing's own sums would overflow.
+int32_t OnDC(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 24), 1 << 24)); }
+
+}  // namespace
 
 int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) {
     if (font_ == nullptr || text == nullptr) return 1;
     platform::HGDIOBJ previous = platform::SelectObject(dc, font_);
     int32_t k = 0x10000, s = 0;
     const bool turned = RotationOf(logFont.lfEscapement, &k, &s);
-    const int32_t step = std::abs(logFont.lfHeight) + lineSpacing;
+    const int32_t step = std::abs(logFont.lfHeight) + HeldLineSpacing();
     const int32_t stepX = turned ? static_cast<int32_t>(-(int64_t{step} * s) >> 16) : 0;
     const int32_t stepY = turned ? static_cast<int32_t>((int64_t{step} * k) >> 16) : step;
-    int32_t sx = shadowX, sy = shadowY;
+    int32_t sx = HeldShadowX(), sy = HeldShadowY();
     if (turned) {
-        sx = static_cast<int32_t>((int64_t{k} * shadowX - int64_t{s} * shadowY) >> 16);
-        sy = static_cast<int32_t>((int64_t{s} * shadowX + int64_t{k} * shadowY) >> 16);
+        sx = static_cast<int32_t>((int64_t{k} * HeldShadowX() - int64_t{s} * HeldShadowY()) >> 16);
+        sy = static_cast<int32_t>((int64_t{s} * HeldShadowX() + int64_t{k} * HeldShadowY()) >> 16);
     }
     const bool paintBox = !transparentBackground && effect != TextEffect::None && !turned;
     if (transparentBackground || effect != TextEffect::None) {
@@ -218,7 +227,8 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
         platform::SetBkMode(dc, platform::OPAQUE);
         platform::SetBkColor(dc, Ref(background));
     }
-    int32_t penX = x, penY = y;
+    // Pens walk from a script's place: kept wide, each line placed held to the range.
+    int64_t penX = x, penY = y;
     EachLine(
         text,
         [&](const Span& line) {
@@ -226,15 +236,15 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
                 // The line's box, widened to where its shadow or edge reaches.
                 platform::SIZE extent;
                 platform::GetTextExtentPoint32A(dc, line.begin, line.length, &extent);
-                int32_t left = penX, top = penY, right = penX + extent.cx, bottom = penY + extent.cy;
+                int64_t left = penX, top = penY, right = penX + extent.cx, bottom = penY + extent.cy;
                 if (effect == TextEffect::Shadow) {
-                    (shadowX < 0 ? left : right) += shadowX;
-                    (shadowY < 0 ? top : bottom) += shadowY;
+                    (HeldShadowX() < 0 ? left : right) += HeldShadowX();
+                    (HeldShadowY() < 0 ? top : bottom) += HeldShadowY();
                 } else {
                     --left, --top, ++right, ++bottom;
                 }
                 if (logFont.lfItalic) right += std::abs(logFont.lfHeight) / 3;
-                const platform::RECT r{left, top, right, bottom};
+                const platform::RECT r{OnDC(left), OnDC(top), OnDC(right), OnDC(bottom)};
                 platform::HBRUSH brush = platform::CreateSolidBrush(Ref(background));
                 platform::FillRect(dc, &r, brush);
                 platform::DeleteObject(static_cast<platform::HGDIOBJ>(brush));
@@ -242,15 +252,16 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
             if (effect != TextEffect::None) {
                 platform::SetTextColor(dc, Ref(effectColor));
                 if (effect == TextEffect::Shadow) {
-                    platform::TextOutA(dc, penX + sx, penY + sy, line.begin, line.length);
+                    platform::TextOutA(dc, OnDC(penX + sx), OnDC(penY + sy), line.begin, line.length);
                 } else {
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
-                            if (dx != 0 || dy != 0) platform::TextOutA(dc, penX + dx, penY + dy, line.begin, line.length);
+                            if (dx != 0 || dy != 0)
+                                platform::TextOutA(dc, OnDC(penX + dx), OnDC(penY + dy), line.begin, line.length);
                 }
             }
             platform::SetTextColor(dc, Ref(textColor));
-            platform::TextOutA(dc, penX, penY, line.begin, line.length);
+            platform::TextOutA(dc, OnDC(penX), OnDC(penY), line.begin, line.length);
             penX += stepX;
             penY += stepY;
         },
@@ -259,13 +270,21 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
     return 0;
 }
 
+namespace {
+
+// A place from a script moved by a text offset, held to the 32-bit range: text
+// far off the picture draws nothing either way.
+int32_t Shifted(int32_t place, int64_t by) { return SaturateToInt32(place + by); }
+
+}  // namespace
+
 int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* text, Rect* out, platform::POINT*) {
     if (font_ == nullptr || image.GetBits() == nullptr || text == nullptr) return 1;
     platform::SIZE size;
     int32_t ox = 0, oy = 0;
     MeasureText(text, &size, &ox, &oy, true, nullptr);
     const int32_t w = size.cx, h = size.cy;
-    const Rect box{x + ox, y + oy, x + ox + w, y + oy + h};
+    const Rect box{Shifted(x, ox), Shifted(y, oy), Shifted(x, int64_t{ox} + w), Shifted(y, int64_t{oy} + h)};
     if (out != nullptr) *out = box;
     if (!transparentBackground) {
         if (auto* dib = dynamic_cast<DibSurface*>(&image)) dib->FillRect(background.r, background.g, background.b, &box, nullptr);
@@ -273,13 +292,13 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
     const bool smooth = antialias != 0;
     GdiFont work;
     work.logFont = logFont;
-    work.lineSpacing = lineSpacing;
+    work.lineSpacing = HeldLineSpacing();
     DibSurface dib;
     if (!MakeWorkDib(&dib, smooth ? 4 * w : w, smooth ? 4 * h : h)) return 2;
     if (gCoverageDrawing == nullptr) return 3;
     if (smooth) {
         work.logFont.lfHeight = -4 * std::abs(logFont.lfHeight);
-        work.lineSpacing = lineSpacing * 4;
+        work.lineSpacing = HeldLineSpacing() * 4;
         work.textColor = Rgb{15, 15, 15};
         if (work.Realize() != 0 || work.DrawToDC(dib.GetDC(), 0, 0, text) != 0) return 3;
         ReduceCoverage4x4(dib.GetBits(), dib.GetPitch(), w, h);
@@ -291,9 +310,11 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
             if (w < 2 || h < 2 || !gCoverageDrawing->Spread(edge.data(), w, h, coverage, pitch, w - 2, h - 2, 512, 1, 6553)) {
                 return 2;
             }
-            gCoverageDrawing->Blend(image, edge.data(), Word(effectColor), x + ox, y + oy, w, h, w, 255);
+            gCoverageDrawing->Blend(image, edge.data(), Word(effectColor), Shifted(x, ox), Shifted(y, oy), w, h, w,
+                                    255);
         } else if (effect == TextEffect::Shadow) {
-            gCoverageDrawing->Blend(image, coverage, Word(effectColor), x + shadowX, y + shadowY, w, h, pitch, 255);
+            gCoverageDrawing->Blend(image, coverage, Word(effectColor), Shifted(x, HeldShadowX()),
+                                    Shifted(y, HeldShadowY()), w, h, pitch, 255);
         }
         gCoverageDrawing->Blend(image, coverage, Word(textColor), x, y, w, h, pitch, 255);
         return 0;
@@ -303,7 +324,8 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
         work.effect = TextEffect::Edge;
         work.effectColor = Rgb{255, 255, 255};
         if (work.Realize() != 0 || work.DrawToDC(dib.GetDC(), -ox, -oy, text) != 0) return 3;
-        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), x + ox, y + oy, w, h, dib.GetPitch());
+        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), Shifted(x, ox), Shifted(y, oy), w, h,
+                                    dib.GetPitch());
         ClearDib(dib);
         work.effect = TextEffect::None;
         if (work.DrawToDC(dib.GetDC(), 0, 0, text) != 0) return 3;
@@ -311,8 +333,8 @@ int GdiFont::DrawToSurface(ImageBase& image, int32_t x, int32_t y, const char* t
         return 3;
     }
     if (effect == TextEffect::Shadow) {
-        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), x + shadowX, y + shadowY, w, h,
-                                    dib.GetPitch());
+        gCoverageDrawing->Threshold(image, dib.GetBits(), Word(effectColor), Shifted(x, HeldShadowX()),
+                                    Shifted(y, HeldShadowY()), w, h, dib.GetPitch());
     }
     gCoverageDrawing->Threshold(image, dib.GetBits(), Word(textColor), x, y, w, h, dib.GetPitch());
     return 0;
@@ -325,14 +347,14 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
     int32_t ox = 0, oy = 0;
     MeasureText(text, &size, &ox, &oy, true, nullptr);
     const int32_t w = size.cx, h = size.cy;
-    const Rect box{x + ox, y + oy, x + ox + w, y + oy + h};
+    const Rect box{Shifted(x, ox), Shifted(y, oy), Shifted(x, int64_t{ox} + w), Shifted(y, int64_t{oy} + h)};
     if (out != nullptr) *out = box;
     const bool smooth = antialias != 0;
     const int32_t f = smooth ? 4 : 1;
     GdiFont work;
     work.logFont = logFont;
     work.logFont.lfHeight = -f * std::abs(logFont.lfHeight);
-    work.lineSpacing = lineSpacing * f;
+    work.lineSpacing = HeldLineSpacing() * f;
     work.textColor = smooth ? Rgb{15, 15, 15} : Rgb{255, 255, 255};
     DibSurface dib;
     if (!MakeWorkDib(&dib, f * w, f * h)) return 2;
@@ -365,15 +387,15 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
         render(-ox, -oy);
     } else if (effect == TextEffect::Shadow) {
         fillBox(textColor);
-        FillColorThroughMask(x + shadowX, y + shadowY, effectColor.r, effectColor.g, effectColor.b, pixels, iw, ih,
-                             ipitch, dib.GetBits(), w, h, dib.GetPitch());
+        FillColorThroughMask(Shifted(x, HeldShadowX()), Shifted(y, HeldShadowY()), effectColor.r, effectColor.g,
+                             effectColor.b, pixels, iw, ih, ipitch, dib.GetBits(), w, h, dib.GetPitch());
         BlendColorThroughMask(x, y, textColor.r, textColor.g, textColor.b, pixels, iw, ih, ipitch, dib.GetBits(), w, h,
                               dib.GetPitch());
         ClearDib(dib);
         work.effect = TextEffect::Shadow;
         work.effectColor = work.textColor;
-        work.shadowX = shadowX * f;
-        work.shadowY = shadowY * f;
+        work.shadowX = HeldShadowX() * f;
+        work.shadowY = HeldShadowY() * f;
         render(-ox, -oy);
     } else {
         fillBox(textColor);
@@ -385,7 +407,8 @@ int GdiFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const ch
 void CopyCoverageToAlpha(ImageBase& image, const uint8_t* coverage, int32_t x, int32_t y, int32_t width,
                          int32_t height, int32_t pitch) {
     const int32_t left = std::max(0, x), top = std::max(0, y);
-    const int32_t right = std::min(image.GetWidth(), x + width), bottom = std::min(image.GetHeight(), y + height);
+    const int32_t right = std::min(image.GetWidth(), Shifted(x, width)),
+                  bottom = std::min(image.GetHeight(), Shifted(y, height));
     if (left >= right || top >= bottom || image.GetBits() == nullptr) return;
     const uint8_t* from = coverage + static_cast<ptrdiff_t>(top - y) * pitch + (left - x);
     uint8_t* to = image.GetRowPointer(top) + static_cast<ptrdiff_t>(left) * 4;

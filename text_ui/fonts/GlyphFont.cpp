@@ -5,6 +5,7 @@
 #include <cstring>
 #include <new>
 
+#include "framework/core/Saturate.h"
 #include "graphics/DibSurface.h"
 #include "graphics/Kernels.h"
 #include "graphics/TrigTables.h"
@@ -476,7 +477,7 @@ int GlyphFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offs
         if (c.kind == TextCode::End) break;
         if (c.kind == TextCode::NewLine) {
             width = std::max(width, line);
-            total += height + lineSpacing;
+            total += height + HeldLineSpacing();
             ++lines;
             line = 0;
             continue;
@@ -489,10 +490,10 @@ int GlyphFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offs
     if (logFont.lfItalic) width += height / 3;
     int32_t ox = 0, oy = 0;
     if (includeEffect && effect == TextEffect::Shadow) {
-        width += std::abs(shadowX);
-        total += std::abs(shadowY);
-        ox = std::min(0, shadowX);
-        oy = std::min(0, shadowY);
+        width += std::abs(HeldShadowX());
+        total += std::abs(HeldShadowY());
+        ox = std::min(0, HeldShadowX());
+        oy = std::min(0, HeldShadowY());
     } else if (includeEffect && effect == TextEffect::Edge) {
         width += 2 * int64_t{edgeRadius_};
         total += 2 * int64_t{edgeRadius_};
@@ -518,17 +519,17 @@ struct Geometry {
 
 Geometry GeometryOf(const FontBase& f, int32_t height, bool gradientOn) {
     Geometry g;
-    const int64_t l = int64_t{height} + f.lineSpacing;
+    const int64_t l = int64_t{height} + f.HeldLineSpacing();
     const int32_t angle = f.logFont.lfEscapement;
     int32_t k = 0, s = 0;
-    g.shadowX = f.shadowX;
-    g.shadowY = f.shadowY;
+    g.shadowX = f.HeldShadowX();
+    g.shadowY = f.HeldShadowY();
     if (RotationOf(angle, &k, &s)) {
         g.stepX = static_cast<int32_t>(-(l * s) >> 16);
         g.stepY = static_cast<int32_t>((l * k) >> 16);
         if (angle != kVertical) {
-            g.shadowX = static_cast<int32_t>((int64_t{k} * f.shadowX - int64_t{s} * f.shadowY) >> 16);
-            g.shadowY = static_cast<int32_t>((int64_t{k} * f.shadowY + int64_t{s} * f.shadowX) >> 16);
+            g.shadowX = static_cast<int32_t>((int64_t{k} * f.HeldShadowX() - int64_t{s} * f.HeldShadowY()) >> 16);
+            g.shadowY = static_cast<int32_t>((int64_t{k} * f.HeldShadowY() + int64_t{s} * f.HeldShadowX()) >> 16);
         }
     } else {
         g.stepY = static_cast<int32_t>(l);
@@ -575,7 +576,8 @@ int GlyphFont::Draw(ImageBase& image, int32_t x, int32_t y, const char* text, Re
             BlitGradientThreshold(image, bits, gradient_, place, px, py, g.width, g.height, g.pitch, &r);
         Unite(&drawn, r);
     };
-    int32_t lineX = x, lineY = y, penX = x, penY = y;
+    // Pens walk from a script's place: kept wide, each glyph placed held to the range.
+    int64_t lineX = x, lineY = y, penX = x, penY = y;
     for (const char* p = text;;) {
         const TextCode c = ReadTextCode(&p);
         if (c.kind == TextCode::End) break;
@@ -593,20 +595,22 @@ int GlyphFont::Draw(ImageBase& image, int32_t x, int32_t y, const char* text, Re
             outline = GetGlyph(c, true);
             if (outline == nullptr) continue;
             if (paint && outline->width > 0 && outline->height > 0)
-                solid(*outline, effectWord, penX + outline->xOffset, penY + outline->yOffset);
+                solid(*outline, effectWord, SaturateToInt32(penX + outline->xOffset),
+                      SaturateToInt32(penY + outline->yOffset));
         }
         const GlyphRef glyph = GetGlyph(c, false);
         if (glyph == nullptr) continue;
         if (paint && glyph->width > 0 && glyph->height > 0) {
             if (effect == TextEffect::Shadow)
-                solid(*glyph, effectWord, penX + glyph->xOffset + geo.shadowX, penY + glyph->yOffset + geo.shadowY);
-            inTextColour(*glyph, penX + glyph->xOffset, penY + glyph->yOffset);
+                solid(*glyph, effectWord, SaturateToInt32(penX + glyph->xOffset + geo.shadowX),
+                      SaturateToInt32(penY + glyph->yOffset + geo.shadowY));
+            inTextColour(*glyph, SaturateToInt32(penX + glyph->xOffset), SaturateToInt32(penY + glyph->yOffset));
         }
         penX += glyph->advanceX;
         penY += glyph->advanceY;
     }
     if (out != nullptr) *out = drawn;
-    if (end != nullptr) *end = platform::POINT{penX, penY};
+    if (end != nullptr) *end = platform::POINT{SaturateToInt32(penX), SaturateToInt32(penY)};
     return 0;
 }
 
@@ -638,7 +642,8 @@ int GlyphFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const 
         MeasureText(text, &size, &ox, &oy, true, nullptr);
         Rect box;
         GetRotatedRect(&box, ox, oy, size.cx, size.cy);
-        box = Rect{box.left + x, box.top + y, box.right + x, box.bottom + y};
+        box = Rect{SaturateToInt32(int64_t{box.left} + x), SaturateToInt32(int64_t{box.top} + y),
+                   SaturateToInt32(int64_t{box.right} + x), SaturateToInt32(int64_t{box.bottom} + y)};
         const Rgb& fill = effect == TextEffect::Shadow ? textColor : effectColor;
         Rect r{};
         if (target.FillRect(fill.r, fill.g, fill.b, &box, &r)) Unite(&drawn, r);
@@ -660,7 +665,8 @@ int GlyphFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const 
         }
         Unite(&drawn, r);
     };
-    int32_t lineX = x, lineY = y, penX = x, penY = y;
+    // Pens walk from a script's place: kept wide, each glyph placed held to the range.
+    int64_t lineX = x, lineY = y, penX = x, penY = y;
     for (const char* p = text;;) {
         const TextCode c = ReadTextCode(&p);
         if (c.kind == TextCode::End) break;
@@ -679,23 +685,22 @@ int GlyphFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const 
         const GlyphRef glyph = GetGlyph(c, false);
         if (glyph == nullptr) continue;
         const GlyphBitmap& g = *glyph;
-        const int32_t gx = penX + g.xOffset, gy = penY + g.yOffset;
+        const int32_t gx = SaturateToInt32(penX + g.xOffset), gy = SaturateToInt32(penY + g.yOffset);
+        const int32_t sx = SaturateToInt32(int64_t{gx} + geo.shadowX), sy = SaturateToInt32(int64_t{gy} + geo.shadowY);
         if (g.width > 0 && g.height > 0) {
             if (withEffect) {
                 if (outline == nullptr) {
-                    FillColorThroughMask(gx + geo.shadowX, gy + geo.shadowY, effectColor.r, effectColor.g,
-                                         effectColor.b, pixels, iw, ih, ipitch, g.bits.get(), g.width, g.height,
-                                         g.pitch);
+                    FillColorThroughMask(sx, sy, effectColor.r, effectColor.g, effectColor.b, pixels, iw, ih, ipitch,
+                                         g.bits.get(), g.width, g.height, g.pitch);
                 }
                 colour(g, gx, gy);
                 if (outline == nullptr) {
                     Rect r{};
-                    WriteCoverageAlpha(image, g.bits.get(), gx + geo.shadowX, gy + geo.shadowY, g.width, g.height,
-                                       g.pitch, &r, true);
+                    WriteCoverageAlpha(image, g.bits.get(), sx, sy, g.width, g.height, g.pitch, &r, true);
                     Unite(&drawn, r);
                 }
             } else {
-                Rect box{gx, gy, gx + g.width, gy + g.height}, r{};
+                Rect box{gx, gy, SaturateToInt32(int64_t{gx} + g.width), SaturateToInt32(int64_t{gy} + g.height)}, r{};
                 if (geo.gradient)
                     FillGradientBox(image, gradient_,
                                     StripPlacement{geo.vertical, g.xOffset, g.yOffset, logFont.lfHeight}, gx, gy,
@@ -708,15 +713,16 @@ int GlyphFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const 
         const GlyphBitmap* alpha = outline != nullptr ? outline.get() : (g.width > 0 ? &g : nullptr);
         if (alpha != nullptr && alpha->width > 0 && alpha->height > 0) {
             Rect r{};
-            WriteCoverageAlpha(image, alpha->bits.get(), penX + alpha->xOffset, penY + alpha->yOffset, alpha->width,
-                               alpha->height, alpha->pitch, &r, withEffect);
+            WriteCoverageAlpha(image, alpha->bits.get(), SaturateToInt32(penX + alpha->xOffset),
+                               SaturateToInt32(penY + alpha->yOffset), alpha->width, alpha->height, alpha->pitch, &r,
+                               withEffect);
             Unite(&drawn, r);
         }
         penX += g.advanceX;
         penY += g.advanceY;
     }
     if (out != nullptr) *out = drawn;
-    if (end != nullptr) *end = platform::POINT{penX, penY};
+    if (end != nullptr) *end = platform::POINT{SaturateToInt32(penX), SaturateToInt32(penY)};
     return 0;
 }
 

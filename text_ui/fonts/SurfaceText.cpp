@@ -1,5 +1,6 @@
 #include "text_ui/fonts/SurfaceText.h"
 
+#include "framework/core/Saturate.h"
 #include "text_ui/fonts/GdiFont.h"
 
 namespace pmk {
@@ -48,7 +49,8 @@ int DrawTextWithDC(ImageSurface& surface, int32_t x, int32_t y, const char* text
     if (gdi->MeasureText(text, &size, &ox, &oy, true, nullptr) == 0) return 4;
     Rect box;
     gdi->GetRotatedRect(&box, ox, oy, size.cx, size.cy);
-    Record(surface, Rect{box.left + x, box.top + y, box.right + x, box.bottom + y});
+    Record(surface, Rect{SaturateToInt32(int64_t{box.left} + x), SaturateToInt32(int64_t{box.top} + y),
+                         SaturateToInt32(int64_t{box.right} + x), SaturateToInt32(int64_t{box.bottom} + y)});
     return 0;
 }
 

@@ -181,7 +181,7 @@ int TextTexture::RenderGdiTexture(GdiFont& font, platform::DirectDrawSurface* ta
         GdiFont work;
         work.logFont = font.logFont;
         work.logFont.lfHeight = -4 * std::abs(font.logFont.lfHeight);
-        work.lineSpacing = font.lineSpacing * 4;
+        work.lineSpacing = font.HeldLineSpacing() * 4;
         work.textColor = Rgb{15, 15, 15};
         DibSurface coverage;
         if (!MakeCoverageDib(&coverage, 4 * w, 4 * h) || work.Realize() != 0) return 1;
@@ -216,8 +216,8 @@ int TextTexture::RenderGdiTexture(GdiFont& font, platform::DirectDrawSurface* ta
                     std::memset(coverage.GetRowPointer(y), 0, static_cast<size_t>(4 * w));
                 work.effect = TextEffect::Shadow;
                 work.effectColor = work.textColor;
-                work.shadowX = font.shadowX * 4;
-                work.shadowY = font.shadowY * 4;
+                work.shadowX = font.HeldShadowX() * 4;
+                work.shadowY = font.HeldShadowY() * 4;
                 work.DrawToDC(coverage.GetDC(), -4 * ox, -4 * oy, text_.c_str());
                 ReduceCoverage4x4(coverage.GetBits(), coverage.GetPitch(), w, h);
             }

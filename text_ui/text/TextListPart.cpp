@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/MouseDevice.h"
 #include "text_ui/controls/UiContainer.h"
@@ -192,7 +193,8 @@ bool TextListPart::MoveToItem(int32_t n) {
         const TextItem& item = *items_[static_cast<size_t>(n)];
         if (!item.spans.empty() && owner) {
             const TextItemSpan& s = item.spans.front();
-            owner->SetCursorPos(GetX() + s.x + s.width / 2, GetY() + s.y + s.height / 2);
+            owner->SetCursorPos(SaturateToInt32(int64_t{GetX()} + s.x + s.width / 2),
+                                SaturateToInt32(int64_t{GetY()} + s.y + s.height / 2));
         }
         return true;
     }
@@ -214,8 +216,8 @@ bool TextListPart::HitTest(int32_t x, int32_t y) {
         }
         dragging_ = false;
     }
-    const int32_t rx = x - GetX();
-    const int32_t ry = y - GetY();
+    const int32_t rx = SaturateToInt32(int64_t{x} - GetX());
+    const int32_t ry = SaturateToInt32(int64_t{y} - GetY());
     if (frameDragAlpha_ != 0 && HitTestFrame(rx, ry)) {
         if (!itemsLocked_ && hoverIndex_ >= 0) {
             UnhighlightItem(hoverIndex_);

@@ -4,6 +4,7 @@
 // vertical writing, and turns runs of printed text into clickable items. The
 // window's surfaces, frame, drawing, item map and highlights are
 // TextWindowPart's; the placement of characters is in TextPageLayout.cpp.
+#include <algorithm>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -155,11 +156,16 @@ public:
 
     void SetWrap(bool on) { wrap_ = on; }
     void SetFixedWideCells(bool on) { fixedWideCells_ = on; }
-    void SetLineGap(int32_t gap) { lineGap_ = gap; }
-    void SetCharacterSpacing(int32_t spacing) { characterSpacing_ = spacing; }
-    void SetAnnotationGap(int32_t gap) { annotationGap_ = gap; }
+    // Text-area numbers come from scripts. Held where sums of a few of them
+    // cannot overflow: a margin or gap far beyond any window leaves no room
+    // all the same.
+    static constexpr int32_t kTextNumberLimit = 1 << 24;
+    static int32_t HeldTextNumber(int32_t v) { return std::clamp(v, -kTextNumberLimit, kTextNumberLimit); }
+    void SetLineGap(int32_t gap) { lineGap_ = HeldTextNumber(gap); }
+    void SetCharacterSpacing(int32_t spacing) { characterSpacing_ = HeldTextNumber(spacing); }
+    void SetAnnotationGap(int32_t gap) { annotationGap_ = HeldTextNumber(gap); }
     void SetHangCount(int32_t count) { hangCount_ = count; }
-    void SetMinimumLineHeight(int32_t h) { minimumLineHeight_ = h; }
+    void SetMinimumLineHeight(int32_t h) { minimumLineHeight_ = HeldTextNumber(h); }
     void SetReserveAnnotationSpace(bool on) { reserveAnnotationSpace_ = on; }
     void SetFrameDragAlpha(uint8_t alpha) { frameDragAlpha_ = alpha; }
 

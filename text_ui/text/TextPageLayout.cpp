@@ -8,10 +8,11 @@
 #include <memory>
 #include <string>
 
+#include "framework/core/Saturate.h"
+#include "platform/text/ShiftJis.h"
 #include "text_ui/controls/ColorKey.h"
 #include "text_ui/fonts/SurfaceText.h"
 #include "text_ui/text/TextWindowPart.h"
-#include "platform/text/ShiftJis.h"
 
 namespace pmk {
 
@@ -70,7 +71,7 @@ void TextListPart::UpdateLineHeight() {
 
 bool TextListPart::UpdateWrapThreshold() {
     if (!mainFont_) return false;
-    wrapThreshold_ = AreaEnd() - FontHeight(mainFont_) * hangCount_;
+    wrapThreshold_ = SaturateToInt32(int64_t{AreaEnd()} - int64_t{FontHeight(mainFont_)} * hangCount_);
     return true;
 }
 
@@ -156,6 +157,8 @@ void TextListPart::PrintSpread(const char* text, const Rect* rect) {
 // ---- Placement of TextWindowPart ----
 
 void TextWindowPart::SetCursor(int32_t x, int32_t y) {
+    x = HeldTextNumber(x);
+    y = HeldTextNumber(y);
     if (!vertical_ && y < 0) {
         if (x >= 0) cursorX_ = x + marginLeft_;
         return;

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "display/scene/DrawList.h"
+#include "framework/core/Saturate.h"
 #include "text_ui/controls/UiContainer.h"
 
 namespace pmk {
@@ -38,8 +39,8 @@ int TextWindowPart::GetY() const { return sprite_.GetY(); }
 
 int TextWindowPart::MoveTo(int32_t x, int32_t y) {
     if (!IsCreated()) return 1;
-    const int32_t dx = x - GetX();
-    const int32_t dy = y - GetY();
+    const int32_t dx = SaturateToInt32(int64_t{x} - GetX());
+    const int32_t dy = SaturateToInt32(int64_t{y} - GetY());
     sprite_.SetPosition(x, y);
     if (itemMapEnabled_) {
         for (auto& r : highlights_) r->MoveBy(dx, dy);
@@ -339,19 +340,19 @@ int TextWindowPart::SetBackground(uint8_t style, uint32_t colour, uint8_t alpha,
 }
 
 void TextWindowPart::SetTextRect(int32_t left, int32_t top, int32_t right, int32_t bottom, bool repaint) {
-    marginLeft_ = left;
-    marginTop_ = top;
-    marginRight_ = right;
-    marginBottom_ = bottom;
+    marginLeft_ = HeldTextNumber(left);
+    marginTop_ = HeldTextNumber(top);
+    marginRight_ = HeldTextNumber(right);
+    marginBottom_ = HeldTextNumber(bottom);
     UpdateWrapThreshold();
     if (repaint && IsCreated()) ClearPage(true);
 }
 
 void TextWindowPart::SetSpacing(int32_t left, int32_t top, int32_t right, int32_t bottom, bool repaint) {
-    spacingLeft_ = left;
-    spacingTop_ = top;
-    spacingRight_ = right;
-    spacingBottom_ = bottom;
+    spacingLeft_ = HeldTextNumber(left);
+    spacingTop_ = HeldTextNumber(top);
+    spacingRight_ = HeldTextNumber(right);
+    spacingBottom_ = HeldTextNumber(bottom);
     if (repaint && IsCreated()) ClearPage(true);
 }
 
@@ -537,7 +538,8 @@ void TextWindowPart::ShowItemHighlight(int32_t n, bool show) {
     for (size_t i = 0; i < item->spans.size(); ++i) {
         const TextItemSpan& s = item->spans[i];
         RectItem& r = *highlights_[i];
-        r.Setup(s.width, s.height, item->highlight, GetX() + s.x, GetY() + s.y);
+        r.Setup(s.width, s.height, item->highlight, SaturateToInt32(int64_t{GetX()} + s.x),
+                SaturateToInt32(int64_t{GetY()} + s.y));
         r.SetVisible(true);
     }
     visibleHighlights_ = static_cast<int32_t>(item->spans.size());

@@ -162,6 +162,33 @@ TEST_F(SceneLayers, PlaceOutsidePutsThePictureOffScreen) {
     EXPECT_EQ(scene->MoveSprite(9, 0, 0, 0, 0), 1);
 }
 
+// Script places at the ends of the 32-bit range, taken with the picture's
+// origin, hold at the range's end instead of wrapping onto the screen.
+TEST_F(SceneLayers, SpritePlacesAtTheEndsOfTheRangeHoldThere) {
+    const std::string name = Picture("CHR09M", 40, 100, -30, 90);
+    ASSERT_EQ(scene->SetSpriteImage(0, name.c_str(), 0, 0, false), 0);
+    const SpriteSlotRecord* slot = scene->GetSpriteSlotRecord(0, 0, 0);
+    ASSERT_EQ(slot->originX, 512 + 30);
+    struct Case {
+        int32_t x, y, slotX, slotY;
+    } cases[] = {
+        {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN + 576 - 90},
+        {INT32_MIN, INT32_MAX, INT32_MIN + 542, INT32_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        ASSERT_EQ(scene->MoveSprite(0, c.x, c.y, 0, 0), 0);
+        EXPECT_EQ(slot->x, c.slotX);
+        EXPECT_EQ(slot->y, c.slotY);
+        EXPECT_EQ(slot->sprite->GetX(), c.x);
+        EXPECT_EQ(slot->sprite->GetY(), c.y);
+    }
+    ASSERT_EQ(scene->SetBgImage(Picture("BG09", 64, 48).c_str(), 0), 0);
+    scene->SetBgViewRect(INT32_MAX - 10, INT32_MIN + 10, 100, -100, 0);
+    EXPECT_EQ(scene->Bg(0).view[2], INT32_MAX);
+    EXPECT_EQ(scene->Bg(0).view[3], INT32_MIN);
+}
+
 TEST_F(SceneLayers, ReorderingKeepsTheGroupsPrioritiesAPermutation) {
     const std::string name = Picture("CHR03M");
     for (int k = 0; k < 3; ++k) ASSERT_EQ(scene->SetSpriteImage(k, name.c_str(), 0, 1, false), 0);

@@ -226,6 +226,38 @@ TEST_F(LayerTest, BackgroundStretchTurnsOffOrFillsTheRest) {
     EXPECT_EQ(layer.GetWorkImage(), nullptr);
 }
 
+// Scripts set background offsets and stretch places to any 32-bit value: the
+// picture then lies off the screen and the repaint leaves the rest as it was.
+TEST_F(LayerTest, BackgroundPlacesAtTheEndsOfTheRange) {
+    ImageSurface image;
+    Solid(image, 64, 48, 0xFF808080);
+    struct Case {
+        int32_t x, y;
+    };
+    for (const Case c :
+         {Case{INT32_MAX, INT32_MAX}, Case{INT32_MIN, INT32_MIN}, Case{INT32_MAX - 100, 0}, Case{0, INT32_MIN + 100}}) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        target.FillArgbRect(0xFF123456, nullptr);
+        ASSERT_TRUE(layer.SetBackgroundImage(&image, c.x, c.y, true));
+        ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
+        EXPECT_EQ(Rgb(0, 0), 0x123456u);
+        EXPECT_EQ(Rgb(639, 479), 0x123456u);
+    }
+    // Changed rects shifted by such an offset leave the target: none reported.
+    for (const Case c : {Case{INT32_MAX, INT32_MIN}, Case{INT32_MIN, INT32_MAX}}) {
+        DirtyRectList out;
+        ASSERT_EQ(layer.InvalidateAll(), 0);
+        ASSERT_EQ(layer.Redraw(&out, nullptr, c.x, c.y), 0);
+        EXPECT_TRUE(out.Rects().empty());
+    }
+    layer.SetBackgroundPixel(0xFF0000FF, false);
+    ASSERT_TRUE(layer.SetBackgroundImage(&image, 0, 0, false));
+    ASSERT_TRUE(layer.SetBackgroundStretch(-10, -10, INT32_MAX, INT32_MAX, nullptr));
+    ASSERT_TRUE(layer.SetBackgroundStretch(10, 10, INT32_MAX, INT32_MAX, nullptr));
+    ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
+    EXPECT_EQ(Rgb(5, 5), 0x0000FFu);  // uncovered corner filled
+}
+
 TEST_F(LayerTest, BackgroundRotation) {
     ImageSurface image8;
     ASSERT_EQ(image8.Create(64, 48, 8, 0), 0);

@@ -130,5 +130,44 @@ TEST_F(RectItemTest, InvalidateImageRectClampsToTheItem) {
     EXPECT_FALSE(item.InvalidateImageRect(&outside));
 }
 
+// Scripts place rectangles anywhere in the 32-bit range: the far edge stops at
+// the range's end, moves stop there too, and nothing lands on the target.
+TEST_F(RectItemTest, PlacesAtTheEndsOfTheRangeHoldThere) {
+    struct Case {
+        int32_t x, y, dx, dy;
+        Rect setUp, moved;
+    } cases[] = {
+        {INT32_MAX - 5,
+         INT32_MIN,
+         100,
+         -100,
+         {INT32_MAX - 5, INT32_MIN, INT32_MAX, INT32_MIN + 10},
+         {INT32_MAX, INT32_MIN, INT32_MAX, INT32_MIN + 10}},
+        {INT32_MIN,
+         INT32_MAX,
+         INT32_MIN,
+         INT32_MAX,
+         {INT32_MIN, INT32_MAX, INT32_MIN + 10, INT32_MAX},
+         {INT32_MIN, INT32_MAX, INT32_MIN + 10, INT32_MAX}},
+    };
+    for (const Case& c : cases) {
+        Layer layer;
+        layer.SetTarget(&target, false);
+        RectItem item;
+        item.Setup(10, 10, 0xFFFF0000, c.x, c.y);
+        EXPECT_EQ(*item.GetBoundsPtr(), c.setUp);
+        layer.GetDrawList()->Insert(&item, 0, 0);
+        item.MoveBy(c.dx, c.dy);
+        EXPECT_EQ(*item.GetBoundsPtr(), c.moved);
+        Rect r{0, 0, 10, 10};
+        item.InvalidateImageRect(&r);
+        item.SetStretchSize(INT32_MAX, INT32_MAX);
+        EXPECT_EQ(item.GetBoundsPtr()->right, c.dx > 0 ? INT32_MAX : -1);
+        Rect out{};
+        item.Draw(&target, &out);
+        EXPECT_EQ(Rgb(0, 0), 0x404040u);
+    }
+}
+
 }  // namespace
 }  // namespace pmk

@@ -348,6 +348,37 @@ TEST_F(SpriteTest, InvalidateImageRectMovesIntoTheTarget) {
     EXPECT_FALSE(sprite.InvalidateImageRect(&below));
 }
 
+// Cell offsets and places from scripts at the ends of the 32-bit range: the
+// source cell and the repainted rect hold at the ends instead of wrapping
+// round onto the target.
+TEST_F(SpriteTest, SourceOffsetsAndRepaintsAtTheEndsOfTheRange) {
+    ImageSurface image;
+    Pattern(image, 64, 64);
+    struct Case {
+        int32_t x, offsetX;
+        Rect source;
+    } cases[] = {
+        {INT32_MIN, INT32_MAX, {INT32_MAX, 0, INT32_MAX, 16}},
+        {INT32_MAX, INT32_MIN, {INT32_MIN + 8, 0, INT32_MIN + 24, 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        Layer layer;
+        ASSERT_EQ(layer.SetTarget(&target, false), 0);
+        Sprite sprite;
+        const Rect part{8, 0, 24, 16};
+        ASSERT_EQ(sprite.SetImage(&image, &part, c.x, 0), 0);
+        layer.GetDrawList()->Insert(&sprite, 0, 0);
+        Rect r{8, 0, 24, 16};
+        EXPECT_TRUE(sprite.InvalidateImageRect(&r));
+        EXPECT_EQ(sprite.SetSourceOffset(c.offsetX, 0), 0);
+        EXPECT_EQ(sprite.GetSourceRect(), c.source);
+        Rect again{0, 0, 64, 64};
+        sprite.InvalidateImageRect(&again);
+        for (const Rect& d : layer.GetDirtyRects().Rects()) EXPECT_TRUE(d.right <= 0 || d.left >= 200) << d.left;
+    }
+}
+
 TEST_F(SpriteTest, ReplacingAcrossDepthsDropsTheWorkImage) {
     ImageSurface image, same, eight;
     Pattern(image, 16, 16);

@@ -81,6 +81,16 @@ TEST_F(CelAnimation, BackAndForthThenPausesOnFrameZero) {
               (std::vector<int32_t>{0, 1, 2, 3, 2, 1, 0, 0, 0, 0, 1}));
 }
 
+// A script's frame count near the end of the 32-bit range turns back at the
+// last frame without overflowing.
+TEST_F(CelAnimation, BackAndForthOverTheWholeRangeTurnsAtTheEnd) {
+    ASSERT_EQ(player.OpenWithSource(&strip, INT32_MAX, 1, nullptr, &target, 0, 0, 1, 1, false), 0);
+    auto* a = new CelAnimationAction;
+    ASSERT_EQ(a->Start(&list, &player, nullptr, 0, 0, 0, false, nullptr), 0);
+    for (uint32_t t : {0u, uint32_t{INT32_MAX} - 1, uint32_t{INT32_MAX}}) list.RunDue(t);
+    EXPECT_EQ(list.Count(), 1u);
+}
+
 TEST_F(CelAnimation, LoopCountsEndTheActionOrNever) {
     CelAnimationAction* twice = Play(0, 1, 2);
     EXPECT_EQ(FramesAt({0, 350, 400, 750}), (std::vector<int32_t>{0, 3, 3, 3}));

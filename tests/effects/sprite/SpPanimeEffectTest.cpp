@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "display/scene/DrawList.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerTaskList.h"
@@ -102,6 +104,24 @@ TEST_F(SpPanime, SwayGoesToBothSidesAndLandsOnTheKey) {
     ASSERT_NE(Start("P0$", 1000), nullptr);
     EXPECT_EQ(XsAt({0, 250, 500, 750, 1000}), (std::vector<int32_t>{0, -25, 0, 25, 0}));
     EXPECT_EQ(list.Count(), 0u);
+}
+
+// A sway about a key at the end of the 32-bit range swings no further than
+// the end instead of wrapping to the other side.
+TEST_F(SpPanime, SwayAtTheEndsOfTheRangeHoldsThere) {
+    struct Case {
+        const char* text;
+        std::vector<int32_t> xs;
+    } cases[] = {
+        {"P2147483647 P2147483647$", {0, INT32_MAX, INT32_MAX - 25, INT32_MAX}},
+        {"P-2147483648 P-2147483648$", {0, INT32_MIN, INT32_MIN, INT32_MIN + 25}},
+    };
+    for (const Case& c : cases) {
+        sprite().SetPosition(0, 0);
+        ASSERT_NE(Start(c.text, 1000), nullptr);
+        EXPECT_EQ(XsAt({0, 1000, 1250, 1750}), c.xs) << c.text;
+        list.Clear();
+    }
 }
 
 TEST_F(SpPanime, AtOnceAndKilledBothLeaveTheEndState) {

@@ -26,6 +26,29 @@ TEST(ButtonItem, SetupRefusesAnEmptyRectangleAndCentresTheCursorPoint) {
     EXPECT_EQ(item.GetHeight(), 40);
 }
 
+// Scripts place items anywhere in the 32-bit range: a point is inside only
+// when it lies within the rectangle, and the cursor point stops at the end.
+TEST(ButtonItem, PlacesAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t x, y, pointX, pointY;
+        bool inside;
+        int32_t cursorX;
+    } cases[] = {
+        {INT32_MAX - 5, 0, INT32_MAX, 10, true, INT32_MAX},
+        {INT32_MAX - 5, 0, 10, 10, false, INT32_MAX},
+        {INT32_MIN, INT32_MIN, 10, 10, false, INT32_MIN + 50},
+        {INT32_MIN, INT32_MIN, INT32_MIN + 99, INT32_MIN + 39, true, INT32_MIN + 50},
+        {0, 0, INT32_MIN, INT32_MAX, false, 50},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y << " at " << c.pointX << "," << c.pointY);
+        ButtonItem item;
+        ASSERT_EQ(item.Setup(c.x, c.y, 100, 40, -1, -1, true, true, 0), 0);
+        EXPECT_EQ(item.HitTest(c.pointX, c.pointY), c.inside);
+        EXPECT_EQ(item.GetCursorX(), c.cursorX);
+    }
+}
+
 TEST(ButtonItem, HoverSoundsAndClicks) {
     struct Case {
         const char* name;

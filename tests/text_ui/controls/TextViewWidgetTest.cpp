@@ -338,5 +338,38 @@ TEST_F(TextViewTest, RowsUnderThePointSkipInsetsAndGaps) {
     for (const auto& p : points) EXPECT_EQ(view.ItemAtPoint(p.x, p.y), p.row) << p.x << "," << p.y;
 }
 
+// Gaps, places and insets are a script's numbers: at the ends of the 32-bit
+// range the rows keep their order and stop at the range's ends, and points
+// far from the rows hit none of them.
+TEST_F(TextViewTest, NumbersAtTheEndsOfTheRangeHoldThere) {
+    struct Case {
+        int32_t centreY, gap, height;
+        std::vector<int32_t> ys;
+        int32_t rowAtPoint;  // with insets reaching past everything
+    } cases[] = {
+        {INT32_MIN, INT32_MAX, INT32_MAX, {INT32_MIN, -1, INT32_MAX - 1}, 0},
+        {INT32_MAX, INT32_MIN, INT32_MIN, {INT32_MAX, 29, INT32_MIN + 59}, -1},  // rows stacked upward
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.gap);
+        ASSERT_EQ(view.SetLayout(&list, 5, INT32_MAX, c.centreY, 100, 30, c.gap, &font, 2), 0);
+        AddRows(3);
+        EXPECT_EQ(view.GetHeight(), c.height);
+        for (int32_t r = 0; r < 3; ++r) EXPECT_EQ(view.GetItem(r)->GetY(), c.ys[static_cast<size_t>(r)]);
+        view.SetPressedOffset(INT32_MAX, INT32_MAX);
+        view.SetRowState(2, 2);
+        EXPECT_EQ(view.GetItem(2)->GetX(), INT32_MAX);
+        EXPECT_EQ(view.GetItem(2)->GetY(), c.gap > 0 ? INT32_MAX : INT32_MIN + 59 + INT32_MAX);
+        int32_t x = 0, y = 0;
+        ASSERT_TRUE(view.GetItemCursorPoint(2, &x, &y));
+        EXPECT_GE(x, INT32_MAX - 8);
+        view.SetHighlightInsets(INT32_MIN, INT32_MIN, INT32_MIN, INT32_MIN);
+        WakeHover();
+        EXPECT_EQ(view.ItemAtPoint(10, 10), c.rowAtPoint);
+        view.SetHighlightInsets(0, 0, 0, 0);
+        view.SetPressedOffset(0, 0);
+    }
+}
+
 }  // namespace
 }  // namespace pmk

@@ -225,6 +225,31 @@ TEST_F(GdiFontTest, DrawToDCEffectsAndBackground) {
     EXPECT_EQ(none.DrawToDC(nullptr, 0, 0, "a"), 1);
 }
 
+// Lines drawn through a device context from a script's far place, with far
+// shadows: the pens and boxes stop at the range's ends and nothing lands.
+TEST_F(GdiFontTest, DrawToDCAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t place, shadow;
+        TextEffect effect;
+    } cases[] = {{INT32_MAX - 4, INT32_MAX, TextEffect::Shadow},
+                 {INT32_MIN, INT32_MIN, TextEffect::Shadow},
+                 {INT32_MAX, 0, TextEffect::Edge}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.place);
+        GdiFont font;
+        ASSERT_EQ(font.SetFont(16, false, false, ""), 0);
+        font.textColor = Rgb{200, 200, 200};
+        font.effect = c.effect;
+        font.shadowX = font.shadowY = c.shadow;
+        font.transparentBackground = false;
+        font.lineSpacing = INT32_MAX;
+        Grey g(40, 40);
+        EXPECT_EQ(font.DrawToDC(g.dib.GetDC(), c.place, c.place, "ab\nab\nab"), 0);
+        for (int y = 0; y < 40; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(g.At(x, y), 0) << x << "," << y;
+    }
+}
+
 TEST_F(GdiFontTest, DrawToSurfaceOrders) {
     DibSurface image;
     ASSERT_EQ(image.Create(64, 32, 32, 0), 0);
@@ -319,6 +344,40 @@ TEST_F(GdiFontTest, DrawToSurfaceAlphaWritesCoverageAsAlpha) {
     DibSurface grey;
     ASSERT_EQ(grey.Create(8, 8, 8, 0), 0);
     EXPECT_EQ(font.DrawToSurfaceAlpha(grey, 0, 0, "a", &out, nullptr), 1);
+}
+
+// Text drawn from a script's place at the ends of the 32-bit range: the box
+// stops at the range's end and nothing lands on the picture.
+TEST_F(GdiFontTest, PlacesAtTheEndsOfTheRangeHoldThere) {
+    gCoverageDrawing = &BlitterCoverageDrawing();
+    struct Case {
+        int32_t x;
+        TextEffect effect;
+        uint8_t antialias;
+        int32_t shadow;
+        int result;  // 2: a shadow that far needs a work picture too large to make
+    } cases[] = {{INT32_MAX - 4, TextEffect::Shadow, 2, 3, 0},
+                 {INT32_MAX - 4, TextEffect::Edge, 0, 3, 0},
+                 {INT32_MIN, TextEffect::Shadow, 0, INT32_MIN, 2},
+                 {INT32_MIN, TextEffect::Shadow, 2, INT32_MAX, 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        DibSurface image;
+        ASSERT_EQ(image.Create(40, 20, 32, 0), 0);
+        GdiFont font;
+        ASSERT_EQ(font.SetFont(16, false, false, ""), 0);
+        font.SetAntialias(c.antialias);
+        font.effect = c.effect;
+        font.shadowX = font.shadowY = c.shadow;
+        Rect out;
+        ASSERT_EQ(font.DrawToSurface(image, c.x, c.x, "ab", &out, nullptr), c.result);
+        if (c.x > 0) {
+            EXPECT_EQ(out.right, INT32_MAX);
+        }
+        ASSERT_EQ(font.DrawToSurfaceAlpha(image, c.x, c.x, "ab", &out, nullptr), c.result);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(image.GetPixel(x, y), 0u) << x << "," << y;
+    }
 }
 
 }  // namespace

@@ -299,6 +299,37 @@ TEST_F(GlyphFontTest, HeightsPast1023KeepTheirOwnGlyphs) {
     EXPECT_EQ(font.GetGlyph(a, false)->height, 14);
 }
 
+// Text drawn from a script's place at the ends of the 32-bit range: the pen
+// stops at the range's end and nothing lands on the picture.
+TEST_F(GlyphFontTest, PensAtTheEndsOfTheRangeHoldThere) {
+    struct Case {
+        int32_t x, y;
+        TextEffect effect;
+        platform::POINT end;
+    } cases[] = {
+        {INT32_MAX - 4, INT32_MAX - 4, TextEffect::None, {INT32_MAX, INT32_MAX}},
+        {INT32_MAX - 4, INT32_MAX - 4, TextEffect::Shadow, {INT32_MAX, INT32_MAX}},
+        {INT32_MIN, INT32_MIN, TextEffect::Edge, {INT32_MIN + 24, INT32_MIN + 16}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.x);
+        GlyphFont font;
+        ASSERT_EQ(font.SetFont(16, false, false, "IPAGothic"), 0);
+        font.effect = c.effect;
+        font.shadowX = font.shadowY = c.x > 0 ? INT32_MAX : INT32_MIN;
+        DibSurface image;
+        Make(image, 40, 20);
+        platform::POINT end{};
+        ASSERT_EQ(font.DrawToSurface(image, c.x, c.y, "ab\na\x82\xa0", nullptr, &end), 0);
+        EXPECT_EQ(end.x, c.end.x);
+        EXPECT_EQ(end.y, c.end.y);
+        ASSERT_EQ(font.DrawToSurfaceAlpha(image, c.x, c.y, "ab\na\x82\xa0", nullptr, &end), 0);
+        EXPECT_EQ(end.x, c.end.x);
+        for (int y = 0; y < 20; ++y)
+            for (int x = 0; x < 40; ++x) ASSERT_EQ(Pixel(image, x, y), 0u) << x << "," << y;
+    }
+}
+
 TEST_F(GlyphFontTest, EdgeTextDrawsTheSameWhateverTheCacheLimit) {
     // With a limit below 2 the glyph's insertion evicts the edge variant drawn just before it,
     // and the next character's the glyph: both must stay alive while in use.

@@ -334,5 +334,33 @@ TEST_F(TextWindowTest, MaskPresentWithoutFileCompositesThePictureAlone) {
     EXPECT_NEAR(static_cast<int>(Pixel(5, 5) >> 24), 0x80, 1);
 }
 
+// Margins, spacing and gaps are a script's numbers: at the ends of the 32-bit
+// range the text finds no room, and nothing overflows on the way.
+TEST_F(TextWindowTest, LayoutNumbersAtTheEndsOfTheRange) {
+    struct Case {
+        int32_t margin, spacing, gap;
+        bool room;  // for the first character
+    } cases[] = {
+        {INT32_MAX, 0, 0, false},
+        {INT32_MIN, 0, 0, true},
+        {0, INT32_MAX, 0, true},
+        {0, INT32_MIN, 0, true},
+        {0, 0, INT32_MAX, true},
+        {0, 0, INT32_MIN, true},
+        {INT32_MIN, INT32_MAX, INT32_MIN, true},
+    };
+    ASSERT_EQ(Create(), 0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.margin << "," << c.spacing << "," << c.gap);
+        window.SetTextRect(c.margin, c.margin, c.margin, c.margin, false);
+        window.SetSpacing(c.spacing, c.spacing, c.spacing, c.spacing, false);
+        window.SetLineGap(c.gap);
+        window.ClearPage(true);
+        EXPECT_EQ(Print("aaaa\naaaa\naaaa").front(), c.room ? 0 : 1);
+        window.SetCursor(INT32_MAX, INT32_MAX);
+        Print("aa");
+    }
+}
+
 }  // namespace
 }  // namespace pmk
