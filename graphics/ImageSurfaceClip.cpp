@@ -46,21 +46,22 @@ int ImageSurface::ClipBlitRead(const ImageBase* source, int32_t x, int32_t y, co
         s = *sourceRect;
         if (source) {
             const Rect& c = *source->GetClipRectPtr();
-            // The destination moves by what is cut at the side drawn first.
+            // The destination moves by what is cut at the side drawn first,
+            // taken wide: a script's source rect may reach either end of the range.
             if (s.left < c.left) {
-                if (!mirror) dx += c.left - s.left;
+                if (!mirror) dx += int64_t{c.left} - s.left;
                 s.left = c.left;
             }
             if (s.right > c.right) {
-                if (mirror) dx += s.right - c.right;
+                if (mirror) dx += int64_t{s.right} - c.right;
                 s.right = c.right;
             }
             if (s.top < c.top) {
-                if (!flip) dy += c.top - s.top;
+                if (!flip) dy += int64_t{c.top} - s.top;
                 s.top = c.top;
             }
             if (s.bottom > c.bottom) {
-                if (flip) dy += s.bottom - c.bottom;
+                if (flip) dy += int64_t{s.bottom} - c.bottom;
                 s.bottom = c.bottom;
             }
         }

@@ -158,6 +158,33 @@ TEST(Blt, SourceCutsKeepEveryVisiblePixelWhereTheWholeReadPutsIt) {
               (std::vector<uint32_t>{48, 32, 16, 0xEE}));
 }
 
+TEST(Blt, SourceRectsReachingTheEndsOfTheRangeAreCutWithoutWrapping) {
+    // A cut of nearly 2^31 pixels moves the destination that far: off the surface, not round onto it.
+    struct Case {
+        const char* label;
+        Rect sourceRect;
+        bool mirror;
+        std::vector<uint32_t> row;  // 0xEE: untouched
+    } cases[] = {
+        {"plain, far left", {INT32_MIN, 0, 4, 1}, false, {0xEE, 0xEE, 0xEE, 0xEE}},
+        {"plain, far right", {0, 0, INT32_MAX, 1}, false, {0, 1, 2, 3}},
+        {"mirrored, far left", {INT32_MIN, 0, 4, 1}, true, {3, 2, 1, 0}},
+        {"mirrored, far right", {0, 0, INT32_MAX, 1}, true, {0xEE, 0xEE, 0xEE, 0xEE}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ImageSurface src, dst;
+        Pattern(src, 4, 1, 8);
+        ASSERT_EQ(dst.Create(4, 1, 8, 0), 0);
+        dst.Fill(0xEE, 0, 0, nullptr);
+        if (c.mirror)
+            dst.BltMirror(&src, 0, 0, 0, &c.sourceRect);
+        else
+            dst.Blt(&src, 0, 0, &c.sourceRect, 0);
+        EXPECT_EQ(Row(dst, 0, 0, 4), c.row);
+    }
+}
+
 TEST(Blt, DepthPairsAndSourceKinds) {
     ImageSurface deep, indexed;
     Pattern(deep, 4, 4, 32);
