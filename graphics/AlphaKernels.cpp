@@ -231,6 +231,17 @@ PMK_AVX512 inline void ByteMaskedPart(uint8_t*& dst, const uint8_t*& src, int32_
     dst += Skip{n} * 4;
 }
 
+// 32 * N pixels, every load before the first store.
+template <int N, class Step>
+PMK_AVX512 inline void ByteMaskedBlock(uint8_t* dst, const uint8_t* src, const Step& step) {
+    __m256i r[4 * N];
+#pragma GCC unroll 4
+    for (int i = 0; i < N; ++i)
+        step.Get32(src + 32 * i * Step::kSrcBytes, r[4 * i], r[4 * i + 1], r[4 * i + 2], r[4 * i + 3]);
+#pragma GCC unroll 16
+    for (int i = 0; i < 4 * N; ++i) _mm256_mask_storeu_epi8(dst + 32 * i, Step::kStore, r[i]);
+}
+
 template <bool Fetch, class Step>
 PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                           int32_t height, Step step) {
@@ -246,42 +257,10 @@ PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip
         // leaves fewer turns of the loop beside the stores), four where they
         // come from memory.
         if constexpr (!Fetch) {
-            for (; left >= 128; left -= 128, src += 128 * kS, dst += 512) {
-                __m256i a, b, c, d, e, f, g, h, i, j, k, l, m, n, o, p;
-                step.Get32(src, a, b, c, d);
-                step.Get32(src + 32 * kS, e, f, g, h);
-                step.Get32(src + 64 * kS, i, j, k, l);
-                step.Get32(src + 96 * kS, m, n, o, p);
-                _mm256_mask_storeu_epi8(dst, Step::kStore, a);
-                _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
-                _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
-                _mm256_mask_storeu_epi8(dst + 96, Step::kStore, d);
-                _mm256_mask_storeu_epi8(dst + 128, Step::kStore, e);
-                _mm256_mask_storeu_epi8(dst + 160, Step::kStore, f);
-                _mm256_mask_storeu_epi8(dst + 192, Step::kStore, g);
-                _mm256_mask_storeu_epi8(dst + 224, Step::kStore, h);
-                _mm256_mask_storeu_epi8(dst + 256, Step::kStore, i);
-                _mm256_mask_storeu_epi8(dst + 288, Step::kStore, j);
-                _mm256_mask_storeu_epi8(dst + 320, Step::kStore, k);
-                _mm256_mask_storeu_epi8(dst + 352, Step::kStore, l);
-                _mm256_mask_storeu_epi8(dst + 384, Step::kStore, m);
-                _mm256_mask_storeu_epi8(dst + 416, Step::kStore, n);
-                _mm256_mask_storeu_epi8(dst + 448, Step::kStore, o);
-                _mm256_mask_storeu_epi8(dst + 480, Step::kStore, p);
-            }
+            for (; left >= 128; left -= 128, src += 128 * kS, dst += 512) ByteMaskedBlock<4>(dst, src, step);
             if (left >= 64) {
                 left -= 64;
-                __m256i a, b, c, d, e, f, g, h;
-                step.Get32(src, a, b, c, d);
-                step.Get32(src + 32 * kS, e, f, g, h);
-                _mm256_mask_storeu_epi8(dst, Step::kStore, a);
-                _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
-                _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
-                _mm256_mask_storeu_epi8(dst + 96, Step::kStore, d);
-                _mm256_mask_storeu_epi8(dst + 128, Step::kStore, e);
-                _mm256_mask_storeu_epi8(dst + 160, Step::kStore, f);
-                _mm256_mask_storeu_epi8(dst + 192, Step::kStore, g);
-                _mm256_mask_storeu_epi8(dst + 224, Step::kStore, h);
+                ByteMaskedBlock<2>(dst, src, step);
                 src += 64 * kS;
                 dst += 256;
             }
@@ -293,12 +272,7 @@ PMK_AVX512 inline void ByteMaskedRowsWith(uint8_t* dst, const uint8_t* src, Skip
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 512), _MM_HINT_T0);
                 _mm_prefetch(reinterpret_cast<const char*>(dst + 576), _MM_HINT_T0);
             }
-            __m256i a, b, c, d;
-            step.Get32(src, a, b, c, d);
-            _mm256_mask_storeu_epi8(dst, Step::kStore, a);
-            _mm256_mask_storeu_epi8(dst + 32, Step::kStore, b);
-            _mm256_mask_storeu_epi8(dst + 64, Step::kStore, c);
-            _mm256_mask_storeu_epi8(dst + 96, Step::kStore, d);
+            ByteMaskedBlock<1>(dst, src, step);
         }
         for (; left >= 8; left -= 8, src += 8 * kS, dst += 32) _mm256_mask_storeu_epi8(dst, Step::kStore, step.Get(src));
         if (left) ByteMaskedPart(dst, src, left, step);

@@ -122,17 +122,25 @@ TEST(Blt, FlippedReadShowsExactlyTheRequestedRows) {
 }
 
 TEST(Blt, SourceCutsKeepEveryVisiblePixelWhereTheWholeReadPutsIt) {
-    // Source row 0 1 2 3; the requested rect is all of it, the source clip cuts one end.
+    // Source row 0 1 2 3; the source clip or the requested rect cuts one end.
+    // A cut of nearly 2^31 pixels moves the destination that far: off the
+    // surface, not round onto it.
+    const Rect all{0, 0, 4, 1};
     struct Case {
         const char* label;
         Rect sourceClip;
+        Rect sourceRect;
         bool mirror;
         std::vector<uint32_t> row;  // 0xEE: untouched
     } cases[] = {
-        {"plain, left cut", {1, 0, 4, 1}, false, {0xEE, 1, 2, 3}},
-        {"plain, right cut", {0, 0, 3, 1}, false, {0, 1, 2, 0xEE}},
-        {"mirrored, left cut", {1, 0, 4, 1}, true, {3, 2, 1, 0xEE}},
-        {"mirrored, right cut", {0, 0, 3, 1}, true, {0xEE, 2, 1, 0}},
+        {"plain, left cut", {1, 0, 4, 1}, all, false, {0xEE, 1, 2, 3}},
+        {"plain, right cut", {0, 0, 3, 1}, all, false, {0, 1, 2, 0xEE}},
+        {"mirrored, left cut", {1, 0, 4, 1}, all, true, {3, 2, 1, 0xEE}},
+        {"mirrored, right cut", {0, 0, 3, 1}, all, true, {0xEE, 2, 1, 0}},
+        {"plain, far left", all, {INT32_MIN, 0, 4, 1}, false, {0xEE, 0xEE, 0xEE, 0xEE}},
+        {"plain, far right", all, {0, 0, INT32_MAX, 1}, false, {0, 1, 2, 3}},
+        {"mirrored, far left", all, {INT32_MIN, 0, 4, 1}, true, {3, 2, 1, 0}},
+        {"mirrored, far right", all, {0, 0, INT32_MAX, 1}, true, {0xEE, 0xEE, 0xEE, 0xEE}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.label);
@@ -141,8 +149,7 @@ TEST(Blt, SourceCutsKeepEveryVisiblePixelWhereTheWholeReadPutsIt) {
         src.SetClipRect(&c.sourceClip);
         ASSERT_EQ(dst.Create(4, 1, 8, 0), 0);
         dst.Fill(0xEE, 0, 0, nullptr);
-        const Rect all{0, 0, 4, 1};
-        ASSERT_EQ(c.mirror ? dst.BltMirror(&src, 0, 0, 0, &all) : dst.Blt(&src, 0, 0, &all, 0), 0);
+        EXPECT_EQ(c.mirror ? dst.BltMirror(&src, 0, 0, 0, &c.sourceRect) : dst.Blt(&src, 0, 0, &c.sourceRect, 0), 0);
         EXPECT_EQ(Row(dst, 0, 0, 4), c.row);
     }
     // The same vertically: a flipped read with its top row cut off the source.
@@ -152,37 +159,10 @@ TEST(Blt, SourceCutsKeepEveryVisiblePixelWhereTheWholeReadPutsIt) {
     src.SetClipRect(&lower);
     ASSERT_EQ(dst.Create(1, 4, 8, 0), 0);
     dst.Fill(0xEE, 0, 0, nullptr);
-    const Rect all{0, 0, 1, 4};
-    ASSERT_EQ(dst.Blt(&src, 0, 0, &all, 1), 0);
+    const Rect column{0, 0, 1, 4};
+    ASSERT_EQ(dst.Blt(&src, 0, 0, &column, 1), 0);
     EXPECT_EQ((std::vector<uint32_t>{dst.GetPixel(0, 0), dst.GetPixel(0, 1), dst.GetPixel(0, 2), dst.GetPixel(0, 3)}),
               (std::vector<uint32_t>{48, 32, 16, 0xEE}));
-}
-
-TEST(Blt, SourceRectsReachingTheEndsOfTheRangeAreCutWithoutWrapping) {
-    // A cut of nearly 2^31 pixels moves the destination that far: off the surface, not round onto it.
-    struct Case {
-        const char* label;
-        Rect sourceRect;
-        bool mirror;
-        std::vector<uint32_t> row;  // 0xEE: untouched
-    } cases[] = {
-        {"plain, far left", {INT32_MIN, 0, 4, 1}, false, {0xEE, 0xEE, 0xEE, 0xEE}},
-        {"plain, far right", {0, 0, INT32_MAX, 1}, false, {0, 1, 2, 3}},
-        {"mirrored, far left", {INT32_MIN, 0, 4, 1}, true, {3, 2, 1, 0}},
-        {"mirrored, far right", {0, 0, INT32_MAX, 1}, true, {0xEE, 0xEE, 0xEE, 0xEE}},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.label);
-        ImageSurface src, dst;
-        Pattern(src, 4, 1, 8);
-        ASSERT_EQ(dst.Create(4, 1, 8, 0), 0);
-        dst.Fill(0xEE, 0, 0, nullptr);
-        if (c.mirror)
-            dst.BltMirror(&src, 0, 0, 0, &c.sourceRect);
-        else
-            dst.Blt(&src, 0, 0, &c.sourceRect, 0);
-        EXPECT_EQ(Row(dst, 0, 0, 4), c.row);
-    }
 }
 
 TEST(Blt, DepthPairsAndSourceKinds) {
