@@ -374,7 +374,7 @@ int TgsScene::BgBlurPath(int scene, const char* points, const std::vector<TgsOpV
     ClearBgEffects(scene, false);
     if (IsSkipping() || !settings.effectsEnabled) {
         if (keep)
-            ApplyBgBlur(scene, TruncateToInt32(parsed.back().x), TruncateToInt32(parsed.back().y), parsed.back().zoom,
+            ApplyBgBlur(scene, SaturateToInt32(parsed.back().x), SaturateToInt32(parsed.back().y), parsed.back().zoom,
                         0.0);
         return 0;
     }
@@ -386,7 +386,7 @@ int TgsScene::BgBlurPath(int scene, const char* points, const std::vector<TgsOpV
     if (keep) {
         int32_t vx = 0, vy = 0, vw = 0, vh = 0;
         const ZoomPoint& end = parsed.back();
-        if (ComputeZoomRotateView(SceneLayer(scene), TruncateToInt32(end.x), TruncateToInt32(end.y), end.zoom, 0.0, &vx,
+        if (ComputeZoomRotateView(SceneLayer(scene), SaturateToInt32(end.x), SaturateToInt32(end.y), end.zoom, 0.0, &vx,
                                   &vy, &vw, &vh) == 0) {
             RecordBlurView(bg, vx, vy, vw, vh, end.zoom);
         }

@@ -60,7 +60,7 @@ void TakeEnd(SpriteSlotRecord* slot, const PathEnd& e, bool transform) {
     }
     if (transform) {
         slot->zoom = e.zoom;
-        slot->angle = TruncateToInt32(static_cast<double>(e.angle) * 512.0);
+        slot->angle = SaturateToInt32(static_cast<double>(e.angle) * 512.0);
         slot->pivotX = e.pivotX;
         slot->pivotY = e.pivotY;
     }
@@ -230,8 +230,8 @@ int TgsScene::SpPartsFromTable(int index, int32_t number, int scene, int group, 
         DoubleToWords(zoom, &zoomLow, &zoomHigh);
         if (StartNamedEffect(
                 slot->effect, "sp_parts", static_cast<void*>(SceneCanvas(scene)),
-                {ToArgWord(tableName), SaturateToInt32(int64_t{TruncateToInt32(ax)} + slot->sprite->GetX()),
-                 SaturateToInt32(int64_t{TruncateToInt32(ay)} + slot->sprite->GetY()),
+                {ToArgWord(tableName), SaturateToInt32(int64_t{SaturateToInt32(ax)} + slot->sprite->GetX()),
+                 SaturateToInt32(int64_t{SaturateToInt32(ay)} + slot->sprite->GetY()),
                  static_cast<ArgWord>(slot->priority) - 1, keep ? 1 : 0, zoomLow, zoomHigh, keep ? 0 : 1, 0, 0}) != 0) {
             return 4;
         }
@@ -306,7 +306,7 @@ int TgsScene::WindowPanime(const char* path, int32_t p1, int window) {
     const int32_t width = windows.WindowWidth(w);
     const int32_t ax = SaturateToInt32(int64_t{e.x} + (mode == 0 ? width / 2 : mode == 2 ? width : 0));
     if (e.transformed != 0.0F) {
-        windows.SetMotionEnd(w, e.zoom, TruncateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
+        windows.SetMotionEnd(w, e.zoom, SaturateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
     }
     windows.SetAnchor(w, mode, ax, e.y);
     if (plate != nullptr) {
@@ -332,7 +332,7 @@ int TgsScene::ApplyWindowPanime(const char* path, int window) {
     const uint8_t mode = windows.AnchorMode(w);
     const int32_t width = windows.WindowWidth(w);
     if (e.zoom != 0.0F || e.angle != 0.0F) {
-        windows.SetMotionEnd(w, e.zoom, TruncateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
+        windows.SetMotionEnd(w, e.zoom, SaturateToInt32(static_cast<double>(e.angle) * 512.0), e.pivotX, e.pivotY);
     }
     windows.SetAnchor(w, mode, SaturateToInt32(int64_t{e.x} + (mode == 0 ? width / 2 : mode == 2 ? width : 0)), e.y);
     if (Drawable* plate = windows.PlateDrawable(w)) {

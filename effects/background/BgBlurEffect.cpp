@@ -14,7 +14,7 @@
 namespace pmk {
 
 namespace {
-int32_t TurnsToIndex(double turns) { return TruncateToInt32(-512.0 * turns); }
+int32_t TurnsToIndex(double turns) { return SaturateToInt32(-512.0 * turns); }
 constexpr uint32_t kTrailDelay = 16;  // ms without drawing when frames blend over the last
 }  // namespace
 
@@ -43,8 +43,8 @@ int BgBlurEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
             if (!UsableZoom(p.zoom)) return 3;
         }
         points_ = std::move(points);
-        centreX_ = TruncateToInt32(points_.back().x);
-        centreY_ = TruncateToInt32(points_.back().y);
+        centreX_ = SaturateToInt32(points_.back().x);
+        centreY_ = SaturateToInt32(points_.back().y);
         endZoom_ = points_.back().zoom;
         endAngle_ = 0;
         endTurns_ = 0.0;
@@ -169,7 +169,7 @@ void BgBlurEffect::Draw(double p) {
 }
 
 void BgBlurEffect::RenderRotateZoom(double p) {
-    const int32_t a = TruncateToInt32(startAngle_ + (static_cast<double>(endAngle_) - startAngle_) * p);
+    const int32_t a = SaturateToInt32(startAngle_ + (static_cast<double>(endAngle_) - startAngle_) * p);
     const double z = startZoom_ + (endZoom_ - startZoom_) * p;
     if (a == lastAngleOrX_ && z == lastZoom_) return;
     ImageSurface* target = DrawTarget();
@@ -200,11 +200,11 @@ void BgBlurEffect::RenderPath(double p, bool spline) {
         const auto curve = [t](double v0, double v1, double s0, double s1) {
             return v0 + t * ((v1 - v0) - (2 * s0 + s1) + t * (3 * s0 + t * (s1 - s0)));
         };
-        x = TruncateToInt32(curve(a.x, b.x, splineX_[i], splineX_[i + 1]));
-        y = TruncateToInt32(curve(a.y, b.y, splineY_[i], splineY_[i + 1]));
+        x = SaturateToInt32(curve(a.x, b.x, splineX_[i], splineX_[i + 1]));
+        y = SaturateToInt32(curve(a.y, b.y, splineY_[i], splineY_[i + 1]));
     } else {
-        x = TruncateToInt32(a.x + (b.x - a.x) * t);
-        y = TruncateToInt32(a.y + (b.y - a.y) * t);
+        x = SaturateToInt32(a.x + (b.x - a.x) * t);
+        y = SaturateToInt32(a.y + (b.y - a.y) * t);
     }
     RenderZoomAt(x, y, zoom);
 }
@@ -244,9 +244,9 @@ void BgBlurEffect::RenderZoomAt(int32_t x, int32_t y, double z) {
     lastY_ = y;
     lastZoom_ = z;
     const int32_t sw = source_->GetWidth(), sh = source_->GetHeight();
-    const Size size{TruncateToInt32(sw * z + 0.5), TruncateToInt32(sh * z + 0.5)};
-    const int32_t left = TruncateToInt32(x - (x * z + 0.5));
-    const int32_t top = TruncateToInt32(y - (y * z + 0.5));
+    const Size size{SaturateToInt32(sw * z + 0.5), SaturateToInt32(sh * z + 0.5)};
+    const int32_t left = SaturateToInt32(x - (x * z + 0.5));
+    const int32_t top = SaturateToInt32(y - (y * z + 0.5));
     const Rect source{0, 0, sw, sh};
     const auto* surface = dynamic_cast<const ImageSurface*>(source_);
     const int blend = surface && surface->HasAlpha() ? 2 : 0;

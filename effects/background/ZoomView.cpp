@@ -84,21 +84,21 @@ int ComputeZoomRotateView(Layer* layer, int32_t x, int32_t y, double zoom, doubl
     if (turns != 0.0) {
         if (gTrigTables == nullptr) return 3;
         if (!gTrigTables->BuildCosineTableDouble()) return 4;
-        const int32_t a = TruncateToInt32(turns * -512.0);
+        const int32_t a = SaturateToInt32(turns * -512.0);
         const double s = gTrigTables->cosineDouble[(static_cast<uint32_t>(a) - 128) & 511];
         const double c = gTrigTables->cosineDouble[a & 511];
         const double dx = static_cast<double>(x) - layer->GetPivotX();
         const double dy = static_cast<double>(y) - layer->GetPivotY();
-        Put(outX, TruncateToInt32(dx - zoom * (dx * c + dy * s)));
-        Put(outY, TruncateToInt32(dy + zoom * (dx * s - dy * c - 1.0)));
+        Put(outX, SaturateToInt32(dx - zoom * (dx * c + dy * s)));
+        Put(outY, SaturateToInt32(dy + zoom * (dx * s - dy * c - 1.0)));
         Put(outThird, a);
         Put(outFourth, 0);
         return 0;
     }
-    Put(outX, TruncateToInt32(x - x / zoom + 0.5));
-    Put(outY, TruncateToInt32(y - y / zoom + 0.5));
-    Put(outThird, TruncateToInt32(background->GetWidth() / zoom + 0.5));
-    Put(outFourth, TruncateToInt32(background->GetHeight() / zoom + 0.5));
+    Put(outX, SaturateToInt32(x - x / zoom + 0.5));
+    Put(outY, SaturateToInt32(y - y / zoom + 0.5));
+    Put(outThird, SaturateToInt32(background->GetWidth() / zoom + 0.5));
+    Put(outFourth, SaturateToInt32(background->GetHeight() / zoom + 0.5));
     return 0;
 }
 

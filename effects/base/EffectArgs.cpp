@@ -37,13 +37,6 @@ double ArgDouble(const ArgWord* block, int index) {
 
 double TextToDouble(const char* text, double fallback) { return text ? std::strtod(text, nullptr) : fallback; }
 
-int32_t TruncateToInt32(double value) {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return 2147483647;
-    if (value <= -2147483648.0) return -2147483647 - 1;
-    return static_cast<int32_t>(value);
-}
-
 bool UsableZoom(double zoom) {
     const double size = std::fabs(zoom);
     return std::isfinite(zoom) && size >= 1.0 / 65536 && size <= 65536.0;

@@ -5,6 +5,7 @@
 // script memory; an address that does not check out reads as absent.
 #include <cstdint>
 
+#include "framework/core/Saturate.h"
 #include "resources/PluginModuleApi.h"
 
 namespace pmk {
@@ -19,9 +20,6 @@ const char* ArgText(const ArgWord* block, int index);
 double ArgDouble(const ArgWord* block, int index);
 // Decimal text to double as the standard conversion reads it; fallback for null.
 double TextToDouble(const char* text, double fallback);
-// Truncation toward zero as a cast does, but NaN gives 0 and values beyond
-// the 32-bit range stop at its ends instead of being undefined.
-int32_t TruncateToInt32(double value);
 // A zoom the layer views can use: finite and between 1/65536 and 65536 in
 // size; any other value is refused as zoom 0 is.
 bool UsableZoom(double zoom);

@@ -173,7 +173,7 @@ void PathActionBase::ApplyAlpha(int32_t i, double f) {
     if (!animateAlpha_) return;
     const Key& a = keys_[static_cast<size_t>(i)];
     const Key& b = keys_[static_cast<size_t>(i) + 1];
-    SetAlphaValue(static_cast<uint8_t>(a.alpha + TruncateToInt32(f * (b.alpha - a.alpha))));
+    SetAlphaValue(static_cast<uint8_t>(a.alpha + SaturateToInt32(f * (b.alpha - a.alpha))));
 }
 
 bool PathActionBase::ItemAlpha(const RenderItem* item, uint8_t* alpha) {
@@ -301,7 +301,7 @@ void PathMoveAction::Prepare() {
 }
 
 void PathMoveAction::Place(double x, double y) {
-    const int32_t ix = TruncateToInt32(x), iy = TruncateToInt32(y);
+    const int32_t ix = SaturateToInt32(x), iy = SaturateToInt32(y);
     if (item_.Get() != nullptr) {
         item_.Get()->SetPosition(ix, iy);
     } else if (moveMode_ == kSourceOffset) {
@@ -369,7 +369,7 @@ int PathSizeAction::StartOnSprite(TimerTaskList* list, Drawable* drawable) {
     }
     // Sized once, so stretching never reallocates while running.
     if (Sprite* sprite = AsSprite(drawable))
-        sprite->PrepareWorkImage(TruncateToInt32(largestW), TruncateToInt32(largestH));
+        sprite->PrepareWorkImage(SaturateToInt32(largestW), SaturateToInt32(largestH));
     return FinishStart(list);
 }
 
@@ -387,10 +387,10 @@ void PathSizeAction::Size(int32_t w, int32_t h) {
 void PathSizeAction::ApplyAt(int32_t i, double f) {
     const Key& a = keys_[static_cast<size_t>(i)];
     const Key& b = keys_[static_cast<size_t>(i) + 1];
-    Size(TruncateToInt32(a.a + f * (b.a - a.a)), TruncateToInt32(a.b + f * (b.b - a.b)));
+    Size(SaturateToInt32(a.a + f * (b.a - a.a)), SaturateToInt32(a.b + f * (b.b - a.b)));
 }
 
-void PathSizeAction::ApplyLast() { Size(TruncateToInt32(keys_.back().a), TruncateToInt32(keys_.back().b)); }
+void PathSizeAction::ApplyLast() { Size(SaturateToInt32(keys_.back().a), SaturateToInt32(keys_.back().b)); }
 
 // ---- PathRotateZoomAction
 
@@ -426,12 +426,12 @@ void PathRotateZoomAction::ApplyAt(int32_t i, double f) {
     const Key& a = keys_[static_cast<size_t>(i)];
     const Key& b = keys_[static_cast<size_t>(i) + 1];
     const double zoom = animateZoom_ ? a.b + f * (b.b - a.b) : keys_[0].b;
-    static_cast<Sprite*>(drawable_.Get())->SetRotation(TruncateToInt32(a.a + f * (b.a - a.a)), zoom);
+    static_cast<Sprite*>(drawable_.Get())->SetRotation(SaturateToInt32(a.a + f * (b.a - a.a)), zoom);
 }
 
 void PathRotateZoomAction::ApplyLast() {
     const double zoom = animateZoom_ ? keys_.back().b : keys_[0].b;
-    static_cast<Sprite*>(drawable_.Get())->SetRotation(TruncateToInt32(keys_.back().a), zoom);
+    static_cast<Sprite*>(drawable_.Get())->SetRotation(SaturateToInt32(keys_.back().a), zoom);
 }
 
 }  // namespace pmk

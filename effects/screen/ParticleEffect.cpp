@@ -172,8 +172,8 @@ void ParticleEffect::Place(Particle& p) {
     // Far off screen is as good as anywhere off it: a wild speed factor must
     // not carry a position to where the drawables' bounds overflow.
     constexpr double kFar = 1 << 24;
-    const int32_t x = TruncateToInt32(std::clamp(p.x, -kFar, kFar));
-    const int32_t y = TruncateToInt32(std::clamp(p.y, -kFar, kFar));
+    const int32_t x = SaturateToInt32(std::clamp(p.x, -kFar, kFar));
+    const int32_t y = SaturateToInt32(std::clamp(p.y, -kFar, kFar));
     for (auto& d : p.drawables) d->SetPosition(x, y);
 }
 

@@ -73,7 +73,7 @@ int QuakeScreenEffect::Update(uint32_t now) {
         }
         const double g = static_cast<double>(c) / duration_;
         f = 1.0 - g * (1.0 - endFactor_);
-        if (swing_ != 0) d = TruncateToInt32(g * swing_);
+        if (swing_ != 0) d = SaturateToInt32(g * swing_);
     } else {
         if (swing_ != 0) {
             const auto p = static_cast<uint32_t>(swing_);
@@ -94,14 +94,14 @@ int QuakeScreenEffect::Update(uint32_t now) {
     int32_t dx = 0, dy = 0;
     if (swing_ != 0) {
         const int64_t s = gTrigTables ? gTrigTables->cosine[(static_cast<uint32_t>(d) - 128) & 511] : 0;
-        dx = TruncateToInt32(f * static_cast<double>((static_cast<int64_t>(amplitudeX_) * s) >> 16));
-        dy = TruncateToInt32(f * static_cast<double>((static_cast<int64_t>(amplitudeY_) * s) >> 16));
+        dx = SaturateToInt32(f * static_cast<double>((static_cast<int64_t>(amplitudeX_) * s) >> 16));
+        dy = SaturateToInt32(f * static_cast<double>((static_cast<int64_t>(amplitudeY_) * s) >> 16));
     } else {
         const double r1 = gScreenEffectRandom->Next() * 1e-9;
         const double r2 = gScreenEffectRandom->Next() * 1e-9;
-        const auto centred = [f](double r, double a) { return TruncateToInt32(f * (r * a - a * 0.5)); };
+        const auto centred = [f](double r, double a) { return SaturateToInt32(f * (r * a - a * 0.5)); };
         const auto jolt = [f, this](double r, double a) {
-            const int32_t v = TruncateToInt32(f * (r * a));
+            const int32_t v = SaturateToInt32(f * (r * a));
             return signToggle_ ? v : -std::max(v, -2147483647);
         };
         if (amplitudeX_ == amplitudeY_) {

@@ -149,7 +149,7 @@ int SpChangeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
     if ((mode_ == kMoveThenSwitch || mode_ == kCompositeShrink || mode_ == kCompositePlain) &&
         path_.LastPositionKey() >= 0) {
         const MotionKey& k = path_.Key(path_.LastPositionKey());
-        const int32_t a = TruncateToInt32(k.angle * 512.0);
+        const int32_t a = SaturateToInt32(k.angle * 512.0);
         if (sizeMatching_ || k.zoom != 1.0 || (a & 511) != 0) {
             if (mode_ == kCompositePlain) {
                 mode_ = kComposite;
@@ -173,8 +173,8 @@ int SpChangeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
     if (path_.RotationUsed()) {
         pathTarget->ReserveRotationImage(path_.LargestZoom());
     } else if (path_.ZoomUsed()) {
-        pathTarget->PrepareWorkImage(TruncateToInt32(pathTarget->GetWidth() * path_.LargestZoom()),
-                                     TruncateToInt32(pathTarget->GetHeight() * path_.LargestZoom()));
+        pathTarget->PrepareWorkImage(SaturateToInt32(pathTarget->GetWidth() * path_.LargestZoom()),
+                                     SaturateToInt32(pathTarget->GetHeight() * path_.LargestZoom()));
     }
     // With size matching this effect sets the zoom itself, scaled on the way.
     transformActive_ = !sizeMatching_ && (path_.RotationUsed() || path_.ZoomUsed());
@@ -213,13 +213,13 @@ int SpChangeEffect::SetupComposite(Sprite* n, Sprite* o, int32_t priority) {
         if (!newWider) mode_ = kCompositeShrink;
         const double ratio = static_cast<double>(large->GetWidth()) / small->GetWidth();
         scaled_.reset(new (std::nothrow) ImageSurface);
-        const int32_t h = std::max(1, TruncateToInt32(small->GetHeight() * ratio));
+        const int32_t h = std::max(1, SaturateToInt32(small->GetHeight() * ratio));
         if (!scaled_ || scaled_->Create(large->GetWidth(), h, 32, 0) != 0) return 1;
         const Size size{large->GetWidth(), h};
         if (scaled_->TvpglOp10(small, 0, 1, 255, 0, &size, 0, 0, nullptr) != 0)
             scaled_->BltStretch(small, &size, 0, 0, nullptr, 0);
         const int32_t half = screenW_ >> 1;
-        scaled_->SetOffsetX(half - TruncateToInt32((half - small->GetOffsetX()) * ratio));
+        scaled_->SetOffsetX(half - SaturateToInt32((half - small->GetOffsetX()) * ratio));
         scaled_->SetOffsetY(large->GetOffsetY());
         imageA_ = scaled_.get();
         imageB_ = large;
@@ -364,14 +364,14 @@ void SpChangeEffect::ApplySegment(const MotionKey& b, double t) {
     default: f = scale_ + (1.0 - scale_) * u; break;
     }
     const MotionKey& a = *playback_.SegmentStart();
-    const int32_t angle = TruncateToInt32((a.angle + t * (b.angle - a.angle)) * 512.0);
+    const int32_t angle = SaturateToInt32((a.angle + t * (b.angle - a.angle)) * 512.0);
     if (!target->SetRotation(angle, (a.zoom + t * (b.zoom - a.zoom)) * f) && redrawn) {
         Rect source = target->GetSourceRect();
         target->InvalidateImageRect(&source);
     }
     if (mode_ == kMoveThenSwitch || mode_ == kCompositeShrink)
-        target->SetPosition(TruncateToInt32(target->GetX() + progressiveX_ * u),
-                            TruncateToInt32(target->GetY() + progressiveY_ * u));
+        target->SetPosition(SaturateToInt32(target->GetX() + progressiveX_ * u),
+                            SaturateToInt32(target->GetY() + progressiveY_ * u));
 }
 
 void SpChangeEffect::Stop() {

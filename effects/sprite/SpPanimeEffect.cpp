@@ -20,7 +20,7 @@ namespace {
 
 constexpr int kPivotPoint = 5;  // SetPivot: the point given, not an anchor
 
-int32_t ToSteps(double turns) { return TruncateToInt32(turns * 512.0); }
+int32_t ToSteps(double turns) { return SaturateToInt32(turns * 512.0); }
 
 Sprite* AsSprite(Drawable* drawable) {
     if (drawable == nullptr || drawable->GetKind() != Drawable::kSprite) return nullptr;
@@ -59,8 +59,8 @@ int SpPanimeEffect::SetupV(TimerTaskList* list, void*, const ArgWord* args) {
     if (path_.RotationUsed()) {
         sprite->ReserveRotationImage(path_.LargestZoom());
     } else if (path_.ZoomUsed()) {
-        sprite->PrepareWorkImage(TruncateToInt32(sprite->GetWidth() * path_.LargestZoom()),
-                                 TruncateToInt32(sprite->GetHeight() * path_.LargestZoom()));
+        sprite->PrepareWorkImage(SaturateToInt32(sprite->GetWidth() * path_.LargestZoom()),
+                                 SaturateToInt32(sprite->GetHeight() * path_.LargestZoom()));
     }
     if (list->Add(this, 0, 0, 0) != 0) return 3;
     if (ArgInt(args, 4) != 0) RaisePriority();
@@ -118,7 +118,7 @@ void SpPanimeEffect::ApplySegment(const MotionKey& b, double t) {
     x = SaturateToInt32(int64_t{x} + MotionPlayback::Sway(b.swayXSpan, b.swayXOffset, t));
     y = SaturateToInt32(int64_t{y} + MotionPlayback::Sway(b.swayYSpan, b.swayYOffset, t));
     sprite->SetPosition(x, y);
-    sprite->SetAlpha(static_cast<uint8_t>(TruncateToInt32(a.alpha + (b.alpha - a.alpha) * t)));
+    sprite->SetAlpha(static_cast<uint8_t>(SaturateToInt32(a.alpha + (b.alpha - a.alpha) * t)));
     if (transformActive_)
         sprite->SetRotation(ToSteps(a.angle + t * (b.angle - a.angle)), a.zoom + t * (b.zoom - a.zoom));
 }

@@ -21,13 +21,13 @@ int SpPartMotionEffect::SetupFromKeys(Sprite* sprite, uint32_t segmentMs, bool l
     if (rotationUsed) {
         sprite->ReserveRotationImage(largestZoom);
     } else if (zoomUsed) {
-        sprite->PrepareWorkImage(TruncateToInt32(sprite->GetWidth() * largestZoom),
-                                 TruncateToInt32(sprite->GetHeight() * largestZoom));
+        sprite->PrepareWorkImage(SaturateToInt32(sprite->GetWidth() * largestZoom),
+                                 SaturateToInt32(sprite->GetHeight() * largestZoom));
     }
     transformActive_ = rotationUsed || zoomUsed;
     if (transformActive_) {
         const MotionKey& first = path_.Key(0);
-        sprite->SetRotation(TruncateToInt32(first.angle * 512.0), first.zoom);
+        sprite->SetRotation(SaturateToInt32(first.angle * 512.0), first.zoom);
     }
     return 0;
 }

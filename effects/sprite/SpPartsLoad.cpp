@@ -100,7 +100,7 @@ private:
     const char* p_;
 };
 
-int32_t Scaled(int32_t v, double scale) { return TruncateToInt32(v * scale); }
+int32_t Scaled(int32_t v, double scale) { return SaturateToInt32(v * scale); }
 
 // The rest of a record line after its first word.
 const char* Arguments(const char* line) {

@@ -20,6 +20,14 @@ struct Rgb {
 
 enum class TextEffect : uint8_t { None = 0, Shadow = 1, Edge = 2 };
 
+// Text places, spacings and shadows from scripts are held within this far off
+// any window: far enough that nothing held lands on a picture, near enough
+// that sums of a few of them stay in the 32-bit range.
+inline constexpr int32_t kTextNumberLimit = 1 << 24;
+constexpr int32_t HeldTextNumber(int64_t v) {
+    return static_cast<int32_t>(std::clamp<int64_t>(v, -kTextNumberLimit, kTextNumberLimit));
+}
+
 class FontBase : public DisplayFont {
 public:
     FontBase();
@@ -63,11 +71,10 @@ public:
     // Scripts set the shadow to any 32-bit offset; measuring and drawing read
     // it held where text boxes stay in range. A shadow that far off the text
     // lies off the picture all the same.
-    static constexpr int32_t kShadowLimit = 1 << 24;
-    int32_t HeldShadowX() const { return std::clamp(shadowX, -kShadowLimit, kShadowLimit); }
-    int32_t HeldShadowY() const { return std::clamp(shadowY, -kShadowLimit, kShadowLimit); }
+    int32_t HeldShadowX() const { return HeldTextNumber(shadowX); }
+    int32_t HeldShadowY() const { return HeldTextNumber(shadowY); }
     // The line spacing likewise.
-    int32_t HeldLineSpacing() const { return std::clamp(lineSpacing, -kShadowLimit, kShadowLimit); }
+    int32_t HeldLineSpacing() const { return HeldTextNumber(lineSpacing); }
     int32_t lineSpacing = 0;
     Rgb background{0, 255, 0};
 

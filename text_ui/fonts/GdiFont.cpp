@@ -199,14 +199,6 @@ int GdiFont::MeasureText(const char* text, platform::SIZE* size, int32_t* offset
     return lines;
 }
 
-namespace {
-
-// Device contexts are at most a few thousand pixels wide: a pen far past one
-// is held short of where the text drawing's own sums would overflow.
-int32_t OnDC(int64_t v) { return static_cast<int32_t>(std::clamp<int64_t>(v, -(1 << 24), 1 << 24)); }
-
-}  // namespace
-
 int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) {
     if (font_ == nullptr || text == nullptr) return 1;
     platform::HGDIOBJ previous = platform::SelectObject(dc, font_);
@@ -244,7 +236,8 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
                     --left, --top, ++right, ++bottom;
                 }
                 if (logFont.lfItalic) right += std::abs(logFont.lfHeight) / 3;
-                const platform::RECT r{OnDC(left), OnDC(top), OnDC(right), OnDC(bottom)};
+                const platform::RECT r{HeldTextNumber(left), HeldTextNumber(top), HeldTextNumber(right),
+                                       HeldTextNumber(bottom)};
                 platform::HBRUSH brush = platform::CreateSolidBrush(Ref(background));
                 platform::FillRect(dc, &r, brush);
                 platform::DeleteObject(static_cast<platform::HGDIOBJ>(brush));
@@ -252,16 +245,18 @@ int GdiFont::DrawToDC(platform::HDC dc, int32_t x, int32_t y, const char* text) 
             if (effect != TextEffect::None) {
                 platform::SetTextColor(dc, Ref(effectColor));
                 if (effect == TextEffect::Shadow) {
-                    platform::TextOutA(dc, OnDC(penX + sx), OnDC(penY + sy), line.begin, line.length);
+                    platform::TextOutA(dc, HeldTextNumber(penX + sx), HeldTextNumber(penY + sy), line.begin,
+                                       line.length);
                 } else {
                     for (int dy = -1; dy <= 1; ++dy)
                         for (int dx = -1; dx <= 1; ++dx)
                             if (dx != 0 || dy != 0)
-                                platform::TextOutA(dc, OnDC(penX + dx), OnDC(penY + dy), line.begin, line.length);
+                                platform::TextOutA(dc, HeldTextNumber(penX + dx), HeldTextNumber(penY + dy), line.begin,
+                                                   line.length);
                 }
             }
             platform::SetTextColor(dc, Ref(textColor));
-            platform::TextOutA(dc, OnDC(penX), OnDC(penY), line.begin, line.length);
+            platform::TextOutA(dc, HeldTextNumber(penX), HeldTextNumber(penY), line.begin, line.length);
             penX += stepX;
             penY += stepY;
         },

@@ -156,11 +156,6 @@ public:
 
     void SetWrap(bool on) { wrap_ = on; }
     void SetFixedWideCells(bool on) { fixedWideCells_ = on; }
-    // Text-area numbers come from scripts. Held where sums of a few of them
-    // cannot overflow: a margin or gap far beyond any window leaves no room
-    // all the same.
-    static constexpr int32_t kTextNumberLimit = 1 << 24;
-    static int32_t HeldTextNumber(int32_t v) { return std::clamp(v, -kTextNumberLimit, kTextNumberLimit); }
     void SetLineGap(int32_t gap) { lineGap_ = HeldTextNumber(gap); }
     void SetCharacterSpacing(int32_t spacing) { characterSpacing_ = HeldTextNumber(spacing); }
     void SetAnnotationGap(int32_t gap) { annotationGap_ = HeldTextNumber(gap); }
