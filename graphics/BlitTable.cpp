@@ -35,6 +35,14 @@ uint8_t gKernelVnni = [] {
 #endif
 }();
 
+uint8_t gKernelVbmi = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    return gKernelAvx512 && __builtin_cpu_supports("avx512vbmi") ? uint8_t{1} : uint8_t{0};
+#else
+    return uint8_t{0};
+#endif
+}();
+
 namespace {
 
 // Adapters from BlitKernel to the row kernels' argument lists, one per shape.

@@ -187,8 +187,6 @@ PMK_AVX2 void ScaleAvx2(uint8_t* dst, Skip dstSkip, int32_t width, int32_t heigh
 
 #if defined(PMK_HAS_AVX512_ROWS)
 // 512-bit twins again, each 128-bit quarter working as the SSE2 operation does.
-PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
-PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
 struct Gray512 {
     PMK_AVX512 __m512i operator()(__m512i d) const {
         // B*28 - G*106 and R*77 per 16-bit half, summed per pixel, plus the

@@ -29,6 +29,8 @@
 #define PMK_HAS_AVX512_ROWS 1
 // The same with VNNI's dot products; called only when VnniRows() says so.
 #define PMK_AVX512VNNI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vnni")))
+// The same with VBMI's byte permutes; called only when VbmiRows() says so.
+#define PMK_AVX512VBMI __attribute__((target("avx2,avx512f,avx512bw,avx512vl,avx512vbmi")))
 #endif
 #endif
 
@@ -408,6 +410,7 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 // gives the SSE2 rows.
 inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
 inline bool VnniRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVnni) != 0; }
+inline bool VbmiRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVbmi) != 0; }
 
 // Sixteen pixels a step through step.Get(d, s), the odd pixels at a row's
 // start or end through step.Part(d, s, n) under masks, so nothing past a row
@@ -471,6 +474,50 @@ PMK_AVX512 inline void Avx512Rows(uint8_t* dst, const uint8_t* src, Skip dstSkip
         Avx512RowsWith<SrcBytes, true>(dst, src, dstSkip, srcSkip, width, height, step);
     else
         Avx512RowsWith<SrcBytes, false>(dst, src, dstSkip, srcSkip, width, height, step);
+}
+
+PMK_AVX512 inline __m512i Lo16x16(__m512i v) { return _mm512_unpacklo_epi8(v, _mm512_setzero_si512()); }
+PMK_AVX512 inline __m512i Hi16x16(__m512i v) { return _mm512_unpackhi_epi8(v, _mm512_setzero_si512()); }
+
+// d's colour bytes moved toward s's by w32 / 256 per pixel (weights up to
+// 256), as Lerp16x8 does; d's alpha byte stays.
+PMK_AVX512 inline __m512i Lerp16x16(__m512i d, __m512i s, __m512i w) {
+    const __m512i step = _mm512_srli_epi16(_mm512_mullo_epi16(_mm512_sub_epi16(s, d), w), 8);
+    return _mm512_and_si512(_mm512_add_epi16(d, step), _mm512_set1_epi16(0xFF));
+}
+PMK_AVX512 inline __m512i LerpColours16(__m512i d, __m512i s, __m512i w32) {
+    const __m512i w2 = _mm512_or_si512(w32, _mm512_slli_epi32(w32, 16));
+    const __m512i colourLanes = _mm512_set1_epi64(0x0000FFFFFFFFFFFF);
+    const __m512i wLo = _mm512_and_si512(_mm512_unpacklo_epi32(w2, w2), colourLanes);
+    const __m512i wHi = _mm512_and_si512(_mm512_unpackhi_epi32(w2, w2), colourLanes);
+    return _mm512_packus_epi16(Lerp16x16(Lo16x16(d), Lo16x16(s), wLo), Lerp16x16(Hi16x16(d), Hi16x16(s), wHi));
+}
+// mul(v, o) per 32-bit lane of bytes, exactly (v * o + 127) / 255.
+PMK_AVX512 inline __m512i MulLanes32x16(__m512i v32, __m512i o32) {
+    const __m512i t = _mm512_add_epi32(_mm512_mullo_epi16(v32, o32), _mm512_set1_epi32(128));
+    return _mm512_mulhi_epu16(t, _mm512_set1_epi32(257));
+}
+// Weight(x) per 32-bit lane: x, one more where it is not 0.
+PMK_AVX512 inline __m512i WeightLanes32x16(__m512i x32) {
+    return _mm512_mask_add_epi32(x32, _mm512_cmpgt_epi32_mask(x32, _mm512_setzero_si512()), x32, _mm512_set1_epi32(1));
+}
+
+// op(d, s) on sixteen pixels of each, the last ones of a row under a lane mask.
+template <class Op>
+struct Pair512 {
+    Op op;
+    PMK_AVX512 __m512i Get(const uint8_t* d, const uint8_t* s) const {
+        return op(_mm512_loadu_si512(d), _mm512_loadu_si512(s));
+    }
+    PMK_AVX512 void Part(uint8_t* d, const uint8_t* s, int32_t n) const {
+        const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+        _mm512_mask_storeu_epi32(d, lanes, op(_mm512_maskz_loadu_epi32(lanes, d), _mm512_maskz_loadu_epi32(lanes, s)));
+    }
+};
+template <class Op>
+PMK_AVX512 inline void Avx512Pairs(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                   int32_t height, Op op) {
+    Avx512Rows<4>(dst, src, dstSkip, srcSkip, width, height, Pair512<Op>{op});
 }
 
 // In place: op(d) on sixteen pixels, the last ones of a row under a lane mask.

@@ -43,6 +43,10 @@ extern uint8_t gKernelAvx512;
 // 1 where the processor also has AVX-512 VNNI: with both flags above set, some
 // kernels take their byte dot products in one step, again with the same pixels.
 extern uint8_t gKernelVnni;
+// 1 where the processor also has AVX-512 VBMI: with gKernelAvx2 and
+// gKernelAvx512 set, some kernels look bytes up in 256-entry tables sixteen
+// or more at a time, again with the same pixels.
+extern uint8_t gKernelVbmi;
 
 // 32-bit copies. Mirrored kernels get the source pointer one past the first
 // pixel they read and walk left (skip = pitch + width * 4 for an unflipped read).

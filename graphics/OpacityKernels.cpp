@@ -441,6 +441,69 @@ PMK_AVX2 void AlphaOverRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
 }
 #endif
 
+#if defined(PMK_HAS_AVX512_ROWS)
+// Sixteen-pixel twins of the wide steps above, with the same results.
+struct AlphaOver512 {
+    __m512i o32;
+    PMK_AVX512 __m512i operator()(__m512i d, __m512i s) const {
+        const __m512i k255 = _mm512_set1_epi32(255);
+        const __m512i d32 = _mm512_srli_epi32(d, 24);
+        const __m512i s32 = MulLanes32x16(_mm512_srli_epi32(s, 24), o32);
+        __m512i share = s32, alpha = k255;
+        if (_mm512_cmpneq_epi32_mask(d32, k255) != 0) {
+            // Every product is a whole number below 2^24, so the one rounding is the division's.
+            const __m512 df = _mm512_cvtepi32_ps(d32), sf = _mm512_cvtepi32_ps(s32);
+            const __m512 k255f = _mm512_set1_ps(255.0f);
+            const __m512 den = _mm512_fmadd_ps(sf, k255f, _mm512_mul_ps(df, _mm512_sub_ps(k255f, sf)));
+            share = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_mul_ps(sf, _mm512_set1_ps(65025.0f)), den));
+            share = _mm512_mask_mov_epi32(share, _mm512_cmpeq_epi32_mask(d32, _mm512_setzero_si512()), k255);
+            const __m512i x = _mm512_add_epi32(
+                _mm512_mullo_epi16(_mm512_sub_epi32(k255, d32), _mm512_sub_epi32(k255, s32)), _mm512_set1_epi32(1));
+            alpha = _mm512_sub_epi32(k255, _mm512_srli_epi32(_mm512_add_epi32(x, _mm512_srli_epi32(x, 8)), 8));
+        }
+        const __m512i colour = LerpColours16(d, s, WeightLanes32x16(share));
+        // The colour bytes from colour, the alpha byte from alpha.
+        return _mm512_ternarylogic_epi32(colour, _mm512_slli_epi32(alpha, 24), _mm512_set1_epi32(0x00FFFFFF), 0xE4);
+    }
+};
+template <int Sign>
+PMK_AVX512 inline __m512i AddOrSub512(__m512i d, __m512i t) {
+    if constexpr (Sign > 0)
+        return _mm512_adds_epu8(d, t);
+    else
+        return _mm512_subs_epu8(d, t);
+}
+template <int Sign>
+struct AddOpacity512 {
+    __m512i w;
+    PMK_AVX512 __m512i operator()(__m512i d, __m512i s) const {
+        const __m512i zero = _mm512_setzero_si512();
+        const __m512i scaled = _mm512_packus_epi16(_mm512_mulhi_epu16(_mm512_unpacklo_epi8(zero, s), w),
+                                                   _mm512_mulhi_epu16(_mm512_unpackhi_epi8(zero, s), w));
+        return AddOrSub512<Sign>(d, scaled);
+    }
+};
+template <int Sign>
+struct AddOrSubAll512 {
+    PMK_AVX512 __m512i operator()(__m512i d, __m512i s) const { return AddOrSub512<Sign>(d, s); }
+};
+PMK_AVX512 void AlphaOverRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                    int32_t height, int opacity) {
+    Avx512Pairs(dst, src, dstSkip, srcSkip, width, height, AlphaOver512{_mm512_set1_epi32(opacity)});
+}
+template <int Sign>
+PMK_AVX512 void AddOpacityRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                     int32_t height, int weight) {
+    Avx512Pairs(dst, src, dstSkip, srcSkip, width, height,
+                AddOpacity512<Sign>{_mm512_broadcast_i32x4(ColourWeights16(weight))});
+}
+template <int Sign>
+PMK_AVX512 void AddOrSubRowsAvx512(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
+                                   int32_t height) {
+    Avx512Pairs(dst, src, dstSkip, srcSkip, width, height, AddOrSubAll512<Sign>{});
+}
+#endif
+
 // mul(k, v) per 16-bit lane: ((k * v + 128) * 257) >> 16 is exactly (k * v + 127) / 255 for bytes.
 inline __m128i Mul255(__m128i v16, __m128i k16) {
     const __m128i t = _mm_add_epi16(_mm_mullo_epi16(v16, k16), _mm_set1_epi16(128));
@@ -516,15 +579,34 @@ bool WideRows([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* src
 #if defined(PMK_HAS_AVX2_ROWS)
     const int o = gKernelAvx2 ? MulRowOpacity(opacityRow) : -1;
     if (o < 0) return false;
-    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>)
+    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>) {
+#if defined(PMK_HAS_AVX512_ROWS)
+        if (Avx512Rows()) {
+            AlphaOverRowsAvx512(dst, src, dstSkip, srcSkip, width, height, o);
+            return true;
+        }
+#endif
         AlphaOverRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
-    else if constexpr (std::is_same_v<SimdOp, BlendRowSimd>)
+    } else if constexpr (std::is_same_v<SimdOp, BlendRowSimd>)
         BlendRowRowsAvx2(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
     else if constexpr (std::is_same_v<SimdOp, AddRowSimd<1>>)
         AddRowRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
     else
         AddRowRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, opacityRow, o);
     return true;
+#endif
+    return false;
+}
+// The sixteen-pixel rows of the add and subtract families; false where none ran.
+template <class SimdOp>
+bool WidePairRows([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* src, [[maybe_unused]] Skip dstSkip,
+                  [[maybe_unused]] Skip srcSkip, [[maybe_unused]] int32_t width, [[maybe_unused]] int32_t height) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if constexpr (std::is_same_v<SimdOp, AddSimd> || std::is_same_v<SimdOp, SubSimd>) {
+        if (!Avx512Rows()) return false;
+        AddOrSubRowsAvx512<std::is_same_v<SimdOp, AddSimd> ? 1 : -1>(dst, src, dstSkip, srcSkip, width, height);
+        return true;
+    }
 #endif
     return false;
 }
@@ -622,7 +704,8 @@ void KernelOpacity32KeyedStretchMmx(uint8_t* dst, const uint8_t* src, Skip dstSk
     }                                                                                                                \
     void Kernel##Name##32Mmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,           \
                              int32_t height) {                                                                       \
-        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{});                      \
+        if (!WidePairRows<SimdOp>(dst, src, dstSkip, srcSkip, width, height))                                        \
+            SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, SimdOp{});                  \
     }                                                                                                                \
     void Kernel##Name##32KeyedMmx(uint8_t * dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,      \
                                   int32_t height, uint32_t key) {                                                    \
@@ -670,6 +753,9 @@ void KernelSubOpacity32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
 void KernelAddOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
 #if defined(PMK_HAS_AVX2_ROWS)
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return AddOpacityRowsAvx512<1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
+#endif
     if (gKernelAvx2) return AddOpacityRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
 #endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
@@ -678,6 +764,10 @@ void KernelAddOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
 void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
 #if defined(PMK_HAS_AVX2_ROWS)
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows())
+        return AddOpacityRowsAvx512<-1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
+#endif
     if (gKernelAvx2) return AddOpacityRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
 #endif
     SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,

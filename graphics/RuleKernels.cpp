@@ -96,6 +96,50 @@ void RuleRowsMmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dst
         if (rule) rule += ruleSkip;
     }
 }
+
+#if defined(PMK_HAS_AVX512_ROWS)
+// The ramp held in four registers: each byte of idx looked up at once.
+struct Ramp512 {
+    __m512i t0, t1, t2, t3;
+    PMK_AVX512VBMI explicit Ramp512(const uint8_t* ramp)
+        : t0(_mm512_loadu_si512(ramp)),
+          t1(_mm512_loadu_si512(ramp + 64)),
+          t2(_mm512_loadu_si512(ramp + 128)),
+          t3(_mm512_loadu_si512(ramp + 192)) {}
+    PMK_AVX512VBMI __m512i operator()(__m512i idx) const {
+        return _mm512_mask_blend_epi8(_mm512_movepi8_mask(idx), _mm512_permutex2var_epi8(t0, idx, t1),
+                                      _mm512_permutex2var_epi8(t2, idx, t3));
+    }
+};
+
+// Sixteen pixels a step, the last ones of a row under a lane mask.
+template <bool Alpha>
+PMK_AVX512VBMI void RuleRowsVbmi(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip,
+                                 Skip ruleSkip, int32_t width, int32_t height, const uint8_t* ramp) {
+    const Ramp512 lookUp(ramp);
+    for (int32_t y = 0; y < height; ++y) {
+        for (int32_t x = 0; x < width; x += 16, dst += 64, src += 64) {
+            const int32_t n = width - x < 16 ? width - x : 16;
+            const __mmask16 lanes = static_cast<__mmask16>((1u << n) - 1);
+            const __m512i d = _mm512_maskz_loadu_epi32(lanes, dst), s = _mm512_maskz_loadu_epi32(lanes, src);
+            __m512i cov;
+            if (Alpha && !rule) {
+                cov = _mm512_srli_epi32(lookUp(s), 24);
+            } else {
+                const __m512i r = _mm512_zextsi128_si512(_mm_maskz_loadu_epi8(lanes, rule + x));
+                cov = _mm512_cvtepu8_epi32(_mm512_castsi512_si128(lookUp(r)));
+                if constexpr (!Alpha) cov = MulLanes32x16(cov, _mm512_srli_epi32(s, 24));
+            }
+            _mm512_mask_storeu_epi32(dst, lanes, LerpColours16(d, s, WeightLanes32x16(cov)));
+        }
+        // The last step went on past the row's end by the lanes it left out.
+        const Skip over = Skip{(16 - width % 16) % 16} * 4;
+        dst += dstSkip - over;
+        src += srcSkip - over;
+        if (rule) rule += Skip{width} + ruleSkip;
+    }
+}
+#endif
 #endif
 
 // The box blur of one row: a running sum per channel over 2r + 1 pixels, the
@@ -273,6 +317,9 @@ void KernelRule32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip ds
 }
 void KernelRule32Mmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
                      int32_t width, int32_t height, const uint8_t* ramp) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (VbmiRows()) return RuleRowsVbmi<false>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
+#endif
     RuleRowsMmx<false>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
 }
 void KernelRuleAlpha32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip, Skip ruleSkip,
@@ -281,6 +328,9 @@ void KernelRuleAlpha32(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Sk
 }
 void KernelRuleAlpha32Mmx(uint8_t* dst, const uint8_t* src, const uint8_t* rule, Skip dstSkip, Skip srcSkip,
                           Skip ruleSkip, int32_t width, int32_t height, const uint8_t* ramp) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (VbmiRows()) return RuleRowsVbmi<true>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
+#endif
     RuleRowsMmx<true>(dst, src, rule, dstSkip, srcSkip, ruleSkip, width, height, ramp);
 }
 
