@@ -75,6 +75,47 @@ PMK_AVX2 int32_t CoverageRowAvx2(uint8_t* dst, const uint8_t* mask, int32_t widt
 }
 #endif
 
+#if defined(PMK_HAS_AVX512_ROWS)
+// The same sixteen pixels a step, the row's last ones under a lane mask, so
+// the whole row is done here: glyph rows are short.
+template <bool Over, bool PerRow>
+PMK_AVX512 int32_t CoverageRowAvx512(uint8_t* dst, const uint8_t* mask, int32_t width, const uint32_t* colours, int o) {
+    const __m512i o32 = _mm512_set1_epi32(o);
+    const __m512i rgb = _mm512_set1_epi32(0x00FFFFFF);
+    const __m512i one = _mm512_and_si512(_mm512_set1_epi32(static_cast<int>(colours[0])), rgb);
+    for (int32_t x = 0; x < width; x += 16) {
+        const __mmask16 lanes = width - x >= 16 ? __mmask16{0xFFFF} : static_cast<__mmask16>((1u << (width - x)) - 1);
+        uint8_t* at = dst + Skip{x} * 4;
+        _mm_prefetch(reinterpret_cast<const char*>(at + 512), _MM_HINT_T0);
+        _mm_prefetch(reinterpret_cast<const char*>(mask + x + 128), _MM_HINT_T0);
+        const __m512i d = _mm512_maskz_loadu_epi32(lanes, at);
+        const __m512i cov = MulLanes32x16(_mm512_cvtepu8_epi32(_mm_maskz_loadu_epi8(lanes, mask + x)), o32);
+        __m512i share = cov, alpha = cov;
+        if constexpr (Over) OverWeightAndUnion16(_mm512_srli_epi32(d, 24), cov, &share, &alpha);
+        const __m512i c = PerRow ? one : _mm512_and_si512(_mm512_maskz_loadu_epi32(lanes, colours + x), rgb);
+        __m512i out = LerpColours16(d, c, WeightLanes32x16(share));
+        if constexpr (Over) out = WithAlpha16(out, alpha);
+        _mm512_mask_storeu_epi32(at, lanes, out);
+    }
+    return width;
+}
+#endif
+
+// The widest rows the processor has; returns the pixels done, which the SSE2
+// rows finish.
+template <bool Over, bool PerRow>
+int32_t CoverageRowWide([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* mask,
+                        [[maybe_unused]] int32_t width, [[maybe_unused]] const uint32_t* colours,
+                        [[maybe_unused]] int o) {
+#if defined(PMK_HAS_AVX512_ROWS)
+    if (Avx512Rows()) return CoverageRowAvx512<Over, PerRow>(dst, mask, width, colours, o);
+#endif
+#if defined(PMK_HAS_AVX2_ROWS)
+    if (gKernelAvx2) return CoverageRowAvx2<Over, PerRow>(dst, mask, width, colours, o);
+#endif
+    return 0;
+}
+
 }  // namespace
 
 void ReduceCoverage4x4(uint8_t* buffer, Skip pitch, int32_t width, int32_t height) {
@@ -166,13 +207,9 @@ void KernelMaskOverColor32Mmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, S
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         if (o >= 0) {
-#if defined(PMK_HAS_AVX2_ROWS)
-            if (gKernelAvx2) {
-                x = CoverageRowAvx2<true, true>(dst, mask, width, &colour, o);
-                dst += Skip{x} * 4;
-                mask += x;
-            }
-#endif
+            x = CoverageRowWide<true, true>(dst, mask, width, &colour, o);
+            dst += Skip{x} * 4;
+            mask += x;
             for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 __m128i share, alpha, wLo, wHi;
@@ -272,13 +309,9 @@ void GlyphRowsMmx(uint8_t* dst, const uint8_t* mask, Skip dstSkip, Skip maskSkip
         const uint32_t* colours = PerRow ? strip + y : strip;
         int32_t x = 0;
         if (o >= 0) {
-#if defined(PMK_HAS_AVX2_ROWS)
-            if (gKernelAvx2) {
-                x = CoverageRowAvx2<Over, PerRow>(dst, mask, width, colours, o);
-                dst += Skip{x} * 4;
-                mask += x;
-            }
-#endif
+            x = CoverageRowWide<Over, PerRow>(dst, mask, width, colours, o);
+            dst += Skip{x} * 4;
+            mask += x;
             for (; x + 4 <= width; x += 4, dst += 16, mask += 4) {
                 const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), wide(d, mask, PerRow ? colours : colours + x));

@@ -502,6 +502,29 @@ PMK_AVX512 inline __m512i WeightLanes32x16(__m512i x32) {
     return _mm512_mask_add_epi32(x32, _mm512_cmpgt_epi32_mask(x32, _mm512_setzero_si512()), x32, _mm512_set1_epi32(1));
 }
 
+// OverWeightAndUnionx8 sixteen lanes wide, with its results.
+PMK_AVX512 inline void OverWeightAndUnion16(__m512i d32, __m512i s32, __m512i* weight, __m512i* unionAlpha) {
+    const __m512i k255 = _mm512_set1_epi32(255);
+    if (_mm512_cmpneq_epi32_mask(d32, k255) == 0) {
+        *weight = s32;
+        *unionAlpha = k255;
+        return;
+    }
+    // Every product is a whole number below 2^24, so the one rounding is the division's.
+    const __m512 d = _mm512_cvtepi32_ps(d32), s = _mm512_cvtepi32_ps(s32);
+    const __m512 k255f = _mm512_set1_ps(255.0f);
+    const __m512 den = _mm512_fmadd_ps(s, k255f, _mm512_mul_ps(d, _mm512_sub_ps(k255f, s)));
+    const __m512i share = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_mul_ps(s, _mm512_set1_ps(65025.0f)), den));
+    *weight = _mm512_mask_mov_epi32(share, _mm512_cmpeq_epi32_mask(d32, _mm512_setzero_si512()), k255);
+    const __m512i x = _mm512_add_epi32(_mm512_mullo_epi16(_mm512_sub_epi32(k255, d32), _mm512_sub_epi32(k255, s32)),
+                                       _mm512_set1_epi32(1));
+    *unionAlpha = _mm512_sub_epi32(k255, _mm512_srli_epi32(_mm512_add_epi32(x, _mm512_srli_epi32(x, 8)), 8));
+}
+// The colour bytes of colour with the alpha byte of alpha32 (per 32-bit lane).
+PMK_AVX512 inline __m512i WithAlpha16(__m512i colour, __m512i alpha32) {
+    return _mm512_ternarylogic_epi32(colour, _mm512_slli_epi32(alpha32, 24), _mm512_set1_epi32(0x00FFFFFF), 0xE4);
+}
+
 // op(d, s) on sixteen pixels of each, the last ones of a row under a lane mask.
 template <class Op>
 struct Pair512 {

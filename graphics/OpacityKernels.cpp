@@ -446,24 +446,9 @@ PMK_AVX2 void AlphaOverRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, 
 struct AlphaOver512 {
     __m512i o32;
     PMK_AVX512 __m512i operator()(__m512i d, __m512i s) const {
-        const __m512i k255 = _mm512_set1_epi32(255);
-        const __m512i d32 = _mm512_srli_epi32(d, 24);
-        const __m512i s32 = MulLanes32x16(_mm512_srli_epi32(s, 24), o32);
-        __m512i share = s32, alpha = k255;
-        if (_mm512_cmpneq_epi32_mask(d32, k255) != 0) {
-            // Every product is a whole number below 2^24, so the one rounding is the division's.
-            const __m512 df = _mm512_cvtepi32_ps(d32), sf = _mm512_cvtepi32_ps(s32);
-            const __m512 k255f = _mm512_set1_ps(255.0f);
-            const __m512 den = _mm512_fmadd_ps(sf, k255f, _mm512_mul_ps(df, _mm512_sub_ps(k255f, sf)));
-            share = _mm512_cvttps_epi32(_mm512_div_ps(_mm512_mul_ps(sf, _mm512_set1_ps(65025.0f)), den));
-            share = _mm512_mask_mov_epi32(share, _mm512_cmpeq_epi32_mask(d32, _mm512_setzero_si512()), k255);
-            const __m512i x = _mm512_add_epi32(
-                _mm512_mullo_epi16(_mm512_sub_epi32(k255, d32), _mm512_sub_epi32(k255, s32)), _mm512_set1_epi32(1));
-            alpha = _mm512_sub_epi32(k255, _mm512_srli_epi32(_mm512_add_epi32(x, _mm512_srli_epi32(x, 8)), 8));
-        }
-        const __m512i colour = LerpColours16(d, s, WeightLanes32x16(share));
-        // The colour bytes from colour, the alpha byte from alpha.
-        return _mm512_ternarylogic_epi32(colour, _mm512_slli_epi32(alpha, 24), _mm512_set1_epi32(0x00FFFFFF), 0xE4);
+        __m512i share, alpha;
+        OverWeightAndUnion16(_mm512_srli_epi32(d, 24), MulLanes32x16(_mm512_srli_epi32(s, 24), o32), &share, &alpha);
+        return WithAlpha16(LerpColours16(d, s, WeightLanes32x16(share)), alpha);
     }
 };
 template <int Sign>
