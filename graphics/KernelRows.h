@@ -367,9 +367,10 @@ PMK_AVX2 inline void Avx2RowsWith(uint8_t* dst, const uint8_t* src, Skip dstSkip
     }
 }
 
-// Areas of at least this many bytes a side fetch ahead; smaller ones are
-// likely in the cache already, where a fetch only takes a load's place.
-constexpr int64_t kFetchAheadBytes = int64_t{256} << 10;
+// Areas of at least this many bytes a side fetch ahead; smaller ones, a
+// megabyte for source and destination together, likely fit the second-level
+// cache already, where a fetch only takes a load's place.
+constexpr int64_t kFetchAheadBytes = int64_t{512} << 10;
 
 template <class Wide, class Narrow>
 PMK_AVX2 inline void Avx2Rows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,

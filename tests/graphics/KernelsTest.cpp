@@ -234,7 +234,7 @@ TEST(Kernels, RowsOverPicturesTooBigForTheCacheMatchThePlainOnes) {
     // plain rows' to the last column of an odd width.
     InitBlendTables();
     const BlitTable general(false), simd(true);
-    constexpr int32_t kWidth = 301, kHeight = 230;  // over 256 KB a side
+    constexpr int32_t kWidth = 301, kHeight = 440;  // over 512 KB a side
     constexpr Skip kBigPitch = (kWidth + 3) * 4;
     std::mt19937 rng(31);
     testsupport::ForEachKernelWidth([&] {
