@@ -428,9 +428,9 @@ int Layer::Redraw(DirtyRectList* out, const Rect* clip, int32_t dx, int32_t dy) 
     RepaintAll(gBandedRedraw && HasDrawables(), [&](const Rect& r, const Rect& band) {
         if (!out || band.bottom != r.bottom) return;
         // Taken wide: a shift from a script's offset can be any 32-bit value.
-        const auto shift = [](int32_t v, int32_t d) { return SaturateToInt32(int64_t{v} + d); };
-        const Rect moved{std::max(shift(r.left, dx), limit.left), std::max(shift(r.top, dy), limit.top),
-                         std::min(shift(r.right, dx), limit.right), std::min(shift(r.bottom, dy), limit.bottom)};
+        const Rect shifted = SaturatedShift(r, dx, dy);
+        const Rect moved{std::max(shifted.left, limit.left), std::max(shifted.top, limit.top),
+                         std::min(shifted.right, limit.right), std::min(shifted.bottom, limit.bottom)};
         if (!moved.IsEmpty()) out->Add(moved);
     });
     return 0;

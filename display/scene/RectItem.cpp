@@ -118,9 +118,7 @@ bool RectItem::InvalidateImageRect(Rect* rect) {
     rect->right = std::min(rect->right, w);
     rect->bottom = std::min(rect->bottom, h);
     if (rect->IsEmpty()) return false;
-    const Rect moved{SaturateToInt32(int64_t{rect->left} + x_), SaturateToInt32(int64_t{rect->top} + y_),
-                     SaturateToInt32(int64_t{rect->right} + x_), SaturateToInt32(int64_t{rect->bottom} + y_)};
-    GetOwnerList()->InvalidateRect(moved);
+    GetOwnerList()->InvalidateRect(SaturatedShift(*rect, x_, y_));
     return true;
 }
 

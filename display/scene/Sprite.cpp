@@ -300,9 +300,7 @@ int Sprite::SetSourceOffset(int32_t x, int32_t y) {
     if (!image_ || borrowedWorkImage_) return 1;
     if (x == sourceOffsetX_ && y == sourceOffsetY_) return 0;
     // A script's offset may be any 32-bit value: the cell moves wide and holds at the range's ends.
-    const int64_t dx = int64_t{x} - sourceOffsetX_, dy = int64_t{y} - sourceOffsetY_;
-    sourceRect_ = Rect{SaturateToInt32(sourceRect_.left + dx), SaturateToInt32(sourceRect_.top + dy),
-                       SaturateToInt32(sourceRect_.right + dx), SaturateToInt32(sourceRect_.bottom + dy)};
+    sourceRect_ = SaturatedShift(sourceRect_, int64_t{x} - sourceOffsetX_, int64_t{y} - sourceOffsetY_);
     sourceOffsetX_ = x;
     sourceOffsetY_ = y;
     Rerender();
@@ -560,9 +558,7 @@ void Sprite::InvalidateAnimationRect(int32_t left, int32_t top, int32_t right, i
 }
 
 Rect Sprite::OnScreen(const Rect& r) const {
-    const int64_t dx = int64_t{bounds_.left} - sourceRect_.left, dy = int64_t{bounds_.top} - sourceRect_.top;
-    return Rect{SaturateToInt32(r.left + dx), SaturateToInt32(r.top + dy), SaturateToInt32(r.right + dx),
-                SaturateToInt32(r.bottom + dy)};
+    return SaturatedShift(r, int64_t{bounds_.left} - sourceRect_.left, int64_t{bounds_.top} - sourceRect_.top);
 }
 
 bool Sprite::InvalidateImageRect(Rect* rect) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <limits>
 
+#include "framework/core/Rect.h"
+
 namespace pmk {
 
 constexpr int32_t SaturateToInt32(int64_t v) {
@@ -18,6 +20,12 @@ inline int32_t SaturateToInt32(double v) {
     if (std::isnan(v)) return 0;
     return static_cast<int32_t>(std::clamp(v, static_cast<double>(std::numeric_limits<int32_t>::min()),
                                            static_cast<double>(std::numeric_limits<int32_t>::max())));
+}
+
+// r moved by (dx, dy), each side held to the 32-bit range.
+constexpr Rect SaturatedShift(const Rect& r, int64_t dx, int64_t dy) {
+    return Rect{SaturateToInt32(r.left + dx), SaturateToInt32(r.top + dy), SaturateToInt32(r.right + dx),
+                SaturateToInt32(r.bottom + dy)};
 }
 
 }  // namespace pmk

@@ -17,10 +17,7 @@ bool ImagePartBase::SetEnabled(bool enable) {
     return true;
 }
 
-bool ImagePartBase::HitTest(int32_t x, int32_t y) {
-    return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
-           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
-}
+bool ImagePartBase::HitTest(int32_t x, int32_t y) { return WithinBox(x, y, width_, height_); }
 
 void ImagePartBase::OnMouseMove(int32_t, int32_t) {
     if (state_ != 0) return;

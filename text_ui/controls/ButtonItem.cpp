@@ -26,10 +26,7 @@ int ButtonItem::Setup(int32_t x, int32_t y, int32_t width, int32_t height, int32
     return 0;
 }
 
-bool ButtonItem::HitTest(int32_t x, int32_t y) {
-    return active_ && (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
-           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
-}
+bool ButtonItem::HitTest(int32_t x, int32_t y) { return active_ && WithinBox(x, y, width_, height_); }
 
 void ButtonItem::OnMouseMove(int32_t, int32_t) {
     if (entered_) return;

@@ -16,8 +16,7 @@ bool PushButtonControl::SetEnabled(bool enable) {
 
 bool PushButtonControl::HitTest(int32_t x, int32_t y) {
     if (rectangleHit_) {
-        return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(frameWidth_) &&
-               (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
+        return WithinBox(x, y, frameWidth_, height_);
     }
     return PixelHitTest(x, y);
 }

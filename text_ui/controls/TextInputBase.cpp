@@ -359,8 +359,7 @@ int32_t TextInputBase::ByteAtPoint(int32_t along, int32_t across) const {
 // --- Events ------------------------------------------------------------------
 
 bool TextInputBase::HitTest(int32_t x, int32_t y) {
-    const bool inside = (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(width_) &&
-                        (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_);
+    const bool inside = WithinBox(x, y, width_, height_);
     if (!inside) return false;
     UiContainer* owner = GetOwner();
     if (!owner) return true;

@@ -44,10 +44,7 @@ bool ToggleButtonBase::IsGroupSelection() const {
 
 bool ToggleButtonBase::HitTest(int32_t x, int32_t y) {
     if (locked_) return false;
-    bool hit = rectangleHit_
-                   ? (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(frameWidth_) &&
-                         (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(height_)
-                   : PixelHitTest(x, y);
+    bool hit = rectangleHit_ ? WithinBox(x, y, frameWidth_, height_) : PixelHitTest(x, y);
     return hit && !IsGroupSelection();
 }
 

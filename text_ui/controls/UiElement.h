@@ -102,6 +102,13 @@ public:
     void SetGroupId(int32_t id) { groupId_ = id; }
 
 protected:
+    // Whether (x, y) lies in the width x height box at this element's place.
+    // The differences are taken unsigned: a point before the box wraps past
+    // any size, and none overflows, wherever a script puts either.
+    bool WithinBox(int32_t x, int32_t y, int32_t width, int32_t height) const {
+        return static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX()) < static_cast<uint32_t>(width) &&
+               static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY()) < static_cast<uint32_t>(height);
+    }
     // What hiding or disabling does to the owner: the focus and hover leave this element.
     void DropOwnerFocusAndHover();
     // The byte alone, for locks that must not change the look.

@@ -304,10 +304,7 @@ void Widget::SetAlpha(int32_t alpha) {
     sprite_.SetAlpha(static_cast<uint8_t>(alpha));
 }
 
-bool Widget::HitTest(int32_t x, int32_t y) {
-    return (static_cast<uint32_t>(x) - static_cast<uint32_t>(GetX())) < static_cast<uint32_t>(GetWidth()) &&
-           (static_cast<uint32_t>(y) - static_cast<uint32_t>(GetY())) < static_cast<uint32_t>(GetHeight());
-}
+bool Widget::HitTest(int32_t x, int32_t y) { return WithinBox(x, y, GetWidth(), GetHeight()); }
 
 void Widget::OnMouseMove(int32_t x, int32_t y) {
     const int32_t rows = RowCount();

@@ -642,8 +642,7 @@ int GlyphFont::DrawToSurfaceAlpha(ImageBase& image, int32_t x, int32_t y, const 
         MeasureText(text, &size, &ox, &oy, true, nullptr);
         Rect box;
         GetRotatedRect(&box, ox, oy, size.cx, size.cy);
-        box = Rect{SaturateToInt32(int64_t{box.left} + x), SaturateToInt32(int64_t{box.top} + y),
-                   SaturateToInt32(int64_t{box.right} + x), SaturateToInt32(int64_t{box.bottom} + y)};
+        box = SaturatedShift(box, x, y);
         const Rgb& fill = effect == TextEffect::Shadow ? textColor : effectColor;
         Rect r{};
         if (target.FillRect(fill.r, fill.g, fill.b, &box, &r)) Unite(&drawn, r);

@@ -49,8 +49,7 @@ int DrawTextWithDC(ImageSurface& surface, int32_t x, int32_t y, const char* text
     if (gdi->MeasureText(text, &size, &ox, &oy, true, nullptr) == 0) return 4;
     Rect box;
     gdi->GetRotatedRect(&box, ox, oy, size.cx, size.cy);
-    Record(surface, Rect{SaturateToInt32(int64_t{box.left} + x), SaturateToInt32(int64_t{box.top} + y),
-                         SaturateToInt32(int64_t{box.right} + x), SaturateToInt32(int64_t{box.bottom} + y)});
+    Record(surface, SaturatedShift(box, x, y));
     return 0;
 }
 
