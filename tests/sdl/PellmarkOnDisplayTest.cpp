@@ -18,15 +18,19 @@
 namespace pmk {
 namespace {
 
-TEST(PellmarkOnDisplay, RunsOnTheDesktopAndEndsWithStartUpsCode) {
-    testsupport::TempFolder game;
+// A 640 x 480 game without a main script, named name, with the window titled title.
+void WriteGameWithoutMain(const testsupport::TempFolder& game, const std::string& name, const std::string& title) {
     testsupport::WindowSettingsFields w;
     w.width = 640;
     w.height = 480;
     game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile(w));
-    game.WriteHostFile("Script/ql_app.inf",
-                       testsupport::AppInfoFile(1, 0, 0, {"Pmk Display Test", "Title", "", "", ""}));
+    game.WriteHostFile("Script/ql_app.inf", testsupport::AppInfoFile(1, 0, 0, {name, title, "", "", ""}));
     game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
+}
+
+TEST(PellmarkOnDisplay, RunsOnTheDesktopAndEndsWithStartUpsCode) {
+    testsupport::TempFolder game;
+    WriteGameWithoutMain(game, "Pmk Display Test", "Title");
     game.WriteHostFile("Script/MAIN.SOB", testsupport::EndingMainModule());
     for (const char* mode : {"", " /W"}) {
         SCOPED_TRACE(mode);
@@ -47,14 +51,8 @@ TEST(PellmarkOnDisplay, RunsOnTheDesktopAndEndsWithStartUpsCode) {
 // settings are saved as at any session end, and the box goes too.
 TEST(PellmarkOnDisplay, SigtermEndsTheSessionWhileABoxIsUp) {
     testsupport::TempFolder game;
-    testsupport::WindowSettingsFields w;
-    w.width = 640;
-    w.height = 480;
-    game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile(w));
-    game.WriteHostFile("Script/ql_app.inf",
-                       testsupport::AppInfoFile(1, 0, 0, {"Pmk Term Box", "Pmk Term Window", "", "", ""}));
-    game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
     // No MAIN: a box says so and waits.
+    WriteGameWithoutMain(game, "Pmk Term Box", "Pmk Term Window");
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
