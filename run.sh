@@ -3,6 +3,19 @@
 # sample game, written into build/sample-game when missing or older than its writer.
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
+usage() {
+  echo "usage: ./run.sh [GAME_FOLDER]"
+  echo "Builds the engine and plays the game in GAME_FOLDER; without one, the sample game."
+}
+case "${1-}" in
+  -h | --help) usage; exit 0 ;;
+esac
+# Checked before the build, so a mistyped folder is told at once.
+if [ $# -gt 0 ] && [ ! -d "$1" ]; then
+  echo "run.sh: no game folder at $1" >&2
+  usage >&2
+  exit 2
+fi
 "$here/scripts/deps.sh"
 cmake -S "$here" -B "$here/build" -G Ninja -DPMK_SANITIZE= >/dev/null
 if [ $# -eq 0 ]; then
@@ -16,4 +29,5 @@ else
   game=$1
   cmake --build "$here/build" -j "$(nproc)" --target pellmark
 fi
-exec "$here/build/app/pellmark" /L "$(cd "$game" && pwd)"
+folder=$(cd "$game" && pwd) || { echo "run.sh: cannot enter the game folder $game" >&2; exit 2; }
+exec "$here/build/app/pellmark" /L "$folder"

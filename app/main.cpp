@@ -31,9 +31,23 @@ private:
     bool worker_;
 };
 
+constexpr char kUsage[] =
+    "usage: pellmark [/W] [/HEADLESS] [[/L] GAME_FOLDER]\n"
+    "Plays the game in GAME_FOLDER (without one, the game beside the executable).\n"
+    "  /W          run the game on a worker thread whatever its settings say\n"
+    "  /HEADLESS   keep the game off the screen\n"
+    "  --help      print this and exit\n"
+    "The exit code is 0 when the game ended, and not 0 when it could not start or failed.\n";
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
     std::string commandLine;
     bool worker = false;
     bool headless = false;

@@ -165,20 +165,34 @@ void AppendBlock(std::vector<uint8_t>* out, const PackedRecord<N>& record) {
     out->insert(out->end(), record.Bytes().begin(), record.Bytes().end());
 }
 
+// Every block that starts fits: random bytes would otherwise fill the records
+// with values no settings sheet offers (an unknown input kind, for one).
+bool BlocksFit(const uint8_t* data, size_t size) {
+    size_t at = 0;
+    for (int block = 0; block < 4 && at < size; ++block) {
+        if (size - at < 2) return false;
+        const size_t length = static_cast<size_t>(data[at] | data[at + 1] << 8);
+        if (length > size - at - 2) return false;
+        at += 2 + length;
+    }
+    return true;
+}
+
 }  // namespace
 
-void ReadUserConfig(const uint8_t* data, size_t size, const UserConfigRecords& records) {
-    if (!data) return;
+bool ReadUserConfig(const uint8_t* data, size_t size, const UserConfigRecords& records) {
+    if (!data) return true;
+    if (!BlocksFit(data, size)) return false;
     size_t at = ReadBlock(records.framework, data, size, 0);
     at = ReadBlock(records.placement, data, size, at);
     at = ReadBlock(records.game, data, size, at);
-    if (at + 2 > size) return;
-    const size_t stored = static_cast<size_t>(data[at] | data[at + 1] << 8);
+    if (at + 2 > size) return true;
+    const size_t length = static_cast<size_t>(data[at] | data[at + 1] << 8);
     at += 2;
-    const size_t length = stored < size - at ? stored : size - at;
-    if (stored == 0) return;
+    if (length == 0) return true;
     const char* text = reinterpret_cast<const char*>(data + at);
     records.customSaveFolder->assign(text, strnlen(text, length));
+    return true;
 }
 
 std::vector<uint8_t> UserConfigFile(const UserConfigRecords& records) {

@@ -107,11 +107,12 @@ struct UserConfigRecords {
     GameUserOptions* game;
     std::string* customSaveFolder;  // empty: none
 };
-// Reads the four blocks in order, each by its own length word: a block cut
-// by the end of the data copies what is there and the later blocks keep
-// their defaults; surplus bytes beyond a record are skipped; the folder text
-// ends at its first NUL or at its block's end.
-void ReadUserConfig(const uint8_t* data, size_t size, const UserConfigRecords& records);
+// Reads the four blocks in order, each by its own length word: blocks the
+// data ends before keep their defaults; surplus bytes beyond a record are
+// skipped; the folder text ends at its first NUL or at its block's end.
+// False, with every record untouched, for a damaged file: a length word that
+// runs past the end of the data.
+bool ReadUserConfig(const uint8_t* data, size_t size, const UserConfigRecords& records);
 std::vector<uint8_t> UserConfigFile(const UserConfigRecords& records);
 
 // The cache budget passed for the stored size: -1 automatic, 0 off, else (n - 1) * 4 megabytes.

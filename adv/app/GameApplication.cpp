@@ -103,7 +103,19 @@ void GameApplication::Notify(const char* text) {
     }
 }
 
+void GameApplication::ShowFrameMessage(const char* text) {
+    SetExitCode(kScenarioFailed);
+    GameHostServices::ShowFrameMessage(text);
+}
+
 int GameApplication::StartScriptHost() {
+    const int code = LoadScriptHost();
+    // The process ends with it: a game that cannot start is not a game that finished.
+    if (code != 0) SetExitCode(code);
+    return code;
+}
+
+int GameApplication::LoadScriptHost() {
     StopScriptHost();
     loop_ = Loop::kNone;
     scriptHost_.reset(new (std::nothrow) GameScriptHost(this));
@@ -164,6 +176,12 @@ bool GameApplication::ApplySoundSettings() {
 }
 
 int GameApplication::StepScriptOnce(bool* restarted) {
+    const int code = RunScriptStep(restarted);
+    if (code > 0) SetExitCode(code);
+    return code;
+}
+
+int GameApplication::RunScriptStep(bool* restarted) {
     if (restarted) *restarted = false;
     if (!scriptHost_) return -1;
     const int result = scriptHost_->RunUntilRequest();

@@ -217,6 +217,9 @@ public:
     void InitInGameDialog() override;
     void HideInGameNotice() override;
     void EndPacingOverrides() override;
+    // A scenario that cannot load or go on: shown, and the process ends with kScenarioFailed.
+    void ShowFrameMessage(const char* text) override;
+    static constexpr int kScenarioFailed = 7;
 
     GameScriptHost* ScriptHost() const { return scriptHost_.get(); }
 
@@ -294,6 +297,9 @@ public:
 private:
     enum class Loop : uint8_t { kNone, kSingle, kSingleCanvas, kThreaded, kThreadedCanvas };
     void Notify(const char* text);
+    // StartScriptHost and StepScriptOnce without recording their failure as the exit code.
+    int LoadScriptHost();
+    int RunScriptStep(bool* restarted);
     // The pacer's skip flag from frameSkip; the display's colour-key and culling states on.
     void PrepareFrameLoop();
     bool HasCanvas() const { return display.GetScreenCanvas() != nullptr; }

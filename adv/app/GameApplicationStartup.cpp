@@ -27,6 +27,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/Folders.h"
 #include "platform/files/PathModel.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/WindowGeometry.h"
@@ -90,6 +91,19 @@ std::string SpecialFolder(int csidl) {
     return path;
 }
 
+// The host form of an engine path for the terminal; the engine form when it has none.
+std::string HostForm(const std::string& path) {
+    std::string host;
+    if (platform::ResolveHostPath(path, platform::PathLookup::Creatable, &host) == 0) return host;
+    return platform::Cp932ToTerminal(path);
+}
+
+// The boxes name no file: the terminal gets the file and the folder looked in,
+// so that a player who started the game wrongly sees what to change.
+void TellMissing(const char* file, const std::string& folder) {
+    std::fprintf(stderr, "pellmark: %s is missing or broken in the game folder %s\n", file, HostForm(folder).c_str());
+}
+
 // A module beside the executable, never in the game's folder.
 bool ModuleBesideExecutable(const char* name, char* out, size_t size) {
     char exe[kMaxPath];
@@ -134,7 +148,13 @@ int GameApplication::PreInitialize() {
     RegisterNamedObjects();
 
     const std::string folder = BaseFolderOf(GetCommandLine());
-    if (!folder.empty()) UseBaseFolder(folder.c_str());
+    if (!folder.empty() && !UseBaseFolder(folder.c_str())) {
+        // The executable's folder is no stand-in for a game folder that is not there.
+        std::fprintf(stderr, "pellmark: the game folder %s does not exist or cannot be opened\n",
+                     platform::Cp932ToTerminal(folder).c_str());
+        ShowMessage(kAppDataReadFailed, kIconStop, platform::GetDesktopWindow());
+        return 1;
+    }
     baseFolder_ = gBaseDirectory;
     SetOwnBaseFolder(gBaseDirectory);
     // The natives reach the application from here on; script writes stay inside the game folder.
@@ -188,6 +208,7 @@ int GameApplication::ReadSettings() {
     const platform::HWND desktop = platform::GetDesktopWindow();
     std::vector<uint8_t> data;
     if (!ReadGameFile("SCRIPT\\QL_APP.SYS", &data)) {
+        TellMissing("SCRIPT\\QL_APP.SYS", baseFolder_);
         ShowMessage(kAppDataReadFailed, kIconStop, desktop);
         return 1;
     }
@@ -197,6 +218,7 @@ int GameApplication::ReadSettings() {
     if (windowSettings.MenuId()) windowSettings.SetMenuId(101);
     if (windowSettings.AcceleratorId()) windowSettings.SetAcceleratorId(102);
     if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !ReadAppInfo(data.data(), data.size(), &appInfo)) {
+        TellMissing("SCRIPT\\QL_APP.INF", baseFolder_);
         ShowMessage(kAppInfoReadFailed, kIconStop, desktop);
         return 2;
     }
@@ -205,17 +227,26 @@ int GameApplication::ReadSettings() {
     std::string settingsFile, folder;
     const int found = FindUserConfig(&settingsFile, &folder);
     if (found != 0) return found;
-    if (!ReadGameFile(settingsFile.c_str(), &data)) {
+    // A damaged file is its own failure, not one of the devices its values would choose later.
+    if (!ReadGameFile(settingsFile.c_str(), &data) ||
+        !ReadUserConfig(data.data(), data.size(), {&engineSettings, &screenState, &userOptions, &customSaveFolder})) {
+        if (folder.empty()) {
+            TellMissing("USER.CFG", baseFolder_);
+        } else {
+            std::fprintf(stderr, "pellmark: the settings file %s is missing or broken\n",
+                         HostForm(settingsFile).c_str());
+        }
         ShowMessage(kUserConfigReadFailed, kIconStop, desktop);
         return 3;
     }
-    ReadUserConfig(data.data(), data.size(), {&engineSettings, &screenState, &userOptions, &customSaveFolder});
     if (userOptions.VsyncMode() == 0) display.prefer60Hz = 1;
     savedVsyncMode = userOptions.VsyncMode();
     savedPrecisePacing = userOptions.PrecisePacing();
 
     const int chosen = ChooseSaveFolder(folder);
     if (chosen != 0) return chosen;
+    // Saves killed part way leave their temp files beside the slots; nothing writes yet.
+    platform::RemoveStaleTempFiles(saveFolder.c_str());
     // Missing: the defaults stand.
     if (ReadGameFile((saveFolder + "APP_CFG.DAT").c_str(), &data)) appConfig.Load(data.data(), data.size());
     if (appConfig.Byte(AppConfig::kStartWindowed) && screenState.Mode() == 1) screenState.SetMode(2);

@@ -156,7 +156,8 @@ int GameTgsFrame::LoadFrameState(ByteReader& in, bool keepHistory) {
     uint32_t position = 0;
     if (p.run.messageNumber >= 0) {
         const int32_t entry = GetTableEntry(CurrentScript(), p.run.messageNumber);
-        if (entry < 0 || !CurrentScript()) {
+        // An entry past the stream is refused here, where it is used, not when the script loads.
+        if (entry < 0 || !CurrentScript() || static_cast<uint32_t>(entry) > CurrentScript()->CodeSize()) {
             undo();
             return 3;
         }

@@ -27,7 +27,8 @@ int main(int argc, char** argv) {
     std::error_code ec;
     fs::create_directories(parent, ec);
     fs::remove_all(fresh, ec);
-    if (!pmk::testsupport::WriteSampleGame(fresh.string())) {
+    // The saves go to the player's documents folder: rewriting the game must not take them along.
+    if (!pmk::testsupport::WriteSampleGame(fresh.string(), 0)) {
         std::fprintf(stderr, "pellmark-sample: cannot write %s\n", fresh.c_str());
         fs::remove_all(fresh, ec);
         return 1;

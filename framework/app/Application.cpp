@@ -346,8 +346,10 @@ void Application::Terminate(int code) {
     }
     FreeSoundDeviceList();
     OnTerminated(code);
-    if (fatalErrorCode_ != 0)
+    if (fatalErrorCode_ != 0) {
         ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());
+        SetExitCode(fatalErrorCode_);
+    }
 }
 
 void Application::WorkerMain() {

@@ -43,7 +43,7 @@ int MessageLoopApp::Run(platform::HINSTANCE instance, platform::HINSTANCE previo
     if (runMode_ == 0) {
         MainRoutine();
         Terminate(0);
-        return 0;
+        return ExitCode();
     }
     while (quitSeen_ == 0) {
         platform::MSG msg{};
@@ -59,7 +59,7 @@ int MessageLoopApp::Run(platform::HINSTANCE instance, platform::HINSTANCE previo
         Deliver(msg);
     }
     Terminate(0);
-    return 0;
+    return ExitCode();
 }
 
 int MessageLoopApp::PumpMessages(bool all) {

@@ -3,6 +3,7 @@
 // owns the message loop and the accelerator table, and fixes the order of
 // start-up, main work and shutdown. One instance per process, on the stack of
 // the entry function, which returns Run's result as the exit code.
+#include <atomic>
 #include <cstdint>
 
 #include "platform/win/Accelerator.h"
@@ -46,6 +47,13 @@ public:
 protected:
     void SetRunMode(uint8_t mode) { runMode_ = mode; }
     void SetAcceleratorWindow(platform::HWND hwnd) { accelWindow_ = hwnd; }
+    // What Run returns after the main routine or the message loop: 0 for a game that ended, so a
+    // launcher can tell a failure from a finish. The first failure stays; any thread may set it.
+    void SetExitCode(int code) {
+        int none = 0;
+        exitCode_.compare_exchange_strong(none, code);
+    }
+    int ExitCode() const { return exitCode_.load(); }
 
 private:
     // Accelerator translation, then translate and dispatch.
@@ -58,6 +66,7 @@ private:
     platform::HACCEL accelTable_ = nullptr;
     platform::HWND accelWindow_ = nullptr;
     uint8_t runMode_;
+    std::atomic<int> exitCode_{0};
     uint8_t quitSeen_ = 0;
 };
 

@@ -1,12 +1,15 @@
 #include "platform/files/AtomicFile.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
+#include <cstring>
 
 #include "platform/files/HostIo.h"
 #include "platform/files/PathModel.h"
@@ -37,6 +40,16 @@ int RenameNoReplace(const char* temp, const char* target) {
     if (::link(temp, target) != 0) return errno;
     ::unlink(temp);
     return 0;
+}
+
+// The names Begin makes: the dot, a leaf, and mkostemp's dot and six characters.
+bool IsTempName(const char* name) {
+    const size_t n = std::strlen(name);
+    if (n < 9 || name[0] != '.' || name[n - 7] != '.') return false;
+    for (size_t i = n - 6; i < n; ++i) {
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    }
+    return true;
 }
 
 }  // namespace
@@ -126,6 +139,23 @@ void AtomicFile::Abandon() {
 bool WriteFileAtomically(const char* target, const void* data, size_t size) {
     AtomicFile file;
     return file.Begin(target) && file.Write(data, size) && file.Commit();
+}
+
+int RemoveStaleTempFiles(const char* folder) {
+    std::string host;
+    if (!folder || ResolveHostPath(folder, PathLookup::Existing, &host) != ERROR_SUCCESS) return 0;
+    DIR* dir = ::opendir(host.c_str());
+    if (!dir) return 0;
+    int removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        if (!IsTempName(e->d_name)) continue;
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
+        if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    if (removed) SyncFolder(host);
+    return removed;
 }
 
 }  // namespace platform

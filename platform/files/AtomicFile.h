@@ -41,6 +41,12 @@ private:
     std::string temp_;
 };
 
+// Removes from the engine path folder the temp files a writer killed between
+// Begin and Commit left there: regular files named "." + a target's name +
+// "." + six letters or digits, and nothing else. Run at start-up, while no
+// write of this game is under way. Returns how many were removed.
+int RemoveStaleTempFiles(const char* folder);
+
 // Writes size bytes as the whole new content of target through AtomicFile.
 bool WriteFileAtomically(const char* target, const void* data, size_t size);
 

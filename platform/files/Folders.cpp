@@ -35,6 +35,39 @@ std::string Home() {
     return (h && h[0] == '/') ? std::string(h) : std::string("/tmp");
 }
 
+// A user folder as xdg-user-dir finds it: the variable when set, else its line
+// in user-dirs.dirs ("$HOME/..." or an absolute path, shell-quoted), else the
+// fallback. Desktops in other languages name these folders in that language.
+std::string UserDir(const char* name, const std::string& home, const std::string& fallback) {
+    if (const char* v = std::getenv(name); v && v[0] == '/') return v;
+    const std::string config = EnvOr("XDG_CONFIG_HOME", home + "/.config") + "/user-dirs.dirs";
+    FILE* f = std::fopen(config.c_str(), "r");
+    if (!f) return fallback;
+    std::string found;
+    char line[4096];
+    const size_t nameLength = std::strlen(name);
+    while (std::fgets(line, sizeof line, f)) {
+        const char* p = line;
+        while (*p == ' ' || *p == '\t') ++p;
+        if (std::strncmp(p, name, nameLength) != 0 || p[nameLength] != '=') continue;
+        p += nameLength + 1;
+        const bool quoted = *p == '"';
+        if (quoted) ++p;
+        std::string value;
+        for (; *p && *p != '\n' && (quoted ? *p != '"' : *p != ' ' && *p != '\t'); ++p) {
+            if (*p == '\\' && p[1] && p[1] != '\n') ++p;
+            value += *p;
+        }
+        if (value.rfind("$HOME", 0) == 0 && (value.size() == 5 || value[5] == '/')) {
+            found = home + value.substr(5);
+        } else if (!value.empty() && value[0] == '/') {
+            found = value;
+        }
+    }
+    std::fclose(f);
+    return found.empty() ? fallback : found;
+}
+
 // mkdir -p over host components.
 bool MakeHostDirs(const std::string& path) {
     for (size_t i = 1; i <= path.size(); ++i) {
@@ -101,9 +134,9 @@ bool SHGetSpecialFolderPathA(char* out, int csidl, bool create) {
     std::string home = Home();
     std::string host;
     switch (csidl) {
-    case CSIDL_DESKTOP: host = EnvOr("XDG_DESKTOP_DIR", home + "/Desktop"); break;
-    case CSIDL_PERSONAL: host = EnvOr("XDG_DOCUMENTS_DIR", home + "/Documents"); break;
-    case CSIDL_MYPICTURES: host = EnvOr("XDG_PICTURES_DIR", home + "/Pictures"); break;
+    case CSIDL_DESKTOP: host = UserDir("XDG_DESKTOP_DIR", home, home + "/Desktop"); break;
+    case CSIDL_PERSONAL: host = UserDir("XDG_DOCUMENTS_DIR", home, home + "/Documents"); break;
+    case CSIDL_MYPICTURES: host = UserDir("XDG_PICTURES_DIR", home, home + "/Pictures"); break;
     case CSIDL_APPDATA:
     case CSIDL_LOCAL_APPDATA:
     case CSIDL_COMMON_APPDATA: host = EnvOr("XDG_DATA_HOME", home + "/.local/share"); break;

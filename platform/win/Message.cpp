@@ -1,6 +1,7 @@
 #include "platform/win/Message.h"
 
 #include <chrono>
+#include <thread>
 
 #include "platform/backend/Backend.h"
 #include "platform/core/Clock.h"
@@ -191,6 +192,31 @@ void ProcessSentMessages() {
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex);
     RunSentLocked(s, s.QueueFor(GetCurrentThreadId()), lock);
+}
+
+int RunServingSends(const std::function<int()>& work) {
+    WindowState& s = State();
+    const uint32_t caller = GetCurrentThreadId();
+    bool done = false;
+    int result = 0;
+    std::thread worker([&] {
+        const int r = work();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        result = r;
+        done = true;
+        s.QueueFor(caller).cv.notify_all();
+    });
+    {
+        std::unique_lock<std::mutex> lock(s.mutex);
+        for (;;) {
+            ThreadQueue& q = s.QueueFor(caller);
+            RunSentLocked(s, q, lock);
+            if (done) break;
+            q.cv.wait(lock);
+        }
+    }
+    worker.join();
+    return result;
 }
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 // sender runs messages sent to itself while it waits. Gets, peeks and waits
 // pump the backend's host events first.
 #include <cstdint>
+#include <functional>
 
 #include "platform/win/Window.h"
 
@@ -44,5 +45,9 @@ LRESULT DispatchMessageA(const MSG* msg);
 bool WaitMessage();
 // Runs the messages sent to the calling thread from other threads (for modal waits).
 void ProcessSentMessages();
+// Runs work on a thread of its own and, until it returns, the messages sent to the calling thread:
+// a host call that blocks (a box of the desktop) must not keep a logout from asking this thread's
+// windows. Posted messages wait. Returns work's result.
+int RunServingSends(const std::function<int()>& work);
 
 }  // namespace platform

@@ -1,11 +1,17 @@
 #include "platform/win/SessionEnd.h"
 
+#include <dirent.h>
+#include <limits.h>
 #include <semaphore.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -25,7 +31,43 @@ std::function<void()> gEnded;
 // Only a semaphore post is safe in the handler; the thread does the rest.
 void OnTerm(int) { sem_post(&gTermSignals); }
 
+// A desktop box runs in a fork of this process, which keeps the SIGTERM
+// handler above (and so ignores SIGTERM) and would stay on the screen after
+// us: the forks of this executable end with it.
+void EndOwnForks() {
+    char self[PATH_MAX];
+    const ssize_t n = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    if (n <= 0) return;
+    self[n] = 0;
+    DIR* proc = ::opendir("/proc");
+    if (!proc) return;
+    const pid_t me = ::getpid();
+    while (const dirent* e = ::readdir(proc)) {
+        char* end = nullptr;
+        const long pid = std::strtol(e->d_name, &end, 10);
+        if (pid <= 0 || *end != 0) continue;
+        const std::string dir = std::string("/proc/") + e->d_name;
+        FILE* stat = std::fopen((dir + "/stat").c_str(), "r");
+        if (!stat) continue;
+        char line[512] = {};
+        const bool read = std::fgets(line, sizeof line, stat) != nullptr;
+        std::fclose(stat);
+        // "pid (name) state ppid ...": the name may hold spaces and parentheses.
+        const char* close = read ? std::strrchr(line, ')') : nullptr;
+        char state = 0;
+        long parent = 0;
+        if (!close || std::sscanf(close + 1, " %c %ld", &state, &parent) != 2 || parent != me) continue;
+        char exe[PATH_MAX];
+        const ssize_t m = ::readlink((dir + "/exe").c_str(), exe, sizeof exe - 1);
+        if (m <= 0) continue;
+        exe[m] = 0;
+        if (std::strcmp(exe, self) == 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
+    }
+    ::closedir(proc);
+}
+
 void EndProcess() {
+    EndOwnForks();
     std::fflush(nullptr);
     // Ends as an unhandled SIGTERM would, so the sender sees what it asked for.
     signal(SIGTERM, SIG_DFL);

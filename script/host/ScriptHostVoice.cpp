@@ -20,6 +20,16 @@ bool ReadCounted(ByteReader& r, uint32_t n, std::string* out) {
     return true;
 }
 
+// The extension is read up to its NUL; bytes after it in the field are slack.
+bool ReadExtension(ByteReader& r, uint32_t n, std::string* out) {
+    const uint8_t* p = r.Span(n);
+    if (!p) return false;
+    const void* nul = std::memchr(p, 0, n);
+    if (!nul) return false;
+    out->assign(reinterpret_cast<const char*>(p), static_cast<const uint8_t*>(nul) - p);
+    return true;
+}
+
 void PutU32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
@@ -33,7 +43,7 @@ bool ParseVoiceInfo(const std::vector<uint8_t>& bytes, std::string* extension, s
     ByteReader r(bytes.data(), bytes.size());
     const uint8_t n = r.U8();
     if (n) {
-        if (!ReadCounted(r, n, extension) || extension->size() > 7) return false;
+        if (!ReadExtension(r, n, extension) || extension->size() > 7) return false;
     }
     const uint32_t p = r.U32();
     const uint32_t count = r.U32();

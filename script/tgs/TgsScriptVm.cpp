@@ -51,11 +51,8 @@ bool ParseTob(const std::vector<uint8_t>& bytes, TgsScript* out) {
     }
     if (out->hasEntryTable) {
         ByteReader t(bytes.data() + out->codeOffset - 4 * size_t{e}, 4 * size_t{e});
-        for (uint32_t i = 0; i < e; ++i) {
-            const uint32_t entry = t.U32();
-            if (entry > codeSize) return false;
-            out->entries.push_back(entry);
-        }
+        // An entry past the stream is kept: only a resume that reaches it is refused.
+        for (uint32_t i = 0; i < e; ++i) out->entries.push_back(t.U32());
     }
     return true;
 }

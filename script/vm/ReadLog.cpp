@@ -47,7 +47,12 @@ bool PlausibleUnpackedSize(uint32_t packed, uint32_t unpacked) {
 void Restore(BitArray* target, const StoredBits& stored) {
     if (!target || stored.bitCount != target->BitCount()) return;
     if (stored.byteCount > target->ByteCount()) return;
-    target->CopyBytes(stored.bytes, stored.byteCount);
+    if (stored.byteCount == 0) return;
+    // Bits past the count would be counted as read messages: a log from another tool may set them.
+    std::vector<uint8_t> bytes(stored.bytes, stored.bytes + stored.byteCount);
+    const uint32_t used = stored.bitCount % 8;
+    if (used != 0 && stored.byteCount == target->ByteCount()) bytes.back() &= static_cast<uint8_t>((1u << used) - 1);
+    target->CopyBytes(bytes.data(), stored.byteCount);
 }
 
 }  // namespace

@@ -201,7 +201,7 @@ protected:
         TgsFrameTest::SetUp();
         TobSpec tob;
         tob.code = ScenarioAssembler().Text("first page").Text("second page").End().Code();
-        tob.entries = {0, 6};
+        tob.entries = {0, 6, 5000};  // the last one lies past the stream: the script still loads
         files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
         game = std::make_unique<GameTgsFrame>(*host, quiet, settings);
         game->SetScriptDirectory("SCRIPT\\");
@@ -272,17 +272,22 @@ TEST_F(GameFrameState, StateWithoutHistoryLoadsWithEitherKeepFlag) {
     }
 }
 
-TEST_F(GameFrameState, MessageNotInTheTableFailsAndChangesNothing) {
-    Populate();
-    game->messageNumber = 2;
-    const auto saved = Save(true);
-    game->messageNumber = 0;
-    game->saveTitle = "kept";
-    ByteReader in(saved.data(), saved.size());
-    EXPECT_EQ(game->LoadFrameState(in, true), 3);
-    EXPECT_EQ(game->saveTitle, "kept");
-    EXPECT_EQ(game->messageNumber, 0);
-    EXPECT_EQ(game->LoadedState(), nullptr);
+TEST_F(GameFrameState, MessageNotInTheTableOrPastTheStreamFailsAndChangesNothing) {
+    for (int32_t message : {2, 3}) {  // entry 2 lies past the stream; there is no entry 3
+        SCOPED_TRACE(message);
+        Populate();
+        game->messageNumber = message;
+        const auto saved = Save(true);
+        game->messageNumber = 0;
+        game->saveTitle = "kept";
+        const uint32_t position = game->Position();
+        ByteReader in(saved.data(), saved.size());
+        EXPECT_EQ(game->LoadFrameState(in, true), 3);
+        EXPECT_EQ(game->saveTitle, "kept");
+        EXPECT_EQ(game->messageNumber, 0);
+        EXPECT_EQ(game->Position(), position);
+        EXPECT_EQ(game->LoadedState(), nullptr);
+    }
 }
 
 TEST_F(GameFrameState, ExcerptLeavesOutQueuedCommandsAndFullWidthSpaces) {

@@ -136,26 +136,32 @@ TEST(UserConfigTest, WrittenFileReadsBackToTheSameRecords) {
     EXPECT_EQ(bare.size(), 2 + 72 + 2 + 14 + 2 + 17 + 2u);
 }
 
-TEST(UserConfigTest, BlocksOfOtherLengthsAreCutOrSkipped) {
+TEST(UserConfigTest, BlocksOfOtherLengthsAreCutOrSkippedAndDamageIsRefused) {
     const std::vector<uint8_t> screenBlock(14, 0x21), gameBlock(17, 0x05);
     const std::vector<uint8_t> folder = {'Z', ':', '\\', 'S', 0};
+    std::vector<uint8_t> halfLength = UserConfigBlocks({std::vector<uint8_t>(72, 0x33)});
+    halfLength.push_back(14);
     struct Case {
         const char* name;
         std::vector<uint8_t> file;
+        bool read;           // false: damaged, every record left as it was
         size_t engineBytes;  // leading engine bytes taken (0x33)
         bool laterBlocks;    // the screen and game blocks found
         std::string folder;
     } cases[] = {
         {"a 40-byte first block", UserConfigBlocks({std::vector<uint8_t>(40, 0x33), screenBlock, gameBlock, folder}),
-         40, true, "Z:\\S"},
+         true, 40, true, "Z:\\S"},
         {"a 100-byte first block", UserConfigBlocks({std::vector<uint8_t>(100, 0x33), screenBlock, gameBlock, folder}),
-         72, true, "Z:\\S"},
-        {"a length past the end", UserConfigBlocks({std::vector<uint8_t>(30, 0x33)}, {72}), 30, false, ""},
+         true, 72, true, "Z:\\S"},
+        {"the first block only", UserConfigBlocks({std::vector<uint8_t>(72, 0x33)}), true, 72, false, ""},
         {"a folder without its NUL",
-         UserConfigBlocks({std::vector<uint8_t>(72, 0x33), screenBlock, gameBlock, {'Z', ':', 'X'}}), 72, true, "Z:X"},
+         UserConfigBlocks({std::vector<uint8_t>(72, 0x33), screenBlock, gameBlock, {'Z', ':', 'X'}}), true, 72, true,
+         "Z:X"},
+        {"a length past the end", UserConfigBlocks({std::vector<uint8_t>(30, 0x33)}, {72}), false, 0, false, ""},
         {"a folder length past the end",
-         UserConfigBlocks({std::vector<uint8_t>(72, 0x33), screenBlock, gameBlock, {'A', 'B'}}, {-1, -1, -1, 200}), 72,
-         true, "AB"},
+         UserConfigBlocks({std::vector<uint8_t>(72, 0x33), screenBlock, gameBlock, {'A', 'B'}}, {-1, -1, -1, 200}),
+         false, 0, false, ""},
+        {"a length word cut in half", halfLength, false, 0, false, ""},
     };
     for (const Case& c : cases) {
         EngineSettings engine;
@@ -165,7 +171,7 @@ TEST(UserConfigTest, BlocksOfOtherLengthsAreCutOrSkipped) {
         const ScreenState screenDefaults;
         const GameUserOptions gameDefaults;
         std::string custom;
-        ReadUserConfig(c.file.data(), c.file.size(), {&engine, &screen, &game, &custom});
+        EXPECT_EQ(ReadUserConfig(c.file.data(), c.file.size(), {&engine, &screen, &game, &custom}), c.read) << c.name;
         for (size_t at = 0; at < 72; ++at) {
             ASSERT_EQ(engine.U8(at), at < c.engineBytes ? 0x33 : engineDefaults.U8(at)) << c.name << " at " << at;
         }

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 
+#include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
 
 namespace pmk {
@@ -44,6 +45,27 @@ TEST(PellmarkSample, WritesTheWholeGameInPlaceOfWhatWasThere) {
         EXPECT_EQ(entries, 0);
     }
     EXPECT_EQ(RunWriter(""), 2);
+}
+
+// A rebuild rewrites the game folder: the player's saves and settings must live
+// in the documents folder xdg-user-dir names, not in the game.
+TEST(PellmarkSample, SavesGoToTheDocumentsFolderTheDesktopNames) {
+    namespace fs = std::filesystem;
+    const std::string docs = "\xE3\x83\x89\xE3\x82\xAD\xE3\x83\xA5\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88";
+    testsupport::TempFolder parent;
+    const std::string game = parent.Host() + "/game", home = parent.Host() + "/home";
+    ASSERT_EQ(RunWriter(game), 0);
+    // A main script that ends at once, so the run is only start-up and shutdown.
+    parent.WriteHostFile("game/SCRIPT/MAIN.SOB", testsupport::EndingMainModule());
+    parent.WriteHostFile("home/.config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/" + docs + "\"\n");
+    const std::string cmd = "env -u XDG_DOCUMENTS_DIR -u XDG_CONFIG_HOME -u XDG_DATA_HOME HOME='" + home +
+                            "' timeout 60 " + PELLMARK_EXE + " /HEADLESS /L '" + game + "' >/dev/null 2>&1";
+    const int status = std::system(cmd.c_str());
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_TRUE(fs::exists(fs::path(home) / docs / "PMKSAMPLE SaveData" / "USER.CFG"));
+    EXPECT_FALSE(fs::exists(fs::path(game) / "SAVEDATA"));
+    EXPECT_FALSE(fs::exists(fs::path(home) / "Documents"));
 }
 
 }  // namespace

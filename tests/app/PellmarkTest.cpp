@@ -9,15 +9,18 @@
 #include <cstdio>
 #include <string>
 
+#include "adv/app/GameMessages.h"
 #include "platform/text/CodePage.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
 namespace {
 
+using testsupport::SobAssembler;
 using testsupport::TempFolder;
 
 struct Outcome {
@@ -28,9 +31,9 @@ struct Outcome {
 
 constexpr char kHeadlessNotice[] = "pellmark: running headless: ";
 
-Outcome RunPellmark(const std::string& args) {
+Outcome RunCommand(const std::string& command) {
     // Bounded, so a start-up that hangs fails the test instead of stalling the run.
-    std::string cmd = "timeout 60 " + std::string(PELLMARK_EXE) + " " + args + " 2>&1";
+    std::string cmd = "timeout 60 " + command + " 2>&1";
     FILE* p = popen(cmd.c_str(), "r");
     Outcome o{-1, ""};
     if (!p) return o;
@@ -48,6 +51,8 @@ Outcome RunPellmark(const std::string& args) {
     o.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return o;
 }
+
+Outcome RunPellmark(const std::string& args) { return RunCommand(std::string(PELLMARK_EXE) + " " + args); }
 
 void WriteGame(const TempFolder& game, uint8_t runMode) {
     testsupport::WindowSettingsFields w;
@@ -155,6 +160,140 @@ TEST(Pellmark, AGameWithoutAMainScriptSaysSo) {
     }
 }
 
+// A launcher tells a broken game from a finished one by the exit code alone.
+TEST(Pellmark, BrokenScriptsEndWithTheirMessageAndANonZeroCode) {
+    auto printed = [](const char* sjis) {
+        std::string utf8;
+        EXPECT_TRUE(platform::Cp932ToUtf8(sjis, &utf8));
+        return utf8;
+    };
+    SobAssembler fault;
+    fault.Op(0x7FFF);  // no such instruction
+    struct Case {
+        const char* label;
+        const char* file;  // replaced, or removed when bytes is empty
+        std::vector<uint8_t> bytes;
+        int exitCode;
+        const char* message;
+    } cases[] = {
+        {"no MAIN", "Script/MAIN.SOB", {}, 3, gamemsg::kMainMissing},
+        {"a broken MAIN", "Script/MAIN.SOB", {'S', 'O', 'B', '9', 0, 0}, 4, gamemsg::kMainBroken},
+        {"a broken name table", "Script/SOB_INIT.DAT", {1, 0, 0, 0, 0xFF}, 2, gamemsg::kInitFileFailed},
+        {"a fault in MAIN", "Script/MAIN.SOB", fault.Module(), 3, gamemsg::kBadScript},
+    };
+    for (uint8_t mode : {0, 1}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + (mode ? " (worker)" : ""));
+            TempFolder game;
+            WriteGame(game, mode);
+            if (c.bytes.empty()) {
+                std::remove((game.Host() + "/" + c.file).c_str());
+            } else {
+                game.WriteHostFile(c.file, c.bytes);
+            }
+            Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+            EXPECT_EQ(o.exitCode, c.exitCode) << o.output;
+            EXPECT_NE(o.output.find(printed(c.message)), std::string::npos) << o.output;
+        }
+    }
+}
+
+// A scenario the main script cannot start is a failed game, even when the main
+// script then ends as it would after the title.
+TEST(Pellmark, AScenarioThatCannotLoadEndsWithANonZeroCode) {
+    TempFolder game;
+    ASSERT_TRUE(testsupport::WriteSampleGame(game.Host()));
+    std::remove((game.Host() + "/SCRIPT/TITLE.TOB").c_str());
+    Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+    EXPECT_EQ(o.exitCode, 7) << o.output;
+    EXPECT_NE(o.output.find("TITLE"), std::string::npos) << o.output;
+}
+
+// The box names no file; the terminal line says which one and where it was looked for.
+TEST(Pellmark, AGameThatCannotStartNamesTheFileAndTheFolder) {
+    std::string appData;
+    ASSERT_TRUE(platform::Cp932ToUtf8(gamemsg::kAppDataReadFailed, &appData));
+    TempFolder empty, noScripts, parent;
+    noScripts.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
+    const std::string missing = parent.Host() + "/no-such-game";
+    struct Case {
+        const char* label;
+        std::string folder;
+        std::string line;
+    } cases[] = {
+        {"an empty folder", empty.Host(),
+         "pellmark: SCRIPT\\QL_APP.SYS is missing or broken in the game folder " + empty.Host()},
+        {"a folder without scripts", noScripts.Host(),
+         "pellmark: SCRIPT\\QL_APP.SYS is missing or broken in the game folder " + noScripts.Host()},
+        {"a folder that is not there", missing,
+         "pellmark: the game folder " + missing + " does not exist or cannot be opened"},
+    };
+    for (const Case& c : cases) {
+        Outcome o = RunPellmark("/L " + c.folder + " /HEADLESS");
+        EXPECT_EQ(o.exitCode, 1) << c.label;
+        EXPECT_NE(o.output.find(appData), std::string::npos) << c.label << ": " << o.output;
+        EXPECT_NE(o.output.find(c.line + "\n"), std::string::npos) << c.label << ": " << o.output;
+    }
+}
+
+// Random bytes in the settings file would choose input devices that do not
+// exist: the failure shown must be the settings file's own.
+TEST(Pellmark, ADamagedSettingsFileSaysSo) {
+    std::string userConfig, devices;
+    ASSERT_TRUE(platform::Cp932ToUtf8(gamemsg::kUserConfigReadFailed, &userConfig));
+    ASSERT_TRUE(platform::Cp932ToUtf8(gamemsg::kNoInputDevices, &devices));
+    for (uint32_t seed : {1u, 7u, 2026u}) {
+        SCOPED_TRACE(seed);
+        std::vector<uint8_t> noise(100);
+        uint32_t x = seed;
+        for (uint8_t& b : noise) {
+            x = x * 1103515245u + 12345u;
+            b = static_cast<uint8_t>(x >> 16);
+        }
+        TempFolder game;
+        WriteGame(game, 0);
+        game.WriteHostFile("User.Cfg", noise);
+        Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_NE(o.output.find(userConfig), std::string::npos) << o.output;
+        EXPECT_EQ(o.output.find(devices), std::string::npos) << o.output;
+        EXPECT_NE(o.output.find("pellmark: USER.CFG is missing or broken in the game folder " + game.Host()),
+                  std::string::npos)
+            << o.output;
+    }
+}
+
+// Neither the engine nor its launcher takes "--help" for a game folder.
+TEST(Pellmark, HelpPrintsUsageAndAMissingFolderStopsTheLauncher) {
+    for (const char* help : {"--help", "-h"}) {
+        Outcome o = RunPellmark(help);
+        EXPECT_EQ(o.exitCode, 0) << help;
+        EXPECT_EQ(o.output.rfind("usage: pellmark ", 0), 0u) << help << ": " << o.output;
+        o = RunCommand(std::string(PELLMARK_RUN_SH) + " " + help);
+        EXPECT_EQ(o.exitCode, 0) << help;
+        EXPECT_EQ(o.output.rfind("usage: ./run.sh ", 0), 0u) << help << ": " << o.output;
+    }
+    TempFolder parent;
+    const std::string missing = parent.Host() + "/no-such-game";
+    Outcome o = RunCommand(std::string(PELLMARK_RUN_SH) + " " + missing);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.output.rfind("run.sh: no game folder at " + missing + "\n", 0), 0u) << o.output;
+}
+
+TEST(Pellmark, StartClearsTempFilesOfKilledSavesFromTheSaveFolder) {
+    TempFolder game;
+    WriteGame(game, 0);
+    game.WriteHostFile("SAVEDATA/SAVE01.DAT", std::string("slot"));
+    game.WriteHostFile("SAVEDATA/.SAVE01.DAT.Ab12Cd", std::string("half"));
+    game.WriteHostFile("SAVEDATA/.APP_CFG.DAT.x9Y8z7", std::string("half"));
+    Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
+    EXPECT_EQ(o.exitCode, 0) << o.output;
+    struct stat st {};
+    EXPECT_NE(::stat((game.Host() + "/SAVEDATA/.SAVE01.DAT.Ab12Cd").c_str(), &st), 0);
+    EXPECT_NE(::stat((game.Host() + "/SAVEDATA/.APP_CFG.DAT.x9Y8z7").c_str(), &st), 0);
+    EXPECT_EQ(::stat((game.Host() + "/SAVEDATA/SAVE01.DAT").c_str(), &st), 0);
+}
+
 // A FIFO where a game file belongs is refused at its open like any file
 // that cannot be read, instead of blocking start-up for ever.
 TEST(Pellmark, FifoInPlaceOfAGameFileDoesNotHangStartUp) {
@@ -201,7 +340,7 @@ TEST(Pellmark, ApplicationInfoCutShortShowsTheDefaultName) {
     Outcome o = RunPellmark("/L " + game.Host());
     EXPECT_EQ(o.exitCode, 1);
     EXPECT_EQ(o.output.find("Half Read Name"), std::string::npos) << o.output;
-    EXPECT_EQ(o.output.rfind("[PMK DX Application] ", 0), 0u) << o.output;
+    EXPECT_NE(o.output.find("[PMK DX Application] "), std::string::npos) << o.output;
 }
 
 }  // namespace

@@ -157,6 +157,36 @@ TEST(AtomicFile, KilledWriterLeavesTheOldFileOrTheNewOne) {
     }
 }
 
+// A save killed part way leaves its temp file; the next start clears those, and
+// only those, out of the save folder.
+TEST(AtomicFile, StaleTempFilesOfKilledWritersAreRemovedAndNothingElse) {
+    TempFolder dir;
+    dir.WriteHostFile("save.dat", Pattern(10, 1));
+    const std::string target = dir.EnginePath("save.dat");
+    for (int i = 0; i < 3; ++i) {
+        const pid_t child = ::fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            AtomicFile file;
+            if (!file.Begin(target.c_str()) || !file.Write("x", 1)) ::_exit(1);
+            ::raise(SIGKILL);
+        }
+        ::waitpid(child, nullptr, 0);
+    }
+    const std::vector<std::string> kept = {
+        ".hidden", ".save.dat.abc12", ".save.dat.abc-12", "save.dat.abc123", "..abc12",
+    };
+    for (const std::string& name : kept) dir.WriteHostFile(name, Pattern(4, 2));
+    std::filesystem::create_directory(dir.Host() + "/.folder.abc123");
+    ASSERT_EQ(EntriesIn(dir), 1 + kept.size() + 1 + 3);
+
+    EXPECT_EQ(RemoveStaleTempFiles(dir.EnginePath("").c_str()), 3);
+    EXPECT_EQ(EntriesIn(dir), 1 + kept.size() + 1);
+    for (const std::string& name : kept) EXPECT_TRUE(std::filesystem::exists(dir.Host() + "/" + name)) << name;
+    EXPECT_EQ(dir.ReadHostFile("save.dat"), Pattern(10, 1));
+    EXPECT_EQ(RemoveStaleTempFiles(dir.EnginePath("no-such-folder").c_str()), 0);
+}
+
 // Each write has a temp file of its own: writers racing on one target never
 // write into each other's temp file.
 TEST(AtomicFile, RacingWritersEachLeaveAWholeFile) {

@@ -6,6 +6,7 @@
 
 #include "platform/files/FileApi.h"
 #include "platform/files/Folders.h"
+#include "platform/text/CodePage.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TempFolder.h"
 
@@ -43,6 +44,7 @@ TEST(Folders, SpecialFoldersFollowXdgAndAreCreated) {
     ScopedEnv data("XDG_DATA_HOME", dir.Host() + "/data/");
     ScopedEnv home("HOME", dir.Host());
     ScopedEnv docs("XDG_DOCUMENTS_DIR", dir.Host() + "/docs");
+    ScopedEnv config("XDG_CONFIG_HOME", "");
     char out[260];
     ASSERT_TRUE(SHGetSpecialFolderPathA(out, CSIDL_APPDATA, true));
     EXPECT_EQ(std::string(out), dir.EnginePath("data"));
@@ -53,6 +55,51 @@ TEST(Folders, SpecialFoldersFollowXdgAndAreCreated) {
     ASSERT_TRUE(SHGetSpecialFolderPathA(out, CSIDL_DESKTOP, true));
     EXPECT_EQ(std::string(out), dir.EnginePath("Desktop"));
     EXPECT_FALSE(SHGetSpecialFolderPathA(out, 0x7777, true));
+}
+
+// Without the variables the user folders are where xdg-user-dir finds them:
+// on a Japanese desktop the documents folder is ~/ドキュメント.
+TEST(Folders, UserFoldersComeFromUserDirsWhenTheVariablesAreUnset) {
+    const std::string docsName = "\xE3\x83\x89\xE3\x82\xAD\xE3\x83\xA5\xE3\x83\xA1\xE3\x83\xB3\xE3\x83\x88";
+    TempFolder dir;
+    ScopedEnv home("HOME", dir.Host());
+    ScopedEnv docs("XDG_DOCUMENTS_DIR", "");
+    ScopedEnv desktop("XDG_DESKTOP_DIR", "");
+    ScopedEnv pictures("XDG_PICTURES_DIR", "");
+    struct Case {
+        const char* label;
+        std::string configHome;  // "" : ~/.config
+        std::string lines;
+        int csidl;
+        std::string expected;  // host path below dir
+    } cases[] = {
+        {"documents below $HOME", "",
+         "# written by xdg-user-dirs-update\nXDG_DOCUMENTS_DIR=\"$HOME/" + docsName + "\"\n", CSIDL_PERSONAL, docsName},
+        {"an absolute path, under XDG_CONFIG_HOME", dir.Host() + "/cfg",
+         "XDG_PICTURES_DIR=\"" + dir.Host() + "/Bilder\"\n", CSIDL_MYPICTURES, "Bilder"},
+        {"the last line wins, escapes undone", "",
+         "XDG_DESKTOP_DIR=\"$HOME/old\"\n  XDG_DESKTOP_DIR=\"$HOME/My \\\"Desk\\\"\"\n", CSIDL_DESKTOP, "My \"Desk\""},
+        {"a relative path is ignored", "", "XDG_DOCUMENTS_DIR=\"docs\"\n", CSIDL_PERSONAL, "Documents"},
+        {"no line for it", "", "XDG_MUSIC_DIR=\"$HOME/m\"\n", CSIDL_PERSONAL, "Documents"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ScopedEnv config("XDG_CONFIG_HOME", c.configHome);
+        dir.WriteHostFile((c.configHome.empty() ? ".config" : "cfg") + std::string("/user-dirs.dirs"), c.lines);
+        char out[260];
+        ASSERT_TRUE(SHGetSpecialFolderPathA(out, c.csidl, true));
+        EXPECT_TRUE(dir.HostExists(c.expected));
+        std::string engineName;
+        ASSERT_TRUE(Utf8ToCp932(c.expected, &engineName));
+        EXPECT_EQ(std::string(out), dir.EnginePath(engineName));
+        std::remove((dir.Host() + "/.config/user-dirs.dirs").c_str());
+        std::remove((dir.Host() + "/cfg/user-dirs.dirs").c_str());
+    }
+    ScopedEnv set("XDG_DOCUMENTS_DIR", dir.Host() + "/set");
+    dir.WriteHostFile(".config/user-dirs.dirs", "XDG_DOCUMENTS_DIR=\"$HOME/other\"\n");
+    char out[260];
+    ASSERT_TRUE(SHGetSpecialFolderPathA(out, CSIDL_PERSONAL, true));
+    EXPECT_EQ(std::string(out), dir.EnginePath("set"));
 }
 
 }  // namespace

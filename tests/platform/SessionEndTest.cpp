@@ -3,9 +3,11 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <chrono>
 #include <future>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/win/Message.h"
@@ -81,6 +83,22 @@ TEST_F(SessionEndTest, SigtermAsksTheWindowsOnTheirThreadThenEnds) {
     // The questions are sent to this thread: they run while it waits for messages.
     while (Seen().size() < 4) WaitMessage();
     done.get();
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"end a 1", "end b 1", "query a", "query b"}));
+}
+
+// A desktop box blocks the window's thread in a host call: the questions of a
+// logout still reach the windows while it is up.
+TEST_F(SessionEndTest, WindowsAnswerWhileTheirThreadWaitsForABox) {
+    std::promise<bool> agreed;
+    std::future<bool> outcome = agreed.get_future();
+    std::thread logout([&agreed] { agreed.set_value(EndSession()); });
+    const int answer = RunServingSends([&outcome] {
+        // The box stays up until the logout has its answer (or long past when it cannot get one).
+        return outcome.wait_for(std::chrono::seconds(20)) == std::future_status::ready ? 7 : -1;
+    });
+    logout.join();
+    EXPECT_EQ(answer, 7);
+    EXPECT_TRUE(outcome.get());
     EXPECT_EQ(Seen(), (std::vector<std::string>{"end a 1", "end b 1", "query a", "query b"}));
 }
 

@@ -84,6 +84,25 @@ TEST_F(TgsLog, AnEntryWhoseCountGrewRestoresNothing) {
     EXPECT_FALSE(Read("B", 1));
 }
 
+// A log from another tool may set the unused bits of an entry's last byte.
+TEST_F(TgsLog, BitsPastAnEntrysCountAreClearedOnLoad) {
+    ReadLogSpec log;
+    log.entries = {{"A", {10, {0xFF, 0xFF}}, {4, {0xF1}}}, {"C", {3, {0xFC}}, {1, {0xFE}}}};
+    for (bool packed : {false, true}) {
+        SCOPED_TRACE(packed);
+        log.packed = packed;
+        File("L") = WriteReadLog(log);
+        Table({{"A", 10, 4}, {"B", 12, 0}, {"C", 3, 1}});
+        ASSERT_EQ(vm->LoadLog("L"), 0);
+        EXPECT_EQ(vm->GetReadMessageCount("A"), 10u);
+        EXPECT_TRUE(vm->IsAllRead("A"));
+        EXPECT_EQ(vm->GetReadMessageCount("C"), 1u);  // only bit 2 of its three
+        EXPECT_EQ(vm->GetReadMessageCount(nullptr), 11u);
+        EXPECT_EQ(vm->NameTable()[0].second.CountSet(), 1);
+        EXPECT_EQ(vm->NameTable()[2].second.CountSet(), 0);
+    }
+}
+
 TEST_F(TgsLog, DuplicateNamesTakeTheFileEntriesInOrder) {
     Table({{"D", 8, 0}, {"D", 8, 0}});
     ReadLogSpec log;

@@ -64,6 +64,18 @@ TEST_F(Tgs, LoadsBothMagicsAlikeExceptTheEntryTable) {
     }
 }
 
+// One odd entry word must not make every label of the scenario unplayable.
+TEST_F(Tgs, AnEntryPastTheStreamStillLoadsTheScript) {
+    TobSpec spec = Script();
+    spec.entries[1] = 1000;
+    Put("X", spec);
+    ASSERT_EQ(vm.LoadScript("X"), 0);
+    EXPECT_EQ(TgsScriptVm::GetTableEntry(vm.CurrentScript(), 0), 10);
+    EXPECT_EQ(TgsScriptVm::GetTableEntry(vm.CurrentScript(), 2), 30);
+    EXPECT_EQ(At(vm.Jump(nullptr, "mid", 0)), 40);
+    EXPECT_EQ(vm.Jump(nullptr, nullptr, 1000), 0u);  // reaching that entry's offset fails as a jump
+}
+
 TEST_F(Tgs, BrokenTobFilesAreRefusedWithTwo) {
     struct Case {
         const char* name;
@@ -75,7 +87,6 @@ TEST_F(Tgs, BrokenTobFilesAreRefusedWithTwo) {
         {"label offset past the stream", [](TobSpec& s) { s.labels[1].second = 101; }},
         {"entry section past the file", [](TobSpec& s) { s.entrySectionSize = 5000; }},
         {"entry table larger than its section", [](TobSpec& s) { s.entryCount = 4; }},
-        {"entry past the stream", [](TobSpec& s) { s.entries[0] = 1000; }},
     };
     for (const Case& c : cases) {
         TobSpec spec = Script();

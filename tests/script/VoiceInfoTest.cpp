@@ -60,6 +60,20 @@ TEST_F(Voices, TableHoldsCharactersPrefixesAndShownNames) {
     EXPECT_EQ(host().Voices().FindPrefix("zz"), -1);
 }
 
+// Tools other than ours leave bytes after the extension's NUL inside its field.
+TEST_F(Voices, ExtensionFieldSlackAfterTheNulIsSkipped) {
+    for (const std::string& slack : {std::string("\x01"), std::string("XY\0Z", 4), std::string(4, '\xFF')}) {
+        VoiceInfoSpec spec = Cast();
+        spec.extensionSlack = slack;
+        Load(WriteVoiceInfo(spec).bytes);
+        SCOPED_TRACE(slack.size());
+        EXPECT_STREQ(host().Voices().Extension(), "OGG");
+        ASSERT_EQ(host().Voices().Characters().size(), 3u);
+        EXPECT_STREQ(host().Voices().ShownName(2), "Dark");
+        EXPECT_EQ(host().Voices().FindPrefix("bo01"), 3);
+    }
+}
+
 TEST_F(Voices, BrokenFilesLeaveAnEmptyTable) {
     struct Case {
         const char* name;

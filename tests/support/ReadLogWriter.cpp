@@ -59,9 +59,10 @@ std::vector<uint8_t> WriteReadLog(const ReadLogSpec& spec) {
 
 FieldFile WriteVoiceInfo(const VoiceInfoSpec& spec) {
     FieldWriter w;
-    w.U8("n", static_cast<uint8_t>(spec.extensionLengthOverride >= 0 ? spec.extensionLengthOverride
-                                                                     : spec.extension.size() + 1));
-    w.Bytes("extension", spec.extension + std::string(1, '\0'));
+    w.U8("n", static_cast<uint8_t>(spec.extensionLengthOverride >= 0
+                                       ? spec.extensionLengthOverride
+                                       : spec.extension.size() + 1 + spec.extensionSlack.size()));
+    w.Bytes("extension", spec.extension + std::string(1, '\0') + spec.extensionSlack);
     uint32_t total = 0;
     for (const auto& c : spec.characters) total += static_cast<uint32_t>(c.prefixes.size());
     w.U32("P", spec.prefixTotalOverride >= 0 ? static_cast<uint32_t>(spec.prefixTotalOverride) : total);

@@ -39,6 +39,7 @@ struct VoiceInfoSpec {
     std::vector<VoiceCharacterSpec> characters;
     int64_t prefixTotalOverride = -1;
     int extensionLengthOverride = -1;
+    std::string extensionSlack;  // bytes after the extension's NUL, inside its field
 };
 FieldFile WriteVoiceInfo(const VoiceInfoSpec& spec);
 

@@ -326,9 +326,16 @@ public:
         box.numbuttons = int(data.size());
         box.buttons = data.data();
         int chosen = -1;
-        if (SDL_ShowMessageBox(&box, &chosen) != 0) {
+        // The box blocks its thread: this one meanwhile answers a logout's questions to its windows.
+        std::string error;  // SDL keeps its error per thread
+        const int shown = RunServingSends([&] {
+            const int r = SDL_ShowMessageBox(&box, &chosen);
+            if (r != 0) error = SDL_GetError();
+            return r;
+        });
+        if (shown != 0) {
             // No box can be shown: the terminal gets it and the default button answers.
-            std::fprintf(stderr, "pellmark: no message box (%s)\n[%s] %s\n", SDL_GetError(),
+            std::fprintf(stderr, "pellmark: no message box (%s)\n[%s] %s\n", error.c_str(),
                          Cp932ToTerminal(r.caption).c_str(), Cp932ToTerminal(r.text).c_str());
             return buttons[defaultIndex].id;
         }

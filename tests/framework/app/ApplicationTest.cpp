@@ -257,7 +257,8 @@ TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
     SetCreateSurfaceFault(DDSCAPS_FLIP);
     bool sawFatal = false;
     app.onStartupComplete = [&](TestApp& a) { sawFatal = a.FatalErrorCode() == 2; };
-    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+    // The forced end the box reports is the process's exit code too.
+    EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 2);
     EXPECT_TRUE(sawFatal);
     auto shown = dialogs.Shown();
     ASSERT_EQ(shown.size(), 1u);

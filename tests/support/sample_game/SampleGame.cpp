@@ -422,7 +422,7 @@ std::vector<uint8_t> ButtonMap(const std::string& prefix, int x0, int y0, int dx
 
 std::vector<uint32_t> SampleTitlePixels() { return TitlePicture().argb; }
 
-std::vector<SampleGameFile> SampleGameFiles() {
+std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     std::vector<SampleGameFile> files;
     auto add = [&](const std::string& path, std::vector<uint8_t> bytes) { files.push_back({path, std::move(bytes)}); };
 
@@ -432,7 +432,7 @@ std::vector<SampleGameFile> SampleGameFiles() {
     w.height = kH;
     w.menuId = 1;
     w.acceleratorId = 1;
-    w.saveFolderKind = 1;
+    w.saveFolderKind = saveFolderKind;
     add("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
     add("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {"PMKSAMPLE", Sjis("ペルマーク見本"), "", "", ""}));
     // Single-thread, every CPU feature allowed, drawn through a screen canvas with layers; windowed.
@@ -530,10 +530,10 @@ std::vector<SampleGameFile> SampleGameFiles() {
     return files;
 }
 
-bool WriteSampleGame(const std::string& hostFolder) {
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const SampleGameFile& f : SampleGameFiles()) {
+    for (const SampleGameFile& f : SampleGameFiles(saveFolderKind)) {
         const fs::path path = fs::path(hostFolder) / f.path;
         fs::create_directories(path.parent_path(), ec);
         if (ec) return false;

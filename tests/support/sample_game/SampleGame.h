@@ -29,10 +29,12 @@ struct SampleGameFile {
     std::string path;
     std::vector<uint8_t> bytes;
 };
-std::vector<SampleGameFile> SampleGameFiles();
+// saveFolderKind as QL_APP.SYS stores it: 1 keeps the saves in the game's own
+// SAVEDATA (tests), 0 in the player's documents folder (what players are given).
+std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind = 1);
 
 // Writes the game into hostFolder: false when a file cannot be written.
-bool WriteSampleGame(const std::string& hostFolder);
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1);
 
 // The title picture's pixels (0xAARRGGBB, rows top-down) as the game stores it.
 std::vector<uint32_t> SampleTitlePixels();
