@@ -298,8 +298,7 @@ int32_t Native_SetMovieScalarA(NativeArgs& args) {
     const double v = Fixed(args.i32(0));
     if (args.Faulted()) return -1;
     return Dispatch(
-        -1, [&](DShowPrimMovie& m) { return m.SetScalarA(v); },
-        [&](DShowSpriteMovie& m) { return m.SetScalarA(v); },
+        -1, [&](DShowPrimMovie& m) { return m.SetScalarA(v); }, [&](DShowSpriteMovie& m) { return m.SetScalarA(v); },
         [&](DShowMovieObject& m) { return m.SetScalarA(v); });
 }
 
@@ -307,8 +306,7 @@ int32_t Native_SetMovieScalarB(NativeArgs& args) {
     const double v = Fixed(args.i32(0));
     if (args.Faulted()) return -1;
     return Dispatch(
-        -1, [&](DShowPrimMovie& m) { return m.SetScalarB(v); },
-        [&](DShowSpriteMovie& m) { return m.SetScalarB(v); },
+        -1, [&](DShowPrimMovie& m) { return m.SetScalarB(v); }, [&](DShowSpriteMovie& m) { return m.SetScalarB(v); },
         [&](DShowMovieObject& m) { return m.SetScalarB(v); });
 }
 

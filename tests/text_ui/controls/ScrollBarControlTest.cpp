@@ -261,8 +261,10 @@ TEST_F(ScrollBarControlTest, ArrowsSitAtBothEndsOfTheTrack) {
         int32_t x, y;  // where the bar goes after creation
         int32_t trackX, trackY, arrow2X, arrow2Y;
     } cases[] = {
-        {true, 5, 7, 5, 23, 5, 191},   {true, 30, 40, 30, 56, 30, 224},
-        {false, 5, 7, 21, 7, 189, 7},  {false, 30, 40, 46, 40, 214, 40},
+        {true, 5, 7, 5, 23, 5, 191},
+        {true, 30, 40, 30, 56, 30, 224},
+        {false, 5, 7, 21, 7, 189, 7},
+        {false, 30, 40, 46, 40, 214, 40},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " at " << c.x << "," << c.y);
