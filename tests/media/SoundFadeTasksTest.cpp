@@ -182,6 +182,45 @@ TEST_F(SoundFadeTasksTest, CrossFadeWithOverlapZeroStartsTheNewPieceAfterTheOld)
     EXPECT_EQ(manager.CurrentBgm().volume, 100);
 }
 
+// Ducking 200 by half: 500 ms down to 100, held while the voice plays, more
+// than 1000 ms of quiet, then 1000 ms back up to 200; each stage to the millisecond.
+TEST_F(SoundFadeTasksTest, DuckStagesLastTheirExactTimes) {
+    ASSERT_EQ(manager.PlayBgm("old", nullptr, true), 0);
+    manager.SetBgmVolume(-1, 200, true);
+    ASSERT_EQ(manager.LoadChannel(0, "voice", 0, false), 0);
+    ASSERT_EQ(manager.PlayChannel(0, false), 0);
+    ASSERT_NE(manager.StartBgmDuck(&fades, 0, 0.5), nullptr);
+    fades.RunDue(platform::timeGetTime());  // the lowering starts here
+    struct Stage {
+        const char* what;
+        uint32_t ms;  // moved forward one millisecond at a time
+        int volume;
+        size_t running;
+    } stages[] = {
+        {"a millisecond before the low level", 499, 101, 1},
+        {"low", 1, 100, 1},
+        {"held while the voice plays", 99, 100, 1},
+    };
+    for (const Stage& s : stages) {
+        Advance(s.ms, 1);
+        EXPECT_EQ(manager.MusicVolume(), s.volume) << s.what;
+        EXPECT_EQ(fades.Count(), s.running) << s.what;
+    }
+    manager.StopChannel(0);
+    Advance(1, 1);  // the quiet starts here
+    const Stage after[] = {
+        {"1000 ms of quiet is not yet more", 1000, 100, 1},
+        {"the rise starts", 1, 100, 1},
+        {"a millisecond before the end", 999, 199, 1},
+        {"back to the level before", 1, 200, 0},
+    };
+    for (const Stage& s : after) {
+        Advance(s.ms, 1);
+        EXPECT_EQ(manager.MusicVolume(), s.volume) << s.what;
+        EXPECT_EQ(fades.Count(), s.running) << s.what;
+    }
+}
+
 TEST_F(SoundFadeTasksTest, DuckingTwiceHoldsLowOnceAndRestoresOnce) {
     ASSERT_EQ(manager.PlayBgm("old", nullptr, true), 0);
     manager.SetBgmVolume(-1, 200, true);
