@@ -55,7 +55,7 @@ const BuiltInEffect kBuiltIn[] = {
     {kStaffName, kEffectStaffRoll, &StaffRollEffect::Create, nullptr, nullptr},
 };
 
-constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",
+constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",   "bg_blur",   "bg_rast",   "bg_haze",
                                          "bg_loop", "bg_cross", "bg_panime", "sp_panime", "bg_anime"};
 
 }  // namespace
