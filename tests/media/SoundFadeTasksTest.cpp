@@ -193,28 +193,22 @@ TEST_F(SoundFadeTasksTest, DuckStagesLastTheirExactTimes) {
     fades.RunDue(platform::timeGetTime());  // the lowering starts here
     struct Stage {
         const char* what;
-        uint32_t ms;  // moved forward one millisecond at a time
+        bool stopVoice;
+        uint32_t ms;  // then moved forward one millisecond at a time
         int volume;
         size_t running;
     } stages[] = {
-        {"a millisecond before the low level", 499, 101, 1},
-        {"low", 1, 100, 1},
-        {"held while the voice plays", 99, 100, 1},
+        {"a millisecond before the low level", false, 499, 101, 1},
+        {"low", false, 1, 100, 1},
+        {"held while the voice plays", false, 99, 100, 1},
+        {"the voice ends: the quiet starts", true, 1, 100, 1},
+        {"1000 ms of quiet is not yet more", false, 1000, 100, 1},
+        {"the rise starts", false, 1, 100, 1},
+        {"a millisecond before the end", false, 999, 199, 1},
+        {"back to the level before", false, 1, 200, 0},
     };
     for (const Stage& s : stages) {
-        Advance(s.ms, 1);
-        EXPECT_EQ(manager.MusicVolume(), s.volume) << s.what;
-        EXPECT_EQ(fades.Count(), s.running) << s.what;
-    }
-    manager.StopChannel(0);
-    Advance(1, 1);  // the quiet starts here
-    const Stage after[] = {
-        {"1000 ms of quiet is not yet more", 1000, 100, 1},
-        {"the rise starts", 1, 100, 1},
-        {"a millisecond before the end", 999, 199, 1},
-        {"back to the level before", 1, 200, 0},
-    };
-    for (const Stage& s : after) {
+        if (s.stopVoice) manager.StopChannel(0);
         Advance(s.ms, 1);
         EXPECT_EQ(manager.MusicVolume(), s.volume) << s.what;
         EXPECT_EQ(fades.Count(), s.running) << s.what;
