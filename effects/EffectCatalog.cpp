@@ -29,8 +29,6 @@ namespace pmk {
 
 namespace {
 
-EffectObject* NothingMade(int32_t) { return nullptr; }
-
 const BuiltInEffect kBuiltIn[] = {
     {kBgZoomName, kEffectLayer, &BgZoomEffect::Create, &SetLayerZoomViewVa, &SetLayerZoomView},
     {kBgRotName, kEffectLayer, &BgRotEffect::Create, nullptr, nullptr},
@@ -57,9 +55,8 @@ const BuiltInEffect kBuiltIn[] = {
     {kStaffName, kEffectStaffRoll, &StaffRollEffect::Create, nullptr, nullptr},
 };
 
-constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",    "bg_blur",   "bg_rast",  "bg_haze",
+constexpr const char* kStartupOrder[] = {"bg_zoom", "bg_rot",   "bg_blur",   "bg_rast",   "bg_haze",
                                          "bg_loop", "bg_cross", "bg_panime", "sp_panime", "bg_anime"};
-constexpr uint8_t kStartupKinds[] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 0};
 
 }  // namespace
 
@@ -72,11 +69,9 @@ const BuiltInEffect* FindBuiltInEffect(const char* name) {
 }
 
 void RegisterStartupEffects(DcpObjectManager& registry) {
-    for (size_t i = 0; i < std::size(kStartupOrder); ++i) {
-        if (const BuiltInEffect* e = FindBuiltInEffect(kStartupOrder[i]))
+    for (const char* name : kStartupOrder) {
+        if (const BuiltInEffect* e = FindBuiltInEffect(name))
             registry.RegisterBuiltIn(e->factory, e->name, e->kind, e->assist, e->assist2, 0);
-        else
-            registry.RegisterBuiltIn(&NothingMade, kStartupOrder[i], kStartupKinds[i], nullptr, nullptr, 0);
     }
 }
 

@@ -21,8 +21,7 @@ struct BuiltInEffect {
 const BuiltInEffect* FindBuiltInEffect(const char* name);
 
 // Start-up's keywords in their order: bg_zoom, bg_rot, bg_blur, bg_rast,
-// bg_haze, bg_loop, bg_cross, bg_panime, sp_panime, bg_anime. Keywords not
-// built here are registered with a factory that makes nothing.
+// bg_haze, bg_loop, bg_cross, bg_panime, sp_panime, bg_anime.
 void RegisterStartupEffects(DcpObjectManager& registry);
 
 // Gives the screen effects and the path effects' random segment times the

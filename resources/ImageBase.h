@@ -46,6 +46,12 @@ public:
     virtual int32_t GetOffsetY() const { return offsetY_; }
     virtual void SetOffsetX(int32_t x) { offsetX_ = x; }
     virtual void SetOffsetY(int32_t y) { offsetY_ = y; }
+    // The offsets as canvases know them: two words a canvas only stores and
+    // returns, its own rather than its embedded image's.
+    int32_t GetSpareWord1() const { return GetOffsetX(); }
+    int32_t GetSpareWord2() const { return GetOffsetY(); }
+    void SetSpareWord1(int32_t value) { SetOffsetX(value); }
+    void SetSpareWord2(int32_t value) { SetOffsetY(value); }
     virtual void SetOwnerTag(uint32_t tag) { ownerTag_ = tag; }
     virtual uint32_t GetOwnerTag() const { return ownerTag_; }
 

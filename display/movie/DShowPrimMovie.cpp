@@ -83,10 +83,10 @@ int DShowPrimMovie::Resume() { return control_ ? control_->Resume() : -1; }
 int DShowPrimMovie::Stop() { return control_ ? control_->Stop() : -1; }
 int DShowPrimMovie::GetPlayPosition(int64_t* time) { return control_ ? control_->GetPlayPosition(time) : 0; }
 int DShowPrimMovie::SetPlayPosition(int64_t time) { return control_ ? control_->SetPlayPosition(time) : -1; }
-int DShowPrimMovie::ForwardSlot9(int64_t* time) { return control_ ? control_->GetDuration(time) : 0; }
-int DShowPrimMovie::ForwardSlot10(int32_t* status) { return control_ ? control_->GetStatus(status) : -1; }
-int DShowPrimMovie::ForwardSlot12(double value) { return control_ ? control_->SetRealValue1(value) : -1; }
-int DShowPrimMovie::ForwardSlot13(double value) { return control_ ? control_->SetRealValue2(value) : -1; }
+int DShowPrimMovie::QueryTimeValue(int64_t* time) { return control_ ? control_->GetDuration(time) : 0; }
+int DShowPrimMovie::QueryState(int32_t* status) { return control_ ? control_->GetStatus(status) : -1; }
+int DShowPrimMovie::SetScalarA(double value) { return control_ ? control_->SetRealValue1(value) : -1; }
+int DShowPrimMovie::SetScalarB(double value) { return control_ ? control_->SetRealValue2(value) : -1; }
 
 int DShowPrimMovie::SetVolume(int32_t volume) {
     if (!control_) return -1;

@@ -45,11 +45,11 @@ public:
     int Stop();
     int GetPlayPosition(int64_t* time);
     int SetPlayPosition(int64_t time);
-    int ForwardSlot9(int64_t* time);
-    int ForwardSlot10(int32_t* status);
+    int QueryTimeValue(int64_t* time);
+    int QueryState(int32_t* status);
     int SetVolume(int32_t volume);
-    int ForwardSlot12(double value);
-    int ForwardSlot13(double value);
+    int SetScalarA(double value);
+    int SetScalarB(double value);
 
     int GetKind() const override { return kPrimMovie; }
     int32_t GetX() const override { return x_; }

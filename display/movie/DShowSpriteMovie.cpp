@@ -73,10 +73,10 @@ int DShowSpriteMovie::Resume() { return control_ ? control_->Resume() : -1; }
 int DShowSpriteMovie::Stop() { return control_ ? control_->Stop() : -1; }
 int DShowSpriteMovie::GetPlayPosition(int64_t* time) { return control_ ? control_->GetPlayPosition(time) : 0; }
 int DShowSpriteMovie::SetPlayPosition(int64_t time) { return control_ ? control_->SetPlayPosition(time) : -1; }
-int DShowSpriteMovie::ForwardSlot9(int64_t* time) { return control_ ? control_->GetDuration(time) : 0; }
-int DShowSpriteMovie::ForwardSlot10(int32_t* status) { return control_ ? control_->GetStatus(status) : -1; }
-int DShowSpriteMovie::ForwardSlot12(double value) { return control_ ? control_->SetRealValue1(value) : -1; }
-int DShowSpriteMovie::ForwardSlot13(double value) { return control_ ? control_->SetRealValue2(value) : -1; }
+int DShowSpriteMovie::QueryTimeValue(int64_t* time) { return control_ ? control_->GetDuration(time) : 0; }
+int DShowSpriteMovie::QueryState(int32_t* status) { return control_ ? control_->GetStatus(status) : -1; }
+int DShowSpriteMovie::SetScalarA(double value) { return control_ ? control_->SetRealValue1(value) : -1; }
+int DShowSpriteMovie::SetScalarB(double value) { return control_ ? control_->SetRealValue2(value) : -1; }
 
 int DShowSpriteMovie::SetVolume(int32_t volume) {
     if (!control_) return -1;

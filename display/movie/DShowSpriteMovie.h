@@ -43,11 +43,11 @@ public:
     int Stop();
     int GetPlayPosition(int64_t* time);
     int SetPlayPosition(int64_t time);
-    int ForwardSlot9(int64_t* time);
-    int ForwardSlot10(int32_t* status);
+    int QueryTimeValue(int64_t* time);
+    int QueryState(int32_t* status);
     int SetVolume(int32_t volume);
-    int ForwardSlot12(double value);
-    int ForwardSlot13(double value);
+    int SetScalarA(double value);
+    int SetScalarB(double value);
 
     void SetDirty(bool dirty) override { Drawable::SetDirty(dirty); }
     int32_t GetWidth() const override { return sourceRect_.Width(); }

@@ -138,8 +138,8 @@ int DShowMovieObject::SetDisplayRect(const Rect& rect) {
 
 int DShowMovieObject::GetPlayPosition(int64_t* time) { return movie_ ? movie_->GetPlayPosition(time) : 0; }
 int DShowMovieObject::SetPlayPosition(int64_t time) { return movie_ ? movie_->SetPlayPosition(time) : -1; }
-int DShowMovieObject::ForwardSlot13(int64_t* time) { return movie_ ? movie_->GetDuration(time) : 0; }
-int DShowMovieObject::ForwardSlot14(int32_t* status) { return movie_ ? movie_->GetStatus(status) : -1; }
+int DShowMovieObject::QueryTimeValue(int64_t* time) { return movie_ ? movie_->GetDuration(time) : 0; }
+int DShowMovieObject::QueryState(int32_t* status) { return movie_ ? movie_->GetStatus(status) : -1; }
 
 int DShowMovieObject::SetVolume(int32_t volume) {
     if (!movie_) return -1;
@@ -147,10 +147,10 @@ int DShowMovieObject::SetVolume(int32_t volume) {
     return movie_->SetVolume(MovieVolumeAttenuation(volume));
 }
 
-int DShowMovieObject::ForwardSlot18() { return movie_ ? movie_->Operation18() : -1; }
-int DShowMovieObject::ForwardSlot19(int32_t value) { return movie_ ? movie_->Operation19(value) : -1; }
-int DShowMovieObject::ForwardSlot20(double value) { return movie_ ? movie_->SetRealValue1(value) : -1; }
-int DShowMovieObject::ForwardSlot21(double value) { return movie_ ? movie_->SetRealValue2(value) : -1; }
+int DShowMovieObject::SendCommand() { return movie_ ? movie_->Operation18() : -1; }
+int DShowMovieObject::SetOption(int32_t value) { return movie_ ? movie_->Operation19(value) : -1; }
+int DShowMovieObject::SetScalarA(double value) { return movie_ ? movie_->SetRealValue1(value) : -1; }
+int DShowMovieObject::SetScalarB(double value) { return movie_ ? movie_->SetRealValue2(value) : -1; }
 
 void DShowMovieObject::ProcessEvents() {
     if (!movie_) return;

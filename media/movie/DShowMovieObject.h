@@ -32,13 +32,13 @@ public:
     int SetDisplayRect(const Rect& rect);
     int GetPlayPosition(int64_t* time);
     int SetPlayPosition(int64_t time);
-    int ForwardSlot13(int64_t* time);
-    int ForwardSlot14(int32_t* status);
+    int QueryTimeValue(int64_t* time);
+    int QueryState(int32_t* status);
     int SetVolume(int32_t volume);
-    int ForwardSlot18();
-    int ForwardSlot19(int32_t value);
-    int ForwardSlot20(double value);
-    int ForwardSlot21(double value);
+    int SendCommand();
+    int SetOption(int32_t value);
+    int SetScalarA(double value);
+    int SetScalarB(double value);
     // Drains the module's events, acting on end and stop.
     void ProcessEvents();
 

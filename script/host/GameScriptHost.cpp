@@ -38,18 +38,9 @@ SoundManager* gSoundManager = nullptr;
 
 namespace {
 
-// Keywords whose classes are not built yet are known, but nothing is made for them.
-EffectObject* EffectNotMade(int32_t) { return nullptr; }
-
-struct Named {
-    const char* name;
-    uint8_t type;
-};
-
-constexpr Named kEffects[] = {
-    {"quake", 3},   {"noise", 3}, {"sp_cfade", 1}, {"sp_change", 1}, {"sp_parts", 1}, {"sp_fade", 1}, {"sp_gfade", 1},
-    {"sp_loop", 1}, {"staff", 2}, {"paper", 3},    {"light", 3},     {"snow", 3},     {"rain", 3},
-};
+// The script's effect keywords in registration order; each kind comes from the catalogue.
+constexpr const char* kEffects[] = {"quake",   "noise", "sp_cfade", "sp_change", "sp_parts", "sp_fade", "sp_gfade",
+                                    "sp_loop", "staff", "paper",    "light",     "snow",     "rain"};
 
 GameScriptHost* HostOf(NativeArgs& args) { return dynamic_cast<GameScriptHost*>(args.Vm()); }
 
@@ -219,11 +210,9 @@ void GameScriptHost::RegisterEffects() {
     if (gTransitionRegistry) RegisterHostTransitions(*gTransitionRegistry);
     if (gEffectRegistry) {
         ConnectScreenEffectRandom();
-        for (const Named& e : kEffects) {
-            const BuiltInEffect* built = FindBuiltInEffect(e.name);
-            gEffectRegistry->RegisterBuiltIn(built ? built->factory : &EffectNotMade, built ? built->name : e.name,
-                                             e.type, built ? built->assist : nullptr, built ? built->assist2 : nullptr,
-                                             0);
+        for (const char* name : kEffects) {
+            if (const BuiltInEffect* e = FindBuiltInEffect(name))
+                gEffectRegistry->RegisterBuiltIn(e->factory, e->name, e->kind, e->assist, e->assist2, 0);
         }
         // The credits play their music through the host's sound manager.
         gStaffRollSoundManager = sound_.get();

@@ -243,15 +243,15 @@ int32_t Native_GetMovieTimeValue(NativeArgs&) {
     const int32_t found = Dispatch(
         0,
         [&](DShowPrimMovie& m) {
-            m.ForwardSlot9(&time);
+            m.QueryTimeValue(&time);
             return 1;
         },
         [&](DShowSpriteMovie& m) {
-            m.ForwardSlot9(&time);
+            m.QueryTimeValue(&time);
             return 1;
         },
         [&](DShowMovieObject& m) {
-            m.ForwardSlot13(&time);
+            m.QueryTimeValue(&time);
             return 1;
         });
     return found ? Ms(time) : 0;
@@ -262,15 +262,15 @@ int32_t Native_GetMovieState(NativeArgs&) {
     const int32_t found = Dispatch(
         0,
         [&](DShowPrimMovie& m) {
-            m.ForwardSlot10(&state);
+            m.QueryState(&state);
             return 1;
         },
         [&](DShowSpriteMovie& m) {
-            m.ForwardSlot10(&state);
+            m.QueryState(&state);
             return 1;
         },
         [&](DShowMovieObject& m) {
-            m.ForwardSlot14(&state);
+            m.QueryState(&state);
             return 1;
         });
     return found ? state : 0;
@@ -284,32 +284,30 @@ int32_t Native_SetMovieVolume(NativeArgs& args) {
 
 int32_t Native_SendMovieCommand(NativeArgs&) {
     LockGuard guard(MovieLock());
-    return gWindowMovie ? gWindowMovie->ForwardSlot18() : 2;
+    return gWindowMovie ? gWindowMovie->SendCommand() : 2;
 }
 
 int32_t Native_SetMovieOption(NativeArgs& args) {
     const int32_t value = args.i32(0);
     if (args.Faulted()) return 2;
     LockGuard guard(MovieLock());
-    return gWindowMovie ? gWindowMovie->ForwardSlot19(value) : 2;
+    return gWindowMovie ? gWindowMovie->SetOption(value) : 2;
 }
 
 int32_t Native_SetMovieScalarA(NativeArgs& args) {
     const double v = Fixed(args.i32(0));
     if (args.Faulted()) return -1;
     return Dispatch(
-        -1, [&](DShowPrimMovie& m) { return m.ForwardSlot12(v); },
-        [&](DShowSpriteMovie& m) { return m.ForwardSlot12(v); },
-        [&](DShowMovieObject& m) { return m.ForwardSlot20(v); });
+        -1, [&](DShowPrimMovie& m) { return m.SetScalarA(v); }, [&](DShowSpriteMovie& m) { return m.SetScalarA(v); },
+        [&](DShowMovieObject& m) { return m.SetScalarA(v); });
 }
 
 int32_t Native_SetMovieScalarB(NativeArgs& args) {
     const double v = Fixed(args.i32(0));
     if (args.Faulted()) return -1;
     return Dispatch(
-        -1, [&](DShowPrimMovie& m) { return m.ForwardSlot13(v); },
-        [&](DShowSpriteMovie& m) { return m.ForwardSlot13(v); },
-        [&](DShowMovieObject& m) { return m.ForwardSlot21(v); });
+        -1, [&](DShowPrimMovie& m) { return m.SetScalarB(v); }, [&](DShowSpriteMovie& m) { return m.SetScalarB(v); },
+        [&](DShowMovieObject& m) { return m.SetScalarB(v); });
 }
 
 int32_t Native_GetMovieSprite(NativeArgs&) {

@@ -71,6 +71,34 @@ TEST_F(CanvasTest, CreateFillsBlackAndSetsUpTheLayer) {
     EXPECT_EQ(memory.GetImage()->GetDC(), nullptr);
 }
 
+// Handles and the factory keep their words on the canvas itself: the embedded
+// picture, which loaders and copies fill, must not see them.
+TEST_F(CanvasTest, SpareWordsAndOwnerTagAreTheCanvasOwn) {
+    DcCanvas dc;
+    ASSERT_EQ(dc.Create(8, 8, 32, 1), 0);
+    MemoryCanvas memory;
+    ASSERT_EQ(memory.Create(8, 8, 32, true), 0);
+    const struct {
+        const char* name;
+        ImageBase* canvas;
+        ImageSurface* picture;
+    } cases[] = {{"dc", &dc, dc.GetImage()}, {"memory", &memory, memory.GetImage()}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.canvas->GetSpareWord1(), 0);
+        EXPECT_EQ(c.canvas->GetSpareWord2(), 0);
+        c.canvas->SetSpareWord1(-7);
+        c.canvas->SetSpareWord2(0x7FFFFFFF);
+        c.canvas->SetOwnerTag(0xC0FFEE);
+        EXPECT_EQ(c.canvas->GetSpareWord1(), -7);
+        EXPECT_EQ(c.canvas->GetSpareWord2(), 0x7FFFFFFF);
+        EXPECT_EQ(c.canvas->GetOwnerTag(), 0xC0FFEEu);
+        EXPECT_EQ(c.picture->GetSpareWord1(), 0);
+        EXPECT_EQ(c.picture->GetSpareWord2(), 0);
+        EXPECT_EQ(c.picture->GetOwnerTag(), 0u);
+    }
+}
+
 TEST_F(CanvasTest, NextSceneMustMatchSizeAndDepth) {
     MakeScenes(64, 48);
     DcCanvas deeper;

@@ -78,6 +78,11 @@ TEST_F(Wipes, FadeStepsAddUpToExactlyBlackAndRunByItsOwnInterval) {
 
     WipeEffect* quick = factory.Create(1, 100, target.get(), nullptr, 0, 0, 4, 4, 0, 0, 0, 0);
     EXPECT_EQ(quick->interval, 0u);  // every dispatch
+    At(2610);
+    At(2660);
+    EXPECT_FALSE(factory.IsRunning(quick));
+    EXPECT_EQ(PixelAt(target.get(), 3, 3), 0xFFFFFFFFu);  // the fade to white ends white
+    EXPECT_EQ(PixelAt(target.get(), 4, 4), 0xFF000000u);
 }
 
 TEST_F(Wipes, RowsFromTheCentreWithAnOddHeight) {
@@ -130,6 +135,56 @@ TEST_F(Wipes, EveryKindEndsWithTheWholeAreaAndNothingBeyondIt) {
                 const bool inside = x >= 5 && x < 55 && y >= 6 && y < 43;
                 const uint32_t want = inside ? PixelAt(source.get(), x - 5 + 4, y - 6 + 3) : 0xFF000000u;
                 ASSERT_EQ(PixelAt(target.get(), x, y), want) << x << "," << y;
+            }
+        }
+    }
+}
+
+// Halfway through, each kind has revealed its own shape of a 64 x 48 area:
+// bands and boxes half open, slats half shown from their near edge, and
+// staggered strips 9 steps of 19 along, strip i with 9 - i pixels.
+TEST_F(Wipes, HalfwayEachKindShowsItsShapeFromItsSide) {
+    constexpr int32_t W = 64, H = 48;
+    using Shown = bool (*)(int32_t x, int32_t y);
+    struct Case {
+        int kind;  // the colour kind paints the same shape six kinds on
+        Shown shown;
+    } cases[] = {
+        {2, [](int32_t, int32_t y) { return y >= 12 && y < 36; }},
+        {3, [](int32_t x, int32_t) { return x >= 16 && x < 48; }},
+        {4, [](int32_t x, int32_t y) { return x >= 16 && x < 48 && y >= 12 && y < 36; }},
+        {5, [](int32_t, int32_t y) { return y < 12 || y >= 36; }},
+        {6, [](int32_t x, int32_t) { return x < 16 || x >= 48; }},
+        {7, [](int32_t x, int32_t y) { return x < 16 || x >= 48 || y < 12 || y >= 36; }},
+        {14, [](int32_t x, int32_t) { return x % 16 < 8; }},
+        {15, [](int32_t x, int32_t) { return x % 16 >= 8; }},
+        {16, [](int32_t, int32_t y) { return y % 16 < 8; }},
+        {17, [](int32_t, int32_t y) { return y % 16 >= 8; }},
+        {18, [](int32_t x, int32_t) { return x % 16 < 9 - x / 16; }},
+        {19, [](int32_t x, int32_t) { return (W - 1 - x) % 16 < 9 - (W - 1 - x) / 16; }},
+        {20, [](int32_t, int32_t y) { return y % 16 < 9 - y / 16; }},
+        {21, [](int32_t, int32_t y) { return (H - 1 - y) % 16 < 9 - (H - 1 - y) / 16; }},
+    };
+    auto source = testsupport::MakeCoordinateImage(W, H);
+    for (const Case& c : cases) {
+        for (bool colour : {false, true}) {
+            if (colour && c.kind > 7) continue;
+            const int kind = colour ? c.kind + 6 : c.kind;
+            SCOPED_TRACE(kind);
+            list.Clear();
+            clock.clock.SetMs(0);
+            auto target = Blank(W, H);
+            // The colour kinds add (0x10, 0x20, 0x30) over the rectangle.
+            WipeEffect* w = colour ? factory.Create(kind, 1000, target.get(), nullptr, 0, 0, W, H, 1, 0x10, 0x20, 0x30)
+                                   : Reveal(kind, 1000, target.get(), source.get());
+            ASSERT_NE(w, nullptr);
+            At(250);  // two steps: the second grows what the first drew
+            At(500);
+            for (int32_t y = 0; y < H; ++y) {
+                for (int32_t x = 0; x < W; ++x) {
+                    const uint32_t drawn = colour ? 0xFF102030u : PixelAt(source.get(), x, y);
+                    ASSERT_EQ(PixelAt(target.get(), x, y), c.shown(x, y) ? drawn : 0xFF000000u) << x << "," << y;
+                }
             }
         }
     }

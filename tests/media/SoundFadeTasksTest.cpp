@@ -78,6 +78,68 @@ TEST_F(SoundFadeTasksTest, EveryFadeWithDurationZeroEndsOnItsFirstUpdate) {
     EXPECT_EQ(fades.Count(), 0u);
 }
 
+// Each fade still runs one millisecond before its duration is up, a step short
+// of its final value, and ends exactly at the duration.
+TEST_F(SoundFadeTasksTest, EveryFadeEndsExactlyAtItsDuration) {
+    constexpr uint32_t kMs = 400;
+    using Level = int (*)(SoundManager&);
+    const Level music = [](SoundManager& m) { return m.CurrentBgm().volume; };
+    const Level channel = [](SoundManager& m) { return m.GetChannel(0)->volume100; };
+    struct Case {
+        const char* name;
+        int (*start)(SoundManager&, TimerTaskList&);
+        Level level;
+        int beforeEnd, atEnd;  // 100 fading to 20: 100 - 80 x 399 / 400 = 21
+    } cases[] = {
+        {"music volume fade",
+         [](SoundManager& m, TimerTaskList& l) {
+             return (new BgmVolumeFadeTask(20, kMs))->Start(&l, &m, &m.CurrentBgm());
+         },
+         music, 21, 20},
+        {"music fade-in",
+         [](SoundManager& m, TimerTaskList& l) {
+             return (new BgmFadeInTask(kMs))->Start(&l, &m, &m.CurrentBgm(), "new", nullptr, true);
+         },
+         music, 99, 100},
+        {"music fade-out",
+         [](SoundManager& m, TimerTaskList& l) { return (new BgmFadeOutTask(kMs))->Start(&l, &m, &m.CurrentBgm()); },
+         [](SoundManager& m) { return m.CountPlayingBgm() ? m.CurrentBgm().volume : -1; }, 1, -1},
+        {"cross-fade, whole overlap",
+         [](SoundManager& m, TimerTaskList& l) {
+             return (new BgmCrossFadeTask(kMs, kMs))->Start(&l, &m, "new", nullptr, true, 100);
+         },
+         [](SoundManager& m) { return m.musicFadeTag == 4 ? m.OtherBgm().volume : m.CurrentBgm().volume; }, 99, 100},
+        {"channel volume fade",
+         [](SoundManager& m, TimerTaskList& l) { return (new ChannelVolumeFadeTask(20, kMs))->Start(&l, &m, 0); },
+         channel, 21, 20},
+        {"channel fade-in",
+         [](SoundManager& m, TimerTaskList& l) {
+             return (new ChannelFadeInTask(kMs))->Start(&l, &m, "voice", 0, true, false);
+         },
+         channel, 99, 100},
+        {"channel fade-out",
+         [](SoundManager& m, TimerTaskList& l) { return (new ChannelFadeOutTask(kMs))->Start(&l, &m, 0); },
+         [](SoundManager& m) { return m.IsChannelPlaying(0) ? m.GetChannel(0)->volume100 : -1; }, 1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SoundManager m;
+        m.SetFadeList(&fades);
+        ASSERT_EQ(m.SetChannelCount(1), 0);
+        ASSERT_EQ(m.PlayBgm("old", nullptr, true), 0);
+        ASSERT_EQ(m.LoadChannel(0, "voice", 0, false), 0);
+        ASSERT_EQ(m.PlayChannel(0, true), 0);
+        ASSERT_EQ(c.start(m, fades), 0);
+        fades.RunDue(platform::timeGetTime());  // the first update: elapsed 0
+        Advance(kMs - 1);
+        EXPECT_EQ(fades.Count(), 1u);
+        EXPECT_EQ(c.level(m), c.beforeEnd);
+        Advance(1);
+        EXPECT_EQ(fades.Count(), 0u);
+        EXPECT_EQ(c.level(m), c.atEnd);
+    }
+}
+
 TEST_F(SoundFadeTasksTest, CrossFadeWithOverlapEqualToDurationRampsBothAtOnce) {
     ASSERT_EQ(manager.PlayBgm("old", nullptr, true), 0);
     EXPECT_EQ(
@@ -118,6 +180,39 @@ TEST_F(SoundFadeTasksTest, CrossFadeWithOverlapZeroStartsTheNewPieceAfterTheOld)
     EXPECT_EQ(manager.musicFadeTag, 0);
     EXPECT_EQ(*manager.CurrentBgm().mainName, "new");
     EXPECT_EQ(manager.CurrentBgm().volume, 100);
+}
+
+// Ducking 200 by half: 500 ms down to 100, held while the voice plays, more
+// than 1000 ms of quiet, then 1000 ms back up to 200; each stage to the millisecond.
+TEST_F(SoundFadeTasksTest, DuckStagesLastTheirExactTimes) {
+    ASSERT_EQ(manager.PlayBgm("old", nullptr, true), 0);
+    manager.SetBgmVolume(-1, 200, true);
+    ASSERT_EQ(manager.LoadChannel(0, "voice", 0, false), 0);
+    ASSERT_EQ(manager.PlayChannel(0, false), 0);
+    ASSERT_NE(manager.StartBgmDuck(&fades, 0, 0.5), nullptr);
+    fades.RunDue(platform::timeGetTime());  // the lowering starts here
+    struct Stage {
+        const char* what;
+        bool stopVoice;
+        uint32_t ms;  // then moved forward one millisecond at a time
+        int volume;
+        size_t running;
+    } stages[] = {
+        {"a millisecond before the low level", false, 499, 101, 1},
+        {"low", false, 1, 100, 1},
+        {"held while the voice plays", false, 99, 100, 1},
+        {"the voice ends: the quiet starts", true, 1, 100, 1},
+        {"1000 ms of quiet is not yet more", false, 1000, 100, 1},
+        {"the rise starts", false, 1, 100, 1},
+        {"a millisecond before the end", false, 999, 199, 1},
+        {"back to the level before", false, 1, 200, 0},
+    };
+    for (const Stage& s : stages) {
+        if (s.stopVoice) manager.StopChannel(0);
+        Advance(s.ms, 1);
+        EXPECT_EQ(manager.MusicVolume(), s.volume) << s.what;
+        EXPECT_EQ(fades.Count(), s.running) << s.what;
+    }
 }
 
 TEST_F(SoundFadeTasksTest, DuckingTwiceHoldsLowOnceAndRestoresOnce) {

@@ -142,6 +142,76 @@ TEST_F(SoundManagerTest, ChannelKindsCountsAndVolumes) {
     EXPECT_FALSE(manager.IsChannelPlaying(9));
 }
 
+// Only a kind of exactly 2 or 4 takes its class default, and only while that
+// default is set (0 or more); every other kind takes the general one.
+TEST_F(SoundManagerTest, LoadedChannelTakesTheDefaultOfItsExactKind) {
+    struct Case {
+        int kind, general, class2, class4, expected;
+    } cases[] = {
+        {1, 100, 150, 200, 100}, {2, 100, 150, 200, 150}, {3, 100, 150, 200, 100}, {4, 100, 150, 200, 200},
+        {6, 100, 150, 200, 100}, {2, 100, -1, 200, 100},  {4, 100, 150, -1, 100},  {2, 100, 0, 200, 0},
+    };
+    ASSERT_EQ(manager.SetChannelCount(1), 0);
+    for (const Case& c : cases) {
+        manager.SetDefaultVolumes(c.general, c.class2, c.class4);
+        ASSERT_EQ(manager.SetChannelKind(0, c.kind), 0);
+        ASSERT_EQ(manager.LoadChannel(0, "se", 0, false), 0);
+        EXPECT_EQ(manager.GetChannel(0)->volume256, c.expected) << "kind " << c.kind;
+        EXPECT_EQ(manager.GetChannel(0)->whole.GetVolume(), c.expected) << "kind " << c.kind;
+    }
+}
+
+// Every 0..256 volume reaches 256 itself: a top of 255 would leave full volume out of reach.
+TEST_F(SoundManagerTest, VolumesAboveTheTopHoldAt256) {
+    struct Case {
+        const char* what;
+        int kind;
+        void (*act)(SoundManager&);
+        int (*heard)(SoundManager&);
+    } cases[] = {
+        {"master, channel", 1, [](SoundManager& m) { m.SetMasterVolume(1000, false); },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+        {"master, music", 1, [](SoundManager& m) { m.SetMasterVolume(1000, false); },
+         [](SoundManager& m) { return m.CurrentBgm().GetVolume(); }},
+        {"music", 1, [](SoundManager& m) { m.SetBgmVolume(100, 1000, true); },
+         [](SoundManager& m) { return m.CurrentBgm().GetVolume(); }},
+        {"class-4 scale", 4, [](SoundManager& m) { m.SetKind4Scale(1000); },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+        {"channel", 1, [](SoundManager& m) { m.SetChannelVolume(0, 100, 1000); },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+        {"class volume", 2, [](SoundManager& m) { m.SetKindVolume(1000, false, 2); },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+        {"general default", 1,
+         [](SoundManager& m) {
+             m.SetDefaultVolumes(1000, -1, -1);
+             m.LoadChannel(0, "se", 0, false);
+         },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+        {"class-2 default", 2,
+         [](SoundManager& m) {
+             m.SetDefaultVolumes(256, 1000, -1);
+             m.LoadChannel(0, "se", 0, false);
+         },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+        {"class-4 default", 4,
+         [](SoundManager& m) {
+             m.SetDefaultVolumes(256, -1, 1000);
+             m.LoadChannel(0, "se", 0, false);
+         },
+         [](SoundManager& m) { return m.GetChannel(0)->whole.GetVolume(); }},
+    };
+    for (const Case& c : cases) {
+        SoundManager m;
+        m.SetFadeList(&fades);
+        ASSERT_EQ(m.PlayBgm("bgm", nullptr, true), 0) << c.what;
+        ASSERT_EQ(m.SetChannelCount(1), 0) << c.what;
+        ASSERT_EQ(m.SetChannelKind(0, c.kind), 0) << c.what;
+        ASSERT_EQ(m.LoadChannel(0, "se", 0, false), 0) << c.what;
+        c.act(m);
+        EXPECT_EQ(c.heard(m), 256) << c.what;
+    }
+}
+
 // Channel 0: class 1 looping; 1: class 1 one-shot; 2: class 2 looping.
 TEST_F(SoundManagerTest, EnableFlagTable) {
     manager.SetChannelCount(3);

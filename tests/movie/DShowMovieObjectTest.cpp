@@ -94,7 +94,7 @@ TEST(DShowMovieObjectUnloaded, MissingModuleAndClosedAnswers) {
     int64_t time = 5;
     EXPECT_EQ(movie.Play(), -1);
     EXPECT_EQ(movie.GetPlayPosition(&time), 0);
-    EXPECT_EQ(movie.ForwardSlot13(&time), 0);
+    EXPECT_EQ(movie.QueryTimeValue(&time), 0);
     EXPECT_EQ(movie.SetDisplayRect(Rect{0, 0, 1, 1}), -1);
     EXPECT_EQ(movie.GetVolume(), 256);
     movie.ProcessEvents();

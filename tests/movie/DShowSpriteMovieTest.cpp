@@ -48,8 +48,8 @@ TEST(DShowSpriteMovieClosed, AnswersWithoutControl) {
     EXPECT_EQ(movie.Play(), -1);
     EXPECT_EQ(movie.Stop(), -1);
     EXPECT_EQ(movie.GetPlayPosition(&time), 0);
-    EXPECT_EQ(movie.ForwardSlot9(&time), 0);
-    EXPECT_EQ(movie.ForwardSlot10(&status), -1);
+    EXPECT_EQ(movie.QueryTimeValue(&time), 0);
+    EXPECT_EQ(movie.QueryState(&status), -1);
     EXPECT_EQ(movie.SetVolume(100), -1);
     EXPECT_EQ(movie.GetVolume(), 256);
     EXPECT_FALSE(movie.SetStretchSize(10, 10));

@@ -124,7 +124,7 @@ TEST_F(MovieDecodingTest, ShowsTheFrameDueByTheClock) {
             at = t;
             EXPECT_EQ(Shown(movie), static_cast<int>(t / 100)) << c.name << " at " << t << " ms";
             int32_t status = 0;
-            movie.ForwardSlot10(&status);
+            movie.QueryState(&status);
             EXPECT_EQ(status, 1);
         }
         int64_t position = 0;
@@ -133,7 +133,7 @@ TEST_F(MovieDecodingTest, ShowsTheFrameDueByTheClock) {
         // Once the last picture is decoded the duration is the movie's own.
         Advance(movie.GetControl(), 100);
         int64_t duration = 0;
-        movie.ForwardSlot9(&duration);
+        movie.QueryTimeValue(&duration);
         EXPECT_EQ(duration, 1000 * 10000) << c.name;
         movie.GetPlayPosition(&position);
         EXPECT_EQ(position, 1000 * 10000) << "the end holds the position";
@@ -150,7 +150,7 @@ TEST_F(MovieDecodingTest, EndThenLoopRestartsAtFrameZero) {
     Advance(movie.GetControl(), 1100);
     EXPECT_NE(movie.GetControl()->IsAtEnd(), 0);
     int32_t status = 0;
-    movie.ForwardSlot10(&status);
+    movie.QueryState(&status);
     EXPECT_EQ(status, 1) << "running, also at the end";
     EXPECT_EQ(Shown(movie), 9);
     movie.DrawClipped(&target, Rect{0, 0, 64, 48});
@@ -177,20 +177,20 @@ TEST_F(MovieDecodingTest, SeekPauseAndStop) {
     movie.GetPlayPosition(&position);
     EXPECT_EQ(position, 700 * 10000);
     int32_t status = 0;
-    movie.ForwardSlot10(&status);
+    movie.QueryState(&status);
     EXPECT_EQ(status, 2);
     ASSERT_EQ(movie.Resume(), 0);
     Advance(movie.GetControl(), 100);
     EXPECT_EQ(Shown(movie), 8);
     ASSERT_EQ(movie.Stop(), 0);
     Advance(movie.GetControl(), 50);
-    movie.ForwardSlot10(&status);
+    movie.QueryState(&status);
     EXPECT_EQ(status, 0);
     movie.GetPlayPosition(&position);
     EXPECT_EQ(position, 0);
     EXPECT_EQ(Shown(movie), 0) << "Stop rewinds";
-    EXPECT_EQ(movie.ForwardSlot12(2.0), 0);
-    EXPECT_EQ(movie.ForwardSlot13(2.0), 0);
+    EXPECT_EQ(movie.SetScalarA(2.0), 0);
+    EXPECT_EQ(movie.SetScalarB(2.0), 0);
 }
 
 TEST_F(MovieDecodingTest, TheMixerPlaysTheTone) {

@@ -176,10 +176,16 @@ TEST(FileManager, StartupMountsLetTheNewestPatchWinAndLooseFilesWinOverAll) {
     MountStartupArchives(g.fm);
     const std::string base = g.LowerBase();
     EXPECT_EQ(MountOrder(g.fm), (std::vector<std::string>{base, base, base, base + "script\\"}));
+    const struct {
+        int32_t index;
+        const char* onlyEntry;
+    } newestFirst[] = {{0, "data\\only3.bin"}, {1, "data\\only2.bin"}, {2, "data\\only1.bin"}};
+    for (const auto& c : newestFirst) {
+        Archive* archive = g.fm.GetArchive(-1, c.index);
+        ASSERT_NE(archive, nullptr) << c.index;
+        EXPECT_TRUE(archive->HasEntry(c.onlyEntry)) << c.index;
+    }
     EXPECT_EQ(g.fm.GetArchive(-1, 0)->GetEntryCount(), 3u);
-    EXPECT_TRUE(g.fm.GetArchive(-1, 0)->HasEntry("data\\only3.bin"));
-    EXPECT_TRUE(g.fm.GetArchive(-1, 1)->HasEntry("data\\only2.bin"));
-    EXPECT_TRUE(g.fm.GetArchive(-1, 2)->HasEntry("data\\only1.bin"));
 
     Result r = g.Read("Data/Common.TXT");
     EXPECT_EQ(r.code, 0);
@@ -599,13 +605,17 @@ TEST(FileManager, ReadsGoOnWhileTheGameThreadMounts) {
             if (g.Stream("script\\main.sob", false).bytes != Text("MAIN script")) ++bad;
         }
     };
+    // A failed mount leaves only the lambda, so the readers are still stopped and joined.
+    auto mountAndUnmount = [&] {
+        for (int i = 0; i < 200; ++i) {
+            ASSERT_EQ(g.fm.MountArchive("EXTRA.QVK", 42, 1, i % 2 == 0, nullptr), 0) << i;
+            g.fm.AddSearchFolder("extra", true);
+            g.fm.UnmountArchive(nullptr, 42, 0);
+            g.fm.RemoveSearchFolder(nullptr, -1);
+        }
+    };
     std::thread r1(reader), r2(reader);
-    for (int i = 0; i < 200; ++i) {
-        ASSERT_EQ(g.fm.MountArchive("EXTRA.QVK", 42, 1, i % 2 == 0, nullptr), 0);
-        g.fm.AddSearchFolder("extra", true);
-        g.fm.UnmountArchive(nullptr, 42, 0);
-        g.fm.RemoveSearchFolder(nullptr, -1);
-    }
+    mountAndUnmount();
     stop = true;
     r1.join();
     r2.join();

@@ -85,6 +85,39 @@ TEST_F(CacheBudget, LookupRenewsAnEntry) {
     EXPECT_FALSE(Has("two"));
 }
 
+// A cache filled to exactly its budget keeps everything; one byte more evicts.
+TEST_F(CacheBudget, FillingExactlyToTheBudgetEvictsNothing) {
+    struct Case {
+        const char* name;
+        uint32_t last;  // added after 4 MB and 3 MB into the 10 MB cache
+        bool firstKept;
+    } cases[] = {{"exactly full", 3 * kMb, true}, {"one byte over", 3 * kMb + 1, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        images.SetCacheBudget(0);
+        images.SetCacheBudget(10);
+        Add("first", 4 * kMb);
+        Add("second", 3 * kMb);
+        Add("last", c.last);
+        EXPECT_EQ(Has("first"), c.firstKept);
+        EXPECT_TRUE(Has("second") && Has("last"));
+    }
+    // Shrinking to exactly the bytes in use keeps everything too.
+    images.SetCacheBudget(0);
+    images.SetCacheBudget(10);
+    Add("a", 4 * kMb);
+    Add("b", 4 * kMb);
+    images.SetCacheBudget(8);
+    EXPECT_EQ(images.Cache().Count(), 2u);
+    images.SetCacheBudget(7);
+    EXPECT_EQ(images.Cache().Count(), 1u);
+    EXPECT_TRUE(Has("b"));
+    // An image of exactly the budget stays, and it alone.
+    Add("whole", 7 * kMb);
+    EXPECT_EQ(images.Cache().Count(), 1u);
+    EXPECT_TRUE(Has("whole"));
+}
+
 TEST_F(CacheBudget, ImageLargerThanBudgetStaysAlone) {
     Add("small", 1 * kMb);
     Add("big", 12 * kMb);

@@ -19,6 +19,7 @@
 #include "text_ui/controls/ButtonItem.h"
 #include "text_ui/controls/ImageButtonPart.h"
 #include "text_ui/controls/ImageControlBase.h"
+#include "text_ui/controls/ScrollBarControl.h"
 #include "text_ui/controls/ToggleButtonBase.h"
 
 namespace pmk {
@@ -232,6 +233,60 @@ TEST_F(PartNativesTest, ScrollBarsJoinWithTheirArrows) {
     EXPECT_EQ(Call(716, {plain, -1}), 0);
     EXPECT_EQ(Call(717, {plain}), 0);
     EXPECT_EQ(gScriptUiContainer.ChildCount(), 0u);
+}
+
+// Same size and every pixel the same.
+bool SamePicture(const ImageBase* a, const ImageBase* b) {
+    const auto* p = dynamic_cast<const ImageSurface*>(a);
+    const auto* q = dynamic_cast<const ImageSurface*>(b);
+    if (!p || !q || p->GetWidth() != q->GetWidth() || p->GetHeight() != q->GetHeight()) return false;
+    for (int32_t y = 0; y < p->GetHeight(); ++y)
+        for (int32_t x = 0; x < p->GetWidth(); ++x)
+            if (p->GetPixel(x, y) != q->GetPixel(x, y)) return false;
+    return true;
+}
+
+// An omitted group draws the bar exactly as the documented defaults given in full.
+TEST_F(PartNativesTest, OmittedScrollBarGroupTakesTheDefaults) {
+    const int32_t omitted = Call(693, {0, 0, 1, kOmit, 9, 9, 9, 9, 9, 9});
+    const int32_t given = Call(693, {0, 0, 1, 16, 0x00D4D0C8, 0x00E2DFDA, 0x400080FF, 0x4000FF80, 0, 0});
+    auto* a = dynamic_cast<ScrollBarControl*>(Part(omitted));
+    auto* b = dynamic_cast<ScrollBarControl*>(Part(given));
+    ASSERT_NE(a, nullptr);
+    ASSERT_NE(b, nullptr);
+    ASSERT_EQ(a->SetRange(120, 100, 25, 0, 0, 0), 0);
+    ASSERT_EQ(b->SetRange(120, 100, 25, 0, 0, 0), 0);
+    EXPECT_TRUE(a->IsVertical());
+    EXPECT_EQ(a->GetPriority(), 0);
+    EXPECT_EQ(a->GetWidth(), 16);
+    EXPECT_TRUE(SamePicture(&a->GetThumbImage(), &b->GetThumbImage())) << "face colour";
+    EXPECT_TRUE(SamePicture(a->GetThumbSprite().GetImage(), b->GetThumbSprite().GetImage()))
+        << "face, hover and pressed colours";
+    EXPECT_TRUE(SamePicture(a->GetTrackSprite()->GetImage(), b->GetTrackSprite()->GetImage())) << "track colour";
+    for (int32_t n : {1, 2}) {
+        EXPECT_TRUE(SamePicture(&a->GetArrowButton(n)->GetOwnImage(), &b->GetArrowButton(n)->GetOwnImage()))
+            << "arrow " << n;
+    }
+}
+
+TEST_F(PartNativesTest, OmittedImageScrollBarGroupTakesTheDefaults) {
+    testsupport::ImageFolder folder;
+    testsupport::BmpSpec spec;
+    spec.bitCount = 24;
+    spec.width = 36;  // three frames of 12 side by side: a vertical bar without a disabled frame
+    spec.height = 10;
+    std::vector<uint32_t> pixels(360, 0x102030);
+    pixels[0] = 0x0000FF;  // the corner, taken as the key only when asked for
+    folder.Write("T.BMP", testsupport::BuildBmp(spec, pixels));
+    const int32_t handle = Call(694, {0, 0, 2, 3, A(Str("T.BMP")), 0, 0, 0, 0, 0, 0, 0, kOmit, 1, 0, 9, 0, 0, 9});
+    auto* bar = dynamic_cast<ScrollBarControl*>(Part(handle));
+    ASSERT_NE(bar, nullptr);
+    EXPECT_TRUE(bar->IsVertical());
+    EXPECT_EQ(bar->GetThumbSprite().GetSourceRect().Width(), 12);
+    EXPECT_EQ(bar->GetThumbSprite().GetBlendMode(), 2);
+    EXPECT_EQ(bar->GetThumbSprite().GetAlpha(), 255);
+    EXPECT_EQ(bar->GetThumbSprite().GetImage()->GetColorKey(), kNoColorKey);
+    EXPECT_EQ(bar->GetPriority(), 0);
 }
 
 TEST_F(PartNativesTest, ScrollBarsReportTheirUserWordAsTheClick) {

@@ -220,6 +220,52 @@ TEST_F(SpriteTest, RotationTurnsOnAndOff) {
     EXPECT_EQ(*sprite.GetBoundsPtr(), (Rect{40, 60, 140, 110}));
 }
 
+// Odd sizes show the halving of the centre anchor.
+TEST_F(SpriteTest, PivotAnchorsNameTheCornersOfTheSource) {
+    ImageSurface image;
+    Pattern(image, 64, 64);
+    const Rect source{4, 6, 41, 27};  // 37 x 21
+    struct Case {
+        int anchor;
+        int32_t x, y;
+    } cases[] = {{0, 0, 0}, {1, 37, 0}, {2, 0, 21}, {3, 37, 21}, {4, 18, 10}, {5, -3, 50}, {-1, -3, 50}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        Sprite sprite;
+        ASSERT_EQ(sprite.SetImage(&image, &source, 0, 0), 0);
+        sprite.SetPivot(0, 0, 0);
+        EXPECT_EQ(sprite.SetPivot(c.anchor, -3, 50), !(c.x == 0 && c.y == 0));
+        EXPECT_EQ(sprite.GetPivotX(), c.x);
+        EXPECT_EQ(sprite.GetPivotY(), c.y);
+        EXPECT_FALSE(sprite.SetPivot(c.anchor, -3, 50)) << "unchanged";
+    }
+    Sprite unbound;
+    EXPECT_FALSE(unbound.SetPivot(3, 0, 0));
+}
+
+// The pivot is the fixed point: a doubled sprite turned about its bottom-right
+// corner keeps that corner where it was and grows up and to the left.
+TEST_F(SpriteTest, RotationKeepsThePivotInPlace) {
+    ImageSurface image;
+    Pattern(image, 40, 20);
+    struct Case {
+        int anchor;
+        Rect bounds;  // placed at (50, 60), zoom 2
+    } cases[] = {{0, {50, 60, 130, 100}}, {1, {10, 60, 90, 100}}, {2, {50, 40, 130, 80}}, {3, {10, 40, 90, 80}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.anchor);
+        Sprite sprite;
+        ASSERT_EQ(sprite.SetImage(&image, nullptr, 50, 60), 0);
+        ASSERT_TRUE(sprite.SetRotation(0, 2.0));
+        ASSERT_TRUE(sprite.SetPivot(c.anchor, 0, 0));
+        const Rect b = *sprite.GetBoundsPtr();
+        EXPECT_LE(std::abs(b.left - c.bounds.left), 1);
+        EXPECT_LE(std::abs(b.top - c.bounds.top), 1);
+        EXPECT_LE(std::abs(b.right - c.bounds.right), 1);
+        EXPECT_LE(std::abs(b.bottom - c.bounds.bottom), 1);
+    }
+}
+
 TEST_F(SpriteTest, StretchTakesTheSourceSizeOrTurnsOff) {
     ImageSurface image;
     Pattern(image, 40, 30);

@@ -307,6 +307,26 @@ TEST_F(ApplicationTest, SecondInstanceEndsWithThreeAndNoWindow) {
     SetMutexFolder(nullptr);
 }
 
+// The lock is named after the game, so two different games run side by side.
+TEST_F(ApplicationTest, InstanceLockCarriesTheGameName) {
+    testsupport::TempFolder locks;
+    SetMutexFolder(locks.Host().c_str());
+    TestApp first;
+    ASSERT_EQ(first.Initialize(), 0);
+    HANDLE held = OpenMutexA(MUTEX_ALL_ACCESS, false, ("Pellmark DX" + first.name).c_str());
+    EXPECT_NE(held, nullptr);
+    if (held) CloseHandle(held);
+    {
+        TestApp other;
+        EXPECT_EQ(other.Initialize(), 0) << "another game is no second instance";
+        other.Terminate(0);
+        UnregisterClassA(other.name.c_str(), nullptr);
+    }
+    first.Terminate(0);
+    UnregisterClassA(first.name.c_str(), nullptr);
+    SetMutexFolder(nullptr);
+}
+
 // Without the lock a second copy could run on the same save folder.
 TEST_F(ApplicationTest, InstanceLockThatCannotBeMadeEndsWithOne) {
     testsupport::TempFolder locks;

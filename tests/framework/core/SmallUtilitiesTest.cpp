@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,39 @@ TEST(MersenneTwister, FreshGeneratorMatchesPublishedSeed4357Values) {
     for (int i = 0; i < 700; ++i) ASSERT_EQ(seeded.Next(), lazy.Next()) << i;  // crosses a regeneration
     seeded.Seed(1);
     EXPECT_NE(seeded.Next(), lazy.Next());
+}
+
+// The reference generator: the 1998 seeding written out here, then the standard
+// library's MT19937 (recurrence and tempering) run from that state.
+std::mt19937 ReferenceGenerator(uint32_t s) {
+    std::ostringstream state;
+    for (int i = 0; i < 624; ++i) {
+        uint32_t word = s & 0xFFFF0000u;
+        s = 69069u * s + 1;
+        word |= s >> 16;
+        s = 69069u * s + 1;
+        state << word << ' ';
+    }
+    state << 624;  // the position: the whole state is used up, so the next draw regenerates it
+    std::mt19937 reference;
+    std::istringstream in(state.str());
+    in >> reference;
+    EXPECT_FALSE(in.fail());
+    return reference;
+}
+
+TEST(MersenneTwister, RunsMatchTheStandardGeneratorFromTheSameSeeding) {
+    for (uint32_t seed : {4357u, 1u, 0u, 0xFFFFFFFFu, 19650218u}) {
+        SCOPED_TRACE(seed);
+        std::mt19937 reference = ReferenceGenerator(seed);
+        MersenneTwister twister;
+        twister.Seed(seed);
+        // Three regenerations of the state.
+        for (int i = 0; i < 3 * 624; ++i) ASSERT_EQ(twister.Next(), reference()) << "output " << i;
+    }
+    std::mt19937 reference = ReferenceGenerator(4357);
+    MersenneTwister fresh;
+    for (int i = 0; i < 624 + 10; ++i) ASSERT_EQ(fresh.Next(), reference()) << "unseeded, output " << i;
 }
 
 TEST(BitArray, SetTestCountAndAll) {

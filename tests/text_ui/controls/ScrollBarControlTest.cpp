@@ -254,6 +254,33 @@ TEST_F(ScrollBarControlTest, ArrowFiresOnThePressAndRepeatsWhileHeld) {
     EXPECT_EQ(bar.GetPosition(), 13);
 }
 
+// Arrow 1, the track and arrow 2 follow each other along the bar, across neither.
+TEST_F(ScrollBarControlTest, ArrowsSitAtBothEndsOfTheTrack) {
+    struct Case {
+        bool vertical;
+        int32_t x, y;  // where the bar goes after creation
+        int32_t trackX, trackY, arrow2X, arrow2Y;
+    } cases[] = {
+        {true, 5, 7, 5, 23, 5, 191},
+        {true, 30, 40, 30, 56, 30, 224},
+        {false, 5, 7, 21, 7, 189, 7},
+        {false, 30, 40, 46, 40, 214, 40},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.vertical ? "vertical" : "horizontal") << " at " << c.x << "," << c.y);
+        ScrollBarControl b;
+        ASSERT_EQ(b.Create(&list, 0, 5, 7, c.vertical, 16, 0x00D4D0C8, 0x00808080, 0x400080FF, 0x40FF8000, 0, 0), 0);
+        ASSERT_EQ(b.SetRange(200, 100, 25, 0, 0, 0), 0);  // a track of 200 - 2 x 16
+        b.SetPosition(c.x, c.y);
+        EXPECT_EQ(b.GetArrow(1)->GetX(), c.x);
+        EXPECT_EQ(b.GetArrow(1)->GetY(), c.y);
+        EXPECT_EQ(b.GetTrackSprite()->GetX(), c.trackX);
+        EXPECT_EQ(b.GetTrackSprite()->GetY(), c.trackY);
+        EXPECT_EQ(b.GetArrow(2)->GetX(), c.arrow2X);
+        EXPECT_EQ(b.GetArrow(2)->GetY(), c.arrow2Y);
+    }
+}
+
 TEST_F(ScrollBarControlTest, AddToContainerKeepsTheThreeTogether) {
     testsupport::FakeUiElement a, b, c;
     for (auto* e : {&a, &b, &c}) box.AddChild(e, -1);
