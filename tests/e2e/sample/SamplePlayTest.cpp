@@ -71,7 +71,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"saved page", "35e15a72cbf99f7a"},
         {"page after the load", "b353f575d4b107c4"},
         {"page after continuing", "b353f575d4b107c4"},  // "つづきから" at the second title: the same
-        {"question", "667b53867cc422fe"},  // the load's yes/no box over the evening page
+        {"question", "2821923a46376136"},  // the load's yes/no box over the evening page, its labels drawn
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "7742d8e0b5fcc9ff"},
