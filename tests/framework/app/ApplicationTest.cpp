@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -762,6 +763,28 @@ TEST_F(ApplicationTest, PaintWhileModalCopiesTheScreenCanvasToTheWindow) {
     ASSERT_TRUE(ReadScreen(app.MainWindow(), &frame));
     EXPECT_EQ(frame.pixels[size_t(frame.width) * 10 + 10] & 0xFFFFFF, 0x2468ACu);
     app.EndModal();
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, AfterASwitchBackTheFirstPresentShowsTheWholePicture) {
+    TestApp app;
+    ASSERT_EQ(app.Initialize(), 0);
+    Canvas* canvas = app.display.GetScreenCanvas();
+    ASSERT_NE(canvas, nullptr);
+    canvas->GetImage()->FillArgb(0, 0, 640, 480, 0xFF2468AC);
+    canvas->Invalidate(nullptr);
+    ASSERT_EQ(app.display.Present(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_EQ(app.SwitchScreenMode(2, 32, 0), 0);
+    // The window back from full screen holds what the host left there: here, black.
+    ASSERT_TRUE(DrawOnScreen(app.MainWindow(), [](uint32_t* pixels, int width, int height) {
+        std::fill(pixels, pixels + size_t(width) * size_t(height), 0u);
+    }));
+    ASSERT_EQ(app.display.Present(), 0);
+    ScreenFrame frame;
+    ASSERT_TRUE(ReadScreen(app.MainWindow(), &frame));
+    for (const size_t at : {size_t(0), size_t(frame.width) * size_t(frame.height) / 2, frame.pixels.size() - 1})
+        EXPECT_EQ(frame.pixels[at] & 0xFFFFFF, 0x2468ACu) << at;
     app.Terminate(0);
 }
 
