@@ -77,9 +77,9 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"rule transition half-way", "7742d8e0b5fcc9ff"},
         // The scene's list settled, the pointer's row lit, over the page's text.
         {"choice", "7c02d89321be7da9"},
-        // The first page's text coming in along its soft edge; the page's wait shows the
-        // wait cursor from its start, while the text still comes.
-        {"page half revealed", "68142947f9f635e8"},
+        // The first page's text coming in along its soft edge, the ruby whole over its
+        // span; the page's wait shows the wait cursor from its start, while the text still comes.
+        {"page half revealed", "134927d7ccf70694"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
