@@ -249,5 +249,25 @@ TEST_F(GameScreensTest, TheHistoryScreenShowsAnEntryAndLeavesOnTheWheelPastTheEn
     EXPECT_EQ(app.restartRequest, 0);
 }
 
+TEST_F(GameScreensTest, AHistoryPageKeepsItsLineBreaks) {
+    constexpr int32_t kLineBreak = 14;
+    WriteHistoryScreenImages(folder);
+    MessageHistoryLog& history = frame->History();
+    if (history.Capacity() < 1) {
+        ASSERT_EQ(history.SetCapacity(8), 0);
+    }
+    const std::vector<uint8_t> text = MessageBlobBuilder().Text("ab").Record(kLineBreak).Text("cd").Bytes();
+    ASSERT_EQ(history.AddText(text.data(), text.size(), 48, "", "", 0), 0);
+    frame->MessageWindows().SetButtonState(7, 1);
+
+    MessageTextWindow& window = frame->MessageWindows().HistoryWindow();
+    int32_t lines = 0;
+    Watch([&] { lines = std::max(lines, window.GetSprite().GetOwnerList() ? window.LineCount() : 0); });
+    InputTimeline play(clock, app.inputManager);
+    play.Wheel(platform::timeGetTime() + 800, -120);
+    EXPECT_EQ(frame->Player()->SystemCommand(7), SystemCommands::kHistoryShown);
+    EXPECT_EQ(lines, 2) << "the page's two lines, not one";
+}
+
 }  // namespace
 }  // namespace pmk::testsupport
