@@ -126,6 +126,29 @@ OzgPicture Panel(int w, int h, uint32_t border, uint32_t fill, int depth = 32) {
     return p;
 }
 
+// A control's frames side by side, each a framed cell, lighter under the pointer and
+// darker pressed; mark (or null) draws into each cell at its left edge.
+OzgPicture Frames(int w, int h, int count, uint32_t border, void (*mark)(OzgPicture&, int x0, int w, int h)) {
+    const uint32_t fills[3] = {Argb(255, 60, 70, 120), Argb(255, 90, 110, 180), Argb(255, 40, 45, 80)};
+    OzgPicture p = Panel(w * count, h, 0, 0);
+    for (int f = 0; f < count; ++f) {
+        FillRect(p, w * f, 0, w * f + w, h, border);
+        FillRect(p, w * f + 1, 1, w * f + w - 1, h - 1, fills[f % 3]);
+        if (mark) mark(p, w * f, w, h);
+    }
+    return p;
+}
+
+void ArrowUp(OzgPicture& p, int x0, int w, int h) {
+    for (int r = 0; r < h / 2; ++r)
+        FillRect(p, x0 + w / 2 - r, h / 4 + r, x0 + w / 2 + r + 1, h / 4 + r + 1, Argb(255, 240, 240, 250));
+}
+
+void ArrowDown(OzgPicture& p, int x0, int w, int h) {
+    for (int r = 0; r < h / 2; ++r)
+        FillRect(p, x0 + w / 2 - r, 3 * h / 4 - r, x0 + w / 2 + r + 1, 3 * h / 4 - r + 1, Argb(255, 240, 240, 250));
+}
+
 // Button labels in a pixel font of our own: eight rows of eight, '#' set.
 struct LabelGlyph {
     const char* name;
@@ -563,10 +586,12 @@ std::vector<SampleGameFile> SampleGameFiles() {
     add("SYS/IF_TBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/IF_BBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/TH_BASE.OZG", Ozg(Panel(800, 560, Argb(255, 200, 200, 230), Argb(200, 10, 20, 50))));
-    add("SYS/TH_BAR.OZG", Ozg(Panel(16, 468, Argb(255, 160, 160, 190), Argb(255, 60, 60, 90))));
-    add("SYS/TH_UP.OZG", Ozg(Panel(16, 16, Argb(255, 220, 220, 240), Argb(255, 90, 90, 140))));
-    add("SYS/TH_DOWN.OZG", Ozg(Panel(16, 16, Argb(255, 220, 220, 240), Argb(255, 90, 90, 140))));
-    add("SYS/TH_RET.OZG", Ozg(Panel(96, 32, Argb(255, 220, 220, 240), Argb(255, 60, 90, 160))));
+    // The history's scroll bar and return button take their looks (normal, under the
+    // pointer, pressed) from frames side by side; the return button stays inside the frame.
+    add("SYS/TH_BAR.OZG", Ozg(Frames(16, 64, 3, Argb(255, 160, 160, 190), nullptr)));
+    add("SYS/TH_UP.OZG", Ozg(Frames(16, 16, 3, Argb(255, 220, 220, 240), ArrowUp)));
+    add("SYS/TH_DOWN.OZG", Ozg(Frames(16, 16, 3, Argb(255, 220, 220, 240), ArrowDown)));
+    add("SYS/TH_RET.OZG", Ozg(Frames(96, 24, 3, Argb(255, 220, 220, 240), nullptr)));
     add("SYS/TH_LINE.OZG", Ozg(Panel(708, 2, Argb(255, 160, 160, 200), Argb(255, 160, 160, 200))));
     add("SYS/TH_VOICE.OZG", Ozg(Panel(16, 16, Argb(255, 250, 220, 120), Argb(255, 250, 180, 60))));
     add("SYS/RULE001.OZG", Ozg(RulePicture()));
