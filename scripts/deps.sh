@@ -10,6 +10,7 @@ packages=(
   libvorbis-dev zlib1g-dev libpng-dev libpixman-1-dev liblua5.4-dev
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev
   xvfb xauth xdotool libx11-dev libxfixes-dev zenity xfonts-base
+  openbox
 )
 
 missing=()

@@ -485,8 +485,15 @@ int MessageTextWindow::DrawRuby(const char* text, ImageSurface* target) {
         box.hasRuby = true;
         if (vertical_) {
             if (box.right - box.left < r + m + gap) box.left = box.right - (r + m + gap);
-        } else if (!reserveAnnotationSpace_ && box.bottom - box.top < r + gap + m) {
-            box.bottom = box.top + r + gap + m;
+        } else if (box.bottom - box.top < r + gap + m) {
+            if (!reserveAnnotationSpace_) {
+                box.bottom = box.top + r + gap + m;
+            } else {
+                // The room kept above each line is taken into its box: the first line's lies
+                // above the page's start, and a revealed page's image would cut the ruby off.
+                // The glyphs sit at the box's bottom, where they were.
+                box.top = box.bottom - (r + gap + m);
+            }
         }
         return 0;
     }

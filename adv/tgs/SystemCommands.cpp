@@ -599,6 +599,9 @@ int SystemCommands::WaitForChoice() {
     windows_.SetButtonState(6, windows_.autoMode ? 2 : 1);
     list.Close();
     list.SetClickCatcher(true);
+    // The player goes on from the question's page: its wait cursor goes, or the
+    // next page would find it shown and leave it where the question ended.
+    windows_.Window(std::clamp(frame_.windowIndex, 0, MessageWindowFrame::kWindowCount - 1)).ShowWaitCursor(false);
     ApplyChangedHistorySize();
     MarkRead();
     return 0;

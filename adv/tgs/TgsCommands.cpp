@@ -88,7 +88,9 @@ int Choices(TgsFrame& f, A a) {
 int LineBreak(TgsFrame& f, A a) {
     int r = 0;
     if (Queue(f, a, &r)) return r;
-    if (!f.historyRendering) Op(f, TgsOp::NextLine, {});
+    // While history pages render, the line break goes to the history's window (the
+    // windows route it there), so a page's lines stay apart in the history as well.
+    Op(f, TgsOp::NextLine, {});
     return 0;
 }
 

@@ -356,6 +356,9 @@ private:
     platform::DirectDrawSurface* primary_ = nullptr;
     platform::DirectDrawSurface* back_ = nullptr;
     Canvas* screenCanvas_ = nullptr;
+    // Set by Open: the output is new (or was the other mode's), so the next
+    // present repaints the whole picture, not only what changed since.
+    bool presentWhole_ = false;
     uint8_t flipChain_ = 0;
     uint8_t tripleBuffer_ = 0;
     uint8_t stretchProbe_ = 0;

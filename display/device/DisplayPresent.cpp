@@ -157,6 +157,7 @@ int Display::Open(HWND hwnd, bool windowed, bool tripleBuffer, bool zBuffer) {
     if (Direct3DRequested()) ReleaseDevice();
     hwnd_ = hwnd;
     fitInUse_ = 0;
+    presentWhole_ = true;
     tripleBuffer_ = tripleBuffer ? 1 : 0;
     bool scaling = false;
     int r = 0;
@@ -529,7 +530,8 @@ int Display::Present() {
     LockGuard guard(lock_);
     if (screenCanvas_ == nullptr) return PresentSurfaces();
     bool drawn = false;
-    if (int r = DrawCanvas(true, &drawn); r != 0) return r;
+    if (int r = DrawCanvas(!presentWhole_, &drawn); r != 0) return r;
+    if (drawn) presentWhole_ = false;
     if (!drawn || back_ == nullptr) return 0;
     if (scaleDevice_ != nullptr) {
         int r = DrawStrip();

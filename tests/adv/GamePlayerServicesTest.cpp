@@ -160,6 +160,17 @@ protected:
     }
 
     static constexpr uint32_t kEscape = 0x1B;
+    // Ten entries over the panel picture.
+    void WriteSystemMenu() {
+        QgmMap map;
+        for (int i = 0; i < 10; ++i) {
+            const std::string name = "M" + std::to_string(i) + ".BMP";
+            folder.Write("SYS/" + name, BuildBmp(BmpSpec{24, 144, 60}, std::vector<uint32_t>(144 * 60, 0x204060)));
+            map.entries.push_back({name, 1, 0, static_cast<int16_t>(8 + 26 * i), 255, 1});
+        }
+        folder.Write("SYS/SM_BG.GMP", BuildQgm(map).bytes);
+        folder.Write("SYS/SM_BASE.OZG", BuildBmp(BmpSpec{32, 144, 273}, std::vector<uint32_t>(144 * 273, 0xFF203040)));
+    }
     ImageFolder folder;
     TaskBase* watch = nullptr;
 
@@ -169,15 +180,7 @@ private:
 };
 
 TEST_F(GameScreensTest, TheSystemMenuOpensOnItsCommandAndClosesWithCancel) {
-    QgmMap map;
-    for (int i = 0; i < 10; ++i) {
-        const std::string name = "M" + std::to_string(i) + ".BMP";
-        folder.Write("SYS/" + name, BuildBmp(BmpSpec{24, 144, 60}, std::vector<uint32_t>(144 * 60, 0x204060)));
-        map.entries.push_back({name, 1, 0, static_cast<int16_t>(8 + 26 * i), 255, 1});
-    }
-    folder.Write("SYS/SM_BG.GMP", BuildQgm(map).bytes);
-    folder.Write("SYS/SM_BASE.OZG", BuildBmp(BmpSpec{32, 144, 273}, std::vector<uint32_t>(144 * 273, 0xFF203040)));
-
+    WriteSystemMenu();
     const int32_t before = gPartFactory.Count();
     const size_t children = gScriptUiContainer.ChildCount();
     int32_t most = before;
@@ -194,6 +197,30 @@ TEST_F(GameScreensTest, TheSystemMenuOpensOnItsCommandAndClosesWithCancel) {
     EXPECT_EQ(gScriptUiContainer.ChildCount(), children);
     EXPECT_EQ(frame->Player()->PendingAction(), 0);
     EXPECT_EQ(app.restartRequest, 0);
+}
+
+TEST_F(GameScreensTest, TheRightButtonAndMOpenTheSystemMenuUntilCancel) {
+    WriteSystemMenu();
+    constexpr uint32_t kM = 0x4D;
+    for (const bool byKey : {true, false}) {
+        SCOPED_TRACE(byKey ? "M" : "right button");
+        const int32_t before = gPartFactory.Count();
+        int32_t most = before;
+        if (watch) app.mainTaskList.Kill(watch);
+        Watch([&] { most = std::max(most, gPartFactory.Count()); });
+        // Held for a few frames as a hand holds it; the menu stays until Escape.
+        byKey ? app.inputManager.OnKeyDown(kM, 0) : app.inputManager.OnRButtonDown();
+        app.inputManager.Poll();
+        InputTimeline play(clock, app.inputManager);
+        const uint32_t start = platform::timeGetTime();
+        byKey ? play.KeyUp(start + 100, kM) : play.ButtonUp(start + 100, 1);
+        play.KeyDown(start + 800, kEscape);
+        play.KeyUp(start + 900, kEscape);
+        EXPECT_EQ(frame->Player()->SystemCommand(-1), SystemCommands::kDone);
+        EXPECT_EQ(most - before, 10) << "the menu's parts were up";
+        EXPECT_GE(platform::timeGetTime() - start, 800u) << "open until the cancel key";
+        EXPECT_TRUE(play.Done());
+    }
 }
 
 TEST_F(GameScreensTest, TheHistoryScreenShowsAnEntryAndLeavesOnTheWheelPastTheEnd) {
@@ -220,6 +247,26 @@ TEST_F(GameScreensTest, TheHistoryScreenShowsAnEntryAndLeavesOnTheWheelPastTheEn
     EXPECT_EQ(window.GetOwnerList(), nullptr) << "and left it";
     EXPECT_EQ(gScriptUiContainer.ChildCount(), children);
     EXPECT_EQ(app.restartRequest, 0);
+}
+
+TEST_F(GameScreensTest, AHistoryPageKeepsItsLineBreaks) {
+    constexpr int32_t kLineBreak = 14;
+    WriteHistoryScreenImages(folder);
+    MessageHistoryLog& history = frame->History();
+    if (history.Capacity() < 1) {
+        ASSERT_EQ(history.SetCapacity(8), 0);
+    }
+    const std::vector<uint8_t> text = MessageBlobBuilder().Text("ab").Record(kLineBreak).Text("cd").Bytes();
+    ASSERT_EQ(history.AddText(text.data(), text.size(), 48, "", "", 0), 0);
+    frame->MessageWindows().SetButtonState(7, 1);
+
+    MessageTextWindow& window = frame->MessageWindows().HistoryWindow();
+    int32_t lines = 0;
+    Watch([&] { lines = std::max(lines, window.GetSprite().GetOwnerList() ? window.LineCount() : 0); });
+    InputTimeline play(clock, app.inputManager);
+    play.Wheel(platform::timeGetTime() + 800, -120);
+    EXPECT_EQ(frame->Player()->SystemCommand(7), SystemCommands::kHistoryShown);
+    EXPECT_EQ(lines, 2) << "the page's two lines, not one";
 }
 
 }  // namespace

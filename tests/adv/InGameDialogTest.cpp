@@ -312,10 +312,12 @@ TEST_F(InGameDialogTest, TheCursorGlidesToTheDefaultButtonUnlessParkedInTheCorne
         host.passes = 0;
         host.root.MoveTo(c.cursorX, c.cursorY);
         UiElement* focused = nullptr;
+        UiElement* defaultButton = nullptr;
         int32_t buttonX = 0, buttonY = 0;
         host.onPass = [&](int pass) {
             if (pass == 1) {
                 focused = host.root.GetFocused();
+                defaultButton = Button(1);
                 buttonX = Button(1)->GetX(), buttonY = Button(1)->GetY();
             }
             host.root.Key(kVkEscape, true);
@@ -326,14 +328,32 @@ TEST_F(InGameDialogTest, TheCursorGlidesToTheDefaultButtonUnlessParkedInTheCorne
         host.root.Poll();
         if (c.glides) {
             EXPECT_EQ(host.glides, (std::vector<DialogTestHost::Glide>{{buttonX + 35, buttonY + 15, 140}}));
-            EXPECT_EQ(focused, nullptr);
         } else {
             EXPECT_TRUE(host.glides.empty());
-            EXPECT_NE(focused, nullptr) << "the default button takes the focus instead";
         }
+        EXPECT_EQ(focused, defaultButton) << "the default button holds the focus";
     }
     // Without an item or a root there is nothing to move to.
     EXPECT_EQ(dialog.MoveCursorToItem(nullptr, false, nullptr), -2);
+}
+
+TEST_F(InGameDialogTest, TheFirstReturnAnswersTheDefaultButton) {
+    constexpr uint32_t kVkReturn = 0x0D;
+    ActionMap* actions = host.root.GetActionMap();
+    actions->Bind(kUiDecideButton, 0, static_cast<MessageKeyboard*>(host.root.GetKeyboard())->ScanCodeOf(kVkReturn));
+    for (const int32_t defaultButton : {0, 1}) {
+        SCOPED_TRACE(defaultButton);
+        host.passes = 0;
+        // One press and release; a dialog still up 60 passes later ends as a game end (-1).
+        host.onPass = [&](int pass) {
+            if (pass == 2) host.root.Key(kVkReturn, true);
+            if (pass == 3) host.root.Key(kVkReturn, false);
+            return pass < 60;
+        };
+        EXPECT_EQ(dialog.Show(2, "Sure?", -1, -1, defaultButton, nullptr), defaultButton == 0 ? 1 : 0);
+        host.root.Key(kVkReturn, false);
+        host.root.Poll();
+    }
 }
 
 TEST_F(InGameDialogTest, MovingToAnItemWaitsForTheGlide) {

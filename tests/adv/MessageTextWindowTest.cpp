@@ -189,6 +189,29 @@ TEST_F(MessageTextWindowTest, RubyOverItsSpan) {
     EXPECT_EQ(font.draws.back().y, 36 + 10);
 }
 
+TEST_F(MessageTextWindowTest, RubyOfARevealedFirstLineLiesInsideThePageImage) {
+    // Room for ruby kept above every line: the first line's is above the page's start.
+    ASSERT_EQ(Create(&ruby), 0);
+    // The text's rows of the window once the page is out, with or without ruby over it.
+    auto textRows = [&](const MessageBlobBuilder& blob) {
+        ruby.draws.clear();
+        font.draws.clear();
+        EXPECT_EQ(Show(blob, 10), 0);
+        window.CompleteReveal();
+        const std::vector<uint32_t> all = Pixels();
+        const size_t w = static_cast<size_t>(window.Surface().GetWidth());
+        return std::vector<uint32_t>(all.begin() + 8 * w, all.begin() + 32 * w);
+    };
+    const std::vector<uint32_t> plain = textRows(MessageBlobBuilder().Text("ab"));
+    const std::vector<uint32_t> withRuby =
+        textRows(MessageBlobBuilder().Record(kRubyStart).Text("ab").Record(kRuby, {"xy"}));
+    ASSERT_EQ(ruby.draws.size(), 2u);
+    ASSERT_FALSE(font.draws.empty());
+    EXPECT_GE(ruby.draws[0].y, 0) << "drawn inside the page's image";
+    EXPECT_EQ(font.draws[0].y - ruby.draws[0].y, 10) << "right above its text";
+    EXPECT_EQ(withRuby, plain) << "the text stays where it was";
+}
+
 TEST_F(MessageTextWindowTest, RubyFailures) {
     ASSERT_EQ(Create(&ruby), 0);
     EXPECT_FALSE(window.MarkRubyStart()) << "no pass running";

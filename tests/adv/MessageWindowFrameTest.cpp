@@ -158,8 +158,8 @@ TEST_F(MessageWindowFrameTest, PageWithAQueuedLineBreakReachesTheWindowAndTheHis
     EXPECT_EQ(w.Box(1).top, 36);
     EXPECT_TRUE(frame->TextBuffer().empty());
     ASSERT_EQ(history.pages.size(), 1u);
-    // Line breaks do nothing while a history page is measured: one line + 4.
-    EXPECT_EQ(history.pages[0].height, 24 + 4);
+    // The history page is measured with its line break: a line's pitch, a line + 4.
+    EXPECT_EQ(history.pages[0].height, 28 + 24 + 4);
     EXPECT_EQ(history.pages[0].mark, 1);
     EXPECT_EQ(windows->PageCounter(), 2) << "the page end stepped the mark";
     EXPECT_FALSE(frame->historyPageOpen);

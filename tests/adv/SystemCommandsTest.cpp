@@ -3,6 +3,7 @@
 // windows and a recording of sound, dialog, saves, screens and choices.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "adv/app/AppConfig.h"
@@ -15,6 +16,7 @@
 #include "tests/adv/TgsFrameFixture.h"
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/FakeMessageWindowHost.h"
 #include "tests/support/ImageFolder.h"
 #include "tests/support/InputScript.h"
 #include "tests/support/RecordingPlayerServices.h"
@@ -327,6 +329,24 @@ TEST_F(SystemCommandsTest, SkipAcrossAChoice) {
     EXPECT_EQ(commands->WaitForChoice(), 0);
     EXPECT_EQ(input.passes, 0) << "no list on the screen: nothing to wait for";
     config.SetByte(6, 0);
+}
+
+TEST_F(SystemCommandsTest, APickHidesTheQuestionsWaitCursor) {
+    // The question's page ends with its cursor shown; the next page must place it anew.
+    RecordingWaitCursor cursor;
+    MessageTextWindow& w = windows->Window(0);
+    ASSERT_EQ(w.SetWaitCursor(&cursor, true), 0);
+    w.ShowWaitCursor(true);
+    ASSERT_TRUE(w.IsWaitCursorShown());
+    input.ClickUi(3, 20);
+    EXPECT_EQ(commands->WaitForChoice(), 0);
+    EXPECT_FALSE(w.IsWaitCursorShown());
+    w.ShowWaitCursor(true);
+    EXPECT_EQ(std::count_if(cursor.calls.begin(), cursor.calls.end(),
+                            [](const std::string& c) { return c.rfind("move", 0) == 0; }),
+              2)
+        << "placed again on the next page";
+    w.StopWaitCursor();
 }
 
 TEST_F(SystemCommandsTest, AutoModeWaitsForTheVoiceThenTheDelay) {

@@ -32,6 +32,9 @@ public:
         Add(ms, [this, button] { button == 0 ? input_.OnLButtonDown() : input_.OnRButtonDown(); });
         Add(ms + 1, [this, button] { button == 0 ? input_.OnLButtonUp() : input_.OnRButtonUp(); });
     }
+    void ButtonUp(uint64_t ms, int button) {
+        Add(ms, [this, button] { button == 0 ? input_.OnLButtonUp() : input_.OnRButtonUp(); });
+    }
     // 120 per notch, negative towards the user.
     void Wheel(uint64_t ms, int16_t delta) {
         Add(ms, [this, delta] { input_.OnMouseWheel(static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16); });

@@ -728,6 +728,12 @@ private:
         s.strip = strip;
         PaintStrip(s, -1);
         SDL_ShowWindow(s.window);
+        // Desktop programs take the focus as they open; without a window manager
+        // nobody would hand it over and keys would go nowhere.
+        if (created && !h.minimized) {
+            SDL_RaiseWindow(s.window);
+            SDL_SetWindowInputFocus(s.window);
+        }
         if (h.minimized) {
             SDL_MinimizeWindow(s.window);
         } else if (wasMinimized) {
@@ -911,7 +917,11 @@ private:
         for (auto& [hwnd, s] : shown_) {
             const RECT& c = s.host.client;
             if (s.window && x >= c.left && x < c.right && y >= c.top && y < c.bottom) {
-                SDL_WarpMouseInWindow(s.window, x - c.left, y - c.top);
+                // The picture sits below the bar's strip, scaled in full screen: the
+                // renderer's logical points are what mouse events come back in.
+                int wx = x - c.left, wy = y - c.top + s.strip;
+                if (s.renderer) SDL_RenderLogicalToWindow(s.renderer, float(wx), float(wy), &wx, &wy);
+                SDL_WarpMouseInWindow(s.window, wx, wy);
                 return;
             }
         }

@@ -28,6 +28,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
+#include "script/natives/ScriptGlobals.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PngWriter.h"
@@ -69,12 +70,15 @@ constexpr uint32_t kHoldMs = 50;
 constexpr uint32_t kQuestionUpMs = 500;
 constexpr int kYesButtonX = 470;
 constexpr int kYesButtonY = 328;
+constexpr int kNoButtonOffset = 82;
 constexpr uint32_t kRuleHalfWayMs = 600;   // half of the rule transition's 1200 ms
 // The title's "はじめから" and the scene's second way; the list is answered once its pointer glide is over.
 constexpr int kStartChoice = 0;
 constexpr int kContinueChoice = 1;  // "つづきから"
 constexpr int kSecondWay = 1;
 constexpr uint32_t kChoiceSettleMs = 300;
+// The system menu fades in over 150 ms and its pointer glides 140 ms: up well within this.
+constexpr uint32_t kMenuWaitMs = 1000;
 
 std::string Hex(uint64_t v) {
     char text[17];
@@ -196,7 +200,7 @@ public:
         WatchChoiceList();
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
-        if (!holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile &&
+        if (!holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile && step_ != Step::kMenu &&
             step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
@@ -242,9 +246,34 @@ public:
             // Two more pages, then the load after its question.
             if (SlotFileWritten()) {
                 CheckSlotFile();
-                step_ = Step::kTwoPages;
+                step_ = Step::kMenu;
             } else if (now_ > out_.times["saved page"] + kSaveWaitMs) {
                 Fail("quick save: no slot file in the save folder");
+                step_ = Step::kMenu;
+            }
+            break;
+        case Step::kMenu:
+            // A right click on the page opens the system menu's ten entries; another closes it.
+            if (holding) break;
+            if (menuAskedAt_ == 0) {
+                partsBefore_ = gPartFactory.Count();
+                Click(window, 200, 100, 1);
+                menuAskedAt_ = std::max<uint32_t>(now_, 1);
+            } else if (!menuSeen_) {
+                if (gPartFactory.Count() >= partsBefore_ + 10) {
+                    menuSeen_ = true;
+                } else if (now_ > menuAskedAt_ + kMenuWaitMs) {
+                    Fail("system menu: a right click did not open it");
+                    step_ = Step::kTwoPages;
+                }
+            } else if (!menuClosing_ && now_ >= menuAskedAt_ + kMenuWaitMs) {
+                Take("system menu");
+                Click(window, 200, 100, 1);
+                menuClosing_ = true;
+            } else if (menuClosing_ && gPartFactory.Count() <= partsBefore_) {
+                step_ = Step::kTwoPages;
+            } else if (menuClosing_ && now_ > menuAskedAt_ + 3 * kMenuWaitMs) {
+                Fail("system menu: a second right click did not close it");
                 step_ = Step::kTwoPages;
             }
             break;
@@ -265,7 +294,14 @@ public:
             // The pointer goes over the button a frame before the press, as a hand moves it.
             if (!holding && now_ >= askedAt_ + kQuestionUpMs && !(at.message == 1 && at.opcode == 16)) {
                 if (!overYes_) {
-                    if (!out_.frames.count("question")) Take("question");
+                    if (!out_.frames.count("question")) {
+                        Take("question");
+                        // Both buttons show their labels ("はい" and, 82 pixels on, "いいえ").
+                        for (int dx : {0, kNoButtonOffset})
+                            if (!ShowsColourIn(kYesButtonX + dx - 30, kYesButtonY - 10, 60, 20,
+                                               SampleGameFacts::kButtonLabel))
+                                Fail("question: a button without its label");
+                    }
                     MoveTo(window, kYesButtonX, kYesButtonY);
                     overYes_ = true;
                 } else {
@@ -307,14 +343,16 @@ public:
             break;
         case Step::kTitleAgain:
             // The second way's page (message 6), not the first's (5), on the way back.
-            if (at.scenario == "SCENE01" && (at.message == 5 || at.message == 6)) wayTaken_ = at.message;
+            if (at.scenario == "SCENE01" && at.message == 5) rightPageSeen_ = true;
+            if (at.scenario == "SCENE01" && at.message == 6) leftPageSeen_ = true;
             // Back at the title: the last frame of its cross is the title picture again.
             if (at.scenario == "TITLE" && at.opcode == 94) {
                 Take("title again");
                 titleAgainSeen_ = true;
             } else if (titleAgainSeen_) {
                 if (!IsTitle()) Fail("title again: the title picture is not on screen");
-                if (wayTaken_ != 6) Fail("choice: the scene did not go the second way");
+                if (!leftPageSeen_) Fail("choice: the scene did not go the second way");
+                if (rightPageSeen_) Fail("choice: the first way's page was shown as well");
                 step_ = Step::kContinued;
             }
             break;
@@ -365,10 +403,10 @@ public:
         platform::ClientToScreen(window, &p);
         platform::HeadlessInput::MoveMouse(p.x, p.y);
     }
-    void Click(platform::HWND window, int x = 200, int y = 100) {
+    void Click(platform::HWND window, int x = 200, int y = 100, int button = 0) {
         MoveTo(window, x, y);
-        platform::HeadlessInput::MouseButton(window, 0, true);
-        buttonHeld_ = true;
+        platform::HeadlessInput::MouseButton(window, button, true);
+        heldButton_ = button;
         Hold(window);
     }
     void Hold(platform::HWND window) {
@@ -377,12 +415,12 @@ public:
     }
     // What is held goes up once its time is over; true while anything is held.
     bool Release() {
-        if (heldKeys_.empty() && !buttonHeld_) return false;
+        if (heldKeys_.empty() && heldButton_ < 0) return false;
         if (now_ < releaseAt_) return true;
         for (uint8_t k : heldKeys_) platform::HeadlessInput::KeyUp(heldWindow_, k);
         heldKeys_.clear();
-        if (buttonHeld_) platform::HeadlessInput::MouseButton(heldWindow_, 0, false);
-        buttonHeld_ = false;
+        if (heldButton_ >= 0) platform::HeadlessInput::MouseButton(heldWindow_, heldButton_, false);
+        heldButton_ = -1;
         return false;
     }
     // True once the game has stayed `ms` where `there` says it is.
@@ -466,7 +504,7 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain,
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain,
         kContinued, kLeaving
     };
 
@@ -478,6 +516,7 @@ private:
         case Step::kRuleHalfWay: return "rule transition half-way";
         case Step::kQuickSave: return "quick save";
         case Step::kSlotFile: return "slot file";
+        case Step::kMenu: return "system menu";
         case Step::kTwoPages: return "two pages on";
         case Step::kLoaded: return "page after the load";
         case Step::kChoice: return "choice";
@@ -490,6 +529,20 @@ private:
 
     // The last frame of the title's cross: within a step or two of the picture everywhere.
     bool IsTitle() const { return Shows(title_, kCrossTolerance); }
+
+    // Some pixel of the box in the shown frame has the colour (within a step or two).
+    bool ShowsColourIn(int x0, int y0, int w, int h, uint32_t colour) const {
+        if (!shown_) return false;
+        for (int y = std::max(y0, 0); y < std::min(y0 + h, frame_.height); ++y)
+            for (int x = std::max(x0, 0); x < std::min(x0 + w, frame_.width); ++x) {
+                const uint32_t px = frame_.pixels[size_t(y) * size_t(frame_.width) + size_t(x)];
+                bool near = true;
+                for (int shift : {0, 8, 16})
+                    near = near && std::abs(int((px >> shift) & 0xFF) - int((colour >> shift) & 0xFF)) <= 2;
+                if (near) return true;
+            }
+        return false;
+    }
 
     // The shown frame within `tolerance` of `picture` in every colour of every pixel.
     bool Shows(const std::vector<uint32_t>& picture, int tolerance) const {
@@ -600,14 +653,17 @@ private:
     bool overYes_ = false;
     uint32_t stayingSince_ = 0;
     std::vector<uint8_t> heldKeys_;
-    bool buttonHeld_ = false;
+    int heldButton_ = -1;
+    uint32_t menuAskedAt_ = 0;
+    int32_t partsBefore_ = 0;
+    bool menuSeen_ = false, menuClosing_ = false;
     bool activated_ = false;
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
     bool choiceTaken_ = false, overChoice_ = false, choiceAnswered_ = false, titleShown_ = false;
     uint32_t listUpAt_ = 0;
-    int32_t wayTaken_ = -1;
+    bool rightPageSeen_ = false, leftPageSeen_ = false;
     bool titleSeen_ = false, gaveUp_ = false;
 };
 

@@ -71,15 +71,15 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"saved page", "35e15a72cbf99f7a"},
         {"page after the load", "b353f575d4b107c4"},
         {"page after continuing", "b353f575d4b107c4"},  // "つづきから" at the second title: the same
-        {"question", "667b53867cc422fe"},  // the load's yes/no box over the evening page
+        {"question", "2821923a46376136"},  // the load's yes/no box over the evening page, its labels drawn
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "7742d8e0b5fcc9ff"},
         // The scene's list settled, the pointer's row lit, over the page's text.
         {"choice", "7c02d89321be7da9"},
-        // The first page's text coming in along its soft edge; the page's wait shows the
-        // wait cursor from its start, while the text still comes.
-        {"page half revealed", "68142947f9f635e8"},
+        // The first page's text coming in along its soft edge, the ruby whole over its
+        // span; the page's wait shows the wait cursor from its start, while the text still comes.
+        {"page half revealed", "134927d7ccf70694"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);

@@ -68,11 +68,26 @@ public:
         long pid;
         int x, y, width, height;
     };
+    // A window manager puts each client into a frame of its own: its windows are looked
+    // for one level down, and places are taken on the root.
     std::vector<TopLevel> Windows() {
         std::vector<TopLevel> out;
-        Window root = DefaultRootWindow(d_), parent = 0, *children = nullptr;
+        Collect(DefaultRootWindow(d_), 2, &out);
+        return out;
+    }
+    // The window holding the keyboard focus (0 none, 1 the pointer's).
+    Window Focus() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(d_, &w, &revert);
+        return w;
+    }
+
+private:
+    void Collect(Window parentWindow, int depth, std::vector<TopLevel>* out) {
+        Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
-        if (!XQueryTree(d_, root, &root, &parent, &children, &count)) return out;
+        if (!XQueryTree(d_, parentWindow, &root, &parent, &children, &count)) return;
         const Atom pidAtom = XInternAtom(d_, "_NET_WM_PID", False);
         for (unsigned i = 0; i < count; ++i) {
             XWindowAttributes a;
@@ -87,13 +102,18 @@ public:
                 data && items == 1 && format == 32)
                 pid = *reinterpret_cast<long*>(data);
             if (data) XFree(data);
-            out.push_back({children[i], pid, a.x, a.y, a.width, a.height});
+            int x = a.x, y = a.y;
+            Window child = 0;
+            XTranslateCoordinates(d_, children[i], DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+            if (pid != 0 || depth == 1) {
+                out->push_back({children[i], pid, x, y, a.width, a.height});
+            } else {
+                Collect(children[i], depth - 1, out);
+            }
         }
         if (children) XFree(children);
-        return out;
     }
 
-private:
     Display* d_;
 };
 
@@ -148,7 +168,57 @@ bool SlotFileIn(const std::string& folder) {
     return false;
 }
 
-TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
+// Places of the sample's pictures in the client area (1024 x 576).
+constexpr int kRowLeft = 158, kRowWidth = 708;
+constexpr int kTitleRowTop = 168, kRowStep = 52;       // three rows of 40 centred on 240
+constexpr int kSceneRowTop = 194;                      // two rows
+constexpr uint32_t kRowBorder = 0xF0DCA0;              // the choice row's frame
+constexpr uint32_t kMenuBorder = 0xDCDCF0;             // the system menu's panel frame
+constexpr uint32_t kButtonLabel = testsupport::SampleGameFacts::kButtonLabel & 0xFFFFFF;
+// The left road's page runs past this column of the first text line; the right road's stops short.
+constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
+
+// The played game's window, its client area below the menu bar.
+struct Client {
+    XServer& x;
+    mutable XServer::TopLevel window{};
+    int bar = 0;
+    // A window manager may move the window as it likes: its place is read anew each time.
+    void Follow() const {
+        for (const auto& w : x.Windows())
+            if (w.id == window.id) {
+                window.x = w.x;
+                window.y = w.y;
+            }
+    }
+    std::vector<uint32_t> Grab(int cx, int cy, int w, int h) const {
+        Follow();
+        return xtest::Grab(window.x + cx, window.y + bar + cy, w, h);
+    }
+    uint32_t At(int cx, int cy) const {
+        const std::vector<uint32_t> p = Grab(cx, cy, 1, 1);
+        return p.empty() ? 0xFFFFFFFFu : p[0];
+    }
+    bool Shows(uint32_t colour, int cx, int cy, int w, int h) const {
+        for (uint32_t px : Grab(cx, cy, w, h))
+            if (Near(px, colour)) return true;
+        return false;
+    }
+    // Screen coordinates: xdotool's own idea of a framed window's place is off by the frame.
+    std::string Move(int cx, int cy) const {
+        Follow();
+        return "mousemove " + std::to_string(window.x + cx) + " " + std::to_string(window.y + bar + cy);
+    }
+};
+
+bool AllNear(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!Near(a[i], b[i])) return false;
+    return true;
+}
+
+TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     const char* diskAudio = std::getenv("SDL_DISKAUDIOFILE");
     ASSERT_NE(diskAudio, nullptr) << "the sound goes to SDL's disk driver";
     std::filesystem::remove(diskAudio);
@@ -166,7 +236,8 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
 
     // The game's window, by the process that made it. Its menu bar is drawn
     // inside the X window, above the client area.
-    XServer::TopLevel window{};
+    Client c{x};
+    XServer::TopLevel& window = c.window;
     auto findWindow = [&] {
         window = {};
         for (const auto& w : x.Windows())
@@ -180,6 +251,17 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
         FAIL() << "window: none of process " << game.pid() << " appeared; mapped:" << seen;
     }
     const std::string id = std::to_string(window.id);
+    auto savePng = [&](const std::string& name) {
+        std::vector<uint32_t> whole = xtest::Grab(window.x, window.y, window.width, window.height);
+        for (uint32_t& px : whole) px |= 0xFF000000u;
+        if (!whole.empty())
+            testsupport::WritePng(pngs + "/" + name + ".png", reinterpret_cast<const uint8_t*>(whole.data()),
+                                  window.width, window.height, window.width * 4);
+    };
+
+    // Opened as desktop programs open: with the keyboard focus, nobody asked to hand it over.
+    EXPECT_TRUE(WaitFor([&] { return x.Focus() == window.id; }, 5000))
+        << "focus: the window did not take the keyboard focus (it has " << x.Focus() << ")";
 
     // The title: parts of the picture without text, read back from the server:
     // the sky at the top left and the ground along the bottom edge, so the client
@@ -188,79 +270,173 @@ TEST(SampleSdlPlay, TitlePagesQuickSaveAndTheExitQuestion) {
     struct Part {
         int x, y, w, h;
     } parts[] = {{40, 40, 200, 120}, {0, SampleGameFacts::kHeight - 60, 300, 60}};
-    int bar = -1;
     const bool titleShown = WaitFor(
         [&] {
             if (!findWindow() || window.width != SampleGameFacts::kWidth) return false;
-            bar = window.height - SampleGameFacts::kHeight;
-            if (bar < 0 || bar > kMaxMenuBar) return false;
+            c.bar = window.height - SampleGameFacts::kHeight;
+            if (c.bar < 0 || c.bar > kMaxMenuBar) return false;
             for (const Part& p : parts) {
-                const std::vector<uint32_t> shown = xtest::Grab(window.x + p.x, window.y + bar + p.y, p.w, p.h);
+                const std::vector<uint32_t> shown = c.Grab(p.x, p.y, p.w, p.h);
                 if (shown.size() != size_t(p.w) * size_t(p.h)) return false;
                 for (int r = 0; r < p.h; ++r)
-                    for (int c = 0; c < p.w; ++c)
-                        if (!Near(shown[size_t(r) * size_t(p.w) + size_t(c)],
-                                  title[size_t(p.y + r) * SampleGameFacts::kWidth + size_t(p.x + c)]))
+                    for (int col = 0; col < p.w; ++col)
+                        if (!Near(shown[size_t(r) * size_t(p.w) + size_t(col)],
+                                  title[size_t(p.y + r) * SampleGameFacts::kWidth + size_t(p.x + col)]))
                             return false;
             }
             return true;
         },
         15000);
-    if (!titleShown) {
-        std::vector<uint32_t> whole = xtest::Grab(window.x, window.y, window.width, window.height);
-        for (uint32_t& px : whole) px |= 0xFF000000u;
-        if (!whole.empty())
-            testsupport::WritePng(pngs + "/title.png", reinterpret_cast<const uint8_t*>(whole.data()), window.width,
-                                  window.height, window.width * 4);
-    }
-    EXPECT_TRUE(titleShown) << "title: the client area is not the title picture's 1024 x 576 (window "
+    if (!titleShown) savePng("title");
+    ASSERT_TRUE(titleShown) << "title: the client area is not the title picture's 1024 x 576 (window "
                             << window.width << " x " << window.height << ", frame in " << pngs << ")";
 
-    // A click on from the title, then two pages at a reader's pace.
+    // A click ends the title's wait, over where a row is to come: it must not choose it.
     // Buttons and keys are held a while: the game reads its devices once a frame.
-    const std::string click = "mousemove --window " + id + " 200 100 mousedown 1 sleep 0.15 mouseup 1";
-    ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " " + click));
-    // The title's choice: the list takes the keys, its first row "はじめから" chosen with Return,
-    // pressed again until the title's picture gives way to the scene.
-    auto titleGone = [&] {
-        const std::vector<uint32_t> shown = xtest::Grab(window.x + 40, window.y + bar + 40, 1, 1);
-        return shown.size() == 1 && !Near(shown[0], title[40 * SampleGameFacts::kWidth + 40]);
+    auto clickAt = [&](int cx, int cy, int button = 1) {
+        return Xdotool(c.Move(cx, cy) + " mousedown " + std::to_string(button) + " sleep 0.15 mouseup " +
+                       std::to_string(button));
     };
+    auto key = [&](const std::string& k) {
+        return Xdotool("windowfocus --sync " + id + " keydown " + k + " sleep 0.15 keyup " + k);
+    };
+    const int lastRowY = kTitleRowTop + 2 * kRowStep + 20;
+    // The hand comes in from outside the window, as it does onto a window that just opened.
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove 0 0"));
+    Pause(300);
+    EXPECT_TRUE(clickAt(kRowLeft + 300, lastRowY));
+    auto listUp = [&](int top) { return Near(c.At(kRowLeft + 1, top + 1), kRowBorder); };
+    ASSERT_TRUE(WaitFor([&] { return listUp(kTitleRowTop); }, 10000)) << "title: no list";
+    Pause(1000);
+    EXPECT_EQ(game.WaitForExit(100), -1) << "title: the click that ended the wait took \"おわる\"";
+
+    // Hovering lights the row under the pointer, and leaving it puts it back. (A window manager
+    // may still be placing the window: the pointer is moved again where the window now is.)
+    auto rowStrip = [&](int top) { return c.Grab(kRowLeft + 400, top + 8, 200, 24); };
+    auto hover = [&](int rowTop, const std::function<bool()>& done) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(Xdotool(c.Move(kRowLeft + 300, rowTop + 20) + " sleep 0.1 " + c.Move(kRowLeft + 310, rowTop + 20)));
+            if (WaitFor(done, 1500)) return true;
+        }
+        return false;
+    };
+    const int lastRowTop = kTitleRowTop + 2 * kRowStep;
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
+    Pause(500);
+    const std::vector<uint32_t> lastUnlit = rowStrip(lastRowTop);
+    EXPECT_TRUE(hover(lastRowTop, [&] { return !AllNear(rowStrip(lastRowTop), lastUnlit); }))
+        << "hover: the row under the pointer is not lit";
+    EXPECT_TRUE(hover(kTitleRowTop, [&] { return AllNear(rowStrip(lastRowTop), lastUnlit); }))
+        << "hover: the row left behind stays lit";
+
+    // Return takes the lit first row "はじめから": the title's picture gives way to the scene.
+    auto titleGone = [&] { return !Near(c.At(40, 40), title[40 * SampleGameFacts::kWidth + 40]); };
     bool chosen = false;
-    for (int attempt = 0; attempt < 5 && !chosen; ++attempt) {
-        Pause(1000);
-        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
+    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
+        EXPECT_TRUE(key("Return"));
         chosen = WaitFor(titleGone, 3000);
     }
-    EXPECT_TRUE(chosen) << "title: the choice was not taken";
+    ASSERT_TRUE(chosen) << "title: the choice was not taken";
 
     for (int i = 0; i < 3; ++i) {
         Pause(2000);
-        EXPECT_TRUE(Xdotool(click)) << "pages: click " << i;
+        EXPECT_TRUE(clickAt(200, 100)) << "pages: click " << i;
     }
+
+    // A right click opens the system menu next to the pointer, against the top edge; another closes it.
+    // (A transition or a wait that takes no commands may be running: pressed again then.)
+    auto openMenu = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(clickAt(200, 100, 3));
+            if (WaitFor([&] { return Near(c.At(128, 1), kMenuBorder); }, 2000)) return true;
+        }
+        return false;
+    };
+    Pause(1000);
+    const uint32_t underMenu = c.At(128, 1);
+    const bool menu = openMenu();
+    if (!menu) savePng("menu");
+    EXPECT_TRUE(menu) << "system menu: a right click did not open it (" << std::hex << c.At(128, 1) << std::dec
+                      << " at " << window.x << "," << window.y << " bar " << c.bar << ")";
+    Pause(500);
+    EXPECT_TRUE(clickAt(200, 100, 3));
+    EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, 3000)) << "system menu: not closed";
 
     // Shift+F1 saves into slot 0; the save folder gets the slot file.
     const std::string saveFolder = folder + "/SAVEDATA";
     bool saved = false;
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
         Pause(1000);
-
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
         saved = WaitFor([&] { return SlotFileIn(saveFolder); }, 4000);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
+    // Alt+Enter to full screen and back gives the windowed picture as it was.
+    Pause(2500);  // the save's notice gone
+    const std::vector<uint32_t> windowed = c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight);
+    for (int i = 0; i < 2; ++i) {
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
+        Pause(1500);
+        findWindow();
+    }
+    const bool back = WaitFor(
+        [&] {
+            return findWindow() && window.width == SampleGameFacts::kWidth &&
+                   AllNear(c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight), windowed);
+        },
+        5000);
+    if (!back) savePng("back from full screen");
+    EXPECT_TRUE(back) << "full screen: the window back from it does not show the windowed picture";
+
+    // On to the roads' choice; Down lights the second row, and Return takes it: the left road's page.
+    bool roads = false;
+    for (int i = 0; i < 8 && !roads; ++i) {
+        EXPECT_TRUE(clickAt(200, 100));
+        roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
+    }
+    ASSERT_TRUE(roads) << "the roads' choice did not come";
+    Pause(800);
+    EXPECT_TRUE(key("Down"));
+    Pause(300);
+    EXPECT_TRUE(key("Return"));
+    const bool leftPage = WaitFor(
+        [&] {
+            for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
+                if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
+            return false;
+        },
+        5000);
+    if (!leftPage) savePng("left road");
+    EXPECT_TRUE(leftPage) << "keyboard choice: the left road's page did not follow";
+
+    // F1 loads the quick save after a question drawn in the game's picture: its buttons carry
+    // their labels ("はい", "いいえ"); Escape answers no.
+    Pause(1000);
+    const std::vector<uint32_t> unasked = c.Grab(300, 200, 424, 200);
+    bool labelled = false;
+    for (int attempt = 0; attempt < 3 && !labelled; ++attempt) {
+        EXPECT_TRUE(key("F1"));
+        labelled = WaitFor([&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, 2000);
+    }
+    if (!labelled) savePng("load question");
+    EXPECT_TRUE(labelled) << "quick load: the question's buttons carry no labels";
+    EXPECT_TRUE(key("Escape"));
+    EXPECT_TRUE(WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, 3000))
+        << "quick load: the question did not go";
+
     // Alt+F4, and the exit question, drawn in the game's window over the middle of
     // the picture, answered with its default, yes.
-    const int midX = window.x + SampleGameFacts::kWidth / 2 - 50, midY = window.y + bar + SampleGameFacts::kHeight / 2 - 20;
-    const std::vector<uint32_t> before = xtest::Grab(midX, midY, 100, 40);
+    Pause(1000);
+    const int midX = SampleGameFacts::kWidth / 2 - 50, midY = SampleGameFacts::kHeight / 2 - 20;
+    const std::vector<uint32_t> before = c.Grab(midX, midY, 100, 40);
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt"));
-    const bool asked = WaitFor([&] { return xtest::Grab(midX, midY, 100, 40) != before; }, 10000);
+    const bool asked = WaitFor([&] { return c.Grab(midX, midY, 100, 40) != before; }, 10000);
     EXPECT_TRUE(asked) << "leaving: no exit question";
     int code = -1;
     for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
         Pause(1000);
-        Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
+        key("Return");
         code = game.WaitForExit(5000);
     }
     EXPECT_EQ(code, 0) << "leaving: the game did not end with 0";

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <filesystem>
@@ -123,6 +124,14 @@ protected:
         SetDesktopConfig(savedDesktop);
         DiscardThreadQueue();
     }
+    // Starts the app with its screen canvas all one colour (kCanvasColour); null when it has none.
+    static Canvas* StartWithFilledCanvas(TestApp& app) {
+        if (app.Initialize() != 0) return nullptr;
+        Canvas* canvas = app.display.GetScreenCanvas();
+        if (canvas) canvas->GetImage()->FillArgb(0, 0, 640, 480, 0xFF000000u | kCanvasColour);
+        return canvas;
+    }
+    static constexpr uint32_t kCanvasColour = 0x2468AC;
     ScriptedDialogs dialogs;
     ScopedDialogService scopedDialogs{&dialogs};
     DesktopConfig savedDesktop;
@@ -773,16 +782,33 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
 
 TEST_F(ApplicationTest, PaintWhileModalCopiesTheScreenCanvasToTheWindow) {
     TestApp app;
-    ASSERT_EQ(app.Initialize(), 0);
-    Canvas* canvas = app.display.GetScreenCanvas();
-    ASSERT_NE(canvas, nullptr);
-    canvas->GetImage()->FillArgb(0, 0, 640, 480, 0xFF2468AC);
+    ASSERT_NE(StartWithFilledCanvas(app), nullptr);
     app.BeginModal();  // the game is not drawing: the window thread paints
     app.mainHost.Send(WM_PAINT, 0, 0);
     ScreenFrame frame;
     ASSERT_TRUE(ReadScreen(app.MainWindow(), &frame));
-    EXPECT_EQ(frame.pixels[size_t(frame.width) * 10 + 10] & 0xFFFFFF, 0x2468ACu);
+    EXPECT_EQ(frame.pixels[size_t(frame.width) * 10 + 10] & 0xFFFFFF, kCanvasColour);
     app.EndModal();
+    app.Terminate(0);
+}
+
+TEST_F(ApplicationTest, AfterASwitchBackTheFirstPresentShowsTheWholePicture) {
+    TestApp app;
+    Canvas* canvas = StartWithFilledCanvas(app);
+    ASSERT_NE(canvas, nullptr);
+    canvas->Invalidate(nullptr);
+    ASSERT_EQ(app.display.Present(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_EQ(app.SwitchScreenMode(2, 32, 0), 0);
+    // The window back from full screen holds what the host left there: here, black.
+    ASSERT_TRUE(DrawOnScreen(app.MainWindow(), [](uint32_t* pixels, int width, int height) {
+        std::fill(pixels, pixels + size_t(width) * size_t(height), 0u);
+    }));
+    ASSERT_EQ(app.display.Present(), 0);
+    ScreenFrame frame;
+    ASSERT_TRUE(ReadScreen(app.MainWindow(), &frame));
+    for (const size_t at : {size_t(0), size_t(frame.width) * size_t(frame.height) / 2, frame.pixels.size() - 1})
+        EXPECT_EQ(frame.pixels[at] & 0xFFFFFF, kCanvasColour) << at;
     app.Terminate(0);
 }
 

@@ -126,6 +126,65 @@ OzgPicture Panel(int w, int h, uint32_t border, uint32_t fill, int depth = 32) {
     return p;
 }
 
+// A control's frames side by side, each a framed cell, lighter under the pointer and
+// darker pressed; mark (or null) draws into each cell at its left edge.
+OzgPicture Frames(int w, int h, int count, uint32_t border, void (*mark)(OzgPicture&, int x0, int w, int h)) {
+    const uint32_t fills[3] = {Argb(255, 60, 70, 120), Argb(255, 90, 110, 180), Argb(255, 40, 45, 80)};
+    OzgPicture p = Panel(w * count, h, 0, 0);
+    for (int f = 0; f < count; ++f) {
+        FillRect(p, w * f, 0, w * f + w, h, border);
+        FillRect(p, w * f + 1, 1, w * f + w - 1, h - 1, fills[f % 3]);
+        if (mark) mark(p, w * f, w, h);
+    }
+    return p;
+}
+
+void ArrowUp(OzgPicture& p, int x0, int w, int h) {
+    for (int r = 0; r < h / 2; ++r)
+        FillRect(p, x0 + w / 2 - r, h / 4 + r, x0 + w / 2 + r + 1, h / 4 + r + 1, Argb(255, 240, 240, 250));
+}
+
+void ArrowDown(OzgPicture& p, int x0, int w, int h) {
+    for (int r = 0; r < h / 2; ++r)
+        FillRect(p, x0 + w / 2 - r, 3 * h / 4 - r, x0 + w / 2 + r + 1, 3 * h / 4 - r + 1, Argb(255, 240, 240, 250));
+}
+
+// Button labels in a pixel font of our own: eight rows of eight, '#' set.
+struct LabelGlyph {
+    const char* name;
+    const char* rows[8];
+};
+constexpr LabelGlyph kLabelGlyphs[] = {
+    {"ha", {"#..#....", "#..#....", "#.#####.", "#..#....", "#..#....", "#.###...", "##.#.#..", "#..##..."}},
+    {"i", {"#.......", "#....#..", "#.....#.", "#.....#.", "#.......", ".#......", "..#.....", "........"}},
+    {"e", {"..##....", "........", ".#####..", "....#...", "...#....", "..#.#...", ".#...##.", "........"}},
+    {"O", {".####...", "#....#..", "#....#..", "#....#..", "#....#..", "#....#..", ".####...", "........"}},
+    {"K", {"#...#...", "#..#....", "#.#.....", "##......", "#.#.....", "#..#....", "#...#...", "........"}},
+    {"ki", {"...#....", ".#####..", "...#....", ".######.", "....#...", "....#...", "....#...", "........"}},
+    {"ya", {"........", "........", "..#.....", ".#####..", "..#.#...", "...#....", "...#....", "........"}},
+    {"n", {"#.......", ".#....#.", ".....#..", "....#...", "...#....", ".##.....", "#.......", "........"}},
+    {"se", {"..#.....", "..#..##.", ".####.#.", "..#..#..", "..#.....", "..#.....", "...####.", "........"}},
+    {"ru", {"..#..#..", "..#..#..", "..#..#..", "..#..#..", "..#..#.#", ".#...##.", "#....#..", "........"}},
+};
+
+// Draws the glyphs named in order, centred in the box, each pixel scale x scale.
+void DrawLabel(OzgPicture& p, int x0, int y0, int w, int h, const std::vector<std::string>& glyphs, int scale,
+               uint32_t colour) {
+    const int advance = 8 * scale, width = advance * static_cast<int>(glyphs.size()) - scale;
+    int x = x0 + (w - width) / 2;
+    const int y = y0 + (h - 7 * scale) / 2;
+    for (const std::string& name : glyphs) {
+        for (const LabelGlyph& g : kLabelGlyphs) {
+            if (name != g.name) continue;
+            for (int r = 0; r < 8; ++r)
+                for (int c = 0; c < 8; ++c)
+                    if (g.rows[r][c] == '#')
+                        FillRect(p, x + c * scale, y + r * scale, x + (c + 1) * scale, y + (r + 1) * scale, colour);
+        }
+        x += advance;
+    }
+}
+
 // The choice row's two cells side by side: plain, and lit under the pointer.
 OzgPicture ChoiceRow() {
     constexpr int kCell = 708, kRowHeight = 40;
@@ -360,12 +419,13 @@ std::vector<uint8_t> SceneScenario() {
         .Record(13, {Int(0), Str(Sjis("右の道")), Str(Sjis("左の道"))})
         .Label("message4")
         .Record(17)
-        .Record(0, {Target("left")}, VarCondition(Facts::kChoiceVariable, 0))
+        // Opcode 0 jumps when its condition is false, 1 when it is true (or absent).
+        .Record(1, {Target("left")}, VarCondition(Facts::kChoiceVariable, 0))
         .Record(12, {Int(5)})
         .Text(Sjis("右の道は、海へと続いていた。"))
         .Label("message5")
         .Record(16)
-        .Record(0, {Target("join")})
+        .Record(1, {Target("join")})
         .Label("left")
         .Record(12, {Int(6)})
         .Text(Sjis("左の道は、森の奥へと続いていた。"))
@@ -406,7 +466,8 @@ std::vector<uint8_t> ButtonMap(const std::string& prefix, int x0, int y0, int dx
     for (int i = 0; i < 10; ++i) {
         QgmEntry e;
         char name[64];
-        std::snprintf(name, sizeof name, "SYS/%s%02d.OZG", prefix.c_str(), i);
+        // Named from the map's own folder.
+        std::snprintf(name, sizeof name, "%s%02d.OZG", prefix.c_str(), i);
         e.name = name;
         e.kind = 1;
         e.x = static_cast<int16_t>(x0 + dx * i);
@@ -440,7 +501,7 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("DATA/BG.TXT", Int32s({0}));
 
     // Scripts.
-    add("SCRIPT/SOB_INIT.DAT", BuildNameTable({{"MAIN", 0, 0}, {"SaveLoad", 0, 0}, {"Config1", 0, 0}}));
+    add("SCRIPT/SOB_INIT.DAT", BuildNameTable({{"MAIN", 0, 0}, {"SAVELOAD", 0, 0}, {"CONFIG1", 0, 0}}));
     add("SCRIPT/USER_VAR.SOB", Variables());
     add("SCRIPT/MAIN.SOB", MainModule());
     add("SCRIPT/SaveLoad.SOB", ReturningModule());
@@ -498,14 +559,25 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     }
     // The dialog's buttons: 70 wide as the dialog spaces them, in three frames
     // side by side (normal, under the pointer, pressed).
-    for (const char* name : {"OK", "CANCL", "YES", "NO", "OK2"}) {
+    // Each carries its label ("はい", "いいえ", "OK", "キャンセル"): the dialog draws none.
+    const struct {
+        const char* name;
+        std::vector<std::string> label;
+        int scale;
+    } buttons[] = {{"OK", {"O", "K"}, 2},
+                   {"CANCL", {"ki", "ya", "n", "se", "ru"}, 1},
+                   {"YES", {"ha", "i"}, 2},
+                   {"NO", {"i", "i", "e"}, 2},
+                   {"OK2", {"O", "K"}, 2}};
+    for (const auto& button : buttons) {
         OzgPicture strip = Panel(70 * 3, 24, 0, 0);
         const uint32_t fills[3] = {Argb(255, 60, 90, 160), Argb(255, 90, 130, 210), Argb(255, 30, 50, 110)};
         for (int f = 0; f < 3; ++f) {
             FillRect(strip, 70 * f, 0, 70 * f + 70, 24, Argb(255, 240, 240, 240));
             FillRect(strip, 70 * f + 2, 2, 70 * f + 68, 22, fills[f]);
+            DrawLabel(strip, 70 * f, 0, 70, 24, button.label, button.scale, Facts::kButtonLabel);
         }
-        add(std::string("SYS/IF_") + name + ".OZG", Ozg(strip));
+        add(std::string("SYS/IF_") + button.name + ".OZG", Ozg(strip));
     }
     for (const char* name : {"LT", "RT", "LB", "RB"})
         add(std::string("SYS/IF_") + name + ".OZG", Ozg(Panel(5, 5, Argb(255, 240, 240, 240), Argb(255, 240, 240, 240))));
@@ -514,10 +586,12 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("SYS/IF_TBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/IF_BBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/TH_BASE.OZG", Ozg(Panel(800, 560, Argb(255, 200, 200, 230), Argb(200, 10, 20, 50))));
-    add("SYS/TH_BAR.OZG", Ozg(Panel(16, 468, Argb(255, 160, 160, 190), Argb(255, 60, 60, 90))));
-    add("SYS/TH_UP.OZG", Ozg(Panel(16, 16, Argb(255, 220, 220, 240), Argb(255, 90, 90, 140))));
-    add("SYS/TH_DOWN.OZG", Ozg(Panel(16, 16, Argb(255, 220, 220, 240), Argb(255, 90, 90, 140))));
-    add("SYS/TH_RET.OZG", Ozg(Panel(96, 32, Argb(255, 220, 220, 240), Argb(255, 60, 90, 160))));
+    // The history's scroll bar and return button take their looks (normal, under the
+    // pointer, pressed) from frames side by side; the return button stays inside the frame.
+    add("SYS/TH_BAR.OZG", Ozg(Frames(16, 64, 3, Argb(255, 160, 160, 190), nullptr)));
+    add("SYS/TH_UP.OZG", Ozg(Frames(16, 16, 3, Argb(255, 220, 220, 240), ArrowUp)));
+    add("SYS/TH_DOWN.OZG", Ozg(Frames(16, 16, 3, Argb(255, 220, 220, 240), ArrowDown)));
+    add("SYS/TH_RET.OZG", Ozg(Frames(96, 24, 3, Argb(255, 220, 220, 240), nullptr)));
     add("SYS/TH_LINE.OZG", Ozg(Panel(708, 2, Argb(255, 160, 160, 200), Argb(255, 160, 160, 200))));
     add("SYS/TH_VOICE.OZG", Ozg(Panel(16, 16, Argb(255, 250, 220, 120), Argb(255, 250, 180, 60))));
     add("SYS/RULE001.OZG", Ozg(RulePicture()));

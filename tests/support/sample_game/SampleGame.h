@@ -21,6 +21,8 @@ struct SampleGameFacts {
     static constexpr int kVoiceChannel = 6;
     // How long the title waits for a click before it goes on by itself.
     static constexpr int kTitleWaitMs = 5000;
+    // The colour of the labels on the dialogs' buttons (0xAARRGGBB).
+    static constexpr uint32_t kButtonLabel = 0xFFFFF0A0;
 };
 
 // Every file of the game below hostFolder (made when missing), by path
