@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "platform/text/CodePage.h"
@@ -152,6 +154,26 @@ TEST(Pellmark, AGameWithoutAMainScriptSaysSo) {
         std::remove((game.Host() + "/Script/MAIN.SOB").c_str());
         Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
         EXPECT_NE(o.output.find(printed), std::string::npos) << int{mode} << ": " << o.output;
+    }
+}
+
+// A main script that jumps to itself for ever: the frame loop still gets
+// its turns, so a SIGTERM ends the game with its settings saved instead of
+// going unheard until a kill.
+TEST(Pellmark, AScriptThatNeverYieldsStillEndsOnSigtermWithItsSettings) {
+    for (uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        TempFolder game;
+        WriteGame(game, mode);
+        testsupport::SobAssembler spin;
+        spin.Label("l").Op(6, {testsupport::Ref("l")});
+        game.WriteHostFile("Script/MAIN.SOB", spin.Module());
+        const std::string cmd = "timeout --preserve-status -k 20 -s TERM 3 " + std::string(PELLMARK_EXE) + " /L " +
+                                game.Host() + " /HEADLESS >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        EXPECT_TRUE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
     }
 }
 
