@@ -22,7 +22,9 @@ public:
         out = it->second;
         return true;
     }
-    bool WriteWhole(const std::string&, const std::vector<uint8_t>&) override { return writesSucceed_; }
+    bool WriteWhole(const std::string&, const std::string&, const std::vector<uint8_t>&) override {
+        return writesSucceed_;
+    }
 
     std::map<std::string, std::vector<uint8_t>> files;
 

@@ -32,6 +32,10 @@ namespace {
 
 using namespace gamemsg;
 
+// Jumps, calls and returns a script may take in one frame before it has to
+// wait for the next: a few milliseconds of interpreting.
+constexpr uint64_t kScriptTransfersPerFrame = uint64_t{1} << 22;
+
 void RaisePriorityHook() {
     if (gGameApplication) gGameApplication->LowerGameThreadPriority();
 }
@@ -128,6 +132,8 @@ int GameApplication::LoadScriptHost() {
     typedInput.SetMainWindow(MainWindow());
     gScriptUiContainer.SetTextInput(&typedInput);
     if (userOptions.UseScriptCompiler()) scriptHost_->Context().SetJitEnabled(true);
+    // A script that never yields still hands each frame back, so input, the exit question and SIGTERM get through.
+    scriptHost_->Context().SetRunAllowance(kScriptTransfersPerFrame);
     if (scriptHost_->LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true) !=
         0) {
         Notify(kInitFileFailed);

@@ -178,6 +178,9 @@ int DDrawImageSurface::LoadOnce(const char* name, const void* data, uint32_t siz
         OzgHeader header;
         const bool ozg = !source.decoded && IsOzg(source.bytes, source.size);
         if (ozg && ParseOzgHeader(source.bytes, source.size, &header) != 0) throw 2;
+        // A few bytes may claim a huge picture: its streams must yield all of it before a surface that size is made.
+        const uint8_t* streams[2];
+        if (ozg && !MeasureOzgStreams(source.bytes, source.size, header, &streams[0], &streams[1])) throw 2;
         if (!ozg && !source.decoded && !source.Decode(name)) throw 2;
         const int32_t width = ozg ? header.width : source.decoded->Width();
         const int32_t height = ozg ? header.height : source.decoded->Height();

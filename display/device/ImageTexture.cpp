@@ -80,6 +80,8 @@ int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* da
         const bool ozg =
             !source.decoded && source.bytes && source.size >= 3 && std::memcmp(source.bytes, "OZG", 3) == 0;
         if (ozg && ParseOzgHeader(source.bytes, source.size, &header) != 0) throw 4;
+        const uint8_t* streams[2];
+        if (ozg && !MeasureOzgStreams(source.bytes, source.size, header, &streams[0], &streams[1])) throw 4;
         if (!ozg && !source.decoded && !source.Decode(name)) throw 4;
         const int32_t imageWidth = ozg ? header.width : source.decoded->Width();
         const int32_t imageHeight = ozg ? header.height : source.decoded->Height();

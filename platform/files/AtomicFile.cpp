@@ -3,14 +3,15 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstring>
+#include <random>
 
+#include "platform/files/FolderBounds.h"
 #include "platform/files/HostIo.h"
 #include "platform/files/PathModel.h"
 
@@ -19,30 +20,17 @@ namespace {
 
 constexpr size_t kTempLeafBytes = 200;  // room for the dot and suffix within a 255-byte name
 
-std::string FolderOf(const std::string& host) {
-    const size_t slash = host.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
-}
-
-// Makes a rename in the folder survive a power cut.
-void SyncFolder(const std::string& folder) {
-    int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-// Puts temp at target without replacing what is there.
-int RenameNoReplace(const char* temp, const char* target) {
-    if (::renameat2(AT_FDCWD, temp, AT_FDCWD, target, RENAME_NOREPLACE) == 0) return 0;
+// Puts temp at target in folder without replacing what is there.
+int RenameNoReplace(int folder, const char* temp, const char* target) {
+    if (::renameat2(folder, temp, folder, target, RENAME_NOREPLACE) == 0) return 0;
     if (errno != EINVAL && errno != ENOSYS) return errno;
     // File systems without the flag: a hard link fails on an existing name too.
-    if (::link(temp, target) != 0) return errno;
-    ::unlink(temp);
+    if (::linkat(folder, temp, folder, target, 0) != 0) return errno;
+    ::unlinkat(folder, temp, 0);
     return 0;
 }
 
-// The names Begin makes: the dot, a leaf, and mkostemp's dot and six characters.
+// The names Begin makes: the dot, a leaf, a dot and six letters or digits.
 bool IsTempName(const char* name) {
     const size_t n = std::strlen(name);
     if (n < 9 || name[0] != '.' || name[n - 7] != '.') return false;
@@ -50,6 +38,20 @@ bool IsTempName(const char* name) {
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     }
     return true;
+}
+
+// A new file ".<leaf>.XXXXXX" in folder, opened for writing; -1 with errno.
+int CreateTemp(int folder, const std::string& leaf, std::string* name) {
+    static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = "." + leaf.substr(0, kTempLeafBytes) + ".";
+        for (int i = 0; i < 6; ++i) *name += kLetters[random() % (sizeof kLetters - 1)];
+        const int fd = ::openat(folder, name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    errno = EEXIST;
+    return -1;
 }
 
 }  // namespace
@@ -74,23 +76,48 @@ bool AtomicFile::Begin(const char* target, int hostMode) {
         SetFileError(e);
         return false;
     }
+    const size_t slash = host.rfind('/');
+    const std::string folder = slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return Fail(errno);
+    return StartIn(fd, host.substr(slash + 1), hostMode, true);
+}
+
+bool AtomicFile::BeginInside(const char* folder, const char* target, int hostMode) {
+    Abandon();
+    error_ = 0;
+    if (!folder || !target) {
+        SetFileError(ERROR_INVALID_PARAMETER);
+        return false;
+    }
+    std::string leaf;
+    const int fd = OpenFolderInside(folder, target, &leaf);
+    return fd >= 0 && StartIn(fd, std::move(leaf), hostMode, false);
+}
+
+bool AtomicFile::StartIn(int folder, std::string leaf, int hostMode, bool followLeaf) {
+    folder_ = folder;
     mode_t mode = hostMode >= 0 ? static_cast<mode_t>(hostMode) : 0644;
     struct stat st;
-    if (::stat(host.c_str(), &st) == 0) {
+    if (::fstatat(folder, leaf.c_str(), &st, followLeaf ? 0 : AT_SYMLINK_NOFOLLOW) == 0) {
         // Replacing by rename would take over folders and read-only files that an in-place write could not.
         if (!S_ISREG(st.st_mode) || !(st.st_mode & S_IWUSR)) {
+            Abandon();
             SetFileError(ERROR_ACCESS_DENIED);
             return false;
         }
         if (hostMode < 0) mode = st.st_mode & 07777;
     }
-    const size_t slash = host.rfind('/');
-    std::string temp = FolderOf(host) + "/." + host.substr(slash + 1, kTempLeafBytes) + ".XXXXXX";
-    int fd = ::mkostemp(temp.data(), O_CLOEXEC);
-    if (fd < 0) return Fail(errno);
+    std::string temp;
+    const int fd = CreateTemp(folder, leaf, &temp);
+    if (fd < 0) {
+        const int e = errno;
+        Abandon();
+        return Fail(e);
+    }
     ::fchmod(fd, mode);
     fd_ = fd;
-    target_ = std::move(host);
+    target_ = std::move(leaf);
     temp_ = std::move(temp);
     return true;
 }
@@ -114,24 +141,27 @@ bool AtomicFile::Commit(bool replace) {
     if (fd_ >= 0 && ::close(fd_) != 0 && ok) ok = Fail(errno);
     fd_ = -1;
     if (ok) {
-        const int e = replace ? (::rename(temp_.c_str(), target_.c_str()) == 0 ? 0 : errno)
-                              : RenameNoReplace(temp_.c_str(), target_.c_str());
+        const int e = replace ? (::renameat(folder_, temp_.c_str(), folder_, target_.c_str()) == 0 ? 0 : errno)
+                              : RenameNoReplace(folder_, temp_.c_str(), target_.c_str());
         if (e != 0) ok = Fail(e);
     }
     if (!ok) {
         Abandon();
         return false;
     }
-    SyncFolder(FolderOf(target_));
+    // Makes the rename survive a power cut.
+    ::fsync(folder_);
     temp_.clear();
-    target_.clear();
+    Abandon();
     return true;
 }
 
 void AtomicFile::Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
-    if (!temp_.empty()) ::unlink(temp_.c_str());
+    if (!temp_.empty()) ::unlinkat(folder_, temp_.c_str(), 0);
+    if (folder_ >= 0) ::close(folder_);
+    folder_ = -1;
     temp_.clear();
     target_.clear();
 }

@@ -20,6 +20,10 @@ public:
     // a temp file that cannot be made fails; failures set GetFileError().
     // hostMode: permission bits of the new file (-1: the old file's, else 0644).
     bool Begin(const char* target, int hostMode = -1);
+    // As Begin, for a target that must stay inside the engine folder: links
+    // are followed to decide, never on the way down (see FolderBounds.h), and a
+    // link at the target itself is refused.
+    bool BeginInside(const char* folder, const char* target, int hostMode = -1);
     // Appends bytes; after a failure every further call fails and Commit refuses.
     bool Write(const void* data, size_t size);
     // Flushes and puts the new file in place (over an old one only with
@@ -34,10 +38,13 @@ public:
 
 private:
     bool Fail(int error);
+    // Begin's second half, with the folder descriptor taken over.
+    bool StartIn(int folder, std::string leaf, int hostMode, bool followLeaf);
 
     int fd_ = -1;
+    int folder_ = -1;     // the folder the temp and the target live in
     uint32_t error_ = 0;  // the first failure of this write
-    std::string target_;  // host paths
+    std::string target_;  // host names inside folder_
     std::string temp_;
 };
 

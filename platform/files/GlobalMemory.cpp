@@ -3,6 +3,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -34,13 +36,65 @@ Header* HeaderOf(const void* block) {
     return reinterpret_cast<Header*>(static_cast<unsigned char*>(const_cast<void*>(block)) - kHeader);
 }
 
+// Each block is two mappings (body and guard page): a quarter of the limit
+// leaves half of the process's mappings to everything else, and half the
+// memory keeps a script's pictures from starving the rest of the machine.
+MappedBlockBudget DefaultBudget() {
+    size_t limit = 65530;  // the kernel's default
+    if (FILE* f = std::fopen("/proc/sys/vm/max_map_count", "r")) {
+        unsigned long long v = 0;
+        if (std::fscanf(f, "%llu", &v) == 1 && v > 0) limit = static_cast<size_t>(v);
+        std::fclose(f);
+    }
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const size_t memory = pages > 0 ? static_cast<size_t>(pages) * PageSize() : size_t{1} << 32;
+    return {limit / 4, memory / 2};
+}
+
+std::atomic<size_t> gBudgetBlocks{0}, gBudgetBytes{0};
+std::atomic<size_t> gUsedBlocks{0}, gUsedBytes{0};
+
+void LoadDefaultBudgetOnce() {
+    static const bool loaded = [] {
+        const MappedBlockBudget b = DefaultBudget();
+        size_t none = 0;
+        gBudgetBlocks.compare_exchange_strong(none, b.blocks);
+        none = 0;
+        gBudgetBytes.compare_exchange_strong(none, b.bytes);
+        return true;
+    }();
+    (void)loaded;
+}
+
+// Takes room for one block of mapped bytes; false when the budget has none.
+bool Reserve(size_t mapped) {
+    LoadDefaultBudgetOnce();
+    const bool blocksLeft = gUsedBlocks.fetch_add(1) + 1 <= gBudgetBlocks.load();
+    const bool bytesLeft = gUsedBytes.fetch_add(mapped) + mapped <= gBudgetBytes.load();
+    if (!blocksLeft || !bytesLeft) {
+        gUsedBlocks.fetch_sub(1);
+        gUsedBytes.fetch_sub(mapped);
+        return false;
+    }
+    return true;
+}
+
+void Unreserve(size_t mapped) {
+    gUsedBlocks.fetch_sub(1);
+    gUsedBytes.fetch_sub(mapped);
+}
+
 // The block ends where the guard page starts (to within the 16-byte alignment).
 void* MapBlock(size_t size) {
     const size_t page = PageSize();
     const size_t body = RoundUp(size, 16);
     const size_t used = RoundUp(kHeader + body, page);
+    if (!Reserve(used + page)) return nullptr;
     void* base = ::mmap(nullptr, used + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) return nullptr;
+    if (base == MAP_FAILED) {
+        Unreserve(used + page);
+        return nullptr;
+    }
     auto* start = static_cast<unsigned char*>(base);
     ::mprotect(start + used, page, PROT_NONE);
     unsigned char* block = start + used - body;
@@ -68,11 +122,26 @@ void* GlobalFree(void* block) {
     } else {
         const size_t page = PageSize();
         const auto start = reinterpret_cast<uintptr_t>(h) / page * page;
-        ::munmap(reinterpret_cast<void*>(start), h->mapped);
+        const size_t mapped = h->mapped;
+        ::munmap(reinterpret_cast<void*>(start), mapped);
+        Unreserve(mapped);
     }
     return nullptr;
 }
 
 size_t GlobalSize(const void* block) { return block ? HeaderOf(block)->size : 0; }
+
+MappedBlockBudget GetMappedBlockBudget() {
+    LoadDefaultBudgetOnce();
+    return {gBudgetBlocks.load(), gBudgetBytes.load()};
+}
+
+MappedBlockBudget GetMappedBlockUse() { return {gUsedBlocks.load(), gUsedBytes.load()}; }
+
+void SetMappedBlockBudget(const MappedBlockBudget& budget) {
+    LoadDefaultBudgetOnce();
+    gBudgetBlocks = budget.blocks;
+    gBudgetBytes = budget.bytes;
+}
 
 }  // namespace platform

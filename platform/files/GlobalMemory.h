@@ -18,4 +18,17 @@ void* GlobalFree(void* block);
 // The size the block was allocated with; 0 for null.
 size_t GlobalSize(const void* block);
 
+// Blocks of 1 MB and more are each mapped from the system. Past this budget
+// GlobalAlloc refuses them, so that pictures a script makes without end
+// cannot take the last mapping or the last memory another allocation needs.
+// The default comes from the machine's memory and its mapping limit.
+struct MappedBlockBudget {
+    size_t blocks = 0;
+    size_t bytes = 0;
+};
+MappedBlockBudget GetMappedBlockBudget();
+// What the live mapped blocks take of it.
+MappedBlockBudget GetMappedBlockUse();
+void SetMappedBlockBudget(const MappedBlockBudget& budget);
+
 }  // namespace platform

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
 #include <string>
 #include <thread>
 #include <utility>
@@ -74,13 +75,46 @@ void EndProcess() {
     raise(SIGTERM);
 }
 
+constexpr size_t kWindowsAtHand = 64;
+
+bool Collect(HWND hwnd, LPARAM param) {
+    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
+    return true;
+}
+
+bool AskAndTell(std::vector<HWND>& windows) {
+    windows.clear();
+    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&windows));
+    bool agreed = true;
+    for (HWND hwnd : windows) {
+        // A window gone meanwhile has nothing to keep.
+        if (IsWindow(hwnd) && SendMessageA(hwnd, WM_QUERYENDSESSION, 0, 0) == 0) agreed = false;
+    }
+    for (HWND hwnd : windows) {
+        if (IsWindow(hwnd)) SendMessageA(hwnd, WM_ENDSESSION, agreed ? 1 : 0, 0);
+    }
+    return agreed;
+}
+
 void Watch() {
+    // What the end needs of this thread is taken now: when the signal comes
+    // the process may have no memory or mapping left (a thread's first
+    // allocation maps its own heap).
+    std::vector<HWND> windows;
+    windows.reserve(kWindowsAtHand);
+    ProcessSentMessages();
     for (;;) {
         if (sem_wait(&gTermSignals) != 0) {
             if (errno == EINTR) continue;
             return;
         }
-        if (!EndSession()) continue;
+        bool agreed = true;
+        try {
+            agreed = AskAndTell(windows);
+        } catch (const std::bad_alloc&) {
+            // Whatever the windows managed to keep is kept; the end goes on.
+        }
+        if (!agreed) continue;
         std::function<void()> ended;
         {
             std::lock_guard<std::mutex> lock(gEndedMutex);
@@ -94,25 +128,11 @@ void Watch() {
     }
 }
 
-bool Collect(HWND hwnd, LPARAM param) {
-    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-    return true;
-}
-
 }  // namespace
 
 bool EndSession() {
     std::vector<HWND> windows;
-    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&windows));
-    bool agreed = true;
-    for (HWND hwnd : windows) {
-        // A window gone meanwhile has nothing to keep.
-        if (IsWindow(hwnd) && SendMessageA(hwnd, WM_QUERYENDSESSION, 0, 0) == 0) agreed = false;
-    }
-    for (HWND hwnd : windows) {
-        if (IsWindow(hwnd)) SendMessageA(hwnd, WM_ENDSESSION, agreed ? 1 : 0, 0);
-    }
-    return agreed;
+    return AskAndTell(windows);
 }
 
 void WatchSessionEnd(std::function<void()> ended) {

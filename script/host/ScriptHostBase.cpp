@@ -58,6 +58,8 @@ int ScriptHostBase::RunUntilRequest() {
     ScriptExecContext& ctx = Context();
     for (;;) {
         const int r = ctx.Run();
+        // Out of this frame's allowance: any request stays pending for the next frame.
+        if (r == ScriptExecContext::kPaused) return kWaiting;
         if (r == ScriptExecContext::kFaulted) return kBadScript;
         switch (gScriptRequest) {
         case 0:

@@ -98,7 +98,7 @@ int ScriptHostBase::SaveVariableFile(const char* fileName, int selectorB, uint32
     file.push_back(static_cast<uint8_t>(selectorB));
     file.push_back(Checksum(stored.data(), stored.size()));
     file.insert(file.end(), stored.begin(), stored.end());
-    return Files().WriteWhole(SavePath(fileName), file) ? 0 : 1;
+    return Files().WriteWhole(SaveFolder(), fileName, file) ? 0 : 1;
 }
 
 int ScriptHostBase::ReadVariableFileHeader(const char* fileName, uint32_t valueVar, uint32_t textVar) {

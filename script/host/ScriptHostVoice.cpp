@@ -125,7 +125,7 @@ int ScriptHostBase::WriteHostStateFile(const char* name) {
     PutU32(file, unpacked);
     file.insert(file.end(), stored, stored + storedSize);
     if (packed) platform::GlobalFree(packed);
-    return Files().WriteWhole(SaveFolder() + name, file) ? 0 : 3;
+    return Files().WriteWhole(SaveFolder(), name, file) ? 0 : 3;
 }
 
 int ScriptHostBase::LoadHostStateFile(const char* name) {

@@ -56,6 +56,17 @@ public:
         return f;
     }
     bool Omitted(int k) { return i32(k) == kOmittedArgument; }
+    // True when count slots from first all lie in script memory, checked at
+    // once (memory is one window, so the last slot tells); a fault otherwise.
+    bool Slots(int first, int32_t count) {
+        if (count <= 0) return true;
+        const uint64_t last = uint64_t{block_} + 4 * (uint64_t(uint32_t(first)) + uint64_t(count) - 1);
+        if (first < 0 || last > UINT32_MAX || !arena_.Valid(block_, 4) || !arena_.Valid(uint32_t(last), 4)) {
+            faulted_ = true;
+            return false;
+        }
+        return true;
+    }
     // An optional trailing group of count slots from first: the slots, or the
     // defaults when the first slot is the omitted marker (the other slots of
     // the group are then not read at all).

@@ -33,7 +33,7 @@ double Operand(NativeArgs& args, int k) { return static_cast<double>(args.f32(k)
 // The first index whose slot beats every earlier one.
 int32_t IndexOfBest(NativeArgs& args, bool largest) {
     const int32_t count = args.i32(0);
-    if (count <= 0) return 0;
+    if (count <= 0 || !args.Slots(1, count)) return 0;
     int32_t best = 0;
     int32_t bestValue = args.i32(1);
     for (int32_t i = 1; i < count && !args.Faulted(); ++i) {

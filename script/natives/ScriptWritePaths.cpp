@@ -1,11 +1,9 @@
 #include "script/natives/ScriptWritePaths.h"
 
-#include <filesystem>
-#include <system_error>
 #include <vector>
 
 #include "framework/core/PathHelpers.h"
-#include "platform/files/PathModel.h"
+#include "platform/files/FolderBounds.h"
 #include "script/vm/ScriptVm.h"
 
 namespace pmk {
@@ -49,36 +47,6 @@ bool Fold(const std::string& path, std::string* out) {
     return true;
 }
 
-// The host path of an engine path with every link of its existing part
-// followed; empty when it cannot be placed on the host.
-std::string HostCanonical(const std::string& engine) {
-    std::string folded;
-    if (!Fold(engine, &folded)) return {};
-    // Walk down to the longest existing prefix the path model can place.
-    std::string tail;
-    std::string head = folded;
-    std::string host;
-    while (platform::ResolveHostPath(head, platform::PathLookup::Existing, &host) != 0) {
-        const size_t cut = head.find_last_of('\\');
-        if (cut == std::string::npos || cut + 1 >= head.size()) return {};
-        tail = head.substr(cut + 1) + (tail.empty() ? "" : "/" + tail);
-        head = head.substr(0, cut + (head.find('\\') == cut ? 1 : 0));
-    }
-    std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(host, ec);
-    if (ec) return {};
-    if (!tail.empty()) real /= tail;
-    return real.lexically_normal().string();
-}
-
-bool Inside(const std::string& path, const std::string& root) {
-    if (root.empty() || path.empty()) return false;
-    std::string r = root;
-    while (r.size() > 1 && r.back() == '/') r.pop_back();
-    if (path == r) return true;
-    return path.size() > r.size() && path.compare(0, r.size(), r) == 0 && (path[r.size()] == '/' || r == "/");
-}
-
 }  // namespace
 
 void SetScriptGameFolder(const std::string& folder) { gGameFolder = folder; }
@@ -94,10 +62,9 @@ bool IsScriptWritePath(NativeArgs& args, const char* name, std::string* engine) 
     if (JoinPath(joined, sizeof joined, name, nullptr) == 0) return false;
     std::string folded;
     if (!Fold(joined, &folded)) return false;
-    const std::string target = HostCanonical(folded);
-    if (target.empty()) return false;
     const std::string save = args.Vm() ? args.Vm()->SaveFolder() : std::string();
-    if (!Inside(target, HostCanonical(game)) && !(save.size() && Inside(target, HostCanonical(save)))) return false;
+    if (!platform::IsInsideFolder(game, folded) && !(save.size() && platform::IsInsideFolder(save, folded)))
+        return false;
     if (engine) *engine = folded;
     return true;
 }

@@ -467,7 +467,7 @@ int TgsScriptVm::SaveLog(const char* name) {
     for (TgsNameEntry& e : names_) entries.push_back({&e.name, &e.messageRead, &e.second, &e.logMatched});
     std::vector<uint8_t> file;
     if (!BuildReadLog("TSLG", entries, &file)) return -1;
-    return files_.WriteWhole(path, file) ? 0 : 1;
+    return files_.WriteWhole(logFolder_, path.substr(logFolder_.size()), file) ? 0 : 1;
 }
 
 int TgsScriptVm::LoadLog(const char* name) {

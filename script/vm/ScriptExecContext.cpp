@@ -70,6 +70,9 @@ int ScriptExecContext::RunFrom(uint32_t address) {
 }
 
 int ScriptExecContext::Run() {
+    const bool outermost = depth_ == 0;
+    const uint64_t outerSteps = regs_.steps;
+    if (allowance_) regs_.steps = outermost ? allowance_ : UINT64_MAX;
     ++depth_;
     int r;
     do {
@@ -77,7 +80,19 @@ int ScriptExecContext::Run() {
         r = code ? RunTranslated(code) : Interpret();
     } while (r == kHandOver);
     --depth_;
+    if (allowance_ && !outermost) {
+        regs_.steps = outerSteps;
+    } else if (allowance_ && r == kFaulted && fault_ == ScriptFault::kStepLimit) {
+        // The transfer that found no step left has done nothing yet.
+        fault_ = ScriptFault::kNone;
+        r = kPaused;
+    }
     return r;
+}
+
+void ScriptExecContext::SetRunAllowance(uint64_t transfers) {
+    allowance_ = transfers;
+    regs_.steps = UINT64_MAX;
 }
 
 int ScriptExecContext::SetJitEnabled(bool on) {

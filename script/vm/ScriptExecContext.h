@@ -65,6 +65,8 @@ public:
     static constexpr int kReturned = 0;
     static constexpr int kYielded = 1;
     static constexpr int kFaulted = -1;
+    // The run's allowance ran out: the script goes on at the next Run.
+    static constexpr int kPaused = 3;
     // Runs nested through natives (RunFrom inside a run) beyond this fault
     // with kStackOverflow: each level costs host stack, not just script stack.
     static constexpr int kMaxNesting = 64;
@@ -112,6 +114,10 @@ public:
     // execute; when none is left the next one faults with kStepLimit before it
     // does anything. Unlimited unless set: a bound for runs of untrusted code.
     void SetStepLimit(uint64_t transfers) { regs_.steps = transfers; }
+    // Control transfers each outermost Run may execute before it returns
+    // kPaused, leaving the program counter on the next transfer; 0: no
+    // allowance. Runs nested through natives are not counted.
+    void SetRunAllowance(uint64_t transfers);
     uint64_t StepsLeft() const { return regs_.steps; }
 
     // Translated code bound to this context (ScriptCodeGenerator registers
@@ -154,6 +160,7 @@ private:
     std::vector<const ScriptCodeGenerator*> code_;
     bool jit_ = false;
     int depth_ = 0;
+    uint64_t allowance_ = 0;
     ScriptFault fault_ = ScriptFault::kNone;
     uint32_t faultPc_ = 0;
 };

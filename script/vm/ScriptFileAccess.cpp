@@ -19,10 +19,13 @@ public:
         return true;
     }
 
-    bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) override {
-        char target[260];
-        if (JoinPath(target, sizeof target, path.c_str(), nullptr) == 0) return false;
-        return platform::WriteFileAtomically(target, bytes.data(), bytes.size());
+    bool WriteWhole(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) override {
+        char root[kMaxPath];
+        char target[kMaxPath];
+        if (JoinPath(root, sizeof root, folder.empty() ? "." : folder.c_str(), nullptr) == 0) return false;
+        if (JoinPath(target, sizeof target, (folder + name).c_str(), nullptr) == 0) return false;
+        platform::AtomicFile file;
+        return file.BeginInside(root, target) && file.Write(bytes.data(), bytes.size()) && file.Commit();
     }
 };
 

@@ -13,8 +13,9 @@ public:
     virtual ~ScriptFileAccess() = default;
     // The whole named file; false when it cannot be opened.
     virtual bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) = 0;
-    // Creates or replaces the file with these bytes; false when it cannot be created.
-    virtual bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) = 0;
+    // Creates or replaces folder + name with these bytes; false when it cannot
+    // be created or, links followed, would lie outside folder.
+    virtual bool WriteWhole(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) = 0;
 };
 
 // The engine's own file access (the file object over the file manager).

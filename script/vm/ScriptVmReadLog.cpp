@@ -48,7 +48,7 @@ int ScriptVm::SaveReadLog(const char* name) {
     for (ScriptNameEntry& e : names_) entries.push_back({&e.name, e.messageRead.get(), e.choiceTaken.get(), nullptr});
     std::vector<uint8_t> file;
     if (!BuildReadLog("TLOG", entries, &file)) return 3;
-    return Files().WriteWhole(SaveFolder() + name, file) ? 0 : 1;
+    return Files().WriteWhole(SaveFolder(), name, file) ? 0 : 1;
 }
 
 int ScriptVm::LoadReadLog(const char* name) {

@@ -171,6 +171,14 @@ TEST_F(GameAppTest, ScriptStepsEndTheGameWithTheirMessages) {
     EXPECT_EQ(dialogs.ShownCount(), before);
 }
 
+TEST_F(GameAppTest, AScriptThatNeverYieldsHandsEachFrameBack) {
+    SobAssembler spin;
+    spin.Label("l").Op(6, {Ref("l")});
+    files.files["SCRIPT\\MAIN.SOB"] = spin.Module();
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    EXPECT_TRUE(app.StepScript(3));
+}
+
 TEST_F(GameAppTest, RestartRequestRestartsMainAndEndsThePacingOverrides) {
     Main({1, -1, "", true});
     ASSERT_EQ(app.StartScriptHost(), 0);

@@ -6,7 +6,9 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 
 #include "adv/app/GameMessages.h"
@@ -292,6 +294,26 @@ TEST(Pellmark, StartClearsTempFilesOfKilledSavesFromTheSaveFolder) {
     EXPECT_NE(::stat((game.Host() + "/SAVEDATA/.SAVE01.DAT.Ab12Cd").c_str(), &st), 0);
     EXPECT_NE(::stat((game.Host() + "/SAVEDATA/.APP_CFG.DAT.x9Y8z7").c_str(), &st), 0);
     EXPECT_EQ(::stat((game.Host() + "/SAVEDATA/SAVE01.DAT").c_str(), &st), 0);
+}
+
+// A main script that jumps to itself for ever: the frame loop still gets
+// its turns, so a SIGTERM ends the game with its settings saved instead of
+// going unheard until a kill.
+TEST(Pellmark, AScriptThatNeverYieldsStillEndsOnSigtermWithItsSettings) {
+    for (uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        TempFolder game;
+        WriteGame(game, mode);
+        testsupport::SobAssembler spin;
+        spin.Label("l").Op(6, {testsupport::Ref("l")});
+        game.WriteHostFile("Script/MAIN.SOB", spin.Module());
+        const std::string cmd = "timeout --preserve-status -k 20 -s TERM 3 " + std::string(PELLMARK_EXE) + " /L " +
+                                game.Host() + " /HEADLESS >/dev/null 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        EXPECT_TRUE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
+    }
 }
 
 // A FIFO where a game file belongs is refused at its open like any file

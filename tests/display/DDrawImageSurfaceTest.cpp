@@ -24,6 +24,7 @@ using testsupport::DesktopScope;
 using testsupport::ImageFolder;
 using testsupport::Monitor;
 using testsupport::OzgLayout;
+using testsupport::OzgPacking;
 using testsupport::OzgPicture;
 
 // Four colours that every display format holds exactly.
@@ -213,6 +214,10 @@ TEST_F(DeviceImageTest, LoadFailuresReleaseTheSurface) {
     noWidth[4] = noWidth[5] = 0;
     std::vector<uint8_t> shortStream(good.begin(), good.end() - 3);
     const std::vector<uint8_t> garbage = {'n', 'o', 't', ' ', 'a', 'n', ' ', 'i', 'm', 'a', 'g', 'e'};
+    // A few pixels under a header claiming a 16000-square picture: refused before any surface is asked for.
+    std::vector<uint8_t> hugeClaim = testsupport::OzgHeaderBytes({}, 24, 16000, 16000);
+    const std::vector<uint8_t> few = testsupport::OzgPixelStream({1, 2, 3, 4, 5, 6}, 16000, OzgPacking::Literal);
+    hugeClaim.insert(hugeClaim.end(), few.begin(), few.end());
     struct Case {
         const char* name;
         const char* file;
@@ -227,6 +232,7 @@ TEST_F(DeviceImageTest, LoadFailuresReleaseTheSurface) {
         {"width 0", nullptr, &noWidth, 0, 2},
         {"stream past the data", nullptr, &shortStream, 0, 2},
         {"not an image", nullptr, &garbage, 0, 2},
+        {"huge claim, few bytes", nullptr, &hugeClaim, DDSCAPS_OFFSCREENPLAIN, 2},
         {"no surface", nullptr, &good, DDSCAPS_OFFSCREENPLAIN, 3},
     };
     for (const Case& c : cases) {

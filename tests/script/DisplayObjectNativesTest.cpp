@@ -15,6 +15,7 @@
 #include "effects/base/CanvasLookup.h"
 #include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
+#include "platform/files/GlobalMemory.h"
 #include "resources/TcpObjectManager.h"
 #include "script/natives/DisplayObjectNatives.h"
 #include "script/natives/ScriptObjectLookup.h"
@@ -26,6 +27,8 @@
 #include "tests/support/FakeTextDevice.h"
 #include "tests/support/FakeTransition.h"
 #include "tests/support/ImageFolder.h"
+#include "tests/support/ScriptTestRunner.h"
+#include "tests/support/SobAssembler.h"
 
 namespace pmk::testsupport {
 namespace {
@@ -135,6 +138,45 @@ TEST_F(DisplayObjectNatives, CreatedObjectsCarryTheOwnerTagAndTheirKind) {
     ASSERT_NE(copy, 0);
     EXPECT_NE(Object(copy), Object(cases[0].handle));
     EXPECT_EQ(Call(244, {copy}), 12);
+}
+
+// A script that makes 1024-square pictures until one is refused: the budget
+// of mapped blocks ends it with a 0 answer, not the process's last mapping.
+TEST_F(DisplayObjectNatives, AnEndlessImageCreatorIsRefusedAtTheBudget) {
+    SobAssembler creator;
+    creator.Label("loop")
+        .Op(5, {NativeRef(231), Ref("args"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("c")})
+        .Op(30, {Named(Val(0), "c"), Ref("done")})
+        .Op(26, {Ref("made")})
+        .Op(6, {Ref("loop")})
+        .Label("done")
+        .Op(1)
+        .Data("args", {Val(1024), Val(1024), Val(32), Val(0)})
+        .Data("r", {Val(0)})
+        .Data("made", {Val(0)});
+    const platform::MappedBlockBudget saved = platform::GetMappedBlockBudget();
+    const platform::MappedBlockBudget use = platform::GetMappedBlockUse();
+    // Runs the creator under a budget; the pictures it made.
+    auto made = [&](const platform::MappedBlockBudget& budget) {
+        ScriptTestRunner runner;
+        runner.Handle(231, &Native_CreateImage);
+        runner.Add("SCRIPT\\T.SOB", creator.Module());
+        EXPECT_EQ(runner.Host().LoadModule("SCRIPT\\T.SOB", nullptr), 0);
+        platform::SetMappedBlockBudget(budget);
+        EXPECT_EQ(runner.Host().RunUntilRequest(), ScriptHostBase::kEnded);
+        platform::SetMappedBlockBudget(saved);
+        return runner.Host().ReadWord(runner.Host().GetModuleCodeBase() + creator.Offset("made"));
+    };
+    EXPECT_EQ(made({use.blocks + 8, SIZE_MAX / 2}), 8);
+    const size_t picture = (platform::GetMappedBlockUse().bytes - use.bytes) / 8;
+    display.DestroyAllObjects();
+    EXPECT_EQ(made({use.blocks + 100, use.bytes + picture * 7 / 2}), 3);
+    display.DestroyAllObjects();
+    // Refusals hand back all they took: the budget is whole again.
+    EXPECT_EQ(platform::GetMappedBlockUse().blocks, use.blocks);
+    EXPECT_EQ(platform::GetMappedBlockUse().bytes, use.bytes);
+    EXPECT_NE(Image(1024, 1024), 0);
 }
 
 TEST_F(DisplayObjectNatives, ImagesFromScriptMemoryStayInsideTheirBlock) {

@@ -226,6 +226,37 @@ TEST(ScriptExecContext, StepLimitCountsControlTransfersAndStopsBeforeTheNextOne)
     EXPECT_EQ(m.Context().ProgramCounter(), m.Address("l"));
 }
 
+// The game's frame allowance: a script that never yields hands control back
+// between transfers, interpreted or translated, and ends as it would have.
+TEST(ScriptExecContext, RunAllowancePausesBeforeATransferAndGoesOnNextRun) {
+    for (bool translated : {false, true}) {
+        SCOPED_TRACE(translated);
+        const SobAssembler loop = IntegerLoopProgram(100);
+        ScriptTestRunner runner;
+        ScriptExecContext& context = runner.Host().Context();
+        if (translated && context.SetJitEnabled(true) != 0) continue;
+        runner.Add("SCRIPT\\T.SOB", loop.Module());
+        ASSERT_EQ(runner.Host().LoadModule("SCRIPT\\T.SOB", nullptr), 0);
+        const uint32_t base = runner.Host().GetModuleCodeBase();
+        context.SetRunAllowance(7);
+        int runs = 0, r;
+        while ((r = context.Run()) == ScriptExecContext::kPaused) {
+            ASSERT_LT(++runs, 1000);
+            EXPECT_EQ(context.LastFault(), ScriptFault::kNone);
+        }
+        EXPECT_EQ(r, kReturned);
+        EXPECT_GT(runs, 10);
+        EXPECT_EQ(runner.Host().ReadWord(base + loop.Offset("s")), 4950);
+    }
+    const SobAssembler spin = SpinProgram();
+    LoadedModule m(spin);
+    m.Context().SetRunAllowance(1000);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(m.Run(), ScriptExecContext::kPaused);
+        EXPECT_EQ(m.Context().ProgramCounter(), m.Address("l"));
+    }
+}
+
 TEST(ScriptExecContext, NoStackFaultsInsteadOfRunning) {
     ScriptArena arena;
     ScriptExecContext context(arena, nullptr, nullptr);

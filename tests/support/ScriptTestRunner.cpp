@@ -11,9 +11,10 @@ bool MemoryScriptFiles::ReadWhole(const std::string& path, std::vector<uint8_t>&
     return true;
 }
 
-bool MemoryScriptFiles::WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) {
+bool MemoryScriptFiles::WriteWhole(const std::string& folder, const std::string& name,
+                                   const std::vector<uint8_t>& bytes) {
     if (failWrites) return false;
-    files[path] = bytes;
+    files[folder + name] = bytes;
     return true;
 }
 

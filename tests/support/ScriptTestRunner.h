@@ -17,7 +17,7 @@ namespace pmk::testsupport {
 class MemoryScriptFiles : public ScriptFileAccess {
 public:
     bool ReadWhole(const std::string& path, std::vector<uint8_t>& out) override;
-    bool WriteWhole(const std::string& path, const std::vector<uint8_t>& bytes) override;
+    bool WriteWhole(const std::string& folder, const std::string& name, const std::vector<uint8_t>& bytes) override;
     std::map<std::string, std::vector<uint8_t>> files;
     bool failWrites = false;
 };
