@@ -183,8 +183,9 @@ int RemoveStaleTempFiles(const char* folder) {
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;
     }
+    // The removals last only once the folder itself is on disk.
+    if (removed) ::fsync(::dirfd(dir));
     ::closedir(dir);
-    if (removed) SyncFolder(host);
     return removed;
 }
 
