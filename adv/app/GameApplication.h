@@ -30,6 +30,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/TextInput.h"
+#include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/SoundDevice.h"
 #include "media/movie/MovieModuleLoader.h"
@@ -220,6 +221,8 @@ public:
 
     GameScriptHost* ScriptHost() const { return scriptHost_.get(); }
 
+    // The drawing code's sine and cosine tables, built first: gTrigTables points here.
+    TrigTables trigTables;
     // Settings beside the framework's records.
     AppConfig appConfig;
     GameUserOptions userOptions;
