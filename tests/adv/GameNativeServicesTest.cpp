@@ -12,6 +12,7 @@
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 #include "script/natives/NativeArgs.h"
+#include "script/natives/SoundNatives.h"
 #include "script/natives/SystemNatives.h"
 #include "tests/support/GameHarness.h"
 
@@ -80,6 +81,29 @@ TEST_F(GameNativeServicesTest, NativesReadAndSwitchTheApplication) {
     EXPECT_EQ(y, app.MousePosition().y);
 }
 
+TEST_F(GameNativeServicesTest, StreamPreloadAboveOneTakesTheApplicationsSetting) {
+    GameApplication& app = *game.app;
+    struct Case {
+        uint8_t setting;
+        int32_t value;
+        bool preloads;
+    };
+    for (const Case c : {Case{1, 5, true}, Case{0, 5, false}, Case{1, 2, true}, Case{0, 1, true}, Case{1, 0, false}}) {
+        app.engineSettings.SetU8(22, c.setting);
+        gSoundDecoderManager->SetNoStreaming(!c.preloads);
+        Call(&Native_SetStreamPreload, {c.value});
+        EXPECT_EQ(gSoundDecoderManager->NoStreaming(), c.preloads) << int{c.setting} << " " << c.value;
+    }
+}
+
+TEST_F(GameNativeServicesTest, TheFrameLoopFlagIsTheApplications) {
+    GameApplication& app = *game.app;
+    gAppNativeServices->SetFrameLoopRunning(false);
+    EXPECT_FALSE(app.IsRunning());
+    gAppNativeServices->SetFrameLoopRunning(true);
+    EXPECT_TRUE(app.IsRunning());
+}
+
 TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
     {
         GameHarness game;
@@ -91,7 +115,10 @@ TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
         EXPECT_EQ(gGameCommandServices->GetInGameDialog(0), nullptr);
         EXPECT_EQ(gGameCommandServices->ShowNotice("saved", 0), 0);
         EXPECT_EQ(gGameCommandServices->ShowDialog(0, "text", -1, -1, 0, nullptr), -2);
+        // The drawing code's tables are the game's from its construction.
+        EXPECT_EQ(gTrigTables, &game.app->trigTables);
         game.app.reset();
+        EXPECT_EQ(gTrigTables, nullptr);
         EXPECT_EQ(gAppNativeServices, nullptr);
         EXPECT_EQ(gMediaNativeServices, nullptr);
         EXPECT_EQ(gGameCommandServices, nullptr);
