@@ -1,0 +1,378 @@
+// The game as the executable assembles it, on the headless backend and the
+// play clock: the sample game's folder with a main script and a scenario of
+// its own, one section per seam. A hook at every frame watches what the
+// player would see and hear (the presented picture, the mixer's channels,
+// the dialogs drawn in the window) and what the message fonts became, and
+// plays the few inputs a section needs. A call that lands on an empty
+// default leaves its section's mark unset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adv/app/GameApplication.h"
+#include "adv/tgs/GameTgsFrame.h"
+#include "media/SoundManager.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/text/CodePage.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+#include "resources/FileManager.h"
+#include "resources/ImageLoaderManager.h"
+#include "resources/SllDecoderManager.h"
+#include "script/host/GameScriptHost.h"
+#include "text_ui/fonts/FontBase.h"
+#include "tests/support/FakeFontService.h"
+#include "tests/support/PlayClock.h"
+#include "tests/support/ScenarioAssembler.h"
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/SobAssembler.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TobWriter.h"
+#include "tests/support/WindowDialogScript.h"
+#include "tests/support/sample_game/SampleGame.h"
+
+namespace pmk::e2e {
+namespace {
+
+using namespace testsupport;
+
+constexpr uint8_t kDikLeftCtrl = 0x1D;
+constexpr const char* kDialogText = "seams";
+// The font change's size and colours, none of them the window's own.
+constexpr int32_t kChangedHeight = 40;
+constexpr int32_t kChangedColour = 0x30C040;
+constexpr int32_t kChangedEdge = 0x102030;
+constexpr uint32_t kGiveUpMs = 60000;
+
+// The sections, by the message number each one sets.
+enum Section : int32_t {
+    kStill = 1,         // the first background, settled
+    kQuake,             // a screen quake (109) running
+    kAfterQuake,        // the quake over
+    kLeadQuake,         // the quake with its lead argument (110)
+    kAfterLeadQuake,    // that one over too
+    kSkippedSound,      // a sound's end wait skipped with the fast-forward key: the chain starts
+    kChainedStop,       // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
+    kFontChange,        // a page written after an in-text font change (28)
+    kPreload,           // an image preloaded into the decoded-image cache (90)
+};
+
+std::vector<uint8_t> MainModule() {
+    SobAssembler a;
+    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")})
+        .Op(5, {NativeRef(668), Ref("channelCount"), Ref("r")})
+        .Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen")})
+        .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("next")})
+        .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        // Above 1: the application's setting.
+        .Op(5, {NativeRef(597), Ref("preloadArgs"), Ref("r")})
+        .Op(5, {NativeRef(799), Ref("dialogArgs"), Ref("r")})
+        .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
+        .Op(5, {NativeRef(793), Ref("runArgs"), Ref("r")})
+        .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
+        .Op(1)
+        .Data("initArgs", {Val(0), Val(0), Val(0)})
+        .Data("runArgs", {Val(0), Ref("scenarioName")})
+        .Data("noArgs", {Val(0)})
+        .Data("soundSlots", {Val(0), Val(0), Val(0)})
+        .Data("channelCount", {Val(12)})
+        .Data("preloadArgs", {Val(5)})
+        .Data("dialogArgs", {Val(1), Val(0), Ref("dialogText")})
+        .Data("canvasArgs", {Val(SampleGameFacts::kWidth), Val(SampleGameFacts::kHeight), Val(32), Val(1)})
+        .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
+        .Data("r", {Val(0)})
+        .String("scenarioName", "SEAMS")
+        .String("dialogText", kDialogText);
+    return a.Module();
+}
+
+std::vector<uint8_t> SeamsScenario() {
+    std::string text;
+    if (!platform::Utf8ToCp932("あいうえお", &text)) text = "text";
+    ScenarioAssembler s;
+    s.Record(104, {Str("BG/BG01.OZG"), Int(0)})
+        .Record(94, {Int(0)})
+        .Record(12, {Int(kStill)})
+        .Record(20, {Int(300)})
+        .Record(12, {Int(kQuake)})
+        .Record(109, {Int(16), Int(16), Int(600), Int(0)})
+        .Record(20, {Int(500)})
+        .Record(12, {Int(kAfterQuake)})
+        .Record(20, {Int(400)})
+        .Record(12, {Int(kLeadQuake)})
+        .Record(110, {Int(16), Int(16), Int(0), Int(600), Int(0)})
+        .Record(20, {Int(500)})
+        .Record(12, {Int(kAfterLeadQuake)})
+        .Record(20, {Int(400)})
+        .Record(12, {Int(kSkippedSound)})
+        // Two looping sounds, then a short one whose end wait the held key skips: the two
+        // chained waits after it stop their channels at once instead of waiting.
+        .Record(122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)})
+        .Record(122, {Str("SE/SE01.OGG"), Int(2), Int(0), Int(1)})
+        .Record(122, {Str("SE/SE01.OGG"), Int(0), Int(0), Int(0)})
+        .Record(128, {Int(0), Int(1), Int(1)})
+        .Record(128, {Int(1), Int(0), Int(1)})
+        .Record(127, {Int(2), Int(1), Int(0), Int(1)})
+        .Record(12, {Int(kChainedStop)})
+        .Record(20, {Int(200)})
+        .Record(12, {Int(kFontChange)})
+        .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
+        .Text(text)
+        .Record(16)
+        .Record(12, {Int(kPreload)})
+        .Record(90, {Str("BG/BG02.OZG")})
+        .Record(20, {Int(200)})
+        .End();
+    TobSpec spec;
+    spec.labels = {{"START", 0}};
+    spec.code = s.Code();
+    return WriteTob(spec).bytes;
+}
+
+bool WriteGame(const std::string& folder) {
+    std::vector<SampleGameFile> files = SampleGameFiles();
+    std::vector<uint8_t> engine(23, 1);
+    engine[0] = 0;  // single-thread
+    engine[5] = 2;  // a screen canvas with layers
+    for (SampleGameFile& f : files) {
+        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
+        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 12, 1}}).bytes;
+        // The stream-preload setting (byte 22) on, unlike the native's fallback.
+        if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
+    }
+    files.push_back({"SCRIPT/SEAMS.TOB", SeamsScenario()});
+    namespace fs = std::filesystem;
+    for (const SampleGameFile& f : files) {
+        const fs::path path = fs::path(folder) / f.path;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+        if (!out) return false;
+    }
+    return true;
+}
+
+// Pixels of b that differ from a (every pixel when the sizes differ).
+size_t Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return b.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+
+// The cache keeps an image under its resolved path.
+bool InImageCache(const char* name) {
+    char resolved[FileManager::kPathSize];
+    return gImageLoaderManager && gFileManager && gFileManager->ResolveFile(resolved, name, nullptr) <= 0 &&
+           gImageLoaderManager->FindCachedImage(resolved) != nullptr;
+}
+
+bool SeChannelPlaying(int number) { return gSoundManager && gSoundManager->IsChannelPlaying(number + 8); }
+
+// What the play saw, section by section.
+struct Seen {
+    std::vector<uint32_t> still;
+    size_t quakeMoved = 0, leadQuakeMoved = 0;
+    size_t afterQuake = SIZE_MAX, afterLeadQuake = SIZE_MAX;
+    bool chainedStopPlaying = true, chainedFadeStopPlaying = true;
+    bool preloadOn = false;
+    int32_t fontHeight = 0;
+    Rgb textColour, edgeColour, nameColour;
+    bool preloaded = false;
+    std::vector<int32_t> sections;
+};
+
+class Watcher {
+public:
+    Watcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, Seen& seen)
+        : app_(app), clock_(clock), audio_(audio), seen_(seen) {}
+
+    void OnFrame() {
+        audio_.Pump();
+        const platform::HWND window = app_.MainWindow();
+        if (!window) return;
+        if (!activated_) {
+            activated_ = true;
+            platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
+        }
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        if (!frame) return;
+        const int32_t section = frame->messageNumber;
+        if (section != section_) {
+            section_ = section;
+            since_ = clock_.NowMs();
+            seen_.sections.push_back(section);
+            if (ctrlDown_) {
+                platform::HeadlessInput::KeyUp(window, kDikLeftCtrl);
+                ctrlDown_ = false;
+            }
+        }
+        const uint32_t in = clock_.NowMs() - since_;
+        platform::HeadlessFrame shown;
+        const bool hasFrame = platform::GetPresentedFrame(window, &shown) && !shown.pixels.empty();
+        switch (section) {
+        case kStill:
+            if (hasFrame && in >= 150) seen_.still = shown.pixels;
+            seen_.preloadOn = gSoundDecoderManager && gSoundDecoderManager->NoStreaming();
+            break;
+        case kQuake:
+        case kLeadQuake:
+            if (hasFrame && in >= 50 && in <= 450) {
+                size_t& moved = section == kQuake ? seen_.quakeMoved : seen_.leadQuakeMoved;
+                moved = std::max(moved, Changed(seen_.still, shown.pixels));
+            }
+            break;
+        case kAfterQuake:
+        case kAfterLeadQuake:
+            if (hasFrame && in >= 300)
+                (section == kAfterQuake ? seen_.afterQuake : seen_.afterLeadQuake) = Changed(seen_.still, shown.pixels);
+            break;
+        case kSkippedSound:
+            // The fast-forward key skips the first end wait, which starts the chain.
+            if (!ctrlDown_) {
+                platform::HeadlessInput::KeyDown(window, kDikLeftCtrl);
+                ctrlDown_ = true;
+            }
+            break;
+        case kChainedStop:
+            if (in >= 100) {
+                seen_.chainedStopPlaying = SeChannelPlaying(1);
+                seen_.chainedFadeStopPlaying = SeChannelPlaying(2);
+            }
+            break;
+        case kFontChange:
+            // The page is out and waits for a click: the fonts are the changed ones until it goes.
+            if (in >= 1500 && !clicked_) {
+                seen_.fontHeight = frame->TextFont().logFont.lfHeight;
+                seen_.textColour = frame->TextFont().textColor;
+                seen_.edgeColour = frame->TextFont().effectColor;
+                seen_.nameColour = frame->NameFont().textColor;
+                platform::HeadlessInput::MouseButton(window, 0, true);
+                clicked_ = true;
+            } else if (clicked_ && !released_) {
+                platform::HeadlessInput::MouseButton(window, 0, false);
+                released_ = true;
+            }
+            break;
+        case kPreload:
+            if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
+            break;
+        default: break;
+        }
+        if (clock_.NowMs() - start_ > kGiveUpMs) platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+    }
+
+private:
+    GameApplication& app_;
+    PlayClock& clock_;
+    platform::HeadlessAudio& audio_;
+    Seen& seen_;
+    uint32_t start_ = clock_.NowMs();
+    int32_t section_ = -1;
+    uint32_t since_ = 0;
+    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false;
+};
+
+class AssembledGame : public ::testing::Test {
+protected:
+    // One game start for the suite: every section runs in the one play.
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        seen_ = new Seen;
+        const std::string game = folder_->Host() + "/game";
+        ASSERT_TRUE(WriteGame(game));
+        PlayClock clock(10000);
+        platform::ScopedClock scopedClock(&clock);
+        ScopedFakeFonts fonts;
+        platform::ScriptedDialogs boxes;
+        platform::ScopedDialogService scopedBoxes(&boxes);
+        WindowDialogScript dialogs;
+        dialogs.Answer(1);
+        platform::HeadlessInput::Reset();
+        platform::HeadlessAudio audio;
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+        {
+            GameApplication app;
+            Watcher watcher(app, clock, audio, *seen_);
+            clock.hook = [&] { watcher.OnFrame(); };
+            const std::string commandLine = "/L" + game;
+            exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+            clock.hook = nullptr;
+        }
+        for (const auto& d : dialogs.Dialogs()) dialogTexts_.push_back(d.text);
+        for (const auto& box : boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
+    }
+    static void TearDownTestSuite() {
+        delete seen_;
+        delete folder_;
+    }
+
+    static TempFolder* folder_;
+    static Seen* seen_;
+    static int exitCode_;
+    static std::vector<std::string> dialogTexts_;
+};
+
+TempFolder* AssembledGame::folder_ = nullptr;
+Seen* AssembledGame::seen_ = nullptr;
+int AssembledGame::exitCode_ = -1;
+std::vector<std::string> AssembledGame::dialogTexts_;
+
+TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
+    EXPECT_EQ(exitCode_, 0);
+    const std::vector<int32_t> all{kStill,        kQuake,      kAfterQuake,      kLeadQuake, kAfterLeadQuake,
+                                   kSkippedSound, kChainedStop, kFontChange, kPreload};
+    for (int32_t section : all)
+        EXPECT_NE(std::find(seen_->sections.begin(), seen_->sections.end(), section), seen_->sections.end())
+            << "section " << section << " never reached";
+}
+
+TEST_F(AssembledGame, ScenarioQuakesMoveThePictureAndSettle) {
+    ASSERT_FALSE(seen_->still.empty());
+    const size_t all = seen_->still.size();
+    // The picture shaken by 16 pixels changes over most of the screen, and comes back whole.
+    EXPECT_GT(seen_->quakeMoved, all / 4) << "109";
+    EXPECT_EQ(seen_->afterQuake, 0u) << "109";
+    EXPECT_GT(seen_->leadQuakeMoved, all / 4) << "110";
+    EXPECT_EQ(seen_->afterLeadQuake, 0u) << "110";
+}
+
+TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
+    EXPECT_FALSE(seen_->chainedStopPlaying) << "128";
+    EXPECT_FALSE(seen_->chainedFadeStopPlaying) << "127";
+}
+
+TEST_F(AssembledGame, InTextFontChangeReachesTheMessageFonts) {
+    EXPECT_EQ(seen_->fontHeight, -kChangedHeight);
+    const Rgb text = RgbOfWord(kChangedColour), edge = RgbOfWord(kChangedEdge);
+    EXPECT_EQ((std::vector<int>{seen_->textColour.r, seen_->textColour.g, seen_->textColour.b}),
+              (std::vector<int>{text.r, text.g, text.b}));
+    EXPECT_EQ((std::vector<int>{seen_->nameColour.r, seen_->nameColour.g, seen_->nameColour.b}),
+              (std::vector<int>{text.r, text.g, text.b}));
+    EXPECT_EQ((std::vector<int>{seen_->edgeColour.r, seen_->edgeColour.g, seen_->edgeColour.b}),
+              (std::vector<int>{edge.r, edge.g, edge.b}));
+}
+
+TEST_F(AssembledGame, PreloadFillsTheImageCache) { EXPECT_TRUE(seen_->preloaded); }
+
+TEST_F(AssembledGame, NativesReachTheGamesServices) {
+    // 799: the game's own dialog, drawn in the window.
+    EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
+    // 597 above 1: the application's stream-preload setting, which is on.
+    EXPECT_TRUE(seen_->preloadOn);
+}
+
+}  // namespace
+}  // namespace pmk::e2e
