@@ -88,8 +88,12 @@ public:
     int PreInitialize() override;
     const char* GetLogDirectory() override { return saveFolder.c_str(); }
     int OnCreateWindow() override;
+    // Device start-up, then the check of the program-wide pointers: 0, or 3 when one is unset.
+    int OnStartupComplete() override {
+        const int r = InitDevices();
+        return r != 0 ? r : GlobalsPublished() ? 0 : 3;
+    }
     // Device start-up: 0, 1 no keyboard or mouse, 2 no action map.
-    int OnStartupComplete() override { return InitDevices(); }
     int InitDevices();
     void OnTerminate(int code) override;
     void OnTerminated(int code) override { SaveConfig(code); }
@@ -107,6 +111,12 @@ public:
     void ReadInstallRecord();
     // The registrations of the built-in transitions and effects.
     void RegisterNamedObjects();
+    // The name of the first program-wide pointer the game publishes (tables, registries, task
+    // lists, devices, the natives' services; with a script host also its sound manager and the
+    // shared random generators) that does not point at the game's own object; null when all do.
+    const char* UnpublishedGlobal() const;
+    // Checked once, when device start-up is through: false (and shown) when one is unset.
+    bool GlobalsPublished();
 
     // System keys 0-13 of the script natives: reading answers the value (0 for an unknown
     // key); writing 0, or -1 for an unknown or read-only key.

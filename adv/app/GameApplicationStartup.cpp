@@ -13,11 +13,18 @@
 #include "display/scene/Layer.h"
 #include "effects/EffectCatalog.h"
 #include "effects/patterns/TransitionPatternLibrary.h"
+#include "effects/base/SubtractiveRandom.h"
+#include "effects/sprite/SpPanimeEffect.h"
+#include "effects/transitions/MotionTransitions.h"
 #include "effects/transitions/TransitionCatalog.h"
 #include "framework/core/File.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/PathHelpers.h"
+#include "media/SoundManager.h"
+#include "script/natives/AnimationNatives.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/natives/MovieNatives.h"
+#include "script/natives/RenderItemNatives.h"
 #include "script/natives/ScriptWritePaths.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/OggVorbisLibrary.h"
@@ -439,6 +446,56 @@ int GameApplication::InitDevices() {
     gBandedRedraw = userOptions.LayerDrawOptionA();
     gBandedRedraw = userOptions.LayerDrawOptionB();
     return 0;
+}
+
+bool GameApplication::GlobalsPublished() {
+    // A call that reached an unset pointer would be refused without a word: stop here instead.
+    const char* missing = UnpublishedGlobal();
+    if (missing) ShowMessage((std::string(kServiceUnpublished) + missing).c_str(), kIconStop, MainWindow());
+    return missing == nullptr;
+}
+
+const char* GameApplication::UnpublishedGlobal() const {
+    const struct {
+        const char* name;
+        bool published;
+    } globals[] = {
+        {"gApplication", gApplication == this},
+        {"gGameApplication", gGameApplication == this},
+        {"gTrigTables", gTrigTables == &trigTables},
+        {"gDisplay", gDisplay == &display},
+        {"gFileManager", gFileManager == &fileManager},
+        {"gImageLoaderManager", gImageLoaderManager == &imageLoaderManager},
+        {"gSoundDecoderManager", gSoundDecoderManager == &soundDecoders},
+        {"gSoundDevice", gSoundDevice == &soundDevice},
+        {"gMainTaskList", gMainTaskList == &mainTaskList},
+        {"gEffectTaskList", gEffectTaskList == &effectTaskList},
+        {"gTaskList", gTaskList == &mainTaskList},
+        {"gItemMotionTaskList", gItemMotionTaskList == &mainTaskList},
+        {"gWipeFactory", gWipeFactory == &wipeFactory},
+        {"gTransitionRegistry", gTransitionRegistry == &transitionRegistry},
+        {"gEffectRegistry", gEffectRegistry == &effectRegistry},
+        {"gTransitionPatternDrawer", gTransitionPatternDrawer != nullptr},
+        {"gAppNativeServices", gAppNativeServices == &appServices_},
+        {"gMediaNativeServices", gMediaNativeServices == &mediaServices_},
+        {"gDisplayNativeServices", gDisplayNativeServices == &displayServices_},
+        {"gGameCommandServices", gGameCommandServices == &commandServices_},
+    };
+    for (const auto& g : globals)
+        if (!g.published) return g.name;
+    if (!scriptHost_) return nullptr;
+    const struct {
+        const char* name;
+        bool published;
+    } hostGlobals[] = {
+        {"gSoundManager", gSoundManager != nullptr},
+        {"gQuakeTransitionRandom", gQuakeTransitionRandom == &gSharedRandom},
+        {"gScreenEffectRandom", gScreenEffectRandom == &gSharedRandom},
+        {"SpPanimeEffect::random", SpPanimeEffect::random == &gSharedRandom},
+    };
+    for (const auto& g : hostGlobals)
+        if (!g.published) return g.name;
+    return nullptr;
 }
 
 void GameApplication::OnTerminate(int code) {

@@ -9,6 +9,7 @@
 
 #include "adv/app/InGameDialog.h"
 #include "adv/app/GameApplication.h"
+#include "effects/transitions/MotionTransitions.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 #include "script/natives/NativeArgs.h"
@@ -102,6 +103,28 @@ TEST_F(GameNativeServicesTest, TheFrameLoopFlagIsTheApplications) {
     EXPECT_FALSE(app.IsRunning());
     gAppNativeServices->SetFrameLoopRunning(true);
     EXPECT_TRUE(app.IsRunning());
+}
+
+// The name the check gives while the pointer is unset.
+template <typename T>
+std::string NamedWithout(GameApplication& app, T*& global) {
+    T* kept = global;
+    global = nullptr;
+    const char* named = app.UnpublishedGlobal();
+    global = kept;
+    return named ? named : "(none)";
+}
+
+TEST_F(GameNativeServicesTest, AnUnsetProgramWidePointerIsNamed) {
+    GameApplication& app = *game.app;
+    // Device start-up publishes the devices and lists before it looks for input devices the harness lacks.
+    app.InitDevices();
+    EXPECT_EQ(app.UnpublishedGlobal(), nullptr);
+    EXPECT_EQ(NamedWithout(app, gTrigTables), "gTrigTables");
+    EXPECT_EQ(NamedWithout(app, gWipeFactory), "gWipeFactory");
+    EXPECT_EQ(NamedWithout(app, gMediaNativeServices), "gMediaNativeServices");
+    EXPECT_EQ(NamedWithout(app, gQuakeTransitionRandom), "gQuakeTransitionRandom");
+    EXPECT_EQ(app.UnpublishedGlobal(), nullptr);
 }
 
 TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {

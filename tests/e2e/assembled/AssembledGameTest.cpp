@@ -188,6 +188,7 @@ struct Seen {
     size_t afterQuake = SIZE_MAX, afterLeadQuake = SIZE_MAX;
     bool chainedStopPlaying = true, chainedFadeStopPlaying = true;
     bool preloadOn = false;
+    std::string unpublished;
     int32_t fontHeight = 0;
     Rgb textColour, edgeColour, nameColour;
     bool preloaded = false;
@@ -226,6 +227,7 @@ public:
         case kStill:
             if (hasFrame && in >= 150) seen_.still = shown.pixels;
             seen_.preloadOn = gSoundDecoderManager && gSoundDecoderManager->NoStreaming();
+            if (const char* missing = app_.UnpublishedGlobal()) seen_.unpublished = missing;
             break;
         case kQuake:
         case kLeadQuake:
@@ -372,6 +374,8 @@ TEST_F(AssembledGame, NativesReachTheGamesServices) {
     EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
     // 597 above 1: the application's stream-preload setting, which is on.
     EXPECT_TRUE(seen_->preloadOn);
+    // Every program-wide pointer is the running game's own.
+    EXPECT_EQ(seen_->unpublished, "");
 }
 
 }  // namespace
