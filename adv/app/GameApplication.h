@@ -225,9 +225,17 @@ public:
     // GameHostServices.
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override;
     TimerTaskList* FrameTaskList() override { return &mainTaskList; }
+    // The part factory's caret list, IME context and page actions are the game's.
+    void ConfigurePartFactory() override;
     void InitInGameDialog() override;
     void HideInGameNotice() override;
+    // The host deletes the factory's parts and indicator itself; the game keeps none of its own.
+    void DeleteAllParts() override {}
+    void DestroyImeIndicator() override {}
     void EndPacingOverrides() override;
+    void ShowFrameMessage(const char* text) override { ShowFrameMessageBox(text); }
+    // A return to the title ends the frame loops.
+    bool EndRequested() override { return restartRequest != 0; }
 
     GameScriptHost* ScriptHost() const { return scriptHost_.get(); }
 

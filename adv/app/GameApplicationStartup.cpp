@@ -25,6 +25,7 @@
 #include "script/natives/GameCommandNatives.h"
 #include "script/natives/MovieNatives.h"
 #include "script/natives/RenderItemNatives.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptWritePaths.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/OggVorbisLibrary.h"
@@ -446,6 +447,12 @@ int GameApplication::InitDevices() {
     gBandedRedraw = userOptions.LayerDrawOptionA();
     gBandedRedraw = userOptions.LayerDrawOptionB();
     return 0;
+}
+
+void GameApplication::ConfigurePartFactory() {
+    gPartFactory.SetCaretTaskList(&mainTaskList);
+    gPartFactory.SetImeContext(&typedInput.GetImeContext());
+    gPartFactory.SetPageActions(18, 19);
 }
 
 bool GameApplication::GlobalsPublished() {

@@ -105,6 +105,8 @@ public:
                        ImageBase* canvas) override;
     // The running frame's cursor back to the arrow when its windows changed it.
     void RestoreCursor() override;
+    // The frame keeps none of the state bytes this query reads: always false.
+    bool FrameStateSet() override { return false; }
 };
 
 class GameDisplayNativeServices : public DisplayNativeServices {

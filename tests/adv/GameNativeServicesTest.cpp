@@ -13,6 +13,7 @@
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 #include "script/natives/NativeArgs.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/SoundNatives.h"
 #include "script/natives/SystemNatives.h"
 #include "tests/support/GameHarness.h"
@@ -103,6 +104,18 @@ TEST_F(GameNativeServicesTest, TheFrameLoopFlagIsTheApplications) {
     EXPECT_FALSE(app.IsRunning());
     gAppNativeServices->SetFrameLoopRunning(true);
     EXPECT_TRUE(app.IsRunning());
+}
+
+TEST_F(GameNativeServicesTest, TheHostTakesTheGamesPartDefaultsAndEndRequest) {
+    GameApplication& app = *game.app;
+    // Edit boxes made by scripts blink their caret on the game's list and compose through its IME.
+    EXPECT_EQ(gPartFactory.GetCaretTaskList(), &app.mainTaskList);
+    EXPECT_EQ(gPartFactory.GetImeContext(), &app.typedInput.GetImeContext());
+    // A return to the title is the end the host's run takes the scene down for.
+    EXPECT_FALSE(app.EndRequested());
+    app.restartRequest = 1;
+    EXPECT_TRUE(app.EndRequested());
+    app.restartRequest = 0;
 }
 
 // The name the check gives while the pointer is unset.
