@@ -64,7 +64,35 @@ enum Section : int32_t {
     kChainedStop,       // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
     kFontChange,        // a page written after an in-text font change (28)
     kPreload,           // an image preloaded into the decoded-image cache (90)
+    kTransitions = 100,
 };
+constexpr int32_t kTransitionMs = 800;
+
+// The scene changes a scenario starts: the next scene's background set, the
+// command, its wait. Row k runs as sections kTransitions + 3k (before),
+// + 3k + 1 (running) and + 3k + 2 (after), from the first background to the
+// second and back in turn; the cross comes first and gives the second's picture.
+struct TransitionRow {
+    const char* name;
+    int32_t opcode;
+    std::vector<int32_t> args;
+};
+const std::vector<TransitionRow>& TransitionRows() {
+    static const std::vector<TransitionRow> rows = {
+        {"cross", 96, {kTransitionMs}},
+        {"rule", 97, {1, kTransitionMs, 32}},
+        {"zoomflip", 99, {0, kTransitionMs, 0, 0, 0}},
+        {"wave", 99, {1, kTransitionMs, 0, 0, 0}},
+        {"mosaic", 99, {2, kTransitionMs, 0, 32, 0}},  // blocks up to 32 pixels
+        {"rotaxis", 99, {3, kTransitionMs, 0, 0, 0}},
+        {"rotcenter", 99, {4, kTransitionMs, 0, 0, 0}},
+        {"addsub", 99, {5, kTransitionMs, 0, 0, 0}},
+        {"hblur", 99, {6, kTransitionMs, 1, 32, 0}},  // a cross-fade through a blur of up to 32
+        {"scroll", 100, {kTransitionMs, 0, 0, 0}},
+        {"ripple", 101, {kTransitionMs, 0, 0, 0, 0, 0, 0}},
+    };
+    return rows;
+}
 
 std::vector<uint8_t> MainModule() {
     SobAssembler a;
@@ -132,8 +160,22 @@ std::vector<uint8_t> SeamsScenario() {
         .Record(16)
         .Record(12, {Int(kPreload)})
         .Record(90, {Str("BG/BG02.OZG")})
-        .Record(20, {Int(200)})
-        .End();
+        .Record(20, {Int(200)});
+    for (size_t k = 0; k < TransitionRows().size(); ++k) {
+        const TransitionRow& row = TransitionRows()[k];
+        const int32_t section = kTransitions + 3 * static_cast<int32_t>(k);
+        std::vector<ScenarioValue> args;
+        for (int32_t v : row.args) args.push_back(Int(v));
+        s.Record(12, {Int(section)})
+            .Record(20, {Int(150)})
+            .Record(35, {Str(k % 2 == 0 ? "BG/BG02.OZG" : "BG/BG01.OZG"), Int(1)})
+            .Record(row.opcode, args)
+            .Record(12, {Int(section + 1)})
+            .Record(94, {Int(0)})
+            .Record(12, {Int(section + 2)})
+            .Record(20, {Int(150)});
+    }
+    s.End();
     TobSpec spec;
     spec.labels = {{"START", 0}};
     spec.code = s.Code();
@@ -147,7 +189,7 @@ bool WriteGame(const std::string& folder) {
     engine[5] = 2;  // a screen canvas with layers
     for (SampleGameFile& f : files) {
         if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
-        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 12, 1}}).bytes;
+        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 200, 1}}).bytes;
         // The stream-preload setting (byte 22) on, unlike the native's fallback.
         if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
     }
@@ -193,6 +235,14 @@ struct Seen {
     Rgb textColour, edgeColour, nameColour;
     bool preloaded = false;
     std::vector<int32_t> sections;
+    // Per transition row: pixels changed from the start to half-way, from half-way to the end,
+    // and from the end to the target's picture.
+    struct Change {
+        size_t fromStart = 0, toEnd = 0, offTarget = SIZE_MAX;
+        bool halfSeen = false;
+    };
+    std::map<std::string, Change> transitions;
+    std::vector<uint32_t> secondPicture;
 };
 
 class Watcher {
@@ -271,12 +321,41 @@ public:
         case kPreload:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
             break;
-        default: break;
+        default:
+            if (section >= kTransitions) WatchTransition(section - kTransitions, in, hasFrame, shown);
+            break;
         }
         if (clock_.NowMs() - start_ > kGiveUpMs) platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
     }
 
 private:
+    void WatchTransition(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
+        const size_t k = static_cast<size_t>(at / 3);
+        if (!hasFrame || k >= TransitionRows().size()) return;
+        Seen::Change& change = seen_.transitions[TransitionRows()[k].name];
+        switch (at % 3) {
+        case 0:
+            before_ = shown.pixels;
+            if (k == 0) firstPicture_ = shown.pixels;
+            break;
+        case 1:
+            if (in >= kTransitionMs / 2 - 60 && in <= kTransitionMs / 2 + 60 && !change.halfSeen) {
+                change.halfSeen = true;
+                half_ = shown.pixels;
+                change.fromStart = Changed(before_, half_);
+            }
+            break;
+        default:
+            if (in < 100) break;
+            if (k == 0) seen_.secondPicture = shown.pixels;
+            change.toEnd = Changed(half_, shown.pixels);
+            change.offTarget = Changed(k % 2 == 0 ? seen_.secondPicture : firstPicture_, shown.pixels);
+            break;
+        }
+    }
+
+    // The start of the first row is the first background with the windows as they stand now.
+    std::vector<uint32_t> before_, half_, firstPicture_;
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
@@ -349,6 +428,19 @@ TEST_F(AssembledGame, ScenarioQuakesMoveThePictureAndSettle) {
     EXPECT_EQ(seen_->afterQuake, 0u) << "109";
     EXPECT_GT(seen_->leadQuakeMoved, all / 4) << "110";
     EXPECT_EQ(seen_->afterLeadQuake, 0u) << "110";
+}
+
+TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
+    ASSERT_FALSE(seen_->secondPicture.empty());
+    for (const TransitionRow& row : TransitionRows()) {
+        const auto it = seen_->transitions.find(row.name);
+        ASSERT_NE(it, seen_->transitions.end()) << row.name;
+        const Seen::Change& c = it->second;
+        EXPECT_TRUE(c.halfSeen) << row.name;
+        EXPECT_GT(c.fromStart, 0u) << row.name << ": half-way is still the start";
+        EXPECT_GT(c.toEnd, 0u) << row.name << ": half-way is already the end";
+        EXPECT_EQ(c.offTarget, 0u) << row.name << ": the end is not the target";
+    }
 }
 
 TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
