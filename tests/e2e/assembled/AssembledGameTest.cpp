@@ -31,6 +31,7 @@
 #include "script/host/GameScriptHost.h"
 #include "text_ui/fonts/FontBase.h"
 #include "tests/support/FakeFontService.h"
+#include "tests/support/OzgWriter.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SettingsFiles.h"
@@ -51,7 +52,7 @@ constexpr const char* kDialogText = "seams";
 constexpr int32_t kChangedHeight = 40;
 constexpr int32_t kChangedColour = 0x30C040;
 constexpr int32_t kChangedEdge = 0x102030;
-constexpr uint32_t kGiveUpMs = 60000;
+constexpr uint32_t kGiveUpMs = 300000;
 
 // The sections, by the message number each one sets.
 enum Section : int32_t {
@@ -66,19 +67,24 @@ enum Section : int32_t {
     kPreload,           // an image preloaded into the decoded-image cache (90)
     kTransitions = 100,
 };
-constexpr int32_t kTransitionMs = 800;
+constexpr int32_t kTransitionMs = 400;
+// The scene changes go between two pictures that differ everywhere and in every direction,
+// so a pattern that mirrors, stretches or smears shows half-way.
+constexpr const char* kFirstPicture = "BG/SEAMS1.OZG";
+constexpr const char* kSecondPicture = "BG/SEAMS2.OZG";
 
 // The scene changes a scenario starts: the next scene's background set, the
 // command, its wait. Row k runs as sections kTransitions + 3k (before),
 // + 3k + 1 (running) and + 3k + 2 (after), from the first background to the
 // second and back in turn; the cross comes first and gives the second's picture.
 struct TransitionRow {
-    const char* name;
+    std::string name;
     int32_t opcode;
     std::vector<int32_t> args;
 };
-const std::vector<TransitionRow>& TransitionRows() {
-    static const std::vector<TransitionRow> rows = {
+constexpr int32_t kPatterns = 87;
+std::vector<TransitionRow> MakeTransitionRows() {
+    std::vector<TransitionRow> rows = {
         {"cross", 96, {kTransitionMs}},
         {"rule", 97, {1, kTransitionMs, 32}},
         {"zoomflip", 99, {0, kTransitionMs, 0, 0, 0}},
@@ -91,6 +97,12 @@ const std::vector<TransitionRow>& TransitionRows() {
         {"scroll", 100, {kTransitionMs, 0, 0, 0}},
         {"ripple", 101, {kTransitionMs, 0, 0, 0, 0, 0, 0}},
     };
+    // Every drawing pattern through the pattern transition.
+    for (int32_t p = 0; p < kPatterns; ++p) rows.push_back({"trans pattern " + std::to_string(p), 98, {p, kTransitionMs, 0}});
+    return rows;
+}
+const std::vector<TransitionRow>& TransitionRows() {
+    static const std::vector<TransitionRow> rows = MakeTransitionRows();
     return rows;
 }
 
@@ -160,20 +172,22 @@ std::vector<uint8_t> SeamsScenario() {
         .Record(16)
         .Record(12, {Int(kPreload)})
         .Record(90, {Str("BG/BG02.OZG")})
-        .Record(20, {Int(200)});
+        .Record(20, {Int(200)})
+        .Record(104, {Str(kFirstPicture), Int(0)})
+        .Record(94, {Int(0)});
     for (size_t k = 0; k < TransitionRows().size(); ++k) {
         const TransitionRow& row = TransitionRows()[k];
         const int32_t section = kTransitions + 3 * static_cast<int32_t>(k);
         std::vector<ScenarioValue> args;
         for (int32_t v : row.args) args.push_back(Int(v));
         s.Record(12, {Int(section)})
-            .Record(20, {Int(150)})
-            .Record(35, {Str(k % 2 == 0 ? "BG/BG02.OZG" : "BG/BG01.OZG"), Int(1)})
+            .Record(20, {Int(100)})
+            .Record(35, {Str(k % 2 == 0 ? kSecondPicture : kFirstPicture), Int(1)})
             .Record(row.opcode, args)
             .Record(12, {Int(section + 1)})
             .Record(94, {Int(0)})
             .Record(12, {Int(section + 2)})
-            .Record(20, {Int(150)});
+            .Record(20, {Int(100)});
     }
     s.End();
     TobSpec spec;
@@ -189,11 +203,16 @@ bool WriteGame(const std::string& folder) {
     engine[5] = 2;  // a screen canvas with layers
     for (SampleGameFile& f : files) {
         if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
-        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 200, 1}}).bytes;
+        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 500, 1}}).bytes;
         // The stream-preload setting (byte 22) on, unlike the native's fallback.
         if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
     }
     files.push_back({"SCRIPT/SEAMS.TOB", SeamsScenario()});
+    OzgLayout packed;
+    packed.packing = OzgPacking::Packed;
+    const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
+    files.push_back({kFirstPicture, BuildOzg(MakeOzgPicture(24, w, h, 1), packed)});
+    files.push_back({kSecondPicture, BuildOzg(MakeOzgPicture(24, w, h, 2), packed)});
     namespace fs = std::filesystem;
     for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(folder) / f.path;
@@ -339,14 +358,14 @@ private:
             if (k == 0) firstPicture_ = shown.pixels;
             break;
         case 1:
-            if (in >= kTransitionMs / 2 - 60 && in <= kTransitionMs / 2 + 60 && !change.halfSeen) {
+            if (in >= kTransitionMs / 2 - 40 && in <= kTransitionMs / 2 + 40 && !change.halfSeen) {
                 change.halfSeen = true;
                 half_ = shown.pixels;
                 change.fromStart = Changed(before_, half_);
             }
             break;
         default:
-            if (in < 100) break;
+            if (in < 50) break;
             if (k == 0) seen_.secondPicture = shown.pixels;
             change.toEnd = Changed(half_, shown.pixels);
             change.offTarget = Changed(k % 2 == 0 ? seen_.secondPicture : firstPicture_, shown.pixels);
