@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
@@ -462,11 +463,23 @@ bool GameApplication::GlobalsPublished() {
     return missing == nullptr;
 }
 
+namespace {
+
+struct PublishedGlobal {
+    const char* name;
+    bool published;
+};
+
+const char* FirstUnpublished(std::initializer_list<PublishedGlobal> globals) {
+    for (const PublishedGlobal& g : globals)
+        if (!g.published) return g.name;
+    return nullptr;
+}
+
+}  // namespace
+
 const char* GameApplication::UnpublishedGlobal() const {
-    const struct {
-        const char* name;
-        bool published;
-    } globals[] = {
+    const char* missing = FirstUnpublished({
         {"gApplication", gApplication == this},
         {"gGameApplication", gGameApplication == this},
         {"gTrigTables", gTrigTables == &trigTables},
@@ -487,22 +500,15 @@ const char* GameApplication::UnpublishedGlobal() const {
         {"gMediaNativeServices", gMediaNativeServices == &mediaServices_},
         {"gDisplayNativeServices", gDisplayNativeServices == &displayServices_},
         {"gGameCommandServices", gGameCommandServices == &commandServices_},
-    };
-    for (const auto& g : globals)
-        if (!g.published) return g.name;
-    if (!scriptHost_) return nullptr;
-    const struct {
-        const char* name;
-        bool published;
-    } hostGlobals[] = {
+    });
+    if (missing || !scriptHost_) return missing;
+    // What the script host publishes when it starts.
+    return FirstUnpublished({
         {"gSoundManager", gSoundManager != nullptr},
         {"gQuakeTransitionRandom", gQuakeTransitionRandom == &gSharedRandom},
         {"gScreenEffectRandom", gScreenEffectRandom == &gSharedRandom},
         {"SpPanimeEffect::random", SpPanimeEffect::random == &gSharedRandom},
-    };
-    for (const auto& g : hostGlobals)
-        if (!g.published) return g.name;
-    return nullptr;
+    });
 }
 
 void GameApplication::OnTerminate(int code) {
