@@ -66,8 +66,10 @@ enum Section : int32_t {
     kFontChange,        // a page written after an in-text font change (28)
     kPreload,           // an image preloaded into the decoded-image cache (90)
     kTransitions = 100,
+    kEffects = 1000,
 };
 constexpr int32_t kTransitionMs = 400;
+constexpr int32_t kEffectMs = 400;
 // The scene changes go between two pictures that differ everywhere and in every direction,
 // so a pattern that mirrors, stretches or smears shows half-way.
 constexpr const char* kFirstPicture = "BG/SEAMS1.OZG";
@@ -104,6 +106,30 @@ std::vector<TransitionRow> MakeTransitionRows() {
 const std::vector<TransitionRow>& TransitionRows() {
     static const std::vector<TransitionRow> rows = MakeTransitionRows();
     return rows;
+}
+
+// The effects a scenario starts on the front background or the screen, each
+// stopped again by its command: row k runs as sections kEffects + 2k (before)
+// and + 2k + 1 (running).
+struct EffectRow {
+    std::string name;
+    int32_t opcode;
+    std::vector<ScenarioValue> args;
+    int32_t stopOpcode;
+    std::vector<ScenarioValue> stopArgs;
+};
+std::vector<EffectRow> EffectRows() {
+    const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)};
+    return {
+        {"bg_zoom", 46, {Str("2.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
+        {"bg_rot", 47, {Int(90), Str("1.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
+        {"bg_blur", 50, {Int(512), Int(288), Int(0), Int(0), Int(0), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         58, stopBg},
+        // Moving right, a loop in two seconds, once.
+        {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg},
+        // Grain of opacity 200 on the current scene, in screen slot 0.
+        {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen},
+    };
 }
 
 std::vector<uint8_t> MainModule() {
@@ -189,6 +215,16 @@ std::vector<uint8_t> SeamsScenario() {
             .Record(12, {Int(section + 2)})
             .Record(20, {Int(100)});
     }
+    const std::vector<EffectRow> effects = EffectRows();
+    for (size_t k = 0; k < effects.size(); ++k) {
+        const int32_t section = kEffects + 2 * static_cast<int32_t>(k);
+        s.Record(12, {Int(section)})
+            .Record(20, {Int(100)})
+            .Record(effects[k].opcode, effects[k].args)
+            .Record(12, {Int(section + 1)})
+            .Record(20, {Int(kEffectMs / 2)})
+            .Record(effects[k].stopOpcode, effects[k].stopArgs);
+    }
     s.End();
     TobSpec spec;
     spec.labels = {{"START", 0}};
@@ -203,7 +239,7 @@ bool WriteGame(const std::string& folder) {
     engine[5] = 2;  // a screen canvas with layers
     for (SampleGameFile& f : files) {
         if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
-        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 500, 1}}).bytes;
+        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 1100, 1}}).bytes;
         // The stream-preload setting (byte 22) on, unlike the native's fallback.
         if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
     }
@@ -213,6 +249,8 @@ bool WriteGame(const std::string& folder) {
     const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
     files.push_back({kFirstPicture, BuildOzg(MakeOzgPicture(24, w, h, 1), packed)});
     files.push_back({kSecondPicture, BuildOzg(MakeOzgPicture(24, w, h, 2), packed)});
+    // The grain the noise effect takes its frames from.
+    files.push_back({"SYS/NOISE.OZG", BuildOzg(MakeOzgPicture(32, 256, 256, 3), packed)});
     namespace fs = std::filesystem;
     for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(folder) / f.path;
@@ -262,6 +300,8 @@ struct Seen {
     };
     std::map<std::string, Change> transitions;
     std::vector<uint32_t> secondPicture;
+    // Per effect row: the most pixels changed from the picture before it while it runs.
+    std::map<std::string, size_t> effectMoved;
 };
 
 class Watcher {
@@ -341,7 +381,11 @@ public:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
             break;
         default:
-            if (section >= kTransitions) WatchTransition(section - kTransitions, in, hasFrame, shown);
+            if (section >= kEffects) {
+                WatchEffect(section - kEffects, in, hasFrame, shown);
+            } else if (section >= kTransitions) {
+                WatchTransition(section - kTransitions, in, hasFrame, shown);
+            }
             break;
         }
         if (clock_.NowMs() - start_ > kGiveUpMs) platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
@@ -370,6 +414,18 @@ private:
             change.toEnd = Changed(half_, shown.pixels);
             change.offTarget = Changed(k % 2 == 0 ? seen_.secondPicture : firstPicture_, shown.pixels);
             break;
+        }
+    }
+
+    void WatchEffect(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
+        static const std::vector<EffectRow> rows = EffectRows();
+        const size_t k = static_cast<size_t>(at / 2);
+        if (!hasFrame || k >= rows.size()) return;
+        size_t& moved = seen_.effectMoved[rows[k].name];
+        if (at % 2 == 0) {
+            if (in >= 50) before_ = shown.pixels;
+        } else if (in >= 50) {
+            moved = std::max(moved, Changed(before_, shown.pixels));
         }
     }
 
@@ -459,6 +515,14 @@ TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
         EXPECT_GT(c.fromStart, 0u) << row.name << ": half-way is still the start";
         EXPECT_GT(c.toEnd, 0u) << row.name << ": half-way is already the end";
         EXPECT_EQ(c.offTarget, 0u) << row.name << ": the end is not the target";
+    }
+}
+
+TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
+    for (const EffectRow& row : EffectRows()) {
+        const auto it = seen_->effectMoved.find(row.name);
+        ASSERT_NE(it, seen_->effectMoved.end()) << row.name;
+        EXPECT_GT(it->second, 0u) << row.name;
     }
 }
 
