@@ -67,6 +67,7 @@ enum Section : int32_t {
     kPreload,           // an image preloaded into the decoded-image cache (90)
     kTransitions = 100,
     kEffects = 1000,
+    kCommands = 1100,
 };
 constexpr int32_t kTransitionMs = 400;
 constexpr int32_t kEffectMs = 400;
@@ -129,6 +130,31 @@ std::vector<EffectRow> EffectRows() {
         {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg},
         // Grain of opacity 200 on the current scene, in screen slot 0.
         {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen},
+    };
+}
+
+// Commands that leave their mark at once: row k runs as sections kCommands + 2k
+// (before) and + 2k + 1 (after); the mark is a changed picture, or music or a
+// sound effect that plays.
+enum class Mark { kPicture, kMusic, kSoundEffect };
+struct CommandRow {
+    std::string name;
+    int32_t opcode;
+    std::vector<ScenarioValue> args;
+    Mark mark;
+};
+std::vector<CommandRow> CommandRows() {
+    return {
+        {"36 background colour", 36, {Int(0xC03020), Int(0)}, Mark::kPicture},
+        {"35 background image", 35, {Str(kSecondPicture), Int(0)}, Mark::kPicture},
+        {"40 background offset", 40, {Int(120), Int(40), Int(0)}, Mark::kPicture},
+        {"44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
+        {"45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
+        {"75 sprite show", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}, Mark::kPicture},
+        {"82 clear sprites", 82, {Int(0), Int(0)}, Mark::kPicture},
+        {"115 flash", 115, {Int(600), Int(0xFFFFFF)}, Mark::kPicture},
+        {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
+        {"122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect},
     };
 }
 
@@ -225,6 +251,15 @@ std::vector<uint8_t> SeamsScenario() {
             .Record(20, {Int(kEffectMs / 2)})
             .Record(effects[k].stopOpcode, effects[k].stopArgs);
     }
+    const std::vector<CommandRow> commands = CommandRows();
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const int32_t section = kCommands + 2 * static_cast<int32_t>(k);
+        s.Record(12, {Int(section)})
+            .Record(20, {Int(100)})
+            .Record(commands[k].opcode, commands[k].args)
+            .Record(12, {Int(section + 1)})
+            .Record(20, {Int(200)});
+    }
     s.End();
     TobSpec spec;
     spec.labels = {{"START", 0}};
@@ -239,7 +274,7 @@ bool WriteGame(const std::string& folder) {
     engine[5] = 2;  // a screen canvas with layers
     for (SampleGameFile& f : files) {
         if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
-        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 1100, 1}}).bytes;
+        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 1200, 1}}).bytes;
         // The stream-preload setting (byte 22) on, unlike the native's fallback.
         if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
     }
@@ -302,6 +337,8 @@ struct Seen {
     std::vector<uint32_t> secondPicture;
     // Per effect row: the most pixels changed from the picture before it while it runs.
     std::map<std::string, size_t> effectMoved;
+    // Per command row: whether its mark was seen after it.
+    std::map<std::string, bool> commandMarked;
 };
 
 class Watcher {
@@ -381,7 +418,9 @@ public:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
             break;
         default:
-            if (section >= kEffects) {
+            if (section >= kCommands) {
+                WatchCommand(section - kCommands, in, hasFrame, shown);
+            } else if (section >= kEffects) {
                 WatchEffect(section - kEffects, in, hasFrame, shown);
             } else if (section >= kTransitions) {
                 WatchTransition(section - kTransitions, in, hasFrame, shown);
@@ -417,6 +456,27 @@ private:
         }
     }
 
+    void WatchCommand(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
+        static const std::vector<CommandRow> rows = CommandRows();
+        const size_t k = static_cast<size_t>(at / 2);
+        if (k >= rows.size()) return;
+        bool& marked = seen_.commandMarked[rows[k].name];
+        // The picture before the command, taken once; a command that waits (the flash) shows
+        // its mark while its own section is still current.
+        if (at % 2 == 0 && in < 100) {
+            if (hasFrame && in >= 50 && beforeOf_ != at) {
+                before_ = shown.pixels;
+                beforeOf_ = at;
+            }
+            return;
+        }
+        switch (rows[k].mark) {
+        case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
+        case Mark::kMusic: marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() > 0); break;
+        case Mark::kSoundEffect: marked = marked || SeChannelPlaying(3); break;
+        }
+    }
+
     void WatchEffect(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
         static const std::vector<EffectRow> rows = EffectRows();
         const size_t k = static_cast<size_t>(at / 2);
@@ -431,6 +491,7 @@ private:
 
     // The start of the first row is the first background with the windows as they stand now.
     std::vector<uint32_t> before_, half_, firstPicture_;
+    int32_t beforeOf_ = -1;
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
@@ -524,6 +585,10 @@ TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
         ASSERT_NE(it, seen_->effectMoved.end()) << row.name;
         EXPECT_GT(it->second, 0u) << row.name;
     }
+}
+
+TEST_F(AssembledGame, CommandsLeaveTheirMark) {
+    for (const CommandRow& row : CommandRows()) EXPECT_TRUE(seen_->commandMarked[row.name]) << row.name;
 }
 
 TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
