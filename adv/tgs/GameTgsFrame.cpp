@@ -124,7 +124,9 @@ bool GameTgsFrame::SettingsOps::InTextFontChange(TgsOp operation, std::initializ
     GlyphFont& text = frame_.textFont_;
     GlyphFont& name = frame_.nameFont_;
     switch (operation) {
-    case TgsOp::SetTextColour: text.textColor = name.textColor = RgbOfWord(static_cast<uint32_t>(a0.value)); return true;
+    case TgsOp::SetTextColour:
+        text.textColor = name.textColor = RgbOfWord(static_cast<uint32_t>(a0.value));
+        return true;
     case TgsOp::SetEdgeColour:
         text.effectColor = name.effectColor = RgbOfWord(static_cast<uint32_t>(a0.value));
         return true;

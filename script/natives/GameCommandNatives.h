@@ -25,7 +25,8 @@ public:
     virtual int32_t ShowNotice(const char* text, int32_t a2) = 0;
     virtual int32_t MoveCursorToItem(int32_t item, bool wait, int32_t* result) = 0;
     // flags (the low two bits choose the buttons), text, x, y (-1 centres), a5, the canvas to show on.
-    virtual int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5, ImageBase* canvas) = 0;
+    virtual int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5,
+                               ImageBase* canvas) = 0;
     // TgsFrame::RestoreCursor when a frame exists.
     virtual void RestoreCursor() = 0;
     // Either of the frame's two state bytes that query 3 reads is set.

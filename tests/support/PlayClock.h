@@ -23,7 +23,8 @@ public:
         return now;
     }
     void SleepMilliseconds(uint32_t ms) override {
-        const uint64_t now = ns_.fetch_add(uint64_t{ms} * 1000000ull, std::memory_order_acq_rel) + uint64_t{ms} * 1000000ull;
+        const uint64_t now =
+            ns_.fetch_add(uint64_t{ms} * 1000000ull, std::memory_order_acq_rel) + uint64_t{ms} * 1000000ull;
         if (Mine()) Act(now);
     }
     uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }

@@ -29,7 +29,6 @@
 #include "resources/ImageLoaderManager.h"
 #include "resources/SllDecoderManager.h"
 #include "script/host/GameScriptHost.h"
-#include "text_ui/fonts/FontBase.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/OzgWriter.h"
 #include "tests/support/PlayClock.h"
@@ -40,6 +39,7 @@
 #include "tests/support/TobWriter.h"
 #include "tests/support/WindowDialogScript.h"
 #include "tests/support/sample_game/SampleGame.h"
+#include "text_ui/fonts/FontBase.h"
 
 namespace pmk::e2e {
 namespace {
@@ -56,15 +56,15 @@ constexpr uint32_t kGiveUpMs = 300000;
 
 // The sections, by the message number each one sets.
 enum Section : int32_t {
-    kStill = 1,         // the first background, settled
-    kQuake,             // a screen quake (109) running
-    kAfterQuake,        // the quake over
-    kLeadQuake,         // the quake with its lead argument (110)
-    kAfterLeadQuake,    // that one over too
-    kSkippedSound,      // a sound's end wait skipped with the fast-forward key: the chain starts
-    kChainedStop,       // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
-    kFontChange,        // a page written after an in-text font change (28)
-    kPreload,           // an image preloaded into the decoded-image cache (90)
+    kStill = 1,       // the first background, settled
+    kQuake,           // a screen quake (109) running
+    kAfterQuake,      // the quake over
+    kLeadQuake,       // the quake with its lead argument (110)
+    kAfterLeadQuake,  // that one over too
+    kSkippedSound,    // a sound's end wait skipped with the fast-forward key: the chain starts
+    kChainedStop,     // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
+    kFontChange,      // a page written after an in-text font change (28)
+    kPreload,         // an image preloaded into the decoded-image cache (90)
     kTransitions = 100,
     kEffects = 1000,
     kCommands = 1100,
@@ -101,7 +101,8 @@ std::vector<TransitionRow> MakeTransitionRows() {
         {"ripple", 101, {kTransitionMs, 0, 0, 0, 0, 0, 0}},
     };
     // Every drawing pattern through the pattern transition.
-    for (int32_t p = 0; p < kPatterns; ++p) rows.push_back({"trans pattern " + std::to_string(p), 98, {p, kTransitionMs, 0}});
+    for (int32_t p = 0; p < kPatterns; ++p)
+        rows.push_back({"trans pattern " + std::to_string(p), 98, {p, kTransitionMs, 0}});
     return rows;
 }
 const std::vector<TransitionRow>& TransitionRows() {
@@ -124,8 +125,11 @@ std::vector<EffectRow> EffectRows() {
     return {
         {"bg_zoom", 46, {Str("2.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_rot", 47, {Int(90), Str("1.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
-        {"bg_blur", 50, {Int(512), Int(288), Int(0), Int(0), Int(0), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
-         58, stopBg},
+        {"bg_blur",
+         50,
+         {Int(512), Int(288), Int(0), Int(0), Int(0), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         58,
+         stopBg},
         // Moving right, a loop in two seconds, once.
         {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg},
         // Grain of opacity 200 on the current scene, in screen slot 0.
@@ -549,7 +553,7 @@ std::vector<std::string> AssembledGame::dialogTexts_;
 
 TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
     EXPECT_EQ(exitCode_, 0);
-    const std::vector<int32_t> all{kStill,        kQuake,      kAfterQuake,      kLeadQuake, kAfterLeadQuake,
+    const std::vector<int32_t> all{kStill,        kQuake,       kAfterQuake, kLeadQuake, kAfterLeadQuake,
                                    kSkippedSound, kChainedStop, kFontChange, kPreload};
     for (int32_t section : all)
         EXPECT_NE(std::find(seen_->sections.begin(), seen_->sections.end(), section), seen_->sections.end())
