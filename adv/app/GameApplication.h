@@ -281,6 +281,7 @@ public:
     DisplayMovieBridge movieDisplay{display};
     uint8_t movieState = 0;  // 0 none, 1 a window movie in its child window, 2 windowless
     uint8_t movieMode = 0;
+    // The sound device's flags from USER.CFG, taken at device start-up.
     uint8_t globalFocus = 0;
     uint8_t softwareBuffers = 0;
     // Set by a native: the back surface is cleared before each drawing.

@@ -426,6 +426,8 @@ int GameApplication::InitDevices() {
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
     gSoundDevice = &soundDevice;
+    globalFocus = engineSettings.SoundGlobalFocus();
+    softwareBuffers = engineSettings.SoftwareSoundBuffers();
     LoadEngineModules();
     if (!inputManager.GetKeyboard() || !inputManager.GetMouse()) {
         ShowMessage(kNoInputDevices, kIconStop, MainWindow());

@@ -98,6 +98,17 @@ TEST_F(GameNativeServicesTest, StreamPreloadAboveOneTakesTheApplicationsSetting)
     }
 }
 
+TEST_F(GameNativeServicesTest, DeviceStartUpTakesTheSoundDeviceFlagsFromTheSettings) {
+    GameApplication& app = *game.app;
+    for (const uint8_t focus : {0, 1}) {
+        app.engineSettings.SetU8(18, static_cast<uint8_t>(1 - focus));  // software buffers
+        app.engineSettings.SetU8(20, focus);                          // global focus
+        app.InitDevices();
+        EXPECT_EQ(app.globalFocus, focus);
+        EXPECT_EQ(app.softwareBuffers, 1 - focus);
+    }
+}
+
 TEST_F(GameNativeServicesTest, TheFrameLoopFlagIsTheApplications) {
     GameApplication& app = *game.app;
     gAppNativeServices->SetFrameLoopRunning(false);
