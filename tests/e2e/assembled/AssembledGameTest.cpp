@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/InGameDialog.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
@@ -29,6 +30,7 @@
 #include "resources/ImageLoaderManager.h"
 #include "resources/SllDecoderManager.h"
 #include "script/host/GameScriptHost.h"
+#include "script/natives/GameCommandNatives.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/OzgWriter.h"
 #include "tests/support/PlayClock.h"
@@ -174,7 +176,10 @@ std::vector<uint8_t> MainModule() {
         // Above 1: the application's setting.
         .Op(5, {NativeRef(597), Ref("preloadArgs"), Ref("r")})
         .Op(5, {NativeRef(799), Ref("dialogArgs"), Ref("r")})
+        .Op(5, {NativeRef(199), Ref("clearArgs"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
+        // The in-game dialog's notice, over the scenario's first moments.
+        .Op(5, {NativeRef(58), Ref("noticeArgs"), Ref("r")})
         .Op(5, {NativeRef(793), Ref("runArgs"), Ref("r")})
         .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
         .Op(1)
@@ -184,12 +189,15 @@ std::vector<uint8_t> MainModule() {
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("channelCount", {Val(12)})
         .Data("preloadArgs", {Val(5)})
+        .Data("clearArgs", {Val(1)})
+        .Data("noticeArgs", {Val(5), Ref("noticeText"), Val(0)})
         .Data("dialogArgs", {Val(1), Val(0), Ref("dialogText")})
         .Data("canvasArgs", {Val(SampleGameFacts::kWidth), Val(SampleGameFacts::kHeight), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
         .String("scenarioName", "SEAMS")
-        .String("dialogText", kDialogText);
+        .String("dialogText", kDialogText)
+        .String("noticeText", "notice");
     return a.Module();
 }
 
@@ -327,6 +335,8 @@ struct Seen {
     bool chainedStopPlaying = true, chainedFadeStopPlaying = true;
     bool preloadOn = false;
     std::string unpublished;
+    uint8_t clearEachFrame = 0;
+    bool noticeShown = false;
     int32_t fontHeight = 0;
     Rgb textColour, edgeColour, nameColour;
     bool preloaded = false;
@@ -378,6 +388,9 @@ public:
             if (hasFrame && in >= 150) seen_.still = shown.pixels;
             seen_.preloadOn = gSoundDecoderManager && gSoundDecoderManager->NoStreaming();
             if (const char* missing = app_.UnpublishedGlobal()) seen_.unpublished = missing;
+            seen_.clearEachFrame = app_.clearEachFrame;
+            if (InGameDialog* dialog = gGameCommandServices ? gGameCommandServices->GetInGameDialog(0) : nullptr)
+                seen_.noticeShown = seen_.noticeShown || dialog->IsNoticeShowing() != nullptr;
             break;
         case kQuake:
         case kLeadQuake:
@@ -618,6 +631,10 @@ TEST_F(AssembledGame, NativesReachTheGamesServices) {
     EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
     // 597 above 1: the application's stream-preload setting, which is on.
     EXPECT_TRUE(seen_->preloadOn);
+    // 199 through the display services: the application's clear-each-frame byte.
+    EXPECT_EQ(seen_->clearEachFrame, 1);
+    // 58's notice through the command services: the game's in-game dialog shows it.
+    EXPECT_TRUE(seen_->noticeShown);
     // Every program-wide pointer is the running game's own.
     EXPECT_EQ(seen_->unpublished, "");
 }
