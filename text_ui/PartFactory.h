@@ -106,7 +106,9 @@ public:
     void SetUseSecondList(bool use) { useSecondList_ = use; }
     bool GetUseSecondList() const { return useSecondList_; }
     void SetCaretTaskList(TimerTaskList* list) { caretTasks_ = list; }
+    TimerTaskList* GetCaretTaskList() const { return caretTasks_; }
     void SetImeContext(ImeContext* ime) { ime_ = ime; }
+    ImeContext* GetImeContext() const { return ime_; }
     void SetButtonColours(uint32_t face, uint32_t tint) {
         buttonFace_ = face;
         buttonTint_ = tint;

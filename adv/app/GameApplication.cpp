@@ -62,6 +62,7 @@ void AppendSeparator(char* path, size_t size) {
 
 GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Application(std::move(facts)) {
     gGameApplication = this;
+    gTrigTables = &trigTables;
     gSoundDecoderManager = &soundDecoders;
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
@@ -91,6 +92,7 @@ GameApplication::~GameApplication() {
     if (gItemMotionTaskList == &mainTaskList) gItemMotionTaskList = nullptr;
     if (gSoundDevice == &soundDevice) gSoundDevice = nullptr;
     if (gSoundDecoderManager == &soundDecoders) gSoundDecoderManager = nullptr;
+    if (gTrigTables == &trigTables) gTrigTables = nullptr;
     if (gGameApplication == this) gGameApplication = nullptr;
 }
 

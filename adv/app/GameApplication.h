@@ -30,6 +30,7 @@
 #include "framework/core/TimerTaskList.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/TextInput.h"
+#include "graphics/TrigTables.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/SoundDevice.h"
 #include "media/movie/MovieModuleLoader.h"
@@ -87,8 +88,12 @@ public:
     int PreInitialize() override;
     const char* GetLogDirectory() override { return saveFolder.c_str(); }
     int OnCreateWindow() override;
+    // Device start-up, then the check of the program-wide pointers: 0, or 3 when one is unset.
+    int OnStartupComplete() override {
+        const int r = InitDevices();
+        return r != 0 ? r : GlobalsPublished() ? 0 : 3;
+    }
     // Device start-up: 0, 1 no keyboard or mouse, 2 no action map.
-    int OnStartupComplete() override { return InitDevices(); }
     int InitDevices();
     void OnTerminate(int code) override;
     void OnTerminated(int code) override { SaveConfig(code); }
@@ -106,6 +111,12 @@ public:
     void ReadInstallRecord();
     // The registrations of the built-in transitions and effects.
     void RegisterNamedObjects();
+    // The name of the first program-wide pointer the game publishes (tables, registries, task
+    // lists, devices, the natives' services; with a script host also its sound manager and the
+    // shared random generators) that does not point at the game's own object; null when all do.
+    const char* UnpublishedGlobal() const;
+    // Checked once, when device start-up is through: false (and shown) when one is unset.
+    bool GlobalsPublished();
 
     // System keys 0-13 of the script natives: reading answers the value (0 for an unknown
     // key); writing 0, or -1 for an unknown or read-only key.
@@ -214,15 +225,24 @@ public:
     // GameHostServices.
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override;
     TimerTaskList* FrameTaskList() override { return &mainTaskList; }
+    // The part factory's caret list, IME context and page actions are the game's.
+    void ConfigurePartFactory() override;
     void InitInGameDialog() override;
     void HideInGameNotice() override;
+    // The host deletes the factory's parts and indicator itself; the game keeps none of its own.
+    void DeleteAllParts() override {}
+    void DestroyImeIndicator() override {}
     void EndPacingOverrides() override;
     // A scenario that cannot load or go on: shown, and the process ends with kScenarioFailed.
     void ShowFrameMessage(const char* text) override;
     static constexpr int kScenarioFailed = 7;
+    // A return to the title ends the frame loops.
+    bool EndRequested() override { return restartRequest != 0; }
 
     GameScriptHost* ScriptHost() const { return scriptHost_.get(); }
 
+    // The drawing code's sine and cosine tables, built first: gTrigTables points here.
+    TrigTables trigTables;
     // Settings beside the framework's records.
     AppConfig appConfig;
     GameUserOptions userOptions;
@@ -263,6 +283,7 @@ public:
     DisplayMovieBridge movieDisplay{display};
     uint8_t movieState = 0;  // 0 none, 1 a window movie in its child window, 2 windowless
     uint8_t movieMode = 0;
+    // The sound device's flags from USER.CFG, taken at device start-up.
     uint8_t globalFocus = 0;
     uint8_t softwareBuffers = 0;
     // Set by a native: the back surface is cleared before each drawing.

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
@@ -13,11 +14,19 @@
 #include "display/scene/Layer.h"
 #include "effects/EffectCatalog.h"
 #include "effects/patterns/TransitionPatternLibrary.h"
+#include "effects/base/SubtractiveRandom.h"
+#include "effects/sprite/SpPanimeEffect.h"
+#include "effects/transitions/MotionTransitions.h"
 #include "effects/transitions/TransitionCatalog.h"
 #include "framework/core/File.h"
 #include "framework/core/FileDialog.h"
 #include "framework/core/PathHelpers.h"
+#include "media/SoundManager.h"
+#include "script/natives/AnimationNatives.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/natives/MovieNatives.h"
+#include "script/natives/RenderItemNatives.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptWritePaths.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/OggVorbisLibrary.h"
@@ -448,6 +457,8 @@ int GameApplication::InitDevices() {
     gMainTaskList = &mainTaskList;
     gEffectTaskList = &effectTaskList;
     gSoundDevice = &soundDevice;
+    globalFocus = engineSettings.SoundGlobalFocus();
+    softwareBuffers = engineSettings.SoftwareSoundBuffers();
     LoadEngineModules();
     if (!inputManager.GetKeyboard() || !inputManager.GetMouse()) {
         ShowMessage(kNoInputDevices, kIconStop, MainWindow());
@@ -470,6 +481,67 @@ int GameApplication::InitDevices() {
     gBandedRedraw = userOptions.LayerDrawOptionA();
     gBandedRedraw = userOptions.LayerDrawOptionB();
     return 0;
+}
+
+void GameApplication::ConfigurePartFactory() {
+    gPartFactory.SetCaretTaskList(&mainTaskList);
+    gPartFactory.SetImeContext(&typedInput.GetImeContext());
+    gPartFactory.SetPageActions(18, 19);
+}
+
+bool GameApplication::GlobalsPublished() {
+    // A call that reached an unset pointer would be refused without a word: stop here instead.
+    const char* missing = UnpublishedGlobal();
+    if (missing) ShowMessage((std::string(kServiceUnpublished) + missing).c_str(), kIconStop, MainWindow());
+    return missing == nullptr;
+}
+
+namespace {
+
+struct PublishedGlobal {
+    const char* name;
+    bool published;
+};
+
+const char* FirstUnpublished(std::initializer_list<PublishedGlobal> globals) {
+    for (const PublishedGlobal& g : globals)
+        if (!g.published) return g.name;
+    return nullptr;
+}
+
+}  // namespace
+
+const char* GameApplication::UnpublishedGlobal() const {
+    const char* missing = FirstUnpublished({
+        {"gApplication", gApplication == this},
+        {"gGameApplication", gGameApplication == this},
+        {"gTrigTables", gTrigTables == &trigTables},
+        {"gDisplay", gDisplay == &display},
+        {"gFileManager", gFileManager == &fileManager},
+        {"gImageLoaderManager", gImageLoaderManager == &imageLoaderManager},
+        {"gSoundDecoderManager", gSoundDecoderManager == &soundDecoders},
+        {"gSoundDevice", gSoundDevice == &soundDevice},
+        {"gMainTaskList", gMainTaskList == &mainTaskList},
+        {"gEffectTaskList", gEffectTaskList == &effectTaskList},
+        {"gTaskList", gTaskList == &mainTaskList},
+        {"gItemMotionTaskList", gItemMotionTaskList == &mainTaskList},
+        {"gWipeFactory", gWipeFactory == &wipeFactory},
+        {"gTransitionRegistry", gTransitionRegistry == &transitionRegistry},
+        {"gEffectRegistry", gEffectRegistry == &effectRegistry},
+        {"gTransitionPatternDrawer", gTransitionPatternDrawer != nullptr},
+        {"gAppNativeServices", gAppNativeServices == &appServices_},
+        {"gMediaNativeServices", gMediaNativeServices == &mediaServices_},
+        {"gDisplayNativeServices", gDisplayNativeServices == &displayServices_},
+        {"gGameCommandServices", gGameCommandServices == &commandServices_},
+    });
+    if (missing || !scriptHost_) return missing;
+    // What the script host publishes when it starts.
+    return FirstUnpublished({
+        {"gSoundManager", gSoundManager != nullptr},
+        {"gQuakeTransitionRandom", gQuakeTransitionRandom == &gSharedRandom},
+        {"gScreenEffectRandom", gScreenEffectRandom == &gSharedRandom},
+        {"SpPanimeEffect::random", SpPanimeEffect::random == &gSharedRandom},
+    });
 }
 
 void GameApplication::OnTerminate(int code) {

@@ -33,6 +33,12 @@ void GameAppNativeServices::SendWindowMessage(uint32_t message, uint32_t wParam,
 
 void GameAppNativeServices::BeginModal() { app_.BeginModal(); }
 void GameAppNativeServices::EndModal() { app_.EndModal(); }
+void GameAppNativeServices::SetFrameLoopRunning(bool running) { app_.SetRunning(running); }
+
+uint8_t GameAppNativeServices::RequestDialog(const char* text, uint8_t style, int32_t) {
+    // The game's own dialog, fitted to its text.
+    return static_cast<uint8_t>(app_.RequestDialog(text, style, nullptr, nullptr, 1));
+}
 
 uint8_t GameAppNativeServices::RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind,
                                                  const char* caption) {
@@ -78,6 +84,8 @@ void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint
 }
 TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
 // USER.CFG's game block, byte 6: warn when no sound device opens.
+uint8_t GameMediaNativeServices::DefaultStreamPreload() { return app_.engineSettings.SoundOption2(); }
+
 uint8_t* GameMediaNativeServices::SoundWarningFlag() { return app_.userOptions.Data() + 6; }
 // APP_CFG.DAT's byte 113: the music's level in percent while a voice ducks it.
 int32_t GameMediaNativeServices::DuckPercent() { return app_.appConfig.Data()[113]; }

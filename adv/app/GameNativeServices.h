@@ -26,6 +26,8 @@ public:
     void SendWindowMessage(uint32_t message, uint32_t wParam, bool synchronous) override;
     void BeginModal() override;
     void EndModal() override;
+    void SetFrameLoopRunning(bool running) override;
+    uint8_t RequestDialog(const char* text, uint8_t style, int32_t value) override;
     uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) override;
     std::string Title() override;
     std::string SaveFolder() override;
@@ -78,6 +80,7 @@ public:
     explicit GameMediaNativeServices(GameApplication& app) : app_(app) {}
 
     uint8_t* SoundWarningFlag() override;
+    uint8_t DefaultStreamPreload() override;
     void RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t a, int32_t b) override;
     TimerTaskList* FrameTasks() override;
     int32_t DuckPercent() override;
@@ -102,6 +105,8 @@ public:
                        ImageBase* canvas) override;
     // The running frame's cursor back to the arrow when its windows changed it.
     void RestoreCursor() override;
+    // The frame keeps none of the state bytes this query reads: always false.
+    bool FrameStateSet() override { return false; }
 };
 
 class GameDisplayNativeServices : public DisplayNativeServices {

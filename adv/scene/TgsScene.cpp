@@ -6,6 +6,8 @@
 #include "adv/tgs/TgsFrameOpsRouter.h"
 #include "display/scene/Sprite.h"
 #include "framework/core/TimerTaskList.h"
+#include "media/SoundManager.h"
+#include "resources/ImageLoaderManager.h"
 
 namespace pmk {
 
@@ -133,6 +135,7 @@ constexpr TgsOp kSceneOps[] = {
     TgsOp::SpPartsFromTable,
     TgsOp::StopSpriteEffect,
     TgsOp::WaitSpriteEffect,
+    TgsOp::PreloadImage,
     TgsOp::CopySceneToBack,
     TgsOp::FinishTransition,
     TgsOp::WaitTransition,
@@ -150,6 +153,7 @@ constexpr TgsOp kSceneOps[] = {
     TgsOp::WaitBgmEnd,
     TgsOp::PlaySe,
     TgsOp::StopSe,
+    TgsOp::StopChannel,
     TgsOp::StopAllSe,
     TgsOp::WaitSeEnd,
     TgsOp::FadeInSe,
@@ -234,7 +238,9 @@ int TgsScene::Call(TgsOp op, std::initializer_list<TgsOpValue> list) {
     case TgsOp::WaitBgmEnd: return WaitBgmEnd(a.B(0));
     case TgsOp::PlaySe: return PlaySe(a.T(0), a.I(1), a.B(2), a.B(3));
     case TgsOp::StopSe: return StopSe(a.I(0));
+    case TgsOp::StopChannel: return deps_.sound != nullptr ? deps_.sound->StopChannel(a.I(0)) : 1;
     case TgsOp::StopAllSe: StopAllSe(); return 0;
+    case TgsOp::PreloadImage: return gImageLoaderManager ? gImageLoaderManager->PreloadImage(a.T(0)) : 1;
     case TgsOp::WaitSeEnd: return WaitSeEnd(a.I(0), a.B(1), a.B(2));
     case TgsOp::FadeInSe: return FadeInSe(a.T(0), a.I(1), a.I(2), a.B(3));
     case TgsOp::FadeOutSe: return FadeOutSe(a.I(0), a.I(1));

@@ -59,7 +59,8 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
     RouteSceneOps(router, *scene_);
     router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
     router.Route({TgsOp::SetChoiceHighlight, TgsOp::SetFontEffect, TgsOp::SetFontGradient, TgsOp::SetFontStyle,
-                  TgsOp::RecreateFont},
+                  TgsOp::RecreateFont, TgsOp::SetTextColour, TgsOp::SetEdgeColour, TgsOp::SetTextFont,
+                  TgsOp::SetTextFace, TgsOp::SetNameFace, TgsOp::SetTextHeight},
                  &settingsOps_);
     WireHistory();
 }
@@ -84,6 +85,7 @@ int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpVal
 
 int GameTgsFrame::SettingsOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
     const TgsOpValue* a = args.begin();
+    if (InTextFontChange(operation, args)) return 0;
     if (operation == TgsOp::SetChoiceHighlight) {
         if (args.size() >= 1 && frame_.choices_) frame_.choices_->SetShowBoundState(a[0].value != 0);
         return 0;
@@ -113,6 +115,28 @@ int GameTgsFrame::SettingsOps::Call(TgsOp operation, std::initializer_list<TgsOp
                             a[1].text && a[1].text[0] ? a[1].text : nullptr);
     default:
         return 0;
+    }
+}
+
+bool GameTgsFrame::SettingsOps::InTextFontChange(TgsOp operation, std::initializer_list<TgsOpValue> args) {
+    if (args.size() == 0) return false;
+    const TgsOpValue& a0 = *args.begin();
+    GlyphFont& text = frame_.textFont_;
+    GlyphFont& name = frame_.nameFont_;
+    switch (operation) {
+    case TgsOp::SetTextColour:
+        text.textColor = name.textColor = RgbOfWord(static_cast<uint32_t>(a0.value));
+        return true;
+    case TgsOp::SetEdgeColour:
+        text.effectColor = name.effectColor = RgbOfWord(static_cast<uint32_t>(a0.value));
+        return true;
+    case TgsOp::SetTextFont:
+        if (args.size() >= 3) text.SetFont(a0.value, args.begin()[1].value != 0, false, args.begin()[2].text);
+        return true;
+    case TgsOp::SetTextFace: text.SetFace(a0.text); return true;
+    case TgsOp::SetNameFace: name.SetFace(a0.text); return true;
+    case TgsOp::SetTextHeight: text.SetHeight(a0.value); return true;
+    default: return false;
     }
 }
 

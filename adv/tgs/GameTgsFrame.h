@@ -145,13 +145,16 @@ private:
         TgsScene& scene_;
     };
 
-    // The user settings' operations on the message fonts (0 text, 1 name) and the choice list.
+    // The user settings' operations on the message fonts (0 text, 1 name) and the choice list, and
+    // the in-text font changes (colour, edge, face, height) until the fonts are refreshed.
     class SettingsOps : public TgsNullFrameOps {
     public:
         explicit SettingsOps(GameTgsFrame& frame) : frame_(frame) {}
         int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
 
     private:
+        // True when the operation was an in-text font change (done).
+        bool InTextFontChange(TgsOp operation, std::initializer_list<TgsOpValue> args);
         GameTgsFrame& frame_;
     };
 

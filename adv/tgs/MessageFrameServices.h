@@ -25,23 +25,17 @@ public:
     virtual int32_t VoiceSpeaker(const char* voice) = 0;
     // Starts the cursor's glide to (x, y) over ms milliseconds on the
     // secondary task list; the glide in *out, null when none runs.
-    virtual void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) {
-        (void)x, (void)y, (void)ms;
-        *out = nullptr;
-    }
+    virtual void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) = 0;
     // The main task list, or the secondary one that holds cursor glides.
-    virtual TimerTaskList* TaskList(bool main) {
-        (void)main;
-        return nullptr;
-    }
+    virtual TimerTaskList* TaskList(bool main) = 0;
     // The mouse cursor's shape: 1 the arrow.
-    virtual void SetMouseCursor(int32_t shape) { (void)shape; }
+    virtual void SetMouseCursor(int32_t shape) = 0;
     // Brings the windows' copy of the game's settings up to date before it is
     // read (scripts and the settings sheet change them at any time).
-    virtual void ReadSettings(MessageWindowSettings& settings) { (void)settings; }
+    virtual void ReadSettings(MessageWindowSettings& settings) = 0;
     // The user settings a run applies at its start (choice highlight, message
     // fonts, history size); the changed flag is left alone.
-    virtual void ReadUserSettings(TgsUserSettings& settings) { (void)settings; }
+    virtual void ReadUserSettings(TgsUserSettings& settings) = 0;
 };
 
 // The pages of the text history.

@@ -102,6 +102,10 @@ public:
     uint8_t LogCpuClock() const { return U8(15); }
     uint8_t InputKind() const { return U8(16); }
     uint8_t Joystick() const { return U8(17); }
+    uint8_t SoftwareSoundBuffers() const { return U8(18); }
+    uint8_t SoundGlobalFocus() const { return U8(20); }
+    // The sound side's second option: the stream-preload default.
+    uint8_t SoundOption2() const { return U8(22); }
     uint8_t CanvasOption() const { return U8(23); }
     uint8_t ScreenSaverOff() const { return U8(24); }
     uint8_t PowerSavingOff() const { return U8(25); }

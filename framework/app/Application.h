@@ -220,6 +220,8 @@ public:
     bool InMenuLoop() const { return menuLoop_; }
     // Cleared while a modal interface is up in single-thread mode and while a box is asked for.
     bool IsRunning() const { return running_; }
+    // Cleared around a synchronous send to the window, so the window repaints the picture meanwhile.
+    void SetRunning(bool running) { running_ = running; }
     bool InModalWait() const { return modalWait_ != 0; }
     // The worker's side of the handshake: it has stopped for the main thread's modal window
     // (the byte goes from 1 to 2). 2 until EndWaitModal clears it.

@@ -88,13 +88,32 @@ void ApplyMessageFontSettings(GlyphFont& font, const uint8_t* settings) {
 
 }  // namespace
 
-std::unique_ptr<TgsFrameBase> GameHostServices::MakeFrame(GameScriptHost& host) {
+std::unique_ptr<TgsFrameBase> MakeBaseFrame(GameScriptHost& host) {
     return std::make_unique<TgsFrameBase>(host.Arena(), host.Files());
 }
 
-void GameHostServices::ShowFrameMessage(const char* text) {
+void ShowFrameMessageBox(const char* text) {
     if (gApplication) gApplication->RequestMessageBox(0, text, 4);
 }
+
+namespace {
+
+// What a host made without a game reaches: the base frame and the notices; nothing else is there.
+class HostlessServices final : public GameHostServices {
+public:
+    std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override { return MakeBaseFrame(host); }
+    TimerTaskList* FrameTaskList() override { return nullptr; }
+    void ConfigurePartFactory() override {}
+    void InitInGameDialog() override {}
+    void HideInGameNotice() override {}
+    void DeleteAllParts() override {}
+    void DestroyImeIndicator() override {}
+    void EndPacingOverrides() override {}
+    void ShowFrameMessage(const char* text) override { ShowFrameMessageBox(text); }
+    bool EndRequested() override { return false; }
+};
+
+}  // namespace
 
 bool GameSoundManager::VoiceRepeatListed() const {
     // APP_CFG.DAT's byte 8, read as it stands when the voice loads.
@@ -273,7 +292,7 @@ void GameScriptHost::DeleteFrame() { frame_.reset(); }
 
 int GameScriptHost::CreateFrame(ImageBase* canvas) {
     frame_.reset();
-    GameHostServices defaults;
+    HostlessServices defaults;
     std::unique_ptr<TgsFrameBase> frame = (services_ ? services_ : &defaults)->MakeFrame(*this);
     if (!frame) return -1;
     if (frame->BuildScreen(canvas) != 0) return 2;
@@ -289,7 +308,7 @@ int GameScriptHost::CreateFrame(ImageBase* canvas) {
 }
 
 int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
-    GameHostServices defaults;
+    HostlessServices defaults;
     GameHostServices& services = services_ ? *services_ : defaults;
     TgsFrameBase* frame = frame_.get();
     if (!frame) {

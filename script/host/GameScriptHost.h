@@ -105,21 +105,26 @@ class GameHostServices {
 public:
     virtual ~GameHostServices() = default;
     // The frame native 791 makes (the game layer's TgsFrame).
-    virtual std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host);
+    virtual std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) = 0;
     // The sound manager's fade list and the part factory's caret list.
-    virtual TimerTaskList* FrameTaskList() { return nullptr; }
-    virtual void ConfigurePartFactory() {}
-    virtual void InitInGameDialog() {}
-    virtual void HideInGameNotice() {}
-    virtual void DeleteAllParts() {}
-    virtual void DestroyImeIndicator() {}
+    virtual TimerTaskList* FrameTaskList() = 0;
+    virtual void ConfigurePartFactory() = 0;
+    virtual void InitInGameDialog() = 0;
+    virtual void HideInGameNotice() = 0;
+    virtual void DeleteAllParts() = 0;
+    virtual void DestroyImeIndicator() = 0;
     // Ends every pending vsync wait and coarse pacing of the application.
-    virtual void EndPacingOverrides() {}
+    virtual void EndPacingOverrides() = 0;
     // The frame natives' failure notices (OK box, stop icon).
-    virtual void ShowFrameMessage(const char* text);
+    virtual void ShowFrameMessage(const char* text) = 0;
     // The application's end request (set by a return to the title).
-    virtual bool EndRequested() { return false; }
+    virtual bool EndRequested() = 0;
 };
+
+// The frame a host without a game makes: the base frame over the host's memory and files.
+std::unique_ptr<TgsFrameBase> MakeBaseFrame(GameScriptHost& host);
+// A frame native's failure notice as the application's OK box with the stop icon.
+void ShowFrameMessageBox(const char* text);
 
 // The host's sound manager: a back-pointer to the host, and the game's
 // settings for its voices.

@@ -15,13 +15,13 @@ public:
     virtual ~DisplayNativeServices() = default;
 
     // The list effects and script tasks run on.
-    virtual TimerTaskList* Tasks() { return nullptr; }
+    virtual TimerTaskList* Tasks() = 0;
     // The frame loop's clear-each-frame byte.
-    virtual uint8_t* ClearEachFrameFlag() { return nullptr; }
+    virtual uint8_t* ClearEachFrameFlag() = 0;
     // The user settings' image-cache byte.
-    virtual uint8_t ImageCacheSetting() { return 0; }
+    virtual uint8_t ImageCacheSetting() = 0;
     // The user settings' effects-switched-off byte.
-    virtual bool EffectsSwitchedOff() { return false; }
+    virtual bool EffectsSwitchedOff() = 0;
 };
 
 extern DisplayNativeServices* gDisplayNativeServices;

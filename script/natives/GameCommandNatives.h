@@ -20,18 +20,17 @@ class GameCommandServices {
 public:
     virtual ~GameCommandServices() = default;
     // Dialogs 0 and 1; null for others.
-    virtual InGameDialog* GetInGameDialog(int n) { return nullptr; }
+    virtual InGameDialog* GetInGameDialog(int n) = 0;
     // On dialog 0.
-    virtual int32_t ShowNotice(const char* text, int32_t a2) { return 0; }
-    virtual int32_t MoveCursorToItem(int32_t item, bool wait, int32_t* result) { return 0; }
+    virtual int32_t ShowNotice(const char* text, int32_t a2) = 0;
+    virtual int32_t MoveCursorToItem(int32_t item, bool wait, int32_t* result) = 0;
     // flags (the low two bits choose the buttons), text, x, y (-1 centres), a5, the canvas to show on.
-    virtual int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5, ImageBase* canvas) {
-        return 0;
-    }
+    virtual int32_t ShowDialog(uint32_t flags, const char* text, int32_t x, int32_t y, int32_t a5,
+                               ImageBase* canvas) = 0;
     // TgsFrame::RestoreCursor when a frame exists.
-    virtual void RestoreCursor() {}
+    virtual void RestoreCursor() = 0;
     // Either of the frame's two state bytes that query 3 reads is set.
-    virtual bool FrameStateSet() { return false; }
+    virtual bool FrameStateSet() = 0;
 };
 
 extern GameCommandServices* gGameCommandServices;

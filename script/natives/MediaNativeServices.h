@@ -17,25 +17,25 @@ public:
     virtual ~MediaNativeServices() = default;
 
     // The settings byte that asks for a warning when no sound device opens.
-    virtual uint8_t* SoundWarningFlag() { return nullptr; }
+    virtual uint8_t* SoundWarningFlag() = 0;
     // The configured stream-preload value.
-    virtual uint8_t DefaultStreamPreload() { return 0; }
+    virtual uint8_t DefaultStreamPreload() = 0;
     // The warning dialog on the window thread: kind, text, the option byte it may show and change, two values.
-    virtual void RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t a, int32_t b) {}
+    virtual void RequestDialog(uint8_t kind, const char* text, uint8_t* option, int32_t a, int32_t b) = 0;
     // The list the frame loop runs every pass (sound fades).
-    virtual TimerTaskList* FrameTasks() { return nullptr; }
+    virtual TimerTaskList* FrameTasks() = 0;
     // The duck percentage setting (50 means the duck action's half).
-    virtual int32_t DuckPercent() { return 50; }
+    virtual int32_t DuckPercent() = 0;
 
     // Movies: the lock the window thread takes around the window movie, the
     // movie state byte (0 none, 1 child window, 2 windowless), the movie mode
     // setting (sprite movies when set), and what the players open on.
-    virtual RecursiveLock* MovieLock() { return nullptr; }
-    virtual uint8_t* MovieStateByte() { return nullptr; }
-    virtual bool SpriteMovieMode() { return false; }
-    virtual void* MainWindow() { return nullptr; }
-    virtual MovieDisplay* WindowMovieDisplay() { return nullptr; }
-    virtual MovieResourceDisplay* PrimMovieDisplay() { return nullptr; }
+    virtual RecursiveLock* MovieLock() = 0;
+    virtual uint8_t* MovieStateByte() = 0;
+    virtual bool SpriteMovieMode() = 0;
+    virtual void* MainWindow() = 0;
+    virtual MovieDisplay* WindowMovieDisplay() = 0;
+    virtual MovieResourceDisplay* PrimMovieDisplay() = 0;
 };
 
 extern MediaNativeServices* gMediaNativeServices;

@@ -9,9 +9,12 @@
 
 #include "adv/app/InGameDialog.h"
 #include "adv/app/GameApplication.h"
+#include "effects/transitions/MotionTransitions.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/MediaNativeServices.h"
 #include "script/natives/NativeArgs.h"
+#include "script/natives/ScriptGlobals.h"
+#include "script/natives/SoundNatives.h"
 #include "script/natives/SystemNatives.h"
 #include "tests/support/GameHarness.h"
 
@@ -80,6 +83,74 @@ TEST_F(GameNativeServicesTest, NativesReadAndSwitchTheApplication) {
     EXPECT_EQ(y, app.MousePosition().y);
 }
 
+TEST_F(GameNativeServicesTest, StreamPreloadAboveOneTakesTheApplicationsSetting) {
+    GameApplication& app = *game.app;
+    struct Case {
+        uint8_t setting;
+        int32_t value;
+        bool preloads;
+    };
+    for (const Case c : {Case{1, 5, true}, Case{0, 5, false}, Case{1, 2, true}, Case{0, 1, true}, Case{1, 0, false}}) {
+        app.engineSettings.SetU8(22, c.setting);
+        gSoundDecoderManager->SetNoStreaming(!c.preloads);
+        Call(&Native_SetStreamPreload, {c.value});
+        EXPECT_EQ(gSoundDecoderManager->NoStreaming(), c.preloads) << int{c.setting} << " " << c.value;
+    }
+}
+
+TEST_F(GameNativeServicesTest, DeviceStartUpTakesTheSoundDeviceFlagsFromTheSettings) {
+    GameApplication& app = *game.app;
+    for (const uint8_t focus : {0, 1}) {
+        app.engineSettings.SetU8(18, static_cast<uint8_t>(1 - focus));  // software buffers
+        app.engineSettings.SetU8(20, focus);                          // global focus
+        app.InitDevices();
+        EXPECT_EQ(app.globalFocus, focus);
+        EXPECT_EQ(app.softwareBuffers, 1 - focus);
+    }
+}
+
+TEST_F(GameNativeServicesTest, TheFrameLoopFlagIsTheApplications) {
+    GameApplication& app = *game.app;
+    gAppNativeServices->SetFrameLoopRunning(false);
+    EXPECT_FALSE(app.IsRunning());
+    gAppNativeServices->SetFrameLoopRunning(true);
+    EXPECT_TRUE(app.IsRunning());
+}
+
+TEST_F(GameNativeServicesTest, TheHostTakesTheGamesPartDefaultsAndEndRequest) {
+    GameApplication& app = *game.app;
+    // Edit boxes made by scripts blink their caret on the game's list and compose through its IME.
+    EXPECT_EQ(gPartFactory.GetCaretTaskList(), &app.mainTaskList);
+    EXPECT_EQ(gPartFactory.GetImeContext(), &app.typedInput.GetImeContext());
+    // A return to the title is the end the host's run takes the scene down for.
+    EXPECT_FALSE(app.EndRequested());
+    app.restartRequest = 1;
+    EXPECT_TRUE(app.EndRequested());
+    app.restartRequest = 0;
+}
+
+// The name the check gives while the pointer is unset.
+template <typename T>
+std::string NamedWithout(GameApplication& app, T*& global) {
+    T* kept = global;
+    global = nullptr;
+    const char* named = app.UnpublishedGlobal();
+    global = kept;
+    return named ? named : "(none)";
+}
+
+TEST_F(GameNativeServicesTest, AnUnsetProgramWidePointerIsNamed) {
+    GameApplication& app = *game.app;
+    // Device start-up publishes the devices and lists before it looks for input devices the harness lacks.
+    app.InitDevices();
+    EXPECT_EQ(app.UnpublishedGlobal(), nullptr);
+    EXPECT_EQ(NamedWithout(app, gTrigTables), "gTrigTables");
+    EXPECT_EQ(NamedWithout(app, gWipeFactory), "gWipeFactory");
+    EXPECT_EQ(NamedWithout(app, gMediaNativeServices), "gMediaNativeServices");
+    EXPECT_EQ(NamedWithout(app, gQuakeTransitionRandom), "gQuakeTransitionRandom");
+    EXPECT_EQ(app.UnpublishedGlobal(), nullptr);
+}
+
 TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
     {
         GameHarness game;
@@ -91,7 +162,10 @@ TEST(GameNativeServicesLifetime, TheSeamsGoWithTheApplication) {
         EXPECT_EQ(gGameCommandServices->GetInGameDialog(0), nullptr);
         EXPECT_EQ(gGameCommandServices->ShowNotice("saved", 0), 0);
         EXPECT_EQ(gGameCommandServices->ShowDialog(0, "text", -1, -1, 0, nullptr), -2);
+        // The drawing code's tables are the game's from its construction.
+        EXPECT_EQ(gTrigTables, &game.app->trigTables);
         game.app.reset();
+        EXPECT_EQ(gTrigTables, nullptr);
         EXPECT_EQ(gAppNativeServices, nullptr);
         EXPECT_EQ(gMediaNativeServices, nullptr);
         EXPECT_EQ(gGameCommandServices, nullptr);

@@ -65,6 +65,7 @@ public:
     }
     TimerTaskList* TaskList(bool main) override { return main ? mainList : secondaryList; }
     void SetMouseCursor(int32_t shape) override { cursorShapes.push_back(shape); }
+    void ReadSettings(MessageWindowSettings&) override {}
     void ReadUserSettings(TgsUserSettings& out) override {
         if (user) out = *user;
     }

@@ -131,6 +131,9 @@ public:
     }
     uint8_t CursorEdge() override { return edge; }
     void SetMouseCursor(int32_t flag) override { mouseCursor = flag; }
+    DroppedFileList* DroppedFiles() override { return nullptr; }
+    void* MainWindow() override { return nullptr; }
+    void AttachTextInput(bool on) override { calls.push_back(on ? "text input on" : "text input off"); }
 
     int Record(const char* what, int result) {
         calls.push_back(what);

@@ -12,13 +12,13 @@
 #include <utility>
 #include <vector>
 
-#include "adv/tgs/MessageFrameServices.h"
+#include "tests/support/QuietFrameServices.h"
 #include "adv/tgs/PlayerServices.h"
 #include "platform/core/Clock.h"
 
 namespace pmk::testsupport {
 
-class InputScript final : public MessageFrameServices, public PlayerInput {
+class InputScript final : public FrameServicesWithoutTasks, public PlayerInput {
 public:
     explicit InputScript(platform::ManualClock& clock, uint32_t frameMs = 16) : clock_(clock), frameMs_(frameMs) {}
 

@@ -1,13 +1,23 @@
 #pragma once
-// The message windows' services with nothing happening: every frame pass goes
-// on, no click, no key, no speaker.
+// The message windows' services with nothing happening. The base leaves the
+// task lists, the cursor and the settings alone; the quiet services add
+// frame passes that go on, no click, no key and no speaker.
 #include <cstdint>
 
 #include "adv/tgs/MessageFrameServices.h"
 
 namespace pmk::testsupport {
 
-class QuietFrameServices final : public MessageFrameServices {
+class FrameServicesWithoutTasks : public MessageFrameServices {
+public:
+    void StartCursorGlide(int32_t, int32_t, uint32_t, TaskBase** out) override { *out = nullptr; }
+    TimerTaskList* TaskList(bool) override { return nullptr; }
+    void SetMouseCursor(int32_t) override {}
+    void ReadSettings(MessageWindowSettings&) override {}
+    void ReadUserSettings(TgsUserSettings&) override {}
+};
+
+class QuietFrameServices final : public FrameServicesWithoutTasks {
 public:
     int RunFramePass() override { return 1; }
     bool IsMouseButton0Pressed() override { return false; }

@@ -14,7 +14,7 @@ class RecordingHostServices : public GameHostServices {
 public:
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override {
         calls.push_back("MakeFrame");
-        return makeFrame ? makeFrame(host) : GameHostServices::MakeFrame(host);
+        return makeFrame ? makeFrame(host) : MakeBaseFrame(host);
     }
     TimerTaskList* FrameTaskList() override { return frameTasks; }
     void ConfigurePartFactory() override { calls.push_back("ConfigurePartFactory"); }
@@ -23,8 +23,11 @@ public:
     void DeleteAllParts() override { calls.push_back("DeleteAllParts"); }
     void DestroyImeIndicator() override { calls.push_back("DestroyImeIndicator"); }
     void EndPacingOverrides() override { calls.push_back("EndPacingOverrides"); }
+    void ShowFrameMessage(const char* text) override { ShowFrameMessageBox(text); }
+    bool EndRequested() override { return endRequested; }
 
     std::vector<std::string> calls;
+    bool endRequested = false;
     TimerTaskList* frameTasks = nullptr;
     // The frame native 791 makes (unset: the base frame).
     std::function<std::unique_ptr<TgsFrameBase>(GameScriptHost&)> makeFrame;

@@ -18,6 +18,11 @@ struct Rgb {
     uint8_t b = 0;
 };
 
+// A colour word 0x00RRGGBB as the fonts keep it.
+constexpr Rgb RgbOfWord(uint32_t c) {
+    return Rgb{static_cast<uint8_t>(c >> 16), static_cast<uint8_t>(c >> 8), static_cast<uint8_t>(c)};
+}
+
 enum class TextEffect : uint8_t { None = 0, Shadow = 1, Edge = 2 };
 
 // Text places, spacings and shadows from scripts are held within this far off

@@ -23,6 +23,7 @@
 #include "tests/support/RecordingHostServices.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScenarioAssembler.h"
+#include "tests/support/QuietFrameServices.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/TobWriter.h"
@@ -33,7 +34,7 @@ namespace {
 using namespace testsupport;
 
 // Frame passes that present the screen and run the effects, as the game's do.
-class PresentingServices final : public MessageFrameServices {
+class PresentingServices final : public FrameServicesWithoutTasks {
 public:
     int RunFramePass() override {
         ++passes;

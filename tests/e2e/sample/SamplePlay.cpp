@@ -31,6 +31,7 @@
 #include "script/natives/ScriptGlobals.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "tests/support/FakeFontService.h"
+#include "tests/support/PlayClock.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/SaveFileFixtures.h"
 #include "tests/support/WindowDialogScript.h"
@@ -102,45 +103,7 @@ std::string FrameChecksum(const platform::HeadlessFrame& f) {
     return Hex(h);
 }
 
-// The play's clock. It moves when the game sleeps, and by a step at each
-// reading on the game's thread: while an effect holds the game's priority up
-// the frame loop redraws without sleeping until the next tick is due. Only
-// the game's thread moves it, so a play is the same every time; the play
-// acts at most once a frame.
-class PlayClock : public platform::ClockSource {
-public:
-    explicit PlayClock(uint64_t startMs) : ns_(startMs * 1000000ull) {}
-    uint64_t NowNanoseconds() override {
-        if (!Mine()) return ns_.load(std::memory_order_acquire);
-        const uint64_t now = ns_.fetch_add(kReadStepNs, std::memory_order_acq_rel) + kReadStepNs;
-        if (now - lastActNs_ >= kActEveryNs) Act(now);
-        return now;
-    }
-    void SleepMilliseconds(uint32_t ms) override {
-        const uint64_t now = ns_.fetch_add(uint64_t{ms} * 1000000ull, std::memory_order_acq_rel) + uint64_t{ms} * 1000000ull;
-        if (Mine()) Act(now);
-    }
-    uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }
-    std::function<void()> hook;
-
-private:
-    static constexpr uint64_t kReadStepNs = 2000000;
-    static constexpr uint64_t kActEveryNs = 16000000;
-
-    bool Mine() const { return std::this_thread::get_id() == owner_; }
-    void Act(uint64_t now) {
-        if (!hook || inHook_) return;
-        inHook_ = true;
-        lastActNs_ = now;
-        hook();
-        inHook_ = false;
-    }
-
-    std::atomic<uint64_t> ns_;
-    std::thread::id owner_ = std::this_thread::get_id();
-    bool inHook_ = false;
-    uint64_t lastActNs_ = 0;
-};
+using testsupport::PlayClock;
 
 bool ChannelPlaying(int channel) { return gSoundManager && gSoundManager->IsChannelPlaying(channel); }
 

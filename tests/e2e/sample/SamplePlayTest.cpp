@@ -74,7 +74,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"question", "2821923a46376136"},  // the load's yes/no box over the evening page, its labels drawn
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
-        {"rule transition half-way", "7742d8e0b5fcc9ff"},
+        {"rule transition half-way", "bbd29befb23bb235"},
         // The scene's list settled, the pointer's row lit, over the page's text.
         {"choice", "7c02d89321be7da9"},
         // The first page's text coming in along its soft edge, the ruby whole over its

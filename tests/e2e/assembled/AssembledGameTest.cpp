@@ -1,0 +1,643 @@
+// The game as the executable assembles it, on the headless backend and the
+// play clock: the sample game's folder with a main script and a scenario of
+// its own, one section per seam. A hook at every frame watches what the
+// player would see and hear (the presented picture, the mixer's channels,
+// the dialogs drawn in the window) and what the message fonts became, and
+// plays the few inputs a section needs. A call that lands on an empty
+// default leaves its section's mark unset.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "adv/app/GameApplication.h"
+#include "adv/app/InGameDialog.h"
+#include "adv/tgs/GameTgsFrame.h"
+#include "media/SoundManager.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/text/CodePage.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+#include "resources/FileManager.h"
+#include "resources/ImageLoaderManager.h"
+#include "resources/SllDecoderManager.h"
+#include "script/host/GameScriptHost.h"
+#include "script/natives/GameCommandNatives.h"
+#include "tests/support/FakeFontService.h"
+#include "tests/support/OzgWriter.h"
+#include "tests/support/PlayClock.h"
+#include "tests/support/ScenarioAssembler.h"
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/SobAssembler.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/TobWriter.h"
+#include "tests/support/WindowDialogScript.h"
+#include "tests/support/sample_game/SampleGame.h"
+#include "text_ui/fonts/FontBase.h"
+
+namespace pmk::e2e {
+namespace {
+
+using namespace testsupport;
+
+constexpr uint8_t kDikLeftCtrl = 0x1D;
+constexpr const char* kDialogText = "seams";
+// The font change's size and colours, none of them the window's own.
+constexpr int32_t kChangedHeight = 40;
+constexpr int32_t kChangedColour = 0x30C040;
+constexpr int32_t kChangedEdge = 0x102030;
+constexpr uint32_t kGiveUpMs = 300000;
+
+// The sections, by the message number each one sets.
+enum Section : int32_t {
+    kStill = 1,       // the first background, settled
+    kQuake,           // a screen quake (109) running
+    kAfterQuake,      // the quake over
+    kLeadQuake,       // the quake with its lead argument (110)
+    kAfterLeadQuake,  // that one over too
+    kSkippedSound,    // a sound's end wait skipped with the fast-forward key: the chain starts
+    kChainedStop,     // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
+    kFontChange,      // a page written after an in-text font change (28)
+    kPreload,         // an image preloaded into the decoded-image cache (90)
+    kTransitions = 100,
+    kEffects = 1000,
+    kCommands = 1100,
+};
+constexpr int32_t kTransitionMs = 400;
+constexpr int32_t kEffectMs = 400;
+// The scene changes go between two pictures that differ everywhere and in every direction,
+// so a pattern that mirrors, stretches or smears shows half-way.
+constexpr const char* kFirstPicture = "BG/SEAMS1.OZG";
+constexpr const char* kSecondPicture = "BG/SEAMS2.OZG";
+
+// The scene changes a scenario starts: the next scene's background set, the
+// command, its wait. Row k runs as sections kTransitions + 3k (before),
+// + 3k + 1 (running) and + 3k + 2 (after), from the first background to the
+// second and back in turn; the cross comes first and gives the second's picture.
+struct TransitionRow {
+    std::string name;
+    int32_t opcode;
+    std::vector<int32_t> args;
+};
+constexpr int32_t kPatterns = 87;
+std::vector<TransitionRow> MakeTransitionRows() {
+    std::vector<TransitionRow> rows = {
+        {"cross", 96, {kTransitionMs}},
+        {"rule", 97, {1, kTransitionMs, 32}},
+        {"zoomflip", 99, {0, kTransitionMs, 0, 0, 0}},
+        {"wave", 99, {1, kTransitionMs, 0, 0, 0}},
+        {"mosaic", 99, {2, kTransitionMs, 0, 32, 0}},  // blocks up to 32 pixels
+        {"rotaxis", 99, {3, kTransitionMs, 0, 0, 0}},
+        {"rotcenter", 99, {4, kTransitionMs, 0, 0, 0}},
+        {"addsub", 99, {5, kTransitionMs, 0, 0, 0}},
+        {"hblur", 99, {6, kTransitionMs, 1, 32, 0}},  // a cross-fade through a blur of up to 32
+        {"scroll", 100, {kTransitionMs, 0, 0, 0}},
+        {"ripple", 101, {kTransitionMs, 0, 0, 0, 0, 0, 0}},
+    };
+    // Every drawing pattern through the pattern transition.
+    for (int32_t p = 0; p < kPatterns; ++p)
+        rows.push_back({"trans pattern " + std::to_string(p), 98, {p, kTransitionMs, 0}});
+    return rows;
+}
+const std::vector<TransitionRow>& TransitionRows() {
+    static const std::vector<TransitionRow> rows = MakeTransitionRows();
+    return rows;
+}
+
+// The effects a scenario starts on the front background or the screen, each
+// stopped again by its command: row k runs as sections kEffects + 2k (before)
+// and + 2k + 1 (running).
+struct EffectRow {
+    std::string name;
+    int32_t opcode;
+    std::vector<ScenarioValue> args;
+    int32_t stopOpcode;
+    std::vector<ScenarioValue> stopArgs;
+};
+std::vector<EffectRow> EffectRows() {
+    const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)};
+    return {
+        {"bg_zoom", 46, {Str("2.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
+        {"bg_rot", 47, {Int(90), Str("1.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
+        {"bg_blur",
+         50,
+         {Int(512), Int(288), Int(0), Int(0), Int(0), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         58,
+         stopBg},
+        // Moving right, a loop in two seconds, once.
+        {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg},
+        // Grain of opacity 200 on the current scene, in screen slot 0.
+        {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen},
+    };
+}
+
+// Commands that leave their mark at once: row k runs as sections kCommands + 2k
+// (before) and + 2k + 1 (after); the mark is a changed picture, or music or a
+// sound effect that plays.
+enum class Mark { kPicture, kMusic, kSoundEffect };
+struct CommandRow {
+    std::string name;
+    int32_t opcode;
+    std::vector<ScenarioValue> args;
+    Mark mark;
+};
+std::vector<CommandRow> CommandRows() {
+    return {
+        {"36 background colour", 36, {Int(0xC03020), Int(0)}, Mark::kPicture},
+        {"35 background image", 35, {Str(kSecondPicture), Int(0)}, Mark::kPicture},
+        {"40 background offset", 40, {Int(120), Int(40), Int(0)}, Mark::kPicture},
+        {"44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
+        {"45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
+        {"75 sprite show", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}, Mark::kPicture},
+        {"82 clear sprites", 82, {Int(0), Int(0)}, Mark::kPicture},
+        {"115 flash", 115, {Int(600), Int(0xFFFFFF)}, Mark::kPicture},
+        {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
+        {"122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect},
+    };
+}
+
+std::vector<uint8_t> MainModule() {
+    SobAssembler a;
+    a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")})
+        .Op(5, {NativeRef(668), Ref("channelCount"), Ref("r")})
+        .Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen")})
+        .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("next")})
+        .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        // Above 1: the application's setting.
+        .Op(5, {NativeRef(597), Ref("preloadArgs"), Ref("r")})
+        .Op(5, {NativeRef(799), Ref("dialogArgs"), Ref("r")})
+        .Op(5, {NativeRef(199), Ref("clearArgs"), Ref("r")})
+        .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
+        // The in-game dialog's notice, over the scenario's first moments.
+        .Op(5, {NativeRef(58), Ref("noticeArgs"), Ref("r")})
+        .Op(5, {NativeRef(793), Ref("runArgs"), Ref("r")})
+        .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
+        .Op(1)
+        .Data("initArgs", {Val(0), Val(0), Val(0)})
+        .Data("runArgs", {Val(0), Ref("scenarioName")})
+        .Data("noArgs", {Val(0)})
+        .Data("soundSlots", {Val(0), Val(0), Val(0)})
+        .Data("channelCount", {Val(12)})
+        .Data("preloadArgs", {Val(5)})
+        .Data("clearArgs", {Val(1)})
+        .Data("noticeArgs", {Val(5), Ref("noticeText"), Val(0)})
+        .Data("dialogArgs", {Val(1), Val(0), Ref("dialogText")})
+        .Data("canvasArgs", {Val(SampleGameFacts::kWidth), Val(SampleGameFacts::kHeight), Val(32), Val(1)})
+        .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
+        .Data("r", {Val(0)})
+        .String("scenarioName", "SEAMS")
+        .String("dialogText", kDialogText)
+        .String("noticeText", "notice");
+    return a.Module();
+}
+
+std::vector<uint8_t> SeamsScenario() {
+    std::string text;
+    if (!platform::Utf8ToCp932("あいうえお", &text)) text = "text";
+    ScenarioAssembler s;
+    s.Record(104, {Str("BG/BG01.OZG"), Int(0)})
+        .Record(94, {Int(0)})
+        .Record(12, {Int(kStill)})
+        .Record(20, {Int(300)})
+        .Record(12, {Int(kQuake)})
+        .Record(109, {Int(16), Int(16), Int(600), Int(0)})
+        .Record(20, {Int(500)})
+        .Record(12, {Int(kAfterQuake)})
+        .Record(20, {Int(400)})
+        .Record(12, {Int(kLeadQuake)})
+        .Record(110, {Int(16), Int(16), Int(0), Int(600), Int(0)})
+        .Record(20, {Int(500)})
+        .Record(12, {Int(kAfterLeadQuake)})
+        .Record(20, {Int(400)})
+        .Record(12, {Int(kSkippedSound)})
+        // Two looping sounds, then a short one whose end wait the held key skips: the two
+        // chained waits after it stop their channels at once instead of waiting.
+        .Record(122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)})
+        .Record(122, {Str("SE/SE01.OGG"), Int(2), Int(0), Int(1)})
+        .Record(122, {Str("SE/SE01.OGG"), Int(0), Int(0), Int(0)})
+        .Record(128, {Int(0), Int(1), Int(1)})
+        .Record(128, {Int(1), Int(0), Int(1)})
+        .Record(127, {Int(2), Int(1), Int(0), Int(1)})
+        .Record(12, {Int(kChainedStop)})
+        .Record(20, {Int(200)})
+        .Record(12, {Int(kFontChange)})
+        .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
+        .Text(text)
+        .Record(16)
+        .Record(12, {Int(kPreload)})
+        .Record(90, {Str("BG/BG02.OZG")})
+        .Record(20, {Int(200)})
+        .Record(104, {Str(kFirstPicture), Int(0)})
+        .Record(94, {Int(0)});
+    for (size_t k = 0; k < TransitionRows().size(); ++k) {
+        const TransitionRow& row = TransitionRows()[k];
+        const int32_t section = kTransitions + 3 * static_cast<int32_t>(k);
+        std::vector<ScenarioValue> args;
+        for (int32_t v : row.args) args.push_back(Int(v));
+        s.Record(12, {Int(section)})
+            .Record(20, {Int(100)})
+            .Record(35, {Str(k % 2 == 0 ? kSecondPicture : kFirstPicture), Int(1)})
+            .Record(row.opcode, args)
+            .Record(12, {Int(section + 1)})
+            .Record(94, {Int(0)})
+            .Record(12, {Int(section + 2)})
+            .Record(20, {Int(100)});
+    }
+    const std::vector<EffectRow> effects = EffectRows();
+    for (size_t k = 0; k < effects.size(); ++k) {
+        const int32_t section = kEffects + 2 * static_cast<int32_t>(k);
+        s.Record(12, {Int(section)})
+            .Record(20, {Int(100)})
+            .Record(effects[k].opcode, effects[k].args)
+            .Record(12, {Int(section + 1)})
+            .Record(20, {Int(kEffectMs / 2)})
+            .Record(effects[k].stopOpcode, effects[k].stopArgs);
+    }
+    const std::vector<CommandRow> commands = CommandRows();
+    for (size_t k = 0; k < commands.size(); ++k) {
+        const int32_t section = kCommands + 2 * static_cast<int32_t>(k);
+        s.Record(12, {Int(section)})
+            .Record(20, {Int(100)})
+            .Record(commands[k].opcode, commands[k].args)
+            .Record(12, {Int(section + 1)})
+            .Record(20, {Int(200)});
+    }
+    s.End();
+    TobSpec spec;
+    spec.labels = {{"START", 0}};
+    spec.code = s.Code();
+    return WriteTob(spec).bytes;
+}
+
+bool WriteGame(const std::string& folder) {
+    std::vector<SampleGameFile> files = SampleGameFiles();
+    std::vector<uint8_t> engine(23, 1);
+    engine[0] = 0;  // single-thread
+    engine[5] = 2;  // a screen canvas with layers
+    for (SampleGameFile& f : files) {
+        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
+        if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 1200, 1}}).bytes;
+        // The stream-preload setting (byte 22) on, unlike the native's fallback.
+        if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
+    }
+    files.push_back({"SCRIPT/SEAMS.TOB", SeamsScenario()});
+    OzgLayout packed;
+    packed.packing = OzgPacking::Packed;
+    const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
+    files.push_back({kFirstPicture, BuildOzg(MakeOzgPicture(24, w, h, 1), packed)});
+    files.push_back({kSecondPicture, BuildOzg(MakeOzgPicture(24, w, h, 2), packed)});
+    // The grain the noise effect takes its frames from.
+    files.push_back({"SYS/NOISE.OZG", BuildOzg(MakeOzgPicture(32, 256, 256, 3), packed)});
+    namespace fs = std::filesystem;
+    for (const SampleGameFile& f : files) {
+        const fs::path path = fs::path(folder) / f.path;
+        std::error_code ec;
+        fs::create_directories(path.parent_path(), ec);
+        std::ofstream out(path, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
+        if (!out) return false;
+    }
+    return true;
+}
+
+// Pixels of b that differ from a (every pixel when the sizes differ).
+size_t Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size()) return b.size();
+    size_t n = 0;
+    for (size_t i = 0; i < a.size(); ++i) n += (a[i] & 0xFFFFFF) != (b[i] & 0xFFFFFF);
+    return n;
+}
+
+// The cache keeps an image under its resolved path.
+bool InImageCache(const char* name) {
+    char resolved[FileManager::kPathSize];
+    return gImageLoaderManager && gFileManager && gFileManager->ResolveFile(resolved, name, nullptr) <= 0 &&
+           gImageLoaderManager->FindCachedImage(resolved) != nullptr;
+}
+
+bool SeChannelPlaying(int number) { return gSoundManager && gSoundManager->IsChannelPlaying(number + 8); }
+
+// What the play saw, section by section.
+struct Seen {
+    std::vector<uint32_t> still;
+    size_t quakeMoved = 0, leadQuakeMoved = 0;
+    size_t afterQuake = SIZE_MAX, afterLeadQuake = SIZE_MAX;
+    bool chainedStopPlaying = true, chainedFadeStopPlaying = true;
+    bool preloadOn = false;
+    std::string unpublished;
+    uint8_t clearEachFrame = 0;
+    bool noticeShown = false;
+    int32_t fontHeight = 0;
+    Rgb textColour, edgeColour, nameColour;
+    bool preloaded = false;
+    std::vector<int32_t> sections;
+    // Per transition row: pixels changed from the start to half-way, from half-way to the end,
+    // and from the end to the target's picture.
+    struct Change {
+        size_t fromStart = 0, toEnd = 0, offTarget = SIZE_MAX;
+        bool halfSeen = false;
+    };
+    std::map<std::string, Change> transitions;
+    std::vector<uint32_t> secondPicture;
+    // Per effect row: the most pixels changed from the picture before it while it runs.
+    std::map<std::string, size_t> effectMoved;
+    // Per command row: whether its mark was seen after it.
+    std::map<std::string, bool> commandMarked;
+};
+
+class Watcher {
+public:
+    Watcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, Seen& seen)
+        : app_(app), clock_(clock), audio_(audio), seen_(seen) {}
+
+    void OnFrame() {
+        audio_.Pump();
+        const platform::HWND window = app_.MainWindow();
+        if (!window) return;
+        if (!activated_) {
+            activated_ = true;
+            platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
+        }
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        if (!frame) return;
+        const int32_t section = frame->messageNumber;
+        if (section != section_) {
+            section_ = section;
+            since_ = clock_.NowMs();
+            seen_.sections.push_back(section);
+            if (ctrlDown_) {
+                platform::HeadlessInput::KeyUp(window, kDikLeftCtrl);
+                ctrlDown_ = false;
+            }
+        }
+        const uint32_t in = clock_.NowMs() - since_;
+        platform::HeadlessFrame shown;
+        const bool hasFrame = platform::GetPresentedFrame(window, &shown) && !shown.pixels.empty();
+        switch (section) {
+        case kStill:
+            if (hasFrame && in >= 150) seen_.still = shown.pixels;
+            seen_.preloadOn = gSoundDecoderManager && gSoundDecoderManager->NoStreaming();
+            if (const char* missing = app_.UnpublishedGlobal()) seen_.unpublished = missing;
+            seen_.clearEachFrame = app_.clearEachFrame;
+            if (InGameDialog* dialog = gGameCommandServices ? gGameCommandServices->GetInGameDialog(0) : nullptr)
+                seen_.noticeShown = seen_.noticeShown || dialog->IsNoticeShowing() != nullptr;
+            break;
+        case kQuake:
+        case kLeadQuake:
+            if (hasFrame && in >= 50 && in <= 450) {
+                size_t& moved = section == kQuake ? seen_.quakeMoved : seen_.leadQuakeMoved;
+                moved = std::max(moved, Changed(seen_.still, shown.pixels));
+            }
+            break;
+        case kAfterQuake:
+        case kAfterLeadQuake:
+            if (hasFrame && in >= 300)
+                (section == kAfterQuake ? seen_.afterQuake : seen_.afterLeadQuake) = Changed(seen_.still, shown.pixels);
+            break;
+        case kSkippedSound:
+            // The fast-forward key skips the first end wait, which starts the chain.
+            if (!ctrlDown_) {
+                platform::HeadlessInput::KeyDown(window, kDikLeftCtrl);
+                ctrlDown_ = true;
+            }
+            break;
+        case kChainedStop:
+            if (in >= 100) {
+                seen_.chainedStopPlaying = SeChannelPlaying(1);
+                seen_.chainedFadeStopPlaying = SeChannelPlaying(2);
+            }
+            break;
+        case kFontChange:
+            // The page is out and waits for a click: the fonts are the changed ones until it goes.
+            if (in >= 1500 && !clicked_) {
+                seen_.fontHeight = frame->TextFont().logFont.lfHeight;
+                seen_.textColour = frame->TextFont().textColor;
+                seen_.edgeColour = frame->TextFont().effectColor;
+                seen_.nameColour = frame->NameFont().textColor;
+                platform::HeadlessInput::MouseButton(window, 0, true);
+                clicked_ = true;
+            } else if (clicked_ && !released_) {
+                platform::HeadlessInput::MouseButton(window, 0, false);
+                released_ = true;
+            }
+            break;
+        case kPreload:
+            if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
+            break;
+        default:
+            if (section >= kCommands) {
+                WatchCommand(section - kCommands, in, hasFrame, shown);
+            } else if (section >= kEffects) {
+                WatchEffect(section - kEffects, in, hasFrame, shown);
+            } else if (section >= kTransitions) {
+                WatchTransition(section - kTransitions, in, hasFrame, shown);
+            }
+            break;
+        }
+        if (clock_.NowMs() - start_ > kGiveUpMs) platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+    }
+
+private:
+    void WatchTransition(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
+        const size_t k = static_cast<size_t>(at / 3);
+        if (!hasFrame || k >= TransitionRows().size()) return;
+        Seen::Change& change = seen_.transitions[TransitionRows()[k].name];
+        switch (at % 3) {
+        case 0:
+            before_ = shown.pixels;
+            if (k == 0) firstPicture_ = shown.pixels;
+            break;
+        case 1:
+            if (in >= kTransitionMs / 2 - 40 && in <= kTransitionMs / 2 + 40 && !change.halfSeen) {
+                change.halfSeen = true;
+                half_ = shown.pixels;
+                change.fromStart = Changed(before_, half_);
+            }
+            break;
+        default:
+            if (in < 50) break;
+            if (k == 0) seen_.secondPicture = shown.pixels;
+            change.toEnd = Changed(half_, shown.pixels);
+            change.offTarget = Changed(k % 2 == 0 ? seen_.secondPicture : firstPicture_, shown.pixels);
+            break;
+        }
+    }
+
+    void WatchCommand(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
+        static const std::vector<CommandRow> rows = CommandRows();
+        const size_t k = static_cast<size_t>(at / 2);
+        if (k >= rows.size()) return;
+        bool& marked = seen_.commandMarked[rows[k].name];
+        // The picture before the command, taken once; a command that waits (the flash) shows
+        // its mark while its own section is still current.
+        if (at % 2 == 0 && in < 100) {
+            if (hasFrame && in >= 50 && beforeOf_ != at) {
+                before_ = shown.pixels;
+                beforeOf_ = at;
+            }
+            return;
+        }
+        switch (rows[k].mark) {
+        case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
+        case Mark::kMusic: marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() > 0); break;
+        case Mark::kSoundEffect: marked = marked || SeChannelPlaying(3); break;
+        }
+    }
+
+    void WatchEffect(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
+        static const std::vector<EffectRow> rows = EffectRows();
+        const size_t k = static_cast<size_t>(at / 2);
+        if (!hasFrame || k >= rows.size()) return;
+        size_t& moved = seen_.effectMoved[rows[k].name];
+        if (at % 2 == 0) {
+            if (in >= 50) before_ = shown.pixels;
+        } else if (in >= 50) {
+            moved = std::max(moved, Changed(before_, shown.pixels));
+        }
+    }
+
+    // The start of the first row is the first background with the windows as they stand now.
+    std::vector<uint32_t> before_, half_, firstPicture_;
+    int32_t beforeOf_ = -1;
+    GameApplication& app_;
+    PlayClock& clock_;
+    platform::HeadlessAudio& audio_;
+    Seen& seen_;
+    uint32_t start_ = clock_.NowMs();
+    int32_t section_ = -1;
+    uint32_t since_ = 0;
+    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false;
+};
+
+class AssembledGame : public ::testing::Test {
+protected:
+    // One game start for the suite: every section runs in the one play.
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        seen_ = new Seen;
+        const std::string game = folder_->Host() + "/game";
+        ASSERT_TRUE(WriteGame(game));
+        PlayClock clock(10000);
+        platform::ScopedClock scopedClock(&clock);
+        ScopedFakeFonts fonts;
+        platform::ScriptedDialogs boxes;
+        platform::ScopedDialogService scopedBoxes(&boxes);
+        WindowDialogScript dialogs;
+        dialogs.Answer(1);
+        platform::HeadlessInput::Reset();
+        platform::HeadlessAudio audio;
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+        {
+            GameApplication app;
+            Watcher watcher(app, clock, audio, *seen_);
+            clock.hook = [&] { watcher.OnFrame(); };
+            const std::string commandLine = "/L" + game;
+            exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+            clock.hook = nullptr;
+        }
+        for (const auto& d : dialogs.Dialogs()) dialogTexts_.push_back(d.text);
+        for (const auto& box : boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
+    }
+    static void TearDownTestSuite() {
+        delete seen_;
+        delete folder_;
+    }
+
+    static TempFolder* folder_;
+    static Seen* seen_;
+    static int exitCode_;
+    static std::vector<std::string> dialogTexts_;
+};
+
+TempFolder* AssembledGame::folder_ = nullptr;
+Seen* AssembledGame::seen_ = nullptr;
+int AssembledGame::exitCode_ = -1;
+std::vector<std::string> AssembledGame::dialogTexts_;
+
+TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
+    EXPECT_EQ(exitCode_, 0);
+    const std::vector<int32_t> all{kStill,        kQuake,       kAfterQuake, kLeadQuake, kAfterLeadQuake,
+                                   kSkippedSound, kChainedStop, kFontChange, kPreload};
+    for (int32_t section : all)
+        EXPECT_NE(std::find(seen_->sections.begin(), seen_->sections.end(), section), seen_->sections.end())
+            << "section " << section << " never reached";
+}
+
+TEST_F(AssembledGame, ScenarioQuakesMoveThePictureAndSettle) {
+    ASSERT_FALSE(seen_->still.empty());
+    const size_t all = seen_->still.size();
+    // The picture shaken by 16 pixels changes over most of the screen, and comes back whole.
+    EXPECT_GT(seen_->quakeMoved, all / 4) << "109";
+    EXPECT_EQ(seen_->afterQuake, 0u) << "109";
+    EXPECT_GT(seen_->leadQuakeMoved, all / 4) << "110";
+    EXPECT_EQ(seen_->afterLeadQuake, 0u) << "110";
+}
+
+TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
+    ASSERT_FALSE(seen_->secondPicture.empty());
+    for (const TransitionRow& row : TransitionRows()) {
+        const auto it = seen_->transitions.find(row.name);
+        ASSERT_NE(it, seen_->transitions.end()) << row.name;
+        const Seen::Change& c = it->second;
+        EXPECT_TRUE(c.halfSeen) << row.name;
+        EXPECT_GT(c.fromStart, 0u) << row.name << ": half-way is still the start";
+        EXPECT_GT(c.toEnd, 0u) << row.name << ": half-way is already the end";
+        EXPECT_EQ(c.offTarget, 0u) << row.name << ": the end is not the target";
+    }
+}
+
+TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
+    for (const EffectRow& row : EffectRows()) {
+        const auto it = seen_->effectMoved.find(row.name);
+        ASSERT_NE(it, seen_->effectMoved.end()) << row.name;
+        EXPECT_GT(it->second, 0u) << row.name;
+    }
+}
+
+TEST_F(AssembledGame, CommandsLeaveTheirMark) {
+    for (const CommandRow& row : CommandRows()) EXPECT_TRUE(seen_->commandMarked[row.name]) << row.name;
+}
+
+TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
+    EXPECT_FALSE(seen_->chainedStopPlaying) << "128";
+    EXPECT_FALSE(seen_->chainedFadeStopPlaying) << "127";
+}
+
+TEST_F(AssembledGame, InTextFontChangeReachesTheMessageFonts) {
+    EXPECT_EQ(seen_->fontHeight, -kChangedHeight);
+    const Rgb text = RgbOfWord(kChangedColour), edge = RgbOfWord(kChangedEdge);
+    EXPECT_EQ((std::vector<int>{seen_->textColour.r, seen_->textColour.g, seen_->textColour.b}),
+              (std::vector<int>{text.r, text.g, text.b}));
+    EXPECT_EQ((std::vector<int>{seen_->nameColour.r, seen_->nameColour.g, seen_->nameColour.b}),
+              (std::vector<int>{text.r, text.g, text.b}));
+    EXPECT_EQ((std::vector<int>{seen_->edgeColour.r, seen_->edgeColour.g, seen_->edgeColour.b}),
+              (std::vector<int>{edge.r, edge.g, edge.b}));
+}
+
+TEST_F(AssembledGame, PreloadFillsTheImageCache) { EXPECT_TRUE(seen_->preloaded); }
+
+TEST_F(AssembledGame, NativesReachTheGamesServices) {
+    // 799: the game's own dialog, drawn in the window.
+    EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
+    // 597 above 1: the application's stream-preload setting, which is on.
+    EXPECT_TRUE(seen_->preloadOn);
+    // 199 through the display services: the application's clear-each-frame byte.
+    EXPECT_EQ(seen_->clearEachFrame, 1);
+    // 58's notice through the command services: the game's in-game dialog shows it.
+    EXPECT_TRUE(seen_->noticeShown);
+    // Every program-wide pointer is the running game's own.
+    EXPECT_EQ(seen_->unpublished, "");
+}
+
+}  // namespace
+}  // namespace pmk::e2e
