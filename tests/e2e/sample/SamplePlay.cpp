@@ -116,6 +116,11 @@ public:
         const uint64_t now = ns_.fetch_add(uint64_t{ms} * 1000000ull, std::memory_order_acq_rel) + uint64_t{ms} * 1000000ull;
         if (Mine()) Act(now);
     }
+    void SleepUntilNanoseconds(uint64_t deadline) override {
+        uint64_t now = ns_.load(std::memory_order_acquire);
+        while (now < deadline && !ns_.compare_exchange_weak(now, deadline, std::memory_order_acq_rel)) {}
+        if (Mine()) Act(std::max(now, deadline));
+    }
     uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }
     std::function<void()> hook;
 
@@ -678,6 +683,17 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     platform::HeadlessInput::Reset();
     platform::HeadlessAudio audio;
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    // The play's monitor refreshes far faster than its clock moves between two readings, so an
+    // effect's redraws between ticks are each shown, one per pass of the loop.
+    const platform::DesktopConfig desktop = platform::GetDesktopConfig();
+    platform::DesktopConfig fast = desktop;
+    platform::MonitorDesc monitor;
+    monitor.rect = {0, 0, desktop.width, desktop.height};
+    monitor.workArea = desktop.workArea;
+    monitor.bitsPerPixel = desktop.bitsPerPixel;
+    monitor.refreshRate = 1000000;
+    fast.list = {monitor};
+    platform::SetDesktopConfig(fast);
     {
         GameApplication app;
         Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
@@ -687,6 +703,7 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
         clock.hook = nullptr;
         player.Finish();
     }
+    platform::SetDesktopConfig(desktop);
     // The close box asks before the game goes; nothing else may have asked anything.
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
