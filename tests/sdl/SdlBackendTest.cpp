@@ -135,8 +135,9 @@ TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {
 }
 
 // A picture handed over again with no row changed leaves the screen alone;
-// a changed row shows it.
-TEST_F(SdlBackendTest, AnUnchangedPictureIsNotPresentedAgain) {
+// a changed row shows it, and a picture handed over in bands before the
+// window's thread pumps is shown once.
+TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
     std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 3);
     Present(picture);
     ASSERT_TRUE(ScreenShows(picture));
@@ -151,6 +152,14 @@ TEST_F(SdlBackendTest, AnUnchangedPictureIsNotPresentedAgain) {
     Present(picture);
     EXPECT_TRUE(ScreenShows(picture));
     EXPECT_EQ(xtest::PresentCount(), before + 1);
+
+    const long beforeBands = xtest::PresentCount();
+    for (int band = 0; band < 3; ++band) {
+        for (int y = band * 40; y < band * 40 + 40; ++y) picture[size_t(y) * kWidth] ^= 0x00FF00FFu;
+        Present(picture);
+    }
+    EXPECT_TRUE(ScreenShows(picture));
+    EXPECT_EQ(xtest::PresentCount(), beforeBands + 1);
 }
 
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {

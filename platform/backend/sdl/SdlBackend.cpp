@@ -212,7 +212,8 @@ public:
             }
             presentAsked_.insert_or_assign(hwnd, true);
         }
-        if (OnWindowThread()) ApplyPending();
+        // Shown at the window thread's next pump, never here: a picture handed over in bands
+        // goes to the screen once, whole.
     }
 
     void WaitForVerticalBlank() override {
