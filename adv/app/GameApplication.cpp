@@ -15,6 +15,7 @@
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Ime.h"
 #include "platform/win/Message.h"
+#include "platform/win/Monitor.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/AnimationNatives.h"
 #include "script/natives/RenderItemNatives.h"
@@ -224,6 +225,7 @@ bool GameApplication::StepScript(int frames) {
 
 void GameApplication::PrepareFrameLoop() {
     pacer.countSkips = userOptions.FrameSkip() != 0;
+    UpdateRefreshPeriod();
     display.SetColorKeyEnable(1);
     display.SetCullMode(1);
 }
@@ -271,10 +273,11 @@ void GameApplication::RunMainTasks(bool worker) {
 }
 
 void GameApplication::DrawFrame(bool canvas, bool worker) {
+    const uint32_t now = WaitForRefresh();
     LockGuard guard(displayLock);
     (void)worker;
     if (clearEachFrame) display.ClearBackSurface();
-    effectTaskList.RunDueCatchingUp(NowMs());
+    effectTaskList.RunDueCatchingUp(now);
     if (canvas) {
         display.Present();
     } else {
@@ -319,14 +322,72 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             return n > kLateFrameCap ? -1 : n;
         }
         if (priorityDepth_ != 0) {
-            DrawFrame(canvas, worker);
-            if (!canvas) {
-                LockGuard guard(displayLock);
-                display.PresentSurfaces();
-            }
+            RedrawForRefresh(canvas, worker);
             continue;
         }
-        platform::Sleep(pacer.WaitHint());
+        WaitForNextFrame(worker);
+    }
+}
+
+void GameApplication::UpdateRefreshPeriod() {
+    platform::DEVMODEA mode{};
+    uint32_t hz = platform::EnumDisplaySettingsExA(nullptr, platform::ENUM_CURRENT_SETTINGS, &mode, 0)
+                      ? mode.dmDisplayFrequency
+                      : 0;
+    // 0 and 1 stand for the device's default, which says nothing of its rate.
+    if (hz <= 1) hz = pacer.Fps() > 0 ? static_cast<uint32_t>(pacer.Fps()) : 60;
+    refresh_.SetPeriod(platform::QueryPerformanceFrequency() / hz);
+}
+
+uint32_t GameApplication::WaitForRefresh() {
+    // Without the pacer's beat nothing else keeps pictures to one a refresh.
+    if (priorityDepth_ == 0 && !pacer.freeRunning) return NowMs();
+    if (refresh_.Period() == 0) UpdateRefreshPeriod();
+    return static_cast<uint32_t>(refresh_.WaitAndTake() / (platform::QueryPerformanceFrequency() / 1000));
+}
+
+bool GameApplication::TickBeforeRefresh() const {
+    if (pacer.CounterMode()) return pacer.NextFrameCounter() <= refresh_.Next();
+    // The millisecond clock is the counter in whole milliseconds: compared there, nothing is read.
+    const auto refreshTick = static_cast<uint32_t>(refresh_.Next() / (platform::QueryPerformanceFrequency() / 1000));
+    return static_cast<int32_t>(pacer.NextFrameTick() - refreshTick) <= 0;
+}
+
+void GameApplication::WaitForNextFrame(bool worker) {
+    // Nothing runs before the pacer's next frame: the window's thread waits in the host's event
+    // wait until then rather than polling, the worker sleeps.
+    if (!pacer.CounterMode()) {
+        if (worker) {
+            platform::Sleep(pacer.WaitHint());
+        } else {
+            platform::MsgWaitForMultipleObjects(0, nullptr, false, pacer.WaitHint(), platform::QS_ALLINPUT);
+        }
+        return;
+    }
+    // The counter-timed pacer hints 0 through the second half of a frame: sleeping to its
+    // deadline, not yielding on that hint, keeps the loop from spinning.
+    const int64_t due = pacer.NextFrameCounter();
+    if (!worker) {
+        const int64_t ticksPerMs = platform::QueryPerformanceFrequency() / 1000;
+        const int64_t left = due - platform::QueryPerformanceCounter();
+        if (left >= ticksPerMs &&
+            platform::MsgWaitForMultipleObjects(0, nullptr, false, static_cast<uint32_t>(left / ticksPerMs),
+                                                platform::QS_ALLINPUT) == platform::WAIT_OBJECT_0)
+            return;
+    }
+    platform::SleepUntilCounter(due);
+}
+
+void GameApplication::RedrawForRefresh(bool canvas, bool worker) {
+    // A tick due by the next refresh draws that refresh's picture itself.
+    if (refresh_.Next() != 0 && TickBeforeRefresh()) {
+        WaitForNextFrame(worker);
+        return;
+    }
+    DrawFrame(canvas, worker);
+    if (!canvas) {
+        LockGuard guard(displayLock);
+        display.PresentSurfaces();
     }
 }
 
@@ -358,13 +419,9 @@ int GameApplication::StepFrame() {
     }
     if (!pacer.Tick()) {
         if (priorityDepth_ != 0) {
-            DrawFrame(canvas, true);
-            if (!canvas) {
-                LockGuard guard(displayLock);
-                display.PresentSurfaces();
-            }
+            RedrawForRefresh(canvas, true);
         } else {
-            platform::Sleep(pacer.WaitHint());
+            WaitForNextFrame(true);
         }
         return 0;
     }
@@ -381,9 +438,10 @@ int GameApplication::StepFrame() {
         if (r != 0) return r;
         if (restarted) return 0;
     }
+    const uint32_t now = canvas ? WaitForRefresh() : 0;
     LockGuard guard(displayLock);
     if (canvas) {
-        effectTaskList.RunDueCatchingUp(NowMs());
+        effectTaskList.RunDueCatchingUp(now);
         if (!MoviePresented()) display.Present();
     } else if (!MoviePresented()) {
         display.PresentSurfaces();
@@ -434,9 +492,11 @@ int GameApplication::EndCoarsePacing() {
     return 1;
 }
 
-// The nest only: the OS priority is left alone, since a thread cannot raise
-// its priority back here without privilege. The frame loops still redraw
-// continuously while the nest is non-zero.
+platform::HANDLE GameApplication::GameThread() {
+    if (SingleThreadMode()) return platform::GetCurrentThread();
+    return workerThread.IsRunning() ? workerThread.GetHandle() : nullptr;
+}
+
 int GameApplication::LowerGameThreadPriority() {
     if (userOptions.NoPriorityChanges() != 0) return -1;
     if (priorityDepth_ != 0) {
@@ -444,14 +504,21 @@ int GameApplication::LowerGameThreadPriority() {
         return 1;
     }
     ++priorityDepth_;
-    if (!SingleThreadMode() && !workerThread.IsRunning()) return 2;
+    platform::HANDLE thread = GameThread();
+    if (!thread) return 2;
+    platform::SetThreadPriority(thread, platform::THREAD_PRIORITY_LOWEST);
     return 0;
 }
 
 int GameApplication::RestoreGameThreadPriority() {
     if (userOptions.NoPriorityChanges() != 0) return priorityDepth_;
     if (priorityDepth_ == 0) return 0;
-    return priorityDepth_--;
+    const int32_t before = priorityDepth_--;
+    if (before == 1) {
+        if (platform::HANDLE thread = GameThread())
+            platform::SetThreadPriority(thread, platform::THREAD_PRIORITY_NORMAL);
+    }
+    return before;
 }
 
 void GameApplication::ApplyFramePacing(int32_t rate) {
@@ -466,6 +533,7 @@ void GameApplication::ApplyFramePacing(int32_t rate) {
     display.vblankMode = wait;
     pacer.SetRate(rate, wait == 0 && userOptions.PrecisePacing() != 0);
     pacer.freeRunning = wait > 0;
+    UpdateRefreshPeriod();
 }
 
 

@@ -27,6 +27,7 @@
 #include "framework/core/FileDialog.h"
 #include "framework/core/FramePacer.h"
 #include "framework/core/RecursiveLock.h"
+#include "framework/core/RefreshClock.h"
 #include "framework/core/TimerTaskList.h"
 #include "framework/input/ActionMap.h"
 #include "framework/input/TextInput.h"
@@ -329,6 +330,21 @@ private:
     void RunMainTasks(bool worker);
     // The effect tasks and the drawing of one frame (the canvas variants present too).
     void DrawFrame(bool canvas, bool worker);
+    // Between ticks: waits until the pacer's next frame is due (on the window's thread, or until a
+    // host event comes).
+    void WaitForNextFrame(bool worker);
+    // Whether the pacer's next frame is due by the next free refresh.
+    bool TickBeforeRefresh() const;
+    // While the priority nest is held: the redraw for the next refresh, or the wait for the tick
+    // when that comes first.
+    void RedrawForRefresh(bool canvas, bool worker);
+    // The monitor's refresh period on the counter, else the pacer's frame.
+    void UpdateRefreshPeriod();
+    // Without the pacer's beat, waits for a refresh that has no picture yet. Returns the tick the
+    // picture is drawn for (the clock is read once either way).
+    uint32_t WaitForRefresh();
+    // The thread that runs the game; null while the worker is not running.
+    platform::HANDLE GameThread();
     int FramePass(bool worker, bool canvas);
     // The folder and USER.CFG path by kind; 0 or the failure code.
     int FindUserConfig(std::string* settingsFile, std::string* folder);
@@ -344,6 +360,8 @@ private:
     int32_t vsyncDepth_ = 0;
     int32_t coarseDepth_ = 0;
     int32_t priorityDepth_ = 0;
+    // Without the pacer's beat (a priority nest, a free-running pacer) pictures wait for a refresh here.
+    RefreshClock refresh_;
     std::string baseFolder_;  // the base folder when start-up read the settings
     bool newCustomFolder_ = false;
     uint8_t mouseBound_[4] = {};

@@ -1,5 +1,8 @@
 #include "effects/motion/CelAnimationAction.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "display/scene/Sprite.h"
 #include "effects/base/SubtractiveRandom.h"
 #include "framework/core/Saturate.h"
@@ -182,8 +185,26 @@ void CelAnimationAction::DrawEnd(AnimationPlayer* player, ImageSurface* target, 
 }
 
 void CelAnimationAction::ShowFrame(int32_t frame) {
+    // A cel that looks like the one on show would repaint the same pixels.
+    const bool unchanged = currentFrame_ >= 0 && SameCels(currentFrame_, frame);
     currentFrame_ = frame;
-    DrawFrame(player_, targetImage_, targetDrawable_.Get(), frameHeight_, frame);
+    if (!unchanged) DrawFrame(player_, targetImage_, targetDrawable_.Get(), frameHeight_, frame);
+}
+
+bool CelAnimationAction::SameCels(int32_t a, int32_t b) const {
+    ImageSurface* strip = player_->GetStrip();
+    const int32_t w = player_->GetFrameWidth();
+    const int32_t bytes = strip->GetBitsPerPixel() / 8;
+    if (strip->GetBits() == nullptr || w <= 0 || bytes <= 0 || a < 0 || b < 0) return false;
+    if ((int64_t{std::max(a, b)} + 1) * w > strip->GetWidth() || frameHeight_ > strip->GetHeight()) return false;
+    const size_t rowBytes = static_cast<size_t>(w) * static_cast<size_t>(bytes);
+    for (int32_t y = 0; y < frameHeight_; ++y) {
+        const uint8_t* row = strip->GetRowPointer(y);
+        const uint8_t* celA = row + rowBytes * static_cast<size_t>(a);
+        const uint8_t* celB = row + rowBytes * static_cast<size_t>(b);
+        if (std::memcmp(celA, celB, rowBytes) != 0) return false;
+    }
+    return true;
 }
 
 void CelAnimationAction::Finish() {

@@ -66,6 +66,8 @@ private:
     uint32_t NextPause();
     bool TargetGone() const;
     void ShowFrame(int32_t frame);
+    // True when two cels of the strip hold the same pixels.
+    bool SameCels(int32_t a, int32_t b) const;
     ImageSurface* Target() const;
 
     AnimationPlayer* player_ = nullptr;

@@ -22,6 +22,9 @@ public:
     bool CounterMode() const { return counterMode_; }
     uint32_t MsPerFrame() const { return msPerFrame_; }
     int64_t TicksPerFrame() const { return ticksPerFrame_; }
+    // When Tick next answers 1 while paced: the counter value in counter mode, the tick otherwise.
+    int64_t NextFrameCounter() const { return lastFrame_ + ticksPerFrame_; }
+    uint32_t NextFrameTick() const { return lastTick_ + msPerFrame_; }
 
     // Set directly by the owner.
     bool freeRunning = false;  // every call is a frame

@@ -115,6 +115,9 @@ public:
     virtual void PumpEvents() = 0;
     // How long a blocked get or wait sleeps before pumping again, in ms; 0 sleeps until a message.
     virtual uint32_t PumpIntervalMs() = 0;
+    // Blocks until a host event comes or ms pass, then pumps as PumpEvents does; true when an event
+    // came first. Off the backend's window thread it only lets the time pass.
+    virtual bool WaitEvents(uint32_t ms) = 0;
     // True when the calling thread's host event source has failed; GetMessageA then answers -1.
     virtual bool EventSourceFailed() = 0;
     // Which DirectInput entry points and version the host offers.

@@ -1,5 +1,6 @@
 #include "platform/core/Clock.h"
 
+#include <cerrno>
 #include <ctime>
 
 #include "platform/backend/Backend.h"
@@ -18,6 +19,10 @@ public:
         timespec ts{static_cast<time_t>(ms / 1000), static_cast<long>(ms % 1000) * 1000000L};
         while (nanosleep(&ts, &ts) != 0) {}
     }
+    void SleepUntilNanoseconds(uint64_t deadline) override {
+        const timespec ts{static_cast<time_t>(deadline / 1000000000ull), static_cast<long>(deadline % 1000000000ull)};
+        while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &ts, nullptr) == EINTR) {}
+    }
 };
 
 RealClock gRealClock;
@@ -34,6 +39,10 @@ uint32_t GetTickCount() { return timeGetTime(); }
 int64_t QueryPerformanceCounter() { return static_cast<int64_t>(Source().NowNanoseconds()); }
 int64_t QueryPerformanceFrequency() { return 1000000000; }
 void Sleep(uint32_t ms) { Source().SleepMilliseconds(ms); }
+
+void SleepUntilCounter(int64_t deadline) {
+    if (deadline > 0) Source().SleepUntilNanoseconds(static_cast<uint64_t>(deadline));
+}
 uint32_t timeGetDevCapsMinPeriod() { return 1; }
 
 bool timeGetDevCaps(TIMECAPS* caps) {

@@ -17,6 +17,9 @@ int64_t QueryPerformanceFrequency();
 // Blocks the calling thread; with a ManualClock installed it returns at once
 // after advancing that clock, unless the clock is told to block.
 void Sleep(uint32_t ms);
+// Blocks until QueryPerformanceCounter reaches the deadline; at once when it has passed. The
+// deadline is absolute, so a late wake-up does not push the next one back.
+void SleepUntilCounter(int64_t deadline);
 // Minimum period the millisecond timer supports, in ms (1 on Linux).
 uint32_t timeGetDevCapsMinPeriod();
 
@@ -36,6 +39,8 @@ public:
     virtual ~ClockSource() = default;
     virtual uint64_t NowNanoseconds() = 0;
     virtual void SleepMilliseconds(uint32_t ms) = 0;
+    // Until NowNanoseconds reaches the deadline.
+    virtual void SleepUntilNanoseconds(uint64_t deadline) = 0;
 };
 
 // Installs a source (null restores the real clock). Not thread-safe against
@@ -49,6 +54,10 @@ public:
     explicit ManualClock(uint64_t startMs = 1000) : ns_(startMs * 1000000ull) {}
     uint64_t NowNanoseconds() override { return ns_.load(std::memory_order_acquire); }
     void SleepMilliseconds(uint32_t ms) override { AdvanceMs(ms); }
+    void SleepUntilNanoseconds(uint64_t deadline) override {
+        uint64_t now = ns_.load(std::memory_order_acquire);
+        while (now < deadline && !ns_.compare_exchange_weak(now, deadline, std::memory_order_acq_rel)) {}
+    }
     void AdvanceMs(uint64_t ms) { ns_.fetch_add(ms * 1000000ull, std::memory_order_acq_rel); }
     void SetMs(uint64_t ms) { ns_.store(ms * 1000000ull, std::memory_order_release); }
 

@@ -1,6 +1,8 @@
 #include "platform/core/Sync.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -12,7 +14,9 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace platform {
@@ -35,6 +39,8 @@ struct KernelObject {
 
 struct ThreadObject : KernelObject {
     std::thread thread;
+    std::atomic<pid_t> tid{0};  // the host's id, set as the thread starts
+    std::atomic<int> priority{0};
     void OnLastRelease() override {
         if (!thread.joinable()) return;
         // The last reference may be the thread's own: it cannot join itself.
@@ -110,8 +116,10 @@ bool SameFile(int fd, const std::string& path) {
            held.st_ino == named.st_ino;
 }
 
+HANDLE const kCurrentThread = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-2));
+
 KernelObject* FromHandle(HANDLE h) {
-    if (h == nullptr || h == INVALID_HANDLE_VALUE) return nullptr;
+    if (h == nullptr || h == INVALID_HANDLE_VALUE || h == kCurrentThread) return nullptr;
     auto* obj = static_cast<KernelObject*>(h);
     return obj->magic == KernelObject::kMagic ? obj : nullptr;
 }
@@ -124,6 +132,7 @@ void Release(KernelObject* obj) {
 }
 
 std::atomic<uint32_t> gNextThreadId{1};
+thread_local ThreadObject* tSelf = nullptr;  // the thread's object while it runs, when it has one
 thread_local uint32_t tThreadId = 0;
 thread_local int tComDepth = 0;
 
@@ -208,6 +217,8 @@ HANDLE _beginthreadex(ThreadProc proc, void* arg, uint32_t* threadId) {
     try {
         t->thread = std::thread([t, proc, arg, id] {
             tThreadId = id;
+            t->tid.store(static_cast<pid_t>(syscall(SYS_gettid)));
+            tSelf = t;
             ThreadMain({t, proc, arg});
         });
     } catch (...) {
@@ -220,6 +231,56 @@ HANDLE _beginthreadex(ThreadProc proc, void* arg, uint32_t* threadId) {
 uint32_t GetCurrentThreadId() {
     if (tThreadId == 0) tThreadId = gNextThreadId.fetch_add(1);
     return tThreadId;
+}
+
+namespace {
+
+thread_local int tPriority = THREAD_PRIORITY_NORMAL;
+
+// Nice offsets from the process's own for each level, LOWEST first.
+constexpr int kNiceOffset[] = {10, 5, 0, -5, -10};
+
+// Whether the host lets a thread go down to nice value `nice` (lower is more urgent).
+bool MayNice(int nice) {
+    if (geteuid() == 0) return true;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_NICE, &limit) != 0) return false;
+    return limit.rlim_cur == RLIM_INFINITY || 20 - static_cast<int>(limit.rlim_cur) <= nice;
+}
+
+// Applies the level to a host thread. Best effort: a level the host refuses leaves it as it was.
+void ApplyNice(pid_t tid, int priority) {
+    errno = 0;
+    const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+    if (errno != 0) return;
+    const int wanted = std::clamp(normal + kNiceOffset[priority - THREAD_PRIORITY_LOWEST], -20, 19);
+    // A thread lowered now must be able to come back up to normal later.
+    if (!MayNice(std::min(wanted, normal))) return;
+    setpriority(PRIO_PROCESS, static_cast<id_t>(tid), wanted);
+}
+
+}  // namespace
+
+HANDLE GetCurrentThread() { return kCurrentThread; }
+
+bool SetThreadPriority(HANDLE thread, int priority) {
+    if (priority < THREAD_PRIORITY_LOWEST || priority > THREAD_PRIORITY_HIGHEST) return false;
+    if (thread == kCurrentThread && !tSelf) {
+        tPriority = priority;
+        ApplyNice(static_cast<pid_t>(syscall(SYS_gettid)), priority);
+        return true;
+    }
+    auto* t = thread == kCurrentThread ? tSelf : dynamic_cast<ThreadObject*>(FromHandle(thread));
+    if (!t) return false;
+    t->priority.store(priority);
+    if (const pid_t tid = t->tid.load()) ApplyNice(tid, priority);
+    return true;
+}
+
+int GetThreadPriority(HANDLE thread) {
+    if (thread == kCurrentThread && !tSelf) return tPriority;
+    auto* t = thread == kCurrentThread ? tSelf : dynamic_cast<ThreadObject*>(FromHandle(thread));
+    return t ? t->priority.load() : THREAD_PRIORITY_NORMAL;
 }
 
 HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {

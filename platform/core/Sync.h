@@ -33,6 +33,19 @@ HANDLE _beginthreadex(ThreadProc proc, void* arg, uint32_t* threadId);
 // A small process-unique id of the calling thread; never 0 or 0xFFFFFFFF.
 uint32_t GetCurrentThreadId();
 
+constexpr int THREAD_PRIORITY_LOWEST = -2;
+constexpr int THREAD_PRIORITY_BELOW_NORMAL = -1;
+constexpr int THREAD_PRIORITY_NORMAL = 0;
+constexpr int THREAD_PRIORITY_ABOVE_NORMAL = 1;
+constexpr int THREAD_PRIORITY_HIGHEST = 2;
+// A handle that stands for the calling thread wherever a thread handle is taken.
+HANDLE GetCurrentThread();
+// Sets a thread's priority (THREAD_PRIORITY_*); false for a bad handle or level. The host's
+// scheduler follows where it allows: a thread is lowered only when it may come back up to normal.
+bool SetThreadPriority(HANDLE thread, int priority);
+// The priority last set for the thread (NORMAL when never set).
+int GetThreadPriority(HANDLE thread);
+
 // A recursive mutex; may be entered again by its owner.
 struct CRITICAL_SECTION {
     std::recursive_mutex mutex;

@@ -188,6 +188,29 @@ bool WaitMessage() {
     }
 }
 
+namespace {
+
+bool HasMessages() {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    const ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    return !q.sent.empty() || !q.posted.empty();
+}
+
+}  // namespace
+
+uint32_t MsgWaitForMultipleObjects(uint32_t count, const void* const*, bool, uint32_t ms, uint32_t) {
+    if (count != 0) return WAIT_FAILED;
+    Backend& backend = GetBackend();
+    for (;;) {
+        if (HasMessages()) return WAIT_OBJECT_0;
+        // Waits a second at a time when there is no end, so that messages from other threads are seen.
+        const bool event = backend.WaitEvents(ms == INFINITE ? 1000 : ms);
+        if (event || HasMessages()) return WAIT_OBJECT_0;
+        if (ms != INFINITE) return WAIT_TIMEOUT;
+    }
+}
+
 void ProcessSentMessages() {
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex);

@@ -43,6 +43,11 @@ bool TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);
 // Blocks until the calling thread has a posted or sent message (sends are run).
 bool WaitMessage();
+constexpr uint32_t QS_ALLINPUT = 0x04FF;
+// With no handles (count 0, the only form offered): blocks in the host's event wait until a host
+// event comes or the calling thread has a message (WAIT_OBJECT_0), or ms pass (WAIT_TIMEOUT).
+uint32_t MsgWaitForMultipleObjects(uint32_t count, const void* const* handles, bool waitAll, uint32_t ms,
+                                   uint32_t wakeMask);
 // Runs the messages sent to the calling thread from other threads (for modal waits).
 void ProcessSentMessages();
 // Runs work on a thread of its own and, until it returns, the messages sent to the calling thread:

@@ -6,6 +6,7 @@
 #include "adv/app/GameMessages.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
+#include "platform/core/Sync.h"
 #include "tests/support/GameHarness.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
@@ -171,15 +172,22 @@ TEST_F(FrameLoopTest, CoarsePacingNestNeedsTheCounter) {
     EXPECT_EQ(app.CoarseDepth(), 0);
 }
 
-TEST_F(FrameLoopTest, PriorityNestCountsWithoutTouchingTheOs) {
+TEST_F(FrameLoopTest, PriorityNestLowersTheGameThreadAtItsOuterPair) {
+    constexpr int kLowest = platform::THREAD_PRIORITY_LOWEST, kNormal = platform::THREAD_PRIORITY_NORMAL;
     struct Step {
         bool lower;
         int result;
         int depth;
-    } steps[] = {{true, 0, 1}, {true, 1, 2}, {false, 2, 1}, {false, 1, 0}, {false, 0, 0}};
+        int priority;  // of this thread, which runs the game in single-thread mode
+    } steps[] = {{true, 0, 1, kLowest},
+                 {true, 1, 2, kLowest},
+                 {false, 2, 1, kLowest},
+                 {false, 1, 0, kNormal},
+                 {false, 0, 0, kNormal}};
     for (const Step& s : steps) {
         EXPECT_EQ(s.lower ? app.LowerGameThreadPriority() : app.RestoreGameThreadPriority(), s.result);
         EXPECT_EQ(app.PriorityDepth(), s.depth);
+        EXPECT_EQ(platform::GetThreadPriority(platform::GetCurrentThread()), s.priority);
     }
     // In worker mode without a running worker there is no thread to find.
     app.UseRunMode(1);
@@ -202,6 +210,59 @@ TEST_F(FrameLoopTest, PriorityNestRedrawsBetweenTicks) {
     ASSERT_EQ(app.RunFramePass(), -1);
     EXPECT_GT(effectRuns, onTick + 1);
     app.RestoreGameThreadPriority();
+}
+
+// Each draw takes 1 ms of the injected clock. The headless monitor refreshes at
+// 60 Hz, the pacer ticks at 50: the nest's redraws fill the refreshes the
+// ticks leave, and no refresh gets two pictures.
+TEST_F(FrameLoopTest, PriorityNestRedrawsOncePerRefresh) {
+    int draws = 0;
+    app.effectTaskList.Add(new CountingTask(&draws, &clock), 0, 0, 0);
+    app.LowerGameThreadPriority();
+    const uint64_t start = clock.NowNanoseconds();
+    int ticks = 0;
+    while (clock.NowNanoseconds() - start < 500'000'000) {
+        ASSERT_EQ(app.RunFramePass(), -1);
+        ++ticks;
+    }
+    const double refreshes = static_cast<double>(clock.NowNanoseconds() - start) * 60 / 1e9;
+    EXPECT_LE(draws, refreshes + 1);
+    EXPECT_GT(draws, ticks);
+    app.RestoreGameThreadPriority();
+}
+
+// Counts the yields (0 ms sleeps) of the loop; each lets a millisecond pass.
+class YieldCountingClock : public platform::ClockSource {
+public:
+    explicit YieldCountingClock(platform::ManualClock& clock) : clock_(clock) {}
+    uint64_t NowNanoseconds() override { return clock_.NowNanoseconds(); }
+    void SleepMilliseconds(uint32_t ms) override {
+        if (ms == 0) ++yields;
+        clock_.AdvanceMs(ms == 0 ? 1 : ms);
+    }
+    void SleepUntilNanoseconds(uint64_t deadline) override { clock_.SleepUntilNanoseconds(deadline); }
+    int yields = 0;
+
+private:
+    platform::ManualClock& clock_;
+};
+
+// The counter-timed pacer hints 0 through a frame's second half; the pass
+// sleeps to the deadline rather than yielding on that hint.
+TEST_F(FrameLoopTest, CounterPacedPassSleepsToTheTickWithoutYielding) {
+    YieldCountingClock counting(clock);
+    platform::SetClockSource(&counting);
+    struct Restore {
+        platform::ManualClock& clock;
+        ~Restore() { platform::SetClockSource(&clock); }
+    } restore{clock};
+    app.pacer.SetRate(60, true);
+    ASSERT_TRUE(app.pacer.CounterMode());
+    const int64_t due = app.pacer.NextFrameCounter();
+    clock.AdvanceMs(10);  // past half the frame
+    ASSERT_EQ(app.RunFramePass(), -1);
+    EXPECT_EQ(counting.yields, 0);
+    EXPECT_EQ(platform::QueryPerformanceCounter(), due);
 }
 
 TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {

@@ -7,6 +7,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
+#include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
 #include "platform/win/Accelerator.h"
 #include "platform/win/Dialog.h"
@@ -118,6 +119,19 @@ TEST_F(WindowTest, QuitComesAfterEarlierPostsAndLaterOnesStay) {
     EXPECT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
     EXPECT_EQ(m.message, WM_USER + 11u);
     EXPECT_EQ(CountPostedMessages(), 1);
+}
+
+// The wait for a message or a deadline passes its time on the injected clock:
+// a test's clock moves, nothing sleeps.
+TEST_F(WindowTest, MessageWaitEndsOnAMessageOrWhenItsTimeHasPassed) {
+    ManualClock clock{1000};
+    ScopedClock scoped{&clock};
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 250, QS_ALLINPUT), WAIT_TIMEOUT);
+    EXPECT_EQ(timeGetTime(), 1250u);
+    PostMessageA(Make(), WM_USER + 3, 0, 0);
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 250, QS_ALLINPUT), WAIT_OBJECT_0);
+    EXPECT_EQ(timeGetTime(), 1250u);
+    EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, false, 250, QS_ALLINPUT), WAIT_FAILED);
 }
 
 TEST_F(WindowTest, PeekFiltersByWindowAndRange) {

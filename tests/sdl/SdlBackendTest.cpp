@@ -32,6 +32,7 @@
 #include "platform/win/Monitor.h"
 #include "platform/win/MouseCapture.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/sdl/PresentCounter.h"
 #include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
@@ -131,6 +132,34 @@ TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {
     std::thread worker([&] { Present(fromWorker); });
     worker.join();
     EXPECT_TRUE(ScreenShows(fromWorker));
+}
+
+// A picture handed over again with no row changed leaves the screen alone;
+// a changed row shows it, and a picture handed over in bands before the
+// window's thread pumps is shown once.
+TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 3);
+    Present(picture);
+    ASSERT_TRUE(ScreenShows(picture));
+    PumpFor(50);
+    const long before = xtest::PresentCount();
+    for (int i = 0; i < 5; ++i) {
+        Present(picture);
+        PumpFor(10);
+    }
+    EXPECT_EQ(xtest::PresentCount(), before);
+    picture[size_t(kWidth) * 60 + 5] ^= 0x00FFFFFFu;
+    Present(picture);
+    EXPECT_TRUE(ScreenShows(picture));
+    EXPECT_EQ(xtest::PresentCount(), before + 1);
+
+    const long beforeBands = xtest::PresentCount();
+    for (int band = 0; band < 3; ++band) {
+        for (int y = band * 40; y < band * 40 + 40; ++y) picture[size_t(y) * kWidth] ^= 0x00FF00FFu;
+        Present(picture);
+    }
+    EXPECT_TRUE(ScreenShows(picture));
+    EXPECT_EQ(xtest::PresentCount(), beforeBands + 1);
 }
 
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {

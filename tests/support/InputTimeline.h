@@ -51,6 +51,7 @@ public:
     }
     // A yield (0 ms) lets a millisecond pass, so a loop waiting for the pacer moves on.
     void SleepMilliseconds(uint32_t ms) override { clock_.AdvanceMs(ms == 0 ? 1 : ms); }
+    void SleepUntilNanoseconds(uint64_t deadline) override { clock_.SleepUntilNanoseconds(deadline); }
 
 private:
     template <typename F>

@@ -1,4 +1,5 @@
 #pragma once
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -26,6 +27,11 @@ public:
         const uint64_t now =
             ns_.fetch_add(uint64_t{ms} * 1000000ull, std::memory_order_acq_rel) + uint64_t{ms} * 1000000ull;
         if (Mine()) Act(now);
+    }
+    void SleepUntilNanoseconds(uint64_t deadline) override {
+        uint64_t now = ns_.load(std::memory_order_acquire);
+        while (now < deadline && !ns_.compare_exchange_weak(now, deadline, std::memory_order_acq_rel)) {}
+        if (Mine()) Act(std::max(now, deadline));
     }
     uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }
     std::function<void()> hook;

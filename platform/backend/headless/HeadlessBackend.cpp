@@ -14,6 +14,7 @@
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessMenus.h"
+#include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/WindowInternal.h"
@@ -56,6 +57,11 @@ public:
     // Tests inject events themselves, straight into the tables and queues.
     void PumpEvents() override {}
     uint32_t PumpIntervalMs() override { return 0; }
+    // No host events come: the time passes on the clock, which a test's clock does without sleeping.
+    bool WaitEvents(uint32_t ms) override {
+        Sleep(ms);
+        return false;
+    }
     bool EventSourceFailed() override { return std::exchange(tFailNextGet, false); }
 
     DirectInputSupport InputSupport() override {

@@ -20,6 +20,7 @@
 #include "platform/backend/MenuPainter.h"
 #include "platform/backend/ZenityChooser.h"
 #include "platform/backend/sdl/SdlKeys.h"
+#include "platform/core/Clock.h"
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Icon.h"
@@ -211,7 +212,8 @@ public:
             }
             presentAsked_.insert_or_assign(hwnd, true);
         }
-        if (OnWindowThread()) ApplyPending();
+        // Shown at the window thread's next pump, never here: a picture handed over in bands
+        // goes to the screen once, whole.
     }
 
     void WaitForVerticalBlank() override {
@@ -228,6 +230,19 @@ public:
     }
 
     uint32_t PumpIntervalMs() override { return OnWindowThread() ? 5 : 0; }
+
+    bool WaitEvents(uint32_t ms) override {
+        if (!OnWindowThread()) {
+            Sleep(ms);
+            return false;
+        }
+        ApplyPending();
+        SDL_Event e;
+        const bool came = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))) != 0;
+        if (came) Handle(e);
+        PumpEvents();
+        return came;
+    }
     bool EventSourceFailed() override { return false; }
     DirectInputSupport InputSupport() override { return {}; }
 
@@ -363,8 +378,8 @@ public:
             PaintMenus(s, nav, track, &panels);
         }
         const Uint32 windowId = SDL_GetWindowID(s.window);
+        Render(s);
         while (nav.Result() == MenuNavigator::Outcome::Open) {
-            Render(s);
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, 100)) continue;
             switch (e.type) {
@@ -415,7 +430,10 @@ public:
                 break;
             default: Handle(e); break;
             }
-            if (nav.Result() == MenuNavigator::Outcome::Open) PaintMenus(s, nav, track, &panels);
+            if (nav.Result() == MenuNavigator::Outcome::Open) {
+                PaintMenus(s, nav, track, &panels);
+                Render(s);
+            }
         }
         s.overlayRects.clear();
         PaintStrip(s, -1);
@@ -620,10 +638,11 @@ private:
                     ++it;
                     continue;
                 }
-                presents[hwnd] = true;
                 it = presentAsked_.erase(it);
                 auto f = frames_.find(hwnd);
+                // A picture with no row changed leaves the screen as it is.
                 if (f == frames_.end() || f->second.dirtyTop == f->second.dirtyBottom) continue;
+                presents[hwnd] = true;
                 PendingFrame& src = f->second;
                 PendingFrame copy;
                 copy.width = src.width;

@@ -697,6 +697,17 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     platform::HeadlessInput::Reset();
     platform::HeadlessAudio audio;
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    // The play's monitor refreshes far faster than its clock moves between two readings, so an
+    // effect's redraws between ticks are each shown, one per pass of the loop.
+    const platform::DesktopConfig desktop = platform::GetDesktopConfig();
+    platform::DesktopConfig fast = desktop;
+    platform::MonitorDesc monitor;
+    monitor.rect = {0, 0, desktop.width, desktop.height};
+    monitor.workArea = desktop.workArea;
+    monitor.bitsPerPixel = desktop.bitsPerPixel;
+    monitor.refreshRate = 1000000;
+    fast.list = {monitor};
+    platform::SetDesktopConfig(fast);
     {
         GameApplication app;
         Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
@@ -706,6 +717,7 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
         clock.hook = nullptr;
         player.Finish();
     }
+    platform::SetDesktopConfig(desktop);
     // The close box asks before the game goes; nothing else may have asked anything.
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));

@@ -172,6 +172,27 @@ TEST_F(CelAnimation, StartRefusalsAndTheChangedRectangle) {
     list.Clear();  // before the player goes
 }
 
+// A strip whose first three cels look alike: stepping between those leaves
+// the picture alone and reports nothing, a different cel is drawn and reported.
+TEST_F(CelAnimation, ACelLikeTheOneOnShowIsNotRepainted) {
+    for (int32_t x = 0; x < 3 * kFrameW; ++x)
+        reinterpret_cast<uint32_t*>(strip.GetRowPointer(0))[x] = 0xFF000000u | FrameColour(0);
+    AnimationPlayer told;
+    RecordingListener listener(&target);
+    ASSERT_EQ(told.OpenWithSource(&strip, 4, 100, &listener, nullptr, 0, 0, 0, 1, false), 0);
+    auto* a = new CelAnimationAction;
+    ASSERT_EQ(a->Start(&list, &told, nullptr, 0, 0, 0, false, nullptr), 0);
+    std::vector<int32_t> shown;
+    for (uint32_t t : {0u, 100u, 200u, 300u, 400u, 500u}) {
+        list.RunDue(t);
+        shown.push_back(Shown());
+    }
+    EXPECT_EQ(shown, (std::vector<int32_t>{0, 0, 0, 3, 3, 0}));  // the run's last cel stays through 400
+    // Reported: the first cel, cel 3, and cel 1 after it.
+    EXPECT_EQ(listener.rects.size(), 3u);
+    list.Clear();
+}
+
 TEST_F(CelAnimation, RandomPausesComeFromTheGivenGenerator) {
     SubtractiveRandomState state;
     SeedSubtractiveRandom(&state, 11);

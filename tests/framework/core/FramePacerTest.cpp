@@ -70,6 +70,26 @@ TEST_F(FramePacerTest, PacedCounterWaitHintOnlyInFirstHalfOfFrame) {
     EXPECT_EQ(p.WaitHint(), 8u);
 }
 
+// A loop that sleeps to the pacer's deadline instead of yielding on its hint:
+// one sleep a frame, and every frame on its deadline, none drifting.
+TEST_F(FramePacerTest, SleepingToTheNextFrameLandsOnEachDeadline) {
+    FramePacer p(60, true);
+    const int64_t start = platform::QueryPerformanceCounter();
+    int sleeps = 0;
+    for (int64_t frame = 1; frame <= 120; ++frame) {
+        while (!p.Tick()) {
+            platform::SleepUntilCounter(p.NextFrameCounter());
+            ++sleeps;
+        }
+        ASSERT_EQ(platform::QueryPerformanceCounter() - start, frame * p.TicksPerFrame()) << frame;
+    }
+    EXPECT_EQ(sleeps, 120);
+    // A deadline already passed leaves the clock where it is.
+    const int64_t now = platform::QueryPerformanceCounter();
+    platform::SleepUntilCounter(now - 5);
+    EXPECT_EQ(platform::QueryPerformanceCounter(), now);
+}
+
 TEST_F(FramePacerTest, MeasuresFramesOfTheLastSecond) {
     for (bool counter : {false, true}) {
         SCOPED_TRACE(counter);

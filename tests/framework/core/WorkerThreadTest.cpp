@@ -4,6 +4,10 @@
 
 #include <atomic>
 
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include "framework/core/ComThread.h"
 #include "platform/core/Sync.h"
 
@@ -54,6 +58,40 @@ TEST(WorkerThread, StartReturnsRunningAndJoinStopsIt) {
     EXPECT_TRUE(body.sawRunningAtStart.load());
     EXPECT_TRUE(body.knowsItsId.load());
     EXPECT_EQ(t.Join(), 0);  // nothing left to join
+}
+
+// Set through the worker's handle, the priority is what the worker reads of
+// itself, and the reverse; the host's scheduler takes it where it lets the
+// thread come back up (here: as root, or with room under RLIMIT_NICE).
+TEST(WorkerThread, PriorityIsTheThreadsWhicheverHandleSetsIt) {
+    struct Prober {
+        EventObject lowered, seen, restored;
+        std::atomic<int> insideAfterLowered{99};
+        std::atomic<int> niceLowered{0};
+        void Loop() {
+            lowered.Wait(0xFFFFFFFFu);
+            insideAfterLowered = platform::GetThreadPriority(platform::GetCurrentThread());
+            niceLowered = getpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)));
+            platform::SetThreadPriority(platform::GetCurrentThread(), platform::THREAD_PRIORITY_NORMAL);
+            seen.Set();
+            restored.Wait(0xFFFFFFFFu);
+        }
+    } prober;
+    WorkerThread t;
+    ASSERT_EQ(t.SetCallback(RefCountedCallback::Bind(&prober, &Prober::Loop)), 0);
+    EXPECT_EQ(platform::GetThreadPriority(t.GetHandle()), platform::THREAD_PRIORITY_NORMAL);
+    EXPECT_TRUE(platform::SetThreadPriority(t.GetHandle(), platform::THREAD_PRIORITY_LOWEST));
+    EXPECT_FALSE(platform::SetThreadPriority(t.GetHandle(), 7));
+    prober.lowered.Set();
+    prober.seen.Wait(0xFFFFFFFFu);
+    EXPECT_EQ(prober.insideAfterLowered, platform::THREAD_PRIORITY_LOWEST);
+    EXPECT_EQ(platform::GetThreadPriority(t.GetHandle()), platform::THREAD_PRIORITY_NORMAL);
+    if (geteuid() == 0) {
+        EXPECT_GT(prober.niceLowered, getpriority(PRIO_PROCESS, 0));
+    }
+    prober.restored.Set();
+    EXPECT_EQ(t.Join(), 0);
+    EXPECT_FALSE(platform::SetThreadPriority(nullptr, platform::THREAD_PRIORITY_LOWEST));
 }
 
 TEST(WorkerThread, CallbackRunsOncePerStart) {
