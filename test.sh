@@ -49,14 +49,14 @@ if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
     work=$(mktemp -d)
     mkdir "$work/corpus" "$work/run"
     [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/corpus/"
+    # Crash and slow inputs land in the work folder, not in the source tree; a failure keeps them.
     if XDG_RUNTIME_DIR="$work/run" "$target" -seed=1 -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 \
-         "$work/corpus" >"$work/log" 2>&1; then
+         -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
       echo "fuzz smoke: $name passed"
       rm -rf "$work"
     else
       cat "$work/log"
-      echo "fuzz target $name failed" >&2
-      rm -rf "$work"
+      echo "fuzz target $name failed; its inputs are in $work" >&2
       return 1
     fi
   }
