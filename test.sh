@@ -18,11 +18,12 @@ jobs=$(nproc)
 case "$mode" in
   plain)
     dir=build
-    cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=ON -DPMK_SANITIZE= ;;
+    cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=OFF -DPMK_SANITIZE= ;;
   asan)
     dir=build-asan
+    # Line tables are all a sanitizer report needs; full debug info would cost a fifth of the build.
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_SANITIZE=asan -DPMK_FUZZ=ON \
-      -DCMAKE_BUILD_TYPE=RelWithDebInfo ;;
+      -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" ;;
   tsan)
     dir=build-tsan
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_SANITIZE=tsan \
@@ -40,18 +41,33 @@ export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
 if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
-  # A few seconds of each fuzz target, seeded from fuzz/corpus/<target> when present.
-  # A fixed seed keeps the run repeatable; longer campaigns run by hand with fresh seeds.
-  for target in "$dir"/fuzz/fuzz_*; do
-    [ -x "$target" ] || continue
+  # A few seconds of each fuzz target, seeded from fuzz/corpus/<target> when present, one per core at a
+  # time. A fixed seed keeps the run repeatable; longer campaigns run by hand with fresh seeds.
+  smoke() {
+    local target=$1 name work
     name=$(basename "$target")
     work=$(mktemp -d)
-    [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/"
-    echo "fuzz smoke: $name"
-    "$target" -seed=1 -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 "$work" >"$work.log" 2>&1 \
-      || { cat "$work.log"; echo "fuzz target $name failed" >&2; exit 1; }
-    rm -rf "$work" "$work.log"
+    mkdir "$work/corpus" "$work/run"
+    [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/corpus/"
+    # Crash and slow inputs land in the work folder, not in the source tree; a failure keeps them.
+    if XDG_RUNTIME_DIR="$work/run" "$target" -seed=1 -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 \
+         -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
+      echo "fuzz smoke: $name passed"
+      rm -rf "$work"
+    else
+      cat "$work/log"
+      echo "fuzz target $name failed; its inputs are in $work" >&2
+      return 1
+    fi
+  }
+  export -f smoke
+  targets=()
+  for target in "$dir"/fuzz/fuzz_*; do
+    [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
   done
+  # xargs runs every target even after a failure, then fails as a whole.
+  printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'smoke "$1"' _ \
+    || { echo "fuzz smoke failed" >&2; exit 1; }
 fi
 
 ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600

@@ -74,7 +74,8 @@ function(pmk_finish_layers)
 
   if(PMK_SANITIZE STREQUAL "" AND NOT PMK_FUZZ)
     get_property(libs GLOBAL PROPERTY PMK_ENGINE_LIBS)
-    file(WRITE ${CMAKE_BINARY_DIR}/link_check.cpp "// Empty: the library under check brings everything.\n")
+    # Written only when it differs, so configuring again relinks nothing.
+    file(CONFIGURE OUTPUT ${CMAKE_BINARY_DIR}/link_check.cpp CONTENT "// Empty: the library under check brings everything.\n")
     foreach(lib IN LISTS libs)
       get_target_property(type ${lib} TYPE)
       if(NOT type STREQUAL "STATIC_LIBRARY")

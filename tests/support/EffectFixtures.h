@@ -16,6 +16,11 @@
 
 namespace pmk::testsupport {
 
+// The device fixtures code pixels another way under the same names, and one
+// test executable takes both: a namespace of their own keeps each file's
+// definitions its own, also where the calls are not inlined.
+inline namespace effect_coordinates {
+
 // The pixel a coordinate-coded image holds at (x, y).
 inline uint32_t CoordinatePixel(int32_t x, int32_t y) {
     const auto ux = static_cast<uint32_t>(x), uy = static_cast<uint32_t>(y);
@@ -27,6 +32,8 @@ inline int32_t CoordinateX(uint32_t pixel) { return static_cast<int32_t>(((pixel
 inline int32_t CoordinateY(uint32_t pixel) {
     return static_cast<int32_t>(((pixel >> 8) & 0xFF) | ((pixel >> 4) & 0xF) << 8);
 }
+
+}  // namespace effect_coordinates
 
 inline std::unique_ptr<ImageSurface> MakeCoordinateImage(int32_t width, int32_t height) {
     auto image = std::make_unique<ImageSurface>();
