@@ -242,8 +242,10 @@ void DirtyRectList::Add(const Rect& r) {
     while (n && n->top < r.bottom) {
         // Each test whole, without a branch per edge: a layer's repaint adds
         // a rect for every moved drawable, and the edges follow no pattern.
-        if ((n->left <= r.left) & (n->top <= r.top) & (n->right >= r.right) & (n->bottom >= r.bottom)) return;
+        // Most nodes miss r, and a node that holds r meets it: the walk makes
+        // one test per node.
         if ((n->left < r.right) & (r.left < n->right) & (r.top < n->bottom)) {
+            if ((n->left <= r.left) & (n->top <= r.top) & (n->right >= r.right) & (n->bottom >= r.bottom)) return;
             DirtyRectNode* before = n == head_ ? nullptr : n->prev;
             SplitAround(n, r);
             n = before ? before->next : head_;
