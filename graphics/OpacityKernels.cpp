@@ -260,6 +260,14 @@ struct AlphaOverSimd {
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
 // are sorted at once, so a sprite's clear and opaque runs take one test each.
+// The blend given the doubled weights: in both halves of each pixel's lane
+// for B and R, in the low half for G and A.
+[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i wBr, __m128i wGa) {
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i br = LerpDoubled(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes), wBr);
+    const __m128i ga = LerpDoubled(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8), wGa);
+    return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+}
 [[gnu::always_inline]] inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     // Weight(alpha), doubled; 256 copies the source colour and 0 keeps the
     // destination's, so any pixel may go here. The bytes work in two sets of
@@ -267,11 +275,7 @@ struct AlphaOverSimd {
     // halves of its lane for the first and stays in the low half for the
     // second, whose A lane weighs 0 and so keeps the destination's alpha.
     const __m128i w = _mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1);
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i br = LerpDoubled(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes),
-                                   _mm_or_si128(w, _mm_slli_epi32(w, 16)));
-    const __m128i ga = LerpDoubled(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8), w);
-    return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+    return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)), w);
 }
 [[gnu::always_inline]] inline bool AllClear(__m128i alphas) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF;
@@ -339,8 +343,14 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), ColourOnly(d0, s0));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), ColourOnly(d1, s1));
             } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendByAlpha(d0, s0));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendByAlpha(d1, s1));
+                // The eight doubled weights in one register's 16-bit lanes, spread from there.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+                const __m128i w = _mm_slli_epi16(_mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero)), 1);
+                const __m128i out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w), _mm_unpacklo_epi16(w, zero));
+                const __m128i out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w), _mm_unpackhi_epi16(w, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
             }
         }
         BlendFullAlphaTail(dst, src, width - x);
