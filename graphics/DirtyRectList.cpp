@@ -238,7 +238,11 @@ void DirtyRectList::Add(const Rect& r) {
     // Cutting re-inserts pieces and may extend or remove nodes after the cut
     // one, but every piece sorts after it and lies outside r, and the nodes
     // before it stay as they were: the walk goes on from where the cut node stood.
+    // The walk passes every node that sorts before r, so it also notes where
+    // r goes: the last node not after r and the last node before it.
     DirtyRectNode* n = head_;
+    DirtyRectNode* notAfter = nullptr;
+    DirtyRectNode* before = nullptr;
     while (n && n->top < r.bottom) {
         // Each test whole, without a branch per edge: a layer's repaint adds
         // a rect for every moved drawable, and the edges follow no pattern.
@@ -246,13 +250,26 @@ void DirtyRectList::Add(const Rect& r) {
         // one test per node.
         if ((n->left < r.right) & (r.left < n->right) & (r.top < n->bottom)) {
             if ((n->left <= r.left) & (n->top <= r.top) & (n->right >= r.right) & (n->bottom >= r.bottom)) return;
-            DirtyRectNode* before = n == head_ ? nullptr : n->prev;
+            DirtyRectNode* previous = n == head_ ? nullptr : n->prev;
             SplitAround(n, r);
-            n = before ? before->next : head_;
-            if (n == head_ && before) n = nullptr;
+            n = previous ? previous->next : head_;
+            if (n == head_ && previous) n = nullptr;
             continue;
         }
+        if (!Before(r, n)) notAfter = n;
+        if (Before(n, r)) before = n;
         n = n->next == head_ ? nullptr : n->next;
+    }
+    // Puts the cursor where the insert's own walk from it would stop, so the
+    // insert joins the same neighbours without walking there.
+    if (head_) {
+        const DirtyRectNode* from = cursor_ ? cursor_ : head_;
+        DirtyRectNode* first = before ? before->next : head_;
+        if (!Before(r, from)) {
+            if (notAfter) cursor_ = notAfter;
+        } else if (first != head_ || !before) {
+            if (Before(r, first)) cursor_ = first;
+        }
     }
     InsertSorted(r);
 }
