@@ -261,12 +261,16 @@ struct AlphaOverSimd {
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
 // are sorted at once, so a sprite's clear and opaque runs take one test each.
 // The blend given the doubled weights: in both halves of each pixel's lane
-// for B and R, in the low half for G and A.
+// for B and R, in the low half for G and A. Each byte's step, as LerpDoubled
+// takes it, goes straight onto the destination: every byte's sum is a byte
+// again, so nothing carries into or borrows from the byte above.
 [[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i wBr, __m128i wGa) {
     const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i br = LerpDoubled(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes), wBr);
-    const __m128i ga = LerpDoubled(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8), wGa);
-    return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+    const __m128i br = _mm_sub_epi16(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes));
+    const __m128i ga = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
+    const __m128i brStep = _mm_mulhi_epi16(_mm_slli_epi16(br, 7), wBr);
+    const __m128i gaStep = _mm_mulhi_epi16(_mm_slli_epi16(ga, 7), wGa);
+    return _mm_add_epi16(_mm_add_epi16(d, brStep), _mm_slli_epi16(gaStep, 8));
 }
 [[gnu::always_inline]] inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     // Weight(alpha), doubled; 256 copies the source colour and 0 keeps the
