@@ -259,7 +259,7 @@ struct AlphaOverSimd {
 // The blend by alpha at full opacity, where sprites spend their time: the
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
-// are sorted at once, so a sprite's clear and opaque runs take one test each.
+// are sorted at once, so a sprite's opaque runs take one test, its clear runs two.
 // The blend given the doubled weights: in both halves of each pixel's lane
 // for B and R, in the low half for G and A. Each byte's step, as LerpDoubled
 // takes it, goes straight onto the destination: every byte's sum is a byte
@@ -340,13 +340,15 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
             const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
             const __m128i a0 = _mm_and_si128(s0, alphaLanes), a1 = _mm_and_si128(s1, alphaLanes);
-            if (AllClear(_mm_or_si128(a0, a1))) continue;
-            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            // Opaque steps, the most common, are sorted out first.
             if (AllOpaque(_mm_and_si128(a0, a1))) {
+                const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), ColourOnly(d0, s0));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), ColourOnly(d1, s1));
-            } else {
+            } else if (!AllClear(_mm_or_si128(a0, a1))) {
+                const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
                 // The eight doubled weights in one register's 16-bit lanes, spread from there.
                 const __m128i zero = _mm_setzero_si128();
                 const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
