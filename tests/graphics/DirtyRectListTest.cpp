@@ -202,6 +202,26 @@ TEST(DirtyRectList, AddGivesTheNodesOfTheRestartingWalk) {
     }
 }
 
+TEST(DirtyRectList, AddsAfterAMergeStillCutTheTallNodesItStacked) {
+    // The merge stacks two 100-row nodes into one of 200 rows; two later adds
+    // (inside the bounds, so they walk) leave nodes after it near its top, and
+    // the last add meets its lower half.
+    DirtyRectList fast, plain;
+    const Rect first[] = {{0, 0, 10, 100}, {0, 100, 10, 200}, {300, 0, 310, 5}};
+    for (const Rect& r : first) {
+        fast.Add(r);
+        AddRestarting(plain, r);
+    }
+    fast.Merge();
+    plain.Merge();
+    ASSERT_EQ(fast.Rects(), (Rects{{0, 0, 10, 200}, {300, 0, 310, 5}}));
+    for (const Rect& r : {Rect{100, 20, 110, 30}, Rect{200, 40, 210, 45}, Rect{5, 150, 20, 160}}) {
+        fast.Add(r);
+        AddRestarting(plain, r);
+        ASSERT_EQ(fast.Rects(), plain.Rects()) << r.left << "," << r.top;
+    }
+}
+
 TEST(DirtyRectList, ClearReturnsNodesAndResets) {
     DirtyRectList list;
     list.Add({0, 0, 4, 4});
