@@ -246,9 +246,8 @@ void DirtyRectList::Add(const Rect& r) {
     // one, but every piece sorts after it and lies outside r, and the nodes
     // before it stay as they were: the walk goes on from where the cut node stood.
     // The walk passes every node that sorts before r, so it also notes where
-    // r goes: the last node not after r and the last node before it.
+    // r goes: after the last of them.
     DirtyRectNode* n = WalkStart(r);
-    DirtyRectNode* notAfter = nullptr;
     DirtyRectNode* before = nullptr;
     while (n && n->top < r.bottom) {
         // Each test whole, without a branch per edge: a layer's repaint adds
@@ -263,18 +262,18 @@ void DirtyRectList::Add(const Rect& r) {
             if (n == head_ && previous) n = nullptr;
             continue;
         }
-        if (!Before(r, n)) notAfter = n;
         if (Before(n, r)) before = n;
         n = n->next == head_ ? nullptr : n->next;
     }
     if (before) marks_[MarkOf(before->top, kMarks)] = before;
-    // Puts the cursor where the insert's own walk from it would stop, so the
-    // insert joins the same neighbours without walking there.
+    // Puts the cursor beside where the insert's own walk from it would stop,
+    // on the same side of r, so the insert joins the same neighbours without
+    // walking there.
     if (head_) {
         const DirtyRectNode* from = cursor_ ? cursor_ : head_;
         DirtyRectNode* first = before ? before->next : head_;
         if (!Before(r, from)) {
-            if (notAfter) cursor_ = notAfter;
+            if (before) cursor_ = before;
         } else if (first != head_ || !before) {
             if (Before(r, first)) cursor_ = first;
         }
