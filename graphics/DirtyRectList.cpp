@@ -1,6 +1,7 @@
 #include "graphics/DirtyRectList.h"
 
 #include <algorithm>
+#include <iterator>
 #include <new>
 
 namespace pmk {
@@ -14,6 +15,7 @@ constexpr int kGrowBy = 256;
 bool Before(const Rect& a, const DirtyRectNode* b) { return a.top < b->top || (a.top == b->top && a.left < b->left); }
 bool Before(const DirtyRectNode* a, const Rect& b) { return a->top < b.top || (a->top == b.top && a->left < b.left); }
 bool SameRows(const DirtyRectNode* n, const Rect& r) { return n->top == r.top && n->bottom == r.bottom; }
+int MarkOf(int64_t top, int marks) { return static_cast<int>(std::clamp<int64_t>(top >> 6, 0, marks - 1)); }
 
 }  // namespace
 
@@ -86,6 +88,7 @@ DirtyRectNode* DirtyRectList::NewNode(const Rect& r) {
     n->right = r.right;
     n->bottom = r.bottom;
     n->prev = n->next = n;
+    tallest_ = std::max(tallest_, int64_t{r.bottom} - r.top);
     return n;
 }
 
@@ -110,9 +113,13 @@ void DirtyRectList::Clear() {
     count_ = 0;
     bounds_ = Rect{};
     boundsValid_ = 0;
+    std::fill(std::begin(marks_), std::end(marks_), nullptr);
+    tallest_ = 0;
 }
 
 void DirtyRectList::RemoveNode(DirtyRectNode* n) {
+    // Only a merge moves a node's top, and it drops every mark first.
+    if (DirtyRectNode*& mark = marks_[MarkOf(n->top, kMarks)]; mark == n) mark = nullptr;
     if (n == head_) head_ = n->next;
     --count_;
     if (count_ == 0) {
@@ -238,25 +245,56 @@ void DirtyRectList::Add(const Rect& r) {
     // Cutting re-inserts pieces and may extend or remove nodes after the cut
     // one, but every piece sorts after it and lies outside r, and the nodes
     // before it stay as they were: the walk goes on from where the cut node stood.
-    DirtyRectNode* n = head_;
+    // The walk passes every node that sorts before r, so it also notes where
+    // r goes: after the last of them.
+    DirtyRectNode* n = WalkStart(r);
+    DirtyRectNode* before = nullptr;
     while (n && n->top < r.bottom) {
         // Each test whole, without a branch per edge: a layer's repaint adds
         // a rect for every moved drawable, and the edges follow no pattern.
-        if ((n->left <= r.left) & (n->top <= r.top) & (n->right >= r.right) & (n->bottom >= r.bottom)) return;
+        // Most nodes miss r, and a node that holds r meets it: the walk makes
+        // one test per node.
         if ((n->left < r.right) & (r.left < n->right) & (r.top < n->bottom)) {
-            DirtyRectNode* before = n == head_ ? nullptr : n->prev;
+            if ((n->left <= r.left) & (n->top <= r.top) & (n->right >= r.right) & (n->bottom >= r.bottom)) return;
+            DirtyRectNode* previous = n == head_ ? nullptr : n->prev;
             SplitAround(n, r);
-            n = before ? before->next : head_;
-            if (n == head_ && before) n = nullptr;
+            n = previous ? previous->next : head_;
+            if (n == head_ && previous) n = nullptr;
             continue;
         }
+        if (Before(n, r)) before = n;
         n = n->next == head_ ? nullptr : n->next;
+    }
+    if (before) marks_[MarkOf(before->top, kMarks)] = before;
+    // Puts the cursor beside where the insert's own walk from it would stop,
+    // on the same side of r, so the insert joins the same neighbours without
+    // walking there.
+    if (head_) {
+        const DirtyRectNode* from = cursor_ ? cursor_ : head_;
+        DirtyRectNode* first = before ? before->next : head_;
+        if (!Before(r, from)) {
+            if (before) cursor_ = before;
+        } else if (first != head_ || !before) {
+            if (Before(r, first)) cursor_ = first;
+        }
     }
     InsertSorted(r);
 }
 
+DirtyRectNode* DirtyRectList::WalkStart(const Rect& r) const {
+    // The list runs by top: a node that starts tallest_ rows or more above r
+    // ends above it, and so does every node before it.
+    const int64_t above = int64_t{r.top} - tallest_;
+    for (int band = MarkOf(above, kMarks); band >= 0; --band) {
+        DirtyRectNode* mark = marks_[band];
+        if (mark && mark->top <= above) return mark;
+    }
+    return head_;
+}
+
 void DirtyRectList::Merge() {
     if (count_ < 2) return;
+    std::fill(std::begin(marks_), std::end(marks_), nullptr);
     // A restart looks at c again: every change sorts after c and leaves c in
     // place (the pieces start lower than c), so the nodes before it stay as they were.
     DirtyRectNode* c = head_;
@@ -343,6 +381,7 @@ void DirtyRectList::Merge() {
             DirtyRectNode* next = s->next;
             if (s->top == c->bottom && s->left == c->left && s->right == c->right) {
                 c->bottom = s->bottom;
+                tallest_ = std::max(tallest_, int64_t{c->bottom} - c->top);
                 RemoveNode(s);
             }
             s = next;

@@ -71,11 +71,18 @@ public:
 
 private:
     DirtyRectNode* NewNode(const Rect& r);
+    // Where an add's walk may start: every node before it ends above r.
+    DirtyRectNode* WalkStart(const Rect& r) const;
     void LinkBefore(DirtyRectNode* node, DirtyRectNode* at);
 
     DirtyRectPool* pool_;
     DirtyRectNode* head_ = nullptr;
     DirtyRectNode* cursor_ = nullptr;
+    // Nodes earlier walks passed, one per band of 64 rows by where they
+    // start, and a height no node has exceeded since the list was cleared.
+    static constexpr int kMarks = 32;
+    DirtyRectNode* marks_[kMarks] = {};
+    int64_t tallest_ = 0;
     int32_t count_ = 0;
     Rect bounds_;
     uint8_t boundsValid_ = 0;

@@ -259,21 +259,58 @@ struct AlphaOverSimd {
 // The blend by alpha at full opacity, where sprites spend their time: the
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
-// are sorted at once, so a sprite's clear and opaque runs take one test each.
-inline __m128i BlendByAlpha(__m128i d, __m128i s) {
+// are sorted at once, so a sprite's opaque runs take one test, its clear runs two.
+// The blend given the doubled weights: in both halves of each pixel's lane
+// for B and R, in the low half for G and A. Each byte's step, as LerpDoubled
+// takes it, goes straight onto the destination: every byte's sum is a byte
+// again, so nothing carries into or borrows from the byte above.
+[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i wBr, __m128i wGa) {
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i br = _mm_sub_epi16(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes));
+    const __m128i ga = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
+    const __m128i brStep = _mm_mulhi_epi16(_mm_slli_epi16(br, 7), wBr);
+    const __m128i gaStep = _mm_mulhi_epi16(_mm_slli_epi16(ga, 7), wGa);
+    return _mm_add_epi16(_mm_add_epi16(d, brStep), _mm_slli_epi16(gaStep, 8));
+}
+[[gnu::always_inline]] inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     // Weight(alpha), doubled; 256 copies the source colour and 0 keeps the
     // destination's, so any pixel may go here. The bytes work in two sets of
     // 16-bit lanes, B and R, then G and A: each pixel's weight goes to both
     // halves of its lane for the first and stays in the low half for the
     // second, whose A lane weighs 0 and so keeps the destination's alpha.
     const __m128i w = _mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1);
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i br = LerpDoubled(_mm_and_si128(d, lowBytes), _mm_and_si128(s, lowBytes),
-                                   _mm_or_si128(w, _mm_slli_epi32(w, 16)));
-    const __m128i ga = LerpDoubled(_mm_srli_epi16(d, 8), _mm_srli_epi16(s, 8), w);
-    return _mm_or_si128(br, _mm_slli_epi16(ga, 8));
+    return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)), w);
 }
-// A row's last seven pixels or fewer: four at a time, then one by one. Always
+[[gnu::always_inline]] inline bool AllClear(__m128i alphas) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF;
+}
+[[gnu::always_inline]] inline bool AllOpaque(__m128i alphas) {
+    return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(static_cast<int>(0xFF000000)))) == 0xFFFF;
+}
+// The source's colour under the destination's alpha: the blend of opaque pixels.
+[[gnu::always_inline]] inline __m128i ColourOnly(__m128i d, __m128i s) {
+    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    return _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+}
+// Four pixels of a step that is neither all clear nor all opaque: an opaque
+// four among them needs no weighing.
+[[gnu::always_inline]] inline __m128i BlendFour(__m128i d, __m128i s, __m128i alphas) {
+    return AllOpaque(alphas) ? ColourOnly(d, s) : BlendByAlpha(d, s);
+}
+// Up to three pixels in the low lanes, clear ones after them: a clear pixel
+// blends to the destination's, and those lanes are never stored.
+[[gnu::always_inline]] inline __m128i LoadFew(const uint8_t* p, int32_t n) {
+    if (n == 1) return _mm_cvtsi32_si128(static_cast<int>(Load32(p)));
+    const __m128i two = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p));
+    if (n == 2) return two;
+    return _mm_unpacklo_epi64(two, _mm_cvtsi32_si128(static_cast<int>(Load32(p + 8))));
+}
+[[gnu::always_inline]] inline void StoreFew(uint8_t* p, __m128i v, int32_t n) {
+    if (n == 1) return Store32(p, static_cast<uint32_t>(_mm_cvtsi128_si32(v)));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(p), v);
+    if (n == 3) Store32(p + 8, static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_unpackhi_epi64(v, v))));
+}
+// A row's last seven pixels or fewer: four, then the rest as one step. Always
 // inlined, so the AVX2 rows run it in their own encoding: a call into SSE2
 // code with the wide registers' upper halves in use costs more than the pixels.
 [[gnu::always_inline]] inline void BlendFullAlphaTail(uint8_t*& dst, const uint8_t*& src, int32_t rest) {
@@ -281,46 +318,45 @@ inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     if (rest >= 4) {
         const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
         const __m128i a = _mm_and_si128(s, alphaLanes);
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) != 0xFFFF) {
-            const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            const __m128i out = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF
-                                    ? _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d))
-                                    : BlendByAlpha(d, s);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
-        }
+        if (!AllClear(a))
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                             BlendFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)), s, a));
         rest -= 4;
         src += 16;
         dst += 16;
     }
-    for (; rest > 0; --rest, src += 4, dst += 4) {
-        const __m128i d = _mm_cvtsi32_si128(static_cast<int>(Load32(dst)));
-        const __m128i s = _mm_cvtsi32_si128(static_cast<int>(Load32(src)));
-        Store32(dst, static_cast<uint32_t>(_mm_cvtsi128_si32(BlendByAlpha(d, s))));
+    if (rest > 0) {
+        const __m128i s = LoadFew(src, rest);
+        if (!AllClear(_mm_and_si128(s, alphaLanes))) StoreFew(dst, BlendByAlpha(LoadFew(dst, rest), s), rest);
+        src += Skip{rest} * 4;
+        dst += Skip{rest} * 4;
     }
 }
 void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
     const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    const __m128i zero = _mm_setzero_si128();
-    const auto clear = [&](__m128i a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, zero)) == 0xFFFF; };
-    const auto opaque = [&](__m128i a) { return _mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF; };
-    const auto colourOnly = [&](__m128i d, __m128i s) {
-        return _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
-    };
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
             const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
             const __m128i a0 = _mm_and_si128(s0, alphaLanes), a1 = _mm_and_si128(s1, alphaLanes);
-            if (clear(_mm_or_si128(a0, a1))) continue;
-            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-            if (opaque(_mm_and_si128(a0, a1))) {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), colourOnly(d0, s0));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), colourOnly(d1, s1));
-            } else {
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendByAlpha(d0, s0));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendByAlpha(d1, s1));
+            // Opaque steps, the most common, are sorted out first.
+            if (AllOpaque(_mm_and_si128(a0, a1))) {
+                const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), ColourOnly(d0, s0));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), ColourOnly(d1, s1));
+            } else if (!AllClear(_mm_or_si128(a0, a1))) {
+                const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+                const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+                // The eight doubled weights in one register's 16-bit lanes, spread from there.
+                const __m128i zero = _mm_setzero_si128();
+                const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+                const __m128i w = _mm_slli_epi16(_mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero)), 1);
+                const __m128i out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w), _mm_unpacklo_epi16(w, zero));
+                const __m128i out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w), _mm_unpackhi_epi16(w, zero));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
             }
         }
         BlendFullAlphaTail(dst, src, width - x);

@@ -5,11 +5,33 @@
 
 namespace pmk {
 
+namespace {
+
+// The two xors fall on opposite halves: each byte comes out with its halves
+// swapped and xored with 0x3E, which eight bytes of a word take at once.
+constexpr uint64_t kLowHalves = 0x0F0F0F0F0F0F0F0FULL;
+constexpr uint64_t kMask = 0x3E3E3E3E3E3E3E3EULL;
+
+inline uint64_t UnscrambleWord(uint64_t w) { return (((w & kLowHalves) << 4) | ((w >> 4) & kLowHalves)) ^ kMask; }
+
+}  // namespace
+
 void UnscrambleEntryBytes(uint8_t* data, size_t count) {
-    for (size_t i = 0; i < count; ++i) {
-        uint8_t b = data[i];
-        data[i] = static_cast<uint8_t>(((b ^ 0xB3) & 0x0F) << 4 | (b ^ 0xE1) >> 4);
+    size_t i = 0;
+    // Four words a step leave the compiler room to use vector registers.
+    for (; i + 32 <= count; i += 32) {
+        uint64_t w[4];
+        std::memcpy(w, data + i, sizeof w);
+        for (uint64_t& v : w) v = UnscrambleWord(v);
+        std::memcpy(data + i, w, sizeof w);
     }
+    for (; i + 8 <= count; i += 8) {
+        uint64_t w;
+        std::memcpy(&w, data + i, 8);
+        w = UnscrambleWord(w);
+        std::memcpy(data + i, &w, 8);
+    }
+    for (; i < count; ++i) data[i] = static_cast<uint8_t>(UnscrambleWord(data[i]));
 }
 
 ArchiveEntryStream::~ArchiveEntryStream() {

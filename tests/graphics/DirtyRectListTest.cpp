@@ -179,18 +179,46 @@ void AddRestarting(DirtyRectList& list, const Rect& r) {
 
 TEST(DirtyRectList, AddGivesTheNodesOfTheRestartingWalk) {
     // Sprite-sized rects over a screen, many overlapping, as a layer collects them.
+    // Merged now and then too: merging leaves the cursor and may leave empty
+    // nodes, from which the next add's insert starts.
     std::mt19937 rng(77);
-    for (int round = 0; round < 400; ++round) {
-        DirtyRectList fast, plain;
-        const int adds = 1 + static_cast<int>(rng() % 48);
-        for (int k = 0; k < adds; ++k) {
-            const int l = static_cast<int>(rng() % 1000), t = static_cast<int>(rng() % 560);
-            const int w = 1 + static_cast<int>(rng() % 160), h = 1 + static_cast<int>(rng() % 160);
-            const Rect r{l, t, std::min(1024, l + w), std::min(576, t + h)};
-            fast.Add(r);
-            AddRestarting(plain, r);
-            ASSERT_EQ(fast.Rects(), plain.Rects()) << "round " << round << " add " << k;
+    for (bool merging : {false, true}) {
+        for (int round = 0; round < 400; ++round) {
+            DirtyRectList fast, plain;
+            const int adds = 1 + static_cast<int>(rng() % 48);
+            for (int k = 0; k < adds; ++k) {
+                const int l = static_cast<int>(rng() % 1000), t = static_cast<int>(rng() % 560);
+                const int w = 1 + static_cast<int>(rng() % 160), h = 1 + static_cast<int>(rng() % 160);
+                const Rect r{l, t, std::min(1024, l + w), std::min(576, t + h)};
+                fast.Add(r);
+                AddRestarting(plain, r);
+                ASSERT_EQ(fast.Rects(), plain.Rects()) << "merging " << merging << " round " << round << " add " << k;
+                if (merging && k % 8 == 7) {
+                    fast.Merge();
+                    plain.Merge();
+                }
+            }
         }
+    }
+}
+
+TEST(DirtyRectList, AddsAfterAMergeStillCutTheTallNodesItStacked) {
+    // The merge stacks two 100-row nodes into one of 200 rows; two later adds
+    // (inside the bounds, so they walk) leave nodes after it near its top, and
+    // the last add meets its lower half.
+    DirtyRectList fast, plain;
+    const Rect first[] = {{0, 0, 10, 100}, {0, 100, 10, 200}, {300, 0, 310, 5}};
+    for (const Rect& r : first) {
+        fast.Add(r);
+        AddRestarting(plain, r);
+    }
+    fast.Merge();
+    plain.Merge();
+    ASSERT_EQ(fast.Rects(), (Rects{{0, 0, 10, 200}, {300, 0, 310, 5}}));
+    for (const Rect& r : {Rect{100, 20, 110, 30}, Rect{200, 40, 210, 45}, Rect{5, 150, 20, 160}}) {
+        fast.Add(r);
+        AddRestarting(plain, r);
+        ASSERT_EQ(fast.Rects(), plain.Rects()) << r.left << "," << r.top;
     }
 }
 

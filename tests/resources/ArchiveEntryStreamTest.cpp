@@ -35,6 +35,23 @@ TEST(ArchiveEntryStream, UnscramblesKnownBytes) {
     }
 }
 
+// Every length up to a few word steps past the widest, at every start within
+// 32 bytes: the word steps and the byte tail meet at each split, and the
+// bytes either side of the range stay as they were.
+TEST(ArchiveEntryStream, UnscramblesEveryLengthAndStartAsByteByByte) {
+    std::vector<uint8_t> source(32 + 67 + 32);
+    for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 167 + 13);
+    for (size_t start = 0; start < 32; ++start) {
+        for (size_t length = 0; length <= 67; ++length) {
+            std::vector<uint8_t> want = source, got = source;
+            for (size_t i = start; i < start + length; ++i)
+                want[i] = static_cast<uint8_t>(((want[i] ^ 0xB3) & 0x0F) << 4 | (want[i] ^ 0xE1) >> 4);
+            UnscrambleEntryBytes(got.data() + start, length);
+            ASSERT_EQ(got, want) << "start " << start << ", length " << length;
+        }
+    }
+}
+
 // An archive file with 5 bytes before the entry's file part; the entry is a
 // head of headLength bytes followed by the file part.
 struct Fixture {
