@@ -112,7 +112,7 @@ void GameApplication::Notify(const char* text) {
 
 void GameApplication::ShowFrameMessage(const char* text) {
     SetExitCode(kScenarioFailed);
-    GameHostServices::ShowFrameMessage(text);
+    ShowFrameMessageBox(text);
 }
 
 int GameApplication::StartScriptHost() {
