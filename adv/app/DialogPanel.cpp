@@ -27,7 +27,8 @@ constexpr int kBytePixels = 6;
 bool Inside(const platform::RECT& r, int x, int y) { return x >= r.left && x < r.right && y >= r.top && y < r.bottom; }
 
 bool IsButton(PanelItemKind kind) {
-    return kind == PanelItemKind::PushButton || kind == PanelItemKind::CheckBox || kind == PanelItemKind::RadioButton;
+    return kind == PanelItemKind::PushButton || kind == PanelItemKind::CheckBox || kind == PanelItemKind::RadioButton ||
+           kind == PanelItemKind::Tab;
 }
 
 // The byte lengths of a Shift-JIS text's characters, walked from its start.
@@ -339,8 +340,9 @@ bool DialogPanel::Click(int id) {
     switch (item->kind) {
     case PanelItemKind::CheckBox: item->checked = !item->checked; break;
     case PanelItemKind::RadioButton:
+    case PanelItemKind::Tab:
         for (PanelItem& other : items_) {
-            if (other.kind == PanelItemKind::RadioButton && other.group == item->group) other.checked = false;
+            if (other.kind == item->kind && other.group == item->group) other.checked = false;
         }
         item->checked = true;
         break;

@@ -17,7 +17,19 @@
 
 namespace pmk {
 
-enum class PanelItemKind : uint8_t { PushButton, CheckBox, RadioButton, Edit, Text, Frame, Trackbar, DropList, TextView };
+// A tab picks one of its group like a radio button; it is drawn as a tab over the page.
+enum class PanelItemKind : uint8_t {
+    PushButton,
+    CheckBox,
+    RadioButton,
+    Edit,
+    Text,
+    Frame,
+    Trackbar,
+    DropList,
+    TextView,
+    Tab
+};
 
 // How a control is drawn when not as the dialog's others: its font and colours.
 struct PanelLook {

@@ -226,6 +226,15 @@ void PaintItem(Canvas& c, const PanelItem& item, bool focused, bool caret) {
         if (focused) c.Frame({box.right + 2, middle - 1, r.right, middle + kFontPixels + 1}, kPanelShadow);
         break;
     }
+    case PanelItemKind::Tab: {
+        // The chosen tab stands a little taller, open at the bottom onto its page.
+        const RECT tab{r.left, item.checked ? r.top : r.top + 2, r.right, r.bottom};
+        c.Fill(tab, kPanelFace);
+        c.Frame(tab, focused ? kPanelText : kPanelShadow);
+        if (item.checked) c.Fill({tab.left + 1, tab.bottom - 1, tab.right - 1, tab.bottom}, kPanelFace);
+        c.Text((r.left + r.right - c.TextWidth(item.text)) / 2, middle + (item.checked ? 0 : 1), item.text, ink);
+        break;
+    }
     case PanelItemKind::Edit: {
         c.Fill(r, item.enabled ? kPanelWindow : kPanelFace);
         c.Frame(r, focused ? kPanelText : kPanelShadow);

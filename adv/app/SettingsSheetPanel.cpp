@@ -1,5 +1,7 @@
 #include "adv/app/SettingsSheetPanel.h"
 
+#include "adv/app/DialogPanelPainter.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
@@ -29,6 +31,9 @@ constexpr char kTabMouse[] = "\x83}\x83" "E\x83X\x81" "E\x83W\x83\x87\x83" "C\x8
 constexpr char kTabOther[] = "\x82\xBB\x82\xCC\x91\xBC";
 // "ウィンドウ"
 constexpr char kTabWindow[] = "\x83" "E\x83" "B\x83\x93\x83h\x83" "E";
+// "早送り：" and "クイックセーブ：", before the fast-forward key's switches and the other modifier
+constexpr char kFastForwardLabel[] = "\x91\x81\x91\x97\x82\xE8\x81\x46";
+constexpr char kQuickSaveLabel[] = "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x81\x46";
 // "未読テキストは早送りしない"
 constexpr char kNoFastUnread[] = "\x96\xA2\x93\xC7\x83" "e\x83L\x83X\x83g\x82\xCD\x91\x81\x91\x97\x82\xE8\x82\xB5\x82\xC8\x82\xA2";
 // "ジョイスティックを使用する"
@@ -119,7 +124,8 @@ const char* const kMouseActionNames[] = {
 
 constexpr int kWidth = 416, kHeight = 470;
 constexpr int kButtonsTop = 436;
-constexpr int kRowLabels = 3000, kNumberLabels = 3100, kListLabels = 3200;
+constexpr int kRowLabels = 3000, kNumberLabels = 3100, kListLabels = 3200, kPageFrame = 3300, kModifierLabels = 3301;
+constexpr int kTabTop = 2, kTabBottom = 22, kTabMargin = 8;
 constexpr int kLastRow = kSheetFirstRow + kSheetRows - 1;
 constexpr const char* kDrawMethods[] = {kAuto, "DirectDraw", "Direct3D"};
 constexpr uint8_t kMouseActionCount = 7;
@@ -150,8 +156,10 @@ void AddRows(std::vector<PanelItem>& items) {
 
 // A drop-down list with its label; its entries come with the page's values.
 void AddList(std::vector<PanelItem>& items, int id, int x, int y, const char* label) {
-    items.push_back(Item(kListLabels + id % 100, PanelItemKind::Text, {x, y + 3, x + 110, y + 19}, label));
-    items.push_back(Item(id, PanelItemKind::DropList, {x + 110, y, x + 200, y + 20}));
+    // A label longer than the usual room pushes its list on.
+    const int room = std::max(110, DialogTextWidth(label) + 4);
+    items.push_back(Item(kListLabels + id % 100, PanelItemKind::Text, {x, y + 3, x + room, y + 19}, label));
+    items.push_back(Item(id, PanelItemKind::DropList, {x + room, y, x + room + 90, y + 20}));
 }
 
 // A slider and the edit that shows its value.
@@ -215,17 +223,22 @@ SettingsSheetPanel::SettingsSheetPanel(SettingsSheet& sheet, std::vector<std::st
 void SettingsSheetPanel::Build() {
     std::vector<PanelItem> items;
     const char* tabs[kSheetPages] = {kTabKeyboard, kTabMouse, kTabOther, kTabWindow};
-    for (int i = 0; i < kSheetPages; ++i) {
-        items.push_back(Item(kSheetFirstTab + i, PanelItemKind::RadioButton, {6 + i * 102, 4, 104 + i * 102, 22},
-                             tabs[i], 9));
+    // Each tab as wide as its caption; the page's frame meets the chosen one's open bottom.
+    items.push_back(Item(kPageFrame, PanelItemKind::Frame, {4, kTabBottom - 1, kWidth - 4, kButtonsTop - 6}));
+    for (int i = 0, x = 6; i < kSheetPages; ++i) {
+        const int w = DialogTextWidth(tabs[i]) + 2 * kTabMargin;
+        items.push_back(Item(kSheetFirstTab + i, PanelItemKind::Tab, {x, kTabTop, x + w, kTabBottom}, tabs[i], 9));
+        x += w;
     }
     switch (sheet_.Current()) {
     case SheetPage::Keyboard:
         AddRows(items);
-        items.push_back(Item(1072, PanelItemKind::RadioButton, {10, 314, 90, 330}, "Shift", 1));
-        items.push_back(Item(1073, PanelItemKind::RadioButton, {100, 314, 180, 330}, "Ctrl", 1));
+        items.push_back(Item(kModifierLabels, PanelItemKind::Text, {10, 316, 60, 330}, kFastForwardLabel));
+        items.push_back(Item(1072, PanelItemKind::RadioButton, {64, 314, 124, 330}, "Shift", 1));
+        items.push_back(Item(1073, PanelItemKind::RadioButton, {128, 314, 188, 330}, "Ctrl", 1));
         // The other modifier: the one quick save and load go with.
-        items.push_back(Item(1071, PanelItemKind::Text, {190, 316, 260, 330}));
+        items.push_back(Item(kModifierLabels + 1, PanelItemKind::Text, {200, 316, 300, 330}, kQuickSaveLabel));
+        items.push_back(Item(1071, PanelItemKind::Text, {304, 316, 354, 330}));
         items.push_back(Check(1068, 338, kNoFastUnread));
         break;
     case SheetPage::MouseJoystick:

@@ -34,14 +34,62 @@ MessageTextWindow::~MessageTextWindow() { StopWaitCursor(); }
 
 bool MessageTextWindow::SetFrameGrid(int32_t left, int32_t top, int32_t tileWidth, int32_t tileHeight) {
     const bool ok = TextWindowPart::SetFrameGrid(left, top, tileWidth, tileHeight);
-    if (ok) grid_ = true;
+    if (ok) {
+        grid_ = true;
+        gridArgs_ = {left, top, tileWidth, tileHeight};
+    }
     return ok;
+}
+
+int MessageTextWindow::Create(DrawList* list, int32_t priority, int32_t width, int32_t height, int32_t x, int32_t y,
+                              FontBase* main, FontBase* annotation, int32_t group) {
+    const int r = TextWindowPart::Create(list, priority, width, height, x, y, main, annotation, group);
+    if (r != 0 || !annotation) return r;
+    if (plate_.Create(list, priority, 1, 1, x, y, annotation, nullptr, group) == 0) {
+        plate_.SetTextRect(kPlateMarginX, kPlateMarginY, kPlateMarginX, kPlateMarginY, false);
+        plate_.SetVisible(false);
+    }
+    plateShown_ = false;
+    return 0;
 }
 
 void MessageTextWindow::SetVisible(bool visible) {
     // A balloon without text has no size worth showing.
     if (visible && IsBalloon() && blob_.empty()) return;
     TextWindowPart::SetVisible(visible);
+    if (plate_.IsCreated()) plate_.SetVisible(visible && plateShown_);
+}
+
+void MessageTextWindow::SetPosition(int32_t x, int32_t y) {
+    if (plate_.IsCreated()) plate_.MoveTo(plate_.GetX() + x - GetX(), plate_.GetY() + y - GetY());
+    TextWindowPart::SetPosition(x, y);
+}
+
+void MessageTextWindow::ShowPlate() {
+    if (!plate_.IsCreated() || speaker_.empty()) return;
+    FontBase* font = plate_.MainFont();
+    platform::SIZE size{};
+    if (!font || font->MeasureText(speaker_.c_str(), &size, nullptr, nullptr, true, nullptr) < 0) return;
+    const int32_t w = size.cx + 2 * kPlateMarginX, h = size.cy + 2 * kPlateMarginY;
+    // The plate wears the window's frame picture, whichever the page chose.
+    if (grid_ && FrameImage() && plate_.FrameImage() != FrameImage()) {
+        plate_.FreeFrameImages(false);
+        plate_.SetFrameGrid(gridArgs_[0], gridArgs_[1], gridArgs_[2], gridArgs_[3]);
+        plate_.SetFrameImagesFromSurfaces(const_cast<ImageSurface*>(FrameImage()), nullptr, nullptr, false);
+    }
+    if (plate_.GetWidth() != w || plate_.GetHeight() != h) {
+        if (plate_.Resize(w, h, false) != 0 && plate_.Recreate(w, h) != 0) return;
+    }
+    plate_.ClearPage(true);
+    plate_.PrintAt(speaker_.c_str(), 0, 0, false);
+    plate_.MoveTo(GetX(), GetY() - plate_.GetHeight());
+    plateShown_ = true;
+    plate_.SetVisible(IsVisible());
+}
+
+void MessageTextWindow::HidePlate() {
+    plateShown_ = false;
+    if (plate_.IsCreated()) plate_.SetVisible(false);
 }
 
 int MessageTextWindow::OnFrame(uint32_t now) {
@@ -52,10 +100,15 @@ int MessageTextWindow::OnFrame(uint32_t now) {
 void MessageTextWindow::Release() {
     StopWaitCursor();
     ClearText();
+    plate_.Release();
     TextWindowPart::Release();
 }
 
 int MessageTextWindow::SetBackground(uint8_t style, uint32_t colour, uint8_t alpha, bool repaint) {
+    if (plate_.IsCreated()) {
+        plate_.SetBackground(style, colour, alpha, false);
+        if (plateShown_) ShowPlate();
+    }
     const int r = TextWindowPart::SetBackground(style, colour, alpha, repaint);
     // Hiding the cursor must put the new background back, not the old one.
     if (r == 0 && cursor_) cursor_->SaveBackground();
@@ -78,6 +131,7 @@ void MessageTextWindow::ClearText() {
     revealState_ = kNoReveal;
     speaker_.clear();
     voice_.clear();
+    HidePlate();
 }
 
 void MessageTextWindow::SetNameAndVoice(const char* name, const char* voice) {
@@ -373,6 +427,11 @@ int MessageTextWindow::AdvanceText(bool clearPage) {
         return -1;
     }
     if (balloon) PlaceBalloon();
+    if (speaker_.empty()) {
+        HidePlate();
+    } else {
+        ShowPlate();
+    }
 
     // The drawing pass wraps exactly where the measuring pass did; in the
     // image the area starts where the image does.

@@ -43,11 +43,15 @@ public:
     enum RevealState : uint8_t { kNoReveal = 0, kRevealPending = 1, kRevealRunning = 2, kRevealFinish = 3 };
     static constexpr size_t kSpeakerBytes = 16;
     static constexpr size_t kVoiceBytes = 15;
+    static constexpr int32_t kPlateMarginX = 8;
+    static constexpr int32_t kPlateMarginY = 4;
 
     MessageTextWindow();
     ~MessageTextWindow() override;
 
     void SetVisible(bool visible) override;
+    // The name plate moves with the window.
+    void SetPosition(int32_t x, int32_t y) override;
     // The per-frame hook drives the reveal.
     int OnFrame(uint32_t now) override;
     void Release() override;
@@ -56,6 +60,10 @@ public:
     // Measuring never fills a page; the drawing passes follow the boxes.
     bool NextLine() override;
     bool SetFrameGrid(int32_t left, int32_t top, int32_t tileWidth, int32_t tileHeight) override;
+    // Also creates the name plate beside it, in the same list, with the
+    // annotation (name) font and the window's frame picture.
+    int Create(DrawList* list, int32_t priority, int32_t width, int32_t height, int32_t x, int32_t y, FontBase* main,
+               FontBase* annotation, int32_t group) override;
 
     void SetOwner(MessageWindowHost* owner) { owner_ = owner; }
     MessageWindowHost* Owner() const { return owner_; }
@@ -118,6 +126,10 @@ public:
     bool IsWaitCursorShown() const { return cursorShown_; }
     bool IsCurrent() const { return current_; }
     bool IsBalloon() const { return grid_ && FrameImage() != nullptr; }
+    // The speaker's name on its own plate, its bottom on the window's top
+    // edge at the window's left; shown while the window shows a named page.
+    TextWindowPart& Plate() { return plate_; }
+    bool IsPlateShown() const { return plateShown_ && plate_.IsVisible(); }
     uint8_t AnchorMode() const { return anchorMode_; }
     int32_t AnchorX() const { return anchorX_; }
     int32_t AnchorY() const { return anchorY_; }
@@ -125,6 +137,8 @@ public:
 
 private:
     void BeginMeasure();
+    void ShowPlate();
+    void HidePlate();
     // 0; -1 placed on a new line; 1 not measuring.
     int MeasureChar(const char* unit, size_t length);
     int EndMeasure(bool balloon, bool reveal);
@@ -168,6 +182,9 @@ private:
     int32_t anchorX_ = 0, anchorY_ = 0;
     Rect clamp_{-1, 0, 0, 0};
     bool grid_ = false;
+    std::array<int32_t, 4> gridArgs_{};
+    TextWindowPart plate_;
+    bool plateShown_ = false;  // the current page has a name on the plate
 
     GradientTable gradient_;
     ImageSurface strip_;

@@ -135,8 +135,10 @@ Drawable* MessageWindowFrame::WindowDrawable(int window) {
     return &Window(window).GetSprite();
 }
 
-// The windows draw no name plates of their own yet: nothing moves beside them.
-Drawable* MessageWindowFrame::PlateDrawable(int) { return nullptr; }
+Drawable* MessageWindowFrame::PlateDrawable(int window) {
+    if (!InWindowRange(window) || !Window(window).IsPlateShown()) return nullptr;
+    return &Window(window).Plate().GetSprite();
+}
 
 ImageSurface* MessageWindowFrame::WindowImage(int window) {
     if (!InWindowRange(window) || !Window(window).IsCreated()) return nullptr;
@@ -511,6 +513,9 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
         if (Window(i).IsCreated()) windows.push_back(&Window(i));
     }
     std::vector<Sprite*> sprites = fade_ ? fade_->Collect(withBar) : std::vector<Sprite*>{};
+    for (MessageTextWindow* w : windows) {
+        if (w->IsPlateShown()) sprites.push_back(&w->Plate().GetSprite());
+    }
     for (int i = 0; withBar && i < kButtonCount; ++i) {
         SystemButton* b = buttons_.Button(i);
         if (Sprite* sprite = b ? b->FadeSprite() : nullptr) sprites.push_back(sprite);

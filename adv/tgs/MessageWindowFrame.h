@@ -54,7 +54,7 @@ class WindowFadeSprites {
 public:
     virtual ~WindowFadeSprites() = default;
     // The sprites that take part beside the windows, the buttons and the bar
-    // (name plates, the choices).
+    // (the choices).
     virtual std::vector<Sprite*> Collect(bool withBar) = 0;
 };
 

@@ -124,6 +124,14 @@ bool ClientToScreen(HWND hwnd, POINT* point) {
     });
 }
 
+bool NoteHostMove(HWND hwnd, int x, int y) {
+    return WithWindow(hwnd, [&](WindowState&, HWND w) {
+        Insets in = FrameInsets(w->style, w->menu != nullptr, w->exStyle);
+        const int width = w->rect.right - w->rect.left, height = w->rect.bottom - w->rect.top;
+        w->rect = {x - in.left, y - in.top, x - in.left + width, y - in.top + height};
+    });
+}
+
 bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool) {
     bool ok = WithWindow(hwnd, [&](WindowState&, HWND w) { w->rect = {x, y, x + width, y + height}; });
     if (ok) SendMessageA(hwnd, WM_WINDOWPOSCHANGED, 0, 0);

@@ -56,6 +56,9 @@ bool GetClientRect(HWND hwnd, RECT* rect);
 // Client (0, 0) in screen coordinates, added to the point.
 bool ClientToScreen(HWND hwnd, POINT* point);
 bool MoveWindow(HWND hwnd, int x, int y, int width, int height, bool repaint);
+// The desktop moved the window (a window manager framing it, the player dragging it): its client
+// area now starts at (x, y) on the screen. Only the record follows; the host is not told again.
+bool NoteHostMove(HWND hwnd, int x, int y);
 // Moves, sizes and changes the z-order (HWND_TOPMOST / HWND_NOTOPMOST) as the flags allow.
 bool SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 // True when the window is in the topmost layer.

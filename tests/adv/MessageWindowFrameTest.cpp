@@ -4,6 +4,7 @@
 // background-variant table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdarg>
 #include <cstdlib>
@@ -675,6 +676,62 @@ TEST_F(MessageWindowFrameTest, FrameImagesFromTheGameFolder) {
     EXPECT_FALSE(fresh.BarSprite().IsVisible());
     fresh.ReleaseSystemBar();
     EXPECT_EQ(fresh.BarSprite().GetOwnerList(), nullptr);
+}
+
+TEST_F(MessageWindowFrameTest, TheSpeakersNamePlateSitsOnTheWindowAndFollowsIt) {
+    // A one-colour frame picture with an 11-pixel border, so the plate's frame and glyphs tell apart.
+    constexpr uint32_t kFrame = 0x203040;
+    ImageFolder folder;
+    folder.Write("SYS/MS_FRM0.OZG", BuildBmp(BmpSpec{24, 23, 23}, std::vector<uint32_t>(23 * 23, kFrame)));
+    MessageWindowFrame fresh(*frame, services, settings);
+    BoxGlyphFont name{13};
+    fresh.LoadFrameImages();
+    ASSERT_EQ(fresh.CreateWindows(&list, &font, &name, &font, &name), 0);
+    fresh.ResetRun(false);
+    settings.unreadTextInstant = 1;
+    MessageTextWindow& w = fresh.Window(0);
+    const TextWindowPart& plate = w.Plate();
+
+    Page("abcd");
+    frame->speaker = "Mina";
+    ASSERT_EQ(fresh.FlushText(), 0);
+    ASSERT_EQ(fresh.SetWindowVisible(true, 0), 0);
+    ASSERT_TRUE(w.IsPlateShown());
+    EXPECT_EQ(fresh.PlateDrawable(0), &w.Plate().GetSprite());
+    EXPECT_EQ(plate.GetX(), w.GetX());
+    EXPECT_EQ(plate.GetY() + plate.GetHeight(), w.GetY()) << "its bottom on the window's top edge";
+    EXPECT_GE(plate.GetWidth(), 4 * 6 + 2 * MessageTextWindow::kPlateMarginX) << "four half-width glyphs at 13 px";
+    EXPECT_LT(plate.GetWidth(), w.GetWidth());
+    // The frame in the corner; the first glyph's box one pixel inside its cell, in the name font's line.
+    ImageSurface& plateImage = const_cast<TextWindowPart&>(plate).Surface();
+    EXPECT_EQ(plateImage.GetPixel(0, 0) & 0xFFFFFF, kFrame);
+    const int32_t gx = MessageTextWindow::kPlateMarginX + 2, gy = MessageTextWindow::kPlateMarginY + 6;
+    EXPECT_NE(plateImage.GetPixel(gx, gy) & 0xFFFFFF, kFrame) << "the name's first glyph";
+
+    // It moves with the window, fades with it, and hides with it and with the page.
+    w.SetPosition(w.GetX() + 30, w.GetY() - 20);
+    EXPECT_EQ(plate.GetX(), w.GetX());
+    EXPECT_EQ(plate.GetY() + plate.GetHeight(), w.GetY());
+    fresh.runActive = true;
+    std::vector<int> plateAlphas;
+    services.onPass = [&] { plateAlphas.push_back(plate.GetAlpha()); };
+    ASSERT_EQ(fresh.FadeWindows(false, 48, false), 0);
+    services.onPass = nullptr;
+    ASSERT_FALSE(plateAlphas.empty());
+    EXPECT_LT(*std::min_element(plateAlphas.begin(), plateAlphas.end()), 128) << "the plate fades with its window";
+    EXPECT_FALSE(plate.IsVisible());
+    EXPECT_EQ(plate.GetAlpha(), 255);
+    ASSERT_EQ(fresh.SetWindowVisible(true, 0), 0);
+    EXPECT_TRUE(plate.IsVisible());
+    ASSERT_EQ(fresh.ClearWindow(0), 0);
+    EXPECT_FALSE(plate.IsVisible());
+    EXPECT_EQ(fresh.PlateDrawable(0), nullptr);
+
+    // A page without a speaker shows no plate.
+    Page("ef");
+    ASSERT_EQ(fresh.FlushText(), 0);
+    fresh.SetWindowVisible(true, 0);
+    EXPECT_FALSE(plate.IsVisible());
 }
 
 TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {

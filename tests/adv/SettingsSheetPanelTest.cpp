@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "adv/app/DialogPanelPainter.h"
 #include "platform/win/KeyState.h"
 #include "tests/support/DialogDriver.h"
 #include "tests/support/RecordingSheetHost.h"
@@ -272,6 +273,45 @@ TEST_F(SettingsSheetPanelTest, WithoutAJoystickItsButtonsAreNotTaken) {
     panel->JoystickButtons(0);
     EXPECT_FALSE(panel->JoystickButtons(1));
     EXPECT_EQ(Text(1054), "");
+}
+
+// Every page: each caption fits its control (a box and a gap before a check box's or radio
+// button's text, a margin on both sides of a tab's), and no two controls share a pixel.
+TEST_F(SettingsSheetPanelTest, EveryPageHoldsItsCaptionsWithoutOverlap) {
+    constexpr int kBoxAndGap = 12 + 4, kTabMargins = 2 * 4;
+    Open();
+    DialogDriver d(P());
+    for (int tab : {int{kSheetFirstTab}, kTabMouse, kTabOther, kTabWindow}) {
+        ASSERT_TRUE(d.Click(tab));
+        const std::vector<PanelItem>& items = P().Items();
+        for (size_t i = 0; i < items.size(); ++i) {
+            const PanelItem& a = items[i];
+            const int width = a.rect.right - a.rect.left, text = DialogTextWidth(a.text);
+            switch (a.kind) {
+            case PanelItemKind::CheckBox:
+            case PanelItemKind::RadioButton: EXPECT_LE(kBoxAndGap + text, width) << tab << " " << a.id; break;
+            case PanelItemKind::Tab: EXPECT_LE(kTabMargins + text, width) << tab << " " << a.id; break;
+            case PanelItemKind::PushButton:
+            case PanelItemKind::Text: EXPECT_LE(text, width) << tab << " " << a.id; break;
+            default: break;
+            }
+            // A frame surrounds what it holds.
+            for (size_t j = i + 1; j < items.size() && a.kind != PanelItemKind::Frame; ++j) {
+                if (items[j].kind == PanelItemKind::Frame) continue;
+                const platform::RECT& r = a.rect;
+                const platform::RECT& o = items[j].rect;
+                const bool overlap = r.left < o.right && o.left < r.right && r.top < o.bottom && o.top < r.bottom;
+                EXPECT_FALSE(overlap) << "page " << tab << ": " << a.id << " and " << items[j].id;
+            }
+        }
+    }
+    // The tabs are tabs, the current one chosen; the keyboard page names its two modifiers.
+    ASSERT_TRUE(d.Click(kSheetFirstTab));
+    for (int i = 0; i < kSheetPages; ++i) {
+        ASSERT_NE(P().Find(kSheetFirstTab + i), nullptr);
+        EXPECT_EQ(P().Find(kSheetFirstTab + i)->kind, PanelItemKind::Tab);
+        EXPECT_EQ(Checked(kSheetFirstTab + i), i == 0);
+    }
 }
 
 }  // namespace

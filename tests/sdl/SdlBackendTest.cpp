@@ -268,6 +268,31 @@ TEST_F(SdlBackendTest, FullScreenRoundTripRestoresPlaceAndSize) {
         << "," << back.y << " " << back.width << "x" << back.height;
 }
 
+// A window manager framing the window puts its client lower than asked: the engine then finds
+// its client, and the pointer over it, where the desktop put it, and its next placement keeps it.
+TEST_F(SdlBackendTest, AMoveTheDesktopMakesIsWhereTheEngineFindsItsClient) {
+    SDL_Window* w = SdlWindow();
+    ASSERT_NE(w, nullptr);
+    const unsigned long id = xtest::WaitForWindow(title_, 3000);
+    ASSERT_NE(id, 0u);
+    ASSERT_TRUE(xtest::Xdotool("windowmove " + std::to_string(id) + " " + std::to_string(kX + 30) + " " +
+                               std::to_string(kY + 20)));
+    POINT origin{};
+    EXPECT_TRUE(PumpUntil([&] {
+        origin = {};
+        ClientToScreen(window_, &origin);
+        return origin.x == kX + 30 && origin.y == kY + 20;
+    })) << origin.x
+        << "," << origin.y;
+    EXPECT_TRUE(Received(WM_MOVE));
+    ShowWindow(window_, SW_SHOW);
+    PumpFor(200);
+    int x = 0, y = 0;
+    SDL_GetWindowPosition(w, &x, &y);
+    EXPECT_EQ(x, kX + 30);
+    EXPECT_EQ(y, kY + 20) << "the window jumped back to where the engine had put it";
+}
+
 // One expected message: its number, wParam unless any is taken, and lParam when not -1.
 struct Expect {
     UINT message;

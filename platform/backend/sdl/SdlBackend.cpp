@@ -1164,6 +1164,9 @@ private:
             if (s.fullScreen || (w.data1 == c.left && top == c.top)) break;
             int width = Width(c), height = Height(c);
             c = {w.data1, top, w.data1 + width, top + height};
+            // The engine reads its client's place on the screen from its window record: pointer
+            // positions and its next placement of the window start from there.
+            NoteHostMove(hwnd, w.data1, top);
             PostMessageA(hwnd, WM_MOVE, 0, PointLParam(w.data1, top));
             break;
         }

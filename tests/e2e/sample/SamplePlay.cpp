@@ -80,6 +80,8 @@ constexpr int kSecondWay = 1;
 constexpr uint32_t kChoiceSettleMs = 300;
 // The system menu fades in over 150 ms and its pointer glides 140 ms: up well within this.
 constexpr uint32_t kMenuWaitMs = 1000;
+// The message windows' frame pictures have this border.
+constexpr uint32_t kFrameBorder = 0xC8C8E6;
 
 std::string Hex(uint64_t v) {
     char text[17];
@@ -201,6 +203,7 @@ public:
             if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs) && !holding) {
                 Take("saved page");
                 savedPage_ = frame_.pixels;
+                CheckNamePlate();
                 Keys(window, {kDikLeftShift, kDikF1});
                 step_ = Step::kSlotFile;
             }
@@ -488,6 +491,20 @@ private:
         case Step::kLeaving: return "leaving";
         }
         return "?";
+    }
+
+    // A named page: the speaker's plate stands on its window, its frame's border drawn there.
+    void CheckNamePlate() {
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        if (!frame) return Fail("name plate: no frame");
+        MessageWindowFrame& windows = frame->MessageWindows();
+        MessageTextWindow& window = windows.Window(windows.CurrentWindow());
+        if (!window.IsPlateShown()) return Fail("name plate: not shown on a named page");
+        const TextWindowPart& plate = window.Plate();
+        if (plate.GetY() + plate.GetHeight() != window.GetY() || plate.GetX() != window.GetX())
+            Fail("name plate: not on its window's top edge");
+        if (!ShowsColourIn(plate.GetX(), plate.GetY(), plate.GetWidth(), plate.GetHeight(), kFrameBorder))
+            Fail("name plate: its region does not show the frame picture");
     }
 
     // The last frame of the title's cross: within a step or two of the picture everywhere.

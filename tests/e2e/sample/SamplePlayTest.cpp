@@ -66,11 +66,11 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
         {"scene", "2d7f99a7c10bc4f9"},           // the title as the scene starts: "はじめから" chosen, the rows gathered
         {"title again", "4eed39e8b8039926"},     // back at the title
-        // The voice page with its text out, the character faded in; the load shows it again
-        // within a step of rounding (checked in the play).
-        {"saved page", "35e15a72cbf99f7a"},
-        {"page after the load", "b353f575d4b107c4"},
-        {"page after continuing", "b353f575d4b107c4"},  // "つづきから" at the second title: the same
+        // The voice page with its text out, the character faded in, the speaker's plate on
+        // the window; the load shows it again within a step of rounding (checked in the play).
+        {"saved page", "3b676cf93130e6bc"},
+        {"page after the load", "e0297076710d48ae"},
+        {"page after continuing", "e0297076710d48ae"},  // "つづきから" at the second title: the same
         {"question", "2821923a46376136"},  // the load's yes/no box over the evening page, its labels drawn
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
@@ -79,7 +79,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"choice", "7c02d89321be7da9"},
         // The first page's text coming in along its soft edge, the ruby whole over its
         // span; the page's wait shows the wait cursor from its start, while the text still comes.
-        {"page half revealed", "134927d7ccf70694"},
+        {"page half revealed", "cb2fa0ce51d39e57"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
