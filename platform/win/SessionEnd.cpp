@@ -3,7 +3,9 @@
 #include <dirent.h>
 #include <limits.h>
 #include <semaphore.h>
+#include <pthread.h>
 #include <signal.h>
+#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,6 +67,20 @@ void EndOwnForks() {
         if (std::strcmp(exe, self) == 0) ::kill(static_cast<pid_t>(pid), SIGKILL);
     }
     ::closedir(proc);
+}
+
+pid_t gForkParent = 0;
+
+void BeforeFork() { gForkParent = ::getpid(); }
+
+// A fork (the desktop's message box runs in one) takes SIGTERM as usual and
+// dies with us even when we are killed outright: a box left behind would
+// keep the game's single-instance lock and refuse every later start.
+void OnForkChild() {
+    signal(SIGTERM, SIG_DFL);
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    // The parent may have gone before the line above could ask to follow it.
+    if (::getppid() != gForkParent) ::_exit(0);
 }
 
 void EndProcess() {
@@ -146,6 +162,7 @@ void WatchSessionEnd(std::function<void()> ended) {
             return;
         }
         std::thread(Watch).detach();
+        pthread_atfork(&BeforeFork, nullptr, &OnForkChild);
         struct sigaction action {};
         action.sa_handler = &OnTerm;
         sigemptyset(&action.sa_mask);

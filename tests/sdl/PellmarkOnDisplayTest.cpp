@@ -78,5 +78,28 @@ TEST(PellmarkOnDisplay, SigtermEndsTheSessionWhileABoxIsUp) {
     EXPECT_EQ(xtest::WaitForWindow("Pmk Term Box", 2000), 0ul) << "the box outlived the game";
 }
 
+// A game killed outright takes its box with it: a box left behind would keep
+// the game's single-instance lock, and the next start would end at once.
+TEST(PellmarkOnDisplay, AKilledGameLeavesNoBoxBehind) {
+    testsupport::TempFolder game;
+    WriteGameWithoutMain(game, "Pmk Kill Box", "Pmk Kill Window");
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_NE(xtest::WaitForWindow("Pmk Kill Box", 30000), 0ul);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    bool gone = false;
+    for (int i = 0; i < 50 && !gone; ++i) {
+        gone = xtest::WaitForWindow("Pmk Kill Box", 0) == 0;
+        if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(gone) << "the box outlived the game";
+}
+
 }  // namespace
 }  // namespace pmk
