@@ -36,10 +36,12 @@ public:
         : frame_(frame), windows_(windows), services_(services), history_(history) {}
     ~FrameChoiceList() override;
 
-    // SetupChoiceList(set number, result int address), BeginChoices(n),
-    // AddChoice(text, taken mark), EndChoices(). ResizeHistory(n) too when
-    // routed here: the list forgets a chosen-choice field the resize dropped.
-    static const std::vector<TgsOp>& Operations();
+    int SetupChoiceList(int32_t set, int32_t resultAddress) override;
+    int BeginChoices(int32_t count) override;
+    int AddChoice(const char* text, int32_t taken) override;
+    int EndChoices() override;
+    // ResizeHistory(n) when routed here: the list forgets a chosen-choice
+    // field the resize dropped.
     int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
 
     // The run's widget, the UI root it sits in and the click catcher; nulls

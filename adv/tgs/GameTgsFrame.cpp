@@ -67,7 +67,7 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
 
 void GameTgsFrame::WireHistory() {
     windows_.SetHistory(&historyPages_);
-    router.Route(FrameChoiceList::Operations(), &choiceList_);
+    router.SetChoices(&choiceList_);
     router.Route({TgsOp::ResizeHistory}, &choiceList_);
 }
 

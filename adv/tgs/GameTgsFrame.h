@@ -39,6 +39,12 @@ public:
     }
 
     int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    int SetupChoiceList(int32_t set, int32_t resultAddress) override {
+        return inner_.SetupChoiceList(set, resultAddress);
+    }
+    int BeginChoices(int32_t count) override { return inner_.BeginChoices(count); }
+    int AddChoice(const char* text, int32_t taken) override { return inner_.AddChoice(text, taken); }
+    int EndChoices() override { return inner_.EndChoices(); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return inner_.GetSpriteSlot(index, scene, group);
     }

@@ -71,16 +71,16 @@ int Choices(TgsFrame& f, A a) {
         f.MarkMessageRead(static_cast<uint32_t>(f.messageNumber));
     }
     f.choiceFlush = false;
-    Op(f, TgsOp::SetupChoiceList, {a.Int(9), f.parameters[0]});
+    f.Ops().SetupChoiceList(a.Int(9), f.parameters[0]);
     int count = 0;
     while (count < 8 && a.Given(static_cast<size_t>(count) + 1)) ++count;
     f.choiceCount = count;
-    Op(f, TgsOp::BeginChoices, {count});
+    f.Ops().BeginChoices(count);
     for (int j = 0; j < count; ++j) {
         const bool marked = j < 5 && f.choiceMarks[j] != 0;
-        Op(f, TgsOp::AddChoice, {a.Text(static_cast<size_t>(j) + 1), marked ? 1 : 0});
+        f.Ops().AddChoice(a.Text(static_cast<size_t>(j) + 1), marked ? 1 : 0);
     }
-    Op(f, TgsOp::EndChoices, {});
+    f.Ops().EndChoices();
     std::memset(f.choiceMarks, 0, sizeof f.choiceMarks);
     return 0;
 }

@@ -21,10 +21,6 @@ enum class TgsOp {
     SetButtonState,
     FlushText,
     WaitForClick,
-    SetupChoiceList,
-    BeginChoices,
-    AddChoice,
-    EndChoices,
     NextLine,
     GetTextSpeed,
     CompleteReveal,
@@ -143,10 +139,6 @@ inline constexpr const char* kTgsOpNames[] = {
     "SetButtonState",
     "FlushText",
     "WaitForClick",
-    "SetupChoiceList",
-    "BeginChoices",
-    "AddChoice",
-    "EndChoices",
     "NextLine",
     "GetTextSpeed",
     "CompleteReveal",
@@ -278,9 +270,20 @@ struct TgsSpriteSlotView {
     std::optional<std::pair<int32_t, int32_t>> partsAnchor;
 };
 
-class TgsFrameOps {
+// The choice list's operations: the list a choice command builds item by item.
+class TgsChoiceOps {
 public:
-    virtual ~TgsFrameOps() = default;
+    virtual ~TgsChoiceOps() = default;
+    // The choice set's number and the script int address the pick goes to.
+    virtual int SetupChoiceList(int32_t set, int32_t resultAddress) = 0;
+    virtual int BeginChoices(int32_t count) = 0;
+    // taken: 1 when the player picked this choice before.
+    virtual int AddChoice(const char* text, int32_t taken) = 0;
+    virtual int EndChoices() = 0;
+};
+
+class TgsFrameOps : public TgsChoiceOps {
+public:
     virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
     // The sprite slot (index, scene, group kind); empty when there is none.
     virtual std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) = 0;
@@ -305,6 +308,10 @@ public:
 class TgsNullFrameOps : public TgsFrameOps {
 public:
     int Call(TgsOp, std::initializer_list<TgsOpValue>) override { return 0; }
+    int SetupChoiceList(int32_t, int32_t) override { return 0; }
+    int BeginChoices(int32_t) override { return 0; }
+    int AddChoice(const char*, int32_t) override { return 0; }
+    int EndChoices() override { return 0; }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t, int32_t, int32_t) override { return std::nullopt; }
     bool IsScreenEffectInUse(int32_t) override { return false; }
     int32_t RememberedBgmNumber() override { return 0; }

@@ -23,8 +23,16 @@ public:
     // history capacity). Null: the defaults.
     void SetSceneQueries(TgsFrameOps* scene) { scene_ = scene ? scene : &null_; }
     void SetWindowQueries(TgsFrameOps* windows) { windows_ = windows ? windows : &null_; }
+    // Who builds the choice lists (null: nobody, the operations answer 0).
+    void SetChoices(TgsChoiceOps* choices) { choices_ = choices ? choices : &null_; }
 
     int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    int SetupChoiceList(int32_t set, int32_t resultAddress) override {
+        return choices_->SetupChoiceList(set, resultAddress);
+    }
+    int BeginChoices(int32_t count) override { return choices_->BeginChoices(count); }
+    int AddChoice(const char* text, int32_t taken) override { return choices_->AddChoice(text, taken); }
+    int EndChoices() override { return choices_->EndChoices(); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return scene_->GetSpriteSlot(index, scene, group);
     }
@@ -44,6 +52,7 @@ private:
     std::array<TgsFrameOps*, kOpCount> owners_{};
     TgsFrameOps* scene_ = &null_;
     TgsFrameOps* windows_ = &null_;
+    TgsChoiceOps* choices_ = &null_;
 };
 
 }  // namespace pmk

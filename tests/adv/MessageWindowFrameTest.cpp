@@ -117,6 +117,7 @@ protected:
         TgsFrameTest::SetUp();
         // The frame's operations go through a router: the windows' to them, the rest recorded.
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
+        router.SetChoices(&ops);
         frame = std::make_unique<TgsFrame>(*host, &router);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);

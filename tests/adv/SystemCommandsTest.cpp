@@ -73,6 +73,7 @@ protected:
     void SetUp() override {
         TgsFrameTest::SetUp();
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
+        router.SetChoices(&ops);
         auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
         settingsFrame = recording.get();
         frame = std::move(recording);

@@ -27,6 +27,19 @@ TEST(TgsFrameOpsRouterTest, EachOperationReachesItsOwnerAndTheRestAnswerZero) {
     EXPECT_EQ(windows.calls.size(), 1u);
 }
 
+TEST(TgsFrameOpsRouterTest, ChoiceOperationsReachTheChoiceList) {
+    TgsFrameOpsRouter router;
+    EXPECT_EQ(router.BeginChoices(2), 0);  // no list yet
+
+    RecordingFrameOps choices;
+    choices.Answer("AddChoice", {4});
+    router.SetChoices(&choices);
+    router.SetupChoiceList(3, 12);
+    EXPECT_EQ(router.AddChoice("yes", 1), 4);
+    router.EndChoices();
+    EXPECT_EQ(choices.calls, (std::vector<std::string>{"SetupChoiceList(3,12)", "AddChoice(\"yes\",1)", "EndChoices()"}));
+}
+
 TEST(TgsFrameOpsRouterTest, QueriesGoToTheSceneAndTheWindows) {
     TgsFrameOpsRouter router;
     EXPECT_FALSE(router.GetSpriteSlot(0, 0, 0).has_value());

@@ -16,31 +16,14 @@ namespace pmk::testsupport {
 class RecordingFrameOps : public TgsFrameOps {
 public:
     int Call(TgsOp op, std::initializer_list<TgsOpValue> args) override {
-        const char* operation = kTgsOpNames[static_cast<size_t>(op)];
-        std::string line = operation;
-        line += '(';
-        bool first = true;
-        for (const TgsOpValue& v : args) {
-            if (!first) line += ',';
-            first = false;
-            if (!v.isText) {
-                line += std::to_string(v.value);
-            } else if (v.text) {
-                line += '"';
-                line += v.text;
-                line += '"';
-            } else {
-                line += "null";
-            }
-        }
-        line += ')';
-        calls.push_back(line);
-        auto it = results.find(operation);
-        if (it == results.end() || it->second.empty()) return 0;
-        const int r = it->second.front();
-        it->second.pop_front();
-        return r;
+        return Record(kTgsOpNames[static_cast<size_t>(op)], args);
     }
+    int SetupChoiceList(int32_t set, int32_t resultAddress) override {
+        return Record("SetupChoiceList", {set, resultAddress});
+    }
+    int BeginChoices(int32_t count) override { return Record("BeginChoices", {count}); }
+    int AddChoice(const char* text, int32_t taken) override { return Record("AddChoice", {text, taken}); }
+    int EndChoices() override { return Record("EndChoices", {}); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         calls.push_back("GetSpriteSlot(" + std::to_string(index) + "," + std::to_string(scene) + "," +
                         std::to_string(group) + ")");
@@ -73,6 +56,34 @@ public:
     bool fontBold[2] = {};
     int32_t fontHeight[2] = {24, 13};
     int32_t historyCapacity = 0;
+
+private:
+    // One line per call; the answer queued for the operation (0 when none are left).
+    int Record(const char* operation, std::initializer_list<TgsOpValue> args) {
+        std::string line = operation;
+        line += '(';
+        bool first = true;
+        for (const TgsOpValue& v : args) {
+            if (!first) line += ',';
+            first = false;
+            if (!v.isText) {
+                line += std::to_string(v.value);
+            } else if (v.text) {
+                line += '"';
+                line += v.text;
+                line += '"';
+            } else {
+                line += "null";
+            }
+        }
+        line += ')';
+        calls.push_back(line);
+        auto it = results.find(operation);
+        if (it == results.end() || it->second.empty()) return 0;
+        const int r = it->second.front();
+        it->second.pop_front();
+        return r;
+    }
 };
 
 }  // namespace pmk::testsupport
