@@ -57,7 +57,7 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
     router.Route(MessageWindowFrame::Operations(), &windows_);
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
-    router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
+    router.SetMusic(&music_);
     router.Route({TgsOp::SetChoiceHighlight, TgsOp::SetFontEffect, TgsOp::SetFontGradient, TgsOp::SetFontStyle,
                   TgsOp::RecreateFont, TgsOp::SetTextColour, TgsOp::SetEdgeColour, TgsOp::SetTextFont,
                   TgsOp::SetTextFace, TgsOp::SetNameFace, TgsOp::SetTextHeight},
@@ -71,16 +71,15 @@ void GameTgsFrame::WireHistory() {
     router.Route({TgsOp::ResizeHistory}, &choiceList_);
 }
 
-int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    const TgsOpValue* a = args.begin();
-    if (operation == TgsOp::StopBgm) {
-        if (gSoundManager) gSoundManager->StopBgm();
-        return 0;
-    }
-    if (args.size() < 3) return 0;
-    const int r = PlayBgmNumber(a[0].value, static_cast<uint32_t>(a[1].value), a[2].value != 0);
+int GameTgsFrame::MusicOps::PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) {
+    const int r = pmk::PlayBgmNumber(track, static_cast<uint32_t>(fadeMs), loop != 0);
     scene_.bgmNumber = CurrentBgmNumber();
     return r;
+}
+
+int GameTgsFrame::MusicOps::StopBgm() {
+    if (gSoundManager) gSoundManager->StopBgm();
+    return 0;
 }
 
 int GameTgsFrame::SettingsOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
@@ -163,15 +162,7 @@ void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* c
 }
 
 int TgsSceneStateOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    if (frame_ && scene_) {
-        scene_->tintSwitch = frame_->tintSwitch;
-        scene_->ruleMirror1 = frame_->ruleMirrorH;
-        scene_->ruleMirror2 = frame_->ruleMirrorV;
-        scene_->ruleNumber = frame_->ruleNumber;
-    }
-    const int r = inner_.Call(operation, args);
-    if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
-    return r;
+    return Synced([&] { return inner_.Call(operation, args); });
 }
 
 // A system button over a part the layout made. It finds the part by its

@@ -40,11 +40,19 @@ public:
 
     int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
-        return inner_.SetupChoiceList(set, resultAddress);
+        return Synced([&] { return inner_.SetupChoiceList(set, resultAddress); });
     }
-    int BeginChoices(int32_t count) override { return inner_.BeginChoices(count); }
-    int AddChoice(const char* text, int32_t taken) override { return inner_.AddChoice(text, taken); }
-    int EndChoices() override { return inner_.EndChoices(); }
+    int BeginChoices(int32_t count) override { return Synced([&] { return inner_.BeginChoices(count); }); }
+    int AddChoice(const char* text, int32_t taken) override {
+        return Synced([&] { return inner_.AddChoice(text, taken); });
+    }
+    int EndChoices() override { return Synced([&] { return inner_.EndChoices(); }); }
+    int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override {
+        return Synced([&] { return inner_.PlayBgmNumber(track, fadeMs, loop); });
+    }
+    int StopBgm() override {
+        return Synced([&] { return inner_.StopBgm(); });
+    }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return inner_.GetSpriteSlot(index, scene, group);
     }
@@ -59,10 +67,26 @@ public:
     int32_t HistoryCapacity() override { return inner_.HistoryCapacity(); }
 
 private:
+    template <class Operation>
+    int Synced(Operation operation);
+
     TgsFrameOps& inner_;
     TgsFrame* frame_ = nullptr;
     TgsScene* scene_ = nullptr;
 };
+
+template <class Operation>
+int TgsSceneStateOps::Synced(Operation operation) {
+    if (frame_ && scene_) {
+        scene_->tintSwitch = frame_->tintSwitch;
+        scene_->ruleMirror1 = frame_->ruleMirrorH;
+        scene_->ruleMirror2 = frame_->ruleMirrorV;
+        scene_->ruleNumber = frame_->ruleNumber;
+    }
+    const int r = operation();
+    if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
+    return r;
+}
 
 // Built before the frame, which keeps a pointer to them.
 struct TgsRouterHolder {
@@ -142,10 +166,11 @@ public:
 
 private:
     // Music by track number: the scripts' own player, whose number the scene remembers.
-    class MusicOps : public TgsNullFrameOps {
+    class MusicOps : public TgsMusicOps {
     public:
         explicit MusicOps(TgsScene& scene) : scene_(scene) {}
-        int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+        int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override;
+        int StopBgm() override;
 
     private:
         TgsScene& scene_;
@@ -169,7 +194,7 @@ private:
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
     void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) override {
-        router.Call(TgsOp::PlayBgmNumber, {track, static_cast<int32_t>(fadeMs), loop ? 1 : 0});
+        router.PlayBgmNumber(track, static_cast<int32_t>(fadeMs), loop ? 1 : 0);
     }
 
     class PartButton;

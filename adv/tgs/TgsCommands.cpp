@@ -284,6 +284,9 @@ int32_t SoundChannel(int32_t a0) { return a0 < 0 ? -a0 : a0 + 8; }
 #define CALL(name, ...)              \
     H(Op(f, name, {__VA_ARGS__});    \
       return 0;)
+#define OP(name, ...)                    \
+    H(f.Ops().name(__VA_ARGS__);         \
+      return 0;)
 
 std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     std::array<TgsFrame::Handler, TgsFrame::kCommandCount> t{};
@@ -438,18 +441,18 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     t[116] = H(return EndingOnly(Op(f, TgsOp::ChangeBgThroughColour, {a.Text(0), a.Int(1), a.Int(2)})););
     t[117] = H(return EndingOnly(Op(f, TgsOp::FadeWindows, {a.Flag(0), a.Int(1, 300), a.Flag(2)})););
     t[118] = CALL(TgsOp::SetWindowsVisible, a.Flag(0), 1);
-    t[119] = H(f.bgmNumber = a.Int(0); Op(f, TgsOp::PlayBgmNumber, {a.Int(0), a.Int(1), a.Flag(2)}); return 0;);
+    t[119] = H(f.bgmNumber = a.Int(0); f.Ops().PlayBgmNumber(a.Int(0), a.Int(1), a.Flag(2)); return 0;);
     t[120] = H(return Chained(
         f, a.Int(0) != 0,
         [&] {
-            if (f.Ops().RememberedBgmNumber() == 0) Op(f, TgsOp::StopBgm, {});
+            if (f.Ops().RememberedBgmNumber() == 0) f.Ops().StopBgm();
         },
         [&] { return Op(f, TgsOp::WaitBgmFade, {a.Flag(0)}); }););
     t[121] = H(return Chained(
         f, a.Int(0) != 0,
         [&] {
             f.bgmNumber = 0;
-            Op(f, TgsOp::PlayBgmNumber, {0, 0, 1});
+            f.Ops().PlayBgmNumber(0, 0, 1);
         },
         [&] { return Op(f, TgsOp::WaitBgmEnd, {a.Flag(0)}); }););
     t[122] = CALL(TgsOp::PlaySe, a.Text(0), a.Int(1), a.Flag(2), a.Flag(3));
@@ -471,6 +474,7 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
 }
 
 #undef CALL
+#undef OP
 #undef H
 
 }  // namespace

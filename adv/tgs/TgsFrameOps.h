@@ -111,8 +111,6 @@ enum class TgsOp {
     ChangeBgThroughColour,
     FadeWindows,
     SetWindowsVisible,
-    PlayBgmNumber,
-    StopBgm,
     WaitBgmFade,
     WaitBgmEnd,
     PlaySe,
@@ -229,8 +227,6 @@ inline constexpr const char* kTgsOpNames[] = {
     "ChangeBgThroughColour",
     "FadeWindows",
     "SetWindowsVisible",
-    "PlayBgmNumber",
-    "StopBgm",
     "WaitBgmFade",
     "WaitBgmEnd",
     "PlaySe",
@@ -282,7 +278,15 @@ public:
     virtual int EndChoices() = 0;
 };
 
-class TgsFrameOps : public TgsChoiceOps {
+// Music by track number: the scripts' own player.
+class TgsMusicOps {
+public:
+    virtual ~TgsMusicOps() = default;
+    virtual int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) = 0;
+    virtual int StopBgm() = 0;
+};
+
+class TgsFrameOps : public TgsChoiceOps, public TgsMusicOps {
 public:
     virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
     // The sprite slot (index, scene, group kind); empty when there is none.
@@ -308,6 +312,8 @@ public:
 class TgsNullFrameOps : public TgsFrameOps {
 public:
     int Call(TgsOp, std::initializer_list<TgsOpValue>) override { return 0; }
+    int PlayBgmNumber(int32_t, int32_t, int32_t) override { return 0; }
+    int StopBgm() override { return 0; }
     int SetupChoiceList(int32_t, int32_t) override { return 0; }
     int BeginChoices(int32_t) override { return 0; }
     int AddChoice(const char*, int32_t) override { return 0; }

@@ -33,6 +33,9 @@ public:
     int BeginChoices(int32_t count) override { return choices_->BeginChoices(count); }
     int AddChoice(const char* text, int32_t taken) override { return choices_->AddChoice(text, taken); }
     int EndChoices() override { return choices_->EndChoices(); }
+    void SetMusic(TgsMusicOps* owner) { music_ = owner ? owner : &null_; }
+    int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override { return music_->PlayBgmNumber(track, fadeMs, loop); }
+    int StopBgm() override { return music_->StopBgm(); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return scene_->GetSpriteSlot(index, scene, group);
     }
@@ -53,6 +56,7 @@ private:
     TgsFrameOps* scene_ = &null_;
     TgsFrameOps* windows_ = &null_;
     TgsChoiceOps* choices_ = &null_;
+    TgsMusicOps* music_ = &null_;
 };
 
 }  // namespace pmk

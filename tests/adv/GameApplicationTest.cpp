@@ -234,12 +234,12 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_EQ(frame->Ops().Call(TgsOp::SetBgColour, {0x654321, 1}), 0);
     EXPECT_EQ(next.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x654321u);
     // Music by number goes to the scripts' player; the scene remembers the number asked for.
-    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
+    frame->Ops().PlayBgmNumber(7, 0, 1);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 7);
-    frame->Ops().Call(TgsOp::PlayBgmNumber, {0, 0, 1});
+    frame->Ops().PlayBgmNumber(0, 0, 1);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     // Waiting for the music's end makes the player forget the track, so that it can be asked for again.
-    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
+    frame->Ops().PlayBgmNumber(7, 0, 1);
     EXPECT_GE(frame->Ops().Call(TgsOp::WaitBgmEnd, {0}), 0);
     EXPECT_EQ(CurrentBgmNumber(), 0);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);

@@ -74,6 +74,7 @@ protected:
         TgsFrameTest::SetUp();
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
         router.SetChoices(&ops);
+        router.SetMusic(&ops);
         auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
         settingsFrame = recording.get();
         frame = std::move(recording);

@@ -24,6 +24,8 @@ public:
     int BeginChoices(int32_t count) override { return Record("BeginChoices", {count}); }
     int AddChoice(const char* text, int32_t taken) override { return Record("AddChoice", {text, taken}); }
     int EndChoices() override { return Record("EndChoices", {}); }
+    int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override { return Record("PlayBgmNumber", {track, fadeMs, loop}); }
+    int StopBgm() override { return Record("StopBgm", {}); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         calls.push_back("GetSpriteSlot(" + std::to_string(index) + "," + std::to_string(scene) + "," +
                         std::to_string(group) + ")");
