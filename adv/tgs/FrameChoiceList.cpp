@@ -42,9 +42,8 @@ int FrameChoiceList::EndChoices() {
     return 0;
 }
 
-int FrameChoiceList::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    if (operation != TgsOp::ResizeHistory) return 0;
-    const int r = history_.SetCapacity(args.size() >= 1 ? args.begin()->value : 0);
+int FrameChoiceList::ResizeHistory(int32_t capacity) {
+    const int r = history_.SetCapacity(capacity);
     HistoryResized();
     return r;
 }

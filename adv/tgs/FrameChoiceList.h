@@ -27,7 +27,7 @@ class TextViewWidget;
 class UiContainer;
 class UiElement;
 
-class FrameChoiceList final : public TgsNullFrameOps, public PlayerChoices {
+class FrameChoiceList final : public TgsChoiceOps, public TgsHistoryOps, public PlayerChoices {
 public:
     static constexpr int32_t kGatherTypeCode = 12004;
 
@@ -40,9 +40,8 @@ public:
     int BeginChoices(int32_t count) override;
     int AddChoice(const char* text, int32_t taken) override;
     int EndChoices() override;
-    // ResizeHistory(n) when routed here: the list forgets a chosen-choice
-    // field the resize dropped.
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    // The list forgets a chosen-choice field the resize dropped.
+    int ResizeHistory(int32_t capacity) override;
 
     // The run's widget, the UI root it sits in and the click catcher; nulls
     // when the run's screen goes.

@@ -47,6 +47,51 @@ public:
         return Synced([&] { return inner_.AddChoice(text, taken); });
     }
     int EndChoices() override { return Synced([&] { return inner_.EndChoices(); }); }
+    int SetChoiceHighlight(int32_t shown) override {
+        return Synced([&] { return inner_.SetChoiceHighlight(shown); });
+    }
+    int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) override {
+        return Synced([&] { return inner_.SetFontEffect(font, kind, shadowX, shadowY); });
+    }
+    int SetFontGradient(int32_t font, int32_t on) override {
+        return Synced([&] { return inner_.SetFontGradient(font, on); });
+    }
+    int SetFontStyle(int32_t font, int32_t antialias) override {
+        return Synced([&] { return inner_.SetFontStyle(font, antialias); });
+    }
+    int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) override {
+        return Synced([&] { return inner_.RecreateFont(font, face, height, bold); });
+    }
+    int SetTextColour(int32_t colour) override {
+        return Synced([&] { return inner_.SetTextColour(colour); });
+    }
+    int SetEdgeColour(int32_t colour) override {
+        return Synced([&] { return inner_.SetEdgeColour(colour); });
+    }
+    int SetTextFont(int32_t height, int32_t bold, const char* face) override {
+        return Synced([&] { return inner_.SetTextFont(height, bold, face); });
+    }
+    int SetTextFace(const char* face) override {
+        return Synced([&] { return inner_.SetTextFace(face); });
+    }
+    int SetNameFace(const char* face) override {
+        return Synced([&] { return inner_.SetNameFace(face); });
+    }
+    int SetTextHeight(int32_t height) override {
+        return Synced([&] { return inner_.SetTextHeight(height); });
+    }
+    int ResizeHistory(int32_t capacity) override {
+        return Synced([&] { return inner_.ResizeHistory(capacity); });
+    }
+    int WaitForClick(int32_t mode, int32_t pageEnd) override {
+        return Synced([&] { return inner_.WaitForClick(mode, pageEnd); });
+    }
+    int WaitForChoice() override {
+        return Synced([&] { return inner_.WaitForChoice(); });
+    }
+    int EndPageVoice(int32_t clicked) override {
+        return Synced([&] { return inner_.EndPageVoice(clicked); });
+    }
     int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override {
         return Synced([&] { return inner_.PlayBgmNumber(track, fadeMs, loop); });
     }
@@ -178,14 +223,24 @@ private:
 
     // The user settings' operations on the message fonts (0 text, 1 name) and the choice list, and
     // the in-text font changes (colour, edge, face, height) until the fonts are refreshed.
-    class SettingsOps : public TgsNullFrameOps {
+    class SettingsOps : public TgsSettingsOps {
     public:
         explicit SettingsOps(GameTgsFrame& frame) : frame_(frame) {}
-        int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+        int SetChoiceHighlight(int32_t shown) override;
+        int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) override;
+        int SetFontGradient(int32_t font, int32_t on) override;
+        int SetFontStyle(int32_t font, int32_t antialias) override;
+        int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) override;
+        int SetTextColour(int32_t colour) override;
+        int SetEdgeColour(int32_t colour) override;
+        int SetTextFont(int32_t height, int32_t bold, const char* face) override;
+        int SetTextFace(const char* face) override;
+        int SetNameFace(const char* face) override;
+        int SetTextHeight(int32_t height) override;
 
     private:
-        // True when the operation was an in-text font change (done).
-        bool InTextFontChange(TgsOp operation, std::initializer_list<TgsOpValue> args);
+        // The message font 0 (text) or 1 (name); null for any other number.
+        GlyphFont* Font(int32_t font);
         GameTgsFrame& frame_;
     };
 

@@ -62,7 +62,7 @@ int MessageStart(TgsFrame& f, A a) {
 int Choices(TgsFrame& f, A a) {
     f.choiceFlush = true;
     if (f.resumed || Op(f, TgsOp::FlushText, {}) == 0) {
-        const int r = Op(f, TgsOp::WaitForClick, {0, 1});
+        const int r = f.Ops().WaitForClick(0, 1);
         if (r != 0) {
             f.choiceFlush = false;
             return r;
@@ -102,7 +102,7 @@ int PageEnd(TgsFrame& f, A) {
         if (f.historyPageOpen && Op(f, TgsOp::GetTextSpeed, {}) == 0) Op(f, TgsOp::CompleteReveal, {-2});
         pageEnd = Op(f, TgsOp::FlushText, {}) == 0 ? 1 : 0;
     }
-    const int r = Op(f, TgsOp::WaitForClick, {2, pageEnd});
+    const int r = f.Ops().WaitForClick(2, pageEnd);
     if (r != 0) return r;
     Op(f, TgsOp::AdvancePageMark, {});
     return 0;
@@ -111,7 +111,7 @@ int PageEnd(TgsFrame& f, A) {
 int ChoiceWait(TgsFrame& f, A) {
     if (!f.resumed && (!f.TextBuffer().empty() || f.choiceCount == 0)) return 0;
     f.choiceFlush = true;
-    const int r = Op(f, TgsOp::WaitForChoice, {});
+    const int r = f.Ops().WaitForChoice();
     f.choiceFlush = false;
     if (r != 0) return r;
     Op(f, TgsOp::AdvancePageMark, {});
@@ -206,8 +206,8 @@ int FontChange(TgsFrame& f, A a) {
     f.fontRefresh = 1;
     const bool sized = a.Given(0);
     const int32_t size = !sized ? 0 : (a.Int(0) < 1 ? 24 : a.Int(0));
-    if (a.Given(1)) Op(f, TgsOp::SetTextColour, {a.Int(1) == -1 ? 0xFFFFFF : a.Int(1)});
-    if (a.Given(2)) Op(f, TgsOp::SetEdgeColour, {a.Int(2) == -1 ? (f.historyRendering ? 0x224BB3 : 0) : a.Int(2)});
+    if (a.Given(1)) f.Ops().SetTextColour(a.Int(1) == -1 ? 0xFFFFFF : a.Int(1));
+    if (a.Given(2)) f.Ops().SetEdgeColour(a.Int(2) == -1 ? (f.historyRendering ? 0x224BB3 : 0) : a.Int(2));
     const char* list = a.Text(3);
     if (a.Given(3) && !f.historyRendering) {
         f.fontRefresh = 2;
@@ -215,13 +215,13 @@ int FontChange(TgsFrame& f, A a) {
         std::string face;
         FindInstalledFace(&face, list, f.Ops().IsVerticalWindow(), f.Ops().InstalledFaces());
         if (sized) {
-            Op(f, TgsOp::SetTextFont, {size, f.textFontBold, face.c_str()});
+            f.Ops().SetTextFont(size, f.textFontBold, face.c_str());
         } else {
-            Op(f, TgsOp::SetTextFace, {face.c_str()});
+            f.Ops().SetTextFace(face.c_str());
         }
-        Op(f, TgsOp::SetNameFace, {face.c_str()});
+        f.Ops().SetNameFace(face.c_str());
     } else if (sized) {
-        Op(f, TgsOp::SetTextHeight, {size});
+        f.Ops().SetTextHeight(size);
     }
     return 0;
 }
@@ -238,7 +238,7 @@ int WindowMotionPageEnd(TgsFrame& f, A a) {
     }
     Op(f, TgsOp::WindowPanime, {a.Text(0), a.Int(1, 500), a.Int(2)});
     if (f.resumed || flushed) {
-        const int r = Op(f, TgsOp::WaitForClick, {2, 1});
+        const int r = f.Ops().WaitForClick(2, 1);
         if (r != 0) return r;
         Op(f, TgsOp::AdvancePageMark, {});
     }
@@ -469,7 +469,7 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     t[128] = H(return Chained(
         f, a.Int(2) != 0, [&] { Op(f, TgsOp::StopChannel, {SoundChannel(a.Int(0))}); },
         [&] { return Op(f, TgsOp::WaitSeEnd, {a.Int(0), a.Flag(2), a.Flag(1)}); }););
-    t[129] = H(Op(f, TgsOp::EndPageVoice, {1}); Op(f, TgsOp::PlayVoiceCommand, {a.Text(0), a.Flag(1)}); return 0;);
+    t[129] = H(f.Ops().EndPageVoice(1); Op(f, TgsOp::PlayVoiceCommand, {a.Text(0), a.Flag(1)}); return 0;);
     return t;
 }
 

@@ -20,12 +20,10 @@ enum class TgsOp {
     StopSkip,
     SetButtonState,
     FlushText,
-    WaitForClick,
     NextLine,
     GetTextSpeed,
     CompleteReveal,
     AdvancePageMark,
-    WaitForChoice,
     WaitClickable,
     WaitPlain,
     SetCurrentWindowFlag,
@@ -35,12 +33,6 @@ enum class TgsOp {
     SetWindowAnchor,
     MarkRubyStart,
     DrawRuby,
-    SetTextColour,
-    SetEdgeColour,
-    SetTextFont,
-    SetTextFace,
-    SetNameFace,
-    SetTextHeight,
     WindowPanime,
     SetSpriteImage,
     PlaceSprite,
@@ -121,14 +113,7 @@ enum class TgsOp {
     StopChannel,
     WaitSeFade,
     WaitSeEnd,
-    EndPageVoice,
     PlayVoiceCommand,
-    SetChoiceHighlight,
-    SetFontEffect,
-    SetFontGradient,
-    SetFontStyle,
-    RecreateFont,
-    ResizeHistory,
 };
 
 // The operations' names, by TgsOp (for recordings and messages).
@@ -136,12 +121,10 @@ inline constexpr const char* kTgsOpNames[] = {
     "StopSkip",
     "SetButtonState",
     "FlushText",
-    "WaitForClick",
     "NextLine",
     "GetTextSpeed",
     "CompleteReveal",
     "AdvancePageMark",
-    "WaitForChoice",
     "WaitClickable",
     "WaitPlain",
     "SetCurrentWindowFlag",
@@ -151,12 +134,6 @@ inline constexpr const char* kTgsOpNames[] = {
     "SetWindowAnchor",
     "MarkRubyStart",
     "DrawRuby",
-    "SetTextColour",
-    "SetEdgeColour",
-    "SetTextFont",
-    "SetTextFace",
-    "SetNameFace",
-    "SetTextHeight",
     "WindowPanime",
     "SetSpriteImage",
     "PlaceSprite",
@@ -237,14 +214,7 @@ inline constexpr const char* kTgsOpNames[] = {
     "StopChannel",
     "WaitSeFade",
     "WaitSeEnd",
-    "EndPageVoice",
     "PlayVoiceCommand",
-    "SetChoiceHighlight",
-    "SetFontEffect",
-    "SetFontGradient",
-    "SetFontStyle",
-    "RecreateFont",
-    "ResizeHistory",
 };
 
 // One operation argument: an integer or a text.
@@ -286,7 +256,40 @@ public:
     virtual int StopBgm() = 0;
 };
 
-class TgsFrameOps : public TgsChoiceOps, public TgsMusicOps {
+// The player's waits: a click or a pick, and the page's voice when the page ends.
+class TgsPlayerOps {
+public:
+    virtual ~TgsPlayerOps() = default;
+    virtual int WaitForClick(int32_t mode, int32_t pageEnd) = 0;
+    virtual int WaitForChoice() = 0;
+    virtual int EndPageVoice(int32_t clicked) = 0;
+};
+
+// The history log's size, when the history setting changes.
+class TgsHistoryOps {
+public:
+    virtual ~TgsHistoryOps() = default;
+    virtual int ResizeHistory(int32_t capacity) = 0;
+};
+
+// The user settings' operations on the message fonts (0 text, 1 name) and the choice list, and the in-text font changes.
+class TgsSettingsOps {
+public:
+    virtual ~TgsSettingsOps() = default;
+    virtual int SetChoiceHighlight(int32_t shown) = 0;
+    virtual int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) = 0;
+    virtual int SetFontGradient(int32_t font, int32_t on) = 0;
+    virtual int SetFontStyle(int32_t font, int32_t antialias) = 0;
+    virtual int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) = 0;
+    virtual int SetTextColour(int32_t colour) = 0;
+    virtual int SetEdgeColour(int32_t colour) = 0;
+    virtual int SetTextFont(int32_t height, int32_t bold, const char* face) = 0;
+    virtual int SetTextFace(const char* face) = 0;
+    virtual int SetNameFace(const char* face) = 0;
+    virtual int SetTextHeight(int32_t height) = 0;
+};
+
+class TgsFrameOps : public TgsChoiceOps, public TgsMusicOps, public TgsPlayerOps, public TgsHistoryOps, public TgsSettingsOps {
 public:
     virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
     // The sprite slot (index, scene, group kind); empty when there is none.
@@ -312,6 +315,21 @@ public:
 class TgsNullFrameOps : public TgsFrameOps {
 public:
     int Call(TgsOp, std::initializer_list<TgsOpValue>) override { return 0; }
+    int SetChoiceHighlight(int32_t) override { return 0; }
+    int SetFontEffect(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetFontGradient(int32_t, int32_t) override { return 0; }
+    int SetFontStyle(int32_t, int32_t) override { return 0; }
+    int RecreateFont(int32_t, const char*, int32_t, int32_t) override { return 0; }
+    int SetTextColour(int32_t) override { return 0; }
+    int SetEdgeColour(int32_t) override { return 0; }
+    int SetTextFont(int32_t, int32_t, const char*) override { return 0; }
+    int SetTextFace(const char*) override { return 0; }
+    int SetNameFace(const char*) override { return 0; }
+    int SetTextHeight(int32_t) override { return 0; }
+    int ResizeHistory(int32_t) override { return 0; }
+    int WaitForClick(int32_t, int32_t) override { return 0; }
+    int WaitForChoice() override { return 0; }
+    int EndPageVoice(int32_t) override { return 0; }
     int PlayBgmNumber(int32_t, int32_t, int32_t) override { return 0; }
     int StopBgm() override { return 0; }
     int SetupChoiceList(int32_t, int32_t) override { return 0; }

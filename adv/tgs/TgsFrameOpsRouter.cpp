@@ -2,9 +2,6 @@
 
 namespace pmk {
 
-static_assert(sizeof(kTgsOpNames) / sizeof(kTgsOpNames[0]) == static_cast<size_t>(TgsOp::ResizeHistory) + 1,
-              "every operation has a name; ResizeHistory is the last");
-
 TgsFrameOpsRouter::TgsFrameOpsRouter() { owners_.fill(&null_); }
 
 void TgsFrameOpsRouter::Route(std::initializer_list<TgsOp> operations, TgsFrameOps* owner) {

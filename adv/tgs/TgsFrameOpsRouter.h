@@ -5,6 +5,7 @@
 // owns answers as the null frame does, so scenarios run through while parts
 // are missing.
 #include <array>
+#include <iterator>
 #include <span>
 
 #include "adv/tgs/TgsFrameOps.h"
@@ -36,6 +37,24 @@ public:
     void SetMusic(TgsMusicOps* owner) { music_ = owner ? owner : &null_; }
     int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override { return music_->PlayBgmNumber(track, fadeMs, loop); }
     int StopBgm() override { return music_->StopBgm(); }
+    void SetPlayer(TgsPlayerOps* owner) { player_ = owner ? owner : &null_; }
+    int WaitForClick(int32_t mode, int32_t pageEnd) override { return player_->WaitForClick(mode, pageEnd); }
+    int WaitForChoice() override { return player_->WaitForChoice(); }
+    int EndPageVoice(int32_t clicked) override { return player_->EndPageVoice(clicked); }
+    void SetHistory(TgsHistoryOps* owner) { history_ = owner ? owner : &null_; }
+    int ResizeHistory(int32_t capacity) override { return history_->ResizeHistory(capacity); }
+    void SetSettings(TgsSettingsOps* owner) { settings_ = owner ? owner : &null_; }
+    int SetChoiceHighlight(int32_t shown) override { return settings_->SetChoiceHighlight(shown); }
+    int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) override { return settings_->SetFontEffect(font, kind, shadowX, shadowY); }
+    int SetFontGradient(int32_t font, int32_t on) override { return settings_->SetFontGradient(font, on); }
+    int SetFontStyle(int32_t font, int32_t antialias) override { return settings_->SetFontStyle(font, antialias); }
+    int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) override { return settings_->RecreateFont(font, face, height, bold); }
+    int SetTextColour(int32_t colour) override { return settings_->SetTextColour(colour); }
+    int SetEdgeColour(int32_t colour) override { return settings_->SetEdgeColour(colour); }
+    int SetTextFont(int32_t height, int32_t bold, const char* face) override { return settings_->SetTextFont(height, bold, face); }
+    int SetTextFace(const char* face) override { return settings_->SetTextFace(face); }
+    int SetNameFace(const char* face) override { return settings_->SetNameFace(face); }
+    int SetTextHeight(int32_t height) override { return settings_->SetTextHeight(height); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return scene_->GetSpriteSlot(index, scene, group);
     }
@@ -50,12 +69,15 @@ public:
     int32_t HistoryCapacity() override { return windows_->HistoryCapacity(); }
 
 private:
-    static constexpr size_t kOpCount = static_cast<size_t>(TgsOp::ResizeHistory) + 1;
+    static constexpr size_t kOpCount = std::size(kTgsOpNames);
     TgsNullFrameOps null_;
     std::array<TgsFrameOps*, kOpCount> owners_{};
     TgsFrameOps* scene_ = &null_;
     TgsFrameOps* windows_ = &null_;
     TgsChoiceOps* choices_ = &null_;
+    TgsSettingsOps* settings_ = &null_;
+    TgsHistoryOps* history_ = &null_;
+    TgsPlayerOps* player_ = &null_;
     TgsMusicOps* music_ = &null_;
 };
 

@@ -118,6 +118,9 @@ protected:
         // The frame's operations go through a router: the windows' to them, the rest recorded.
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
         router.SetChoices(&ops);
+        router.SetSettings(&ops);
+        router.SetHistory(&ops);
+        router.SetPlayer(&ops);
         router.SetMusic(&ops);
         frame = std::make_unique<TgsFrame>(*host, &router);
         frame->SetScriptDirectory("SCRIPT\\");

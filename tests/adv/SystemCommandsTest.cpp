@@ -74,6 +74,9 @@ protected:
         TgsFrameTest::SetUp();
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
         router.SetChoices(&ops);
+        router.SetSettings(&ops);
+        router.SetHistory(&ops);
+        router.SetPlayer(&ops);
         router.SetMusic(&ops);
         auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
         settingsFrame = recording.get();
@@ -113,7 +116,7 @@ protected:
         windows->ResetRun(false);
         for (int i = 0; i < 10; ++i) windows->SetButtonState(i, 1);
         commands = std::make_unique<SystemCommands>(*frame, *windows, input, player.Services(&input), config.Bytes());
-        router.Route(SystemCommands::Operations(), commands.get());
+        router.SetPlayer(commands.get());
     }
     int32_t Parameter(int k, uint32_t offset = 0) {
         int32_t v = 0;

@@ -69,7 +69,7 @@ protected:
     // Every frame operation, for a router that sends them all to the recorder first.
     static std::vector<TgsOp> AllOps() {
         std::vector<TgsOp> all;
-        for (size_t k = 0; k <= static_cast<size_t>(TgsOp::ResizeHistory); ++k) all.push_back(static_cast<TgsOp>(k));
+        for (size_t k = 0; k < std::size(kTgsOpNames); ++k) all.push_back(static_cast<TgsOp>(k));
         return all;
     }
 

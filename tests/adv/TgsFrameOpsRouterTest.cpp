@@ -12,7 +12,7 @@ using testsupport::RecordingFrameOps;
 TEST(TgsFrameOpsRouterTest, EachOperationReachesItsOwnerAndTheRestAnswerZero) {
     TgsFrameOpsRouter router;
     RecordingFrameOps windows, scene;
-    router.Route({TgsOp::FlushText, TgsOp::WaitForClick}, &windows);
+    router.Route({TgsOp::FlushText, TgsOp::WaitPlain}, &windows);
     router.Route({TgsOp::SetBgImage}, &scene);
     scene.Answer("SetBgImage", {3});
 

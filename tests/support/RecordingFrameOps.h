@@ -26,6 +26,21 @@ public:
     int EndChoices() override { return Record("EndChoices", {}); }
     int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override { return Record("PlayBgmNumber", {track, fadeMs, loop}); }
     int StopBgm() override { return Record("StopBgm", {}); }
+    int WaitForClick(int32_t mode, int32_t pageEnd) override { return Record("WaitForClick", {mode, pageEnd}); }
+    int WaitForChoice() override { return Record("WaitForChoice", {}); }
+    int EndPageVoice(int32_t clicked) override { return Record("EndPageVoice", {clicked}); }
+    int ResizeHistory(int32_t capacity) override { return Record("ResizeHistory", {capacity}); }
+    int SetChoiceHighlight(int32_t shown) override { return Record("SetChoiceHighlight", {shown}); }
+    int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) override { return Record("SetFontEffect", {font, kind, shadowX, shadowY}); }
+    int SetFontGradient(int32_t font, int32_t on) override { return Record("SetFontGradient", {font, on}); }
+    int SetFontStyle(int32_t font, int32_t antialias) override { return Record("SetFontStyle", {font, antialias}); }
+    int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) override { return Record("RecreateFont", {font, face, height, bold}); }
+    int SetTextColour(int32_t colour) override { return Record("SetTextColour", {colour}); }
+    int SetEdgeColour(int32_t colour) override { return Record("SetEdgeColour", {colour}); }
+    int SetTextFont(int32_t height, int32_t bold, const char* face) override { return Record("SetTextFont", {height, bold, face}); }
+    int SetTextFace(const char* face) override { return Record("SetTextFace", {face}); }
+    int SetNameFace(const char* face) override { return Record("SetNameFace", {face}); }
+    int SetTextHeight(int32_t height) override { return Record("SetTextHeight", {height}); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         calls.push_back("GetSpriteSlot(" + std::to_string(index) + "," + std::to_string(scene) + "," +
                         std::to_string(group) + ")");
