@@ -320,7 +320,7 @@ int MessageWindowFrame::FlushText() {
     const int index = CurrentIndex();
     MessageTextWindow& w = Window(index);
     WindowSlotRecord& slot = slots_[static_cast<size_t>(index)];
-    frame_.Ops().Call(TgsOp::KillWindowMotion, {-1});
+    frame_.Ops().KillWindowMotion(-1);
 
     if (slot.frameChoice == -1 && DrawVoiceFrame(index, frame_.voice.c_str()) != 0) return 2;
     slot.endZoom = 0.0f;

@@ -486,7 +486,7 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
                 if (!AnyRevealPending()) break;
                 // The click only finishes the text.
                 windows_.CompleteReveal(-2);
-                if (options_.option8_4() != 0) frame_.Ops().Call(TgsOp::KillWindowMotion, {-2});
+                if (options_.option8_4() != 0) frame_.Ops().KillWindowMotion(-2);
             }
             if (!AnyRevealPending()) {
                 if (voiceWait_ != 0 && windows_.autoMode) {

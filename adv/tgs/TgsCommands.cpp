@@ -236,7 +236,7 @@ int WindowMotionPageEnd(TgsFrame& f, A a) {
             f.MarkMessageRead(static_cast<uint32_t>(f.messageNumber));
         }
     }
-    Op(f, TgsOp::WindowPanime, {a.Text(0), a.Int(1, 500), a.Int(2)});
+    f.Ops().WindowPanime(a.Text(0), a.Int(1, 500), a.Int(2));
     if (f.resumed || flushed) {
         const int r = f.Ops().WaitForClick(2, 1);
         if (r != 0) return r;
@@ -253,27 +253,27 @@ int ShowSprite(TgsFrame& f, int32_t index, const char* name, int32_t place, int3
         if (!slot) return 1;
         if (slot->character == -1) place = 0;
     }
-    const int r = Op(f, TgsOp::SetSpriteImage, {index, name, scene, group, toFront});
-    if (r <= 0 && place >= 0 && name) Op(f, TgsOp::PlaceSprite, {index, place, 0, scene, group});
+    const int r = f.Ops().SetSpriteImage(index, name, scene, group, toFront);
+    if (r <= 0 && place >= 0 && name) f.Ops().PlaceSprite(index, place, 0, scene, group);
     return 0;
 }
 
 int SceneChange(TgsFrame& f, A a, int kind) {
     if (kind == 102 || kind == 103) {
-        Op(f, TgsOp::SetBgColour, {kind == 102 ? 0 : 0xFFFFFF, 1});
-        Op(f, TgsOp::ClearSprites, {1, -1});
-        Op(f, TgsOp::Cross, {a.Int(0)});
+        f.Ops().SetBgColour(kind == 102 ? 0 : 0xFFFFFF, 1);
+        f.Ops().ClearSprites(1, -1);
+        f.Ops().Cross(a.Int(0));
         return 0;
     }
-    if (Op(f, TgsOp::SetBgImage, {a.Text(0), 1}) != 0) return 0;
+    if (f.Ops().SetBgImage(a.Text(0), 1) != 0) return 0;
     if (kind == 104) {
-        Op(f, TgsOp::SetBgTone, {a.Int(2), a.Int(3), a.Int(4), a.Int(5), 1});
-        Op(f, TgsOp::ClearSprites, {1, -1});
-        Op(f, TgsOp::Cross, {a.Int(1)});
+        f.Ops().SetBgTone(a.Int(2), a.Int(3), a.Int(4), a.Int(5), 1);
+        f.Ops().ClearSprites(1, -1);
+        f.Ops().Cross(a.Int(1));
     } else {
-        Op(f, TgsOp::SetBgTone, {a.Int(4), a.Int(5), a.Int(6), a.Int(7), 1});
-        Op(f, TgsOp::ClearSprites, {1, -1});
-        Op(f, kind == 105 ? TgsOp::Rule : TgsOp::Trans, {a.Int(1), a.Int(2), a.Int(3)});
+        f.Ops().SetBgTone(a.Int(4), a.Int(5), a.Int(6), a.Int(7), 1);
+        f.Ops().ClearSprites(1, -1);
+        kind == 105 ? f.Ops().Rule(a.Int(1), a.Int(2), a.Int(3)) : f.Ops().Trans(a.Int(1), a.Int(2), a.Int(3));
     }
     return 0;
 }
@@ -310,135 +310,135 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     t[29] = CALL(TgsOp::SetWindowVisible, a.Flag(0), a.Int(1));
     t[30] = CALL(TgsOp::ClearWindow, a.Int(0));
     t[31] = &WindowMotionPageEnd;
-    t[32] = CALL(TgsOp::ApplyWindowPanime, a.Text(0), a.Int(1));
+    t[32] = OP(ApplyWindowPanime, a.Text(0), a.Int(1));
     t[33] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::KillWindowMotion, {a.Int(0)}); },
-        [&] { return Op(f, TgsOp::WaitWindowMotion, {a.Int(0), a.Flag(1)}); }););
-    t[34] = CALL(TgsOp::KillWindowMotion, a.Int(0));
+        f, a.Int(1) != 0, [&] { f.Ops().KillWindowMotion(a.Int(0)); },
+        [&] { return f.Ops().WaitWindowMotion(a.Int(0), a.Flag(1)); }););
+    t[34] = OP(KillWindowMotion, a.Int(0));
 
-    t[35] = CALL(TgsOp::SetBgImage, a.Text(0), a.Int(1));
-    t[36] = CALL(TgsOp::SetBgColour, a.Int(0), a.Int(1));
-    t[37] = CALL(TgsOp::SetBgColourValue, a.Int(0), a.Int(1));
-    t[38] = CALL(TgsOp::SetBgTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[39] = CALL(TgsOp::SetBgFilter, a.Int(0), a.Int(1));
-    t[40] = CALL(TgsOp::SetBgOffset, a.Int(0), a.Int(1), a.Int(2));
-    t[41] = CALL(TgsOp::FreezeBg, 1, a.Int(0), a.Flag(1));
-    t[42] = CALL(TgsOp::FreezeBg, 0, a.Int(0), 0);
-    t[43] = CALL(TgsOp::SetBgViewRect, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[44] = CALL(TgsOp::ApplyBgZoom, a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Int(3));
-    t[45] = CALL(TgsOp::ApplyBgRot, a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Int(4));
-    t[46] = CALL(TgsOp::BgZoom, a.Int(5), a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Text(4), a.Int(3, 1000));
-    t[47] = CALL(TgsOp::BgRot, a.Int(6), a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Text(5), a.Int(4, 1000));
-    t[48] = CALL(TgsOp::BgPanime, a.Int(5), a.Text(0), a.Int(1, 1000), a.Int(2), a.Flag(3), a.Flag(4), a.Int(6));
-    t[49] = CALL(TgsOp::ApplyBgPanime, a.Text(0), a.Int(1));
-    t[50] = CALL(TgsOp::BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
+    t[35] = OP(SetBgImage, a.Text(0), a.Int(1));
+    t[36] = OP(SetBgColour, a.Int(0), a.Int(1));
+    t[37] = OP(SetBgColourValue, a.Int(0), a.Int(1));
+    t[38] = OP(SetBgTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[39] = OP(SetBgFilter, a.Int(0), a.Int(1));
+    t[40] = OP(SetBgOffset, a.Int(0), a.Int(1), a.Int(2));
+    t[41] = OP(FreezeBg, 1, a.Int(0), a.Flag(1));
+    t[42] = OP(FreezeBg, 0, a.Int(0), 0);
+    t[43] = OP(SetBgViewRect, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[44] = OP(ApplyBgZoom, a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Int(3));
+    t[45] = OP(ApplyBgRot, a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Int(4));
+    t[46] = OP(BgZoom, a.Int(5), a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Text(4), a.Int(3, 1000));
+    t[47] = OP(BgRot, a.Int(6), a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Text(5), a.Int(4, 1000));
+    t[48] = OP(BgPanime, a.Int(5), a.Text(0), a.Int(1, 1000), a.Int(2), a.Flag(3), a.Flag(4), a.Int(6));
+    t[49] = OP(ApplyBgPanime, a.Text(0), a.Int(1));
+    t[50] = OP(BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
                  a.Int(6, 1000), a.Int(7), a.Int(8), 0, 0, 0, 0, a.Int(9), 0, 1, 0, 1);
-    t[51] = CALL(TgsOp::BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, 0, 0, 0,
+    t[51] = OP(BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, 0, 0, 0,
                  a.Int(5), 0, 1, 0, 1);
-    t[52] = CALL(TgsOp::BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
+    t[52] = OP(BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
                  a.Int(6, 1000), a.Int(7), a.Int(8), 0, a.Flag(9), a.Flag(10), 1, a.Int(11), a.Int(12), 0, a.Flag(14),
                  a.Flag(15));
-    t[53] = CALL(TgsOp::BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Int(3), a.Int(4), a.Int(5), a.Int(6),
+    t[53] = OP(BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Int(3), a.Int(4), a.Int(5), a.Int(6),
                  a.Int(7, 1000), a.Int(8), a.Int(9), a.Int(0), a.Flag(10), a.Flag(11), 1, a.Int(12), a.Int(13), 0,
                  a.Flag(15), a.Flag(16));
-    t[54] = CALL(TgsOp::BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, a.Flag(5),
+    t[54] = OP(BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, a.Flag(5),
                  a.Flag(6), 1, a.Int(7), a.Int(8), 0, a.Flag(10), a.Flag(11));
-    t[55] = CALL(TgsOp::BgBlurPath, a.Int(10), a.Text(1), a.Flag(2), a.Int(3, 1000), a.Int(4), a.Int(5), a.Int(0),
+    t[55] = OP(BgBlurPath, a.Int(10), a.Text(1), a.Flag(2), a.Int(3, 1000), a.Int(4), a.Int(5), a.Int(0),
                  a.Flag(6), a.Flag(7), 1, a.Int(8), a.Int(9), 0, a.Flag(11), a.Flag(12));
-    t[56] = CALL(TgsOp::ApplyBgBlurText, a.Int(4), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3));
+    t[56] = OP(ApplyBgBlurText, a.Int(4), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3));
     t[57] = H(const int32_t slot = a.Int(0) == 0 ? 0 : 1; return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::KillEffectSlot, {slot}); },
-        [&] { return Op(f, TgsOp::WaitEffectSlot, {slot, a.Flag(1)}); }););
-    t[58] = CALL(TgsOp::KillEffectSlot, a.Int(0) == 0 ? 0 : 1);
-    t[59] = CALL(TgsOp::Noise, a.Int(0), a.Flag(1), a.Flag(2), a.Flag(3));
-    t[60] = CALL(TgsOp::BgRaster, a.Int(4), a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(5), a.Int(6), a.Int(7),
+        f, a.Int(1) != 0, [&] { f.Ops().KillEffectSlot(slot); },
+        [&] { return f.Ops().WaitEffectSlot(slot, a.Flag(1)); }););
+    t[58] = OP(KillEffectSlot, a.Int(0) == 0 ? 0 : 1);
+    t[59] = OP(Noise, a.Int(0), a.Flag(1), a.Flag(2), a.Flag(3));
+    t[60] = OP(BgRaster, a.Int(4), a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(5), a.Int(6), a.Int(7),
                  a.Flag(8));
-    t[61] = CALL(TgsOp::BgLoop, a.Int(3), a.Int(0), a.Int(1), a.Int(2));
-    t[62] = CALL(TgsOp::LayerParts, a.Text(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6));
-    t[63] = CALL(TgsOp::BgCross, a.Int(0, 2000), a.Int(1), a.Int(2), a.Int(3));
-    t[64] = CALL(TgsOp::ParticleEffect, a.Int(0), a.Int(1), a.Int(2), a.Flag(3), a.Text(4), a.Flag(5), a.Flag(6));
-    t[65] = CALL(TgsOp::CommandScreenEffect, a.Int(0), a.Flag(1), a.Flag(2));
-    t[66] = CALL(TgsOp::StopScreenEffect, a.Int(0), a.Int(1));
+    t[61] = OP(BgLoop, a.Int(3), a.Int(0), a.Int(1), a.Int(2));
+    t[62] = OP(LayerParts, a.Text(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6));
+    t[63] = OP(BgCross, a.Int(0, 2000), a.Int(1), a.Int(2), a.Int(3));
+    t[64] = OP(ParticleEffect, a.Int(0), a.Int(1), a.Int(2), a.Flag(3), a.Text(4), a.Flag(5), a.Flag(6));
+    t[65] = OP(CommandScreenEffect, a.Int(0), a.Flag(1), a.Flag(2));
+    t[66] = OP(StopScreenEffect, a.Int(0), a.Int(1));
     t[67] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::StopScreenEffect, {a.Int(0), 1}); },
+        f, a.Int(1) != 0, [&] { f.Ops().StopScreenEffect(a.Int(0), 1); },
         [&] {
             const int32_t slot = a.Int(0);
             if (slot < 0 || slot > 2) return 0;
             if (f.Ops().IsScreenEffectInUse(slot)) {
-                Op(f, TgsOp::StopScreenEffect, {slot, 1});
+                f.Ops().StopScreenEffect(slot, 1);
                 return 0;
             }
-            return Op(f, TgsOp::WaitScreenEffect, {slot, a.Flag(1)});
+            return f.Ops().WaitScreenEffect(slot, a.Flag(1));
         }););
-    t[68] = CALL(TgsOp::BgAnime, a.Text(0), a.Int(1), 0, a.Int(2));
-    t[69] = CALL(TgsOp::BgAnime, static_cast<const char*>(nullptr), 0, 0, a.Int(0));
-    t[70] = CALL(TgsOp::ControlBgAnime, a.Int(0), 1, 0, 0);
-    t[71] = H(return EndingOnly(Op(f, TgsOp::SyncBgAnime, {a.Int(0)})););
-    t[72] = CALL(TgsOp::ControlBgAnime, a.Int(0), 5, 0, 0);
+    t[68] = OP(BgAnime, a.Text(0), a.Int(1), 0, a.Int(2));
+    t[69] = OP(BgAnime, static_cast<const char*>(nullptr), 0, 0, a.Int(0));
+    t[70] = OP(ControlBgAnime, a.Int(0), 1, 0, 0);
+    t[71] = H(return EndingOnly(f.Ops().SyncBgAnime(a.Int(0))););
+    t[72] = OP(ControlBgAnime, a.Int(0), 5, 0, 0);
     t[73] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::ControlBgAnime, {a.Int(0), 4, 0, 0}); },
-        [&] { return Op(f, TgsOp::WaitBgAnime, {a.Int(0), a.Flag(1)}); }););
+        f, a.Int(1) != 0, [&] { f.Ops().ControlBgAnime(a.Int(0), 4, 0, 0); },
+        [&] { return f.Ops().WaitBgAnime(a.Int(0), a.Flag(1)); }););
     t[74] = H(f.tintSwitch = a.Flag(0) != 0; return 0;);
     t[75] = H(ShowSprite(f, a.Int(0), a.Text(1), a.Int(2), a.Flag(3), a.Int(5), a.Flag(4)); return 0;);
-    t[76] = CALL(TgsOp::SetSpriteTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5));
-    t[77] = CALL(TgsOp::SetSpriteFilter, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
-    t[78] = CALL(TgsOp::PlaceSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[79] = CALL(TgsOp::MoveSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[80] = CALL(TgsOp::BringSpriteToFront, a.Int(0), a.Int(1), a.Int(2), 1);
-    t[81] = CALL(TgsOp::SendSpriteToBack, a.Int(0), a.Int(1), a.Int(2), 1);
-    t[82] = CALL(TgsOp::ClearSprites, a.Int(0), a.Int(1));
-    t[83] = CALL(TgsOp::SpCfade, a.Int(0), a.Text(1), a.Int(2), a.Int(3, 300), a.Flag(4), a.Int(5), a.Int(6));
-    t[84] = CALL(TgsOp::SpPanime, a.Int(0), a.Text(1), a.Int(2, 500), a.Int(3), a.Int(4), a.Flag(5));
-    t[85] = CALL(TgsOp::ApplySpPanime, a.Int(0), a.Text(1), a.Int(2), a.Int(3));
-    t[86] = CALL(TgsOp::SpChange, a.Int(0), a.Text(1), a.Text(2), a.Int(3), a.Int(4, 500), a.Flag(5), a.Int(6), a.Int(7),
+    t[76] = OP(SetSpriteTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5));
+    t[77] = OP(SetSpriteFilter, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
+    t[78] = OP(PlaceSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[79] = OP(MoveSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[80] = OP(BringSpriteToFront, a.Int(0), a.Int(1), a.Int(2), 1);
+    t[81] = OP(SendSpriteToBack, a.Int(0), a.Int(1), a.Int(2), 1);
+    t[82] = OP(ClearSprites, a.Int(0), a.Int(1));
+    t[83] = OP(SpCfade, a.Int(0), a.Text(1), a.Int(2), a.Int(3, 300), a.Flag(4), a.Int(5), a.Int(6));
+    t[84] = OP(SpPanime, a.Int(0), a.Text(1), a.Int(2, 500), a.Int(3), a.Int(4), a.Flag(5));
+    t[85] = OP(ApplySpPanime, a.Int(0), a.Text(1), a.Int(2), a.Int(3));
+    t[86] = OP(SpChange, a.Int(0), a.Text(1), a.Text(2), a.Int(3), a.Int(4, 500), a.Flag(5), a.Int(6), a.Int(7),
                  a.Int(8));
-    t[87] = CALL(TgsOp::SpPartsFromTable, a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(2));
+    t[87] = OP(SpPartsFromTable, a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(2));
     t[88] = H(return Chained(
-        f, a.Int(3) != 0, [&] { Op(f, TgsOp::StopSpriteEffect, {a.Int(0), a.Int(1), a.Int(2), 1}); },
-        [&] { return Op(f, TgsOp::WaitSpriteEffect, {a.Int(0), a.Flag(3), a.Int(1), a.Int(2)}); }););
-    t[89] = CALL(TgsOp::StopSpriteEffect, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
-    t[90] = CALL(TgsOp::PreloadImage, a.Text(0));
+        f, a.Int(3) != 0, [&] { f.Ops().StopSpriteEffect(a.Int(0), a.Int(1), a.Int(2), 1); },
+        [&] { return f.Ops().WaitSpriteEffect(a.Int(0), a.Flag(3), a.Int(1), a.Int(2)); }););
+    t[89] = OP(StopSpriteEffect, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
+    t[90] = OP(PreloadImage, a.Text(0));
     t[91] = H(f.ruleMirrorH = a.Flag(0) != 0; f.ruleNumber = -1; return 0;);
     t[92] = H(f.ruleMirrorV = a.Flag(0) != 0; f.ruleNumber = -1; return 0;);
-    t[93] = CALL(TgsOp::CopySceneToBack);
+    t[93] = OP(CopySceneToBack);
     t[94] = H(return Chained(
-        f, a.Int(0) != 0, [&] { Op(f, TgsOp::FinishTransition, {}); },
-        [&] { return Op(f, TgsOp::WaitTransition, {a.Flag(0)}); }););
-    t[95] = CALL(TgsOp::FinishTransition);
-    t[96] = CALL(TgsOp::Cross, a.Int(0));
-    t[97] = CALL(TgsOp::Rule, a.Int(0), a.Int(1), a.Int(2));
-    t[98] = CALL(TgsOp::Trans, a.Int(0), a.Int(1), a.Int(2));
-    t[99] = CALL(TgsOp::IndexedTransition, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[100] = CALL(TgsOp::Scroll, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
-    t[101] = CALL(TgsOp::Ripple, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5), a.Int(6));
+        f, a.Int(0) != 0, [&] { f.Ops().FinishTransition(); },
+        [&] { return f.Ops().WaitTransition(a.Flag(0)); }););
+    t[95] = OP(FinishTransition);
+    t[96] = OP(Cross, a.Int(0));
+    t[97] = OP(Rule, a.Int(0), a.Int(1), a.Int(2));
+    t[98] = OP(Trans, a.Int(0), a.Int(1), a.Int(2));
+    t[99] = OP(IndexedTransition, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[100] = OP(Scroll, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
+    t[101] = OP(Ripple, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5), a.Int(6));
     t[102] = H(return SceneChange(f, a, 102););
     t[103] = H(return SceneChange(f, a, 103););
     t[104] = H(return SceneChange(f, a, 104););
     t[105] = H(return SceneChange(f, a, 105););
     t[106] = H(return SceneChange(f, a, 106););
     t[107] = H(
-        Op(f, TgsOp::CopySceneToBack, {}); int32_t place = a.Int(2); if (place < 0) {
+        f.Ops().CopySceneToBack(); int32_t place = a.Int(2); if (place < 0) {
             const auto slot = f.Ops().GetSpriteSlot(a.Int(0), 1, a.Int(5));
             if (!slot) return 0;
             if (slot->character == -1) place = 0;
-        } if (Op(f, TgsOp::SetSpriteImage, {a.Int(0), a.Text(1), 1, a.Int(5), a.Flag(4)}) <= 0 &&
-              place >= 0 && a.Text(1)) Op(f, TgsOp::PlaceSprite, {a.Int(0), place, 0, 1, a.Int(5)});
-        Op(f, TgsOp::Cross, {a.Int(3, 300)}); return 0;);
-    t[108] = H(Op(f, TgsOp::CopySceneToBack, {}); Op(f, TgsOp::ClearSprites, {1, a.Int(3)});
-               if (a.Int(1) < 0) Op(f, TgsOp::Cross, {a.Int(0, 300)});
-               else Op(f, TgsOp::Rule, {a.Int(1), a.Int(0, 300), a.Int(2)});
+        } if (f.Ops().SetSpriteImage(a.Int(0), a.Text(1), 1, a.Int(5), a.Flag(4)) <= 0 &&
+              place >= 0 && a.Text(1)) f.Ops().PlaceSprite(a.Int(0), place, 0, 1, a.Int(5));
+        f.Ops().Cross(a.Int(3, 300)); return 0;);
+    t[108] = H(f.Ops().CopySceneToBack(); f.Ops().ClearSprites(1, a.Int(3));
+               if (a.Int(1) < 0) f.Ops().Cross(a.Int(0, 300));
+               else f.Ops().Rule(a.Int(1), a.Int(0, 300), a.Int(2));
                return 0;);
-    t[109] = CALL(TgsOp::ScreenQuake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Flag(4), a.Flag(5), 0);
-    t[110] = CALL(TgsOp::ScreenQuake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), 0);
-    t[111] = CALL(TgsOp::Quake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), a.Int(7), 0);
-    t[112] = CALL(TgsOp::Quake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Int(5), a.Flag(6), a.Flag(7), a.Int(8),
+    t[109] = OP(ScreenQuake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Flag(4), a.Flag(5), 0);
+    t[110] = OP(ScreenQuake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), 0);
+    t[111] = OP(Quake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), a.Int(7), 0);
+    t[112] = OP(Quake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Int(5), a.Flag(6), a.Flag(7), a.Int(8),
                   0);
     t[113] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::KillBgSecondEffect, {a.Flag(0)}); },
-        [&] { return Op(f, TgsOp::WaitBgSecondEffect, {a.Flag(0), a.Flag(1)}); }););
-    t[114] = CALL(TgsOp::KillBgSecondEffect, a.Flag(0));
-    t[115] = H(return EndingOnly(Op(f, TgsOp::FlashToColour, {a.Int(0), a.Int(1)})););
-    t[116] = H(return EndingOnly(Op(f, TgsOp::ChangeBgThroughColour, {a.Text(0), a.Int(1), a.Int(2)})););
+        f, a.Int(1) != 0, [&] { f.Ops().KillBgSecondEffect(a.Flag(0)); },
+        [&] { return f.Ops().WaitBgSecondEffect(a.Flag(0), a.Flag(1)); }););
+    t[114] = OP(KillBgSecondEffect, a.Flag(0));
+    t[115] = H(return EndingOnly(f.Ops().FlashToColour(a.Int(0), a.Int(1))););
+    t[116] = H(return EndingOnly(f.Ops().ChangeBgThroughColour(a.Text(0), a.Int(1), a.Int(2))););
     t[117] = H(return EndingOnly(Op(f, TgsOp::FadeWindows, {a.Flag(0), a.Int(1, 300), a.Flag(2)})););
     t[118] = CALL(TgsOp::SetWindowsVisible, a.Flag(0), 1);
     t[119] = H(f.bgmNumber = a.Int(0); f.Ops().PlayBgmNumber(a.Int(0), a.Int(1), a.Flag(2)); return 0;);
@@ -447,29 +447,29 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
         [&] {
             if (f.Ops().RememberedBgmNumber() == 0) f.Ops().StopBgm();
         },
-        [&] { return Op(f, TgsOp::WaitBgmFade, {a.Flag(0)}); }););
+        [&] { return f.Ops().WaitBgmFade(a.Flag(0)); }););
     t[121] = H(return Chained(
         f, a.Int(0) != 0,
         [&] {
             f.bgmNumber = 0;
             f.Ops().PlayBgmNumber(0, 0, 1);
         },
-        [&] { return Op(f, TgsOp::WaitBgmEnd, {a.Flag(0)}); }););
-    t[122] = CALL(TgsOp::PlaySe, a.Text(0), a.Int(1), a.Flag(2), a.Flag(3));
-    t[123] = CALL(TgsOp::FadeInSe, a.Text(0), a.Int(1), a.Int(2), a.Flag(3));
-    t[124] = CALL(TgsOp::FadeOutSe, a.Int(0), a.Int(1));
-    t[125] = CALL(TgsOp::StopSe, a.Int(0));
-    t[126] = CALL(TgsOp::StopAllSe);
+        [&] { return f.Ops().WaitBgmEnd(a.Flag(0)); }););
+    t[122] = OP(PlaySe, a.Text(0), a.Int(1), a.Flag(2), a.Flag(3));
+    t[123] = OP(FadeInSe, a.Text(0), a.Int(1), a.Int(2), a.Flag(3));
+    t[124] = OP(FadeOutSe, a.Int(0), a.Int(1));
+    t[125] = OP(StopSe, a.Int(0));
+    t[126] = OP(StopAllSe);
     t[127] = H(return Chained(
         f, a.Int(3) != 0,
         [&] {
-            if (a.Int(1) != 0) Op(f, TgsOp::StopChannel, {SoundChannel(a.Int(0))});
+            if (a.Int(1) != 0) f.Ops().StopChannel(SoundChannel(a.Int(0)));
         },
-        [&] { return Op(f, TgsOp::WaitSeFade, {a.Int(0), a.Int(3), a.Flag(1), a.Flag(2)}); }););
+        [&] { return f.Ops().WaitSeFade(a.Int(0), a.Int(3), a.Flag(1), a.Flag(2)); }););
     t[128] = H(return Chained(
-        f, a.Int(2) != 0, [&] { Op(f, TgsOp::StopChannel, {SoundChannel(a.Int(0))}); },
-        [&] { return Op(f, TgsOp::WaitSeEnd, {a.Int(0), a.Flag(2), a.Flag(1)}); }););
-    t[129] = H(f.Ops().EndPageVoice(1); Op(f, TgsOp::PlayVoiceCommand, {a.Text(0), a.Flag(1)}); return 0;);
+        f, a.Int(2) != 0, [&] { f.Ops().StopChannel(SoundChannel(a.Int(0))); },
+        [&] { return f.Ops().WaitSeEnd(a.Int(0), a.Flag(2), a.Flag(1)); }););
+    t[129] = H(f.Ops().EndPageVoice(1); f.Ops().PlayVoiceCommand(a.Text(0), a.Flag(1)); return 0;);
     return t;
 }
 

@@ -33,87 +33,9 @@ enum class TgsOp {
     SetWindowAnchor,
     MarkRubyStart,
     DrawRuby,
-    WindowPanime,
-    SetSpriteImage,
-    PlaceSprite,
-    SetBgColour,
-    ClearSprites,
-    Cross,
-    SetBgImage,
-    SetBgTone,
     ClearWindow,
-    ApplyWindowPanime,
-    KillWindowMotion,
-    WaitWindowMotion,
-    SetBgColourValue,
-    SetBgFilter,
-    SetBgOffset,
-    FreezeBg,
-    SetBgViewRect,
-    ApplyBgZoom,
-    ApplyBgRot,
-    BgZoom,
-    BgRot,
-    BgPanime,
-    ApplyBgPanime,
-    BgBlur,
-    BgBlurPath,
-    ApplyBgBlurText,
-    KillEffectSlot,
-    WaitEffectSlot,
-    Noise,
-    BgRaster,
-    BgLoop,
-    LayerParts,
-    BgCross,
-    ParticleEffect,
-    CommandScreenEffect,
-    StopScreenEffect,
-    WaitScreenEffect,
-    BgAnime,
-    ControlBgAnime,
-    SyncBgAnime,
-    WaitBgAnime,
-    SetSpriteTone,
-    SetSpriteFilter,
-    MoveSprite,
-    BringSpriteToFront,
-    SendSpriteToBack,
-    SpCfade,
-    SpPanime,
-    ApplySpPanime,
-    SpChange,
-    SpPartsFromTable,
-    StopSpriteEffect,
-    WaitSpriteEffect,
-    PreloadImage,
-    CopySceneToBack,
-    FinishTransition,
-    WaitTransition,
-    Rule,
-    Trans,
-    IndexedTransition,
-    Scroll,
-    Ripple,
-    ScreenQuake,
-    Quake,
-    KillBgSecondEffect,
-    WaitBgSecondEffect,
-    FlashToColour,
-    ChangeBgThroughColour,
     FadeWindows,
     SetWindowsVisible,
-    WaitBgmFade,
-    WaitBgmEnd,
-    PlaySe,
-    FadeInSe,
-    FadeOutSe,
-    StopSe,
-    StopAllSe,
-    StopChannel,
-    WaitSeFade,
-    WaitSeEnd,
-    PlayVoiceCommand,
 };
 
 // The operations' names, by TgsOp (for recordings and messages).
@@ -134,87 +56,9 @@ inline constexpr const char* kTgsOpNames[] = {
     "SetWindowAnchor",
     "MarkRubyStart",
     "DrawRuby",
-    "WindowPanime",
-    "SetSpriteImage",
-    "PlaceSprite",
-    "SetBgColour",
-    "ClearSprites",
-    "Cross",
-    "SetBgImage",
-    "SetBgTone",
     "ClearWindow",
-    "ApplyWindowPanime",
-    "KillWindowMotion",
-    "WaitWindowMotion",
-    "SetBgColourValue",
-    "SetBgFilter",
-    "SetBgOffset",
-    "FreezeBg",
-    "SetBgViewRect",
-    "ApplyBgZoom",
-    "ApplyBgRot",
-    "BgZoom",
-    "BgRot",
-    "BgPanime",
-    "ApplyBgPanime",
-    "BgBlur",
-    "BgBlurPath",
-    "ApplyBgBlurText",
-    "KillEffectSlot",
-    "WaitEffectSlot",
-    "Noise",
-    "BgRaster",
-    "BgLoop",
-    "LayerParts",
-    "BgCross",
-    "ParticleEffect",
-    "CommandScreenEffect",
-    "StopScreenEffect",
-    "WaitScreenEffect",
-    "BgAnime",
-    "ControlBgAnime",
-    "SyncBgAnime",
-    "WaitBgAnime",
-    "SetSpriteTone",
-    "SetSpriteFilter",
-    "MoveSprite",
-    "BringSpriteToFront",
-    "SendSpriteToBack",
-    "SpCfade",
-    "SpPanime",
-    "ApplySpPanime",
-    "SpChange",
-    "SpPartsFromTable",
-    "StopSpriteEffect",
-    "WaitSpriteEffect",
-    "PreloadImage",
-    "CopySceneToBack",
-    "FinishTransition",
-    "WaitTransition",
-    "Rule",
-    "Trans",
-    "IndexedTransition",
-    "Scroll",
-    "Ripple",
-    "ScreenQuake",
-    "Quake",
-    "KillBgSecondEffect",
-    "WaitBgSecondEffect",
-    "FlashToColour",
-    "ChangeBgThroughColour",
     "FadeWindows",
     "SetWindowsVisible",
-    "WaitBgmFade",
-    "WaitBgmEnd",
-    "PlaySe",
-    "FadeInSe",
-    "FadeOutSe",
-    "StopSe",
-    "StopAllSe",
-    "StopChannel",
-    "WaitSeFade",
-    "WaitSeEnd",
-    "PlayVoiceCommand",
 };
 
 // One operation argument: an integer or a text.
@@ -289,15 +133,105 @@ public:
     virtual int SetTextHeight(int32_t height) = 0;
 };
 
-class TgsFrameOps : public TgsChoiceOps, public TgsMusicOps, public TgsPlayerOps, public TgsHistoryOps, public TgsSettingsOps {
+// The scene's operations: layers, sprites, effects, transitions, sound and the windows' motions.
+class TgsSceneOps {
 public:
-    virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
+    virtual ~TgsSceneOps() = default;
+    virtual int SetSpriteImage(int32_t index, const char* name, int32_t scene, int32_t group, int32_t toFront) = 0;
+    virtual int PlaceSprite(int32_t index, int32_t place, int32_t outside, int32_t scene, int32_t group) = 0;
+    virtual int SetBgColour(int32_t colour, int32_t scene) = 0;
+    virtual int ClearSprites(int32_t scene, int32_t group) = 0;
+    virtual int Cross(int32_t time) = 0;
+    virtual int SetBgImage(const char* name, int32_t scene) = 0;
+    virtual int SetBgTone(int32_t tone, int32_t mirror1, int32_t mirror2, int32_t letterbox, int32_t scene) = 0;
+    virtual int SetBgColourValue(int32_t colour, int32_t scene) = 0;
+    virtual int SetBgFilter(int32_t level, int32_t scene) = 0;
+    virtual int SetBgOffset(int32_t x, int32_t y, int32_t scene) = 0;
+    virtual int FreezeBg(int32_t on, int32_t scene, int32_t withOverlay) = 0;
+    virtual int SetBgViewRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t scene) = 0;
+    virtual int ApplyBgZoom(int32_t x, int32_t y, const char* zoomText, int32_t scene) = 0;
+    virtual int ApplyBgRot(int32_t angle, const char* zoomText, int32_t x, int32_t y, int32_t scene) = 0;
+    virtual int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing, int32_t duration) = 0;
+    virtual int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing, int32_t duration) = 0;
+    virtual int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t n) = 0;
+    virtual int ApplyBgPanime(const char* path, int32_t scene) = 0;
+    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15, int32_t keep, int32_t wait, int32_t skippable) = 0;
+    virtual int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait, int32_t skippable) = 0;
+    virtual int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) = 0;
+    virtual int KillEffectSlot(int32_t slot) = 0;
+    virtual int WaitEffectSlot(int32_t slot, int32_t skippable) = 0;
+    virtual int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) = 0;
+    virtual int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7, int32_t r8) = 0;
+    virtual int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) = 0;
+    virtual int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) = 0;
+    virtual int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1, int32_t f2) = 0;
+    virtual int CommandScreenEffect(int32_t slot, int32_t b1, int32_t b2) = 0;
+    virtual int StopScreenEffect(int32_t slot, int32_t atOnce) = 0;
+    virtual int WaitScreenEffect(int32_t slot, int32_t skippable) = 0;
+    virtual int BgAnime(const char* name, int32_t section, int32_t record, int32_t scene) = 0;
+    virtual int ControlBgAnime(int32_t scene, int32_t code, int32_t b, int32_t c) = 0;
+    virtual int WaitBgAnime(int32_t scene, int32_t skippable) = 0;
+    virtual int SyncBgAnime(int32_t scene) = 0;
+    virtual int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5, int32_t p6) = 0;
+    virtual int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene, int32_t group) = 0;
+    virtual int SetSpriteFilter(int32_t index, int32_t level, int32_t scene, int32_t group) = 0;
+    virtual int MoveSprite(int32_t index, int32_t x, int32_t y, int32_t scene, int32_t group) = 0;
+    virtual int BringSpriteToFront(int32_t index, int32_t scene, int32_t group, int32_t direct) = 0;
+    virtual int SendSpriteToBack(int32_t index, int32_t scene, int32_t group, int32_t direct) = 0;
+    virtual int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene, int32_t group) = 0;
+    virtual int SpPanime(int32_t index, const char* path, int32_t p2, int32_t scene, int32_t group, int32_t loop) = 0;
+    virtual int ApplySpPanime(int32_t index, const char* path, int32_t scene, int32_t group) = 0;
+    virtual int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront, int32_t sizeMode, int32_t scene, int32_t group) = 0;
+    virtual int SpPartsFromTable(int32_t index, int32_t number, int32_t scene, int32_t group, int32_t keep) = 0;
+    virtual int StopSpriteEffect(int32_t index, int32_t scene, int32_t group, int32_t atOnce) = 0;
+    virtual int WaitSpriteEffect(int32_t index, int32_t skippable, int32_t scene, int32_t group) = 0;
+    virtual int CopySceneToBack() = 0;
+    virtual int FinishTransition() = 0;
+    virtual int WaitTransition(int32_t skippable) = 0;
+    virtual int Rule(int32_t number, int32_t time, int32_t softEdge) = 0;
+    virtual int Trans(int32_t t0, int32_t time, int32_t preExchange) = 0;
+    virtual int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) = 0;
+    virtual int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) = 0;
+    virtual int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) = 0;
+    virtual int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag, int32_t boost) = 0;
+    virtual int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int32_t scene, int32_t q9) = 0;
+    virtual int KillBgSecondEffect(int32_t p0) = 0;
+    virtual int WaitBgSecondEffect(int32_t p0, int32_t p1) = 0;
+    virtual int FlashToColour(int32_t time, int32_t colour) = 0;
+    virtual int ChangeBgThroughColour(const char* name, int32_t time, int32_t colour) = 0;
+    virtual int WaitBgmEnd(int32_t skippable) = 0;
+    virtual int PlaySe(const char* name, int32_t number, int32_t streamed, int32_t loop) = 0;
+    virtual int StopSe(int32_t number) = 0;
+    virtual int StopChannel(int32_t channel) = 0;
+    virtual int StopAllSe() = 0;
+    virtual int PreloadImage(const char* name) = 0;
+    virtual int WaitSeEnd(int32_t number, int32_t skippable, int32_t optionSkip) = 0;
+    virtual int FadeInSe(const char* name, int32_t time, int32_t number, int32_t streamed) = 0;
+    virtual int FadeOutSe(int32_t time, int32_t number) = 0;
+    virtual int WaitSeFade(int32_t number, int32_t skippable, int32_t stopOnSkip, int32_t optionSkip) = 0;
+    virtual int WaitBgmFade(int32_t skippable) = 0;
+    virtual int PlayVoiceCommand(const char* name, int32_t loop) = 0;
+    virtual int WindowPanime(const char* path, int32_t p1, int32_t window) = 0;
+    virtual int ApplyWindowPanime(const char* path, int32_t window) = 0;
+    virtual int KillWindowMotion(int32_t window) = 0;
+    virtual int WaitWindowMotion(int32_t window, int32_t skippable) = 0;
+};
+
+// What the commands read of the scene.
+class TgsSceneQueries {
+public:
+    virtual ~TgsSceneQueries() = default;
     // The sprite slot (index, scene, group kind); empty when there is none.
     virtual std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) = 0;
     // Whether the persistent screen-effect slot holds an effect.
     virtual bool IsScreenEffectInUse(int32_t slot) = 0;
     // The music player's remembered BGM number (0 none).
     virtual int32_t RememberedBgmNumber() = 0;
+};
+
+class TgsFrameOps : public TgsSceneQueries, public TgsChoiceOps, public TgsMusicOps, public TgsPlayerOps, public TgsHistoryOps, public TgsSettingsOps, public TgsSceneOps {
+public:
+    virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
     // The current window's layout anchor and vertical-writing flag.
     virtual std::pair<int32_t, int32_t> LayoutAnchor() = 0;
     virtual bool IsVerticalWindow() = 0;
@@ -315,6 +249,84 @@ public:
 class TgsNullFrameOps : public TgsFrameOps {
 public:
     int Call(TgsOp, std::initializer_list<TgsOpValue>) override { return 0; }
+    int SetSpriteImage(int32_t, const char*, int32_t, int32_t, int32_t) override { return 0; }
+    int PlaceSprite(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetBgColour(int32_t, int32_t) override { return 0; }
+    int ClearSprites(int32_t, int32_t) override { return 0; }
+    int Cross(int32_t) override { return 0; }
+    int SetBgImage(const char*, int32_t) override { return 0; }
+    int SetBgTone(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetBgColourValue(int32_t, int32_t) override { return 0; }
+    int SetBgFilter(int32_t, int32_t) override { return 0; }
+    int SetBgOffset(int32_t, int32_t, int32_t) override { return 0; }
+    int FreezeBg(int32_t, int32_t, int32_t) override { return 0; }
+    int SetBgViewRect(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int ApplyBgZoom(int32_t, int32_t, const char*, int32_t) override { return 0; }
+    int ApplyBgRot(int32_t, const char*, int32_t, int32_t, int32_t) override { return 0; }
+    int BgZoom(int32_t, int32_t, int32_t, const char*, const char*, int32_t) override { return 0; }
+    int BgRot(int32_t, int32_t, const char*, int32_t, int32_t, const char*, int32_t) override { return 0; }
+    int BgPanime(int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int ApplyBgPanime(const char*, int32_t) override { return 0; }
+    int BgBlur(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int BgBlurPath(int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int ApplyBgBlurText(int32_t, int32_t, int32_t, const char*, const char*) override { return 0; }
+    int KillEffectSlot(int32_t) override { return 0; }
+    int WaitEffectSlot(int32_t, int32_t) override { return 0; }
+    int Noise(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int BgRaster(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int BgLoop(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int BgCross(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int ParticleEffect(int32_t, int32_t, int32_t, int32_t, const char*, int32_t, int32_t) override { return 0; }
+    int CommandScreenEffect(int32_t, int32_t, int32_t) override { return 0; }
+    int StopScreenEffect(int32_t, int32_t) override { return 0; }
+    int WaitScreenEffect(int32_t, int32_t) override { return 0; }
+    int BgAnime(const char*, int32_t, int32_t, int32_t) override { return 0; }
+    int ControlBgAnime(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int WaitBgAnime(int32_t, int32_t) override { return 0; }
+    int SyncBgAnime(int32_t) override { return 0; }
+    int LayerParts(const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetSpriteTone(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetSpriteFilter(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int MoveSprite(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int BringSpriteToFront(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SendSpriteToBack(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SpCfade(int32_t, const char*, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SpPanime(int32_t, const char*, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int ApplySpPanime(int32_t, const char*, int32_t, int32_t) override { return 0; }
+    int SpChange(int32_t, const char*, const char*, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SpPartsFromTable(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int StopSpriteEffect(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int WaitSpriteEffect(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int CopySceneToBack() override { return 0; }
+    int FinishTransition() override { return 0; }
+    int WaitTransition(int32_t) override { return 0; }
+    int Rule(int32_t, int32_t, int32_t) override { return 0; }
+    int Trans(int32_t, int32_t, int32_t) override { return 0; }
+    int IndexedTransition(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int Scroll(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int Ripple(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int ScreenQuake(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int Quake(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int KillBgSecondEffect(int32_t) override { return 0; }
+    int WaitBgSecondEffect(int32_t, int32_t) override { return 0; }
+    int FlashToColour(int32_t, int32_t) override { return 0; }
+    int ChangeBgThroughColour(const char*, int32_t, int32_t) override { return 0; }
+    int WaitBgmEnd(int32_t) override { return 0; }
+    int PlaySe(const char*, int32_t, int32_t, int32_t) override { return 0; }
+    int StopSe(int32_t) override { return 0; }
+    int StopChannel(int32_t) override { return 0; }
+    int StopAllSe() override { return 0; }
+    int PreloadImage(const char*) override { return 0; }
+    int WaitSeEnd(int32_t, int32_t, int32_t) override { return 0; }
+    int FadeInSe(const char*, int32_t, int32_t, int32_t) override { return 0; }
+    int FadeOutSe(int32_t, int32_t) override { return 0; }
+    int WaitSeFade(int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int WaitBgmFade(int32_t) override { return 0; }
+    int PlayVoiceCommand(const char*, int32_t) override { return 0; }
+    int WindowPanime(const char*, int32_t, int32_t) override { return 0; }
+    int ApplyWindowPanime(const char*, int32_t) override { return 0; }
+    int KillWindowMotion(int32_t) override { return 0; }
+    int WaitWindowMotion(int32_t, int32_t) override { return 0; }
     int SetChoiceHighlight(int32_t) override { return 0; }
     int SetFontEffect(int32_t, int32_t, int32_t, int32_t) override { return 0; }
     int SetFontGradient(int32_t, int32_t) override { return 0; }

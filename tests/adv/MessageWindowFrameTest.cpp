@@ -118,6 +118,7 @@ protected:
         // The frame's operations go through a router: the windows' to them, the rest recorded.
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
         router.SetChoices(&ops);
+        router.SetScene(&ops);
         router.SetSettings(&ops);
         router.SetHistory(&ops);
         router.SetPlayer(&ops);
@@ -779,20 +780,20 @@ TEST_F(MessageWindowFrameTest, TheFramesSwitchesReachItsScene) {
                            : std::vector<uint8_t>{};
     };
     game.ruleMirrorH = true;
-    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    game.Ops().Rule(3, 0, 0);
     EXPECT_EQ(game.ruleNumber, 3) << "the loaded rule's number comes back to the frame";
     const std::vector<uint8_t> mirrored = rule();
     ASSERT_FALSE(mirrored.empty());
     // The mirror command clears the number, so the next rule loads again, now unmirrored.
     game.ruleMirrorH = false;
-    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    game.Ops().Rule(3, 0, 0);
     EXPECT_EQ(rule(), mirrored) << "the same rule is not loaded again";
     game.ruleNumber = -1;
-    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    game.Ops().Rule(3, 0, 0);
     EXPECT_NE(rule(), mirrored);
 
     game.tintSwitch = true;
-    game.Ops().Call(TgsOp::SetBgColour, {0, 0});
+    game.Ops().SetBgColour(0, 0);
     EXPECT_TRUE(game.Scene().tintSwitch);
     ASSERT_EQ(game.BeginRun(false), 0);
     EXPECT_FALSE(game.tintSwitch) << "no DATA/BG.TXT: a fresh run starts untinted";

@@ -74,6 +74,7 @@ protected:
         TgsFrameTest::SetUp();
         router.Route(std::span<const TgsOp>(AllOps()), &ops);
         router.SetChoices(&ops);
+        router.SetScene(&ops);
         router.SetSettings(&ops);
         router.SetHistory(&ops);
         router.SetPlayer(&ops);

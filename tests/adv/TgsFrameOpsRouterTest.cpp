@@ -13,12 +13,12 @@ TEST(TgsFrameOpsRouterTest, EachOperationReachesItsOwnerAndTheRestAnswerZero) {
     TgsFrameOpsRouter router;
     RecordingFrameOps windows, scene;
     router.Route({TgsOp::FlushText, TgsOp::WaitPlain}, &windows);
-    router.Route({TgsOp::SetBgImage}, &scene);
+    router.SetScene(&scene);
     scene.Answer("SetBgImage", {3});
 
     EXPECT_EQ(router.Call(TgsOp::FlushText, {}), 0);
-    EXPECT_EQ(router.Call(TgsOp::SetBgImage, {"BG01", 1}), 3);
-    EXPECT_EQ(router.Call(TgsOp::PlaySe, {1}), 0);  // nobody owns it
+    EXPECT_EQ(router.SetBgImage("BG01", 1), 3);
+    EXPECT_EQ(router.Call(TgsOp::WaitClickable, {0, 1}), 0);  // nobody owns it
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"FlushText()"}));
     EXPECT_EQ(scene.calls, (std::vector<std::string>{"SetBgImage(\"BG01\",1)"}));
 
