@@ -54,7 +54,7 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
         if (!runScreen_) return;
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) OpenWaitCursor(i, autoPicture ? 1 : 0);
     });
-    router.Route(MessageWindowFrame::Operations(), &windows_);
+    router.SetWindows(&windows_.WindowOps());
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
     router.SetMusic(&music_);
@@ -167,10 +167,6 @@ void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* c
     player_ = std::make_unique<SystemCommands>(*this, windows_, services_, own, config);
     choiceList_.SetPlayer(player_.get());
     router.SetPlayer(player_.get());
-}
-
-int TgsSceneStateOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    return Synced([&] { return inner_.Call(operation, args); });
 }
 
 // A system button over a part the layout made. It finds the part by its

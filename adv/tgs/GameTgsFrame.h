@@ -38,7 +38,6 @@ public:
         scene_ = scene;
     }
 
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
         return Synced([&] { return inner_.SetupChoiceList(set, resultAddress); });
     }
@@ -47,6 +46,63 @@ public:
         return Synced([&] { return inner_.AddChoice(text, taken); });
     }
     int EndChoices() override { return Synced([&] { return inner_.EndChoices(); }); }
+    int StopSkip() override {
+        return Synced([&] { return inner_.StopSkip(); });
+    }
+    int SetButtonState(int32_t button, int32_t state) override {
+        return Synced([&] { return inner_.SetButtonState(button, state); });
+    }
+    int FlushText() override {
+        return Synced([&] { return inner_.FlushText(); });
+    }
+    int NextLine() override {
+        return Synced([&] { return inner_.NextLine(); });
+    }
+    int GetTextSpeed() override {
+        return Synced([&] { return inner_.GetTextSpeed(); });
+    }
+    int CompleteReveal(int32_t window) override {
+        return Synced([&] { return inner_.CompleteReveal(window); });
+    }
+    int AdvancePageMark() override {
+        return Synced([&] { return inner_.AdvancePageMark(); });
+    }
+    int WaitClickable(int32_t ms, int32_t clickable) override {
+        return Synced([&] { return inner_.WaitClickable(ms, clickable); });
+    }
+    int WaitPlain(int32_t ms) override {
+        return Synced([&] { return inner_.WaitPlain(ms); });
+    }
+    int SetCurrentWindowFlag(int32_t window, int32_t on) override {
+        return Synced([&] { return inner_.SetCurrentWindowFlag(window, on); });
+    }
+    int OpenHistoryPage() override {
+        return Synced([&] { return inner_.OpenHistoryPage(); });
+    }
+    int SetWindowVisible(int32_t visible, int32_t window) override {
+        return Synced([&] { return inner_.SetWindowVisible(visible, window); });
+    }
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) override {
+        return Synced([&] { return inner_.SetWindowLayout(mode, x, y, frameChoice, opacity, window); });
+    }
+    int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override {
+        return Synced([&] { return inner_.SetWindowAnchor(x, y, left); });
+    }
+    int MarkRubyStart() override {
+        return Synced([&] { return inner_.MarkRubyStart(); });
+    }
+    int DrawRuby(const char* text) override {
+        return Synced([&] { return inner_.DrawRuby(text); });
+    }
+    int ClearWindow(int32_t window) override {
+        return Synced([&] { return inner_.ClearWindow(window); });
+    }
+    int FadeWindows(int32_t show, int32_t duration, int32_t skippable) override {
+        return Synced([&] { return inner_.FadeWindows(show, duration, skippable); });
+    }
+    int SetWindowsVisible(int32_t visible, int32_t withBar) override {
+        return Synced([&] { return inner_.SetWindowsVisible(visible, withBar); });
+    }
     int SetSpriteImage(int32_t index, const char* name, int32_t scene, int32_t group, int32_t toFront) override {
         return Synced([&] { return inner_.SetSpriteImage(index, name, scene, group, toFront); });
     }

@@ -67,7 +67,7 @@ private:
     bool ok_ = true;
 };
 
-std::vector<std::string> TgsNullFrameOps::InstalledFaces() {
+std::vector<std::string> InstalledShiftJisFaces() {
     static const std::vector<std::string> faces = [] {
         std::vector<std::string> names;
         platform::HDC dc = platform::CreateCompatibleDC(nullptr);

@@ -2,8 +2,8 @@
 // The frame operations the scenario command handlers call: the message
 // windows, waits, scene layers, effects, transitions and sound. The frame's
 // scene, window and sound machinery implements them; tests record them.
-// Operations are the commands' own (TgsOp) and take their arguments in the
-// order the commands give them; strings travel as zero-terminated text (null when
+// Each part owns a slice of the operations (one interface per slice); the
+// operations take their arguments in the order the commands give them; strings travel as zero-terminated text (null when
 // absent). Results follow the engine's rule: 0 success, -1 the game is
 // ending, positive a failure or (for the waits) a pending action.
 #include <cstdint>
@@ -14,52 +14,6 @@
 #include <vector>
 
 namespace pmk {
-
-// The operations the handlers name, in no particular order.
-enum class TgsOp {
-    StopSkip,
-    SetButtonState,
-    FlushText,
-    NextLine,
-    GetTextSpeed,
-    CompleteReveal,
-    AdvancePageMark,
-    WaitClickable,
-    WaitPlain,
-    SetCurrentWindowFlag,
-    OpenHistoryPage,
-    SetWindowVisible,
-    SetWindowLayout,
-    SetWindowAnchor,
-    MarkRubyStart,
-    DrawRuby,
-    ClearWindow,
-    FadeWindows,
-    SetWindowsVisible,
-};
-
-// The operations' names, by TgsOp (for recordings and messages).
-inline constexpr const char* kTgsOpNames[] = {
-    "StopSkip",
-    "SetButtonState",
-    "FlushText",
-    "NextLine",
-    "GetTextSpeed",
-    "CompleteReveal",
-    "AdvancePageMark",
-    "WaitClickable",
-    "WaitPlain",
-    "SetCurrentWindowFlag",
-    "OpenHistoryPage",
-    "SetWindowVisible",
-    "SetWindowLayout",
-    "SetWindowAnchor",
-    "MarkRubyStart",
-    "DrawRuby",
-    "ClearWindow",
-    "FadeWindows",
-    "SetWindowsVisible",
-};
 
 // One operation argument: an integer or a text.
 struct TgsOpValue {
@@ -229,9 +183,10 @@ public:
     virtual int32_t RememberedBgmNumber() = 0;
 };
 
-class TgsFrameOps : public TgsSceneQueries, public TgsChoiceOps, public TgsMusicOps, public TgsPlayerOps, public TgsHistoryOps, public TgsSettingsOps, public TgsSceneOps {
+// What the commands read of the message windows.
+class TgsWindowQueries {
 public:
-    virtual int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) = 0;
+    virtual ~TgsWindowQueries() = default;
     // The current window's layout anchor and vertical-writing flag.
     virtual std::pair<int32_t, int32_t> LayoutAnchor() = 0;
     virtual bool IsVerticalWindow() = 0;
@@ -244,11 +199,61 @@ public:
     virtual int32_t HistoryCapacity() = 0;
 };
 
+// The message windows' operations: text, waits, ruby, layout and visibility.
+class TgsWindowOps {
+public:
+    virtual ~TgsWindowOps() = default;
+    virtual int StopSkip() = 0;
+    virtual int SetButtonState(int32_t button, int32_t state) = 0;
+    virtual int FlushText() = 0;
+    virtual int NextLine() = 0;
+    virtual int GetTextSpeed() = 0;
+    virtual int CompleteReveal(int32_t window) = 0;
+    virtual int AdvancePageMark() = 0;
+    virtual int WaitClickable(int32_t ms, int32_t clickable) = 0;
+    virtual int WaitPlain(int32_t ms) = 0;
+    virtual int SetCurrentWindowFlag(int32_t window, int32_t on) = 0;
+    virtual int OpenHistoryPage() = 0;
+    virtual int SetWindowVisible(int32_t visible, int32_t window) = 0;
+    virtual int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) = 0;
+    virtual int SetWindowAnchor(int32_t x, int32_t y, int32_t left) = 0;
+    virtual int MarkRubyStart() = 0;
+    virtual int DrawRuby(const char* text) = 0;
+    virtual int ClearWindow(int32_t window) = 0;
+    virtual int FadeWindows(int32_t show, int32_t duration, int32_t skippable) = 0;
+    virtual int SetWindowsVisible(int32_t visible, int32_t withBar) = 0;
+};
+
+// The Shift-JIS faces the font service offers, enumerated once.
+std::vector<std::string> InstalledShiftJisFaces();
+
+class TgsFrameOps : public TgsSceneQueries, public TgsWindowQueries, public TgsChoiceOps, public TgsMusicOps, public TgsPlayerOps, public TgsHistoryOps, public TgsSettingsOps, public TgsSceneOps, public TgsWindowOps {
+public:
+};
+
 // The frame's own until the scene machinery lands: every operation succeeds
 // and does nothing, so scenarios run through.
 class TgsNullFrameOps : public TgsFrameOps {
 public:
-    int Call(TgsOp, std::initializer_list<TgsOpValue>) override { return 0; }
+    int StopSkip() override { return 0; }
+    int SetButtonState(int32_t, int32_t) override { return 0; }
+    int FlushText() override { return 0; }
+    int NextLine() override { return 0; }
+    int GetTextSpeed() override { return 0; }
+    int CompleteReveal(int32_t) override { return 0; }
+    int AdvancePageMark() override { return 0; }
+    int WaitClickable(int32_t, int32_t) override { return 0; }
+    int WaitPlain(int32_t) override { return 0; }
+    int SetCurrentWindowFlag(int32_t, int32_t) override { return 0; }
+    int OpenHistoryPage() override { return 0; }
+    int SetWindowVisible(int32_t, int32_t) override { return 0; }
+    int SetWindowLayout(int32_t, int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
+    int SetWindowAnchor(int32_t, int32_t, int32_t) override { return 0; }
+    int MarkRubyStart() override { return 0; }
+    int DrawRuby(const char*) override { return 0; }
+    int ClearWindow(int32_t) override { return 0; }
+    int FadeWindows(int32_t, int32_t, int32_t) override { return 0; }
+    int SetWindowsVisible(int32_t, int32_t) override { return 0; }
     int SetSpriteImage(int32_t, const char*, int32_t, int32_t, int32_t) override { return 0; }
     int PlaceSprite(int32_t, int32_t, int32_t, int32_t, int32_t) override { return 0; }
     int SetBgColour(int32_t, int32_t) override { return 0; }
@@ -353,8 +358,7 @@ public:
     int32_t RememberedBgmNumber() override { return 0; }
     std::pair<int32_t, int32_t> LayoutAnchor() override { return {0, 0}; }
     bool IsVerticalWindow() override { return false; }
-    // The Shift-JIS faces the font service offers, enumerated once.
-    std::vector<std::string> InstalledFaces() override;
+    std::vector<std::string> InstalledFaces() override { return InstalledShiftJisFaces(); }
     std::string FontFace(int) override { return {}; }
     bool FontBold(int) override { return false; }
     int32_t FontHeight(int) override { return 24; }

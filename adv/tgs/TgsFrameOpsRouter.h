@@ -1,12 +1,9 @@
 #pragma once
 // The frame's operations come from several parts of the game layer (message
-// windows, scene, sound, saves); each implements the operations it owns as a
-// TgsFrameOps of its own and is routed here by operation. An operation nobody
-// owns answers as the null frame does, so scenarios run through while parts
-// are missing.
-#include <array>
-#include <iterator>
-#include <span>
+// windows, scene, sound, saves); each implements the slice of operations it
+// owns and is handed here; every operation forwards to its slice's owner. A
+// slice nobody owns yet answers as the null frame does, so scenarios run
+// through while parts are missing.
 
 #include "adv/tgs/TgsFrameOps.h"
 
@@ -14,20 +11,14 @@ namespace pmk {
 
 class TgsFrameOpsRouter : public TgsFrameOps {
 public:
-    TgsFrameOpsRouter();
-
-    // `owner` answers these operations from now on (null: back to the default).
-    void Route(std::initializer_list<TgsOp> operations, TgsFrameOps* owner);
-    void Route(std::span<const TgsOp> operations, TgsFrameOps* owner);
     // Who answers the scene's queries (sprite slots, screen effects, BGM
     // number) and the message windows' (anchor, writing direction, fonts,
     // history capacity). Null: the defaults.
     void SetSceneQueries(TgsSceneQueries* scene) { scene_ = scene ? scene : &null_; }
-    void SetWindowQueries(TgsFrameOps* windows) { windows_ = windows ? windows : &null_; }
-    // Who builds the choice lists (null: nobody, the operations answer 0).
+    void SetWindowQueries(TgsWindowQueries* windows) { windows_ = windows ? windows : &null_; }
+    // Who owns each slice of operations (null: nobody, the operations answer 0).
     void SetChoices(TgsChoiceOps* choices) { choices_ = choices ? choices : &null_; }
 
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
         return choices_->SetupChoiceList(set, resultAddress);
     }
@@ -134,6 +125,26 @@ public:
     int ApplyWindowPanime(const char* path, int32_t window) override { return sceneOps_->ApplyWindowPanime(path, window); }
     int KillWindowMotion(int32_t window) override { return sceneOps_->KillWindowMotion(window); }
     int WaitWindowMotion(int32_t window, int32_t skippable) override { return sceneOps_->WaitWindowMotion(window, skippable); }
+    void SetWindows(TgsWindowOps* owner) { windowOps_ = owner ? owner : &null_; }
+    int StopSkip() override { return windowOps_->StopSkip(); }
+    int SetButtonState(int32_t button, int32_t state) override { return windowOps_->SetButtonState(button, state); }
+    int FlushText() override { return windowOps_->FlushText(); }
+    int NextLine() override { return windowOps_->NextLine(); }
+    int GetTextSpeed() override { return windowOps_->GetTextSpeed(); }
+    int CompleteReveal(int32_t window) override { return windowOps_->CompleteReveal(window); }
+    int AdvancePageMark() override { return windowOps_->AdvancePageMark(); }
+    int WaitClickable(int32_t ms, int32_t clickable) override { return windowOps_->WaitClickable(ms, clickable); }
+    int WaitPlain(int32_t ms) override { return windowOps_->WaitPlain(ms); }
+    int SetCurrentWindowFlag(int32_t window, int32_t on) override { return windowOps_->SetCurrentWindowFlag(window, on); }
+    int OpenHistoryPage() override { return windowOps_->OpenHistoryPage(); }
+    int SetWindowVisible(int32_t visible, int32_t window) override { return windowOps_->SetWindowVisible(visible, window); }
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) override { return windowOps_->SetWindowLayout(mode, x, y, frameChoice, opacity, window); }
+    int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override { return windowOps_->SetWindowAnchor(x, y, left); }
+    int MarkRubyStart() override { return windowOps_->MarkRubyStart(); }
+    int DrawRuby(const char* text) override { return windowOps_->DrawRuby(text); }
+    int ClearWindow(int32_t window) override { return windowOps_->ClearWindow(window); }
+    int FadeWindows(int32_t show, int32_t duration, int32_t skippable) override { return windowOps_->FadeWindows(show, duration, skippable); }
+    int SetWindowsVisible(int32_t visible, int32_t withBar) override { return windowOps_->SetWindowsVisible(visible, withBar); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return scene_->GetSpriteSlot(index, scene, group);
     }
@@ -148,12 +159,11 @@ public:
     int32_t HistoryCapacity() override { return windows_->HistoryCapacity(); }
 
 private:
-    static constexpr size_t kOpCount = std::size(kTgsOpNames);
     TgsNullFrameOps null_;
-    std::array<TgsFrameOps*, kOpCount> owners_{};
     TgsSceneQueries* scene_ = &null_;
-    TgsFrameOps* windows_ = &null_;
+    TgsWindowQueries* windows_ = &null_;
     TgsChoiceOps* choices_ = &null_;
+    TgsWindowOps* windowOps_ = &null_;
     TgsSceneOps* sceneOps_ = &null_;
     TgsSettingsOps* settings_ = &null_;
     TgsHistoryOps* history_ = &null_;

@@ -116,18 +116,20 @@ protected:
     void SetUp() override {
         TgsFrameTest::SetUp();
         // The frame's operations go through a router: the windows' to them, the rest recorded.
-        router.Route(std::span<const TgsOp>(AllOps()), &ops);
-        router.SetChoices(&ops);
+        router.SetSceneQueries(&ops);
+        router.SetWindowQueries(&ops);
+        router.SetWindows(&ops);
         router.SetScene(&ops);
-        router.SetSettings(&ops);
-        router.SetHistory(&ops);
-        router.SetPlayer(&ops);
+        router.SetChoices(&ops);
         router.SetMusic(&ops);
+        router.SetPlayer(&ops);
+        router.SetHistory(&ops);
+        router.SetSettings(&ops);
         frame = std::make_unique<TgsFrame>(*host, &router);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         windows = std::make_unique<MessageWindowFrame>(*frame, services, settings);
-        router.Route(MessageWindowFrame::Operations(), windows.get());
+        router.SetWindows(&windows->WindowOps());
         router.SetWindowQueries(windows.get());
         windows->SetHistory(&history);
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
@@ -687,9 +689,9 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     GameTgsFrame game(*host, services, settings);
     settings.unreadTextDelay = 33;
     game.MessageWindows().Slot(0).layoutX = 77;
-    EXPECT_EQ(game.Ops().Call(TgsOp::GetTextSpeed, {}), 33);
+    EXPECT_EQ(game.Ops().GetTextSpeed(), 33);
     EXPECT_EQ(game.Ops().LayoutAnchor().first, 77);
-    EXPECT_EQ(game.Ops().Call(TgsOp::SetWindowVisible, {1, 9}), 1) << "a window above 4";
+    EXPECT_EQ(game.Ops().SetWindowVisible(1, 9), 1) << "a window above 4";
     EXPECT_EQ(game.Ops().FontHeight(0), 24) << "no fonts yet";
     EXPECT_EQ(game.Ops().FontFace(1), "");
     EXPECT_EQ(game.BeginRun(false), -2) << "no screen yet";

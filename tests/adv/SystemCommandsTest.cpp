@@ -72,20 +72,22 @@ protected:
     static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
         TgsFrameTest::SetUp();
-        router.Route(std::span<const TgsOp>(AllOps()), &ops);
-        router.SetChoices(&ops);
+        router.SetSceneQueries(&ops);
+        router.SetWindowQueries(&ops);
+        router.SetWindows(&ops);
         router.SetScene(&ops);
-        router.SetSettings(&ops);
-        router.SetHistory(&ops);
-        router.SetPlayer(&ops);
+        router.SetChoices(&ops);
         router.SetMusic(&ops);
+        router.SetPlayer(&ops);
+        router.SetHistory(&ops);
+        router.SetSettings(&ops);
         auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
         settingsFrame = recording.get();
         frame = std::move(recording);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         windows = std::make_unique<MessageWindowFrame>(*frame, input, settings);
-        router.Route(MessageWindowFrame::Operations(), windows.get());
+        router.SetWindows(&windows->WindowOps());
         router.SetWindowQueries(windows.get());
         windows->SetHistory(&history);
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {

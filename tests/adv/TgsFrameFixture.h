@@ -66,12 +66,6 @@ protected:
         const auto& t = frame->TextBuffer();
         return std::string(t.begin(), t.end());
     }
-    // Every frame operation, for a router that sends them all to the recorder first.
-    static std::vector<TgsOp> AllOps() {
-        std::vector<TgsOp> all;
-        for (size_t k = 0; k < std::size(kTgsOpNames); ++k) all.push_back(static_cast<TgsOp>(k));
-        return all;
-    }
 
     platform::ManualClock clock{1000};
     MemoryScriptFiles files;

@@ -12,18 +12,18 @@ using testsupport::RecordingFrameOps;
 TEST(TgsFrameOpsRouterTest, EachOperationReachesItsOwnerAndTheRestAnswerZero) {
     TgsFrameOpsRouter router;
     RecordingFrameOps windows, scene;
-    router.Route({TgsOp::FlushText, TgsOp::WaitPlain}, &windows);
+    router.SetWindows(&windows);
     router.SetScene(&scene);
     scene.Answer("SetBgImage", {3});
 
-    EXPECT_EQ(router.Call(TgsOp::FlushText, {}), 0);
+    EXPECT_EQ(router.FlushText(), 0);
     EXPECT_EQ(router.SetBgImage("BG01", 1), 3);
-    EXPECT_EQ(router.Call(TgsOp::WaitClickable, {0, 1}), 0);  // nobody owns it
+    EXPECT_EQ(router.WaitForClick(0, 1), 0);  // nobody owns it
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"FlushText()"}));
     EXPECT_EQ(scene.calls, (std::vector<std::string>{"SetBgImage(\"BG01\",1)"}));
 
-    router.Route({TgsOp::FlushText}, nullptr);  // handed back
-    router.Call(TgsOp::FlushText, {});
+    router.SetWindows(nullptr);  // handed back
+    router.FlushText();
     EXPECT_EQ(windows.calls.size(), 1u);
 }
 

@@ -15,9 +15,6 @@ namespace pmk::testsupport {
 
 class RecordingFrameOps : public TgsFrameOps {
 public:
-    int Call(TgsOp op, std::initializer_list<TgsOpValue> args) override {
-        return Record(kTgsOpNames[static_cast<size_t>(op)], args);
-    }
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
         return Record("SetupChoiceList", {set, resultAddress});
     }
@@ -119,6 +116,25 @@ public:
     int ApplyWindowPanime(const char* path, int32_t window) override { return Record("ApplyWindowPanime", {path, window}); }
     int KillWindowMotion(int32_t window) override { return Record("KillWindowMotion", {window}); }
     int WaitWindowMotion(int32_t window, int32_t skippable) override { return Record("WaitWindowMotion", {window, skippable}); }
+    int StopSkip() override { return Record("StopSkip", {}); }
+    int SetButtonState(int32_t button, int32_t state) override { return Record("SetButtonState", {button, state}); }
+    int FlushText() override { return Record("FlushText", {}); }
+    int NextLine() override { return Record("NextLine", {}); }
+    int GetTextSpeed() override { return Record("GetTextSpeed", {}); }
+    int CompleteReveal(int32_t window) override { return Record("CompleteReveal", {window}); }
+    int AdvancePageMark() override { return Record("AdvancePageMark", {}); }
+    int WaitClickable(int32_t ms, int32_t clickable) override { return Record("WaitClickable", {ms, clickable}); }
+    int WaitPlain(int32_t ms) override { return Record("WaitPlain", {ms}); }
+    int SetCurrentWindowFlag(int32_t window, int32_t on) override { return Record("SetCurrentWindowFlag", {window, on}); }
+    int OpenHistoryPage() override { return Record("OpenHistoryPage", {}); }
+    int SetWindowVisible(int32_t visible, int32_t window) override { return Record("SetWindowVisible", {visible, window}); }
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) override { return Record("SetWindowLayout", {mode, x, y, frameChoice, opacity, window}); }
+    int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override { return Record("SetWindowAnchor", {x, y, left}); }
+    int MarkRubyStart() override { return Record("MarkRubyStart", {}); }
+    int DrawRuby(const char* text) override { return Record("DrawRuby", {text}); }
+    int ClearWindow(int32_t window) override { return Record("ClearWindow", {window}); }
+    int FadeWindows(int32_t show, int32_t duration, int32_t skippable) override { return Record("FadeWindows", {show, duration, skippable}); }
+    int SetWindowsVisible(int32_t visible, int32_t withBar) override { return Record("SetWindowsVisible", {visible, withBar}); }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         calls.push_back("GetSpriteSlot(" + std::to_string(index) + "," + std::to_string(scene) + "," +
                         std::to_string(group) + ")");

@@ -47,7 +47,7 @@ TEST_F(SceneOps, RoutedOperationsReachTheScene) {
 
     scene->bgmNumber = 4;
     EXPECT_EQ(router.RememberedBgmNumber(), 4);
-    EXPECT_EQ(router.Call(TgsOp::StopSkip, {}), 0) << "not the scene's: the default answers";
+    EXPECT_EQ(router.StopSkip(), 0) << "not the scene's: the default answers";
 }
 
 TEST_F(SceneOps, FrozenBackgroundShowsTheCapturedPicture) {
