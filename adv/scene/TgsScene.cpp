@@ -30,12 +30,8 @@ public:
         scene_.ClearSprites(scene, group);
         return 0;
     }
-    int Cross(int32_t time) override {
-        return scene_.Cross(time);
-    }
-    int SetBgImage(const char* name, int32_t scene) override {
-        return scene_.SetBgImage(name, scene);
-    }
+    int Cross(int32_t time) override { return scene_.Cross(time); }
+    int SetBgImage(const char* name, int32_t scene) override { return scene_.SetBgImage(name, scene); }
     int SetBgTone(int32_t tone, int32_t mirror1, int32_t mirror2, int32_t letterbox, int32_t scene) override {
         return scene_.SetBgTone(tone, mirror1 != 0, mirror2 != 0, letterbox != 0, scene);
     }
@@ -43,9 +39,7 @@ public:
         scene_.SetBgColourValue(static_cast<uint32_t>(colour), scene);
         return 0;
     }
-    int SetBgFilter(int32_t level, int32_t scene) override {
-        return scene_.SetBgFilter(level, scene);
-    }
+    int SetBgFilter(int32_t level, int32_t scene) override { return scene_.SetBgFilter(level, scene); }
     int SetBgOffset(int32_t x, int32_t y, int32_t scene) override {
         scene_.SetBgOffset(x, y, scene);
         return 0;
@@ -63,23 +57,29 @@ public:
     int ApplyBgRot(int32_t angle, const char* zoomText, int32_t x, int32_t y, int32_t scene) override {
         return scene_.ApplyBgRot(angle, zoomText, x, y, scene);
     }
-    int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing, int32_t duration) override {
+    int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing,
+               int32_t duration) override {
         return scene_.BgZoom(scene, x, y, zoomText, easing, duration);
     }
-    int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing, int32_t duration) override {
+    int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing,
+              int32_t duration) override {
         return scene_.BgRot(scene, angle, zoomText, x, y, easing, duration);
     }
     int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t n) override {
         return scene_.BgPanime(scene, path, p2, p3, p4, p5, n);
     }
-    int ApplyBgPanime(const char* path, int32_t scene) override {
-        return scene_.ApplyBgPanime(path, scene);
+    int ApplyBgPanime(const char* path, int32_t scene) override { return scene_.ApplyBgPanime(path, scene); }
+    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+               int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
+               int32_t keep, int32_t wait, int32_t skippable) override {
+        return scene_.BgBlur(scene, x, y, Words({p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15}), keep != 0,
+                             wait != 0, skippable != 0);
     }
-    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15, int32_t keep, int32_t wait, int32_t skippable) override {
-        return scene_.BgBlur(scene, x, y, Words({p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15}), keep != 0, wait != 0, skippable != 0);
-    }
-    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait, int32_t skippable) override {
-        return scene_.BgBlurPath(scene, points, Words({p2, p3, p4, p5, p6, p7, p8, p9, p10, p11}), keep != 0, wait != 0, skippable != 0);
+    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                   int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait,
+                   int32_t skippable) override {
+        return scene_.BgBlurPath(scene, points, Words({p2, p3, p4, p5, p6, p7, p8, p9, p10, p11}), keep != 0, wait != 0,
+                                 skippable != 0);
     }
     int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) override {
         return scene_.ApplyBgBlurText(scene, x, y, zoomText, angleText);
@@ -91,27 +91,21 @@ public:
     int WaitEffectSlot(int32_t slot, int32_t skippable) override {
         return scene_.WaitEffectSlot(scene_.Bg(slot).effect, skippable != 0);
     }
-    int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) override {
-        return scene_.Noise(slot, a, b, c);
-    }
-    int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7, int32_t r8) override {
+    int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) override { return scene_.Noise(slot, a, b, c); }
+    int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
+                 int32_t r8) override {
         return scene_.BgRaster(scene, variant, r2, r3, r4, n, r6, r7, r8);
     }
-    int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) override {
-        return scene_.BgLoop(scene, l1, l2, n);
-    }
-    int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) override {
-        return scene_.BgCross(c0, n, c2, c3);
-    }
-    int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1, int32_t f2) override {
+    int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) override { return scene_.BgLoop(scene, l1, l2, n); }
+    int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) override { return scene_.BgCross(c0, n, c2, c3); }
+    int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1,
+                       int32_t f2) override {
         return scene_.ParticleEffect(slot, kind, e2, e3, text, f1, f2);
     }
     int CommandScreenEffect(int32_t slot, int32_t b1, int32_t b2) override {
         return scene_.CommandScreenEffect(slot, b1, b2);
     }
-    int StopScreenEffect(int32_t slot, int32_t atOnce) override {
-        return scene_.StopScreenEffect(slot, atOnce != 0);
-    }
+    int StopScreenEffect(int32_t slot, int32_t atOnce) override { return scene_.StopScreenEffect(slot, atOnce != 0); }
     int WaitScreenEffect(int32_t slot, int32_t skippable) override {
         return scene_.WaitScreenEffect(slot, skippable != 0);
     }
@@ -121,16 +115,14 @@ public:
     int ControlBgAnime(int32_t scene, int32_t code, int32_t b, int32_t c) override {
         return scene_.ControlBgAnime(scene, code, b, c);
     }
-    int WaitBgAnime(int32_t scene, int32_t skippable) override {
-        return scene_.WaitBgAnime(scene, skippable != 0);
-    }
-    int SyncBgAnime(int32_t scene) override {
-        return scene_.SyncBgAnime(scene);
-    }
-    int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5, int32_t p6) override {
+    int WaitBgAnime(int32_t scene, int32_t skippable) override { return scene_.WaitBgAnime(scene, skippable != 0); }
+    int SyncBgAnime(int32_t scene) override { return scene_.SyncBgAnime(scene); }
+    int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5,
+                   int32_t p6) override {
         return scene_.LayerParts(table, priority, scene, n, p4, p5, p6);
     }
-    int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene, int32_t group) override {
+    int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene,
+                      int32_t group) override {
         return scene_.SetSpriteTone(index, tone, mirror1 != 0, mirror2 != 0, scene, group);
     }
     int SetSpriteFilter(int32_t index, int32_t level, int32_t scene, int32_t group) override {
@@ -145,7 +137,8 @@ public:
     int SendSpriteToBack(int32_t index, int32_t scene, int32_t group, int32_t direct) override {
         return scene_.SendSpriteToBack(index, scene, group, direct != 0);
     }
-    int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene, int32_t group) override {
+    int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene,
+                int32_t group) override {
         return scene_.SpCfade(index, name, place, time, toFront != 0, scene, group);
     }
     int SpPanime(int32_t index, const char* path, int32_t p2, int32_t scene, int32_t group, int32_t loop) override {
@@ -154,7 +147,8 @@ public:
     int ApplySpPanime(int32_t index, const char* path, int32_t scene, int32_t group) override {
         return scene_.ApplySpPanime(index, path, scene, group);
     }
-    int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront, int32_t sizeMode, int32_t scene, int32_t group) override {
+    int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront,
+                 int32_t sizeMode, int32_t scene, int32_t group) override {
         return scene_.SpChange(index, name, path, c3, c4, toFront != 0, sizeMode, scene, group);
     }
     int SpPartsFromTable(int32_t index, int32_t number, int32_t scene, int32_t group, int32_t keep) override {
@@ -174,52 +168,40 @@ public:
         scene_.FinishTransition();
         return 0;
     }
-    int WaitTransition(int32_t skippable) override {
-        return scene_.WaitTransition(skippable != 0);
-    }
-    int Rule(int32_t number, int32_t time, int32_t softEdge) override {
-        return scene_.Rule(number, time, softEdge);
-    }
-    int Trans(int32_t t0, int32_t time, int32_t preExchange) override {
-        return scene_.Trans(t0, time, preExchange);
-    }
+    int WaitTransition(int32_t skippable) override { return scene_.WaitTransition(skippable != 0); }
+    int Rule(int32_t number, int32_t time, int32_t softEdge) override { return scene_.Rule(number, time, softEdge); }
+    int Trans(int32_t t0, int32_t time, int32_t preExchange) override { return scene_.Trans(t0, time, preExchange); }
     int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) override {
         return scene_.IndexedTransition(index, time, i1, i2, i3);
     }
-    int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) override {
-        return scene_.Scroll(time, s1, s2, s3);
-    }
+    int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) override { return scene_.Scroll(time, s1, s2, s3); }
     int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) override {
         return scene_.Ripple(time, r1, r2, r3, r4, r5, r6);
     }
-    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag, int32_t boost) override {
+    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag,
+                    int32_t boost) override {
         return scene_.ScreenQuake(q0, q1, q2, duration, q4, q5, typeFlag != 0, boost != 0);
     }
-    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int32_t scene, int32_t q9) override {
+    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
+              int32_t scene, int32_t q9) override {
         return scene_.Quake(q0, q1, q2, n, q4, q5, q6, q7, scene, q9);
     }
     int KillBgSecondEffect(int32_t p0) override {
         scene_.KillBgSecondEffect(p0);
         return 0;
     }
-    int WaitBgSecondEffect(int32_t p0, int32_t p1) override {
-        return scene_.WaitBgSecondEffect(p0, p1 != 0);
-    }
+    int WaitBgSecondEffect(int32_t p0, int32_t p1) override { return scene_.WaitBgSecondEffect(p0, p1 != 0); }
     int FlashToColour(int32_t time, int32_t colour) override {
         return scene_.FlashToColour(time, static_cast<uint32_t>(colour));
     }
     int ChangeBgThroughColour(const char* name, int32_t time, int32_t colour) override {
         return scene_.ChangeBgThroughColour(name, time, static_cast<uint32_t>(colour));
     }
-    int WaitBgmEnd(int32_t skippable) override {
-        return scene_.WaitBgmEnd(skippable != 0);
-    }
+    int WaitBgmEnd(int32_t skippable) override { return scene_.WaitBgmEnd(skippable != 0); }
     int PlaySe(const char* name, int32_t number, int32_t streamed, int32_t loop) override {
         return scene_.PlaySe(name, number, streamed != 0, loop != 0);
     }
-    int StopSe(int32_t number) override {
-        return scene_.StopSe(number);
-    }
+    int StopSe(int32_t number) override { return scene_.StopSe(number); }
     int StopChannel(int32_t channel) override {
         return scene_.deps_.sound != nullptr ? scene_.deps_.sound->StopChannel(channel) : 1;
     }
@@ -236,24 +218,16 @@ public:
     int FadeInSe(const char* name, int32_t time, int32_t number, int32_t streamed) override {
         return scene_.FadeInSe(name, time, number, streamed != 0);
     }
-    int FadeOutSe(int32_t time, int32_t number) override {
-        return scene_.FadeOutSe(time, number);
-    }
+    int FadeOutSe(int32_t time, int32_t number) override { return scene_.FadeOutSe(time, number); }
     int WaitSeFade(int32_t number, int32_t skippable, int32_t stopOnSkip, int32_t optionSkip) override {
         return scene_.WaitSeFade(number, skippable != 0, stopOnSkip != 0, optionSkip != 0);
     }
-    int WaitBgmFade(int32_t skippable) override {
-        return scene_.WaitBgmFade(skippable != 0);
-    }
-    int PlayVoiceCommand(const char* name, int32_t loop) override {
-        return scene_.PlayVoiceCommand(name, loop != 0);
-    }
+    int WaitBgmFade(int32_t skippable) override { return scene_.WaitBgmFade(skippable != 0); }
+    int PlayVoiceCommand(const char* name, int32_t loop) override { return scene_.PlayVoiceCommand(name, loop != 0); }
     int WindowPanime(const char* path, int32_t p1, int32_t window) override {
         return scene_.WindowPanime(path, p1, window);
     }
-    int ApplyWindowPanime(const char* path, int32_t window) override {
-        return scene_.ApplyWindowPanime(path, window);
-    }
+    int ApplyWindowPanime(const char* path, int32_t window) override { return scene_.ApplyWindowPanime(path, window); }
     int KillWindowMotion(int32_t window) override {
         scene_.KillWindowMotion(window);
         return 0;

@@ -93,8 +93,8 @@ int GameTgsFrame::SettingsOps::SetFontEffect(int32_t font, int32_t kind, int32_t
     GlyphFont* f = Font(font);
     if (!f) return 0;
     // A kind the drawing does not know draws plain.
-    f->effect = kind >= 0 && kind <= static_cast<int32_t>(TextEffect::Edge) ? static_cast<TextEffect>(kind)
-                                                                            : TextEffect::None;
+    f->effect =
+        kind >= 0 && kind <= static_cast<int32_t>(TextEffect::Edge) ? static_cast<TextEffect>(kind) : TextEffect::None;
     f->shadowX = shadowX;
     f->shadowY = shadowY;
     return 0;

@@ -41,11 +41,15 @@ public:
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
         return Synced([&] { return inner_.SetupChoiceList(set, resultAddress); });
     }
-    int BeginChoices(int32_t count) override { return Synced([&] { return inner_.BeginChoices(count); }); }
+    int BeginChoices(int32_t count) override {
+        return Synced([&] { return inner_.BeginChoices(count); });
+    }
     int AddChoice(const char* text, int32_t taken) override {
         return Synced([&] { return inner_.AddChoice(text, taken); });
     }
-    int EndChoices() override { return Synced([&] { return inner_.EndChoices(); }); }
+    int EndChoices() override {
+        return Synced([&] { return inner_.EndChoices(); });
+    }
     int StopSkip() override {
         return Synced([&] { return inner_.StopSkip(); });
     }
@@ -82,7 +86,8 @@ public:
     int SetWindowVisible(int32_t visible, int32_t window) override {
         return Synced([&] { return inner_.SetWindowVisible(visible, window); });
     }
-    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) override {
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity,
+                        int32_t window) override {
         return Synced([&] { return inner_.SetWindowLayout(mode, x, y, frameChoice, opacity, window); });
     }
     int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override {
@@ -145,10 +150,12 @@ public:
     int ApplyBgRot(int32_t angle, const char* zoomText, int32_t x, int32_t y, int32_t scene) override {
         return Synced([&] { return inner_.ApplyBgRot(angle, zoomText, x, y, scene); });
     }
-    int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing, int32_t duration) override {
+    int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing,
+               int32_t duration) override {
         return Synced([&] { return inner_.BgZoom(scene, x, y, zoomText, easing, duration); });
     }
-    int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing, int32_t duration) override {
+    int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing,
+              int32_t duration) override {
         return Synced([&] { return inner_.BgRot(scene, angle, zoomText, x, y, easing, duration); });
     }
     int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t n) override {
@@ -157,11 +164,20 @@ public:
     int ApplyBgPanime(const char* path, int32_t scene) override {
         return Synced([&] { return inner_.ApplyBgPanime(path, scene); });
     }
-    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15, int32_t keep, int32_t wait, int32_t skippable) override {
-        return Synced([&] { return inner_.BgBlur(scene, x, y, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, keep, wait, skippable); });
+    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+               int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
+               int32_t keep, int32_t wait, int32_t skippable) override {
+        return Synced([&] {
+            return inner_.BgBlur(scene, x, y, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, keep, wait,
+                                 skippable);
+        });
     }
-    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait, int32_t skippable) override {
-        return Synced([&] { return inner_.BgBlurPath(scene, points, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, keep, wait, skippable); });
+    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                   int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait,
+                   int32_t skippable) override {
+        return Synced([&] {
+            return inner_.BgBlurPath(scene, points, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, keep, wait, skippable);
+        });
     }
     int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) override {
         return Synced([&] { return inner_.ApplyBgBlurText(scene, x, y, zoomText, angleText); });
@@ -175,7 +191,8 @@ public:
     int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) override {
         return Synced([&] { return inner_.Noise(slot, a, b, c); });
     }
-    int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7, int32_t r8) override {
+    int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
+                 int32_t r8) override {
         return Synced([&] { return inner_.BgRaster(scene, variant, r2, r3, r4, n, r6, r7, r8); });
     }
     int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) override {
@@ -184,7 +201,8 @@ public:
     int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) override {
         return Synced([&] { return inner_.BgCross(c0, n, c2, c3); });
     }
-    int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1, int32_t f2) override {
+    int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1,
+                       int32_t f2) override {
         return Synced([&] { return inner_.ParticleEffect(slot, kind, e2, e3, text, f1, f2); });
     }
     int CommandScreenEffect(int32_t slot, int32_t b1, int32_t b2) override {
@@ -208,10 +226,12 @@ public:
     int SyncBgAnime(int32_t scene) override {
         return Synced([&] { return inner_.SyncBgAnime(scene); });
     }
-    int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5, int32_t p6) override {
+    int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5,
+                   int32_t p6) override {
         return Synced([&] { return inner_.LayerParts(table, priority, scene, n, p4, p5, p6); });
     }
-    int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene, int32_t group) override {
+    int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene,
+                      int32_t group) override {
         return Synced([&] { return inner_.SetSpriteTone(index, tone, mirror1, mirror2, scene, group); });
     }
     int SetSpriteFilter(int32_t index, int32_t level, int32_t scene, int32_t group) override {
@@ -226,7 +246,8 @@ public:
     int SendSpriteToBack(int32_t index, int32_t scene, int32_t group, int32_t direct) override {
         return Synced([&] { return inner_.SendSpriteToBack(index, scene, group, direct); });
     }
-    int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene, int32_t group) override {
+    int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene,
+                int32_t group) override {
         return Synced([&] { return inner_.SpCfade(index, name, place, time, toFront, scene, group); });
     }
     int SpPanime(int32_t index, const char* path, int32_t p2, int32_t scene, int32_t group, int32_t loop) override {
@@ -235,7 +256,8 @@ public:
     int ApplySpPanime(int32_t index, const char* path, int32_t scene, int32_t group) override {
         return Synced([&] { return inner_.ApplySpPanime(index, path, scene, group); });
     }
-    int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront, int32_t sizeMode, int32_t scene, int32_t group) override {
+    int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront,
+                 int32_t sizeMode, int32_t scene, int32_t group) override {
         return Synced([&] { return inner_.SpChange(index, name, path, c3, c4, toFront, sizeMode, scene, group); });
     }
     int SpPartsFromTable(int32_t index, int32_t number, int32_t scene, int32_t group, int32_t keep) override {
@@ -271,10 +293,12 @@ public:
     int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) override {
         return Synced([&] { return inner_.Ripple(time, r1, r2, r3, r4, r5, r6); });
     }
-    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag, int32_t boost) override {
+    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag,
+                    int32_t boost) override {
         return Synced([&] { return inner_.ScreenQuake(q0, q1, q2, duration, q4, q5, typeFlag, boost); });
     }
-    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int32_t scene, int32_t q9) override {
+    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
+              int32_t scene, int32_t q9) override {
         return Synced([&] { return inner_.Quake(q0, q1, q2, n, q4, q5, q6, q7, scene, q9); });
     }
     int KillBgSecondEffect(int32_t p0) override {

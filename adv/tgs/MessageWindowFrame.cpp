@@ -16,44 +16,25 @@ class MessageWindowFrame::Operations final : public TgsWindowOps {
 public:
     explicit Operations(MessageWindowFrame& windows) : w_(windows) {}
 
-    int StopSkip() override {
-        return w_.StopSkip();
-    }
-    int SetButtonState(int32_t button, int32_t state) override {
-        return w_.SetButtonState(button, state);
-    }
-    int FlushText() override {
-        return w_.FlushText();
-    }
+    int StopSkip() override { return w_.StopSkip(); }
+    int SetButtonState(int32_t button, int32_t state) override { return w_.SetButtonState(button, state); }
+    int FlushText() override { return w_.FlushText(); }
     int NextLine() override {
         return w_.active_ ? (w_.active_->NextLine() ? 1 : 0) : (w_.Current().NextLine() ? 1 : 0);
     }
-    int GetTextSpeed() override {
-        return w_.GetTextSpeed();
-    }
-    int CompleteReveal(int32_t window) override {
-        return w_.CompleteReveal(window) ? 1 : 0;
-    }
-    int AdvancePageMark() override {
-        return w_.AdvancePageMark();
-    }
-    int WaitClickable(int32_t ms, int32_t clickable) override {
-        return w_.WaitClickable(ms, clickable != 0);
-    }
-    int WaitPlain(int32_t ms) override {
-        return w_.WaitPlain(ms);
-    }
-    int SetCurrentWindowFlag(int32_t window, int32_t on) override {
-        return w_.SetCurrentWindowFlag(window, on != 0);
-    }
+    int GetTextSpeed() override { return w_.GetTextSpeed(); }
+    int CompleteReveal(int32_t window) override { return w_.CompleteReveal(window) ? 1 : 0; }
+    int AdvancePageMark() override { return w_.AdvancePageMark(); }
+    int WaitClickable(int32_t ms, int32_t clickable) override { return w_.WaitClickable(ms, clickable != 0); }
+    int WaitPlain(int32_t ms) override { return w_.WaitPlain(ms); }
+    int SetCurrentWindowFlag(int32_t window, int32_t on) override { return w_.SetCurrentWindowFlag(window, on != 0); }
     int OpenHistoryPage() override {
         w_.frame_.historyPageOpen = true;
         return 0;
     }
-    int SetWindowVisible(int32_t visible, int32_t window) override {
-        return w_.SetWindowVisible(visible != 0, window);
-    }
-    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) override {
+    int SetWindowVisible(int32_t visible, int32_t window) override { return w_.SetWindowVisible(visible != 0, window); }
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity,
+                        int32_t window) override {
         return w_.SetWindowLayout(mode, x, y, frameChoice, opacity, window);
     }
     int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override {
@@ -64,15 +45,11 @@ public:
         w_.Window(i).SetAnchor(slot.anchorMode, slot.anchorX, slot.anchorY, left, 0, 0, 0);
         return 0;
     }
-    int MarkRubyStart() override {
-        return (w_.active_ ? w_.active_ : &w_.Current())->MarkRubyStart() ? 0 : 1;
-    }
+    int MarkRubyStart() override { return (w_.active_ ? w_.active_ : &w_.Current())->MarkRubyStart() ? 0 : 1; }
     int DrawRuby(const char* text) override {
         return (w_.active_ ? w_.active_ : &w_.Current())->DrawRuby(text, nullptr);
     }
-    int ClearWindow(int32_t window) override {
-        return w_.ClearWindow(window);
-    }
+    int ClearWindow(int32_t window) override { return w_.ClearWindow(window); }
     int FadeWindows(int32_t show, int32_t duration, int32_t skippable) override {
         return w_.FadeWindows(show != 0, duration, skippable != 0);
     }
@@ -96,7 +73,6 @@ constexpr int32_t kScreenWidth = 1024;
 constexpr int32_t kPriority = 10000;
 
 int32_t DefaultAnchorX(int32_t mode) { return mode == 1 ? 0 : mode == 2 ? kScreenWidth : kScreenWidth / 2; }
-
 
 }  // namespace
 

@@ -3,9 +3,9 @@
 // windows, waits, scene layers, effects, transitions and sound. The frame's
 // scene, window and sound machinery implements them; tests record them.
 // Each part owns a slice of the operations (one interface per slice); the
-// operations take their arguments in the order the commands give them; strings travel as zero-terminated text (null when
-// absent). Results follow the engine's rule: 0 success, -1 the game is
-// ending, positive a failure or (for the waits) a pending action.
+// operations take their arguments in the order the commands give them; strings travel as zero-terminated text (null
+// when absent). Results follow the engine's rule: 0 success, -1 the game is ending, positive a failure or (for the
+// waits) a pending action.
 #include <cstdint>
 #include <initializer_list>
 #include <optional>
@@ -70,7 +70,8 @@ public:
     virtual int ResizeHistory(int32_t capacity) = 0;
 };
 
-// The user settings' operations on the message fonts (0 text, 1 name) and the choice list, and the in-text font changes.
+// The user settings' operations on the message fonts (0 text, 1 name) and the choice list, and the in-text font
+// changes.
 class TgsSettingsOps {
 public:
     virtual ~TgsSettingsOps() = default;
@@ -105,20 +106,29 @@ public:
     virtual int SetBgViewRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t scene) = 0;
     virtual int ApplyBgZoom(int32_t x, int32_t y, const char* zoomText, int32_t scene) = 0;
     virtual int ApplyBgRot(int32_t angle, const char* zoomText, int32_t x, int32_t y, int32_t scene) = 0;
-    virtual int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing, int32_t duration) = 0;
-    virtual int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing, int32_t duration) = 0;
-    virtual int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t n) = 0;
+    virtual int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing,
+                       int32_t duration) = 0;
+    virtual int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing,
+                      int32_t duration) = 0;
+    virtual int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
+                         int32_t n) = 0;
     virtual int ApplyBgPanime(const char* path, int32_t scene) = 0;
-    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15, int32_t keep, int32_t wait, int32_t skippable) = 0;
-    virtual int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait, int32_t skippable) = 0;
+    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+                       int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14,
+                       int32_t p15, int32_t keep, int32_t wait, int32_t skippable) = 0;
+    virtual int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
+                           int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep,
+                           int32_t wait, int32_t skippable) = 0;
     virtual int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) = 0;
     virtual int KillEffectSlot(int32_t slot) = 0;
     virtual int WaitEffectSlot(int32_t slot, int32_t skippable) = 0;
     virtual int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) = 0;
-    virtual int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7, int32_t r8) = 0;
+    virtual int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6,
+                         int32_t r7, int32_t r8) = 0;
     virtual int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) = 0;
     virtual int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) = 0;
-    virtual int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1, int32_t f2) = 0;
+    virtual int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1,
+                               int32_t f2) = 0;
     virtual int CommandScreenEffect(int32_t slot, int32_t b1, int32_t b2) = 0;
     virtual int StopScreenEffect(int32_t slot, int32_t atOnce) = 0;
     virtual int WaitScreenEffect(int32_t slot, int32_t skippable) = 0;
@@ -126,16 +136,20 @@ public:
     virtual int ControlBgAnime(int32_t scene, int32_t code, int32_t b, int32_t c) = 0;
     virtual int WaitBgAnime(int32_t scene, int32_t skippable) = 0;
     virtual int SyncBgAnime(int32_t scene) = 0;
-    virtual int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5, int32_t p6) = 0;
-    virtual int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene, int32_t group) = 0;
+    virtual int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5,
+                           int32_t p6) = 0;
+    virtual int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene,
+                              int32_t group) = 0;
     virtual int SetSpriteFilter(int32_t index, int32_t level, int32_t scene, int32_t group) = 0;
     virtual int MoveSprite(int32_t index, int32_t x, int32_t y, int32_t scene, int32_t group) = 0;
     virtual int BringSpriteToFront(int32_t index, int32_t scene, int32_t group, int32_t direct) = 0;
     virtual int SendSpriteToBack(int32_t index, int32_t scene, int32_t group, int32_t direct) = 0;
-    virtual int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene, int32_t group) = 0;
+    virtual int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene,
+                        int32_t group) = 0;
     virtual int SpPanime(int32_t index, const char* path, int32_t p2, int32_t scene, int32_t group, int32_t loop) = 0;
     virtual int ApplySpPanime(int32_t index, const char* path, int32_t scene, int32_t group) = 0;
-    virtual int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront, int32_t sizeMode, int32_t scene, int32_t group) = 0;
+    virtual int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront,
+                         int32_t sizeMode, int32_t scene, int32_t group) = 0;
     virtual int SpPartsFromTable(int32_t index, int32_t number, int32_t scene, int32_t group, int32_t keep) = 0;
     virtual int StopSpriteEffect(int32_t index, int32_t scene, int32_t group, int32_t atOnce) = 0;
     virtual int WaitSpriteEffect(int32_t index, int32_t skippable, int32_t scene, int32_t group) = 0;
@@ -147,8 +161,10 @@ public:
     virtual int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) = 0;
     virtual int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) = 0;
     virtual int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) = 0;
-    virtual int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag, int32_t boost) = 0;
-    virtual int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int32_t scene, int32_t q9) = 0;
+    virtual int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5,
+                            int32_t typeFlag, int32_t boost) = 0;
+    virtual int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
+                      int32_t scene, int32_t q9) = 0;
     virtual int KillBgSecondEffect(int32_t p0) = 0;
     virtual int WaitBgSecondEffect(int32_t p0, int32_t p1) = 0;
     virtual int FlashToColour(int32_t time, int32_t colour) = 0;
@@ -215,7 +231,8 @@ public:
     virtual int SetCurrentWindowFlag(int32_t window, int32_t on) = 0;
     virtual int OpenHistoryPage() = 0;
     virtual int SetWindowVisible(int32_t visible, int32_t window) = 0;
-    virtual int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity, int32_t window) = 0;
+    virtual int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity,
+                                int32_t window) = 0;
     virtual int SetWindowAnchor(int32_t x, int32_t y, int32_t left) = 0;
     virtual int MarkRubyStart() = 0;
     virtual int DrawRuby(const char* text) = 0;
@@ -227,7 +244,15 @@ public:
 // The Shift-JIS faces the font service offers, enumerated once.
 std::vector<std::string> InstalledShiftJisFaces();
 
-class TgsFrameOps : public TgsSceneQueries, public TgsWindowQueries, public TgsChoiceOps, public TgsMusicOps, public TgsPlayerOps, public TgsHistoryOps, public TgsSettingsOps, public TgsSceneOps, public TgsWindowOps {
+class TgsFrameOps : public TgsSceneQueries,
+                    public TgsWindowQueries,
+                    public TgsChoiceOps,
+                    public TgsMusicOps,
+                    public TgsPlayerOps,
+                    public TgsHistoryOps,
+                    public TgsSettingsOps,
+                    public TgsSceneOps,
+                    public TgsWindowOps {
 public:
 };
 

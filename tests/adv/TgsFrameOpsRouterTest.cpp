@@ -37,7 +37,8 @@ TEST(TgsFrameOpsRouterTest, ChoiceOperationsReachTheChoiceList) {
     router.SetupChoiceList(3, 12);
     EXPECT_EQ(router.AddChoice("yes", 1), 4);
     router.EndChoices();
-    EXPECT_EQ(choices.calls, (std::vector<std::string>{"SetupChoiceList(3,12)", "AddChoice(\"yes\",1)", "EndChoices()"}));
+    EXPECT_EQ(choices.calls,
+              (std::vector<std::string>{"SetupChoiceList(3,12)", "AddChoice(\"yes\",1)", "EndChoices()"}));
 }
 
 TEST(TgsFrameOpsRouterTest, QueriesGoToTheSceneAndTheWindows) {
