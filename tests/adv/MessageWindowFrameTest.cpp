@@ -116,15 +116,7 @@ protected:
     void SetUp() override {
         TgsFrameTest::SetUp();
         // The frame's operations go through a router: the windows' to them, the rest recorded.
-        router.SetSceneQueries(&ops);
-        router.SetWindowQueries(&ops);
-        router.SetWindows(&ops);
-        router.SetScene(&ops);
-        router.SetChoices(&ops);
-        router.SetMusic(&ops);
-        router.SetPlayer(&ops);
-        router.SetHistory(&ops);
-        router.SetSettings(&ops);
+        RouteAllToRecorder(router);
         frame = std::make_unique<TgsFrame>(*host, &router);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);

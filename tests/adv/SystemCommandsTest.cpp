@@ -72,15 +72,7 @@ protected:
     static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
         TgsFrameTest::SetUp();
-        router.SetSceneQueries(&ops);
-        router.SetWindowQueries(&ops);
-        router.SetWindows(&ops);
-        router.SetScene(&ops);
-        router.SetChoices(&ops);
-        router.SetMusic(&ops);
-        router.SetPlayer(&ops);
-        router.SetHistory(&ops);
-        router.SetSettings(&ops);
+        RouteAllToRecorder(router);
         auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
         settingsFrame = recording.get();
         frame = std::move(recording);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adv/tgs/TgsFrame.h"
+#include "adv/tgs/TgsFrameOpsRouter.h"
 #include "platform/core/Clock.h"
 #include "script/host/ScriptHostBase.h"
 #include "tests/support/RecordingFrameOps.h"
@@ -65,6 +66,19 @@ protected:
     std::string Text() const {
         const auto& t = frame->TextBuffer();
         return std::string(t.begin(), t.end());
+    }
+
+    // Every slice of the router's operations and queries to the recorder.
+    void RouteAllToRecorder(TgsFrameOpsRouter& router) {
+        router.SetSceneQueries(&ops);
+        router.SetWindowQueries(&ops);
+        router.SetWindows(&ops);
+        router.SetScene(&ops);
+        router.SetChoices(&ops);
+        router.SetMusic(&ops);
+        router.SetPlayer(&ops);
+        router.SetHistory(&ops);
+        router.SetSettings(&ops);
     }
 
     platform::ManualClock clock{1000};
