@@ -141,7 +141,7 @@ void GameSystemMenuHost::KillFade() {
 }
 
 void GameSystemMenuHost::FadeOutMusic(uint32_t ms) {
-    frame_.Ops().Call(TgsOp::PlayBgmNumber, {0, static_cast<int32_t>(ms), 1});
+    frame_.Ops().PlayBgmNumber(0, static_cast<int32_t>(ms), 1);
 }
 
 void GameSystemMenuHost::EndScreenTransition() {

@@ -11,6 +11,244 @@
 
 namespace pmk {
 
+// The scene's frame operations, as the commands give their arguments.
+class TgsScene::Operations final : public TgsSceneOps {
+public:
+    explicit Operations(TgsScene& scene) : scene_(scene) {}
+
+    int SetSpriteImage(int32_t index, const char* name, int32_t scene, int32_t group, int32_t toFront) override {
+        return scene_.SetSpriteImage(index, name, scene, group, toFront != 0);
+    }
+    int PlaceSprite(int32_t index, int32_t place, int32_t outside, int32_t scene, int32_t group) override {
+        return scene_.PlaceSprite(index, place, outside != 0, scene, group);
+    }
+    int SetBgColour(int32_t colour, int32_t scene) override {
+        scene_.SetBgColour(static_cast<uint32_t>(colour), scene);
+        return 0;
+    }
+    int ClearSprites(int32_t scene, int32_t group) override {
+        scene_.ClearSprites(scene, group);
+        return 0;
+    }
+    int Cross(int32_t time) override { return scene_.Cross(time); }
+    int SetBgImage(const char* name, int32_t scene) override { return scene_.SetBgImage(name, scene); }
+    int SetBgTone(int32_t tone, int32_t mirror1, int32_t mirror2, int32_t letterbox, int32_t scene) override {
+        return scene_.SetBgTone(tone, mirror1 != 0, mirror2 != 0, letterbox != 0, scene);
+    }
+    int SetBgColourValue(int32_t colour, int32_t scene) override {
+        scene_.SetBgColourValue(static_cast<uint32_t>(colour), scene);
+        return 0;
+    }
+    int SetBgFilter(int32_t level, int32_t scene) override { return scene_.SetBgFilter(level, scene); }
+    int SetBgOffset(int32_t x, int32_t y, int32_t scene) override {
+        scene_.SetBgOffset(x, y, scene);
+        return 0;
+    }
+    int FreezeBg(int32_t on, int32_t scene, int32_t withOverlay) override {
+        scene_.FreezeBg(on != 0, scene, withOverlay != 0);
+        return 0;
+    }
+    int SetBgViewRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t scene) override {
+        return scene_.SetBgViewRect(x, y, w, h, scene);
+    }
+    int ApplyBgZoom(int32_t x, int32_t y, const char* zoomText, int32_t scene) override {
+        return scene_.ApplyBgZoom(x, y, zoomText, scene);
+    }
+    int ApplyBgRot(int32_t angle, const char* zoomText, int32_t x, int32_t y, int32_t scene) override {
+        return scene_.ApplyBgRot(angle, zoomText, x, y, scene);
+    }
+    int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing,
+               int32_t duration) override {
+        return scene_.BgZoom(scene, x, y, zoomText, easing, duration);
+    }
+    int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing,
+              int32_t duration) override {
+        return scene_.BgRot(scene, angle, zoomText, x, y, easing, duration);
+    }
+    int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t n) override {
+        return scene_.BgPanime(scene, path, p2, p3, p4, p5, n);
+    }
+    int ApplyBgPanime(const char* path, int32_t scene) override { return scene_.ApplyBgPanime(path, scene); }
+    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+               int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
+               int32_t keep, int32_t wait, int32_t skippable) override {
+        return scene_.BgBlur(scene, x, y, Words({p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15}), keep != 0,
+                             wait != 0, skippable != 0);
+    }
+    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                   int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait,
+                   int32_t skippable) override {
+        return scene_.BgBlurPath(scene, points, Words({p2, p3, p4, p5, p6, p7, p8, p9, p10, p11}), keep != 0, wait != 0,
+                                 skippable != 0);
+    }
+    int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) override {
+        return scene_.ApplyBgBlurText(scene, x, y, zoomText, angleText);
+    }
+    int KillEffectSlot(int32_t slot) override {
+        scene_.KillEffectSlot(scene_.Bg(slot).effect);
+        return 0;
+    }
+    int WaitEffectSlot(int32_t slot, int32_t skippable) override {
+        return scene_.WaitEffectSlot(scene_.Bg(slot).effect, skippable != 0);
+    }
+    int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) override { return scene_.Noise(slot, a, b, c); }
+    int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
+                 int32_t r8) override {
+        return scene_.BgRaster(scene, variant, r2, r3, r4, n, r6, r7, r8);
+    }
+    int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) override { return scene_.BgLoop(scene, l1, l2, n); }
+    int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) override { return scene_.BgCross(c0, n, c2, c3); }
+    int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1,
+                       int32_t f2) override {
+        return scene_.ParticleEffect(slot, kind, e2, e3, text, f1, f2);
+    }
+    int CommandScreenEffect(int32_t slot, int32_t b1, int32_t b2) override {
+        return scene_.CommandScreenEffect(slot, b1, b2);
+    }
+    int StopScreenEffect(int32_t slot, int32_t atOnce) override { return scene_.StopScreenEffect(slot, atOnce != 0); }
+    int WaitScreenEffect(int32_t slot, int32_t skippable) override {
+        return scene_.WaitScreenEffect(slot, skippable != 0);
+    }
+    int BgAnime(const char* name, int32_t section, int32_t record, int32_t scene) override {
+        return scene_.BgAnime(name, section, record, scene);
+    }
+    int ControlBgAnime(int32_t scene, int32_t code, int32_t b, int32_t c) override {
+        return scene_.ControlBgAnime(scene, code, b, c);
+    }
+    int WaitBgAnime(int32_t scene, int32_t skippable) override { return scene_.WaitBgAnime(scene, skippable != 0); }
+    int SyncBgAnime(int32_t scene) override { return scene_.SyncBgAnime(scene); }
+    int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5,
+                   int32_t p6) override {
+        return scene_.LayerParts(table, priority, scene, n, p4, p5, p6);
+    }
+    int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene,
+                      int32_t group) override {
+        return scene_.SetSpriteTone(index, tone, mirror1 != 0, mirror2 != 0, scene, group);
+    }
+    int SetSpriteFilter(int32_t index, int32_t level, int32_t scene, int32_t group) override {
+        return scene_.SetSpriteFilter(index, level, scene, group);
+    }
+    int MoveSprite(int32_t index, int32_t x, int32_t y, int32_t scene, int32_t group) override {
+        return scene_.MoveSprite(index, x, y, scene, group);
+    }
+    int BringSpriteToFront(int32_t index, int32_t scene, int32_t group, int32_t direct) override {
+        return scene_.BringSpriteToFront(index, scene, group, direct != 0);
+    }
+    int SendSpriteToBack(int32_t index, int32_t scene, int32_t group, int32_t direct) override {
+        return scene_.SendSpriteToBack(index, scene, group, direct != 0);
+    }
+    int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene,
+                int32_t group) override {
+        return scene_.SpCfade(index, name, place, time, toFront != 0, scene, group);
+    }
+    int SpPanime(int32_t index, const char* path, int32_t p2, int32_t scene, int32_t group, int32_t loop) override {
+        return scene_.SpPanime(index, path, p2, scene, group, loop != 0);
+    }
+    int ApplySpPanime(int32_t index, const char* path, int32_t scene, int32_t group) override {
+        return scene_.ApplySpPanime(index, path, scene, group);
+    }
+    int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront,
+                 int32_t sizeMode, int32_t scene, int32_t group) override {
+        return scene_.SpChange(index, name, path, c3, c4, toFront != 0, sizeMode, scene, group);
+    }
+    int SpPartsFromTable(int32_t index, int32_t number, int32_t scene, int32_t group, int32_t keep) override {
+        return scene_.SpPartsFromTable(index, number, scene, group, keep != 0);
+    }
+    int StopSpriteEffect(int32_t index, int32_t scene, int32_t group, int32_t atOnce) override {
+        return scene_.StopSpriteEffect(index, scene, group, atOnce != 0);
+    }
+    int WaitSpriteEffect(int32_t index, int32_t skippable, int32_t scene, int32_t group) override {
+        return scene_.WaitSpriteEffect(index, skippable != 0, scene, group);
+    }
+    int CopySceneToBack() override {
+        scene_.CopySceneToBack();
+        return 0;
+    }
+    int FinishTransition() override {
+        scene_.FinishTransition();
+        return 0;
+    }
+    int WaitTransition(int32_t skippable) override { return scene_.WaitTransition(skippable != 0); }
+    int Rule(int32_t number, int32_t time, int32_t softEdge) override { return scene_.Rule(number, time, softEdge); }
+    int Trans(int32_t t0, int32_t time, int32_t preExchange) override { return scene_.Trans(t0, time, preExchange); }
+    int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) override {
+        return scene_.IndexedTransition(index, time, i1, i2, i3);
+    }
+    int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) override { return scene_.Scroll(time, s1, s2, s3); }
+    int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) override {
+        return scene_.Ripple(time, r1, r2, r3, r4, r5, r6);
+    }
+    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag,
+                    int32_t boost) override {
+        return scene_.ScreenQuake(q0, q1, q2, duration, q4, q5, typeFlag != 0, boost != 0);
+    }
+    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
+              int32_t scene, int32_t q9) override {
+        return scene_.Quake(q0, q1, q2, n, q4, q5, q6, q7, scene, q9);
+    }
+    int KillBgSecondEffect(int32_t p0) override {
+        scene_.KillBgSecondEffect(p0);
+        return 0;
+    }
+    int WaitBgSecondEffect(int32_t p0, int32_t p1) override { return scene_.WaitBgSecondEffect(p0, p1 != 0); }
+    int FlashToColour(int32_t time, int32_t colour) override {
+        return scene_.FlashToColour(time, static_cast<uint32_t>(colour));
+    }
+    int ChangeBgThroughColour(const char* name, int32_t time, int32_t colour) override {
+        return scene_.ChangeBgThroughColour(name, time, static_cast<uint32_t>(colour));
+    }
+    int WaitBgmEnd(int32_t skippable) override { return scene_.WaitBgmEnd(skippable != 0); }
+    int PlaySe(const char* name, int32_t number, int32_t streamed, int32_t loop) override {
+        return scene_.PlaySe(name, number, streamed != 0, loop != 0);
+    }
+    int StopSe(int32_t number) override { return scene_.StopSe(number); }
+    int StopChannel(int32_t channel) override {
+        return scene_.deps_.sound != nullptr ? scene_.deps_.sound->StopChannel(channel) : 1;
+    }
+    int StopAllSe() override {
+        scene_.StopAllSe();
+        return 0;
+    }
+    int PreloadImage(const char* name) override {
+        return gImageLoaderManager ? gImageLoaderManager->PreloadImage(name) : 1;
+    }
+    int WaitSeEnd(int32_t number, int32_t skippable, int32_t optionSkip) override {
+        return scene_.WaitSeEnd(number, skippable != 0, optionSkip != 0);
+    }
+    int FadeInSe(const char* name, int32_t time, int32_t number, int32_t streamed) override {
+        return scene_.FadeInSe(name, time, number, streamed != 0);
+    }
+    int FadeOutSe(int32_t time, int32_t number) override { return scene_.FadeOutSe(time, number); }
+    int WaitSeFade(int32_t number, int32_t skippable, int32_t stopOnSkip, int32_t optionSkip) override {
+        return scene_.WaitSeFade(number, skippable != 0, stopOnSkip != 0, optionSkip != 0);
+    }
+    int WaitBgmFade(int32_t skippable) override { return scene_.WaitBgmFade(skippable != 0); }
+    int PlayVoiceCommand(const char* name, int32_t loop) override { return scene_.PlayVoiceCommand(name, loop != 0); }
+    int WindowPanime(const char* path, int32_t p1, int32_t window) override {
+        return scene_.WindowPanime(path, p1, window);
+    }
+    int ApplyWindowPanime(const char* path, int32_t window) override { return scene_.ApplyWindowPanime(path, window); }
+    int KillWindowMotion(int32_t window) override {
+        scene_.KillWindowMotion(window);
+        return 0;
+    }
+    int WaitWindowMotion(int32_t window, int32_t skippable) override {
+        return scene_.WaitWindowMotion(window, skippable != 0);
+    }
+
+private:
+    static std::vector<TgsOpValue> Words(std::initializer_list<int32_t> words) {
+        return std::vector<TgsOpValue>(words.begin(), words.end());
+    }
+
+    TgsScene& scene_;
+};
+
+TgsSceneOps& TgsScene::SceneOps() {
+    if (!operations_) operations_ = std::make_unique<Operations>(*this);
+    return *operations_;
+}
+
 TgsScene::TgsScene(const SceneDeps& deps) : deps_(deps) {
     bg_ = {&bgRecords_[0], &bgRecords_[1]};
     for (size_t i = 0; i < groupPtr0_.size(); ++i) groupPtr0_[i] = &group0_[i];
@@ -67,196 +305,8 @@ std::optional<TgsSpriteSlotView> TgsScene::GetSpriteSlot(int32_t index, int32_t 
     return v;
 }
 
-namespace {
-
-// The call's arguments by position; absent ones read as 0 or null.
-class OpArgs {
-public:
-    explicit OpArgs(std::initializer_list<TgsOpValue> args) : args_(args) {}
-    int32_t I(size_t k) const { return k < args_.size() ? args_[k].value : 0; }
-    bool B(size_t k) const { return I(k) != 0; }
-    const char* T(size_t k) const { return k < args_.size() && args_[k].isText ? args_[k].text : nullptr; }
-    std::vector<TgsOpValue> Slice(size_t from, size_t count) const {
-        std::vector<TgsOpValue> out;
-        for (size_t k = from; k < from + count; ++k) out.push_back(k < args_.size() ? args_[k] : TgsOpValue(0));
-        return out;
-    }
-
-private:
-    std::vector<TgsOpValue> args_;
-};
-
-constexpr TgsOp kSceneOps[] = {
-    TgsOp::SetSpriteImage,
-    TgsOp::PlaceSprite,
-    TgsOp::SetBgColour,
-    TgsOp::ClearSprites,
-    TgsOp::Cross,
-    TgsOp::SetBgImage,
-    TgsOp::SetBgTone,
-    TgsOp::SetBgColourValue,
-    TgsOp::SetBgFilter,
-    TgsOp::SetBgOffset,
-    TgsOp::FreezeBg,
-    TgsOp::SetBgViewRect,
-    TgsOp::ApplyBgZoom,
-    TgsOp::ApplyBgRot,
-    TgsOp::BgZoom,
-    TgsOp::BgRot,
-    TgsOp::BgPanime,
-    TgsOp::ApplyBgPanime,
-    TgsOp::BgBlur,
-    TgsOp::BgBlurPath,
-    TgsOp::ApplyBgBlurText,
-    TgsOp::KillEffectSlot,
-    TgsOp::WaitEffectSlot,
-    TgsOp::Noise,
-    TgsOp::BgRaster,
-    TgsOp::BgLoop,
-    TgsOp::BgCross,
-    TgsOp::ParticleEffect,
-    TgsOp::CommandScreenEffect,
-    TgsOp::StopScreenEffect,
-    TgsOp::WaitScreenEffect,
-    TgsOp::BgAnime,
-    TgsOp::ControlBgAnime,
-    TgsOp::WaitBgAnime,
-    TgsOp::SyncBgAnime,
-    TgsOp::LayerParts,
-    TgsOp::SetSpriteTone,
-    TgsOp::SetSpriteFilter,
-    TgsOp::MoveSprite,
-    TgsOp::BringSpriteToFront,
-    TgsOp::SendSpriteToBack,
-    TgsOp::SpCfade,
-    TgsOp::SpPanime,
-    TgsOp::ApplySpPanime,
-    TgsOp::SpChange,
-    TgsOp::SpPartsFromTable,
-    TgsOp::StopSpriteEffect,
-    TgsOp::WaitSpriteEffect,
-    TgsOp::PreloadImage,
-    TgsOp::CopySceneToBack,
-    TgsOp::FinishTransition,
-    TgsOp::WaitTransition,
-    TgsOp::Rule,
-    TgsOp::Trans,
-    TgsOp::IndexedTransition,
-    TgsOp::Scroll,
-    TgsOp::Ripple,
-    TgsOp::ScreenQuake,
-    TgsOp::Quake,
-    TgsOp::KillBgSecondEffect,
-    TgsOp::WaitBgSecondEffect,
-    TgsOp::FlashToColour,
-    TgsOp::ChangeBgThroughColour,
-    TgsOp::WaitBgmEnd,
-    TgsOp::PlaySe,
-    TgsOp::StopSe,
-    TgsOp::StopChannel,
-    TgsOp::StopAllSe,
-    TgsOp::WaitSeEnd,
-    TgsOp::FadeInSe,
-    TgsOp::FadeOutSe,
-    TgsOp::WaitSeFade,
-    TgsOp::WaitBgmFade,
-    TgsOp::PlayVoiceCommand,
-    TgsOp::WindowPanime,
-    TgsOp::ApplyWindowPanime,
-    TgsOp::KillWindowMotion,
-    TgsOp::WaitWindowMotion,
-};
-
-}  // namespace
-
-int TgsScene::Call(TgsOp op, std::initializer_list<TgsOpValue> list) {
-    const OpArgs a(list);
-    switch (op) {
-    case TgsOp::SetSpriteImage: return SetSpriteImage(a.I(0), a.T(1), a.I(2), a.I(3), a.B(4));
-    case TgsOp::PlaceSprite: return PlaceSprite(a.I(0), a.I(1), a.B(2), a.I(3), a.I(4));
-    case TgsOp::SetBgColour: SetBgColour(static_cast<uint32_t>(a.I(0)), a.I(1)); return 0;
-    case TgsOp::ClearSprites: ClearSprites(a.I(0), a.I(1)); return 0;
-    case TgsOp::Cross: return Cross(a.I(0));
-    case TgsOp::SetBgImage: return SetBgImage(a.T(0), a.I(1));
-    case TgsOp::SetBgTone: return SetBgTone(a.I(0), a.B(1), a.B(2), a.B(3), a.I(4));
-    case TgsOp::SetBgColourValue: SetBgColourValue(static_cast<uint32_t>(a.I(0)), a.I(1)); return 0;
-    case TgsOp::SetBgFilter: return SetBgFilter(a.I(0), a.I(1));
-    case TgsOp::SetBgOffset: SetBgOffset(a.I(0), a.I(1), a.I(2)); return 0;
-    case TgsOp::FreezeBg: FreezeBg(a.B(0), a.I(1), a.B(2)); return 0;
-    case TgsOp::SetBgViewRect: return SetBgViewRect(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4));
-    case TgsOp::ApplyBgZoom: return ApplyBgZoom(a.I(0), a.I(1), a.T(2), a.I(3));
-    case TgsOp::ApplyBgRot: return ApplyBgRot(a.I(0), a.T(1), a.I(2), a.I(3), a.I(4));
-    case TgsOp::BgZoom: return BgZoom(a.I(0), a.I(1), a.I(2), a.T(3), a.T(4), a.I(5));
-    case TgsOp::BgRot: return BgRot(a.I(0), a.I(1), a.T(2), a.I(3), a.I(4), a.T(5), a.I(6));
-    case TgsOp::BgPanime: return BgPanime(a.I(0), a.T(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
-    case TgsOp::ApplyBgPanime: return ApplyBgPanime(a.T(0), a.I(1));
-    case TgsOp::BgBlur: return BgBlur(a.I(0), a.I(1), a.I(2), a.Slice(3, 13), a.B(16), a.B(17), a.B(18));
-    case TgsOp::BgBlurPath: return BgBlurPath(a.I(0), a.T(1), a.Slice(2, 10), a.B(12), a.B(13), a.B(14));
-    case TgsOp::ApplyBgBlurText: return ApplyBgBlurText(a.I(0), a.I(1), a.I(2), a.T(3), a.T(4));
-    // The commands name the background effect by its scene.
-    case TgsOp::KillEffectSlot: KillEffectSlot(Bg(a.I(0)).effect); return 0;
-    case TgsOp::WaitEffectSlot: return WaitEffectSlot(Bg(a.I(0)).effect, a.B(1));
-    case TgsOp::Noise: return Noise(a.I(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::BgRaster: return BgRaster(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6), a.I(7), a.I(8));
-    case TgsOp::BgLoop: return BgLoop(a.I(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::BgCross: return BgCross(a.I(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::ParticleEffect: return ParticleEffect(a.I(0), a.I(1), a.I(2), a.I(3), a.T(4), a.I(5), a.I(6));
-    case TgsOp::CommandScreenEffect: return CommandScreenEffect(a.I(0), a.I(1), a.I(2));
-    case TgsOp::StopScreenEffect: return StopScreenEffect(a.I(0), a.B(1));
-    case TgsOp::WaitScreenEffect: return WaitScreenEffect(a.I(0), a.B(1));
-    case TgsOp::BgAnime: return BgAnime(a.T(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::ControlBgAnime: return ControlBgAnime(a.I(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::WaitBgAnime: return WaitBgAnime(a.I(0), a.B(1));
-    case TgsOp::SyncBgAnime: return SyncBgAnime(a.I(0));
-    case TgsOp::LayerParts: return LayerParts(a.T(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
-    case TgsOp::SetSpriteTone: return SetSpriteTone(a.I(0), a.I(1), a.B(2), a.B(3), a.I(4), a.I(5));
-    case TgsOp::SetSpriteFilter: return SetSpriteFilter(a.I(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::MoveSprite: return MoveSprite(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4));
-    case TgsOp::BringSpriteToFront: return BringSpriteToFront(a.I(0), a.I(1), a.I(2), a.B(3));
-    case TgsOp::SendSpriteToBack: return SendSpriteToBack(a.I(0), a.I(1), a.I(2), a.B(3));
-    case TgsOp::SpCfade: return SpCfade(a.I(0), a.T(1), a.I(2), a.I(3), a.B(4), a.I(5), a.I(6));
-    case TgsOp::SpPanime: return SpPanime(a.I(0), a.T(1), a.I(2), a.I(3), a.I(4), a.B(5));
-    case TgsOp::ApplySpPanime: return ApplySpPanime(a.I(0), a.T(1), a.I(2), a.I(3));
-    case TgsOp::SpChange: return SpChange(a.I(0), a.T(1), a.T(2), a.I(3), a.I(4), a.B(5), a.I(6), a.I(7), a.I(8));
-    case TgsOp::SpPartsFromTable: return SpPartsFromTable(a.I(0), a.I(1), a.I(2), a.I(3), a.B(4));
-    case TgsOp::StopSpriteEffect: return StopSpriteEffect(a.I(0), a.I(1), a.I(2), a.B(3));
-    case TgsOp::WaitSpriteEffect: return WaitSpriteEffect(a.I(0), a.B(1), a.I(2), a.I(3));
-    case TgsOp::CopySceneToBack: CopySceneToBack(); return 0;
-    case TgsOp::FinishTransition: FinishTransition(); return 0;
-    case TgsOp::WaitTransition: return WaitTransition(a.B(0));
-    case TgsOp::Rule: return Rule(a.I(0), a.I(1), a.I(2));
-    case TgsOp::Trans: return Trans(a.I(0), a.I(1), a.I(2));
-    case TgsOp::IndexedTransition: return IndexedTransition(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4));
-    case TgsOp::Scroll: return Scroll(a.I(0), a.I(1), a.I(2), a.I(3));
-    case TgsOp::Ripple: return Ripple(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6));
-    case TgsOp::ScreenQuake: return ScreenQuake(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.B(6), a.B(7));
-    case TgsOp::Quake: return Quake(a.I(0), a.I(1), a.I(2), a.I(3), a.I(4), a.I(5), a.I(6), a.I(7), a.I(8), a.I(9));
-    case TgsOp::KillBgSecondEffect: KillBgSecondEffect(a.I(0)); return 0;
-    case TgsOp::WaitBgSecondEffect: return WaitBgSecondEffect(a.I(0), a.B(1));
-    case TgsOp::FlashToColour: return FlashToColour(a.I(0), static_cast<uint32_t>(a.I(1)));
-    case TgsOp::ChangeBgThroughColour: return ChangeBgThroughColour(a.T(0), a.I(1), static_cast<uint32_t>(a.I(2)));
-    case TgsOp::WaitBgmEnd: return WaitBgmEnd(a.B(0));
-    case TgsOp::PlaySe: return PlaySe(a.T(0), a.I(1), a.B(2), a.B(3));
-    case TgsOp::StopSe: return StopSe(a.I(0));
-    case TgsOp::StopChannel: return deps_.sound != nullptr ? deps_.sound->StopChannel(a.I(0)) : 1;
-    case TgsOp::StopAllSe: StopAllSe(); return 0;
-    case TgsOp::PreloadImage: return gImageLoaderManager ? gImageLoaderManager->PreloadImage(a.T(0)) : 1;
-    case TgsOp::WaitSeEnd: return WaitSeEnd(a.I(0), a.B(1), a.B(2));
-    case TgsOp::FadeInSe: return FadeInSe(a.T(0), a.I(1), a.I(2), a.B(3));
-    case TgsOp::FadeOutSe: return FadeOutSe(a.I(0), a.I(1));
-    case TgsOp::WaitSeFade: return WaitSeFade(a.I(0), a.B(1), a.B(2), a.B(3));
-    case TgsOp::WaitBgmFade: return WaitBgmFade(a.B(0));
-    case TgsOp::PlayVoiceCommand: return PlayVoiceCommand(a.T(0), a.B(1));
-    case TgsOp::WindowPanime: return WindowPanime(a.T(0), a.I(1), a.I(2));
-    case TgsOp::ApplyWindowPanime: return ApplyWindowPanime(a.T(0), a.I(1));
-    case TgsOp::KillWindowMotion: KillWindowMotion(a.I(0)); return 0;
-    case TgsOp::WaitWindowMotion: return WaitWindowMotion(a.I(0), a.B(1));
-    default: return TgsNullFrameOps::Call(op, list);
-    }
-}
-
 void RouteSceneOps(TgsFrameOpsRouter& router, TgsScene& scene) {
-    for (TgsOp op : kSceneOps) router.Route({op}, &scene);
+    router.SetScene(&scene.SceneOps());
     router.SetSceneQueries(&scene);
 }
 

@@ -142,7 +142,7 @@ struct SpriteSlotRecord : SpriteSlotSaved {
 // for sprites also 5 warm, 6 cool and any larger value darkened.
 void ApplySceneTone(ImageSurface* image, int tone, bool sprite);
 
-class TgsScene : public TgsNullFrameOps {
+class TgsScene : public TgsSceneQueries {
 public:
     static constexpr int32_t kScreenWidth = 1024;
     static constexpr int32_t kScreenHeight = 576;
@@ -163,7 +163,8 @@ public:
         deps_.back = back;
     }
 
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    // The operations the scene owns, for the frame's router.
+    TgsSceneOps& SceneOps();
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override;
     bool IsScreenEffectInUse(int32_t slot) override;
     int32_t RememberedBgmNumber() override { return bgmNumber; }
@@ -331,6 +332,8 @@ public:
     void KillWindowMotion(int window);
 
 private:
+    class Operations;
+    std::unique_ptr<Operations> operations_;
     static int SceneIndex(int scene) { return scene != 0 ? 1 : 0; }
     static void ResetSpriteRecord(SpriteSlotRecord* slot);
     void FreeBgImage(int scene);

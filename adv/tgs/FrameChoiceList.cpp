@@ -13,44 +13,39 @@ namespace pmk {
 
 FrameChoiceList::~FrameChoiceList() { Attach(nullptr, nullptr, nullptr); }
 
-const std::vector<TgsOp>& FrameChoiceList::Operations() {
-    static const std::vector<TgsOp> ops{TgsOp::SetupChoiceList, TgsOp::BeginChoices, TgsOp::AddChoice,
-                                        TgsOp::EndChoices};
-    return ops;
+int FrameChoiceList::SetupChoiceList(int32_t set, int32_t resultAddress) {
+    Setup(set, resultAddress);
+    return 0;
 }
 
-int FrameChoiceList::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    const TgsOpValue* a = args.begin();
-    const auto value = [&](size_t k) { return k < args.size() ? a[k].value : 0; };
-    switch (operation) {
-    case TgsOp::SetupChoiceList: Setup(value(0), value(1)); return 0;
-    case TgsOp::BeginChoices:
-        // Only a list the log took gets items (it takes none of no choices).
-        historyOpen_ = windows_.recordText && history_.Capacity() > 0 && history_.BeginChoices(value(0)) == 0;
-        return 0;
-    case TgsOp::AddChoice: {
-        // An empty text still takes its place, so the picks keep their numbers.
-        const char* text = args.size() >= 1 && a[0].isText && a[0].text ? a[0].text : "";
-        const bool marked = value(1) != 0;
-        items_.push_back({text, marked});
-        if (historyOpen_) history_.AddChoice(text, marked ? 0 : 1);
-        BuildRows();
-        return 0;
-    }
-    case TgsOp::ResizeHistory: {
-        const int r = history_.SetCapacity(value(0));
-        HistoryResized();
-        return r;
-    }
-    case TgsOp::EndChoices: {
-        int32_t* selected = nullptr;
-        if (!historyOpen_ || history_.EndChoices(&selected) != 0) selected = nullptr;
-        historyOpen_ = false;
-        HandOutResult(selected);
-        return 0;
-    }
-    default: return 0;
-    }
+int FrameChoiceList::BeginChoices(int32_t count) {
+    // Only a list the log took gets items (it takes none of no choices).
+    historyOpen_ = windows_.recordText && history_.Capacity() > 0 && history_.BeginChoices(count) == 0;
+    return 0;
+}
+
+int FrameChoiceList::AddChoice(const char* text, int32_t taken) {
+    // An empty text still takes its place, so the picks keep their numbers.
+    if (!text) text = "";
+    const bool marked = taken != 0;
+    items_.push_back({text, marked});
+    if (historyOpen_) history_.AddChoice(text, marked ? 0 : 1);
+    BuildRows();
+    return 0;
+}
+
+int FrameChoiceList::EndChoices() {
+    int32_t* selected = nullptr;
+    if (!historyOpen_ || history_.EndChoices(&selected) != 0) selected = nullptr;
+    historyOpen_ = false;
+    HandOutResult(selected);
+    return 0;
+}
+
+int FrameChoiceList::ResizeHistory(int32_t capacity) {
+    const int r = history_.SetCapacity(capacity);
+    HistoryResized();
+    return r;
 }
 
 void FrameChoiceList::Attach(TextViewWidget* list, UiContainer* root, UiElement* clickCatcher) {

@@ -27,7 +27,7 @@ class TextViewWidget;
 class UiContainer;
 class UiElement;
 
-class FrameChoiceList final : public TgsNullFrameOps, public PlayerChoices {
+class FrameChoiceList final : public TgsChoiceOps, public TgsHistoryOps, public PlayerChoices {
 public:
     static constexpr int32_t kGatherTypeCode = 12004;
 
@@ -36,11 +36,12 @@ public:
         : frame_(frame), windows_(windows), services_(services), history_(history) {}
     ~FrameChoiceList() override;
 
-    // SetupChoiceList(set number, result int address), BeginChoices(n),
-    // AddChoice(text, taken mark), EndChoices(). ResizeHistory(n) too when
-    // routed here: the list forgets a chosen-choice field the resize dropped.
-    static const std::vector<TgsOp>& Operations();
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    int SetupChoiceList(int32_t set, int32_t resultAddress) override;
+    int BeginChoices(int32_t count) override;
+    int AddChoice(const char* text, int32_t taken) override;
+    int EndChoices() override;
+    // The list forgets a chosen-choice field the resize dropped.
+    int ResizeHistory(int32_t capacity) override;
 
     // The run's widget, the UI root it sits in and the click catcher; nulls
     // when the run's screen goes.

@@ -54,90 +54,97 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
         if (!runScreen_) return;
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) OpenWaitCursor(i, autoPicture ? 1 : 0);
     });
-    router.Route(MessageWindowFrame::Operations(), &windows_);
+    router.SetWindows(&windows_.WindowOps());
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
-    router.Route({TgsOp::PlayBgmNumber, TgsOp::StopBgm}, &music_);
-    router.Route({TgsOp::SetChoiceHighlight, TgsOp::SetFontEffect, TgsOp::SetFontGradient, TgsOp::SetFontStyle,
-                  TgsOp::RecreateFont, TgsOp::SetTextColour, TgsOp::SetEdgeColour, TgsOp::SetTextFont,
-                  TgsOp::SetTextFace, TgsOp::SetNameFace, TgsOp::SetTextHeight},
-                 &settingsOps_);
+    router.SetMusic(&music_);
+    router.SetSettings(&settingsOps_);
     WireHistory();
 }
 
 void GameTgsFrame::WireHistory() {
     windows_.SetHistory(&historyPages_);
-    router.Route(FrameChoiceList::Operations(), &choiceList_);
-    router.Route({TgsOp::ResizeHistory}, &choiceList_);
+    router.SetChoices(&choiceList_);
+    router.SetHistory(&choiceList_);
 }
 
-int GameTgsFrame::MusicOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    const TgsOpValue* a = args.begin();
-    if (operation == TgsOp::StopBgm) {
-        if (gSoundManager) gSoundManager->StopBgm();
-        return 0;
-    }
-    if (args.size() < 3) return 0;
-    const int r = PlayBgmNumber(a[0].value, static_cast<uint32_t>(a[1].value), a[2].value != 0);
+int GameTgsFrame::MusicOps::PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) {
+    const int r = pmk::PlayBgmNumber(track, static_cast<uint32_t>(fadeMs), loop != 0);
     scene_.bgmNumber = CurrentBgmNumber();
     return r;
 }
 
-int GameTgsFrame::SettingsOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    const TgsOpValue* a = args.begin();
-    if (InTextFontChange(operation, args)) return 0;
-    if (operation == TgsOp::SetChoiceHighlight) {
-        if (args.size() >= 1 && frame_.choices_) frame_.choices_->SetShowBoundState(a[0].value != 0);
-        return 0;
-    }
-    if (args.size() < 2 || (a[0].value != 0 && a[0].value != 1)) return 0;
-    GlyphFont& font = a[0].value == 0 ? frame_.textFont_ : frame_.nameFont_;
-    switch (operation) {
-    case TgsOp::SetFontEffect:
-        // A kind the drawing does not know draws plain.
-        font.effect = a[1].value >= 0 && a[1].value <= static_cast<int32_t>(TextEffect::Edge)
-                          ? static_cast<TextEffect>(a[1].value)
-                          : TextEffect::None;
-        if (args.size() >= 4) {
-            font.shadowX = a[2].value;
-            font.shadowY = a[3].value;
-        }
-        return 0;
-    case TgsOp::SetFontGradient:
-        return font.SetGradient(a[1].value != 0, font.GradientTop(), font.GradientBottom(), true);
-    case TgsOp::SetFontStyle:
-        font.SetAntialias(static_cast<uint8_t>(std::clamp(a[1].value, 0, 255)));
-        return 0;
-    case TgsOp::RecreateFont:
-        if (args.size() < 4 || !a[1].isText) return 0;
-        // An empty face in the settings keeps the font's own.
-        return font.SetFont(a[2].value, a[3].value != 0, font.logFont.lfItalic != 0,
-                            a[1].text && a[1].text[0] ? a[1].text : nullptr);
-    default:
-        return 0;
-    }
+int GameTgsFrame::MusicOps::StopBgm() {
+    if (gSoundManager) gSoundManager->StopBgm();
+    return 0;
 }
 
-bool GameTgsFrame::SettingsOps::InTextFontChange(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    if (args.size() == 0) return false;
-    const TgsOpValue& a0 = *args.begin();
-    GlyphFont& text = frame_.textFont_;
-    GlyphFont& name = frame_.nameFont_;
-    switch (operation) {
-    case TgsOp::SetTextColour:
-        text.textColor = name.textColor = RgbOfWord(static_cast<uint32_t>(a0.value));
-        return true;
-    case TgsOp::SetEdgeColour:
-        text.effectColor = name.effectColor = RgbOfWord(static_cast<uint32_t>(a0.value));
-        return true;
-    case TgsOp::SetTextFont:
-        if (args.size() >= 3) text.SetFont(a0.value, args.begin()[1].value != 0, false, args.begin()[2].text);
-        return true;
-    case TgsOp::SetTextFace: text.SetFace(a0.text); return true;
-    case TgsOp::SetNameFace: name.SetFace(a0.text); return true;
-    case TgsOp::SetTextHeight: text.SetHeight(a0.value); return true;
-    default: return false;
-    }
+GlyphFont* GameTgsFrame::SettingsOps::Font(int32_t font) {
+    if (font != 0 && font != 1) return nullptr;
+    return font == 0 ? &frame_.textFont_ : &frame_.nameFont_;
+}
+
+int GameTgsFrame::SettingsOps::SetChoiceHighlight(int32_t shown) {
+    if (frame_.choices_) frame_.choices_->SetShowBoundState(shown != 0);
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) {
+    GlyphFont* f = Font(font);
+    if (!f) return 0;
+    // A kind the drawing does not know draws plain.
+    f->effect =
+        kind >= 0 && kind <= static_cast<int32_t>(TextEffect::Edge) ? static_cast<TextEffect>(kind) : TextEffect::None;
+    f->shadowX = shadowX;
+    f->shadowY = shadowY;
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetFontGradient(int32_t font, int32_t on) {
+    GlyphFont* f = Font(font);
+    return f ? f->SetGradient(on != 0, f->GradientTop(), f->GradientBottom(), true) : 0;
+}
+
+int GameTgsFrame::SettingsOps::SetFontStyle(int32_t font, int32_t antialias) {
+    if (GlyphFont* f = Font(font)) f->SetAntialias(static_cast<uint8_t>(std::clamp(antialias, 0, 255)));
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) {
+    GlyphFont* f = Font(font);
+    if (!f) return 0;
+    // An empty face in the settings keeps the font's own.
+    return f->SetFont(height, bold != 0, f->logFont.lfItalic != 0, face && face[0] ? face : nullptr);
+}
+
+int GameTgsFrame::SettingsOps::SetTextColour(int32_t colour) {
+    frame_.textFont_.textColor = frame_.nameFont_.textColor = RgbOfWord(static_cast<uint32_t>(colour));
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetEdgeColour(int32_t colour) {
+    frame_.textFont_.effectColor = frame_.nameFont_.effectColor = RgbOfWord(static_cast<uint32_t>(colour));
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetTextFont(int32_t height, int32_t bold, const char* face) {
+    frame_.textFont_.SetFont(height, bold != 0, false, face);
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetTextFace(const char* face) {
+    frame_.textFont_.SetFace(face);
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetNameFace(const char* face) {
+    frame_.nameFont_.SetFace(face);
+    return 0;
+}
+
+int GameTgsFrame::SettingsOps::SetTextHeight(int32_t height) {
+    frame_.textFont_.SetHeight(height);
+    return 0;
 }
 
 int GameTgsFrame::ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
@@ -152,26 +159,14 @@ int GameTgsFrame::ApplyUserConfig(bool choiceList, bool fonts, bool historySize,
 }
 
 void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* config) {
-    router.Route(SystemCommands::Operations(), nullptr);
+    router.SetPlayer(nullptr);
     choiceList_.SetPlayer(nullptr);
     PlayerServices own = services;
     if (!own.choices) own.choices = &choiceList_;
     dialog_ = services.dialog;
     player_ = std::make_unique<SystemCommands>(*this, windows_, services_, own, config);
     choiceList_.SetPlayer(player_.get());
-    router.Route(SystemCommands::Operations(), player_.get());
-}
-
-int TgsSceneStateOps::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    if (frame_ && scene_) {
-        scene_->tintSwitch = frame_->tintSwitch;
-        scene_->ruleMirror1 = frame_->ruleMirrorH;
-        scene_->ruleMirror2 = frame_->ruleMirrorV;
-        scene_->ruleNumber = frame_->ruleNumber;
-    }
-    const int r = inner_.Call(operation, args);
-    if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
-    return r;
+    router.SetPlayer(player_.get());
 }
 
 // A system button over a part the layout made. It finds the part by its

@@ -38,7 +38,380 @@ public:
         scene_ = scene;
     }
 
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    int SetupChoiceList(int32_t set, int32_t resultAddress) override {
+        return Synced([&] { return inner_.SetupChoiceList(set, resultAddress); });
+    }
+    int BeginChoices(int32_t count) override {
+        return Synced([&] { return inner_.BeginChoices(count); });
+    }
+    int AddChoice(const char* text, int32_t taken) override {
+        return Synced([&] { return inner_.AddChoice(text, taken); });
+    }
+    int EndChoices() override {
+        return Synced([&] { return inner_.EndChoices(); });
+    }
+    int StopSkip() override {
+        return Synced([&] { return inner_.StopSkip(); });
+    }
+    int SetButtonState(int32_t button, int32_t state) override {
+        return Synced([&] { return inner_.SetButtonState(button, state); });
+    }
+    int FlushText() override {
+        return Synced([&] { return inner_.FlushText(); });
+    }
+    int NextLine() override {
+        return Synced([&] { return inner_.NextLine(); });
+    }
+    int GetTextSpeed() override {
+        return Synced([&] { return inner_.GetTextSpeed(); });
+    }
+    int CompleteReveal(int32_t window) override {
+        return Synced([&] { return inner_.CompleteReveal(window); });
+    }
+    int AdvancePageMark() override {
+        return Synced([&] { return inner_.AdvancePageMark(); });
+    }
+    int WaitClickable(int32_t ms, int32_t clickable) override {
+        return Synced([&] { return inner_.WaitClickable(ms, clickable); });
+    }
+    int WaitPlain(int32_t ms) override {
+        return Synced([&] { return inner_.WaitPlain(ms); });
+    }
+    int SetCurrentWindowFlag(int32_t window, int32_t on) override {
+        return Synced([&] { return inner_.SetCurrentWindowFlag(window, on); });
+    }
+    int OpenHistoryPage() override {
+        return Synced([&] { return inner_.OpenHistoryPage(); });
+    }
+    int SetWindowVisible(int32_t visible, int32_t window) override {
+        return Synced([&] { return inner_.SetWindowVisible(visible, window); });
+    }
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity,
+                        int32_t window) override {
+        return Synced([&] { return inner_.SetWindowLayout(mode, x, y, frameChoice, opacity, window); });
+    }
+    int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override {
+        return Synced([&] { return inner_.SetWindowAnchor(x, y, left); });
+    }
+    int MarkRubyStart() override {
+        return Synced([&] { return inner_.MarkRubyStart(); });
+    }
+    int DrawRuby(const char* text) override {
+        return Synced([&] { return inner_.DrawRuby(text); });
+    }
+    int ClearWindow(int32_t window) override {
+        return Synced([&] { return inner_.ClearWindow(window); });
+    }
+    int FadeWindows(int32_t show, int32_t duration, int32_t skippable) override {
+        return Synced([&] { return inner_.FadeWindows(show, duration, skippable); });
+    }
+    int SetWindowsVisible(int32_t visible, int32_t withBar) override {
+        return Synced([&] { return inner_.SetWindowsVisible(visible, withBar); });
+    }
+    int SetSpriteImage(int32_t index, const char* name, int32_t scene, int32_t group, int32_t toFront) override {
+        return Synced([&] { return inner_.SetSpriteImage(index, name, scene, group, toFront); });
+    }
+    int PlaceSprite(int32_t index, int32_t place, int32_t outside, int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.PlaceSprite(index, place, outside, scene, group); });
+    }
+    int SetBgColour(int32_t colour, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgColour(colour, scene); });
+    }
+    int ClearSprites(int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.ClearSprites(scene, group); });
+    }
+    int Cross(int32_t time) override {
+        return Synced([&] { return inner_.Cross(time); });
+    }
+    int SetBgImage(const char* name, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgImage(name, scene); });
+    }
+    int SetBgTone(int32_t tone, int32_t mirror1, int32_t mirror2, int32_t letterbox, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgTone(tone, mirror1, mirror2, letterbox, scene); });
+    }
+    int SetBgColourValue(int32_t colour, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgColourValue(colour, scene); });
+    }
+    int SetBgFilter(int32_t level, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgFilter(level, scene); });
+    }
+    int SetBgOffset(int32_t x, int32_t y, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgOffset(x, y, scene); });
+    }
+    int FreezeBg(int32_t on, int32_t scene, int32_t withOverlay) override {
+        return Synced([&] { return inner_.FreezeBg(on, scene, withOverlay); });
+    }
+    int SetBgViewRect(int32_t x, int32_t y, int32_t w, int32_t h, int32_t scene) override {
+        return Synced([&] { return inner_.SetBgViewRect(x, y, w, h, scene); });
+    }
+    int ApplyBgZoom(int32_t x, int32_t y, const char* zoomText, int32_t scene) override {
+        return Synced([&] { return inner_.ApplyBgZoom(x, y, zoomText, scene); });
+    }
+    int ApplyBgRot(int32_t angle, const char* zoomText, int32_t x, int32_t y, int32_t scene) override {
+        return Synced([&] { return inner_.ApplyBgRot(angle, zoomText, x, y, scene); });
+    }
+    int BgZoom(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* easing,
+               int32_t duration) override {
+        return Synced([&] { return inner_.BgZoom(scene, x, y, zoomText, easing, duration); });
+    }
+    int BgRot(int32_t scene, int32_t angle, const char* zoomText, int32_t x, int32_t y, const char* easing,
+              int32_t duration) override {
+        return Synced([&] { return inner_.BgRot(scene, angle, zoomText, x, y, easing, duration); });
+    }
+    int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t n) override {
+        return Synced([&] { return inner_.BgPanime(scene, path, p2, p3, p4, p5, n); });
+    }
+    int ApplyBgPanime(const char* path, int32_t scene) override {
+        return Synced([&] { return inner_.ApplyBgPanime(path, scene); });
+    }
+    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+               int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
+               int32_t keep, int32_t wait, int32_t skippable) override {
+        return Synced([&] {
+            return inner_.BgBlur(scene, x, y, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, keep, wait,
+                                 skippable);
+        });
+    }
+    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
+                   int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait,
+                   int32_t skippable) override {
+        return Synced([&] {
+            return inner_.BgBlurPath(scene, points, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, keep, wait, skippable);
+        });
+    }
+    int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) override {
+        return Synced([&] { return inner_.ApplyBgBlurText(scene, x, y, zoomText, angleText); });
+    }
+    int KillEffectSlot(int32_t slot) override {
+        return Synced([&] { return inner_.KillEffectSlot(slot); });
+    }
+    int WaitEffectSlot(int32_t slot, int32_t skippable) override {
+        return Synced([&] { return inner_.WaitEffectSlot(slot, skippable); });
+    }
+    int Noise(int32_t slot, int32_t a, int32_t b, int32_t c) override {
+        return Synced([&] { return inner_.Noise(slot, a, b, c); });
+    }
+    int BgRaster(int32_t scene, int32_t variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
+                 int32_t r8) override {
+        return Synced([&] { return inner_.BgRaster(scene, variant, r2, r3, r4, n, r6, r7, r8); });
+    }
+    int BgLoop(int32_t scene, int32_t l1, int32_t l2, int32_t n) override {
+        return Synced([&] { return inner_.BgLoop(scene, l1, l2, n); });
+    }
+    int BgCross(int32_t c0, int32_t n, int32_t c2, int32_t c3) override {
+        return Synced([&] { return inner_.BgCross(c0, n, c2, c3); });
+    }
+    int ParticleEffect(int32_t slot, int32_t kind, int32_t e2, int32_t e3, const char* text, int32_t f1,
+                       int32_t f2) override {
+        return Synced([&] { return inner_.ParticleEffect(slot, kind, e2, e3, text, f1, f2); });
+    }
+    int CommandScreenEffect(int32_t slot, int32_t b1, int32_t b2) override {
+        return Synced([&] { return inner_.CommandScreenEffect(slot, b1, b2); });
+    }
+    int StopScreenEffect(int32_t slot, int32_t atOnce) override {
+        return Synced([&] { return inner_.StopScreenEffect(slot, atOnce); });
+    }
+    int WaitScreenEffect(int32_t slot, int32_t skippable) override {
+        return Synced([&] { return inner_.WaitScreenEffect(slot, skippable); });
+    }
+    int BgAnime(const char* name, int32_t section, int32_t record, int32_t scene) override {
+        return Synced([&] { return inner_.BgAnime(name, section, record, scene); });
+    }
+    int ControlBgAnime(int32_t scene, int32_t code, int32_t b, int32_t c) override {
+        return Synced([&] { return inner_.ControlBgAnime(scene, code, b, c); });
+    }
+    int WaitBgAnime(int32_t scene, int32_t skippable) override {
+        return Synced([&] { return inner_.WaitBgAnime(scene, skippable); });
+    }
+    int SyncBgAnime(int32_t scene) override {
+        return Synced([&] { return inner_.SyncBgAnime(scene); });
+    }
+    int LayerParts(const char* table, int32_t priority, int32_t scene, int32_t n, int32_t p4, int32_t p5,
+                   int32_t p6) override {
+        return Synced([&] { return inner_.LayerParts(table, priority, scene, n, p4, p5, p6); });
+    }
+    int SetSpriteTone(int32_t index, int32_t tone, int32_t mirror1, int32_t mirror2, int32_t scene,
+                      int32_t group) override {
+        return Synced([&] { return inner_.SetSpriteTone(index, tone, mirror1, mirror2, scene, group); });
+    }
+    int SetSpriteFilter(int32_t index, int32_t level, int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.SetSpriteFilter(index, level, scene, group); });
+    }
+    int MoveSprite(int32_t index, int32_t x, int32_t y, int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.MoveSprite(index, x, y, scene, group); });
+    }
+    int BringSpriteToFront(int32_t index, int32_t scene, int32_t group, int32_t direct) override {
+        return Synced([&] { return inner_.BringSpriteToFront(index, scene, group, direct); });
+    }
+    int SendSpriteToBack(int32_t index, int32_t scene, int32_t group, int32_t direct) override {
+        return Synced([&] { return inner_.SendSpriteToBack(index, scene, group, direct); });
+    }
+    int SpCfade(int32_t index, const char* name, int32_t place, int32_t time, int32_t toFront, int32_t scene,
+                int32_t group) override {
+        return Synced([&] { return inner_.SpCfade(index, name, place, time, toFront, scene, group); });
+    }
+    int SpPanime(int32_t index, const char* path, int32_t p2, int32_t scene, int32_t group, int32_t loop) override {
+        return Synced([&] { return inner_.SpPanime(index, path, p2, scene, group, loop); });
+    }
+    int ApplySpPanime(int32_t index, const char* path, int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.ApplySpPanime(index, path, scene, group); });
+    }
+    int SpChange(int32_t index, const char* name, const char* path, int32_t c3, int32_t c4, int32_t toFront,
+                 int32_t sizeMode, int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.SpChange(index, name, path, c3, c4, toFront, sizeMode, scene, group); });
+    }
+    int SpPartsFromTable(int32_t index, int32_t number, int32_t scene, int32_t group, int32_t keep) override {
+        return Synced([&] { return inner_.SpPartsFromTable(index, number, scene, group, keep); });
+    }
+    int StopSpriteEffect(int32_t index, int32_t scene, int32_t group, int32_t atOnce) override {
+        return Synced([&] { return inner_.StopSpriteEffect(index, scene, group, atOnce); });
+    }
+    int WaitSpriteEffect(int32_t index, int32_t skippable, int32_t scene, int32_t group) override {
+        return Synced([&] { return inner_.WaitSpriteEffect(index, skippable, scene, group); });
+    }
+    int CopySceneToBack() override {
+        return Synced([&] { return inner_.CopySceneToBack(); });
+    }
+    int FinishTransition() override {
+        return Synced([&] { return inner_.FinishTransition(); });
+    }
+    int WaitTransition(int32_t skippable) override {
+        return Synced([&] { return inner_.WaitTransition(skippable); });
+    }
+    int Rule(int32_t number, int32_t time, int32_t softEdge) override {
+        return Synced([&] { return inner_.Rule(number, time, softEdge); });
+    }
+    int Trans(int32_t t0, int32_t time, int32_t preExchange) override {
+        return Synced([&] { return inner_.Trans(t0, time, preExchange); });
+    }
+    int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) override {
+        return Synced([&] { return inner_.IndexedTransition(index, time, i1, i2, i3); });
+    }
+    int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) override {
+        return Synced([&] { return inner_.Scroll(time, s1, s2, s3); });
+    }
+    int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) override {
+        return Synced([&] { return inner_.Ripple(time, r1, r2, r3, r4, r5, r6); });
+    }
+    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag,
+                    int32_t boost) override {
+        return Synced([&] { return inner_.ScreenQuake(q0, q1, q2, duration, q4, q5, typeFlag, boost); });
+    }
+    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
+              int32_t scene, int32_t q9) override {
+        return Synced([&] { return inner_.Quake(q0, q1, q2, n, q4, q5, q6, q7, scene, q9); });
+    }
+    int KillBgSecondEffect(int32_t p0) override {
+        return Synced([&] { return inner_.KillBgSecondEffect(p0); });
+    }
+    int WaitBgSecondEffect(int32_t p0, int32_t p1) override {
+        return Synced([&] { return inner_.WaitBgSecondEffect(p0, p1); });
+    }
+    int FlashToColour(int32_t time, int32_t colour) override {
+        return Synced([&] { return inner_.FlashToColour(time, colour); });
+    }
+    int ChangeBgThroughColour(const char* name, int32_t time, int32_t colour) override {
+        return Synced([&] { return inner_.ChangeBgThroughColour(name, time, colour); });
+    }
+    int WaitBgmEnd(int32_t skippable) override {
+        return Synced([&] { return inner_.WaitBgmEnd(skippable); });
+    }
+    int PlaySe(const char* name, int32_t number, int32_t streamed, int32_t loop) override {
+        return Synced([&] { return inner_.PlaySe(name, number, streamed, loop); });
+    }
+    int StopSe(int32_t number) override {
+        return Synced([&] { return inner_.StopSe(number); });
+    }
+    int StopChannel(int32_t channel) override {
+        return Synced([&] { return inner_.StopChannel(channel); });
+    }
+    int StopAllSe() override {
+        return Synced([&] { return inner_.StopAllSe(); });
+    }
+    int PreloadImage(const char* name) override {
+        return Synced([&] { return inner_.PreloadImage(name); });
+    }
+    int WaitSeEnd(int32_t number, int32_t skippable, int32_t optionSkip) override {
+        return Synced([&] { return inner_.WaitSeEnd(number, skippable, optionSkip); });
+    }
+    int FadeInSe(const char* name, int32_t time, int32_t number, int32_t streamed) override {
+        return Synced([&] { return inner_.FadeInSe(name, time, number, streamed); });
+    }
+    int FadeOutSe(int32_t time, int32_t number) override {
+        return Synced([&] { return inner_.FadeOutSe(time, number); });
+    }
+    int WaitSeFade(int32_t number, int32_t skippable, int32_t stopOnSkip, int32_t optionSkip) override {
+        return Synced([&] { return inner_.WaitSeFade(number, skippable, stopOnSkip, optionSkip); });
+    }
+    int WaitBgmFade(int32_t skippable) override {
+        return Synced([&] { return inner_.WaitBgmFade(skippable); });
+    }
+    int PlayVoiceCommand(const char* name, int32_t loop) override {
+        return Synced([&] { return inner_.PlayVoiceCommand(name, loop); });
+    }
+    int WindowPanime(const char* path, int32_t p1, int32_t window) override {
+        return Synced([&] { return inner_.WindowPanime(path, p1, window); });
+    }
+    int ApplyWindowPanime(const char* path, int32_t window) override {
+        return Synced([&] { return inner_.ApplyWindowPanime(path, window); });
+    }
+    int KillWindowMotion(int32_t window) override {
+        return Synced([&] { return inner_.KillWindowMotion(window); });
+    }
+    int WaitWindowMotion(int32_t window, int32_t skippable) override {
+        return Synced([&] { return inner_.WaitWindowMotion(window, skippable); });
+    }
+    int SetChoiceHighlight(int32_t shown) override {
+        return Synced([&] { return inner_.SetChoiceHighlight(shown); });
+    }
+    int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) override {
+        return Synced([&] { return inner_.SetFontEffect(font, kind, shadowX, shadowY); });
+    }
+    int SetFontGradient(int32_t font, int32_t on) override {
+        return Synced([&] { return inner_.SetFontGradient(font, on); });
+    }
+    int SetFontStyle(int32_t font, int32_t antialias) override {
+        return Synced([&] { return inner_.SetFontStyle(font, antialias); });
+    }
+    int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) override {
+        return Synced([&] { return inner_.RecreateFont(font, face, height, bold); });
+    }
+    int SetTextColour(int32_t colour) override {
+        return Synced([&] { return inner_.SetTextColour(colour); });
+    }
+    int SetEdgeColour(int32_t colour) override {
+        return Synced([&] { return inner_.SetEdgeColour(colour); });
+    }
+    int SetTextFont(int32_t height, int32_t bold, const char* face) override {
+        return Synced([&] { return inner_.SetTextFont(height, bold, face); });
+    }
+    int SetTextFace(const char* face) override {
+        return Synced([&] { return inner_.SetTextFace(face); });
+    }
+    int SetNameFace(const char* face) override {
+        return Synced([&] { return inner_.SetNameFace(face); });
+    }
+    int SetTextHeight(int32_t height) override {
+        return Synced([&] { return inner_.SetTextHeight(height); });
+    }
+    int ResizeHistory(int32_t capacity) override {
+        return Synced([&] { return inner_.ResizeHistory(capacity); });
+    }
+    int WaitForClick(int32_t mode, int32_t pageEnd) override {
+        return Synced([&] { return inner_.WaitForClick(mode, pageEnd); });
+    }
+    int WaitForChoice() override {
+        return Synced([&] { return inner_.WaitForChoice(); });
+    }
+    int EndPageVoice(int32_t clicked) override {
+        return Synced([&] { return inner_.EndPageVoice(clicked); });
+    }
+    int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override {
+        return Synced([&] { return inner_.PlayBgmNumber(track, fadeMs, loop); });
+    }
+    int StopBgm() override {
+        return Synced([&] { return inner_.StopBgm(); });
+    }
     std::optional<TgsSpriteSlotView> GetSpriteSlot(int32_t index, int32_t scene, int32_t group) override {
         return inner_.GetSpriteSlot(index, scene, group);
     }
@@ -53,10 +426,26 @@ public:
     int32_t HistoryCapacity() override { return inner_.HistoryCapacity(); }
 
 private:
+    template <class Operation>
+    int Synced(Operation operation);
+
     TgsFrameOps& inner_;
     TgsFrame* frame_ = nullptr;
     TgsScene* scene_ = nullptr;
 };
+
+template <class Operation>
+int TgsSceneStateOps::Synced(Operation operation) {
+    if (frame_ && scene_) {
+        scene_->tintSwitch = frame_->tintSwitch;
+        scene_->ruleMirror1 = frame_->ruleMirrorH;
+        scene_->ruleMirror2 = frame_->ruleMirrorV;
+        scene_->ruleNumber = frame_->ruleNumber;
+    }
+    const int r = operation();
+    if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
+    return r;
+}
 
 // Built before the frame, which keeps a pointer to them.
 struct TgsRouterHolder {
@@ -136,10 +525,11 @@ public:
 
 private:
     // Music by track number: the scripts' own player, whose number the scene remembers.
-    class MusicOps : public TgsNullFrameOps {
+    class MusicOps : public TgsMusicOps {
     public:
         explicit MusicOps(TgsScene& scene) : scene_(scene) {}
-        int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+        int PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) override;
+        int StopBgm() override;
 
     private:
         TgsScene& scene_;
@@ -147,14 +537,24 @@ private:
 
     // The user settings' operations on the message fonts (0 text, 1 name) and the choice list, and
     // the in-text font changes (colour, edge, face, height) until the fonts are refreshed.
-    class SettingsOps : public TgsNullFrameOps {
+    class SettingsOps : public TgsSettingsOps {
     public:
         explicit SettingsOps(GameTgsFrame& frame) : frame_(frame) {}
-        int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+        int SetChoiceHighlight(int32_t shown) override;
+        int SetFontEffect(int32_t font, int32_t kind, int32_t shadowX, int32_t shadowY) override;
+        int SetFontGradient(int32_t font, int32_t on) override;
+        int SetFontStyle(int32_t font, int32_t antialias) override;
+        int RecreateFont(int32_t font, const char* face, int32_t height, int32_t bold) override;
+        int SetTextColour(int32_t colour) override;
+        int SetEdgeColour(int32_t colour) override;
+        int SetTextFont(int32_t height, int32_t bold, const char* face) override;
+        int SetTextFace(const char* face) override;
+        int SetNameFace(const char* face) override;
+        int SetTextHeight(int32_t height) override;
 
     private:
-        // True when the operation was an in-text font change (done).
-        bool InTextFontChange(TgsOp operation, std::initializer_list<TgsOpValue> args);
+        // The message font 0 (text) or 1 (name); null for any other number.
+        GlyphFont* Font(int32_t font);
         GameTgsFrame& frame_;
     };
 
@@ -163,7 +563,7 @@ private:
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
     void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) override {
-        router.Call(TgsOp::PlayBgmNumber, {track, static_cast<int32_t>(fadeMs), loop ? 1 : 0});
+        router.PlayBgmNumber(track, static_cast<int32_t>(fadeMs), loop ? 1 : 0);
     }
 
     class PartButton;

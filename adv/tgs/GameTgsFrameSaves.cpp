@@ -246,7 +246,7 @@ int GameTgsFrame::RebuildScene() {
     if (loaded->choice) choiceList_.Rebuild(*loaded->choice);
     RebuildWindows(*loaded);
     // A save without music stops what plays now.
-    router.Call(TgsOp::PlayBgmNumber, {scene.bgmNumber, fade ? 1000 : 0, 0});
+    router.PlayBgmNumber(scene.bgmNumber, fade ? 1000 : 0, 0);
     if (windows_.Settings().option0_9 == 0) windows_.SetSystemBarVisible(true);
     if (!fade) return 0;
     // The load's notice waits for the picture: it goes on once the fade is over.

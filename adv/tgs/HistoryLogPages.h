@@ -7,7 +7,7 @@
 
 namespace pmk {
 
-class HistoryLogPages final : public MessageHistorySink, public TgsNullFrameOps {
+class HistoryLogPages final : public MessageHistorySink, public TgsHistoryOps {
 public:
     explicit HistoryLogPages(MessageHistoryLog& log) : log_(log) {}
 
@@ -19,11 +19,7 @@ public:
         log_.AddText(blob.empty() ? &kEmpty : blob.data(), blob.size(), height, speaker.c_str(), voice.c_str(),
                      pageMark);
     }
-    // ResizeHistory(capacity).
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override {
-        if (operation != TgsOp::ResizeHistory || args.size() < 1) return 0;
-        return log_.SetCapacity(args.begin()->value);
-    }
+    int ResizeHistory(int32_t capacity) override { return log_.SetCapacity(capacity); }
 
 private:
     MessageHistoryLog& log_;

@@ -11,6 +11,61 @@
 
 namespace pmk {
 
+// The windows' frame operations, as the commands give their arguments.
+class MessageWindowFrame::Operations final : public TgsWindowOps {
+public:
+    explicit Operations(MessageWindowFrame& windows) : w_(windows) {}
+
+    int StopSkip() override { return w_.StopSkip(); }
+    int SetButtonState(int32_t button, int32_t state) override { return w_.SetButtonState(button, state); }
+    int FlushText() override { return w_.FlushText(); }
+    int NextLine() override {
+        return w_.active_ ? (w_.active_->NextLine() ? 1 : 0) : (w_.Current().NextLine() ? 1 : 0);
+    }
+    int GetTextSpeed() override { return w_.GetTextSpeed(); }
+    int CompleteReveal(int32_t window) override { return w_.CompleteReveal(window) ? 1 : 0; }
+    int AdvancePageMark() override { return w_.AdvancePageMark(); }
+    int WaitClickable(int32_t ms, int32_t clickable) override { return w_.WaitClickable(ms, clickable != 0); }
+    int WaitPlain(int32_t ms) override { return w_.WaitPlain(ms); }
+    int SetCurrentWindowFlag(int32_t window, int32_t on) override { return w_.SetCurrentWindowFlag(window, on != 0); }
+    int OpenHistoryPage() override {
+        w_.frame_.historyPageOpen = true;
+        return 0;
+    }
+    int SetWindowVisible(int32_t visible, int32_t window) override { return w_.SetWindowVisible(visible != 0, window); }
+    int SetWindowLayout(int32_t mode, int32_t x, int32_t y, int32_t frameChoice, int32_t opacity,
+                        int32_t window) override {
+        return w_.SetWindowLayout(mode, x, y, frameChoice, opacity, window);
+    }
+    int SetWindowAnchor(int32_t x, int32_t y, int32_t left) override {
+        const int i = w_.CurrentIndex();
+        WindowSlotRecord& slot = w_.slots_[static_cast<size_t>(i)];
+        slot.anchorX = x;
+        slot.anchorY = y;
+        w_.Window(i).SetAnchor(slot.anchorMode, slot.anchorX, slot.anchorY, left, 0, 0, 0);
+        return 0;
+    }
+    int MarkRubyStart() override { return (w_.active_ ? w_.active_ : &w_.Current())->MarkRubyStart() ? 0 : 1; }
+    int DrawRuby(const char* text) override {
+        return (w_.active_ ? w_.active_ : &w_.Current())->DrawRuby(text, nullptr);
+    }
+    int ClearWindow(int32_t window) override { return w_.ClearWindow(window); }
+    int FadeWindows(int32_t show, int32_t duration, int32_t skippable) override {
+        return w_.FadeWindows(show != 0, duration, skippable != 0);
+    }
+    int SetWindowsVisible(int32_t visible, int32_t withBar) override {
+        return w_.SetWindowsVisible(visible != 0, withBar != 0);
+    }
+
+private:
+    MessageWindowFrame& w_;
+};
+
+TgsWindowOps& MessageWindowFrame::WindowOps() {
+    if (!operations_) operations_ = std::make_unique<Operations>(*this);
+    return *operations_;
+}
+
 namespace {
 
 constexpr int32_t kDefaultAnchorY = 534;
@@ -18,13 +73,6 @@ constexpr int32_t kScreenWidth = 1024;
 constexpr int32_t kPriority = 10000;
 
 int32_t DefaultAnchorX(int32_t mode) { return mode == 1 ? 0 : mode == 2 ? kScreenWidth : kScreenWidth / 2; }
-
-int32_t Arg(std::initializer_list<TgsOpValue> args, size_t k, int32_t fallback = 0) {
-    return k < args.size() ? (args.begin() + k)->value : fallback;
-}
-const char* Text(std::initializer_list<TgsOpValue> args, size_t k) {
-    return k < args.size() ? (args.begin() + k)->text : nullptr;
-}
 
 }  // namespace
 
@@ -44,50 +92,6 @@ MessageWindowFrame::MessageWindowFrame(TgsFrame& frame, MessageFrameServices& se
 MessageWindowFrame::~MessageWindowFrame() {
     StopBarFader();
     ReleaseSystemBar();
-}
-
-const std::vector<TgsOp>& MessageWindowFrame::Operations() {
-    static const std::vector<TgsOp> ops{
-        TgsOp::SetButtonState, TgsOp::FlushText,       TgsOp::NextLine,        TgsOp::GetTextSpeed,
-        TgsOp::CompleteReveal, TgsOp::AdvancePageMark, TgsOp::WaitClickable,   TgsOp::WaitPlain,
-        TgsOp::SetCurrentWindowFlag, TgsOp::OpenHistoryPage, TgsOp::SetWindowVisible, TgsOp::SetWindowLayout,
-        TgsOp::SetWindowAnchor, TgsOp::MarkRubyStart,  TgsOp::DrawRuby,        TgsOp::ClearWindow,
-        TgsOp::FadeWindows,    TgsOp::SetWindowsVisible, TgsOp::StopSkip,
-    };
-    return ops;
-}
-
-int MessageWindowFrame::Call(TgsOp op, std::initializer_list<TgsOpValue> a) {
-    switch (op) {
-    case TgsOp::StopSkip: return StopSkip();
-    case TgsOp::SetButtonState: return SetButtonState(Arg(a, 0), Arg(a, 1));
-    case TgsOp::FlushText: return FlushText();
-    case TgsOp::NextLine: return active_ ? (active_->NextLine() ? 1 : 0) : (Current().NextLine() ? 1 : 0);
-    case TgsOp::GetTextSpeed: return GetTextSpeed();
-    case TgsOp::CompleteReveal: return CompleteReveal(Arg(a, 0, -1)) ? 1 : 0;
-    case TgsOp::AdvancePageMark: return AdvancePageMark();
-    case TgsOp::WaitClickable: return WaitClickable(Arg(a, 0), Arg(a, 1) != 0);
-    case TgsOp::WaitPlain: return WaitPlain(Arg(a, 0));
-    case TgsOp::SetCurrentWindowFlag: return SetCurrentWindowFlag(Arg(a, 0), Arg(a, 1) != 0);
-    case TgsOp::OpenHistoryPage: frame_.historyPageOpen = true; return 0;
-    case TgsOp::SetWindowVisible: return SetWindowVisible(Arg(a, 0) != 0, Arg(a, 1, -1));
-    case TgsOp::SetWindowLayout:
-        return SetWindowLayout(Arg(a, 0), Arg(a, 1), Arg(a, 2), Arg(a, 3), Arg(a, 4), Arg(a, 5));
-    case TgsOp::SetWindowAnchor: {
-        const int i = CurrentIndex();
-        WindowSlotRecord& slot = slots_[static_cast<size_t>(i)];
-        slot.anchorX = Arg(a, 0);
-        slot.anchorY = Arg(a, 1);
-        Window(i).SetAnchor(slot.anchorMode, slot.anchorX, slot.anchorY, Arg(a, 2, -2), 0, 0, 0);
-        return 0;
-    }
-    case TgsOp::MarkRubyStart: return (active_ ? active_ : &Current())->MarkRubyStart() ? 0 : 1;
-    case TgsOp::DrawRuby: return (active_ ? active_ : &Current())->DrawRuby(Text(a, 0), nullptr);
-    case TgsOp::ClearWindow: return ClearWindow(Arg(a, 0, -1));
-    case TgsOp::FadeWindows: return FadeWindows(Arg(a, 0) != 0, Arg(a, 1), Arg(a, 2) != 0);
-    case TgsOp::SetWindowsVisible: return SetWindowsVisible(Arg(a, 0) != 0, Arg(a, 1) != 0);
-    default: return 0;
-    }
 }
 
 std::pair<int32_t, int32_t> MessageWindowFrame::LayoutAnchor() {
@@ -113,7 +117,7 @@ bool MessageWindowFrame::FontBold(int font) {
 
 int32_t MessageWindowFrame::FontHeight(int font) {
     const FontBase* f = MessageFont(font);
-    return f ? f->logFont.lfHeight : TgsNullFrameOps::FontHeight(font);
+    return f ? f->logFont.lfHeight : 24;
 }
 
 int MessageWindowFrame::CurrentIndex() const { return std::clamp(frame_.windowIndex, 0, kWindowCount - 1); }
@@ -322,7 +326,7 @@ int MessageWindowFrame::FlushText() {
     const int index = CurrentIndex();
     MessageTextWindow& w = Window(index);
     WindowSlotRecord& slot = slots_[static_cast<size_t>(index)];
-    frame_.Ops().Call(TgsOp::KillWindowMotion, {-1});
+    frame_.Ops().KillWindowMotion(-1);
 
     if (slot.frameChoice == -1 && DrawVoiceFrame(index, frame_.voice.c_str()) != 0) return 2;
     slot.endZoom = 0.0f;

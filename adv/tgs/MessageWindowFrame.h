@@ -58,7 +58,7 @@ public:
     virtual std::vector<Sprite*> Collect(bool withBar) = 0;
 };
 
-class MessageWindowFrame : public TgsNullFrameOps, public MessageWindowHost, public SceneWindows {
+class MessageWindowFrame : public TgsWindowQueries, public MessageWindowHost, public SceneWindows {
 public:
     static constexpr int kWindowCount = 5;
     static constexpr int kButtonCount = 10;
@@ -67,13 +67,13 @@ public:
     MessageWindowFrame(TgsFrame& frame, MessageFrameServices& services, MessageWindowSettings& settings);
     ~MessageWindowFrame() override;
 
-    // The operations this class answers, for the router.
-    static const std::vector<TgsOp>& Operations();
+    // The operations the windows own, for the frame's router.
+    TgsWindowOps& WindowOps();
 
-    // Frame operations.
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    // Frame queries.
     std::pair<int32_t, int32_t> LayoutAnchor() override;
     bool IsVerticalWindow() override;
+    std::vector<std::string> InstalledFaces() override { return InstalledShiftJisFaces(); }
     int32_t HistoryCapacity() override { return history_ ? history_->Capacity() : 0; }
     // The current window's fonts: 0 its text font, 1 its name font.
     std::string FontFace(int font) override;
@@ -201,6 +201,8 @@ public:
     int32_t rememberedMessage = -1;
 
 private:
+    class Operations;
+    std::unique_ptr<Operations> operations_;
     // The windows an argument names: [first, last], or false when above 4.
     bool Range(int32_t window, int* first, int* last) const;
     MessageTextWindow& Current() { return *windows_[static_cast<size_t>(CurrentIndex())]; }

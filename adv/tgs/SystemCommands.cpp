@@ -72,21 +72,6 @@ SystemCommands::SystemCommands(TgsFrame& frame, MessageWindowFrame& windows, Mes
                                const PlayerServices& services, const uint8_t* config)
     : frame_(frame), windows_(windows), loop_(loop), services_(services), options_(config) {}
 
-const std::vector<TgsOp>& SystemCommands::Operations() {
-    static const std::vector<TgsOp> ops{TgsOp::WaitForClick, TgsOp::WaitForChoice, TgsOp::EndPageVoice};
-    return ops;
-}
-
-int SystemCommands::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
-    const auto arg = [&](size_t k) { return k < args.size() ? (args.begin() + k)->value : 0; };
-    switch (operation) {
-    case TgsOp::WaitForClick: return WaitForClick(arg(0), arg(1) != 0);
-    case TgsOp::WaitForChoice: return WaitForChoice();
-    case TgsOp::EndPageVoice: EndPageVoice(arg(0) != 0); return 0;
-    default: return 0;
-    }
-}
-
 int32_t SystemCommands::VoicePan(int32_t x) {
     if (x <= 0) return -5000;
     if (x >= 1024) return 5000;
@@ -501,7 +486,7 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
                 if (!AnyRevealPending()) break;
                 // The click only finishes the text.
                 windows_.CompleteReveal(-2);
-                if (options_.option8_4() != 0) frame_.Ops().Call(TgsOp::KillWindowMotion, {-2});
+                if (options_.option8_4() != 0) frame_.Ops().KillWindowMotion(-2);
             }
             if (!AnyRevealPending()) {
                 if (voiceWait_ != 0 && windows_.autoMode) {

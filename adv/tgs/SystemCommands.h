@@ -53,7 +53,7 @@ private:
     const uint8_t* r_;
 };
 
-class SystemCommands : public TgsNullFrameOps {
+class SystemCommands : public TgsPlayerOps {
 public:
     // Results of SystemCommand.
     static constexpr int kNothing = 0;
@@ -75,9 +75,12 @@ public:
     SystemCommands(TgsFrame& frame, MessageWindowFrame& windows, MessageFrameServices& loop,
                    const PlayerServices& services, const uint8_t* config);
 
-    // The operations this class answers, for the router.
-    static const std::vector<TgsOp>& Operations();
-    int Call(TgsOp operation, std::initializer_list<TgsOpValue> args) override;
+    // The frame's player operations.
+    int WaitForClick(int32_t mode, int32_t pageEnd) override { return WaitForClick(mode, pageEnd != 0); }
+    int EndPageVoice(int32_t clicked) override {
+        EndPageVoice(clicked != 0);
+        return 0;
+    }
 
     // A command 0-11, or -1 to poll the input for one.
     int SystemCommand(int32_t command);
@@ -85,7 +88,7 @@ public:
     // -1 the game is ending, 1-3 a pending action.
     int WaitForClick(int32_t mode, bool pageEnd);
     // 0 a choice was made (Chosen()), -1 the game is ending, 1-3 a pending action.
-    int WaitForChoice();
+    int WaitForChoice() override;
     int StopSkip() { return windows_.StopSkip(); }
     void SetAutoMode(bool on);
     void EndPageVoice(bool clicked);

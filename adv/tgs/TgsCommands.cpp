@@ -14,8 +14,6 @@ using A = const TgsArgs&;
 
 bool IsLead(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
-int Op(TgsFrame& f, TgsOp op, std::initializer_list<TgsOpValue> args) { return f.Ops().Call(op, args); }
-
 // -1 when the operation reports the game is ending, else 0.
 int EndingOnly(int r) { return r < 0 ? -1 : 0; }
 
@@ -49,11 +47,11 @@ int MessageStart(TgsFrame& f, A a) {
     f.messageNumber = a.Int(0);
     f.messageRead = f.IsMessageRead(static_cast<uint32_t>(a.Int(0)));
     if (!f.messageRead && f.stopSkipAtUnread) {
-        Op(f, TgsOp::StopSkip, {});
-        Op(f, TgsOp::SetButtonState, {5, 0});
+        f.Ops().StopSkip();
+        f.Ops().SetButtonState(5, 0);
         f.skipButtonEnabled = false;
     } else if (!f.skipButtonEnabled) {
-        Op(f, TgsOp::SetButtonState, {5, 1});
+        f.Ops().SetButtonState(5, 1);
         f.skipButtonEnabled = true;
     }
     return 0;
@@ -61,8 +59,8 @@ int MessageStart(TgsFrame& f, A a) {
 
 int Choices(TgsFrame& f, A a) {
     f.choiceFlush = true;
-    if (f.resumed || Op(f, TgsOp::FlushText, {}) == 0) {
-        const int r = Op(f, TgsOp::WaitForClick, {0, 1});
+    if (f.resumed || f.Ops().FlushText() == 0) {
+        const int r = f.Ops().WaitForClick(0, 1);
         if (r != 0) {
             f.choiceFlush = false;
             return r;
@@ -71,16 +69,16 @@ int Choices(TgsFrame& f, A a) {
         f.MarkMessageRead(static_cast<uint32_t>(f.messageNumber));
     }
     f.choiceFlush = false;
-    Op(f, TgsOp::SetupChoiceList, {a.Int(9), f.parameters[0]});
+    f.Ops().SetupChoiceList(a.Int(9), f.parameters[0]);
     int count = 0;
     while (count < 8 && a.Given(static_cast<size_t>(count) + 1)) ++count;
     f.choiceCount = count;
-    Op(f, TgsOp::BeginChoices, {count});
+    f.Ops().BeginChoices(count);
     for (int j = 0; j < count; ++j) {
         const bool marked = j < 5 && f.choiceMarks[j] != 0;
-        Op(f, TgsOp::AddChoice, {a.Text(static_cast<size_t>(j) + 1), marked ? 1 : 0});
+        f.Ops().AddChoice(a.Text(static_cast<size_t>(j) + 1), marked ? 1 : 0);
     }
-    Op(f, TgsOp::EndChoices, {});
+    f.Ops().EndChoices();
     std::memset(f.choiceMarks, 0, sizeof f.choiceMarks);
     return 0;
 }
@@ -90,7 +88,7 @@ int LineBreak(TgsFrame& f, A a) {
     if (Queue(f, a, &r)) return r;
     // While history pages render, the line break goes to the history's window (the
     // windows route it there), so a page's lines stay apart in the history as well.
-    Op(f, TgsOp::NextLine, {});
+    f.Ops().NextLine();
     return 0;
 }
 
@@ -99,22 +97,22 @@ int PageEnd(TgsFrame& f, A) {
     if (f.resumed) {
         pageEnd = f.pageWaiting ? 1 : 0;
     } else {
-        if (f.historyPageOpen && Op(f, TgsOp::GetTextSpeed, {}) == 0) Op(f, TgsOp::CompleteReveal, {-2});
-        pageEnd = Op(f, TgsOp::FlushText, {}) == 0 ? 1 : 0;
+        if (f.historyPageOpen && f.Ops().GetTextSpeed() == 0) f.Ops().CompleteReveal(-2);
+        pageEnd = f.Ops().FlushText() == 0 ? 1 : 0;
     }
-    const int r = Op(f, TgsOp::WaitForClick, {2, pageEnd});
+    const int r = f.Ops().WaitForClick(2, pageEnd);
     if (r != 0) return r;
-    Op(f, TgsOp::AdvancePageMark, {});
+    f.Ops().AdvancePageMark();
     return 0;
 }
 
 int ChoiceWait(TgsFrame& f, A) {
     if (!f.resumed && (!f.TextBuffer().empty() || f.choiceCount == 0)) return 0;
     f.choiceFlush = true;
-    const int r = Op(f, TgsOp::WaitForChoice, {});
+    const int r = f.Ops().WaitForChoice();
     f.choiceFlush = false;
     if (r != 0) return r;
-    Op(f, TgsOp::AdvancePageMark, {});
+    f.Ops().AdvancePageMark();
     return 0;
 }
 
@@ -129,32 +127,32 @@ int MarkChoice(TgsFrame& f, A a) {
 }
 
 int ClickableWait(TgsFrame& f, A a) {
-    return Chained(f, true, [] {}, [&] { return Op(f, TgsOp::WaitClickable, {a.Int(0), 1}); });
+    return Chained(f, true, [] {}, [&] { return f.Ops().WaitClickable(a.Int(0), 1); });
 }
 
 int PlainWait(TgsFrame& f, A a) {
-    Op(f, TgsOp::StopSkip, {});
-    return Op(f, TgsOp::WaitPlain, {a.Int(0)}) < 0 ? -1 : 0;
+    f.Ops().StopSkip();
+    return f.Ops().WaitPlain(a.Int(0)) < 0 ? -1 : 0;
 }
 
 int SelectWindow(TgsFrame& f, A a) {
     const int32_t w = a.Int(0);
     if (w < 0 || w > 4) return 0;
-    Op(f, TgsOp::SetCurrentWindowFlag, {f.windowIndex, 0});
+    f.Ops().SetCurrentWindowFlag(f.windowIndex, 0);
     if (!f.TextBuffer().empty()) {
         f.messageRead = false;
-        if (w != f.windowIndex) Op(f, TgsOp::OpenHistoryPage, {});
-        Op(f, TgsOp::FlushText, {});
-        Op(f, TgsOp::SetWindowVisible, {1, -1});
+        if (w != f.windowIndex) f.Ops().OpenHistoryPage();
+        f.Ops().FlushText();
+        f.Ops().SetWindowVisible(1, -1);
     }
     f.windowIndex = w;
-    Op(f, TgsOp::CompleteReveal, {w});
-    Op(f, TgsOp::SetCurrentWindowFlag, {w, 1});
+    f.Ops().CompleteReveal(w);
+    f.Ops().SetCurrentWindowFlag(w, 1);
     return 0;
 }
 
 int WindowLayout(TgsFrame& f, A a) {
-    Op(f, TgsOp::SetWindowLayout, {a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5)});
+    f.Ops().SetWindowLayout(a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5));
     return 0;
 }
 
@@ -176,7 +174,7 @@ int AnchorWindow(TgsFrame& f, A a) {
         x = SaturateToInt32(wideX);
         y = SaturateToInt32(wideY);
     }
-    Op(f, TgsOp::SetWindowAnchor, {x, y, -2});
+    f.Ops().SetWindowAnchor(x, y, -2);
     return 0;
 }
 
@@ -189,14 +187,14 @@ int SpeakerVoice(TgsFrame& f, A a) {
 int RubyStart(TgsFrame& f, A a) {
     int r = 0;
     if (Queue(f, a, &r)) return r;
-    Op(f, TgsOp::MarkRubyStart, {});
+    f.Ops().MarkRubyStart();
     return 0;
 }
 
 int RubyText(TgsFrame& f, A a) {
     int r = 0;
     if (Queue(f, a, &r)) return r;
-    Op(f, TgsOp::DrawRuby, {a.Text(0)});
+    f.Ops().DrawRuby(a.Text(0));
     return 0;
 }
 
@@ -206,8 +204,8 @@ int FontChange(TgsFrame& f, A a) {
     f.fontRefresh = 1;
     const bool sized = a.Given(0);
     const int32_t size = !sized ? 0 : (a.Int(0) < 1 ? 24 : a.Int(0));
-    if (a.Given(1)) Op(f, TgsOp::SetTextColour, {a.Int(1) == -1 ? 0xFFFFFF : a.Int(1)});
-    if (a.Given(2)) Op(f, TgsOp::SetEdgeColour, {a.Int(2) == -1 ? (f.historyRendering ? 0x224BB3 : 0) : a.Int(2)});
+    if (a.Given(1)) f.Ops().SetTextColour(a.Int(1) == -1 ? 0xFFFFFF : a.Int(1));
+    if (a.Given(2)) f.Ops().SetEdgeColour(a.Int(2) == -1 ? (f.historyRendering ? 0x224BB3 : 0) : a.Int(2));
     const char* list = a.Text(3);
     if (a.Given(3) && !f.historyRendering) {
         f.fontRefresh = 2;
@@ -215,13 +213,13 @@ int FontChange(TgsFrame& f, A a) {
         std::string face;
         FindInstalledFace(&face, list, f.Ops().IsVerticalWindow(), f.Ops().InstalledFaces());
         if (sized) {
-            Op(f, TgsOp::SetTextFont, {size, f.textFontBold, face.c_str()});
+            f.Ops().SetTextFont(size, f.textFontBold, face.c_str());
         } else {
-            Op(f, TgsOp::SetTextFace, {face.c_str()});
+            f.Ops().SetTextFace(face.c_str());
         }
-        Op(f, TgsOp::SetNameFace, {face.c_str()});
+        f.Ops().SetNameFace(face.c_str());
     } else if (sized) {
-        Op(f, TgsOp::SetTextHeight, {size});
+        f.Ops().SetTextHeight(size);
     }
     return 0;
 }
@@ -230,17 +228,17 @@ int WindowMotionPageEnd(TgsFrame& f, A a) {
     bool flushed = false;
     if (!f.resumed) {
         if (a.Int(3) != 0) {
-            if (f.historyPageOpen && Op(f, TgsOp::GetTextSpeed, {}) == 0) Op(f, TgsOp::CompleteReveal, {-2});
-            flushed = Op(f, TgsOp::FlushText, {}) == 0;
+            if (f.historyPageOpen && f.Ops().GetTextSpeed() == 0) f.Ops().CompleteReveal(-2);
+            flushed = f.Ops().FlushText() == 0;
         } else if (f.messageNumber >= 0) {
             f.MarkMessageRead(static_cast<uint32_t>(f.messageNumber));
         }
     }
-    Op(f, TgsOp::WindowPanime, {a.Text(0), a.Int(1, 500), a.Int(2)});
+    f.Ops().WindowPanime(a.Text(0), a.Int(1, 500), a.Int(2));
     if (f.resumed || flushed) {
-        const int r = Op(f, TgsOp::WaitForClick, {2, 1});
+        const int r = f.Ops().WaitForClick(2, 1);
         if (r != 0) return r;
-        Op(f, TgsOp::AdvancePageMark, {});
+        f.Ops().AdvancePageMark();
     }
     return 0;
 }
@@ -253,27 +251,27 @@ int ShowSprite(TgsFrame& f, int32_t index, const char* name, int32_t place, int3
         if (!slot) return 1;
         if (slot->character == -1) place = 0;
     }
-    const int r = Op(f, TgsOp::SetSpriteImage, {index, name, scene, group, toFront});
-    if (r <= 0 && place >= 0 && name) Op(f, TgsOp::PlaceSprite, {index, place, 0, scene, group});
+    const int r = f.Ops().SetSpriteImage(index, name, scene, group, toFront);
+    if (r <= 0 && place >= 0 && name) f.Ops().PlaceSprite(index, place, 0, scene, group);
     return 0;
 }
 
 int SceneChange(TgsFrame& f, A a, int kind) {
     if (kind == 102 || kind == 103) {
-        Op(f, TgsOp::SetBgColour, {kind == 102 ? 0 : 0xFFFFFF, 1});
-        Op(f, TgsOp::ClearSprites, {1, -1});
-        Op(f, TgsOp::Cross, {a.Int(0)});
+        f.Ops().SetBgColour(kind == 102 ? 0 : 0xFFFFFF, 1);
+        f.Ops().ClearSprites(1, -1);
+        f.Ops().Cross(a.Int(0));
         return 0;
     }
-    if (Op(f, TgsOp::SetBgImage, {a.Text(0), 1}) != 0) return 0;
+    if (f.Ops().SetBgImage(a.Text(0), 1) != 0) return 0;
     if (kind == 104) {
-        Op(f, TgsOp::SetBgTone, {a.Int(2), a.Int(3), a.Int(4), a.Int(5), 1});
-        Op(f, TgsOp::ClearSprites, {1, -1});
-        Op(f, TgsOp::Cross, {a.Int(1)});
+        f.Ops().SetBgTone(a.Int(2), a.Int(3), a.Int(4), a.Int(5), 1);
+        f.Ops().ClearSprites(1, -1);
+        f.Ops().Cross(a.Int(1));
     } else {
-        Op(f, TgsOp::SetBgTone, {a.Int(4), a.Int(5), a.Int(6), a.Int(7), 1});
-        Op(f, TgsOp::ClearSprites, {1, -1});
-        Op(f, kind == 105 ? TgsOp::Rule : TgsOp::Trans, {a.Int(1), a.Int(2), a.Int(3)});
+        f.Ops().SetBgTone(a.Int(4), a.Int(5), a.Int(6), a.Int(7), 1);
+        f.Ops().ClearSprites(1, -1);
+        kind == 105 ? f.Ops().Rule(a.Int(1), a.Int(2), a.Int(3)) : f.Ops().Trans(a.Int(1), a.Int(2), a.Int(3));
     }
     return 0;
 }
@@ -281,8 +279,8 @@ int SceneChange(TgsFrame& f, A a, int kind) {
 int32_t SoundChannel(int32_t a0) { return a0 < 0 ? -a0 : a0 + 8; }
 
 #define H(body) [](TgsFrame & f, A a) -> int { (void)f; (void)a; body }
-#define CALL(name, ...)              \
-    H(Op(f, name, {__VA_ARGS__});    \
+#define CALL(name, ...)               \
+    H(f.Ops().name(__VA_ARGS__);      \
       return 0;)
 
 std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
@@ -304,169 +302,169 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     t[26] = &RubyStart;
     t[27] = &RubyText;
     t[28] = &FontChange;
-    t[29] = CALL(TgsOp::SetWindowVisible, a.Flag(0), a.Int(1));
-    t[30] = CALL(TgsOp::ClearWindow, a.Int(0));
+    t[29] = CALL(SetWindowVisible, a.Flag(0), a.Int(1));
+    t[30] = CALL(ClearWindow, a.Int(0));
     t[31] = &WindowMotionPageEnd;
-    t[32] = CALL(TgsOp::ApplyWindowPanime, a.Text(0), a.Int(1));
+    t[32] = CALL(ApplyWindowPanime, a.Text(0), a.Int(1));
     t[33] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::KillWindowMotion, {a.Int(0)}); },
-        [&] { return Op(f, TgsOp::WaitWindowMotion, {a.Int(0), a.Flag(1)}); }););
-    t[34] = CALL(TgsOp::KillWindowMotion, a.Int(0));
+        f, a.Int(1) != 0, [&] { f.Ops().KillWindowMotion(a.Int(0)); },
+        [&] { return f.Ops().WaitWindowMotion(a.Int(0), a.Flag(1)); }););
+    t[34] = CALL(KillWindowMotion, a.Int(0));
 
-    t[35] = CALL(TgsOp::SetBgImage, a.Text(0), a.Int(1));
-    t[36] = CALL(TgsOp::SetBgColour, a.Int(0), a.Int(1));
-    t[37] = CALL(TgsOp::SetBgColourValue, a.Int(0), a.Int(1));
-    t[38] = CALL(TgsOp::SetBgTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[39] = CALL(TgsOp::SetBgFilter, a.Int(0), a.Int(1));
-    t[40] = CALL(TgsOp::SetBgOffset, a.Int(0), a.Int(1), a.Int(2));
-    t[41] = CALL(TgsOp::FreezeBg, 1, a.Int(0), a.Flag(1));
-    t[42] = CALL(TgsOp::FreezeBg, 0, a.Int(0), 0);
-    t[43] = CALL(TgsOp::SetBgViewRect, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[44] = CALL(TgsOp::ApplyBgZoom, a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Int(3));
-    t[45] = CALL(TgsOp::ApplyBgRot, a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Int(4));
-    t[46] = CALL(TgsOp::BgZoom, a.Int(5), a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Text(4), a.Int(3, 1000));
-    t[47] = CALL(TgsOp::BgRot, a.Int(6), a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Text(5), a.Int(4, 1000));
-    t[48] = CALL(TgsOp::BgPanime, a.Int(5), a.Text(0), a.Int(1, 1000), a.Int(2), a.Flag(3), a.Flag(4), a.Int(6));
-    t[49] = CALL(TgsOp::ApplyBgPanime, a.Text(0), a.Int(1));
-    t[50] = CALL(TgsOp::BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
+    t[35] = CALL(SetBgImage, a.Text(0), a.Int(1));
+    t[36] = CALL(SetBgColour, a.Int(0), a.Int(1));
+    t[37] = CALL(SetBgColourValue, a.Int(0), a.Int(1));
+    t[38] = CALL(SetBgTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[39] = CALL(SetBgFilter, a.Int(0), a.Int(1));
+    t[40] = CALL(SetBgOffset, a.Int(0), a.Int(1), a.Int(2));
+    t[41] = CALL(FreezeBg, 1, a.Int(0), a.Flag(1));
+    t[42] = CALL(FreezeBg, 0, a.Int(0), 0);
+    t[43] = CALL(SetBgViewRect, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[44] = CALL(ApplyBgZoom, a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Int(3));
+    t[45] = CALL(ApplyBgRot, a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Int(4));
+    t[46] = CALL(BgZoom, a.Int(5), a.Int(1, 512), a.Int(2, 288), a.Text(0), a.Text(4), a.Int(3, 1000));
+    t[47] = CALL(BgRot, a.Int(6), a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Text(5), a.Int(4, 1000));
+    t[48] = CALL(BgPanime, a.Int(5), a.Text(0), a.Int(1, 1000), a.Int(2), a.Flag(3), a.Flag(4), a.Int(6));
+    t[49] = CALL(ApplyBgPanime, a.Text(0), a.Int(1));
+    t[50] = CALL(BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
                  a.Int(6, 1000), a.Int(7), a.Int(8), 0, 0, 0, 0, a.Int(9), 0, 1, 0, 1);
-    t[51] = CALL(TgsOp::BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, 0, 0, 0,
+    t[51] = CALL(BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, 0, 0, 0,
                  a.Int(5), 0, 1, 0, 1);
-    t[52] = CALL(TgsOp::BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
+    t[52] = CALL(BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
                  a.Int(6, 1000), a.Int(7), a.Int(8), 0, a.Flag(9), a.Flag(10), 1, a.Int(11), a.Int(12), 0, a.Flag(14),
                  a.Flag(15));
-    t[53] = CALL(TgsOp::BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Int(3), a.Int(4), a.Int(5), a.Int(6),
+    t[53] = CALL(BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Int(3), a.Int(4), a.Int(5), a.Int(6),
                  a.Int(7, 1000), a.Int(8), a.Int(9), a.Int(0), a.Flag(10), a.Flag(11), 1, a.Int(12), a.Int(13), 0,
                  a.Flag(15), a.Flag(16));
-    t[54] = CALL(TgsOp::BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, a.Flag(5),
+    t[54] = CALL(BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, a.Flag(5),
                  a.Flag(6), 1, a.Int(7), a.Int(8), 0, a.Flag(10), a.Flag(11));
-    t[55] = CALL(TgsOp::BgBlurPath, a.Int(10), a.Text(1), a.Flag(2), a.Int(3, 1000), a.Int(4), a.Int(5), a.Int(0),
+    t[55] = CALL(BgBlurPath, a.Int(10), a.Text(1), a.Flag(2), a.Int(3, 1000), a.Int(4), a.Int(5), a.Int(0),
                  a.Flag(6), a.Flag(7), 1, a.Int(8), a.Int(9), 0, a.Flag(11), a.Flag(12));
-    t[56] = CALL(TgsOp::ApplyBgBlurText, a.Int(4), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3));
+    t[56] = CALL(ApplyBgBlurText, a.Int(4), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3));
     t[57] = H(const int32_t slot = a.Int(0) == 0 ? 0 : 1; return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::KillEffectSlot, {slot}); },
-        [&] { return Op(f, TgsOp::WaitEffectSlot, {slot, a.Flag(1)}); }););
-    t[58] = CALL(TgsOp::KillEffectSlot, a.Int(0) == 0 ? 0 : 1);
-    t[59] = CALL(TgsOp::Noise, a.Int(0), a.Flag(1), a.Flag(2), a.Flag(3));
-    t[60] = CALL(TgsOp::BgRaster, a.Int(4), a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(5), a.Int(6), a.Int(7),
+        f, a.Int(1) != 0, [&] { f.Ops().KillEffectSlot(slot); },
+        [&] { return f.Ops().WaitEffectSlot(slot, a.Flag(1)); }););
+    t[58] = CALL(KillEffectSlot, a.Int(0) == 0 ? 0 : 1);
+    t[59] = CALL(Noise, a.Int(0), a.Flag(1), a.Flag(2), a.Flag(3));
+    t[60] = CALL(BgRaster, a.Int(4), a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(5), a.Int(6), a.Int(7),
                  a.Flag(8));
-    t[61] = CALL(TgsOp::BgLoop, a.Int(3), a.Int(0), a.Int(1), a.Int(2));
-    t[62] = CALL(TgsOp::LayerParts, a.Text(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6));
-    t[63] = CALL(TgsOp::BgCross, a.Int(0, 2000), a.Int(1), a.Int(2), a.Int(3));
-    t[64] = CALL(TgsOp::ParticleEffect, a.Int(0), a.Int(1), a.Int(2), a.Flag(3), a.Text(4), a.Flag(5), a.Flag(6));
-    t[65] = CALL(TgsOp::CommandScreenEffect, a.Int(0), a.Flag(1), a.Flag(2));
-    t[66] = CALL(TgsOp::StopScreenEffect, a.Int(0), a.Int(1));
+    t[61] = CALL(BgLoop, a.Int(3), a.Int(0), a.Int(1), a.Int(2));
+    t[62] = CALL(LayerParts, a.Text(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6));
+    t[63] = CALL(BgCross, a.Int(0, 2000), a.Int(1), a.Int(2), a.Int(3));
+    t[64] = CALL(ParticleEffect, a.Int(0), a.Int(1), a.Int(2), a.Flag(3), a.Text(4), a.Flag(5), a.Flag(6));
+    t[65] = CALL(CommandScreenEffect, a.Int(0), a.Flag(1), a.Flag(2));
+    t[66] = CALL(StopScreenEffect, a.Int(0), a.Int(1));
     t[67] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::StopScreenEffect, {a.Int(0), 1}); },
+        f, a.Int(1) != 0, [&] { f.Ops().StopScreenEffect(a.Int(0), 1); },
         [&] {
             const int32_t slot = a.Int(0);
             if (slot < 0 || slot > 2) return 0;
             if (f.Ops().IsScreenEffectInUse(slot)) {
-                Op(f, TgsOp::StopScreenEffect, {slot, 1});
+                f.Ops().StopScreenEffect(slot, 1);
                 return 0;
             }
-            return Op(f, TgsOp::WaitScreenEffect, {slot, a.Flag(1)});
+            return f.Ops().WaitScreenEffect(slot, a.Flag(1));
         }););
-    t[68] = CALL(TgsOp::BgAnime, a.Text(0), a.Int(1), 0, a.Int(2));
-    t[69] = CALL(TgsOp::BgAnime, static_cast<const char*>(nullptr), 0, 0, a.Int(0));
-    t[70] = CALL(TgsOp::ControlBgAnime, a.Int(0), 1, 0, 0);
-    t[71] = H(return EndingOnly(Op(f, TgsOp::SyncBgAnime, {a.Int(0)})););
-    t[72] = CALL(TgsOp::ControlBgAnime, a.Int(0), 5, 0, 0);
+    t[68] = CALL(BgAnime, a.Text(0), a.Int(1), 0, a.Int(2));
+    t[69] = CALL(BgAnime, static_cast<const char*>(nullptr), 0, 0, a.Int(0));
+    t[70] = CALL(ControlBgAnime, a.Int(0), 1, 0, 0);
+    t[71] = H(return EndingOnly(f.Ops().SyncBgAnime(a.Int(0))););
+    t[72] = CALL(ControlBgAnime, a.Int(0), 5, 0, 0);
     t[73] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::ControlBgAnime, {a.Int(0), 4, 0, 0}); },
-        [&] { return Op(f, TgsOp::WaitBgAnime, {a.Int(0), a.Flag(1)}); }););
+        f, a.Int(1) != 0, [&] { f.Ops().ControlBgAnime(a.Int(0), 4, 0, 0); },
+        [&] { return f.Ops().WaitBgAnime(a.Int(0), a.Flag(1)); }););
     t[74] = H(f.tintSwitch = a.Flag(0) != 0; return 0;);
     t[75] = H(ShowSprite(f, a.Int(0), a.Text(1), a.Int(2), a.Flag(3), a.Int(5), a.Flag(4)); return 0;);
-    t[76] = CALL(TgsOp::SetSpriteTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5));
-    t[77] = CALL(TgsOp::SetSpriteFilter, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
-    t[78] = CALL(TgsOp::PlaceSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[79] = CALL(TgsOp::MoveSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[80] = CALL(TgsOp::BringSpriteToFront, a.Int(0), a.Int(1), a.Int(2), 1);
-    t[81] = CALL(TgsOp::SendSpriteToBack, a.Int(0), a.Int(1), a.Int(2), 1);
-    t[82] = CALL(TgsOp::ClearSprites, a.Int(0), a.Int(1));
-    t[83] = CALL(TgsOp::SpCfade, a.Int(0), a.Text(1), a.Int(2), a.Int(3, 300), a.Flag(4), a.Int(5), a.Int(6));
-    t[84] = CALL(TgsOp::SpPanime, a.Int(0), a.Text(1), a.Int(2, 500), a.Int(3), a.Int(4), a.Flag(5));
-    t[85] = CALL(TgsOp::ApplySpPanime, a.Int(0), a.Text(1), a.Int(2), a.Int(3));
-    t[86] = CALL(TgsOp::SpChange, a.Int(0), a.Text(1), a.Text(2), a.Int(3), a.Int(4, 500), a.Flag(5), a.Int(6), a.Int(7),
+    t[76] = CALL(SetSpriteTone, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5));
+    t[77] = CALL(SetSpriteFilter, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
+    t[78] = CALL(PlaceSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[79] = CALL(MoveSprite, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[80] = CALL(BringSpriteToFront, a.Int(0), a.Int(1), a.Int(2), 1);
+    t[81] = CALL(SendSpriteToBack, a.Int(0), a.Int(1), a.Int(2), 1);
+    t[82] = CALL(ClearSprites, a.Int(0), a.Int(1));
+    t[83] = CALL(SpCfade, a.Int(0), a.Text(1), a.Int(2), a.Int(3, 300), a.Flag(4), a.Int(5), a.Int(6));
+    t[84] = CALL(SpPanime, a.Int(0), a.Text(1), a.Int(2, 500), a.Int(3), a.Int(4), a.Flag(5));
+    t[85] = CALL(ApplySpPanime, a.Int(0), a.Text(1), a.Int(2), a.Int(3));
+    t[86] = CALL(SpChange, a.Int(0), a.Text(1), a.Text(2), a.Int(3), a.Int(4, 500), a.Flag(5), a.Int(6), a.Int(7),
                  a.Int(8));
-    t[87] = CALL(TgsOp::SpPartsFromTable, a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(2));
+    t[87] = CALL(SpPartsFromTable, a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(2));
     t[88] = H(return Chained(
-        f, a.Int(3) != 0, [&] { Op(f, TgsOp::StopSpriteEffect, {a.Int(0), a.Int(1), a.Int(2), 1}); },
-        [&] { return Op(f, TgsOp::WaitSpriteEffect, {a.Int(0), a.Flag(3), a.Int(1), a.Int(2)}); }););
-    t[89] = CALL(TgsOp::StopSpriteEffect, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
-    t[90] = CALL(TgsOp::PreloadImage, a.Text(0));
+        f, a.Int(3) != 0, [&] { f.Ops().StopSpriteEffect(a.Int(0), a.Int(1), a.Int(2), 1); },
+        [&] { return f.Ops().WaitSpriteEffect(a.Int(0), a.Flag(3), a.Int(1), a.Int(2)); }););
+    t[89] = CALL(StopSpriteEffect, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
+    t[90] = CALL(PreloadImage, a.Text(0));
     t[91] = H(f.ruleMirrorH = a.Flag(0) != 0; f.ruleNumber = -1; return 0;);
     t[92] = H(f.ruleMirrorV = a.Flag(0) != 0; f.ruleNumber = -1; return 0;);
-    t[93] = CALL(TgsOp::CopySceneToBack);
+    t[93] = CALL(CopySceneToBack);
     t[94] = H(return Chained(
-        f, a.Int(0) != 0, [&] { Op(f, TgsOp::FinishTransition, {}); },
-        [&] { return Op(f, TgsOp::WaitTransition, {a.Flag(0)}); }););
-    t[95] = CALL(TgsOp::FinishTransition);
-    t[96] = CALL(TgsOp::Cross, a.Int(0));
-    t[97] = CALL(TgsOp::Rule, a.Int(0), a.Int(1), a.Int(2));
-    t[98] = CALL(TgsOp::Trans, a.Int(0), a.Int(1), a.Int(2));
-    t[99] = CALL(TgsOp::IndexedTransition, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
-    t[100] = CALL(TgsOp::Scroll, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
-    t[101] = CALL(TgsOp::Ripple, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5), a.Int(6));
+        f, a.Int(0) != 0, [&] { f.Ops().FinishTransition(); },
+        [&] { return f.Ops().WaitTransition(a.Flag(0)); }););
+    t[95] = CALL(FinishTransition);
+    t[96] = CALL(Cross, a.Int(0));
+    t[97] = CALL(Rule, a.Int(0), a.Int(1), a.Int(2));
+    t[98] = CALL(Trans, a.Int(0), a.Int(1), a.Int(2));
+    t[99] = CALL(IndexedTransition, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4));
+    t[100] = CALL(Scroll, a.Int(0), a.Int(1), a.Int(2), a.Int(3));
+    t[101] = CALL(Ripple, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Int(5), a.Int(6));
     t[102] = H(return SceneChange(f, a, 102););
     t[103] = H(return SceneChange(f, a, 103););
     t[104] = H(return SceneChange(f, a, 104););
     t[105] = H(return SceneChange(f, a, 105););
     t[106] = H(return SceneChange(f, a, 106););
     t[107] = H(
-        Op(f, TgsOp::CopySceneToBack, {}); int32_t place = a.Int(2); if (place < 0) {
+        f.Ops().CopySceneToBack(); int32_t place = a.Int(2); if (place < 0) {
             const auto slot = f.Ops().GetSpriteSlot(a.Int(0), 1, a.Int(5));
             if (!slot) return 0;
             if (slot->character == -1) place = 0;
-        } if (Op(f, TgsOp::SetSpriteImage, {a.Int(0), a.Text(1), 1, a.Int(5), a.Flag(4)}) <= 0 &&
-              place >= 0 && a.Text(1)) Op(f, TgsOp::PlaceSprite, {a.Int(0), place, 0, 1, a.Int(5)});
-        Op(f, TgsOp::Cross, {a.Int(3, 300)}); return 0;);
-    t[108] = H(Op(f, TgsOp::CopySceneToBack, {}); Op(f, TgsOp::ClearSprites, {1, a.Int(3)});
-               if (a.Int(1) < 0) Op(f, TgsOp::Cross, {a.Int(0, 300)});
-               else Op(f, TgsOp::Rule, {a.Int(1), a.Int(0, 300), a.Int(2)});
+        } if (f.Ops().SetSpriteImage(a.Int(0), a.Text(1), 1, a.Int(5), a.Flag(4)) <= 0 &&
+              place >= 0 && a.Text(1)) f.Ops().PlaceSprite(a.Int(0), place, 0, 1, a.Int(5));
+        f.Ops().Cross(a.Int(3, 300)); return 0;);
+    t[108] = H(f.Ops().CopySceneToBack(); f.Ops().ClearSprites(1, a.Int(3));
+               if (a.Int(1) < 0) f.Ops().Cross(a.Int(0, 300));
+               else f.Ops().Rule(a.Int(1), a.Int(0, 300), a.Int(2));
                return 0;);
-    t[109] = CALL(TgsOp::ScreenQuake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Flag(4), a.Flag(5), 0);
-    t[110] = CALL(TgsOp::ScreenQuake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), 0);
-    t[111] = CALL(TgsOp::Quake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), a.Int(7), 0);
-    t[112] = CALL(TgsOp::Quake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Int(5), a.Flag(6), a.Flag(7), a.Int(8),
+    t[109] = CALL(ScreenQuake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Flag(4), a.Flag(5), 0);
+    t[110] = CALL(ScreenQuake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), 0);
+    t[111] = CALL(Quake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), a.Int(7), 0);
+    t[112] = CALL(Quake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Int(5), a.Flag(6), a.Flag(7), a.Int(8),
                   0);
     t[113] = H(return Chained(
-        f, a.Int(1) != 0, [&] { Op(f, TgsOp::KillBgSecondEffect, {a.Flag(0)}); },
-        [&] { return Op(f, TgsOp::WaitBgSecondEffect, {a.Flag(0), a.Flag(1)}); }););
-    t[114] = CALL(TgsOp::KillBgSecondEffect, a.Flag(0));
-    t[115] = H(return EndingOnly(Op(f, TgsOp::FlashToColour, {a.Int(0), a.Int(1)})););
-    t[116] = H(return EndingOnly(Op(f, TgsOp::ChangeBgThroughColour, {a.Text(0), a.Int(1), a.Int(2)})););
-    t[117] = H(return EndingOnly(Op(f, TgsOp::FadeWindows, {a.Flag(0), a.Int(1, 300), a.Flag(2)})););
-    t[118] = CALL(TgsOp::SetWindowsVisible, a.Flag(0), 1);
-    t[119] = H(f.bgmNumber = a.Int(0); Op(f, TgsOp::PlayBgmNumber, {a.Int(0), a.Int(1), a.Flag(2)}); return 0;);
+        f, a.Int(1) != 0, [&] { f.Ops().KillBgSecondEffect(a.Flag(0)); },
+        [&] { return f.Ops().WaitBgSecondEffect(a.Flag(0), a.Flag(1)); }););
+    t[114] = CALL(KillBgSecondEffect, a.Flag(0));
+    t[115] = H(return EndingOnly(f.Ops().FlashToColour(a.Int(0), a.Int(1))););
+    t[116] = H(return EndingOnly(f.Ops().ChangeBgThroughColour(a.Text(0), a.Int(1), a.Int(2))););
+    t[117] = H(return EndingOnly(f.Ops().FadeWindows(a.Flag(0), a.Int(1, 300), a.Flag(2))););
+    t[118] = CALL(SetWindowsVisible, a.Flag(0), 1);
+    t[119] = H(f.bgmNumber = a.Int(0); f.Ops().PlayBgmNumber(a.Int(0), a.Int(1), a.Flag(2)); return 0;);
     t[120] = H(return Chained(
         f, a.Int(0) != 0,
         [&] {
-            if (f.Ops().RememberedBgmNumber() == 0) Op(f, TgsOp::StopBgm, {});
+            if (f.Ops().RememberedBgmNumber() == 0) f.Ops().StopBgm();
         },
-        [&] { return Op(f, TgsOp::WaitBgmFade, {a.Flag(0)}); }););
+        [&] { return f.Ops().WaitBgmFade(a.Flag(0)); }););
     t[121] = H(return Chained(
         f, a.Int(0) != 0,
         [&] {
             f.bgmNumber = 0;
-            Op(f, TgsOp::PlayBgmNumber, {0, 0, 1});
+            f.Ops().PlayBgmNumber(0, 0, 1);
         },
-        [&] { return Op(f, TgsOp::WaitBgmEnd, {a.Flag(0)}); }););
-    t[122] = CALL(TgsOp::PlaySe, a.Text(0), a.Int(1), a.Flag(2), a.Flag(3));
-    t[123] = CALL(TgsOp::FadeInSe, a.Text(0), a.Int(1), a.Int(2), a.Flag(3));
-    t[124] = CALL(TgsOp::FadeOutSe, a.Int(0), a.Int(1));
-    t[125] = CALL(TgsOp::StopSe, a.Int(0));
-    t[126] = CALL(TgsOp::StopAllSe);
+        [&] { return f.Ops().WaitBgmEnd(a.Flag(0)); }););
+    t[122] = CALL(PlaySe, a.Text(0), a.Int(1), a.Flag(2), a.Flag(3));
+    t[123] = CALL(FadeInSe, a.Text(0), a.Int(1), a.Int(2), a.Flag(3));
+    t[124] = CALL(FadeOutSe, a.Int(0), a.Int(1));
+    t[125] = CALL(StopSe, a.Int(0));
+    t[126] = CALL(StopAllSe);
     t[127] = H(return Chained(
         f, a.Int(3) != 0,
         [&] {
-            if (a.Int(1) != 0) Op(f, TgsOp::StopChannel, {SoundChannel(a.Int(0))});
+            if (a.Int(1) != 0) f.Ops().StopChannel(SoundChannel(a.Int(0)));
         },
-        [&] { return Op(f, TgsOp::WaitSeFade, {a.Int(0), a.Int(3), a.Flag(1), a.Flag(2)}); }););
+        [&] { return f.Ops().WaitSeFade(a.Int(0), a.Int(3), a.Flag(1), a.Flag(2)); }););
     t[128] = H(return Chained(
-        f, a.Int(2) != 0, [&] { Op(f, TgsOp::StopChannel, {SoundChannel(a.Int(0))}); },
-        [&] { return Op(f, TgsOp::WaitSeEnd, {a.Int(0), a.Flag(2), a.Flag(1)}); }););
-    t[129] = H(Op(f, TgsOp::EndPageVoice, {1}); Op(f, TgsOp::PlayVoiceCommand, {a.Text(0), a.Flag(1)}); return 0;);
+        f, a.Int(2) != 0, [&] { f.Ops().StopChannel(SoundChannel(a.Int(0))); },
+        [&] { return f.Ops().WaitSeEnd(a.Int(0), a.Flag(2), a.Flag(1)); }););
+    t[129] = H(f.Ops().EndPageVoice(1); f.Ops().PlayVoiceCommand(a.Text(0), a.Flag(1)); return 0;);
     return t;
 }
 

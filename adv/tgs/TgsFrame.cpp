@@ -67,7 +67,7 @@ private:
     bool ok_ = true;
 };
 
-std::vector<std::string> TgsNullFrameOps::InstalledFaces() {
+std::vector<std::string> InstalledShiftJisFaces() {
     static const std::vector<std::string> faces = [] {
         std::vector<std::string> names;
         platform::HDC dc = platform::CreateCompatibleDC(nullptr);
@@ -519,24 +519,23 @@ uint8_t TgsFrame::ApplyUserConfig(TgsUserSettings& settings, bool choiceList, bo
                                   bool onlyIfChanged, bool clearChanged) {
     const uint8_t changed = settings.settingsChanged;
     if (onlyIfChanged && changed == 0) return 0;
-    if (choiceList) ops_->Call(TgsOp::SetChoiceHighlight, {settings.option0_1 != 0 ? 1 : 0});
+    if (choiceList) ops_->SetChoiceHighlight(settings.option0_1 != 0 ? 1 : 0);
     if (fonts) {
         for (int font = 0; font < 2; ++font) {
-            ops_->Call(TgsOp::SetFontEffect, {font, settings.messageFont3, 2, 2});
-            ops_->Call(TgsOp::SetFontGradient, {font, settings.messageFont2 != 0 ? 1 : 0});
-            ops_->Call(TgsOp::SetFontStyle, {font, settings.messageFont1 << 1});
+            ops_->SetFontEffect(font, settings.messageFont3, 2, 2);
+            ops_->SetFontGradient(font, settings.messageFont2 != 0 ? 1 : 0);
+            ops_->SetFontStyle(font, settings.messageFont1 << 1);
             const uint8_t bold = font == 0 ? settings.messageFont4 : settings.messageFont5;
             // Re-creating a font costs its glyph cache: only a new face or weight does it.
             if (ops_->FontFace(font) != settings.messageFontName || ops_->FontBold(font) != (bold != 0)) {
                 const int32_t height = ops_->FontHeight(font);
-                ops_->Call(TgsOp::RecreateFont,
-                           {font, settings.messageFontName.c_str(), height < 0 ? -height : height, bold});
+                ops_->RecreateFont(font, settings.messageFontName.c_str(), height < 0 ? -height : height, bold);
             }
         }
     }
     if (historySize) {
         const int32_t capacity = settings.historyPages != 0 ? settings.historyPages + 1 : 0;
-        if (capacity != ops_->HistoryCapacity()) ops_->Call(TgsOp::ResizeHistory, {capacity});
+        if (capacity != ops_->HistoryCapacity()) ops_->ResizeHistory(capacity);
     }
     if (clearChanged) settings.settingsChanged = 0;
     return changed;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "adv/tgs/TgsFrameOps.h"
+#include "adv/tgs/TgsFrameOpsRouter.h"
 #include "script/host/GameScriptHost.h"
 #include "script/vm/ScriptExecContext.h"
 
@@ -175,7 +176,7 @@ private:
     uint32_t RunBuiltIn(int32_t opcode, std::span<const TgsCommandArg> args, uint32_t next, Bounds b);
 
     GameScriptHost& host_;
-    TgsNullFrameOps nullOps_;
+    TgsFrameOpsRouter nullOps_;  // no parts: every operation answers 0
     TgsFrameOps* ops_;
     ScriptExecContext exec_;
     std::vector<Handler> commands_;

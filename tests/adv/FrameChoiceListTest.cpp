@@ -216,7 +216,7 @@ TEST_F(FrameChoiceTest, AHistoryDroppedDuringTheWaitIsNotWrittenTo) {
         if (!ListShown()) return;
         if (!dropped) {
             ASSERT_NE(NewestChoices(), nullptr);
-            EXPECT_EQ(frame->Router().Call(TgsOp::ResizeHistory, {0}), 0);
+            EXPECT_EQ(frame->Router().ResizeHistory(0), 0);
             dropped = true;
         }
         ClickItem(1, step++);

@@ -229,18 +229,18 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
     ASSERT_NE(frame, nullptr);
     // A scenario's background colour reaches the layers of both scenes.
-    EXPECT_EQ(frame->Ops().Call(TgsOp::SetBgColour, {0x123456, 0}), 0);
+    EXPECT_EQ(frame->Ops().SetBgColour(0x123456, 0), 0);
     EXPECT_EQ(screen.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x123456u);
-    EXPECT_EQ(frame->Ops().Call(TgsOp::SetBgColour, {0x654321, 1}), 0);
+    EXPECT_EQ(frame->Ops().SetBgColour(0x654321, 1), 0);
     EXPECT_EQ(next.GetLayer()->GetBackgroundPixel() & 0xFFFFFF, 0x654321u);
     // Music by number goes to the scripts' player; the scene remembers the number asked for.
-    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
+    frame->Ops().PlayBgmNumber(7, 0, 1);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 7);
-    frame->Ops().Call(TgsOp::PlayBgmNumber, {0, 0, 1});
+    frame->Ops().PlayBgmNumber(0, 0, 1);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     // Waiting for the music's end makes the player forget the track, so that it can be asked for again.
-    frame->Ops().Call(TgsOp::PlayBgmNumber, {7, 0, 1});
-    EXPECT_GE(frame->Ops().Call(TgsOp::WaitBgmEnd, {0}), 0);
+    frame->Ops().PlayBgmNumber(7, 0, 1);
+    EXPECT_GE(frame->Ops().WaitBgmEnd(0), 0);
     EXPECT_EQ(CurrentBgmNumber(), 0);
     EXPECT_EQ(frame->Ops().RememberedBgmNumber(), 0);
     // The scripts' cursor restore reaches the running frame's windows.

@@ -117,12 +117,12 @@ protected:
     void SetUp() override {
         TgsFrameTest::SetUp();
         // The frame's operations go through a router: the windows' to them, the rest recorded.
-        router.Route(std::span<const TgsOp>(AllOps()), &ops);
+        RouteAllToRecorder(router);
         frame = std::make_unique<TgsFrame>(*host, &router);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         windows = std::make_unique<MessageWindowFrame>(*frame, services, settings);
-        router.Route(MessageWindowFrame::Operations(), windows.get());
+        router.SetWindows(&windows->WindowOps());
         router.SetWindowQueries(windows.get());
         windows->SetHistory(&history);
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
@@ -738,9 +738,9 @@ TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {
     GameTgsFrame game(*host, services, settings);
     settings.unreadTextDelay = 33;
     game.MessageWindows().Slot(0).layoutX = 77;
-    EXPECT_EQ(game.Ops().Call(TgsOp::GetTextSpeed, {}), 33);
+    EXPECT_EQ(game.Ops().GetTextSpeed(), 33);
     EXPECT_EQ(game.Ops().LayoutAnchor().first, 77);
-    EXPECT_EQ(game.Ops().Call(TgsOp::SetWindowVisible, {1, 9}), 1) << "a window above 4";
+    EXPECT_EQ(game.Ops().SetWindowVisible(1, 9), 1) << "a window above 4";
     EXPECT_EQ(game.Ops().FontHeight(0), 24) << "no fonts yet";
     EXPECT_EQ(game.Ops().FontFace(1), "");
     EXPECT_EQ(game.BeginRun(false), -2) << "no screen yet";
@@ -831,20 +831,20 @@ TEST_F(MessageWindowFrameTest, TheFramesSwitchesReachItsScene) {
                            : std::vector<uint8_t>{};
     };
     game.ruleMirrorH = true;
-    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    game.Ops().Rule(3, 0, 0);
     EXPECT_EQ(game.ruleNumber, 3) << "the loaded rule's number comes back to the frame";
     const std::vector<uint8_t> mirrored = rule();
     ASSERT_FALSE(mirrored.empty());
     // The mirror command clears the number, so the next rule loads again, now unmirrored.
     game.ruleMirrorH = false;
-    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    game.Ops().Rule(3, 0, 0);
     EXPECT_EQ(rule(), mirrored) << "the same rule is not loaded again";
     game.ruleNumber = -1;
-    game.Ops().Call(TgsOp::Rule, {3, 0, 0});
+    game.Ops().Rule(3, 0, 0);
     EXPECT_NE(rule(), mirrored);
 
     game.tintSwitch = true;
-    game.Ops().Call(TgsOp::SetBgColour, {0, 0});
+    game.Ops().SetBgColour(0, 0);
     EXPECT_TRUE(game.Scene().tintSwitch);
     ASSERT_EQ(game.BeginRun(false), 0);
     EXPECT_FALSE(game.tintSwitch) << "no DATA/BG.TXT: a fresh run starts untinted";

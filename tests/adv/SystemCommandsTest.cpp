@@ -72,14 +72,14 @@ protected:
     static void SetUpTestSuite() { InitBlendTables(); }
     void SetUp() override {
         TgsFrameTest::SetUp();
-        router.Route(std::span<const TgsOp>(AllOps()), &ops);
+        RouteAllToRecorder(router);
         auto recording = std::make_unique<SettingsRecordingFrame>(*host, &router);
         settingsFrame = recording.get();
         frame = std::move(recording);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         windows = std::make_unique<MessageWindowFrame>(*frame, input, settings);
-        router.Route(MessageWindowFrame::Operations(), windows.get());
+        router.SetWindows(&windows->WindowOps());
         router.SetWindowQueries(windows.get());
         windows->SetHistory(&history);
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) {
@@ -111,7 +111,7 @@ protected:
         windows->ResetRun(false);
         for (int i = 0; i < 10; ++i) windows->SetButtonState(i, 1);
         commands = std::make_unique<SystemCommands>(*frame, *windows, input, player.Services(&input), config.Bytes());
-        router.Route(SystemCommands::Operations(), commands.get());
+        router.SetPlayer(commands.get());
     }
     int32_t Parameter(int k, uint32_t offset = 0) {
         int32_t v = 0;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "adv/tgs/TgsFrame.h"
+#include "adv/tgs/TgsFrameOpsRouter.h"
 #include "platform/core/Clock.h"
 #include "script/host/ScriptHostBase.h"
 #include "tests/support/RecordingFrameOps.h"
@@ -66,11 +67,18 @@ protected:
         const auto& t = frame->TextBuffer();
         return std::string(t.begin(), t.end());
     }
-    // Every frame operation, for a router that sends them all to the recorder first.
-    static std::vector<TgsOp> AllOps() {
-        std::vector<TgsOp> all;
-        for (size_t k = 0; k <= static_cast<size_t>(TgsOp::ResizeHistory); ++k) all.push_back(static_cast<TgsOp>(k));
-        return all;
+
+    // Every slice of the router's operations and queries to the recorder.
+    void RouteAllToRecorder(TgsFrameOpsRouter& router) {
+        router.SetSceneQueries(&ops);
+        router.SetWindowQueries(&ops);
+        router.SetWindows(&ops);
+        router.SetScene(&ops);
+        router.SetChoices(&ops);
+        router.SetMusic(&ops);
+        router.SetPlayer(&ops);
+        router.SetHistory(&ops);
+        router.SetSettings(&ops);
     }
 
     platform::ManualClock clock{1000};

@@ -12,19 +12,33 @@ using testsupport::RecordingFrameOps;
 TEST(TgsFrameOpsRouterTest, EachOperationReachesItsOwnerAndTheRestAnswerZero) {
     TgsFrameOpsRouter router;
     RecordingFrameOps windows, scene;
-    router.Route({TgsOp::FlushText, TgsOp::WaitForClick}, &windows);
-    router.Route({TgsOp::SetBgImage}, &scene);
+    router.SetWindows(&windows);
+    router.SetScene(&scene);
     scene.Answer("SetBgImage", {3});
 
-    EXPECT_EQ(router.Call(TgsOp::FlushText, {}), 0);
-    EXPECT_EQ(router.Call(TgsOp::SetBgImage, {"BG01", 1}), 3);
-    EXPECT_EQ(router.Call(TgsOp::PlaySe, {1}), 0);  // nobody owns it
+    EXPECT_EQ(router.FlushText(), 0);
+    EXPECT_EQ(router.SetBgImage("BG01", 1), 3);
+    EXPECT_EQ(router.WaitForClick(0, 1), 0);  // nobody owns it
     EXPECT_EQ(windows.calls, (std::vector<std::string>{"FlushText()"}));
     EXPECT_EQ(scene.calls, (std::vector<std::string>{"SetBgImage(\"BG01\",1)"}));
 
-    router.Route({TgsOp::FlushText}, nullptr);  // handed back
-    router.Call(TgsOp::FlushText, {});
+    router.SetWindows(nullptr);  // handed back
+    router.FlushText();
     EXPECT_EQ(windows.calls.size(), 1u);
+}
+
+TEST(TgsFrameOpsRouterTest, ChoiceOperationsReachTheChoiceList) {
+    TgsFrameOpsRouter router;
+    EXPECT_EQ(router.BeginChoices(2), 0);  // no list yet
+
+    RecordingFrameOps choices;
+    choices.Answer("AddChoice", {4});
+    router.SetChoices(&choices);
+    router.SetupChoiceList(3, 12);
+    EXPECT_EQ(router.AddChoice("yes", 1), 4);
+    router.EndChoices();
+    EXPECT_EQ(choices.calls,
+              (std::vector<std::string>{"SetupChoiceList(3,12)", "AddChoice(\"yes\",1)", "EndChoices()"}));
 }
 
 TEST(TgsFrameOpsRouterTest, QueriesGoToTheSceneAndTheWindows) {

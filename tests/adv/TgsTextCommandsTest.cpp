@@ -303,6 +303,7 @@ TEST_F(UserConfig, OnlyIfChangedDoesNothingWithoutAChange) {
 }  // namespace
 }  // namespace pmk
 
+#include "adv/tgs/TgsFrameOpsRouter.h"
 #include "tests/support/FakeFontService.h"
 
 namespace pmk {
@@ -310,7 +311,7 @@ namespace {
 
 TEST(TgsFaces, TheFramesOwnListHoldsTheShiftJisFaces) {
     testsupport::ScopedFakeFonts fonts;
-    TgsNullFrameOps own;
+    TgsFrameOpsRouter own;
     const std::vector<std::string> faces = own.InstalledFaces();
     auto has = [&](const char* name) { return std::find(faces.begin(), faces.end(), name) != faces.end(); };
     EXPECT_TRUE(has("IPAGothic"));
