@@ -1,5 +1,7 @@
 #include "adv/tgs/TgsFrameOpsRouter.h"
 
+#include <algorithm>
+
 namespace pmk {
 
 static_assert(sizeof(kTgsOpNames) / sizeof(kTgsOpNames[0]) == static_cast<size_t>(TgsOp::ResizeHistory) + 1,
@@ -17,7 +19,10 @@ void TgsFrameOpsRouter::Route(std::span<const TgsOp> operations, TgsFrameOps* ow
 
 int TgsFrameOpsRouter::Call(TgsOp operation, std::initializer_list<TgsOpValue> args) {
     const size_t k = static_cast<size_t>(operation);
-    return k < kOpCount ? owners_[k]->Call(operation, args) : 0;
+    if (k >= kOpCount) return 0;
+    if (owners_[k] == &null_ && std::find(unowned_.begin(), unowned_.end(), operation) == unowned_.end())
+        unowned_.push_back(operation);
+    return owners_[k]->Call(operation, args);
 }
 
 }  // namespace pmk

@@ -6,6 +6,7 @@
 // are missing.
 #include <array>
 #include <span>
+#include <vector>
 
 #include "adv/tgs/TgsFrameOps.h"
 
@@ -38,12 +39,17 @@ public:
     int32_t FontHeight(int font) override { return windows_->FontHeight(font); }
     int32_t HistoryCapacity() override { return windows_->HistoryCapacity(); }
 
+    // Operations called while nobody owned them, each once, in call order:
+    // a game that leaves one unrouted shows here instead of doing nothing.
+    const std::vector<TgsOp>& UnownedCalls() const { return unowned_; }
+
 private:
     static constexpr size_t kOpCount = static_cast<size_t>(TgsOp::ResizeHistory) + 1;
     TgsNullFrameOps null_;
     std::array<TgsFrameOps*, kOpCount> owners_{};
     TgsFrameOps* scene_ = &null_;
     TgsFrameOps* windows_ = &null_;
+    std::vector<TgsOp> unowned_;
 };
 
 }  // namespace pmk

@@ -11,7 +11,9 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -140,27 +142,75 @@ std::vector<EffectRow> EffectRows() {
 }
 
 // Commands that leave their mark at once: row k runs as sections kCommands + 2k
-// (before) and + 2k + 1 (after); the mark is a changed picture, or music or a
-// sound effect that plays.
-enum class Mark { kPicture, kMusic, kSoundEffect };
+// (before) and + 2k + 1 (after). The mark is a changed picture (or, for a command
+// that must not show, an unchanged one), music or a sound effect channel that
+// plays or falls silent, the voice that plays, or the frame state it sets. Rows
+// run in order, so a row may rely on what the rows before it left.
+enum class Mark { kPicture, kSamePicture, kMusic, kSoundEffect, kSilence, kVoice, kState };
 struct CommandRow {
     std::string name;
     int32_t opcode;
     std::vector<ScenarioValue> args;
     Mark mark;
+    int32_t channel = 3;  // the sound effect number of kSoundEffect and kSilence
+    std::function<bool(const GameTgsFrame&)> state = nullptr;
 };
 std::vector<CommandRow> CommandRows() {
+    const auto picture = [](std::string name, int32_t op, std::vector<ScenarioValue> args) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kPicture};
+    };
+    const auto se = [](std::string name, int32_t op, std::vector<ScenarioValue> args, Mark mark, int32_t channel) {
+        return CommandRow{std::move(name), op, std::move(args), mark, channel};
+    };
+    const auto state = [](std::string name, int32_t op, std::vector<ScenarioValue> args,
+                          std::function<bool(const GameTgsFrame&)> check) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kState, 0, std::move(check)};
+    };
     return {
-        {"36 background colour", 36, {Int(0xC03020), Int(0)}, Mark::kPicture},
-        {"35 background image", 35, {Str(kSecondPicture), Int(0)}, Mark::kPicture},
-        {"40 background offset", 40, {Int(120), Int(40), Int(0)}, Mark::kPicture},
-        {"44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
-        {"45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
-        {"75 sprite show", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}, Mark::kPicture},
-        {"82 clear sprites", 82, {Int(0), Int(0)}, Mark::kPicture},
-        {"115 flash", 115, {Int(600), Int(0xFFFFFF)}, Mark::kPicture},
+        picture("36 background colour", 36, {Int(0xC03020), Int(0)}),
+        picture("35 background image", 35, {Str(kSecondPicture), Int(0)}),
+        picture("40 background offset", 40, {Int(120), Int(40), Int(0)}),
+        picture("44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}),
+        picture("45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}),
+        picture("35 background image again", 35, {Str(kFirstPicture), Int(0)}),
+        picture("39 background filter", 39, {Int(128), Int(0)}),
+        picture("38 background tone", 38, {Int(1), Int(0), Int(0), Int(0), Int(0)}),
+        picture("43 background view rectangle", 43, {Int(0), Int(0), Int(512), Int(288), Int(0)}),
+        // The colour a coloured background takes next time; the picture stays as it is.
+        {"37 background colour value", 37, {Int(0x2040C0), Int(0)}, Mark::kSamePicture},
+        picture("75 sprite show", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}),
+        picture("75 second sprite show", 75, {Int(1), Str("CHR/SORA.OZG"), Int(0)}),
+        picture("78 sprite place", 78, {Int(1), Int(4), Int(0), Int(0), Int(0)}),
+        picture("79 sprite move", 79, {Int(0), Int(100), Int(50), Int(0), Int(0)}),
+        picture("76 sprite tone", 76, {Int(0), Int(1), Int(0), Int(0), Int(0), Int(0)}),
+        picture("77 sprite filter", 77, {Int(0), Int(128), Int(0), Int(0)}),
+        picture("83 sprite cross-fade", 83, {Int(0), Str("CHR/SORA.OZG"), Int(2), Int(150), Int(0), Int(0), Int(0)}),
+        picture("82 clear sprites", 82, {Int(0), Int(0)}),
+        picture("111 quake", 111, {Int(16), Int(16), Int(400), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        picture("112 quake with lead argument", 112,
+                {Int(16), Int(16), Int(0), Int(400), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        picture("116 background through colour", 116, {Str(kSecondPicture), Int(150), Int(0x000000)}),
+        picture("115 flash", 115, {Int(600), Int(0xFFFFFF)}),
+        {"15 no command", 15, {}, Mark::kSamePicture},
+        state("18 save title", 18, {Str("cover")}, [](const GameTgsFrame& f) { return f.saveTitle == "cover"; }),
+        state("19 mark choice", 19, {Int(2)}, [](const GameTgsFrame& f) { return f.choiceMarks[2] == 1; }),
+        state("25 speaker and voice", 25, {Str("Mina"), Str("A0001")},
+              [](const GameTgsFrame& f) { return f.speaker == "Mina" && f.voice == "A0001"; }),
+        state("74 tint switch", 74, {Int(1)}, [](const GameTgsFrame& f) { return f.tintSwitch; }),
+        state("91 rule horizontal mirror", 91, {Int(1)}, [](const GameTgsFrame& f) { return f.ruleMirrorH; }),
+        state("92 rule vertical mirror", 92, {Int(1)}, [](const GameTgsFrame& f) { return f.ruleMirrorV; }),
+        state("22 select window", 22, {Int(1)}, [](const GameTgsFrame& f) { return f.windowIndex == 1; }),
+        state("22 select window back", 22, {Int(0)}, [](const GameTgsFrame& f) { return f.windowIndex == 0; }),
         {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
-        {"122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect},
+        se("122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect, 3),
+        se("122 looping sound effect", 122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)}, Mark::kSoundEffect, 1),
+        se("123 sound effect fade-in", 123, {Str("SE/SE01.OGG"), Int(100), Int(2), Int(1)}, Mark::kSoundEffect, 2),
+        se("124 sound effect fade-out", 124, {Int(100), Int(1)}, Mark::kSilence, 1),
+        se("125 stop sound effect", 125, {Int(2)}, Mark::kSilence, 2),
+        se("122 another looping sound effect", 122, {Str("SE/SE01.OGG"), Int(0), Int(0), Int(1)}, Mark::kSoundEffect,
+           0),
+        se("126 stop all sound effects", 126, {}, Mark::kSilence, 0),
+        {"129 voice", 129, {Str("A0001"), Int(0)}, Mark::kVoice},
     };
 }
 
@@ -353,6 +403,8 @@ struct Seen {
     std::map<std::string, size_t> effectMoved;
     // Per command row: whether its mark was seen after it.
     std::map<std::string, bool> commandMarked;
+    // Frame operations that reached no owner.
+    std::set<std::string> unowned;
 };
 
 class Watcher {
@@ -370,6 +422,7 @@ public:
         }
         auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
         if (!frame) return;
+        for (TgsOp op : frame->Router().UnownedCalls()) seen_.unowned.insert(kTgsOpNames[static_cast<size_t>(op)]);
         const int32_t section = frame->messageNumber;
         if (section != section_) {
             section_ = section;
@@ -477,7 +530,9 @@ private:
         static const std::vector<CommandRow> rows = CommandRows();
         const size_t k = static_cast<size_t>(at / 2);
         if (k >= rows.size()) return;
+        const bool first = !seen_.commandMarked.count(rows[k].name);
         bool& marked = seen_.commandMarked[rows[k].name];
+        if (first) marked = rows[k].mark == Mark::kSamePicture;
         // The picture before the command, taken once; a command that waits (the flash) shows
         // its mark while its own section is still current.
         if (at % 2 == 0 && in < 100) {
@@ -487,10 +542,17 @@ private:
             }
             return;
         }
+        auto* frame = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame());
         switch (rows[k].mark) {
         case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
+        case Mark::kSamePicture: marked = marked && (!hasFrame || Changed(before_, shown.pixels) == 0); break;
         case Mark::kMusic: marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() > 0); break;
-        case Mark::kSoundEffect: marked = marked || SeChannelPlaying(3); break;
+        case Mark::kSoundEffect: marked = marked || SeChannelPlaying(rows[k].channel); break;
+        case Mark::kSilence: marked = marked || (in >= 150 && !SeChannelPlaying(rows[k].channel)); break;
+        case Mark::kVoice:
+            marked = marked || (gSoundManager && gSoundManager->IsChannelPlaying(SampleGameFacts::kVoiceChannel));
+            break;
+        case Mark::kState: marked = marked || (frame && rows[k].state(*frame)); break;
         }
     }
 
@@ -637,6 +699,8 @@ TEST_F(AssembledGame, NativesReachTheGamesServices) {
     EXPECT_TRUE(seen_->noticeShown);
     // Every program-wide pointer is the running game's own.
     EXPECT_EQ(seen_->unpublished, "");
+    // Every frame operation the play called has an owner in the game.
+    EXPECT_EQ(seen_->unowned, std::set<std::string>{});
 }
 
 }  // namespace
