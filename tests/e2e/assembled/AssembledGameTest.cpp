@@ -20,6 +20,9 @@
 #include "adv/app/GameApplication.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "effects/wipes/WipeEffect.h"
+#include "framework/core/TimerTaskList.h"
+#include "graphics/ImageSurface.h"
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -72,6 +75,7 @@ enum Section : int32_t {
     kTransitions = 100,
     kEffects = 1000,
     kCommands = 1100,
+    kWipes = 1300,
 };
 constexpr int32_t kTransitionMs = 400;
 constexpr int32_t kEffectMs = 400;
@@ -214,6 +218,66 @@ std::vector<CommandRow> CommandRows() {
     };
 }
 
+// The wipes a script starts through its natives, kind k from the first picture
+// to the second (the colour kinds paint black at half opacity), as sections
+// kWipes + 3k (started), + 3k + 1 (running) and + 3k + 2 (after). Kinds 14-21
+// name the region that has changed at half time and the one that has not.
+constexpr int32_t kWipeKinds = 22;
+constexpr int32_t kWipeMs = 400;
+enum class Region { kNone, kSlatStartX, kSlatEndX, kSlatStartY, kSlatEndY, kLeft, kRight, kTop, kBottom };
+struct WipeDirection {
+    Region changed, unchanged;
+};
+WipeDirection WipeDirectionOf(int32_t kind) {
+    switch (kind) {
+    case 14: return {Region::kSlatStartX, Region::kSlatEndX};
+    case 15: return {Region::kSlatEndX, Region::kSlatStartX};
+    case 16: return {Region::kSlatStartY, Region::kSlatEndY};
+    case 17: return {Region::kSlatEndY, Region::kSlatStartY};
+    case 18: return {Region::kLeft, Region::kRight};
+    case 19: return {Region::kRight, Region::kLeft};
+    case 20: return {Region::kTop, Region::kBottom};
+    case 21: return {Region::kBottom, Region::kTop};
+    default: return {Region::kNone, Region::kNone};
+    }
+}
+bool InRegion(Region r, int x, int y) {
+    const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
+    switch (r) {
+    case Region::kSlatStartX: return x % 16 < 4;
+    case Region::kSlatEndX: return x % 16 >= 12;
+    case Region::kSlatStartY: return y % 16 < 4;
+    case Region::kSlatEndY: return y % 16 >= 12;
+    case Region::kLeft: return x < w / 8;
+    case Region::kRight: return x >= w - w / 8;
+    case Region::kTop: return y < h / 8;
+    case Region::kBottom: return y >= h - h / 8;
+    default: return false;
+    }
+}
+
+SobAssembler WipeBlock(int32_t kind) {
+    SobAssembler code;
+    code.Op(5, {NativeRef(232), Ref("loadFirst"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("first")})
+        // A copy, so no wipe draws into an image the cache shares.
+        .Op(5, {NativeRef(237), Ref("copyArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("target")})
+        .Op(5, {NativeRef(232), Ref("loadSecond"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("source")})
+        // x omitted: the whole target, and the source's whole picture.
+        .Op(5, {NativeRef(386), Ref("wipeArgs"), Ref("r")})
+        .Op(1)
+        .Data("loadFirst", {Ref("firstName"), Val(0)})
+        .Data("loadSecond", {Ref("secondName"), Val(0)})
+        .Data("copyArgs", {Named(Val(0), "first"), Val(0)})
+        .Data("wipeArgs", {Val(kind), Val(kWipeMs), Named(Val(0), "target"), Named(Val(0), "source"), Val(0xFFFF)})
+        .Data("r", {Val(0)})
+        .String("firstName", kFirstPicture)
+        .String("secondName", kSecondPicture);
+    return code;
+}
+
 std::vector<uint8_t> MainModule() {
     SobAssembler a;
     a.Op(5, {NativeRef(596), Ref("soundSlots"), Ref("r")})
@@ -322,6 +386,15 @@ std::vector<uint8_t> SeamsScenario() {
             .Record(12, {Int(section + 1)})
             .Record(20, {Int(200)});
     }
+    for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
+        const int32_t section = kWipes + 3 * kind;
+        s.Record(12, {Int(section)})
+            .Script(WipeBlock(kind))
+            .Record(12, {Int(section + 1)})
+            .Record(20, {Int(kWipeMs)})
+            .Record(12, {Int(section + 2)})
+            .Record(20, {Int(100)});
+    }
     s.End();
     TobSpec spec;
     spec.labels = {{"START", 0}};
@@ -403,6 +476,14 @@ struct Seen {
     std::map<std::string, size_t> effectMoved;
     // Per command row: whether its mark was seen after it.
     std::map<std::string, bool> commandMarked;
+    // Per wipe kind: samples of its target at the start, half-way and after it, and of
+    // the second picture.
+    struct Wipe {
+        std::vector<uint32_t> start, half, end;
+        bool halfSeen = false;
+    };
+    std::map<int32_t, Wipe> wipes;
+    std::vector<uint32_t> wipeSource;
     // Frame operations that reached no owner.
     std::set<std::string> unowned;
 };
@@ -488,7 +569,9 @@ public:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
             break;
         default:
-            if (section >= kCommands) {
+            if (section >= kWipes) {
+                WatchWipe(section - kWipes, in);
+            } else if (section >= kCommands) {
                 WatchCommand(section - kCommands, in, hasFrame, shown);
             } else if (section >= kEffects) {
                 WatchEffect(section - kEffects, in, hasFrame, shown);
@@ -556,6 +639,42 @@ private:
         }
     }
 
+    void WatchWipe(int32_t at, uint32_t in) {
+        const int32_t kind = at / 3;
+        if (kind >= kWipeKinds) return;
+        Seen::Wipe& wipe = seen_.wipes[kind];
+        if (at % 3 == 2) {
+            if (in >= 50 && wipeTarget_) wipe.end = Samples(wipeTarget_);
+            return;
+        }
+        WipeEffect* running = nullptr;
+        if (gWipeFactory && gWipeFactory->TaskList())
+            for (TaskBase* task : gWipeFactory->TaskList()->LiveTasks())
+                if (auto* w = dynamic_cast<WipeEffect*>(task); w && w->Kind() == kind) running = w;
+        if (!running) return;
+        const uint32_t elapsed = clock_.NowMs() - running->StartTick();
+        if (wipe.start.empty()) {
+            wipeTarget_ = running->Target();
+            wipe.start = Samples(wipeTarget_);
+        }
+        if (!wipe.halfSeen && elapsed >= kWipeMs / 2 - 40 && elapsed <= kWipeMs / 2 + 40) {
+            wipe.halfSeen = true;
+            wipe.half = Samples(running->Target());
+        }
+    }
+
+    // Every second pixel of every second row, as 0x00RRGGBB.
+    static std::vector<uint32_t> Samples(const ImageSurface* image) {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < SampleGameFacts::kHeight; y += 2)
+            for (int x = 0; x < SampleGameFacts::kWidth; x += 2) {
+                uint32_t rgb = 0xFF000000;
+                image->GetColourAt(x, y, &rgb);
+                out.push_back(rgb);
+            }
+        return out;
+    }
+
     void WatchEffect(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
         static const std::vector<EffectRow> rows = EffectRows();
         const size_t k = static_cast<size_t>(at / 2);
@@ -571,6 +690,7 @@ private:
     // The start of the first row is the first background with the windows as they stand now.
     std::vector<uint32_t> before_, half_, firstPicture_;
     int32_t beforeOf_ = -1;
+    ImageSurface* wipeTarget_ = nullptr;
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
@@ -668,6 +788,52 @@ TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
 
 TEST_F(AssembledGame, CommandsLeaveTheirMark) {
     for (const CommandRow& row : CommandRows()) EXPECT_TRUE(seen_->commandMarked[row.name]) << row.name;
+}
+
+// Of the sampled pixels in the region that the whole wipe changes, the share
+// already changed half-way.
+double ChangedShare(const Seen::Wipe& w, Region region) {
+    size_t in = 0, changed = 0, i = 0;
+    for (int y = 0; y < SampleGameFacts::kHeight; y += 2)
+        for (int x = 0; x < SampleGameFacts::kWidth; x += 2, ++i)
+            if (InRegion(region, x, y) && w.start[i] != w.end[i]) {
+                ++in;
+                changed += w.start[i] != w.half[i];
+            }
+    return in ? static_cast<double>(changed) / static_cast<double>(in) : 0.0;
+}
+
+TEST_F(AssembledGame, ScriptWipesPassThroughAndEndOnTheirPicture) {
+    const std::vector<uint32_t>& second = seen_->wipes[2].end;  // a source kind ends on the second picture
+    for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
+        SCOPED_TRACE("wipe kind " + std::to_string(kind));
+        const Seen::Wipe& w = seen_->wipes[kind];
+        ASSERT_FALSE(w.start.empty()) << "never ran";
+        ASSERT_TRUE(w.halfSeen);
+        ASSERT_EQ(w.end.size(), w.start.size());
+        EXPECT_GT(Changed(w.start, w.half), 0u) << "half-way is still the start";
+        EXPECT_GT(Changed(w.half, w.end), 0u) << "half-way is already the end";
+        if (kind == 0 || kind == 1) {
+            const uint32_t grey = kind == 0 ? 0x000000 : 0xFFFFFF;
+            EXPECT_EQ(std::count(w.end.begin(), w.end.end(), grey), static_cast<std::ptrdiff_t>(w.end.size()));
+        } else if (kind >= 8 && kind <= 13) {
+            // Black at half opacity over the whole target: every pixel as dark or darker
+            // (black ones stay), the same in every colour kind.
+            EXPECT_GT(Changed(w.start, w.end), w.end.size() * 99 / 100);
+            size_t lighter = 0;
+            for (size_t i = 0; i < w.end.size(); ++i)
+                for (int shift : {0, 8, 16})
+                    lighter += (w.end[i] >> shift & 0xFF) > (w.start[i] >> shift & 0xFF);
+            EXPECT_EQ(lighter, 0u);
+            EXPECT_EQ(w.end, seen_->wipes[8].end);
+        } else {
+            EXPECT_EQ(Changed(second, w.end), 0u) << "the end is not the source's picture";
+        }
+        const WipeDirection d = WipeDirectionOf(kind);
+        if (d.changed == Region::kNone) continue;
+        EXPECT_GT(ChangedShare(w, d.changed), 0.9) << "the leading side has not changed";
+        EXPECT_LT(ChangedShare(w, d.unchanged), 0.1) << "the trailing side has changed";
+    }
 }
 
 TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
