@@ -118,30 +118,86 @@ const std::vector<TransitionRow>& TransitionRows() {
     return rows;
 }
 
-// The effects a scenario starts on the front background or the screen, each
-// stopped again by its command: row k runs as sections kEffects + 2k (before)
-// and + 2k + 1 (running).
+// The effects a scenario starts, one row per keyword, each stopped again by its
+// command: row k runs as sections kEffects + 3k (before), + 3k + 1 (running) and
+// + 3k + 2 (after). An effect that ends by itself must show a half-way picture
+// unlike both the one before and the one after; a continuous one must move the
+// picture while it runs and leave it still once stopped. Sprite effects show
+// sprite 0 first and clear the sprites after.
 struct EffectRow {
     std::string name;
     int32_t opcode;
     std::vector<ScenarioValue> args;
     int32_t stopOpcode;
     std::vector<ScenarioValue> stopArgs;
+    bool continuous = false;
+    bool sprite = false;
+    int32_t settleMs = 200;  // how long the picture may take to come to rest after the stop
 };
 std::vector<EffectRow> EffectRows() {
-    const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)};
+    const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)},
+        stopSprite{Int(0), Int(0), Int(0), Int(1)};
+    const auto haze = [&](const char* name, int32_t variant) {
+        // Amplitude 16, wavelength 64, a period of half a second, in screen slot 0.
+        return EffectRow{name,
+                         60,
+                         {Int(variant), Int(16), Int(64), Int(500), Int(0), Int(0), Int(0), Int(0), Int(0)},
+                         66,
+                         stopScreen,
+                         true};
+    };
+    const auto particles = [&](const char* name, int32_t kind) {
+        // Sixty scattered, fast enough to leave the screen soon once stopped, drawn over
+        // both scenes, in screen slot 0.
+        // Stopped, they fade out before they go.
+        return EffectRow{
+            name, 64, {Int(0), Int(kind), Int(60), Int(1), Str("40.0"), Int(1), Int(1)}, 66, stopScreen, true, false,
+            600};
+    };
     return {
         {"bg_zoom", 46, {Str("2.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_rot", 47, {Int(90), Str("1.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_blur",
          50,
-         {Int(512), Int(288), Int(0), Int(0), Int(0), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         // Zooming to 2.0, each step laid over the last at half opacity.
+         {Int(512), Int(288), Int(0), Int(0), Str("2.0"), Int(0), Int(kEffectMs), Int(128), Int(0), Int(0), Int(0)},
          58,
          stopBg},
         // Moving right, a loop in two seconds, once.
-        {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg},
+        {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg, true},
         // Grain of opacity 200 on the current scene, in screen slot 0.
-        {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen},
+        {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen, true},
+        {"quake", 109, {Int(16), Int(16), Int(kEffectMs), Int(0)}, 113, {Int(0), Int(0)}, true},
+        haze("bg_rast", 0),
+        haze("bg_haze", 1),
+        haze("bg_haze second variant", 2),
+        // The front and back scenes in turn every 200 ms, in screen slot 0.
+        {"bg_cross", 63, {Int(200), Int(0), Int(0), Int(0)}, 66, stopScreen, true},
+        particles("paper", 0),
+        particles("light", 1),
+        particles("snow", 2),
+        particles("rain", 3),
+        {"sp_cfade",
+         83,
+         {Int(0), Str("CHR/SORA.OZG"), Int(2), Int(kEffectMs), Int(0), Int(0), Int(0)},
+         89,
+         stopSprite,
+         false,
+         true},
+        {"sp_panime",
+         84,
+         {Int(0), Str("P0 P300"), Int(kEffectMs), Int(0), Int(0), Int(0)},
+         89,
+         stopSprite,
+         false,
+         true},
+        {"sp_change",
+         86,
+         {Int(0), Str("CHR/SORA.OZG"), Str("P0 P300"), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         89,
+         stopSprite,
+         false,
+         true},
     };
 }
 
@@ -369,13 +425,17 @@ std::vector<uint8_t> SeamsScenario() {
     }
     const std::vector<EffectRow> effects = EffectRows();
     for (size_t k = 0; k < effects.size(); ++k) {
-        const int32_t section = kEffects + 2 * static_cast<int32_t>(k);
+        const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
+        if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
         s.Record(12, {Int(section)})
             .Record(20, {Int(100)})
             .Record(effects[k].opcode, effects[k].args)
             .Record(12, {Int(section + 1)})
-            .Record(20, {Int(kEffectMs / 2)})
-            .Record(effects[k].stopOpcode, effects[k].stopArgs);
+            .Record(20, {Int(kEffectMs)})
+            .Record(effects[k].stopOpcode, effects[k].stopArgs)
+            .Record(12, {Int(section + 2)})
+            .Record(20, {Int(effects[k].settleMs)});
+        if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
     }
     const std::vector<CommandRow> commands = CommandRows();
     for (size_t k = 0; k < commands.size(); ++k) {
@@ -421,6 +481,13 @@ bool WriteGame(const std::string& folder) {
     files.push_back({kSecondPicture, BuildOzg(MakeOzgPicture(24, w, h, 2), packed)});
     // The grain the noise effect takes its frames from.
     files.push_back({"SYS/NOISE.OZG", BuildOzg(MakeOzgPicture(32, 256, 256, 3), packed)});
+    // The particles' pictures: strips of 24 and 5 frames of 8 pixels, and single flakes.
+    for (int i = 0; i < 8; ++i)
+        files.push_back({"SYS/PAPER_" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 192, 8, 4), packed)});
+    for (int i = 0; i < 3; ++i)
+        files.push_back({"SYS/GR_LT" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 40, 8, 5), packed)});
+    for (int i = 0; i < 5; ++i)
+        files.push_back({"SYS/SNOW_" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 8, 8, 6), packed)});
     namespace fs = std::filesystem;
     for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(folder) / f.path;
@@ -472,8 +539,13 @@ struct Seen {
     };
     std::map<std::string, Change> transitions;
     std::vector<uint32_t> secondPicture;
-    // Per effect row: the most pixels changed from the picture before it while it runs.
-    std::map<std::string, size_t> effectMoved;
+    // Per effect row: the pictures before it, half-way and twice after it, and the most
+    // pixels changed from the one before while it runs.
+    struct Effect {
+        std::vector<uint32_t> before, half, after, later;
+        size_t moved = 0;
+    };
+    std::map<std::string, Effect> effects;
     // Per command row: whether its mark was seen after it.
     std::map<std::string, bool> commandMarked;
     // Per wipe kind: samples of its target at the start, half-way and after it, and of
@@ -677,13 +749,24 @@ private:
 
     void WatchEffect(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
         static const std::vector<EffectRow> rows = EffectRows();
-        const size_t k = static_cast<size_t>(at / 2);
+        const size_t k = static_cast<size_t>(at / 3);
         if (!hasFrame || k >= rows.size()) return;
-        size_t& moved = seen_.effectMoved[rows[k].name];
-        if (at % 2 == 0) {
-            if (in >= 50) before_ = shown.pixels;
-        } else if (in >= 50) {
-            moved = std::max(moved, Changed(before_, shown.pixels));
+        Seen::Effect& effect = seen_.effects[rows[k].name];
+        switch (at % 3) {
+        case 0:
+            if (in >= 50) effect.before = shown.pixels;
+            break;
+        case 1:
+            if (in >= 30) effect.moved = std::max(effect.moved, Changed(effect.before, shown.pixels));
+
+            if (effect.half.empty() && in >= kEffectMs / 2 - 40 && in <= kEffectMs / 2 + 40) effect.half = shown.pixels;
+            break;
+        default:
+            if (in + 150 >= static_cast<uint32_t>(rows[k].settleMs) && in + 80 < static_cast<uint32_t>(rows[k].settleMs))
+                effect.after = shown.pixels;
+            if (in + 50 >= static_cast<uint32_t>(rows[k].settleMs)) effect.later = shown.pixels;
+
+            break;
         }
     }
 
@@ -780,9 +863,18 @@ TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
 
 TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
     for (const EffectRow& row : EffectRows()) {
-        const auto it = seen_->effectMoved.find(row.name);
-        ASSERT_NE(it, seen_->effectMoved.end()) << row.name;
-        EXPECT_GT(it->second, 0u) << row.name;
+        SCOPED_TRACE(row.name);
+        const Seen::Effect& e = seen_->effects[row.name];
+        ASSERT_FALSE(e.before.empty());
+        ASSERT_FALSE(e.half.empty());
+        ASSERT_FALSE(e.later.empty());
+        if (row.continuous) {
+            EXPECT_GT(e.moved, 0u) << "the picture did not move";
+            EXPECT_EQ(Changed(e.after, e.later), 0u) << "the picture still moves once stopped";
+        } else {
+            EXPECT_GT(Changed(e.before, e.half), 0u) << "half-way is still the start";
+            EXPECT_GT(Changed(e.half, e.after), 0u) << "half-way is already the end";
+        }
     }
 }
 
