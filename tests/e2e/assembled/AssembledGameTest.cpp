@@ -155,6 +155,10 @@ std::vector<EffectRow> EffectRows() {
             600};
     };
     return {
+        // To one point, once, bound to the front background; first, while no zoom or
+        // rotation has left the background shown through a work image (which a path
+        // cannot move).
+        {"bg_panime", 48, {Str("P200,100"), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0), Int(-1)}, 58, stopBg},
         {"bg_zoom", 46, {Str("2.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_rot", 47, {Int(90), Str("1.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_blur",
