@@ -210,7 +210,7 @@ std::vector<EffectRow> EffectRows() {
 // that must not show, an unchanged one), music or a sound effect channel that
 // plays or falls silent, the voice that plays, or the frame state it sets. Rows
 // run in order, so a row may rely on what the rows before it left.
-enum class Mark { kPicture, kSamePicture, kMusic, kSoundEffect, kSilence, kVoice, kState };
+enum class Mark { kPicture, kSamePicture, kMusic, kNoMusic, kSoundEffect, kSilence, kVoice, kState };
 struct CommandRow {
     std::string name;
     int32_t opcode;
@@ -237,6 +237,14 @@ std::vector<CommandRow> CommandRows() {
         picture("44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}),
         picture("45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}),
         picture("35 background image again", 35, {Str(kFirstPicture), Int(0)}),
+        picture("49 background motion path end", 49, {Str("P200,100"), Int(0)}),
+        picture("23 window layout", 23, {Int(0), Int(100), Int(100), Int(0), Int(255), Int(0)}),
+        picture("118 hide windows", 118, {Int(0)}),
+        picture("118 show windows", 118, {Int(1)}),
+        picture("117 fade windows out", 117, {Int(0), Int(150), Int(0)}),
+        picture("117 fade windows in", 117, {Int(1), Int(150), Int(0)}),
+        picture("29 window hidden", 29, {Int(0), Int(0)}),
+        picture("29 window shown", 29, {Int(1), Int(0)}),
         picture("39 background filter", 39, {Int(128), Int(0)}),
         picture("38 background tone", 38, {Int(1), Int(0), Int(0), Int(0), Int(0)}),
         picture("43 background view rectangle", 43, {Int(0), Int(0), Int(512), Int(288), Int(0)}),
@@ -246,6 +254,7 @@ std::vector<CommandRow> CommandRows() {
         picture("75 second sprite show", 75, {Int(1), Str("CHR/SORA.OZG"), Int(0)}),
         picture("78 sprite place", 78, {Int(1), Int(4), Int(0), Int(0), Int(0)}),
         picture("79 sprite move", 79, {Int(0), Int(100), Int(50), Int(0), Int(0)}),
+        picture("85 sprite motion path end", 85, {Int(0), Str("P300"), Int(0), Int(0)}),
         picture("76 sprite tone", 76, {Int(0), Int(1), Int(0), Int(0), Int(0), Int(0)}),
         picture("77 sprite filter", 77, {Int(0), Int(128), Int(0), Int(0)}),
         picture("83 sprite cross-fade", 83, {Int(0), Str("CHR/SORA.OZG"), Int(2), Int(150), Int(0), Int(0), Int(0)}),
@@ -266,6 +275,10 @@ std::vector<CommandRow> CommandRows() {
         state("22 select window", 22, {Int(1)}, [](const GameTgsFrame& f) { return f.windowIndex == 1; }),
         state("22 select window back", 22, {Int(0)}, [](const GameTgsFrame& f) { return f.windowIndex == 0; }),
         {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
+        // Music off over 150 ms; the fade wait returns once it is silent.
+        {"119 music off", 119, {Int(0), Int(150), Int(0)}, Mark::kState, 0,
+         [](const GameTgsFrame& f) { return f.bgmNumber == 0; }},
+        {"120 wait for music fade", 120, {Int(0)}, Mark::kNoMusic},
         se("122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect, 3),
         se("122 looping sound effect", 122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)}, Mark::kSoundEffect, 1),
         se("123 sound effect fade-in", 123, {Str("SE/SE01.OGG"), Int(100), Int(2), Int(1)}, Mark::kSoundEffect, 2),
@@ -706,6 +719,9 @@ private:
         case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
         case Mark::kSamePicture: marked = marked && (!hasFrame || Changed(before_, shown.pixels) == 0); break;
         case Mark::kMusic: marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() > 0); break;
+        case Mark::kNoMusic:
+            if (in < 30) marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() == 0);
+            break;
         case Mark::kSoundEffect: marked = marked || SeChannelPlaying(rows[k].channel); break;
         case Mark::kSilence: marked = marked || (in >= 150 && !SeChannelPlaying(rows[k].channel)); break;
         case Mark::kVoice:
