@@ -147,9 +147,8 @@ std::vector<EffectRow> EffectRows() {
                          true};
     };
     const auto particles = [&](const char* name, int32_t kind) {
-        // Sixty scattered, fast enough to leave the screen soon once stopped, drawn over
-        // both scenes, in screen slot 0.
-        // Stopped, they fade out before they go.
+        // Sixty scattered, drawn over both scenes, in screen slot 0; stopped, they leave
+        // the screen before they go, fast enough to be gone soon.
         return EffectRow{
             name, 64, {Int(0), Int(kind), Int(60), Int(1), Str("40.0"), Int(1), Int(1)}, 66, stopScreen, true, false,
             600};
