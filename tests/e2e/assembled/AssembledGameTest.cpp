@@ -564,14 +564,12 @@ struct Seen {
     std::map<std::string, Effect> effects;
     // Per command row: whether its mark was seen after it.
     std::map<std::string, bool> commandMarked;
-    // Per wipe kind: samples of its target at the start, half-way and after it, and of
-    // the second picture.
+    // Per wipe kind: samples of its target at the start, half-way and after it.
     struct Wipe {
         std::vector<uint32_t> start, half, end;
         bool halfSeen = false;
     };
     std::map<int32_t, Wipe> wipes;
-    std::vector<uint32_t> wipeSource;
     // Frame operations that reached no owner.
     std::set<std::string> unowned;
 };
