@@ -326,14 +326,15 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     t[47] = CALL(BgRot, a.Int(6), a.Int(0), a.Text(1), a.Int(2), a.Int(3), a.Text(5), a.Int(4, 1000));
     t[48] = CALL(BgPanime, a.Int(5), a.Text(0), a.Int(1, 1000), a.Int(2), a.Flag(3), a.Flag(4), a.Int(6));
     t[49] = CALL(ApplyBgPanime, a.Text(0), a.Int(1));
-    t[50] = CALL(BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
+    // The start and end zoom and angle are texts, as the effect reads them.
+    t[50] = CALL(BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3), a.Text(4), a.Text(5),
                  a.Int(6, 1000), a.Int(7), a.Int(8), 0, 0, 0, 0, a.Int(9), 0, 1, 0, 1);
     t[51] = CALL(BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, 0, 0, 0,
                  a.Int(5), 0, 1, 0, 1);
-    t[52] = CALL(BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Int(2), a.Int(3), a.Int(4), a.Int(5),
+    t[52] = CALL(BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3), a.Text(4), a.Text(5),
                  a.Int(6, 1000), a.Int(7), a.Int(8), 0, a.Flag(9), a.Flag(10), 1, a.Int(11), a.Int(12), 0, a.Flag(14),
                  a.Flag(15));
-    t[53] = CALL(BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Int(3), a.Int(4), a.Int(5), a.Int(6),
+    t[53] = CALL(BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Text(3), a.Text(4), a.Text(5), a.Text(6),
                  a.Int(7, 1000), a.Int(8), a.Int(9), a.Int(0), a.Flag(10), a.Flag(11), 1, a.Int(12), a.Int(13), 0,
                  a.Flag(15), a.Flag(16));
     t[54] = CALL(BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, a.Flag(5),

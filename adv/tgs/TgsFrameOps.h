@@ -113,7 +113,7 @@ public:
     virtual int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                          int32_t n) = 0;
     virtual int ApplyBgPanime(const char* path, int32_t scene) = 0;
-    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
                        int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14,
                        int32_t p15, int32_t keep, int32_t wait, int32_t skippable) = 0;
     virtual int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5,

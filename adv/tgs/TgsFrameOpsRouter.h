@@ -5,6 +5,9 @@
 // slice nobody owns yet answers 0 (the queries their defaults), so scenarios
 // run through while parts are missing.
 
+#include <utility>
+#include <vector>
+
 #include "adv/tgs/TgsFrameOps.h"
 
 namespace pmk {
@@ -336,6 +339,20 @@ public:
     bool FontBold(int font) override { return windows_ ? windows_->FontBold(font) : false; }
     int32_t FontHeight(int font) override { return windows_ ? windows_->FontHeight(font) : 24; }
     int32_t HistoryCapacity() override { return windows_ ? windows_->HistoryCapacity() : 0; }
+
+    // The slices nobody owns, by name: a game that leaves one unrouted shows
+    // here instead of answering its operations with 0.
+    std::vector<const char*> MissingOwners() const {
+        std::vector<const char*> missing;
+        const std::pair<const void*, const char*> owners[] = {
+            {scene_, "scene queries"}, {windows_, "window queries"}, {choices_, "choices"},
+            {windowOps_, "windows"},   {sceneOps_, "scene"},         {settings_, "settings"},
+            {history_, "history"},     {player_, "player"},          {music_, "music"}};
+        for (const auto& [owner, name] : owners) {
+            if (!owner) missing.push_back(name);
+        }
+        return missing;
+    }
 
 private:
     TgsSceneQueries* scene_ = nullptr;

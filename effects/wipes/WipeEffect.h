@@ -51,6 +51,7 @@ public:
     void RaisePriority();
 
     int32_t Kind() const { return kind_; }
+    ImageSurface* Target() const { return target_; }
     uint32_t Duration() const { return duration_; }
     uint32_t StartTick() const { return start_; }
     int32_t Progress() const { return progress_; }

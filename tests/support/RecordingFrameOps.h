@@ -86,7 +86,7 @@ public:
         return Record("BgPanime", {scene, path, p2, p3, p4, p5, n});
     }
     int ApplyBgPanime(const char* path, int32_t scene) override { return Record("ApplyBgPanime", {path, scene}); }
-    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+    int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
                int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
                int32_t keep, int32_t wait, int32_t skippable) override {
         return Record("BgBlur",

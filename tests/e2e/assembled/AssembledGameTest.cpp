@@ -11,13 +11,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/InGameDialog.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "effects/wipes/WipeEffect.h"
+#include "framework/core/TimerTaskList.h"
+#include "graphics/ImageSurface.h"
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -70,6 +75,7 @@ enum Section : int32_t {
     kTransitions = 100,
     kEffects = 1000,
     kCommands = 1100,
+    kWipes = 1300,
 };
 constexpr int32_t kTransitionMs = 400;
 constexpr int32_t kEffectMs = 400;
@@ -112,56 +118,236 @@ const std::vector<TransitionRow>& TransitionRows() {
     return rows;
 }
 
-// The effects a scenario starts on the front background or the screen, each
-// stopped again by its command: row k runs as sections kEffects + 2k (before)
-// and + 2k + 1 (running).
+// The effects a scenario starts, one row per keyword, each stopped again by its
+// command: row k runs as sections kEffects + 3k (before), + 3k + 1 (running) and
+// + 3k + 2 (after). An effect that ends by itself must show a half-way picture
+// unlike both the one before and the one after; a continuous one must move the
+// picture while it runs and leave it still once stopped. Sprite effects show
+// sprite 0 first and clear the sprites after.
 struct EffectRow {
     std::string name;
     int32_t opcode;
     std::vector<ScenarioValue> args;
     int32_t stopOpcode;
     std::vector<ScenarioValue> stopArgs;
+    bool continuous = false;
+    bool sprite = false;
+    int32_t settleMs = 200;  // how long the picture may take to come to rest after the stop
 };
 std::vector<EffectRow> EffectRows() {
-    const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)};
+    const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)},
+        stopSprite{Int(0), Int(0), Int(0), Int(1)};
+    const auto haze = [&](const char* name, int32_t variant) {
+        // Amplitude 16, wavelength 64, a period of half a second, in screen slot 0.
+        return EffectRow{name,
+                         60,
+                         {Int(variant), Int(16), Int(64), Int(500), Int(0), Int(0), Int(0), Int(0), Int(0)},
+                         66,
+                         stopScreen,
+                         true};
+    };
+    const auto particles = [&](const char* name, int32_t kind) {
+        // Sixty scattered, drawn over both scenes, in screen slot 0; stopped, they leave
+        // the screen before they go, fast enough to be gone soon.
+        return EffectRow{
+            name, 64, {Int(0), Int(kind), Int(60), Int(1), Str("40.0"), Int(1), Int(1)}, 66, stopScreen, true, false,
+            600};
+    };
     return {
+        // To one point, once, bound to the front background; first, while no zoom or
+        // rotation has left the background shown through a work image (which a path
+        // cannot move).
+        {"bg_panime", 48, {Str("P200,100"), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0), Int(-1)}, 58, stopBg},
         {"bg_zoom", 46, {Str("2.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_rot", 47, {Int(90), Str("1.0"), Int(512), Int(288), Int(kEffectMs), Str(""), Int(0)}, 58, stopBg},
         {"bg_blur",
          50,
-         {Int(512), Int(288), Int(0), Int(0), Int(0), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         // Zooming to 2.0, each step laid over the last at half opacity.
+         {Int(512), Int(288), Int(0), Int(0), Str("2.0"), Int(0), Int(kEffectMs), Int(128), Int(0), Int(0), Int(0)},
          58,
          stopBg},
         // Moving right, a loop in two seconds, once.
-        {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg},
+        {"bg_loop", 61, {Int(0), Int(2000), Int(1), Int(0)}, 58, stopBg, true},
         // Grain of opacity 200 on the current scene, in screen slot 0.
-        {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen},
+        {"noise", 59, {Int(0), Int(200), Int(1), Int(0)}, 66, stopScreen, true},
+        {"quake", 109, {Int(16), Int(16), Int(kEffectMs), Int(0)}, 113, {Int(0), Int(0)}, true},
+        haze("bg_rast", 0),
+        haze("bg_haze", 1),
+        haze("bg_haze second variant", 2),
+        // The front and back scenes in turn every 200 ms, in screen slot 0.
+        {"bg_cross", 63, {Int(200), Int(0), Int(0), Int(0)}, 66, stopScreen, true},
+        particles("paper", 0),
+        particles("light", 1),
+        particles("snow", 2),
+        particles("rain", 3),
+        {"sp_cfade",
+         83,
+         {Int(0), Str("CHR/SORA.OZG"), Int(2), Int(kEffectMs), Int(0), Int(0), Int(0)},
+         89,
+         stopSprite,
+         false,
+         true},
+        {"sp_panime",
+         84,
+         {Int(0), Str("P0 P300"), Int(kEffectMs), Int(0), Int(0), Int(0)},
+         89,
+         stopSprite,
+         false,
+         true},
+        {"sp_change",
+         86,
+         {Int(0), Str("CHR/SORA.OZG"), Str("P0 P300"), Int(0), Int(kEffectMs), Int(0), Int(0), Int(0), Int(0)},
+         89,
+         stopSprite,
+         false,
+         true},
     };
 }
 
 // Commands that leave their mark at once: row k runs as sections kCommands + 2k
-// (before) and + 2k + 1 (after); the mark is a changed picture, or music or a
-// sound effect that plays.
-enum class Mark { kPicture, kMusic, kSoundEffect };
+// (before) and + 2k + 1 (after). The mark is a changed picture (or, for a command
+// that must not show, an unchanged one), music or a sound effect channel that
+// plays or falls silent, the voice that plays, or the frame state it sets. Rows
+// run in order, so a row may rely on what the rows before it left.
+enum class Mark { kPicture, kSamePicture, kMusic, kNoMusic, kSoundEffect, kSilence, kVoice, kState };
 struct CommandRow {
     std::string name;
     int32_t opcode;
     std::vector<ScenarioValue> args;
     Mark mark;
+    int32_t channel = 3;  // the sound effect number of kSoundEffect and kSilence
+    std::function<bool(const GameTgsFrame&)> state = nullptr;
 };
 std::vector<CommandRow> CommandRows() {
-    return {
-        {"36 background colour", 36, {Int(0xC03020), Int(0)}, Mark::kPicture},
-        {"35 background image", 35, {Str(kSecondPicture), Int(0)}, Mark::kPicture},
-        {"40 background offset", 40, {Int(120), Int(40), Int(0)}, Mark::kPicture},
-        {"44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
-        {"45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}, Mark::kPicture},
-        {"75 sprite show", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}, Mark::kPicture},
-        {"82 clear sprites", 82, {Int(0), Int(0)}, Mark::kPicture},
-        {"115 flash", 115, {Int(600), Int(0xFFFFFF)}, Mark::kPicture},
-        {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
-        {"122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect},
+    const auto picture = [](std::string name, int32_t op, std::vector<ScenarioValue> args) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kPicture};
     };
+    const auto se = [](std::string name, int32_t op, std::vector<ScenarioValue> args, Mark mark, int32_t channel) {
+        return CommandRow{std::move(name), op, std::move(args), mark, channel};
+    };
+    const auto state = [](std::string name, int32_t op, std::vector<ScenarioValue> args,
+                          std::function<bool(const GameTgsFrame&)> check) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kState, 0, std::move(check)};
+    };
+    return {
+        picture("36 background colour", 36, {Int(0xC03020), Int(0)}),
+        picture("35 background image", 35, {Str(kSecondPicture), Int(0)}),
+        picture("40 background offset", 40, {Int(120), Int(40), Int(0)}),
+        picture("44 background zoom at once", 44, {Str("2.0"), Int(512), Int(288), Int(0)}),
+        picture("45 background rotation at once", 45, {Int(45), Str("1.0"), Int(512), Int(288), Int(0)}),
+        picture("35 background image again", 35, {Str(kFirstPicture), Int(0)}),
+        picture("49 background motion path end", 49, {Str("P200,100"), Int(0)}),
+        picture("23 window layout", 23, {Int(0), Int(100), Int(100), Int(0), Int(255), Int(0)}),
+        picture("118 hide windows", 118, {Int(0)}),
+        picture("118 show windows", 118, {Int(1)}),
+        picture("117 fade windows out", 117, {Int(0), Int(150), Int(0)}),
+        picture("117 fade windows in", 117, {Int(1), Int(150), Int(0)}),
+        picture("29 window hidden", 29, {Int(0), Int(0)}),
+        picture("29 window shown", 29, {Int(1), Int(0)}),
+        picture("39 background filter", 39, {Int(128), Int(0)}),
+        picture("38 background tone", 38, {Int(1), Int(0), Int(0), Int(0), Int(0)}),
+        picture("43 background view rectangle", 43, {Int(0), Int(0), Int(512), Int(288), Int(0)}),
+        // The colour a coloured background takes next time; the picture stays as it is.
+        {"37 background colour value", 37, {Int(0x2040C0), Int(0)}, Mark::kSamePicture},
+        picture("75 sprite show", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}),
+        picture("75 second sprite show", 75, {Int(1), Str("CHR/SORA.OZG"), Int(0)}),
+        picture("78 sprite place", 78, {Int(1), Int(4), Int(0), Int(0), Int(0)}),
+        picture("79 sprite move", 79, {Int(0), Int(100), Int(50), Int(0), Int(0)}),
+        picture("85 sprite motion path end", 85, {Int(0), Str("P300"), Int(0), Int(0)}),
+        picture("76 sprite tone", 76, {Int(0), Int(1), Int(0), Int(0), Int(0), Int(0)}),
+        picture("77 sprite filter", 77, {Int(0), Int(128), Int(0), Int(0)}),
+        picture("83 sprite cross-fade", 83, {Int(0), Str("CHR/SORA.OZG"), Int(2), Int(150), Int(0), Int(0), Int(0)}),
+        picture("82 clear sprites", 82, {Int(0), Int(0)}),
+        picture("111 quake", 111, {Int(16), Int(16), Int(400), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        picture("112 quake with lead argument", 112,
+                {Int(16), Int(16), Int(0), Int(400), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        picture("116 background through colour", 116, {Str(kSecondPicture), Int(150), Int(0x000000)}),
+        picture("115 flash", 115, {Int(600), Int(0xFFFFFF)}),
+        {"15 no command", 15, {}, Mark::kSamePicture},
+        state("18 save title", 18, {Str("cover")}, [](const GameTgsFrame& f) { return f.saveTitle == "cover"; }),
+        state("19 mark choice", 19, {Int(2)}, [](const GameTgsFrame& f) { return f.choiceMarks[2] == 1; }),
+        state("25 speaker and voice", 25, {Str("Mina"), Str("A0001")},
+              [](const GameTgsFrame& f) { return f.speaker == "Mina" && f.voice == "A0001"; }),
+        state("74 tint switch", 74, {Int(1)}, [](const GameTgsFrame& f) { return f.tintSwitch; }),
+        state("91 rule horizontal mirror", 91, {Int(1)}, [](const GameTgsFrame& f) { return f.ruleMirrorH; }),
+        state("92 rule vertical mirror", 92, {Int(1)}, [](const GameTgsFrame& f) { return f.ruleMirrorV; }),
+        state("22 select window", 22, {Int(1)}, [](const GameTgsFrame& f) { return f.windowIndex == 1; }),
+        state("22 select window back", 22, {Int(0)}, [](const GameTgsFrame& f) { return f.windowIndex == 0; }),
+        {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
+        // Music off over 150 ms; the fade wait returns once it is silent.
+        {"119 music off", 119, {Int(0), Int(150), Int(0)}, Mark::kState, 0,
+         [](const GameTgsFrame& f) { return f.bgmNumber == 0; }},
+        {"120 wait for music fade", 120, {Int(0)}, Mark::kNoMusic},
+        se("122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect, 3),
+        se("122 looping sound effect", 122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)}, Mark::kSoundEffect, 1),
+        se("123 sound effect fade-in", 123, {Str("SE/SE01.OGG"), Int(100), Int(2), Int(1)}, Mark::kSoundEffect, 2),
+        se("124 sound effect fade-out", 124, {Int(100), Int(1)}, Mark::kSilence, 1),
+        se("125 stop sound effect", 125, {Int(2)}, Mark::kSilence, 2),
+        se("122 another looping sound effect", 122, {Str("SE/SE01.OGG"), Int(0), Int(0), Int(1)}, Mark::kSoundEffect,
+           0),
+        se("126 stop all sound effects", 126, {}, Mark::kSilence, 0),
+        {"129 voice", 129, {Str("A0001"), Int(0)}, Mark::kVoice},
+    };
+}
+
+// The wipes a script starts through its natives, kind k from the first picture
+// to the second (the colour kinds paint black at half opacity), as sections
+// kWipes + 3k (started), + 3k + 1 (running) and + 3k + 2 (after). Kinds 14-21
+// name the region that has changed at half time and the one that has not.
+constexpr int32_t kWipeKinds = 22;
+constexpr int32_t kWipeMs = 400;
+enum class Region { kNone, kSlatStartX, kSlatEndX, kSlatStartY, kSlatEndY, kLeft, kRight, kTop, kBottom };
+struct WipeDirection {
+    Region changed, unchanged;
+};
+WipeDirection WipeDirectionOf(int32_t kind) {
+    switch (kind) {
+    case 14: return {Region::kSlatStartX, Region::kSlatEndX};
+    case 15: return {Region::kSlatEndX, Region::kSlatStartX};
+    case 16: return {Region::kSlatStartY, Region::kSlatEndY};
+    case 17: return {Region::kSlatEndY, Region::kSlatStartY};
+    case 18: return {Region::kLeft, Region::kRight};
+    case 19: return {Region::kRight, Region::kLeft};
+    case 20: return {Region::kTop, Region::kBottom};
+    case 21: return {Region::kBottom, Region::kTop};
+    default: return {Region::kNone, Region::kNone};
+    }
+}
+bool InRegion(Region r, int x, int y) {
+    const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
+    switch (r) {
+    case Region::kSlatStartX: return x % 16 < 4;
+    case Region::kSlatEndX: return x % 16 >= 12;
+    case Region::kSlatStartY: return y % 16 < 4;
+    case Region::kSlatEndY: return y % 16 >= 12;
+    case Region::kLeft: return x < w / 8;
+    case Region::kRight: return x >= w - w / 8;
+    case Region::kTop: return y < h / 8;
+    case Region::kBottom: return y >= h - h / 8;
+    default: return false;
+    }
+}
+
+SobAssembler WipeBlock(int32_t kind) {
+    SobAssembler code;
+    code.Op(5, {NativeRef(232), Ref("loadFirst"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("first")})
+        // A copy, so no wipe draws into an image the cache shares.
+        .Op(5, {NativeRef(237), Ref("copyArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("target")})
+        .Op(5, {NativeRef(232), Ref("loadSecond"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("source")})
+        // x omitted: the whole target, and the source's whole picture.
+        .Op(5, {NativeRef(386), Ref("wipeArgs"), Ref("r")})
+        .Op(1)
+        .Data("loadFirst", {Ref("firstName"), Val(0)})
+        .Data("loadSecond", {Ref("secondName"), Val(0)})
+        .Data("copyArgs", {Named(Val(0), "first"), Val(0)})
+        .Data("wipeArgs", {Val(kind), Val(kWipeMs), Named(Val(0), "target"), Named(Val(0), "source"), Val(0xFFFF)})
+        .Data("r", {Val(0)})
+        .String("firstName", kFirstPicture)
+        .String("secondName", kSecondPicture);
+    return code;
 }
 
 std::vector<uint8_t> MainModule() {
@@ -255,13 +441,17 @@ std::vector<uint8_t> SeamsScenario() {
     }
     const std::vector<EffectRow> effects = EffectRows();
     for (size_t k = 0; k < effects.size(); ++k) {
-        const int32_t section = kEffects + 2 * static_cast<int32_t>(k);
+        const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
+        if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
         s.Record(12, {Int(section)})
             .Record(20, {Int(100)})
             .Record(effects[k].opcode, effects[k].args)
             .Record(12, {Int(section + 1)})
-            .Record(20, {Int(kEffectMs / 2)})
-            .Record(effects[k].stopOpcode, effects[k].stopArgs);
+            .Record(20, {Int(kEffectMs)})
+            .Record(effects[k].stopOpcode, effects[k].stopArgs)
+            .Record(12, {Int(section + 2)})
+            .Record(20, {Int(effects[k].settleMs)});
+        if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
     }
     const std::vector<CommandRow> commands = CommandRows();
     for (size_t k = 0; k < commands.size(); ++k) {
@@ -271,6 +461,15 @@ std::vector<uint8_t> SeamsScenario() {
             .Record(commands[k].opcode, commands[k].args)
             .Record(12, {Int(section + 1)})
             .Record(20, {Int(200)});
+    }
+    for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
+        const int32_t section = kWipes + 3 * kind;
+        s.Record(12, {Int(section)})
+            .Script(WipeBlock(kind))
+            .Record(12, {Int(section + 1)})
+            .Record(20, {Int(kWipeMs)})
+            .Record(12, {Int(section + 2)})
+            .Record(20, {Int(100)});
     }
     s.End();
     TobSpec spec;
@@ -298,6 +497,13 @@ bool WriteGame(const std::string& folder) {
     files.push_back({kSecondPicture, BuildOzg(MakeOzgPicture(24, w, h, 2), packed)});
     // The grain the noise effect takes its frames from.
     files.push_back({"SYS/NOISE.OZG", BuildOzg(MakeOzgPicture(32, 256, 256, 3), packed)});
+    // The particles' pictures: strips of 24 and 5 frames of 8 pixels, and single flakes.
+    for (int i = 0; i < 8; ++i)
+        files.push_back({"SYS/PAPER_" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 192, 8, 4), packed)});
+    for (int i = 0; i < 3; ++i)
+        files.push_back({"SYS/GR_LT" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 40, 8, 5), packed)});
+    for (int i = 0; i < 5; ++i)
+        files.push_back({"SYS/SNOW_" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 8, 8, 6), packed)});
     namespace fs = std::filesystem;
     for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(folder) / f.path;
@@ -349,10 +555,23 @@ struct Seen {
     };
     std::map<std::string, Change> transitions;
     std::vector<uint32_t> secondPicture;
-    // Per effect row: the most pixels changed from the picture before it while it runs.
-    std::map<std::string, size_t> effectMoved;
+    // Per effect row: the pictures before it, half-way and twice after it, and the most
+    // pixels changed from the one before while it runs.
+    struct Effect {
+        std::vector<uint32_t> before, half, after, later;
+        size_t moved = 0;
+    };
+    std::map<std::string, Effect> effects;
     // Per command row: whether its mark was seen after it.
     std::map<std::string, bool> commandMarked;
+    // Per wipe kind: samples of its target at the start, half-way and after it.
+    struct Wipe {
+        std::vector<uint32_t> start, half, end;
+        bool halfSeen = false;
+    };
+    std::map<int32_t, Wipe> wipes;
+    // Slices of frame operations that had no owner while the play ran.
+    std::set<std::string> unowned;
 };
 
 class Watcher {
@@ -370,6 +589,7 @@ public:
         }
         auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
         if (!frame) return;
+        for (const char* owner : frame->Router().MissingOwners()) seen_.unowned.insert(owner);
         const int32_t section = frame->messageNumber;
         if (section != section_) {
             section_ = section;
@@ -435,7 +655,9 @@ public:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
             break;
         default:
-            if (section >= kCommands) {
+            if (section >= kWipes) {
+                WatchWipe(section - kWipes, in);
+            } else if (section >= kCommands) {
                 WatchCommand(section - kCommands, in, hasFrame, shown);
             } else if (section >= kEffects) {
                 WatchEffect(section - kEffects, in, hasFrame, shown);
@@ -477,7 +699,9 @@ private:
         static const std::vector<CommandRow> rows = CommandRows();
         const size_t k = static_cast<size_t>(at / 2);
         if (k >= rows.size()) return;
+        const bool first = !seen_.commandMarked.count(rows[k].name);
         bool& marked = seen_.commandMarked[rows[k].name];
+        if (first) marked = rows[k].mark == Mark::kSamePicture;
         // The picture before the command, taken once; a command that waits (the flash) shows
         // its mark while its own section is still current.
         if (at % 2 == 0 && in < 100) {
@@ -487,28 +711,86 @@ private:
             }
             return;
         }
+        auto* frame = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame());
         switch (rows[k].mark) {
         case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
+        case Mark::kSamePicture: marked = marked && (!hasFrame || Changed(before_, shown.pixels) == 0); break;
         case Mark::kMusic: marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() > 0); break;
-        case Mark::kSoundEffect: marked = marked || SeChannelPlaying(3); break;
+        case Mark::kNoMusic:
+            if (in < 30) marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() == 0);
+            break;
+        case Mark::kSoundEffect: marked = marked || SeChannelPlaying(rows[k].channel); break;
+        case Mark::kSilence: marked = marked || (in >= 150 && !SeChannelPlaying(rows[k].channel)); break;
+        case Mark::kVoice:
+            marked = marked || (gSoundManager && gSoundManager->IsChannelPlaying(SampleGameFacts::kVoiceChannel));
+            break;
+        case Mark::kState: marked = marked || (frame && rows[k].state(*frame)); break;
         }
+    }
+
+    void WatchWipe(int32_t at, uint32_t in) {
+        const int32_t kind = at / 3;
+        if (kind >= kWipeKinds) return;
+        Seen::Wipe& wipe = seen_.wipes[kind];
+        if (at % 3 == 2) {
+            if (in >= 50 && wipeTarget_) wipe.end = Samples(wipeTarget_);
+            return;
+        }
+        WipeEffect* running = nullptr;
+        if (gWipeFactory && gWipeFactory->TaskList())
+            for (TaskBase* task : gWipeFactory->TaskList()->LiveTasks())
+                if (auto* w = dynamic_cast<WipeEffect*>(task); w && w->Kind() == kind) running = w;
+        if (!running) return;
+        const uint32_t elapsed = clock_.NowMs() - running->StartTick();
+        if (wipe.start.empty()) {
+            wipeTarget_ = running->Target();
+            wipe.start = Samples(wipeTarget_);
+        }
+        if (!wipe.halfSeen && elapsed >= kWipeMs / 2 - 40 && elapsed <= kWipeMs / 2 + 40) {
+            wipe.halfSeen = true;
+            wipe.half = Samples(running->Target());
+        }
+    }
+
+    // Every second pixel of every second row, as 0x00RRGGBB.
+    static std::vector<uint32_t> Samples(const ImageSurface* image) {
+        std::vector<uint32_t> out;
+        for (int y = 0; y < SampleGameFacts::kHeight; y += 2)
+            for (int x = 0; x < SampleGameFacts::kWidth; x += 2) {
+                uint32_t rgb = 0xFF000000;
+                image->GetColourAt(x, y, &rgb);
+                out.push_back(rgb);
+            }
+        return out;
     }
 
     void WatchEffect(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
         static const std::vector<EffectRow> rows = EffectRows();
-        const size_t k = static_cast<size_t>(at / 2);
+        const size_t k = static_cast<size_t>(at / 3);
         if (!hasFrame || k >= rows.size()) return;
-        size_t& moved = seen_.effectMoved[rows[k].name];
-        if (at % 2 == 0) {
-            if (in >= 50) before_ = shown.pixels;
-        } else if (in >= 50) {
-            moved = std::max(moved, Changed(before_, shown.pixels));
+        Seen::Effect& effect = seen_.effects[rows[k].name];
+        switch (at % 3) {
+        case 0:
+            if (in >= 50) effect.before = shown.pixels;
+            break;
+        case 1:
+            if (in >= 30) effect.moved = std::max(effect.moved, Changed(effect.before, shown.pixels));
+
+            if (effect.half.empty() && in >= kEffectMs / 2 - 40 && in <= kEffectMs / 2 + 40) effect.half = shown.pixels;
+            break;
+        default:
+            if (in + 150 >= static_cast<uint32_t>(rows[k].settleMs) && in + 80 < static_cast<uint32_t>(rows[k].settleMs))
+                effect.after = shown.pixels;
+            if (in + 50 >= static_cast<uint32_t>(rows[k].settleMs)) effect.later = shown.pixels;
+
+            break;
         }
     }
 
     // The start of the first row is the first background with the windows as they stand now.
     std::vector<uint32_t> before_, half_, firstPicture_;
     int32_t beforeOf_ = -1;
+    ImageSurface* wipeTarget_ = nullptr;
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
@@ -598,14 +880,69 @@ TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
 
 TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
     for (const EffectRow& row : EffectRows()) {
-        const auto it = seen_->effectMoved.find(row.name);
-        ASSERT_NE(it, seen_->effectMoved.end()) << row.name;
-        EXPECT_GT(it->second, 0u) << row.name;
+        SCOPED_TRACE(row.name);
+        const Seen::Effect& e = seen_->effects[row.name];
+        ASSERT_FALSE(e.before.empty());
+        ASSERT_FALSE(e.half.empty());
+        ASSERT_FALSE(e.later.empty());
+        if (row.continuous) {
+            EXPECT_GT(e.moved, 0u) << "the picture did not move";
+            EXPECT_EQ(Changed(e.after, e.later), 0u) << "the picture still moves once stopped";
+        } else {
+            EXPECT_GT(Changed(e.before, e.half), 0u) << "half-way is still the start";
+            EXPECT_GT(Changed(e.half, e.after), 0u) << "half-way is already the end";
+        }
     }
 }
 
 TEST_F(AssembledGame, CommandsLeaveTheirMark) {
     for (const CommandRow& row : CommandRows()) EXPECT_TRUE(seen_->commandMarked[row.name]) << row.name;
+}
+
+// Of the sampled pixels in the region that the whole wipe changes, the share
+// already changed half-way.
+double ChangedShare(const Seen::Wipe& w, Region region) {
+    size_t in = 0, changed = 0, i = 0;
+    for (int y = 0; y < SampleGameFacts::kHeight; y += 2)
+        for (int x = 0; x < SampleGameFacts::kWidth; x += 2, ++i)
+            if (InRegion(region, x, y) && w.start[i] != w.end[i]) {
+                ++in;
+                changed += w.start[i] != w.half[i];
+            }
+    return in ? static_cast<double>(changed) / static_cast<double>(in) : 0.0;
+}
+
+TEST_F(AssembledGame, ScriptWipesPassThroughAndEndOnTheirPicture) {
+    const std::vector<uint32_t>& second = seen_->wipes[2].end;  // a source kind ends on the second picture
+    for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
+        SCOPED_TRACE("wipe kind " + std::to_string(kind));
+        const Seen::Wipe& w = seen_->wipes[kind];
+        ASSERT_FALSE(w.start.empty()) << "never ran";
+        ASSERT_TRUE(w.halfSeen);
+        ASSERT_EQ(w.end.size(), w.start.size());
+        EXPECT_GT(Changed(w.start, w.half), 0u) << "half-way is still the start";
+        EXPECT_GT(Changed(w.half, w.end), 0u) << "half-way is already the end";
+        if (kind == 0 || kind == 1) {
+            const uint32_t grey = kind == 0 ? 0x000000 : 0xFFFFFF;
+            EXPECT_EQ(std::count(w.end.begin(), w.end.end(), grey), static_cast<std::ptrdiff_t>(w.end.size()));
+        } else if (kind >= 8 && kind <= 13) {
+            // Black at half opacity over the whole target: every pixel as dark or darker
+            // (black ones stay), the same in every colour kind.
+            EXPECT_GT(Changed(w.start, w.end), w.end.size() * 99 / 100);
+            size_t lighter = 0;
+            for (size_t i = 0; i < w.end.size(); ++i)
+                for (int shift : {0, 8, 16})
+                    lighter += (w.end[i] >> shift & 0xFF) > (w.start[i] >> shift & 0xFF);
+            EXPECT_EQ(lighter, 0u);
+            EXPECT_EQ(w.end, seen_->wipes[8].end);
+        } else {
+            EXPECT_EQ(Changed(second, w.end), 0u) << "the end is not the source's picture";
+        }
+        const WipeDirection d = WipeDirectionOf(kind);
+        if (d.changed == Region::kNone) continue;
+        EXPECT_GT(ChangedShare(w, d.changed), 0.9) << "the leading side has not changed";
+        EXPECT_LT(ChangedShare(w, d.unchanged), 0.1) << "the trailing side has changed";
+    }
 }
 
 TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
@@ -637,6 +974,8 @@ TEST_F(AssembledGame, NativesReachTheGamesServices) {
     EXPECT_TRUE(seen_->noticeShown);
     // Every program-wide pointer is the running game's own.
     EXPECT_EQ(seen_->unpublished, "");
+    // Every slice of frame operations has an owner in the game.
+    EXPECT_EQ(seen_->unowned, std::set<std::string>{});
 }
 
 }  // namespace
