@@ -72,7 +72,7 @@ public:
     int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
                int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
                int32_t keep, int32_t wait, int32_t skippable) override {
-        return scene_.BgBlur(scene, x, y, Words({p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15}), keep != 0,
+        return scene_.BgBlur(scene, x, y, std::vector<TgsOpValue>{p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15}, keep != 0,
                              wait != 0, skippable != 0);
     }
     int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,

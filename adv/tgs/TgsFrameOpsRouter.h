@@ -118,7 +118,7 @@ public:
     int ApplyBgPanime(const char* path, int32_t scene) override {
         return sceneOps_ ? sceneOps_->ApplyBgPanime(path, scene) : 0;
     }
-    int BgBlur(int32_t scene, int32_t x, int32_t y, int32_t p3, int32_t p4, int32_t p5, int32_t p6, int32_t p7,
+    int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
                int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
                int32_t keep, int32_t wait, int32_t skippable) override {
         return sceneOps_ ? sceneOps_->BgBlur(scene, x, y, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15,
