@@ -83,8 +83,13 @@ constexpr int kSecondWay = 1;
 constexpr uint32_t kChoiceSettleMs = 300;
 // The system menu fades in over 150 ms and its pointer glides 140 ms: up well within this.
 constexpr uint32_t kMenuWaitMs = 1000;
+// The menu opened from (200, 100) stands at (127, 0); its text history entry is its fourth row.
+constexpr int kHistoryEntryX = 127 + 8 + 32;
+constexpr int kHistoryEntryY = 8 + 3 * 26 + 12;
 // The message windows' frame pictures have this border.
 constexpr uint32_t kFrameBorder = 0xC8C8E6;
+// The history's frame (of the same border) has its top edge here, where the page shows only sky.
+constexpr int kHistoryFrameTop = 5;
 
 std::string Hex(uint64_t v) {
     char text[17];
@@ -169,7 +174,7 @@ public:
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         if (!holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile && step_ != Step::kMenu &&
-            step_ != Step::kSaveScreen && step_ != Step::kLoadScreen && step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
+            step_ != Step::kHistoryEntry && step_ != Step::kSaveScreen && step_ != Step::kLoadScreen && step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
@@ -233,16 +238,45 @@ public:
                     menuSeen_ = true;
                 } else if (now_ > menuAskedAt_ + kMenuWaitMs) {
                     Fail("system menu: a right click did not open it");
-                    step_ = Step::kSaveScreen;
+                    step_ = Step::kHistoryEntry;
                 }
             } else if (!menuClosing_ && now_ >= menuAskedAt_ + kMenuWaitMs) {
                 Take("system menu");
                 Click(window, 200, 100, 1);
                 menuClosing_ = true;
             } else if (menuClosing_ && gPartFactory.Count() <= partsBefore_) {
-                step_ = Step::kSaveScreen;
+                step_ = Step::kHistoryEntry;
             } else if (menuClosing_ && now_ > menuAskedAt_ + 3 * kMenuWaitMs) {
                 Fail("system menu: a second right click did not close it");
+                step_ = Step::kHistoryEntry;
+            }
+            break;
+        case Step::kHistoryEntry:
+            // The menu again, and a click on its text history entry: the history's frame comes
+            // up over the page; a right click leaves it.
+            if (holding) break;
+            if (historyAskedAt_ == 0) {
+                Click(window, 200, 100, 1);
+                historyAskedAt_ = std::max<uint32_t>(now_, 1);
+            } else if (historyPhase_ == 0 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                MoveTo(window, kHistoryEntryX, kHistoryEntryY);
+                historyPhase_ = 1;
+            } else if (historyPhase_ == 1) {
+                Click(window, kHistoryEntryX, kHistoryEntryY);
+                historyAskedAt_ = now_;
+                historyPhase_ = 2;
+            } else if (historyPhase_ == 2 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                Take("history from the menu");
+                if (!ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) {
+                    Fail("system menu: its text history entry did not open the history");
+                    step_ = Step::kSaveScreen;
+                    break;
+                }
+                Click(window, 200, 100, 1);
+                historyAskedAt_ = now_;
+                historyPhase_ = 3;
+            } else if (historyPhase_ == 3 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) Fail("history: a right click did not leave it");
                 step_ = Step::kSaveScreen;
             }
             break;
@@ -531,7 +565,7 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
         kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
     };
 
@@ -544,6 +578,7 @@ private:
         case Step::kQuickSave: return "quick save";
         case Step::kSlotFile: return "slot file";
         case Step::kMenu: return "system menu";
+        case Step::kHistoryEntry: return "history from the menu";
         case Step::kSaveScreen: return "save screen";
         case Step::kTwoPages: return "two pages on";
         case Step::kLoaded: return "page after the load";
@@ -700,7 +735,8 @@ private:
     uint32_t menuAskedAt_ = 0;
     int32_t partsBefore_ = 0;
     bool menuSeen_ = false, menuClosing_ = false;
-    uint32_t screenAskedAt_ = 0;
+    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0;
+    int historyPhase_ = 0;
     bool screenAnswered_ = false;
     bool activated_ = false;
     platform::HWND heldWindow_ = nullptr;
