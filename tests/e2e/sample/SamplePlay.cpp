@@ -173,8 +173,11 @@ public:
         WatchChoiceList();
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
-        if (!holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile && step_ != Step::kMenu &&
-            step_ != Step::kHistoryEntry && step_ != Step::kSaveScreen && step_ != Step::kLoadScreen && step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
+        const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
+                               step_ == Step::kHistoryEntry || step_ == Step::kSaveScreen ||
+                               step_ == Step::kLoadScreen || step_ == Step::kTwoPages || step_ == Step::kLoaded ||
+                               step_ == Step::kContinued;
+        if (!holding && !toSave && !ownClicks &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
@@ -276,7 +279,8 @@ public:
                 historyAskedAt_ = now_;
                 historyPhase_ = 3;
             } else if (historyPhase_ == 3 && now_ >= historyAskedAt_ + kMenuWaitMs) {
-                if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) Fail("history: a right click did not leave it");
+                if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder))
+                    Fail("history: a right click did not leave it");
                 step_ = Step::kSaveScreen;
             }
             break;
