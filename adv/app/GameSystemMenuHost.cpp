@@ -40,7 +40,8 @@ bool GameSystemMenuHost::LoadMenuParts(std::vector<UiElement*>* parts) {
     gPartFactory.SetGroupId(kPartGroup);
     gPartFactory.SetUseSecondList(true);
     if (target != layer) gPartFactory.SetTarget(layer);
-    const int r = LoadPartsFromMap(gPartFactory, gScriptUiContainer, kMenuMap, kPartPriority, parts);
+    // Each entry reports its index when clicked: the menu tells its entries apart by it.
+    const int r = LoadPartsFromMap(gPartFactory, gScriptUiContainer, kMenuMap, kPartPriority, parts, 0);
     if (target != layer) gPartFactory.SetTarget(target);
     gPartFactory.SetGroupId(group);
     gPartFactory.SetUseSecondList(overlay);

@@ -287,14 +287,14 @@ int32_t Native_LoadPartLayout(NativeArgs& args) {
 }
 
 int LoadPartsFromMap(PartFactory& factory, UiContainer& container, const char* name, int32_t priority,
-                     std::vector<UiElement*>* parts) {
+                     std::vector<UiElement*>* parts, int32_t firstUserWord) {
     parts->clear();
     std::vector<std::unique_ptr<PartView>> views;
     GmpPartLayout layout;
     FactoryView factoryView(factory, views);
     ContainerView containerView(container);
     std::unique_ptr<DisplayView> display = gDisplay ? std::make_unique<DisplayView>(gDisplay) : nullptr;
-    const int r = layout.Load(&factoryView, &containerView, name, -1, priority, false, display.get());
+    const int r = layout.Load(&factoryView, &containerView, name, firstUserWord, priority, false, display.get());
     if (r != 0) return r;
     for (int32_t i = 0; i < layout.GetEntryCount(); ++i) {
         if (UiElement* part = PartOf(layout.GetPart(i))) parts->push_back(part);

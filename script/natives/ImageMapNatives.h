@@ -25,9 +25,10 @@ class UiContainer;
 class UiElement;
 // Makes a map's parts through the factory into the container, leaving the
 // scripts' layout table alone: the layout loader's code; the parts made, in
-// the file's order, go to *parts (and stay with the factory).
+// the file's order, go to *parts (and stay with the factory). firstUserWord
+// numbers them from there, so a click reports which one; negative: none.
 int LoadPartsFromMap(PartFactory& factory, UiContainer& container, const char* name, int32_t priority,
-                     std::vector<UiElement*>* parts);
+                     std::vector<UiElement*>* parts, int32_t firstUserWord = -1);
 
 int32_t Native_LoadImageMap(NativeArgs& args);        // 522
 int32_t Native_ClearImageMap(NativeArgs& args);       // 523

@@ -58,6 +58,9 @@ constexpr int kRedrawnTextTolerance = 2;
 
 constexpr uint8_t kDikLeftShift = 0x2A;
 constexpr uint8_t kDikF1 = 0x3B;
+constexpr uint8_t kDikF7 = 0x41;
+constexpr uint8_t kDikF8 = 0x42;
+constexpr uint8_t kDikReturn = 0x1C;
 constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
@@ -80,8 +83,13 @@ constexpr int kSecondWay = 1;
 constexpr uint32_t kChoiceSettleMs = 300;
 // The system menu fades in over 150 ms and its pointer glides 140 ms: up well within this.
 constexpr uint32_t kMenuWaitMs = 1000;
+// The menu opened from (200, 100) stands at (127, 0); its text history entry is its fourth row.
+constexpr int kHistoryEntryX = 127 + 8 + 32;
+constexpr int kHistoryEntryY = 8 + 3 * 26 + 12;
 // The message windows' frame pictures have this border.
 constexpr uint32_t kFrameBorder = 0xC8C8E6;
+// The history's frame (of the same border) has its top edge here, where the page shows only sky.
+constexpr int kHistoryFrameTop = 5;
 
 std::string Hex(uint64_t v) {
     char text[17];
@@ -165,8 +173,11 @@ public:
         WatchChoiceList();
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
-        if (!holding && !toSave && step_ != Step::kQuickSave && step_ != Step::kSlotFile && step_ != Step::kMenu &&
-            step_ != Step::kTwoPages && step_ != Step::kLoaded && step_ != Step::kContinued &&
+        const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
+                               step_ == Step::kHistoryEntry || step_ == Step::kSaveScreen ||
+                               step_ == Step::kLoadScreen || step_ == Step::kTwoPages || step_ == Step::kLoaded ||
+                               step_ == Step::kContinued;
+        if (!holding && !toSave && !ownClicks &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
         switch (step_) {
@@ -230,16 +241,65 @@ public:
                     menuSeen_ = true;
                 } else if (now_ > menuAskedAt_ + kMenuWaitMs) {
                     Fail("system menu: a right click did not open it");
-                    step_ = Step::kTwoPages;
+                    step_ = Step::kHistoryEntry;
                 }
             } else if (!menuClosing_ && now_ >= menuAskedAt_ + kMenuWaitMs) {
                 Take("system menu");
                 Click(window, 200, 100, 1);
                 menuClosing_ = true;
             } else if (menuClosing_ && gPartFactory.Count() <= partsBefore_) {
-                step_ = Step::kTwoPages;
+                step_ = Step::kHistoryEntry;
             } else if (menuClosing_ && now_ > menuAskedAt_ + 3 * kMenuWaitMs) {
                 Fail("system menu: a second right click did not close it");
+                step_ = Step::kHistoryEntry;
+            }
+            break;
+        case Step::kHistoryEntry:
+            // The menu again, and a click on its text history entry: the history's frame comes
+            // up over the page; a right click leaves it.
+            if (holding) break;
+            if (historyAskedAt_ == 0) {
+                Click(window, 200, 100, 1);
+                historyAskedAt_ = std::max<uint32_t>(now_, 1);
+            } else if (historyPhase_ == 0 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                MoveTo(window, kHistoryEntryX, kHistoryEntryY);
+                historyPhase_ = 1;
+            } else if (historyPhase_ == 1) {
+                Click(window, kHistoryEntryX, kHistoryEntryY);
+                historyAskedAt_ = now_;
+                historyPhase_ = 2;
+            } else if (historyPhase_ == 2 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                Take("history from the menu");
+                if (!ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) {
+                    Fail("system menu: its text history entry did not open the history");
+                    step_ = Step::kSaveScreen;
+                    break;
+                }
+                Click(window, 200, 100, 1);
+                historyAskedAt_ = now_;
+                historyPhase_ = 3;
+            } else if (historyPhase_ == 3 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder))
+                    Fail("history: a right click did not leave it");
+                step_ = Step::kSaveScreen;
+            }
+            break;
+        case Step::kSaveScreen:
+            // F7: the save screen asks about its first slot, still empty; yes (the decide key) saves there.
+            if (holding) break;
+            if (screenAskedAt_ == 0) {
+                Keys(window, {kDikF7});
+                screenAskedAt_ = std::max<uint32_t>(now_, 1);
+            } else if (!screenAnswered_ && now_ >= screenAskedAt_ + kQuestionUpMs) {
+                Take("save screen");
+                Keys(window, {kDikReturn});
+                screenAnswered_ = true;
+            } else if (screenAnswered_ && CheckScreenSlotFile()) {
+                screenAskedAt_ = 0;
+                screenAnswered_ = false;
+                step_ = Step::kTwoPages;
+            } else if (now_ > screenAskedAt_ + kQuestionUpMs + kSaveWaitMs) {
+                Fail("save screen: no file in its first slot");
                 step_ = Step::kTwoPages;
             }
             break;
@@ -280,6 +340,32 @@ public:
             if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
                 Take("page after the load");
                 if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("page after the load: not the saved picture");
+                step_ = Step::kLoadScreen;
+            }
+            break;
+        case Step::kLoadScreen:
+            // Two pages on again, then F8: the load screen asks about the slot the save screen
+            // wrote; yes brings its page back.
+            if (holding) break;
+            if (screenAskedAt_ == 0) {
+                if (StayedFor(at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16, kTextOutMs)) {
+                    Keys(window, {kDikF8});
+                    screenAskedAt_ = std::max<uint32_t>(now_, 1);
+                } else if (at.message < 3) {
+                    ClickOnPages(at, window);
+                }
+            } else if (!screenAnswered_ && now_ >= screenAskedAt_ + kQuestionUpMs) {
+                Take("load screen");
+                Keys(window, {kDikReturn});
+                MoveTo(window, 200, 100);
+                screenAnswered_ = true;
+            } else if (screenAnswered_ &&
+                       StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
+                Take("page after the load screen");
+                if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("load screen: not the saved picture");
+                step_ = Step::kRule;
+            } else if (now_ > screenAskedAt_ + kQuestionUpMs + 2 * kTextOutMs + kSaveWaitMs) {
+                Fail("load screen: the saved page did not come back");
                 step_ = Step::kRule;
             }
             break;
@@ -424,6 +510,19 @@ public:
             Fail("slot file: blank thumbnail");
     }
 
+    // The save screen's first slot ("DATA0000.SAV"), whole and with its magic.
+    bool CheckScreenSlotFile() {
+        char name[32];
+        std::snprintf(name, sizeof name, "DATA%02d00.SAV", SampleGameFacts::kSaveKind);
+        std::ifstream in(std::filesystem::path(saveFolder_) / name, std::ios::binary);
+        if (!in) return false;
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
+        if (!read.complete) return false;  // still being written
+        if (read.magic != testsupport::SaveFileFields{}.magic || read.format != 0) Fail("save screen: magic or format");
+        return true;
+    }
+
     // Watched every frame: when the frame's choice list came up, and whether it was answered.
     // An answered list stays up while its rows gather; the next one counts from its own showing.
     void WatchChoiceList() {
@@ -470,8 +569,8 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kTwoPages, kLoaded, kRule, kRuleHalfWay, kChoice, kTitleAgain,
-        kContinued, kLeaving
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
+        kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
     };
 
     const char* StepName() const {
@@ -483,8 +582,11 @@ private:
         case Step::kQuickSave: return "quick save";
         case Step::kSlotFile: return "slot file";
         case Step::kMenu: return "system menu";
+        case Step::kHistoryEntry: return "history from the menu";
+        case Step::kSaveScreen: return "save screen";
         case Step::kTwoPages: return "two pages on";
         case Step::kLoaded: return "page after the load";
+        case Step::kLoadScreen: return "load screen";
         case Step::kChoice: return "choice";
         case Step::kTitleAgain: return "title again";
         case Step::kContinued: return "page after continuing";
@@ -637,6 +739,9 @@ private:
     uint32_t menuAskedAt_ = 0;
     int32_t partsBefore_ = 0;
     bool menuSeen_ = false, menuClosing_ = false;
+    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0;
+    int historyPhase_ = 0;
+    bool screenAnswered_ = false;
     bool activated_ = false;
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;

@@ -267,6 +267,8 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
         // Every choice leaves its answer in the main script's choice int.
         .Op(5, {NativeRef(794), Ref("choiceParam"), Ref("r")})
+        .Op(5, {NativeRef(794), Ref("saveLoadModeParam"), Ref("r")})
+        .Op(5, {NativeRef(794), Ref("saveLoadResultParam"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
         .Label("title")
         .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
@@ -322,6 +324,8 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
         .Op(1)
         .Data("choiceParam", {Val(0), VarRef(Facts::kChoiceVariable)})
+        .Data("saveLoadModeParam", {Val(1), VarRef(Facts::kSaveLoadModeVariable)})
+        .Data("saveLoadResultParam", {Val(2), VarRef(Facts::kSaveLoadResultVariable)})
         .Data("initArgs", {Val(0), Val(0), Val(0)})
         .Data("titleArgs", {Val(0), Ref("titleName")})
         .Data("sceneArgs", {Val(0), Ref("sceneName")})
@@ -345,6 +349,77 @@ std::vector<uint8_t> MainModule() {
 std::vector<uint8_t> ReturningModule() {
     SobAssembler a;
     a.Op(1);
+    return a.Module();
+}
+
+// The save and load screen: each slot in turn, its title and date (or that it is empty),
+// asked about in the in-game dialog; yes saves there, or, loading, names the file and
+// tells the frame through the result word. Loading passes over empty slots.
+std::vector<uint8_t> SaveLoadModule() {
+    SobAssembler a;
+    int n = 0;
+    auto fresh = [&](const char* what) { return std::string(what) + std::to_string(n++); };
+    // Jumps to `to` when the word at `address` is zero.
+    auto ifZero = [&](SobOperand address, const std::string& to) {
+        const std::string word = fresh("w");
+        a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
+    };
+    // Jumps to `to` when the word at `address` equals `value` (opcode 46), or when it does not (45).
+    auto compareJump = [&](int32_t opcode, SobOperand address, int32_t value, const std::string& to) {
+        const std::string word = fresh("w"), test = fresh("t");
+        a.Op(32, {address, Ref(word)})
+            .Op(opcode, {Named(Val(0), word), Val(value), Ref(test)})
+            .Op(30, {Named(Val(0), test), Ref(to)});
+    };
+    a.Op(31, {Val(0), VarRef(Facts::kSaveLoadResultVariable)});
+    for (int slot = 0; slot < Facts::kSaveSlots; ++slot) {
+        const std::string s = std::to_string(slot);
+        a.Label("slot" + s)
+            .Op(5, {NativeRef(59), Ref("head" + s), Ref("r")})
+            .Op(5, {NativeRef(45), Ref("comment" + s), Ref("r")});
+        ifZero(Ref("r"), "filled" + s);
+        a.Op(5, {NativeRef(62), Ref("addEmpty"), Ref("r")});
+        // Nothing to load from an empty slot.
+        ifZero(VarRef(Facts::kSaveLoadModeVariable), "next" + s);
+        a.Op(6, {Ref("ask" + s)})
+            .Label("filled" + s)
+            .Op(5, {NativeRef(62), Ref("addComment"), Ref("r")})
+            .Label("ask" + s);
+        ifZero(VarRef(Facts::kSaveLoadModeVariable), "askLoad" + s);
+        a.Op(5, {NativeRef(62), Ref("addSave"), Ref("r")}).Op(6, {Ref("show" + s)});
+        a.Label("askLoad" + s).Op(5, {NativeRef(62), Ref("addLoad"), Ref("r")});
+        a.Label("show" + s).Op(5, {NativeRef(58), Ref("dialog"), Ref("r")});
+        // -1: the game is ending.
+        compareJump(46, Ref("r"), -1, "leave");
+        compareJump(45, Ref("r"), 1, "next" + s);
+        ifZero(VarRef(Facts::kSaveLoadModeVariable), "load" + s);
+        a.Op(5, {NativeRef(43), Ref("at" + s), Ref("r")}).Op(1);
+        a.Label("load" + s)
+            .Op(5, {NativeRef(42), Ref("at" + s), Ref("r")})
+            .Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)})
+            .Op(1);
+        a.Label("next" + s);
+    }
+    a.Label("leave").Op(1);
+    a.Data("r", {Val(0)});
+    for (int slot = 0; slot < Facts::kSaveSlots; ++slot) {
+        const std::string s = std::to_string(slot);
+        a.Data("head" + s, {Ref("text"), Ref("headText" + s)})
+            .Data("comment" + s, {Ref("comment"), Val(Facts::kSaveKind), Val(slot), Val(1)})
+            .Data("at" + s, {Val(Facts::kSaveKind), Val(slot)})
+            .String("headText" + s, Sjis("スロット" + std::to_string(slot + 1) + "\n"));
+    }
+    a.Data("addEmpty", {Ref("text"), Ref("emptyText")})
+        .Data("addComment", {Ref("text"), Ref("comment")})
+        .Data("addSave", {Ref("text"), Ref("saveText")})
+        .Data("addLoad", {Ref("text"), Ref("loadText")})
+        // The in-game dialog: yes or no, centred, the pointer onto yes.
+        .Data("dialog", {Val(7), Val(2), Ref("text"), Val(-1), Val(-1), Val(0), Val(0)})
+        .String("emptyText", Sjis("（空き）"))
+        .String("saveText", Sjis("\nここに記録しますか？"))
+        .String("loadText", Sjis("\nこれを読み込みますか？"))
+        .String("comment", std::string(255, ' '))
+        .String("text", std::string(511, ' '));
     return a.Module();
 }
 
@@ -448,8 +523,8 @@ std::vector<uint8_t> VoiceInfo() {
 
 std::vector<uint8_t> Variables() {
     SobVariablesFile vars;
-    vars.data.assign(8, 0);
-    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}};
+    vars.data.assign(20, 0);
+    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}, {0, 1, 8, 8}, {0, 1, 16, 4}};
     return BuildVariablesFile(vars);
 }
 
@@ -504,7 +579,7 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("SCRIPT/SOB_INIT.DAT", BuildNameTable({{"MAIN", 0, 0}, {"SAVELOAD", 0, 0}, {"CONFIG1", 0, 0}}));
     add("SCRIPT/USER_VAR.SOB", Variables());
     add("SCRIPT/MAIN.SOB", MainModule());
-    add("SCRIPT/SaveLoad.SOB", ReturningModule());
+    add("SCRIPT/SaveLoad.SOB", SaveLoadModule());
     add("SCRIPT/Config1.SOB", ReturningModule());
     add("SCRIPT/VOICEINF.DAT", VoiceInfo());
     add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 1}, {"SCENE01", 8, 2}}).bytes);

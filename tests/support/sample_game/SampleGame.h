@@ -17,6 +17,13 @@ struct SampleGameFacts {
     // The main script's int every choice leaves its answer in (the frame's
     // parameter 0): the title's (0 start, 1 continue, 2 quit), the scene's branch.
     static constexpr uint32_t kChoiceVariable = 0;
+    // The ints the frame shares with the save and load screen: its mode word (1 save,
+    // 0 load; the settings screen's pair of words after it) and its result (2: load the named file).
+    static constexpr uint32_t kSaveLoadModeVariable = 2;
+    static constexpr uint32_t kSaveLoadResultVariable = 3;
+    // The screen's slots, of the kind its files are named with ("DATA00nn.SAV").
+    static constexpr int kSaveSlots = 3;
+    static constexpr int kSaveKind = 0;
     static constexpr int kBgmTrack = 1;
     static constexpr int kVoiceChannel = 6;
     // How long the title waits for a click before it goes on by itself.
