@@ -30,20 +30,26 @@ int32_t Bits(double v) {
 
 double Operand(NativeArgs& args, int k) { return static_cast<double>(args.f32(k)); }
 
-// The first index whose slot beats every earlier one.
+// The first index whose slot beats every earlier one. The slots are read
+// straight from memory once their range is checked: a count in the millions
+// is legitimate when memory holds that many.
 int32_t IndexOfBest(NativeArgs& args, bool largest) {
     const int32_t count = args.i32(0);
-    if (count <= 0 || !args.Slots(1, count)) return 0;
+    if (count <= 0) return 0;
+    const uint8_t* slots = args.Slots(1, count);
+    if (!slots) return 0;
     int32_t best = 0;
-    int32_t bestValue = args.i32(1);
-    for (int32_t i = 1; i < count && !args.Faulted(); ++i) {
-        const int32_t v = args.i32(1 + i);
+    int32_t bestValue;
+    std::memcpy(&bestValue, slots, 4);
+    for (int32_t i = 1; i < count; ++i) {
+        int32_t v;
+        std::memcpy(&v, slots + 4 * size_t(i), 4);
         if (largest ? v > bestValue : v < bestValue) {
             best = i;
             bestValue = v;
         }
     }
-    return args.Faulted() ? 0 : best;
+    return best;
 }
 
 // The host's generator when the call comes from the game script host; one of
