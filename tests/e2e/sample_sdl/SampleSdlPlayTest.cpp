@@ -169,7 +169,7 @@ bool SlotFileIn(const std::string& folder) {
 }
 
 // Places of the sample's pictures in the client area (1024 x 576).
-constexpr int kRowLeft = 158, kRowWidth = 708;
+constexpr int kRowLeft = 158;
 constexpr int kTitleRowTop = 168, kRowStep = 52;       // three rows of 40 centred on 240
 constexpr int kSceneRowTop = 194;                      // two rows
 constexpr uint32_t kRowBorder = 0xF0DCA0;              // the choice row's frame
