@@ -35,7 +35,7 @@ cmake --build "$dir" -j "$jobs"
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
-export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
+export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
 # No display for the suite; the desktop backend's tests start their own Xvfb
 # (xvfb-run -a) and set their drivers themselves (tests/sdl).
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy

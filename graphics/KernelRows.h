@@ -46,6 +46,33 @@ inline uint32_t Load32(const uint8_t* p) {
 }
 inline void Store32(uint8_t* p, uint32_t v) { std::memcpy(p, &v, 4); }
 
+// A run of count pixels = value. Long runs use the string store, which the
+// processor turns into full-line writes as it does for memset; short ones
+// would pay more for its start-up than they save.
+inline void FillRun32(uint8_t* d, size_t count, uint32_t value) {
+    size_t x = 0;
+#if defined(__x86_64__) || defined(__i386__)
+    constexpr size_t kStringStoreFrom = 512;  // pixels; 2 KB, where memset switches too
+    if (count >= kStringStoreFrom) {
+        asm volatile("rep stosl" : "+D"(d), "+c"(count) : "a"(value) : "memory");
+        return;
+    }
+#endif
+#if defined(__SSE2__)
+    const __m128i v = _mm_set1_epi32(static_cast<int>(value));
+    // Align the stores when the run starts on a pixel boundary.
+    while (x < count && (reinterpret_cast<uintptr_t>(d + 4 * x) & 15) != 0) Store32(d + 4 * x++, value);
+    for (; x + 16 <= count; x += 16) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 16), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 32), v);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x + 48), v);
+    }
+    for (; x + 4 <= count; x += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(d + 4 * x), v);
+#endif
+    for (; x < count; ++x) Store32(d + 4 * x, value);
+}
+
 // Walks width x height pixels of an unstretched read. Mirrored reads take the
 // pixel before the pointer and move left.
 template <int SrcBytes, int DstBytes, bool Mirror, class Op>

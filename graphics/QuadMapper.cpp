@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 #include "graphics/BlendTables.h"
@@ -95,14 +96,55 @@ struct Texels {
     inline const uint8_t* At(int64_t u, int64_t v) const { return rows[v >> kShift] + ((u >> kShift) << 2); }
 };
 
+// Pixels from this one on that still read the texel this one reads, along one
+// texel axis.
+inline int64_t SameTexel(int64_t u, int64_t du) {
+    if (du == 0) return INT64_MAX;
+    const int64_t cell = u >> kShift << kShift;
+    if (du > 0) return (cell + (int64_t{1} << kShift) - u + du - 1) / du;
+    return (u - cell) / -du + 1;
+}
+
+// A map that enlarges at least twice reads each texel for a run of pixels:
+// those are filled at once, so a huge enlargement costs its texels and a fill.
+inline bool Enlarges(int64_t du, int64_t dv) {
+    constexpr int64_t half = int64_t{1} << (kShift - 1);
+    return du >= -half && du <= half && dv >= -half && dv <= half;
+}
+
+// Calls run(d, value, count) for each run of pixels reading one texel.
+template <class Run>
+inline void ForEachTexelRun(uint8_t* d, const Texels& t, int64_t u, int64_t v, int64_t du, int64_t dv, int64_t n,
+                            Run run) {
+    while (n > 0) {
+        const int64_t count = std::min({n, SameTexel(u, du), SameTexel(v, dv)});
+        run(d, Load32(t.At(u, v)), count);
+        d += 4 * count;
+        u += du * count;
+        v += dv * count;
+        n -= count;
+    }
+}
+
 struct CopyPaint {
     void operator()(uint8_t* d, const Texels& t, int64_t u, int64_t v, int64_t du, int64_t dv, int64_t n) const {
+        if (Enlarges(du, dv)) {
+            ForEachTexelRun(d, t, u, v, du, dv, n,
+                            [](uint8_t* p, uint32_t s, int64_t count) { FillRun32(p, size_t(count), s); });
+            return;
+        }
         for (int64_t i = 0; i < n; ++i, d += 4, u += du, v += dv) std::memcpy(d, t.At(u, v), 4);
     }
 };
 struct KeyedPaint {
     uint32_t key;
     void operator()(uint8_t* d, const Texels& t, int64_t u, int64_t v, int64_t du, int64_t dv, int64_t n) const {
+        if (Enlarges(du, dv)) {
+            ForEachTexelRun(d, t, u, v, du, dv, n, [this](uint8_t* p, uint32_t s, int64_t count) {
+                if (s != key) FillRun32(p, size_t(count), s);
+            });
+            return;
+        }
         for (int64_t i = 0; i < n; ++i, d += 4, u += du, v += dv) {
             const uint32_t s = Load32(t.At(u, v));
             if (s != key) Store32(d, s);

@@ -202,6 +202,10 @@ void DecodeRleInto(const uint8_t* bytes, size_t size, const BmpFile& f, uint8_t*
     });
 }
 
+bool TargetOverCap(int64_t width, int64_t rows, int64_t bytesPerPixel) {
+    return width * rows * bytesPerPixel > kMaxImageBytes;
+}
+
 uint8_t Gray(uint32_t r, uint32_t g, uint32_t b) { return static_cast<uint8_t>((r * 77 + g * 150 + b * 29) >> 8); }
 
 void PutU16(uint8_t* p, uint32_t v) {
@@ -283,6 +287,20 @@ int BmpDecoder::Decode(const void* data, uint32_t size, void** infoOut, void** p
     return code;
 }
 
+int BmpDecoder::MeasureRunLength(const void* data, uint32_t size, int64_t* writtenRows) {
+    if (!data || !IsBmp(data, size)) return 1;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    BmpFile f;
+    if (ReadBmp(bytes, size, &f) != 0) return 1;
+    if (f.header.compression != kBiRle8 && f.header.compression != kBiRle4) return 1;
+    if (TargetOverCap(f.header.width, f.rows, 4)) return 2;
+    int64_t end = 0;
+    const int64_t pitch = f.pitch;
+    if (!WalkFileRle(bytes, size, f, [&end, pitch](int64_t at, bool, uint32_t) { end = at / pitch + 1; })) return 2;
+    if (writtenRows) *writtenRows = end;
+    return 0;
+}
+
 int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc target, void* context, bool want8Bit,
                      ImageProgressFunc progress, void* progressContext) {
     if (!data) return kGllNoData;
@@ -298,7 +316,7 @@ int BmpDecoder::Load(const void* data, uint32_t size, ImageTargetRequestFunc tar
         const bool rle = f.header.compression == kBiRle8 || f.header.compression == kBiRle4;
         end.Start(rows);
         // A target no surface could hold is refused before anything is decoded.
-        if (int64_t{width} * rows * (want8Bit ? 1 : 4) > kMaxImageBytes) throw kGllNoMemory;
+        if (TargetOverCap(width, rows, want8Bit ? 1 : 4)) throw kGllNoMemory;
         // The stream is checked before a target is asked for.
         if (rle && !WalkFileRle(bytes, size, f, [](int64_t, bool, uint32_t) {})) throw kGllBadCompressedData;
         const bool copyTable = want8Bit && f.header.bitCount <= 8;

@@ -24,6 +24,12 @@ public:
              ImageWriteFunc write, void* writeContext, const uint32_t* palette, ImageProgressFunc progress,
              void* progressContext) override;
     bool CanSave() override { return true; }
+
+    // Measures a run-length file before anything its size is made: 0 with the
+    // rows its stream writes (from the file's first, bottom row); 1 for data
+    // that is no run-length BMP; 2 for a broken stream or a picture no 32-bit
+    // target could hold.
+    static int MeasureRunLength(const void* data, uint32_t size, int64_t* writtenRows);
 };
 
 }  // namespace pmk

@@ -2,12 +2,14 @@
 // loader's formats, keyed and filled in the surface's own pixel format.
 #include "display/device/DDrawImageSurface.h"
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
 #include "display/device/Display.h"
 #include "framework/core/File.h"
 #include "graphics/DibSurface.h"
+#include "resources/BmpDecoder.h"
 #include "resources/CachedImage.h"
 #include "resources/DibRowConvert.h"
 #include "resources/FileManager.h"
@@ -65,6 +67,10 @@ bool DeviceImageData::Decode(const char* name) {
     if (!decoded) return false;
     if (path) manager->AddToCache(decoded, path);
     return true;
+}
+
+bool DeviceImageData::MeasureRunLength() {
+    return decoded || BmpDecoder::MeasureRunLength(bytes, size, &writtenRows) != 2;
 }
 
 DDrawImageSurface::DDrawImageSurface(Display* display) {
@@ -181,6 +187,7 @@ int DDrawImageSurface::LoadOnce(const char* name, const void* data, uint32_t siz
         // A few bytes may claim a huge picture: its streams must yield all of it before a surface that size is made.
         const uint8_t* streams[2];
         if (ozg && !MeasureOzgStreams(source.bytes, source.size, header, &streams[0], &streams[1])) throw 2;
+        if (!ozg && !source.MeasureRunLength()) throw 2;
         if (!ozg && !source.decoded && !source.Decode(name)) throw 2;
         const int32_t width = ozg ? header.width : source.decoded->Width();
         const int32_t height = ozg ? header.height : source.decoded->Height();
@@ -197,7 +204,7 @@ int DDrawImageSurface::LoadOnce(const char* name, const void* data, uint32_t siz
         }
         if (source.decoded) {
             if (source.decoded->Width() != width_ || source.decoded->Height() != height_) throw 2;
-            if (int r = CopyFromDecoded(source.decoded); r != 0) throw r;
+            if (int r = CopyFromDecoded(source.decoded, source.writtenRows); r != 0) throw r;
             offsetX_ = source.decoded->GetOffsetX();
             offsetY_ = source.decoded->GetOffsetY();
         }
@@ -241,10 +248,15 @@ int DDrawImageSurface::UnpackOzg(const uint8_t* data, uint32_t size, bool opaque
     return ok ? 0 : 2;
 }
 
-int DDrawImageSurface::CopyFromDecoded(const CachedImage* image) {
+int DDrawImageSurface::CopyFromDecoded(const CachedImage* image, int64_t writtenRows) {
     DDSURFACEDESC2 desc;
     if (FAILED(surface_->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr))) return 4;
-    const Rect rect{0, 0, image->Width(), image->Height()};
+    const int32_t height = image->Height();
+    // Rows no stream wrote (the top ones) all hold colour 0: the lowest of them
+    // is converted with the written rows and copied over the rest.
+    const int32_t unwritten =
+        writtenRows >= 0 && writtenRows < height ? static_cast<int32_t>(height - writtenRows) : 0;
+    const Rect rect{0, unwritten > 1 ? unwritten - 1 : 0, image->Width(), height};
     auto* bits = static_cast<uint8_t*>(desc.lpSurface);
     bool ok = false;
     switch (formatCode_) {
@@ -268,6 +280,15 @@ int DDrawImageSurface::CopyFromDecoded(const CachedImage* image) {
         ok = ConvertDibRowsToA4R4G4B4(bits, &rect, desc.lPitch, image->Info(), image->Pixels(), image->Pitch(), &rect);
         break;
     default: break;
+    }
+    if (ok && unwritten > 1) {
+        // Doubling copies: the filled block [k, unwritten) grows upward.
+        const size_t pitch = static_cast<size_t>(desc.lPitch);
+        for (int32_t k = unwritten - 1; k > 0;) {
+            const int32_t m = std::min(k, unwritten - k);
+            std::memcpy(bits + (k - m) * pitch, bits + k * pitch, m * pitch);
+            k -= m;
+        }
     }
     surface_->Unlock(nullptr);
     return ok ? 0 : 5;

@@ -28,11 +28,17 @@ struct DeviceImageData {
     uint32_t size = 0;
     std::string cacheKey;  // the resolved name a decoded image is cached under; empty: none
     std::shared_ptr<void> file;
+    // Rows a run-length picture's stream writes, from the bottom; -1: any row may hold data.
+    int64_t writtenRows = -1;
 
     // 0 ok; missing when there is neither name nor bytes or the file cannot be read.
     int Acquire(const char* name, const void* data, uint32_t dataSize, int missing);
     // Decodes the bytes (cached under the name when one was given); false when nothing decodes them.
     bool Decode(const char* name);
+    // A run-length file may claim a huge picture yet write a few rows: its stream is checked and
+    // measured before a surface that size is made. False for a broken stream or a picture no
+    // surface could hold; other data passes unmeasured.
+    bool MeasureRunLength();
 };
 
 class DDrawImageSurface : public ClipRectImage, public virtual TextureSurfaceSource, public DeviceSurfaceImage {
@@ -86,14 +92,17 @@ public:
     bool InVideoMemory() const { return inVideoMemory_ != 0; }
     // 0x00RRGGBB of the key set by colour; kNoColorKey for none.
     uint32_t KeyColour() const { return colorKey_; }
-    // A decoded image of the surface's size into it: 0 ok, 4 the lock failed, 5 the format takes
-    // no converted rows.
-    int CopyFromDecodedImage(const CachedImage* image) { return CopyFromDecoded(image); }
+    // A decoded image of the surface's size into it (writtenRows as for CopyFromDecoded): 0 ok,
+    // 4 the lock failed, 5 the format takes no converted rows.
+    int CopyFromDecodedImage(const CachedImage* image, int64_t writtenRows = -1) {
+        return CopyFromDecoded(image, writtenRows);
+    }
 
 protected:
     // Copies a decoded image of this surface's size into it. 0 ok, 4 the lock failed, 5 the format
-    // takes no converted rows.
-    int CopyFromDecoded(const CachedImage* image);
+    // takes no converted rows. writtenRows, when not negative, says that only the image's bottom
+    // rows hold anything but colour index 0 (a run-length stream wrote no more).
+    int CopyFromDecoded(const CachedImage* image, int64_t writtenRows = -1);
     // The OZG picture unpacked straight into the locked surface, when its format and pitch allow;
     // -1 when they do not (the loader decodes it then). 0 ok, 2 the streams are broken, 4 no lock.
     int UnpackOzg(const uint8_t* data, uint32_t size, bool opaqueAlpha, bool withAlpha);

@@ -82,6 +82,7 @@ int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* da
         if (ozg && ParseOzgHeader(source.bytes, source.size, &header) != 0) throw 4;
         const uint8_t* streams[2];
         if (ozg && !MeasureOzgStreams(source.bytes, source.size, header, &streams[0], &streams[1])) throw 4;
+        if (!ozg && !source.MeasureRunLength()) throw 4;
         if (!ozg && !source.decoded && !source.Decode(name)) throw 4;
         const int32_t imageWidth = ozg ? header.width : source.decoded->Width();
         const int32_t imageHeight = ozg ? header.height : source.decoded->Height();
@@ -116,11 +117,11 @@ int ImageTexture::LoadOnce(uint32_t formatCode, const char* name, const void* da
         if (source.decoded) {
             if (source.decoded->Width() != imageWidth || source.decoded->Height() != imageHeight) throw 4;
             if (!tooBig) {
-                if (int r = CopyFromDecoded(source.decoded); r != 0) throw r == 4 ? 6 : 8;
+                if (int r = CopyFromDecoded(source.decoded, source.writtenRows); r != 0) throw r == 4 ? 6 : 8;
             } else {
                 DDrawImageSurface staging(display);
                 if (staging.Create(imageWidth, imageHeight, true, true, format) != 0) throw 7;
-                if (staging.CopyFromDecodedImage(source.decoded) != 0) throw 8;
+                if (staging.CopyFromDecodedImage(source.decoded, source.writtenRows) != 0) throw 8;
                 const RECT to{0, 0, std::min(w, imageWidth), std::min(h, imageHeight)};
                 if (FAILED(surface_->Blt(&to, staging.GetDirectDrawSurface(), nullptr, DDBLT_WAIT, nullptr))) throw 9;
             }

@@ -56,16 +56,18 @@ public:
         return f;
     }
     bool Omitted(int k) { return i32(k) == kOmittedArgument; }
-    // True when count slots from first all lie in script memory, checked at
-    // once (memory is one window, so the last slot tells); a fault otherwise.
-    bool Slots(int first, int32_t count) {
-        if (count <= 0) return true;
-        const uint64_t last = uint64_t{block_} + 4 * (uint64_t(uint32_t(first)) + uint64_t(count) - 1);
-        if (first < 0 || last > UINT32_MAX || !arena_.Valid(block_, 4) || !arena_.Valid(uint32_t(last), 4)) {
+    // The bytes of count (> 0) slots from first when they all lie in script
+    // memory, checked at once (memory is one window, so the last slot tells);
+    // null and a fault otherwise. Read them with memcpy: they carry no alignment.
+    const uint8_t* Slots(int first, int32_t count) {
+        const uint64_t start = uint64_t{block_} + 4 * uint64_t(uint32_t(first));
+        const uint64_t last = start + 4 * (uint64_t(count) - 1);
+        if (first < 0 || count <= 0 || last > UINT32_MAX || !arena_.Valid(uint32_t(start), 4) ||
+            !arena_.Valid(uint32_t(last), 4)) {
             faulted_ = true;
-            return false;
+            return nullptr;
         }
-        return true;
+        return arena_.Ptr(uint32_t(start));
     }
     // An optional trailing group of count slots from first: the slots, or the
     // defaults when the first slot is the omitted marker (the other slots of

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "graphics/TrigTables.h"
 #include "framework/core/TimerResolution.h"
 #include "script/host/GameScriptHost.h"
@@ -30,20 +34,65 @@ int32_t Bits(double v) {
 
 double Operand(NativeArgs& args, int k) { return static_cast<double>(args.f32(k)); }
 
-// The first index whose slot beats every earlier one.
+int32_t Word(const uint8_t* p, size_t i) {
+    int32_t v;
+    std::memcpy(&v, p + 4 * i, 4);
+    return v;
+}
+
+#if defined(__SSE2__)
+__m128i Lanes(const uint8_t* p, size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 4 * i)); }
+__m128i Better(__m128i v, __m128i best, bool largest) {
+    const __m128i m = largest ? _mm_cmpgt_epi32(v, best) : _mm_cmplt_epi32(v, best);
+    return _mm_or_si128(_mm_and_si128(m, v), _mm_andnot_si128(m, best));
+}
+#endif
+
+// The first index whose slot beats every earlier one, which is the first place
+// of the best value. Memory may hold a hundred million slots: they are read
+// sixteen at a time, the best value first, then its first place.
+int32_t IndexOfBestWord(const uint8_t* slots, size_t count, bool largest) {
+    int32_t bestValue = Word(slots, 0);
+    size_t i = 1;
+#if defined(__SSE2__)
+    if (count >= 16) {
+        __m128i best = _mm_set1_epi32(bestValue);
+        for (i = 0; i + 16 <= count; i += 16) {
+            best = Better(Lanes(slots, i), best, largest);
+            best = Better(Lanes(slots, i + 4), best, largest);
+            best = Better(Lanes(slots, i + 8), best, largest);
+            best = Better(Lanes(slots, i + 12), best, largest);
+        }
+        int32_t lanes[4];
+        std::memcpy(lanes, &best, sizeof lanes);
+        for (int32_t v : lanes)
+            if (largest ? v > bestValue : v < bestValue) bestValue = v;
+    }
+#endif
+    for (; i < count; ++i) {
+        const int32_t v = Word(slots, i);
+        if (largest ? v > bestValue : v < bestValue) bestValue = v;
+    }
+    i = 0;
+#if defined(__SSE2__)
+    const __m128i want = _mm_set1_epi32(bestValue);
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_or_si128(_mm_cmpeq_epi32(Lanes(slots, i), want),
+                                       _mm_cmpeq_epi32(Lanes(slots, i + 4), want));
+        const __m128i b = _mm_or_si128(_mm_cmpeq_epi32(Lanes(slots, i + 8), want),
+                                       _mm_cmpeq_epi32(Lanes(slots, i + 12), want));
+        if (_mm_movemask_epi8(_mm_or_si128(a, b)) != 0) break;
+    }
+#endif
+    while (Word(slots, i) != bestValue) ++i;
+    return static_cast<int32_t>(i);
+}
+
 int32_t IndexOfBest(NativeArgs& args, bool largest) {
     const int32_t count = args.i32(0);
-    if (count <= 0 || !args.Slots(1, count)) return 0;
-    int32_t best = 0;
-    int32_t bestValue = args.i32(1);
-    for (int32_t i = 1; i < count && !args.Faulted(); ++i) {
-        const int32_t v = args.i32(1 + i);
-        if (largest ? v > bestValue : v < bestValue) {
-            best = i;
-            bestValue = v;
-        }
-    }
-    return args.Faulted() ? 0 : best;
+    if (count <= 0) return 0;
+    const uint8_t* slots = args.Slots(1, count);
+    return slots ? IndexOfBestWord(slots, static_cast<size_t>(count), largest) : 0;
 }
 
 // The host's generator when the call comes from the game script host; one of

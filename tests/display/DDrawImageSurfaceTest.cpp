@@ -126,6 +126,47 @@ TEST_F(DeviceImageTest, LoadsOzgAndBmpOnEveryDisplayFormat) {
     }
 }
 
+// A run-length stream that writes only its first rows leaves the rest of the
+// picture at colour 0, however tall the picture claims to be.
+TEST_F(DeviceImageTest, RunLengthPicturesShowColourZeroWhereTheStreamWroteNothing) {
+    BmpSpec spec;
+    spec.bitCount = 8, spec.width = 3, spec.height = 7, spec.compression = 1, spec.clrUsed = 3;
+    spec.table = {kColours[6] & 0xFFFFFF, kColours[0] & 0xFFFFFF, kColours[1] & 0xFFFFFF};
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> stream;
+        int written;  // bottom rows the stream wrote
+    } cases[] = {
+        {"two rows", {3, 1, 0, 0, 2, 2, 0, 1}, 2},
+        {"no rows", {0, 1}, 0},
+        {"every row", {3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 3, 1, 0, 0, 3, 2, 0, 1}, 7},
+    };
+    // What pixel (x, y) shows, as an index into the table.
+    const auto index = [](const Case& c, int x, int y) {
+        const int fromBottom = 6 - y;
+        if (fromBottom >= c.written) return 0;
+        if (c.written == 7) return fromBottom == 6 ? 2 : 1;
+        return fromBottom == 0 ? 1 : (x < 2 ? 2 : 0);
+    };
+    for (int depth : {32, 16, 24}) {
+        Open(depth);
+        for (const Case& c : cases) {
+            const std::vector<uint8_t> file = testsupport::BuildRleBmp(spec, c.stream);
+            DDrawImageSurface s;
+            ASSERT_EQ(s.Load(nullptr, file.data(), uint32_t(file.size()), false), 0) << c.name << " at " << depth;
+            ASSERT_EQ(s.GetHeight(), 7);
+            for (int y = 0; y < 7; ++y) {
+                for (int x = 0; x < 3; ++x) {
+                    const uint32_t colour = spec.table[static_cast<size_t>(index(c, x, y))] | 0xFF000000u;
+                    EXPECT_EQ(s.GetPixel(x, y), static_cast<int32_t>(ArgbToRaw(FormatOf(depth), colour) &
+                                                                    (depth == 16 ? 0xFFFFu : 0xFFFFFFu)))
+                        << c.name << " at " << depth << ": " << x << "," << y;
+                }
+            }
+        }
+    }
+}
+
 TEST_F(DeviceImageTest, KeysPackIntoTheSurfaceFormat) {
     struct Case {
         int depth;
@@ -218,6 +259,11 @@ TEST_F(DeviceImageTest, LoadFailuresReleaseTheSurface) {
     std::vector<uint8_t> hugeClaim = testsupport::OzgHeaderBytes({}, 24, 16000, 16000);
     const std::vector<uint8_t> few = testsupport::OzgPixelStream({1, 2, 3, 4, 5, 6}, 16000, OzgPacking::Literal);
     hugeClaim.insert(hugeClaim.end(), few.begin(), few.end());
+    // A run-length picture no surface could hold, in a 174-byte file: refused before it is decoded.
+    BmpSpec wide;
+    wide.bitCount = 4, wide.width = 4194310, wide.height = 256, wide.compression = 2;
+    wide.table.assign(16, 0x102030u);
+    const std::vector<uint8_t> hugeRunLength = testsupport::BuildRleBmp(wide, {255, 0x12, 0, 0, 16, 0x34, 0, 1});
     struct Case {
         const char* name;
         const char* file;
@@ -233,6 +279,7 @@ TEST_F(DeviceImageTest, LoadFailuresReleaseTheSurface) {
         {"stream past the data", nullptr, &shortStream, 0, 2},
         {"not an image", nullptr, &garbage, 0, 2},
         {"huge claim, few bytes", nullptr, &hugeClaim, DDSCAPS_OFFSCREENPLAIN, 2},
+        {"huge run-length claim", nullptr, &hugeRunLength, DDSCAPS_OFFSCREENPLAIN, 2},
         {"no surface", nullptr, &good, DDSCAPS_OFFSCREENPLAIN, 3},
     };
     for (const Case& c : cases) {

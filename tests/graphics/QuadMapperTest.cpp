@@ -275,6 +275,41 @@ TEST_F(QuadMapper, WideAlphaMapMatchesThePlainOne) {
     }
 }
 
+// Enlarging maps fill each texel's run of pixels at once; they must read the
+// texels that the opaque alpha map, which reads pixel by pixel, reads.
+TEST_F(QuadMapper, EnlargingMapsReadTheTexelsOfThePixelByPixelMap) {
+    std::mt19937 rng(11);
+    ImageSurface src;
+    Named(src, 5, 4);
+    constexpr uint32_t kKey = 0xFF0ABCDE;
+    src.SetPixel(2, 1, kKey);
+    const Point pts[4] = {{0, 0}, {5, 0}, {0, 4}, {5, 4}};
+    const uint8_t* opaque = gMulTable[255];
+    for (int round = 0; round < 200; ++round) {
+        Point quad[4];
+        for (Point& p : quad) p = Point{static_cast<int32_t>(rng() % 140) - 20, static_cast<int32_t>(rng() % 140) - 20};
+        if (round % 4 == 0) {  // axis-aligned, where runs are whole rows of a texel
+            const int32_t x = quad[0].x, y = quad[0].y, w = 20 + static_cast<int32_t>(rng() % 90);
+            quad[1] = {x + w, y}, quad[2] = {x, y + w / 2}, quad[3] = {x + w, y + w / 2};
+        }
+        const Rect clip{static_cast<int32_t>(rng() % 10), static_cast<int32_t>(rng() % 10), 96, 100};
+        const uint8_t direction = static_cast<uint8_t>(round & 1);
+        ImageSurface copy, keyed, alpha;
+        Back(copy, 100, 100);
+        Back(keyed, 100, 100);
+        Back(alpha, 100, 100);
+        ASSERT_EQ(QuadMapCopy(&copy, &src, quad, pts, clip, direction), 0);
+        ASSERT_EQ(QuadMapCopyKeyed(&keyed, &src, quad, pts, clip, direction, kKey), 0);
+        ASSERT_EQ(QuadMapAlpha(&alpha, &src, quad, pts, clip, direction, opaque), 0);
+        const std::vector<uint32_t> c = Pixels(copy), k = Pixels(keyed), a = Pixels(alpha);
+        for (size_t i = 0; i < c.size(); ++i) {
+            const bool drawn = a[i] != kBack;
+            ASSERT_EQ(c[i], drawn ? (a[i] & 0xFFFFFF) | 0xFF000000u : kBack) << "round " << round << " at " << i;
+            ASSERT_EQ(k[i], c[i] == kKey ? kBack : c[i]) << "round " << round << " at " << i;
+        }
+    }
+}
+
 TEST_F(QuadMapper, LibraryEntriesMatchTheBlits) {
     ImageSurface src;
     Named(src, 9, 7);

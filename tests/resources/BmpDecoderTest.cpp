@@ -322,6 +322,33 @@ TEST(BmpDecoder, RunLengthTargetOverTheImageCapIsRefusedFirst) {
     }
 }
 
+// Measuring a run-length file says how many rows its stream writes, without
+// making anything of the size it claims.
+TEST(BmpDecoder, MeasuringRunLengthFilesCountsTheRowsTheStreamWrites) {
+    const Bytes tallRle4 = BuildRleBmp(Spec(4, 2, 16515074, 2, 0), {2, 0x12, 0, 0, 1, 0x30, 0, 1});
+    struct Case {
+        const char* name;
+        Bytes file;
+        int code;
+        int64_t rows;
+    } cases[] = {
+        {"Rle4TallClaimTwoRows", tallRle4, 0, 2},
+        {"Rle8NoRows", BuildRleBmp(Spec(8, 16, 4, 1, 4), {0, 1}), 0, 0},
+        {"Rle8EmptyLinesThenARun", BuildRleBmp(Spec(8, 16, 4, 1, 4), {0, 0, 0, 0, 3, 1, 0, 1}), 0, 3},
+        {"Rle4OverThe32BitCap", BuildRleBmp(Spec(4, 4194310, 256, 2, 0), {255, 0x12, 0, 1}), 2, -1},
+        {"Rle8Delta", BuildRleBmp(Spec(8, 16, 2, 1, 4), {4, 1, 0, 2, 0, 0}), 2, -1},
+        {"Rle8RunPastTheRows", BuildRleBmp(Spec(8, 4, 1, 1, 4), {0, 0, 4, 1, 0, 1}), 2, -1},
+        {"Uncompressed", BuildBmp(Spec(8, 2, 2, 0, 4), {0, 1, 2, 3}), 1, -1},
+        {"NotABmp", Bytes{'B', 'X', 0, 0}, 1, -1},
+    };
+    for (const auto& c : cases) {
+        int64_t rows = -1;
+        EXPECT_EQ(BmpDecoder::MeasureRunLength(c.file.data(), static_cast<uint32_t>(c.file.size()), &rows), c.code)
+            << c.name;
+        EXPECT_EQ(rows, c.rows) << c.name;
+    }
+}
+
 struct BadBmp {
     const char* name;
     Bytes file;

@@ -307,6 +307,18 @@ TEST_F(NumberNatives, IndexOfTheFirstLargestAndSmallest) {
         {92, {1, 7}, 0},       {92, {0}, 0},          {93, {-2, 5}, 0},
     };
     for (const Case& c : cases) EXPECT_EQ(Call(c.number, c.slots), c.result) << c.number;
+    // Long runs, read many slots at a time: the best value in any lane or in
+    // the tail past the last full group, repeated later.
+    for (int best : {0, 5, 17, 31, 32, 38}) {
+        std::vector<int32_t> high{39}, low{39};
+        for (int i = 0; i < 39; ++i) {
+            const int32_t v = i == best || i == best + 3 ? 50 : (i * 37) % 11;
+            high.push_back(v);
+            low.push_back(-v);
+        }
+        EXPECT_EQ(Call(92, high), best) << best;
+        EXPECT_EQ(Call(93, low), best) << best;
+    }
     // Counts that reach past script memory fault.
     EXPECT_EQ(Call(92, {1000000000}), 0);
     EXPECT_TRUE(faulted);
