@@ -162,25 +162,6 @@ TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
     EXPECT_EQ(xtest::PresentCount(), beforeBands + 1);
 }
 
-// Changes of the window between two pumps, with a new picture, show it once:
-// a window set again to where it is neither shows it again nor asks for a paint.
-TEST_F(SdlBackendTest, WindowChangesAndAPictureArePresentedOnceAtThePump) {
-    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 5);
-    Present(picture);
-    ASSERT_TRUE(ScreenShows(picture));
-    PumpFor(100);
-    gReceived.clear();
-    const long before = xtest::PresentCount();
-    for (const char* title : {"first", "second", "third"}) SetWindowTextA(window_, title);
-    SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-    picture[0] ^= 0x00FFFFFFu;
-    Present(picture);
-    EXPECT_TRUE(ScreenShows(picture));
-    PumpFor(200);
-    EXPECT_EQ(xtest::PresentCount(), before + 1);
-    EXPECT_FALSE(Received(WM_PAINT));
-}
-
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
     // A DIB drawn onto the window's DC from a worker thread shows on the window thread.
     BITMAPINFO info{};

@@ -224,7 +224,7 @@ public:
     // ---- Event pump ----
     void PumpEvents() override {
         if (!OnWindowThread()) return;
-        ApplyPending(true);
+        ApplyPending();
         SDL_Event e;
         while (SDL_PollEvent(&e)) Handle(e);
     }
@@ -236,7 +236,7 @@ public:
             Sleep(ms);
             return false;
         }
-        ApplyPending(true);
+        ApplyPending();
         SDL_Event e;
         const bool came = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))) != 0;
         if (came) Handle(e);
@@ -593,8 +593,7 @@ private:
     }
 
     // ---- Applying what was handed over (window thread) ----
-    // `pump`: called from the event pump, which shows what changed since the last pump.
-    void ApplyPending(bool pump = false) {
+    void ApplyPending() {
         std::map<HWND, HostWindow> changed;
         std::vector<HWND> destroyed;
         {
@@ -611,17 +610,10 @@ private:
         std::vector<HWND> created;
         for (auto& [hwnd, host] : changed) {
             if (ApplyWindow(host)) created.push_back(hwnd);
-            // Shown at the pump with its picture, once however many changes came before it.
-            if (host.visible && shown_.count(hwnd)) reshow_[hwnd] = true;
-        }
-        std::map<HWND, bool> presents;
-        if (pump) {
-            presents.swap(reshow_);
-            for (auto it = presents.begin(); it != presents.end();)
-                it = shown_.count(it->first) ? std::next(it) : presents.erase(it);
         }
 
         std::map<HWND, PendingFrame> frames;
+        std::map<HWND, bool> presents;
         bool imeChanged = false, powerChanged = false, hasClipboard = false;
         std::map<HWND, bool> imeOpen;
         RECT imeRect{};
@@ -741,10 +733,7 @@ private:
             SDL_SetWindowFullscreen(s.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             s.fullScreen = full;
         }
-        // A window set again to where it is gets exposed on some servers, which repaints it.
-        const bool moved = created || full != IsFullScreen(s.host) || strip != s.strip ||
-                           std::memcmp(&h.client, &s.host.client, sizeof h.client) != 0 || h.style != s.host.style;
-        if (!full && moved) {
+        if (!full) {
             SDL_SetWindowBordered(s.window, framed ? SDL_TRUE : SDL_FALSE);
             SDL_SetWindowSize(s.window, width, height + strip);
             SDL_SetWindowPosition(s.window, h.client.left, h.client.top - strip);
@@ -769,6 +758,7 @@ private:
         } else if (wasMinimized) {
             SDL_RestoreWindow(s.window);
         }
+        Render(s);
         return created;
     }
 
@@ -1215,8 +1205,6 @@ private:
     std::vector<HWND> destroyed_;
     std::map<HWND, PendingFrame> frames_;
     std::map<HWND, bool> presentAsked_;
-    // Windows changed since the last pump (window thread only).
-    std::map<HWND, bool> reshow_;
     std::map<HWND, bool> imeOpen_;
     RECT imeRect_{};
     bool imeChanged_ = false;
