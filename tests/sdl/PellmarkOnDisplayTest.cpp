@@ -47,18 +47,24 @@ TEST(PellmarkOnDisplay, RunsOnTheDesktopAndEndsWithStartUpsCode) {
     }
 }
 
+// The game on the folder, in a process of its own; -1 when none could be made.
+pid_t StartGame(const testsupport::TempFolder& game) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
 // SIGTERM ends the session even while a box waits for the player: the
 // settings are saved as at any session end, and the box goes too.
 TEST(PellmarkOnDisplay, SigtermEndsTheSessionWhileABoxIsUp) {
     testsupport::TempFolder game;
     // No MAIN: a box says so and waits.
     WriteGameWithoutMain(game, "Pmk Term Box", "Pmk Term Window");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t child = StartGame(game);
+    ASSERT_GT(child, 0);
     const unsigned long box = xtest::WaitForWindow("Pmk Term Box", 30000);
     EXPECT_NE(box, 0ul);
     ::kill(child, SIGTERM);
@@ -83,12 +89,8 @@ TEST(PellmarkOnDisplay, SigtermEndsTheSessionWhileABoxIsUp) {
 TEST(PellmarkOnDisplay, AKilledGameLeavesNoBoxBehind) {
     testsupport::TempFolder game;
     WriteGameWithoutMain(game, "Pmk Kill Box", "Pmk Kill Window");
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
-        ::_exit(127);
-    }
+    const pid_t child = StartGame(game);
+    ASSERT_GT(child, 0);
     ASSERT_NE(xtest::WaitForWindow("Pmk Kill Box", 30000), 0ul);
     ::kill(child, SIGKILL);
     int status = 0;
