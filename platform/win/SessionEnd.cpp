@@ -112,13 +112,16 @@ bool AskAndTell(std::vector<HWND>& windows) {
     return agreed;
 }
 
-void Watch() {
+void Watch(sem_t* ready) {
     // What the end needs of this thread is taken now: when the signal comes
     // the process may have no memory or mapping left (a thread's first
     // allocation maps its own heap).
     std::vector<HWND> windows;
     windows.reserve(kWindowsAtHand);
     ProcessSentMessages();
+    // Only then may the starter go on: a process that ends at once must not
+    // tear down the window state under this thread's first look at it.
+    sem_post(ready);
     for (;;) {
         if (sem_wait(&gTermSignals) != 0) {
             if (errno == EINTR) continue;
@@ -161,7 +164,14 @@ void WatchSessionEnd(std::function<void()> ended) {
             std::fprintf(stderr, "pellmark: SIGTERM cannot be watched; a logout ends the game unsaved\n");
             return;
         }
-        std::thread(Watch).detach();
+        sem_t ready;
+        if (sem_init(&ready, 0, 0) != 0) {
+            std::fprintf(stderr, "pellmark: SIGTERM cannot be watched; a logout ends the game unsaved\n");
+            return;
+        }
+        std::thread(Watch, &ready).detach();
+        while (sem_wait(&ready) != 0 && errno == EINTR) {}
+        sem_destroy(&ready);
         pthread_atfork(&BeforeFork, nullptr, &OnForkChild);
         struct sigaction action {};
         action.sa_handler = &OnTerm;

@@ -256,7 +256,7 @@ TEST(Pellmark, ADamagedSettingsFileSaysSo) {
         WriteGame(game, 0);
         game.WriteHostFile("User.Cfg", noise);
         Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
-        EXPECT_EQ(o.exitCode, 1);
+        EXPECT_EQ(o.exitCode, 1) << o.output;
         EXPECT_NE(o.output.find(userConfig), std::string::npos) << o.output;
         EXPECT_EQ(o.output.find(devices), std::string::npos) << o.output;
         EXPECT_NE(o.output.find("pellmark: USER.CFG is missing or broken in the game folder " + game.Host()),

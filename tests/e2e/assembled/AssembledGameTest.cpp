@@ -527,8 +527,11 @@ size_t Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
 // The cache keeps an image under its resolved path.
 bool InImageCache(const char* name) {
     char resolved[FileManager::kPathSize];
-    return gImageLoaderManager && gFileManager && gFileManager->ResolveFile(resolved, name, nullptr) <= 0 &&
-           gImageLoaderManager->FindCachedImage(resolved) != nullptr;
+    if (!gImageLoaderManager || !gFileManager || gFileManager->ResolveFile(resolved, name, nullptr) > 0) return false;
+    // The cache hands out a claim of its own.
+    CachedImage* image = gImageLoaderManager->FindCachedImage(resolved);
+    if (image) image->Release();
+    return image != nullptr;
 }
 
 bool SeChannelPlaying(int number) { return gSoundManager && gSoundManager->IsChannelPlaying(number + 8); }
