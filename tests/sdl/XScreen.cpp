@@ -11,6 +11,13 @@
 
 namespace xtest {
 
+namespace {
+int LetPass(Display*, XErrorEvent*) { return 0; }
+}  // namespace
+
+ScopedXErrorsIgnored::ScopedXErrorsIgnored() : old_(reinterpret_cast<void*>(XSetErrorHandler(&LetPass))) {}
+ScopedXErrorsIgnored::~ScopedXErrorsIgnored() { XSetErrorHandler(reinterpret_cast<XErrorHandler>(old_)); }
+
 std::vector<uint32_t> Grab(int x, int y, int width, int height) {
     std::vector<uint32_t> pixels;
     Display* d = XOpenDisplay(nullptr);
@@ -50,6 +57,7 @@ std::string TitleOf(Display* d, Window w) {
 
 // The mapped top-level window with this title, or 0.
 Window FindTopLevel(Display* d, const std::string& title, XWindowAttributes* attributes) {
+    ScopedXErrorsIgnored gone;
     Window root = DefaultRootWindow(d), parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
     if (XQueryTree(d, root, &root, &parent, &children, &count)) {
@@ -82,6 +90,7 @@ unsigned long WaitForWindow(const std::string& title, int ms) {
 bool FindWindow(const std::string& title, Geometry* out) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;
+    ScopedXErrorsIgnored gone;
     Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
     unsigned count = 0;
     bool found = false;

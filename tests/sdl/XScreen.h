@@ -9,6 +9,19 @@
 
 namespace xtest {
 
+// While one lives, X errors are let pass instead of ending the process: a
+// window may go between listing it and asking after it.
+class ScopedXErrorsIgnored {
+public:
+    ScopedXErrorsIgnored();
+    ~ScopedXErrorsIgnored();
+    ScopedXErrorsIgnored(const ScopedXErrorsIgnored&) = delete;
+    ScopedXErrorsIgnored& operator=(const ScopedXErrorsIgnored&) = delete;
+
+private:
+    void* old_;
+};
+
 // The screen's pixels (0xRRGGBB) in a rect of the root window; empty when the server cannot be read.
 std::vector<uint32_t> Grab(int x, int y, int width, int height);
 

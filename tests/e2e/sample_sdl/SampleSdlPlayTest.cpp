@@ -85,6 +85,7 @@ public:
 
 private:
     void Collect(Window parentWindow, int depth, std::vector<TopLevel>* out) {
+        xtest::ScopedXErrorsIgnored gone;
         Window root = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(d_, parentWindow, &root, &parent, &children, &count)) return;
