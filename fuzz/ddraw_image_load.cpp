@@ -33,7 +33,7 @@ struct Setup {
 // Each input here fills eight device surfaces of the picture it claims, a
 // cost in proportion to a size real games may use; claims above this are
 // passed over so that one input stays well under a second under ASan.
-constexpr int64_t kMaxClaimBytes = int64_t{48} << 20;
+constexpr int64_t kMaxClaimBytes = int64_t{16} << 20;
 
 int64_t ClaimedBytes(const uint8_t* data, size_t size) {
     struct Claim {
