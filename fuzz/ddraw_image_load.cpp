@@ -1,6 +1,7 @@
 // Bytes into device images: OZG (unpacked straight into 32-bit surfaces) and
 // the loader's formats on 32-, 16- and 24-bit displays, then into an image
 // texture on a Direct3D device.
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
@@ -9,6 +10,7 @@
 #include "display/device/ImageTexture.h"
 #include "fuzz/ImageFuzzCommon.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "resources/OzgDecoder.h"
 #include "tests/support/FakeDirect3D.h"
 
 namespace {
@@ -28,11 +30,32 @@ struct Setup {
     }
 };
 
+// Each input here fills eight device surfaces of the picture it claims, a
+// cost in proportion to a size real games may use; claims above this are
+// passed over so that one input stays well under a second under ASan.
+constexpr int64_t kMaxClaimBytes = int64_t{16} << 20;
+
+int64_t ClaimedBytes(const uint8_t* data, size_t size) {
+    struct Claim {
+        int64_t pixels = 0;
+        static uint8_t* Request(int32_t w, int32_t h, int32_t, bool, int32_t*, uint32_t**, void* context) {
+            static_cast<Claim*>(context)->pixels = int64_t{w} * h;
+            return nullptr;
+        }
+    } claim;
+    pmk::fuzz::Manager().LoadMemory(data, static_cast<uint32_t>(size), &Claim::Request, nullptr, &claim, false, nullptr,
+                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    pmk::OzgHeader header;
+    if (pmk::ParseOzgHeader(data, size, &header) == 0)
+        claim.pixels = std::max(claim.pixels, int64_t{header.width} * header.height);
+    return claim.pixels * 4;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static Setup* setup = new Setup;
-    if (!setup->open || size > (1u << 20)) return 0;
+    if (!setup->open || size > (1u << 20) || ClaimedBytes(data, size) > kMaxClaimBytes) return 0;
     const auto n = static_cast<uint32_t>(size);
     for (int bpp : {32, 16, 24}) {
         setup->Depth(bpp);

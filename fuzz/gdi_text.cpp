@@ -11,6 +11,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static pmk::testsupport::FakeFontService service;
     platform::SetFontService(&service);
+    // The fake keeps every request; a campaign's millions of inputs would pile them up.
+    service.requests.clear();
     if (size < 2) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 2, size - 2);
     pmk::GdiFont font;

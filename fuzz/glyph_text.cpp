@@ -21,6 +21,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)ready;
     platform::SetFontService(&service);
+    // The fake keeps every request; a campaign's millions of inputs would pile them up.
+    service.requests.clear();
     if (size < 3) return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 3, size - 3);
     static const int32_t angles[] = {0, 900, 2700, 300, 1800};

@@ -2,11 +2,14 @@
 // scene, played looping for a bounded number of ticks, told to stop looping
 // and killed; then loaded once more at half size into the background. Two
 // small pictures, "P.BMP" and "Q.BMP", are there for part lines to find.
+#include <cmath>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "effects/base/EffectArgs.h"
 #include "effects/sprite/SpPartsEffect.h"
+#include "framework/core/ArgCursor.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/BlendTables.h"
 #include "graphics/TrigTables.h"
@@ -56,10 +59,41 @@ void Run(World& world, double scale, bool looping, bool backgroundCopy) {
     list.RunDue(100000);
 }
 
+// A zoomed part is drawn whole at its zoom every tick, as large as the table
+// asks (a zoom of hundreds makes pictures of hundreds of MB). Tables with a
+// larger zoom field, the fourth of a line, are passed over so that one input
+// stays well under a second under ASan; smaller zooms reach the same code.
+constexpr double kMaxZoom = 8.0;
+
+bool ZoomsBeyondBound(const uint8_t* data, size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    size_t start = 0;
+    while (start < text.size()) {
+        size_t end = text.find("\r\n", start);
+        if (end == std::string::npos) end = text.size();
+        // Read as the table's reader reads it: up to a NUL.
+        const std::string line = text.substr(start, end - start).c_str();
+        size_t field = 0;
+        for (int commas = 0; commas < 3 && field != std::string::npos; ++commas) {
+            field = line.find(',', field);
+            if (field != std::string::npos) ++field;
+        }
+        if (field != std::string::npos) {
+            pmk::ArgCursor cursor(line.c_str() + field);
+            cursor.SkipBlanks();
+            double zoom = 0.0;
+            if (cursor.ReadReal(&zoom) == 0 && !(std::fabs(zoom) <= kMaxZoom)) return true;
+        }
+        start = end + 2;
+    }
+    return false;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
+    if (ZoomsBeyondBound(data, size)) return 0;
     world.folder.Write("PARTS.TXT", std::vector<uint8_t>(data, data + size));
     Run(world, 1.0, true, false);
     Run(world, 0.5, false, true);

@@ -20,6 +20,10 @@ struct World {
     World() {
         pmk::InitBlendTables();
         folder.Write("P.BMP", pmk::testsupport::BuildBmp({32, 8, -4}, std::vector<uint32_t>(32, 0xFF808080)));
+        // A text line's picture grows with the square of its font size, as
+        // large as the script asks; bounded here so that one input stays
+        // well under a second under ASan. Smaller sizes reach the same code.
+        fonts.service.maxEm = 128;
     }
     platform::ManualClock clock{0};
     platform::ScopedClock scoped{&clock};
@@ -34,6 +38,8 @@ struct World {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static World world;
     world.folder.Write("STAFF.TXT", std::vector<uint8_t>(data, data + size));
+    // The fake keeps every request; a campaign's millions of inputs would pile them up.
+    world.fonts.service.requests.clear();
     pmk::TimerTaskList list;
     auto* roll = static_cast<pmk::StaffRollEffect*>(pmk::StaffRollEffect::Create(0));
     if (roll->Setup(&list, world.scene.Target(), {pmk::ToArgWord("STAFF.TXT")}) != 0) {

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -21,6 +22,8 @@
 
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
+#include "platform/win/WindowGeometry.h"
+#include "platform/win/WindowInternal.h"
 
 namespace platform {
 
@@ -29,7 +32,9 @@ namespace {
 sem_t gTermSignals;
 std::once_flag gWatchStarted;
 std::mutex gEndedMutex;
-std::function<void()> gEnded;
+// Shared, so that the watcher takes it without copying the callable (which
+// may allocate).
+std::shared_ptr<const std::function<void()>> gEnded;
 
 // Only a semaphore post is safe in the handler; the thread does the rest.
 void OnTerm(int) { sem_post(&gTermSignals); }
@@ -93,14 +98,27 @@ void EndProcess() {
 
 constexpr size_t kWindowsAtHand = 64;
 
-bool Collect(HWND hwnd, LPARAM param) {
-    reinterpret_cast<std::vector<HWND>*>(param)->push_back(hwnd);
-    return true;
+// The top-level windows, into room taken beforehand: memory may have run
+// out. Past that room more is asked for, and without it the rest are left.
+void CollectTopLevel(std::vector<HWND>& windows) {
+    windows.clear();
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    for (HWND w : s.windows) {
+        if ((w->style & WS_CHILD) || w->destroying) continue;
+        if (windows.size() == windows.capacity()) {
+            try {
+                windows.reserve(windows.capacity() * 2 + 1);
+            } catch (const std::bad_alloc&) {
+                return;
+            }
+        }
+        windows.push_back(w);
+    }
 }
 
 bool AskAndTell(std::vector<HWND>& windows) {
-    windows.clear();
-    EnumWindows(&Collect, reinterpret_cast<LPARAM>(&windows));
+    CollectTopLevel(windows);
     bool agreed = true;
     for (HWND hwnd : windows) {
         // A window gone meanwhile has nothing to keep.
@@ -134,13 +152,13 @@ void Watch(sem_t* ready) {
             // Whatever the windows managed to keep is kept; the end goes on.
         }
         if (!agreed) continue;
-        std::function<void()> ended;
+        std::shared_ptr<const std::function<void()>> ended;
         {
             std::lock_guard<std::mutex> lock(gEndedMutex);
             ended = gEnded;
         }
-        if (ended) {
-            ended();
+        if (ended && *ended) {
+            (*ended)();
         } else {
             EndProcess();
         }
@@ -157,7 +175,7 @@ bool EndSession() {
 void WatchSessionEnd(std::function<void()> ended) {
     {
         std::lock_guard<std::mutex> lock(gEndedMutex);
-        gEnded = std::move(ended);
+        gEnded = std::make_shared<const std::function<void()>>(std::move(ended));
     }
     std::call_once(gWatchStarted, [] {
         if (sem_init(&gTermSignals, 0, 0) != 0) {

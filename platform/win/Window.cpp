@@ -36,7 +36,7 @@ constexpr uint32_t kWsVisible = 0x10000000u;
 struct DesktopTag {};
 DesktopTag gDesktop;
 
-// Takes a destroyed window out of the tables (lock held) and frees it.
+// Takes a destroyed window out of the tables (lock held); the caller frees it.
 void Remove(WindowState& s, HWND hwnd) {
     s.windows.erase(hwnd);
     if (s.foreground == hwnd) s.foreground = nullptr;
@@ -44,16 +44,11 @@ void Remove(WindowState& s, HWND hwnd) {
     ThreadQueue& q = s.QueueFor(hwnd->thread);
     std::erase_if(q.posted, [hwnd](const MSG& m) { return m.hwnd == hwnd; });
     // Senders still waiting on this window get 0.
-    for (auto it = q.sent.begin(); it != q.sent.end();) {
-        if ((*it)->hwnd != hwnd) {
-            ++it;
-            continue;
-        }
-        (*it)->done = true;
-        s.QueueFor((*it)->senderThread).cv.notify_all();
-        it = q.sent.erase(it);
-    }
-    delete hwnd;
+    q.sent.RemoveIf([hwnd](const SentMessage* m) { return m->hwnd == hwnd; },
+                    [&s](SentMessage* m) {
+                        m->done = true;
+                        s.QueueFor(m->senderThread).cv.notify_all();
+                    });
 }
 
 }  // namespace
@@ -152,6 +147,7 @@ bool DestroyWindow(HWND hwnd) {
     }
     // After the handle is gone, so no drawing can make the window a new frame.
     ForgetScreen(hwnd);
+    delete hwnd;
     return true;
 }
 

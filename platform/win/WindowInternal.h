@@ -50,12 +50,50 @@ struct SentMessage {
     LRESULT result = 0;
     bool done = false;
     uint32_t senderThread = 0;
+    SentMessage* next = nullptr;  // in the receiver's queue
+};
+
+// Sent messages in order, linked through the senders' own records: a send
+// allocates nothing, so it still reaches its window when memory has run out
+// (the session end sends its questions then).
+class SentQueue {
+public:
+    bool empty() const { return head_ == nullptr; }
+    SentMessage* front() const { return head_; }
+    void push_back(SentMessage* m) {
+        m->next = nullptr;
+        (tail_ ? tail_->next : head_) = m;
+        tail_ = m;
+    }
+    void pop_front() {
+        head_ = head_->next;
+        if (head_ == nullptr) tail_ = nullptr;
+    }
+    // Unlinks every message the predicate takes, in order, after handing it to done.
+    template <class Pred, class Done>
+    void RemoveIf(Pred pred, Done done) {
+        SentMessage** link = &head_;
+        tail_ = nullptr;
+        while (SentMessage* m = *link) {
+            if (pred(m)) {
+                *link = m->next;
+                done(m);
+            } else {
+                tail_ = m;
+                link = &m->next;
+            }
+        }
+    }
+
+private:
+    SentMessage* head_ = nullptr;
+    SentMessage* tail_ = nullptr;
 };
 
 struct ThreadQueue {
     std::condition_variable cv;
     std::deque<MSG> posted;
-    std::deque<SentMessage*> sent;
+    SentQueue sent;
 };
 
 struct WindowState {

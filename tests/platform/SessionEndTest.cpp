@@ -3,6 +3,7 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <future>
 #include <mutex>
@@ -13,6 +14,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/SessionEnd.h"
 #include "platform/win/Window.h"
+#include "tests/platform/AllocationFaults.h"
 
 namespace platform {
 namespace {
@@ -83,6 +85,27 @@ TEST_F(SessionEndTest, SigtermAsksTheWindowsOnTheirThreadThenEnds) {
     // The questions are sent to this thread: they run while it waits for messages.
     while (Seen().size() < 4) WaitMessage();
     done.get();
+    EXPECT_EQ(Seen(), (std::vector<std::string>{"end a 1", "end b 1", "query a", "query b"}));
+}
+
+// Memory gone for every thread but the windows' (the mapping limit reached
+// elsewhere): the end still asks and tells each window, so the game keeps its
+// settings, and then ends.
+TEST_F(SessionEndTest, SigtermAsksTheWindowsWhenTheWatcherCannotAllocate) {
+    if (!testsupport::ScopedAllocationFaults::Available()) GTEST_SKIP() << "the sanitizer's operator new stays";
+    std::atomic<bool> ended{false};
+    WatchSessionEnd([&ended] { ended = true; });
+    {
+        testsupport::ScopedAllocationFaults faults;
+        raise(SIGTERM);
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!ended && std::chrono::steady_clock::now() < giveUp) {
+            // Runs what was sent here, or comes back within the backend's pump interval.
+            ProcessSentMessages();
+            std::this_thread::yield();
+        }
+    }
+    EXPECT_TRUE(ended);
     EXPECT_EQ(Seen(), (std::vector<std::string>{"end a 1", "end b 1", "query a", "query b"}));
 }
 

@@ -72,7 +72,8 @@ public:
         for (const auto& f : families) {
             if (f.name == request.face) chosen = &f;
         }
-        return std::make_shared<FakeFontFace>(chosen->name, request.em, chosen->fixedPitch, &failGrey);
+        const int em = maxEm > 0 ? std::min(request.em, maxEm) : request.em;
+        return std::make_shared<FakeFontFace>(chosen->name, em, chosen->fixedPitch, &failGrey);
     }
 
     std::vector<platform::FontFamily> Families() override { return families; }
@@ -81,6 +82,7 @@ public:
     std::vector<platform::FontRequest> requests;  // every Open, in order
     std::atomic<int> opens{0};
     bool failGrey = false;
+    int maxEm = 0;  // above 0: larger requests open faces of this em
 };
 
 // Installs a fake for a test's lifetime.
