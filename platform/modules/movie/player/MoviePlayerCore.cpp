@@ -59,6 +59,7 @@ struct Demuxer {
     SwrContext* resampler = nullptr;
     AVPacket* packet = nullptr;
     AVFrame* frame = nullptr;
+    AVFrame* scaled = nullptr;  // the scaler's output, in a buffer FFmpeg pads for itself
     int videoIndex = -1;
     int audioIndex = -1;
     int64_t videoStart = AV_NOPTS_VALUE;
@@ -77,6 +78,7 @@ struct Demuxer {
         avcodec_free_context(&audio);
         av_packet_free(&packet);
         av_frame_free(&frame);
+        av_frame_free(&scaled);
         avformat_close_input(&format);
         if (io) {
             av_freep(&io->buffer);
@@ -126,6 +128,14 @@ struct Demuxer {
         if (!video || video->width <= 0 || video->height <= 0 || video->width > 8192 || video->height > 8192)
             return false;
         videoStart = format->streams[videoIndex]->start_time;
+        // The scaler writes past the last row of some pictures (odd heights), so
+        // it never writes into our own frame buffer.
+        scaled = av_frame_alloc();
+        if (!scaled) return false;
+        scaled->format = AV_PIX_FMT_BGRA;
+        scaled->width = video->width;
+        scaled->height = video->height;
+        if (av_frame_get_buffer(scaled, 0) < 0) return false;
         rgb.resize(static_cast<size_t>(video->width) * static_cast<size_t>(video->height));
         if (soundRate) OpenAudio(soundRate);
         return true;
@@ -191,11 +201,15 @@ struct Demuxer {
                                           video->width, video->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                           nullptr);
             if (scaler) {
-                uint8_t* planes[4] = {reinterpret_cast<uint8_t*>(rgb.data()), nullptr, nullptr, nullptr};
-                int pitches[4] = {video->width * 4, 0, 0, 0};
-                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, planes, pitches);
-                // Decoded pictures carry alpha 0, as decoded images do.
-                for (uint32_t& pixel : rgb) pixel &= 0x00FFFFFFu;
+                sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
+                const auto width = static_cast<size_t>(video->width);
+                for (size_t y = 0; y < static_cast<size_t>(video->height); ++y) {
+                    const uint8_t* row = scaled->data[0] + y * static_cast<size_t>(scaled->linesize[0]);
+                    uint32_t* out = rgb.data() + y * width;
+                    std::memcpy(out, row, width * 4);
+                    // Decoded pictures carry alpha 0, as decoded images do.
+                    for (size_t x = 0; x < width; ++x) out[x] &= 0x00FFFFFFu;
+                }
                 onFrame(ms, rgb);
             }
             av_frame_unref(frame);
