@@ -313,8 +313,8 @@ private:
 TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
     struct Case {
         const char* name;
-        int effect;  // 0 none, 1 idle between runs, 2 busy
-        uint32_t inputAfter;  // ms after the wait's start, 0 none
+        int effect;                      // 0 none, 1 idle between runs, 2 busy
+        uint32_t inputAfter;             // ms after the wait's start, 0 none
         std::vector<uint32_t> passEnds;  // ms after the start
         int sleeps;
     } cases[] = {
