@@ -137,7 +137,7 @@ int CelAnimationAction::Update(uint32_t now) {
 }
 
 bool CelAnimationAction::QuietUntil(uint32_t now, uint32_t* tick) const {
-    if (player_ == nullptr || firstUpdate_ || releaseRequest_) return false;
+    if (player_ == nullptr || TargetGone() || firstUpdate_ || releaseRequest_) return false;
     if (holdState_ != 0) {
         *tick = QuietForever(now);
         return true;

@@ -231,6 +231,15 @@ TEST_F(FrameLoopTest, PriorityNestRedrawsOncePerRefresh) {
     app.RestoreGameThreadPriority();
 }
 
+// A counting clock installed for one test; the fixture's clock comes back after it.
+struct ClockInstalled {
+    ClockInstalled(platform::ClockSource& counting, platform::ManualClock& fixture) : fixture_(fixture) {
+        platform::SetClockSource(&counting);
+    }
+    ~ClockInstalled() { platform::SetClockSource(&fixture_); }
+    platform::ManualClock& fixture_;
+};
+
 // Counts the yields (0 ms sleeps) of the loop; each lets a millisecond pass.
 class YieldCountingClock : public platform::ClockSource {
 public:
@@ -251,11 +260,7 @@ private:
 // sleeps to the deadline rather than yielding on that hint.
 TEST_F(FrameLoopTest, CounterPacedPassSleepsToTheTickWithoutYielding) {
     YieldCountingClock counting(clock);
-    platform::SetClockSource(&counting);
-    struct Restore {
-        platform::ManualClock& clock;
-        ~Restore() { platform::SetClockSource(&clock); }
-    } restore{clock};
+    const ClockInstalled installed(counting, clock);
     app.pacer.SetRate(60, true);
     ASSERT_TRUE(app.pacer.CounterMode());
     const int64_t due = app.pacer.NextFrameCounter();
@@ -324,11 +329,7 @@ TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
         {"input", 0, 450, {300, 450, 600, 900, 1000}, 5},
     };
     WakeCountingClock counting(clock);
-    platform::SetClockSource(&counting);
-    struct Restore {
-        platform::ManualClock& clock;
-        ~Restore() { platform::SetClockSource(&clock); }
-    } restore{clock};
+    const ClockInstalled installed(counting, clock);
     for (const Case& c : cases) {
         app.mainTaskList.Clear();
         app.effectTaskList.Clear();
