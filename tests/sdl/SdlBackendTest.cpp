@@ -224,6 +224,41 @@ TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
     DeleteDC(memory);
 }
 
+// A picture blitted to the window's DC band by band (as a transition hands it
+// over), bands cut at either edge included: each band shows in place and the
+// rows between them keep what was there.
+TEST_F(SdlBackendTest, BandsBlittedToTheWindowDcShowInPlace) {
+    BITMAPINFO info{};
+    info.bmiHeader.biWidth = kWidth;
+    info.bmiHeader.biHeight = -kHeight;
+    info.bmiHeader.biBitCount = 32;
+    HDC memory = CreateCompatibleDC(nullptr);
+    void* bits = nullptr;
+    HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ASSERT_NE(section, nullptr);
+    HGDIOBJ old = SelectObject(memory, section);
+    std::vector<uint32_t> expected = Pattern(kWidth, kHeight, 11);
+    std::memcpy(bits, expected.data(), expected.size() * 4);
+    HDC dc = GetDC(window_);
+    BitBlt(dc, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
+    ASSERT_TRUE(ScreenShows(expected));
+    const std::vector<uint32_t> next = Pattern(kWidth, kHeight, 12);
+    std::memcpy(bits, next.data(), next.size() * 4);
+    struct Band {
+        int top, height;
+    } bands[] = {{0, 8}, {40, 1}, {70, 20}, {-4, 6}, {kHeight - 3, 8}};
+    for (const Band& b : bands) {
+        BitBlt(dc, 0, b.top, kWidth, b.height, memory, 0, b.top, SRCCOPY);
+        for (int y = std::max(b.top, 0); y < std::min(b.top + b.height, kHeight); ++y)
+            std::copy_n(next.begin() + ptrdiff_t(y) * kWidth, kWidth, expected.begin() + ptrdiff_t(y) * kWidth);
+    }
+    EXPECT_TRUE(ScreenShows(expected));
+    ReleaseDC(window_, dc);
+    SelectObject(memory, old);
+    DeleteObject(section);
+    DeleteDC(memory);
+}
+
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {
     // "ゲーム" in Shift-JIS becomes the host's UTF-8 title.
     SetWindowTextA(window_, "\x83Q\x81[\x83\x80");
