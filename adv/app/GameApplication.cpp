@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #include "adv/tgs/GameTgsFrame.h"
 #include "adv/app/GameMessages.h"
@@ -286,6 +287,7 @@ void GameApplication::DrawFrame(bool canvas, bool worker) {
 }
 
 int GameApplication::FramePass(bool worker, bool canvas) {
+    bool eventCame = false;  // a resting pass ends with the tick after a host event
     if (!canvas && !MoviePresented()) {
         LockGuard guard(displayLock);
         if (display.PresentSurfaces() == 2 && display.RestoreLostSurfaces() != 0) {
@@ -318,6 +320,8 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             if (!MoviePresented()) DrawFrame(canvas, worker);
             const int32_t n = pacer.FramesToSkip();
             if (n == 0) return -1;
+            // Frames slept through at rest were not late: no catching up.
+            if (std::exchange(rested_, false)) return -1;
             if (pacer.WaitHint() != 0) platform::Sleep(pacer.WaitHint());
             return n > kLateFrameCap ? -1 : n;
         }
@@ -325,8 +329,46 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             RedrawForRefresh(canvas, worker);
             continue;
         }
+        if (uint32_t wake = 0; !worker && !eventCame && RestUntil(&wake)) {
+            // Ends at the deadline or at the first host event; after an event the wait sees its
+            // input at the pacer's next frame.
+            const uint32_t now = NowMs();
+            if (TickReached(now, wake)) continue;
+            eventCame = platform::MsgWaitForMultipleObjects(0, nullptr, false, wake - now, platform::QS_ALLINPUT) ==
+                        platform::WAIT_OBJECT_0;
+            rested_ = true;
+            continue;
+        }
         WaitForNextFrame(worker);
     }
+}
+
+int GameApplication::RunFramePassResting(std::optional<uint32_t> timeOut) {
+    resting_ = true;
+    restDeadline_ = timeOut;
+    const int r = RunFramePass();
+    resting_ = false;
+    rested_ = false;
+    return r;
+}
+
+bool GameApplication::RestUntil(uint32_t* wake) const {
+    if (!resting_ || MoviePresented() || pacer.freeRunning) return false;
+    // A transition on the screen canvas moves with each picture the canvas composes, not by a task.
+    if (const Canvas* screen = display.GetScreenCanvas(); screen && screen->IsTransitioning()) return false;
+    const uint32_t nextFrame =
+        pacer.CounterMode()
+            ? static_cast<uint32_t>(pacer.NextFrameCounter() / (platform::QueryPerformanceFrequency() / 1000))
+            : pacer.NextFrameTick();
+    // Tasks due by the next frame count as due then.
+    uint32_t soonest = restDeadline_.value_or(QuietForever(nextFrame));
+    for (const TimerTaskList* list : {&mainTaskList, &effectTaskList}) {
+        uint32_t due = 0;
+        if (list->NextDue(nextFrame, &due) && static_cast<int32_t>(due - soonest) < 0) soonest = due;
+    }
+    if (static_cast<int32_t>(soonest - nextFrame) <= 0) return false;
+    *wake = soonest;
+    return true;
 }
 
 void GameApplication::UpdateRefreshPeriod() {

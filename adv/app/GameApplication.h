@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "adv/app/AppMenu.h"
@@ -151,6 +152,10 @@ public:
     // One frame pass by the chosen routine: 0 the game must stop, else the late frames to
     // account for (1-4), -1 for none or more than four.
     int RunFramePass();
+    // A pass for a wait that only answers input and its own time-out (a tick; none without), called
+    // again after a pass that drew: on the window's thread the loop sleeps past the frames in which
+    // nothing is due (no task, no time-out), waking early for the host's events.
+    int RunFramePassResting(std::optional<uint32_t> timeOut);
     // One script step with its result handling: 0 go on, -1 ended, r + 1 for a failed step
     // (shown for 2-4), 6 a failed restart; restarted tells a return to the title.
     int StepScriptOnce(bool* restarted = nullptr);
@@ -333,6 +338,9 @@ private:
     // Between ticks: waits until the pacer's next frame is due (on the window's thread, or until a
     // host event comes).
     void WaitForNextFrame(bool worker);
+    // In a resting pass, the tick to sleep to when it comes after the pacer's next frame (read
+    // without the clock, so a pass that cannot rest reads it no more often).
+    bool RestUntil(uint32_t* wake) const;
     // Whether the pacer's next frame is due by the next free refresh.
     bool TickBeforeRefresh() const;
     // While the priority nest is held: the redraw for the next refresh, or the wait for the tick
@@ -360,6 +368,10 @@ private:
     int32_t vsyncDepth_ = 0;
     int32_t coarseDepth_ = 0;
     int32_t priorityDepth_ = 0;
+    // The resting pass's time-out tick; rested_: the pass slept past frames, so its tick is not late.
+    bool resting_ = false;
+    bool rested_ = false;
+    std::optional<uint32_t> restDeadline_;
     // Without the pacer's beat (a priority nest, a free-running pacer) pictures wait for a refresh here.
     RefreshClock refresh_;
     std::string baseFolder_;  // the base folder when start-up read the settings

@@ -24,6 +24,9 @@ bool Ask(GameApplication& app) {
 }  // namespace
 
 int GameMessageServices::RunFramePass() { return app_.RunFramePass(); }
+int GameMessageServices::RunFramePassResting(std::optional<uint32_t> timeOut) {
+    return app_.RunFramePassResting(timeOut);
+}
 bool GameMessageServices::IsMouseButton0Pressed() { return Ask<Native_IsMouseButton0Pressed>(app_); }
 bool GameMessageServices::IsAction4Triggered() { return Ask<Native_IsAction4Triggered>(app_); }
 bool GameMessageServices::IsFastForwardKeyDown() { return Ask<Native_IsFastForwardKeyDown>(app_); }

@@ -19,6 +19,7 @@ class GameMessageServices final : public MessageFrameServices {
 public:
     explicit GameMessageServices(GameApplication& app) : app_(app) {}
     int RunFramePass() override;
+    int RunFramePassResting(std::optional<uint32_t> timeOut) override;
     bool IsMouseButton0Pressed() override;
     bool IsAction4Triggered() override;
     bool IsFastForwardKeyDown() override;

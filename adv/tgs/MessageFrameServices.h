@@ -3,6 +3,7 @@
 // the frame loop, input, the voice's speaker, and the history log the pages
 // go to. The application (or a test) supplies them.
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -18,6 +19,11 @@ public:
     virtual ~MessageFrameServices() = default;
     // One frame-loop pass; 0 when the game is ending.
     virtual int RunFramePass() = 0;
+    // A pass for a wait that only answers input and its own time-out (a tick
+    // of the millisecond clock; none without), once a pass of the wait has
+    // drawn: the loop may sleep past frames in which nothing else is due. 0
+    // when the game is ending.
+    virtual int RunFramePassResting(std::optional<uint32_t> timeOut) = 0;
     virtual bool IsMouseButton0Pressed() = 0;
     virtual bool IsAction4Triggered() = 0;
     virtual bool IsFastForwardKeyDown() = 0;

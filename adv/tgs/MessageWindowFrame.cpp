@@ -644,10 +644,13 @@ bool MessageWindowFrame::RestoreCursor() {
 
 int MessageWindowFrame::WaitClickable(int32_t ms, bool clickable) {
     if (skipMode || readSkip) return 1;
-    stopwatch_.Reset();
-    for (;;) {
-        if (services_.RunFramePass() == 0) return -1;
-        if (stopwatch_.Elapsed() > static_cast<uint32_t>(std::max(ms, 0)) || services_.IsFastForwardKeyDown()) return 0;
+    const auto limit = static_cast<uint32_t>(std::max(ms, 0));
+    // Once the first pass has drawn, the loop may rest until the time-out (the first tick past the
+    // limit) or the next input.
+    const uint32_t timeOut = stopwatch_.Reset() + limit + 1;
+    for (bool drawn = false;; drawn = true) {
+        if ((drawn ? services_.RunFramePassResting(timeOut) : services_.RunFramePass()) == 0) return -1;
+        if (stopwatch_.Elapsed() > limit || services_.IsFastForwardKeyDown()) return 0;
         if (clickable && Settings().option8_4 != 0 &&
             (services_.IsMouseButton0Pressed() || services_.IsAction4Triggered())) {
             return 1;

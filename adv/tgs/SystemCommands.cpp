@@ -471,8 +471,11 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
 
         bool restartAuto = true;
         bool autoHeld = false;
-        for (;;) {
-            if (loop_.RunFramePass() == 0) return -1;
+        for (bool drawn = false;; drawn = true) {
+            // With the text out and no auto mode only input ends the wait: the loop may rest
+            // between the tasks (the cursor's cels).
+            const bool rest = drawn && mode != 0 && !windows_.autoMode && voiceWait_ == 0 && !AnyRevealPending();
+            if ((rest ? loop_.RunFramePassResting(std::nullopt) : loop_.RunFramePass()) == 0) return -1;
             TrackCursor();
             const int r = PollCommand();
             if ((r == 1 && pendingAction_ != 0) || r >= kBackToChoice) return pendingAction_;

@@ -136,6 +136,33 @@ int CelAnimationAction::Update(uint32_t now) {
     return 0;
 }
 
+bool CelAnimationAction::QuietUntil(uint32_t now, uint32_t* tick) const {
+    if (player_ == nullptr || TargetGone() || firstUpdate_ || releaseRequest_) return false;
+    if (holdState_ != 0) {
+        *tick = QuietForever(now);
+        return true;
+    }
+    if (pauseRemaining_ != 0) {
+        *tick = startTick_ + pauseRemaining_;
+        return true;
+    }
+    const auto ms = static_cast<uint32_t>(player_->GetTimePerFrame());
+    if (ms == 0) return false;
+    if (runLength_ == 0) {
+        *tick = startTick_ + ms;
+        return true;
+    }
+    // A cel not yet shown or the run's end is due now; otherwise the next cel's start.
+    const uint32_t t = now - startTick_;
+    if (t >= runLength_) return false;
+    const int32_t frames = player_->GetFrameCount();
+    auto frame = static_cast<int32_t>(t / ms);
+    if (frame >= frames) frame = SaturateToInt32(2 * int64_t{frames} - frame - 2);
+    if (frame != currentFrame_) return false;
+    *tick = startTick_ + std::min<uint32_t>((t / ms + 1) * ms, runLength_);
+    return true;
+}
+
 namespace {
 
 void ReportRect(AnimationPlayer* player, Drawable* drawable, int32_t frameHeight) {

@@ -28,6 +28,8 @@ public:
     int Update(uint32_t now) override;
     // The end picture the player's end mode asks for.
     void Finish() override;
+    // Between cels, through a pause and while held nothing changes.
+    bool QuietUntil(uint32_t now, uint32_t* tick) const override;
 
     // loopCount runs (0: endless), pause ms plus up to pauseRange - 1 random
     // ms between them. 0 listed; 1 no list, no player, no target picture, or

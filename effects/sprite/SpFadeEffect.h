@@ -40,6 +40,11 @@ public:
     // Every entry to its end at once: opacity 255, fade-outs hidden, moves at their target.
     void FinishAll();
     bool Running() const { return running_; }
+    // Between fades nothing moves until an entry is set.
+    bool QuietUntil(uint32_t now, uint32_t* tick) const override {
+        *tick = QuietForever(now);
+        return !running_;
+    }
 
 private:
     struct Entry {

@@ -34,6 +34,9 @@ enum EObjectTypeCode : int32_t {
 extern void (*gRaisePriorityCallback)();
 extern void (*gLowerPriorityCallback)();
 
+// A quiet tick for a task that waits to be started again from outside.
+inline uint32_t QuietForever(uint32_t now) { return now + 0x7FFFFFFFu; }
+
 class TaskBase {
 public:
     TaskBase() = default;
@@ -50,6 +53,10 @@ public:
     // The first pause records now; paused time does not count towards the due tick.
     virtual void Pause(uint32_t now);
     virtual void Resume(uint32_t now);
+    // For a task its list runs on every pass: true when no update before
+    // *tick would change anything (an animation between cels, an effect
+    // between its runs), so a loop with nothing else due may sleep until then.
+    virtual bool QuietUntil(uint32_t now, uint32_t* tick) const { return false; }
 
     // Links the owner's pointer to this task; it reads null once the task is gone.
     void SetOwnerSlot(TaskBase** slot) {

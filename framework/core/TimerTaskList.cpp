@@ -1,5 +1,7 @@
 #include "framework/core/TimerTaskList.h"
 
+#include <algorithm>
+
 #include "framework/core/TimerResolution.h"
 
 namespace pmk {
@@ -136,6 +138,20 @@ std::vector<TaskBase*> TimerTaskList::LiveTasks() const {
         if (!t->dead) live.push_back(t);
     }
     return live;
+}
+
+bool TimerTaskList::NextDue(uint32_t now, uint32_t* due) const {
+    bool any = false;
+    int32_t soonest = 0;  // ticks from now
+    for (const TaskBase* t : tasks_) {
+        if (t->dead || t->pauseDepth != 0) continue;
+        int32_t in = std::max<int32_t>(static_cast<int32_t>(t->dueTick - now), 0);
+        if (uint32_t quiet = 0; t->QuietUntil(now, &quiet)) in = std::max(in, static_cast<int32_t>(quiet - now));
+        if (!any || in < soonest) soonest = in;
+        any = true;
+    }
+    if (any) *due = now + static_cast<uint32_t>(soonest);
+    return any;
 }
 
 void TimerTaskList::RunDue(uint32_t now) { Walk(now ? now : NowMs(), false); }

@@ -43,6 +43,10 @@ public:
     // Updates each due task once; missed intervals are dropped. now 0 reads the clock.
     virtual void RunDue(uint32_t now);
 
+    // The earliest tick at which a live, unpaused task is due and not quiet,
+    // into *due; a task already due gives now. False when there is none.
+    bool NextDue(uint32_t now, uint32_t* due) const;
+
     // The live tasks in list order, copied so that the caller may kill them while walking.
     std::vector<TaskBase*> LiveTasks() const;
     // The first live task with that type code, or null.

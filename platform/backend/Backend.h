@@ -54,6 +54,10 @@ struct FrameView {
     int width = 0;
     int height = 0;
     int pitch = 0;  // bytes from one row to the next
+    // The rows that may differ from the window's last frame of the same size; the rest are as
+    // they were. All rows by default.
+    int firstChanged = 0;
+    int changedRows = -1;
 };
 
 // One monitor of the desktop.

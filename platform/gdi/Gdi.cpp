@@ -292,12 +292,14 @@ bool CanvasOfDC(HDC hdc, Canvas* out) {
     }
 }
 
-// Runs draw on the DC's target canvas: its memory, or the window's frame on the screen.
+// Runs draw on the DC's target canvas: its memory, or the window's frame on the screen. touched,
+// when given, holds every pixel draw may change.
 template <typename Draw>
-bool DrawOn(HDC hdc, Draw draw) {
+bool DrawOn(HDC hdc, Draw draw, const RECT* touched = nullptr) {
     if (hdc->kind == DcKind::Window) {
         return DrawOnScreen(
-            hdc->hwnd, [&](uint32_t* pixels, int width, int height) { draw(CanvasOfFrame(pixels, width, height)); });
+            hdc->hwnd, [&](uint32_t* pixels, int width, int height) { draw(CanvasOfFrame(pixels, width, height)); },
+            touched);
     }
     Canvas c;
     if (!CanvasOfDC(hdc, &c)) return false;
@@ -581,15 +583,22 @@ bool StretchBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, in
     } else if (!CanvasOfDC(src, &from)) {
         return false;
     }
-    return DrawOn(dst, [&](const Canvas& to) {
-        const Canvas* read = &from;
-        Snapshot own;
-        if (to.origin == from.origin) {
-            TakeSnapshot(from, &own);
-            read = &own.canvas;
-        }
-        Copy(to, x, y, w, h, *read, sx, sy, sw, sh);
-    });
+    const auto end = [](int from, int size) {
+        return static_cast<int32_t>(std::min<int64_t>(int64_t{from} + size, INT32_MAX));
+    };
+    const RECT touched{x, y, end(x, w), end(y, h)};
+    return DrawOn(
+        dst,
+        [&](const Canvas& to) {
+            const Canvas* read = &from;
+            Snapshot own;
+            if (to.origin == from.origin) {
+                TakeSnapshot(from, &own);
+                read = &own.canvas;
+            }
+            Copy(to, x, y, w, h, *read, sx, sy, sw, sh);
+        },
+        &touched);
 }
 
 bool BitBlt(HDC dst, int x, int y, int w, int h, HDC src, int sx, int sy, uint32_t rop) {

@@ -35,7 +35,8 @@ void Resize(ScreenFrame& f, int width, int height) {
 
 }  // namespace
 
-bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw) {
+bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw,
+                  const RECT* touched) {
     RECT client{};
     if (hwnd == nullptr || !GetClientRect(hwnd, &client)) return false;
     const int width = client.right - client.left, height = client.bottom - client.top;
@@ -47,8 +48,14 @@ bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int widt
     ScreenFrame& f = s.frames[hwnd];
     Resize(f, width, height);
     draw(f.pixels.data(), width, height);
-    // The backend copies the frame at once and shows it on its own thread.
-    GetBackend().PresentFrame(hwnd, FrameView{f.pixels.data(), width, height, width * 4});
+    // The backend copies the frame at once and shows it on its own thread; a picture handed over
+    // in bands then compares only each band's rows with what it holds.
+    FrameView view{f.pixels.data(), width, height, width * 4};
+    if (touched) {
+        view.firstChanged = std::clamp(static_cast<int>(touched->top), 0, height);
+        view.changedRows = std::clamp(static_cast<int>(touched->bottom), view.firstChanged, height) - view.firstChanged;
+    }
+    GetBackend().PresentFrame(hwnd, view);
     return true;
 }
 

@@ -19,8 +19,9 @@ struct ScreenFrame {
 
 // Lets draw change the window's frame (made or resized to the client area first; what it held
 // stays where it still fits), then presents it. False, draw not called, when the window is gone
-// or has an empty client area.
-bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw);
+// or has an empty client area. touched, when given, holds every pixel draw may change.
+bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw,
+                  const RECT* touched = nullptr);
 // A copy of the window's frame; false when nothing was drawn for the window.
 bool ReadScreen(HWND hwnd, ScreenFrame* out);
 // Drops the window's frame (the window is being destroyed).

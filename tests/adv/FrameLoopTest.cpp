@@ -231,6 +231,15 @@ TEST_F(FrameLoopTest, PriorityNestRedrawsOncePerRefresh) {
     app.RestoreGameThreadPriority();
 }
 
+// A counting clock installed for one test; the fixture's clock comes back after it.
+struct ClockInstalled {
+    ClockInstalled(platform::ClockSource& counting, platform::ManualClock& fixture) : fixture_(fixture) {
+        platform::SetClockSource(&counting);
+    }
+    ~ClockInstalled() { platform::SetClockSource(&fixture_); }
+    platform::ManualClock& fixture_;
+};
+
 // Counts the yields (0 ms sleeps) of the loop; each lets a millisecond pass.
 class YieldCountingClock : public platform::ClockSource {
 public:
@@ -251,11 +260,7 @@ private:
 // sleeps to the deadline rather than yielding on that hint.
 TEST_F(FrameLoopTest, CounterPacedPassSleepsToTheTickWithoutYielding) {
     YieldCountingClock counting(clock);
-    platform::SetClockSource(&counting);
-    struct Restore {
-        platform::ManualClock& clock;
-        ~Restore() { platform::SetClockSource(&clock); }
-    } restore{clock};
+    const ClockInstalled installed(counting, clock);
     app.pacer.SetRate(60, true);
     ASSERT_TRUE(app.pacer.CounterMode());
     const int64_t due = app.pacer.NextFrameCounter();
@@ -263,6 +268,92 @@ TEST_F(FrameLoopTest, CounterPacedPassSleepsToTheTickWithoutYielding) {
     ASSERT_EQ(app.RunFramePass(), -1);
     EXPECT_EQ(counting.yields, 0);
     EXPECT_EQ(platform::QueryPerformanceCounter(), due);
+}
+
+// Counts the loop's sleeps (its wake-ups); a host event comes at inputAt (ms on
+// the clock, 0 none), cutting short the sleep it falls in.
+class WakeCountingClock : public platform::ClockSource {
+public:
+    explicit WakeCountingClock(platform::ManualClock& clock) : clock_(clock) {}
+    uint64_t NowNanoseconds() override { return clock_.NowNanoseconds(); }
+    void SleepMilliseconds(uint32_t ms) override {
+        ++sleeps;
+        const uint32_t now = platform::timeGetTime();
+        if (inputAt != 0 && static_cast<int32_t>(inputAt - now) > 0 && inputAt - now <= ms) {
+            clock_.AdvanceMs(inputAt - now);
+            platform::PostThreadMessageA(platform::GetCurrentThreadId(), platform::WM_USER, 0, 0);
+            return;
+        }
+        clock_.AdvanceMs(ms);
+    }
+    void SleepUntilNanoseconds(uint64_t deadline) override {
+        ++sleeps;
+        clock_.SleepUntilNanoseconds(deadline);
+    }
+    int sleeps = 0;
+    uint32_t inputAt = 0;
+
+private:
+    platform::ManualClock& clock_;
+};
+
+// An effect that does nothing between its runs, or one that updates every pass.
+class EffectBetweenRuns : public TaskBase {
+public:
+    explicit EffectBetweenRuns(bool idle) : idle_(idle) {}
+    int Update(uint32_t) override { return 0; }
+    void Finish() override {}
+    bool QuietUntil(uint32_t now, uint32_t* tick) const override {
+        *tick = QuietForever(now);
+        return idle_;
+    }
+
+private:
+    bool idle_;
+};
+
+// A wait of 1000 ms that rests after its first pass: the loop sleeps to the
+// next main task (every 300 ms) or the time-out, not frame by frame (20 ms),
+// unless an effect updates every pass; a host event ends the rest at the next frame.
+TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
+    struct Case {
+        const char* name;
+        int effect;                      // 0 none, 1 idle between runs, 2 busy
+        uint32_t inputAfter;             // ms after the wait's start, 0 none
+        std::vector<uint32_t> passEnds;  // ms after the start
+        int sleeps;
+    } cases[] = {
+        {"tasks and time-out", 0, 0, {300, 600, 900, 1000}, 4},
+        {"an idle effect", 1, 0, {300, 600, 900, 1000}, 4},
+        {"a busy effect", 2, 0, {}, 50},
+        {"input", 0, 450, {300, 450, 600, 900, 1000}, 5},
+    };
+    WakeCountingClock counting(clock);
+    const ClockInstalled installed(counting, clock);
+    for (const Case& c : cases) {
+        app.mainTaskList.Clear();
+        app.effectTaskList.Clear();
+        app.pacer.SetRate(50, false);
+        ASSERT_EQ(app.RunFramePass(), -1);  // the wait's first pass draws
+        const uint32_t start = platform::timeGetTime();
+        int runs = 0;
+        app.mainTaskList.Add(new CountingTask(&runs), 300, 300, 0);
+        if (c.effect != 0) app.effectTaskList.Add(new EffectBetweenRuns(c.effect == 1), 0, 0, 0);
+        counting.sleeps = 0;
+        counting.inputAt = c.inputAfter ? start + c.inputAfter : 0;
+        std::vector<uint32_t> ends;
+        for (uint32_t t = 0; t < 1000; t = platform::timeGetTime() - start) {
+            ASSERT_EQ(app.RunFramePassResting(start + 1000), -1) << c.name;
+            ends.push_back(platform::timeGetTime() - start);
+        }
+        EXPECT_EQ(ends.back(), 1000u) << c.name;
+        if (!c.passEnds.empty()) {
+            EXPECT_EQ(ends, c.passEnds) << c.name;
+        }
+        EXPECT_EQ(counting.sleeps, c.sleeps) << c.name;
+        EXPECT_EQ(runs, 3) << c.name;
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_REMOVE);
+    }
 }
 
 TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {

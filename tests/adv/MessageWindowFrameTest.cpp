@@ -57,6 +57,15 @@ public:
         if (!clicks.empty()) clicks.pop_front();
         return passes > passLimit ? 0 : 1;
     }
+    // With sleepAtRest the pass sleeps to the time-out, as a loop with nothing due does.
+    int RunFramePassResting(std::optional<uint32_t> timeOut) override {
+        timeOuts.push_back(timeOut.value_or(0));
+        if (!sleepAtRest || !timeOut) return RunFramePass();
+        ++passes;
+        clock_.AdvanceMs(*timeOut - platform::timeGetTime());
+        click = false;
+        return passes > passLimit ? 0 : 1;
+    }
     bool IsMouseButton0Pressed() override { return click; }
     bool IsAction4Triggered() override { return action4; }
     bool IsFastForwardKeyDown() override { return fastForward; }
@@ -77,6 +86,8 @@ public:
 
     int passes = 0;
     int passLimit = 1000000;
+    std::vector<uint32_t> timeOuts;  // the time-outs resting passes were given, 0 none
+    bool sleepAtRest = false;
     std::deque<bool> clicks;  // mouse button 0 per pass
     bool click = false, action4 = false, fastForward = false;
     int32_t speaker = -1;
@@ -409,6 +420,21 @@ TEST_F(MessageWindowFrameTest, WaitsAndSkipRequests) {
     }
     windows->skipMode = false;
     services.fastForward = false;
+    services.passes = 0;
+    // After the first pass has drawn, the wait hands the loop its time-out: the first tick past it.
+    services.timeOuts.clear();
+    services.clicks = {};
+    uint32_t start = platform::timeGetTime();
+    EXPECT_EQ(windows->WaitClickable(50, true), 0);
+    EXPECT_EQ(services.timeOuts, (std::vector<uint32_t>(3, start + 51)));
+    // A loop that sleeps to the time-out ends the wait there.
+    services.sleepAtRest = true;
+    services.passes = 0;
+    start = platform::timeGetTime();
+    EXPECT_EQ(windows->WaitClickable(500, true), 0);
+    EXPECT_EQ(platform::timeGetTime() - start, 501u);
+    EXPECT_EQ(services.passes, 2);
+    services.sleepAtRest = false;
     services.passes = 0;
     EXPECT_EQ(windows->WaitPlain(50), 0);
     EXPECT_EQ(services.passes, 4);

@@ -93,6 +93,27 @@ protected:
         GetBackend().PresentFrame(window_, {picture.data(), kWidth, kHeight, kWidth * 4});
     }
 
+    // A top-down 32-bit DIB of the window's size, selected into a memory DC.
+    struct WindowSizedDib {
+        WindowSizedDib() {
+            BITMAPINFO info{};
+            info.bmiHeader.biWidth = kWidth;
+            info.bmiHeader.biHeight = -kHeight;
+            info.bmiHeader.biBitCount = 32;
+            section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+            old = SelectObject(memory, section);
+        }
+        ~WindowSizedDib() {
+            SelectObject(memory, old);
+            DeleteObject(section);
+            DeleteDC(memory);
+        }
+        HDC memory = CreateCompatibleDC(nullptr);
+        void* bits = nullptr;
+        HBITMAP section = nullptr;
+        HGDIOBJ old = nullptr;
+    };
+
     bool ScreenShows(const std::vector<uint32_t>& picture) {
         return PumpUntil([&] { return xtest::Grab(kX, kY, kWidth, kHeight) == picture; }, 3000);
     }
@@ -164,20 +185,13 @@ TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
 
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
     // A DIB drawn onto the window's DC from a worker thread shows on the window thread.
-    BITMAPINFO info{};
-    info.bmiHeader.biWidth = kWidth;
-    info.bmiHeader.biHeight = -kHeight;
-    info.bmiHeader.biBitCount = 32;
-    HDC memory = CreateCompatibleDC(nullptr);
-    void* bits = nullptr;
-    HBITMAP section = CreateDIBSection(memory, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
-    ASSERT_NE(section, nullptr);
-    HGDIOBJ old = SelectObject(memory, section);
+    const WindowSizedDib dib;
+    ASSERT_NE(dib.section, nullptr);
     std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 5);
-    std::memcpy(bits, picture.data(), picture.size() * 4);
+    std::memcpy(dib.bits, picture.data(), picture.size() * 4);
     std::thread worker([&] {
         HDC dc = GetDC(window_);
-        BitBlt(dc, 0, 0, kWidth, kHeight, memory, 0, 0, SRCCOPY);
+        BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
         ReleaseDC(window_, dc);
     });
     worker.join();
@@ -219,9 +233,31 @@ TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
     clipper->Release();
     primary->Release();
     dd->Release();
-    SelectObject(memory, old);
-    DeleteObject(section);
-    DeleteDC(memory);
+}
+
+// A picture blitted to the window's DC band by band (as a transition hands it
+// over), bands cut at either edge included: each band shows in place and the
+// rows between them keep what was there.
+TEST_F(SdlBackendTest, BandsBlittedToTheWindowDcShowInPlace) {
+    const WindowSizedDib dib;
+    ASSERT_NE(dib.section, nullptr);
+    std::vector<uint32_t> expected = Pattern(kWidth, kHeight, 11);
+    std::memcpy(dib.bits, expected.data(), expected.size() * 4);
+    HDC dc = GetDC(window_);
+    BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
+    ASSERT_TRUE(ScreenShows(expected));
+    const std::vector<uint32_t> next = Pattern(kWidth, kHeight, 12);
+    std::memcpy(dib.bits, next.data(), next.size() * 4);
+    struct Band {
+        int top, height;
+    } bands[] = {{0, 8}, {40, 1}, {70, 20}, {-4, 6}, {kHeight - 3, 8}};
+    for (const Band& b : bands) {
+        BitBlt(dc, 0, b.top, kWidth, b.height, dib.memory, 0, b.top, SRCCOPY);
+        for (int y = std::max(b.top, 0); y < std::min(b.top + b.height, kHeight); ++y)
+            std::copy_n(next.begin() + ptrdiff_t(y) * kWidth, kWidth, expected.begin() + ptrdiff_t(y) * kWidth);
+    }
+    EXPECT_TRUE(ScreenShows(expected));
+    ReleaseDC(window_, dc);
 }
 
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {

@@ -79,6 +79,8 @@ public:
         if (onPass) onPass();
         return passes > passLimit ? 0 : 1;
     }
+    // A frame at a time, so the script's events keep their passes.
+    int RunFramePassResting(std::optional<uint32_t>) override { return RunFramePass(); }
     bool IsMouseButton0Pressed() override { return buttons_.count(0) != 0; }
     bool IsAction4Triggered() override { return actions_.count(4) != 0; }
     // Ctrl, or Shift when the fast-forward key is Shift (0).

@@ -20,6 +20,7 @@ public:
 class QuietFrameServices final : public FrameServicesWithoutTasks {
 public:
     int RunFramePass() override { return 1; }
+    int RunFramePassResting(std::optional<uint32_t>) override { return 1; }
     bool IsMouseButton0Pressed() override { return false; }
     bool IsAction4Triggered() override { return false; }
     bool IsFastForwardKeyDown() override { return false; }

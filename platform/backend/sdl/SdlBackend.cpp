@@ -195,10 +195,15 @@ public:
                 f.dirtyTop = 0;
                 f.dirtyBottom = frame.height;
             }
-            // Only rows that changed go up to the texture.
-            const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels);
+            // Only rows that changed go up to the texture; rows the caller left alone are not compared.
+            int first = 0, last = frame.height;
+            if (!resized && frame.changedRows >= 0) {
+                first = std::clamp(frame.firstChanged, 0, frame.height);
+                last = std::clamp(first + frame.changedRows, first, frame.height);
+            }
+            const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch;
             const size_t rowBytes = size_t(frame.width) * 4;
-            for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
+            for (int y = first; y < last; ++y, row += frame.pitch) {
                 uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
                 if (!resized && std::memcmp(dst, row, rowBytes) == 0) continue;
                 std::memcpy(dst, row, rowBytes);

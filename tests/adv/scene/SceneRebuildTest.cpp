@@ -41,6 +41,7 @@ public:
         if (pass) pass();
         return passes > endAfter ? 0 : 1;
     }
+    int RunFramePassResting(std::optional<uint32_t>) override { return RunFramePass(); }
     bool IsMouseButton0Pressed() override { return false; }
     bool IsAction4Triggered() override { return false; }
     bool IsFastForwardKeyDown() override { return false; }

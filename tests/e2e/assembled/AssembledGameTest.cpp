@@ -782,8 +782,9 @@ private:
             if (effect.half.empty() && in >= kEffectMs / 2 - 40 && in <= kEffectMs / 2 + 40) effect.half = shown.pixels;
             break;
         default:
-            if (in + 150 >= static_cast<uint32_t>(rows[k].settleMs) && in + 80 < static_cast<uint32_t>(rows[k].settleMs))
-                effect.after = shown.pixels;
+            // The picture on show 80 ms before the end: the last one drawn by then (a loop at rest
+            // draws nothing new while nothing changes).
+            if (in + 80 < static_cast<uint32_t>(rows[k].settleMs)) effect.after = shown.pixels;
             if (in + 50 >= static_cast<uint32_t>(rows[k].settleMs)) effect.later = shown.pixels;
 
             break;

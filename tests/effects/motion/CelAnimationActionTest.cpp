@@ -114,6 +114,45 @@ TEST_F(CelAnimation, RandomOrderNeverShowsAFrameTwiceInARow) {
     }
 }
 
+// A loop at rest sleeps until the list's next due tick: before it no run may
+// change the picture, and between cels (and through pauses and holds) it lies ahead.
+TEST_F(CelAnimation, QuietTicksComeBeforeNoChange) {
+    struct Case {
+        const char* name;
+        uint8_t mode;
+        uint32_t pause;
+        bool held;
+    } cases[] = {{"forward", 0, 0, false},
+                 {"back and forth with pauses", 1, 500, false},
+                 {"random", 2, 0, false},
+                 {"held", 0, 0, true}};
+    for (const Case& c : cases) {
+        list.Clear();
+        target.FillArgbRect(0xFF000000u | kBackground, nullptr);
+        CelAnimationAction* a = Play(c.mode, 1, 0, c.pause);
+        list.RunDue(1);
+        if (c.held) {
+            list.RunDue(150);
+            a->Hold();
+            list.RunDue(160);
+        }
+        int quiet = 0;
+        for (uint32_t t = 170; t < 3000; ++t) {
+            uint32_t due = 0;
+            const bool any = list.NextDue(t, &due);
+            const bool waits = !any || static_cast<int32_t>(due - t) > 0;
+            const int32_t before = Shown();
+            list.RunDue(t);
+            if (waits) {
+                ++quiet;
+                EXPECT_EQ(Shown(), before) << c.name << " at " << t;
+            }
+        }
+        // The changes come every 100 ms: nearly every tick is quiet.
+        EXPECT_GT(quiet, 2700) << c.name;
+    }
+}
+
 TEST_F(CelAnimation, EndModesDrawAFrameOrTheBackground) {
     struct Case {
         int32_t endMode;
