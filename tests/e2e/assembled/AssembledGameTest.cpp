@@ -80,6 +80,7 @@ enum Section : int32_t {
     kTransitions = 100,
     kEffects = 1000,
     kCommands = 1100,
+    kEffectTargets = 1400,
     kWipes = 1600,
 };
 constexpr int32_t kTransitionMs = 400;
@@ -128,7 +129,11 @@ const std::vector<TransitionRow>& TransitionRows() {
 // + 3k + 2 (after). An effect that ends by itself must show a half-way picture
 // unlike both the one before and the one after; a continuous one must move the
 // picture while it runs and leave it still once stopped. Sprite effects show
-// sprite 0 first and clear the sprites after.
+// sprite 0 first and clear the sprites after. A row may set its scene up first
+// and tidy it after; one that names its end picture shows that picture by plain
+// means in section kEffectTargets + k, and the effect must have ended on it (an
+// effect that takes its pictures away again ends on the picture before it).
+using Records = std::vector<std::pair<int32_t, std::vector<ScenarioValue>>>;
 struct EffectRow {
     std::string name;
     int32_t opcode;
@@ -138,6 +143,9 @@ struct EffectRow {
     bool continuous = false;
     bool sprite = false;
     int32_t settleMs = 200;  // how long the picture may take to come to rest after the stop
+    Records setUp = {}, tidyUp = {};
+    Records target = {};
+    bool endsAsBefore = false;
 };
 std::vector<EffectRow> EffectRows() {
     const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)},
@@ -205,6 +213,31 @@ std::vector<EffectRow> EffectRows() {
          89,
          stopSprite,
          false,
+         true},
+        // Loaded, then played through its three frames; the wait ends on the last.
+        {"bg_anime",
+         70,
+         {Int(0)},
+         73,
+         {Int(0), Int(0)},
+         false,
+         false,
+         200,
+         {{68, {Str("ANIME/SEAMS.QAD"), Int(0), Int(0)}}},
+         {{69, {Int(0)}}},
+         {{35, {Str("ANIME/F2.OZG"), Int(0)}}}},
+        // A character's mouth moving once, out and back; the part goes when it has.
+        {"sp_parts",
+         87,
+         {Int(2), Int(1), Int(0), Int(0), Int(0)},
+         88,
+         {Int(2), Int(0), Int(0), Int(0)},
+         false,
+         false,
+         200,
+         {{75, {Int(2), Str("CHR/PTSM.OZG"), Int(0)}}},
+         {{82, {Int(0), Int(0)}}},
+         {},
          true},
     };
 }
@@ -626,6 +659,7 @@ std::vector<uint8_t> SeamsScenario() {
     for (size_t k = 0; k < effects.size(); ++k) {
         const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
         if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
+        for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
         s.Record(12, {Int(section)})
             .Record(20, {Int(100)})
             .Record(effects[k].opcode, effects[k].args)
@@ -635,6 +669,11 @@ std::vector<uint8_t> SeamsScenario() {
             .Record(12, {Int(section + 2)})
             .Record(20, {Int(effects[k].settleMs)});
         if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
+        for (const auto& [op, args] : effects[k].tidyUp) s.Record(op, args);
+        if (effects[k].target.empty()) continue;
+        s.Record(12, {Int(kEffectTargets + static_cast<int32_t>(k))});
+        for (const auto& [op, args] : effects[k].target) s.Record(op, args);
+        s.Record(20, {Int(200)});
     }
     const std::vector<CommandRow> commands = CommandRows();
     for (size_t k = 0; k < commands.size(); ++k) {
@@ -773,7 +812,7 @@ struct Seen {
     // Per effect row: the pictures before it, half-way and twice after it, and the most
     // pixels changed from the one before while it runs.
     struct Effect {
-        std::vector<uint32_t> before, half, after, later;
+        std::vector<uint32_t> before, half, after, later, target;
         size_t moved = 0;
     };
     std::map<std::string, Effect> effects;
@@ -874,6 +913,10 @@ public:
         default:
             if (section >= kWipes) {
                 WatchWipe(section - kWipes, in);
+            } else if (section >= kEffectTargets) {
+                if (hasFrame && in >= 100 && section - kEffectTargets < static_cast<int32_t>(EffectRows().size()))
+                    seen_.effects[EffectRows()[static_cast<size_t>(section - kEffectTargets)].name].target =
+                        shown.pixels;
             } else if (section >= kCommands) {
                 WatchCommand(section - kCommands, in, hasFrame, shown);
             } else if (section >= kEffects) {
@@ -1184,6 +1227,13 @@ TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
         } else {
             EXPECT_GT(Changed(e.before, e.half), 0u) << "half-way is still the start";
             EXPECT_GT(Changed(e.half, e.after), 0u) << "half-way is already the end";
+        }
+        if (!row.target.empty()) {
+            ASSERT_FALSE(e.target.empty());
+            EXPECT_EQ(Changed(e.target, e.later), 0u) << "the end is not the target";
+        }
+        if (row.endsAsBefore) {
+            EXPECT_EQ(Changed(e.before, e.later), 0u) << "the effect's pictures stayed";
         }
     }
 }
