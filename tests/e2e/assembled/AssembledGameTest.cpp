@@ -146,8 +146,105 @@ struct EffectRow {
     Records setUp = {}, tidyUp = {};
     Records target = {};
     bool endsAsBefore = false;
+    // Started by a script block instead of the record; the target shown, and tidied, by script blocks.
+    std::function<SobAssembler()> script = nullptr;
+    std::function<SobAssembler()> targetScript = nullptr, tidyScript = nullptr;
 };
+
+// Script-made drawables carry this owner tag, so one call takes them all away again.
+constexpr int32_t kScriptedTag = 77;
+// The picture of a script's sprite, shown at (300, 200).
+constexpr const char* kScriptedPicture = "SYS/SCRIPTED.OZG";
+
+// Starts the named effect on the screen canvas through the effect natives, with
+// these words after the canvas and the name.
+SobAssembler ScreenEffectBlock(const char* effect, const std::string& file, std::vector<SobOperand> words) {
+    SobAssembler code;
+    code.Op(5, {NativeRef(241), Ref("none"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen")})
+        .Op(5, {NativeRef(218), Ref("effectArgs"), Ref("r")})
+        .Op(1)
+        .Data("none", {Val(0)})
+        .Data("effectArgs", {Named(Val(0), "screen"), Ref("effect"), Ref("file")});
+    for (const SobOperand& w : words) code.Data("", {w});
+    code.Data("r", {Val(0)}).String("effect", effect).String("file", file);
+    return code;
+}
+
+// A sprite of the scripted picture at (300, 200) on the screen canvas, tagged; then,
+// by effect name: "sp_gfade" reveals it, "sp_fade" fades it in (hidden first), any
+// other leaves it shown as it is.
+SobAssembler ScriptedSpriteBlock(const std::string& effect) {
+    SobAssembler code;
+    code.Op(5, {NativeRef(406), Ref("tag"), Ref("r")})
+        .Op(5, {NativeRef(232), Ref("load"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("image")})
+        .Op(5, {NativeRef(402), Ref("create"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("s1")})
+        .Op(32, {Ref("r"), Ref("s2")})
+        .Op(32, {Ref("r"), Ref("s3")})
+        .Op(32, {Ref("r"), Ref("s4")})
+        .Op(32, {Ref("r"), Ref("s5")})
+        .Op(5, {NativeRef(406), Ref("untag"), Ref("r")})
+        .Op(5, {NativeRef(241), Ref("none"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen1")})
+        .Op(32, {Ref("r"), Ref("screen2")})
+        .Op(32, {Ref("r"), Ref("screen2b")})
+        .Op(5, {NativeRef(439), Ref("place"), Ref("r")})
+        .Op(5, {NativeRef(409), Ref("insert"), Ref("r")});
+    if (effect == "sp_gfade") {
+        // From the left over 300 ms, with a soft edge of 16.
+        code.Op(5, {NativeRef(218), Ref("gfade"), Ref("r")});
+    } else if (effect == "sp_fade") {
+        code.Op(5, {NativeRef(433), Ref("hide"), Ref("r")})
+            .Op(5, {NativeRef(218), Ref("fader"), Ref("r")})
+            .Op(32, {Ref("r"), Ref("fx")})
+            // Entry 0 fades the sprite in over 300 ms.
+            .Op(5, {NativeRef(219), Ref("fadeIn"), Ref("r")});
+    }
+    code.Op(1)
+        .Data("tag", {Val(kScriptedTag)})
+        .Data("untag", {Val(0)})
+        .Data("none", {Val(0)})
+        .Data("load", {Ref("picture"), Val(0)})
+        .Data("create", {Named(Val(0), "image"), Val(0xFFFF)})
+        .Data("place", {Named(Val(0), "s1"), Val(300), Val(200)})
+        .Data("insert", {Named(Val(0), "screen1"), Named(Val(0), "s2"), Val(5), Val(0), Val(0)})
+        .Data("gfade",
+              {Named(Val(0), "screen2"), Ref("gfadeName"), Named(Val(0), "s3"), Val(300), Val(0), Val(16), Val(0)})
+        .Data("hide", {Named(Val(0), "s4"), Val(0)})
+        .Data("fader", {Named(Val(0), "screen2b"), Ref("fadeName"), Val(1), Val(1), Val(0)})
+        .Data("fadeIn", {Named(Val(0), "fx"), Val(1), Val(0), Named(Val(0), "s5"), Val(300), Val(0), Val(0), Val(0),
+                         Val(0), Val(0)})
+        .Data("r", {Val(0)})
+        .String("picture", kScriptedPicture)
+        .String("gfadeName", "sp_gfade")
+        .String("fadeName", "sp_fade");
+    return code;
+}
+
+// Every scripted drawable taken away.
+SobAssembler TidyScriptedBlock() {
+    SobAssembler code;
+    code.Op(5, {NativeRef(407), Ref("tag"), Ref("r")})
+        .Op(1)
+        .Data("tag", {Val(kScriptedTag), Val(0)})
+        .Data("r", {Val(0)});
+    return code;
+}
 std::vector<EffectRow> EffectRows() {
+    // A script's effect that ends by itself: on the scripted sprite shown plainly, or as before it.
+    const auto scripted = [](const char* name, std::function<SobAssembler()> start, bool onSprite) {
+        EffectRow row{name, 15, {}, 15, {}};
+        row.script = std::move(start);
+        if (onSprite) {
+            row.targetScript = [] { return ScriptedSpriteBlock(""); };
+            row.tidyScript = TidyScriptedBlock;
+        } else {
+            row.endsAsBefore = true;
+        }
+        return row;
+    };
     const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)},
         stopSprite{Int(0), Int(0), Int(0), Int(1)};
     const auto haze = [&](const char* name, int32_t variant) {
@@ -239,6 +336,23 @@ std::vector<EffectRow> EffectRows() {
          {{82, {Int(0), Int(0)}}},
          {},
          true},
+        // Started by scripts: a sprite faded in by the persistent fader, and revealed from one side,
+        // each ending on the sprite shown plainly; a strip scrolled once through its window and the
+        // staff roll, each gone again when done.
+        scripted(
+            "sp_fade", [] { return ScriptedSpriteBlock("sp_fade"); }, true),
+        scripted(
+            "sp_gfade", [] { return ScriptedSpriteBlock("sp_gfade"); }, true),
+        scripted(
+            "sp_loop",
+            [] {
+                return ScreenEffectBlock(
+                    "sp_loop", "SYS/LOOP.OZG",
+                    {Val(100), Val(100), Val(64), Val(255), Val(5), Val(0), Val(300), Val(1), Val(0)});
+            },
+            false),
+        scripted(
+            "staff", [] { return ScreenEffectBlock("staff", "SYS/STAFF.TXT", {}); }, false),
     };
 }
 
@@ -660,20 +774,26 @@ std::vector<uint8_t> SeamsScenario() {
         const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
         if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
         for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
-        s.Record(12, {Int(section)})
-            .Record(20, {Int(100)})
-            .Record(effects[k].opcode, effects[k].args)
-            .Record(12, {Int(section + 1)})
+        s.Record(12, {Int(section)}).Record(20, {Int(100)});
+        if (effects[k].script) {
+            s.Script(effects[k].script());
+        } else {
+            s.Record(effects[k].opcode, effects[k].args);
+        }
+        s.Record(12, {Int(section + 1)})
             .Record(20, {Int(kEffectMs)})
             .Record(effects[k].stopOpcode, effects[k].stopArgs)
             .Record(12, {Int(section + 2)})
             .Record(20, {Int(effects[k].settleMs)});
         if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
         for (const auto& [op, args] : effects[k].tidyUp) s.Record(op, args);
-        if (effects[k].target.empty()) continue;
+        if (effects[k].tidyScript) s.Script(effects[k].tidyScript());
+        if (effects[k].target.empty() && !effects[k].targetScript) continue;
         s.Record(12, {Int(kEffectTargets + static_cast<int32_t>(k))});
         for (const auto& [op, args] : effects[k].target) s.Record(op, args);
+        if (effects[k].targetScript) s.Script(effects[k].targetScript());
         s.Record(20, {Int(200)});
+        if (effects[k].tidyScript) s.Script(effects[k].tidyScript());
     }
     const std::vector<CommandRow> commands = CommandRows();
     for (size_t k = 0; k < commands.size(); ++k) {
@@ -755,6 +875,11 @@ bool WriteGame(const std::string& folder) {
     files.push_back({"SYS/CA041.TXT", text("*CPART.OZG\r\n0,0,255\r\nt 200\r\n60,0,255\r\n0,0,255\r\n")});
     files.push_back({"SYS/CPART.OZG", BuildOzg(MakeOzgPicture(32, 48, 48, 11), packed)});
     files.push_back({"CHR/PTSM.OZG", BuildOzg(MakeOzgPicture(32, 200, 300, 12), packed)});
+    // The scripts' pictures: a sprite's, a strip longer than its window, and a staff roll of one line.
+    files.push_back({kScriptedPicture, BuildOzg(MakeOzgPicture(32, 160, 120, 13), packed)});
+    files.push_back({"SYS/LOOP.OZG", BuildOzg(MakeOzgPicture(32, 256, 64, 14), packed)});
+    files.push_back({"SYS/STAFFPIC.OZG", BuildOzg(MakeOzgPicture(32, 200, 30, 15), packed)});
+    files.push_back({"SYS/STAFF.TXT", text("init 300\r\ngtext 0,100,\"SYS/STAFFPIC.OZG\"\r\nend\r\n")});
     namespace fs = std::filesystem;
     for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(folder) / f.path;
@@ -1228,7 +1353,7 @@ TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
             EXPECT_GT(Changed(e.before, e.half), 0u) << "half-way is still the start";
             EXPECT_GT(Changed(e.half, e.after), 0u) << "half-way is already the end";
         }
-        if (!row.target.empty()) {
+        if (!row.target.empty() || row.targetScript) {
             ASSERT_FALSE(e.target.empty());
             EXPECT_EQ(Changed(e.target, e.later), 0u) << "the end is not the target";
         }
