@@ -980,6 +980,11 @@ public:
                 platform::HeadlessInput::KeyUp(window, kDikLeftCtrl);
                 ctrlDown_ = false;
             }
+            // A press that ended its page at once is let go in the next section.
+            if (buttonDown_) {
+                platform::HeadlessInput::MouseButton(window, 0, false);
+                buttonDown_ = false;
+            }
         }
         const uint32_t in = clock_.NowMs() - since_;
         platform::HeadlessFrame shown;
@@ -1100,8 +1105,10 @@ private:
             if (pageOf_ == at && in >= pageClickAt_ + 500) {
                 ClickAt(window, 512, 200);
                 pageClickAt_ = in;
-            } else if (pageOf_ == at) {
+                buttonDown_ = true;
+            } else if (pageOf_ == at && buttonDown_) {
                 platform::HeadlessInput::MouseButton(window, 0, false);
+                buttonDown_ = false;
             }
             return;
         }
@@ -1170,15 +1177,13 @@ private:
             return;
         }
         if (choiceUpAt_ == 0) choiceUpAt_ = std::max<uint32_t>(in, 1);
-        // By the keys, from the first item: down once, then return, each held a while.
-        constexpr uint8_t kDikDown = 0xD0, kDikReturn = 0x1C;
-        if (in < choiceUpAt_ + 300 || choiceStep_ >= 4 || in < choicePressedAt_ + 60) return;
-        const uint8_t key = choiceStep_ < 2 ? kDikDown : kDikReturn;
-        if (choiceStep_ % 2 == 0) {
-            platform::HeadlessInput::KeyDown(window, key);
-        } else {
-            platform::HeadlessInput::KeyUp(window, key);
-        }
+        const Sprite* row = list->GetItem(kTakenChoice);
+        if (!row || in < choiceUpAt_ + 300 || choiceStep_ >= 3 || in < choicePressedAt_ + 60) return;
+        // Onto the item, a press there, and the release a while later.
+        platform::POINT p{row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2};
+        platform::ClientToScreen(window, &p);
+        platform::HeadlessInput::MoveMouse(p.x, p.y);
+        if (choiceStep_ > 0) platform::HeadlessInput::MouseButton(window, 0, choiceStep_ == 1);
         choicePressedAt_ = in;
         ++choiceStep_;
     }
@@ -1259,7 +1264,7 @@ private:
     uint32_t start_ = clock_.NowMs();
     int32_t section_ = -1;
     uint32_t since_ = 0;
-    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false;
+    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false, buttonDown_ = false;
 };
 
 class AssembledGame : public ::testing::Test {
