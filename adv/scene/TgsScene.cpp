@@ -69,17 +69,23 @@ public:
         return scene_.BgPanime(scene, path, p2, p3, p4, p5, n);
     }
     int ApplyBgPanime(const char* path, int32_t scene) override { return scene_.ApplyBgPanime(path, scene); }
-    int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
-               int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
+    int BgBlur(int32_t scene, int32_t x, int32_t y, const char* startZoom, const char* startAngle, const char* endZoom,
+               const char* endAngle, int32_t duration, int32_t opacity, int32_t easing, int32_t sourceImage,
+               int32_t sourceOp16, int32_t sourceOp14, int32_t intoBackground, int32_t filter, int32_t firstDelay,
                int32_t keep, int32_t wait, int32_t skippable) override {
-        return scene_.BgBlur(scene, x, y, std::vector<TgsOpValue>{p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15}, keep != 0,
-                             wait != 0, skippable != 0);
+        return scene_.BgBlur(
+            scene, x, y,
+            std::vector<TgsOpValue>{startZoom, startAngle, endZoom, endAngle, duration, opacity, easing, sourceImage,
+                                    sourceOp16, sourceOp14, intoBackground, filter, firstDelay},
+            keep != 0, wait != 0, skippable != 0);
     }
-    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
-                   int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait,
-                   int32_t skippable) override {
-        return scene_.BgBlurPath(scene, points, Words({p2, p3, p4, p5, p6, p7, p8, p9, p10, p11}), keep != 0, wait != 0,
-                                 skippable != 0);
+    int BgBlurPath(int32_t scene, const char* points, int32_t smooth, int32_t duration, int32_t opacity, int32_t easing,
+                   int32_t sourceImage, int32_t sourceOp16, int32_t sourceOp14, int32_t intoBackground, int32_t filter,
+                   int32_t firstDelay, int32_t keep, int32_t wait, int32_t skippable) override {
+        return scene_.BgBlurPath(scene, points,
+                                 Words({smooth, duration, opacity, easing, sourceImage, sourceOp16, sourceOp14,
+                                        intoBackground, filter, firstDelay}),
+                                 keep != 0, wait != 0, skippable != 0);
     }
     int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) override {
         return scene_.ApplyBgBlurText(scene, x, y, zoomText, angleText);
@@ -178,19 +184,23 @@ public:
     int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) override {
         return scene_.Ripple(time, r1, r2, r3, r4, r5, r6);
     }
-    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag,
-                    int32_t boost) override {
-        return scene_.ScreenQuake(q0, q1, q2, duration, q4, q5, typeFlag != 0, boost != 0);
+    int ScreenQuake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t duration, int32_t endFactor,
+                    int32_t fillBorders, int32_t typeFlag, int32_t boost) override {
+        return scene_.ScreenQuake(swing, amplitudeX, amplitudeY, duration, endFactor, fillBorders, typeFlag != 0,
+                                  boost != 0);
     }
-    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
-              int32_t scene, int32_t q9) override {
-        return scene_.Quake(q0, q1, q2, n, q4, q5, q6, q7, scene, q9);
+    int Quake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t n, int32_t endFactor, int32_t workImage,
+              int32_t shakeCurrent, int32_t shakeNext, int32_t scene, int32_t boost) override {
+        return scene_.Quake(swing, amplitudeX, amplitudeY, n, endFactor, workImage, shakeCurrent, shakeNext, scene,
+                            boost);
     }
-    int KillBgSecondEffect(int32_t p0) override {
-        scene_.KillBgSecondEffect(p0);
+    int KillBgSecondEffect(int32_t scene) override {
+        scene_.KillBgSecondEffect(scene);
         return 0;
     }
-    int WaitBgSecondEffect(int32_t p0, int32_t p1) override { return scene_.WaitBgSecondEffect(p0, p1 != 0); }
+    int WaitBgSecondEffect(int32_t scene, int32_t skippable) override {
+        return scene_.WaitBgSecondEffect(scene, skippable != 0);
+    }
     int FlashToColour(int32_t time, int32_t colour) override {
         return scene_.FlashToColour(time, static_cast<uint32_t>(colour));
     }

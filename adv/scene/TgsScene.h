@@ -230,8 +230,8 @@ public:
     EffectSlot& FreedEffectSlot(int32_t n, EffectSlot& background);
     ScreenEffectRecord& ScreenRecord(int slot) { return screenRecords_[static_cast<size_t>(slot)]; }
     int Noise(int slot, int32_t a, int32_t b, int32_t c);
-    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7, int scene,
-              int32_t q9);
+    int Quake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t n, int32_t endFactor, int32_t workImage,
+              int32_t shakeCurrent, int32_t shakeNext, int scene, int32_t boost);
     int BgRaster(int scene, int variant, int32_t r2, int32_t r3, int32_t r4, int32_t n, int32_t r6, int32_t r7,
                  int32_t r8);
     int BgLoop(int scene, int32_t l1, int32_t l2, int32_t n);
@@ -272,8 +272,8 @@ public:
     int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3);
     int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3);
     int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6);
-    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, bool typeFlag,
-                    bool boost);
+    int ScreenQuake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t duration, int32_t endFactor,
+                    int32_t fillBorders, bool typeFlag, bool boost);
     int RunTransitionAndWait(TransitionObject* transition, Canvas* canvas, int type, int skipFlags);
     int CrossAndWait(int32_t time, int type, int skipFlags, Canvas* canvas = nullptr);
     // The screen's scene faded in from black over time ms (a loaded game's

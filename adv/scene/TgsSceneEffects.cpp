@@ -161,19 +161,20 @@ int TgsScene::Noise(int slot, int32_t a, int32_t b, int32_t c) {
     return 0;
 }
 
-int TgsScene::Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
-                    int scene, int32_t q9) {
+int TgsScene::Quake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t n, int32_t endFactor,
+                    int32_t workImage, int32_t shakeCurrent, int32_t shakeNext, int scene, int32_t boost) {
     FinishTransition();
     const bool screenForm = n <= 0;
     if (screenForm && -n >= kScreenSlots) return 1;
     EffectSlot* slot = &FreedEffectSlot(n, Bg(scene).secondEffect);
-    if (screenForm) q9 = 0;
+    if (screenForm) boost = 0;
     if (settings.effectsEnabled &&
         StartNamedEffect(*slot, "quake", TargetOf(deps_.screen),
-                         {q0, q1, q2, screenForm ? 0 : n, q4, q5 & 0xFF, q6 & 0xFF, q7 & 0xFF, q9 & 0xFF}) != 0) {
+                         {swing, amplitudeX, amplitudeY, screenForm ? 0 : n, endFactor, workImage & 0xFF,
+                          shakeCurrent & 0xFF, shakeNext & 0xFF, boost & 0xFF}) != 0) {
         return 2;
     }
-    if (screenForm) RecordScreen(-n, 3, {q0, q1, q2, q5, q6, q7});
+    if (screenForm) RecordScreen(-n, 3, {swing, amplitudeX, amplitudeY, workImage, shakeCurrent, shakeNext});
     return 0;
 }
 

@@ -561,6 +561,8 @@ int TgsScene::BringSpriteToFront(int index, int scene, int group, bool direct) {
     }
     if (direct) {
         Reprioritise(slot, base, scene);
+        // The sprite that changed places is drawn again: only it shows the new order.
+        if (slot->sprite) slot->sprite->SetDirty(true);
     } else {
         slot->priority = base;  // the effect that asked has moved the sprite itself
     }
@@ -587,6 +589,8 @@ int TgsScene::SendSpriteToBack(int index, int scene, int group, bool direct) {
     }
     if (direct) {
         Reprioritise(slot, last, scene);
+        // The sprite that changed places is drawn again: only it shows the new order.
+        if (slot->sprite) slot->sprite->SetDirty(true);
     } else {
         slot->priority = last;
     }

@@ -200,8 +200,8 @@ int TgsScene::Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r
     return 0;
 }
 
-int TgsScene::ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, bool typeFlag,
-                          bool boost) {
+int TgsScene::ScreenQuake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t duration, int32_t endFactor,
+                          int32_t fillBorders, bool typeFlag, bool boost) {
     KillBgSecondEffect(0);
     KillBgSecondEffect(1);
     if (duration != 0) {
@@ -210,7 +210,7 @@ int TgsScene::ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, 
         boost = false;
     }
     if (deps_.transitions == nullptr || deps_.screen == nullptr) return 2;
-    const PaddedArgs block({q0, q1, q2, duration, q4, q5 & 0xFF});
+    const PaddedArgs block({swing, amplitudeX, amplitudeY, duration, endFactor, fillBorders & 0xFF});
     TransitionObject* t = deps_.transitions->CreateObjectWithArgs(deps_.screen, "quake", block.words.data());
     if (t == nullptr) return 2;
     if (boost) boost = !settings.noPriorityChanges;
@@ -219,7 +219,7 @@ int TgsScene::ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, 
         return 3;
     }
     transitionRunning_ = 1;
-    if (duration == 0) quake_ = ScreenQuakeRecord{1, q0, q1, q2, q5, typeFlag ? 1 : 0};
+    if (duration == 0) quake_ = ScreenQuakeRecord{1, swing, amplitudeX, amplitudeY, fillBorders, typeFlag ? 1 : 0};
     return 0;
 }
 

@@ -164,19 +164,22 @@ public:
     int ApplyBgPanime(const char* path, int32_t scene) override {
         return Synced([&] { return inner_.ApplyBgPanime(path, scene); });
     }
-    int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
-               int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14, int32_t p15,
+    int BgBlur(int32_t scene, int32_t x, int32_t y, const char* startZoom, const char* startAngle, const char* endZoom,
+               const char* endAngle, int32_t duration, int32_t opacity, int32_t easing, int32_t sourceImage,
+               int32_t sourceOp16, int32_t sourceOp14, int32_t intoBackground, int32_t filter, int32_t firstDelay,
                int32_t keep, int32_t wait, int32_t skippable) override {
         return Synced([&] {
-            return inner_.BgBlur(scene, x, y, p3, p4, p5, p6, p7, p8, p9, p10, p11, p12, p13, p14, p15, keep, wait,
+            return inner_.BgBlur(scene, x, y, startZoom, startAngle, endZoom, endAngle, duration, opacity, easing,
+                                 sourceImage, sourceOp16, sourceOp14, intoBackground, filter, firstDelay, keep, wait,
                                  skippable);
         });
     }
-    int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5, int32_t p6,
-                   int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep, int32_t wait,
-                   int32_t skippable) override {
+    int BgBlurPath(int32_t scene, const char* points, int32_t smooth, int32_t duration, int32_t opacity, int32_t easing,
+                   int32_t sourceImage, int32_t sourceOp16, int32_t sourceOp14, int32_t intoBackground, int32_t filter,
+                   int32_t firstDelay, int32_t keep, int32_t wait, int32_t skippable) override {
         return Synced([&] {
-            return inner_.BgBlurPath(scene, points, p2, p3, p4, p5, p6, p7, p8, p9, p10, p11, keep, wait, skippable);
+            return inner_.BgBlurPath(scene, points, smooth, duration, opacity, easing, sourceImage, sourceOp16,
+                                     sourceOp14, intoBackground, filter, firstDelay, keep, wait, skippable);
         });
     }
     int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) override {
@@ -293,19 +296,24 @@ public:
     int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) override {
         return Synced([&] { return inner_.Ripple(time, r1, r2, r3, r4, r5, r6); });
     }
-    int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5, int32_t typeFlag,
-                    int32_t boost) override {
-        return Synced([&] { return inner_.ScreenQuake(q0, q1, q2, duration, q4, q5, typeFlag, boost); });
+    int ScreenQuake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t duration, int32_t endFactor,
+                    int32_t fillBorders, int32_t typeFlag, int32_t boost) override {
+        return Synced([&] {
+            return inner_.ScreenQuake(swing, amplitudeX, amplitudeY, duration, endFactor, fillBorders, typeFlag, boost);
+        });
     }
-    int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
-              int32_t scene, int32_t q9) override {
-        return Synced([&] { return inner_.Quake(q0, q1, q2, n, q4, q5, q6, q7, scene, q9); });
+    int Quake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t n, int32_t endFactor, int32_t workImage,
+              int32_t shakeCurrent, int32_t shakeNext, int32_t scene, int32_t boost) override {
+        return Synced([&] {
+            return inner_.Quake(swing, amplitudeX, amplitudeY, n, endFactor, workImage, shakeCurrent, shakeNext, scene,
+                                boost);
+        });
     }
-    int KillBgSecondEffect(int32_t p0) override {
-        return Synced([&] { return inner_.KillBgSecondEffect(p0); });
+    int KillBgSecondEffect(int32_t scene) override {
+        return Synced([&] { return inner_.KillBgSecondEffect(scene); });
     }
-    int WaitBgSecondEffect(int32_t p0, int32_t p1) override {
-        return Synced([&] { return inner_.WaitBgSecondEffect(p0, p1); });
+    int WaitBgSecondEffect(int32_t scene, int32_t skippable) override {
+        return Synced([&] { return inner_.WaitBgSecondEffect(scene, skippable); });
     }
     int FlashToColour(int32_t time, int32_t colour) override {
         return Synced([&] { return inner_.FlashToColour(time, colour); });

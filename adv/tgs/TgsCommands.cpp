@@ -328,19 +328,19 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
     t[49] = CALL(ApplyBgPanime, a.Text(0), a.Int(1));
     // The start and end zoom and angle are texts, as the effect reads them.
     t[50] = CALL(BgBlur, a.Int(10), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3), a.Text(4), a.Text(5),
-                 a.Int(6, 1000), a.Int(7), a.Int(8), 0, 0, 0, 0, a.Int(9), 0, 1, 0, 1);
-    t[51] = CALL(BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, 0, 0, 0,
-                 a.Int(5), 0, 1, 0, 1);
+                 a.Int(6, 1000), a.Int(7), a.Word(8), 0, 0, 0, 0, a.Int(9), 0, 1, 0, 1);
+    t[51] = CALL(BgBlurPath, a.Int(6), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Word(4), 0, 0, 0, 0, a.Int(5),
+                 0, 1, 0, 1);
     t[52] = CALL(BgBlur, a.Int(13), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3), a.Text(4), a.Text(5),
-                 a.Int(6, 1000), a.Int(7), a.Int(8), 0, a.Flag(9), a.Flag(10), 1, a.Int(11), a.Int(12), 0, a.Flag(14),
+                 a.Int(6, 1000), a.Int(7), a.Word(8), 0, a.Flag(9), a.Flag(10), 1, a.Int(11), a.Int(12), 0, a.Flag(14),
                  a.Flag(15));
     t[53] = CALL(BgBlur, a.Int(14), a.Int(1, 512), a.Int(2, 288), a.Text(3), a.Text(4), a.Text(5), a.Text(6),
-                 a.Int(7, 1000), a.Int(8), a.Int(9), a.Int(0), a.Flag(10), a.Flag(11), 1, a.Int(12), a.Int(13), 0,
+                 a.Int(7, 1000), a.Int(8), a.Word(9), a.Word(0), a.Flag(10), a.Flag(11), 1, a.Int(12), a.Int(13), 0,
                  a.Flag(15), a.Flag(16));
-    t[54] = CALL(BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Int(4), 0, a.Flag(5),
+    t[54] = CALL(BgBlurPath, a.Int(9), a.Text(0), a.Flag(1), a.Int(2, 1000), a.Int(3), a.Word(4), 0, a.Flag(5),
                  a.Flag(6), 1, a.Int(7), a.Int(8), 0, a.Flag(10), a.Flag(11));
-    t[55] = CALL(BgBlurPath, a.Int(10), a.Text(1), a.Flag(2), a.Int(3, 1000), a.Int(4), a.Int(5), a.Int(0),
-                 a.Flag(6), a.Flag(7), 1, a.Int(8), a.Int(9), 0, a.Flag(11), a.Flag(12));
+    t[55] = CALL(BgBlurPath, a.Int(10), a.Text(1), a.Flag(2), a.Int(3, 1000), a.Int(4), a.Word(5), a.Word(0), a.Flag(6),
+                 a.Flag(7), 1, a.Int(8), a.Int(9), 0, a.Flag(11), a.Flag(12));
     t[56] = CALL(ApplyBgBlurText, a.Int(4), a.Int(0, 512), a.Int(1, 288), a.Text(2), a.Text(3));
     t[57] = H(const int32_t slot = a.Int(0) == 0 ? 0 : 1; return Chained(
         f, a.Int(1) != 0, [&] { f.Ops().KillEffectSlot(slot); },
@@ -424,11 +424,11 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
                if (a.Int(1) < 0) f.Ops().Cross(a.Int(0, 300));
                else f.Ops().Rule(a.Int(1), a.Int(0, 300), a.Int(2));
                return 0;);
-    t[109] = CALL(ScreenQuake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Flag(4), a.Flag(5), 0);
-    t[110] = CALL(ScreenQuake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), 0);
-    t[111] = CALL(Quake, 0, a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(4), a.Flag(5), a.Flag(6), a.Int(7), 0);
-    t[112] = CALL(Quake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Int(4), a.Int(5), a.Flag(6), a.Flag(7), a.Int(8),
-                  0);
+    t[109] = CALL(ScreenQuake, 0, a.Int(0), a.Int(1), a.Int(2), a.Word(3), a.Flag(4), a.Flag(5), 0);
+    t[110] = CALL(ScreenQuake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Word(4), a.Flag(5), a.Flag(6), 0);
+    t[111] = CALL(Quake, 0, a.Int(0), a.Int(1), a.Int(2), a.Word(3), a.Int(4), a.Flag(5), a.Flag(6), a.Int(7), 0);
+    t[112] =
+        CALL(Quake, a.Int(2), a.Int(0), a.Int(1), a.Int(3), a.Word(4), a.Int(5), a.Flag(6), a.Flag(7), a.Int(8), 0);
     t[113] = H(return Chained(
         f, a.Int(1) != 0, [&] { f.Ops().KillBgSecondEffect(a.Flag(0)); },
         [&] { return f.Ops().WaitBgSecondEffect(a.Flag(0), a.Flag(1)); }););

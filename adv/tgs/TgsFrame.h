@@ -45,6 +45,13 @@ public:
     int32_t Flag(size_t k) const { return Int(k) != 0 ? 1 : 0; }
     // Null when absent, empty or not a string.
     const char* Text(size_t k) const;
+    // A word that carries a text on to an effect: a string's script address
+    // (0 when empty), else the value.
+    int32_t Word(size_t k) const {
+        if (k < args_.size() && (args_[k].flags & TgsCommandArg::kString) != 0)
+            return static_cast<int32_t>(args_[k].address);
+        return Int(k);
+    }
     std::span<const TgsCommandArg> All() const { return args_; }
 
 private:

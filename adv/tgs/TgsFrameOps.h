@@ -113,12 +113,14 @@ public:
     virtual int BgPanime(int32_t scene, const char* path, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
                          int32_t n) = 0;
     virtual int ApplyBgPanime(const char* path, int32_t scene) = 0;
-    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, const char* p3, const char* p4, const char* p5, const char* p6, int32_t p7,
-                       int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t p12, int32_t p13, int32_t p14,
-                       int32_t p15, int32_t keep, int32_t wait, int32_t skippable) = 0;
-    virtual int BgBlurPath(int32_t scene, const char* points, int32_t p2, int32_t p3, int32_t p4, int32_t p5,
-                           int32_t p6, int32_t p7, int32_t p8, int32_t p9, int32_t p10, int32_t p11, int32_t keep,
-                           int32_t wait, int32_t skippable) = 0;
+    virtual int BgBlur(int32_t scene, int32_t x, int32_t y, const char* startZoom, const char* startAngle,
+                       const char* endZoom, const char* endAngle, int32_t duration, int32_t opacity, int32_t easing,
+                       int32_t sourceImage, int32_t sourceOp16, int32_t sourceOp14, int32_t intoBackground,
+                       int32_t filter, int32_t firstDelay, int32_t keep, int32_t wait, int32_t skippable) = 0;
+    virtual int BgBlurPath(int32_t scene, const char* points, int32_t smooth, int32_t duration, int32_t opacity,
+                           int32_t easing, int32_t sourceImage, int32_t sourceOp16, int32_t sourceOp14,
+                           int32_t intoBackground, int32_t filter, int32_t firstDelay, int32_t keep, int32_t wait,
+                           int32_t skippable) = 0;
     virtual int ApplyBgBlurText(int32_t scene, int32_t x, int32_t y, const char* zoomText, const char* angleText) = 0;
     virtual int KillEffectSlot(int32_t slot) = 0;
     virtual int WaitEffectSlot(int32_t slot, int32_t skippable) = 0;
@@ -161,12 +163,12 @@ public:
     virtual int IndexedTransition(int32_t index, int32_t time, int32_t i1, int32_t i2, int32_t i3) = 0;
     virtual int Scroll(int32_t time, int32_t s1, int32_t s2, int32_t s3) = 0;
     virtual int Ripple(int32_t time, int32_t r1, int32_t r2, int32_t r3, int32_t r4, int32_t r5, int32_t r6) = 0;
-    virtual int ScreenQuake(int32_t q0, int32_t q1, int32_t q2, int32_t duration, int32_t q4, int32_t q5,
-                            int32_t typeFlag, int32_t boost) = 0;
-    virtual int Quake(int32_t q0, int32_t q1, int32_t q2, int32_t n, int32_t q4, int32_t q5, int32_t q6, int32_t q7,
-                      int32_t scene, int32_t q9) = 0;
-    virtual int KillBgSecondEffect(int32_t p0) = 0;
-    virtual int WaitBgSecondEffect(int32_t p0, int32_t p1) = 0;
+    virtual int ScreenQuake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t duration, int32_t endFactor,
+                            int32_t fillBorders, int32_t typeFlag, int32_t boost) = 0;
+    virtual int Quake(int32_t swing, int32_t amplitudeX, int32_t amplitudeY, int32_t n, int32_t endFactor,
+                      int32_t workImage, int32_t shakeCurrent, int32_t shakeNext, int32_t scene, int32_t boost) = 0;
+    virtual int KillBgSecondEffect(int32_t scene) = 0;
+    virtual int WaitBgSecondEffect(int32_t scene, int32_t skippable) = 0;
     virtual int FlashToColour(int32_t time, int32_t colour) = 0;
     virtual int ChangeBgThroughColour(const char* name, int32_t time, int32_t colour) = 0;
     virtual int WaitBgmEnd(int32_t skippable) = 0;

@@ -7,6 +7,7 @@
 namespace pmk {
 
 ScriptAddressTranslator gEffectAddressTranslator = nullptr;
+ScriptDrawableResolver gEffectDrawableResolver = nullptr;
 
 namespace {
 // Longest text taken from script memory; longer ones read as absent.
@@ -25,6 +26,14 @@ const char* ArgText(const ArgWord* block, int index) {
         if (*byte == '\0') return static_cast<const char*>(gEffectAddressTranslator(word, n + 1));
     }
     return nullptr;
+}
+
+Drawable* ArgDrawable(const ArgWord* block, int index) {
+    const ArgWord word = block[index];
+    if (word == 0) return nullptr;
+    const bool scriptSized = static_cast<ArgWord>(static_cast<int32_t>(word)) == word;
+    if (!scriptSized || gEffectDrawableResolver == nullptr) return reinterpret_cast<Drawable*>(word);
+    return gEffectDrawableResolver(word);
 }
 
 double ArgDouble(const ArgWord* block, int index) {

@@ -6,6 +6,7 @@
 #include "display/device/Canvas.h"
 #include "display/scene/DrawList.h"
 #include "display/scene/Sprite.h"
+#include "effects/base/EffectArgs.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/ImageSurface.h"
 
@@ -42,8 +43,10 @@ Sprite* SpCfadeEffect::NewSprite() const { return static_cast<Sprite*>(newSprite
 
 int SpCfadeEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args) {
     if (list == nullptr || args == nullptr) return 1;
-    auto* fresh = reinterpret_cast<Drawable*>(args[0]);
-    auto* old = reinterpret_cast<Sprite*>(args[1]);
+    Drawable* fresh = ArgDrawable(args, 0);
+    Drawable* oldDrawable = ArgDrawable(args, 1);
+    if (oldDrawable && oldDrawable->GetKind() != Drawable::kSprite) return 3;
+    auto* old = static_cast<Sprite*>(oldDrawable);
     if (fresh) {
         if (fresh->GetKind() != Drawable::kSprite) return 2;
         fresh->SetVisible(0);

@@ -44,7 +44,7 @@ int SpFadeEffect::CommandV(const ArgWord* args) {
         return 0;
     }
     const bool move = ArgInt(args, 5) != 0;
-    return SetEntry(static_cast<uint32_t>(ArgInt(args, 1)), reinterpret_cast<Drawable*>(args[2]), mode == 1,
+    return SetEntry(static_cast<uint32_t>(ArgInt(args, 1)), ArgDrawable(args, 2), mode == 1,
                     static_cast<uint32_t>(ArgInt(args, 3)), static_cast<uint32_t>(ArgInt(args, 4)), move,
                     ArgInt(args, 6), ArgInt(args, 7), move ? static_cast<double>(ArgInt(args, 8)) : 0.0);
 }

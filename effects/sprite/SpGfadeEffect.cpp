@@ -22,7 +22,7 @@ ImageSurface* SpGfadeEffect::TargetImage() const {
 
 int SpGfadeEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args) {
     if (list == nullptr || args == nullptr) return 1;
-    auto* drawable = reinterpret_cast<Drawable*>(args[0]);
+    Drawable* drawable = ArgDrawable(args, 0);
     if (drawable == nullptr || drawable->GetKind() != Drawable::kSprite) return 1;
     auto* sprite = static_cast<Sprite*>(drawable);
     // The reveal works on alpha bytes: a picture without them cannot take it.

@@ -133,6 +133,7 @@ GameScriptHost::GameScriptHost(GameHostServices* services) : services_(services)
     gScriptUiContainer.SetSoundManager(sound_.get());
     SetTranslationArena(&Arena());
     gEffectAddressTranslator = &PmkTranslateScriptAddress;
+    gEffectDrawableResolver = &ResolveScriptDrawable;
     if (services_) services_->ConfigurePartFactory();
     RegisterEffects();
     if (services_) services_->InitInGameDialog();

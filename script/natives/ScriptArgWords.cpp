@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "display/scene/Drawable.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "script/vm/ScriptArena.h"
 
 namespace pmk {
@@ -19,6 +21,10 @@ std::vector<ArgWord> WidenArgs(NativeArgs& args, int first, int count) {
 
 void SetTranslationArena(ScriptArena* arena) { gTranslationArena.store(arena); }
 ScriptArena* TranslationArena() { return gTranslationArena.load(); }
+
+Drawable* ResolveScriptDrawable(ArgWord handle) {
+    return ScriptHandles().Resolve<Drawable>(static_cast<int32_t>(handle));
+}
 
 }  // namespace pmk
 

@@ -12,6 +12,7 @@
 
 namespace pmk {
 
+class Drawable;
 class ScriptArena;
 
 // count slots from first, each sign-extended.
@@ -20,6 +21,9 @@ std::vector<ArgWord> WidenArgs(NativeArgs& args, int first, int count);
 // The script memory translations check against (null: none, every translation fails).
 void SetTranslationArena(ScriptArena* arena);
 ScriptArena* TranslationArena();
+
+// The drawable a script's handle stands for (an effect's drawable word), or null.
+Drawable* ResolveScriptDrawable(ArgWord handle);
 
 }  // namespace pmk
 

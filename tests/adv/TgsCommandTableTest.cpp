@@ -131,6 +131,56 @@ TEST_F(Commands, EachOpcodeCallsItsOperationWithItsDefaults) {
     }
 }
 
+TEST_F(Commands, TextsInAnEffectsWordsReachItAsScriptTexts) {
+    // The easing, source picture and end factor words of the blurs and quakes may be texts:
+    // they go on as the texts' script addresses, which the effects read through the host.
+    struct Case {
+        int32_t opcode;
+        std::vector<ScenarioValue> args;
+        size_t word;  // of the operation's arguments
+        const char* text;
+    } cases[] = {
+        {50, {Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Str("2.5")}, 9, "2.5"},
+        {52, {Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Str("-2")}, 9, "-2"},
+        {53, {Str("SRC.OZG")}, 10, "SRC.OZG"},
+        {53,
+         {Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Absent(), Str("3")},
+         9,
+         "3"},
+        {51, {Str("p"), Absent(), Absent(), Absent(), Str("1.5")}, 5, "1.5"},
+        {54, {Str("p"), Absent(), Absent(), Absent(), Str("1.5")}, 5, "1.5"},
+        {55, {Str("SRC.OZG")}, 6, "SRC.OZG"},
+        {55, {Absent(), Str("p"), Absent(), Absent(), Absent(), Str("0.5")}, 5, "0.5"},
+        {109, {Int(1), Int(2), Int(0), Str("0.25")}, 4, "0.25"},
+        {110, {Int(1), Int(2), Int(3), Int(0), Str("0.25")}, 4, "0.25"},
+        {111, {Int(1), Int(2), Int(0), Str("0.75")}, 4, "0.75"},
+        {112, {Int(1), Int(2), Int(3), Int(0), Str("0.75")}, 4, "0.75"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.opcode);
+        frame->EndRun();
+        ops.calls.clear();
+        ASSERT_EQ(Run(ScenarioAssembler().Record(c.opcode, c.args).End()), 0);
+        ASSERT_EQ(ops.calls.size(), 1u);
+        const std::string& call = ops.calls[0];
+        std::vector<std::string> words;
+        std::string word;
+        for (char ch : call.substr(call.find('(') + 1, call.rfind(')') - call.find('(') - 1)) {
+            if (ch == ',') {
+                words.push_back(word);
+                word.clear();
+            } else {
+                word += ch;
+            }
+        }
+        words.push_back(word);
+        ASSERT_GT(words.size(), c.word) << call;
+        const auto address = static_cast<uint32_t>(std::stoll(words[c.word]));
+        ASSERT_TRUE(host->Arena().Valid(address, static_cast<uint32_t>(std::strlen(c.text) + 1))) << call;
+        EXPECT_STREQ(reinterpret_cast<const char*>(host->Arena().Ptr(address)), c.text) << call;
+    }
+}
+
 TEST_F(Commands, FailuresStopTheRunOnlyWhereTheGameIsEnding) {
     struct Case {
         int32_t opcode;

@@ -1,9 +1,11 @@
 // Argument words: texts from native pointers or checked script addresses,
-// and doubles in two words.
+// drawables from native pointers or script handles, and doubles in two words.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 
+#include "display/scene/Sprite.h"
 #include "effects/base/EffectArgs.h"
 
 namespace pmk {
@@ -41,6 +43,31 @@ TEST(EffectArgs, ScriptTextsAreReadOnlyInsideScriptMemory) {
             EXPECT_STREQ(text, c.expected);
         }
     }
+}
+
+// Handle 7 stands for the one scripted sprite; no other handle stands for anything.
+Sprite* gScripted = nullptr;
+Drawable* Resolve(ArgWord handle) { return handle == 7 ? gScripted : nullptr; }
+
+TEST(EffectArgs, ScriptDrawablesAreReachedOnlyThroughTheirHandles) {
+    const ScriptDrawableResolver saved = gEffectDrawableResolver;
+    gEffectDrawableResolver = &Resolve;
+    auto scripted = std::make_unique<Sprite>();
+    auto native = std::make_unique<Sprite>();
+    gScripted = scripted.get();
+    struct Case {
+        ArgWord word;
+        Drawable* expected;
+    } cases[] = {{7, scripted.get()},
+                 {8, nullptr},  // a handle that stands for nothing is never taken for an address
+                 {0, nullptr},
+                 {ToArgWord(static_cast<Drawable*>(native.get())), native.get()}};
+    for (const Case& c : cases) {
+        const ArgWord block[1] = {c.word};
+        EXPECT_EQ(ArgDrawable(block, 0), c.expected) << c.word;
+    }
+    gEffectDrawableResolver = saved;
+    gScripted = nullptr;
 }
 
 TEST(EffectArgs, DoublesTravelLowWordFirst) {

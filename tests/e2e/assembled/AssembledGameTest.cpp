@@ -19,7 +19,9 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/InGameDialog.h"
+#include "adv/text/MessageTextWindow.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "display/scene/Sprite.h"
 #include "effects/wipes/WipeEffect.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/ImageSurface.h"
@@ -39,6 +41,8 @@
 #include "tests/support/FakeFontService.h"
 #include "tests/support/OzgWriter.h"
 #include "tests/support/PlayClock.h"
+#include "tests/support/QadWriter.h"
+#include "tests/support/ReadLogWriter.h"
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
@@ -46,6 +50,7 @@
 #include "tests/support/TobWriter.h"
 #include "tests/support/WindowDialogScript.h"
 #include "tests/support/sample_game/SampleGame.h"
+#include "text_ui/controls/TextViewWidget.h"
 #include "text_ui/fonts/FontBase.h"
 
 namespace pmk::e2e {
@@ -75,7 +80,8 @@ enum Section : int32_t {
     kTransitions = 100,
     kEffects = 1000,
     kCommands = 1100,
-    kWipes = 1300,
+    kEffectTargets = 1400,
+    kWipes = 1600,
 };
 constexpr int32_t kTransitionMs = 400;
 constexpr int32_t kEffectMs = 400;
@@ -123,7 +129,11 @@ const std::vector<TransitionRow>& TransitionRows() {
 // + 3k + 2 (after). An effect that ends by itself must show a half-way picture
 // unlike both the one before and the one after; a continuous one must move the
 // picture while it runs and leave it still once stopped. Sprite effects show
-// sprite 0 first and clear the sprites after.
+// sprite 0 first and clear the sprites after. A row may set its scene up first
+// and tidy it after; one that names its end picture shows that picture by plain
+// means in section kEffectTargets + k, and the effect must have ended on it (an
+// effect that takes its pictures away again ends on the picture before it).
+using Records = std::vector<std::pair<int32_t, std::vector<ScenarioValue>>>;
 struct EffectRow {
     std::string name;
     int32_t opcode;
@@ -133,8 +143,108 @@ struct EffectRow {
     bool continuous = false;
     bool sprite = false;
     int32_t settleMs = 200;  // how long the picture may take to come to rest after the stop
+    Records setUp = {}, tidyUp = {};
+    Records target = {};
+    bool endsAsBefore = false;
+    // Started by a script block instead of the record; the target shown, and tidied, by script blocks.
+    std::function<SobAssembler()> script = nullptr;
+    std::function<SobAssembler()> targetScript = nullptr, tidyScript = nullptr;
 };
+
+// Script-made drawables carry this owner tag, so one call takes them all away again.
+constexpr int32_t kScriptedTag = 77;
+// The picture of a script's sprite, shown at (300, 200).
+constexpr const char* kScriptedPicture = "SYS/SCRIPTED.OZG";
+
+// Starts the named effect on the screen canvas through the effect natives, with
+// these words after the canvas and the name.
+SobAssembler ScreenEffectBlock(const char* effect, const std::string& file, std::vector<SobOperand> words) {
+    SobAssembler code;
+    code.Op(5, {NativeRef(241), Ref("none"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen")})
+        .Op(5, {NativeRef(218), Ref("effectArgs"), Ref("r")})
+        .Op(1)
+        .Data("none", {Val(0)})
+        .Data("effectArgs", {Named(Val(0), "screen"), Ref("effect"), Ref("file")});
+    for (const SobOperand& w : words) code.Data("", {w});
+    code.Data("r", {Val(0)}).String("effect", effect).String("file", file);
+    return code;
+}
+
+// A sprite of the scripted picture at (300, 200) on the screen canvas, tagged; then,
+// by effect name: "sp_gfade" reveals it, "sp_fade" fades it in (hidden first), any
+// other leaves it shown as it is.
+SobAssembler ScriptedSpriteBlock(const std::string& effect) {
+    SobAssembler code;
+    code.Op(5, {NativeRef(406), Ref("tag"), Ref("r")})
+        .Op(5, {NativeRef(232), Ref("load"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("image")})
+        .Op(5, {NativeRef(402), Ref("create"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("s1")})
+        .Op(32, {Ref("r"), Ref("s2")})
+        .Op(32, {Ref("r"), Ref("s3")})
+        .Op(32, {Ref("r"), Ref("s4")})
+        .Op(32, {Ref("r"), Ref("s5")})
+        .Op(5, {NativeRef(406), Ref("untag"), Ref("r")})
+        .Op(5, {NativeRef(241), Ref("none"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen1")})
+        .Op(32, {Ref("r"), Ref("screen2")})
+        .Op(32, {Ref("r"), Ref("screen2b")})
+        .Op(5, {NativeRef(439), Ref("place"), Ref("r")})
+        .Op(5, {NativeRef(409), Ref("insert"), Ref("r")});
+    if (effect == "sp_gfade") {
+        // From the left over 300 ms, with a soft edge of 16.
+        code.Op(5, {NativeRef(218), Ref("gfade"), Ref("r")});
+    } else if (effect == "sp_fade") {
+        code.Op(5, {NativeRef(433), Ref("hide"), Ref("r")})
+            .Op(5, {NativeRef(218), Ref("fader"), Ref("r")})
+            .Op(32, {Ref("r"), Ref("fx")})
+            // Entry 0 fades the sprite in over 300 ms.
+            .Op(5, {NativeRef(219), Ref("fadeIn"), Ref("r")});
+    }
+    code.Op(1)
+        .Data("tag", {Val(kScriptedTag)})
+        .Data("untag", {Val(0)})
+        .Data("none", {Val(0)})
+        .Data("load", {Ref("picture"), Val(0)})
+        .Data("create", {Named(Val(0), "image"), Val(0xFFFF)})
+        .Data("place", {Named(Val(0), "s1"), Val(300), Val(200)})
+        .Data("insert", {Named(Val(0), "screen1"), Named(Val(0), "s2"), Val(5), Val(0), Val(0)})
+        .Data("gfade",
+              {Named(Val(0), "screen2"), Ref("gfadeName"), Named(Val(0), "s3"), Val(300), Val(0), Val(16), Val(0)})
+        .Data("hide", {Named(Val(0), "s4"), Val(0)})
+        .Data("fader", {Named(Val(0), "screen2b"), Ref("fadeName"), Val(1), Val(1), Val(0)})
+        .Data("fadeIn", {Named(Val(0), "fx"), Val(1), Val(0), Named(Val(0), "s5"), Val(300), Val(0), Val(0), Val(0),
+                         Val(0), Val(0)})
+        .Data("r", {Val(0)})
+        .String("picture", kScriptedPicture)
+        .String("gfadeName", "sp_gfade")
+        .String("fadeName", "sp_fade");
+    return code;
+}
+
+// Every scripted drawable taken away.
+SobAssembler TidyScriptedBlock() {
+    SobAssembler code;
+    code.Op(5, {NativeRef(407), Ref("tag"), Ref("r")})
+        .Op(1)
+        .Data("tag", {Val(kScriptedTag), Val(0)})
+        .Data("r", {Val(0)});
+    return code;
+}
 std::vector<EffectRow> EffectRows() {
+    // A script's effect that ends by itself: on the scripted sprite shown plainly, or as before it.
+    const auto scripted = [](const char* name, std::function<SobAssembler()> start, bool onSprite) {
+        EffectRow row{name, 15, {}, 15, {}};
+        row.script = std::move(start);
+        if (onSprite) {
+            row.targetScript = [] { return ScriptedSpriteBlock(""); };
+            row.tidyScript = TidyScriptedBlock;
+        } else {
+            row.endsAsBefore = true;
+        }
+        return row;
+    };
     const std::vector<ScenarioValue> stopBg{Int(0)}, stopScreen{Int(0), Int(1)},
         stopSprite{Int(0), Int(0), Int(0), Int(1)};
     const auto haze = [&](const char* name, int32_t variant) {
@@ -201,23 +311,119 @@ std::vector<EffectRow> EffectRows() {
          stopSprite,
          false,
          true},
+        // Loaded, then played through its three frames; the wait ends on the last.
+        {"bg_anime",
+         70,
+         {Int(0)},
+         73,
+         {Int(0), Int(0)},
+         false,
+         false,
+         200,
+         {{68, {Str("ANIME/SEAMS.QAD"), Int(0), Int(0)}}},
+         {{69, {Int(0)}}},
+         {{35, {Str("ANIME/F2.OZG"), Int(0)}}}},
+        // A character's mouth moving once, out and back; the part goes when it has.
+        {"sp_parts",
+         87,
+         {Int(2), Int(1), Int(0), Int(0), Int(0)},
+         88,
+         {Int(2), Int(0), Int(0), Int(0)},
+         false,
+         false,
+         200,
+         {{75, {Int(2), Str("CHR/PTSM.OZG"), Int(0)}}},
+         {{82, {Int(0), Int(0)}}},
+         {},
+         true},
+        // Started by scripts: a sprite faded in by the persistent fader, and revealed from one side,
+        // each ending on the sprite shown plainly; a strip scrolled once through its window and the
+        // staff roll, each gone again when done.
+        scripted(
+            "sp_fade", [] { return ScriptedSpriteBlock("sp_fade"); }, true),
+        scripted(
+            "sp_gfade", [] { return ScriptedSpriteBlock("sp_gfade"); }, true),
+        scripted(
+            "sp_loop",
+            [] {
+                return ScreenEffectBlock(
+                    "sp_loop", "SYS/LOOP.OZG",
+                    {Val(100), Val(100), Val(64), Val(255), Val(5), Val(0), Val(300), Val(1), Val(0)});
+            },
+            false),
+        scripted(
+            "staff", [] { return ScreenEffectBlock("staff", "SYS/STAFF.TXT", {}); }, false),
     };
 }
 
 // Commands that leave their mark at once: row k runs as sections kCommands + 2k
 // (before) and + 2k + 1 (after). The mark is a changed picture (or, for a command
-// that must not show, an unchanged one), music or a sound effect channel that
-// plays or falls silent, the voice that plays, or the frame state it sets. Rows
-// run in order, so a row may rely on what the rows before it left.
-enum class Mark { kPicture, kSamePicture, kMusic, kNoMusic, kSoundEffect, kSilence, kVoice, kState };
+// that must not show, an unchanged one), a picture at rest once the command is
+// over (a wait, or a stop of something that would go on moving), music or a sound
+// effect channel that plays or falls silent, the voice that plays, the frame state
+// it sets, a scenario held for the command's time, or a choice taken from the list
+// it shows. A page row writes its command between two runs of text on a page that
+// the player clicks away; its state is read while the page stands. Rows run in
+// order, so a row may rely on what the rows before it left.
+enum class Mark {
+    kPicture,
+    kSamePicture,
+    kAtRest,
+    kMusic,
+    kNoMusic,
+    kSoundEffect,
+    kSilence,
+    kVoice,
+    kState,
+    kHeld,
+    kChoice
+};
 struct CommandRow {
     std::string name;
     int32_t opcode;
     std::vector<ScenarioValue> args;
     Mark mark;
     int32_t channel = 3;  // the sound effect number of kSoundEffect and kSilence
-    std::function<bool(const GameTgsFrame&)> state = nullptr;
+    std::function<bool(GameTgsFrame&)> state = nullptr;
+    // A page row: the page around the row's own record (written by the function).
+    std::function<void(ScenarioAssembler&, const CommandRow&)> page = nullptr;
+    int32_t heldMs = 0;  // kHeld: how long the scenario must stand still
+    // Read with the state while the page stands, for comparing rows.
+    std::function<double(GameTgsFrame&)> measure = nullptr;
 };
+std::string Sjis(const char* utf8) {
+    std::string out;
+    return platform::Utf8ToCp932(utf8, &out) ? out : std::string("text");
+}
+// The page "head [command] tail", clicked away.
+std::function<void(ScenarioAssembler&, const CommandRow&)> Page(
+    const char* head, const char* tail, std::function<void(ScenarioAssembler&)> more = nullptr) {
+    return [=](ScenarioAssembler& s, const CommandRow& row) {
+        s.Text(Sjis(head)).Record(row.opcode, row.args).Text(Sjis(tail));
+        if (more) more(s);
+        s.Record(16);
+    };
+}
+// The x at the middle of everything the current window drew on its page.
+double InkCentre(GameTgsFrame& f) {
+    const ImageSurface& page = f.MessageWindows().Window(0).RevealImage();
+    double sum = 0, n = 0;
+    for (int32_t y = 0; y < page.GetHeight(); ++y)
+        for (int32_t x = 0; x < page.GetWidth(); ++x) {
+            uint32_t argb = 0;
+            page.GetColourAt(x, y, &argb);
+            if ((argb & 0xFFFFFF) != 0) {
+                sum += x;
+                ++n;
+            }
+        }
+    return n > 0 ? sum / n : -1;
+}
+// The choice the player takes from the list of opcode 13's row.
+constexpr int32_t kTakenChoice = 1;
+// A track of a third of a second, so a wait for the music's end ends soon.
+constexpr int32_t kShortTrack = 2;
+constexpr int32_t kAnimeFrameMs = 400;
 std::vector<CommandRow> CommandRows() {
     const auto picture = [](std::string name, int32_t op, std::vector<ScenarioValue> args) {
         return CommandRow{std::move(name), op, std::move(args), Mark::kPicture};
@@ -226,9 +432,22 @@ std::vector<CommandRow> CommandRows() {
         return CommandRow{std::move(name), op, std::move(args), mark, channel};
     };
     const auto state = [](std::string name, int32_t op, std::vector<ScenarioValue> args,
-                          std::function<bool(const GameTgsFrame&)> check) {
+                          std::function<bool(GameTgsFrame&)> check) {
         return CommandRow{std::move(name), op, std::move(args), Mark::kState, 0, std::move(check)};
     };
+    const auto atRest = [](std::string name, int32_t op, std::vector<ScenarioValue> args) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kAtRest};
+    };
+    const auto same = [](std::string name, int32_t op, std::vector<ScenarioValue> args) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kSamePicture};
+    };
+    const auto page = [](std::string name, int32_t op, std::vector<ScenarioValue> args,
+                         std::function<void(ScenarioAssembler&, const CommandRow&)> text,
+                         std::function<bool(GameTgsFrame&)> check) {
+        return CommandRow{std::move(name), op, std::move(args), Mark::kState, 0, std::move(check),
+                          std::move(text), 0,  InkCentre};
+    };
+    const auto window = [](GameTgsFrame& f) -> MessageTextWindow& { return f.MessageWindows().Window(0); };
     return {
         picture("36 background colour", 36, {Int(0xC03020), Int(0)}),
         picture("35 background image", 35, {Str(kSecondPicture), Int(0)}),
@@ -275,7 +494,11 @@ std::vector<CommandRow> CommandRows() {
         state("22 select window back", 22, {Int(0)}, [](const GameTgsFrame& f) { return f.windowIndex == 0; }),
         {"119 music", 119, {Int(SampleGameFacts::kBgmTrack), Int(0), Int(1)}, Mark::kMusic},
         // Music off over 150 ms; the fade wait returns once it is silent.
-        {"119 music off", 119, {Int(0), Int(150), Int(0)}, Mark::kState, 0,
+        {"119 music off",
+         119,
+         {Int(0), Int(150), Int(0)},
+         Mark::kState,
+         0,
          [](const GameTgsFrame& f) { return f.bgmNumber == 0; }},
         {"120 wait for music fade", 120, {Int(0)}, Mark::kNoMusic},
         se("122 sound effect", 122, {Str("SE/SE01.OGG"), Int(3), Int(0), Int(1)}, Mark::kSoundEffect, 3),
@@ -287,6 +510,110 @@ std::vector<CommandRow> CommandRows() {
            0),
         se("126 stop all sound effects", 126, {}, Mark::kSilence, 0),
         {"129 voice", 129, {Str("A0001"), Int(0)}, Mark::kVoice},
+        // Text, the window holding it, and choices.
+        page("14 line break", 14, {}, Page("あい", "うえ"),
+             [=](GameTgsFrame& f) { return window(f).LineCount() == 2; }),
+        // The ruby over the character before it, or from the start mark on: the same page
+        // otherwise, so the ruby of the longer span lies further left.
+        page("27 ruby text", 27, {Str("R")}, Page("あいう", "え"),
+             [=](GameTgsFrame& f) { return window(f).LineCount() == 1 && window(f).Box(0).hasRuby; }),
+        page("26 ruby start", 26, {},
+             Page("あ", "いう", [](ScenarioAssembler& s) { s.Record(27, {Str("R")}).Text(Sjis("え")); }),
+             [=](GameTgsFrame& f) { return window(f).LineCount() == 1 && window(f).Box(0).hasRuby; }),
+        picture("75 sprite for the window", 75, {Int(0), Str("CHR/MINA.OZG"), Int(2)}),
+        // The next page stands where the sprite puts it.
+        page("24 anchor window to sprite", 24, {Int(0), Int(-200), Int(-300), Int(0)}, Page("あ", "い"),
+             [=](GameTgsFrame& f) {
+                 const SpriteSlotRecord* s = f.Scene().GetSpriteSlotRecord(0, 0, 0);
+                 return s && window(f).AnchorX() == -200 + s->x - s->originX &&
+                        window(f).AnchorY() == -300 + s->y - s->originY;
+             }),
+        picture("32 window motion end state", 32, {Str("P100,100"), Int(0)}),
+        picture("31 long window motion", 31, {Str("P200,100"), Int(5000), Int(0), Int(0)}),
+        atRest("34 stop window motion", 34, {Int(0)}),
+        picture("31 window motion", 31, {Str("P0,0"), Int(600), Int(0), Int(0)}),
+        atRest("33 wait for window motion", 33, {Int(0), Int(0)}),
+        // The text goes; what was drawn stays until the next page.
+        state("30 clear window", 30, {Int(0)}, [=](GameTgsFrame& f) { return !window(f).HasText(); }),
+        // Two choices: the texts after an absent one are not shown.
+        state("13 choices", 13, {Int(0), Str("LEFT"), Str("RIGHT"), Absent(), Str("AWAY"), Int(0)},
+              [](GameTgsFrame& f) { return f.choiceCount == 2; }),
+        {"17 choice wait", 17, {}, Mark::kChoice},
+        {"21 timed wait", 21, {Int(400)}, Mark::kHeld, 0, nullptr, nullptr, 400},
+        // Sprites over and under each other: shown later, the second lies behind the first.
+        same("75 second sprite behind the first", 75, {Int(1), Str("CHR/SORA.OZG"), Int(2)}),
+        picture("81 sprite to back", 81, {Int(0), Int(0), Int(0)}),
+        picture("80 sprite to front", 80, {Int(0), Int(0), Int(0)}),
+        // A frozen background keeps its picture while the sprites behind the freeze change.
+        same("41 freeze background", 41, {Int(0), Int(0)}),
+        same("79 sprite move while frozen", 79, {Int(0), Int(300), Int(0), Int(0), Int(0)}),
+        picture("42 unfreeze background", 42, {Int(0)}),
+        // Blurs: through points and in full forms, a lead argument shifting the rest.
+        picture("51 background blur along points", 51,
+                {Str("(512,288,1.0)(512,288,2.0)"), Int(0), Int(200), Int(128), Int(0), Int(0), Int(0)}),
+        picture("52 background blur full form", 52,
+                {Int(512), Int(288), Int(0), Int(0), Str("1.5"), Int(0), Int(200), Int(128), Int(0), Int(0), Int(0),
+                 Int(0), Int(0), Int(0), Int(0), Int(1)}),
+        picture("53 background blur with lead argument", 53,
+                {Int(0), Int(512), Int(288), Int(0), Int(0), Str("2.0"), Int(0), Int(200), Int(128), Int(0), Int(0),
+                 Int(0), Int(0), Int(0), Int(0), Int(0), Int(1)}),
+        picture("54 background blur along points full form", 54,
+                {Str("(512,288,1.0)(512,288,1.5)"), Int(0), Int(200), Int(128), Int(0), Int(0), Int(0), Int(0), Int(0),
+                 Int(0), Int(0), Int(1)}),
+        picture("55 background blur along points with lead argument", 55,
+                {Int(0), Str("(512,288,1.0)(512,288,2.0)"), Int(0), Int(200), Int(128), Int(0), Int(0), Int(0), Int(0),
+                 Int(0), Int(0), Int(0), Int(1)}),
+        picture("56 background blur at once", 56, {Int(512), Int(288), Str("1.5"), Str("30"), Int(0)}),
+        picture("46 background zoom to wait for", 46, {Str("1.0"), Int(512), Int(288), Int(600), Str(""), Int(0)}),
+        atRest("57 wait for background effect", 57, {Int(0), Int(0)}),
+        // The background animation, loaded, played, synchronised and waited for.
+        state("68 background animation", 68, {Str("ANIME/SEAMS.QAD"), Int(0), Int(0)},
+              [](GameTgsFrame& f) { return static_cast<bool>(f.Scene().Bg(0).animeEffect); }),
+        picture("70 background animation play", 70, {Int(0)}),
+        state("72 background animation control 5", 72, {Int(0)},
+              [](GameTgsFrame& f) { return static_cast<bool>(f.Scene().Bg(0).animeEffect); }),
+        state("71 background animation sync", 71, {Int(0)},
+              [](GameTgsFrame& f) { return static_cast<bool>(f.Scene().Bg(0).animeEffect); }),
+        atRest("73 wait for background animation", 73, {Int(0), Int(0)}),
+        state("69 background animation end", 69, {Int(0)},
+              [](GameTgsFrame& f) { return !f.Scene().Bg(0).animeEffect && f.Scene().Bg(0).animeName[0] == 0; }),
+        // Parts: over the whole layer, and over a character's picture.
+        picture("35 background for the parts", 35, {Str(kFirstPicture), Int(0)}),
+        picture("62 layer parts", 62, {Str("SYS/LAYERPTS.TXT"), Int(10), Int(0), Int(-1), Int(1), Int(0), Int(0)}),
+        picture("75 character for the parts", 75, {Int(2), Str("CHR/PTSM.OZG"), Int(0)}),
+        picture("87 sprite parts", 87, {Int(2), Int(1), Int(1), Int(0), Int(0)}),
+        atRest("88 wait for sprite effect", 88, {Int(2), Int(0), Int(0), Int(0)}),
+        // Screen effects commanded and waited for.
+        picture("64 snow to command", 64, {Int(1), Int(2), Int(60), Int(1), Str("40.0"), Int(1), Int(1)}),
+        // Hidden in both scenes: the flakes go on falling unseen.
+        atRest("65 screen effect command", 65, {Int(1), Int(0), Int(0)}),
+        state("67 wait for screen effect", 67, {Int(1), Int(0)},
+              [](GameTgsFrame& f) { return f.Scene().ScreenRecord(1).kind == 0; }),
+        picture("111 quake in a screen slot", 111, {Int(16), Int(16), Int(-2), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        // A lasting screen effect is stopped at once instead of waited for.
+        atRest("67 wait for a lasting screen effect", 67, {Int(2), Int(0)}),
+        // The back scene.
+        same("36 back scene colour", 36, {Int(0x123456), Int(1)}),
+        state("93 copy scene to back", 93, {},
+              [](GameTgsFrame& f) {
+                  return f.Scene().Bg(0).name[0] != 0 && std::string(f.Scene().Bg(1).name) == f.Scene().Bg(0).name;
+              }),
+        // Scene changes that prepare the back scene and bring it forward.
+        picture("102 to black", 102, {Int(200)}),
+        picture("103 to white", 103, {Int(200)}),
+        picture("105 background by rule", 105, {Str(kFirstPicture), Int(1), Int(200), Int(32)}),
+        picture("106 background by pattern", 106, {Str(kSecondPicture), Int(5), Int(200), Int(0)}),
+        picture("107 sprite changed by cross-fade", 107,
+                {Int(0), Str("CHR/SORA.OZG"), Int(2), Int(200), Int(0), Int(0)}),
+        picture("108 sprites cleared by rule", 108, {Int(200), Int(1), Int(32), Int(0)}),
+        // Background quakes stopped and waited for.
+        picture("111 long quake", 111, {Int(16), Int(16), Int(5000), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        atRest("114 stop background quake", 114, {Int(0)}),
+        picture("111 quake to wait for", 111, {Int(16), Int(16), Int(600), Int(0), Int(0), Int(1), Int(1), Int(0)}),
+        atRest("113 wait for background quake", 113, {Int(0), Int(0)}),
+        // Music played once and waited for to its end.
+        {"119 short music once", 119, {Int(kShortTrack), Int(0), Int(0)}, Mark::kMusic},
+        {"121 wait for music end", 121, {Int(0)}, Mark::kNoMusic},
     };
 }
 
@@ -359,6 +686,8 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("next")})
         .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        // A choice leaves its answer in the main script's choice int.
+        .Op(5, {NativeRef(794), Ref("choiceParam"), Ref("r")})
         // Above 1: the application's setting.
         .Op(5, {NativeRef(597), Ref("preloadArgs"), Ref("r")})
         .Op(5, {NativeRef(799), Ref("dialogArgs"), Ref("r")})
@@ -370,6 +699,7 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")})
         .Op(1)
         .Data("initArgs", {Val(0), Val(0), Val(0)})
+        .Data("choiceParam", {Val(0), VarRef(SampleGameFacts::kChoiceVariable)})
         .Data("runArgs", {Val(0), Ref("scenarioName")})
         .Data("noArgs", {Val(0)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
@@ -443,24 +773,38 @@ std::vector<uint8_t> SeamsScenario() {
     for (size_t k = 0; k < effects.size(); ++k) {
         const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
         if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
-        s.Record(12, {Int(section)})
-            .Record(20, {Int(100)})
-            .Record(effects[k].opcode, effects[k].args)
-            .Record(12, {Int(section + 1)})
+        for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
+        s.Record(12, {Int(section)}).Record(20, {Int(100)});
+        if (effects[k].script) {
+            s.Script(effects[k].script());
+        } else {
+            s.Record(effects[k].opcode, effects[k].args);
+        }
+        s.Record(12, {Int(section + 1)})
             .Record(20, {Int(kEffectMs)})
             .Record(effects[k].stopOpcode, effects[k].stopArgs)
             .Record(12, {Int(section + 2)})
             .Record(20, {Int(effects[k].settleMs)});
         if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
+        for (const auto& [op, args] : effects[k].tidyUp) s.Record(op, args);
+        if (effects[k].tidyScript) s.Script(effects[k].tidyScript());
+        if (effects[k].target.empty() && !effects[k].targetScript) continue;
+        s.Record(12, {Int(kEffectTargets + static_cast<int32_t>(k))});
+        for (const auto& [op, args] : effects[k].target) s.Record(op, args);
+        if (effects[k].targetScript) s.Script(effects[k].targetScript());
+        s.Record(20, {Int(200)});
+        if (effects[k].tidyScript) s.Script(effects[k].tidyScript());
     }
     const std::vector<CommandRow> commands = CommandRows();
     for (size_t k = 0; k < commands.size(); ++k) {
         const int32_t section = kCommands + 2 * static_cast<int32_t>(k);
-        s.Record(12, {Int(section)})
-            .Record(20, {Int(100)})
-            .Record(commands[k].opcode, commands[k].args)
-            .Record(12, {Int(section + 1)})
-            .Record(20, {Int(200)});
+        s.Record(12, {Int(section)}).Record(20, {Int(100)});
+        if (commands[k].page) {
+            commands[k].page(s, commands[k]);
+        } else {
+            s.Record(commands[k].opcode, commands[k].args);
+        }
+        s.Record(12, {Int(section + 1)}).Record(20, {Int(200)});
     }
     for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
         const int32_t section = kWipes + 3 * kind;
@@ -483,12 +827,19 @@ bool WriteGame(const std::string& folder) {
     std::vector<uint8_t> engine(23, 1);
     engine[0] = 0;  // single-thread
     engine[5] = 2;  // a screen canvas with layers
+    // A third character, whose pictures' names start "PTS": the parts follow characters only.
+    VoiceInfoSpec voices;
+    voices.characters = {{Sjis("ミナ"), 0, "", {"A"}}, {Sjis("ソラ"), 0, "", {"B"}}, {"PARTS", 0, "", {"PTS"}}};
+    std::vector<uint8_t> shortTrack;
     for (SampleGameFile& f : files) {
         if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainModule();
         if (f.path == "SCRIPT/TGS_INIT.DAT") f.bytes = WriteTgsInit({{"SEAMS", 1200, 1}}).bytes;
         // The stream-preload setting (byte 22) on, unlike the native's fallback.
         if (f.path == "USER.CFG") f.bytes = UserConfigFile(engine, 2);
+        if (f.path == "SCRIPT/VOICEINF.DAT") f.bytes = WriteVoiceInfo(voices).bytes;
+        if (f.path == "SE/SE01.OGG") shortTrack = f.bytes;
     }
+    files.push_back({"BGM/BGM0" + std::to_string(kShortTrack) + ".OGG", shortTrack});
     files.push_back({"SCRIPT/SEAMS.TOB", SeamsScenario()});
     OzgLayout packed;
     packed.packing = OzgPacking::Packed;
@@ -504,6 +855,31 @@ bool WriteGame(const std::string& folder) {
         files.push_back({"SYS/GR_LT" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 40, 8, 5), packed)});
     for (int i = 0; i < 5; ++i)
         files.push_back({"SYS/SNOW_" + std::to_string(i) + ".OZG", BuildOzg(MakeOzgPicture(32, 8, 8, 6), packed)});
+    // The background animation: three frames of 400 ms, once.
+    QadSpec anime;
+    anime.frameWidth = static_cast<uint16_t>(w);
+    anime.frameHeight = static_cast<uint16_t>(h);
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "F" + std::to_string(i) + ".OZG";
+        files.push_back({"ANIME/" + name, BuildOzg(MakeOzgPicture(24, w, h, 7 + i), packed)});
+        anime.entries.push_back({name});
+        anime.records.push_back({i, kAnimeFrameMs, 0, 0, 0});
+    }
+    anime.records.push_back(QadEnd());
+    files.push_back({"ANIME/SEAMS.QAD", BuildQad(anime).bytes});
+    // Parts: one over the whole layer, gone once it has moved; one over a character's
+    // picture, moving to and fro until stopped.
+    const auto text = [](const std::string& t) { return std::vector<uint8_t>(t.begin(), t.end()); };
+    files.push_back({"SYS/LAYERPTS.TXT", text("*LPART.OZG\r\n0,0,255\r\nt 400\r\n400,200,255\r\n")});
+    files.push_back({"SYS/LPART.OZG", BuildOzg(MakeOzgPicture(32, 96, 96, 10), packed)});
+    files.push_back({"SYS/CA041.TXT", text("*CPART.OZG\r\n0,0,255\r\nt 200\r\n60,0,255\r\n0,0,255\r\n")});
+    files.push_back({"SYS/CPART.OZG", BuildOzg(MakeOzgPicture(32, 48, 48, 11), packed)});
+    files.push_back({"CHR/PTSM.OZG", BuildOzg(MakeOzgPicture(32, 200, 300, 12), packed)});
+    // The scripts' pictures: a sprite's, a strip longer than its window, and a staff roll of one line.
+    files.push_back({kScriptedPicture, BuildOzg(MakeOzgPicture(32, 160, 120, 13), packed)});
+    files.push_back({"SYS/LOOP.OZG", BuildOzg(MakeOzgPicture(32, 256, 64, 14), packed)});
+    files.push_back({"SYS/STAFFPIC.OZG", BuildOzg(MakeOzgPicture(32, 200, 30, 15), packed)});
+    files.push_back({"SYS/STAFF.TXT", text("init 300\r\ngtext 0,100,\"SYS/STAFFPIC.OZG\"\r\nend\r\n")});
     namespace fs = std::filesystem;
     for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(folder) / f.path;
@@ -561,12 +937,13 @@ struct Seen {
     // Per effect row: the pictures before it, half-way and twice after it, and the most
     // pixels changed from the one before while it runs.
     struct Effect {
-        std::vector<uint32_t> before, half, after, later;
+        std::vector<uint32_t> before, half, after, later, target;
         size_t moved = 0;
     };
     std::map<std::string, Effect> effects;
-    // Per command row: whether its mark was seen after it.
+    // Per command row: whether its mark was seen after it, and what a page row measured.
     std::map<std::string, bool> commandMarked;
+    std::map<std::string, double> measured;
     // Per wipe kind: samples of its target at the start, half-way and after it.
     struct Wipe {
         std::vector<uint32_t> start, half, end;
@@ -597,10 +974,16 @@ public:
         if (section != section_) {
             section_ = section;
             since_ = clock_.NowMs();
+            started_[section] = since_;
             seen_.sections.push_back(section);
             if (ctrlDown_) {
                 platform::HeadlessInput::KeyUp(window, kDikLeftCtrl);
                 ctrlDown_ = false;
+            }
+            // A press that ended its page at once is let go in the next section.
+            if (buttonDown_) {
+                platform::HeadlessInput::MouseButton(window, 0, false);
+                buttonDown_ = false;
             }
         }
         const uint32_t in = clock_.NowMs() - since_;
@@ -660,6 +1043,10 @@ public:
         default:
             if (section >= kWipes) {
                 WatchWipe(section - kWipes, in);
+            } else if (section >= kEffectTargets) {
+                if (hasFrame && in >= 100 && section - kEffectTargets < static_cast<int32_t>(EffectRows().size()))
+                    seen_.effects[EffectRows()[static_cast<size_t>(section - kEffectTargets)].name].target =
+                        shown.pixels;
             } else if (section >= kCommands) {
                 WatchCommand(section - kCommands, in, hasFrame, shown);
             } else if (section >= kEffects) {
@@ -705,6 +1092,30 @@ private:
         const bool first = !seen_.commandMarked.count(rows[k].name);
         bool& marked = seen_.commandMarked[rows[k].name];
         if (first) marked = rows[k].mark == Mark::kSamePicture;
+        auto* frame = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame());
+        const platform::HWND window = app_.MainWindow();
+        if (rows[k].page) {
+            // Read while the page stands, then clicked away (again, should the first click only end the reveal).
+            if (at % 2 == 0 && in >= 1500 && pageOf_ != at && frame) {
+                marked = rows[k].state(*frame);
+                if (rows[k].measure) seen_.measured[rows[k].name] = rows[k].measure(*frame);
+                pageOf_ = at;
+                pageClickAt_ = 0;
+            }
+            if (pageOf_ == at && in >= pageClickAt_ + 500) {
+                ClickAt(window, 512, 200);
+                pageClickAt_ = in;
+                buttonDown_ = true;
+            } else if (pageOf_ == at && buttonDown_) {
+                platform::HeadlessInput::MouseButton(window, 0, false);
+                buttonDown_ = false;
+            }
+            return;
+        }
+        if (rows[k].mark == Mark::kChoice && at % 2 == 0 && frame) {
+            TakeChoice(*frame, window, in);
+            return;
+        }
         // The picture before the command, taken once; a command that waits (the flash) shows
         // its mark while its own section is still current.
         if (at % 2 == 0 && in < 100) {
@@ -714,10 +1125,30 @@ private:
             }
             return;
         }
-        auto* frame = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame());
         switch (rows[k].mark) {
         case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
         case Mark::kSamePicture: marked = marked && (!hasFrame || Changed(before_, shown.pixels) == 0); break;
+        case Mark::kAtRest:
+            // Compared once: early after the command, and a while later.
+            if (at % 2 == 1 && hasFrame && in >= 20 && restOf_ != at) {
+                restFrom_ = shown.pixels;
+                restOf_ = at;
+            } else if (at % 2 == 1 && hasFrame && in >= 150 && restOf_ == at && !restFrom_.empty()) {
+                marked = Changed(restFrom_, shown.pixels) == 0;
+                restFrom_.clear();
+            }
+            break;
+        case Mark::kHeld:
+            if (at % 2 == 1 && started_.count(section_ - 1))
+                marked = since_ - started_[section_ - 1] >= static_cast<uint32_t>(100 + rows[k].heldMs);
+            break;
+        case Mark::kChoice:
+            if (frame) {
+                int32_t chosen = -1;
+                marked = marked || (frame->Host().Arena().Read32(static_cast<uint32_t>(frame->parameters[0]), chosen) &&
+                                    chosen == kTakenChoice);
+            }
+            break;
         case Mark::kMusic: marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() > 0); break;
         case Mark::kNoMusic:
             if (in < 30) marked = marked || (gSoundManager && gSoundManager->CountPlayingBgm() == 0);
@@ -729,6 +1160,32 @@ private:
             break;
         case Mark::kState: marked = marked || (frame && rows[k].state(*frame)); break;
         }
+    }
+
+    static void ClickAt(platform::HWND window, int x, int y) {
+        platform::POINT p{x, y};
+        platform::ClientToScreen(window, &p);
+        platform::HeadlessInput::MoveMouse(p.x, p.y);
+        platform::HeadlessInput::MouseButton(window, 0, true);
+    }
+
+    // Once the list is up and the pointer's glide to it is over: onto the item, then a click there.
+    void TakeChoice(GameTgsFrame& frame, platform::HWND window, uint32_t in) {
+        TextViewWidget* list = frame.ChoiceList();
+        if (!list || !list->IsVisible() || list->RowCount() == 0) {
+            choiceUpAt_ = 0;
+            return;
+        }
+        if (choiceUpAt_ == 0) choiceUpAt_ = std::max<uint32_t>(in, 1);
+        const Sprite* row = list->GetItem(kTakenChoice);
+        if (!row || in < choiceUpAt_ + 300 || choiceStep_ >= 3 || in < choicePressedAt_ + 60) return;
+        // Onto the item, a press there, and the release a while later.
+        platform::POINT p{row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2};
+        platform::ClientToScreen(window, &p);
+        platform::HeadlessInput::MoveMouse(p.x, p.y);
+        if (choiceStep_ > 0) platform::HeadlessInput::MouseButton(window, 0, choiceStep_ == 1);
+        choicePressedAt_ = in;
+        ++choiceStep_;
     }
 
     void WatchWipe(int32_t at, uint32_t in) {
@@ -794,6 +1251,12 @@ private:
     // The start of the first row is the first background with the windows as they stand now.
     std::vector<uint32_t> before_, half_, firstPicture_;
     int32_t beforeOf_ = -1;
+    std::vector<uint32_t> restFrom_;
+    int32_t restOf_ = -1, pageOf_ = -1;
+    uint32_t pageClickAt_ = 0;
+    uint32_t choiceUpAt_ = 0, choicePressedAt_ = 0;
+    int choiceStep_ = 0;
+    std::map<int32_t, uint32_t> started_;
     ImageSurface* wipeTarget_ = nullptr;
     GameApplication& app_;
     PlayClock& clock_;
@@ -802,7 +1265,7 @@ private:
     uint32_t start_ = clock_.NowMs();
     int32_t section_ = -1;
     uint32_t since_ = 0;
-    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false;
+    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false, buttonDown_ = false;
 };
 
 class AssembledGame : public ::testing::Test {
@@ -896,11 +1359,21 @@ TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
             EXPECT_GT(Changed(e.before, e.half), 0u) << "half-way is still the start";
             EXPECT_GT(Changed(e.half, e.after), 0u) << "half-way is already the end";
         }
+        if (!row.target.empty() || row.targetScript) {
+            ASSERT_FALSE(e.target.empty());
+            EXPECT_EQ(Changed(e.target, e.later), 0u) << "the end is not the target";
+        }
+        if (row.endsAsBefore) {
+            EXPECT_EQ(Changed(e.before, e.later), 0u) << "the effect's pictures stayed";
+        }
     }
 }
 
 TEST_F(AssembledGame, CommandsLeaveTheirMark) {
     for (const CommandRow& row : CommandRows()) EXPECT_TRUE(seen_->commandMarked[row.name]) << row.name;
+    // The ruby from the start mark spans two characters, not one.
+    EXPECT_LT(seen_->measured["26 ruby start"], seen_->measured["27 ruby text"]);
+    EXPECT_GE(seen_->measured["26 ruby start"], 0);
 }
 
 // Of the sampled pixels in the region that the whole wipe changes, the share
