@@ -1129,13 +1129,17 @@ private:
         case Mark::kPicture: marked = marked || (hasFrame && Changed(before_, shown.pixels) > 0); break;
         case Mark::kSamePicture: marked = marked && (!hasFrame || Changed(before_, shown.pixels) == 0); break;
         case Mark::kAtRest:
-            // Compared once: early after the command, and a while later.
-            if (at % 2 == 1 && hasFrame && in >= 20 && restOf_ != at) {
-                restFrom_ = shown.pixels;
-                restOf_ = at;
-            } else if (at % 2 == 1 && hasFrame && in >= 150 && restOf_ == at && !restFrom_.empty()) {
-                marked = Changed(restFrom_, shown.pixels) == 0;
-                restFrom_.clear();
+            // Every picture from a while after the command on is the same one. A loop at rest draws and
+            // passes nothing more, so a single later picture is all there may be; one that still moves
+            // is never at rest and shows a change.
+            if (at % 2 == 1 && hasFrame && in >= 20) {
+                if (restOf_ != at) {
+                    restFrom_ = shown.pixels;
+                    restOf_ = at;
+                    marked = true;
+                } else if (Changed(restFrom_, shown.pixels) != 0) {
+                    marked = false;
+                }
             }
             break;
         case Mark::kHeld:
