@@ -86,6 +86,10 @@ constexpr uint32_t kMenuWaitMs = 1000;
 // The menu opened from (200, 100) stands at (127, 0); its text history entry is its fourth row.
 constexpr int kHistoryEntryX = 127 + 8 + 32;
 constexpr int kHistoryEntryY = 8 + 3 * 26 + 12;
+// The bar's erase-the-window button: the tenth of SYS/SYS_FRAM.GMP's buttons, 64 apart from (380, 551),
+// each a third of its three-look picture wide.
+constexpr int kEraseButtonX = 380 + 9 * 64 + 10;
+constexpr int kEraseButtonY = 551 + 12;
 // The message windows' frame pictures have this border.
 constexpr uint32_t kFrameBorder = 0xC8C8E6;
 // The history's frame (of the same border) has its top edge here, where the page shows only sky.
@@ -174,7 +178,7 @@ public:
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
-                               step_ == Step::kHistoryEntry || step_ == Step::kSaveScreen ||
+                               step_ == Step::kHistoryEntry || step_ == Step::kBarButton || step_ == Step::kSaveScreen ||
                                step_ == Step::kLoadScreen || step_ == Step::kTwoPages || step_ == Step::kLoaded ||
                                step_ == Step::kContinued;
         if (!holding && !toSave && !ownClicks &&
@@ -272,7 +276,7 @@ public:
                 Take("history from the menu");
                 if (!ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) {
                     Fail("system menu: its text history entry did not open the history");
-                    step_ = Step::kSaveScreen;
+                    step_ = Step::kBarButton;
                     break;
                 }
                 Click(window, 200, 100, 1);
@@ -281,6 +285,32 @@ public:
             } else if (historyPhase_ == 3 && now_ >= historyAskedAt_ + kMenuWaitMs) {
                 if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder))
                     Fail("history: a right click did not leave it");
+                step_ = Step::kBarButton;
+            }
+            break;
+        case Step::kBarButton:
+            // A click on the bar's erase button hides the windows and leaves the page where it was;
+            // a click on the page brings them back, still on the same page.
+            if (holding) break;
+            // The bar fades in under the pointer at the screen's bottom; the click waits for it.
+            if (barPhase_ == 0) {
+                MoveTo(window, kEraseButtonX, kEraseButtonY);
+                barClickAt_ = now_;
+                barPhase_ = 1;
+            } else if (barPhase_ == 1 && now_ >= barClickAt_ + kMenuWaitMs) {
+                Click(window, kEraseButtonX, kEraseButtonY);
+                barClickAt_ = now_;
+                barPhase_ = 2;
+            } else if (barPhase_ == 2 && now_ >= barClickAt_ + kMenuWaitMs) {
+                Take("window erased by the bar");
+                if (at.message != 1 || at.opcode != 16) Fail("bar button: the page advanced");
+                if (CurrentWindowShown()) Fail("bar button: its click did not erase the window");
+                Click(window);
+                barClickAt_ = now_;
+                barPhase_ = 3;
+            } else if (barPhase_ == 3 && now_ >= barClickAt_ + kMenuWaitMs) {
+                if (at.message != 1 || at.opcode != 16) Fail("bar button: the click bringing the window back advanced the page");
+                if (!CurrentWindowShown()) Fail("bar button: a click did not bring the window back");
                 step_ = Step::kSaveScreen;
             }
             break;
@@ -569,7 +599,7 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
         kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
     };
 
@@ -583,6 +613,7 @@ private:
         case Step::kSlotFile: return "slot file";
         case Step::kMenu: return "system menu";
         case Step::kHistoryEntry: return "history from the menu";
+        case Step::kBarButton: return "bar button";
         case Step::kSaveScreen: return "save screen";
         case Step::kTwoPages: return "two pages on";
         case Step::kLoaded: return "page after the load";
@@ -607,6 +638,13 @@ private:
             Fail("name plate: not on its window's top edge");
         if (!ShowsColourIn(plate.GetX(), plate.GetY(), plate.GetWidth(), plate.GetHeight(), kFrameBorder))
             Fail("name plate: its region does not show the frame picture");
+    }
+
+    bool CurrentWindowShown() {
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        if (!frame) return false;
+        MessageWindowFrame& windows = frame->MessageWindows();
+        return windows.Window(windows.CurrentWindow()).IsVisible();
     }
 
     // The last frame of the title's cross: within a step or two of the picture everywhere.
@@ -741,6 +779,8 @@ private:
     bool menuSeen_ = false, menuClosing_ = false;
     uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0;
     int historyPhase_ = 0;
+    int barPhase_ = 0;
+    uint32_t barClickAt_ = 0;
     bool screenAnswered_ = false;
     bool activated_ = false;
     platform::HWND heldWindow_ = nullptr;
