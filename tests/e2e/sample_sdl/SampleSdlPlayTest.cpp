@@ -176,6 +176,11 @@ constexpr int kSceneRowTop = 194;                      // two rows
 constexpr uint32_t kRowBorder = 0xF0DCA0;              // the choice row's frame
 constexpr uint32_t kMenuBorder = 0xDCDCF0;             // the system menu's panel frame
 constexpr uint32_t kButtonLabel = testsupport::SampleGameFacts::kButtonLabel & 0xFFFFFF;
+// The message window's frame (its border colour) and where it stands on the pages of the scene.
+constexpr uint32_t kFrameBorder = 0xC8C8E6;
+constexpr int kMessageLeft = 150, kMessageTop = 470, kMessageWidth = 724, kMessageHeight = 70;
+// The bar's erase button: the tenth of its buttons, 64 apart from (380, 551), each a third of its picture wide.
+constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
 
@@ -362,6 +367,24 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     Pause(500);
     EXPECT_TRUE(clickAt(200, 100, 3));
     EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, 3000)) << "system menu: not closed";
+
+    // The bar's erase button, under the pointer once the bar has faded in: its click hides the
+    // message window and leaves the page; a click on the page brings the same page back.
+    Pause(1500);
+    const std::vector<uint32_t> page = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    EXPECT_TRUE(Xdotool(c.Move(kEraseButtonX, kEraseButtonY)));
+    Pause(800);
+    EXPECT_TRUE(clickAt(kEraseButtonX, kEraseButtonY));
+    const bool erased = WaitFor(
+        [&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, 3000);
+    if (!erased) savePng("bar button");
+    EXPECT_TRUE(erased) << "bar button: its click did not erase the message window";
+    Pause(500);
+    EXPECT_TRUE(clickAt(200, 100));
+    const bool samePage = WaitFor(
+        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, 3000);
+    if (!samePage) savePng("after the bar button");
+    EXPECT_TRUE(samePage) << "bar button: the page did not come back as it was";
 
     // Shift+F1 saves into slot 0; the save folder gets the slot file.
     const std::string saveFolder = folder + "/SAVEDATA";
