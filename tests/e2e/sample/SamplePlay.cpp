@@ -279,10 +279,33 @@ public:
                     step_ = Step::kBarButton;
                     break;
                 }
+                // The voiced page's bar: the pointer onto it, then one click plays its voice.
+                const UiElement* bar = VoiceBar();
+                if (!bar) {
+                    Fail("history: no voice bar");
+                    historyPhase_ = 5;
+                } else {
+                    voiceBarX_ = bar->GetX() + bar->GetWidth() / 2;
+                    voiceBarY_ = bar->GetY() + bar->GetHeight() / 2;
+                    MoveTo(window, voiceBarX_, voiceBarY_);
+                    historyPhase_ = 3;
+                }
+            } else if (historyPhase_ == 3) {
+                Click(window, voiceBarX_, voiceBarY_);
+                historyAskedAt_ = now_;
+                historyPhase_ = 4;
+            } else if (historyPhase_ == 4) {
+                if (ChannelPlaying(SampleGameFacts::kVoiceChannel)) {
+                    historyPhase_ = 5;
+                } else if (now_ >= historyAskedAt_ + kMenuWaitMs) {
+                    Fail("history: the first click on the voice bar did not play its voice");
+                    historyPhase_ = 5;
+                }
+            } else if (historyPhase_ == 5) {
                 Click(window, 200, 100, 1);
                 historyAskedAt_ = now_;
-                historyPhase_ = 3;
-            } else if (historyPhase_ == 3 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                historyPhase_ = 6;
+            } else if (historyPhase_ == 6 && now_ >= historyAskedAt_ + kMenuWaitMs) {
                 if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder))
                     Fail("history: a right click did not leave it");
                 step_ = Step::kBarButton;
@@ -640,6 +663,15 @@ private:
             Fail("name plate: its region does not show the frame picture");
     }
 
+    // The history's first shown voice bar (a bar part of the UI root), or null.
+    static const UiElement* VoiceBar() {
+        for (size_t i = 0; i < gScriptUiContainer.ChildCount(); ++i) {
+            const UiElement* e = gScriptUiContainer.ChildAt(i);
+            if (e->GetKind() == kUiKindImagePart && e->IsVisible()) return e;
+        }
+        return nullptr;
+    }
+
     bool CurrentWindowShown() {
         auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
         if (!frame) return false;
@@ -780,6 +812,7 @@ private:
     uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0;
     int historyPhase_ = 0;
     int barPhase_ = 0;
+    int voiceBarX_ = 0, voiceBarY_ = 0;
     uint32_t barClickAt_ = 0;
     bool screenAnswered_ = false;
     bool activated_ = false;
