@@ -53,7 +53,8 @@ void SystemButtons::SetVisible(bool visible) {
 }
 
 bool SystemButtons::AnyUnderPointer() const {
-    return std::any_of(buttons_.begin(), buttons_.end(), [](const SystemButton* b) { return b && b->IsUnderPointer(); });
+    return std::any_of(buttons_.begin(), buttons_.end(),
+                       [](const SystemButton* b) { return b && b->IsUnderPointer(); });
 }
 
 }  // namespace pmk

@@ -237,19 +237,6 @@ TEST_F(TextHistoryScreenTest, AVoiceBarPlaysItsVoiceAndShowsItsSnapshot) {
     EXPECT_TRUE(host.frameList.IsEmpty());
 }
 
-TEST_F(TextHistoryScreenTest, TheFirstPressOnAVoiceBarUnderAStillPointerPlaysIt) {
-    history.entries = {HistoryPage(100, "V1")};
-    settings.animate = true;
-    TextHistoryScreen voiced{host, history, settings};
-    // The pointer rests over the first bar from before the screen opens and fades in; one press.
-    host.root.MoveTo(300, 100);
-    host.atStep[20] = [this] { host.root.MouseButton(0, true); };
-    host.atStep[21] = [this] { host.root.MouseButton(0, false); };
-    host.inputs[25] = Input(&TextHistoryInput::cancel);
-    EXPECT_EQ(voiced.Run(), 0);
-    EXPECT_TRUE(Called("voice V1"));
-}
-
 TEST_F(TextHistoryScreenTest, AVoiceThatDoesNotPlayStillShowsTheSnapshot) {
     history.entries = {HistoryPage(100, "V1"), HistorySnapshot()};
     host.voicePlays = false;

@@ -178,9 +178,9 @@ public:
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
-                               step_ == Step::kHistoryEntry || step_ == Step::kBarButton || step_ == Step::kSaveScreen ||
-                               step_ == Step::kLoadScreen || step_ == Step::kTwoPages || step_ == Step::kLoaded ||
-                               step_ == Step::kContinued;
+                               step_ == Step::kHistoryEntry || step_ == Step::kBarButton ||
+                               step_ == Step::kSaveScreen || step_ == Step::kLoadScreen || step_ == Step::kTwoPages ||
+                               step_ == Step::kLoaded || step_ == Step::kContinued;
         if (!holding && !toSave && !ownClicks &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
@@ -266,12 +266,10 @@ public:
                 Click(window, 200, 100, 1);
                 historyAskedAt_ = std::max<uint32_t>(now_, 1);
             } else if (historyPhase_ == 0 && now_ >= historyAskedAt_ + kMenuWaitMs) {
-                MoveTo(window, kHistoryEntryX, kHistoryEntryY);
-                historyPhase_ = 1;
-            } else if (historyPhase_ == 1) {
-                Click(window, kHistoryEntryX, kHistoryEntryY);
-                historyAskedAt_ = now_;
-                historyPhase_ = 2;
+                if (MoveThenClick(window, kHistoryEntryX, kHistoryEntryY)) {
+                    historyAskedAt_ = now_;
+                    historyPhase_ = 2;
+                }
             } else if (historyPhase_ == 2 && now_ >= historyAskedAt_ + kMenuWaitMs) {
                 Take("history from the menu");
                 if (!ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) {
@@ -287,13 +285,13 @@ public:
                 } else {
                     voiceBarX_ = bar->GetX() + bar->GetWidth() / 2;
                     voiceBarY_ = bar->GetY() + bar->GetHeight() / 2;
-                    MoveTo(window, voiceBarX_, voiceBarY_);
                     historyPhase_ = 3;
                 }
             } else if (historyPhase_ == 3) {
-                Click(window, voiceBarX_, voiceBarY_);
-                historyAskedAt_ = now_;
-                historyPhase_ = 4;
+                if (MoveThenClick(window, voiceBarX_, voiceBarY_)) {
+                    historyAskedAt_ = now_;
+                    historyPhase_ = 4;
+                }
             } else if (historyPhase_ == 4) {
                 if (ChannelPlaying(SampleGameFacts::kVoiceChannel)) {
                     historyPhase_ = 5;
@@ -332,7 +330,8 @@ public:
                 barClickAt_ = now_;
                 barPhase_ = 3;
             } else if (barPhase_ == 3 && now_ >= barClickAt_ + kMenuWaitMs) {
-                if (at.message != 1 || at.opcode != 16) Fail("bar button: the click bringing the window back advanced the page");
+                if (at.message != 1 || at.opcode != 16)
+                    Fail("bar button: the click bringing the window back advanced the page");
                 if (!CurrentWindowShown()) Fail("bar button: a click did not bring the window back");
                 step_ = Step::kSaveScreen;
             }
@@ -598,15 +597,19 @@ public:
         const auto* list = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame())->ChoiceList();
         const Sprite* row = list->GetItem(item);
         if (!row) return false;
-        const int x = row->GetX() + row->GetWidth() / 2, y = row->GetY() + row->GetHeight() / 2;
-        if (!overChoice_) {
+        if (!MoveThenClick(window, row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2)) return false;
+        choiceAnswered_ = true;
+        return true;
+    }
+    // The pointer onto (x, y), and on the next frame a click there, as a hand moves: true once clicked.
+    bool MoveThenClick(platform::HWND window, int x, int y) {
+        if (!pointerThere_) {
             MoveTo(window, x, y);
-            overChoice_ = true;
+            pointerThere_ = true;
             return false;
         }
         Click(window, x, y);
-        overChoice_ = false;
-        choiceAnswered_ = true;
+        pointerThere_ = false;
         return true;
     }
 
@@ -622,8 +625,8 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
-        kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded,
+        kLoadScreen, kRule, kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
     };
 
     const char* StepName() const {
@@ -819,7 +822,7 @@ private:
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
-    bool choiceTaken_ = false, overChoice_ = false, choiceAnswered_ = false, titleShown_ = false;
+    bool choiceTaken_ = false, pointerThere_ = false, choiceAnswered_ = false, titleShown_ = false;
     uint32_t listUpAt_ = 0;
     bool rightPageSeen_ = false, leftPageSeen_ = false;
     bool titleSeen_ = false, gaveUp_ = false;

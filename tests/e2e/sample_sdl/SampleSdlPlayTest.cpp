@@ -375,14 +375,14 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(Xdotool(c.Move(kEraseButtonX, kEraseButtonY)));
     Pause(800);
     EXPECT_TRUE(clickAt(kEraseButtonX, kEraseButtonY));
-    const bool erased = WaitFor(
-        [&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, 3000);
+    const bool erased =
+        WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, 3000);
     if (!erased) savePng("bar button");
     EXPECT_TRUE(erased) << "bar button: its click did not erase the message window";
     Pause(500);
     EXPECT_TRUE(clickAt(200, 100));
-    const bool samePage = WaitFor(
-        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, 3000);
+    const bool samePage =
+        WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, 3000);
     if (!samePage) savePng("after the bar button");
     EXPECT_TRUE(samePage) << "bar button: the page did not come back as it was";
 
