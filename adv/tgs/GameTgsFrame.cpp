@@ -50,6 +50,8 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
       uiRoot_(&gScriptUiContainer),
       factory_(&gPartFactory) {
     stateOps.Bind(this, scene_.get());
+    // Nested main-script code that waits a frame (a system script's own screen) runs the game's frame loop.
+    SetFramePass([this] { return services_.RunFramePass(); });
     windows_.SetWaitCursorSwitch([this](bool autoPicture) {
         if (!runScreen_) return;
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) OpenWaitCursor(i, autoPicture ? 1 : 0);
