@@ -337,7 +337,8 @@ public:
             }
             break;
         case Step::kSaveScreen:
-            // F7: the save screen asks about its first slot, still empty; yes (the decide key) saves there.
+            // F7: the save screen's slot list, the keys on its first slot; the decide key saves
+            // there, and the slot then shows the save's thumbnail. A right click leaves.
             if (holding) break;
             if (screenAskedAt_ == 0) {
                 Keys(window, {kDikF7});
@@ -346,11 +347,16 @@ public:
                 Take("save screen");
                 Keys(window, {kDikReturn});
                 screenAnswered_ = true;
-            } else if (screenAnswered_ && CheckScreenSlotFile()) {
-                screenAskedAt_ = 0;
+            } else if (screenAnswered_ && savedAt_ == 0 && CheckScreenSlotFile()) {
+                savedAt_ = now_;
+            } else if (savedAt_ != 0 && now_ >= savedAt_ + kQuestionUpMs) {
+                Take("save screen after saving");
+                if (!ShowsSlotThumbnail(0)) Fail("save screen: the first slot does not show its save's thumbnail");
+                Click(window, 200, 100, 1);
+                screenAskedAt_ = savedAt_ = 0;
                 screenAnswered_ = false;
                 step_ = Step::kTwoPages;
-            } else if (now_ > screenAskedAt_ + kQuestionUpMs + kSaveWaitMs) {
+            } else if (savedAt_ == 0 && now_ > screenAskedAt_ + kQuestionUpMs + kSaveWaitMs) {
                 Fail("save screen: no file in its first slot");
                 step_ = Step::kTwoPages;
             }
@@ -396,8 +402,8 @@ public:
             }
             break;
         case Step::kLoadScreen:
-            // Two pages on again, then F8: the load screen asks about the slot the save screen
-            // wrote; yes brings its page back.
+            // Two pages on again, then F8: the load screen's slot list; a click on the slot the
+            // save screen wrote brings its page back.
             if (holding) break;
             if (screenAskedAt_ == 0) {
                 if (StayedFor(at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16, kTextOutMs)) {
@@ -407,10 +413,16 @@ public:
                     ClickOnPages(at, window);
                 }
             } else if (!screenAnswered_ && now_ >= screenAskedAt_ + kQuestionUpMs) {
-                Take("load screen");
-                Keys(window, {kDikReturn});
-                MoveTo(window, 200, 100);
-                screenAnswered_ = true;
+                // The slot the save screen wrote shows its thumbnail; a click on it loads it.
+                if (!out_.frames.count("load screen")) {
+                    Take("load screen");
+                    if (!ShowsSlotThumbnail(0)) Fail("load screen: the first slot does not show its save's thumbnail");
+                }
+                using Layout = SampleGameFacts::SaveScreen;
+                if (MoveThenClick(window, Layout::kSlotX + Layout::kSlotWidth / 2,
+                                  Layout::kSlotY + Layout::kSlotHeight / 2)) {
+                    screenAnswered_ = true;
+                }
             } else if (screenAnswered_ &&
                        StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
                 Take("page after the load screen");
@@ -572,6 +584,29 @@ public:
         const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
         if (!read.complete) return false;  // still being written
         if (read.magic != testsupport::SaveFileFields{}.magic || read.format != 0) Fail("save screen: magic or format");
+        return true;
+    }
+
+    // Slot i of the save and load screen shows the thumbnail its file holds (rows top-down,
+    // each pixel's blue, green and red bytes).
+    bool ShowsSlotThumbnail(int slot) const {
+        using Layout = SampleGameFacts::SaveScreen;
+        char name[32];
+        std::snprintf(name, sizeof name, "DATA%02d%02d.SAV", SampleGameFacts::kSaveKind, slot);
+        std::ifstream in(std::filesystem::path(saveFolder_) / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
+        constexpr int w = Layout::kThumbWidth, h = Layout::kThumbHeight;
+        if (!shown_ || !read.complete || read.thumbnail.size() != size_t(w) * h * 3) return false;
+        const int x0 = Layout::kSlotX + Layout::kThumbX, y0 = Layout::kSlotY + slot * Layout::kSlotStep + Layout::kThumbY;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* t = &read.thumbnail[(size_t(y) * w + size_t(x)) * 3];
+                const uint32_t px = frame_.pixels[size_t(y0 + y) * size_t(frame_.width) + size_t(x0 + x)];
+                if (std::abs(int(px & 0xFF) - t[0]) > 2 || std::abs(int((px >> 8) & 0xFF) - t[1]) > 2 ||
+                    std::abs(int((px >> 16) & 0xFF) - t[2]) > 2)
+                    return false;
+            }
         return true;
     }
 
@@ -812,7 +847,7 @@ private:
     uint32_t menuAskedAt_ = 0;
     int32_t partsBefore_ = 0;
     bool menuSeen_ = false, menuClosing_ = false;
-    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0;
+    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0, savedAt_ = 0;
     int historyPhase_ = 0;
     int barPhase_ = 0;
     int voiceBarX_ = 0, voiceBarY_ = 0;

@@ -352,10 +352,13 @@ std::vector<uint8_t> ReturningModule() {
     return a.Module();
 }
 
-// The save and load screen: each slot in turn, its title and date (or that it is empty),
-// asked about in the in-game dialog; yes saves there, or, loading, names the file and
-// tells the frame through the result word. Loading passes over empty slots.
+// The save and load screen: a panel with a button per slot, each showing its save's
+// thumbnail (a saved game's picture), and a return button. A click or the decide key on a
+// slot saves there (the thumbnail is drawn anew) or, loading, names the slot's file and tells
+// the frame through the result word; an empty slot has nothing to load. The return button,
+// Escape or a right click leaves. Its parts take the input alone while it is up.
 std::vector<uint8_t> SaveLoadModule() {
+    using L = SampleGameFacts::SaveScreen;
     SobAssembler a;
     int n = 0;
     auto fresh = [&](const char* what) { return std::string(what) + std::to_string(n++); };
@@ -364,62 +367,149 @@ std::vector<uint8_t> SaveLoadModule() {
         const std::string word = fresh("w");
         a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
     };
-    // Jumps to `to` when the word at `address` equals `value` (opcode 46), or when it does not (45).
-    auto compareJump = [&](int32_t opcode, SobOperand address, int32_t value, const std::string& to) {
+    // Jumps to `to` when the word at `address` equals `value`.
+    auto ifEqual = [&](SobOperand address, int32_t value, const std::string& to) {
         const std::string word = fresh("w"), test = fresh("t");
         a.Op(32, {address, Ref(word)})
-            .Op(opcode, {Named(Val(0), word), Val(value), Ref(test)})
+            .Op(46, {Named(Val(0), word), Val(value), Ref(test)})
             .Op(30, {Named(Val(0), test), Ref(to)});
     };
+    auto call = [&](uint32_t native, const std::string& args, const std::string& result = "r") {
+        a.Op(5, {NativeRef(native), Ref(args), Ref(result)});
+    };
+    const int slots = Facts::kSaveSlots;
+
     a.Op(31, {Val(0), VarRef(Facts::kSaveLoadResultVariable)});
-    for (int slot = 0; slot < Facts::kSaveSlots; ++slot) {
-        const std::string s = std::to_string(slot);
-        a.Label("slot" + s)
-            .Op(5, {NativeRef(59), Ref("head" + s), Ref("r")})
-            .Op(5, {NativeRef(45), Ref("comment" + s), Ref("r")});
-        ifZero(Ref("r"), "filled" + s);
-        a.Op(5, {NativeRef(62), Ref("addEmpty"), Ref("r")});
+    // The parts go to the screen's overlay, in a group of their own, and take the input alone.
+    call(241, "noArgs", "screenHandle");
+    a.Op(32, {Ref("screenHandle"), Ref("targetScreen")});
+    call(702, "targetArgs");
+    call(713, "groupArgs");
+    call(712, "overlayOn", "overlayBefore");
+    a.Op(32, {Ref("overlayBefore"), Ref("overlayBack")});
+    call(721, "noArgs");
+    call(686, "baseArgs", "basePart");
+    a.Op(32, {Ref("basePart"), Ref("baseDisabled")});
+    call(727, "disableBase");
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        call(232, "slotPicture", "slotImage" + i);
+        call(231, "thumbSize", "thumb" + i);
+        a.Op(32, {Ref("thumb" + i), Ref("infoThumb" + i)});
+        for (int f = 0; f < 3; ++f) {
+            const std::string k = i + "_" + std::to_string(f);
+            a.Op(32, {Ref("slotImage" + i), Ref("bltDst" + k)}).Op(32, {Ref("thumb" + i), Ref("bltSrc" + k)});
+        }
+        a.Op(4, {Ref("draw" + i)});
+        a.Op(32, {Ref("slotImage" + i), Ref("buttonImage" + i)});
+        call(687, "button" + i, "part" + i);
+        a.Op(32, {Ref("part" + i), Ref("wordPart" + i)}).Op(32, {Ref("part" + i), Ref("addPart" + i)});
+        call(723, "word" + i);
+        call(716, "add" + i);
+    }
+    call(686, "returnArgs", "returnPart");
+    a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
+    call(723, "returnWord");
+    call(716, "addReturnArgs");
+    // The keys start on the first slot.
+    a.Op(32, {Ref("part0"), Ref("focusPart")});
+    call(708, "focusArgs");
+
+    a.Label("loop").Op(0);
+    call(706, "noArgs");
+    call(707, "noArgs", "clicked");
+    for (int slot = 0; slot < slots; ++slot) ifEqual(Ref("clicked"), slot, "pick" + std::to_string(slot));
+    ifEqual(Ref("clicked"), L::kReturnWord, "leave");
+    call(572, "escapeKey");
+    ifZero(Ref("r"), "noEscape");
+    a.Op(6, {Ref("leave")}).Label("noEscape");
+    call(586, "noArgs");
+    ifZero(Ref("r"), "loop");
+    a.Op(6, {Ref("leave")});
+
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        a.Label("pick" + i);
+        ifZero(VarRef(Facts::kSaveLoadModeVariable), "load" + i);
+        call(43, "at" + i);
+        a.Op(4, {Ref("draw" + i)}).Op(6, {Ref("loop")});
+        a.Label("load" + i);
         // Nothing to load from an empty slot.
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "next" + s);
-        a.Op(6, {Ref("ask" + s)})
-            .Label("filled" + s)
-            .Op(5, {NativeRef(62), Ref("addComment"), Ref("r")})
-            .Label("ask" + s);
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "askLoad" + s);
-        a.Op(5, {NativeRef(62), Ref("addSave"), Ref("r")}).Op(6, {Ref("show" + s)});
-        a.Label("askLoad" + s).Op(5, {NativeRef(62), Ref("addLoad"), Ref("r")});
-        a.Label("show" + s).Op(5, {NativeRef(58), Ref("dialog"), Ref("r")});
-        // -1: the game is ending.
-        compareJump(46, Ref("r"), -1, "leave");
-        compareJump(45, Ref("r"), 1, "next" + s);
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "load" + s);
-        a.Op(5, {NativeRef(43), Ref("at" + s), Ref("r")}).Op(1);
-        a.Label("load" + s)
-            .Op(5, {NativeRef(42), Ref("at" + s), Ref("r")})
-            .Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)})
-            .Op(1);
-        a.Label("next" + s);
+        ifZero(Ref("filled" + i), "loop");
+        call(42, "at" + i);
+        a.Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)}).Op(6, {Ref("leave")});
     }
-    a.Label("leave").Op(1);
-    a.Data("r", {Val(0)});
-    for (int slot = 0; slot < Facts::kSaveSlots; ++slot) {
-        const std::string s = std::to_string(slot);
-        a.Data("head" + s, {Ref("text"), Ref("headText" + s)})
-            .Data("comment" + s, {Ref("comment"), Val(Facts::kSaveKind), Val(slot), Val(1)})
-            .Data("at" + s, {Val(Facts::kSaveKind), Val(slot)})
-            .String("headText" + s, Sjis("スロット" + std::to_string(slot + 1) + "\n"));
+
+    a.Label("leave");
+    call(714, "groupArgs");
+    call(722, "noArgs");
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        call(243, "destroySlot" + i);
+        call(243, "destroyThumb" + i);
     }
-    a.Data("addEmpty", {Ref("text"), Ref("emptyText")})
-        .Data("addComment", {Ref("text"), Ref("comment")})
-        .Data("addSave", {Ref("text"), Ref("saveText")})
-        .Data("addLoad", {Ref("text"), Ref("loadText")})
-        // The in-game dialog: yes or no, centred, the pointer onto yes.
-        .Data("dialog", {Val(7), Val(2), Ref("text"), Val(-1), Val(-1), Val(0), Val(0)})
-        .String("emptyText", Sjis("（空き）"))
-        .String("saveText", Sjis("\nここに記録しますか？"))
-        .String("loadText", Sjis("\nこれを読み込みますか？"))
-        .String("comment", std::string(255, ' '))
-        .String("text", std::string(511, ' '));
+    call(713, "groupZero");
+    call(712, "overlayBackArgs");
+    a.Op(1);
+
+    // draw<i>: the slot's thumbnail read from its file into each of its button's three looks;
+    // filled<i> says whether there is a file.
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        a.Label("draw" + i);
+        a.Op(31, {Val(0), Ref("filled" + i)});
+        call(46, "info" + i);
+        ifZero(Ref("r"), "found" + i);
+        a.Op(1).Label("found" + i).Op(31, {Val(1), Ref("filled" + i)});
+        for (int f = 0; f < 3; ++f) call(333, "blt" + i + "_" + std::to_string(f));
+        a.Op(1);
+    }
+
+    a.Data("r", {Val(0)})
+        .Data("clicked", {Val(-1)})
+        .Data("noArgs", {Val(0)})
+        .Data("screenHandle", {Val(0)})
+        .Data("targetArgs", {Named(Val(0), "targetScreen")})
+        .Data("groupArgs", {Val(L::kPartGroup), Val(0)})
+        .Data("groupZero", {Val(0)})
+        .Data("overlayOn", {Val(1)})
+        .Data("overlayBefore", {Val(0)})
+        .Data("overlayBackArgs", {Named(Val(0), "overlayBack")})
+        .Data("basePart", {Val(0)})
+        .Data("baseArgs", {Val(L::kBaseX), Val(L::kBaseY), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1),
+                           Val(L::kBasePriority)})
+        .Data("disableBase", {Named(Val(0), "baseDisabled"), Val(0)})
+        .Data("slotPicture", {Ref("slotName"), Val(0)})
+        .Data("thumbSize", {Val(L::kThumbWidth), Val(L::kThumbHeight), Val(32), Val(0)})
+        .Data("returnPart", {Val(0)})
+        .Data("returnArgs", {Val(L::kReturnX), Val(L::kReturnY), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1),
+                             Val(-1), Val(L::kPartPriority)})
+        .Data("returnWord", {Named(Val(0), "wordReturn"), Val(L::kReturnWord)})
+        .Data("addReturnArgs", {Named(Val(0), "addReturn"), Val(-1)})
+        .Data("focusArgs", {Named(Val(0), "focusPart")})
+        .Data("escapeKey", {Val(0x01)});
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        a.Data("slotImage" + i, {Val(0)})
+            .Data("thumb" + i, {Val(0)})
+            .Data("part" + i, {Val(0)})
+            .Data("filled" + i, {Val(0)})
+            .Data("info" + i, {Val(Facts::kSaveKind), Val(slot), Named(Val(0), "infoThumb" + i), Val(0), Val(0), Val(0),
+                               Val(0)})
+            .Data("button" + i, {Val(L::kSlotX), Val(L::kSlotY + slot * L::kSlotStep), Named(Val(0), "buttonImage" + i),
+                                 Val(0), Val(1), Val(2), Val(L::kPartPriority)})
+            .Data("word" + i, {Named(Val(0), "wordPart" + i), Val(slot)})
+            .Data("add" + i, {Named(Val(0), "addPart" + i), Val(-1)})
+            .Data("at" + i, {Val(Facts::kSaveKind), Val(slot)})
+            .Data("destroySlot" + i, {Ref("slotImage" + i)})
+            .Data("destroyThumb" + i, {Ref("thumb" + i)});
+        for (int f = 0; f < 3; ++f) {
+            const std::string k = i + "_" + std::to_string(f);
+            a.Data("blt" + k, {Named(Val(0), "bltDst" + k), Named(Val(0), "bltSrc" + k),
+                               Val(f * L::kSlotWidth + L::kThumbX), Val(L::kThumbY), Val(0xFFFF)});
+        }
+    }
+    a.String("baseName", "SYS/SL_BASE.OZG").String("slotName", "SYS/SL_SLOT.OZG").String("returnName", "SYS/TH_RET.OZG");
     return a.Module();
 }
 
@@ -660,6 +750,15 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("SYS/IF_RBAR.OZG", Ozg(Panel(5, 64, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/IF_TBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/IF_BBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
+    // The save and load screen: its panel (plain, and its pressed look that it never shows) and
+    // a slot's three looks side by side, each with room for a thumbnail at its left.
+    {
+        using L = SampleGameFacts::SaveScreen;
+        OzgPicture base = Panel(2 * L::kBaseWidth, L::kBaseHeight, Argb(255, 200, 200, 230), Argb(230, 20, 24, 60));
+        FillRect(base, L::kBaseWidth - 2, 0, L::kBaseWidth + 2, L::kBaseHeight, Argb(255, 200, 200, 230));
+        add("SYS/SL_BASE.OZG", Ozg(base));
+        add("SYS/SL_SLOT.OZG", Ozg(Frames(L::kSlotWidth, L::kSlotHeight, 3, Argb(255, 220, 220, 240), nullptr)));
+    }
     add("SYS/TH_BASE.OZG", Ozg(Panel(800, 560, Argb(255, 200, 200, 230), Argb(200, 10, 20, 50))));
     // The history's scroll bar and return button take their looks (normal, under the
     // pointer, pressed) from frames side by side; the return button stays inside the frame.
