@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "adv/app/AppConfig.h"
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/GameTgsFrame.h"
@@ -61,6 +62,11 @@ constexpr uint8_t kDikF1 = 0x3B;
 constexpr uint8_t kDikF7 = 0x41;
 constexpr uint8_t kDikF8 = 0x42;
 constexpr uint8_t kDikReturn = 0x1C;
+constexpr uint8_t kDikC = 0x2E;
+constexpr uint8_t kDikEscape = 0x01;
+// The settings block's byte of unread text's milliseconds per character.
+constexpr size_t kUnreadTextDelay = 25;
+using Config = testsupport::SampleGameFacts::ConfigScreen;
 constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
@@ -178,7 +184,7 @@ public:
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
-                               step_ == Step::kHistoryEntry || step_ == Step::kBarButton ||
+                               step_ == Step::kHistoryEntry || step_ == Step::kBarButton || step_ == Step::kSettings ||
                                step_ == Step::kSaveScreen || step_ == Step::kLoadScreen || step_ == Step::kTwoPages ||
                                step_ == Step::kLoaded || step_ == Step::kContinued;
         if (!holding && !toSave && !ownClicks &&
@@ -333,6 +339,43 @@ public:
                 if (at.message != 1 || at.opcode != 16)
                     Fail("bar button: the click bringing the window back advanced the page");
                 if (!CurrentWindowShown()) Fail("bar button: a click did not bring the window back");
+                step_ = Step::kSettings;
+            }
+            break;
+        case Step::kSettings:
+            // C: the settings screen's sliders; a click near the music slider's start turns the
+            // music down, one near the text speed's end slows the text; Escape leaves. The mixer
+            // and the next page follow the stored settings.
+            if (holding) break;
+            if (settingsPhase_ == 0) {
+                musicBefore_ = app_.appConfig.Word(AppConfig::kBgmVolume);
+                speedBefore_ = app_.appConfig.Byte(kUnreadTextDelay);
+                partsBefore_ = gPartFactory.Count();
+                Keys(window, {kDikC});
+                settingsAt_ = now_;
+                settingsPhase_ = 1;
+            } else if (settingsPhase_ == 1 && now_ >= settingsAt_ + kMenuWaitMs) {
+                Take("settings screen");
+                if (gPartFactory.Count() < partsBefore_ + Config::kSliders) {
+                    Fail("settings screen: C did not show its sliders");
+                    step_ = Step::kSaveScreen;
+                    break;
+                }
+                settingsPhase_ = 2;
+            } else if (settingsPhase_ == 2) {
+                if (MoveThenClick(window, Config::kSliderX + 40, Config::kSliderY + Config::kSliderThickness / 2))
+                    settingsPhase_ = 3;
+            } else if (settingsPhase_ == 3) {
+                if (MoveThenClick(window, Config::kSliderX + Config::kSliderLength - 40,
+                                  Config::kSliderY + 3 * Config::kSliderStep + Config::kSliderThickness / 2))
+                    settingsPhase_ = 4;
+            } else if (settingsPhase_ == 4) {
+                Take("settings changed");
+                Keys(window, {kDikEscape});
+                settingsAt_ = now_;
+                settingsPhase_ = 5;
+            } else if (settingsPhase_ == 5 && now_ >= settingsAt_ + kMenuWaitMs) {
+                CheckSettings();
                 step_ = Step::kSaveScreen;
             }
             break;
@@ -587,6 +630,20 @@ public:
         return true;
     }
 
+    // The settings screen moved the music down and the text speed up: the stored settings say so,
+    // the mixer plays the music at the stored volume and the next page reveals at the stored speed.
+    void CheckSettings() {
+        const int32_t music = app_.appConfig.Word(AppConfig::kBgmVolume);
+        const int32_t speed = app_.appConfig.Byte(kUnreadTextDelay);
+        if (music >= musicBefore_) Fail("settings screen: the music volume was not turned down");
+        if (speed <= speedBefore_) Fail("settings screen: the text speed did not slow");
+        if (!gSoundManager || gSoundManager->MusicVolume() != music) Fail("settings screen: the mixer's music volume");
+        auto* frame = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame());
+        if (!frame || frame->MessageWindows().GetTextSpeed() != speed) Fail("settings screen: the reveal speed");
+        settingsMusic_ = music;
+        settingsSpeed_ = speed;
+    }
+
     // Slot i of the save and load screen shows the thumbnail its file holds (rows top-down,
     // each pixel's blue, green and red bytes).
     bool ShowsSlotThumbnail(int slot) const {
@@ -660,8 +717,8 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded,
-        kLoadScreen, kRule, kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSettings, kSaveScreen, kTwoPages,
+        kLoaded, kLoadScreen, kRule, kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
     };
 
     const char* StepName() const {
@@ -675,6 +732,7 @@ private:
         case Step::kMenu: return "system menu";
         case Step::kHistoryEntry: return "history from the menu";
         case Step::kBarButton: return "bar button";
+        case Step::kSettings: return "settings screen";
         case Step::kSaveScreen: return "save screen";
         case Step::kTwoPages: return "two pages on";
         case Step::kLoaded: return "page after the load";
@@ -850,6 +908,14 @@ private:
     uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0, savedAt_ = 0;
     int historyPhase_ = 0;
     int barPhase_ = 0;
+    int settingsPhase_ = 0;
+    uint32_t settingsAt_ = 0;
+    int32_t musicBefore_ = 0, speedBefore_ = 0;
+
+public:
+    int32_t settingsMusic_ = -1, settingsSpeed_ = -1;
+
+private:
     int voiceBarX_ = 0, voiceBarY_ = 0;
     uint32_t barClickAt_ = 0;
     bool screenAnswered_ = false;
@@ -941,6 +1007,7 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     monitor.refreshRate = 1000000;
     fast.list = {monitor};
     platform::SetDesktopConfig(fast);
+    int32_t settingsMusic = -1, settingsSpeed = -1;
     {
         GameApplication app;
         Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
@@ -949,6 +1016,8 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
         out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
         clock.hook = nullptr;
         player.Finish();
+        settingsMusic = player.settingsMusic_;
+        settingsSpeed = player.settingsSpeed_;
     }
     platform::SetDesktopConfig(desktop);
     // The close box asks before the game goes; nothing else may have asked anything.
@@ -978,6 +1047,13 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     if (Inode(hostFolder + "/USER.CFG") == writtenSettings) out.failures.push_back("exit: USER.CFG was not written back");
     for (const char* name : {"SAVEDATA/APP_CFG.DAT", "SAVEDATA/TEXT_LOG.DAT"})
         if (!out.files.count(name)) out.failures.push_back(std::string("exit: ") + name + " was not written");
+    // The settings screen's changes are in the settings file (the block after its length word).
+    std::ifstream settingsFile(fs::path(hostFolder) / "SAVEDATA/APP_CFG.DAT", std::ios::binary);
+    const std::vector<uint8_t> settings((std::istreambuf_iterator<char>(settingsFile)), std::istreambuf_iterator<char>());
+    auto at = [&](size_t offset) { return offset + 4 < settings.size() ? int32_t(settings[offset + 4]) : -1; };
+    const int32_t storedMusic = at(AppConfig::kBgmVolume) | at(AppConfig::kBgmVolume + 1) << 8;
+    if (settingsMusic < 0 || storedMusic != settingsMusic || at(kUnreadTextDelay) != settingsSpeed)
+        out.failures.push_back("exit: the settings file does not hold the settings screen's volume and speed");
     return out;
 }
 

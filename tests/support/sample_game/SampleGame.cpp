@@ -346,9 +346,146 @@ std::vector<uint8_t> MainModule() {
     return a.Module();
 }
 
-std::vector<uint8_t> ReturningModule() {
+// The settings screen: a panel with a slider each for the music, sound and voice volumes and
+// the text speed (the milliseconds per character of unread text), each starting at the game's
+// setting; a move stores the setting (the game keeps it in its settings file) and, for the
+// volumes, sets the mixer at once. Its return button, Escape or a right click leaves.
+std::vector<uint8_t> ConfigModule() {
+    using L = SampleGameFacts::ConfigScreen;
     SobAssembler a;
+    int n = 0;
+    auto fresh = [&](const char* what) { return std::string(what) + std::to_string(n++); };
+    auto ifZero = [&](SobOperand address, const std::string& to) {
+        const std::string word = fresh("w");
+        a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
+    };
+    // Jumps to `to` when the word at `address` equals `value`.
+    auto ifEqual = [&](SobOperand address, int32_t value, const std::string& to) {
+        const std::string word = fresh("w"), test = fresh("t");
+        a.Op(32, {address, Ref(word)})
+            .Op(46, {Named(Val(0), word), Val(value), Ref(test)})
+            .Op(30, {Named(Val(0), test), Ref(to)});
+    };
+    auto call = [&](uint32_t native, const std::string& args, const std::string& result = "r") {
+        a.Op(5, {NativeRef(native), Ref(args), Ref(result)});
+    };
+    // Each slider: the setting it shows (group, item), its range, and how the mixer takes it
+    // (native 655 the music's level, 652 a sound option; 0 none).
+    struct Slider {
+        int32_t group, item, top;
+        int32_t applyNative, applyGroup, applyItem;
+    };
+    const Slider sliders[L::kSliders] = {
+        {3, 5, L::kVolumeTop, 655, 0, 0},  // music
+        {3, 6, L::kVolumeTop, 652, 3, 0},  // sound effects (the first kind's volume)
+        {3, 8, L::kVolumeTop, 652, 4, 2},  // voice (the voice kind's scale)
+        {1, 1, L::kSpeedTop, 0, 0, 0},     // text speed
+    };
+
+    call(241, "noArgs", "screenHandle");
+    a.Op(32, {Ref("screenHandle"), Ref("targetScreen")});
+    call(702, "targetArgs");
+    call(713, "groupArgs");
+    call(712, "overlayOn", "overlayBefore");
+    a.Op(32, {Ref("overlayBefore"), Ref("overlayBack")});
+    call(721, "noArgs");
+    call(747, "jumpToClick");
+    call(686, "baseArgs", "basePart");
+    a.Op(32, {Ref("basePart"), Ref("baseDisabled")});
+    call(727, "disableBase");
+    for (int i = 0; i < L::kSliders; ++i) {
+        const std::string k = std::to_string(i);
+        call(9, "get" + k, "range" + k + "Pos");
+        call(693, "bar" + k, "part" + k);
+        for (const char* use : {"rangePart", "wordPart", "addPart", "valuePart"})
+            a.Op(32, {Ref("part" + k), Ref(use + k)});
+        call(723, "word" + k);
+        call(695, "range" + k);
+        call(716, "add" + k);
+    }
+    call(686, "returnArgs", "returnPart");
+    a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
+    call(723, "returnWord");
+    call(716, "addReturnArgs");
+    // A click the game has not taken yet is not this screen's.
+    call(707, "noArgs");
+
+    a.Label("loop").Op(0);
+    call(706, "noArgs");
+    call(707, "noArgs", "clicked");
+    ifEqual(Ref("clicked"), L::kReturnWord, "leave");
+    call(572, "escapeKey");
+    ifZero(Ref("r"), "noEscape");
+    a.Op(6, {Ref("leave")}).Label("noEscape");
+    call(586, "noArgs");
+    ifZero(Ref("r"), "apply");
+    a.Op(6, {Ref("leave")});
+    // Every slider's place becomes its setting, and the mixer follows.
+    a.Label("apply");
+    for (int i = 0; i < L::kSliders; ++i) {
+        const std::string k = std::to_string(i);
+        call(739, "value" + k, "pos" + k);
+        a.Op(32, {Ref("pos" + k), Ref("setValue" + k)});
+        call(8, "set" + k);
+        if (sliders[i].applyNative != 0) {
+            a.Op(32, {Ref("pos" + k), Ref("applyValue" + k)});
+            call(static_cast<uint32_t>(sliders[i].applyNative), "apply" + k);
+        }
+    }
+    a.Op(6, {Ref("loop")});
+
+    a.Label("leave");
+    call(714, "groupArgs");
+    call(722, "noArgs");
+    call(713, "groupZero");
+    call(712, "overlayBackArgs");
     a.Op(1);
+
+    a.Data("r", {Val(0)})
+        .Data("clicked", {Val(-1)})
+        .Data("noArgs", {Val(0)})
+        .Data("screenHandle", {Val(0)})
+        .Data("targetArgs", {Named(Val(0), "targetScreen")})
+        .Data("groupArgs", {Val(L::kPartGroup), Val(0)})
+        .Data("groupZero", {Val(0)})
+        .Data("overlayOn", {Val(1)})
+        .Data("overlayBefore", {Val(0)})
+        .Data("overlayBackArgs", {Named(Val(0), "overlayBack")})
+        // A click on a slider's track puts its thumb there.
+        .Data("jumpToClick", {Val(1), Val(8)})
+        .Data("basePart", {Val(0)})
+        .Data("baseArgs", {Val(L::kBaseX), Val(L::kBaseY), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1),
+                           Val(L::kBasePriority)})
+        .Data("disableBase", {Named(Val(0), "baseDisabled"), Val(0)})
+        .Data("returnPart", {Val(0)})
+        .Data("returnArgs", {Val(L::kReturnX), Val(L::kReturnY), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1),
+                             Val(-1), Val(L::kPartPriority)})
+        .Data("returnWord", {Named(Val(0), "wordReturn"), Val(L::kReturnWord)})
+        .Data("addReturnArgs", {Named(Val(0), "addReturn"), Val(-1)})
+        .Data("escapeKey", {Val(0x01)});
+    for (int i = 0; i < L::kSliders; ++i) {
+        const std::string k = std::to_string(i);
+        const Slider& sl = sliders[i];
+        a.Data("part" + k, {Val(0)})
+            .Data("pos" + k, {Val(0)})
+            .Data("get" + k, {Val(sl.group), Val(sl.item)})
+            .Data("bar" + k, {Val(L::kSliderX), Val(L::kSliderY + i * L::kSliderStep), Val(0), Val(L::kSliderThickness),
+                              Val(0x00D4D0C8), Val(0x00E2DFDA), Val(0x400080FF), Val(0x4000FF80), Val(0),
+                              Val(L::kPartPriority)})
+            .Data("word" + k, {Named(Val(0), "wordPart" + k), Val(L::kFirstSliderWord + i)})
+            .Data("range" + k, {Named(Val(0), "rangePart" + k), Val(L::kSliderLength), Val(sl.top + L::kThumbSpan),
+                                Val(L::kThumbSpan), Named(Val(0), "range" + k + "Pos"), Val(0), Val(16)})
+            .Data("add" + k, {Named(Val(0), "addPart" + k), Val(-1)})
+            .Data("value" + k, {Named(Val(0), "valuePart" + k)})
+            .Data("set" + k, {Val(sl.group), Val(sl.item), Named(Val(0), "setValue" + k)});
+        if (sl.applyNative == 655) {
+            a.Data("apply" + k, {Val(-1), Named(Val(0), "applyValue" + k)});
+        } else if (sl.applyNative == 652) {
+            a.Data("apply" + k,
+                   {Val(sl.applyGroup), Val(sl.applyItem), Named(Val(0), "applyValue" + k), Val(0), Val(0)});
+        }
+    }
+    a.String("baseName", "SYS/CF_BASE.OZG").String("returnName", "SYS/TH_RET.OZG");
     return a.Module();
 }
 
@@ -411,9 +548,10 @@ std::vector<uint8_t> SaveLoadModule() {
     a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
     call(723, "returnWord");
     call(716, "addReturnArgs");
-    // The keys start on the first slot.
+    // The keys start on the first slot; a click the game has not taken yet is not this screen's.
     a.Op(32, {Ref("part0"), Ref("focusPart")});
     call(708, "focusArgs");
+    call(707, "noArgs");
 
     a.Label("loop").Op(0);
     call(706, "noArgs");
@@ -670,7 +808,7 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("SCRIPT/USER_VAR.SOB", Variables());
     add("SCRIPT/MAIN.SOB", MainModule());
     add("SCRIPT/SaveLoad.SOB", SaveLoadModule());
-    add("SCRIPT/Config1.SOB", ReturningModule());
+    add("SCRIPT/Config1.SOB", ConfigModule());
     add("SCRIPT/VOICEINF.DAT", VoiceInfo());
     add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 1}, {"SCENE01", 8, 2}}).bytes);
     add("SCRIPT/TITLE.TOB", TitleScenario());
@@ -758,6 +896,35 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
         FillRect(base, L::kBaseWidth - 2, 0, L::kBaseWidth + 2, L::kBaseHeight, Argb(255, 200, 200, 230));
         add("SYS/SL_BASE.OZG", Ozg(base));
         add("SYS/SL_SLOT.OZG", Ozg(Frames(L::kSlotWidth, L::kSlotHeight, 3, Argb(255, 220, 220, 240), nullptr)));
+    }
+    // The settings screen's panel: an icon before each slider (a note, a speaker, a face, lines of text).
+    {
+        using C = SampleGameFacts::ConfigScreen;
+        OzgPicture base = Panel(2 * C::kBaseWidth, C::kBaseHeight, Argb(255, 200, 200, 230), Argb(230, 20, 24, 60));
+        FillRect(base, C::kBaseWidth - 2, 0, C::kBaseWidth + 2, C::kBaseHeight, Argb(255, 200, 200, 230));
+        const uint32_t ink = Argb(255, 240, 230, 160);
+        for (int i = 0; i < C::kSliders; ++i) {
+            const int x = C::kSliderX - C::kBaseX - 60, y = C::kSliderY - C::kBaseY + i * C::kSliderStep;
+            switch (i) {
+            case 0:
+                FillDisc(base, x + 10, y + 14, 6, ink);
+                FillRect(base, x + 15, y - 8, x + 18, y + 14, ink);
+                FillRect(base, x + 15, y - 8, x + 26, y - 5, ink);
+                break;
+            case 1:
+                FillRect(base, x + 4, y, x + 12, y + 10, ink);
+                for (int r = 0; r < 10; ++r) FillRect(base, x + 12, y - r, x + 13 + r, y + 10 + r, ink);
+                break;
+            case 2:
+                FillDisc(base, x + 14, y + 5, 12, ink);
+                FillRect(base, x + 8, y + 9, x + 20, y + 12, Argb(255, 20, 24, 60));
+                break;
+            default:
+                for (int r = 0; r < 3; ++r) FillRect(base, x, y - 6 + 8 * r, x + 28 - 6 * r, y - 3 + 8 * r, ink);
+                break;
+            }
+        }
+        add("SYS/CF_BASE.OZG", Ozg(base));
     }
     add("SYS/TH_BASE.OZG", Ozg(Panel(800, 560, Argb(255, 200, 200, 230), Argb(200, 10, 20, 50))));
     // The history's scroll bar and return button take their looks (normal, under the
