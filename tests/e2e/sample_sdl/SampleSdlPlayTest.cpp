@@ -391,6 +391,29 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     if (!samePage) savePng("after the bar button");
     EXPECT_TRUE(samePage) << "bar button: the page did not come back as it was";
 
+    // C: the settings screen's sliders; a click near the music slider's start moves its thumb
+    // there; Escape leaves.
+    using Config = SampleGameFacts::ConfigScreen;
+    const int musicY = Config::kSliderY + Config::kSliderThickness / 2;
+    auto settingsUp = [&] { return Near(c.At(Config::kBaseX + 1, Config::kBaseY + 1), kFrameBorder); };
+    bool settings = false;
+    for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+        EXPECT_TRUE(key("c"));
+        settings = WaitFor(settingsUp, 2000);
+    }
+    if (!settings) savePng("settings screen");
+    EXPECT_TRUE(settings) << "settings screen: C did not show it";
+    if (settings) {
+        Pause(300);
+        const std::vector<uint32_t> slider = c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1);
+        EXPECT_TRUE(clickAt(Config::kSliderX + 40, musicY));
+        EXPECT_TRUE(WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); },
+                            2000))
+            << "settings screen: the music slider did not move";
+        EXPECT_TRUE(key("Escape"));
+        EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, 3000)) << "settings screen: Escape did not leave it";
+    }
+
     // F7: the save screen's slot list over the page; Return saves into the first slot, which then
     // shows the save's thumbnail; a right click leaves. Two pages on, F8 and a click on that slot
     // bring the saved page back.
