@@ -339,15 +339,19 @@ public:
                 if (at.message != 1 || at.opcode != 16)
                     Fail("bar button: the click bringing the window back advanced the page");
                 if (!CurrentWindowShown()) Fail("bar button: a click did not bring the window back");
-                step_ = Step::kSettings;
+                step_ = Step::kSaveScreen;
             }
             break;
         case Step::kSettings:
-            // C: the settings screen's sliders; a click near the music slider's start turns the
-            // music down, one near the text speed's end slows the text; Escape leaves. The mixer
-            // and the next page follow the stored settings.
+            // On the page after the choice, C: the settings screen's sliders; a click near the music
+            // slider's start turns the music down, one near the text speed's end slows the text;
+            // Escape leaves. The mixer and the reveal follow the stored settings.
             if (holding) break;
+            if (at.scenario == "SCENE01" && at.message == 5) rightPageSeen_ = true;
             if (settingsPhase_ == 0) {
+                // On the second way's page, still unread.
+                if (!StayedFor(at.scenario == "SCENE01" && at.message == 6 && at.opcode == 16, kReadingMs)) break;
+                leftPageSeen_ = true;
                 musicBefore_ = app_.appConfig.Word(AppConfig::kBgmVolume);
                 speedBefore_ = app_.appConfig.Byte(kUnreadTextDelay);
                 partsBefore_ = gPartFactory.Count();
@@ -358,7 +362,7 @@ public:
                 Take("settings screen");
                 if (gPartFactory.Count() < partsBefore_ + Config::kSliders) {
                     Fail("settings screen: C did not show its sliders");
-                    step_ = Step::kSaveScreen;
+                    step_ = Step::kTitleAgain;
                     break;
                 }
                 settingsPhase_ = 2;
@@ -376,7 +380,7 @@ public:
                 settingsPhase_ = 5;
             } else if (settingsPhase_ == 5 && now_ >= settingsAt_ + kMenuWaitMs) {
                 CheckSettings();
-                step_ = Step::kSaveScreen;
+                step_ = Step::kTitleAgain;
             }
             break;
         case Step::kSaveScreen:
@@ -497,7 +501,7 @@ public:
                     Take("choice");
                     choiceTaken_ = true;
                 }
-                if (AnswerChoice(window, kSecondWay)) step_ = Step::kTitleAgain;
+                if (AnswerChoice(window, kSecondWay)) step_ = Step::kSettings;
             }
             break;
         case Step::kTitleAgain:
@@ -717,8 +721,8 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSettings, kSaveScreen, kTwoPages,
-        kLoaded, kLoadScreen, kRule, kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded,
+        kLoadScreen, kRule, kRuleHalfWay, kChoice, kSettings, kTitleAgain, kContinued, kLeaving
     };
 
     const char* StepName() const {
