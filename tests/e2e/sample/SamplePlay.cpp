@@ -659,7 +659,8 @@ public:
         const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
         constexpr int w = Layout::kThumbWidth, h = Layout::kThumbHeight;
         if (!shown_ || !read.complete || read.thumbnail.size() != size_t(w) * h * 3) return false;
-        const int x0 = Layout::kSlotX + Layout::kThumbX, y0 = Layout::kSlotY + slot * Layout::kSlotStep + Layout::kThumbY;
+        const int x0 = Layout::kSlotX + Layout::kThumbX,
+                  y0 = Layout::kSlotY + slot * Layout::kSlotStep + Layout::kThumbY;
         for (int y = 0; y < h; ++y)
             for (int x = 0; x < w; ++x) {
                 const uint8_t* t = &read.thumbnail[(size_t(y) * w + size_t(x)) * 3];
@@ -1053,7 +1054,8 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
         if (!out.files.count(name)) out.failures.push_back(std::string("exit: ") + name + " was not written");
     // The settings screen's changes are in the settings file (the block after its length word).
     std::ifstream settingsFile(fs::path(hostFolder) / "SAVEDATA/APP_CFG.DAT", std::ios::binary);
-    const std::vector<uint8_t> settings((std::istreambuf_iterator<char>(settingsFile)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> settings((std::istreambuf_iterator<char>(settingsFile)),
+                                        std::istreambuf_iterator<char>());
     auto at = [&](size_t offset) { return offset + 4 < settings.size() ? int32_t(settings[offset + 4]) : -1; };
     const int32_t storedMusic = at(AppConfig::kBgmVolume) | at(AppConfig::kBgmVolume + 1) << 8;
     if (settingsMusic < 0 || storedMusic != settingsMusic || at(kUnreadTextDelay) != settingsSpeed)

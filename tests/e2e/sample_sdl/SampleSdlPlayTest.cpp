@@ -407,8 +407,8 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         Pause(300);
         const std::vector<uint32_t> slider = c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1);
         EXPECT_TRUE(clickAt(Config::kSliderX + 40, musicY));
-        EXPECT_TRUE(WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); },
-                            2000))
+        EXPECT_TRUE(
+            WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); }, 2000))
             << "settings screen: the music slider did not move";
         EXPECT_TRUE(key("Escape"));
         EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, 3000)) << "settings screen: Escape did not leave it";

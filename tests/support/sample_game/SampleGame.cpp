@@ -346,29 +346,115 @@ std::vector<uint8_t> MainModule() {
     return a.Module();
 }
 
-// The settings screen: a panel with a slider each for the music, sound and voice volumes and
-// the text speed (the milliseconds per character of unread text), each starting at the game's
-// setting; a move stores the setting (the game keeps it in its settings file) and, for the
-// volumes, sets the mixer at once. Its return button, Escape or a right click leaves.
-std::vector<uint8_t> ConfigModule() {
-    using L = SampleGameFacts::ConfigScreen;
+// A system script's own screen: its parts in a group of their own on the screen's overlay,
+// over a panel that takes no input, the input theirs alone while the screen is up. The return
+// button, Escape and a right click go to "leave".
+class ScreenScript {
+public:
     SobAssembler a;
-    int n = 0;
-    auto fresh = [&](const char* what) { return std::string(what) + std::to_string(n++); };
-    auto ifZero = [&](SobOperand address, const std::string& to) {
-        const std::string word = fresh("w");
+
+    // Jumps to `to` when the word at `address` is zero.
+    void IfZero(SobOperand address, const std::string& to) {
+        const std::string word = Fresh("w");
         a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
-    };
+    }
     // Jumps to `to` when the word at `address` equals `value`.
-    auto ifEqual = [&](SobOperand address, int32_t value, const std::string& to) {
-        const std::string word = fresh("w"), test = fresh("t");
+    void IfEqual(SobOperand address, int32_t value, const std::string& to) {
+        const std::string word = Fresh("w"), test = Fresh("t");
         a.Op(32, {address, Ref(word)})
             .Op(46, {Named(Val(0), word), Val(value), Ref(test)})
             .Op(30, {Named(Val(0), test), Ref(to)});
-    };
-    auto call = [&](uint32_t native, const std::string& args, const std::string& result = "r") {
+    }
+    void Call(uint32_t native, const std::string& args, const std::string& result = "r") {
         a.Op(5, {NativeRef(native), Ref(args), Ref(result)});
-    };
+    }
+    // The screen comes up: its group and target, the children put aside, the panel.
+    void Open(int32_t group, int x, int y, const char* panel, int priority) {
+        Call(241, "noArgs", "screenHandle");
+        a.Op(32, {Ref("screenHandle"), Ref("targetScreen")});
+        Call(702, "targetArgs");
+        Call(713, "groupArgs");
+        Call(712, "overlayOn", "overlayBefore");
+        a.Op(32, {Ref("overlayBefore"), Ref("overlayBack")});
+        Call(721, "noArgs");
+        Call(686, "baseArgs", "basePart");
+        a.Op(32, {Ref("basePart"), Ref("baseDisabled")});
+        Call(727, "disableBase");
+        a.Data("groupArgs", {Val(group), Val(0)})
+            .Data("baseArgs",
+                  {Val(x), Val(y), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1), Val(priority)})
+            .String("baseName", panel);
+    }
+    // The return button, reporting returnWord; a click the game has not taken yet is dropped.
+    void AddReturnButton(int x, int y, int32_t returnWord, int priority) {
+        returnWord_ = returnWord;
+        Call(686, "returnArgs", "returnPart");
+        a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
+        Call(723, "returnWord");
+        Call(716, "addReturnArgs");
+        Call(707, "noArgs");
+        a.Data("returnArgs",
+               {Val(x), Val(y), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1), Val(-1), Val(priority)})
+            .Data("returnWord", {Named(Val(0), "wordReturn"), Val(returnWord)})
+            .String("returnName", "SYS/TH_RET.OZG");
+    }
+    // Label "loop": one frame, then the input; what the UI reported clicked is in "clicked".
+    void Frame() {
+        a.Label("loop").Op(0);
+        Call(706, "noArgs");
+        Call(707, "noArgs", "clicked");
+        IfEqual(Ref("clicked"), returnWord_, "leave");
+        Call(572, "escapeKey");
+        IfZero(Ref("r"), "noEscape");
+        a.Op(6, {Ref("leave")}).Label("noEscape");
+        Call(586, "noArgs");
+        const std::string stay = Fresh("stay");
+        IfZero(Ref("r"), stay);
+        a.Op(6, {Ref("leave")}).Label(stay);
+    }
+    // Label "leave": the screen's parts go and the children come back; Close ends the module.
+    void Leave() {
+        a.Label("leave");
+        Call(714, "groupArgs");
+        Call(722, "noArgs");
+    }
+    void Close() {
+        Call(713, "groupZero");
+        Call(712, "overlayBackArgs");
+        a.Op(1);
+    }
+    std::vector<uint8_t> Module() {
+        a.Data("r", {Val(0)})
+            .Data("clicked", {Val(-1)})
+            .Data("noArgs", {Val(0)})
+            .Data("screenHandle", {Val(0)})
+            .Data("targetArgs", {Named(Val(0), "targetScreen")})
+            .Data("groupZero", {Val(0)})
+            .Data("overlayOn", {Val(1)})
+            .Data("overlayBefore", {Val(0)})
+            .Data("overlayBackArgs", {Named(Val(0), "overlayBack")})
+            .Data("basePart", {Val(0)})
+            .Data("disableBase", {Named(Val(0), "baseDisabled"), Val(0)})
+            .Data("returnPart", {Val(0)})
+            .Data("addReturnArgs", {Named(Val(0), "addReturn"), Val(-1)})
+            .Data("escapeKey", {Val(0x01)});
+        return a.Module();
+    }
+    std::string Fresh(const char* what) { return std::string(what) + std::to_string(n_++); }
+
+private:
+    int n_ = 0;
+    int32_t returnWord_ = -1;
+};
+
+// The settings screen: a slider each for the music, sound and voice volumes and the text
+// speed (the milliseconds per character of unread text), each starting at the game's setting;
+// a move stores the setting (the game keeps it in its settings file) and, for the volumes,
+// sets the mixer at once.
+std::vector<uint8_t> ConfigModule() {
+    using L = SampleGameFacts::ConfigScreen;
+    ScreenScript screen;
+    SobAssembler& a = screen.a;
     // Each slider: the setting it shows (group, item), its range, and how the mixer takes it
     // (native 655 the music's level, 652 a sound option; 0 none).
     struct Slider {
@@ -382,96 +468,47 @@ std::vector<uint8_t> ConfigModule() {
         {1, 1, L::kSpeedTop, 0, 0, 0},     // text speed
     };
 
-    call(241, "noArgs", "screenHandle");
-    a.Op(32, {Ref("screenHandle"), Ref("targetScreen")});
-    call(702, "targetArgs");
-    call(713, "groupArgs");
-    call(712, "overlayOn", "overlayBefore");
-    a.Op(32, {Ref("overlayBefore"), Ref("overlayBack")});
-    call(721, "noArgs");
-    call(747, "jumpToClick");
-    call(686, "baseArgs", "basePart");
-    a.Op(32, {Ref("basePart"), Ref("baseDisabled")});
-    call(727, "disableBase");
+    screen.Open(L::kPartGroup, L::kBaseX, L::kBaseY, "SYS/CF_BASE.OZG", L::kBasePriority);
+    // A click on a slider's track puts its thumb there.
+    screen.Call(747, "jumpToClick");
     for (int i = 0; i < L::kSliders; ++i) {
         const std::string k = std::to_string(i);
-        call(9, "get" + k, "range" + k + "Pos");
-        call(693, "bar" + k, "part" + k);
+        screen.Call(9, "get" + k, "range" + k + "Pos");
+        screen.Call(693, "bar" + k, "part" + k);
         for (const char* use : {"rangePart", "wordPart", "addPart", "valuePart"})
             a.Op(32, {Ref("part" + k), Ref(use + k)});
-        call(723, "word" + k);
-        call(695, "range" + k);
-        call(716, "add" + k);
+        screen.Call(723, "word" + k);
+        screen.Call(695, "range" + k);
+        screen.Call(716, "add" + k);
     }
-    call(686, "returnArgs", "returnPart");
-    a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
-    call(723, "returnWord");
-    call(716, "addReturnArgs");
-    // A click the game has not taken yet is not this screen's.
-    call(707, "noArgs");
+    screen.AddReturnButton(L::kReturnX, L::kReturnY, L::kReturnWord, L::kPartPriority);
 
-    a.Label("loop").Op(0);
-    call(706, "noArgs");
-    call(707, "noArgs", "clicked");
-    ifEqual(Ref("clicked"), L::kReturnWord, "leave");
-    call(572, "escapeKey");
-    ifZero(Ref("r"), "noEscape");
-    a.Op(6, {Ref("leave")}).Label("noEscape");
-    call(586, "noArgs");
-    ifZero(Ref("r"), "apply");
-    a.Op(6, {Ref("leave")});
+    screen.Frame();
     // Every slider's place becomes its setting, and the mixer follows.
-    a.Label("apply");
     for (int i = 0; i < L::kSliders; ++i) {
         const std::string k = std::to_string(i);
-        call(739, "value" + k, "pos" + k);
+        screen.Call(739, "value" + k, "pos" + k);
         a.Op(32, {Ref("pos" + k), Ref("setValue" + k)});
-        call(8, "set" + k);
+        screen.Call(8, "set" + k);
         if (sliders[i].applyNative != 0) {
             a.Op(32, {Ref("pos" + k), Ref("applyValue" + k)});
-            call(static_cast<uint32_t>(sliders[i].applyNative), "apply" + k);
+            screen.Call(static_cast<uint32_t>(sliders[i].applyNative), "apply" + k);
         }
     }
     a.Op(6, {Ref("loop")});
+    screen.Leave();
+    screen.Close();
 
-    a.Label("leave");
-    call(714, "groupArgs");
-    call(722, "noArgs");
-    call(713, "groupZero");
-    call(712, "overlayBackArgs");
-    a.Op(1);
-
-    a.Data("r", {Val(0)})
-        .Data("clicked", {Val(-1)})
-        .Data("noArgs", {Val(0)})
-        .Data("screenHandle", {Val(0)})
-        .Data("targetArgs", {Named(Val(0), "targetScreen")})
-        .Data("groupArgs", {Val(L::kPartGroup), Val(0)})
-        .Data("groupZero", {Val(0)})
-        .Data("overlayOn", {Val(1)})
-        .Data("overlayBefore", {Val(0)})
-        .Data("overlayBackArgs", {Named(Val(0), "overlayBack")})
-        // A click on a slider's track puts its thumb there.
-        .Data("jumpToClick", {Val(1), Val(8)})
-        .Data("basePart", {Val(0)})
-        .Data("baseArgs", {Val(L::kBaseX), Val(L::kBaseY), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1),
-                           Val(L::kBasePriority)})
-        .Data("disableBase", {Named(Val(0), "baseDisabled"), Val(0)})
-        .Data("returnPart", {Val(0)})
-        .Data("returnArgs", {Val(L::kReturnX), Val(L::kReturnY), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1),
-                             Val(-1), Val(L::kPartPriority)})
-        .Data("returnWord", {Named(Val(0), "wordReturn"), Val(L::kReturnWord)})
-        .Data("addReturnArgs", {Named(Val(0), "addReturn"), Val(-1)})
-        .Data("escapeKey", {Val(0x01)});
+    a.Data("jumpToClick", {Val(1), Val(8)});
     for (int i = 0; i < L::kSliders; ++i) {
         const std::string k = std::to_string(i);
         const Slider& sl = sliders[i];
         a.Data("part" + k, {Val(0)})
             .Data("pos" + k, {Val(0)})
             .Data("get" + k, {Val(sl.group), Val(sl.item)})
-            .Data("bar" + k, {Val(L::kSliderX), Val(L::kSliderY + i * L::kSliderStep), Val(0), Val(L::kSliderThickness),
-                              Val(0x00D4D0C8), Val(0x00E2DFDA), Val(0x400080FF), Val(0x4000FF80), Val(0),
-                              Val(L::kPartPriority)})
+            .Data("bar" + k,
+                  {Val(L::kSliderX), Val(L::kSliderY + i * L::kSliderStep), Val(0), Val(L::kSliderThickness),
+                   Val(0x00D4D0C8), Val(0x00E2DFDA), Val(0x400080FF), Val(0x4000FF80), Val(0), Val(L::kPartPriority)})
             .Data("word" + k, {Named(Val(0), "wordPart" + k), Val(L::kFirstSliderWord + i)})
             .Data("range" + k, {Named(Val(0), "rangePart" + k), Val(L::kSliderLength), Val(sl.top + L::kThumbSpan),
                                 Val(L::kThumbSpan), Named(Val(0), "range" + k + "Pos"), Val(0), Val(16)})
@@ -485,53 +522,25 @@ std::vector<uint8_t> ConfigModule() {
                    {Val(sl.applyGroup), Val(sl.applyItem), Named(Val(0), "applyValue" + k), Val(0), Val(0)});
         }
     }
-    a.String("baseName", "SYS/CF_BASE.OZG").String("returnName", "SYS/TH_RET.OZG");
-    return a.Module();
+    return screen.Module();
 }
 
-// The save and load screen: a panel with a button per slot, each showing its save's
-// thumbnail (a saved game's picture), and a return button. A click or the decide key on a
-// slot saves there (the thumbnail is drawn anew) or, loading, names the slot's file and tells
-// the frame through the result word; an empty slot has nothing to load. The return button,
-// Escape or a right click leaves. Its parts take the input alone while it is up.
+// The save and load screen: a button per slot, each showing its save's thumbnail (a saved
+// game's picture). A click or the decide key on a slot saves there (the thumbnail is drawn
+// anew) or, loading, names the slot's file and tells the frame through the result word; an
+// empty slot has nothing to load.
 std::vector<uint8_t> SaveLoadModule() {
     using L = SampleGameFacts::SaveScreen;
-    SobAssembler a;
-    int n = 0;
-    auto fresh = [&](const char* what) { return std::string(what) + std::to_string(n++); };
-    // Jumps to `to` when the word at `address` is zero.
-    auto ifZero = [&](SobOperand address, const std::string& to) {
-        const std::string word = fresh("w");
-        a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
-    };
-    // Jumps to `to` when the word at `address` equals `value`.
-    auto ifEqual = [&](SobOperand address, int32_t value, const std::string& to) {
-        const std::string word = fresh("w"), test = fresh("t");
-        a.Op(32, {address, Ref(word)})
-            .Op(46, {Named(Val(0), word), Val(value), Ref(test)})
-            .Op(30, {Named(Val(0), test), Ref(to)});
-    };
-    auto call = [&](uint32_t native, const std::string& args, const std::string& result = "r") {
-        a.Op(5, {NativeRef(native), Ref(args), Ref(result)});
-    };
+    ScreenScript screen;
+    SobAssembler& a = screen.a;
     const int slots = Facts::kSaveSlots;
 
     a.Op(31, {Val(0), VarRef(Facts::kSaveLoadResultVariable)});
-    // The parts go to the screen's overlay, in a group of their own, and take the input alone.
-    call(241, "noArgs", "screenHandle");
-    a.Op(32, {Ref("screenHandle"), Ref("targetScreen")});
-    call(702, "targetArgs");
-    call(713, "groupArgs");
-    call(712, "overlayOn", "overlayBefore");
-    a.Op(32, {Ref("overlayBefore"), Ref("overlayBack")});
-    call(721, "noArgs");
-    call(686, "baseArgs", "basePart");
-    a.Op(32, {Ref("basePart"), Ref("baseDisabled")});
-    call(727, "disableBase");
+    screen.Open(L::kPartGroup, L::kBaseX, L::kBaseY, "SYS/SL_BASE.OZG", L::kBasePriority);
     for (int slot = 0; slot < slots; ++slot) {
         const std::string i = std::to_string(slot);
-        call(232, "slotPicture", "slotImage" + i);
-        call(231, "thumbSize", "thumb" + i);
+        screen.Call(232, "slotPicture", "slotImage" + i);
+        screen.Call(231, "thumbSize", "thumb" + i);
         a.Op(32, {Ref("thumb" + i), Ref("infoThumb" + i)});
         for (int f = 0; f < 3; ++f) {
             const std::string k = i + "_" + std::to_string(f);
@@ -539,56 +548,39 @@ std::vector<uint8_t> SaveLoadModule() {
         }
         a.Op(4, {Ref("draw" + i)});
         a.Op(32, {Ref("slotImage" + i), Ref("buttonImage" + i)});
-        call(687, "button" + i, "part" + i);
+        screen.Call(687, "button" + i, "part" + i);
         a.Op(32, {Ref("part" + i), Ref("wordPart" + i)}).Op(32, {Ref("part" + i), Ref("addPart" + i)});
-        call(723, "word" + i);
-        call(716, "add" + i);
+        screen.Call(723, "word" + i);
+        screen.Call(716, "add" + i);
     }
-    call(686, "returnArgs", "returnPart");
-    a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
-    call(723, "returnWord");
-    call(716, "addReturnArgs");
-    // The keys start on the first slot; a click the game has not taken yet is not this screen's.
+    // The keys start on the first slot.
     a.Op(32, {Ref("part0"), Ref("focusPart")});
-    call(708, "focusArgs");
-    call(707, "noArgs");
+    screen.Call(708, "focusArgs");
+    screen.AddReturnButton(L::kReturnX, L::kReturnY, L::kReturnWord, L::kPartPriority);
 
-    a.Label("loop").Op(0);
-    call(706, "noArgs");
-    call(707, "noArgs", "clicked");
-    for (int slot = 0; slot < slots; ++slot) ifEqual(Ref("clicked"), slot, "pick" + std::to_string(slot));
-    ifEqual(Ref("clicked"), L::kReturnWord, "leave");
-    call(572, "escapeKey");
-    ifZero(Ref("r"), "noEscape");
-    a.Op(6, {Ref("leave")}).Label("noEscape");
-    call(586, "noArgs");
-    ifZero(Ref("r"), "loop");
-    a.Op(6, {Ref("leave")});
-
+    screen.Frame();
+    for (int slot = 0; slot < slots; ++slot) screen.IfEqual(Ref("clicked"), slot, "pick" + std::to_string(slot));
+    a.Op(6, {Ref("loop")});
     for (int slot = 0; slot < slots; ++slot) {
         const std::string i = std::to_string(slot);
         a.Label("pick" + i);
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "load" + i);
-        call(43, "at" + i);
+        screen.IfZero(VarRef(Facts::kSaveLoadModeVariable), "load" + i);
+        screen.Call(43, "at" + i);
         a.Op(4, {Ref("draw" + i)}).Op(6, {Ref("loop")});
         a.Label("load" + i);
         // Nothing to load from an empty slot.
-        ifZero(Ref("filled" + i), "loop");
-        call(42, "at" + i);
+        screen.IfZero(Ref("filled" + i), "loop");
+        screen.Call(42, "at" + i);
         a.Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)}).Op(6, {Ref("leave")});
     }
 
-    a.Label("leave");
-    call(714, "groupArgs");
-    call(722, "noArgs");
+    screen.Leave();
     for (int slot = 0; slot < slots; ++slot) {
         const std::string i = std::to_string(slot);
-        call(243, "destroySlot" + i);
-        call(243, "destroyThumb" + i);
+        screen.Call(243, "destroySlot" + i);
+        screen.Call(243, "destroyThumb" + i);
     }
-    call(713, "groupZero");
-    call(712, "overlayBackArgs");
-    a.Op(1);
+    screen.Close();
 
     // draw<i>: the slot's thumbnail read from its file into each of its button's three looks;
     // filled<i> says whether there is a file.
@@ -596,44 +588,25 @@ std::vector<uint8_t> SaveLoadModule() {
         const std::string i = std::to_string(slot);
         a.Label("draw" + i);
         a.Op(31, {Val(0), Ref("filled" + i)});
-        call(46, "info" + i);
-        ifZero(Ref("r"), "found" + i);
+        screen.Call(46, "info" + i);
+        screen.IfZero(Ref("r"), "found" + i);
         a.Op(1).Label("found" + i).Op(31, {Val(1), Ref("filled" + i)});
-        for (int f = 0; f < 3; ++f) call(333, "blt" + i + "_" + std::to_string(f));
+        for (int f = 0; f < 3; ++f) screen.Call(333, "blt" + i + "_" + std::to_string(f));
         a.Op(1);
     }
 
-    a.Data("r", {Val(0)})
-        .Data("clicked", {Val(-1)})
-        .Data("noArgs", {Val(0)})
-        .Data("screenHandle", {Val(0)})
-        .Data("targetArgs", {Named(Val(0), "targetScreen")})
-        .Data("groupArgs", {Val(L::kPartGroup), Val(0)})
-        .Data("groupZero", {Val(0)})
-        .Data("overlayOn", {Val(1)})
-        .Data("overlayBefore", {Val(0)})
-        .Data("overlayBackArgs", {Named(Val(0), "overlayBack")})
-        .Data("basePart", {Val(0)})
-        .Data("baseArgs", {Val(L::kBaseX), Val(L::kBaseY), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1),
-                           Val(L::kBasePriority)})
-        .Data("disableBase", {Named(Val(0), "baseDisabled"), Val(0)})
-        .Data("slotPicture", {Ref("slotName"), Val(0)})
+    a.Data("slotPicture", {Ref("slotName"), Val(0)})
         .Data("thumbSize", {Val(L::kThumbWidth), Val(L::kThumbHeight), Val(32), Val(0)})
-        .Data("returnPart", {Val(0)})
-        .Data("returnArgs", {Val(L::kReturnX), Val(L::kReturnY), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1),
-                             Val(-1), Val(L::kPartPriority)})
-        .Data("returnWord", {Named(Val(0), "wordReturn"), Val(L::kReturnWord)})
-        .Data("addReturnArgs", {Named(Val(0), "addReturn"), Val(-1)})
         .Data("focusArgs", {Named(Val(0), "focusPart")})
-        .Data("escapeKey", {Val(0x01)});
+        .String("slotName", "SYS/SL_SLOT.OZG");
     for (int slot = 0; slot < slots; ++slot) {
         const std::string i = std::to_string(slot);
         a.Data("slotImage" + i, {Val(0)})
             .Data("thumb" + i, {Val(0)})
             .Data("part" + i, {Val(0)})
             .Data("filled" + i, {Val(0)})
-            .Data("info" + i, {Val(Facts::kSaveKind), Val(slot), Named(Val(0), "infoThumb" + i), Val(0), Val(0), Val(0),
-                               Val(0)})
+            .Data("info" + i,
+                  {Val(Facts::kSaveKind), Val(slot), Named(Val(0), "infoThumb" + i), Val(0), Val(0), Val(0), Val(0)})
             .Data("button" + i, {Val(L::kSlotX), Val(L::kSlotY + slot * L::kSlotStep), Named(Val(0), "buttonImage" + i),
                                  Val(0), Val(1), Val(2), Val(L::kPartPriority)})
             .Data("word" + i, {Named(Val(0), "wordPart" + i), Val(slot)})
@@ -647,8 +620,7 @@ std::vector<uint8_t> SaveLoadModule() {
                                Val(f * L::kSlotWidth + L::kThumbX), Val(L::kThumbY), Val(0xFFFF)});
         }
     }
-    a.String("baseName", "SYS/SL_BASE.OZG").String("slotName", "SYS/SL_SLOT.OZG").String("returnName", "SYS/TH_RET.OZG");
-    return a.Module();
+    return screen.Module();
 }
 
 std::vector<uint8_t> Scenario(const ScenarioAssembler& code) {
