@@ -385,14 +385,13 @@ public:
                   {Val(x), Val(y), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1), Val(priority)})
             .String("baseName", panel);
     }
-    // The return button, reporting returnWord; a click the game has not taken yet is dropped.
+    // The return button, reporting returnWord.
     void AddReturnButton(int x, int y, int32_t returnWord, int priority) {
         returnWord_ = returnWord;
         Call(686, "returnArgs", "returnPart");
         a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
         Call(723, "returnWord");
         Call(716, "addReturnArgs");
-        Call(707, "noArgs");
         a.Data("returnArgs",
                {Val(x), Val(y), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1), Val(-1), Val(priority)})
             .Data("returnWord", {Named(Val(0), "wordReturn"), Val(returnWord)})
