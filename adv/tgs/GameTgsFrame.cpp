@@ -50,6 +50,8 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
       uiRoot_(&gScriptUiContainer),
       factory_(&gPartFactory) {
     stateOps.Bind(this, scene_.get());
+    // Nested main-script code that waits a frame (a system script's own screen) runs the game's frame loop.
+    SetFramePass([this] { return services_.RunFramePass(); });
     windows_.SetWaitCursorSwitch([this](bool autoPicture) {
         if (!runScreen_) return;
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) OpenWaitCursor(i, autoPicture ? 1 : 0);
@@ -196,6 +198,11 @@ public:
         if (auto* check = dynamic_cast<CheckButtonControl*>(p)) return &check->GetSprite();
         return nullptr;
     }
+    bool IsUnderPointer() const override {
+        UiElement* p = Part();
+        UiContainer* root = p ? p->GetOwner() : nullptr;
+        return root && root->IsHovered(p);
+    }
 
 private:
     UiElement* Part() const { return ScriptHandles().Resolve<UiElement>(handle_); }
@@ -288,7 +295,8 @@ void GameTgsFrame::TakeButtons() {
     factory_->SetUseSecondList(true);
     if (target != screen_->GetLayer()) factory_->SetTarget(screen_->GetLayer());
     // A map that cannot be read leaves every button absent.
-    LoadPartsFromMap(*factory_, *uiRoot_, "SYS/SYS_FRAM.GMP", kScreenPriority, &parts);
+    // Numbered from 0, so a click on one reports its command.
+    LoadPartsFromMap(*factory_, *uiRoot_, "SYS/SYS_FRAM.GMP", kScreenPriority, &parts, 0);
     if (target != screen_->GetLayer()) factory_->SetTarget(target);
     factory_->SetGroupId(group);
     factory_->SetUseSecondList(second);
@@ -325,14 +333,15 @@ int GameTgsFrame::BeginRun(bool resume) {
     uiRoot_->AddChild(choices_.get(), -1);
     windows_.SetChoiceList(choices_.get());
 
-    clickCatcher_.Setup(0, 0, 1024, 576, -1, -1, true, true, 0);
-    uiRoot_->AddChild(&clickCatcher_, -1);
-    choiceList_.Attach(choices_.get(), uiRoot_, &clickCatcher_);
-
     // Without a bar picture the bar stays absent.
     windows_.CreateSystemBar(layer->GetDrawList());
     TakeButtons();
     windows_.StartBarFader(effectTasks_);
+
+    // Last in the root, which hit-tests in order: the bar's buttons take their presses first.
+    clickCatcher_.Setup(0, 0, 1024, 576, -1, -1, true, true, 0);
+    uiRoot_->AddChild(&clickCatcher_, -1);
+    choiceList_.Attach(choices_.get(), uiRoot_, &clickCatcher_);
     runScreen_ = true;
 
     // Tinted sprites need the background groups of DATA/BG.TXT.

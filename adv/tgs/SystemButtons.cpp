@@ -52,4 +52,9 @@ void SystemButtons::SetVisible(bool visible) {
     }
 }
 
+bool SystemButtons::AnyUnderPointer() const {
+    return std::any_of(buttons_.begin(), buttons_.end(),
+                       [](const SystemButton* b) { return b && b->IsUnderPointer(); });
+}
+
 }  // namespace pmk

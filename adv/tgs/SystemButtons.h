@@ -24,6 +24,8 @@ public:
     virtual void SetHint(const char* text) = 0;
     // The sprite the bar's fade fades; null when the part has none.
     virtual Sprite* FadeSprite() { return nullptr; }
+    // The UI root has the pointer over it: a press there is the button's, not the page's.
+    virtual bool IsUnderPointer() const = 0;
 };
 
 class SystemButtons {
@@ -42,6 +44,7 @@ public:
     // or below 0. The state is kept whether or not the button exists.
     int SetState(int32_t button, int32_t state);
     void SetVisible(bool visible);
+    bool AnyUnderPointer() const;
     uint8_t State(int i) const { return states_[static_cast<size_t>(i)]; }
     SystemButton* Button(int i) const { return buttons_[static_cast<size_t>(i)]; }
 

@@ -389,7 +389,9 @@ bool SystemCommands::AnyRevealPending() {
 
 bool SystemCommands::IsClick(bool withFastForward) {
     PlayerInput& in = *services_.input;
-    if (in.IsMouseButtonPressed(0) || in.IsActionTriggered(19) || in.IsActionTriggered(4)) return true;
+    // A press on a bar button runs the button's command when it is let go; it is no page click.
+    if (in.IsMouseButtonPressed(0) && !windows_.Buttons().AnyUnderPointer()) return true;
+    if (in.IsActionTriggered(19) || in.IsActionTriggered(4)) return true;
     return withFastForward && loop_.IsFastForwardKeyDown() &&
            !(options_.noFastForwardUnread() != 0 && !frame_.messageRead);
 }

@@ -27,6 +27,7 @@
 #include "tests/support/InputTimeline.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
+#include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
 
 namespace pmk::testsupport {
@@ -196,6 +197,19 @@ TEST_F(GameScreensTest, TheSystemMenuOpensOnItsCommandAndClosesWithCancel) {
     EXPECT_EQ(gPartFactory.Count(), before) << "and went with it";
     EXPECT_EQ(gScriptUiContainer.ChildCount(), children);
     EXPECT_EQ(frame->Player()->PendingAction(), 0);
+    EXPECT_EQ(app.restartRequest, 0);
+}
+
+TEST_F(GameScreensTest, ASystemScriptThatWaitsFramesRunsTheGameUntilItReturns) {
+    // The save screen's module waits three frames, as a screen of its own does, and returns.
+    SobAssembler screen;
+    screen.Op(0).Op(0).Op(0).Op(1);
+    files.files["SCRIPT\\SaveLoad.SOB"] = screen.Module();
+    frame->MessageWindows().SetButtonState(3, 1);
+    int passes = 0;
+    Watch([&] { ++passes; });
+    EXPECT_EQ(frame->Player()->SystemCommand(3), SystemCommands::kDone);
+    EXPECT_GE(passes, 3) << "each wait was a pass of the game's frame loop";
     EXPECT_EQ(app.restartRequest, 0);
 }
 

@@ -957,10 +957,15 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     EXPECT_EQ(w.BarSprite().GetOwnerList(), screen.GetLayer()->GetDrawList());
     EXPECT_EQ(w.BarSprite().GetY(), 550);
 
-    // Windows, the choice list, the click catcher and the six buttons joined the UI root; the
-    // buttons are group 1000.
-    EXPECT_EQ(gScriptUiContainer.ChildCount(), 5u + 1u + 1u + 6u);
-    EXPECT_EQ(gScriptUiContainer.ChildAt(6), &game.ClickCatcher());
+    // Windows, the choice list, the six buttons and the click catcher joined the UI root; the
+    // buttons are group 1000. The root hit-tests in order, so the catcher, last, leaves a press on
+    // a button to the button, which reports its command by its user word.
+    EXPECT_EQ(gScriptUiContainer.ChildCount(), 5u + 1u + 6u + 1u);
+    EXPECT_EQ(gScriptUiContainer.ChildAt(12), &game.ClickCatcher());
+    for (int i = 0; i < 6; ++i) {
+        EXPECT_EQ(gScriptUiContainer.ChildAt(6 + static_cast<size_t>(i)), gPartFactory.PartAt(i)) << i;
+        EXPECT_EQ(gPartFactory.PartAt(i)->GetUserWord(), i);
+    }
     EXPECT_TRUE(game.ClickCatcher().HitTest(1023, 575)) << "the whole screen";
     EXPECT_EQ(gPartFactory.Count(), 6);
     for (int i = 0; i < SystemButtons::kCount; ++i) {

@@ -20,6 +20,7 @@
 #include "tests/support/ImageFolder.h"
 #include "tests/support/InputScript.h"
 #include "tests/support/RecordingPlayerServices.h"
+#include "tests/support/RecordingSystemButton.h"
 #include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
@@ -635,6 +636,29 @@ TEST_F(SystemCommandsTest, WithTheBarAtTheBottomItFadesInAndOutOver200Ms) {
     EXPECT_FALSE(bar.IsVisible());
     windows->StopBarFader();
     windows->ReleaseSystemBar();
+}
+
+TEST_F(SystemCommandsTest, APressOnABarButtonRunsItsCommandAndLeavesThePageWaiting) {
+    RecordingSystemButton history7;
+    std::vector<SystemButton*> bar(8, nullptr);
+    bar[7] = &history7;
+    windows->Buttons().Take(bar);
+    history.count = 2;
+    // Pressed on the history button in pass 2 and let go there in pass 4, where its click reports
+    // its command; then a press on the page in pass 6.
+    input.Click(2);
+    input.ClickUi(4, 7);
+    input.Click(6);
+    const auto reveal = input.onPass;
+    input.onPass = [&] {
+        reveal();
+        history7.underPointer = input.passes < 5;
+    };
+    EXPECT_EQ(commands->WaitForClick(2, true), 0);
+    EXPECT_EQ(input.passes, 6) << "only the press on the page ended it";
+    EXPECT_TRUE(player.Called("ShowTextHistory()"));
+    input.onPass = reveal;
+    windows->Buttons().Clear();
 }
 
 TEST_F(SystemCommandsTest, TheHistoryButtonNeedsTwoPages) {

@@ -14,10 +14,12 @@ public:
     bool IsToggle() const override { return toggle_; }
     void SetChecked(bool on) override { checked = on; }
     void SetHint(const char* text) override { hint = text ? text : ""; }
+    bool IsUnderPointer() const override { return underPointer; }
 
     bool enabled = true;
     bool visible = true;
     bool checked = false;
+    bool underPointer = false;
     std::string hint;
 
 private:

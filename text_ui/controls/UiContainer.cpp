@@ -287,6 +287,13 @@ int UiContainer::Update(uint32_t now) {
     return lastUpdate_;
 }
 
+UiElement* UiContainer::HitChild(int32_t x, int32_t y) const {
+    for (UiElement* e : children_) {
+        if (IsCandidate(e) && e->HitTest(x, y)) return e;
+    }
+    return nullptr;
+}
+
 int UiContainer::Step(uint32_t now) {
     if (!active_) return kUiUpdateInactive;
     int32_t x = -1;
@@ -294,6 +301,9 @@ int UiContainer::Step(uint32_t now) {
     GetCursorPos(&x, &y);
     bool moved = x != lastX_ || y != lastY_;
     if (!PreUpdate(now, &moved, x, y)) return kUiUpdateInactive;
+    // A child that shows up under (or goes from under) a resting pointer changes the hover as a move
+    // would: a button faded in beneath the pointer takes the next press.
+    if (!moved && !capture_ && lastX_ >= 0 && HitChild(x, y) != hovered_) moved = true;
 
     int32_t rx = x;
     int32_t ry = y;
@@ -302,13 +312,7 @@ int UiContainer::Step(uint32_t now) {
         lastX_ = x;
         lastY_ = y;
         if (!capture_) {
-            UiElement* hit = nullptr;
-            for (UiElement* e : children_) {
-                if (IsCandidate(e) && e->HitTest(x, y)) {
-                    hit = e;
-                    break;
-                }
-            }
+            UiElement* hit = HitChild(x, y);
             if (hit != hovered_) {
                 UiElement* old = hovered_;
                 hovered_ = nullptr;

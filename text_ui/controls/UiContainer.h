@@ -140,6 +140,8 @@ private:
     class FocusWalk;
 
     int Step(uint32_t now);
+    // The first candidate child under the point, or null.
+    UiElement* HitChild(int32_t x, int32_t y) const;
     bool InCurrentList(const UiElement* element) const;
     // False when the walk came back to an element it had already focused:
     // the focus is then cleared instead.

@@ -15,6 +15,7 @@
 
 #include <sys/stat.h>
 
+#include "adv/app/AppConfig.h"
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/GameTgsFrame.h"
@@ -61,6 +62,11 @@ constexpr uint8_t kDikF1 = 0x3B;
 constexpr uint8_t kDikF7 = 0x41;
 constexpr uint8_t kDikF8 = 0x42;
 constexpr uint8_t kDikReturn = 0x1C;
+constexpr uint8_t kDikC = 0x2E;
+constexpr uint8_t kDikEscape = 0x01;
+// The settings block's byte of unread text's milliseconds per character.
+constexpr size_t kUnreadTextDelay = 25;
+using Config = testsupport::SampleGameFacts::ConfigScreen;
 constexpr uint32_t kSaveWaitMs = 2000;
 
 constexpr uint32_t kGiveUpMs = 120000;
@@ -86,6 +92,10 @@ constexpr uint32_t kMenuWaitMs = 1000;
 // The menu opened from (200, 100) stands at (127, 0); its text history entry is its fourth row.
 constexpr int kHistoryEntryX = 127 + 8 + 32;
 constexpr int kHistoryEntryY = 8 + 3 * 26 + 12;
+// The bar's erase-the-window button: the tenth of SYS/SYS_FRAM.GMP's buttons, 64 apart from (380, 551),
+// each a third of its three-look picture wide.
+constexpr int kEraseButtonX = 380 + 9 * 64 + 10;
+constexpr int kEraseButtonY = 551 + 12;
 // The message windows' frame pictures have this border.
 constexpr uint32_t kFrameBorder = 0xC8C8E6;
 // The history's frame (of the same border) has its top edge here, where the page shows only sky.
@@ -174,9 +184,9 @@ public:
         const bool toSave = step_ == Step::kFirstPage && at.message == 1;
         // The question's wait looks like the page's: a click there would drag the pointer off its button.
         const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
-                               step_ == Step::kHistoryEntry || step_ == Step::kSaveScreen ||
-                               step_ == Step::kLoadScreen || step_ == Step::kTwoPages || step_ == Step::kLoaded ||
-                               step_ == Step::kContinued;
+                               step_ == Step::kHistoryEntry || step_ == Step::kBarButton || step_ == Step::kSettings ||
+                               step_ == Step::kSaveScreen || step_ == Step::kLoadScreen || step_ == Step::kTwoPages ||
+                               step_ == Step::kLoaded || step_ == Step::kContinued;
         if (!holding && !toSave && !ownClicks &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
@@ -262,30 +272,120 @@ public:
                 Click(window, 200, 100, 1);
                 historyAskedAt_ = std::max<uint32_t>(now_, 1);
             } else if (historyPhase_ == 0 && now_ >= historyAskedAt_ + kMenuWaitMs) {
-                MoveTo(window, kHistoryEntryX, kHistoryEntryY);
-                historyPhase_ = 1;
-            } else if (historyPhase_ == 1) {
-                Click(window, kHistoryEntryX, kHistoryEntryY);
-                historyAskedAt_ = now_;
-                historyPhase_ = 2;
+                if (MoveThenClick(window, kHistoryEntryX, kHistoryEntryY)) {
+                    historyAskedAt_ = now_;
+                    historyPhase_ = 2;
+                }
             } else if (historyPhase_ == 2 && now_ >= historyAskedAt_ + kMenuWaitMs) {
                 Take("history from the menu");
                 if (!ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder)) {
                     Fail("system menu: its text history entry did not open the history");
-                    step_ = Step::kSaveScreen;
+                    step_ = Step::kBarButton;
                     break;
                 }
+                // The voiced page's bar: the pointer onto it, then one click plays its voice.
+                const UiElement* bar = VoiceBar();
+                if (!bar) {
+                    Fail("history: no voice bar");
+                    historyPhase_ = 5;
+                } else {
+                    voiceBarX_ = bar->GetX() + bar->GetWidth() / 2;
+                    voiceBarY_ = bar->GetY() + bar->GetHeight() / 2;
+                    historyPhase_ = 3;
+                }
+            } else if (historyPhase_ == 3) {
+                if (MoveThenClick(window, voiceBarX_, voiceBarY_)) {
+                    historyAskedAt_ = now_;
+                    historyPhase_ = 4;
+                }
+            } else if (historyPhase_ == 4) {
+                if (ChannelPlaying(SampleGameFacts::kVoiceChannel)) {
+                    historyPhase_ = 5;
+                } else if (now_ >= historyAskedAt_ + kMenuWaitMs) {
+                    Fail("history: the first click on the voice bar did not play its voice");
+                    historyPhase_ = 5;
+                }
+            } else if (historyPhase_ == 5) {
                 Click(window, 200, 100, 1);
                 historyAskedAt_ = now_;
-                historyPhase_ = 3;
-            } else if (historyPhase_ == 3 && now_ >= historyAskedAt_ + kMenuWaitMs) {
+                historyPhase_ = 6;
+            } else if (historyPhase_ == 6 && now_ >= historyAskedAt_ + kMenuWaitMs) {
                 if (ShowsColourIn(300, kHistoryFrameTop, 400, 1, kFrameBorder))
                     Fail("history: a right click did not leave it");
+                step_ = Step::kBarButton;
+            }
+            break;
+        case Step::kBarButton:
+            // A click on the bar's erase button hides the windows and leaves the page where it was;
+            // a click on the page brings them back, still on the same page.
+            if (holding) break;
+            // The bar fades in under the pointer at the screen's bottom; the click waits for it.
+            if (barPhase_ == 0) {
+                MoveTo(window, kEraseButtonX, kEraseButtonY);
+                barClickAt_ = now_;
+                barPhase_ = 1;
+            } else if (barPhase_ == 1 && now_ >= barClickAt_ + kMenuWaitMs) {
+                Click(window, kEraseButtonX, kEraseButtonY);
+                barClickAt_ = now_;
+                barPhase_ = 2;
+            } else if (barPhase_ == 2 && now_ >= barClickAt_ + kMenuWaitMs) {
+                Take("window erased by the bar");
+                if (at.message != 1 || at.opcode != 16) Fail("bar button: the page advanced");
+                if (CurrentWindowShown()) Fail("bar button: its click did not erase the window");
+                Click(window);
+                barClickAt_ = now_;
+                barPhase_ = 3;
+            } else if (barPhase_ == 3 && now_ >= barClickAt_ + kMenuWaitMs) {
+                if (at.message != 1 || at.opcode != 16)
+                    Fail("bar button: the click bringing the window back advanced the page");
+                if (!CurrentWindowShown()) Fail("bar button: a click did not bring the window back");
                 step_ = Step::kSaveScreen;
             }
             break;
+        case Step::kSettings:
+            // On the page after the choice, C: the settings screen's sliders; a click near the music
+            // slider's start turns the music down, one near the text speed's end slows the text;
+            // Escape leaves. The mixer and the reveal follow the stored settings.
+            if (holding) break;
+            if (at.scenario == "SCENE01" && at.message == 5) rightPageSeen_ = true;
+            if (settingsPhase_ == 0) {
+                // On the second way's page, still unread.
+                if (!StayedFor(at.scenario == "SCENE01" && at.message == 6 && at.opcode == 16, kReadingMs)) break;
+                leftPageSeen_ = true;
+                musicBefore_ = app_.appConfig.Word(AppConfig::kBgmVolume);
+                speedBefore_ = app_.appConfig.Byte(kUnreadTextDelay);
+                partsBefore_ = gPartFactory.Count();
+                Keys(window, {kDikC});
+                settingsAt_ = now_;
+                settingsPhase_ = 1;
+            } else if (settingsPhase_ == 1 && now_ >= settingsAt_ + kMenuWaitMs) {
+                Take("settings screen");
+                if (gPartFactory.Count() < partsBefore_ + Config::kSliders) {
+                    Fail("settings screen: C did not show its sliders");
+                    step_ = Step::kTitleAgain;
+                    break;
+                }
+                settingsPhase_ = 2;
+            } else if (settingsPhase_ == 2) {
+                if (MoveThenClick(window, Config::kSliderX + 40, Config::kSliderY + Config::kSliderThickness / 2))
+                    settingsPhase_ = 3;
+            } else if (settingsPhase_ == 3) {
+                if (MoveThenClick(window, Config::kSliderX + Config::kSliderLength - 40,
+                                  Config::kSliderY + 3 * Config::kSliderStep + Config::kSliderThickness / 2))
+                    settingsPhase_ = 4;
+            } else if (settingsPhase_ == 4) {
+                Take("settings changed");
+                Keys(window, {kDikEscape});
+                settingsAt_ = now_;
+                settingsPhase_ = 5;
+            } else if (settingsPhase_ == 5 && now_ >= settingsAt_ + kMenuWaitMs) {
+                CheckSettings();
+                step_ = Step::kTitleAgain;
+            }
+            break;
         case Step::kSaveScreen:
-            // F7: the save screen asks about its first slot, still empty; yes (the decide key) saves there.
+            // F7: the save screen's slot list, the keys on its first slot; the decide key saves
+            // there, and the slot then shows the save's thumbnail. A right click leaves.
             if (holding) break;
             if (screenAskedAt_ == 0) {
                 Keys(window, {kDikF7});
@@ -294,11 +394,16 @@ public:
                 Take("save screen");
                 Keys(window, {kDikReturn});
                 screenAnswered_ = true;
-            } else if (screenAnswered_ && CheckScreenSlotFile()) {
-                screenAskedAt_ = 0;
+            } else if (screenAnswered_ && savedAt_ == 0 && CheckScreenSlotFile()) {
+                savedAt_ = now_;
+            } else if (savedAt_ != 0 && now_ >= savedAt_ + kQuestionUpMs) {
+                Take("save screen after saving");
+                if (!ShowsSlotThumbnail(0)) Fail("save screen: the first slot does not show its save's thumbnail");
+                Click(window, 200, 100, 1);
+                screenAskedAt_ = savedAt_ = 0;
                 screenAnswered_ = false;
                 step_ = Step::kTwoPages;
-            } else if (now_ > screenAskedAt_ + kQuestionUpMs + kSaveWaitMs) {
+            } else if (savedAt_ == 0 && now_ > screenAskedAt_ + kQuestionUpMs + kSaveWaitMs) {
                 Fail("save screen: no file in its first slot");
                 step_ = Step::kTwoPages;
             }
@@ -344,8 +449,8 @@ public:
             }
             break;
         case Step::kLoadScreen:
-            // Two pages on again, then F8: the load screen asks about the slot the save screen
-            // wrote; yes brings its page back.
+            // Two pages on again, then F8: the load screen's slot list; a click on the slot the
+            // save screen wrote brings its page back.
             if (holding) break;
             if (screenAskedAt_ == 0) {
                 if (StayedFor(at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16, kTextOutMs)) {
@@ -355,10 +460,16 @@ public:
                     ClickOnPages(at, window);
                 }
             } else if (!screenAnswered_ && now_ >= screenAskedAt_ + kQuestionUpMs) {
-                Take("load screen");
-                Keys(window, {kDikReturn});
-                MoveTo(window, 200, 100);
-                screenAnswered_ = true;
+                // The slot the save screen wrote shows its thumbnail; a click on it loads it.
+                if (!out_.frames.count("load screen")) {
+                    Take("load screen");
+                    if (!ShowsSlotThumbnail(0)) Fail("load screen: the first slot does not show its save's thumbnail");
+                }
+                using Layout = SampleGameFacts::SaveScreen;
+                if (MoveThenClick(window, Layout::kSlotX + Layout::kSlotWidth / 2,
+                                  Layout::kSlotY + Layout::kSlotHeight / 2)) {
+                    screenAnswered_ = true;
+                }
             } else if (screenAnswered_ &&
                        StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
                 Take("page after the load screen");
@@ -390,7 +501,7 @@ public:
                     Take("choice");
                     choiceTaken_ = true;
                 }
-                if (AnswerChoice(window, kSecondWay)) step_ = Step::kTitleAgain;
+                if (AnswerChoice(window, kSecondWay)) step_ = Step::kSettings;
             }
             break;
         case Step::kTitleAgain:
@@ -523,6 +634,44 @@ public:
         return true;
     }
 
+    // The settings screen moved the music down and the text speed up: the stored settings say so,
+    // the mixer plays the music at the stored volume and the next page reveals at the stored speed.
+    void CheckSettings() {
+        const int32_t music = app_.appConfig.Word(AppConfig::kBgmVolume);
+        const int32_t speed = app_.appConfig.Byte(kUnreadTextDelay);
+        if (music >= musicBefore_) Fail("settings screen: the music volume was not turned down");
+        if (speed <= speedBefore_) Fail("settings screen: the text speed did not slow");
+        if (!gSoundManager || gSoundManager->MusicVolume() != music) Fail("settings screen: the mixer's music volume");
+        auto* frame = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame());
+        if (!frame || frame->MessageWindows().GetTextSpeed() != speed) Fail("settings screen: the reveal speed");
+        settingsMusic_ = music;
+        settingsSpeed_ = speed;
+    }
+
+    // Slot i of the save and load screen shows the thumbnail its file holds (rows top-down,
+    // each pixel's blue, green and red bytes).
+    bool ShowsSlotThumbnail(int slot) const {
+        using Layout = SampleGameFacts::SaveScreen;
+        char name[32];
+        std::snprintf(name, sizeof name, "DATA%02d%02d.SAV", SampleGameFacts::kSaveKind, slot);
+        std::ifstream in(std::filesystem::path(saveFolder_) / name, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
+        constexpr int w = Layout::kThumbWidth, h = Layout::kThumbHeight;
+        if (!shown_ || !read.complete || read.thumbnail.size() != size_t(w) * h * 3) return false;
+        const int x0 = Layout::kSlotX + Layout::kThumbX,
+                  y0 = Layout::kSlotY + slot * Layout::kSlotStep + Layout::kThumbY;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint8_t* t = &read.thumbnail[(size_t(y) * w + size_t(x)) * 3];
+                const uint32_t px = frame_.pixels[size_t(y0 + y) * size_t(frame_.width) + size_t(x0 + x)];
+                if (std::abs(int(px & 0xFF) - t[0]) > 2 || std::abs(int((px >> 8) & 0xFF) - t[1]) > 2 ||
+                    std::abs(int((px >> 16) & 0xFF) - t[2]) > 2)
+                    return false;
+            }
+        return true;
+    }
+
     // Watched every frame: when the frame's choice list came up, and whether it was answered.
     // An answered list stays up while its rows gather; the next one counts from its own showing.
     void WatchChoiceList() {
@@ -545,15 +694,19 @@ public:
         const auto* list = dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame())->ChoiceList();
         const Sprite* row = list->GetItem(item);
         if (!row) return false;
-        const int x = row->GetX() + row->GetWidth() / 2, y = row->GetY() + row->GetHeight() / 2;
-        if (!overChoice_) {
+        if (!MoveThenClick(window, row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2)) return false;
+        choiceAnswered_ = true;
+        return true;
+    }
+    // The pointer onto (x, y), and on the next frame a click there, as a hand moves: true once clicked.
+    bool MoveThenClick(platform::HWND window, int x, int y) {
+        if (!pointerThere_) {
             MoveTo(window, x, y);
-            overChoice_ = true;
+            pointerThere_ = true;
             return false;
         }
         Click(window, x, y);
-        overChoice_ = false;
-        choiceAnswered_ = true;
+        pointerThere_ = false;
         return true;
     }
 
@@ -569,8 +722,8 @@ public:
 
 private:
     enum class Step {
-        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kSaveScreen, kTwoPages, kLoaded, kLoadScreen, kRule,
-        kRuleHalfWay, kChoice, kTitleAgain, kContinued, kLeaving
+        kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded,
+        kLoadScreen, kRule, kRuleHalfWay, kChoice, kSettings, kTitleAgain, kContinued, kLeaving
     };
 
     const char* StepName() const {
@@ -583,6 +736,8 @@ private:
         case Step::kSlotFile: return "slot file";
         case Step::kMenu: return "system menu";
         case Step::kHistoryEntry: return "history from the menu";
+        case Step::kBarButton: return "bar button";
+        case Step::kSettings: return "settings screen";
         case Step::kSaveScreen: return "save screen";
         case Step::kTwoPages: return "two pages on";
         case Step::kLoaded: return "page after the load";
@@ -607,6 +762,22 @@ private:
             Fail("name plate: not on its window's top edge");
         if (!ShowsColourIn(plate.GetX(), plate.GetY(), plate.GetWidth(), plate.GetHeight(), kFrameBorder))
             Fail("name plate: its region does not show the frame picture");
+    }
+
+    // The history's first shown voice bar (a bar part of the UI root), or null.
+    static const UiElement* VoiceBar() {
+        for (size_t i = 0; i < gScriptUiContainer.ChildCount(); ++i) {
+            const UiElement* e = gScriptUiContainer.ChildAt(i);
+            if (e->GetKind() == kUiKindImagePart && e->IsVisible()) return e;
+        }
+        return nullptr;
+    }
+
+    bool CurrentWindowShown() {
+        auto* frame = app_.ScriptHost() ? dynamic_cast<GameTgsFrame*>(app_.ScriptHost()->Frame()) : nullptr;
+        if (!frame) return false;
+        MessageWindowFrame& windows = frame->MessageWindows();
+        return windows.Window(windows.CurrentWindow()).IsVisible();
     }
 
     // The last frame of the title's cross: within a step or two of the picture everywhere.
@@ -739,14 +910,25 @@ private:
     uint32_t menuAskedAt_ = 0;
     int32_t partsBefore_ = 0;
     bool menuSeen_ = false, menuClosing_ = false;
-    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0;
+    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0, savedAt_ = 0;
     int historyPhase_ = 0;
+    int barPhase_ = 0;
+    int settingsPhase_ = 0;
+    uint32_t settingsAt_ = 0;
+    int32_t musicBefore_ = 0, speedBefore_ = 0;
+
+public:
+    int32_t settingsMusic_ = -1, settingsSpeed_ = -1;
+
+private:
+    int voiceBarX_ = 0, voiceBarY_ = 0;
+    uint32_t barClickAt_ = 0;
     bool screenAnswered_ = false;
     bool activated_ = false;
     platform::HWND heldWindow_ = nullptr;
     uint32_t releaseAt_ = 0;
     bool titleAgainSeen_ = false;
-    bool choiceTaken_ = false, overChoice_ = false, choiceAnswered_ = false, titleShown_ = false;
+    bool choiceTaken_ = false, pointerThere_ = false, choiceAnswered_ = false, titleShown_ = false;
     uint32_t listUpAt_ = 0;
     bool rightPageSeen_ = false, leftPageSeen_ = false;
     bool titleSeen_ = false, gaveUp_ = false;
@@ -830,6 +1012,7 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     monitor.refreshRate = 1000000;
     fast.list = {monitor};
     platform::SetDesktopConfig(fast);
+    int32_t settingsMusic = -1, settingsSpeed = -1;
     {
         GameApplication app;
         Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
@@ -838,6 +1021,8 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
         out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
         clock.hook = nullptr;
         player.Finish();
+        settingsMusic = player.settingsMusic_;
+        settingsSpeed = player.settingsSpeed_;
     }
     platform::SetDesktopConfig(desktop);
     // The close box asks before the game goes; nothing else may have asked anything.
@@ -867,6 +1052,14 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     if (Inode(hostFolder + "/USER.CFG") == writtenSettings) out.failures.push_back("exit: USER.CFG was not written back");
     for (const char* name : {"SAVEDATA/APP_CFG.DAT", "SAVEDATA/TEXT_LOG.DAT"})
         if (!out.files.count(name)) out.failures.push_back(std::string("exit: ") + name + " was not written");
+    // The settings screen's changes are in the settings file (the block after its length word).
+    std::ifstream settingsFile(fs::path(hostFolder) / "SAVEDATA/APP_CFG.DAT", std::ios::binary);
+    const std::vector<uint8_t> settings((std::istreambuf_iterator<char>(settingsFile)),
+                                        std::istreambuf_iterator<char>());
+    auto at = [&](size_t offset) { return offset + 4 < settings.size() ? int32_t(settings[offset + 4]) : -1; };
+    const int32_t storedMusic = at(AppConfig::kBgmVolume) | at(AppConfig::kBgmVolume + 1) << 8;
+    if (settingsMusic < 0 || storedMusic != settingsMusic || at(kUnreadTextDelay) != settingsSpeed)
+        out.failures.push_back("exit: the settings file does not hold the settings screen's volume and speed");
     return out;
 }
 

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "tests/support/PngWriter.h"
+#include "tests/support/SaveFileFixtures.h"
 #include "tests/support/TempFolder.h"
 #include "tests/support/sample_game/SampleGame.h"
 
@@ -160,13 +161,15 @@ private:
     bool ended_ = false;
 };
 
-bool SlotFileIn(const std::string& folder) {
+// How many slot files the save folder holds.
+int SlotFilesIn(const std::string& folder) {
+    int count = 0;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder, ec)) {
         const std::string name = e.path().filename().string();
-        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) return true;
+        if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) ++count;
     }
-    return false;
+    return count;
 }
 
 // Places of the sample's pictures in the client area (1024 x 576).
@@ -176,6 +179,13 @@ constexpr int kSceneRowTop = 194;                      // two rows
 constexpr uint32_t kRowBorder = 0xF0DCA0;              // the choice row's frame
 constexpr uint32_t kMenuBorder = 0xDCDCF0;             // the system menu's panel frame
 constexpr uint32_t kButtonLabel = testsupport::SampleGameFacts::kButtonLabel & 0xFFFFFF;
+// The message window's frame (its border colour) and where it stands on the pages of the scene.
+constexpr uint32_t kFrameBorder = 0xC8C8E6;
+constexpr int kMessageLeft = 150, kMessageTop = 470, kMessageWidth = 724, kMessageHeight = 70;
+// The save and load screen's slot frames.
+constexpr uint32_t kSlotBorder = 0xDCDCF0;
+// The bar's erase button: the tenth of its buttons, 64 apart from (380, 551), each a third of its picture wide.
+constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
 
@@ -363,13 +373,109 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(clickAt(200, 100, 3));
     EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, 3000)) << "system menu: not closed";
 
-    // Shift+F1 saves into slot 0; the save folder gets the slot file.
+    // The bar's erase button, under the pointer once the bar has faded in: its click hides the
+    // message window and leaves the page; a click on the page brings the same page back.
+    Pause(1500);
+    const std::vector<uint32_t> page = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    EXPECT_TRUE(Xdotool(c.Move(kEraseButtonX, kEraseButtonY)));
+    Pause(800);
+    EXPECT_TRUE(clickAt(kEraseButtonX, kEraseButtonY));
+    const bool erased =
+        WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, 3000);
+    if (!erased) savePng("bar button");
+    EXPECT_TRUE(erased) << "bar button: its click did not erase the message window";
+    Pause(500);
+    EXPECT_TRUE(clickAt(200, 100));
+    const bool samePage =
+        WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, 3000);
+    if (!samePage) savePng("after the bar button");
+    EXPECT_TRUE(samePage) << "bar button: the page did not come back as it was";
+
+    // C: the settings screen's sliders; a click near the music slider's start moves its thumb
+    // there; Escape leaves.
+    using Config = SampleGameFacts::ConfigScreen;
+    const int musicY = Config::kSliderY + Config::kSliderThickness / 2;
+    auto settingsUp = [&] { return Near(c.At(Config::kBaseX + 1, Config::kBaseY + 1), kFrameBorder); };
+    bool settings = false;
+    for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
+        EXPECT_TRUE(key("c"));
+        settings = WaitFor(settingsUp, 2000);
+    }
+    if (!settings) savePng("settings screen");
+    EXPECT_TRUE(settings) << "settings screen: C did not show it";
+    if (settings) {
+        Pause(300);
+        const std::vector<uint32_t> slider = c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1);
+        EXPECT_TRUE(clickAt(Config::kSliderX + 40, musicY));
+        EXPECT_TRUE(
+            WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); }, 2000))
+            << "settings screen: the music slider did not move";
+        EXPECT_TRUE(key("Escape"));
+        EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, 3000)) << "settings screen: Escape did not leave it";
+    }
+
+    // F7: the save screen's slot list over the page; Return saves into the first slot, which then
+    // shows the save's thumbnail; a right click leaves. Two pages on, F8 and a click on that slot
+    // bring the saved page back.
+    using Layout = SampleGameFacts::SaveScreen;
+    const std::string slotFile = folder + "/SAVEDATA/DATA0000.SAV";
+    auto screenUp = [&] { return Near(c.At(Layout::kSlotX, Layout::kSlotY + 1), kSlotBorder); };
+    auto showsThumbnail = [&] {
+        std::ifstream in(slotFile, std::ios::binary);
+        const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const testsupport::SaveFileRead read = testsupport::ReadSaveFileBytes(bytes);
+        std::vector<uint32_t> thumbnail;
+        for (size_t i = 0; read.complete && i + 2 < read.thumbnail.size(); i += 3)
+            thumbnail.push_back(uint32_t(read.thumbnail[i + 2]) << 16 | uint32_t(read.thumbnail[i + 1]) << 8 |
+                                read.thumbnail[i]);
+        return AllNear(c.Grab(Layout::kSlotX + Layout::kThumbX, Layout::kSlotY + Layout::kThumbY, Layout::kThumbWidth,
+                              Layout::kThumbHeight),
+                       thumbnail);
+    };
+    const std::vector<uint32_t> savedPage = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    bool saveScreen = false;
+    for (int attempt = 0; attempt < 3 && !saveScreen; ++attempt) {
+        EXPECT_TRUE(key("F7"));
+        saveScreen = WaitFor(screenUp, 2000);
+    }
+    if (!saveScreen) savePng("save screen");
+    ASSERT_TRUE(saveScreen) << "save screen: F7 did not show the slot list";
+    Pause(300);
+    EXPECT_TRUE(key("Return"));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, 4000)) << "save screen: nothing saved";
+    const bool thumbnailShown = WaitFor(showsThumbnail, 3000);
+    if (!thumbnailShown) savePng("save screen thumbnail");
+    EXPECT_TRUE(thumbnailShown) << "save screen: the slot does not show its save's thumbnail";
+    EXPECT_TRUE(clickAt(200, 100, 3));
+    EXPECT_TRUE(WaitFor([&] { return !screenUp(); }, 3000)) << "save screen: a right click did not leave it";
+    for (int i = 0; i < 2; ++i) {
+        Pause(1500);
+        EXPECT_TRUE(clickAt(200, 100));
+    }
+    Pause(1500);
+    bool loadScreen = false;
+    for (int attempt = 0; attempt < 3 && !loadScreen; ++attempt) {
+        EXPECT_TRUE(key("F8"));
+        loadScreen = WaitFor(screenUp, 2000);
+    }
+    ASSERT_TRUE(loadScreen) << "load screen: F8 did not show the slot list";
+    EXPECT_TRUE(WaitFor(showsThumbnail, 3000)) << "load screen: the slot does not show its save's thumbnail";
+    EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
+    Pause(200);
+    EXPECT_TRUE(clickAt(Layout::kSlotX + 200, Layout::kSlotY + 40));
+    const bool loaded = WaitFor(
+        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); }, 5000);
+    if (!loaded) savePng("after the load screen");
+    EXPECT_TRUE(loaded) << "load screen: the saved page did not come back";
+
+    // Shift+F1 saves into slot 0; the save folder gets its slot file.
     const std::string saveFolder = folder + "/SAVEDATA";
+    const int slotFilesBefore = SlotFilesIn(saveFolder);
     bool saved = false;
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
         Pause(1000);
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
-        saved = WaitFor([&] { return SlotFileIn(saveFolder); }, 4000);
+        saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, 4000);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 

@@ -346,81 +346,280 @@ std::vector<uint8_t> MainModule() {
     return a.Module();
 }
 
-std::vector<uint8_t> ReturningModule() {
+// A system script's own screen: its parts in a group of their own on the screen's overlay,
+// over a panel that takes no input, the input theirs alone while the screen is up. The return
+// button, Escape and a right click go to "leave".
+class ScreenScript {
+public:
     SobAssembler a;
-    a.Op(1);
-    return a.Module();
+
+    // Jumps to `to` when the word at `address` is zero.
+    void IfZero(SobOperand address, const std::string& to) {
+        const std::string word = Fresh("w");
+        a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
+    }
+    // Jumps to `to` when the word at `address` equals `value`.
+    void IfEqual(SobOperand address, int32_t value, const std::string& to) {
+        const std::string word = Fresh("w"), test = Fresh("t");
+        a.Op(32, {address, Ref(word)})
+            .Op(46, {Named(Val(0), word), Val(value), Ref(test)})
+            .Op(30, {Named(Val(0), test), Ref(to)});
+    }
+    void Call(uint32_t native, const std::string& args, const std::string& result = "r") {
+        a.Op(5, {NativeRef(native), Ref(args), Ref(result)});
+    }
+    // The screen comes up: its group and target, the children put aside, the panel.
+    void Open(int32_t group, int x, int y, const char* panel, int priority) {
+        Call(241, "noArgs", "screenHandle");
+        a.Op(32, {Ref("screenHandle"), Ref("targetScreen")});
+        Call(702, "targetArgs");
+        Call(713, "groupArgs");
+        Call(712, "overlayOn", "overlayBefore");
+        a.Op(32, {Ref("overlayBefore"), Ref("overlayBack")});
+        Call(721, "noArgs");
+        Call(686, "baseArgs", "basePart");
+        a.Op(32, {Ref("basePart"), Ref("baseDisabled")});
+        Call(727, "disableBase");
+        a.Data("groupArgs", {Val(group), Val(0)})
+            .Data("baseArgs",
+                  {Val(x), Val(y), Ref("baseName"), Val(0), Val(0), Val(2), Val(-1), Val(-1), Val(priority)})
+            .String("baseName", panel);
+    }
+    // The return button, reporting returnWord.
+    void AddReturnButton(int x, int y, int32_t returnWord, int priority) {
+        returnWord_ = returnWord;
+        Call(686, "returnArgs", "returnPart");
+        a.Op(32, {Ref("returnPart"), Ref("wordReturn")}).Op(32, {Ref("returnPart"), Ref("addReturn")});
+        Call(723, "returnWord");
+        Call(716, "addReturnArgs");
+        a.Data("returnArgs",
+               {Val(x), Val(y), Ref("returnName"), Val(0), Val(1), Val(2), Val(-1), Val(-1), Val(priority)})
+            .Data("returnWord", {Named(Val(0), "wordReturn"), Val(returnWord)})
+            .String("returnName", "SYS/TH_RET.OZG");
+    }
+    // Label "loop": one frame, then the input; what the UI reported clicked is in "clicked".
+    void Frame() {
+        a.Label("loop").Op(0);
+        Call(706, "noArgs");
+        Call(707, "noArgs", "clicked");
+        IfEqual(Ref("clicked"), returnWord_, "leave");
+        Call(572, "escapeKey");
+        IfZero(Ref("r"), "noEscape");
+        a.Op(6, {Ref("leave")}).Label("noEscape");
+        Call(586, "noArgs");
+        const std::string stay = Fresh("stay");
+        IfZero(Ref("r"), stay);
+        a.Op(6, {Ref("leave")}).Label(stay);
+    }
+    // Label "leave": the screen's parts go and the children come back; Close ends the module.
+    void Leave() {
+        a.Label("leave");
+        Call(714, "groupArgs");
+        Call(722, "noArgs");
+    }
+    void Close() {
+        Call(713, "groupZero");
+        Call(712, "overlayBackArgs");
+        a.Op(1);
+    }
+    std::vector<uint8_t> Module() {
+        a.Data("r", {Val(0)})
+            .Data("clicked", {Val(-1)})
+            .Data("noArgs", {Val(0)})
+            .Data("screenHandle", {Val(0)})
+            .Data("targetArgs", {Named(Val(0), "targetScreen")})
+            .Data("groupZero", {Val(0)})
+            .Data("overlayOn", {Val(1)})
+            .Data("overlayBefore", {Val(0)})
+            .Data("overlayBackArgs", {Named(Val(0), "overlayBack")})
+            .Data("basePart", {Val(0)})
+            .Data("disableBase", {Named(Val(0), "baseDisabled"), Val(0)})
+            .Data("returnPart", {Val(0)})
+            .Data("addReturnArgs", {Named(Val(0), "addReturn"), Val(-1)})
+            .Data("escapeKey", {Val(0x01)});
+        return a.Module();
+    }
+    std::string Fresh(const char* what) { return std::string(what) + std::to_string(n_++); }
+
+private:
+    int n_ = 0;
+    int32_t returnWord_ = -1;
+};
+
+// The settings screen: a slider each for the music, sound and voice volumes and the text
+// speed (the milliseconds per character of unread text), each starting at the game's setting;
+// a move stores the setting (the game keeps it in its settings file) and, for the volumes,
+// sets the mixer at once.
+std::vector<uint8_t> ConfigModule() {
+    using L = SampleGameFacts::ConfigScreen;
+    ScreenScript screen;
+    SobAssembler& a = screen.a;
+    // Each slider: the setting it shows (group, item), its range, and how the mixer takes it
+    // (native 655 the music's level, 652 a sound option; 0 none).
+    struct Slider {
+        int32_t group, item, top;
+        int32_t applyNative, applyGroup, applyItem;
+    };
+    const Slider sliders[L::kSliders] = {
+        {3, 5, L::kVolumeTop, 655, 0, 0},  // music
+        {3, 6, L::kVolumeTop, 652, 3, 0},  // sound effects (the first kind's volume)
+        {3, 8, L::kVolumeTop, 652, 4, 2},  // voice (the voice kind's scale)
+        {1, 1, L::kSpeedTop, 0, 0, 0},     // text speed
+    };
+
+    screen.Open(L::kPartGroup, L::kBaseX, L::kBaseY, "SYS/CF_BASE.OZG", L::kBasePriority);
+    // A click on a slider's track puts its thumb there.
+    screen.Call(747, "jumpToClick");
+    for (int i = 0; i < L::kSliders; ++i) {
+        const std::string k = std::to_string(i);
+        screen.Call(9, "get" + k, "range" + k + "Pos");
+        screen.Call(693, "bar" + k, "part" + k);
+        for (const char* use : {"rangePart", "wordPart", "addPart", "valuePart"})
+            a.Op(32, {Ref("part" + k), Ref(use + k)});
+        screen.Call(723, "word" + k);
+        screen.Call(695, "range" + k);
+        screen.Call(716, "add" + k);
+    }
+    screen.AddReturnButton(L::kReturnX, L::kReturnY, L::kReturnWord, L::kPartPriority);
+
+    screen.Frame();
+    // Every slider's place becomes its setting, and the mixer follows.
+    for (int i = 0; i < L::kSliders; ++i) {
+        const std::string k = std::to_string(i);
+        screen.Call(739, "value" + k, "pos" + k);
+        a.Op(32, {Ref("pos" + k), Ref("setValue" + k)});
+        screen.Call(8, "set" + k);
+        if (sliders[i].applyNative != 0) {
+            a.Op(32, {Ref("pos" + k), Ref("applyValue" + k)});
+            screen.Call(static_cast<uint32_t>(sliders[i].applyNative), "apply" + k);
+        }
+    }
+    a.Op(6, {Ref("loop")});
+    screen.Leave();
+    screen.Close();
+
+    a.Data("jumpToClick", {Val(1), Val(8)});
+    for (int i = 0; i < L::kSliders; ++i) {
+        const std::string k = std::to_string(i);
+        const Slider& sl = sliders[i];
+        a.Data("part" + k, {Val(0)})
+            .Data("pos" + k, {Val(0)})
+            .Data("get" + k, {Val(sl.group), Val(sl.item)})
+            .Data("bar" + k,
+                  {Val(L::kSliderX), Val(L::kSliderY + i * L::kSliderStep), Val(0), Val(L::kSliderThickness),
+                   Val(0x00D4D0C8), Val(0x00E2DFDA), Val(0x400080FF), Val(0x4000FF80), Val(0), Val(L::kPartPriority)})
+            .Data("word" + k, {Named(Val(0), "wordPart" + k), Val(L::kFirstSliderWord + i)})
+            .Data("range" + k, {Named(Val(0), "rangePart" + k), Val(L::kSliderLength), Val(sl.top + L::kThumbSpan),
+                                Val(L::kThumbSpan), Named(Val(0), "range" + k + "Pos"), Val(0), Val(16)})
+            .Data("add" + k, {Named(Val(0), "addPart" + k), Val(-1)})
+            .Data("value" + k, {Named(Val(0), "valuePart" + k)})
+            .Data("set" + k, {Val(sl.group), Val(sl.item), Named(Val(0), "setValue" + k)});
+        if (sl.applyNative == 655) {
+            a.Data("apply" + k, {Val(-1), Named(Val(0), "applyValue" + k)});
+        } else if (sl.applyNative == 652) {
+            a.Data("apply" + k,
+                   {Val(sl.applyGroup), Val(sl.applyItem), Named(Val(0), "applyValue" + k), Val(0), Val(0)});
+        }
+    }
+    return screen.Module();
 }
 
-// The save and load screen: each slot in turn, its title and date (or that it is empty),
-// asked about in the in-game dialog; yes saves there, or, loading, names the file and
-// tells the frame through the result word. Loading passes over empty slots.
+// The save and load screen: a button per slot, each showing its save's thumbnail (a saved
+// game's picture). A click or the decide key on a slot saves there (the thumbnail is drawn
+// anew) or, loading, names the slot's file and tells the frame through the result word; an
+// empty slot has nothing to load.
 std::vector<uint8_t> SaveLoadModule() {
-    SobAssembler a;
-    int n = 0;
-    auto fresh = [&](const char* what) { return std::string(what) + std::to_string(n++); };
-    // Jumps to `to` when the word at `address` is zero.
-    auto ifZero = [&](SobOperand address, const std::string& to) {
-        const std::string word = fresh("w");
-        a.Op(32, {address, Ref(word)}).Op(30, {Named(Val(0), word), Ref(to)});
-    };
-    // Jumps to `to` when the word at `address` equals `value` (opcode 46), or when it does not (45).
-    auto compareJump = [&](int32_t opcode, SobOperand address, int32_t value, const std::string& to) {
-        const std::string word = fresh("w"), test = fresh("t");
-        a.Op(32, {address, Ref(word)})
-            .Op(opcode, {Named(Val(0), word), Val(value), Ref(test)})
-            .Op(30, {Named(Val(0), test), Ref(to)});
-    };
+    using L = SampleGameFacts::SaveScreen;
+    ScreenScript screen;
+    SobAssembler& a = screen.a;
+    const int slots = Facts::kSaveSlots;
+
     a.Op(31, {Val(0), VarRef(Facts::kSaveLoadResultVariable)});
-    for (int slot = 0; slot < Facts::kSaveSlots; ++slot) {
-        const std::string s = std::to_string(slot);
-        a.Label("slot" + s)
-            .Op(5, {NativeRef(59), Ref("head" + s), Ref("r")})
-            .Op(5, {NativeRef(45), Ref("comment" + s), Ref("r")});
-        ifZero(Ref("r"), "filled" + s);
-        a.Op(5, {NativeRef(62), Ref("addEmpty"), Ref("r")});
+    screen.Open(L::kPartGroup, L::kBaseX, L::kBaseY, "SYS/SL_BASE.OZG", L::kBasePriority);
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        screen.Call(232, "slotPicture", "slotImage" + i);
+        screen.Call(231, "thumbSize", "thumb" + i);
+        a.Op(32, {Ref("thumb" + i), Ref("infoThumb" + i)});
+        for (int f = 0; f < 3; ++f) {
+            const std::string k = i + "_" + std::to_string(f);
+            a.Op(32, {Ref("slotImage" + i), Ref("bltDst" + k)}).Op(32, {Ref("thumb" + i), Ref("bltSrc" + k)});
+        }
+        a.Op(4, {Ref("draw" + i)});
+        a.Op(32, {Ref("slotImage" + i), Ref("buttonImage" + i)});
+        screen.Call(687, "button" + i, "part" + i);
+        a.Op(32, {Ref("part" + i), Ref("wordPart" + i)}).Op(32, {Ref("part" + i), Ref("addPart" + i)});
+        screen.Call(723, "word" + i);
+        screen.Call(716, "add" + i);
+    }
+    // The keys start on the first slot.
+    a.Op(32, {Ref("part0"), Ref("focusPart")});
+    screen.Call(708, "focusArgs");
+    screen.AddReturnButton(L::kReturnX, L::kReturnY, L::kReturnWord, L::kPartPriority);
+
+    screen.Frame();
+    for (int slot = 0; slot < slots; ++slot) screen.IfEqual(Ref("clicked"), slot, "pick" + std::to_string(slot));
+    a.Op(6, {Ref("loop")});
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        a.Label("pick" + i);
+        screen.IfZero(VarRef(Facts::kSaveLoadModeVariable), "load" + i);
+        screen.Call(43, "at" + i);
+        a.Op(4, {Ref("draw" + i)}).Op(6, {Ref("loop")});
+        a.Label("load" + i);
         // Nothing to load from an empty slot.
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "next" + s);
-        a.Op(6, {Ref("ask" + s)})
-            .Label("filled" + s)
-            .Op(5, {NativeRef(62), Ref("addComment"), Ref("r")})
-            .Label("ask" + s);
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "askLoad" + s);
-        a.Op(5, {NativeRef(62), Ref("addSave"), Ref("r")}).Op(6, {Ref("show" + s)});
-        a.Label("askLoad" + s).Op(5, {NativeRef(62), Ref("addLoad"), Ref("r")});
-        a.Label("show" + s).Op(5, {NativeRef(58), Ref("dialog"), Ref("r")});
-        // -1: the game is ending.
-        compareJump(46, Ref("r"), -1, "leave");
-        compareJump(45, Ref("r"), 1, "next" + s);
-        ifZero(VarRef(Facts::kSaveLoadModeVariable), "load" + s);
-        a.Op(5, {NativeRef(43), Ref("at" + s), Ref("r")}).Op(1);
-        a.Label("load" + s)
-            .Op(5, {NativeRef(42), Ref("at" + s), Ref("r")})
-            .Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)})
-            .Op(1);
-        a.Label("next" + s);
+        screen.IfZero(Ref("filled" + i), "loop");
+        screen.Call(42, "at" + i);
+        a.Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)}).Op(6, {Ref("leave")});
     }
-    a.Label("leave").Op(1);
-    a.Data("r", {Val(0)});
-    for (int slot = 0; slot < Facts::kSaveSlots; ++slot) {
-        const std::string s = std::to_string(slot);
-        a.Data("head" + s, {Ref("text"), Ref("headText" + s)})
-            .Data("comment" + s, {Ref("comment"), Val(Facts::kSaveKind), Val(slot), Val(1)})
-            .Data("at" + s, {Val(Facts::kSaveKind), Val(slot)})
-            .String("headText" + s, Sjis("スロット" + std::to_string(slot + 1) + "\n"));
+
+    screen.Leave();
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        screen.Call(243, "destroySlot" + i);
+        screen.Call(243, "destroyThumb" + i);
     }
-    a.Data("addEmpty", {Ref("text"), Ref("emptyText")})
-        .Data("addComment", {Ref("text"), Ref("comment")})
-        .Data("addSave", {Ref("text"), Ref("saveText")})
-        .Data("addLoad", {Ref("text"), Ref("loadText")})
-        // The in-game dialog: yes or no, centred, the pointer onto yes.
-        .Data("dialog", {Val(7), Val(2), Ref("text"), Val(-1), Val(-1), Val(0), Val(0)})
-        .String("emptyText", Sjis("（空き）"))
-        .String("saveText", Sjis("\nここに記録しますか？"))
-        .String("loadText", Sjis("\nこれを読み込みますか？"))
-        .String("comment", std::string(255, ' '))
-        .String("text", std::string(511, ' '));
-    return a.Module();
+    screen.Close();
+
+    // draw<i>: the slot's thumbnail read from its file into each of its button's three looks;
+    // filled<i> says whether there is a file.
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        a.Label("draw" + i);
+        a.Op(31, {Val(0), Ref("filled" + i)});
+        screen.Call(46, "info" + i);
+        screen.IfZero(Ref("r"), "found" + i);
+        a.Op(1).Label("found" + i).Op(31, {Val(1), Ref("filled" + i)});
+        for (int f = 0; f < 3; ++f) screen.Call(333, "blt" + i + "_" + std::to_string(f));
+        a.Op(1);
+    }
+
+    a.Data("slotPicture", {Ref("slotName"), Val(0)})
+        .Data("thumbSize", {Val(L::kThumbWidth), Val(L::kThumbHeight), Val(32), Val(0)})
+        .Data("focusArgs", {Named(Val(0), "focusPart")})
+        .String("slotName", "SYS/SL_SLOT.OZG");
+    for (int slot = 0; slot < slots; ++slot) {
+        const std::string i = std::to_string(slot);
+        a.Data("slotImage" + i, {Val(0)})
+            .Data("thumb" + i, {Val(0)})
+            .Data("part" + i, {Val(0)})
+            .Data("filled" + i, {Val(0)})
+            .Data("info" + i,
+                  {Val(Facts::kSaveKind), Val(slot), Named(Val(0), "infoThumb" + i), Val(0), Val(0), Val(0), Val(0)})
+            .Data("button" + i, {Val(L::kSlotX), Val(L::kSlotY + slot * L::kSlotStep), Named(Val(0), "buttonImage" + i),
+                                 Val(0), Val(1), Val(2), Val(L::kPartPriority)})
+            .Data("word" + i, {Named(Val(0), "wordPart" + i), Val(slot)})
+            .Data("add" + i, {Named(Val(0), "addPart" + i), Val(-1)})
+            .Data("at" + i, {Val(Facts::kSaveKind), Val(slot)})
+            .Data("destroySlot" + i, {Ref("slotImage" + i)})
+            .Data("destroyThumb" + i, {Ref("thumb" + i)});
+        for (int f = 0; f < 3; ++f) {
+            const std::string k = i + "_" + std::to_string(f);
+            a.Data("blt" + k, {Named(Val(0), "bltDst" + k), Named(Val(0), "bltSrc" + k),
+                               Val(f * L::kSlotWidth + L::kThumbX), Val(L::kThumbY), Val(0xFFFF)});
+        }
+    }
+    return screen.Module();
 }
 
 std::vector<uint8_t> Scenario(const ScenarioAssembler& code) {
@@ -580,7 +779,7 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("SCRIPT/USER_VAR.SOB", Variables());
     add("SCRIPT/MAIN.SOB", MainModule());
     add("SCRIPT/SaveLoad.SOB", SaveLoadModule());
-    add("SCRIPT/Config1.SOB", ReturningModule());
+    add("SCRIPT/Config1.SOB", ConfigModule());
     add("SCRIPT/VOICEINF.DAT", VoiceInfo());
     add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 1}, {"SCENE01", 8, 2}}).bytes);
     add("SCRIPT/TITLE.TOB", TitleScenario());
@@ -660,6 +859,44 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     add("SYS/IF_RBAR.OZG", Ozg(Panel(5, 64, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/IF_TBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
     add("SYS/IF_BBAR.OZG", Ozg(Panel(64, 5, Argb(255, 240, 240, 240), Argb(255, 200, 200, 220))));
+    // The save and load screen: its panel (plain, and its pressed look that it never shows) and
+    // a slot's three looks side by side, each with room for a thumbnail at its left.
+    {
+        using L = SampleGameFacts::SaveScreen;
+        OzgPicture base = Panel(2 * L::kBaseWidth, L::kBaseHeight, Argb(255, 200, 200, 230), Argb(230, 20, 24, 60));
+        FillRect(base, L::kBaseWidth - 2, 0, L::kBaseWidth + 2, L::kBaseHeight, Argb(255, 200, 200, 230));
+        add("SYS/SL_BASE.OZG", Ozg(base));
+        add("SYS/SL_SLOT.OZG", Ozg(Frames(L::kSlotWidth, L::kSlotHeight, 3, Argb(255, 220, 220, 240), nullptr)));
+    }
+    // The settings screen's panel: an icon before each slider (a note, a speaker, a face, lines of text).
+    {
+        using C = SampleGameFacts::ConfigScreen;
+        OzgPicture base = Panel(2 * C::kBaseWidth, C::kBaseHeight, Argb(255, 200, 200, 230), Argb(230, 20, 24, 60));
+        FillRect(base, C::kBaseWidth - 2, 0, C::kBaseWidth + 2, C::kBaseHeight, Argb(255, 200, 200, 230));
+        const uint32_t ink = Argb(255, 240, 230, 160);
+        for (int i = 0; i < C::kSliders; ++i) {
+            const int x = C::kSliderX - C::kBaseX - 60, y = C::kSliderY - C::kBaseY + i * C::kSliderStep;
+            switch (i) {
+            case 0:
+                FillDisc(base, x + 10, y + 14, 6, ink);
+                FillRect(base, x + 15, y - 8, x + 18, y + 14, ink);
+                FillRect(base, x + 15, y - 8, x + 26, y - 5, ink);
+                break;
+            case 1:
+                FillRect(base, x + 4, y, x + 12, y + 10, ink);
+                for (int r = 0; r < 10; ++r) FillRect(base, x + 12, y - r, x + 13 + r, y + 10 + r, ink);
+                break;
+            case 2:
+                FillDisc(base, x + 14, y + 5, 12, ink);
+                FillRect(base, x + 8, y + 9, x + 20, y + 12, Argb(255, 20, 24, 60));
+                break;
+            default:
+                for (int r = 0; r < 3; ++r) FillRect(base, x, y - 6 + 8 * r, x + 28 - 6 * r, y - 3 + 8 * r, ink);
+                break;
+            }
+        }
+        add("SYS/CF_BASE.OZG", Ozg(base));
+    }
     add("SYS/TH_BASE.OZG", Ozg(Panel(800, 560, Argb(255, 200, 200, 230), Argb(200, 10, 20, 50))));
     // The history's scroll bar and return button take their looks (normal, under the
     // pointer, pressed) from frames side by side; the return button stays inside the frame.

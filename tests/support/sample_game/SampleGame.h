@@ -24,6 +24,27 @@ struct SampleGameFacts {
     // The screen's slots, of the kind its files are named with ("DATA00nn.SAV").
     static constexpr int kSaveSlots = 3;
     static constexpr int kSaveKind = 0;
+    // The save and load screen's layout (client pixels): slot i's button at
+    // (kSlotX, kSlotY + i * kSlotStep), its save's thumbnail at (kThumbX, kThumbY) in it.
+    struct SaveScreen {
+        static constexpr int kBaseX = 212, kBaseY = 60, kBaseWidth = 600, kBaseHeight = 440;
+        static constexpr int kSlotX = 252, kSlotY = 90, kSlotStep = 110, kSlotWidth = 520, kSlotHeight = 80;
+        static constexpr int kThumbX = 12, kThumbY = 12, kThumbWidth = 98, kThumbHeight = 55;
+        static constexpr int kReturnX = 676, kReturnY = 440, kReturnWord = 3;
+        static constexpr int kPartGroup = 2000, kPartPriority = 800, kBasePriority = 850;
+    };
+    // The settings screen's layout: slider i (music, sound, voice volume, text speed) at
+    // (kSliderX, kSliderY + i * kSliderStep), kSliderLength long; a click on its track puts the
+    // thumb (kThumbSpan of the range) there. Volumes run 0 to kVolumeTop, the text speed (ms per
+    // character) 0 to kSpeedTop.
+    struct ConfigScreen {
+        static constexpr int kBaseX = 212, kBaseY = 60, kBaseWidth = 600, kBaseHeight = 440;
+        static constexpr int kSliders = 4;
+        static constexpr int kSliderX = 352, kSliderY = 130, kSliderStep = 80, kSliderLength = 400;
+        static constexpr int kSliderThickness = 16, kThumbSpan = 32, kVolumeTop = 256, kSpeedTop = 100;
+        static constexpr int kFirstSliderWord = 10, kReturnX = 676, kReturnY = 440, kReturnWord = 99;
+        static constexpr int kPartGroup = 2001, kPartPriority = 800, kBasePriority = 850;
+    };
     static constexpr int kBgmTrack = 1;
     static constexpr int kVoiceChannel = 6;
     // How long the title waits for a click before it goes on by itself.

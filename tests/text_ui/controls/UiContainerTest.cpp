@@ -77,6 +77,26 @@ TEST_F(UiContainerTest, HoverGoesToTheEarlierEnabledChildUnderTheCursor) {
     EXPECT_EQ(box.SetFocus(&stranger), 2);
 }
 
+TEST_F(UiContainerTest, AChildShowingUpUnderARestingCursorTakesTheHoverAndThePress) {
+    FakeUiElement under(0, 0, 30, 10);  // behind kids 0 and 1
+    box.AddChild(&under, -1);
+    Kid(1).SetVisible(false);
+    Kid(1).takesMouse = true;
+    box.MoveTo(25, 5);
+    box.Update(1000);
+    EXPECT_EQ(box.GetHovered(), &under);
+    // The cursor stays; the child in front appears beneath it, as a faded-in bar button does.
+    Kid(1).SetVisible(true);
+    box.MouseButton(0, true);
+    EXPECT_EQ(box.Update(1010), kUiUpdateMouse);
+    EXPECT_EQ(box.GetHovered(), &Kid(1));
+    EXPECT_EQ(under.events.back(), "leave");
+    // And going from beneath it gives the hover back.
+    Kid(1).SetVisible(false);
+    box.Update(1020);
+    EXPECT_EQ(box.GetHovered(), &under);
+}
+
 TEST_F(UiContainerTest, UpdateResults) {
     struct Case {
         const char* name;
