@@ -12,6 +12,11 @@ namespace pmk {
 
 using namespace platform;
 
+namespace {
+constexpr uint8_t kDikReturn = 0x1C;
+constexpr uint8_t kDikKeypadEnter = 0x9C;
+}  // namespace
+
 int GameApplication::OnCreate(WindowMessage& m) {
     HWND window = m.GetHwnd();
     HMENU bar = nullptr;
@@ -47,6 +52,13 @@ int GameApplication::OnCommand(WindowMessage& m) {
     if (id >= kCmdTextInput && id <= kCmdSoundFormat) {
         OnMenuCommand(id, static_cast<uint32_t>(m.lParam));
         return 0;
+    }
+    if (id == kCmdScreenMode && (m.wParam >> 16) == 1) {
+        // Alt+Enter's Enter is the window's: it must not also turn the page.
+        if (KeyboardDevice* keyboard = inputManager.GetKeyboard()) {
+            keyboard->HoldBackUntilReleased(kDikReturn);
+            keyboard->HoldBackUntilReleased(kDikKeypadEnter);
+        }
     }
     RunMenuCommand(id);
     return 0;

@@ -44,6 +44,11 @@ void KeyboardDevice::ClearState() {
     cleared_.store(true, std::memory_order_release);
 }
 
+void KeyboardDevice::HoldBackUntilReleased(uint8_t key) {
+    LockGuard guard(lock_);
+    heldBack_[key] = true;
+}
+
 void KeyboardDevice::Commit(const Keys& keys) {
     if (cleared_.exchange(false, std::memory_order_acq_rel)) {
         previous_.fill(0);
@@ -51,6 +56,13 @@ void KeyboardDevice::Commit(const Keys& keys) {
         previous_ = latest_;
     }
     latest_ = keys;
+    for (size_t k = 0; k < latest_.size(); ++k) {
+        if (!heldBack_[k]) continue;
+        if (latest_[k] & kDownBit)
+            latest_[k] = 0;
+        else
+            heldBack_[k] = false;
+    }
 }
 
 void KeyboardDevice::SetRepeatCountsAsPress(bool on) {
@@ -201,6 +213,10 @@ int MessageKeyboard::Poll() {
         return 0;
     }
     LockGuard guard(lock_);
+    // A held-back key's presses since the last poll were the shortcut's.
+    for (size_t k = 0; k < events_.size(); ++k) {
+        if (HeldBack(static_cast<uint8_t>(k))) events_[k] = 0;
+    }
     Commit(held_);
     polledEvents_ = events_;
     events_.fill(0);

@@ -26,6 +26,9 @@ public:
     // From any thread: queries read released until the next poll, which
     // then takes every key as newly down.
     void ClearState() override;
+    // From any thread: the key reads released from the next poll on until a poll sees it up, so
+    // the press that fired a window shortcut (Alt+Enter) is not also the game's.
+    void HoldBackUntilReleased(uint8_t key);
     // The press seen this poll was an auto-repeat (message keyboard only).
     virtual bool IsRepeat(uint8_t key) const { return false; }
     virtual EInputKind GetKind() const = 0;
@@ -57,6 +60,7 @@ protected:
     bool Cleared() const { return cleared_.load(std::memory_order_acquire); }
     // With lock_ held, on the game thread: a poll's keys become the latest.
     void Commit(const Keys& keys);
+    bool HeldBack(uint8_t key) const { return heldBack_[key]; }  // with lock_ held
 
     // The game thread's copy: only Poll writes it.
     Keys latest_{};
@@ -64,6 +68,7 @@ protected:
     // Taken by Poll and by everything another thread hands to the next poll.
     mutable RecursiveLock lock_;
     bool repeatCountsAsPress_ = true;  // under lock_: the window thread reads it
+    std::array<bool, 256> heldBack_{};  // under lock_
     // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
     std::atomic<bool> cleared_{false};
     // Atomic: each bit is re-read on its own key-down, on the window thread, and is not tied to a poll.

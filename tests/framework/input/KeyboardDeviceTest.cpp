@@ -174,6 +174,36 @@ TEST_F(KeyboardTest, ClearReadsReleasedAtOnceAndTheNextPollPressesHeldKeysAgain)
     EXPECT_TRUE(kb.IsPressed(kDikA));
 }
 
+// A window shortcut's key (Alt+Enter's Enter) is held back from the game until it is let go, even
+// across a clear (the focus change a screen-mode switch brings), on every kind of keyboard.
+TEST_F(KeyboardTest, AHeldBackKeyReadsReleasedUntilLetGo) {
+    Win32Keyboard polled;
+    MessageKeyboard messages;
+    for (KeyboardDevice* kb : {static_cast<KeyboardDevice*>(&polled), static_cast<KeyboardDevice*>(&messages)}) {
+        SCOPED_TRACE(kb == &polled ? "polled" : "messages");
+        platform::SetScanCodeDown(kDikA, true);
+        messages.OnKeyDown('A', KeyDownLParam(kDikA, false));
+        kb->HoldBackUntilReleased(kDikA);
+        kb->Poll();
+        EXPECT_FALSE(kb->IsPressed(kDikA));
+        EXPECT_FALSE(kb->IsDown(kDikA));
+        kb->ClearState();
+        messages.OnKeyDown('A', KeyDownLParam(kDikA, false));
+        kb->Poll();
+        EXPECT_FALSE(kb->IsPressed(kDikA));
+        platform::SetScanCodeDown(kDikA, false);
+        messages.OnKeyUp('A', 0);
+        kb->Poll();
+        platform::SetScanCodeDown(kDikA, true);
+        messages.OnKeyDown('A', KeyDownLParam(kDikA, false));
+        kb->Poll();
+        EXPECT_TRUE(kb->IsPressed(kDikA)) << "the next press is the game's again";
+        platform::SetScanCodeDown(kDikA, false);
+        messages.OnKeyUp('A', 0);
+        kb->Poll();
+    }
+}
+
 TEST_F(KeyboardTest, DirectInputKeyboardLosesStateOnFocusLossUntilReacquired) {
     std::unique_ptr<platform::IDirectInputA> di;
     ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
