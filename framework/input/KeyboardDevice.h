@@ -67,7 +67,7 @@ protected:
     Keys previous_{};
     // Taken by Poll and by everything another thread hands to the next poll.
     mutable RecursiveLock lock_;
-    bool repeatCountsAsPress_ = true;  // under lock_: the window thread reads it
+    bool repeatCountsAsPress_ = true;   // under lock_: the window thread reads it
     std::array<bool, 256> heldBack_{};  // under lock_
     // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
     std::atomic<bool> cleared_{false};
