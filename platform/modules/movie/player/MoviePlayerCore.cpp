@@ -197,13 +197,14 @@ struct Demuxer {
                                    ? lastVideoMs + FrameDurationMs()
                                    : Ms(frame->best_effort_timestamp, videoStart, format->streams[videoIndex]->time_base);
             lastVideoMs = ms;
+            // Pictures keep the size the movie opened with, even when the stream changes its own.
             scaler = sws_getCachedContext(scaler, frame->width, frame->height, static_cast<AVPixelFormat>(frame->format),
-                                          video->width, video->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
+                                          scaled->width, scaled->height, AV_PIX_FMT_BGRA, SWS_POINT, nullptr, nullptr,
                                           nullptr);
             if (scaler) {
                 sws_scale(scaler, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
-                const auto width = static_cast<size_t>(video->width);
-                for (size_t y = 0; y < static_cast<size_t>(video->height); ++y) {
+                const auto width = static_cast<size_t>(scaled->width);
+                for (size_t y = 0; y < static_cast<size_t>(scaled->height); ++y) {
                     const uint8_t* row = scaled->data[0] + y * static_cast<size_t>(scaled->linesize[0]);
                     uint32_t* out = rgb.data() + y * width;
                     std::memcpy(out, row, width * 4);
