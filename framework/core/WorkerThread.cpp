@@ -67,8 +67,10 @@ unsigned WorkerThread::ThreadProc(void* arg) {
     } else {
         self->Run();
     }
-    self->RequestStop();
+    // Not running before the stop shows: a waiter woken by the stop must not find the thread
+    // still running and wait out another time-out for a signal already taken.
     self->running_.Reset();
+    self->RequestStop();
     copy.Reset();
     return 0;
 }

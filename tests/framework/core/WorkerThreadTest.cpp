@@ -134,6 +134,24 @@ TEST(WorkerThread, RestartWhileHoldingTheLockTwiceDoesNotDeadlock) {
     EXPECT_NE(first.id.load(), second.id.load());
 }
 
+// A waiter woken by a body's end must find the thread no longer running, or a loop that waits
+// again while it runs (a preloader's idle wait) sleeps out its whole time-out.
+TEST(WorkerThread, AWaiterWokenByTheBodysEndFindsItStopped) {
+    struct Quick : WorkerThread {
+        EventObject go;
+        void Run() override { go.Wait(0xFFFFFFFFu); }
+        ~Quick() override { Join(); }
+    } t;
+    int stillRunning = 0;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_EQ(t.Start(), 0);
+        t.go.Set();
+        ASSERT_TRUE(t.WaitForStopRequest(0xFFFFFFFFu));
+        stillRunning += t.IsRunning() ? 1 : 0;
+    }
+    EXPECT_EQ(stillRunning, 0);
+}
+
 TEST(WorkerThread, DerivedRunIsTheDefaultBody) {
     struct Counter : WorkerThread {
         std::atomic<int> runs{0};
