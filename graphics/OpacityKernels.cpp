@@ -260,26 +260,24 @@ struct AlphaOverSimd {
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
 // are sorted at once, so a sprite's opaque runs take one test, its clear runs two.
-// The blend given the weights (0 to 256): in both halves of each pixel's
-// lane for B and R, in the low half for G and A. A product's bits 8 to 15
-// are its step, floor((s - d) * w / 256), modulo 256; each byte's true sum
-// is a byte again, so byte-wise adds of the steps give it exactly.
-[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i wBr, __m128i wGa) {
+// The blend given each pixel's weight (0 to 256) in both 16-bit halves of
+// its lane. The bytes work in two sets of lanes, B and R, then G and A; a
+// product's bits 8 to 15 are its step, floor((s - d) * w / 256), modulo 256.
+// A's step is dropped, so the destination keeps its alpha. Each byte's true
+// sum is a byte again, so byte-wise adds of the steps give it exactly.
+[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i w) {
     const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
     const __m128i br = _mm_sub_epi16(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes));
     const __m128i ga = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
-    const __m128i brStep = _mm_srli_epi16(_mm_mullo_epi16(br, wBr), 8);
-    const __m128i gaStep = _mm_andnot_si128(lowBytes, _mm_mullo_epi16(ga, wGa));
-    return _mm_add_epi8(_mm_add_epi8(d, brStep), gaStep);
+    const __m128i brStep = _mm_srli_epi16(_mm_mullo_epi16(br, w), 8);
+    const __m128i gStep = _mm_and_si128(_mm_mullo_epi16(ga, w), _mm_set1_epi32(0x0000FF00));
+    return _mm_add_epi8(_mm_add_epi8(d, brStep), gStep);
 }
 [[gnu::always_inline]] inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     // Weight(alpha); 256 copies the source colour and 0 keeps the
-    // destination's, so any pixel may go here. The bytes work in two sets of
-    // 16-bit lanes, B and R, then G and A: each pixel's weight goes to both
-    // halves of its lane for the first and stays in the low half for the
-    // second, whose A lane weighs 0 and so keeps the destination's alpha.
+    // destination's, so any pixel may go here.
     const __m128i w = WeightLanes32(_mm_srli_epi32(s, 24));
-    return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)), w);
+    return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
 }
 [[gnu::always_inline]] inline bool AllClear(__m128i alphas) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF;
@@ -358,9 +356,9 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
             const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                             BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w), _mm_unpacklo_epi16(w, zero)));
+                             BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)));
             _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16),
-                             BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w), _mm_unpackhi_epi16(w, zero)));
+                             BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)));
         }
         BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
