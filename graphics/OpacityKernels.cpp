@@ -355,10 +355,8 @@ void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
             const __m128i w = _mm_add_epi16(_mm_sub_epi16(a, ones), clear);
             const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
             const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                             BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16),
-                             BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)));
         }
         BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
