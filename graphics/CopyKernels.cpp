@@ -64,8 +64,14 @@ struct Keyed8Op {
         return;
     }
     for (int32_t y = 0; y < height; ++y) {
+        uint8_t* const next = dst + static_cast<Skip>(row) + dstSkip;
+        // Each row of a wide surface is a memory page of its own, where the
+        // processor's own fetching ahead stops; stores that miss stall the copy
+        // where loads would not, so the next row's destination is fetched now.
+        if (y + 1 < height)
+            for (size_t at = 0; at < row; at += 64) __builtin_prefetch(next + at, 1);
         std::memmove(dst, src, row);
-        dst += static_cast<Skip>(row) + dstSkip;
+        dst = next;
         src += static_cast<Skip>(row) + srcSkip;
     }
 }

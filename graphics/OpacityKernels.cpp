@@ -260,26 +260,24 @@ struct AlphaOverSimd {
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
 // are sorted at once, so a sprite's opaque runs take one test, its clear runs two.
-// The blend given the doubled weights: in both halves of each pixel's lane
-// for B and R, in the low half for G and A. Each byte's step, as LerpDoubled
-// takes it, goes straight onto the destination: every byte's sum is a byte
-// again, so nothing carries into or borrows from the byte above.
-[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i wBr, __m128i wGa) {
+// The blend given each pixel's weight (0 to 256) in both 16-bit halves of
+// its lane. The bytes work in two sets of lanes, B and R, then G and A; a
+// product's bits 8 to 15 are its step, floor((s - d) * w / 256), modulo 256.
+// A's step is dropped, so the destination keeps its alpha. Each byte's true
+// sum is a byte again, so byte-wise adds of the steps give it exactly.
+[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i w) {
     const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
     const __m128i br = _mm_sub_epi16(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes));
     const __m128i ga = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
-    const __m128i brStep = _mm_mulhi_epi16(_mm_slli_epi16(br, 7), wBr);
-    const __m128i gaStep = _mm_mulhi_epi16(_mm_slli_epi16(ga, 7), wGa);
-    return _mm_add_epi16(_mm_add_epi16(d, brStep), _mm_slli_epi16(gaStep, 8));
+    const __m128i brStep = _mm_srli_epi16(_mm_mullo_epi16(br, w), 8);
+    const __m128i gStep = _mm_and_si128(_mm_mullo_epi16(ga, w), _mm_set1_epi32(0x0000FF00));
+    return _mm_add_epi8(_mm_add_epi8(d, brStep), gStep);
 }
 [[gnu::always_inline]] inline __m128i BlendByAlpha(__m128i d, __m128i s) {
-    // Weight(alpha), doubled; 256 copies the source colour and 0 keeps the
-    // destination's, so any pixel may go here. The bytes work in two sets of
-    // 16-bit lanes, B and R, then G and A: each pixel's weight goes to both
-    // halves of its lane for the first and stays in the low half for the
-    // second, whose A lane weighs 0 and so keeps the destination's alpha.
-    const __m128i w = _mm_slli_epi32(WeightLanes32(_mm_srli_epi32(s, 24)), 1);
-    return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)), w);
+    // Weight(alpha); 256 copies the source colour and 0 keeps the
+    // destination's, so any pixel may go here.
+    const __m128i w = WeightLanes32(_mm_srli_epi32(s, 24));
+    return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
 }
 [[gnu::always_inline]] inline bool AllClear(__m128i alphas) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_setzero_si128())) == 0xFFFF;
@@ -287,10 +285,10 @@ struct AlphaOverSimd {
 [[gnu::always_inline]] inline bool AllOpaque(__m128i alphas) {
     return _mm_movemask_epi8(_mm_cmpeq_epi32(alphas, _mm_set1_epi32(static_cast<int>(0xFF000000)))) == 0xFFFF;
 }
-// The source's colour under the destination's alpha: the blend of opaque pixels.
+// The colour of opaque source pixels under the destination's alpha: their
+// alpha bytes are all ones, so a mask of the destination's alpha keeps it.
 [[gnu::always_inline]] inline __m128i ColourOnly(__m128i d, __m128i s) {
-    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
-    return _mm_or_si128(_mm_andnot_si128(alphaLanes, s), _mm_and_si128(alphaLanes, d));
+    return _mm_and_si128(s, _mm_or_si128(d, _mm_set1_epi32(0x00FFFFFF)));
 }
 // Four pixels of a step that is neither all clear nor all opaque: an opaque
 // four among them needs no weighing.
@@ -333,31 +331,32 @@ struct AlphaOverSimd {
     }
 }
 void BlendFullAlphaRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
-    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i ones = _mm_set1_epi32(-1);
+    const __m128i zero = _mm_setzero_si128();
     for (int32_t y = 0; y < height; ++y) {
         int32_t x = 0;
         for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
             const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
             const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-            const __m128i a0 = _mm_and_si128(s0, alphaLanes), a1 = _mm_and_si128(s1, alphaLanes);
-            // Opaque steps, the most common, are sorted out first.
-            if (AllOpaque(_mm_and_si128(a0, a1))) {
+            // Opaque steps, the most common, are sorted out first: all eight
+            // alpha bytes (every fourth byte's mask bit) are all ones.
+            if ((_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(s0, s1), ones)) & 0x8888) == 0x8888) {
                 const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
                 const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), ColourOnly(d0, s0));
                 _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), ColourOnly(d1, s1));
-            } else if (!AllClear(_mm_or_si128(a0, a1))) {
-                const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-                const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-                // The eight doubled weights in one register's 16-bit lanes, spread from there.
-                const __m128i zero = _mm_setzero_si128();
-                const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
-                const __m128i w = _mm_slli_epi16(_mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero)), 1);
-                const __m128i out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w), _mm_unpacklo_epi16(w, zero));
-                const __m128i out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w), _mm_unpackhi_epi16(w, zero));
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
-                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+                continue;
             }
+            // The eight alphas in one register's 16-bit lanes: the clear test
+            // and the weights, alpha + 1 or 0 for clear, both come from there.
+            const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+            const __m128i clear = _mm_cmpeq_epi16(a, zero);
+            if (_mm_movemask_epi8(clear) == 0xFFFF) continue;
+            const __m128i w = _mm_add_epi16(_mm_sub_epi16(a, ones), clear);
+            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)));
         }
         BlendFullAlphaTail(dst, src, width - x);
         dst += dstSkip;
