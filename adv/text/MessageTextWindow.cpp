@@ -72,10 +72,11 @@ void MessageTextWindow::ShowPlate() {
     if (!font || font->MeasureText(speaker_.c_str(), &size, nullptr, nullptr, true, nullptr) < 0) return;
     const int32_t w = size.cx + 2 * kPlateMarginX, h = size.cy + 2 * kPlateMarginY;
     // The plate wears the window's frame picture, whichever the page chose.
-    if (grid_ && FrameImage() && plate_.FrameImage() != FrameImage()) {
+    if (grid_ && FrameImage() && (!plate_.FrameImage() || plateFrameSerial_ != FrameSerial())) {
         plate_.FreeFrameImages(false);
         plate_.SetFrameGrid(gridArgs_[0], gridArgs_[1], gridArgs_[2], gridArgs_[3]);
         plate_.SetFrameImagesFromSurfaces(const_cast<ImageSurface*>(FrameImage()), nullptr, nullptr, false);
+        plateFrameSerial_ = FrameSerial();
     }
     if (plate_.GetWidth() != w || plate_.GetHeight() != h) {
         if (plate_.Resize(w, h, false) != 0 && plate_.Recreate(w, h) != 0) return;

@@ -185,6 +185,7 @@ private:
     std::array<int32_t, 4> gridArgs_{};
     TextWindowPart plate_;
     bool plateShown_ = false;  // the current page has a name on the plate
+    uint32_t plateFrameSerial_ = 0;  // the window frame the plate copied
 
     GradientTable gradient_;
     ImageSurface strip_;

@@ -44,6 +44,17 @@ namespace {
 
 using namespace testsupport;
 
+// A window draws from its own copy of a frame image: the same size and pixels.
+bool SamePicture(const ImageSurface* shown, const ImageSurface& image) {
+    if (!shown || shown->GetWidth() != image.GetWidth() || shown->GetHeight() != image.GetHeight()) return false;
+    for (int32_t y = 0; y < image.GetHeight(); ++y) {
+        for (int32_t x = 0; x < image.GetWidth(); ++x) {
+            if (shown->GetPixel(x, y) != image.GetPixel(x, y)) return false;
+        }
+    }
+    return true;
+}
+
 // The application's side: each frame pass advances the clock 16 ms and reads
 // the scripted input of that pass.
 class FakeFrameServices final : public MessageFrameServices {
@@ -213,7 +224,7 @@ TEST_F(MessageWindowFrameTest, FlushText) {
         EXPECT_EQ(windows->FlushText(), c.result) << c.speaker;
         EXPECT_EQ(windows->Slot(1).drawnFrame, c.drawn) << c.speaker;
     }
-    EXPECT_EQ(framed.FrameImage(), &windows->FrameImage(0));
+    EXPECT_TRUE(SamePicture(framed.FrameImage(), windows->FrameImage(0)));
 
     // A fixed choice asks no voice; names go to the window and are then forgotten.
     services.voices.clear();
@@ -677,11 +688,11 @@ TEST_F(MessageWindowFrameTest, FrameImagesFromTheGameFolder) {
         frame->voice = "v";
         ASSERT_EQ(fresh.FlushText(), 0) << c.speaker;
         EXPECT_EQ(fresh.Slot(0).drawnFrame, c.drawn);
-        EXPECT_EQ(fresh.Window(0).FrameImage(), c.frameImage);
+        EXPECT_TRUE(SamePicture(fresh.Window(0).FrameImage(), *c.frameImage));
     }
     ASSERT_EQ(fresh.SetWindowLayout(-1, 0, 0, 0, -2, 1), 0);
     EXPECT_EQ(fresh.Slot(1).drawnFrame, 0);
-    EXPECT_EQ(fresh.Window(1).FrameImage(), &fresh.FrameImage(0));
+    EXPECT_TRUE(SamePicture(fresh.Window(1).FrameImage(), fresh.FrameImage(0)));
 
     // The system bar: hidden at a run's start, shown with the windows unless the settings keep it away.
     EXPECT_EQ(fresh.CreateSystemBar(&list), 1) << "no bar image";
@@ -758,6 +769,36 @@ TEST_F(MessageWindowFrameTest, TheSpeakersNamePlateSitsOnTheWindowAndFollowsIt) 
     ASSERT_EQ(fresh.FlushText(), 0);
     fresh.SetWindowVisible(true, 0);
     EXPECT_FALSE(plate.IsVisible());
+}
+
+TEST_F(MessageWindowFrameTest, TheNamePlateOutlivesTheWindowFrameOfTheRunBefore) {
+    // A run shows a speaker's plate; the next run's windows free and load their frame picture
+    // again. The plate must not draw from the picture that went with the old run.
+    ImageFolder folder;
+    auto writeFrame = [&](uint32_t rgb) {
+        folder.Write("SYS/MS_FRM0.OZG", BuildBmp(BmpSpec{24, 23, 23}, std::vector<uint32_t>(23 * 23, rgb)));
+    };
+    MessageWindowFrame fresh(*frame, services, settings);
+    BoxGlyphFont name{13};
+    settings.unreadTextInstant = 1;
+    for (const uint32_t colour : {0x203040u, 0x605040u, 0x102010u}) {
+        SCOPED_TRACE(colour);
+        writeFrame(colour);
+        fresh.LoadFrameImages();
+        ASSERT_EQ(fresh.CreateWindows(&list, &font, &name, &font, &name), 0);
+        fresh.ResetRun(false);
+        MessageTextWindow& w = fresh.Window(0);
+        Page("abcd");
+        frame->speaker = "Mina";
+        ASSERT_EQ(fresh.FlushText(), 0);
+        ASSERT_EQ(fresh.SetWindowVisible(true, 0), 0);
+        ASSERT_TRUE(w.IsPlateShown());
+        EXPECT_EQ(w.Plate().Surface().GetPixel(0, 0) & 0xFFFFFF, colour) << "the plate wears this run's frame";
+        // The run ends as the game frame ends it.
+        for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) fresh.Window(i).Release();
+        fresh.HistoryWindow().Release();
+        frame->ClearText();
+    }
 }
 
 TEST_F(MessageWindowFrameTest, TheGameFrameRoutesTheWindowsOperations) {

@@ -89,20 +89,26 @@ int FramePictures::Use(ImageSurface* pictureImage, ImageSurface* mask1Image, Ima
     Free();
     auto has = [](ImageSurface* s) { return s && s->GetBits(); };
     if (!has(pictureImage) && !has(mask1Image) && !has(mask0Image)) return 1;
+    // Copies: the list rebuilds its rows from them long after the caller may have freed its pictures.
+    auto copy = [](ImageSurface* source, std::unique_ptr<ImageSurface>* owned) {
+        *owned = std::make_unique<ImageSurface>();
+        Check((*owned)->CreateCopy(source, 0) == 0, 5);
+        return owned->get();
+    };
     try {
         composite = std::make_unique<ImageSurface>();
         if (has(mask1Image)) {
             mask1Present = true;
-            mask1 = mask1Image;
+            mask1 = copy(mask1Image, &ownedMask1);
             Check(composite->Create(mask1->GetWidth(), mask1->GetHeight(), 32, 0) == 0, 3);
         }
         if (has(mask0Image)) {
-            mask0 = mask0Image;
+            mask0 = copy(mask0Image, &ownedMask0);
             if (!composite->GetBits()) Check(composite->Create(mask0->GetWidth(), mask0->GetHeight(), 32, 0) == 0, 5);
         }
         if (has(pictureImage)) {
             if (mask1 || mask0) {
-                picture = pictureImage;
+                picture = copy(pictureImage, &ownedPicture);
                 if (!composite->GetBits()) {
                     Check(composite->Create(picture->GetWidth(), picture->GetHeight(), 32, 0) == 0, 5);
                 }
@@ -110,7 +116,7 @@ int FramePictures::Use(ImageSurface* pictureImage, ImageSurface* mask1Image, Ima
                 image = composite.get();
             } else {
                 composite.reset();
-                image = pictureImage;
+                image = copy(pictureImage, &ownedPicture);
             }
         } else {
             image = composite.get();

@@ -30,7 +30,7 @@ struct FramePictures {
     std::unique_ptr<ImageSurface> ownedMask1;
     std::unique_ptr<ImageSurface> ownedMask0;
     bool mask1Present = false;
-    ImageSurface* image = nullptr;  // what is shown: the composite, or a caller's picture
+    ImageSurface* image = nullptr;  // what is shown: the composite, or the picture (always owned)
 
     void Free();
     bool Any() const { return image && image->GetBits(); }

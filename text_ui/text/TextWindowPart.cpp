@@ -226,6 +226,7 @@ int TextWindowPart::SetFrameImages(const char* picture, const char* mask1, const
         }
         Check(composite_->GetBits() != nullptr, -1);
         frame_ = composite_.get();
+        ++frameSerial_;
         return FinishFrame(recreate);
     } catch (const Failure& f) {
         FreeFrameImages(true);
@@ -242,36 +243,44 @@ int TextWindowPart::SetFrameImagesFromSurfaces(ImageSurface* picture, ImageSurfa
     auto has = [](ImageSurface* s) { return s && s != kFrameNoFileSurface && s->GetBits(); };
     const bool noFileMask1 = mask1 == kFrameNoFileSurface && has(picture);
     if (!has(picture) && !has(mask1) && !noFileMask1 && !has(mask0)) return 1;
+    // The window draws from its own copies: the caller may free or reuse its pictures
+    // (a window's plate wears the window's frame, which the next run frees).
+    auto copy = [](ImageSurface* source, std::unique_ptr<ImageSurface>* owned) {
+        *owned = std::make_unique<ImageSurface>();
+        Check((*owned)->CreateCopy(source, 0) == 0, -1);
+        return owned->get();
+    };
     try {
         composite_ = std::make_unique<ImageSurface>();
         if (has(mask0)) {
-            mask0_ = mask0;
-            Check(composite_->Create(mask0->GetWidth(), mask0->GetHeight(), 32, 0) == 0, 5);
+            mask0_ = copy(mask0, &ownedMask0_);
+            Check(composite_->Create(mask0_->GetWidth(), mask0_->GetHeight(), 32, 0) == 0, 5);
         }
         if (has(mask1) || noFileMask1) {
             mask1Present_ = true;
             if (has(mask1)) {
-                mask1_ = mask1;
+                mask1_ = copy(mask1, &ownedMask1_);
                 if (!composite_->GetBits()) {
-                    Check(composite_->Create(mask1->GetWidth(), mask1->GetHeight(), 32, 0) == 0, 3);
+                    Check(composite_->Create(mask1_->GetWidth(), mask1_->GetHeight(), 32, 0) == 0, 3);
                 }
             }
         }
         if (has(picture)) {
             if (mask1Present_ || mask0_) {
-                picture_ = picture;
+                picture_ = copy(picture, &ownedPicture_);
                 if (!composite_->GetBits()) {
-                    Check(composite_->Create(picture->GetWidth(), picture->GetHeight(), 32, 0) == 0, 7);
+                    Check(composite_->Create(picture_->GetWidth(), picture_->GetHeight(), 32, 0) == 0, 7);
                 }
                 composite_->SetHasAlpha(true);
                 frame_ = composite_.get();
             } else {
                 composite_.reset();
-                frame_ = picture;
+                frame_ = copy(picture, &ownedPicture_);
             }
         } else {
             frame_ = composite_.get();
         }
+        ++frameSerial_;
         return FinishFrame(recreate);
     } catch (const Failure& f) {
         FreeFrameImages(true);

@@ -69,8 +69,8 @@ public:
     // 3 item map; -1 any other failure.
     virtual int Create(DrawList* list, int32_t priority, int32_t width, int32_t height, int32_t x, int32_t y,
                        FontBase* main, FontBase* annotation, int32_t group);
-    // Surfaces stay the caller's; a surface without pixels counts as absent. mask1 may be
-    // kFrameNoFileSurface.
+    // The window keeps copies of the surfaces, never the caller's; a surface without pixels
+    // counts as absent. mask1 may be kFrameNoFileSurface.
     virtual int SetFrameImagesFromSurfaces(ImageSurface* picture, ImageSurface* mask1, ImageSurface* mask0,
                                            bool recreate);
     virtual void RenderBackground(bool styleChanged, bool colourChanged, bool alphaChanged);
@@ -88,6 +88,8 @@ public:
     ImageSurface& Surface() { return surface_; }
     Sprite& GetSprite() { return sprite_; }
     const ImageSurface* FrameImage() const { return frame_; }
+    // Steps each time a frame is set: tells a copy of the frame from a stale one.
+    uint32_t FrameSerial() const { return frameSerial_; }
     const ImageSurface* ItemMap() const { return itemMap_.get(); }
     int32_t PreviousCursorPosition() const { return previousCursor_; }
     int32_t VisibleHighlightCount() const { return visibleHighlights_; }
@@ -115,7 +117,7 @@ private:
     ImageSurface* picture_ = nullptr;
     ImageSurface* mask1_ = nullptr;
     ImageSurface* mask0_ = nullptr;
-    // What the window loaded itself (frame images handed over as surfaces stay the caller's).
+    // The window's own frame images: loaded from files or copied from the surfaces handed over.
     std::unique_ptr<ImageSurface> ownedPicture_;
     std::unique_ptr<ImageSurface> ownedMask1_;
     std::unique_ptr<ImageSurface> ownedMask0_;
@@ -130,6 +132,7 @@ private:
     int32_t rightWidth_ = 0;
     int32_t bottomHeight_ = 0;
     int32_t previousCursor_ = 0;
+    uint32_t frameSerial_ = 0;
     std::unique_ptr<ImageSurface> itemMap_;
     std::deque<std::unique_ptr<RectItem>> highlights_;
     int32_t visibleHighlights_ = 0;

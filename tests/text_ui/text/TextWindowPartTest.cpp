@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 
 #include "tests/support/BmpFixtures.h"
 #include "tests/support/ImageFolder.h"
@@ -34,6 +35,45 @@ TEST_F(TextWindowTest, FrameWithoutGridGivesThePictureSize) {
     EXPECT_EQ(window.GetWidth(), 64);
     EXPECT_EQ(window.GetHeight(), 48);
     EXPECT_FALSE(window.SetFrameGrid(8, 8, 16, 16)) << "a grid comes before the frame";
+}
+
+TEST_F(TextWindowTest, FrameSurfacesHandedOverAreTheWindowsOwn) {
+    // What the caller does with its pictures afterwards never reaches the window's frame: it
+    // paints as a window given the same pictures and left alone.
+    struct Case {
+        const char* name;
+        bool withMask;
+        bool freeThem;  // else painted over
+    };
+    auto build = [&](TextWindowPart& w, bool withMask, bool freeThem, bool touch) {
+        auto picture = Solid(32, 32, 0xFF405060);
+        auto mask = std::make_unique<ImageSurface>();
+        ASSERT_EQ(mask->Create(32, 32, 8, 0), 0);
+        mask->FillRect(200, 0, 0, nullptr, nullptr);
+        w.SetBackground(1, 0x102030, 255, false);
+        ASSERT_TRUE(w.SetFrameGrid(8, 8, 16, 16));
+        ASSERT_EQ(w.SetFrameImagesFromSurfaces(picture.get(), withMask ? mask.get() : nullptr, nullptr, false), 0);
+        if (touch && freeThem) {
+            picture.reset();
+            mask.reset();
+        } else if (touch) {
+            picture->FillArgbRect(0xFFFF0000, nullptr);
+            mask->FillRect(0, 0, 0, nullptr, nullptr);
+        }
+        // Creating and growing the window paints its frame anew.
+        ASSERT_EQ(w.Create(&list, 0, 64, 64, 0, 0, &font, nullptr, 0), 0);
+        ASSERT_EQ(w.Resize(96, 96, false), 0);
+    };
+    for (const Case& c : {Case{"plain, painted over", false, false}, Case{"plain, freed", false, true},
+                          Case{"masked, painted over", true, false}, Case{"masked, freed", true, true}}) {
+        SCOPED_TRACE(c.name);
+        TextWindowPart touched, untouched;
+        build(touched, c.withMask, c.freeThem, true);
+        build(untouched, c.withMask, c.freeThem, false);
+        for (const auto& [x, y] : {std::pair{0, 0}, std::pair{4, 40}, std::pair{48, 48}, std::pair{95, 95}}) {
+            EXPECT_EQ(touched.Surface().GetPixel(x, y), untouched.Surface().GetPixel(x, y)) << x << "," << y;
+        }
+    }
 }
 
 TEST_F(TextWindowTest, GridRefusesEmptyTilesAndFramesSmallerThanIt) {
