@@ -149,14 +149,14 @@ int GamePlayerServices::WriteSaveFile(int32_t kind, int32_t slot) {
     return host ? host->WriteSaveFile(kind, slot) : 1;
 }
 
-int GamePlayerServices::ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) {
+SaveFileCheck GamePlayerServices::FindSaveFile(int32_t kind, int32_t slot, std::string* path, std::string* comment) {
     GameScriptHost* host = app_.ScriptHost();
-    return host && host->Slots().ReadSlotComment(comment, kind, slot, 1) == 0 ? 0 : 1;
-}
-
-bool GamePlayerServices::MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) {
-    GameScriptHost* host = app_.ScriptHost();
-    return host && host->Slots().MakeSaveFileName(path, kind, slot) == 0;
+    if (!host) return SaveFileCheck::kMissing;
+    switch (host->Slots().CheckSaveFile(kind, slot, 1, path, comment)) {
+    case 0: return SaveFileCheck::kWhole;
+    case -1: return SaveFileCheck::kMissing;
+    default: return SaveFileCheck::kDamaged;
+    }
 }
 
 bool GamePlayerServices::RememberState() {

@@ -69,8 +69,7 @@ public:
 
     // PlayerSaves.
     int WriteSaveFile(int32_t kind, int32_t slot) override;
-    int ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) override;
-    bool MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) override;
+    SaveFileCheck FindSaveFile(int32_t kind, int32_t slot, std::string* path, std::string* comment) override;
     bool RememberState() override;
     void SetMessageString(const std::string& text) override;
 

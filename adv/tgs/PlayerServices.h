@@ -74,15 +74,16 @@ public:
     virtual int Ask(const char* text) = 0;
 };
 
+enum class SaveFileCheck { kWhole, kMissing, kDamaged };
+
 class PlayerSaves {
 public:
     virtual ~PlayerSaves() = default;
     // Writes a save of the kind into the slot (-1 the automatic one): 0, else a failure.
     virtual int WriteSaveFile(int32_t kind, int32_t slot) = 0;
-    // The slot's comment (separator kind 1): 0, else there is none.
-    virtual int ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) = 0;
-    // The slot's file name: true when the file exists.
-    virtual bool MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) = 0;
+    // The slot's file (-1: the newest automatic one of the kind), checked whole as a load reads
+    // it; for a whole file its path and, when asked, its comment (separator kind 1).
+    virtual SaveFileCheck FindSaveFile(int32_t kind, int32_t slot, std::string* path, std::string* comment) = 0;
     // Keeps the state at a choice for going back to it: true on success.
     virtual bool RememberState() = 0;
     // The program-wide message string the main script loads from.

@@ -28,6 +28,14 @@ constexpr char kNoSlotData[] =
 constexpr char kNoQuickData[] =
     "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xCD\x91\xB6\x8D\xDD\x82\xB5"
     "\x82\xDC\x82\xB9\x82\xF1";
+// "スロット%sのデータは壊れています"
+constexpr char kDamagedSlotData[] =
+    "\x83\x58\x83\x8D\x83\x62\x83\x67%s\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCD\x89\xF3\x82\xEA\x82\xC4\x82\xA2"
+    "\x82\xDC\x82\xB7";
+// "クイックセーブデータは壊れています"
+constexpr char kDamagedQuickData[] =
+    "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xCD\x89\xF3\x82\xEA"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
 // "スロット%sからロードしました"
 constexpr char kLoadedFromSlot[] =
     "\x83\x58\x83\x8D\x83\x62\x83\x67%s\x82\xA9\x82\xE7\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
@@ -169,23 +177,24 @@ int SystemCommands::QuickSave(int32_t slot) {
 }
 
 int SystemCommands::QuickLoad(int32_t slot) {
-    const auto noData = [&] {
+    const bool confirm = options_.confirmQuickLoad() != 0;
+    // The slot is resolved (the automatic one is the newest written) and its file checked before
+    // anything is asked: a damaged save is named as such, and left where it is.
+    std::string path, comment;
+    const SaveFileCheck found = services_.saves->FindSaveFile(kQuickKind, slot, &path, confirm ? &comment : nullptr);
+    if (found != SaveFileCheck::kWhole) {
+        const bool damaged = found == SaveFileCheck::kDamaged;
         if (slot >= 0) {
-            services_.dialog->ShowNotice(SlotText(kNoSlotData, slot).c_str(), kNoticeMs);
+            services_.dialog->ShowNotice(SlotText(damaged ? kDamagedSlotData : kNoSlotData, slot).c_str(), kNoticeMs);
         } else {
-            services_.dialog->ShowNotice(kNoQuickData, kNoticeMs);
+            services_.dialog->ShowNotice(damaged ? kDamagedQuickData : kNoQuickData, kNoticeMs);
         }
         return kDone;
-    };
-    const bool confirm = options_.confirmQuickLoad() != 0;
+    }
     if (confirm) {
-        std::string comment;
-        if (services_.saves->ReadSlotComment(kQuickKind, slot, &comment) != 0) return noData();
         const int r = Confirm((comment + kLoadQuestion).c_str());
         if (r != 1) return r;
     }
-    std::string path;
-    if (!services_.saves->MakeSaveFileName(kQuickKind, slot, &path)) return noData();
     services_.saves->SetMessageString(path);
     if (!confirm) {
         const int32_t ms = options_.option0_0() != 0 ? kNoticeMs : kLongNoticeMs;

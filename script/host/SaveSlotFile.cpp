@@ -218,25 +218,44 @@ std::string SaveSlots::Path(int kind, int slot) const {
     return folder_ + name;
 }
 
-int SaveSlots::MakeSaveFileName(std::string* out, int kind, int slot) const {
+int SaveSlots::ResolveSlot(int kind, int slot, int* code) const {
+    *code = 0;
     if (slot >= 0) {
         const std::string path = Path(kind, slot);
-        if (path.empty() || !SaveFileExists(path)) return 3;
-        if (out) *out = path;
-        return 0;
+        if (!path.empty() && SaveFileExists(path)) return slot;
+        *code = 3;
+        return -1;
     }
-    if (!IsAutoKind(kind)) return 3;
-    const int low = kind == 10 ? 0 : 5;
-    int s = Setting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(low));
-    for (int step = 0; step < 10 - low; ++step) {
-        s = s - 1 < low || s - 1 > 9 ? 9 : s - 1;
-        const std::string path = Path(kind, s);
-        if (SaveFileExists(path)) {
-            if (out) *out = path;
-            return 0;
+    if (IsAutoKind(kind)) {
+        const int low = kind == 10 ? 0 : 5;
+        int s = Setting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(low));
+        for (int step = 0; step < 10 - low; ++step) {
+            s = s - 1 < low || s - 1 > 9 ? 9 : s - 1;
+            if (SaveFileExists(Path(kind, s))) return s;
         }
     }
-    return kind == 10 ? 1 : 2;
+    *code = !IsAutoKind(kind) ? 3 : kind == 10 ? 1 : 2;
+    return -1;
+}
+
+int SaveSlots::MakeSaveFileName(std::string* out, int kind, int slot) const {
+    int code = 0;
+    const int found = ResolveSlot(kind, slot, &code);
+    if (found < 0) return code;
+    if (out) *out = Path(kind, found);
+    return 0;
+}
+
+int SaveSlots::CheckSaveFile(int kind, int slot, int separatorKind, std::string* path, std::string* comment) const {
+    int code = 0;
+    const int found = ResolveSlot(kind, slot, &code);
+    if (found < 0) return -1;
+    const std::string name = Path(kind, found);
+    std::vector<uint8_t> bytes;
+    if (ReadWholeSaveFile(name, &bytes) != 0 || ParseSaveFile(bytes, nullptr, nullptr) != 0) return 3;
+    if (comment && ReadSlotComment(comment, kind, found, separatorKind) != 0) return 3;
+    if (path) *path = name;
+    return 0;
 }
 
 int SaveSlots::TakeSlot(int kind, int slot) {

@@ -88,6 +88,11 @@ public:
     // After a save was written: the last automatic slots and the written flag.
     void NoteWritten(int kind, int slot);
 
+    // The slot resolved as MakeSaveFileName does (a negative slot of kind 10 or 11: the newest
+    // automatic file), its file checked whole as a load reads it: 0 (path, and the comment
+    // with the separator kind when asked, out); -1 no such file; 3 it cannot be read or is
+    // damaged (cut short, empty, a bad checksum). The file is left as it is.
+    int CheckSaveFile(int kind, int slot, int separatorKind, std::string* path, std::string* comment) const;
     // 0; 1 null output; -1 no such file; 2 open failed; 3 bad magic.
     int ReadSlotComment(std::string* out, int kind, int slot, int separatorKind) const;
     // The header and the date text; 0, -1 no such file, 2 open failed, 3 bad magic.
@@ -103,6 +108,8 @@ public:
     const std::string& Folder() const { return folder_; }
 
 private:
+    // The slot MakeSaveFileName names, or -1 with its code in *code.
+    int ResolveSlot(int kind, int slot, int* code) const;
     uint8_t Setting(size_t offset, uint8_t fallback) const { return settings_ ? settings_[offset] : fallback; }
     void SetSetting(size_t offset, uint8_t v) {
         if (settings_) settings_[offset] = v;

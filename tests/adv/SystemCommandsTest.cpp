@@ -39,6 +39,15 @@ const std::string kNoDataSlot3 =  // "スロット３にデータは存在しま
 const std::string kNoQuickData =  // "クイックセーブデータは存在しません"
     "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xCD\x91\xB6\x8D\xDD\x82\xB5"
     "\x82\xDC\x82\xB9\x82\xF1";
+const std::string kDamagedSlot3 =  // "スロット３のデータは壊れています"
+    "\x83\x58\x83\x8D\x83\x62\x83\x67\x82\x52\x82\xCC\x83\x66\x81\x5B\x83\x5E\x82\xCD\x89\xF3\x82\xEA\x82\xC4"
+    "\x82\xA2\x82\xDC\x82\xB7";
+const std::string kDamagedQuickData =  // "クイックセーブデータは壊れています"
+    "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x83\x66\x81\x5B\x83\x5E\x82\xCD\x89\xF3\x82\xEA"
+    "\x82\xC4\x82\xA2\x82\xDC\x82\xB7";
+const std::string kQuickLoadedAuto =  // "クイックロードを実行しました"
+    "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x8D\x81\x5B\x83\x68\x82\xF0\x8E\xC0\x8D\x73\x82\xB5\x82\xDC\x82\xB5"
+    "\x82\xBD";
 const std::string kQuickSaveFailed =  // "クイックセーブに失敗しました"
     "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x82\xC9\x8E\xB8\x94\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
 const std::string kLoadQuestion = "\x82\xF0\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";
@@ -172,8 +181,8 @@ TEST_F(SystemCommandsTest, FunctionKeysQuickSaveAndLoadBySlot) {
         // Ctrl fast-forwards, so Shift is the quick-save modifier.
         {{0x2A}, 1, -1, "WriteSaveFile(11,2)", kSavedToSlot3},
         {{0x36}, 1, -1, "WriteSaveFile(11,2)", kSavedToSlot3},
-        {{}, 1, 6, "MakeSaveFileName(11,2)", kLoadedFromSlot3},
-        {{0x1D}, 1, 6, "MakeSaveFileName(11,2)", kLoadedFromSlot3},
+        {{}, 1, 6, "FindSaveFile(11,2)", kLoadedFromSlot3},
+        {{0x1D}, 1, 6, "FindSaveFile(11,2)", kLoadedFromSlot3},
         // Shift fast-forwards: Ctrl saves.
         {{0x1D}, 0, -1, "WriteSaveFile(11,2)", kSavedToSlot3},
         {{0x9D}, 0, -1, "WriteSaveFile(11,2)", kSavedToSlot3},
@@ -254,9 +263,12 @@ TEST_F(SystemCommandsTest, QuickSaveReportsFailure) {
 }
 
 TEST_F(SystemCommandsTest, QuickLoadWithAndWithoutConfirmation) {
+    enum File { kNone, kWhole, kDamaged };
     struct Case {
+        const char* name;
         uint8_t confirm, option0_0;
-        bool file;
+        int32_t slot;  // -1: the automatic slot, which resolves to slot 7
+        File file;
         int answer;
         int result;
         int32_t pending;
@@ -264,36 +276,48 @@ TEST_F(SystemCommandsTest, QuickLoadWithAndWithoutConfirmation) {
     };
     const std::string ask = "Ask(Comment" + kLoadQuestion + ")";
     const Case cases[] = {
-        {0, 0, true, 1, 6, 2,
-         {"MakeSaveFileName(11,2)", "SetMessageString(SAVE11_2)", "Notice(" + kLoadedFromSlot3 + ",850)"}},
-        {0, 1, true, 1, 6, 2,
-         {"MakeSaveFileName(11,2)", "SetMessageString(SAVE11_2)", "Notice(" + kLoadedFromSlot3 + ",100)"}},
-        {1, 0, true, 1, 6, 2,
-         {"ReadSlotComment(11,2)", "PlayChannel(1)", ask, "MakeSaveFileName(11,2)", "SetMessageString(SAVE11_2)",
-          "HideNotice()", "PlayChannel(0)"}},
-        {1, 0, true, 0, -1, 0, {"ReadSlotComment(11,2)", "PlayChannel(1)", ask}},
-        {1, 0, true, -1, -2, 0, {"ReadSlotComment(11,2)", "PlayChannel(1)", ask}},
+        {"F3, no question", 0, 0, 2, kWhole, 1, 6, 2,
+         {"FindSaveFile(11,2)", "SetMessageString(SAVE11_2)", "Notice(" + kLoadedFromSlot3 + ",850)"}},
+        {"F3, no question, short notice", 0, 1, 2, kWhole, 1, 6, 2,
+         {"FindSaveFile(11,2)", "SetMessageString(SAVE11_2)", "Notice(" + kLoadedFromSlot3 + ",100)"}},
+        {"F3, asked, yes", 1, 0, 2, kWhole, 1, 6, 2,
+         {"FindSaveFile(11,2)", "PlayChannel(1)", ask, "SetMessageString(SAVE11_2)", "HideNotice()",
+          "PlayChannel(0)"}},
+        {"F3, asked, no", 1, 0, 2, kWhole, 0, -1, 0, {"FindSaveFile(11,2)", "PlayChannel(1)", ask}},
+        {"F3, asked, the game ends", 1, 0, 2, kWhole, -1, -2, 0, {"FindSaveFile(11,2)", "PlayChannel(1)", ask}},
         // A missing slot only shows its notice.
-        {1, 0, false, 1, -1, 0, {"ReadSlotComment(11,2)", "Notice(" + kNoDataSlot3 + ",100)"}},
-        {0, 0, false, 1, -1, 0, {"MakeSaveFileName(11,2)", "Notice(" + kNoDataSlot3 + ",100)"}},
+        {"F3, asked, missing", 1, 0, 2, kNone, 1, -1, 0, {"FindSaveFile(11,2)", "Notice(" + kNoDataSlot3 + ",100)"}},
+        {"F3, missing", 0, 0, 2, kNone, 1, -1, 0, {"FindSaveFile(11,2)", "Notice(" + kNoDataSlot3 + ",100)"}},
+        // A broken file is named as broken, never as missing, and nothing is asked or loaded.
+        {"F3, asked, damaged", 1, 0, 2, kDamaged, 1, -1, 0,
+         {"FindSaveFile(11,2)", "Notice(" + kDamagedSlot3 + ",100)"}},
+        {"F3, damaged", 0, 0, 2, kDamaged, 1, -1, 0, {"FindSaveFile(11,2)", "Notice(" + kDamagedSlot3 + ",100)"}},
+        // The automatic slot is the newest written: resolved before its comment is read.
+        {"F10, asked, yes", 1, 0, -1, kWhole, 1, 6, 2,
+         {"FindSaveFile(11,-1)", "PlayChannel(1)", ask, "SetMessageString(SAVE11_7)", "HideNotice()",
+          "PlayChannel(0)"}},
+        {"F10, no question", 0, 0, -1, kWhole, 1, 6, 2,
+         {"FindSaveFile(11,-1)", "SetMessageString(SAVE11_7)", "Notice(" + kQuickLoadedAuto + ",850)"}},
+        {"F10, missing", 1, 0, -1, kNone, 1, -1, 0, {"FindSaveFile(11,-1)", "Notice(" + kNoQuickData + ",100)"}},
+        {"F10, damaged", 1, 0, -1, kDamaged, 1, -1, 0,
+         {"FindSaveFile(11,-1)", "Notice(" + kDamagedQuickData + ",100)"}},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         Fresh();
         config.SetByte(173, c.confirm);
         config.SetByte(3, c.option0_0);
-        if (c.file) player.files[2] = "Comment";
+        const int32_t stored = c.slot < 0 ? 7 : c.slot;
+        player.newestAutoSlot = c.file == kNone ? -1 : 7;
+        if (c.file == kWhole) player.files[stored] = "Comment";
+        if (c.file == kDamaged) player.damaged.insert(stored);
         player.Answer("Ask", {c.answer});
-        input.KeyDown(1, kF3);
-        const int r = Poll();
+        const int r = c.slot < 0 ? commands->SystemCommand(1) : (input.KeyDown(1, kF3), Poll());
         EXPECT_EQ(r, c.result) << Trace(r);
         EXPECT_EQ(commands->PendingAction(), c.pending);
         EXPECT_EQ(player.calls, c.calls) << Trace(r);
     }
     config.SetByte(3, 0);
-    // The automatic slot.
-    Fresh();
-    EXPECT_EQ(commands->SystemCommand(1), -1);
-    EXPECT_EQ(player.calls.back(), "Notice(" + kNoQuickData + ",100)");
 }
 
 TEST(SystemCommandsPan, VoicePanFollowsTheSpeaker) {

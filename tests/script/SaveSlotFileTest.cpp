@@ -230,6 +230,47 @@ TEST_F(SaveSlotsTest, FileNameCodes) {
     EXPECT_EQ(path, slots.Path(11, 7));
 }
 
+TEST_F(SaveSlotsTest, CheckResolvesTheNewestAutomaticSlotAndTellsDamagedFromMissing) {
+    std::string path, comment;
+    EXPECT_EQ(slots.CheckSaveFile(11, -1, 1, &path, &comment), -1) << "no automatic slot yet";
+    // Quick saves went to 5 and 6; the next would be 7, so -1 names 6.
+    Put(11, 5);
+    Put(11, 6);
+    settings[SaveSlots::kNextAutoSlot11] = 7;
+    ASSERT_EQ(slots.CheckSaveFile(11, -1, 1, &path, &comment), 0);
+    EXPECT_EQ(path, slots.Path(11, 6));
+    std::string expected;
+    ASSERT_EQ(slots.ReadSlotComment(&expected, 11, 6, 1), 0);
+    EXPECT_EQ(comment, expected);
+    EXPECT_EQ(comment.substr(0, 7), "\x81\x77" "abc" "\x81\x78");
+
+    SaveFileFields f;
+    f.title = "abc";
+    f.state = PackableState();
+    const auto good = testsupport::WriteSaveFileBytes(f);
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"cut inside the header", std::vector<uint8_t>(good.begin(), good.begin() + 100)},
+        {"cut inside the state", std::vector<uint8_t>(good.begin(), good.end() - 5)},
+        {"a flipped state byte", testsupport::DamageSaveFile(good, SaveFileDamage::FlipStoredByte)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        folder.WriteHostFile("DATA1102.SAV", c.bytes);
+        path = comment = "unchanged";
+        EXPECT_EQ(slots.CheckSaveFile(11, 2, 1, &path, &comment), 3);
+        EXPECT_EQ(path, "unchanged");
+        EXPECT_EQ(folder.ReadHostFile("DATA1102.SAV"), c.bytes) << "the file is kept as it was";
+    }
+    folder.WriteHostFile("DATA1102.SAV", good);
+    EXPECT_EQ(slots.CheckSaveFile(11, 2, 1, &path, nullptr), 0);
+    EXPECT_EQ(slots.CheckSaveFile(11, 3, 1, &path, nullptr), -1);
+}
+
 TEST_F(SaveSlotsTest, WrittenSavesAreNoted) {
     slots.NoteWritten(10, 4);
     slots.NoteWritten(11, 3);

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -66,17 +67,16 @@ public:
         Log("WriteSaveFile(" + std::to_string(kind) + "," + std::to_string(slot) + ")");
         return Next("WriteSaveFile", 0);
     }
-    int ReadSlotComment(int32_t kind, int32_t slot, std::string* comment) override {
-        Log("ReadSlotComment(" + std::to_string(kind) + "," + std::to_string(slot) + ")");
-        auto it = files.find(slot);
-        if (it == files.end()) return 1;
-        *comment = it->second;
-        return 0;
-    }
-    bool MakeSaveFileName(int32_t kind, int32_t slot, std::string* path) override {
-        Log("MakeSaveFileName(" + std::to_string(kind) + "," + std::to_string(slot) + ")");
-        *path = "SAVE" + std::to_string(kind) + "_" + std::to_string(slot);
-        return files.count(slot) != 0;
+    SaveFileCheck FindSaveFile(int32_t kind, int32_t slot, std::string* path, std::string* comment) override {
+        Log("FindSaveFile(" + std::to_string(kind) + "," + std::to_string(slot) + ")");
+        // A negative slot names the newest automatic one.
+        const int32_t s = slot < 0 ? newestAutoSlot : slot;
+        if (damaged.count(s) != 0) return SaveFileCheck::kDamaged;
+        auto it = files.find(s);
+        if (it == files.end()) return SaveFileCheck::kMissing;
+        *path = "SAVE" + std::to_string(kind) + "_" + std::to_string(s);
+        if (comment) *comment = it->second;
+        return SaveFileCheck::kWhole;
     }
     bool RememberState() override {
         Log("RememberState()");
@@ -134,6 +134,8 @@ public:
     std::vector<std::string> calls;
     std::map<std::string, std::deque<int>> answers;
     std::map<int32_t, std::string> files;  // quick slots with a save: their comment
+    std::set<int32_t> damaged;             // slots whose file is there but broken
+    int32_t newestAutoSlot = -1;           // what the automatic slot resolves to
     std::string messageString;
     int32_t speaker = -1;
     int64_t voiceMs = 0;
