@@ -4,6 +4,8 @@
 // ends. pellmark's own switches are taken out first: "/W" runs the game in
 // worker-thread mode whatever its settings say, "/HEADLESS" keeps it off
 // screen. Without a folder the executable's folder is the game's.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -39,6 +41,22 @@ constexpr char kUsage[] =
     "  --help      print this and exit\n"
     "The exit code is 0 when the game ended, and not 0 when it could not start or failed.\n";
 
+bool IsFolder(const std::string& path) {
+    struct stat st {};
+    return !path.empty() && stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+// The words left once the engine's own switches are out name the game folder: "/L FOLDER",
+// or the folder alone. An absolute path starts with a slash too, so a word naming a folder
+// is never taken for a switch (a folder "/Lab" is a folder, not "/L" and "ab").
+std::string GameCommandLine(const std::string& rest) {
+    if (rest.empty()) return rest;
+    if (IsFolder(rest)) return "/L" + rest;
+    if (rest.size() >= 2 && rest[0] == '/' && (rest[1] == 'L' || rest[1] == 'l')) return rest;
+    // Anything else is a folder too; one that is not there is named when the start fails.
+    return "/L" + rest;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -48,7 +66,7 @@ int main(int argc, char** argv) {
             return 0;
         }
     }
-    std::string commandLine;
+    std::string rest;
     bool worker = false;
     bool headless = false;
     for (int i = 1; i < argc; ++i) {
@@ -60,11 +78,10 @@ int main(int argc, char** argv) {
             headless = true;
             continue;
         }
-        if (!commandLine.empty()) commandLine += ' ';
-        commandLine += argv[i];
+        if (!rest.empty()) rest += ' ';
+        rest += argv[i];
     }
-    // A bare folder is the game's folder, as "/L" names it.
-    if (!commandLine.empty() && commandLine[0] != '/') commandLine = "/L" + commandLine;
+    const std::string commandLine = GameCommandLine(rest);
     // Chosen once, before any window or sound exists; this thread becomes the window thread.
     std::unique_ptr<platform::Backend> desktop;
     std::string why = "/HEADLESS given";

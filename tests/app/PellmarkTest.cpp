@@ -81,6 +81,20 @@ TEST(Pellmark, StartsAndEndsOnAGameFolderInBothRunModes) {
     }
 }
 
+TEST(Pellmark, AnAbsoluteFolderIsTheGameFolderNotASwitch) {
+    // An absolute path starts with a slash, as the engine's switches do.
+    TempFolder game;
+    WriteGame(game, 0);
+    ASSERT_EQ(game.Host()[0], '/');
+    for (const std::string& args : {game.Host(), game.Host() + " /HEADLESS", "/HEADLESS " + game.Host(),
+                                    "/W " + game.Host() + " /HEADLESS", "/L " + game.Host() + " /HEADLESS",
+                                    "/l" + game.Host() + " /HEADLESS"}) {
+        Outcome o = RunPellmark(args);
+        EXPECT_EQ(o.exitCode, 0) << args << "\n" << o.output;
+        EXPECT_EQ(o.output, "") << args;
+    }
+}
+
 TEST(Pellmark, AWindowsPixelLibraryInTheGameFolderIsLeftAlone) {
     TempFolder game;
     WriteGame(game, 0);
