@@ -136,8 +136,11 @@ std::vector<Entry> SystemPictures() {
         out.push_back({"SYS\\MS_CUR" + std::to_string(k) + ".OZG", c.Ozg()});
     }
     {
-        Canvas c(33, 33, 0xD0283050);
-        c.Frame(0, 0, 33, 33, 2, kOpaque | 0xFFF000);
+        // Choice rows: two looks side by side, plain and highlighted.
+        Canvas c(2 * kChoiceWidth, kChoiceHeight, 0xD0283050);
+        c.Frame(0, 0, kChoiceWidth, kChoiceHeight, 2, kOpaque | 0xA0A0A0);
+        c.Fill(kChoiceWidth, 0, kChoiceWidth, kChoiceHeight, 0xE0504010);
+        c.Frame(kChoiceWidth, 0, kChoiceWidth, kChoiceHeight, 2, kOpaque | 0xFFF000);
         out.push_back({"SYS\\MS_SEL.OZG", c.Ozg()});
     }
     {

@@ -43,6 +43,10 @@ constexpr int kPlaceLeft[3] = {412, 156, 668};
 constexpr TitleItem kSavePanel{312, 150, 400, 200, 0xC0A000};
 constexpr TitleItem kLoadPanel{312, 150, 400, 200, 0x00A0A0};
 
+// Choice rows (SYS/MS_SEL.OZG holds two looks of this size side by side).
+constexpr int kChoiceWidth = 708;
+constexpr int kChoiceHeight = 22;
+
 // System bar and its ten buttons (y 553, 56 x 20 each, x = 384 + 64 * i).
 constexpr int kBarY = 550;
 constexpr int kButtonX0 = 384;
