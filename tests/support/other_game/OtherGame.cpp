@@ -1,0 +1,314 @@
+// Writes the other game's folder: SCRIPT.QVK with the scripts, the settings
+// files and the system pictures; loose backgrounds, character pictures and
+// music beside it; USER.CFG in the base folder.
+#include "tests/support/other_game/OtherGame.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iterator>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "tests/support/OggFixtures.h"
+#include "tests/support/OzgWriter.h"
+#include "tests/support/QvkWriter.h"
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/other_game/OtherGameLayout.h"
+#include "tests/support/other_game/OtherGameScenarios.h"
+#include "tests/support/other_game/OtherGameScripts.h"
+
+namespace pmk::testsupport {
+
+namespace {
+
+using namespace othergame;
+
+constexpr uint32_t kOpaque = 0xFF000000u;
+
+struct Canvas {
+    int w, h;
+    std::vector<uint32_t> argb;
+    Canvas(int width, int height, uint32_t fill) : w(width), h(height), argb(static_cast<size_t>(width) * height, fill) {}
+    void Fill(int x, int y, int fw, int fh, uint32_t colour) {
+        for (int j = y; j < y + fh && j < h; ++j)
+            for (int i = x; i < x + fw && i < w; ++i)
+                if (i >= 0 && j >= 0) argb[static_cast<size_t>(j) * w + i] = colour;
+    }
+    // A one-pixel-per-step border of the given thickness.
+    void Frame(int x, int y, int fw, int fh, int t, uint32_t colour) {
+        Fill(x, y, fw, t, colour);
+        Fill(x, y + fh - t, fw, t, colour);
+        Fill(x, y, t, fh, colour);
+        Fill(x + fw - t, y, t, fh, colour);
+    }
+    std::vector<uint8_t> Ozg(int depth = 32, int form = 0, int16_t ox = 0, int16_t oy = 0) const {
+        OzgPicture p;
+        p.depth = depth;
+        p.width = w;
+        p.height = h;
+        p.argb = argb;
+        OzgLayout layout;
+        layout.form = form;
+        layout.offsetX = ox;
+        layout.offsetY = oy;
+        layout.packing = OzgPacking::Packed;
+        return BuildOzg(p, layout);
+    }
+};
+
+uint32_t Lighter(uint32_t rgb, int add) {
+    auto c = [&](int shift) { return static_cast<uint32_t>(std::min(255, static_cast<int>((rgb >> shift) & 0xFF) + add)); };
+    return (c(16) << 16) | (c(8) << 8) | c(0);
+}
+
+// A strip of button frames: normal, hover, pressed, disabled (image buttons), or the eight looks of a
+// check button (off and on, each normal, hover, pressed, then the two disabled ones).
+std::vector<uint8_t> ButtonStrip(uint32_t rgb, int frames, int fw, int fh) {
+    Canvas c(fw * frames, fh, 0);
+    for (int f = 0; f < frames; ++f) {
+        uint32_t face = rgb;
+        const bool on = frames == 8 && (f >= 3 && f != 6);
+        if (f == frames - 1 || (frames == 8 && f >= 6)) {
+            face = 0x606060;  // disabled
+        } else if (on) {
+            face = Lighter(rgb, 90);
+        } else if (f % 3 == 1) {
+            face = Lighter(rgb, 50);
+        } else if (f % 3 == 2) {
+            face = Lighter(rgb, 100);
+        }
+        c.Fill(f * fw, 0, fw, fh, kOpaque | face);
+        c.Frame(f * fw, 0, fw, fh, 1, kOpaque | 0xFFFFFF);
+    }
+    return c.Ozg();
+}
+
+void PutU16(std::vector<uint8_t>& out, uint16_t v) {
+    out.push_back(static_cast<uint8_t>(v));
+    out.push_back(static_cast<uint8_t>(v >> 8));
+}
+
+// SYS_FRAM.GMP: the ten system buttons, no base picture. Skip (5) and auto (6) are check buttons.
+std::vector<uint8_t> SystemFrameMap() {
+    std::vector<uint8_t> out = {'Q', 'G', 'M', 0, 0};
+    PutU16(out, 10);
+    for (int i = 0; i < 10; ++i) {
+        const std::string name = "SB_0" + std::to_string(i) + ".OZG";
+        out.push_back(static_cast<uint8_t>(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        const bool toggle = i == 5 || i == 6;
+        out.push_back(toggle ? 4 : 1);  // check button mode 0, or image button
+        PutU16(out, static_cast<uint16_t>(kButtonX0 + kButtonStep * i));
+        PutU16(out, static_cast<uint16_t>(kButtonY));
+        out.push_back(255);
+        out.push_back(1);
+        PutU16(out, 56);
+        PutU16(out, 20);
+        out.push_back(toggle ? 8 : 4);  // the strips hold disabled frames
+    }
+    return out;
+}
+
+struct Entry {
+    std::string name;  // engine path, backslashes
+    std::vector<uint8_t> data;
+};
+
+std::vector<Entry> SystemPictures() {
+    std::vector<Entry> out;
+    // Message frames: a coloured border over a dark see-through face, one colour per speaker frame.
+    const uint32_t frameColours[8] = {0xF0F0F0, 0xE04848, 0x48C048, 0x4868E0, 0xE0E048, 0x48E0E0, 0xE048E0, 0xE09048};
+    for (int i = 0; i < 8; ++i) {
+        Canvas c(33, 33, 0xC0101828);
+        c.Frame(0, 0, 33, 33, 3, kOpaque | frameColours[i]);
+        out.push_back({"SYS\\MS_FRM" + std::to_string(i) + ".OZG", c.Ozg()});
+    }
+    // Wait cursors: six cells of a small blinking block (plain and auto mode).
+    for (int k = 0; k < 2; ++k) {
+        Canvas c(16 * 6, 16, 0);
+        for (int cell = 0; cell < 6; ++cell) {
+            const int s = 4 + cell;
+            c.Fill(cell * 16 + (16 - s) / 2, (16 - s) / 2, s, s, kOpaque | (k == 0 ? 0xFFFFFF : 0xFFC000));
+        }
+        out.push_back({"SYS\\MS_CUR" + std::to_string(k) + ".OZG", c.Ozg()});
+    }
+    {
+        // Choice rows: two looks side by side, plain and highlighted.
+        Canvas c(2 * kChoiceWidth, kChoiceHeight, 0xD0283050);
+        c.Frame(0, 0, kChoiceWidth, kChoiceHeight, 2, kOpaque | 0xA0A0A0);
+        c.Fill(kChoiceWidth, 0, kChoiceWidth, kChoiceHeight, 0xE0504010);
+        c.Frame(kChoiceWidth, 0, kChoiceWidth, kChoiceHeight, 2, kOpaque | 0xFFF000);
+        out.push_back({"SYS\\MS_SEL.OZG", c.Ozg()});
+    }
+    {
+        Canvas c(kScreenWidth, kScreenHeight - kBarY, kOpaque | 0x303040);
+        c.Fill(0, 0, kScreenWidth, 1, kOpaque | 0x9090A0);
+        out.push_back({"SYS\\MS_BAR.OZG", c.Ozg()});
+    }
+    const uint32_t buttonColours[10] = {0xC04040, 0x40A040, 0xA040A0, 0xC08040, 0x4080C0,
+                                        0x808080, 0x40A0A0, 0x8060C0, 0x707070, 0xA0A040};
+    for (int i = 0; i < 10; ++i) {
+        const bool toggle = i == 5 || i == 6;
+        out.push_back({"SYS\\SB_0" + std::to_string(i) + ".OZG", ButtonStrip(buttonColours[i], toggle ? 8 : 4, 56, 20)});
+    }
+    out.push_back({"SYS\\SYS_FRAM.GMP", SystemFrameMap()});
+    // In-game dialog: buttons (normal, hover, pressed) and the frame pieces.
+    out.push_back({"SYS\\IF_YES.OZG", ButtonStrip(0x3070C0, 3, 70, 28)});
+    out.push_back({"SYS\\IF_NO.OZG", ButtonStrip(0xC05030, 3, 70, 28)});
+    out.push_back({"SYS\\IF_OK.OZG", ButtonStrip(0x3070C0, 3, 70, 28)});
+    out.push_back({"SYS\\IF_CANCL.OZG", ButtonStrip(0xC05030, 3, 70, 28)});
+    out.push_back({"SYS\\IF_OK2.OZG", ButtonStrip(0x3070C0, 3, 70, 28)});
+    for (const char* corner : {"LT", "RT", "LB", "RB"}) {
+        Canvas c(5, 5, kOpaque | 0xFFFFFF);
+        out.push_back({std::string("SYS\\IF_") + corner + ".OZG", c.Ozg()});
+    }
+    for (const char* edge : {"LBAR", "RBAR", "TBAR", "BBAR"}) {
+        Canvas c(5, 5, kOpaque | 0xFFFFFF);
+        out.push_back({std::string("SYS\\IF_") + edge + ".OZG", c.Ozg()});
+    }
+    return out;
+}
+
+std::vector<uint8_t> BackgroundPicture(const Background& b) {
+    Canvas c(kScreenWidth, kScreenHeight, kOpaque | b.colour);
+    c.Fill(b.markX, b.markY, 100, 100, kOpaque | kMarkColour);
+    return c.Ozg(24);
+}
+
+// Placed pictures: the stored offset is where place 0 shows them.
+std::vector<uint8_t> AkiPicture() {
+    Canvas c(kSpriteWidth, kSpriteHeight, 0);
+    const double rx = kSpriteWidth / 2.0, ry = kSpriteHeight / 2.0;
+    for (int y = 0; y < kSpriteHeight; ++y)
+        for (int x = 0; x < kSpriteWidth; ++x) {
+            const double dx = (x + 0.5 - rx) / rx, dy = (y + 0.5 - ry) / ry;
+            if (dx * dx + dy * dy <= 1.0) c.argb[static_cast<size_t>(y) * kSpriteWidth + x] = kOpaque | kAkiColour;
+        }
+    return c.Ozg(32, 1, static_cast<int16_t>(kPlaceLeft[0]), static_cast<int16_t>(kScreenHeight - kSpriteHeight));
+}
+
+std::vector<uint8_t> RenPicture() {
+    Canvas c(kSpriteWidth, kSpriteHeight, 0);
+    c.Fill(20, 20, kSpriteWidth - 40, kSpriteHeight - 40, kOpaque | kRenColour);
+    return c.Ozg(32, 1, static_cast<int16_t>(kPlaceLeft[0]), static_cast<int16_t>(kScreenHeight - kSpriteHeight));
+}
+
+std::vector<uint8_t> VoiceInfo() {
+    // Two characters, one voice prefix each; the game ships no voices yet.
+    std::vector<uint8_t> out;
+    const std::string ext = "OGG";
+    out.push_back(static_cast<uint8_t>(ext.size() + 1));
+    out.insert(out.end(), ext.begin(), ext.end());
+    out.push_back(0);
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    u32(2);
+    u32(2);
+    for (const char* who : {"AKI", "REN"}) {
+        const std::string name = who;
+        out.push_back(static_cast<uint8_t>(name.size() + 1));
+        out.insert(out.end(), name.begin(), name.end());
+        out.push_back(0);
+        out.push_back(0);  // shown, no alternative name
+        u32(1);
+        const std::string prefix = name.substr(0, 2) + "_";
+        out.push_back(static_cast<uint8_t>(prefix.size() + 1));
+        out.insert(out.end(), prefix.begin(), prefix.end());
+        out.push_back(0);
+    }
+    return out;
+}
+
+// The engine block of USER.CFG at its documented defaults, with the start-up log on.
+std::vector<uint8_t> EngineSettings() {
+    std::vector<uint8_t> block(72, 0);
+    const uint8_t lead[27] = {0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 2, 1, 1, 0, 1, 2, 1, 0, 0, 0, 0};
+    std::copy(std::begin(lead), std::end(lead), block.begin());
+    return block;
+}
+
+// A window, not the full screen.
+std::vector<uint8_t> ScreenState() {
+    std::vector<uint8_t> block = DefaultScreenStateBlock();
+    block[0] = 2;
+    return block;
+}
+
+void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+std::string Slashed(std::string s) {
+    for (char& c : s) {
+        if (c == '\\') c = '/';
+    }
+    return s;
+}
+
+std::string Lower(std::string s) {
+    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return s;
+}
+
+}  // namespace
+
+void WriteOtherGame(const std::string& folder) {
+    namespace fs = std::filesystem;
+    const fs::path base(folder);
+    fs::create_directories(base);
+
+    std::vector<Entry> archive;
+    archive.push_back({"SOB_INIT.DAT", NameTable()});
+    archive.push_back({"USER_VAR.SOB", VariablesFile()});
+    archive.push_back({"FUNC_LIB.SOB", LibraryFile()});
+    archive.push_back({"VOICEINF.DAT", VoiceInfo()});
+    archive.push_back({"MAIN.SOB", MainModule()});
+    archive.push_back({"SAVELOAD.SOB", SaveLoadModule()});
+    archive.push_back({"CONFIG1.SOB", ConfigModule()});
+    archive.push_back({"CONFIG2.SOB", ConfigModule()});
+    const std::vector<ScenarioFile> scenarios = Scenarios();
+    archive.push_back({"TGS_INIT.DAT", TgsInitFile(scenarios)});
+    for (const ScenarioFile& s : scenarios) archive.push_back({s.name + ".TOB", s.tob});
+
+    WindowSettingsFields window;
+    window.width = kScreenWidth;
+    window.height = kScreenHeight;
+    window.saveFolderKind = 1;
+    archive.push_back({"QL_APP.SYS", WindowSettingsFile(window)});
+    archive.push_back({"QL_APP.INF",
+                       AppInfoFile(1, 0, 0, {"OtherGame", "Other Game", "A small game of three scenarios", "", ""})});
+
+    std::vector<QvkEntrySpec> specs;
+    for (const Entry& e : archive) {
+        QvkEntrySpec spec;
+        spec.name = Lower(e.name);
+        spec.data = e.data;
+        spec.scrambled = true;
+        spec.packed = true;
+        specs.push_back(std::move(spec));
+    }
+    QvkOptions options;
+    options.archiveName = "SCRIPT.QVK";
+    options.fullSize = true;
+    WriteFile(base / "SCRIPT.QVK", BuildQvk(options, specs).bytes);
+
+    WriteFile(base / "USER.CFG", UserConfigFileOf(EngineSettings(), ScreenState(), DefaultGameUserBlock()));
+
+    for (const Entry& e : SystemPictures()) WriteFile(base / Slashed(e.name), e.data);
+    for (int i = 0; i < 3; ++i) WriteFile(base / kBackgrounds[i].file, BackgroundPicture(kBackgrounds[i]));
+    WriteFile(base / "CH" / "AKI.OZG", AkiPicture());
+    WriteFile(base / "CH" / "REN.OZG", RenPicture());
+    for (int track = 1; track <= 4; ++track) {
+        const std::string name = "BGM0" + std::to_string(track) + ".OGG";
+        WriteFile(base / "BGM" / name, MakeToneOgg(2, 44100, 2000, kMusicHz[track]));
+    }
+}
+
+}  // namespace pmk::testsupport
