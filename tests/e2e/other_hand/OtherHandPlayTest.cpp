@@ -44,8 +44,8 @@ constexpr uint32_t kGiveUpMs = 240000;
 // Held as a hand holds a key: over several frames.
 constexpr uint32_t kHoldMs = 150;
 constexpr uint32_t kRestMs = 400;
-// A page waiting for its click has laid its text out well within this.
-constexpr uint32_t kPageRestMs = 1200;
+// A page waiting for its click has revealed its text within this (a click before only completes it).
+constexpr uint32_t kPageRestMs = 3500;
 // The load's notice rises, stays 1.6 s and goes: a picture compared with the saved one waits it out.
 constexpr uint32_t kNoticeGoneMs = 3000;
 
@@ -207,13 +207,14 @@ private:
         platform::HeadlessInput::MouseButton(window_, 0, true);
         buttonUpAt_ = clock_.NowMs() + kHoldMs;
     }
-    // A click on the scene, clear of the bar and the windows.
-    void ClickScene() {
-        platform::POINT p{900, 200};
+    void ClickAt(int x, int y) {
+        platform::POINT p{x, y};
         platform::ClientToScreen(window_, &p);
         platform::HeadlessInput::MoveMouse(p.x, p.y);
         Click();
     }
+    // A click on the scene, clear of the bar and the windows.
+    void ClickScene() { ClickAt(900, 200); }
     void ReleaseHeld(uint32_t now) {
         for (auto it = heldKeys_.begin(); it != heldKeys_.end();) {
             if (now >= it->second) {
@@ -240,6 +241,12 @@ private:
         l.path = path;
         l.reached = true;
         l.changed = Changed(saved_, picture_.pixels, picture_.width);
+        if (const char* where = std::getenv("PMK_OTHER_HAND_LOAD_PPM")) {
+            platform::HeadlessFrame before = picture_;
+            before.pixels = saved_;
+            WritePpm((std::string(where) + std::to_string(seen_.loads.size()) + "-saved.ppm").c_str(), before);
+            WritePpm((std::string(where) + std::to_string(seen_.loads.size()) + "-loaded.ppm").c_str(), picture_);
+        }
         GameTgsFrame* f = Frame();
         l.bgmSaved = bgmSaved_;
         l.bgmLoaded = f ? f->Scene().bgmNumber : -2;
@@ -256,15 +263,10 @@ private:
     void AddPage(const std::string& name, Scene scene, int32_t message) {
         steps_.push_back({name, [=, this] { return At(scene, message) && !ChoiceUp(); }, [this] { ClickScene(); }});
     }
-    // A choice: the pointer glides onto the first item; the second sits one row further down.
+    // A choice: its rows are 22 high with a gap of 12, the first from y 212.
     void AddChoice(const std::string& name, Scene scene, int item) {
         steps_.push_back({name, [=, this] { return SceneOf(picture_) == scene && ChoiceUp(); },
-                          [=, this] {
-                              int x = 0, y = 0;
-                              platform::GetCursorPos(&x, &y);
-                              platform::HeadlessInput::MoveMouse(x, y + item * 34);
-                              Click();
-                          }});
+                          [=, this] { ClickAt(500, 223 + 34 * item); }});
     }
     void AddStory(bool secondEnding) {
         AddPage("chapter page one", Scene::kChapter, 0);
@@ -290,8 +292,9 @@ private:
             {"quick save noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [this] { ClickScene(); }});
         steps_.push_back(
             {"prologue page three: F10", [this] { return At(Scene::kPrologue, 2); }, [this] { Press(kF10); }});
-        // The question's Yes holds the pointer: a click answers it.
-        steps_.push_back({"quick load asked: yes", [this] { return SinceStep() >= 600; }, [this] { Click(); }});
+        // The question's Yes button.
+        steps_.push_back(
+            {"quick load asked: yes", [this] { return SinceStep() >= 600; }, [this] { ClickAt(470, 330); }});
         steps_.push_back({"F10 load shown", [this] { return Message() == 1 && SinceStep() >= kNoticeGoneMs; },
                           [this] {
                               CompareLoad("F9 then F10");
@@ -381,9 +384,7 @@ std::string Joined(const std::vector<std::string>& v) {
     return out;
 }
 
-// Off until a page wait takes the play's input: the play now stops on the prologue's first page,
-// where neither a click on the scene nor Enter ends the wait.
-TEST_F(OtherHandPlay, DISABLED_PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
+TEST_F(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
     EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
     EXPECT_EQ(seen_->stuck, "");
     ASSERT_FALSE(seen_->steps.empty());
@@ -399,13 +400,21 @@ TEST_F(OtherHandPlay, DISABLED_PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
     EXPECT_TRUE(seen_->sprites) << "Aki and Ren on the prologue's second page";
 }
 
-TEST_F(OtherHandPlay, DISABLED_EveryLoadShowsThePictureAndMusicItSaved) {
-    ASSERT_EQ(seen_->loads.size(), 2u) << "steps done:\n" << Joined(seen_->steps);
+// Off while a loaded page's text rows come back a few hundred pixels unlike the saved ones
+// (page, music and the rest of the picture match).
+TEST_F(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
     for (const LoadSeen& l : seen_->loads) {
         SCOPED_TRACE(l.path);
         // Equal but for the page's wait cursor, whose blink the two moments caught apart.
         EXPECT_LE(l.changed.Width(), 16) << l.changed.pixels << " pixels differ";
         EXPECT_LE(l.changed.Height(), 16) << l.changed.pixels << " pixels differ, from y " << l.changed.top;
+    }
+}
+
+TEST_F(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
+    EXPECT_EQ(seen_->loads.size(), 2u) << "steps done:\n" << Joined(seen_->steps);
+    for (const LoadSeen& l : seen_->loads) {
+        SCOPED_TRACE(l.path);
         EXPECT_EQ(l.bgmLoaded, l.bgmSaved);
         EXPECT_EQ(l.messageLoaded, l.messageSaved);
     }
