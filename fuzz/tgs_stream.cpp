@@ -60,7 +60,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.SetFileAccess(&files);
     host.LoadProgram(nullptr, "SCRIPT\\USER_VAR.SOB", nullptr, false, false);
     pmk::testsupport::RecordingFrameOps ops;
-    pmk::TgsFrame frame(host, &ops);
+    // No screen here: nothing to keep or give back.
+    struct Frame final : pmk::TgsFrame {
+        using pmk::TgsFrame::TgsFrame;
+        int SnapshotScreen() override { return 1; }
+        void Suspend() override {}
+    } frame(host, &ops);
     frame.SetScriptDirectory("SCRIPT");
     frame.LoadInitData("TGS_INIT.DAT");
     frame.SetRecordLimit(256);

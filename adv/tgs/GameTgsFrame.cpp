@@ -405,6 +405,15 @@ void GameTgsFrame::TearDownScreen() {
     runScreen_ = false;
 }
 
+int GameTgsFrame::SnapshotScreen() {
+    Layer* layer = screen_ ? screen_->GetLayer() : nullptr;
+    if (!layer) return 1;
+    layer->RenderTo(screen_->GetImage(), 2, -1, true);
+    return 0;
+}
+
+void GameTgsFrame::Suspend() { windows_.RestoreCursor(); }
+
 void GameTgsFrame::EndRun() {
     windows_.runActive = false;
     windows_.RestoreCursor();

@@ -481,6 +481,8 @@ public:
     int BeginRun(bool resume) override;
     // Takes the run's screen down again and ends the run.
     void EndRun() override;
+    int SnapshotScreen() override;
+    void Suspend() override;
 
     // The player's commands and waits over the application's services and
     // its configuration record (both outlive the frame). Without a choice

@@ -88,8 +88,20 @@ void ApplyMessageFontSettings(GlyphFont& font, const uint8_t* settings) {
 
 }  // namespace
 
+namespace {
+
+// Without a game there is no screen: nothing to keep, no cursor to give back.
+class ScreenlessFrame final : public TgsFrameBase {
+public:
+    using TgsFrameBase::TgsFrameBase;
+    int SnapshotScreen() override { return 1; }
+    void Suspend() override {}
+};
+
+}  // namespace
+
 std::unique_ptr<TgsFrameBase> MakeBaseFrame(GameScriptHost& host) {
-    return std::make_unique<TgsFrameBase>(host.Arena(), host.Files());
+    return std::make_unique<ScreenlessFrame>(host.Arena(), host.Files());
 }
 
 void ShowFrameMessageBox(const char* text) {

@@ -50,9 +50,12 @@ public:
     // script, -4 a bad record, 4 suspended, else a command's stop code.
     virtual int Interpret() { return -2; }
     virtual void EndRun() {}
-    // 0, or 1 when there is no screen to keep.
-    virtual int SnapshotScreen() { return 1; }
-    virtual void Suspend() {}
+    // Draws the whole scene into the screen canvas's own picture, so it stays
+    // on screen once EndRun took the scene down: 0, or 1 when there is no
+    // screen to keep.
+    virtual int SnapshotScreen() = 0;
+    // A run stopped to be resumed later: the scene stays up.
+    virtual void Suspend() = 0;
     // Applies the user settings to the running frame (its choice list,
     // message fonts and history size as the flags ask) and returns the
     // settings-changed byte as it was on entry.

@@ -140,7 +140,7 @@ protected:
         TgsFrameTest::SetUp();
         // The frame's operations go through a router: the windows' to them, the rest recorded.
         RouteAllToRecorder(router);
-        frame = std::make_unique<TgsFrame>(*host, &router);
+        frame = std::make_unique<testsupport::ScreenlessTgsFrame>(*host, &router);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
         windows = std::make_unique<MessageWindowFrame>(*frame, services, settings);

@@ -64,9 +64,9 @@ public:
 };
 
 // A frame that records how it is asked to apply the live user settings.
-class SettingsRecordingFrame final : public TgsFrame {
+class SettingsRecordingFrame final : public testsupport::ScreenlessTgsFrame {
 public:
-    using TgsFrame::TgsFrame;
+    using ScreenlessTgsFrame::ScreenlessTgsFrame;
     using TgsFrame::ApplyUserConfig;
     int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
                         bool clearChanged) override {

@@ -15,6 +15,7 @@
 #include "tests/support/RecordingFrameOps.h"
 #include "tests/support/RecordingHostServices.h"
 #include "tests/support/ScenarioAssembler.h"
+#include "tests/support/ScreenlessTgsFrame.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
@@ -40,7 +41,7 @@ protected:
         files.files["SCRIPT\\USER_VAR.SOB"] = BuildVariablesFile(vars);
         ASSERT_EQ(host->LoadProgram(nullptr, "SCRIPT\\USER_VAR.SOB", nullptr, false, false), 0);
         files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 16, 0}, {"B", 4, 0}}).bytes;
-        frame = std::make_unique<TgsFrame>(*host, &ops);
+        frame = std::make_unique<testsupport::ScreenlessTgsFrame>(*host, &ops);
         frame->SetScriptDirectory("SCRIPT\\");
         ASSERT_EQ(frame->LoadInitData("TGS_INIT.DAT"), 0);
     }

@@ -51,6 +51,8 @@ public:
         return 0;
     }
     std::string SaveTitle() override { return "frame title"; }
+    int SnapshotScreen() override { return 1; }
+    void Suspend() override {}
     int RenderSaveThumbnail(SaveSlotHeader* header, bool) override {
         header->thumbnail[0] = 0x5A;
         return 0;

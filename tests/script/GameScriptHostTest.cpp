@@ -311,6 +311,8 @@ public:
                 std::to_string(onlyIfChanged) + std::to_string(clearChanged);
         return 7;
     }
+    int SnapshotScreen() override { return 1; }
+    void Suspend() override {}
 
 private:
     std::string* log_;

@@ -674,5 +674,37 @@ TEST_F(SceneRebuild, SlotFileLoadsBackTheSamePictureVariablesAndLoopingSounds) {
     frame->EndRun();
 }
 
+// When a run ends for a load or a return to the title, its last picture stays on screen until
+// the next one is up; a run that just ends takes its scene down with it.
+TEST_F(SceneRebuild, SnapshotKeepsTheLastPictureOnScreenOnceTheRunEnds) {
+    const std::string bg = Picture("BG07", 64, 32), ch = Picture("CH05", 8, 8);
+    const auto shown = [this] {
+        services.pass();
+        const ImageSurface& image = *output.GetImage();
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < 576; ++y) {
+            const uint8_t* row = image.GetRowPointer(y);
+            pixels.insert(pixels.end(), row, row + 4 * 1024);
+        }
+        return pixels;
+    };
+    for (const bool snapshot : {true, false}) {
+        SCOPED_TRACE(snapshot ? "snapshot" : "no snapshot");
+        game.reset();
+        game = MakeGame();
+        ASSERT_EQ(game->BeginRun(false), 0);
+        TgsScene& s = game->Scene();
+        ASSERT_EQ(s.SetBgImage(bg.c_str(), 0), 0);
+        ASSERT_EQ(s.SetSpriteImage(1, ch.c_str(), 0, 0, false), 0);
+        ASSERT_EQ(s.PlaceSprite(1, 0, false, 0, 0), 0);
+        const std::vector<uint8_t> before = shown();
+        if (snapshot) {
+            ASSERT_EQ(game->SnapshotScreen(), 0);
+        }
+        game->EndRun();
+        EXPECT_EQ(shown() == before, snapshot);
+    }
+}
+
 }  // namespace
 }  // namespace pmk
