@@ -176,6 +176,7 @@ public:
     bool ruleMirror1 = false, ruleMirror2 = false;
     int32_t ruleNumber = -1;
     int32_t bgmNumber = 0;
+    bool bgmLoops = true;  // the track was started looping
     uint8_t sceneChange = 0;
 
     // --- Backgrounds and sprites.

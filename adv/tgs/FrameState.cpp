@@ -134,7 +134,7 @@ void WriteFrameStateParts(const FrameStateParts& p, std::vector<uint8_t>* out) {
     for (uint8_t m : r.choiceMarks) U8(out, m);
     U8(out, r.choicePending);
     U8(out, r.pageWaiting);
-    U8(out, 0);
+    U8(out, r.bgmOnce);
     I32(out, r.voicedWindow);
     for (const ScreenEffectRecord& e : r.effects) PutRecord(out, e, &WriteScreenEffect);
 
@@ -204,7 +204,7 @@ int ParseFrameStateParts(ByteReader& in, FrameStateParts* out) {
         for (uint8_t& m : r.choiceMarks) m = b.U8();
         r.choicePending = b.U8();
         r.pageWaiting = b.U8();
-        b.Skip(1);
+        r.bgmOnce = b.U8() != 0 ? 1 : 0;
         r.voicedWindow = b.I32();
         for (size_t i = 0; i < r.effects.size(); ++i) {
             ReadScreenEffect({block + 56 + i * ScreenEffectRecord::kBytes, ScreenEffectRecord::kBytes}, &r.effects[i]);

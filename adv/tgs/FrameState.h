@@ -24,6 +24,9 @@ struct FrameRunBlock {
     ScreenQuakeRecord quake;
     int32_t windowIndex = 0;      // 0-4
     int32_t bgmNumber = 0;
+    // Kept in the padding byte after the page-waiting flag, so older saves
+    // (which hold 0 there) bring their music back looping.
+    uint8_t bgmOnce = 0;
     int32_t seRotor = 0;          // 0-3
     uint8_t choiceMarks[5] = {};
     uint8_t choicePending = 0;

@@ -73,6 +73,7 @@ void GameTgsFrame::WireHistory() {
 int GameTgsFrame::MusicOps::PlayBgmNumber(int32_t track, int32_t fadeMs, int32_t loop) {
     const int r = pmk::PlayBgmNumber(track, static_cast<uint32_t>(fadeMs), loop != 0);
     scene_.bgmNumber = CurrentBgmNumber();
+    scene_.bgmLoops = CurrentBgmLoops();
     return r;
 }
 

@@ -80,6 +80,7 @@ FrameStateParts GameTgsFrame::GatherFrameState(bool history) {
     r.quake = scene.QuakeRecord();
     r.windowIndex = windowIndex;
     r.bgmNumber = scene.bgmNumber;
+    r.bgmOnce = scene.bgmLoops ? 0 : 1;
     r.seRotor = scene.SeRotor();
     for (int i = 0; i < 5; ++i) r.choiceMarks[i] = choiceMarks[i];
     r.choicePending = windows_.choicePending ? 1 : 0;
@@ -181,6 +182,7 @@ void GameTgsFrame::ApplyFrameState(const FrameStateParts& p, bool keepHistory) {
     scene.SetQuakeRecord(r.quake);
     windowIndex = r.windowIndex;
     scene.bgmNumber = r.bgmNumber;
+    scene.bgmLoops = r.bgmOnce == 0;
     scene.SetSeRotor(r.seRotor);
     for (int i = 0; i < 5; ++i) choiceMarks[i] = r.choiceMarks[i];
     windows_.choicePending = r.choicePending != 0;
@@ -246,7 +248,7 @@ int GameTgsFrame::RebuildScene() {
     if (loaded->choice) choiceList_.Rebuild(*loaded->choice);
     RebuildWindows(*loaded);
     // A save without music stops what plays now.
-    router.PlayBgmNumber(scene.bgmNumber, fade ? 1000 : 0, 0);
+    router.PlayBgmNumber(scene.bgmNumber, fade ? 1000 : 0, scene.bgmLoops ? 1 : 0);
     if (windows_.Settings().option0_9 == 0) windows_.SetSystemBarVisible(true);
     if (!fade) return 0;
     // The load's notice waits for the picture: it goes on once the fade is over.

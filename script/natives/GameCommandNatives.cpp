@@ -24,6 +24,7 @@ GameCommandServices* gGameCommandServices = nullptr;
 namespace {
 
 int32_t gBgmNumber = 0;
+bool gBgmLoops = true;
 
 // The list of cursor glides and sound fades.
 TimerTaskList* FrameTasks() {
@@ -77,6 +78,8 @@ int32_t Query(NativeArgs& args) {
 
 int32_t CurrentBgmNumber() { return gBgmNumber; }
 
+bool CurrentBgmLoops() { return gBgmLoops; }
+
 int32_t PlayBgmNumber(int32_t track, uint32_t fadeMs, bool loop) {
     if (!gSoundManager) return 0;
     if (track == gBgmNumber) {
@@ -85,6 +88,7 @@ int32_t PlayBgmNumber(int32_t track, uint32_t fadeMs, bool loop) {
     }
     const int32_t previous = gBgmNumber;
     gBgmNumber = track;
+    gBgmLoops = track == 0 || loop;
     if (track == 0) {
         if (fadeMs == 0) {
             gSoundManager->StopBgm();

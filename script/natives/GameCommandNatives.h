@@ -37,6 +37,8 @@ extern GameCommandServices* gGameCommandServices;
 
 // The BGM track number last asked for (0 silence).
 int32_t CurrentBgmNumber();
+// Whether that track was asked to loop (true for silence).
+bool CurrentBgmLoops();
 // Track n plays "BGM\BGMnn.OGG", or the intro "BGMnnA" and loop "BGMnnB"
 // when the single file is missing; track 0 stops. The current track again
 // does nothing (0 stops again). Without fade: 1 when the play failed, else

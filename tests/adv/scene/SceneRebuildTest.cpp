@@ -5,15 +5,25 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <algorithm>
+#include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adv/tgs/GameTgsFrame.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
+#include "media/SoundDevice.h"
+#include "media/SoundManager.h"
+#include "media/SoundSource.h"
+#include "media/StreamingSoundBuffer.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/dsound/SoftwareMixer.h"
+#include "script/natives/GameCommandNatives.h"
 #include "script/host/GameScriptHost.h"
 #include "tests/adv/scene/SceneFixture.h"
 #include "tests/support/BmpFixtures.h"
@@ -23,6 +33,7 @@
 #include "tests/support/RecordingHostServices.h"
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScenarioAssembler.h"
+#include "tests/support/SoundFixtures.h"
 #include "tests/support/QuietFrameServices.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
@@ -704,6 +715,53 @@ TEST_F(SceneRebuild, SnapshotKeepsTheLastPictureOnScreenOnceTheRunEnds) {
         game->EndRun();
         EXPECT_EQ(shown() == before, snapshot);
     }
+}
+
+// Music started by the scenario comes back after a load as it was started: a looping
+// track still plays long after its end, a track played once has stopped.
+TEST_F(SceneRebuild, LoadedMusicLoopsOnlyWhenItWasStartedLooping) {
+    platform::SoftwareMixer::Instance().SetOutputRate(44100);
+    SoundDevice device;
+    ASSERT_EQ(device.Create(nullptr, false, false, nullptr), 0);
+    MemorySoundSource source;
+    source.AddPcm("BGM\\BGM03.OGG", PcmBytes(Flat(44100, 1000)), PcmFormat(2, 44100, 16));  // one second
+    SoundDevice* const previousDevice = gSoundDevice;
+    SoundSource* const previousSource = gSoundSource;
+    gSoundDevice = &device;
+    gSoundSource = &source;
+    platform::HeadlessAudio audio;
+    StreamingSoundBuffer& music = host->Sound().CurrentBgm();
+    // Past the track's end, the feeder keeping up with the mixer.
+    const auto playFor = [&](uint32_t ms) {
+        for (uint32_t t = 0; t < ms; t += 50) {
+            for (int i = 0; i < 20000 && !music.IsFeederSettled(); ++i) std::this_thread::sleep_for(std::chrono::microseconds(200));
+            clock.AdvanceMs(50);
+            audio.Pump();
+        }
+    };
+    struct Case {
+        const char* name;
+        int32_t loop;
+    };
+    for (const Case c : {Case{"looping", 1}, Case{"once", 0}}) {
+        game.reset();
+        game = MakeGame();
+        ASSERT_EQ(game->router.PlayBgmNumber(3, 0, c.loop), 0) << c.name;
+        const std::vector<uint8_t> state = Save();
+        // The title's silence between the save and the load.
+        PlayBgmNumber(0, 0, true);
+        ASSERT_FALSE(music.IsPlaying(nullptr, nullptr)) << c.name;
+        LoadFresh(state);
+        EXPECT_EQ(CurrentBgmNumber(), 3) << c.name;
+        ASSERT_TRUE(music.IsPlaying(nullptr, nullptr)) << c.name << ": started again";
+        playFor(3000);
+        EXPECT_EQ(music.IsPlaying(nullptr, nullptr), c.loop != 0) << c.name << ": three times the track's length later";
+        game->EndRun();
+        PlayBgmNumber(0, 0, true);
+    }
+    game.reset();
+    gSoundDevice = previousDevice;
+    gSoundSource = previousSource;
 }
 
 }  // namespace
