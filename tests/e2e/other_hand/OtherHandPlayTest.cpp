@@ -38,7 +38,8 @@ namespace {
 using namespace testsupport;
 namespace og = testsupport::othergame;
 
-constexpr uint8_t kKey1 = 0x02, kKey3 = 0x04, kF9 = 0x43, kF10 = 0x44;
+constexpr uint8_t kKey1 = 0x02, kKey2 = 0x03, kKey3 = 0x04, kKeyT = 0x14, kBackSpace = 0x0E, kShift = 0x2A;
+constexpr uint8_t kF1 = 0x3B, kF7 = 0x41, kF8 = 0x42, kF9 = 0x43, kF10 = 0x44;
 constexpr uint32_t kGiveUpMs = 240000;
 // A picture that has not changed for this long has come to rest.
 // Held as a hand holds a key: over several frames.
@@ -107,6 +108,26 @@ struct LoadSeen {
     Difference changed;
     int32_t bgmSaved = -1, bgmLoaded = -2;
     int32_t messageSaved = -1, messageLoaded = -2;
+    std::vector<uint32_t> samplesSaved, samplesLoaded;  // background, markers and sprite places
+};
+
+// Where the background, the scenario's marker and each sprite place show.
+std::vector<uint32_t> Samples(const std::vector<uint32_t>& pixels, int width) {
+    static constexpr int kPoints[][2] = {{200, 100}, {60, 60},   {900, 60},  {60, 320},
+                                         {512, 300}, {256, 300}, {768, 300}};
+    std::vector<uint32_t> out;
+    for (const auto& p : kPoints) {
+        const size_t at = static_cast<size_t>(p[1]) * static_cast<size_t>(width) + static_cast<size_t>(p[0]);
+        out.push_back(at < pixels.size() ? Rgb(pixels[at]) : 0xFF000000u);
+    }
+    return out;
+}
+
+// Which way through the game a play goes.
+enum class Play {
+    kStory,      // three scenarios twice, F9/F10 and the scenario's own load
+    kPaths,      // a quick slot, the F7/F8 screens, back to the title, a load from there and a new game
+    kBackToChoice,  // the chapter's second road, then back to the choice and the first
 };
 
 struct Seen {
@@ -115,6 +136,11 @@ struct Seen {
     std::vector<Scene> scenes;  // each scene as it first came to rest, in order
     bool sprites = false;       // both characters seen on the prologue's second page
     std::string stuck;          // the step the play gave up on
+    bool choiceBackBoth = false;  // both characters again on the choice page come back to
+    int32_t choiceBackBgm = -1, chapterBgm = -2;
+    // The quick save a later start loads from the title: its picture, music and page.
+    std::vector<uint32_t> quickPicture;
+    int32_t quickBgm = -1, quickMessage = -1;
 };
 
 // One step of the play: when its condition holds on a picture at rest, its action runs once.
@@ -126,9 +152,11 @@ struct Step {
 
 class Player {
 public:
-    Player(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, Seen& seen)
+    Player(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, Seen& seen, Play play)
         : app_(app), clock_(clock), audio_(audio), seen_(seen) {
-        BuildSteps();
+        if (play == Play::kStory) BuildSteps();
+        if (play == Play::kPaths) BuildPathSteps();
+        if (play == Play::kBackToChoice) BuildBackToChoiceSteps();
     }
 
     void OnFrame() {
@@ -203,6 +231,10 @@ private:
         platform::HeadlessInput::KeyDown(window_, key);
         heldKeys_.push_back({key, clock_.NowMs() + kHoldMs});
     }
+    void PressShifted(uint8_t key) {
+        Press(kShift);
+        Press(key);
+    }
     void Click() {
         platform::HeadlessInput::MouseButton(window_, 0, true);
         buttonUpAt_ = clock_.NowMs() + kHoldMs;
@@ -252,6 +284,8 @@ private:
         l.bgmLoaded = f ? f->Scene().bgmNumber : -2;
         l.messageSaved = messageSaved_;
         l.messageLoaded = Message();
+        l.samplesSaved = Samples(saved_, picture_.width);
+        l.samplesLoaded = Samples(picture_.pixels, picture_.width);
         seen_.loads.push_back(l);
     }
     // Both characters: Aki's ellipse at place 0 and Ren's rectangle at place 2.
@@ -315,6 +349,107 @@ private:
             {"title: quit", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey3); }});
     }
 
+    // The yes/no question's Yes button, once it has glided in.
+    void AddYes(const std::string& name) {
+        steps_.push_back({name, [this] { return SinceStep() >= 600; }, [this] { ClickAt(470, 330); }});
+    }
+    void AddLoadShown(const std::string& path, Scene scene, int32_t message) {
+        steps_.push_back({path + ": shown",
+                          [=, this] { return At(scene, message) && SinceStep() >= kNoticeGoneMs; },
+                          [=, this] { CompareLoad(path); }});
+    }
+    void AddBackToTitle(const std::string& name) {
+        steps_.push_back({name + ": t", [] { return true; }, [this] { Press(kKeyT); }});
+        AddYes(name + ": yes");
+    }
+
+    void BuildPathSteps() {
+        steps_.push_back(
+            {"title: new game", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey1); }});
+        steps_.push_back({"prologue page one: Shift+F1", [this] { return At(Scene::kPrologue, 0); },
+                          [this] {
+                              Save();
+                              PressShifted(kF1);
+                          }});
+        steps_.push_back(
+            {"slot save noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [this] { ClickScene(); }});
+        AddPage("prologue page two", Scene::kPrologue, 1);
+        steps_.push_back(
+            {"prologue page three: F1", [this] { return At(Scene::kPrologue, 2); }, [this] { Press(kF1); }});
+        AddYes("slot load asked: yes");
+        AddLoadShown("Shift+F1 then F1", Scene::kPrologue, 0);
+        AddPage("prologue page one after the slot load", Scene::kPrologue, 0);
+        AddPage("prologue page two again", Scene::kPrologue, 1);
+        AddPage("prologue page three again", Scene::kPrologue, 2);
+        steps_.push_back({"chapter page one: F7", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
+                          [this] {
+                              Save();
+                              Press(kF7);
+                          }});
+        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        AddPage("chapter page one after the save screen", Scene::kChapter, 0);
+        AddChoice("chapter choice: left", Scene::kChapter, 0);
+        steps_.push_back(
+            {"chapter: left it is: F8", [this] { return At(Scene::kChapter, 2); }, [this] { Press(kF8); }});
+        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        AddLoadShown("F7 then F8", Scene::kChapter, 0);
+        steps_.push_back({"chapter page one: F9", [this] { return true; },
+                          [this] {
+                              seen_.quickPicture = picture_.pixels;
+                              GameTgsFrame* f = Frame();
+                              seen_.quickBgm = f ? f->Scene().bgmNumber : -2;
+                              seen_.quickMessage = Message();
+                              Press(kF9);
+                          }});
+        steps_.push_back({"quick save noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [] {}});
+        AddBackToTitle("back to the title");
+        steps_.push_back({"title: load", [this] { return SceneOf(picture_) == Scene::kTitle; },
+                          [this] {
+                              saved_ = seen_.quickPicture;
+                              bgmSaved_ = seen_.quickBgm;
+                              messageSaved_ = seen_.quickMessage;
+                              Press(kKey2);
+                          }});
+        AddLoadShown("load from the title", Scene::kChapter, 0);
+        AddBackToTitle("back to the title after the load");
+        steps_.push_back(
+            {"title again: new game", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey1); }});
+        steps_.push_back({"new game: prologue page one", [this] { return At(Scene::kPrologue, 0); }, [] {}});
+        AddBackToTitle("back to the title again");
+        steps_.push_back(
+            {"title: quit", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey3); }});
+    }
+
+    void BuildBackToChoiceSteps() {
+        steps_.push_back(
+            {"title: new game", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey1); }});
+        AddPage("prologue page one", Scene::kPrologue, 0);
+        AddPage("prologue page two", Scene::kPrologue, 1);
+        AddPage("prologue page three", Scene::kPrologue, 2);
+        steps_.push_back({"chapter page one", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
+                          [this] {
+                              GameTgsFrame* f = Frame();
+                              seen_.chapterBgm = f ? f->Scene().bgmNumber : -2;
+                              ClickScene();
+                          }});
+        AddChoice("chapter choice: right", Scene::kChapter, 1);
+        steps_.push_back({"chapter: right it is: BackSpace", [this] { return At(Scene::kChapter, 3); },
+                          [this] { Press(kBackSpace); }});
+        AddYes("back to the choice: yes");
+        steps_.push_back({"choice page back",
+                          [this] { return SceneOf(picture_) == Scene::kChapter && ChoiceUp() && SinceStep() >= 2000; },
+                          [this] {
+                              seen_.choiceBackBoth = BothSprites();
+                              GameTgsFrame* f = Frame();
+                              seen_.choiceBackBgm = f ? f->Scene().bgmNumber : -2;
+                              ClickAt(500, 223);
+                          }});
+        AddPage("chapter: left it is", Scene::kChapter, 2);
+        AddBackToTitle("back to the title");
+        steps_.push_back(
+            {"title: quit", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey3); }});
+    }
+
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
@@ -334,6 +469,32 @@ private:
     int32_t bgmSaved_ = -1, messageSaved_ = -1;
 };
 
+// Plays the game in FOLDER once; the play's boxes are added to BOXES.
+int RunPlay(const std::string& game, Play play, Seen& seen, std::vector<std::string>& boxes) {
+    PlayClock clock(10000);
+    platform::ScopedClock scopedClock(&clock);
+    ScopedFakeFonts fonts;
+    platform::ScriptedDialogs systemBoxes;
+    platform::ScopedDialogService scopedBoxes(&systemBoxes);
+    // A play that gives up closes the window and says yes to leaving.
+    WindowDialogScript dialogs;
+    dialogs.Answer(1);
+    platform::HeadlessInput::Reset();
+    platform::HeadlessAudio audio;
+    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    int exitCode = -1;
+    {
+        GameApplication app;
+        Player player(app, clock, audio, seen, play);
+        clock.hook = [&] { player.OnFrame(); };
+        const std::string commandLine = "/L" + game;
+        exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+        clock.hook = nullptr;
+    }
+    for (const auto& box : systemBoxes.Shown()) boxes.push_back(box.text);
+    return exitCode;
+}
+
 class OtherHandPlay : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
@@ -341,26 +502,7 @@ protected:
         seen_ = new Seen;
         const std::string game = folder_->Host() + "/game";
         WriteOtherGame(game);
-        PlayClock clock(10000);
-        platform::ScopedClock scopedClock(&clock);
-        ScopedFakeFonts fonts;
-        platform::ScriptedDialogs boxes;
-        platform::ScopedDialogService scopedBoxes(&boxes);
-        // A play that gives up closes the window and says yes to leaving.
-        WindowDialogScript dialogs;
-        dialogs.Answer(1);
-        platform::HeadlessInput::Reset();
-        platform::HeadlessAudio audio;
-        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
-        {
-            GameApplication app;
-            Player player(app, clock, audio, *seen_);
-            clock.hook = [&] { player.OnFrame(); };
-            const std::string commandLine = "/L" + game;
-            exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
-            clock.hook = nullptr;
-        }
-        for (const auto& box : boxes.Shown()) boxTexts_.push_back(box.text);
+        exitCode_ = RunPlay(game, Play::kStory, *seen_, boxTexts_);
     }
     static void TearDownTestSuite() {
         delete seen_;
@@ -378,10 +520,47 @@ Seen* OtherHandPlay::seen_ = nullptr;
 int OtherHandPlay::exitCode_ = -1;
 std::vector<std::string> OtherHandPlay::boxTexts_;
 
+// The other ways in and back: a quick slot, the save and load screens, back to the choice, back to
+// the title, a load from the title and a new game.
+class OtherHandPaths : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        paths_ = new Seen;
+        const std::string game = folder_->Host() + "/game";
+        WriteOtherGame(game);
+        pathsExit_ = RunPlay(game, Play::kPaths, *paths_, boxTexts_);
+    }
+    static void TearDownTestSuite() {
+        delete paths_;
+        delete folder_;
+    }
+
+    static TempFolder* folder_;
+    static Seen* paths_;
+    static int pathsExit_;
+    static std::vector<std::string> boxTexts_;
+};
+
+TempFolder* OtherHandPaths::folder_ = nullptr;
+Seen* OtherHandPaths::paths_ = nullptr;
+int OtherHandPaths::pathsExit_ = -1;
+std::vector<std::string> OtherHandPaths::boxTexts_;
+
 std::string Joined(const std::vector<std::string>& v) {
     std::string out;
     for (const auto& s : v) out += s + "\n";
     return out;
+}
+
+// The saved page, music, background, marker and sprites are back.
+void ExpectLoadsResumed(const std::vector<LoadSeen>& loads) {
+    for (const LoadSeen& l : loads) {
+        SCOPED_TRACE(l.path);
+        EXPECT_EQ(l.bgmLoaded, l.bgmSaved);
+        EXPECT_EQ(l.messageLoaded, l.messageSaved);
+        EXPECT_EQ(l.samplesLoaded, l.samplesSaved);
+    }
 }
 
 TEST_F(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
@@ -413,11 +592,57 @@ TEST_F(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
 
 TEST_F(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
     EXPECT_EQ(seen_->loads.size(), 2u) << "steps done:\n" << Joined(seen_->steps);
-    for (const LoadSeen& l : seen_->loads) {
-        SCOPED_TRACE(l.path);
-        EXPECT_EQ(l.bgmLoaded, l.bgmSaved);
-        EXPECT_EQ(l.messageLoaded, l.messageSaved);
+    ExpectLoadsResumed(seen_->loads);
+}
+
+TEST_F(OtherHandPaths, EachPathPlaysToTheTitleAndOut) {
+    EXPECT_EQ(pathsExit_, 0) << "boxes:\n" << Joined(boxTexts_);
+    EXPECT_EQ(paths_->stuck, "");
+    ASSERT_FALSE(paths_->steps.empty());
+    EXPECT_EQ(paths_->steps.back(), "title: quit") << "steps done:\n" << Joined(paths_->steps);
+}
+
+// Off while the way back to the choice does not bring the choice page back: after the question's
+// yes the play sees a choice pending on the chapter's last page (message 4) with one character, and
+// the first row leads nowhere.
+class OtherHandBackToChoice : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        folder_ = new TempFolder;
+        seen_ = new Seen;
+        const std::string game = folder_->Host() + "/game";
+        WriteOtherGame(game);
+        exitCode_ = RunPlay(game, Play::kBackToChoice, *seen_, boxTexts_);
     }
+    static void TearDownTestSuite() {
+        delete seen_;
+        delete folder_;
+    }
+    static TempFolder* folder_;
+    static Seen* seen_;
+    static int exitCode_;
+    static std::vector<std::string> boxTexts_;
+};
+
+TempFolder* OtherHandBackToChoice::folder_ = nullptr;
+Seen* OtherHandBackToChoice::seen_ = nullptr;
+int OtherHandBackToChoice::exitCode_ = -1;
+std::vector<std::string> OtherHandBackToChoice::boxTexts_;
+
+TEST_F(OtherHandBackToChoice, DISABLED_BringsTheChoicePageBothCharactersAndTheMusicBack) {
+    EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
+    EXPECT_EQ(seen_->stuck, "") << "steps done:\n" << Joined(seen_->steps);
+    EXPECT_TRUE(seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
+    EXPECT_EQ(seen_->choiceBackBgm, seen_->chapterBgm) << "the chapter's music";
+}
+
+TEST_F(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {
+    const std::vector<LoadSeen>& loads = paths_->loads;
+    std::vector<std::string> names;
+    for (const LoadSeen& l : loads) names.push_back(l.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"Shift+F1 then F1", "F7 then F8", "load from the title"}))
+        << "steps done:\n" << Joined(paths_->steps);
+    ExpectLoadsResumed(loads);
 }
 
 }  // namespace
