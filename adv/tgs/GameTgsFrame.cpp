@@ -49,7 +49,7 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
       effectTasks_(sceneDeps.effectTasks),
       uiRoot_(&gScriptUiContainer),
       factory_(&gPartFactory) {
-    stateOps.Bind(this, scene_.get());
+    stateOps.Bind(this, scene_.get(), &services_);
     // Nested main-script code that waits a frame (a system script's own screen) runs the game's frame loop.
     SetFramePass([this] { return services_.RunFramePass(); });
     windows_.SetWaitCursorSwitch([this](bool autoPicture) {

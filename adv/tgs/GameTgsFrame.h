@@ -33,9 +33,10 @@ class TextViewWidget;
 class TgsSceneStateOps final : public TgsFrameOps {
 public:
     explicit TgsSceneStateOps(TgsFrameOps& inner) : inner_(inner) {}
-    void Bind(TgsFrame* frame, TgsScene* scene) {
+    void Bind(TgsFrame* frame, TgsScene* scene, MessageFrameServices* services) {
         frame_ = frame;
         scene_ = scene;
+        services_ = services;
     }
 
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
@@ -440,6 +441,7 @@ private:
     TgsFrameOps& inner_;
     TgsFrame* frame_ = nullptr;
     TgsScene* scene_ = nullptr;
+    MessageFrameServices* services_ = nullptr;  // the game's settings the scene reads
 };
 
 template <class Operation>
@@ -449,6 +451,8 @@ int TgsSceneStateOps::Synced(Operation operation) {
         scene_->ruleMirror1 = frame_->ruleMirrorH;
         scene_->ruleMirror2 = frame_->ruleMirrorV;
         scene_->ruleNumber = frame_->ruleNumber;
+        // The settings sheet may have changed them since the last command.
+        if (services_) services_->ReadSceneSettings(scene_->settings);
     }
     const int r = operation();
     if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
@@ -570,6 +574,7 @@ private:
     bool IsSkipMode() override { return windows_.skipMode || windows_.readSkip; }
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
+    void SetLateFrameCounting(bool on) override { services_.SetLateFrameCounting(on); }
     void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) override {
         router.PlayBgmNumber(track, static_cast<int32_t>(fadeMs), loop ? 1 : 0);
     }
