@@ -459,6 +459,8 @@ int GameApplication::InitDevices() {
     gSoundDevice = &soundDevice;
     globalFocus = engineSettings.SoundGlobalFocus();
     softwareBuffers = engineSettings.SoftwareSoundBuffers();
+    // Streams start preloaded or not as the setting says, before any script asks.
+    soundDecoders.SetNoStreaming(engineSettings.SoundOption2() != 0);
     LoadEngineModules();
     if (!inputManager.GetKeyboard() || !inputManager.GetMouse()) {
         ShowMessage(kNoInputDevices, kIconStop, MainWindow());

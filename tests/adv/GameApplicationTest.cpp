@@ -19,6 +19,8 @@
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
 #include "media/SoundDevice.h"
+#include "adv/app/GameNativeServices.h"
+#include "resources/SllDecoderManager.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
@@ -338,6 +340,37 @@ TEST_F(GameAppTest, TransitionWaitsDrawEveryFrameWhileFramesMayBeSkipped) {
     app.restartRequest = 0;
     app.StopScriptHost();
     app.display.SetScreenCanvas(nullptr);
+}
+
+// Native 58's query 3 reads the running frame's skipping: skip mode or read-skip.
+TEST_F(GameAppTest, TheFrameStateQueryAnswersWhileTheFrameSkips) {
+    Main({1, -1, "", true});
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    GameCommandNativeServices commands;
+    EXPECT_FALSE(commands.FrameStateSet()) << "no frame";
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        bool skipMode, readSkip, set;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        frame->MessageWindows().skipMode = c.skipMode;
+        frame->MessageWindows().readSkip = c.readSkip;
+        EXPECT_EQ(commands.FrameStateSet(), c.set) << c.skipMode << c.readSkip;
+    }
+    app.StopScriptHost();
+}
+
+// The stream-preload setting reaches the sound side at device start-up, before any script asks.
+TEST_F(GameAppTest, DeviceStartUpGivesTheSoundSideItsStreamPreload) {
+    for (const uint8_t preload : {0, 1, 0}) {
+        app.engineSettings.SetU8(22, preload);
+        app.InitDevices();
+        ASSERT_NE(gSoundDecoderManager, nullptr);
+        EXPECT_EQ(gSoundDecoderManager->NoStreaming(), preload != 0) << static_cast<int>(preload);
+    }
 }
 
 TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {

@@ -60,6 +60,7 @@ using namespace testsupport;
 
 constexpr uint8_t kDikLeftCtrl = 0x1D;
 constexpr const char* kDialogText = "seams";
+constexpr const char* kDialogCaption = "caption";
 // The font change's size and colours, none of them the window's own.
 constexpr int32_t kChangedHeight = 40;
 constexpr int32_t kChangedColour = 0x30C040;
@@ -707,12 +708,14 @@ std::vector<uint8_t> MainModule() {
         .Data("preloadArgs", {Val(5)})
         .Data("clearArgs", {Val(1)})
         .Data("noticeArgs", {Val(5), Ref("noticeText"), Val(0)})
-        .Data("dialogArgs", {Val(1), Val(0), Ref("dialogText")})
+        // Yes/No, under a caption of its own.
+        .Data("dialogArgs", {Val(1), Ref("dialogCaption"), Ref("dialogText")})
         .Data("canvasArgs", {Val(SampleGameFacts::kWidth), Val(SampleGameFacts::kHeight), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
         .String("scenarioName", "SEAMS")
         .String("dialogText", kDialogText)
+        .String("dialogCaption", kDialogCaption)
         .String("noticeText", "notice");
     return a.Module();
 }
@@ -1299,6 +1302,7 @@ protected:
             clock.hook = nullptr;
         }
         for (const auto& d : dialogs.Dialogs()) dialogTexts_.push_back(d.text);
+        windowDialogs_ = dialogs.Dialogs();
         for (const auto& box : boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
     }
     static void TearDownTestSuite() {
@@ -1310,12 +1314,14 @@ protected:
     static Seen* seen_;
     static int exitCode_;
     static std::vector<std::string> dialogTexts_;
+    static std::vector<WindowDialogScript::Shown> windowDialogs_;
 };
 
 TempFolder* AssembledGame::folder_ = nullptr;
 Seen* AssembledGame::seen_ = nullptr;
 int AssembledGame::exitCode_ = -1;
 std::vector<std::string> AssembledGame::dialogTexts_;
+std::vector<WindowDialogScript::Shown> AssembledGame::windowDialogs_;
 
 TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
     EXPECT_EQ(exitCode_, 0);
@@ -1447,6 +1453,9 @@ TEST_F(AssembledGame, PreloadFillsTheImageCache) { EXPECT_TRUE(seen_->preloaded)
 TEST_F(AssembledGame, NativesReachTheGamesServices) {
     // 799: the game's own dialog, drawn in the window.
     EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
+    ASSERT_EQ(windowDialogs_.size(), 1u);
+    EXPECT_EQ(windowDialogs_[0].caption, kDialogCaption);
+    EXPECT_EQ(windowDialogs_[0].buttons.size(), 2u) << "a Yes/No box was asked for";
     // 597 above 1: the application's stream-preload setting, which is on.
     EXPECT_TRUE(seen_->preloadOn);
     // 199 through the display services: the application's clear-each-frame byte.
