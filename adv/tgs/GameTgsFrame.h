@@ -501,6 +501,13 @@ public:
     ButtonItem& ClickCatcher() { return clickCatcher_; }
     GlyphFont& TextFont() { return textFont_; }
     GlyphFont& NameFont() { return nameFont_; }
+    // The fonts the page's own commands change: the history fonts while history pages are
+    // rendered, else the message fonts.
+    GlyphFont& CurrentTextFont() { return historyRendering ? historyTextFont_ : textFont_; }
+    GlyphFont& CurrentNameFont() { return historyRendering ? historyNameFont_ : nameFont_; }
+    // Undoes a page's font change once it is laid out: white text, the edge colour and the
+    // sizes of the frame's fonts (a changed face re-creates them from the settings).
+    void RefreshMessageFonts();
     const std::vector<int32_t>& BgVariants() const { return bgVariants_; }
 
     TgsFrameOpsRouter& Router() { return router; }

@@ -1,8 +1,9 @@
 #pragma once
 // Answers the dialogs the game draws in its window, as a player would, and
 // keeps what each one showed: its caption, its text (control 1012, or the
-// prompt 1014) and its push buttons, which tell an OK box from a Yes/No one. Each answer is a control clicked at its centre in the next
-// dialog that opens, through the panel's own input; 0 is its close box.
+// prompt 1014) and its push buttons, which tell an OK box from a Yes/No one.
+// Each answer is a control clicked at its centre in the next dialog that
+// opens, through the panel's own input; 0 is its close box.
 #include <algorithm>
 #include <deque>
 #include <string>
