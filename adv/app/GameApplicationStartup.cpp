@@ -480,7 +480,8 @@ int GameApplication::InitDevices() {
     imageLoaderManager.SetCacheBudget(ImageCacheBudget(userOptions.ImageCacheSize()));
     gGlyphCacheLimit = userOptions.GlyphCacheLimit();
     ApplyFramePacing(-1);
-    gBandedRedraw = userOptions.LayerDrawOptionA();
+    // Which layer switch the first byte was meant for was never settled: start-up gives banding the
+    // second byte alone, and the merge switch keeps its start value.
     gBandedRedraw = userOptions.LayerDrawOptionB();
     return 0;
 }

@@ -373,6 +373,25 @@ TEST_F(GameAppTest, DeviceStartUpGivesTheSoundSideItsStreamPreload) {
     }
 }
 
+// Banded repaint follows the second layer-drawing byte; the first changes neither switch.
+TEST_F(GameAppTest, DeviceStartUpSetsBandedRedrawFromTheSecondLayerByte) {
+    const uint8_t banded = gBandedRedraw, merge = gMergeDirtyRects;
+    app.inputManager.CreateDevices(nullptr, 2, 2);
+    struct Case {
+        uint8_t a, b, banded;
+    } cases[] = {{0, 1, 1}, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        gBandedRedraw = static_cast<uint8_t>(1 - c.banded);
+        app.userOptions.SetU8(14, c.a);
+        app.userOptions.SetU8(16, c.b);
+        ASSERT_EQ(app.InitDevices(), 0);
+        EXPECT_EQ(gBandedRedraw, c.banded) << int{c.a} << int{c.b};
+        EXPECT_EQ(gMergeDirtyRects, 1) << int{c.a} << int{c.b};
+    }
+    gBandedRedraw = banded;
+    gMergeDirtyRects = merge;
+}
+
 TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {
     EXPECT_EQ(app.InitDevices(), 1);
     EXPECT_EQ(LastMessage(), gamemsg::kNoInputDevices);
