@@ -459,6 +459,8 @@ int GameApplication::InitDevices() {
     gSoundDevice = &soundDevice;
     globalFocus = engineSettings.SoundGlobalFocus();
     softwareBuffers = engineSettings.SoftwareSoundBuffers();
+    // Streams start preloaded or not as the setting says, before any script asks.
+    soundDecoders.SetNoStreaming(engineSettings.SoundOption2() != 0);
     LoadEngineModules();
     if (!inputManager.GetKeyboard() || !inputManager.GetMouse()) {
         ShowMessage(kNoInputDevices, kIconStop, MainWindow());
@@ -478,7 +480,8 @@ int GameApplication::InitDevices() {
     imageLoaderManager.SetCacheBudget(ImageCacheBudget(userOptions.ImageCacheSize()));
     gGlyphCacheLimit = userOptions.GlyphCacheLimit();
     ApplyFramePacing(-1);
-    gBandedRedraw = userOptions.LayerDrawOptionA();
+    // Which layer switch the first byte was meant for was never settled: start-up gives banding the
+    // second byte alone, and the merge switch keeps its start value.
     gBandedRedraw = userOptions.LayerDrawOptionB();
     return 0;
 }

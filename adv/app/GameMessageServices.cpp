@@ -62,6 +62,18 @@ void GameMessageServices::SetMouseCursor(int32_t shape) {
     if (gAppNativeServices) gAppNativeServices->SetMouseCursor(shape);
 }
 
+void GameMessageServices::SetLateFrameCounting(bool on) { app_.pacer.countSkips = on; }
+
+void GameMessageServices::ReadSceneSettings(SceneSettings& settings) {
+    const AppConfig& config = app_.appConfig;
+    settings.option0_0 = config.Byte(3) != 0;
+    settings.effectsEnabled = config.Byte(9) != 0;
+    settings.soundKind1Enabled = config.Byte(83) != 0;
+    settings.voiceEnabled = config.Byte(85) != 0;
+    settings.frameSkip = app_.userOptions.FrameSkip() != 0;
+    settings.noPriorityChanges = app_.userOptions.NoPriorityChanges() != 0;
+}
+
 void ReadUserSettings(const AppConfig& config, TgsUserSettings* out) {
     out->option0_1 = config.Byte(4);
     out->historyPages = config.Byte(29);

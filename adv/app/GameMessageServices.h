@@ -33,6 +33,8 @@ public:
     void StartCursorGlide(int32_t x, int32_t y, uint32_t ms, TaskBase** out) override;
     TimerTaskList* TaskList(bool main) override;
     void SetMouseCursor(int32_t shape) override;
+    void SetLateFrameCounting(bool on) override;
+    void ReadSceneSettings(SceneSettings& settings) override;
 
 private:
     GameApplication& app_;

@@ -35,9 +35,9 @@ void GameAppNativeServices::BeginModal() { app_.BeginModal(); }
 void GameAppNativeServices::EndModal() { app_.EndModal(); }
 void GameAppNativeServices::SetFrameLoopRunning(bool running) { app_.SetRunning(running); }
 
-uint8_t GameAppNativeServices::RequestDialog(const char* text, uint8_t style, int32_t) {
+uint8_t GameAppNativeServices::RequestDialog(const char* text, uint8_t style, const char* caption) {
     // The game's own dialog, fitted to its text.
-    return static_cast<uint8_t>(app_.RequestDialog(text, style, nullptr, nullptr, 1));
+    return static_cast<uint8_t>(app_.RequestDialog(text, style, nullptr, caption, 1));
 }
 
 uint8_t GameAppNativeServices::RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind,
@@ -83,7 +83,7 @@ void GameMediaNativeServices::RequestDialog(uint8_t kind, const char* text, uint
     app_.RequestDialog(text, kind, option, nullptr, static_cast<uint8_t>(fitText != 0));
 }
 TimerTaskList* GameMediaNativeServices::FrameTasks() { return gMainTaskList; }
-// USER.CFG's game block, byte 6: warn when no sound device opens.
+// USER.CFG's engine block, byte 22: the stream preload the sound side starts with.
 uint8_t GameMediaNativeServices::DefaultStreamPreload() { return app_.engineSettings.SoundOption2(); }
 
 uint8_t* GameMediaNativeServices::SoundWarningFlag() { return app_.userOptions.Data() + 6; }
@@ -130,6 +130,12 @@ int32_t GameCommandNativeServices::ShowDialog(uint32_t flags, const char* text, 
         if (!layer) return -2;
     }
     return dialog->Show(flags, text, x, y, defaultButton, layer);
+}
+
+bool GameCommandNativeServices::FrameStateSet() {
+    GameScriptHost* host = gGameApplication ? gGameApplication->ScriptHost() : nullptr;
+    auto* frame = host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+    return frame && (frame->MessageWindows().skipMode || frame->MessageWindows().readSkip);
 }
 
 void GameCommandNativeServices::RestoreCursor() {

@@ -27,7 +27,7 @@ public:
     void BeginModal() override;
     void EndModal() override;
     void SetFrameLoopRunning(bool running) override;
-    uint8_t RequestDialog(const char* text, uint8_t style, int32_t value) override;
+    uint8_t RequestDialog(const char* text, uint8_t style, const char* caption) override;
     uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) override;
     std::string Title() override;
     std::string SaveFolder() override;
@@ -105,8 +105,8 @@ public:
                        ImageBase* canvas) override;
     // The running frame's cursor back to the arrow when its windows changed it.
     void RestoreCursor() override;
-    // The frame keeps none of the state bytes this query reads: always false.
-    bool FrameStateSet() override { return false; }
+    // The running frame's skip mode or read-skip.
+    bool FrameStateSet() override;
 };
 
 class GameDisplayNativeServices : public DisplayNativeServices {

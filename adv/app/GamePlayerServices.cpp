@@ -14,6 +14,7 @@
 #include "framework/input/MouseDevice.h"
 #include "platform/core/Clock.h"
 #include "script/host/GameScriptHost.h"
+#include "script/natives/AppNativeServices.h"
 #include "script/natives/SaveNatives.h"
 #include "script/natives/ScriptGlobals.h"
 
@@ -200,6 +201,20 @@ void GamePlayerServices::Screens::AddHistorySnapshot() {
     }
     frame->History().AddSnapshot(&scene.Bg(0), groups[0], groups[1], groups[2]);
 }
+
+void GamePlayerServices::RestoreCursor() {
+    if (GameTgsFrame* frame = RunningFrame(app_)) frame->MessageWindows().RestoreCursor();
+}
+
+void GamePlayerServices::HideCursor() {
+    GameTgsFrame* frame = RunningFrame(app_);
+    if (!frame) return;
+    // Marked first: the next move of the pointer brings the arrow back.
+    frame->MessageWindows().cursorChanged = true;
+    if (gAppNativeServices) gAppNativeServices->SetMouseCursor(0);
+}
+
+void GamePlayerServices::ResetInput() { gScriptUiContainer.ResetInputState(); }
 
 int32_t GamePlayerServices::UpdateUi() {
     gScriptUiContainer.Update(platform::timeGetTime());

@@ -46,9 +46,12 @@ public:
     // The UI root's update: the user word of the element clicked (the bar's buttons, the choices), else -1.
     int32_t UpdateUi() override;
     std::pair<int32_t, int32_t> CursorPosition() override;
-    void RestoreCursor() override {}
-    void HideCursor() override {}
-    void ResetInput() override {}
+    // The running frame's cursor: back to the arrow when its page end hid it, hidden until the
+    // pointer moves.
+    void RestoreCursor() override;
+    void HideCursor() override;
+    // The UI root forgets its focus, hover and last cursor position.
+    void ResetInput() override;
 
     // PlayerSound.
     void PlayChannel(int channel) override;

@@ -68,7 +68,7 @@ public:
     // One pass of the frame loop; 0 when the game must end.
     virtual int RunFramePass() = 0;
     // The frame pacer's counting of late frames (which skips drawing them).
-    virtual void SetLateFrameCounting(bool on) {}
+    virtual void SetLateFrameCounting(bool on) = 0;
     // The scripts' music by track number (0 stops it), whose number the player remembers.
     virtual void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) = 0;
 };

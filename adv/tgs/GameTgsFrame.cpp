@@ -27,6 +27,7 @@ namespace {
 
 constexpr int32_t kScreenPriority = 10000;
 constexpr int32_t kButtonGroup = 1000;
+constexpr int32_t kTextHeight = 24, kNameHeight = 13;
 // "ＭＳ ゴシック" and "ＭＳＰ ゴシック".
 constexpr const char* kGothic = "\x82\x6c\x82\x72\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
 constexpr const char* kPGothic = "\x82\x6c\x82\x72\x82\x6f\x20\x83\x53\x83\x56\x83\x62\x83\x4e";
@@ -49,13 +50,14 @@ GameTgsFrame::GameTgsFrame(GameScriptHost& host, MessageFrameServices& services,
       effectTasks_(sceneDeps.effectTasks),
       uiRoot_(&gScriptUiContainer),
       factory_(&gPartFactory) {
-    stateOps.Bind(this, scene_.get());
+    stateOps.Bind(this, scene_.get(), &services_);
     // Nested main-script code that waits a frame (a system script's own screen) runs the game's frame loop.
     SetFramePass([this] { return services_.RunFramePass(); });
     windows_.SetWaitCursorSwitch([this](bool autoPicture) {
         if (!runScreen_) return;
         for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) OpenWaitCursor(i, autoPicture ? 1 : 0);
     });
+    windows_.SetFontRefresh([this] { RefreshMessageFonts(); });
     router.SetWindows(&windows_.WindowOps());
     router.SetWindowQueries(&windows_);
     RouteSceneOps(router, *scene_);
@@ -121,38 +123,64 @@ int GameTgsFrame::SettingsOps::RecreateFont(int32_t font, const char* face, int3
 }
 
 int GameTgsFrame::SettingsOps::SetTextColour(int32_t colour) {
-    frame_.textFont_.textColor = frame_.nameFont_.textColor = RgbOfWord(static_cast<uint32_t>(colour));
+    frame_.CurrentTextFont().textColor = frame_.CurrentNameFont().textColor = RgbOfWord(static_cast<uint32_t>(colour));
     return 0;
 }
 
 int GameTgsFrame::SettingsOps::SetEdgeColour(int32_t colour) {
-    frame_.textFont_.effectColor = frame_.nameFont_.effectColor = RgbOfWord(static_cast<uint32_t>(colour));
+    frame_.CurrentTextFont().effectColor = frame_.CurrentNameFont().effectColor =
+        RgbOfWord(static_cast<uint32_t>(colour));
     return 0;
 }
 
 int GameTgsFrame::SettingsOps::SetTextFont(int32_t height, int32_t bold, const char* face) {
-    frame_.textFont_.SetFont(height, bold != 0, false, face);
+    frame_.CurrentTextFont().SetFont(height, bold != 0, false, face);
     return 0;
 }
 
 int GameTgsFrame::SettingsOps::SetTextFace(const char* face) {
-    frame_.textFont_.SetFace(face);
+    frame_.CurrentTextFont().SetFace(face);
     return 0;
 }
 
 int GameTgsFrame::SettingsOps::SetNameFace(const char* face) {
-    frame_.nameFont_.SetFace(face);
+    frame_.CurrentNameFont().SetFace(face);
     return 0;
 }
 
 int GameTgsFrame::SettingsOps::SetTextHeight(int32_t height) {
-    frame_.textFont_.SetHeight(height);
+    frame_.CurrentTextFont().SetHeight(height);
     return 0;
+}
+
+void GameTgsFrame::RefreshMessageFonts() {
+    if (fontRefresh == 0) return;
+    GlyphFont& text = CurrentTextFont();
+    GlyphFont& name = CurrentNameFont();
+    text.textColor = name.textColor = Rgb{255, 255, 255};
+    if (historyRendering) {
+        text.effectColor = name.effectColor = Rgb{34, 75, 179};
+        text.SetHeight(kTextHeight);
+    } else if (fontRefresh == 2) {
+        text.effectColor = name.effectColor = Rgb{0, 0, 0};
+        services_.ReadUserSettings(userSettings_);
+        // Without a face in the settings the frame's own comes back.
+        const char* face = userSettings_.messageFontName.empty() ? kGothic : userSettings_.messageFontName.c_str();
+        text.SetFont(kTextHeight, userSettings_.messageFont4 != 0, false, face);
+        name.SetFont(kNameHeight, userSettings_.messageFont5 != 0, false, face);
+    } else {
+        text.effectColor = name.effectColor = Rgb{0, 0, 0};
+        text.SetHeight(kTextHeight);
+    }
+    fontRefresh = 0;
 }
 
 int GameTgsFrame::ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
                                   bool clearChanged) {
     services_.ReadUserSettings(userSettings_);
+    // The face and weight a page's font change asks for by "user".
+    messageFontName = userSettings_.messageFontName;
+    textFontBold = userSettings_.messageFont4;
     uint8_t* changed = gAppNativeServices ? gAppNativeServices->SettingsChangedFlag() : nullptr;
     userSettings_.settingsChanged = changed ? *changed : 0;
     const uint8_t r = TgsFrame::ApplyUserConfig(userSettings_, choiceList, fonts, historySize, onlyIfChanged,
@@ -226,8 +254,8 @@ void GameTgsFrame::SetUpFonts() {
         font.textColor = Rgb{255, 255, 255};
         font.SetGradient(true, 0xFFEB00, 0xFF4646, true);
     };
-    message(textFont_, 24, kGothic);
-    message(nameFont_, 13, kGothic);
+    message(textFont_, kTextHeight, kGothic);
+    message(nameFont_, kNameHeight, kGothic);
     auto history = [](GlyphFont& font, int32_t height) {
         if (font.SetFont(height, false, false, kPGothic) != 0) font.SetFont(height, false, false, kGothic);
         font.textColor = Rgb{255, 255, 255};
@@ -236,8 +264,8 @@ void GameTgsFrame::SetUpFonts() {
         font.shadowY = 2;
         font.effectColor = Rgb{34, 75, 179};
     };
-    history(historyTextFont_, 24);
-    history(historyNameFont_, 13);
+    history(historyTextFont_, kTextHeight);
+    history(historyNameFont_, kNameHeight);
     gDefaultFont = &textFont_;
 }
 
@@ -350,6 +378,7 @@ int GameTgsFrame::BeginRun(bool resume) {
     waitChain = 0;
     messageRead = resume && messageNumber >= 0 && IsMessageRead(static_cast<uint32_t>(messageNumber));
     windows_.ResetRun(resume);
+    RefreshMessageFonts();
     ApplyUserConfig(true, true, true, false, true);
     uiRoot_->ResetInputState();
     // A game that ends while the loaded picture fades in ends the run as a wait would.

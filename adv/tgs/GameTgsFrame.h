@@ -33,9 +33,10 @@ class TextViewWidget;
 class TgsSceneStateOps final : public TgsFrameOps {
 public:
     explicit TgsSceneStateOps(TgsFrameOps& inner) : inner_(inner) {}
-    void Bind(TgsFrame* frame, TgsScene* scene) {
+    void Bind(TgsFrame* frame, TgsScene* scene, MessageFrameServices* services) {
         frame_ = frame;
         scene_ = scene;
+        services_ = services;
     }
 
     int SetupChoiceList(int32_t set, int32_t resultAddress) override {
@@ -440,6 +441,7 @@ private:
     TgsFrameOps& inner_;
     TgsFrame* frame_ = nullptr;
     TgsScene* scene_ = nullptr;
+    MessageFrameServices* services_ = nullptr;  // the game's settings the scene reads
 };
 
 template <class Operation>
@@ -449,6 +451,8 @@ int TgsSceneStateOps::Synced(Operation operation) {
         scene_->ruleMirror1 = frame_->ruleMirrorH;
         scene_->ruleMirror2 = frame_->ruleMirrorV;
         scene_->ruleNumber = frame_->ruleNumber;
+        // The settings sheet may have changed them since the last command.
+        if (services_) services_->ReadSceneSettings(scene_->settings);
     }
     const int r = operation();
     if (frame_ && scene_) frame_->ruleNumber = scene_->ruleNumber;
@@ -499,6 +503,13 @@ public:
     ButtonItem& ClickCatcher() { return clickCatcher_; }
     GlyphFont& TextFont() { return textFont_; }
     GlyphFont& NameFont() { return nameFont_; }
+    // The fonts the page's own commands change: the history fonts while history pages are
+    // rendered, else the message fonts.
+    GlyphFont& CurrentTextFont() { return historyRendering ? historyTextFont_ : textFont_; }
+    GlyphFont& CurrentNameFont() { return historyRendering ? historyNameFont_ : nameFont_; }
+    // Undoes a page's font change once it is laid out: white text, the edge colour and the
+    // sizes of the frame's fonts (a changed face re-creates them from the settings).
+    void RefreshMessageFonts();
     const std::vector<int32_t>& BgVariants() const { return bgVariants_; }
 
     TgsFrameOpsRouter& Router() { return router; }
@@ -572,6 +583,7 @@ private:
     bool IsSkipMode() override { return windows_.skipMode || windows_.readSkip; }
     bool IsFastForwardKeyDown() override { return services_.IsFastForwardKeyDown(); }
     int RunFramePass() override { return services_.RunFramePass(); }
+    void SetLateFrameCounting(bool on) override { services_.SetLateFrameCounting(on); }
     void PlayBgmTrack(int32_t track, uint32_t fadeMs, bool loop) override {
         router.PlayBgmNumber(track, static_cast<int32_t>(fadeMs), loop ? 1 : 0);
     }

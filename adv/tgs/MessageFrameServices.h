@@ -10,6 +10,7 @@
 namespace pmk {
 
 struct MessageWindowSettings;
+struct SceneSettings;
 struct TgsUserSettings;
 class TaskBase;
 class TimerTaskList;
@@ -36,6 +37,10 @@ public:
     virtual TimerTaskList* TaskList(bool main) = 0;
     // The mouse cursor's shape: 1 the arrow.
     virtual void SetMouseCursor(int32_t shape) = 0;
+    // The frame pacer's counting of late frames, which skips drawing them.
+    virtual void SetLateFrameCounting(bool on) = 0;
+    // The game's settings the scene's commands read, as they stand now.
+    virtual void ReadSceneSettings(SceneSettings& settings) = 0;
     // Brings the windows' copy of the game's settings up to date before it is
     // read (scripts and the settings sheet change them at any time).
     virtual void ReadSettings(MessageWindowSettings& settings) = 0;

@@ -41,8 +41,9 @@ public:
     virtual void SetFrameLoopRunning(bool running) = 0;
     // A message box on the window thread (kind 0 OK, 1 Yes/No, 2 OK/Cancel): the answer byte.
     virtual uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) = 0;
-    // The game's own dialog: the result byte.
-    virtual uint8_t RequestDialog(const char* text, uint8_t style, int32_t value) = 0;
+    // The game's own dialog (style 0 OK, 2 Yes/No) under its caption (null: the game's name): the
+    // result byte.
+    virtual uint8_t RequestDialog(const char* text, uint8_t style, const char* caption) = 0;
 
     virtual std::string Title() = 0;
     virtual std::string SaveFolder() = 0;

@@ -36,10 +36,10 @@ int32_t Native_AskOkCancel(NativeArgs& args) { return Box(args, 2); }
 
 int32_t Native_ShowGameDialog(NativeArgs& args) {
     const bool style = args.i32(0) != 0;
-    const int32_t value = args.i32(1);
+    const char* caption = args.str(1);  // 0: the game's name
     const char* text = args.str(2);
     if (args.Faulted() || !gAppNativeServices) return 0;
-    return gAppNativeServices->RequestDialog(text, style ? 2 : 0, value);
+    return gAppNativeServices->RequestDialog(text, style ? 2 : 0, caption);
 }
 
 int32_t Native_OpenDocument(NativeArgs& args) {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/TgsFrame.h"
 #include "media/SoundDevice.h"
+#include "adv/app/GameNativeServices.h"
+#include "resources/SllDecoderManager.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
@@ -285,6 +288,108 @@ TEST_F(GameAppTest, TheHostsSoundManagerFindsVoicesThroughTheHostsTable) {
     EXPECT_EQ(messages.VoiceSpeaker("BU001"), 1);
     EXPECT_EQ(messages.VoiceSpeaker("ZZ001"), -1);
     app.StopScriptHost();
+}
+
+// Runs a look on every frame pass, then ends the game on the pass given.
+class LookTask : public TaskBase {
+public:
+    LookTask(GameApplication& app, std::function<void()> look, int endOnPass)
+        : app_(app), look_(std::move(look)), endOnPass_(endOnPass) {}
+    int Update(uint32_t) override {
+        look_();
+        if (++passes_ == endOnPass_) app_.restartRequest = 1;
+        return 0;
+    }
+    void Finish() override {}
+
+private:
+    GameApplication& app_;
+    std::function<void()> look_;
+    int endOnPass_;
+    int passes_ = 0;
+};
+
+// A scene change through a colour waits for its cross-fades: while frames may be skipped, the pacer
+// counts no late frames during the wait, so every frame of it is drawn.
+TEST_F(GameAppTest, TransitionWaitsDrawEveryFrameWhileFramesMayBeSkipped) {
+    app.RegisterNamedObjects();
+    DcCanvas screen, next;
+    ASSERT_EQ(screen.Create(64, 32, 32, 2), 0);
+    ASSERT_EQ(next.Create(64, 32, 32, 1), 0);
+    ASSERT_EQ(screen.SetNextScene(&next), 0);
+    ASSERT_EQ(app.display.SetScreenCanvas(&screen), 0);
+    Main({1, -1, "", true});
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(&screen), 0);
+    auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+    ASSERT_NE(frame, nullptr);
+    for (const uint8_t frameSkip : {0, 1}) {
+        SCOPED_TRACE(static_cast<int>(frameSkip));
+        app.userOptions.SetFrameSkip(frameSkip);
+        app.pacer.countSkips = frameSkip != 0;
+        app.restartRequest = 0;
+        std::vector<bool> counting;
+        app.mainTaskList.Add(new LookTask(app, [&] { counting.push_back(app.pacer.countSkips); }, 3), 0, 0, 0);
+        EXPECT_EQ(frame->Ops().FlashToColour(600, 0xFFFFFF), -1) << "the game ended during the wait";
+        ASSERT_FALSE(counting.empty()) << "the wait ran no frame pass";
+        EXPECT_EQ(counting, std::vector<bool>(counting.size(), false));
+        EXPECT_EQ(app.pacer.countSkips, frameSkip != 0) << "the pacer counts as before once the wait is over";
+        app.mainTaskList.Clear();
+    }
+    app.restartRequest = 0;
+    app.StopScriptHost();
+    app.display.SetScreenCanvas(nullptr);
+}
+
+// Native 58's query 3 reads the running frame's skipping: skip mode or read-skip.
+TEST_F(GameAppTest, TheFrameStateQueryAnswersWhileTheFrameSkips) {
+    Main({1, -1, "", true});
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    GameCommandNativeServices commands;
+    EXPECT_FALSE(commands.FrameStateSet()) << "no frame";
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+    ASSERT_NE(frame, nullptr);
+    struct Case {
+        bool skipMode, readSkip, set;
+    } cases[] = {{false, false, false}, {true, false, true}, {false, true, true}, {true, true, true}};
+    for (const Case& c : cases) {
+        frame->MessageWindows().skipMode = c.skipMode;
+        frame->MessageWindows().readSkip = c.readSkip;
+        EXPECT_EQ(commands.FrameStateSet(), c.set) << c.skipMode << c.readSkip;
+    }
+    app.StopScriptHost();
+}
+
+// The stream-preload setting reaches the sound side at device start-up, before any script asks.
+TEST_F(GameAppTest, DeviceStartUpGivesTheSoundSideItsStreamPreload) {
+    for (const uint8_t preload : {0, 1, 0}) {
+        app.engineSettings.SetU8(22, preload);
+        app.InitDevices();
+        ASSERT_NE(gSoundDecoderManager, nullptr);
+        EXPECT_EQ(gSoundDecoderManager->NoStreaming(), preload != 0) << static_cast<int>(preload);
+    }
+}
+
+// Banded repaint follows the second layer-drawing byte; the first changes neither switch.
+TEST_F(GameAppTest, DeviceStartUpSetsBandedRedrawFromTheSecondLayerByte) {
+    const uint8_t banded = gBandedRedraw, merge = gMergeDirtyRects;
+    app.inputManager.CreateDevices(nullptr, 2, 2);
+    struct Case {
+        uint8_t a, b, banded;
+    } cases[] = {{0, 1, 1}, {1, 0, 0}, {0, 0, 0}, {1, 1, 1}};
+    for (const Case& c : cases) {
+        gBandedRedraw = static_cast<uint8_t>(1 - c.banded);
+        app.userOptions.SetU8(14, c.a);
+        app.userOptions.SetU8(16, c.b);
+        ASSERT_EQ(app.InitDevices(), 0);
+        EXPECT_EQ(gBandedRedraw, c.banded) << int{c.a} << int{c.b};
+        EXPECT_EQ(gMergeDirtyRects, 1) << int{c.a} << int{c.b};
+    }
+    gBandedRedraw = banded;
+    gMergeDirtyRects = merge;
 }
 
 TEST_F(GameAppTest, DeviceStartUpNeedsKeyboardAndMouse) {

@@ -16,6 +16,7 @@
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "script/natives/AppNativeServices.h"
+#include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
 #include "tests/adv/GameFrameFixture.h"
 #include "tests/media/SoundTestBase.h"
@@ -179,6 +180,39 @@ private:
     GameAppNativeServices services_{app};
     AppNativeServices* savedServices_ = nullptr;
 };
+
+// With option0_4 the click that ends a page hides the cursor until the pointer moves (the
+// arrow comes back through the frame's restore); without it the cursor stays.
+TEST_F(GameScreensTest, APageClickHidesTheCursorWhenTheOptionIsOn) {
+    struct Case {
+        uint8_t option0_4;
+        bool hidden;
+    } cases[] = {{1, true}, {0, false}};
+    GamePlayerServices services{app};
+    InputTimeline play(clock, app.inputManager);
+    const uint32_t start = platform::timeGetTime();
+    play.Click(start + 100);
+    play.Click(start + 400);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.option0_4));
+        app.appConfig.SetByte(7, c.option0_4);
+        const uint32_t from = platform::timeGetTime();
+        ASSERT_EQ(frame->Player()->WaitForClick(2, false), 0);
+        EXPECT_GE(platform::timeGetTime() - from, 50u) << "the wait ended on its own click";
+        EXPECT_EQ(frame->MessageWindows().cursorChanged, c.hidden);
+        services.RestoreCursor();
+        EXPECT_FALSE(frame->MessageWindows().cursorChanged);
+    }
+}
+
+// The commands' input reset (here as the window clocks resume after a screen) clears the UI
+// root's focus.
+TEST_F(GameScreensTest, TheCommandsInputResetReachesTheUiRoot) {
+    ASSERT_EQ(gScriptUiContainer.SetFocus(&frame->ClickCatcher()), 0);
+    ASSERT_EQ(gScriptUiContainer.GetFocused(), &frame->ClickCatcher());
+    frame->Player()->ResumeWindowClocks();
+    EXPECT_EQ(gScriptUiContainer.GetFocused(), nullptr);
+}
 
 TEST_F(GameScreensTest, TheSystemMenuOpensOnItsCommandAndClosesWithCancel) {
     WriteSystemMenu();

@@ -86,6 +86,10 @@ public:
     }
     TimerTaskList* TaskList(bool main) override { return main ? mainList : secondaryList; }
     void SetMouseCursor(int32_t shape) override { cursorShapes.push_back(shape); }
+    void SetLateFrameCounting(bool on) override { lateFrameCounting.push_back(on); }
+    void ReadSceneSettings(SceneSettings& out) override {
+        if (scene) out = *scene;
+    }
     void ReadSettings(MessageWindowSettings&) override {}
     void ReadUserSettings(TgsUserSettings& out) override {
         if (user) out = *user;
@@ -108,6 +112,8 @@ public:
     TaskBase* glide = nullptr;  // what a glide starts
     std::vector<std::array<int32_t, 3>> glides;
     std::vector<int32_t> cursorShapes;
+    std::vector<bool> lateFrameCounting;
+    const SceneSettings* scene = nullptr;  // null leaves the scene's own
     std::function<void()> onPass;
     std::optional<TgsUserSettings> user;  // unset: the defaults
 

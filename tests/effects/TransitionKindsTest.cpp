@@ -2,6 +2,7 @@
 // the canvas loop on coordinate-coded pictures.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -284,15 +285,26 @@ TEST_F(TransitionKinds, ToneTintsInOnePassAsCopyThenBlend) {
 
 TEST_F(TransitionKinds, QuakeJoltsAndSwings) {
     TransitionDriver d(64, 48);
-    auto* jolt = static_cast<QuakeTransition*>(Make(d, "quake", {0, 8, 8, 0, 0, 0}));
+    // Equal amplitudes of 16: both axes jitter over the full plus or minus 8, never beyond. The
+    // generator seeded as the script host seeds it (an unseeded one draws only zeros).
+    SeedSubtractiveRandom(&gSharedRandom, 20261214);
+    auto* jolt = static_cast<QuakeTransition*>(Make(d, "quake", {0, 16, 16, 0, 0, 0}));
     ASSERT_NE(jolt, nullptr);
-    for (uint32_t now = 0; now < 200; now += 10) {
+    int lowest[2] = {0, 0}, highest[2] = {0, 0};
+    for (uint32_t now = 0; now < 1000; now += 10) {
         d.Frame(*jolt, now);
-        EXPECT_GE(jolt->OffsetX(), -4);
-        EXPECT_LT(jolt->OffsetX(), 4);
-        EXPECT_GE(jolt->OffsetY(), -4);
-        EXPECT_LT(jolt->OffsetY(), 4);
+        const int offset[2] = {jolt->OffsetX(), jolt->OffsetY()};
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_GE(offset[axis], -8) << axis;
+            EXPECT_LT(offset[axis], 8) << axis;
+            lowest[axis] = std::min(lowest[axis], offset[axis]);
+            highest[axis] = std::max(highest[axis], offset[axis]);
+        }
         EXPECT_EQ(jolt->IsDone(), 0);  // without a duration it never ends by itself
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_LE(lowest[axis], -6) << axis << ": the jolts stay short of the amplitude";
+        EXPECT_GE(highest[axis], 6) << axis << ": the jolts stay short of the amplitude";
     }
     jolt->Release();
 

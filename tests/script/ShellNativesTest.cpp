@@ -36,8 +36,8 @@ TEST_F(ShellNatives, MessageBoxesAndTheGameDialogGoToTheApplication) {
         {796, {-1, -2, 0x102}, 0, "box 0 Text 2 Caption"},
         {797, {-1, -2, 3}, 6, "box 1 Text 3 Caption"},
         {798, {0, -2, 0}, 6, "box 2 Text 0 <null>"},
-        {799, {1, 42, -2}, 6, "dialog Text 2 42"},
-        {799, {0, 7, -2}, 6, "dialog Text 0 7"},
+        {799, {1, -1, -2}, 6, "dialog Text 2 Caption"},
+        {799, {0, 0, -2}, 6, "dialog Text 0 <null>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.number);

@@ -56,9 +56,9 @@ public:
                         std::to_string(iconKind) + " " + (caption ? caption : "<null>"));
         return answer;
     }
-    uint8_t RequestDialog(const char* text, uint8_t style, int32_t value) override {
+    uint8_t RequestDialog(const char* text, uint8_t style, const char* caption) override {
         calls.push_back("dialog " + std::string(text ? text : "<null>") + " " + std::to_string(style) + " " +
-                        std::to_string(value));
+                        (caption ? caption : "<null>"));
         return answer;
     }
     std::string Title() override { return title; }

@@ -13,6 +13,8 @@ public:
     void StartCursorGlide(int32_t, int32_t, uint32_t, TaskBase** out) override { *out = nullptr; }
     TimerTaskList* TaskList(bool) override { return nullptr; }
     void SetMouseCursor(int32_t) override {}
+    void SetLateFrameCounting(bool) override {}
+    void ReadSceneSettings(SceneSettings&) override {}
     void ReadSettings(MessageWindowSettings&) override {}
     void ReadUserSettings(TgsUserSettings&) override {}
 };

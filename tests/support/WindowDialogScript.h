@@ -1,8 +1,9 @@
 #pragma once
 // Answers the dialogs the game draws in its window, as a player would, and
-// keeps what each one showed: its caption and its text (control 1012, or the
-// prompt 1014). Each answer is a control clicked at its centre in the next
-// dialog that opens, through the panel's own input; 0 is its close box.
+// keeps what each one showed: its caption, its text (control 1012, or the
+// prompt 1014) and its push buttons, which tell an OK box from a Yes/No one.
+// Each answer is a control clicked at its centre in the next dialog that
+// opens, through the panel's own input; 0 is its close box.
 #include <algorithm>
 #include <deque>
 #include <string>
@@ -22,6 +23,7 @@ public:
         std::string text;
         platform::RECT firstButton{};  // control 1 on the screen
         platform::IconImage picture;   // the first control's showing one
+        std::vector<std::string> buttons;  // the push buttons' captions, in order
     };
 
     WindowDialogScript() {
@@ -50,6 +52,7 @@ private:
         }
         for (const PanelItem& item : panel.Items()) {
             if (!item.picture.pixels.empty() && seen.picture.pixels.empty()) seen.picture = item.picture;
+            if (item.kind == PanelItemKind::PushButton) seen.buttons.push_back(item.text);
         }
         // A dialog answered over several passes (or one holding a nested dialog) counts once.
         if (std::find(open_.begin(), open_.end(), &panel) == open_.end()) {

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -92,6 +94,37 @@ TEST_F(SceneSound, LoopingSoundsAreRememberedEvenWithEffectSoundsOff) {
     scene->StopAllSe();
     EXPECT_EQ(scene->LoopMarker(9), 0);
     EXPECT_EQ(scene->PickSeChannel(nullptr, -1, false), 8) << "the rotor starts over";
+}
+
+// Stopping every effect sound in the frame that started one leaves nothing ringing, however it
+// was started.
+TEST_F(SceneSound, StopAllSilencesEffectsStartedInTheSameFrame) {
+    struct Case {
+        const char* name;
+        std::function<int()> start;
+    } cases[] = {
+        {"next free channel", [&] { return scene->PlaySe("se", -1, false, false); }},
+        {"numbered", [&] { return scene->PlaySe("se", 2, false, false); }},
+        {"streamed", [&] { return scene->PlaySe("se", 1, true, false); }},
+        {"looping", [&] { return scene->PlaySe("se", 3, false, true); }},
+        {"faded in", [&] { return scene->FadeInSe("se", 200, 0, false); }},
+        {"all four", [&] {
+             int r = 0;
+             for (int n = 0; n < 4; ++n) r |= scene->PlaySe(n % 2 ? "se" : "se2", n, n == 3, false);
+             return r;
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Advance(20);
+        TakeLeft();
+        ASSERT_EQ(c.start(), 0);
+        scene->StopAllSe();
+        Advance(300);
+        const auto heard = TakeLeft();
+        EXPECT_TRUE(std::all_of(heard.begin(), heard.end(), [](int16_t s) { return s == 0; }));
+        for (int channel = 8; channel < 12; ++channel) EXPECT_FALSE(manager.IsChannelPlaying(channel)) << channel;
+    }
 }
 
 TEST_F(SceneSound, StopAndWaitNameChannelsBySign) {

@@ -60,6 +60,7 @@ using namespace testsupport;
 
 constexpr uint8_t kDikLeftCtrl = 0x1D;
 constexpr const char* kDialogText = "seams";
+constexpr const char* kDialogCaption = "caption";
 // The font change's size and colours, none of them the window's own.
 constexpr int32_t kChangedHeight = 40;
 constexpr int32_t kChangedColour = 0x30C040;
@@ -75,7 +76,9 @@ enum Section : int32_t {
     kAfterLeadQuake,  // that one over too
     kSkippedSound,    // a sound's end wait skipped with the fast-forward key: the chain starts
     kChainedStop,     // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
-    kFontChange,      // a page written after an in-text font change (28)
+    kFontChange,      // a page with an in-text font change (28) half-way
+    kFontRestored,    // the page after it
+    kFontChangedLast,  // a page changed as the first, whose window the command rows below start from
     kPreload,         // an image preloaded into the decoded-image cache (90)
     kTransitions = 100,
     kEffects = 1000,
@@ -707,19 +710,23 @@ std::vector<uint8_t> MainModule() {
         .Data("preloadArgs", {Val(5)})
         .Data("clearArgs", {Val(1)})
         .Data("noticeArgs", {Val(5), Ref("noticeText"), Val(0)})
-        .Data("dialogArgs", {Val(1), Val(0), Ref("dialogText")})
+        // Yes/No, under a caption of its own.
+        .Data("dialogArgs", {Val(1), Ref("dialogCaption"), Ref("dialogText")})
         .Data("canvasArgs", {Val(SampleGameFacts::kWidth), Val(SampleGameFacts::kHeight), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
         .String("scenarioName", "SEAMS")
         .String("dialogText", kDialogText)
+        .String("dialogCaption", kDialogCaption)
         .String("noticeText", "notice");
     return a.Module();
 }
 
 std::vector<uint8_t> SeamsScenario() {
-    std::string text;
+    std::string text, before, after;
     if (!platform::Utf8ToCp932("あいうえお", &text)) text = "text";
+    if (!platform::Utf8ToCp932("あい", &before)) before = "ab";
+    if (!platform::Utf8ToCp932("うえ", &after)) after = "cd";
     ScenarioAssembler s;
     s.Record(104, {Str("BG/BG01.OZG"), Int(0)})
         .Record(94, {Int(0)})
@@ -747,6 +754,14 @@ std::vector<uint8_t> SeamsScenario() {
         .Record(12, {Int(kChainedStop)})
         .Record(20, {Int(200)})
         .Record(12, {Int(kFontChange)})
+        .Text(before)
+        .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
+        .Text(after)
+        .Record(16)
+        .Record(12, {Int(kFontRestored)})
+        .Text(text)
+        .Record(16)
+        .Record(12, {Int(kFontChangedLast)})
         .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
         .Text(text)
         .Record(16)
@@ -922,8 +937,16 @@ struct Seen {
     std::string unpublished;
     uint8_t clearEachFrame = 0;
     bool noticeShown = false;
-    int32_t fontHeight = 0;
-    Rgb textColour, edgeColour, nameColour;
+    // A page as shown once it stands, with the current window's place and the message fonts then.
+    struct Page {
+        bool taken = false;
+        std::vector<uint32_t> pixels;
+        int width = 0;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        int32_t fontHeight = 0;
+        Rgb textColour, edgeColour, nameColour;
+    };
+    Page fontPage, restoredPage, lastPage;
     bool preloaded = false;
     std::vector<int32_t> sections;
     // Per transition row: pixels changed from the start to half-way, from half-way to the end,
@@ -1024,18 +1047,12 @@ public:
             }
             break;
         case kFontChange:
-            // The page is out and waits for a click: the fonts are the changed ones until it goes.
-            if (in >= 1500 && !clicked_) {
-                seen_.fontHeight = frame->TextFont().logFont.lfHeight;
-                seen_.textColour = frame->TextFont().textColor;
-                seen_.edgeColour = frame->TextFont().effectColor;
-                seen_.nameColour = frame->NameFont().textColor;
-                platform::HeadlessInput::MouseButton(window, 0, true);
-                clicked_ = true;
-            } else if (clicked_ && !released_) {
-                platform::HeadlessInput::MouseButton(window, 0, false);
-                released_ = true;
-            }
+        case kFontRestored:
+        case kFontChangedLast:
+            WatchPage(section == kFontChange     ? seen_.fontPage
+                      : section == kFontRestored ? seen_.restoredPage
+                                                 : seen_.lastPage,
+                      *frame, window, in, hasFrame, shown);
             break;
         case kPreload:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
@@ -1060,6 +1077,36 @@ public:
     }
 
 private:
+    // Taken once the page stands, then clicked away (again, should the first click only end the reveal).
+    void WatchPage(Seen::Page& page, GameTgsFrame& frame, platform::HWND window, uint32_t in, bool hasFrame,
+                   const platform::HeadlessFrame& shown) {
+        if (!page.taken) {
+            if (!hasFrame || in < 1500) return;
+            page.taken = true;
+            page.pixels = shown.pixels;
+            page.width = shown.width;
+            const Sprite& sprite = frame.MessageWindows().Window(frame.windowIndex).GetSprite();
+            page.left = sprite.GetX();
+            page.top = sprite.GetY();
+            page.right = sprite.GetX() + sprite.GetWidth();
+            page.bottom = sprite.GetY() + sprite.GetHeight();
+            page.fontHeight = frame.TextFont().logFont.lfHeight;
+            page.textColour = frame.TextFont().textColor;
+            page.edgeColour = frame.TextFont().effectColor;
+            page.nameColour = frame.NameFont().textColor;
+            pageClickAt_ = in - 500;
+        }
+        if (buttonDown_) {
+            platform::HeadlessInput::MouseButton(window, 0, false);
+            buttonDown_ = false;
+        } else if (in >= pageClickAt_ + 500) {
+            // Where the pointer rests: the picture rows after it expect it there.
+            platform::HeadlessInput::MouseButton(window, 0, true);
+            pageClickAt_ = in;
+            buttonDown_ = true;
+        }
+    }
+
     void WatchTransition(int32_t at, uint32_t in, bool hasFrame, const platform::HeadlessFrame& shown) {
         const size_t k = static_cast<size_t>(at / 3);
         if (!hasFrame || k >= TransitionRows().size()) return;
@@ -1269,7 +1316,7 @@ private:
     uint32_t start_ = clock_.NowMs();
     int32_t section_ = -1;
     uint32_t since_ = 0;
-    bool activated_ = false, ctrlDown_ = false, clicked_ = false, released_ = false, buttonDown_ = false;
+    bool activated_ = false, ctrlDown_ = false, buttonDown_ = false;
 };
 
 class AssembledGame : public ::testing::Test {
@@ -1299,6 +1346,7 @@ protected:
             clock.hook = nullptr;
         }
         for (const auto& d : dialogs.Dialogs()) dialogTexts_.push_back(d.text);
+        windowDialogs_ = dialogs.Dialogs();
         for (const auto& box : boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
     }
     static void TearDownTestSuite() {
@@ -1310,17 +1358,19 @@ protected:
     static Seen* seen_;
     static int exitCode_;
     static std::vector<std::string> dialogTexts_;
+    static std::vector<WindowDialogScript::Shown> windowDialogs_;
 };
 
 TempFolder* AssembledGame::folder_ = nullptr;
 Seen* AssembledGame::seen_ = nullptr;
 int AssembledGame::exitCode_ = -1;
 std::vector<std::string> AssembledGame::dialogTexts_;
+std::vector<WindowDialogScript::Shown> AssembledGame::windowDialogs_;
 
 TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
     EXPECT_EQ(exitCode_, 0);
     const std::vector<int32_t> all{kStill,        kQuake,       kAfterQuake, kLeadQuake, kAfterLeadQuake,
-                                   kSkippedSound, kChainedStop, kFontChange, kPreload};
+                                   kSkippedSound, kChainedStop, kFontChange, kFontRestored, kFontChangedLast, kPreload};
     for (int32_t section : all)
         EXPECT_NE(std::find(seen_->sections.begin(), seen_->sections.end(), section), seen_->sections.end())
             << "section " << section << " never reached";
@@ -1431,15 +1481,57 @@ TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
     EXPECT_FALSE(seen_->chainedFadeStopPlaying) << "127";
 }
 
-TEST_F(AssembledGame, InTextFontChangeReachesTheMessageFonts) {
-    EXPECT_EQ(seen_->fontHeight, -kChangedHeight);
-    const Rgb text = RgbOfWord(kChangedColour), edge = RgbOfWord(kChangedEdge);
-    EXPECT_EQ((std::vector<int>{seen_->textColour.r, seen_->textColour.g, seen_->textColour.b}),
-              (std::vector<int>{text.r, text.g, text.b}));
-    EXPECT_EQ((std::vector<int>{seen_->nameColour.r, seen_->nameColour.g, seen_->nameColour.b}),
-              (std::vector<int>{text.r, text.g, text.b}));
-    EXPECT_EQ((std::vector<int>{seen_->edgeColour.r, seen_->edgeColour.g, seen_->edgeColour.b}),
-              (std::vector<int>{edge.r, edge.g, edge.b}));
+// The pixels of one colour inside a page's window: how many, and the longest run of them down
+// one column, which is a box glyph's height (the frame's light edges run across, not down).
+struct Ink {
+    size_t count = 0;
+    int run = 0;
+};
+
+Ink InkOf(const Seen::Page& page, uint32_t rgb) {
+    Ink ink;
+    if (page.width <= 0) return ink;
+    const int height = static_cast<int>(page.pixels.size()) / page.width;
+    for (int x = std::max(page.left, 0); x < std::min(page.right, page.width); ++x) {
+        int run = 0;
+        for (int y = std::max(page.top, 0); y < std::min(page.bottom, height); ++y) {
+            const bool in = (page.pixels[static_cast<size_t>(y) * page.width + x] & 0xFFFFFF) == rgb;
+            ink.count += in;
+            run = in ? run + 1 : 0;
+            ink.run = std::max(ink.run, run);
+        }
+    }
+    return ink;
+}
+
+std::vector<int> Channels(Rgb c) { return {c.r, c.g, c.b}; }
+
+TEST_F(AssembledGame, AnInTextFontChangeShowsUntilItsPageEnds) {
+    const Seen::Page& changed = seen_->fontPage;
+    const Seen::Page& next = seen_->restoredPage;
+    // A box glyph is its em less two rows high: the settings' text is 24, the change 40. The white
+    // runs may take a row or two of the frame's light edge beside a glyph.
+    constexpr uint32_t kWhite = 0xFFFFFF;
+    constexpr int kSettingsGlyph = 24 - 2, kChangedGlyph = kChangedHeight - 2;
+    const uint32_t colour = static_cast<uint32_t>(kChangedColour);
+    // The glyphs after the change: its colour at its size, edged in its edge colour.
+    const Ink after = InkOf(changed, colour);
+    EXPECT_GT(after.count, 0u) << "no glyph in the changed colour";
+    EXPECT_EQ(after.run, kChangedGlyph);
+    EXPECT_GT(InkOf(changed, static_cast<uint32_t>(kChangedEdge)).count, 0u) << "no edge in the changed colour";
+    // The glyphs before it: the settings' colour and size.
+    EXPECT_NEAR(InkOf(changed, kWhite).run, kSettingsGlyph, 2);
+    // The next page is the settings' again.
+    EXPECT_EQ(InkOf(next, colour).count, 0u);
+    EXPECT_EQ(InkOf(next, static_cast<uint32_t>(kChangedEdge)).count, 0u);
+    EXPECT_NEAR(InkOf(next, kWhite).run, kSettingsGlyph, 2);
+    // Once a page is laid out the fonts are the settings' again, for whatever draws next.
+    for (const Seen::Page* page : {&changed, &next}) {
+        EXPECT_EQ(page->fontHeight, -24);
+        EXPECT_EQ(Channels(page->textColour), (std::vector<int>{255, 255, 255}));
+        EXPECT_EQ(Channels(page->nameColour), (std::vector<int>{255, 255, 255}));
+        EXPECT_EQ(Channels(page->edgeColour), (std::vector<int>{0, 0, 0}));
+    }
 }
 
 TEST_F(AssembledGame, PreloadFillsTheImageCache) { EXPECT_TRUE(seen_->preloaded); }
@@ -1447,6 +1539,9 @@ TEST_F(AssembledGame, PreloadFillsTheImageCache) { EXPECT_TRUE(seen_->preloaded)
 TEST_F(AssembledGame, NativesReachTheGamesServices) {
     // 799: the game's own dialog, drawn in the window.
     EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
+    ASSERT_EQ(windowDialogs_.size(), 1u);
+    EXPECT_EQ(windowDialogs_[0].caption, kDialogCaption);
+    EXPECT_EQ(windowDialogs_[0].buttons.size(), 2u) << "a Yes/No box was asked for";
     // 597 above 1: the application's stream-preload setting, which is on.
     EXPECT_TRUE(seen_->preloadOn);
     // 199 through the display services: the application's clear-each-frame byte.
