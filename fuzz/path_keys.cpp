@@ -64,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (!SmallNumbers(text)) return 0;
+    // The library records every call; a campaign's worth would only grow.
+    world.library.calls.clear();
     pmk::TimerTaskList list;
     pmk::Sprite& sprite = world.sprite;
     // Keys may scroll, stretch or turn the sprite anywhere: start each input afresh.
