@@ -254,8 +254,6 @@ int GameApplication::ReadSettings() {
 
     const int chosen = ChooseSaveFolder(folder);
     if (chosen != 0) return chosen;
-    // Saves killed part way leave their temp files beside the slots; nothing writes yet.
-    platform::RemoveStaleTempFiles(saveFolder.c_str());
     // Missing: the defaults stand.
     if (ReadGameFile((saveFolder + "APP_CFG.DAT").c_str(), &data)) appConfig.Load(data.data(), data.size());
     if (appConfig.Byte(AppConfig::kStartWindowed) && screenState.Mode() == 1) screenState.SetMode(2);
@@ -383,6 +381,10 @@ int GameApplication::SaveConfig(int flag) {
 }
 
 int GameApplication::OnCreateWindow() {
+    // Saves killed part way leave their temp files beside the slots. Only the owner of the
+    // instance lock (taken by now when the game has one) may sweep: another copy's may be a save
+    // in progress, and without the lock any copy may be running.
+    if (windowSettings.SingleInstance()) platform::RemoveStaleTempFiles(saveFolder.c_str());
     if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
     RegisterGameMenuResources(GetInstance());
     RegisterGameCursorResources();

@@ -13,6 +13,7 @@
 #include "media/SoundDevice.h"
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Sync.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/KeyState.h"
 #include "resources/SllDecoderManager.h"
@@ -277,6 +278,33 @@ TEST_F(GameStartupTest, HintsChangedInTheSheetReachTheScriptsHintWindow) {
     EXPECT_FALSE(gScriptUiContainer.HintEnabled());
     EXPECT_EQ(gScriptUiContainer.HintDelay(), 2340u);
     app.StopScriptHost();
+}
+
+// A temp file in the save folder may be another copy's save between its write and its rename:
+// only the copy that holds the instance lock sweeps it.
+TEST_F(GameStartupTest, OnlyTheLocksOwnerSweepsTempFiles) {
+    TempFolder locks;
+    platform::SetMutexFolder(locks.Host().c_str());
+    const std::string temp = "SAVEDATA/.SAVE01.DAT.a1B2c3";
+    for (const bool heldElsewhere : {true, false}) {
+        SCOPED_TRACE(heldElsewhere ? "lock held elsewhere" : "lock free");
+        WriteGame(1);
+        game.WriteHostFile(temp, std::vector<uint8_t>{1, 2, 3});
+        platform::HANDLE other = heldElsewhere ? platform::CreateMutexA(nullptr, true, "Pellmark DXGame") : nullptr;
+        {
+            GameApplication app;
+            ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+            const int code = app.Initialize();
+            EXPECT_EQ(code, heldElsewhere ? 3 : 0);
+            if (code == 0) app.Terminate(0);
+        }
+        EXPECT_EQ(game.HostExists(temp), heldElsewhere);
+        if (other) {
+            platform::ReleaseMutex(other);
+            platform::CloseHandle(other);
+        }
+    }
+    platform::SetMutexFolder(nullptr);
 }
 
 TEST_F(GameStartupTest, KindFiveNeverWrites) {
