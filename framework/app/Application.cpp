@@ -166,6 +166,7 @@ int Application::Initialize() {
         logging = true;
         log.WriteOpening(systemFacts_->LocalTime(), appInfo);
         log.WriteSystem(systemInfo, monitorList.Records(), gBaseDirectory);
+        log.WriteNotes();
         // Before the settings clear any feature, so the log shows what the processor has.
         const bool withClock = engineSettings.LogCpuClock() != 0;
         log.WriteCpu(gCpuInfo, withClock, withClock ? static_cast<uint32_t>(MeasureCpuClockMhz()) : 0,
