@@ -2,7 +2,9 @@
 // move (straight and spline) and size actions, "(angle,zoom,alpha)" for the
 // rotate-zoom action, each started on a sprite and run for a few ticks and
 // killed. The first byte picks the action.
+#include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -46,6 +48,21 @@ bool SmallNumbers(const std::string& text) {
     return true;
 }
 
+// A rotate-zoom key draws the sprite at its zoom every tick: zooms past this only measure how
+// long a huge work image takes to fill.
+constexpr double kMaxZoom = 8.0;
+
+// The second field of each "(angle,zoom,alpha)" group is small.
+bool SmallZooms(const std::string& text) {
+    for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
+        const size_t comma = text.find(',', open);
+        if (comma == std::string::npos) break;
+        const double zoom = std::strtod(text.c_str() + comma + 1, nullptr);
+        if (!(std::fabs(zoom) <= kMaxZoom)) return false;
+    }
+    return true;
+}
+
 template <class Action>
 void Run(pmk::TimerTaskList& list, Action* action, const std::string& text, pmk::Drawable* target) {
     if (action->SetKeysFromText(text.c_str()) != 0 || action->KeyCount() > 64 ||
@@ -83,6 +100,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Run(list, new pmk::PathSizeAction(50, 5, false, easing, 1, 2, data[0] & 8, true, false, true), text, &sprite);
         break;
     default:
+        if (!SmallZooms(text)) return 0;
         Run(list, new pmk::PathRotateZoomAction(50, 0, false, easing, true, true, false, true), text, &sprite);
         break;
     }
