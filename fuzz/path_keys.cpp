@@ -4,7 +4,6 @@
 // killed. The first byte picks the action.
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <string>
 
@@ -52,20 +51,20 @@ bool SmallNumbers(const std::string& text) {
 // long a huge work image takes to fill.
 constexpr double kMaxZoom = 8.0;
 
-// The second field of each "(angle,zoom,alpha)" group is small.
-bool SmallZooms(const std::string& text) {
-    for (size_t open = text.find('('); open != std::string::npos; open = text.find('(', open + 1)) {
-        const size_t comma = text.find(',', open);
-        if (comma == std::string::npos) break;
-        const double zoom = std::strtod(text.c_str() + comma + 1, nullptr);
-        if (!(std::fabs(zoom) <= kMaxZoom)) return false;
+class ZoomBoundedAction : public pmk::PathRotateZoomAction {
+public:
+    using PathRotateZoomAction::PathRotateZoomAction;
+    bool Accepted() const {
+        for (const Key& k : keys_)
+            if (!(std::fabs(k.b) <= kMaxZoom)) return false;
+        return true;
     }
-    return true;
-}
+};
 
 template <class Action>
-void Run(pmk::TimerTaskList& list, Action* action, const std::string& text, pmk::Drawable* target) {
-    if (action->SetKeysFromText(text.c_str()) != 0 || action->KeyCount() > 64 ||
+void Run(pmk::TimerTaskList& list, Action* action, const std::string& text, pmk::Drawable* target,
+         bool (*accept)(const Action&) = nullptr) {
+    if (action->SetKeysFromText(text.c_str()) != 0 || action->KeyCount() > 64 || (accept && !accept(*action)) ||
         action->StartOnSprite(&list, target) != 0) {
         delete action;
         return;
@@ -100,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Run(list, new pmk::PathSizeAction(50, 5, false, easing, 1, 2, data[0] & 8, true, false, true), text, &sprite);
         break;
     default:
-        if (!SmallZooms(text)) return 0;
-        Run(list, new pmk::PathRotateZoomAction(50, 0, false, easing, true, true, false, true), text, &sprite);
+        Run(list, new ZoomBoundedAction(50, 0, false, easing, true, true, false, true), text, &sprite,
+            +[](const ZoomBoundedAction& a) { return a.Accepted(); });
         break;
     }
     return 0;
