@@ -14,6 +14,7 @@
 #include "adv/app/GameApplication.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/win/Message.h"
+#include "platform/win/RaiseRequests.h"
 #include "platform/win/SessionEnd.h"
 #include "platform/win/WindowGeometry.h"
 
@@ -91,6 +92,8 @@ int main(int argc, char** argv) {
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // this thread's queue
     // A logout or kill asks the game to save its logs and settings first.
     platform::WatchSessionEnd();
+    // A second start of the game asks this one to come forward.
+    platform::WatchRaiseRequests();
     int code = 0;
     {
         Pellmark app(worker);

@@ -20,6 +20,8 @@
 #include "platform/files/PathModel.h"
 #include "script/host/GameScriptHost.h"
 #include "script/host/NativeTable.h"
+#include "script/natives/MemoryNatives.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptHandleTable.h"
 
 namespace {
@@ -37,6 +39,22 @@ bool Excluded(const char* name) {
         if (std::strstr(name, word)) return true;
     }
     return false;
+}
+
+// A block the size of a picture is room enough; larger ones only measure how
+// much memory the arena can commit.
+constexpr int32_t kMaxScriptBlock = 16 << 20;
+
+bool OversizedAllocation(uint32_t number, const std::vector<int32_t>& slots) {
+    const pmk::NativeFn fn = pmk::NativeFunction(number);
+    if (fn != &pmk::Native_Alloc && fn != &pmk::Native_AllocZeroed) return false;
+    return !slots.empty() && slots[0] > kMaxScriptBlock;
+}
+
+// Blocks the script allocated and did not free would pile up over a campaign.
+void FreeScriptBlocks(pmk::ScriptArena& arena) {
+    for (uint32_t block : pmk::gScriptMemoryBlocks) arena.Free(block);
+    pmk::gScriptMemoryBlocks.clear();
 }
 
 struct World {
@@ -101,6 +119,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         default: slots.push_back(static_cast<int32_t>(u % world.host->Arena().Top())); break;  // wild address
         }
     }
+    if (OversizedAllocation(number, slots)) return 0;
     pmk::ScriptArena& arena = world.host->Arena();
     const uint32_t block = arena.Allocate(static_cast<uint32_t>(4 * slots.size() + 4));
     if (!block) return 0;
@@ -108,5 +127,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::NativeArgs args(arena, block, world.host.get(), number);
     pmk::NativeFunction(number)(args);
     arena.Free(block);
+    FreeScriptBlocks(arena);
     return 0;
 }

@@ -2,6 +2,7 @@
 // move (straight and spline) and size actions, "(angle,zoom,alpha)" for the
 // rotate-zoom action, each started on a sprite and run for a few ticks and
 // killed. The first byte picks the action.
+#include <cmath>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,9 +47,24 @@ bool SmallNumbers(const std::string& text) {
     return true;
 }
 
+// A rotate-zoom key draws the sprite at its zoom every tick: zooms past this only measure how
+// long a huge work image takes to fill.
+constexpr double kMaxZoom = 8.0;
+
+class ZoomBoundedAction : public pmk::PathRotateZoomAction {
+public:
+    using PathRotateZoomAction::PathRotateZoomAction;
+    bool Accepted() const {
+        for (const Key& k : keys_)
+            if (!(std::fabs(k.b) <= kMaxZoom)) return false;
+        return true;
+    }
+};
+
 template <class Action>
-void Run(pmk::TimerTaskList& list, Action* action, const std::string& text, pmk::Drawable* target) {
-    if (action->SetKeysFromText(text.c_str()) != 0 || action->KeyCount() > 64 ||
+void Run(pmk::TimerTaskList& list, Action* action, const std::string& text, pmk::Drawable* target,
+         bool (*accept)(const Action&) = nullptr) {
+    if (action->SetKeysFromText(text.c_str()) != 0 || action->KeyCount() > 64 || (accept && !accept(*action)) ||
         action->StartOnSprite(&list, target) != 0) {
         delete action;
         return;
@@ -64,6 +80,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const std::string text(reinterpret_cast<const char*>(data + 1), size - 1);
     if (!SmallNumbers(text)) return 0;
+    // The library records every call; a campaign's worth would only grow.
+    world.library.calls.clear();
     pmk::TimerTaskList list;
     pmk::Sprite& sprite = world.sprite;
     // Keys may scroll, stretch or turn the sprite anywhere: start each input afresh.
@@ -81,7 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         Run(list, new pmk::PathSizeAction(50, 5, false, easing, 1, 2, data[0] & 8, true, false, true), text, &sprite);
         break;
     default:
-        Run(list, new pmk::PathRotateZoomAction(50, 0, false, easing, true, true, false, true), text, &sprite);
+        Run(list, new ZoomBoundedAction(50, 0, false, easing, true, true, false, true), text, &sprite,
+            +[](const ZoomBoundedAction& a) { return a.Accepted(); });
         break;
     }
     return 0;

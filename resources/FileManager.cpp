@@ -1,5 +1,7 @@
 #include "resources/FileManager.h"
 
+#include "resources/StartupArchives.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -718,15 +720,23 @@ int RegisterQvkDecoder(FileManager& manager) {
     return manager.RegisterBuiltInArchivePlugin(decoder, "QVK\0", "QVK format", 1, nullptr, &QvkAssistFunc2, nullptr);
 }
 
-void MountStartupArchives(FileManager& manager) {
-    if (manager.MountArchive("PATCH.QVK", -2, 0, true, nullptr) == kAdlOk) {
+void MountStartupArchives(FileManager& manager) { MountStartupArchives(manager, nullptr); }
+
+void MountStartupArchives(FileManager& manager, std::vector<std::string>* unreadable) {
+    // An archive that is not there is no fault; one that is there and cannot be read is.
+    auto mount = [&](const char* name, uint8_t prefixMode, bool append) {
+        const int code = manager.MountArchive(name, -2, prefixMode, append, nullptr);
+        if (unreadable && code != kAdlOk && code != kAdlMissingArgument) unreadable->emplace_back(name);
+        return code == kAdlOk;
+    };
+    if (mount("PATCH.QVK", 0, true)) {
         char name[32];
         for (int n = 2;; ++n) {
             std::snprintf(name, sizeof name, "PATCH%d.QVK", n);
-            if (manager.MountArchive(name, -2, 0, false, nullptr) != kAdlOk) break;
+            if (!mount(name, 0, false)) break;
         }
     }
-    manager.MountArchive("SCRIPT.QVK", -2, 1, true, nullptr);
+    mount("SCRIPT.QVK", 1, true);
 }
 
 }  // namespace pmk

@@ -1,6 +1,7 @@
 // The game application's start-up: decoders, named objects, the base folder,
 // the archives, the settings files and the save folder, the install record,
 // device start-up and the settings written back at the end.
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
@@ -40,7 +41,9 @@
 #include "platform/text/ShiftJis.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/WindowGeometry.h"
+#include "framework/app/StartupLog.h"
 #include "resources/BmpDecoder.h"
+#include "resources/StartupArchives.h"
 #include "resources/OzgDecoder.h"
 #include "resources/SllDecoderManager.h"
 #include "resources/SusiePlugin.h"
@@ -113,6 +116,17 @@ void TellMissing(const char* file, const std::string& folder) {
     std::fprintf(stderr, "pellmark: %s is missing or broken in the game folder %s\n", file, HostForm(folder).c_str());
 }
 
+// Start-up archives that are there but could not be read (the mounts are the process's, as is this).
+std::vector<std::string> gUnreadableArchives;
+
+// A settings file under SCRIPT\ that could not be read: behind a SCRIPT.QVK that could not be read
+// it was never looked for, so the archive is named.
+void TellScriptFileMissing(const char* file, const std::string& folder) {
+    const bool archive = std::find(gUnreadableArchives.begin(), gUnreadableArchives.end(), "SCRIPT.QVK") !=
+                         gUnreadableArchives.end();
+    TellMissing(archive ? "SCRIPT.QVK" : file, folder);
+}
+
 // A module beside the executable, never in the game's folder.
 bool ModuleBesideExecutable(const char* name, char* out, size_t size) {
     char exe[kMaxPath];
@@ -172,7 +186,14 @@ int GameApplication::PreInitialize() {
     gDisplayNativeServices = &displayServices_;
     gGameCommandServices = &commandServices_;
     SetScriptGameFolder(baseFolder_);
-    MountStartupArchives(fileManager);
+    gUnreadableArchives.clear();
+    MountStartupArchives(fileManager, &gUnreadableArchives);
+    for (const std::string& name : gUnreadableArchives) {
+        // Their files are left out, so what the game reads may be older or missing: say which.
+        std::fprintf(stderr, "pellmark: %s in the game folder %s cannot be opened or is broken; its files are left out\n",
+                     name.c_str(), HostForm(baseFolder_).c_str());
+        AddStartupNote(name + " cannot be opened or is broken; its files are left out");
+    }
 
     const int settings = ReadSettings();
     if (settings != 0) return settings;
@@ -217,7 +238,7 @@ int GameApplication::ReadSettings() {
     const platform::HWND desktop = platform::GetDesktopWindow();
     std::vector<uint8_t> data;
     if (!ReadGameFile("SCRIPT\\QL_APP.SYS", &data)) {
-        TellMissing("SCRIPT\\QL_APP.SYS", baseFolder_);
+        TellScriptFileMissing("SCRIPT\\QL_APP.SYS", baseFolder_);
         ShowMessage(kAppDataReadFailed, kIconStop, desktop);
         return 1;
     }
@@ -227,7 +248,7 @@ int GameApplication::ReadSettings() {
     if (windowSettings.MenuId()) windowSettings.SetMenuId(101);
     if (windowSettings.AcceleratorId()) windowSettings.SetAcceleratorId(102);
     if (!ReadGameFile("SCRIPT\\QL_APP.INF", &data) || !ReadAppInfo(data.data(), data.size(), &appInfo)) {
-        TellMissing("SCRIPT\\QL_APP.INF", baseFolder_);
+        TellScriptFileMissing("SCRIPT\\QL_APP.INF", baseFolder_);
         ShowMessage(kAppInfoReadFailed, kIconStop, desktop);
         return 2;
     }
@@ -254,8 +275,6 @@ int GameApplication::ReadSettings() {
 
     const int chosen = ChooseSaveFolder(folder);
     if (chosen != 0) return chosen;
-    // Saves killed part way leave their temp files beside the slots; nothing writes yet.
-    platform::RemoveStaleTempFiles(saveFolder.c_str());
     // Missing: the defaults stand.
     if (ReadGameFile((saveFolder + "APP_CFG.DAT").c_str(), &data)) appConfig.Load(data.data(), data.size());
     if (appConfig.Byte(AppConfig::kStartWindowed) && screenState.Mode() == 1) screenState.SetMode(2);
@@ -383,6 +402,10 @@ int GameApplication::SaveConfig(int flag) {
 }
 
 int GameApplication::OnCreateWindow() {
+    // Saves killed part way leave their temp files beside the slots. Only the owner of the
+    // instance lock (taken by now when the game has one) may sweep: another copy's may be a save
+    // in progress, and without the lock any copy may be running.
+    if (windowSettings.SingleInstance()) platform::RemoveStaleTempFiles(saveFolder.c_str());
     if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
     RegisterGameMenuResources(GetInstance());
     RegisterGameCursorResources();

@@ -27,6 +27,30 @@ void Put32(std::vector<uint8_t>& out, uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
+// Records, and control transfers of nested script code, between two frame passes: a scenario or
+// its code that never waits still lets the window, input and an end request through.
+constexpr uint32_t kRecordsPerPass = 1u << 16;
+constexpr uint64_t kTransfersPerPass = uint64_t{1} << 22;
+// None of the context's own results: a frame pass said the game ends.
+constexpr int kGameEnding = 100;
+constexpr int64_t kGoOn = -1;
+
+// Runs nested code from address (kGoOn: on from where it stopped), kTransfersPerPass transfers at a
+// time with a frame pass between. Only an outermost run is bounded: a nested one shares its
+// caller's count. Without a pass the run is as the caller left the context's limit.
+int RunPassing(ScriptExecContext& exec, const std::function<int()>& pass, int64_t address) {
+    const bool bounded = pass && !exec.IsRunning();
+    if (bounded) exec.SetStepLimit(kTransfersPerPass);
+    int r = address == kGoOn ? exec.Run() : exec.RunFrom(static_cast<uint32_t>(address));
+    while (bounded && r == ScriptExecContext::kFaulted && exec.LastFault() == ScriptFault::kStepLimit) {
+        // The transfer that found no step left has done nothing yet: the run goes on from it.
+        if (pass() == 0) return kGameEnding;
+        exec.SetStepLimit(kTransfersPerPass);
+        r = exec.Run();
+    }
+    return r;
+}
+
 }  // namespace
 
 // Reads the code stream in script memory, never past the loaded script's end.
@@ -140,7 +164,8 @@ bool TgsFrame::BoundsAt(uint32_t address, Bounds* out) const {
 }
 
 uint32_t TgsFrame::Fail() {
-    result_ = kBadRecord;
+    // Code that stopped because the game ends is no bad record.
+    if (result_ != -1) result_ = kBadRecord;
     return 0;
 }
 
@@ -154,6 +179,7 @@ int TgsFrame::AppendTextChar(const uint8_t* p, size_t avail) {
 int TgsFrame::Interpret() {
     if (StackScripts().empty() || !CurrentScript()) return -2;
     ScriptArena& arena = Arena();
+    uint32_t recordsLeft = kRecordsPerPass;
     for (;;) {
         while (insertedPos_ < inserted_.size()) {
             const auto* p = reinterpret_cast<const uint8_t*>(inserted_.data()) + insertedPos_;
@@ -174,6 +200,10 @@ int TgsFrame::Interpret() {
             if (avail < 2) return kBadRecord;
             if (recordBudget_ == 0) return 0;
             --recordBudget_;
+            if (--recordsLeft == 0) {
+                if (framePass_ && framePass_() == 0) return -1;
+                recordsLeft = kRecordsPerPass;
+            }
             if (p[1] == ' ') {
                 const uint32_t next = ExecuteRecord(pc + 1);
                 if (next == 0) {
@@ -250,7 +280,9 @@ bool TgsFrame::ReadExpression(TgsCursor& c, int32_t* value) {
         Arena().Ptr(linkedAt)[0] = 1;
     }
     if (!c.Skip(tail - 2u)) return false;
-    if (exec_.RunFrom(code) != ScriptExecContext::kReturned) return false;
+    const int r = RunPassing(exec_, framePass_, code);
+    if (r == kGameEnding) result_ = -1;
+    if (r != ScriptExecContext::kReturned) return false;
     *value = host_.ReadWord(host_.RetTgsExpAddress());
     return true;
 }
@@ -278,6 +310,7 @@ bool TgsFrame::Evaluate(TgsCursor& c, uint8_t kind, int32_t* value) {
 }
 
 uint32_t TgsFrame::ExecuteRecord(uint32_t at) {
+    result_ = 0;
     Bounds b;
     if (!BoundsAt(at, &b)) return Fail();
     TgsCursor c(Arena(), at, b.end);
@@ -411,6 +444,7 @@ uint32_t TgsFrame::RunBuiltIn(int32_t opcode, std::span<const TgsCommandArg> arg
 }
 
 uint32_t TgsFrame::RunScriptBlock(uint32_t at, Bounds b) {
+    result_ = 0;
     TgsCursor c(Arena(), at, b.end);
     c.U8();  // 's'
     const uint32_t length = c.U32();
@@ -427,7 +461,11 @@ uint32_t TgsFrame::RunScriptBlock(uint32_t at, Bounds b) {
         Arena().Ptr(linkedAt)[0] = 1;
     }
     const uint32_t next = tailAt + tail;
-    const int r = exec_.RunFrom(code);
+    const int r = RunPassing(exec_, framePass_, code);
+    if (r == kGameEnding) {
+        result_ = -1;
+        return 0;
+    }
     if (r == ScriptExecContext::kFaulted) return Fail();
     if (r == ScriptExecContext::kYielded || gScriptRequest != 0) {
         const int rc = RunScriptCode(false, true);
@@ -440,7 +478,7 @@ uint32_t TgsFrame::RunScriptBlock(uint32_t at, Bounds b) {
 }
 
 int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
-    int r = alreadyStarted ? ScriptExecContext::kYielded : exec_.Run();
+    int r = alreadyStarted ? ScriptExecContext::kYielded : RunPassing(exec_, framePass_, kGoOn);
     if (alreadyStarted && gScriptRequest == 0) {
         // RunFrom left the context suspended at its yield: go on from there.
     }
@@ -453,6 +491,7 @@ int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
         return true;
     };
     for (;;) {
+        if (r == kGameEnding) return -1;
         if (r == ScriptExecContext::kFaulted) return kBadRecord;
         const int32_t request = gScriptRequest;
         if (request == 2) {
@@ -466,7 +505,7 @@ int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
             loaded.push_back(host_.Modules().back()->image);
             ++nesting;
             gScriptRequest = 0;
-            r = exec_.Run();
+            r = RunPassing(exec_, framePass_, kGoOn);
             continue;
         }
         if (request == 1) {
@@ -487,14 +526,14 @@ int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
             }
             loaded.push_back(host_.Modules().back()->image);
             gScriptRequest = 0;
-            r = exec_.Run();
+            r = RunPassing(exec_, framePass_, kGoOn);
             continue;
         }
         if (request == 3) return -1;
         // No request (or an unknown one).
         if (r == ScriptExecContext::kYielded) {
             if (!framePass_ || framePass_() == 0) return -1;
-            r = exec_.Run();
+            r = RunPassing(exec_, framePass_, kGoOn);
             continue;
         }
         if (nesting == 0) return 0;
@@ -502,7 +541,7 @@ int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
         if (!popLoaded()) return kBadRecord;
         if (exec_.PopReturn() != 0) return kBadRecord;
         --nesting;
-        r = exec_.Run();
+        r = RunPassing(exec_, framePass_, kGoOn);
     }
 }
 

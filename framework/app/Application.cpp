@@ -12,7 +12,9 @@
 #include "graphics/BlendTables.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/KeyState.h"
+#include "platform/win/RaiseRequests.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
 #include "text_ui/fonts/FontCreators.h"
@@ -132,11 +134,19 @@ int Application::Initialize() {
         if (other) {
             const char* n = appInfo.appName.c_str();
             HWND first = FindWindowA(n, n);
+            bool raised = false;
             if (first) {
                 SetForegroundWindow(first);
                 ShowWindow(first, SW_SHOWNORMAL);
+                raised = true;
+            } else {
+                // The first copy is another process: it is asked to come forward itself.
+                raised = RaiseLockOwner(other);
             }
             CloseHandle(other);
+            // Otherwise a second start would end without a word.
+            std::fprintf(stderr, "pellmark: %s is already running%s\n", platform::Cp932ToTerminal(appInfo.appName).c_str(),
+                         raised ? "; its window is brought to the front" : "");
             return 3;
         }
         // Without the lock a second copy could run on the same save folder.
@@ -166,6 +176,7 @@ int Application::Initialize() {
         logging = true;
         log.WriteOpening(systemFacts_->LocalTime(), appInfo);
         log.WriteSystem(systemInfo, monitorList.Records(), gBaseDirectory);
+        log.WriteNotes();
         // Before the settings clear any feature, so the log shows what the processor has.
         const bool withClock = engineSettings.LogCpuClock() != 0;
         log.WriteCpu(gCpuInfo, withClock, withClock ? static_cast<uint32_t>(MeasureCpuClockMhz()) : 0,

@@ -1,6 +1,8 @@
 #include "framework/app/StartupLog.h"
 
 #include <cctype>
+#include <mutex>
+#include <utility>
 
 #include "platform/core/DriveType.h"
 
@@ -245,6 +247,27 @@ void StartupLog::WriteProcesses(SystemInfo& info) {
             out_.Printf("%s\r\n", p.path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
         }
     }
+}
+
+namespace {
+std::mutex gNotesLock;
+std::vector<std::string> gNotes;
+}  // namespace
+
+void AddStartupNote(std::string note) {
+    std::lock_guard<std::mutex> lock(gNotesLock);
+    gNotes.push_back(std::move(note));
+}
+
+void StartupLog::WriteNotes() {
+    std::vector<std::string> notes;
+    {
+        std::lock_guard<std::mutex> lock(gNotesLock);
+        notes.swap(gNotes);
+    }
+    if (notes.empty()) return;
+    out_.Printf("\r\n[ Notes ]\r\n");
+    for (const std::string& note : notes) out_.Printf("%s\r\n", note.c_str());
 }
 
 void StartupLog::WriteClosing(const platform::SYSTEMTIME& now) { Stamp(out_, "\r\n< Initialize Done...", now); }

@@ -6,10 +6,16 @@
 // renamed into place only at the end would vanish with the crash it explains.
 #include <cstdint>
 #include <list>
+#include <string>
+#include <vector>
 
 #include "framework/app/SystemReport.h"
 
 namespace pmk {
+
+// A line (CP932) for the next start-up log's notes: what start-up found wrong before the log
+// could be opened (files it left out).
+void AddStartupNote(std::string note);
 
 class StartupLog {
 public:
@@ -27,6 +33,8 @@ public:
     void WriteWindows(SystemFacts& facts);
     void WriteProcesses(SystemInfo& info);
     void WriteClosing(const platform::SYSTEMTIME& now);
+    // The notes gathered so far (AddStartupNote), which it then forgets.
+    void WriteNotes();
 
 private:
     void WriteDirect3DCaps(const DisplayDeviceFacts& d, bool zBufferSetting);

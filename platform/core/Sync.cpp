@@ -1,5 +1,7 @@
 #include "platform/core/Sync.h"
 
+#include "platform/core/MutexOwner.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
@@ -295,6 +297,12 @@ HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {
         if (!initialOwner || flock(m->fd, LOCK_EX | LOCK_NB) != 0) return m;
         if (SameFile(m->fd, m->path)) {
             m->owned = true;
+            // The owner's process id, for a later start that asks it to come forward.
+            char pid[24];
+            const int n = std::snprintf(pid, sizeof pid, "%d\n", static_cast<int>(getpid()));
+            if (ftruncate(m->fd, 0) != 0 || pwrite(m->fd, pid, static_cast<size_t>(n), 0) != n) {
+                // Without it the lock still works; only the request to come forward cannot be sent.
+            }
             return m;
         }
         close(m->fd);  // unlocks the removed file
@@ -323,6 +331,17 @@ HANDLE OpenMutexA(uint32_t, bool, const char* name) {
     m->fd = fd;
     m->path = path;
     return m;
+}
+
+int MutexOwnerProcessId(HANDLE mutex) {
+    auto* m = dynamic_cast<MutexObject*>(FromHandle(mutex));
+    if (!m || m->fd < 0) return 0;
+    char text[24] = {};
+    const ssize_t n = pread(m->fd, text, sizeof text - 1, 0);
+    if (n <= 0) return 0;
+    char* end = nullptr;
+    const long pid = std::strtol(text, &end, 10);
+    return end != text && *end == '\n' && pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
 }
 
 bool ReleaseMutex(HANDLE mutex) {

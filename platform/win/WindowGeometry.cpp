@@ -175,7 +175,12 @@ bool IsTopmost(HWND hwnd) {
 }
 
 bool SetForegroundWindow(HWND hwnd) {
-    return WithWindow(hwnd, [&](WindowState& s, HWND w) { s.foreground = w; });
+    const bool ok = WithWindow(hwnd, [&](WindowState& s, HWND w) {
+        s.foreground = w;
+        ++w->raises;
+    });
+    if (ok) SyncHostWindow(hwnd);
+    return ok;
 }
 
 HWND GetForegroundWindow() {

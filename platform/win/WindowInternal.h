@@ -38,6 +38,7 @@ struct WindowObject {
     bool topmost = false;
     bool destroying = false;
     bool minimized = false;
+    uint32_t raises = 0;  // SetForegroundWindow calls
     int invalidations = 0;
     HMENU systemMenu = nullptr;
 };

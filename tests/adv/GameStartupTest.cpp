@@ -12,14 +12,18 @@
 #include "framework/core/PathHelpers.h"
 #include "media/SoundDevice.h"
 #include "platform/backend/HostEvents.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Sync.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/KeyState.h"
+#include "platform/win/Window.h"
 #include "resources/SllDecoderManager.h"
 #include "resources/EffectObject.h"
 #include "resources/TransitionObject.h"
 #include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
+#include "tests/support/QvkWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
@@ -277,6 +281,97 @@ TEST_F(GameStartupTest, HintsChangedInTheSheetReachTheScriptsHintWindow) {
     EXPECT_FALSE(gScriptUiContainer.HintEnabled());
     EXPECT_EQ(gScriptUiContainer.HintDelay(), 2340u);
     app.StopScriptHost();
+}
+
+// A temp file in the save folder may be another copy's save between its write and its rename:
+// only the copy that holds the instance lock sweeps it.
+TEST_F(GameStartupTest, OnlyTheLocksOwnerSweepsTempFiles) {
+    TempFolder locks;
+    platform::SetMutexFolder(locks.Host().c_str());
+    const std::string temp = "SAVEDATA/.SAVE01.DAT.a1B2c3";
+    for (const bool heldElsewhere : {true, false}) {
+        SCOPED_TRACE(heldElsewhere ? "lock held elsewhere" : "lock free");
+        WriteGame(1);
+        game.WriteHostFile(temp, std::vector<uint8_t>{1, 2, 3});
+        platform::HANDLE other = heldElsewhere ? platform::CreateMutexA(nullptr, true, "Pellmark DXGame") : nullptr;
+        {
+            GameApplication app;
+            ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+            const int code = app.Initialize();
+            EXPECT_EQ(code, heldElsewhere ? 3 : 0);
+            if (code == 0) app.Terminate(0);
+            platform::UnregisterClassA("Game", nullptr);
+            // What the window left in this thread's queue (its quit among them) is no later test's.
+            platform::DiscardThreadQueue();
+        }
+        EXPECT_EQ(game.HostExists(temp), heldElsewhere);
+        if (other) {
+            platform::ReleaseMutex(other);
+            platform::CloseHandle(other);
+        }
+    }
+    platform::SetMutexFolder(nullptr);
+}
+
+// An archive that is there but cannot be read is named, on the terminal and in the start-up log,
+// rather than a file it would have held.
+TEST_F(GameStartupTest, UnreadableArchivesAreNamed) {
+    TempFolder locks;
+    platform::SetMutexFolder(locks.Host().c_str());
+    struct Case {
+        const char* archive;
+        QvkDamage damage;
+        int code;
+        std::string said;  // on stderr
+        const char* notSaid;
+        bool logged;  // in SYS_LOG.TXT
+    } cases[] = {
+        {"SCRIPT.QVK", QvkDamage::TruncatedIndex, 1, "pellmark: SCRIPT.QVK is missing or broken", "QL_APP.SYS",
+         false},
+        {"PATCH.QVK", QvkDamage::BadMagic, 0, "pellmark: PATCH.QVK in the game folder", nullptr, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.archive);
+        TempFolder fresh;
+        WindowSettingsFields w;
+        w.saveFolderKind = 1;
+        QvkOptions options;
+        options.archiveName = c.archive;
+        options.damage = c.damage;
+        const std::vector<QvkEntrySpec> entries = {
+            {"ql_app.sys", WindowSettingsFile(w)},
+            {"ql_app.inf", AppInfoFile(1, 0, 0, {"Game", "Title", "", "", ""})},
+        };
+        ASSERT_TRUE(WriteQvkFile(fresh.Host() + "/" + c.archive, BuildQvk(options, entries).bytes));
+        if (std::string(c.archive) != "SCRIPT.QVK") {
+            fresh.WriteHostFile("SCRIPT/QL_APP.SYS", entries[0].data);
+            fresh.WriteHostFile("SCRIPT/QL_APP.INF", entries[1].data);
+        }
+        std::vector<uint8_t> engine(15, 0);
+        engine[14] = 1;  // the start-up log
+        fresh.WriteHostFile("USER.CFG", UserConfigFile(engine, 2));
+        ::testing::internal::CaptureStderr();
+        {
+            GameApplication app;
+            EXPECT_EQ(SetBaseDirectory(fresh.Engine().c_str()), 0);
+            const int code = app.Initialize();
+            EXPECT_EQ(code, c.code);
+            if (code == 0) app.Terminate(0);
+            platform::UnregisterClassA("Game", nullptr);
+            // What the window left in this thread's queue (its quit among them) is no later test's.
+            platform::DiscardThreadQueue();
+        }
+        const std::string err = ::testing::internal::GetCapturedStderr();
+        EXPECT_NE(err.find(c.said), std::string::npos) << err;
+        if (c.notSaid) {
+            EXPECT_EQ(err.find(c.notSaid), std::string::npos) << err;
+        }
+        const std::vector<uint8_t> log = fresh.ReadHostFile("SYS_LOG.TXT");
+        const std::string text(log.begin(), log.end());
+        EXPECT_EQ(text.find(std::string(c.archive) + " cannot be opened or is broken") != std::string::npos, c.logged)
+            << text;
+    }
+    platform::SetMutexFolder(nullptr);
 }
 
 TEST_F(GameStartupTest, KindFiveNeverWrites) {

@@ -388,6 +388,32 @@ TEST_F(Interpreter, NestedCodeWaitsFramePassesWhileItYields) {
     EXPECT_EQ(Run(ScenarioAssembler().Script(code).Text("t").End()), -1);
 }
 
+TEST_F(Interpreter, LoopsThatNeverWaitHandFramesBackUntilTheGameEnds) {
+    SobAssembler selfJump;
+    selfJump.Label("loop").Op(6, {Ref("loop")});
+    struct Case {
+        const char* name;
+        ScenarioAssembler scenario;
+        std::string label;  // passed to Run when the scenario jumps by label
+    } cases[] = {
+        {"opcode 1 to its own offset", ScenarioAssembler().Label("loop").Record(1, {Target("loop")}).End(), ""},
+        {"opcode 8 to its own label", ScenarioAssembler().Label("here").Record(8, {Str("here")}).End(), "here"},
+        {"inline script block jumping to itself", ScenarioAssembler().Script(selfJump).Text("t").End(), ""},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->EndRun();
+        gScriptRequest = 0;
+        // The first passes go on as a game's long run would; the third brings the end request.
+        int passes = 0;
+        frame->SetFramePass([&] { return ++passes < 3 ? 1 : 0; });
+        std::vector<std::pair<std::string, uint32_t>> labels;
+        if (!c.label.empty()) labels.emplace_back(c.label, c.scenario.Offset(c.label));
+        EXPECT_EQ(Run(c.scenario, labels), -1);
+        EXPECT_EQ(passes, 3);
+    }
+}
+
 TEST_F(Interpreter, SystemScriptsMayJump) {
     SobAssembler first = RequestThenYield(1, "SECOND", false);
     SobAssembler second;

@@ -11,9 +11,12 @@
 #include <thread>
 
 #include "tests/sdl/XScreen.h"
+#include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TobWriter.h"
+#include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
 namespace {
@@ -101,6 +104,120 @@ TEST(PellmarkOnDisplay, AKilledGameLeavesNoBoxBehind) {
         if (!gone) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     EXPECT_TRUE(gone) << "the box outlived the game";
+}
+
+// The sample game named name (the window's title) with the product title title, whose title
+// scenario is only the given command stream (null: the sample's own).
+void WriteSampleWithTitleScenario(const testsupport::TempFolder& game, const std::string& name,
+                                  const std::string& title, const testsupport::ScenarioAssembler* scenario) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(game.Host()));
+    game.WriteHostFile("SCRIPT/QL_APP.INF", testsupport::AppInfoFile(1, 0, 0, {name, title, "", "", ""}));
+    if (!scenario) return;
+    testsupport::TobSpec spec;
+    spec.labels = {{"START", 0}};
+    spec.code = scenario->Code();
+    game.WriteHostFile("SCRIPT/TITLE.TOB", testsupport::WriteTob(spec).bytes);
+}
+
+pid_t StartGameWithRuntime(const testsupport::TempFolder& game, const std::string& runtime, int errFd = -1) {
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (errFd >= 0) ::dup2(errFd, 2);
+        ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    return child;
+}
+
+// The exit code once the process ended within ms; -1 when it did not.
+int WaitForExit(pid_t child, int ms) {
+    int status = 0;
+    for (int waited = 0; waited <= ms; waited += 50) {
+        if (::waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return -1;
+}
+
+void Kill(pid_t child) {
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+}
+
+// A scenario that jumps to itself and never waits still lets the close box through: the exit
+// question comes up in the window and its default answer ends the game.
+TEST(PellmarkOnDisplay, TheCloseBoxEndsAScenarioThatJumpsToItself) {
+    testsupport::TempFolder game, runtime;
+    testsupport::ScenarioAssembler loop;
+    loop.Label("loop").Record(1, {testsupport::Target("loop")}).End();
+    WriteSampleWithTitleScenario(game, "Pmk Loop Game", "Pmk Loop Window", &loop);
+    const pid_t child = StartGameWithRuntime(game, runtime.Host());
+    ASSERT_GT(child, 0);
+    const unsigned long window = xtest::WaitForWindow("Pmk Loop Game", 30000);
+    ASSERT_NE(window, 0ul);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the loop by now
+    ASSERT_TRUE(xtest::PressCloseBox(window));
+    int code = -1;
+    const std::string id = std::to_string(window);
+    for (int attempt = 0; attempt < 5 && code == -1; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        xtest::Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
+        code = WaitForExit(child, 3000);
+    }
+    if (code == -1) Kill(child);
+    EXPECT_EQ(code, 0) << "the close box did not end the game";
+}
+
+// A second start brings the running game's window to the front, says so on stderr and ends with 3.
+TEST(PellmarkOnDisplay, ASecondStartBringsTheFirstForward) {
+    testsupport::TempFolder game, runtime;
+    WriteSampleWithTitleScenario(game, "Pmk Raise Game", "Pmk Raise Window", nullptr);
+    const pid_t first = StartGameWithRuntime(game, runtime.Host());
+    ASSERT_GT(first, 0);
+    const unsigned long window = xtest::WaitForWindow("Pmk Raise Game", 30000);
+    ASSERT_NE(window, 0ul);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    // Another window takes the front and the focus.
+    const pid_t other = ::fork();
+    if (other == 0) {
+        ::execlp("xmessage", "xmessage", "-title", "Pmk Cover", "-geometry", "900x700+0+0", "covering",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ASSERT_GT(other, 0);
+    const unsigned long cover = xtest::WaitForWindow("Pmk Cover", 10000);
+    if (cover == 0) Kill(other);
+    ASSERT_NE(cover, 0ul);
+    ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + std::to_string(cover)));
+    ASSERT_NE(xtest::FocusedTopLevel(), window);
+
+    char errPath[] = "/tmp/pmk_second_XXXXXX";
+    const int errFd = ::mkstemp(errPath);
+    ASSERT_GE(errFd, 0);
+    const pid_t second = StartGameWithRuntime(game, runtime.Host(), errFd);
+    ASSERT_GT(second, 0);
+    EXPECT_EQ(WaitForExit(second, 20000), 3);
+    ::close(errFd);
+    std::string err;
+    if (FILE* f = std::fopen(errPath, "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) err.append(buf, n);
+        std::fclose(f);
+    }
+    ::unlink(errPath);
+    EXPECT_NE(err.find("Pmk Raise Game is already running; its window is brought to the front"), std::string::npos)
+        << err;
+    bool focused = false;
+    for (int i = 0; i < 100 && !focused; ++i) {
+        focused = xtest::FocusedTopLevel() == window;
+        if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_TRUE(focused) << "the running game's window did not come to the front";
+    Kill(first);
+    Kill(other);
 }
 
 }  // namespace

@@ -74,6 +74,43 @@ Window FindTopLevel(Display* d, const std::string& title, XWindowAttributes* att
 
 }  // namespace
 
+bool PressCloseBox(unsigned long window) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = window;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    const bool sent = XSendEvent(d, window, False, NoEventMask, &e) != 0;
+    XSync(d, False);
+    XCloseDisplay(d);
+    return sent;
+}
+
+unsigned long FocusedTopLevel() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    ScopedXErrorsIgnored gone;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(d, &focus, &revert);
+    const Window root = DefaultRootWindow(d);
+    // Up to the root's child: the top-level window (or a window manager's frame around it).
+    while (focus != 0 && focus != root && focus != PointerRoot) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, focus, &r, &parent, &children, &count)) break;
+        if (children) XFree(children);
+        if (parent == root) break;
+        focus = parent;
+    }
+    XCloseDisplay(d);
+    return focus == root || focus == PointerRoot ? 0 : focus;
+}
+
 unsigned long WaitForWindow(const std::string& title, int ms) {
     auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     Display* d = XOpenDisplay(nullptr);

@@ -28,6 +28,12 @@ std::vector<uint32_t> Grab(int x, int y, int width, int height);
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };
+// Presses the window's close box as a window manager does: WM_DELETE_WINDOW to the window.
+bool PressCloseBox(unsigned long window);
+
+// The window that has the keyboard focus, or its top-level ancestor; 0 when none.
+unsigned long FocusedTopLevel();
+
 // The place of the top-level window with this title; false when there is none mapped.
 bool FindWindow(const std::string& title, Geometry* out);
 

@@ -23,6 +23,7 @@
 #include "platform/core/Clock.h"
 #include "platform/dsound/SoftwareMixer.h"
 #include "platform/text/CodePage.h"
+#include "platform/win/RaiseRequests.h"
 #include "platform/win/Icon.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Menu.h"
@@ -81,6 +82,7 @@ struct Shown {
     HostWindow host;       // as last applied, or as the user last moved it
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
+    uint32_t raises = 0;  // the window's foreground requests as last applied
     // The menu bar's strip above the picture (0 high without a bar or in full screen).
     int strip = 0;
     SDL_Texture* stripTexture = nullptr;
@@ -748,13 +750,16 @@ private:
         // The engine's client size stays the picture's size; the host letterboxes it in full screen.
         if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, width, height + strip);
         bool wasMinimized = s.host.minimized;
+        const uint32_t raises = ForegroundRequests(h.hwnd);
+        const bool raised = !created && raises != s.raises;
+        s.raises = raises;
         s.host = h;
         s.strip = strip;
         PaintStrip(s, -1);
         SDL_ShowWindow(s.window);
         // Desktop programs take the focus as they open; without a window manager
         // nobody would hand it over and keys would go nowhere.
-        if (created && !h.minimized) {
+        if ((created || raised) && !h.minimized) {
             SDL_RaiseWindow(s.window);
             SDL_SetWindowInputFocus(s.window);
         }
