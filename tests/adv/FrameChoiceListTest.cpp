@@ -199,6 +199,75 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
     }
 }
 
+// A player clicks through pages without moving the mouse: a list that comes up
+// under the resting pointer takes a press made on its row after it came, and
+// never the press that was already down when it came.
+TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFromBefore) {
+    // Where row 1 stands, from a play by keys: down a row, then the decide key.
+    constexpr uint32_t kDown = 0x28, kReturn = 0x0D;
+    std::pair<int32_t, int32_t> row1{-1, -1};
+    int keyStep = 0;
+    Play(ChoiceScenario(), [&] {
+        if (!ListShown()) return;
+        const Sprite* row = frame->ChoiceList()->GetItem(1);
+        if (row1.first < 0) row1 = {row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2};
+        switch (keyStep++) {
+        case 0: app.inputManager.OnKeyDown(kDown, 0); break;
+        case 1:
+            app.inputManager.OnKeyUp(kDown, 0);
+            app.inputManager.OnKeyDown(kReturn, 0);
+            break;
+        case 2: app.inputManager.OnKeyUp(kReturn, 0); break;
+        default: break;
+        }
+    });
+    ASSERT_GE(row1.first, 0);
+    app.mainTaskList.Kill(hand);
+    hand = nullptr;
+    frame->EndRun();
+    app.ScriptHost()->Arena().Write32(result, -7);
+
+    struct Case {
+        const char* name;
+        bool heldFromBefore;  // the button went down before the list came and is let go over the row
+    };
+    for (const Case& c : {Case{"resting pointer", false}, Case{"press from before the list", true}}) {
+        SCOPED_TRACE(c.name);
+        pointer.SetCursorPosition(row1.first, row1.second);
+        int step = 0;
+        bool down = false;
+        int32_t resultAfterStaleRelease = 12345;
+        const int r = Play(ChoiceScenario(), [&] {
+            if (!ListShown()) {
+                if (c.heldFromBefore && !down) {
+                    app.inputManager.OnLButtonDown();
+                    down = true;
+                }
+                return;
+            }
+            int at = step++;
+            if (c.heldFromBefore) {
+                if (at == 1) app.inputManager.OnLButtonUp();
+                if (at == 6) resultAfterStaleRelease = Result();
+                at -= 8;  // then the player's own click
+            }
+            if (at == 1) app.inputManager.OnLButtonDown();
+            if (at == 2) app.inputManager.OnLButtonUp();
+        });
+        EXPECT_GE(r, 0);
+        if (c.heldFromBefore) {
+            EXPECT_EQ(resultAfterStaleRelease, -7) << "the press from before picked a row";
+        }
+        EXPECT_EQ(Result(), 1) << "the row under the pointer is taken by a press on it";
+        EXPECT_EQ(frame->Player()->Chosen(), 1);
+        app.mainTaskList.Kill(hand);
+        hand = nullptr;
+        frame->EndRun();
+        app.ScriptHost()->Arena().Write32(result, -7);
+        app.restartRequest = 0;  // a hand that gave up ended the game
+    }
+}
+
 TEST_F(FrameChoiceTest, AWaitWithoutItemsGoesOnAndLeavesTheIntAlone) {
     ScenarioAssembler s;
     s.Record(12, {Int(0)}).Record(13, {Int(0)}).Record(17).End();

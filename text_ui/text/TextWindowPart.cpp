@@ -470,7 +470,6 @@ void TextWindowPart::PaintFrame() {
 }
 
 void TextWindowPart::Redraw() {
-    if (UiContainer* owner = GetOwner()) owner->GetCursorPos(&savedMouseX_, &savedMouseY_);
     previousChar_[0] = previousChar_[1] = 0;
     pageStart_ = true;
     if (IsCreated()) PaintFrame();
@@ -481,7 +480,7 @@ void TextWindowPart::Redraw() {
         ClearItems();
     }
     hoverIndex_ = -1;
-    hoverSuppressed_ = true;
+    SuppressHover();
     lastLine_ = false;
     UpdateLineHeight();
     if (IsCreated()) {
