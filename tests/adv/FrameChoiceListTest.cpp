@@ -336,5 +336,37 @@ TEST_F(FrameChoiceTest, ASaveAtTheChoicePutsTheListUpAgainWithItsMarks) {
     EXPECT_FALSE(ListShown());
 }
 
+// The other rows slide onto the chosen one and go when they arrive: that
+// picture, the chosen row alone, is drawn before the list goes. Without it the
+// last picture on screen is the rows a step short of arriving, stacked, and
+// when the game ends on the pick (see-through rows show the longer texts past
+// the chosen one's) it stays until the window goes.
+TEST_F(FrameChoiceTest, TheChosenRowAloneIsOnScreenBeforeTheListGoes) {
+    for (const int32_t chosen : {0, 2}) {
+        SCOPED_TRACE(chosen);
+        int step = 0;
+        bool gathering = false, aloneSeen = false;
+        const int r = Play(ChoiceScenario(), [&] {
+            // The list counts as shown by its first row, which may be one that went.
+            TextViewWidget* list = frame->ChoiceList();
+            if (!list || list->RowCount() == 0 || !frame->MessageWindows().choicePending) return;
+            if (step < 3) return ClickItem(chosen, step++);
+            int others = 0;
+            for (int32_t row = 0; row < list->RowCount(); ++row)
+                if (row != chosen && list->GetItem(row)->IsVisible()) ++others;
+            if (others > 0) gathering = true;
+            if (gathering && others == 0 && list->GetItem(chosen)->IsVisible()) aloneSeen = true;
+        });
+        EXPECT_GE(r, 0);
+        EXPECT_EQ(Result(), chosen);
+        EXPECT_TRUE(gathering) << "the other rows were seen on their way";
+        EXPECT_TRUE(aloneSeen) << "no frame showed the chosen row alone before the list went";
+        app.mainTaskList.Kill(hand);
+        hand = nullptr;
+        frame->EndRun();
+        app.ScriptHost()->Arena().Write32(result, -7);
+    }
+}
+
 }  // namespace
 }  // namespace pmk::testsupport
