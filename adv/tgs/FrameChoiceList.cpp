@@ -176,11 +176,15 @@ int FrameChoiceList::GatherItems(int32_t chosen, int32_t ms) {
         last = motion;
         ++used;
     }
-    const int r = windows_.WaitItemEnd(&last, true, false);
+    int r = windows_.WaitItemEnd(&last, true, false);
     for (TaskBase*& t : gather_) {
         if (t && tasks->Contains(t)) tasks->Kill(t);
         t = nullptr;
     }
+    // The rows went as they arrived, after the pass drew them: one more pass
+    // draws the chosen row alone, or the stacked rows stay on screen when the
+    // game ends on the pick.
+    if (r >= 0 && used > 0 && services_.RunFramePass() == 0) r = -1;
     return r < 0 ? -1 : 0;
 }
 

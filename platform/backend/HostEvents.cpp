@@ -29,6 +29,7 @@ void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod) {
     auto vk = static_cast<WPARAM>(MapVirtualKeyA(scanCode, MAPVK_VSC_TO_VK));
     // DIK codes of E0-prefixed keys carry the prefix in bit 7.
     LPARAM lParam = MakeKeyLParam(1, scanCode & 0x7F, scanCode & 0x80, down ? wasDown : true, !down);
+    if (alt) lParam |= kKeyAltContext;
     if (down && vk != static_cast<WPARAM>(VK_MENU)) {
         gAltAlone.store(false);
     } else if (down && !wasDown) {

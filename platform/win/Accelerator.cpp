@@ -59,8 +59,10 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg) {
         if (a.key != static_cast<uint16_t>(msg->wParam)) continue;
         if (a.fVirt & FVIRTKEY) {
             if (!keyDown) continue;
+            // Alt as it was at the key: a loop reading its queue late finds Alt+Enter's keys already up.
+            const bool alt = (msg->lParam & kKeyAltContext) != 0 || Down(VK_MENU);
             if (Down(VK_SHIFT) != ((a.fVirt & FSHIFT) != 0) || Down(VK_CONTROL) != ((a.fVirt & FCONTROL) != 0) ||
-                Down(VK_MENU) != ((a.fVirt & FALT) != 0)) {
+                alt != ((a.fVirt & FALT) != 0)) {
                 continue;
             }
         } else if (!charMsg) {

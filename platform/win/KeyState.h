@@ -43,5 +43,7 @@ int16_t GetKeyState(int vk);
 // 16-23, extended key in 24, previous state (the repeat bit) in 30, key
 // released in 31.
 intptr_t MakeKeyLParam(uint16_t repeatCount, uint8_t scanCode, bool extended, bool previousDown, bool released);
+// Bit 29 of a key message's lParam: Alt was down when the key went down or up.
+inline constexpr intptr_t kKeyAltContext = intptr_t{1} << 29;
 
 }  // namespace platform

@@ -199,6 +199,75 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
     }
 }
 
+// A player clicks through pages without moving the mouse: a list that comes up
+// under the resting pointer takes a press made on its row after it came, and
+// never the press that was already down when it came.
+TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFromBefore) {
+    // Where row 1 stands, from a play by keys: down a row, then the decide key.
+    constexpr uint32_t kDown = 0x28, kReturn = 0x0D;
+    std::pair<int32_t, int32_t> row1{-1, -1};
+    int keyStep = 0;
+    Play(ChoiceScenario(), [&] {
+        if (!ListShown()) return;
+        const Sprite* row = frame->ChoiceList()->GetItem(1);
+        if (row1.first < 0) row1 = {row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2};
+        switch (keyStep++) {
+        case 0: app.inputManager.OnKeyDown(kDown, 0); break;
+        case 1:
+            app.inputManager.OnKeyUp(kDown, 0);
+            app.inputManager.OnKeyDown(kReturn, 0);
+            break;
+        case 2: app.inputManager.OnKeyUp(kReturn, 0); break;
+        default: break;
+        }
+    });
+    ASSERT_GE(row1.first, 0);
+    app.mainTaskList.Kill(hand);
+    hand = nullptr;
+    frame->EndRun();
+    app.ScriptHost()->Arena().Write32(result, -7);
+
+    struct Case {
+        const char* name;
+        bool heldFromBefore;  // the button went down before the list came and is let go over the row
+    };
+    for (const Case& c : {Case{"resting pointer", false}, Case{"press from before the list", true}}) {
+        SCOPED_TRACE(c.name);
+        pointer.SetCursorPosition(row1.first, row1.second);
+        int step = 0;
+        bool down = false;
+        int32_t resultAfterStaleRelease = 12345;
+        const int r = Play(ChoiceScenario(), [&] {
+            if (!ListShown()) {
+                if (c.heldFromBefore && !down) {
+                    app.inputManager.OnLButtonDown();
+                    down = true;
+                }
+                return;
+            }
+            int at = step++;
+            if (c.heldFromBefore) {
+                if (at == 1) app.inputManager.OnLButtonUp();
+                if (at == 6) resultAfterStaleRelease = Result();
+                at -= 8;  // then the player's own click
+            }
+            if (at == 1) app.inputManager.OnLButtonDown();
+            if (at == 2) app.inputManager.OnLButtonUp();
+        });
+        EXPECT_GE(r, 0);
+        if (c.heldFromBefore) {
+            EXPECT_EQ(resultAfterStaleRelease, -7) << "the press from before picked a row";
+        }
+        EXPECT_EQ(Result(), 1) << "the row under the pointer is taken by a press on it";
+        EXPECT_EQ(frame->Player()->Chosen(), 1);
+        app.mainTaskList.Kill(hand);
+        hand = nullptr;
+        frame->EndRun();
+        app.ScriptHost()->Arena().Write32(result, -7);
+        app.restartRequest = 0;  // a hand that gave up ended the game
+    }
+}
+
 TEST_F(FrameChoiceTest, AWaitWithoutItemsGoesOnAndLeavesTheIntAlone) {
     ScenarioAssembler s;
     s.Record(12, {Int(0)}).Record(13, {Int(0)}).Record(17).End();
@@ -265,6 +334,38 @@ TEST_F(FrameChoiceTest, ASaveAtTheChoicePutsTheListUpAgainWithItsMarks) {
     EXPECT_EQ(Result(), 0);
     EXPECT_EQ(NewestChoices()->selected, 0);
     EXPECT_FALSE(ListShown());
+}
+
+// The other rows slide onto the chosen one and go when they arrive: that
+// picture, the chosen row alone, is drawn before the list goes. Without it the
+// last picture on screen is the rows a step short of arriving, stacked, and
+// when the game ends on the pick (see-through rows show the longer texts past
+// the chosen one's) it stays until the window goes.
+TEST_F(FrameChoiceTest, TheChosenRowAloneIsOnScreenBeforeTheListGoes) {
+    for (const int32_t chosen : {0, 2}) {
+        SCOPED_TRACE(chosen);
+        int step = 0;
+        bool gathering = false, aloneSeen = false;
+        const int r = Play(ChoiceScenario(), [&] {
+            // The list counts as shown by its first row, which may be one that went.
+            TextViewWidget* list = frame->ChoiceList();
+            if (!list || list->RowCount() == 0 || !frame->MessageWindows().choicePending) return;
+            if (step < 3) return ClickItem(chosen, step++);
+            int others = 0;
+            for (int32_t row = 0; row < list->RowCount(); ++row)
+                if (row != chosen && list->GetItem(row)->IsVisible()) ++others;
+            if (others > 0) gathering = true;
+            if (gathering && others == 0 && list->GetItem(chosen)->IsVisible()) aloneSeen = true;
+        });
+        EXPECT_GE(r, 0);
+        EXPECT_EQ(Result(), chosen);
+        EXPECT_TRUE(gathering) << "the other rows were seen on their way";
+        EXPECT_TRUE(aloneSeen) << "no frame showed the chosen row alone before the list went";
+        app.mainTaskList.Kill(hand);
+        hand = nullptr;
+        frame->EndRun();
+        app.ScriptHost()->Arena().Write32(result, -7);
+    }
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessMenus.h"
+#include "platform/win/Accelerator.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Menu.h"
 #include "platform/win/MenuNavigator.h"
@@ -261,6 +262,46 @@ TEST_F(MenuLoopTest, AltAloneAndF10OpenTheBarButAltWithAnotherKeyDoesNot) {
             EXPECT_EQ(TrackedMenus()[0].mnemonic, 0);
         }
     }
+}
+
+// A busy loop reads a shortcut's key messages after the keys went up: the
+// accelerator goes by the Alt state the key message carries, not the state now.
+TEST_F(MenuLoopTest, AltEnterIsTheAcceleratorsWhenReadAfterItsKeysWentUp) {
+    const ACCEL altEnter{FVIRTKEY | FALT, VK_RETURN, 40001};
+    HACCEL table = CreateAcceleratorTableA(&altEnter, 1);
+    ASSERT_NE(table, nullptr);
+    auto deliver = [&] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+            if (TranslateAcceleratorA(hwnd_, table, &m) != 0) continue;
+            TranslateMessage(&m);
+            DispatchMessageA(&m);
+        }
+    };
+    struct Case {
+        const char* name;
+        std::vector<std::pair<uint8_t, bool>> keys;
+        bool readEachKey;  // else all are read once every key is up
+        size_t commands;
+    } cases[] = {
+        {"read after the keys went up", {{kDikAlt, true}, {kDikEnter, true}, {kDikEnter, false}, {kDikAlt, false}}, false, 1},
+        {"read as they come", {{kDikAlt, true}, {kDikEnter, true}, {kDikEnter, false}, {kDikAlt, false}}, true, 1},
+        {"Enter before Alt", {{kDikEnter, true}, {kDikAlt, true}, {kDikAlt, false}, {kDikEnter, false}}, false, 0},
+        {"Enter alone", {{kDikEnter, true}, {kDikEnter, false}}, false, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Clear();
+        for (auto [key, down] : c.keys) {
+            KeyEvent(hwnd_, key, down);
+            if (c.readEachKey) deliver();
+        }
+        deliver();
+        size_t commands = 0;
+        for (auto [msg, wParam] : Seen()) commands += msg == WM_COMMAND && wParam == (40001u | 1u << 16) ? 1 : 0;
+        EXPECT_EQ(commands, c.commands);
+    }
+    DestroyAcceleratorTable(table);
 }
 
 TEST_F(MenuLoopTest, PopupReturnsOrPostsTheCommand) {

@@ -125,7 +125,10 @@ int ListBoxControl::AddItem(const char* text, bool disabled, int32_t value, cons
     }
     items_.push_back(std::move(item));
     ++itemCount_;
-    if (UiContainer* owner = GetOwner()) owner->GetCursorPos(&savedMouseX_, &savedMouseY_);
+    if (UiContainer* owner = GetOwner()) {
+        owner->GetCursorPos(&savedMouseX_, &savedMouseY_);
+        freshPress_.Arm(owner->GetMouse());
+    }
     hoverSuppressed_ = true;
     SetItemsLocked(false);
     return 0;
@@ -223,10 +226,13 @@ bool ListBoxControl::MoveToItem(int32_t n) {
     return true;
 }
 
-void ListBoxControl::EndSuppressionFar(int32_t x, int32_t y) {
+void ListBoxControl::EndSuppression(int32_t x, int32_t y) {
     if (hoverSuppressed_ && (std::abs(x - savedMouseX_) > 3 || std::abs(y - savedMouseY_) > 3)) {
         hoverSuppressed_ = false;
     }
+    // A press made on the rows after they came is meant for them, moved or not.
+    UiContainer* owner = GetOwner();
+    if (hoverSuppressed_ && owner && freshPress_.Take(owner->GetMouse())) hoverSuppressed_ = false;
 }
 
 bool ListBoxControl::HitTest(int32_t x, int32_t y) {
@@ -248,7 +254,7 @@ bool ListBoxControl::HitTest(int32_t x, int32_t y) {
         return true;
     }
     if (itemsLocked_) return false;
-    EndSuppressionFar(x, y);
+    EndSuppression(x, y);
     if (ItemAtPoint(lx, ly) >= 0) {
         if (owner) owner->SetCursorShape(1);
         return true;

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "text_ui/controls/ControlActionRecord.h"
+#include "text_ui/controls/FreshPress.h"
 #include "text_ui/controls/UiElement.h"
 
 namespace pmk {
@@ -120,7 +121,8 @@ public:
 protected:
     // Leaves the hover row: hint hidden, hover timer restarted, leave notice.
     void LeaveHover();
-    void EndSuppressionFar(int32_t x, int32_t y);
+    // The rows light under the pointer once it moved off its place or pressed anew.
+    void EndSuppression(int32_t x, int32_t y);
     int32_t FirstSelectable(int32_t from, int32_t step) const;
 
     FontBase* font_ = nullptr;
@@ -169,6 +171,7 @@ protected:
     uint8_t pressState_ = 0;  // 0 none, 1 hovered, 2 pressed
     int32_t savedMouseX_ = 0;
     int32_t savedMouseY_ = 0;
+    FreshPress freshPress_;
     DecideKeyTimer keyTimer_;
     std::string clickName_;
     std::string enterName_;

@@ -106,13 +106,20 @@ void TextListPart::EndItemSpan() {
     spanOpen_ = false;
 }
 
+void TextListPart::SuppressHover() {
+    if (UiContainer* owner = GetOwner()) {
+        owner->GetCursorPos(&savedMouseX_, &savedMouseY_);
+        freshPress_.Arm(owner->GetMouse());
+    }
+    hoverSuppressed_ = true;
+}
+
 void TextListPart::FinishItem() {
     if (!itemOpen_) return;
     itemOpen_ = false;
     EndItemSpan();
     items_.back()->completed = true;
-    if (UiContainer* owner = GetOwner()) owner->GetCursorPos(&savedMouseX_, &savedMouseY_);
-    hoverSuppressed_ = true;
+    SuppressHover();
     SetItemsLocked(false);
 }
 
@@ -230,6 +237,8 @@ bool TextListPart::HitTest(int32_t x, int32_t y) {
     if (hoverSuppressed_ && (std::abs(x - savedMouseX_) > 3 || std::abs(y - savedMouseY_) > 3)) {
         hoverSuppressed_ = false;
     }
+    // A press made on the items after they came is meant for them, moved or not.
+    if (hoverSuppressed_ && owner && freshPress_.Take(owner->GetMouse())) hoverSuppressed_ = false;
     const int32_t n = ItemAtPoint(rx, ry);
     if (!IsCompleted(n)) return false;
     if (owner) owner->SetCursorShape(1);

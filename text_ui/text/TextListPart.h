@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "text_ui/controls/FreshPress.h"
 #include "text_ui/controls/UiElement.h"
 #include "text_ui/fonts/FontBase.h"
 
@@ -168,6 +169,8 @@ protected:
     // Leaves the current hover: hint hidden through the owner and its timer restarted when the
     // item had a hint, then UnhighlightItem.
     void LeaveHover();
+    // Items under a resting pointer stay dark until it moves or presses anew.
+    void SuppressHover();
     int32_t CompletedCount() const { return ItemCount() - (itemOpen_ ? 1 : 0); }
     bool IsCompleted(int32_t n) const;
     // The along-line position and the end of the text area along the line.
@@ -218,6 +221,7 @@ protected:
     int32_t dragAnchorY_ = 0;
     int32_t savedMouseX_ = 0;
     int32_t savedMouseY_ = 0;
+    FreshPress freshPress_;
     std::deque<std::unique_ptr<TextItem>> items_;
     bool itemOpen_ = false;
     int32_t hoverIndex_ = -1;

@@ -479,7 +479,6 @@ void TextWindowPart::PaintFrame() {
 }
 
 void TextWindowPart::Redraw() {
-    if (UiContainer* owner = GetOwner()) owner->GetCursorPos(&savedMouseX_, &savedMouseY_);
     previousChar_[0] = previousChar_[1] = 0;
     pageStart_ = true;
     if (IsCreated()) PaintFrame();
@@ -490,7 +489,7 @@ void TextWindowPart::Redraw() {
         ClearItems();
     }
     hoverIndex_ = -1;
-    hoverSuppressed_ = true;
+    SuppressHover();
     lastLine_ = false;
     UpdateLineHeight();
     if (IsCreated()) {

@@ -37,6 +37,10 @@ namespace {
 
 constexpr WPARAM kMkLButton = 0x1, kMkRButton = 0x2, kMkShift = 0x4, kMkControl = 0x8, kMkMButton = 0x10;
 constexpr WPARAM kSizeRestored = 0, kSizeMinimized = 1;
+// How long a window manager's answers to leaving full screen are waited for, and how often at
+// most the windowed place is put back over them.
+constexpr Uint32 kSettleMs = 1500;
+constexpr int kMaxReplaces = 4;
 constexpr WPARAM kWaInactive = 0, kWaActive = 1;
 
 LPARAM PointLParam(int x, int y) { return static_cast<LPARAM>((uint32_t(uint16_t(y)) << 16) | uint16_t(x)); }
@@ -83,6 +87,10 @@ struct Shown {
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
     uint32_t raises = 0;  // the window's foreground requests as last applied
+    // Until then, after leaving full screen, the window manager's moves and sizes are its answers
+    // to the switch, not the user's: the windowed place is put back over them.
+    Uint32 settleUntil = 0;
+    int replaces = 0;
     // The menu bar's strip above the picture (0 high without a bar or in full screen).
     int strip = 0;
     SDL_Texture* stripTexture = nullptr;
@@ -171,7 +179,9 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             changed_[window.hwnd] = window;
         }
-        if (OnWindowThread()) ApplyPending();
+        // A window already shown takes its changes at the next pump, as one: a switch of screen
+        // mode goes through several styles and places that the desktop must not show one by one.
+        if (OnWindowThread() && !shown_.count(window.hwnd)) ApplyPending();
     }
 
     void WindowDestroyed(HWND hwnd) override {
@@ -731,7 +741,12 @@ private:
         }
         bool full = IsFullScreen(h);
         if (full != s.fullScreen) {
-            if (full) {
+            // A window manager frames the window and keeps its place before full screen to restore
+            // after it: that place must stay the windowed one.
+            int top = 0, left = 0, bottom = 0, right = 0;
+            const bool managed = SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) == 0 &&
+                                 (top | left | bottom | right) != 0;
+            if (full && !managed) {
                 // Over the monitor first: where no window manager acts on the request, it still fills.
                 SDL_SetWindowBordered(s.window, SDL_FALSE);
                 SDL_SetWindowPosition(s.window, h.client.left, h.client.top);
@@ -739,12 +754,10 @@ private:
             }
             SDL_SetWindowFullscreen(s.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
             s.fullScreen = full;
+            s.settleUntil = full ? 0 : SDL_GetTicks() + kSettleMs;
+            s.replaces = 0;
         }
-        if (!full) {
-            SDL_SetWindowBordered(s.window, framed ? SDL_TRUE : SDL_FALSE);
-            SDL_SetWindowSize(s.window, width, height + strip);
-            SDL_SetWindowPosition(s.window, h.client.left, h.client.top - strip);
-        }
+        if (!full) PlaceWindowed(s, h, strip);
         SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
         ApplyIcon(s, h.icon);
         // The engine's client size stays the picture's size; the host letterboxes it in full screen.
@@ -770,6 +783,34 @@ private:
         }
         Render(s);
         return created;
+    }
+
+    // The windowed frame, its client below the bar's strip.
+    static void PlaceWindowed(Shown& s, const HostWindow& h, int strip) {
+        SDL_SetWindowBordered(s.window, (h.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+        SDL_SetWindowSize(s.window, std::max(1, Width(h.client)), std::max(1, Height(h.client)) + strip);
+        SDL_SetWindowPosition(s.window, h.client.left, h.client.top - strip);
+    }
+
+    // While settling after full screen: a place or size the window manager gave that is not the
+    // windowed one is put back (it restores its own idea of the window, and places the frame
+    // where the client was asked for while the frame was gone). True when the event was such an answer.
+    bool Settling(Shown& s) {
+        if (s.settleUntil == 0) return false;
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), s.settleUntil)) {
+            s.settleUntil = 0;
+            return false;
+        }
+        int x = 0, y = 0, w = 0, hgt = 0;
+        SDL_GetWindowPosition(s.window, &x, &y);
+        SDL_GetWindowSize(s.window, &w, &hgt);
+        const RECT& c = s.host.client;
+        const bool placed = x == c.left && y == c.top - s.strip && w == Width(c) && hgt == Height(c) + s.strip;
+        if (!placed && s.replaces < kMaxReplaces) {
+            ++s.replaces;
+            PlaceWindowed(s, s.host, s.strip);
+        }
+        return true;
     }
 
     void Upload(HWND hwnd, const PendingFrame& f) {
@@ -1168,6 +1209,7 @@ private:
             PostMessageA(hwnd, WM_KILLFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_MOVED: {
+            if (Settling(s)) break;
             // Only the user's moves are news; the engine's own come back as what it set.
             RECT& c = s.host.client;
             const int top = w.data2 + s.strip;
@@ -1181,6 +1223,7 @@ private:
             break;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            if (Settling(s)) break;
             RECT& c = s.host.client;
             const int height = w.data2 - s.strip;
             if (s.fullScreen || (w.data1 == Width(c) && height == Height(c))) break;

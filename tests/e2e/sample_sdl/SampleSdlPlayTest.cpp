@@ -76,6 +76,7 @@ public:
         Collect(DefaultRootWindow(d_), 2, &out);
         return out;
     }
+    int ScreenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
     // The window holding the keyboard focus (0 none, 1 the pointer's).
     Window Focus() {
         Window w = 0;
@@ -557,6 +558,102 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         loudest = std::max(loudest, std::abs(int(v)));
     }
     EXPECT_GT(loudest, 1000) << "sound: the disk audio holds no music (" << bytes.size() << " bytes)";
+}
+
+// The game's window found and showing the title picture: true once it does, within 30 s.
+bool TitleShown(XServer& x, const Game& game, Client* c) {
+    const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
+    return WaitFor(
+        [&] {
+            c->window = {};
+            for (const auto& w : x.Windows())
+                if (w.pid == game.pid() && w.width == SampleGameFacts::kWidth) c->window = w;
+            c->bar = c->window.height - SampleGameFacts::kHeight;
+            if (c->window.id == 0 || c->bar < 0 || c->bar > kMaxMenuBar) return false;
+            const std::vector<uint32_t> sky = c->Grab(40, 40, 200, 120);
+            if (sky.size() != 200u * 120u) return false;
+            for (int r = 0; r < 120; ++r)
+                for (int col = 0; col < 200; ++col)
+                    if (!Near(sky[size_t(r) * 200 + size_t(col)], title[size_t(40 + r) * SampleGameFacts::kWidth + size_t(40 + col)]))
+                        return false;
+            return true;
+        },
+        30000);
+}
+
+// Players click through without moving the mouse, and switch the screen mode back and forth.
+TEST(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePerPress) {
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    XServer x;
+    ASSERT_TRUE(x.Open());
+    Game game(folder, temp.Host());
+    ASSERT_GT(game.pid(), 0);
+    Client c{x};
+    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    const std::string id = std::to_string(c.window.id);
+    ASSERT_TRUE(WaitFor([&] { return x.Focus() == c.window.id; }, 5000)) << "focus: not taken at start";
+
+    // The pointer goes where "はじめから" is to come and stays there: the click that ends the
+    // title's wait does not take the row, the next one, made over the list, does.
+    const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
+    auto clickHere = [&] { return Xdotool("mousedown 1 sleep 0.15 mouseup 1"); };
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
+    Pause(300);
+    EXPECT_TRUE(clickHere());
+    ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
+        << "title: no list";
+    Pause(1000);
+    EXPECT_TRUE(AllNear(c.Grab(40, 40, 8, 8), titleSky)) << "title: the click before the list took a row";
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        EXPECT_TRUE(clickHere());
+        started = WaitFor([&] { return !AllNear(c.Grab(40, 40, 8, 8), titleSky); }, 3000);
+    }
+    EXPECT_TRUE(started) << "title: a click on the lit row under the resting pointer did nothing";
+
+    // Alt+Enter, five times: full screen, the window, full screen, the window, full screen. The
+    // window comes back where it was, at its size, with its menu bar; each mode holds until the
+    // next press.
+    Pause(1500);
+    const XServer::TopLevel windowed = c.window;
+    const std::vector<uint32_t> bar = xtest::Grab(windowed.x, windowed.y, windowed.width, c.bar);
+    const int screenWidth = x.ScreenWidth();
+    auto own = [&] {
+        XServer::TopLevel found{};
+        for (const auto& w : x.Windows())
+            if (w.pid == game.pid() && w.width > 1 && w.height > 1) found = w;
+        return found;
+    };
+    auto describe = [](const XServer::TopLevel& w) {
+        return std::to_string(w.width) + "x" + std::to_string(w.height) + " at " + std::to_string(w.x) + "," +
+               std::to_string(w.y);
+    };
+    for (int press = 1; press <= 5; ++press) {
+        const bool full = press % 2 == 1;
+        auto inMode = [&] {
+            const XServer::TopLevel w = own();
+            if (full) return w.x == 0 && w.y == 0 && w.width == screenWidth;
+            return w.x == windowed.x && w.y == windowed.y && w.width == windowed.width &&
+                   w.height == windowed.height && AllNear(xtest::Grab(w.x, w.y, w.width, c.bar), bar);
+        };
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
+        const bool reached = WaitFor(inMode, 5000);
+        Pause(1200);  // a window manager's late answer would show by now
+        const bool held = inMode();
+        if (!(reached && held)) {
+            const XServer::TopLevel w = own();
+            std::vector<uint32_t> whole = xtest::Grab(w.x, w.y, w.width, w.height);
+            for (uint32_t& px : whole) px |= 0xFF000000u;
+            if (!whole.empty())
+                testsupport::WritePng("alt-enter-press-" + std::to_string(press) + ".png",
+                                      reinterpret_cast<const uint8_t*>(whole.data()), w.width, w.height, w.width * 4);
+        }
+        EXPECT_TRUE(reached && held) << "press " << press << ": " << (full ? "full screen" : "the window as it was")
+                                     << (reached ? " did not hold" : " did not come") << "; the window is "
+                                     << describe(own()) << " (windowed " << describe(windowed) << ")";
+    }
 }
 
 }  // namespace

@@ -87,6 +87,43 @@ TEST_F(TextItems, HoverSuppressionLiftsAtFourPixels) {
     }
 }
 
+// Items that come up under a resting pointer: a press made on one after it came
+// decides it without a move; a press the device took before it came never does.
+TEST_F(TextItems, APressOnAnItemUnderARestingPointerDecidesItButNotAPressFromBefore) {
+    window.SetUserWord(10);
+    AddPrinted("abc");
+    const TextItemSpan s = window.Item(0)->spans.front();
+    const int32_t x = 100 + s.x + 4, y = 50 + s.y + 4;
+    struct Case {
+        const char* name;
+        bool pressedBefore;  // the button went down, and was polled, before the item came
+        bool updateInTheSamePoll;  // the item's first update runs before the next poll
+    };
+    for (const Case& c : {Case{"resting pointer", false, false}, Case{"held from before", true, false},
+                          Case{"polled just before the item came", true, true}}) {
+        SCOPED_TRACE(c.name);
+        window.ClearPage(true);
+        owner.ClearRecords();
+        owner.MoveTo(x, y);
+        owner.Update(1000);
+        if (c.pressedBefore) {
+            owner.MouseButton(0, true);
+            owner.Poll();
+        }
+        AddPrinted("abc");
+        c.updateInTheSamePoll ? owner.UiContainer::Update(1010) : owner.Update(1010);
+        owner.Update(1020);
+        EXPECT_TRUE(owner.clicked.empty()) << "a press from before the item decided it";
+        owner.MouseButton(0, false);
+        owner.Update(1030);
+        owner.MouseButton(0, true);
+        owner.Update(1040);
+        owner.MouseButton(0, false);
+        owner.Update(1050);
+        EXPECT_EQ(owner.clicked, (std::vector<int32_t>{10})) << "the press on the item under the resting pointer";
+    }
+}
+
 TEST_F(TextItems, DecisionReportsUserWordPlusItemAndPlaysSounds) {
     int32_t clicked = 0;
     ASSERT_EQ(window.AddItem("arg", 3, "cmd", "hint", &clicked, nullptr, nullptr, 0, nullptr, nullptr, nullptr, -1, -1,
