@@ -126,6 +126,9 @@ struct Shown {
     int textureHeight = 0;
     // SDL's software renderer draws into the window's surface: a change can go to the screen alone.
     bool software = false;
+    // The window changed since the last whole picture: the next one is drawn whole (the software
+    // renderer's surface may be a new one).
+    bool wholeNext = true;
     HostWindow host;       // as last applied, or as the user last moved it
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
@@ -816,6 +819,8 @@ private:
             SDL_RestoreWindow(s.window);
         }
         Render(s);
+        // SDL may hand the software renderer a new surface only as it reads the resize back.
+        s.wholeNext = true;
         return created;
     }
 
@@ -844,7 +849,7 @@ private:
     void Render(Shown& s, const SDL_Rect* changed = nullptr) {
         if (!s.renderer) return;
         const int width = Width(s.host.client), height = Height(s.host.client);
-        if (changed && s.software && s.texture && s.overlayRects.empty() && !s.fullScreen &&
+        if (changed && s.software && s.texture && s.overlayRects.empty() && !s.wholeNext &&
             !(changed->x == 0 && changed->y == 0 && changed->w == s.textureWidth && changed->h == s.textureHeight)) {
             float sx = 0, sy = 0;
             SDL_Rect view{};
@@ -859,6 +864,7 @@ private:
                 }
             }
         }
+        s.wholeNext = false;
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
         SDL_RenderClear(s.renderer);
         if (s.strip > 0 && s.stripTexture) {
@@ -1240,6 +1246,9 @@ private:
             break;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // The software renderer draws on a new surface now: the whole picture goes there.
+            s.wholeNext = true;
+            Render(s);
             RECT& c = s.host.client;
             const int height = w.data2 - s.strip;
             if (s.fullScreen || (w.data1 == Width(c) && height == Height(c))) break;
