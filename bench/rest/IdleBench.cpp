@@ -137,7 +137,7 @@ std::string ClickAt(const Place& p, int x, int y) {
            " mousedown 1 sleep 0.08 mouseup 1";
 }
 
-// The play: the title fades in within about 2 s (on a loaded machine) and waits 5 s for a
+// The play: the title fades in within about 3 s (on a loaded machine) and waits 5 s for a
 // click; full screen, when asked, at 1.7 s; a click at 4.3 s brings the choice, whose first row
 // (chosen with Return at 7 s) starts the scene: the list goes, the scene loads and crosses over
 // in 800 ms from about 0.85 s after the key, then the first page's text is out well within 4 s.
@@ -151,7 +151,7 @@ std::vector<Action> Actions(bool fullScreen) {
 }
 
 const Scene kScenes[] = {
-    {"title", Kind::kTitle, 2.6, 4.1},
+    {"title", Kind::kTitle, 3.0, 4.1},
     {"choice", Kind::kChoice, 5.0, 6.8},
     {"fade", Kind::kFade, 7.5, 10.0},  // found in there
     {"page_end", Kind::kPageEnd, 12.0, 15.0},
