@@ -3,7 +3,7 @@
 // at the title, at the title's choice, at a page's end waiting for a click and
 // during the scene's cross-fade; for the sample game and for the same game with
 // an animated wait cursor, each with its music, in a 1024x576 window and in
-// full screen at 1920x1080 (Alt+Enter on a 1920x1200 screen). A preloaded shim
+// full screen on a 1920x1080 screen (Alt+Enter). A preloaded shim
 // counts the presents. Each scene is checked on the screen to be the one it
 // claims (the title's picture, a still choice, a page end where at most the
 // cursor's square moves, a fade that changes the picture), else the row fails.
@@ -12,7 +12,7 @@
 // scene, a cursor-sized square ten times a second at an animated page end, a
 // whole picture once per refresh during the fade. Counters: cpu and presents_s
 // (ours), ref_cpu and ref_presents_s, and ours / the reference's.
-// Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1200x24".
+// Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24".
 // PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
 // before-and-after table); PMK_REST_TRACE=1 prints each play's timeline.
 #include <benchmark/benchmark.h>
@@ -50,7 +50,7 @@ using Facts = pmk::testsupport::SampleGameFacts;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kStepS = 0.05;  // the timeline's resolution
-constexpr int kScreenW = 1920, kScreenH = 1200;
+constexpr int kScreenW = 1920, kScreenH = 1080;
 
 // One point of a play's timeline.
 struct Point {
@@ -144,7 +144,10 @@ std::string ClickAt(const Place& p, int x, int y) {
 std::vector<Action> Actions(bool fullScreen) {
     const Place p = PlaceOf(fullScreen);
     std::vector<Action> a = {{1.5, "windowfocus %w"}};
-    if (fullScreen) a.push_back({1.7, "key --window %w alt+Return"});
+    // A held press from the keyboard: a key sent to the window alone is ignored as synthetic.
+    if (fullScreen) {
+        a.push_back({1.7, "windowfocus --sync %w keydown alt keydown Return sleep 0.15 keyup Return keyup alt"});
+    }
     a.push_back({4.3, ClickAt(p, 512, 300)});
     a.push_back({7.0, "keydown Return sleep 0.1 keyup Return"});
     return a;
