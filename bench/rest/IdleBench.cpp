@@ -281,6 +281,8 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
         }
         return "";
     case Kind::kPageEnd:
+        // A black screen is far from the title too: the scene must be drawn.
+        if (Differs(last, std::vector<uint32_t>(last.size(), 0)) < 0.5) return "a black screen, not a page end";
         if (fromTitle < 0.3 || boxW > cursor || boxH > cursor || (animated && changedPairs == 0)) {
             std::snprintf(why, sizeof why, "not a page end (%.0f %% off the title, changes of %dx%d, %zu of them)",
                           100 * fromTitle, boxW, boxH, changedPairs);
