@@ -1,4 +1,5 @@
-// pellmark-sample FOLDER: writes the sample game into FOLDER. The game is
+// pellmark-sample [--animated-cursor] FOLDER: writes the sample game into FOLDER
+// (with the option, its wait cursor animates as a real game's does). The game is
 // written into a fresh folder beside it and renamed into place, so FOLDER is
 // either the old game or the whole new one, never a half-written mix.
 #include <cstdio>
@@ -12,11 +13,12 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: pellmark-sample FOLDER\n");
+    const bool animatedCursor = argc == 3 && std::string(argv[1]) == "--animated-cursor";
+    if (argc != 2 && !animatedCursor) {
+        std::fprintf(stderr, "usage: pellmark-sample [--animated-cursor] FOLDER\n");
         return 2;
     }
-    fs::path target = fs::absolute(argv[1]).lexically_normal();
+    fs::path target = fs::absolute(argv[argc - 1]).lexically_normal();
     // "FOLDER/" names the folder itself.
     if (!target.has_filename()) target = target.parent_path();
     const fs::path parent = target.parent_path();
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     fs::create_directories(parent, ec);
     fs::remove_all(fresh, ec);
     // The saves go to the player's documents folder: rewriting the game must not take them along.
-    if (!pmk::testsupport::WriteSampleGame(fresh.string(), 0)) {
+    if (!pmk::testsupport::WriteSampleGame(fresh.string(), 0, animatedCursor)) {
         std::fprintf(stderr, "pellmark-sample: cannot write %s\n", fresh.c_str());
         fs::remove_all(fresh, ec);
         return 1;

@@ -1,21 +1,36 @@
-// The game at rest on the desktop backend: the share of a core it takes and
-// the pictures it presents a second at the title, at a page's end waiting for
-// a click, and during the scene's cross-fade, for the sample game and for the
-// same game with its settings at their defaults. The reference, measured in
-// the same run, is a small SDL program with a window of the game's size that
-// presents a changed picture once per refresh. Counters: cpu and presents_s
+// The real pellmark executable at rest on the desktop: the share of a core its
+// threads take (all but the audio thread) and the pictures it presents a second
+// at the title, at the title's choice, at a page's end waiting for a click and
+// during the scene's cross-fade; for the sample game and for the same game with
+// an animated wait cursor, each with its music, in a 1024x576 window and in
+// full screen on a 1920x1080 screen (Alt+Enter). A preloaded shim
+// counts the presents. Each scene is checked on the screen to be the one it
+// claims (the title's picture, a still choice, a page end where at most the
+// cursor's square moves, a fade that changes the picture), else the row fails.
+// The reference, measured in the same run, is a small SDL program with a
+// window of the same size that presents only on change: never at a still
+// scene, a cursor-sized square ten times a second at an animated page end, a
+// whole picture once per refresh during the fade. Counters: cpu and presents_s
 // (ours), ref_cpu and ref_presents_s, and ours / the reference's.
-// Needs a display and xdotool: run under xvfb-run -a. Set PMK_REST_TRACE=1 to
-// print each play's timeline (seconds, share of a core, presents a second).
+// Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24".
+// PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
+// before-and-after table); PMK_REST_TRACE=1 prints each play's timeline.
 #include <benchmark/benchmark.h>
 
-#include <sys/resource.h>
+#include <dirent.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -24,93 +39,65 @@
 
 #include <SDL2/SDL.h>
 
-#include "adv/app/GameApplication.h"
-#include "platform/backend/sdl/SdlBackend.h"
-#include "platform/win/Message.h"
-#include "platform/win/WindowGeometry.h"
-#include "tests/sdl/PresentCounter.h"
+#include "tests/sdl/XScreen.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace {
 
+namespace fs = std::filesystem;
 using Facts = pmk::testsupport::SampleGameFacts;
 using Clock = std::chrono::steady_clock;
 
 constexpr double kStepS = 0.05;  // the timeline's resolution
+constexpr int kScreenW = 1920, kScreenH = 1080;
 
 // One point of a play's timeline.
 struct Point {
     double t = 0;    // seconds since the child started
-    double cpu = 0;  // CPU seconds of the whole process so far
+    double cpu = 0;  // CPU seconds of the process's threads but audio so far
     long presents = 0;
 };
 
-double CpuSeconds() {
-    rusage u{};
-    getrusage(RUSAGE_SELF, &u);
-    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
-           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) * 1e-6;
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 }
 
-// In the child: samples the process until `seconds` have passed, hands the
-// timeline to the parent and ends the process.
-[[noreturn]] void RecordAndExit(int fd, double seconds) {
-    const auto start = Clock::now();
-    std::vector<Point> points;
-    for (int i = 0;; ++i) {
-        std::this_thread::sleep_until(start + std::chrono::duration<double>(i * kStepS));
-        const double t = std::chrono::duration<double>(Clock::now() - start).count();
-        points.push_back({t, CpuSeconds(), xtest::PresentCount()});
-        if (t >= seconds) break;
+// CPU seconds of a process's live threads, but SDL's audio threads ("SDLAudioP1").
+double ThreadsCpuSeconds(pid_t pid) {
+    const std::string tasks = "/proc/" + std::to_string(pid) + "/task";
+    DIR* dir = opendir(tasks.c_str());
+    if (!dir) return 0;
+    double sum = 0;
+    while (dirent* e = readdir(dir)) {
+        if (e->d_name[0] == '.') continue;
+        const std::string task = tasks + "/" + e->d_name;
+        if (ReadFile(task + "/comm").rfind("SDLAudio", 0) == 0) continue;
+        sum += std::strtod(ReadFile(task + "/schedstat").c_str(), nullptr) * 1e-9;
     }
-    const auto bytes = static_cast<size_t>(points.size() * sizeof(Point));
-    if (write(fd, points.data(), bytes) != static_cast<ssize_t>(bytes)) _exit(4);
-    _exit(0);
+    closedir(dir);
+    return sum;
 }
 
-[[noreturn]] void PlayGame(const std::string& folder, int fd, double seconds) {
-    std::string why;
-    std::unique_ptr<platform::Backend> desktop = platform::CreateSdlBackend(&why);
-    if (!desktop) {
-        std::fprintf(stderr, "rest bench: no desktop backend: %s\n", why.c_str());
-        _exit(3);
+// A counter shared with the preloaded shim (or with the reference child).
+struct SharedCounter {
+    SharedCounter() {
+        path = (fs::temp_directory_path() / ("pmk-rest-presents-" + std::to_string(getpid()))).string();
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0 && ftruncate(fd, sizeof(long)) == 0) {
+            void* at = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (at != MAP_FAILED) value = static_cast<std::atomic<long>*>(at);
+        }
+        if (fd >= 0) close(fd);
     }
-    platform::SetBackend(desktop.get());
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
-    std::thread([fd, seconds] { RecordAndExit(fd, seconds); }).detach();
-    pmk::GameApplication app;
-    app.Run(nullptr, nullptr, ("/L" + folder).c_str(), platform::SW_SHOWNORMAL);
-    for (;;) pause();  // the recorder ends the process
-}
-
-// A window of the game's size showing a changed picture once per refresh.
-[[noreturn]] void PlayReference(int fd, double seconds) {
-    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
-    SDL_Window* window = SDL_CreateWindow("rest reference", 0, 0, Facts::kWidth, Facts::kHeight, 0);
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                        Facts::kWidth, Facts::kHeight)
-                                    : nullptr;
-    if (!texture) _exit(3);
-    SDL_DisplayMode mode{};
-    const int hz = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 1 ? mode.refresh_rate : 60;
-    std::vector<uint32_t> pixels(size_t(Facts::kWidth) * Facts::kHeight, 0x00203040u);
-    std::thread([fd, seconds] { RecordAndExit(fd, seconds); }).detach();
-    const auto period = std::chrono::duration<double>(1.0 / hz);
-    auto next = Clock::now();
-    for (uint32_t frame = 0;; ++frame) {
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {}
-        pixels[(frame % Facts::kHeight) * size_t(Facts::kWidth)] ^= 0x00FFFFFFu;
-        SDL_UpdateTexture(texture, nullptr, pixels.data(), Facts::kWidth * 4);
-        SDL_RenderClear(renderer);
-        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
-        SDL_RenderPresent(renderer);
-        next += std::chrono::duration_cast<Clock::duration>(period);
-        std::this_thread::sleep_until(next);
+    ~SharedCounter() {
+        if (value) munmap(value, sizeof(long));
+        unlink(path.c_str());
     }
-}
+    std::string path;
+    std::atomic<long>* value = nullptr;
+};
 
 // What a player does, at seconds after the start: xdotool commands on the game's window.
 struct Action {
@@ -118,12 +105,59 @@ struct Action {
     std::string xdotool;  // "%w" stands for the window
 };
 
+enum class Kind { kTitle, kChoice, kPageEnd, kFade };
+
 // A scene of the play to measure, in seconds after the start.
 struct Scene {
     const char* name;
-    std::vector<Action> actions;
+    Kind kind;
     double from;
     double to;
+};
+
+// Where the game's 1024x576 picture lies on the screen.
+struct Place {
+    int x = 0, y = 0, width = Facts::kWidth, height = Facts::kHeight;
+    // The screen point showing picture point (px, py).
+    int X(int px) const { return x + px * width / Facts::kWidth; }
+    int Y(int py) const { return y + py * height / Facts::kHeight; }
+};
+
+// In full screen; a window's picture is at its own corner (the window's place is asked later).
+Place PlaceOf(bool fullScreen) {
+    if (!fullScreen) return {};
+    const double scale = std::min(double(kScreenW) / Facts::kWidth, double(kScreenH) / Facts::kHeight);
+    const int w = int(std::lround(Facts::kWidth * scale)), h = int(std::lround(Facts::kHeight * scale));
+    return {(kScreenW - w) / 2, (kScreenH - h) / 2, w, h};
+}
+
+// A held click at a point of the picture, in the window's own points.
+std::string ClickAt(const Place& p, int x, int y) {
+    return "mousemove --window %w " + std::to_string(p.X(x)) + " " + std::to_string(p.Y(y)) +
+           " mousedown 1 sleep 0.08 mouseup 1";
+}
+
+// The play: the title fades in within about 3 s (on a loaded machine) and waits 5 s for a
+// click; full screen, when asked, at 1.7 s; a click at 4.3 s brings the choice, whose first row
+// (chosen with Return at 7 s) starts the scene: the list goes, the scene loads and crosses over
+// in 800 ms from about 0.85 s after the key, then the first page's text is out well within 4 s.
+std::vector<Action> Actions(bool fullScreen) {
+    const Place p = PlaceOf(fullScreen);
+    std::vector<Action> a = {{1.5, "windowfocus %w"}};
+    // A held press from the keyboard: a key sent to the window alone is ignored as synthetic.
+    if (fullScreen) {
+        a.push_back({1.7, "windowfocus --sync %w keydown alt keydown Return sleep 0.15 keyup Return keyup alt"});
+    }
+    a.push_back({4.3, ClickAt(p, 512, 300)});
+    a.push_back({7.0, "keydown Return sleep 0.1 keyup Return"});
+    return a;
+}
+
+const Scene kScenes[] = {
+    {"title", Kind::kTitle, 3.0, 4.1},
+    {"choice", Kind::kChoice, 5.0, 6.8},
+    {"fade", Kind::kFade, 7.5, 10.0},  // found in there
+    {"page_end", Kind::kPageEnd, 12.0, 15.0},
 };
 
 std::string Replace(std::string s, const std::string& what, const std::string& with) {
@@ -132,49 +166,317 @@ std::string Replace(std::string s, const std::string& what, const std::string& w
     return s;
 }
 
-// Runs a child, does the scene's actions on its window (when it is the game), and returns its timeline.
-template <typename Child>
-std::vector<Point> Play(Child child, const Scene& scene, bool findWindow) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
+std::string FirstLine(const std::string& command) {
+    std::string out;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char line[128] = {};
+        if (std::fgets(line, sizeof line, p)) out = line;
+        pclose(p);
+    }
+    return out.substr(0, out.find('\n'));
+}
+
+// Screen grabs of the picture taken during the scene.
+struct Grabs {
+    std::vector<std::vector<uint32_t>> shots;
+    std::vector<double> times;  // of the shots, seconds after the start
+    Place place;
+};
+
+// The fraction of sampled picture points that differ between two grabs by more than a little.
+double Differs(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return 1;
+    size_t differ = 0, n = 0;
+    for (size_t i = 0; i < a.size(); i += 7, ++n) {
+        const uint32_t x = a[i], y = b[i];
+        int d = 0;
+        for (int s = 0; s < 24; s += 8) d = std::max(d, std::abs(int((x >> s) & 0xFF) - int((y >> s) & 0xFF)));
+        if (d > 24) ++differ;
+    }
+    return double(differ) / double(n);
+}
+
+// The box around every pixel that differs between two grabs of width w; false when none.
+bool ChangedBox(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int w, int* bw, int* bh) {
+    int x0 = w, y0 = INT32_MAX, x1 = -1, y1 = -1;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) {
+        if (a[i] == b[i]) continue;
+        const int x = int(i % size_t(w)), y = int(i / size_t(w));
+        x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = std::max(y1, y);
+    }
+    if (x1 < 0) return false;
+    *bw = x1 - x0 + 1;
+    *bh = y1 - y0 + 1;
+    return true;
+}
+
+// The title picture as the screen shows it at the place (nearest point of the stored picture).
+std::vector<uint32_t> TitleAt(const Place& p) {
+    static const std::vector<uint32_t> title = pmk::testsupport::SampleTitlePixels();
+    std::vector<uint32_t> out(size_t(p.width) * size_t(p.height));
+    for (int y = 0; y < p.height; ++y) {
+        for (int x = 0; x < p.width; ++x) {
+            const int sx = x * Facts::kWidth / p.width, sy = y * Facts::kHeight / p.height;
+            out[size_t(y) * size_t(p.width) + size_t(x)] = title[size_t(sy) * Facts::kWidth + size_t(sx)] & 0xFFFFFF;
+        }
+    }
+    return out;
+}
+
+// With PMK_REST_SHOTS=FOLDER, each scene's first and last shot as PPM pictures there.
+void KeepShots(const std::string& name, const Grabs& g) {
+    const char* folder = std::getenv("PMK_REST_SHOTS");
+    if (!folder || g.shots.empty()) return;
+    for (const auto* shot : {&g.shots.front(), &g.shots.back()}) {
+        if (shot->empty()) continue;
+        const std::string path = std::string(folder) + "/" + Replace(name, " ", "-") +
+                                 (shot == &g.shots.front() ? "-first.ppm" : "-last.ppm");
+        std::ofstream out(path, std::ios::binary);
+        out << "P6\n" << g.place.width << " " << g.place.height << "\n255\n";
+        for (uint32_t p : *shot) {
+            const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
+            out.write(rgb, 3);
+        }
+    }
+}
+
+// Empty when the grabs show the scene claimed, else what they show instead.
+// The times a scene is measured over, in seconds after the start.
+struct Span {
+    double from = 0;
+    double to = 0;
+};
+
+std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fade) {
+    if (g.shots.size() < 2 || g.shots.front().empty()) return "the screen could not be read";
+    const auto& first = g.shots.front();
+    const auto& last = g.shots.back();
+    const double fromTitle = Differs(first, TitleAt(g.place));
+    size_t changedPairs = 0;
+    int boxW = 0, boxH = 0;
+    for (size_t i = 1; i < g.shots.size(); ++i) {
+        int w = 0, h = 0;
+        if (ChangedBox(g.shots[i - 1], g.shots[i], g.place.width, &w, &h)) {
+            ++changedPairs;
+            boxW = std::max(boxW, w);
+            boxH = std::max(boxH, h);
+        }
+    }
+    // The cursor is a 24-pixel square of the picture, scaled with it.
+    const int cursor = 24 * g.place.width / Facts::kWidth + 4;
+    char why[160];
+    switch (kind) {
+    case Kind::kTitle:
+        if (std::max(fromTitle, Differs(last, TitleAt(g.place))) > 0.05 || changedPairs != 0) {
+            std::snprintf(why, sizeof why, "not the still title (%.0f %% off it, %zu changes)", 100 * fromTitle,
+                          changedPairs);
+            return why;
+        }
+        return "";
+    case Kind::kChoice:
+        if (fromTitle < 0.005 || fromTitle > 0.5 || changedPairs != 0) {
+            std::snprintf(why, sizeof why, "not a still choice over the title (%.1f %% off it, %zu changes)",
+                          100 * fromTitle, changedPairs);
+            return why;
+        }
+        return "";
+    case Kind::kPageEnd:
+        // A black screen is far from the title too: the scene must be drawn.
+        if (Differs(last, std::vector<uint32_t>(last.size(), 0)) < 0.5) return "a black screen, not a page end";
+        if (fromTitle < 0.3 || boxW > cursor || boxH > cursor || (animated && changedPairs == 0)) {
+            std::snprintf(why, sizeof why, "not a page end (%.0f %% off the title, changes of %dx%d, %zu of them)",
+                          100 * fromTitle, boxW, boxH, changedPairs);
+            return why;
+        }
+        return "";
+    case Kind::kFade: {
+        // Most shots in the fade differ from the one before, and the picture changes over it.
+        size_t inFade = 0, changing = 0;
+        const std::vector<uint32_t>* before = nullptr;
+        const std::vector<uint32_t>* start = nullptr;
+        for (size_t i = 0; i < g.shots.size(); ++i) {
+            if (g.times[i] < fade.from || g.times[i] > fade.to) continue;
+            int w = 0, h = 0;
+            if (before && ChangedBox(*before, g.shots[i], g.place.width, &w, &h)) ++changing;
+            if (!start) start = &g.shots[i];
+            before = &g.shots[i];
+            ++inFade;
+        }
+        if (inFade < 3 || 2 * changing < inFade - 1 || Differs(*start, *before) < 0.02) {
+            std::snprintf(why, sizeof why, "no fade (%zu of %zu shots changed, %.0f %% changed over it)", changing,
+                          inFade > 0 ? inFade - 1 : 0, start ? 100 * Differs(*start, *before) : 0.0);
+            return why;
+        }
+        return "";
+    }
+    }
+    return "";
+}
+
+// A child: the process, its timeline sampler and its window.
+struct Run {
+    std::vector<Point> points;
+    Grabs grabs;
+};
+
+// Samples the child until `seconds` after start, doing the actions on its window and grabbing
+// the screen during the scene, then ends it.
+Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, const std::vector<Action>& actions,
+          const Scene& scene, bool fullScreen) {
+    Run run;
+    std::atomic<bool> done{false};
+    std::thread sampler([&] {
+        for (int i = 0; !done.load(); ++i) {
+            std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
+                                                      std::chrono::duration<double>(i * kStepS)));
+            const double t = std::chrono::duration<double>(Clock::now() - start).count();
+            run.points.push_back({t, ThreadsCpuSeconds(pid), presents.value ? presents.value->load() : 0});
+        }
+    });
+    auto until = [&](double at) {
+        std::this_thread::sleep_until(start +
+                                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
+    };
+    std::string window;
+    if (!actions.empty()) {
+        window = FirstLine("xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
+        if (window.empty()) std::fprintf(stderr, "rest bench: the game's window was not found\n");
+    }
+    // Shots through the scene, spaced off the cursor's 600 ms round.
+    std::vector<double> shots;
+    for (double at = scene.from; at <= scene.to + 1e-9; at += scene.kind == Kind::kFade ? 0.1 : 0.35) {
+        shots.push_back(at);
+    }
+    size_t nextAction = 0, nextShot = 0;
+    run.grabs.place = PlaceOf(fullScreen);
+    if (!fullScreen && !window.empty()) {
+        // The picture's place on the screen: below the menu bar's strip of the window, which no
+        // window manager frames under Xvfb.
+        const std::string position = FirstLine("xdotool getwindowgeometry " + window + " | sed -n 2p");
+        const std::string size = FirstLine("xdotool getwindowgeometry " + window + " | sed -n 3p");
+        int x = 0, y = 0, w = 0, h = 0;
+        if (std::sscanf(position.c_str(), " Position: %d,%d", &x, &y) == 2 &&
+            std::sscanf(size.c_str(), " Geometry: %dx%d", &w, &h) == 2) {
+            run.grabs.place = {x, y + std::max(0, h - Facts::kHeight)};
+        }
+    }
+    while (nextAction < actions.size() || nextShot < shots.size()) {
+        const double actionAt = nextAction < actions.size() ? actions[nextAction].at : 1e9;
+        const double shotAt = nextShot < shots.size() ? shots[nextShot] : 1e9;
+        if (actionAt <= shotAt) {
+            until(actionAt);
+            if (!window.empty()) {
+                const std::string command =
+                    "xdotool " + Replace(actions[nextAction].xdotool, "%w", window) + " >/dev/null 2>&1";
+                if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rest bench: failed: %s\n", command.c_str());
+            }
+            ++nextAction;
+        } else {
+            until(shotAt);
+            const Place& p = run.grabs.place;
+            run.grabs.times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
+            run.grabs.shots.push_back(xtest::Grab(p.x, p.y, p.width, p.height));
+            ++nextShot;
+        }
+    }
+    until(scene.to + 0.1);
+    done = true;
+    sampler.join();
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    return run;
+}
+
+// A folder of its own for the single-instance lock and the player's files.
+void PrivateFolders() {
+    const fs::path home = fs::temp_directory_path() / "pmk-rest-home";
+    fs::create_directories(home / "runtime");
+    setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
+    setenv("HOME", home.c_str(), 1);
+}
+
+Run PlayGame(const std::string& folder, const Scene& scene, bool fullScreen) {
+    SharedCounter presents;
+    const char* other = std::getenv("PMK_REST_PELLMARK");
+    const std::string exe = other && *other ? other : PELLMARK_EXE;
     std::fflush(nullptr);
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) {
-        close(fds[0]);
-        // A folder of its own for the single-instance lock: another copy of the game elsewhere
-        // on the machine must not stop this one.
-        const std::string runtime = std::filesystem::temp_directory_path() / "pmk-rest-runtime";
-        std::filesystem::create_directories(runtime);
-        setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-        child(fds[1], scene.to + 0.2);
+        PrivateFolders();
+        setenv("LD_PRELOAD", PRESENT_COUNT_SHIM, 1);
+        setenv("PMK_PRESENT_COUNT_FILE", presents.path.c_str(), 1);
+        // The music plays to SDL's disk driver, in real time, into nothing.
+        setenv("SDL_AUDIODRIVER", "disk", 1);
+        setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
+        const std::string game = "/L" + folder;
+        execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
-    close(fds[1]);
-    std::string window;
-    if (findWindow && !scene.actions.empty()) {
-        const std::string find =
-            "xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null | head -n 1";
-        if (FILE* p = popen(find.c_str(), "r")) {
-            char line[64] = {};
-            if (std::fgets(line, sizeof line, p)) window = std::string(line).substr(0, std::string(line).find('\n'));
-            pclose(p);
+    return Watch(pid, start, presents, Actions(fullScreen), scene, fullScreen);
+}
+
+// A window of the game's size (or the screen's, borderless, for full screen) that presents only
+// on change, as the scene changes: never when still, a cursor's square ten times a second at an
+// animated page end, the whole picture each refresh in a fade.
+[[noreturn]] void ReferenceChild(const Scene& scene, bool animated, bool fullScreen, std::atomic<long>* presents) {
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
+    const int w = fullScreen ? kScreenW : Facts::kWidth, h = fullScreen ? kScreenH : Facts::kHeight;
+    SDL_Window* window =
+        SDL_CreateWindow("rest reference", 0, 0, w, h, fullScreen ? Uint32(SDL_WINDOW_BORDERLESS) : Uint32(0));
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h) : nullptr;
+    if (!texture) _exit(3);
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetCurrentDisplayMode(0, &mode) == 0 && mode.refresh_rate > 1 ? mode.refresh_rate : 60;
+    std::vector<uint32_t> pixels(size_t(w) * size_t(h), 0x00203040u);
+    auto present = [&](const SDL_Rect* changed) {
+        const uint32_t* from = changed ? &pixels[size_t(changed->y) * size_t(w) + size_t(changed->x)] : pixels.data();
+        SDL_UpdateTexture(texture, changed, from, w * 4);
+        SDL_RenderClear(renderer);
+        SDL_RenderCopy(renderer, texture, nullptr, nullptr);
+        SDL_RenderPresent(renderer);
+        presents->fetch_add(1);
+    };
+    present(nullptr);
+    const double period = scene.kind == Kind::kFade ? 1.0 / hz : scene.kind == Kind::kPageEnd && animated ? 0.1 : 0;
+    auto next = Clock::now();
+    for (uint32_t frame = 0;; ++frame) {
+        if (period == 0) {
+            SDL_Event e;
+            SDL_WaitEvent(&e);  // still: only events wake it
+            continue;
         }
-        if (window.empty()) std::fprintf(stderr, "rest bench: the game's window was not found\n");
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {}
+        if (scene.kind == Kind::kFade) {
+            for (uint32_t& p : pixels) p = (p + 0x00010101u) & 0x00FFFFFFu;
+            present(nullptr);
+        } else {
+            const int side = 24 * (fullScreen ? 2 : 1);
+            const SDL_Rect cursor{w - 2 * side, h - 2 * side, side, side};
+            for (int y = cursor.y; y < cursor.y + side; ++y) {
+                for (int x = cursor.x; x < cursor.x + side; ++x) pixels[size_t(y) * size_t(w) + size_t(x)] ^= 0x3F3F3F;
+            }
+            present(&cursor);
+        }
+        next += std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(period));
+        std::this_thread::sleep_until(next);
     }
-    for (const Action& a : scene.actions) {
-        if (!findWindow) break;  // the reference is only watched
-        std::this_thread::sleep_until(start +
-                                      std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(a.at)));
-        const std::string command = "xdotool " + Replace(a.xdotool, "%w", window) + " >/dev/null 2>&1";
-        if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rest bench: failed: %s\n", command.c_str());
-    }
-    std::vector<Point> points;
-    Point p;
-    while (read(fds[0], &p, sizeof p) == static_cast<ssize_t>(sizeof p)) points.push_back(p);
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return points;
+}
+
+Run PlayReference(const Scene& scene, bool animated, bool fullScreen) {
+    SharedCounter presents;
+    std::fflush(nullptr);
+    const auto start = Clock::now();
+    const pid_t pid = fork();
+    if (pid == 0) ReferenceChild(scene, animated, fullScreen, presents.value);
+    Scene watched = scene;
+    Run run = Watch(pid, start, presents, {}, watched, false);
+    run.grabs.shots.clear();  // the reference is only timed
+    return run;
 }
 
 // Share of a core and presents a second between two times of a timeline.
@@ -196,9 +498,30 @@ Rate Between(const std::vector<Point>& points, double from, double to) {
     return {(b->cpu - a->cpu) / span, static_cast<double>(b->presents - a->presents) / span, true};
 }
 
-void Trace(const char* what, const std::vector<Point>& points) {
+// The fade: the longest run of the timeline's steps between from and to where the pictures of
+// the 0.25 s around each step come at 20 a second or more (a loaded machine presents in bursts),
+// less a step at each end; empty (from == to) when there is none.
+Span FadeSpan(const std::vector<Point>& points, double from, double to) {
+    Span best, run;
+    for (size_t i = 3; i + 2 < points.size(); ++i) {
+        const Point &a = points[i - 3], &b = points[i + 2];
+        const bool fast = points[i - 1].t >= from && points[i].t <= to &&
+                          double(b.presents - a.presents) / (b.t - a.t) >= 20;
+        if (!fast) {
+            run = {};
+            continue;
+        }
+        if (run.to == 0) run.from = points[i - 1].t;
+        run.to = points[i].t;
+        if (run.to - run.from > best.to - best.from) best = run;
+    }
+    if (best.to - best.from < 0.3) return {};
+    return {best.from + kStepS, best.to - kStepS};
+}
+
+void Trace(const std::string& what, const std::vector<Point>& points) {
     if (!std::getenv("PMK_REST_TRACE")) return;
-    std::fprintf(stderr, "%s:\n", what);
+    std::fprintf(stderr, "%s:\n", what.c_str());
     for (size_t i = 1; i < points.size(); ++i) {
         const double span = points[i].t - points[i - 1].t;
         std::fprintf(stderr, "  %5.2f s  cpu %5.1f %%  %6.1f presents/s\n", points[i].t,
@@ -207,67 +530,51 @@ void Trace(const char* what, const std::vector<Point>& points) {
     }
 }
 
-// The sample game, and the same game with the user settings at their defaults.
-std::string GameFolder(bool defaults) {
-    namespace fs = std::filesystem;
-    const fs::path folder = fs::temp_directory_path() / (defaults ? "pmk-rest-defaults" : "pmk-rest-sample");
+// The sample game, or the same game with an animated wait cursor; for full screen with its
+// picture scaled to fit the screen.
+std::string GameFolder(bool animated, bool fullScreen) {
+    const fs::path folder = fs::temp_directory_path() / (animated ? "pmk-rest-animated" : "pmk-rest-sample");
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (!pmk::testsupport::WriteSampleGame(folder.string())) return "";
-    if (defaults) {
-        std::ifstream in(folder / "USER.CFG", std::ios::binary);
-        const std::vector<uint8_t> sample((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        const auto blocks = pmk::testsupport::SplitUserConfigBlocks(sample);
-        if (blocks.size() < 2) return "";
-        // The game's user options as the settings table gives them (the counter-timed pacer, no
-        // vertical-blank wait), but for the warning about a missing sound device, which a machine
-        // without one would otherwise show over everything measured.
-        const std::vector<uint8_t> game{0, 1, 1, 0, 1, 0, 0, 1, 1, 1, 0, 0x00, 0x02, 1, 1, 0, 1};
-        const auto user = pmk::testsupport::UserConfigFileOf(blocks[0], blocks[1], game);
-        std::ofstream(folder / "USER.CFG", std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(user.data()), static_cast<std::streamsize>(user.size()));
+    if (!pmk::testsupport::WriteSampleGame(folder.string(), 1, animated)) return "";
+    if (fullScreen) {
+        std::vector<uint8_t> block = pmk::testsupport::DefaultAppConfigBlock();
+        block[161] = 1;  // scaled even where not enlarged
         fs::create_directories(folder / "SAVEDATA", ec);
-        const auto app = pmk::testsupport::AppConfigFile(pmk::testsupport::DefaultAppConfigBlock());
+        const auto app = pmk::testsupport::AppConfigFile(block);
         std::ofstream(folder / "SAVEDATA" / "APP_CFG.DAT", std::ios::binary | std::ios::trunc)
             .write(reinterpret_cast<const char*>(app.data()), static_cast<std::streamsize>(app.size()));
     }
     return folder.string();
 }
 
-// A held click at a point of the window.
-std::string ClickAt(int x, int y) {
-    return "mousemove --window %w " + std::to_string(x) + " " + std::to_string(y) + " mousedown 1 sleep 0.08 mouseup 1";
-}
-
-// The title shows by 1 s and waits 5 s for a click; a click there brings the
-// choice, whose first row (chosen with Return) starts the scene: the list
-// goes, the scene loads and crosses over in 800 ms from about 0.85 s after the
-// key, then the first page's text is out well within 4 s. The window gets the
-// keyboard first, as a window manager would give it.
-const std::vector<Action> kToFirstPage = {
-    {1.5, "windowfocus %w"}, {2.0, ClickAt(512, 300)}, {4.0, "keydown Return sleep 0.1 keyup Return"}};
-
-const Scene kScenes[] = {
-    {"title", {{1.5, "windowfocus %w"}}, 2.0, 4.5},
-    {"page_end", kToFirstPage, 9.0, 12.0},
-    {"fade", kToFirstPage, 4.9, 5.6},
-};
-
-void BM_Rest(benchmark::State& state, bool defaults, const Scene& scene) {
-    const std::string folder = GameFolder(defaults);
+void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scene& scene) {
+    const std::string folder = GameFolder(animated, fullScreen);
     if (folder.empty()) {
         state.SkipWithError("the game cannot be written");
         for (auto _ : state) {}
         return;
     }
     Rate ours, ref;
+    std::string wrong;
     for (auto _ : state) {
-        const auto game = Play([&](int fd, double seconds) { PlayGame(folder, fd, seconds); }, scene, true);
-        Trace((std::string(defaults ? "defaults " : "sample ") + scene.name).c_str(), game);
-        const auto reference = Play([](int fd, double seconds) { PlayReference(fd, seconds); }, scene, false);
-        ours = Between(game, scene.from, scene.to);
-        ref = Between(reference, scene.from, scene.to);
-        state.SetIterationTime(scene.to - scene.from);
+        const std::string name = std::string(animated ? "animated " : "sample ") + (fullScreen ? "1080 " : "576 ");
+        const Run game = PlayGame(folder, scene, fullScreen);
+        Trace(name + scene.name, game.points);
+        KeepShots(name + scene.name, game.grabs);
+        // A fade is measured where it runs, found between the scene's times.
+        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.points, scene.from, scene.to)
+                                                    : Span{scene.from, scene.to};
+        wrong = span.to > span.from ? CheckScene(scene.kind, animated, game.grabs, span)
+                                    : "no fade: never 20 presents a second for 0.3 s";
+        const Run reference = PlayReference(scene, animated, fullScreen);
+        ours = Between(game.points, span.from, span.to);
+        ref = Between(reference.points, span.from, span.to);
+        state.SetIterationTime(std::max(span.to - span.from, 1e-3));
+    }
+    if (!wrong.empty()) {
+        state.SkipWithError(("the scene is wrong: " + wrong).c_str());
+        return;
     }
     if (!ours.valid || !ref.valid) {
         state.SkipWithError("no timeline: is there a display (xvfb-run -a)?");
@@ -282,14 +589,18 @@ void BM_Rest(benchmark::State& state, bool defaults, const Scene& scene) {
 }
 
 const bool kRegistered = [] {
-    for (bool defaults : {false, true}) {
-        for (const Scene& scene : kScenes) {
-            const std::string name = std::string("BM_Rest/") + (defaults ? "defaults/" : "sample/") + scene.name;
-            benchmark::RegisterBenchmark(name.c_str(),
-                                         [defaults, &scene](benchmark::State& s) { BM_Rest(s, defaults, scene); })
-                ->UseManualTime()
-                ->Iterations(1)
-                ->Unit(benchmark::kMillisecond);
+    for (bool animated : {false, true}) {
+        for (bool fullScreen : {false, true}) {
+            for (const Scene& scene : kScenes) {
+                const std::string name = std::string("BM_Rest/") + (animated ? "animated/" : "sample/") +
+                                         (fullScreen ? "1920x1080/" : "1024x576/") + scene.name;
+                benchmark::RegisterBenchmark(
+                    name.c_str(),
+                    [animated, fullScreen, &scene](benchmark::State& s) { BM_Rest(s, animated, fullScreen, scene); })
+                    ->UseManualTime()
+                    ->Iterations(1)
+                    ->Unit(benchmark::kMillisecond);
+            }
         }
     }
     return true;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <new>
 #include <thread>
 #include <vector>
 
@@ -37,6 +38,20 @@
 #include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
 #include "tests/support/TempFolder.h"
+
+// Allocations made on the counting thread, through the replaced global operator new.
+namespace {
+thread_local bool tCounting = false;
+thread_local long tAllocations = 0;
+}  // namespace
+
+void* operator new(size_t size) {
+    if (tCounting) ++tAllocations;
+    if (void* p = std::malloc(size ? size : 1)) return p;
+    throw std::bad_alloc();
+}
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, size_t) noexcept { std::free(p); }
 
 namespace platform {
 namespace {
@@ -181,6 +196,44 @@ TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
     }
     EXPECT_TRUE(ScreenShows(picture));
     EXPECT_EQ(xtest::PresentCount(), beforeBands + 1);
+}
+
+// A present sends only the rectangle that changed: its pixels alone go up to the texture and,
+// through the software renderer, to the window; and handing over and showing allocate nothing.
+TEST_F(SdlBackendTest, APresentSendsOnlyTheChangedRectangleAndAllocatesNothing) {
+    struct Spot {
+        int x, y;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Spot> spots;  // pixels changed
+        int width, height;        // of the rectangle around them
+    } cases[] = {
+        {"one pixel", {{70, 60}}, 1, 1},
+        {"a cursor's cel", {{100, 90}, {123, 90}, {100, 113}, {123, 113}}, 24, 24},
+        {"a whole row", {{0, 33}, {kWidth - 1, 33}}, kWidth, 1},
+        {"two spots apart", {{10, 5}, {150, 100}}, 141, 96},
+    };
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 9);
+    Present(picture);
+    ASSERT_TRUE(ScreenShows(picture));
+    PumpFor(50);
+    for (const Case& c : cases) {
+        for (const Spot& p : c.spots) picture[size_t(p.y) * kWidth + size_t(p.x)] ^= 0x00FFFFFFu;
+        GetBackend().PumpEvents();  // what the server sent meanwhile is handled before counting
+        const long uploaded = xtest::UploadedBytes();
+        const long presents = xtest::PresentCount();
+        tAllocations = 0;
+        tCounting = true;
+        Present(picture);
+        GetBackend().PumpEvents();
+        tCounting = false;
+        EXPECT_EQ(tAllocations, 0) << c.name;
+        EXPECT_EQ(xtest::PresentCount(), presents + 1) << c.name;
+        EXPECT_EQ(xtest::UploadedBytes() - uploaded, long(c.width) * c.height * 4) << c.name;
+        EXPECT_EQ(xtest::LastPresentArea(), long(c.width) * c.height) << c.name;
+        EXPECT_TRUE(ScreenShows(picture)) << c.name;
+    }
 }
 
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -67,14 +69,58 @@ WPARAM MouseKeyFlags() {
     return flags;
 }
 
-// A picture handed over for a window, and the rows changed since the last upload.
+// A picture handed over for a window, and the rectangle changed since the last upload.
 struct PendingFrame {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
-    int dirtyTop = 0;
-    int dirtyBottom = 0;  // empty when equal to dirtyTop
+    SDL_Rect dirty{0, 0, 0, 0};  // empty when 0 wide
+
+    bool Dirty() const { return dirty.w > 0 && dirty.h > 0; }
+    void MarkAll() { dirty = {0, 0, width, height}; }
+    // Grows the changed rectangle by columns [left, right) of row y.
+    void Mark(int y, int left, int right) {
+        if (!Dirty()) {
+            dirty = {left, y, right - left, 1};
+            return;
+        }
+        const int x0 = std::min(dirty.x, left), x1 = std::max(dirty.x + dirty.w, right);
+        const int y0 = std::min(dirty.y, y), y1 = std::max(dirty.y + dirty.h, y + 1);
+        dirty = {x0, y0, x1 - x0, y1 - y0};
+    }
 };
+
+// Copies the pixels of src that differ from dst into dst; returns the columns changed as
+// [*left, *right), false when the rows are equal.
+bool CopyChangedSpan(uint32_t* dst, const uint32_t* src, int width, int* left, int* right) {
+    if (std::memcmp(dst, src, size_t(width) * 4) == 0) return false;
+    int l = 0;
+    while (dst[l] == src[l]) ++l;
+    int r = width;
+    while (dst[r - 1] == src[r - 1]) --r;
+    std::memcpy(dst + l, src + l, size_t(r - l) * 4);
+    *left = l;
+    *right = r;
+    return true;
+}
+
+// True for a GL driver that draws on the processor: SDL's own software renderer draws
+// the same pictures for less, and can put only the changed rectangle on the screen.
+bool RendererDrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string_view gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (gl.find(soft) != std::string_view::npos) return true;
+    }
+    return false;
+}
 
 // A window as shown on SDL; touched by the window thread only.
 struct Shown {
@@ -83,6 +129,11 @@ struct Shown {
     SDL_Texture* texture = nullptr;
     int textureWidth = 0;
     int textureHeight = 0;
+    // SDL's software renderer draws into the window's surface: a change can go to the screen alone.
+    bool software = false;
+    // The window changed since the last whole picture: the next one is drawn whole (the software
+    // renderer's surface may be a new one).
+    bool wholeNext = true;
     HostWindow host;       // as last applied, or as the user last moved it
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
@@ -148,6 +199,9 @@ public:
         // The engine scales with its own letterbox logic; the host only copies pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
+        // Only the software renderer draws on the window's surface: the surface goes straight to
+        // the X server, changed rectangles alone, not redrawn whole through GL at each update.
+        if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_StopTextInput();  // on until the engine opens its input context
         // Sticks are optional: without the subsystem none is ever plugged in.
         joysticksReady_ = SDL_InitSubSystem(SDL_INIT_JOYSTICK) == 0;
@@ -189,6 +243,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             changed_.erase(hwnd);
             frames_.erase(hwnd);
+            presentAsked_.erase(hwnd);
             destroyed_.push_back(hwnd);
         }
         if (OnWindowThread()) ApplyPending();
@@ -204,8 +259,6 @@ public:
                 f.width = frame.width;
                 f.height = frame.height;
                 f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
-                f.dirtyTop = 0;
-                f.dirtyBottom = frame.height;
             }
             // Only rows that changed go up to the texture; rows the caller left alone are not compared.
             int first = 0, last = frame.height;
@@ -214,20 +267,15 @@ public:
                 last = std::clamp(first + frame.changedRows, first, frame.height);
             }
             const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch;
-            const size_t rowBytes = size_t(frame.width) * 4;
             for (int y = first; y < last; ++y, row += frame.pitch) {
                 uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
-                if (!resized && std::memcmp(dst, row, rowBytes) == 0) continue;
-                std::memcpy(dst, row, rowBytes);
-                if (f.dirtyTop == f.dirtyBottom) {
-                    f.dirtyTop = y;
-                    f.dirtyBottom = y + 1;
-                } else {
-                    f.dirtyTop = std::min(f.dirtyTop, y);
-                    f.dirtyBottom = std::max(f.dirtyBottom, y + 1);
+                int left = 0, right = 0;
+                if (CopyChangedSpan(dst, reinterpret_cast<const uint32_t*>(row), frame.width, &left, &right)) {
+                    f.Mark(y, left, right);
                 }
             }
-            presentAsked_.insert_or_assign(hwnd, true);
+            if (resized) f.MarkAll();
+            presentAsked_[hwnd] = true;
         }
         // Shown at the window thread's next pump, never here: a picture handed over in bands
         // goes to the screen once, whole.
@@ -540,6 +588,15 @@ public:
 private:
     bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
 
+    // A GL renderer that draws on the processor gives way to SDL's software one, unless a
+    // renderer was asked for by name (SDL_RENDER_DRIVER) or PMK_PRESENT=gl keeps GL.
+    static bool SoftwareInsteadOfGl() {
+        const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+        if (driver && *driver) return false;
+        const char* present = std::getenv("PMK_PRESENT");
+        return !(present && std::strcmp(present, "gl") == 0);
+    }
+
     SDL_Window* WindowOf(HWND hwnd) {
         auto it = shown_.find(hwnd);
         return it == shown_.end() ? nullptr : it->second.window;
@@ -629,8 +686,6 @@ private:
             if (ApplyWindow(host)) created.push_back(hwnd);
         }
 
-        std::map<HWND, PendingFrame> frames;
-        std::map<HWND, bool> presents;
         bool imeChanged = false, powerChanged = false, hasClipboard = false;
         std::map<HWND, bool> imeOpen;
         RECT imeRect{};
@@ -638,57 +693,50 @@ private:
         std::string clipboard;
         Warp warp;
         Capture capture;
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            // A window new on the host gets its whole last picture.
-            for (HWND hwnd : created) {
-                auto it = frames_.find(hwnd);
-                if (it == frames_.end()) continue;
-                it->second.dirtyTop = 0;
-                it->second.dirtyBottom = it->second.height;
-                presentAsked_[hwnd] = true;
-            }
-            for (auto it = presentAsked_.begin(); it != presentAsked_.end();) {
-                HWND hwnd = it->first;
-                // Pictures of windows not on the host wait for them.
-                if (!shown_.count(hwnd)) {
-                    ++it;
-                    continue;
-                }
-                it = presentAsked_.erase(it);
-                auto f = frames_.find(hwnd);
-                // A picture with no row changed leaves the screen as it is.
-                if (f == frames_.end() || f->second.dirtyTop == f->second.dirtyBottom) continue;
-                presents[hwnd] = true;
-                PendingFrame& src = f->second;
-                PendingFrame copy;
-                copy.width = src.width;
-                copy.height = src.height;
-                copy.dirtyTop = src.dirtyTop;
-                copy.dirtyBottom = src.dirtyBottom;
-                copy.pixels.assign(src.pixels.begin() + ptrdiff_t(src.dirtyTop) * src.width,
-                                   src.pixels.begin() + ptrdiff_t(src.dirtyBottom) * src.width);
-                src.dirtyTop = src.dirtyBottom = 0;
-                frames.emplace(hwnd, std::move(copy));
-            }
-            imeChanged = std::exchange(imeChanged_, false);
-            imeOpen = imeOpen_;
-            imeRect = imeRect_;
-            powerChanged = std::exchange(powerChanged_, false);
-            power = power_;
-            hasClipboard = std::exchange(hasClipboardPending_, false);
-            clipboard = clipboardPending_;
-            warp = std::exchange(warp_, Warp());
-            capture = std::exchange(capture_, Capture());
-        }
         if (vsyncWanted_.load() && !vsyncApplied_) {
             vsyncApplied_ = true;
             for (auto& [hwnd, s] : shown_) {
                 if (s.renderer) SDL_RenderSetVSync(s.renderer, 1);
             }
         }
-        for (auto& [hwnd, frame] : frames) Upload(hwnd, frame);
-        for (auto& [hwnd, asked] : presents) Render(shown_[hwnd]);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            // A window new on the host gets its whole last picture.
+            for (HWND hwnd : created) {
+                auto it = frames_.find(hwnd);
+                if (it == frames_.end()) continue;
+                it->second.MarkAll();
+                presentAsked_[hwnd] = true;
+            }
+            for (auto& [hwnd, asked] : presentAsked_) {
+                auto shown = shown_.find(hwnd);
+                // Pictures of windows not on the host wait for them.
+                if (!asked || shown == shown_.end()) continue;
+                asked = false;  // the entry stays: asking again allocates nothing
+                auto f = frames_.find(hwnd);
+                // A picture with no pixel changed leaves the screen as it is.
+                if (f == frames_.end() || !f->second.Dirty()) continue;
+                // Straight from the handed-over picture into the texture: the one copy on the way.
+                PendingFrame& frame = f->second;
+                const SDL_Rect changed = frame.dirty;
+                frame.dirty = {0, 0, 0, 0};
+                if (Upload(shown->second, frame, changed)) toRender_.push_back({hwnd, changed});
+            }
+            imeChanged = std::exchange(imeChanged_, false);
+            if (imeChanged) {
+                imeOpen = imeOpen_;
+                imeRect = imeRect_;
+            }
+            powerChanged = std::exchange(powerChanged_, false);
+            power = power_;
+            hasClipboard = std::exchange(hasClipboardPending_, false);
+            if (hasClipboard) clipboard = clipboardPending_;
+            warp = std::exchange(warp_, Warp());
+            capture = std::exchange(capture_, Capture());
+        }
+        // Shown outside the lock: a present may wait for the vertical blank.
+        for (const auto& [hwnd, changed] : toRender_) Render(shown_[hwnd], &changed);
+        toRender_.clear();  // keeps its room: presenting allocates nothing
         if (cursorChanged_.exchange(false)) ApplyCursor();
         if (warp.pending) ApplyWarp(warp.x, warp.y);
         // SDL captures for the window with the keyboard focus, which is the engine's window here.
@@ -731,7 +779,14 @@ private:
             }
             Uint32 vsync = vsyncApplied_ ? SDL_RENDERER_PRESENTVSYNC : 0;
             s.renderer = SDL_CreateRenderer(s.window, -1, vsync);
+            if (s.renderer && SoftwareInsteadOfGl() && RendererDrawsInSoftware(s.renderer)) {
+                SDL_DestroyRenderer(s.renderer);
+                s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+            }
             if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+            SDL_RendererInfo info{};
+            s.software = s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name &&
+                         std::strcmp(info.name, "software") == 0;
             // Some renderers sync by default: only the engine's wait turns it on.
             if (s.renderer) SDL_RenderSetVSync(s.renderer, vsyncApplied_ ? 1 : 0);
             byId_[SDL_GetWindowID(s.window)] = h.hwnd;
@@ -782,6 +837,8 @@ private:
             SDL_RestoreWindow(s.window);
         }
         Render(s);
+        // SDL may hand the software renderer a new surface only as it reads the resize back.
+        s.wholeNext = true;
         return created;
     }
 
@@ -813,36 +870,49 @@ private:
         return true;
     }
 
-    void Upload(HWND hwnd, const PendingFrame& f) {
-        auto it = shown_.find(hwnd);
-        if (it == shown_.end() || !it->second.renderer) return;
-        Shown& s = it->second;
+    // Puts the changed rectangle of the picture into the window's texture (under mutex_); false
+    // when there is nothing to show it with.
+    bool Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
+        if (!s.renderer) return false;
+        SDL_Rect rect = changed;
         if (!s.texture || s.textureWidth != f.width || s.textureHeight != f.height) {
             if (s.texture) SDL_DestroyTexture(s.texture);
             s.texture =
                 SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
             s.textureWidth = s.texture ? f.width : 0;
             s.textureHeight = s.texture ? f.height : 0;
-            if (!s.texture) return;
-            // A new texture holds garbage: upload only makes sense of whole frames.
-            if (f.dirtyTop != 0 || f.dirtyBottom != f.height) {
-                std::lock_guard<std::mutex> lock(mutex_);
-                auto pending = frames_.find(hwnd);
-                if (pending != frames_.end() && pending->second.width == f.width) {
-                    SDL_UpdateTexture(s.texture, nullptr, pending->second.pixels.data(), f.width * 4);
-                }
-                return;
-            }
+            if (!s.texture) return false;
+            // A new texture holds garbage: it takes the whole picture.
+            rect = {0, 0, f.width, f.height};
         }
-        SDL_Rect rows{0, f.dirtyTop, f.width, f.dirtyBottom - f.dirtyTop};
-        SDL_UpdateTexture(s.texture, &rows, f.pixels.data(), f.width * 4);
+        const uint32_t* from = &f.pixels[size_t(rect.y) * size_t(f.width) + size_t(rect.x)];
+        SDL_UpdateTexture(s.texture, &rect, from, f.width * 4);
+        return true;
     }
 
-    void Render(Shown& s) {
+    // Shows the window's picture; with changed, a software renderer at the picture's own scale
+    // redraws and puts on the screen only that rectangle of it.
+    void Render(Shown& s, const SDL_Rect* changed = nullptr) {
         if (!s.renderer) return;
+        const int width = Width(s.host.client), height = Height(s.host.client);
+        if (changed && s.software && s.texture && s.overlayRects.empty() && !s.wholeNext &&
+            !(changed->x == 0 && changed->y == 0 && changed->w == s.textureWidth && changed->h == s.textureHeight)) {
+            float sx = 0, sy = 0;
+            SDL_Rect view{};
+            SDL_RenderGetScale(s.renderer, &sx, &sy);
+            SDL_RenderGetViewport(s.renderer, &view);
+            if (sx == 1.0f && sy == 1.0f && view.x == 0 && view.y == 0 && s.textureWidth == width &&
+                s.textureHeight == height) {
+                const SDL_Rect to{changed->x, changed->y + s.strip, changed->w, changed->h};
+                if (SDL_RenderCopy(s.renderer, s.texture, changed, &to) == 0 && SDL_RenderFlush(s.renderer) == 0 &&
+                    SDL_UpdateWindowSurfaceRects(s.window, &to, 1) == 0) {
+                    return;
+                }
+            }
+        }
+        s.wholeNext = false;
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
         SDL_RenderClear(s.renderer);
-        const int width = Width(s.host.client), height = Height(s.host.client);
         if (s.strip > 0 && s.stripTexture) {
             SDL_Rect bar{0, 0, width, s.strip};
             SDL_RenderCopy(s.renderer, s.stripTexture, nullptr, &bar);
@@ -1223,6 +1293,9 @@ private:
             break;
         }
         case SDL_WINDOWEVENT_SIZE_CHANGED: {
+            // The software renderer draws on a new surface now: the whole picture goes there.
+            s.wholeNext = true;
+            Render(s);
             if (Settling(s)) break;
             RECT& c = s.host.client;
             const int height = w.data2 - s.strip;
@@ -1273,6 +1346,7 @@ private:
     std::atomic<bool> cursorChanged_{false};
     // The window thread's own.
     std::map<HWND, Shown> shown_;
+    std::vector<std::pair<HWND, SDL_Rect>> toRender_;  // windows to show after an upload, and what changed
     std::map<Uint32, HWND> byId_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::map<HCURSOR, SDL_Cursor*> colourCursors_;

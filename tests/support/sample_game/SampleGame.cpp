@@ -757,7 +757,7 @@ std::vector<uint8_t> ButtonMap(const std::string& prefix, int x0, int y0, int dx
 
 std::vector<uint32_t> SampleTitlePixels() { return TitlePicture().argb; }
 
-std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
+std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animatedCursor) {
     std::vector<SampleGameFile> files;
     auto add = [&](const std::string& path, std::vector<uint8_t> bytes) { files.push_back({path, std::move(bytes)}); };
 
@@ -809,14 +809,18 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
         add("SYS/MS_FRM" + std::to_string(i) + ".OZG",
             Ozg(Panel(23, 23, Argb(255, 200, 200, 230), Argb(160, 16, 24, 64 + 16 * i))));
     // Six cursor frames side by side, each a framed square: the cursor looks
-    // the same at every step of its animation, so pictures do not hang on its phase.
+    // the same at every step of its animation, so pictures do not hang on its phase;
+    // an animated cursor's squares change their fill from step to step.
     for (int i = 0; i < 2; ++i) {
-        const OzgPicture cell = Panel(24, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, 80));
         OzgPicture strip = Panel(24 * 6, 24, 0, 0);
-        for (int y = 0; y < 24; ++y)
-            for (int x = 0; x < 24 * 6; ++x)
-                strip.argb[static_cast<size_t>(y) * 144 + static_cast<size_t>(x)] =
-                    cell.argb[static_cast<size_t>(y) * 24 + static_cast<size_t>(x % 24)];
+        for (int step = 0; step < 6; ++step) {
+            const int blue = animatedCursor ? 80 + 30 * step : 80;
+            const OzgPicture cell = Panel(24, 24, Argb(255, 255, 255, 255), Argb(255, 255, 200 - 80 * i, blue));
+            for (int y = 0; y < 24; ++y)
+                for (int x = 0; x < 24; ++x)
+                    strip.argb[static_cast<size_t>(y) * 144 + static_cast<size_t>(24 * step + x)] =
+                        cell.argb[static_cast<size_t>(y) * 24 + static_cast<size_t>(x)];
+        }
         add("SYS/MS_CUR" + std::to_string(i) + ".OZG", Ozg(strip));
     }
     add("SYS/MS_SEL.OZG", Ozg(ChoiceRow()));
@@ -916,10 +920,10 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind) {
     return files;
 }
 
-bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind) {
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind, bool animatedCursor) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const SampleGameFile& f : SampleGameFiles(saveFolderKind)) {
+    for (const SampleGameFile& f : SampleGameFiles(saveFolderKind, animatedCursor)) {
         const fs::path path = fs::path(hostFolder) / f.path;
         fs::create_directories(path.parent_path(), ec);
         if (ec) return false;

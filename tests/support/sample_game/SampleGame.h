@@ -61,10 +61,11 @@ struct SampleGameFile {
 };
 // saveFolderKind as QL_APP.SYS stores it: 1 keeps the saves in the game's own
 // SAVEDATA (tests), 0 in the player's documents folder (what players are given).
-std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind = 1);
+// animatedCursor: the wait cursor's steps differ, as a real game's do.
+std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind = 1, bool animatedCursor = false);
 
 // Writes the game into hostFolder: false when a file cannot be written.
-bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1);
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1, bool animatedCursor = false);
 
 // The title picture's pixels (0xAARRGGBB, rows top-down) as the game stores it.
 std::vector<uint32_t> SampleTitlePixels();

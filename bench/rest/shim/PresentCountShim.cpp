@@ -1,0 +1,57 @@
+// Preloaded into the pellmark executable by the rest bench: counts the pictures
+// SDL puts on the screen (renderer presents and window-surface updates) into a
+// shared counter the bench reads while the game runs. The file is named by
+// PMK_PRESENT_COUNT_FILE; without it the shim only passes calls on.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+
+#include <SDL2/SDL.h>
+
+namespace {
+
+std::atomic<long>* Counter() {
+    static std::atomic<long>* counter = [] () -> std::atomic<long>* {
+        const char* path = std::getenv("PMK_PRESENT_COUNT_FILE");
+        if (!path) return nullptr;
+        const int fd = open(path, O_RDWR);
+        if (fd < 0) return nullptr;
+        void* at = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        close(fd);
+        return at == MAP_FAILED ? nullptr : static_cast<std::atomic<long>*>(at);
+    }();
+    return counter;
+}
+
+void Count() {
+    if (std::atomic<long>* c = Counter()) c->fetch_add(1);
+}
+
+template <typename F>
+F Next(const char* name) {
+    return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
+}
+
+}  // namespace
+
+extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
+    static const auto sdl = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
+    Count();
+    if (sdl) sdl(renderer);
+}
+
+extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
+    static const auto sdl = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    Count();
+    return sdl ? sdl(window) : -1;
+}
+
+extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
+    static const auto sdl = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    Count();
+    return sdl ? sdl(window, rects, count) : -1;
+}
