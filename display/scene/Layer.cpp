@@ -396,8 +396,10 @@ void Layer::GatherShown(const DrawList* list) {
         // A sprite writes each pixel from its own picture and that pixel alone,
         // so its pixels do not depend on the bands, unless it reads the target
         // (rows of later bands not yet repainted).
+        // (A canvas holding the target shares its pixels: the test is by them.)
         const auto* sprite = dynamic_cast<const Sprite*>(d);
-        shown_.push_back({d, d->GetBoundsPtr(), sprite && sprite->GetImage() != target_});
+        const ImageBase* image = sprite ? sprite->GetImage() : nullptr;
+        shown_.push_back({d, d->GetBoundsPtr(), image && image->GetBits() != target_->GetBits()});
     }
 }
 
