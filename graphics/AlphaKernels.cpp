@@ -54,28 +54,26 @@ struct AlphaOnlyOp {
 
 #if defined(__SSE2__)
 struct BlendAlphaSimd {
-    // floor(v * w / 256) per 16-bit lane: v sits in the high byte (v << 8), so
-    // the high half of the product is the floor.
-    static __m128i Term(__m128i vHigh, __m128i w) { return _mm_mulhi_epu16(vHigh, w); }
     __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing.
         const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
         const __m128i a = _mm_and_si128(s, alphaLanes);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return _mm_andnot_si128(alphaLanes, d);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF) return _mm_andnot_si128(alphaLanes, s);
-        // ws = a (256 for 255), wd = 256 - ws in every lane of a pixel; the
-        // alpha lanes' results are cleared at the end.
+        // ws = a (256 for 255) and wd = 256 - ws in both halves of a pixel's
+        // lane. floor(v * w / 256) is the high half of (v << 8) * w: B and R
+        // shifted up in their own lanes, G masked in the high byte of its
+        // lane, whose sum is shifted back. The alpha lanes come out 0.
         const __m128i a32 = _mm_srli_epi32(s, 24);
         const __m128i ws32 = _mm_sub_epi32(a32, _mm_cmpeq_epi32(a32, _mm_set1_epi32(255)));
-        const __m128i w2 = _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16));
-        const __m128i wsLo = _mm_unpacklo_epi32(w2, w2), wsHi = _mm_unpackhi_epi32(w2, w2);
-        const __m128i k256 = _mm_set1_epi16(256);
-        const __m128i zero = _mm_setzero_si128();
-        const __m128i lo = _mm_add_epi16(Term(_mm_unpacklo_epi8(zero, s), wsLo),
-                                         Term(_mm_unpacklo_epi8(zero, d), _mm_sub_epi16(k256, wsLo)));
-        const __m128i hi = _mm_add_epi16(Term(_mm_unpackhi_epi8(zero, s), wsHi),
-                                         Term(_mm_unpackhi_epi8(zero, d), _mm_sub_epi16(k256, wsHi)));
-        return _mm_andnot_si128(alphaLanes, _mm_packus_epi16(lo, hi));
+        const __m128i ws = _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16));
+        const __m128i wd = _mm_sub_epi16(_mm_set1_epi16(256), ws);
+        const __m128i br = _mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(s, 8), ws),
+                                         _mm_mulhi_epu16(_mm_slli_epi16(d, 8), wd));
+        const __m128i gMask = _mm_set1_epi32(0x0000FF00);
+        const __m128i g = _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(s, gMask), ws),
+                                        _mm_mulhi_epu16(_mm_and_si128(d, gMask), wd));
+        return _mm_or_si128(br, _mm_slli_epi16(g, 8));
     }
 };
 #if defined(PMK_HAS_AVX2_ROWS)

@@ -158,9 +158,10 @@ inline void StretchRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
 #if defined(__SSE2__)
 // The SSE2 walk: four pixels per step, then the rest one at a time through the
 // same operation, so a pixel's result never depends on where in a row it falls.
-// op(d, s) takes and returns 32-bit pixels in 32-bit lanes.
+// op(d, s) takes and returns 32-bit pixels in 32-bit lanes. Always inlined, so
+// the AVX2 rows that finish their rows with it run it in their own encoding.
 template <bool Mirror, bool Stretch, class Op>
-inline void SimdRows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcStep, int32_t width, int32_t height,
+[[gnu::always_inline]] inline void SimdRows32(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcStep, int32_t width, int32_t height,
                        const StretchSteps* steps, Op op) {
     const uint8_t* row = src;
     uint32_t ye = Stretch ? static_cast<uint32_t>(steps->yError) : 0;

@@ -150,11 +150,41 @@ inline __m128i AddOrSub(__m128i d, __m128i t) {
     else
         return _mm_subs_epu8(d, t);
 }
+// floor(s * w / 256) per colour byte for w below 256, without unpacking the
+// bytes: B and R are the high halves of products with w << 8, G the high
+// byte of a low product (the alpha lane weighs 0).
 template <int Sign>
 struct AddOpacitySimd {
+    __m128i wHigh;  // w << 8 in both halves of each lane
+    __m128i wLow;   // w in the low half of each lane
+    explicit AddOpacitySimd(int w) : wHigh(_mm_set1_epi16(static_cast<short>(w << 8))), wLow(_mm_set1_epi32(w)) {}
+    __m128i operator()(__m128i d, __m128i s) const {
+        const __m128i br = _mm_mulhi_epu16(_mm_and_si128(s, _mm_set1_epi32(0x00FF00FF)), wHigh);
+        const __m128i g = _mm_and_si128(_mm_mullo_epi16(_mm_srli_epi16(s, 8), wLow), _mm_set1_epi32(0x0000FF00));
+        return AddOrSub<Sign>(d, _mm_or_si128(br, g));
+    }
+};
+// Any weight up to 256, through unpacked bytes: the wide rows' last pixels.
+template <int Sign>
+struct AddScaledSimd {
     __m128i w;
     __m128i operator()(__m128i d, __m128i s) const { return AddOrSub<Sign>(d, Scaled(s, w, w)); }
 };
+// Full weight (opacity 255): the source's colour itself.
+template <int Sign>
+struct AddColourSimd {
+    __m128i operator()(__m128i d, __m128i s) const {
+        return AddOrSub<Sign>(d, _mm_and_si128(s, _mm_set1_epi32(0x00FFFFFF)));
+    }
+};
+template <int Sign>
+void AddOpacityRows(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                    int weight) {
+    if (weight == 256)
+        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, AddColourSimd<Sign>{});
+    else
+        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, AddOpacitySimd<Sign>(weight));
+}
 // The per-pixel lookups stay scalar; the arithmetic is four pixels wide.
 struct Lanes {
     alignas(16) uint32_t d[4];
@@ -164,6 +194,19 @@ struct Lanes {
         _mm_store_si128(reinterpret_cast<__m128i*>(s), sv);
     }
 };
+// The blend given each pixel's weight (0 to 256) in both 16-bit halves of
+// its lane. The bytes work in two sets of lanes, B and R, then G and A; a
+// product's bits 8 to 15 are its step, floor((s - d) * w / 256), modulo 256.
+// A's step is dropped, so the destination keeps its alpha. Each byte's true
+// sum is a byte again, so byte-wise adds of the steps give it exactly.
+[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i w) {
+    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
+    const __m128i br = _mm_sub_epi16(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes));
+    const __m128i ga = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
+    const __m128i brStep = _mm_srli_epi16(_mm_mullo_epi16(br, w), 8);
+    const __m128i gStep = _mm_and_si128(_mm_mullo_epi16(ga, w), _mm_set1_epi32(0x0000FF00));
+    return _mm_add_epi8(_mm_add_epi8(d, brStep), gStep);
+}
 // Weight(alpha) in the colour lanes of two 16-bit pixels, 0 in their alpha lanes.
 inline __m128i FullWeights(__m128i s16) {
     const __m128i a = SpreadAlpha16(s16);
@@ -180,6 +223,19 @@ struct RowWeights {
     int o;
     __m128i o32;
     explicit RowWeights(const uint8_t* r) : row(r), o(MulRowOpacity(r)), o32(_mm_set1_epi32(o)) {}
+    // Each pixel's weight in both 16-bit halves of its lane, as BlendWeighed takes it.
+    [[gnu::always_inline]] __m128i Doubled(__m128i s) const {
+        __m128i w;
+        if (o >= 0) {
+            w = WeightLanes32(MulLanes32(_mm_srli_epi32(s, 24), o32));
+        } else {
+            alignas(16) uint32_t px[4];
+            _mm_store_si128(reinterpret_cast<__m128i*>(px), s);
+            w = _mm_set_epi32(Weight(row[px[3] >> 24]), Weight(row[px[2] >> 24]), Weight(row[px[1] >> 24]),
+                              Weight(row[px[0] >> 24]));
+        }
+        return _mm_or_si128(w, _mm_slli_epi32(w, 16));
+    }
     void operator()(__m128i s, __m128i* lo, __m128i* hi) const {
         if (o >= 0) {
             SpreadWeights(WeightLanes32(MulLanes32(_mm_srli_epi32(s, 24), o32)), lo, hi);
@@ -198,7 +254,8 @@ struct BlendRowSimd {
     const uint8_t* row;
     RowWeights weights;
     explicit BlendRowSimd(const uint8_t* r) : row(r), weights(r) {}
-    __m128i operator()(__m128i d, __m128i s) const {
+    // Always inlined: the AVX2 rows take their last pixels through it.
+    [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing,
         // and at full opacity the weights come from the alphas themselves.
         const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
@@ -210,9 +267,7 @@ struct BlendRowSimd {
             return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), FullWeights(Lo16(s))),
                                     Lerp16(Hi16(d), Hi16(s), FullWeights(Hi16(s))));
         }
-        __m128i wLo, wHi;
-        weights(s, &wLo, &wHi);
-        return _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
+        return BlendWeighed(d, s, weights.Doubled(s));
     }
 };
 template <int Sign>
@@ -260,19 +315,6 @@ struct AlphaOverSimd {
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
 // are sorted at once, so a sprite's opaque runs take one test, its clear runs two.
-// The blend given each pixel's weight (0 to 256) in both 16-bit halves of
-// its lane. The bytes work in two sets of lanes, B and R, then G and A; a
-// product's bits 8 to 15 are its step, floor((s - d) * w / 256), modulo 256.
-// A's step is dropped, so the destination keeps its alpha. Each byte's true
-// sum is a byte again, so byte-wise adds of the steps give it exactly.
-[[gnu::always_inline]] inline __m128i BlendWeighed(__m128i d, __m128i s, __m128i w) {
-    const __m128i lowBytes = _mm_set1_epi32(0x00FF00FF);
-    const __m128i br = _mm_sub_epi16(_mm_and_si128(s, lowBytes), _mm_and_si128(d, lowBytes));
-    const __m128i ga = _mm_sub_epi16(_mm_srli_epi16(s, 8), _mm_srli_epi16(d, 8));
-    const __m128i brStep = _mm_srli_epi16(_mm_mullo_epi16(br, w), 8);
-    const __m128i gStep = _mm_and_si128(_mm_mullo_epi16(ga, w), _mm_set1_epi32(0x0000FF00));
-    return _mm_add_epi8(_mm_add_epi8(d, brStep), gStep);
-}
 [[gnu::always_inline]] inline __m128i BlendByAlpha(__m128i d, __m128i s) {
     // Weight(alpha); 256 copies the source colour and 0 keeps the
     // destination's, so any pixel may go here.
@@ -466,7 +508,7 @@ PMK_AVX2 void AddOpacityRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip,
                                  int32_t height, int weight) {
     const __m128i w = ColourWeights16(weight);
     Avx2Rows32(dst, src, dstSkip, srcSkip, width, height, AddOpacityWide<Sign>{_mm256_broadcastsi128_si256(w)},
-               AddOpacitySimd<Sign>{w});
+               AddScaledSimd<Sign>{w});
 }
 
 PMK_AVX2 void AlphaOverRowsAvx2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
@@ -778,8 +820,7 @@ void KernelAddOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
 #endif
     if (gKernelAvx2) return AddOpacityRowsAvx2<1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
 #endif
-    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
-                             AddOpacitySimd<1>{ColourWeights16(OpacityWeight(opacity))});
+    AddOpacityRows<1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
 }
 void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                            int32_t opacity) {
@@ -790,8 +831,7 @@ void KernelSubOpacity32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
 #endif
     if (gKernelAvx2) return AddOpacityRowsAvx2<-1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
 #endif
-    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr,
-                             AddOpacitySimd<-1>{ColourWeights16(OpacityWeight(opacity))});
+    AddOpacityRows<-1>(dst, src, dstSkip, srcSkip, width, height, OpacityWeight(opacity));
 }
 
 // The opacity-row kernels: plain, Stretch, and the SSE2 twins of each.

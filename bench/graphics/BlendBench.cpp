@@ -1,5 +1,6 @@
 // Blends, rule blends, smooth stretches and mask painters against pixman's
 // nearest operation; channel copies and the horizontal blur against memcpy.
+// Each blend also runs as <name>_Sse2, the rows of a processor without AVX2.
 // Counters (see BenchSupport.h):
 //   vs_pixman  pixman's nearest operation over the same area, same run
 //   vs_memcpy  memcpy of the destination's bytes, from the source to the
@@ -12,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "bench/BenchSupport.h"
@@ -122,6 +124,7 @@ struct Entry {
     Against against;
     std::function<void(Scene&)> ours;
     std::function<void(Scene&)> theirs;  // pixman's; unused against memcpy
+    std::function<void(Scene&)> plainAdd = nullptr;  // pixman's ADD unscaled, as "vs_pixman_add", where set
 };
 
 const std::vector<Entry>& Entries() {
@@ -136,7 +139,10 @@ const std::vector<Entry>& Entries() {
          [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSrc, s.pSolidMask); }},
         {"BltAlphaOver", Against::Pixman, [](Scene& s) { s.dst.BltAlphaOver(&s.src, 128, 0, 0, nullptr); },
          [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSrc, s.pSolidMask); }},
+        // The source scaled by the opacity, then added: ADD through the opacity as a mask. (Plain ADD,
+        // without the scaling, is BltOpAdd's reference.)
         {"BltAddOpacity", Against::Pixman, [](Scene& s) { s.dst.BltAddOpacity(&s.src, 128, 0, 0, nullptr); },
+         [](Scene& s) { s.Pixman(PIXMAN_OP_ADD, s.pSrc, s.pSolidMask); },
          [](Scene& s) { s.Pixman(PIXMAN_OP_ADD, s.pSrc, nullptr); }},
         {"BltOpAdd", Against::Pixman, [](Scene& s) { s.dst.BltOp(1, &s.src, 0, 0, nullptr); },
          [](Scene& s) { s.Pixman(PIXMAN_OP_ADD, s.pSrc, nullptr); }},
@@ -214,8 +220,18 @@ void BM_Blend(benchmark::State& state, const Entry* e) {
     const bench::Reference reference = e->against == Against::Memcpy
                                            ? bench::Reference{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }}
                                            : bench::Reference{"vs_pixman", [&] { e->theirs(s); }};
+    std::vector<bench::Reference> references{reference};
+    if (e->plainAdd) references.push_back({"vs_pixman_add", [&] { e->plainAdd(s); }});
     bench::RunAgainst(
-        state, [&] { e->ours(s); }, {reference}, std::chrono::microseconds(1000), static_cast<double>(bytes));
+        state, [&] { e->ours(s); }, references, std::chrono::microseconds(1000), static_cast<double>(bytes));
+}
+
+// The same on a processor without AVX2: the SSE2 rows (the wider ones ride on the AVX2 switch).
+void BM_BlendSse2(benchmark::State& state, const Entry* e) {
+    const uint8_t had = gKernelAvx2;
+    gKernelAvx2 = 0;
+    BM_Blend(state, e);
+    gKernelAvx2 = had;
 }
 
 // A thousand 24 x 24 glyphs over a 1024 x 576 page.
@@ -250,6 +266,8 @@ void Sizes(benchmark::internal::Benchmark* b) {
 
 const bool kRegistered = [] {
     for (const Entry& e : Entries()) benchmark::RegisterBenchmark(e.name, BM_Blend, &e)->Apply(Sizes);
+    for (const Entry& e : Entries())
+        benchmark::RegisterBenchmark((std::string(e.name) + "_Sse2").c_str(), BM_BlendSse2, &e)->Apply(Sizes);
     benchmark::RegisterBenchmark("Glyphs24x1000", BM_Glyphs1000)->Unit(benchmark::kMicrosecond)->Apply(bench::Measured);
     return true;
 }();

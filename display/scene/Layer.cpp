@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "display/scene/Drawable.h"
+#include "display/scene/Sprite.h"
 #include "framework/core/Saturate.h"
 #include "graphics/DevicePixelFormat.h"
 #include "graphics/ImageSurface.h"
@@ -16,6 +17,12 @@ namespace pmk {
 
 uint8_t gMergeDirtyRects = 1;
 uint8_t gBandedRedraw = 1;
+
+namespace {
+// Tall enough that a sprite is mostly drawn in one call, short enough that
+// the band's rows stay in the second-level cache between the copy and the sprites.
+constexpr int32_t kSpriteBandRows = 64;
+}  // namespace
 
 int32_t LayerBandHeight(int32_t width) {
     if (width < 40) return 128;
@@ -383,8 +390,17 @@ void Layer::DrawBand(ImageSurface* into, const DrawList* list, const Rect& band,
 }
 
 void Layer::GatherShown(const DrawList* list) {
-    for (const DrawListNode* n = list->Tail(); n; n = n->prev)
-        if (Selected(n->drawable, 0, 0)) shown_.push_back({n->drawable, n->drawable->GetBoundsPtr()});
+    for (const DrawListNode* n = list->Tail(); n; n = n->prev) {
+        Drawable* d = n->drawable;
+        if (!Selected(d, 0, 0)) continue;
+        // A sprite writes each pixel from its own picture and that pixel alone,
+        // so its pixels do not depend on the bands, unless it reads the target
+        // (rows of later bands not yet repainted).
+        // (A canvas holding the target shares its pixels: the test is by them.)
+        const auto* sprite = dynamic_cast<const Sprite*>(d);
+        const ImageBase* image = sprite ? sprite->GetImage() : nullptr;
+        shown_.push_back({d, d->GetBoundsPtr(), image && image->GetBits() != target_->GetBits()});
+    }
 }
 
 bool Layer::HasDrawables() const {
@@ -405,9 +421,17 @@ void Layer::RepaintAll(bool banded, AfterBand afterBand) {
     do {
         const Rect rect = node->ToRect();
         meeting_.clear();
-        for (const Shown& s : shown_)
-            if (Meets(*s.bounds, rect)) meeting_.push_back(s);
-        const int32_t step = banded ? LayerBandHeight(rect.Width()) : rect.Height();
+        bool anyBand = true;
+        for (const Shown& s : shown_) {
+            if (!Meets(*s.bounds, rect)) continue;
+            meeting_.push_back(s);
+            anyBand = anyBand && s.anyBand;
+        }
+        // Under sprites alone the bands change no pixel, only the number of
+        // calls: each band costs every sprite in it a clip and a kernel start.
+        const int32_t step = !banded ? rect.Height()
+                             : anyBand ? std::max(LayerBandHeight(rect.Width()), kSpriteBandRows)
+                                       : LayerBandHeight(rect.Width());
         for (int32_t top = rect.top; top < rect.bottom; top += step) {
             const Rect band{rect.left, top, rect.right, std::min(top + step, rect.bottom)};
             PaintBackground(target_, source, band);

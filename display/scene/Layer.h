@@ -154,6 +154,7 @@ private:
     struct Shown {
         Drawable* drawable;
         const Rect* bounds;
+        bool anyBand;  // draws the same pixels in bands of any height
     };
     std::vector<Shown> shown_;
     std::vector<Shown> meeting_;

@@ -167,6 +167,24 @@ TEST_F(LayerTest, BandsFollowTheRectWidth) {
     }
 }
 
+// Sprites alone may be drawn in taller bands, but not one that reads the
+// target: each band reads rows of later bands before they are repainted.
+TEST_F(LayerTest, SpriteReadingTheTargetSeesRowsNotYetRepainted) {
+    layer.SetBackgroundPixel(0xFF0000FF, false);
+    target.FillArgbRect(0xFF00FF00, nullptr);
+    Sprite sprite;
+    const Rect below{0, 40, 100, 140};
+    ASSERT_EQ(sprite.SetImage(&target, &below, 0, 0), 0);
+    layer.GetDrawList()->Insert(&sprite, 0, 0);
+    ASSERT_EQ(layer.InvalidateAll(), 0);
+    ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
+    for (int y : {0, 20, 39}) {
+        SCOPED_TRACE(y);
+        EXPECT_EQ(Rgb(10, y), 0x00FF00u);
+    }
+    EXPECT_EQ(Rgb(200, 0), 0x0000FFu);
+}
+
 TEST_F(LayerTest, HiddenBackgroundKeepsOldPixels) {
     layer.SetBackgroundPixel(0xFF0000FF, false);
     target.FillArgbRect(0xFF00FF00, nullptr);
