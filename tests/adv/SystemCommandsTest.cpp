@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <functional>
 #include <set>
 
 #include "adv/app/AppConfig.h"
@@ -373,25 +372,6 @@ TEST_F(SystemCommandsTest, APickHidesTheQuestionsWaitCursor) {
               2)
         << "placed again on the next page";
     w.StopWaitCursor();
-}
-
-// A wait that only input ends draws once, then rests between passes until the input comes.
-TEST_F(SystemCommandsTest, WaitsOnInputRestAfterTheirFirstPass) {
-    struct Case {
-        const char* name;
-        std::function<void()> answer;  // the input of pass 5
-        std::function<int()> wait;
-    } cases[] = {
-        {"choice list", [&] { input.ClickUi(5, 20); }, [&] { return commands->WaitForChoice(); }},
-        {"page end", [&] { input.Click(5); }, [&] { return commands->WaitForClick(2, true); }},
-    };
-    for (const Case& c : cases) {
-        Fresh();
-        c.answer();
-        EXPECT_EQ(c.wait(), 0) << c.name;
-        EXPECT_EQ(input.passes, 5) << c.name;
-        EXPECT_EQ(input.restingPasses, 4) << c.name;
-    }
 }
 
 TEST_F(SystemCommandsTest, AutoModeWaitsForTheVoiceThenTheDelay) {

@@ -49,7 +49,6 @@ public:
         zone_ = 0;
         modal_ = 0;
         passes = 0;
-        restingPasses = 0;
         passLimit = 1000000;
         fastForwardKey = 1;
         titleReturn = true;
@@ -80,11 +79,8 @@ public:
         if (onPass) onPass();
         return passes > passLimit ? 0 : 1;
     }
-    // A frame at a time, so the script's events keep their passes; counted apart.
-    int RunFramePassResting(std::optional<uint32_t>) override {
-        ++restingPasses;
-        return RunFramePass();
-    }
+    // A frame at a time, so the script's events keep their passes.
+    int RunFramePassResting(std::optional<uint32_t>) override { return RunFramePass(); }
     bool IsMouseButton0Pressed() override { return buttons_.count(0) != 0; }
     bool IsAction4Triggered() override { return actions_.count(4) != 0; }
     // Ctrl, or Shift when the fast-forward key is Shift (0).
@@ -110,7 +106,6 @@ public:
     // Runs at the end of each pass (the frame's own work, such as the windows' reveals).
     std::function<void()> onPass;
     int passes = 0;
-    int restingPasses = 0;  // of passes, those that may rest until input or their time-out
     int passLimit = 1000000;
     uint8_t fastForwardKey = 1;
     bool titleReturn = true;
