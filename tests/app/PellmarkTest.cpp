@@ -347,7 +347,8 @@ TEST(Pellmark, FifoInPlaceOfAGameFileDoesNotHangStartUp) {
         int exitCode;
         std::string message;
     } cases[] = {
-        {"script archive", "SCRIPT.QVK", 0, ""},  // the archive is optional
+        // The archive is optional: the game starts without it, saying it is left out.
+        {"script archive", "SCRIPT.QVK", 0, "SCRIPT.QVK"},
         {"application data", "Script/QL_APP.SYS", 1, appDataUtf8},
     };
     for (const auto& c : cases) {
@@ -357,11 +358,7 @@ TEST(Pellmark, FifoInPlaceOfAGameFileDoesNotHangStartUp) {
         ASSERT_EQ(::mkfifo((game.Host() + "/" + c.fifo).c_str(), 0644), 0) << c.label;
         Outcome o = RunPellmark("/L " + game.Host());
         EXPECT_EQ(o.exitCode, c.exitCode) << c.label << ": " << o.output;
-        if (c.message.empty()) {
-            EXPECT_EQ(o.output, "") << c.label;
-        } else {
-            EXPECT_NE(o.output.find(c.message), std::string::npos) << c.label << ": " << o.output;
-        }
+        EXPECT_NE(o.output.find(c.message), std::string::npos) << c.label << ": " << o.output;
     }
 }
 
