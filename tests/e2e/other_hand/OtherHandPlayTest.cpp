@@ -495,57 +495,33 @@ int RunPlay(const std::string& game, Play play, Seen& seen, std::vector<std::str
     return exitCode;
 }
 
-class OtherHandPlay : public ::testing::Test {
+// One play of the game, which every test of its suite reads.
+template <Play kPlay>
+class PlayedOnce : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
         seen_ = new Seen;
         const std::string game = folder_->Host() + "/game";
         WriteOtherGame(game);
-        exitCode_ = RunPlay(game, Play::kStory, *seen_, boxTexts_);
+        exitCode_ = RunPlay(game, kPlay, *seen_, boxTexts_);
     }
     static void TearDownTestSuite() {
         delete seen_;
         delete folder_;
     }
 
-    static TempFolder* folder_;
-    static Seen* seen_;
-    static int exitCode_;
-    static std::vector<std::string> boxTexts_;
+    static inline TempFolder* folder_ = nullptr;
+    static inline Seen* seen_ = nullptr;
+    static inline int exitCode_ = -1;
+    static inline std::vector<std::string> boxTexts_;
 };
 
-TempFolder* OtherHandPlay::folder_ = nullptr;
-Seen* OtherHandPlay::seen_ = nullptr;
-int OtherHandPlay::exitCode_ = -1;
-std::vector<std::string> OtherHandPlay::boxTexts_;
+class OtherHandPlay : public PlayedOnce<Play::kStory> {};
 
 // The other ways in and back: a quick slot, the save and load screens, back to the choice, back to
 // the title, a load from the title and a new game.
-class OtherHandPaths : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempFolder;
-        paths_ = new Seen;
-        const std::string game = folder_->Host() + "/game";
-        WriteOtherGame(game);
-        pathsExit_ = RunPlay(game, Play::kPaths, *paths_, boxTexts_);
-    }
-    static void TearDownTestSuite() {
-        delete paths_;
-        delete folder_;
-    }
-
-    static TempFolder* folder_;
-    static Seen* paths_;
-    static int pathsExit_;
-    static std::vector<std::string> boxTexts_;
-};
-
-TempFolder* OtherHandPaths::folder_ = nullptr;
-Seen* OtherHandPaths::paths_ = nullptr;
-int OtherHandPaths::pathsExit_ = -1;
-std::vector<std::string> OtherHandPaths::boxTexts_;
+class OtherHandPaths : public PlayedOnce<Play::kPaths> {};
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string out;
@@ -596,38 +572,16 @@ TEST_F(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
 }
 
 TEST_F(OtherHandPaths, EachPathPlaysToTheTitleAndOut) {
-    EXPECT_EQ(pathsExit_, 0) << "boxes:\n" << Joined(boxTexts_);
-    EXPECT_EQ(paths_->stuck, "");
-    ASSERT_FALSE(paths_->steps.empty());
-    EXPECT_EQ(paths_->steps.back(), "title: quit") << "steps done:\n" << Joined(paths_->steps);
+    EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
+    EXPECT_EQ(seen_->stuck, "");
+    ASSERT_FALSE(seen_->steps.empty());
+    EXPECT_EQ(seen_->steps.back(), "title: quit") << "steps done:\n" << Joined(seen_->steps);
 }
 
 // Off while the way back to the choice does not bring the choice page back: after the question's
 // yes the play sees a choice pending on the chapter's last page (message 4) with one character, and
 // the first row leads nowhere.
-class OtherHandBackToChoice : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        folder_ = new TempFolder;
-        seen_ = new Seen;
-        const std::string game = folder_->Host() + "/game";
-        WriteOtherGame(game);
-        exitCode_ = RunPlay(game, Play::kBackToChoice, *seen_, boxTexts_);
-    }
-    static void TearDownTestSuite() {
-        delete seen_;
-        delete folder_;
-    }
-    static TempFolder* folder_;
-    static Seen* seen_;
-    static int exitCode_;
-    static std::vector<std::string> boxTexts_;
-};
-
-TempFolder* OtherHandBackToChoice::folder_ = nullptr;
-Seen* OtherHandBackToChoice::seen_ = nullptr;
-int OtherHandBackToChoice::exitCode_ = -1;
-std::vector<std::string> OtherHandBackToChoice::boxTexts_;
+class OtherHandBackToChoice : public PlayedOnce<Play::kBackToChoice> {};
 
 TEST_F(OtherHandBackToChoice, DISABLED_BringsTheChoicePageBothCharactersAndTheMusicBack) {
     EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
@@ -637,11 +591,11 @@ TEST_F(OtherHandBackToChoice, DISABLED_BringsTheChoicePageBothCharactersAndTheMu
 }
 
 TEST_F(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {
-    const std::vector<LoadSeen>& loads = paths_->loads;
+    const std::vector<LoadSeen>& loads = seen_->loads;
     std::vector<std::string> names;
     for (const LoadSeen& l : loads) names.push_back(l.path);
     EXPECT_EQ(names, (std::vector<std::string>{"Shift+F1 then F1", "F7 then F8", "load from the title"}))
-        << "steps done:\n" << Joined(paths_->steps);
+        << "steps done:\n" << Joined(seen_->steps);
     ExpectLoadsResumed(loads);
 }
 
