@@ -393,7 +393,7 @@ private:
             {"chapter: left it is: F8", [this] { return At(Scene::kChapter, 2); }, [this] { Press(kF8); }});
         steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
         AddLoadShown("F7 then F8", Scene::kChapter, 0);
-        steps_.push_back({"chapter page one: F9", [this] { return true; },
+        steps_.push_back({"chapter page one: F9", [] { return true; },
                           [this] {
                               seen_.quickPicture = picture_.pixels;
                               GameTgsFrame* f = Frame();
