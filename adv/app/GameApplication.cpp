@@ -76,6 +76,8 @@ GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Applicati
 }
 
 GameApplication::~GameApplication() {
+    // A worker started by Initialize runs the game's own hooks: it ends before the members they use.
+    workerThread.Join();
     StopScriptHost();
     if (gAppNativeServices == &appServices_) gAppNativeServices = nullptr;
     if (gMediaNativeServices == &mediaServices_) gMediaNativeServices = nullptr;
