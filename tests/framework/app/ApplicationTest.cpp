@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
@@ -890,6 +891,9 @@ TEST_F(ApplicationTest, WaitModalEndsWhenTheWaitIsEnded) {
     waiter.step = [&](TestApp& a) {
         PostMessageA(a.MainWindow(), WM_USER + 7, 0, 0);
         while (!a.InModalWait()) std::this_thread::yield();
+        // The wait is announced just before the owner goes disabled: give the main thread a moment.
+        for (int i = 0; i < 1000 && IsWindowEnabled(a.MainWindow()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         // The worker acknowledges once; the main thread waits on until the wait is ended.
         EXPECT_EQ(a.ModalWaitState(), 1);
         a.AcknowledgeModalWait();
