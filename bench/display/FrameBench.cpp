@@ -14,14 +14,11 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/display/SpriteScene.h"
 #include "display/device/Canvas.h"
 #include "display/scene/DrawList.h"
 #include "display/scene/Layer.h"
 #include "display/scene/Sprite.h"
-#include "framework/core/CpuInfo.h"
-#include "framework/core/PathHelpers.h"
-#include "graphics/BlendTables.h"
-#include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/Kernels.h"
 #include "graphics/TvpglLibrary.h"
@@ -31,9 +28,7 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080, kSprites = 36, kSide = 160, kFrames = 64;
 
-struct Point {
-    int32_t x, y;
-};
+using bench::Point;
 
 struct Frame {
     std::unique_ptr<TvpglLibrary> library;
@@ -48,29 +43,13 @@ struct Frame {
     bool ok = false;
 
     Frame() {
-        InitBlendTables();
-        IdentifyCpu();
-        ChooseActiveBlitTable();
-        char path[kMaxPath];
-        if (TvpglModulePath(path, sizeof path)) library = std::make_unique<TvpglLibrary>(path, &gCpuInfo);
-        SetTvpglLibrary(library.get());
+        library = bench::LoadKernels();
         if (!gTvpglLibrary || screen.Create(kWidth, kHeight, 32, 2) != 0 ||
             output.Create(kWidth, kHeight, 32, ImageSurface::kDibSection) != 0)
             return;
         std::mt19937 rng(11);
-        background.Create(kWidth, kHeight, 32, 0);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) background.SetPixel(x, y, 0xFF000000u | rng());
-        // Soft discs: an opaque middle, a fading rim, clear corners.
-        disc.Create(kSide, kSide, 32, 0);
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                const double dx = x - kSide / 2.0, dy = y - kSide / 2.0, d = (dx * dx + dy * dy) / (kSide * kSide / 4.0);
-                const uint32_t a = d >= 1.0 ? 0 : d < 0.6 ? 255 : static_cast<uint32_t>((1.0 - d) / 0.4 * 255);
-                disc.SetPixel(x, y, a << 24 | (rng() & 0xFFFFFF));
-            }
-        }
-        disc.SetHasAlpha(true);
+        bench::PaintNoise(background, kWidth, kHeight, rng);
+        bench::PaintSoftDisc(disc, kSide, rng);
         // A standing figure: opaque inside, clear around, a soft edge between.
         figure.Create(560, 1000, 32, 0);
         for (int y = 0; y < 1000; ++y) {
@@ -95,23 +74,7 @@ struct Frame {
         windowSprite.SetImage(&window, nullptr, 60, 780);
         screen.GetOverlayList()->Insert(&windowSprite, 0, 0);
 
-        std::vector<Point> pos(kSprites), speed(kSprites);
-        for (int i = 0; i < kSprites; ++i) {
-            pos[static_cast<size_t>(i)] = {static_cast<int32_t>(rng() % (kWidth - kSide)),
-                                           static_cast<int32_t>(rng() % (kHeight - kSide))};
-            speed[static_cast<size_t>(i)] = {static_cast<int32_t>(rng() % 9) - 4, static_cast<int32_t>(rng() % 9) - 4};
-        }
-        for (int f = 0; f < kFrames; ++f) {
-            frames.push_back(pos);
-            for (int i = 0; i < kSprites; ++i) {
-                Point& p = pos[static_cast<size_t>(i)];
-                Point& v = speed[static_cast<size_t>(i)];
-                if (p.x + v.x < 0 || p.x + v.x > kWidth - kSide) v.x = -v.x;
-                if (p.y + v.y < 0 || p.y + v.y > kHeight - kSide) v.y = -v.y;
-                p.x += v.x;
-                p.y += v.y;
-            }
-        }
+        frames = bench::BouncingPaths(rng, kSprites, kWidth, kHeight, kSide, kFrames, 4);
         for (int i = 0; i < kSprites; ++i) {
             sprites.push_back(std::make_unique<Sprite>());
             const Point p = frames[0][static_cast<size_t>(i)];

@@ -13,12 +13,9 @@
 #include <vector>
 
 #include "bench/BenchSupport.h"
+#include "bench/display/SpriteScene.h"
 #include "display/scene/Layer.h"
 #include "display/scene/Sprite.h"
-#include "framework/core/CpuInfo.h"
-#include "framework/core/PathHelpers.h"
-#include "graphics/BlendTables.h"
-#include "graphics/BlitTable.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/Kernels.h"
 #include "graphics/TvpglLibrary.h"
@@ -28,9 +25,7 @@ namespace {
 
 constexpr int kWidth = 1024, kHeight = 576, kSprites = 64, kSide = 128, kFrames = 64;
 
-struct Point {
-    int32_t x, y;
-};
+using bench::Point;
 
 struct Scene {
     std::unique_ptr<TvpglLibrary> library;
@@ -46,48 +41,15 @@ struct Scene {
     pixman_image_t* pPicture = nullptr;
 
     Scene() {
-        InitBlendTables();
-        IdentifyCpu();  // as start-up does: the kernels follow the processor
-        ChooseActiveBlitTable();
-        // The engine's pixel-operation library, from beside the executable as the engine loads it.
-        char path[kMaxPath];
-        if (TvpglModulePath(path, sizeof path)) library = std::make_unique<TvpglLibrary>(path, &gCpuInfo);
-        SetTvpglLibrary(library.get());
+        library = bench::LoadKernels();  // as start-up does: the kernels follow the processor
         std::mt19937 rng(7);
         target.Create(kWidth, kHeight, 32, 0);
-        background.Create(kWidth, kHeight, 32, 0);
-        picture.Create(kSide, kSide, 32, 0);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) background.SetPixel(x, y, 0xFF000000u | rng());
-        // A soft disc: opaque middle, a fading rim, clear corners.
-        for (int y = 0; y < kSide; ++y) {
-            for (int x = 0; x < kSide; ++x) {
-                const double dx = x - kSide / 2.0, dy = y - kSide / 2.0, d = (dx * dx + dy * dy) / (kSide * kSide / 4.0);
-                const uint32_t a = d >= 1.0 ? 0 : d < 0.6 ? 255 : static_cast<uint32_t>((1.0 - d) / 0.4 * 255);
-                picture.SetPixel(x, y, a << 24 | (rng() & 0xFFFFFF));
-            }
-        }
-        picture.SetHasAlpha(true);
+        bench::PaintNoise(background, kWidth, kHeight, rng);
+        bench::PaintSoftDisc(picture, kSide, rng);
         layer.SetTarget(&target, false);
         layer.SetBackgroundImage(&background, 0, 0, true);
         // Each sprite bounces at its own speed; the last frame returns to the first.
-        std::vector<Point> pos(kSprites), speed(kSprites);
-        for (int i = 0; i < kSprites; ++i) {
-            pos[static_cast<size_t>(i)] = {static_cast<int32_t>(rng() % (kWidth - kSide)),
-                                           static_cast<int32_t>(rng() % (kHeight - kSide))};
-            speed[static_cast<size_t>(i)] = {static_cast<int32_t>(rng() % 7) - 3, static_cast<int32_t>(rng() % 7) - 3};
-        }
-        for (int f = 0; f < kFrames; ++f) {
-            frames.push_back(pos);
-            for (int i = 0; i < kSprites; ++i) {
-                Point& p = pos[static_cast<size_t>(i)];
-                Point& v = speed[static_cast<size_t>(i)];
-                if (p.x + v.x < 0 || p.x + v.x > kWidth - kSide) v.x = -v.x;
-                if (p.y + v.y < 0 || p.y + v.y > kHeight - kSide) v.y = -v.y;
-                p.x += v.x;
-                p.y += v.y;
-            }
-        }
+        frames = bench::BouncingPaths(rng, kSprites, kWidth, kHeight, kSide, kFrames, 3);
         for (int i = 0; i < kSprites; ++i) {
             sprites.push_back(std::make_unique<Sprite>());
             const Point p = frames[0][static_cast<size_t>(i)];
