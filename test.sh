@@ -18,11 +18,16 @@ jobs=$(nproc)
 case "$mode" in
   plain)
     dir=build
-    cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=OFF -DPMK_SANITIZE= ;;
+    # Line tables serve a backtrace; full debug info would cost a third of the engine's build.
+    cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=OFF -DPMK_SANITIZE= \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" ;;
   asan)
     dir=build-asan
     # Line tables are all a sanitizer report needs; full debug info would cost a fifth of the build.
+    # The fuzz targets' smoke runs last seconds, too short for coverage to guide them: the engine is
+    # built without it (a quarter of this build). Campaigns configure with -DPMK_FUZZ_COVERAGE=ON.
     CC=clang CXX=clang++ cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_SANITIZE=asan -DPMK_FUZZ=ON \
+      -DPMK_FUZZ_COVERAGE=OFF \
       -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" ;;
   tsan)
     dir=build-tsan

@@ -90,6 +90,8 @@ function(pmk_finish_layers)
 endfunction()
 
 # Fuzz builds instrument the whole engine for coverage; the targets add the driver.
-if(PMK_FUZZ)
+# Without the coverage the targets still run (as the test suite's seconds-long
+# smoke runs do), blind but a quarter cheaper to build.
+if(PMK_FUZZ AND PMK_FUZZ_COVERAGE)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
