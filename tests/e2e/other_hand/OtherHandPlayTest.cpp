@@ -288,10 +288,12 @@ private:
         l.samplesLoaded = Samples(picture_.pixels, picture_.width);
         seen_.loads.push_back(l);
     }
-    // Both characters: Aki's ellipse at place 0 and Ren's rectangle at place 2.
-    bool BothSprites() const {
+    // Both characters: Aki's ellipse at her place (the prologue's centre, the chapter's left) and
+    // Ren's rectangle on the right.
+    bool BothSprites(int akiPlace) const {
         const auto at = [&](int x, int y) { return Rgb(picture_.pixels[static_cast<size_t>(y) * picture_.width + x]); };
-        return at(og::kPlaceLeft[0] + 100, 300) == og::kAkiColour && at(og::kPlaceLeft[2] + 100, 300) == og::kRenColour;
+        return at(og::kPlaceLeft[akiPlace] + 100, 300) == og::kAkiColour &&
+               at(og::kPlaceLeft[2] + 100, 300) == og::kRenColour;
     }
 
     void AddPage(const std::string& name, Scene scene, int32_t message) {
@@ -318,7 +320,7 @@ private:
         AddPage("prologue page one", Scene::kPrologue, 0);
         steps_.push_back({"prologue page two: F9", [this] { return At(Scene::kPrologue, 1); },
                           [this] {
-                              seen_.sprites = BothSprites();
+                              seen_.sprites = BothSprites(0);
                               Save();
                               Press(kF9);
                           }});
@@ -439,7 +441,7 @@ private:
         steps_.push_back({"choice page back",
                           [this] { return SceneOf(picture_) == Scene::kChapter && ChoiceUp() && SinceStep() >= 2000; },
                           [this] {
-                              seen_.choiceBackBoth = BothSprites();
+                              seen_.choiceBackBoth = BothSprites(1);
                               GameTgsFrame* f = Frame();
                               seen_.choiceBackBgm = f ? f->Scene().bgmNumber : -2;
                               ClickAt(500, 223);
@@ -578,12 +580,11 @@ TEST_F(OtherHandPaths, EachPathPlaysToTheTitleAndOut) {
     EXPECT_EQ(seen_->steps.back(), "title: quit") << "steps done:\n" << Joined(seen_->steps);
 }
 
-// Off while the way back to the choice does not bring the choice page back: after the question's
-// yes the play sees a choice pending on the chapter's last page (message 4) with one character, and
-// the first row leads nowhere.
+// Back to the choice from the second road: the choice page with both characters and the chapter's
+// music, and the first row taken there leads down the first road.
 class OtherHandBackToChoice : public PlayedOnce<Play::kBackToChoice> {};
 
-TEST_F(OtherHandBackToChoice, DISABLED_BringsTheChoicePageBothCharactersAndTheMusicBack) {
+TEST_F(OtherHandBackToChoice, BringsTheChoicePageBothCharactersAndTheMusicBack) {
     EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
     EXPECT_EQ(seen_->stuck, "") << "steps done:\n" << Joined(seen_->steps);
     EXPECT_TRUE(seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
