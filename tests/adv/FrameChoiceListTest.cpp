@@ -346,8 +346,9 @@ TEST_F(FrameChoiceTest, ASaveAtTheChoicePutsTheListUpAgainWithItsMarks) {
 // its pick going to the loaded history's list rather than to a second copy.
 TEST_F(FrameChoiceTest, AResumedRunWaitsAtTheSavedChoiceAndEachPageShowsItsOwnText) {
     ScenarioAssembler s;
-    s.Label("m0").Record(12, {Int(0)}).Text("First page.").Record(16);
+    s.Label("m0").Record(25, {Str("Aki")}).Record(12, {Int(0)}).Text("First page.").Record(16);
     s.Label("m1")
+        .Record(25, {Str("Ren")})
         .Record(12, {Int(1)})
         .Text("Which way?")
         .Record(13, {Absent(), Str("left"), Str("right"), Str("stay")})
@@ -365,16 +366,17 @@ TEST_F(FrameChoiceTest, AResumedRunWaitsAtTheSavedChoiceAndEachPageShowsItsOwnTe
     for (const Case& c : {Case{"saved at a page's wait", 0}, Case{"saved at the choice", 1}}) {
         SCOPED_TRACE(c.name);
         std::vector<uint8_t> saved;
-        std::map<int32_t, std::string> shown;  // each waiting message's text in its window
+        std::map<int32_t, std::string> shown;  // each waiting message's speaker and text in its window
         int32_t pick = 2;
         int pickStep = 0, pageStep = 0;
         // The player: notes the page, saves where the case says, clicks the page or picks.
         auto hand = [&] {
             const bool choosing = ListShown();
             if (!choosing && !frame->pageWaiting) return;
-            const std::span<const uint8_t> blob =
-                frame->MessageWindows().Window(frame->windowIndex).Text();
-            shown[frame->messageNumber] = std::string(blob.begin(), std::find(blob.begin(), blob.end(), 0));
+            const MessageTextWindow& window = frame->MessageWindows().Window(frame->windowIndex);
+            const std::span<const uint8_t> blob = window.Text();
+            shown[frame->messageNumber] =
+                window.Speaker() + ": " + std::string(blob.begin(), std::find(blob.begin(), blob.end(), 0));
             if (saved.empty() && frame->messageNumber == c.savedAt) {
                 EXPECT_EQ(frame->SaveFrameState(&saved, true), 0);
             }
@@ -401,8 +403,8 @@ TEST_F(FrameChoiceTest, AResumedRunWaitsAtTheSavedChoiceAndEachPageShowsItsOwnTe
         ASSERT_EQ(frame->BeginRun(true), 0);
         EXPECT_EQ(frame->Interpret(), 0);
         EXPECT_EQ(Result(), 0) << "the pick made after the resume";
-        EXPECT_EQ(shown[1], "Which way?");
-        EXPECT_EQ(shown[2], "After.");
+        EXPECT_EQ(shown[1], "Ren: Which way?");
+        EXPECT_EQ(shown[2], ": After.") << "a narration page after the resumed one";
         std::vector<int32_t> picksLogged;
         for (int32_t i = 0; i < frame->History().Count(); ++i) {
             if (const HistoryChoiceRecord* list = frame->History().GetEntry(i)->Choices()) {
