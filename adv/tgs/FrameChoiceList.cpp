@@ -23,8 +23,8 @@ int FrameChoiceList::BeginChoices(int32_t count) {
     // already ends with it, and the pick goes there rather than to a second copy.
     keepHistoryLink_ = frame_.resumed && historyLinked_;
     // Only a list the log took gets items (it takes none of no choices).
-    historyOpen_ = !keepHistoryLink_ && windows_.recordText && history_.Capacity() > 0 &&
-                   history_.BeginChoices(count) == 0;
+    historyOpen_ =
+        !keepHistoryLink_ && windows_.recordText && history_.Capacity() > 0 && history_.BeginChoices(count) == 0;
     return 0;
 }
 
