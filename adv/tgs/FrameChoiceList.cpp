@@ -19,8 +19,12 @@ int FrameChoiceList::SetupChoiceList(int32_t set, int32_t resultAddress) {
 }
 
 int FrameChoiceList::BeginChoices(int32_t count) {
+    // A resumed run sets up again the list a load put back; the loaded history
+    // already ends with it, and the pick goes there rather than to a second copy.
+    keepHistoryLink_ = frame_.resumed && historyLinked_;
     // Only a list the log took gets items (it takes none of no choices).
-    historyOpen_ = windows_.recordText && history_.Capacity() > 0 && history_.BeginChoices(count) == 0;
+    historyOpen_ =
+        !keepHistoryLink_ && windows_.recordText && history_.Capacity() > 0 && history_.BeginChoices(count) == 0;
     return 0;
 }
 
@@ -35,6 +39,10 @@ int FrameChoiceList::AddChoice(const char* text, int32_t taken) {
 }
 
 int FrameChoiceList::EndChoices() {
+    if (keepHistoryLink_) {
+        keepHistoryLink_ = false;
+        return 0;
+    }
     int32_t* selected = nullptr;
     if (!historyOpen_ || history_.EndChoices(&selected) != 0) selected = nullptr;
     historyOpen_ = false;

@@ -97,6 +97,7 @@ private:
     bool historyOpen_ = false;
     uint32_t historySequence_ = 0;
     bool historyLinked_ = false;
+    bool keepHistoryLink_ = false;  // between BeginChoices and EndChoices of a resumed list
     std::array<TaskBase*, 8> gather_{};
 };
 

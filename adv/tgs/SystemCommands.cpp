@@ -427,7 +427,14 @@ int SystemCommands::WaitForClick(int32_t mode, bool pageEnd) {
         windows_.SetWindowVisible(true, -1);
     }
     if (frame_.resumed) {
-        frame_.resumed = false;
+        // The windows got the saved page back whole: the text and names the resumed run
+        // read again on its way here would otherwise lead the next page.
+        frame_.ClearText();
+        frame_.speaker.clear();
+        frame_.voice.clear();
+        // The choice command's single pass leaves the resume to its choice wait,
+        // which would otherwise find the page unflushed and let the old pick stand.
+        if (mode != 0) frame_.resumed = false;
     } else if (!voice.empty() && windows_.recordText && frame_.Ops().HistoryCapacity() > 0) {
         services_.screens->AddHistorySnapshot();
     }

@@ -4,7 +4,10 @@
 // scenario's taken marks; a save made at the choice puts the list up again.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <map>
+#include <span>
 #include <string>
 
 #include "adv/app/GameApplication.h"
@@ -334,6 +337,85 @@ TEST_F(FrameChoiceTest, ASaveAtTheChoicePutsTheListUpAgainWithItsMarks) {
     EXPECT_EQ(Result(), 0);
     EXPECT_EQ(NewestChoices()->selected, 0);
     EXPECT_FALSE(ListShown());
+}
+
+// A run resumed from a save reads the saved message again from its start. The
+// windows got that page back with the save, so the text read again is not shown
+// again in front of the next page, and a choice saved while it waited waits for
+// the player's pick again (going back to the previous choice is the same resume),
+// its pick going to the loaded history's list rather than to a second copy.
+TEST_F(FrameChoiceTest, AResumedRunWaitsAtTheSavedChoiceAndEachPageShowsItsOwnText) {
+    ScenarioAssembler s;
+    s.Label("m0").Record(25, {Str("Aki")}).Record(12, {Int(0)}).Text("First page.").Record(16);
+    s.Label("m1")
+        .Record(25, {Str("Ren")})
+        .Record(12, {Int(1)})
+        .Text("Which way?")
+        .Record(13, {Absent(), Str("left"), Str("right"), Str("stay")})
+        .Record(17);
+    s.Label("m2").Record(12, {Int(2)}).Text("After.").Record(16).End();
+    TobSpec tob;
+    tob.code = s.Code();
+    tob.entries = {s.Offset("m0"), s.Offset("m1"), s.Offset("m2")};
+    files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
+
+    struct Case {
+        const char* name;
+        int32_t savedAt;  // the message whose wait is saved
+    };
+    for (const Case& c : {Case{"saved at a page's wait", 0}, Case{"saved at the choice", 1}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> saved;
+        std::map<int32_t, std::string> shown;  // each waiting message's speaker and text in its window
+        int32_t pick = 2;
+        int pickStep = 0, pageStep = 0;
+        // The player: notes the page, saves where the case says, clicks the page or picks.
+        auto hand = [&] {
+            const bool choosing = ListShown();
+            if (!choosing && !frame->pageWaiting) return;
+            const MessageTextWindow& window = frame->MessageWindows().Window(frame->windowIndex);
+            const std::span<const uint8_t> blob = window.Text();
+            shown[frame->messageNumber] =
+                window.Speaker() + ": " + std::string(blob.begin(), std::find(blob.begin(), blob.end(), 0));
+            if (saved.empty() && frame->messageNumber == c.savedAt) {
+                EXPECT_EQ(frame->SaveFrameState(&saved, true), 0);
+            }
+            if (choosing) return ClickItem(pick, pickStep++);
+            pickStep = 0;
+            if (pageStep == 1) app.inputManager.OnLButtonDown();
+            if (pageStep == 2) app.inputManager.OnLButtonUp();
+            pageStep = (pageStep + 1) % 3;
+        };
+        ASSERT_EQ(frame->LoadScript("A"), 0);
+        ASSERT_EQ(frame->BeginRun(false), 0);
+        this->hand = new HandTask(app, hand);
+        app.mainTaskList.Add(this->hand, 0, 0, 0);
+        EXPECT_EQ(frame->Interpret(), 0);
+        ASSERT_FALSE(saved.empty());
+        EXPECT_EQ(Result(), 2);
+        frame->EndRun();
+
+        shown.clear();
+        pick = 0;
+        pickStep = pageStep = 0;
+        ByteReader in(saved.data(), saved.size());
+        ASSERT_EQ(frame->LoadFrameState(in, true), 0);
+        ASSERT_EQ(frame->BeginRun(true), 0);
+        EXPECT_EQ(frame->Interpret(), 0);
+        EXPECT_EQ(Result(), 0) << "the pick made after the resume";
+        EXPECT_EQ(shown[1], "Ren: Which way?");
+        EXPECT_EQ(shown[2], ": After.") << "a narration page after the resumed one";
+        std::vector<int32_t> picksLogged;
+        for (int32_t i = 0; i < frame->History().Count(); ++i) {
+            if (const HistoryChoiceRecord* list = frame->History().GetEntry(i)->Choices()) {
+                picksLogged.push_back(list->selected);
+            }
+        }
+        EXPECT_EQ(picksLogged, std::vector<int32_t>{0}) << "the question once in the history, with its pick";
+        app.mainTaskList.Kill(this->hand);
+        this->hand = nullptr;
+        frame->EndRun();
+    }
 }
 
 // The other rows slide onto the chosen one and go when they arrive: that

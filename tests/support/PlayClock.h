@@ -34,13 +34,16 @@ public:
         if (Mine()) Act(std::max(now, deadline));
     }
     uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }
+    // The game's thread is the one that made the clock, until the worker that runs
+    // the game in worker-thread mode takes it over as its first act.
+    void TakeGameThread() { owner_.store(std::this_thread::get_id()); }
     std::function<void()> hook;
 
 private:
     static constexpr uint64_t kReadStepNs = 2000000;
     static constexpr uint64_t kActEveryNs = 16000000;
 
-    bool Mine() const { return std::this_thread::get_id() == owner_; }
+    bool Mine() const { return std::this_thread::get_id() == owner_.load(); }
     void Act(uint64_t now) {
         if (!hook || inHook_) return;
         inHook_ = true;
@@ -50,7 +53,7 @@ private:
     }
 
     std::atomic<uint64_t> ns_;
-    std::thread::id owner_ = std::this_thread::get_id();
+    std::atomic<std::thread::id> owner_{std::this_thread::get_id()};
     bool inHook_ = false;
     uint64_t lastActNs_ = 0;
 };

@@ -2,8 +2,9 @@
 // headless on the play clock as a player would: the title's keys, clicks on
 // the pages and choices, F9/F10 with the question answered, the epilogue's
 // own load of the newest quick save, three scenarios in a row, back to the
-// title and out. A hook at every frame reads what the player sees (the
-// presented picture) and gives the next input once the picture has come to
+// title and out; each play also in worker-thread mode. A hook at every frame
+// on the game's thread reads what the player sees (the presented picture) and
+// gives the next input, on the window's thread, once the picture has come to
 // rest; the tests read what the play saw.
 #include <gtest/gtest.h>
 
@@ -12,11 +13,13 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/tgs/GameTgsFrame.h"
+#include "framework/app/WindowHost.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -136,6 +139,7 @@ struct Seen {
     std::vector<Scene> scenes;  // each scene as it first came to rest, in order
     bool sprites = false;       // both characters seen on the prologue's second page
     std::string stuck;          // the step the play gave up on
+    bool ranOnWorker = false;   // the game ran on the worker thread
     bool choiceBackBoth = false;  // both characters again on the choice page come back to
     int32_t choiceBackBgm = -1, chapterBgm = -2;
     // The quick save a later start loads from the title: its picture, music and page.
@@ -148,6 +152,51 @@ struct Step {
     std::string name;
     std::function<bool()> ready;
     std::function<void()> act;
+};
+
+// The hand's acts go to the window's thread as a sent message, which returns once they are done
+// there: in worker-thread mode the game's thread, which plays the hand, waits for them.
+constexpr platform::UINT kMsgFeed = platform::WM_USER + 66;
+
+void FeedOnWindowThread(platform::HWND window, const std::function<void()>& act) {
+    platform::SendMessageA(window, kMsgFeed, reinterpret_cast<platform::WPARAM>(&act), 0);
+}
+
+class FeedHandler final : public MessageHandler {
+public:
+    int Invoke(WindowMessage& m) override {
+        (*reinterpret_cast<const std::function<void()>*>(m.wParam))();
+        return 0;
+    }
+};
+
+// The game as the executable starts it (`/W` as it takes it: worker-thread mode whatever the
+// settings say), with the hand's way in on the window's thread; in worker-thread mode the worker
+// takes the play's clock over before it runs the game.
+class PlayedGame final : public GameApplication {
+public:
+    PlayedGame(PlayClock& clock, bool worker) : clock_(clock), worker_(worker) {}
+    int PreInitialize() override {
+        const int code = GameApplication::PreInitialize();
+        if (code == 0 && worker_) engineSettings.SetRunMode(1);
+        return code;
+    }
+    int OnStartupComplete() override {
+        const int code = GameApplication::OnStartupComplete();
+        if (code == 0) mainHost.SetMessageHandler(kMsgFeed, std::make_unique<FeedHandler>());
+        return code;
+    }
+    int MainLoopBegin() override {
+        clock_.TakeGameThread();
+        ranOnWorker = true;
+        return GameApplication::MainLoopBegin();
+    }
+
+    bool ranOnWorker = false;  // read once the worker has ended
+
+private:
+    PlayClock& clock_;
+    bool worker_;
 };
 
 class Player {
@@ -226,38 +275,41 @@ private:
     bool At(Scene scene, int32_t message) const { return SceneOf(picture_) == scene && Message() == message; }
     uint32_t SinceStep() const { return clock_.NowMs() - stepAt_; }
 
+    // What the hand does reaches the game as the window system reports it: on the window's thread.
+    void Feed(std::function<void()> act) { FeedOnWindowThread(window_, act); }
+
     // Held over several frames, as a hand presses.
     void Press(uint8_t key) {
-        platform::HeadlessInput::KeyDown(window_, key);
+        Feed([this, key] { platform::HeadlessInput::KeyDown(window_, key); });
         heldKeys_.push_back({key, clock_.NowMs() + kHoldMs});
     }
     void PressShifted(uint8_t key) {
         Press(kShift);
         Press(key);
     }
-    void Click() {
-        platform::HeadlessInput::MouseButton(window_, 0, true);
-        buttonUpAt_ = clock_.NowMs() + kHoldMs;
-    }
     void ClickAt(int x, int y) {
-        platform::POINT p{x, y};
-        platform::ClientToScreen(window_, &p);
-        platform::HeadlessInput::MoveMouse(p.x, p.y);
-        Click();
+        Feed([this, x, y] {
+            platform::POINT p{x, y};
+            platform::ClientToScreen(window_, &p);
+            platform::HeadlessInput::MoveMouse(p.x, p.y);
+            platform::HeadlessInput::MouseButton(window_, 0, true);
+        });
+        buttonUpAt_ = clock_.NowMs() + kHoldMs;
     }
     // A click on the scene, clear of the bar and the windows.
     void ClickScene() { ClickAt(900, 200); }
     void ReleaseHeld(uint32_t now) {
         for (auto it = heldKeys_.begin(); it != heldKeys_.end();) {
             if (now >= it->second) {
-                platform::HeadlessInput::KeyUp(window_, it->first);
+                const uint8_t key = it->first;
+                Feed([this, key] { platform::HeadlessInput::KeyUp(window_, key); });
                 it = heldKeys_.erase(it);
             } else {
                 ++it;
             }
         }
         if (buttonUpAt_ && now >= buttonUpAt_) {
-            platform::HeadlessInput::MouseButton(window_, 0, false);
+            Feed([this] { platform::HeadlessInput::MouseButton(window_, 0, false); });
             buttonUpAt_ = 0;
         }
     }
@@ -288,10 +340,12 @@ private:
         l.samplesLoaded = Samples(picture_.pixels, picture_.width);
         seen_.loads.push_back(l);
     }
-    // Both characters: Aki's ellipse at place 0 and Ren's rectangle at place 2.
-    bool BothSprites() const {
+    // Both characters: Aki's ellipse at her place (the prologue's centre, the chapter's left) and
+    // Ren's rectangle on the right.
+    bool BothSprites(int akiPlace) const {
         const auto at = [&](int x, int y) { return Rgb(picture_.pixels[static_cast<size_t>(y) * picture_.width + x]); };
-        return at(og::kPlaceLeft[0] + 100, 300) == og::kAkiColour && at(og::kPlaceLeft[2] + 100, 300) == og::kRenColour;
+        return at(og::kPlaceLeft[akiPlace] + 100, 300) == og::kAkiColour &&
+               at(og::kPlaceLeft[2] + 100, 300) == og::kRenColour;
     }
 
     void AddPage(const std::string& name, Scene scene, int32_t message) {
@@ -318,7 +372,7 @@ private:
         AddPage("prologue page one", Scene::kPrologue, 0);
         steps_.push_back({"prologue page two: F9", [this] { return At(Scene::kPrologue, 1); },
                           [this] {
-                              seen_.sprites = BothSprites();
+                              seen_.sprites = BothSprites(0);
                               Save();
                               Press(kF9);
                           }});
@@ -439,7 +493,7 @@ private:
         steps_.push_back({"choice page back",
                           [this] { return SceneOf(picture_) == Scene::kChapter && ChoiceUp() && SinceStep() >= 2000; },
                           [this] {
-                              seen_.choiceBackBoth = BothSprites();
+                              seen_.choiceBackBoth = BothSprites(1);
                               GameTgsFrame* f = Frame();
                               seen_.choiceBackBgm = f ? f->Scene().bgmNumber : -2;
                               ClickAt(500, 223);
@@ -469,8 +523,9 @@ private:
     int32_t bgmSaved_ = -1, messageSaved_ = -1;
 };
 
-// Plays the game in FOLDER once; the play's boxes are added to BOXES.
-int RunPlay(const std::string& game, Play play, Seen& seen, std::vector<std::string>& boxes) {
+// Plays the game in FOLDER once, on the worker thread when WORKER (`/W`); the play's boxes are
+// added to BOXES.
+int RunPlay(const std::string& game, Play play, bool worker, Seen& seen, std::vector<std::string>& boxes) {
     PlayClock clock(10000);
     platform::ScopedClock scopedClock(&clock);
     ScopedFakeFonts fonts;
@@ -484,27 +539,32 @@ int RunPlay(const std::string& game, Play play, Seen& seen, std::vector<std::str
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
     int exitCode = -1;
     {
-        GameApplication app;
+        PlayedGame app(clock, worker);
         Player player(app, clock, audio, seen, play);
         clock.hook = [&] { player.OnFrame(); };
         const std::string commandLine = "/L" + game;
         exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
         clock.hook = nullptr;
+        seen.ranOnWorker = app.ranOnWorker;
     }
     for (const auto& box : systemBoxes.Shown()) boxes.push_back(box.text);
     return exitCode;
 }
 
-// One play of the game, which every test of its suite reads.
-template <Play kPlay>
+// One play of the game, in single-thread or worker-thread mode, which every test of its suite reads.
+template <Play kPlay, bool kPlayedOnWorker>
 class PlayedOnce : public ::testing::Test {
+public:
+    static constexpr bool kWorker = kPlayedOnWorker;
+    static constexpr const char* kName = kWorker ? "WorkerThread" : "SingleThread";
+
 protected:
     static void SetUpTestSuite() {
         folder_ = new TempFolder;
         seen_ = new Seen;
         const std::string game = folder_->Host() + "/game";
         WriteOtherGame(game);
-        exitCode_ = RunPlay(game, kPlay, *seen_, boxTexts_);
+        exitCode_ = RunPlay(game, kPlay, kWorker, *seen_, boxTexts_);
     }
     static void TearDownTestSuite() {
         delete seen_;
@@ -517,11 +577,31 @@ protected:
     static inline std::vector<std::string> boxTexts_;
 };
 
-class OtherHandPlay : public PlayedOnce<Play::kStory> {};
+// Each play as `pellmark` plays it and as `pellmark /W` does; each is a process of its own.
+struct ModeName {
+    template <class T>
+    static std::string GetName(int) {
+        return T::kName;
+    }
+};
+template <Play kPlay>
+using BothModes = ::testing::Types<PlayedOnce<kPlay, false>, PlayedOnce<kPlay, true>>;
 
-// The other ways in and back: a quick slot, the save and load screens, back to the choice, back to
-// the title, a load from the title and a new game.
-class OtherHandPaths : public PlayedOnce<Play::kPaths> {};
+template <class T>
+class OtherHandPlay : public T {};
+TYPED_TEST_SUITE(OtherHandPlay, BothModes<Play::kStory>, ModeName);
+
+// The other ways in and back: a quick slot, the save and load screens, back to the title, a load
+// from the title and a new game.
+template <class T>
+class OtherHandPaths : public T {};
+TYPED_TEST_SUITE(OtherHandPaths, BothModes<Play::kPaths>, ModeName);
+
+// Back to the choice from the second road: the choice page with both characters and the chapter's
+// music, and the first row taken there leads down the first road.
+template <class T>
+class OtherHandBackToChoice : public T {};
+TYPED_TEST_SUITE(OtherHandBackToChoice, BothModes<Play::kBackToChoice>, ModeName);
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string out;
@@ -539,26 +619,27 @@ void ExpectLoadsResumed(const std::vector<LoadSeen>& loads) {
     }
 }
 
-TEST_F(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
-    EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
-    EXPECT_EQ(seen_->stuck, "");
-    ASSERT_FALSE(seen_->steps.empty());
-    EXPECT_EQ(seen_->steps.back(), "title: quit") << "steps done:\n" << Joined(seen_->steps);
+TYPED_TEST(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
+    EXPECT_EQ(this->exitCode_, 0) << "boxes:\n" << Joined(this->boxTexts_);
+    EXPECT_EQ(this->seen_->ranOnWorker, TypeParam::kWorker);
+    EXPECT_EQ(this->seen_->stuck, "");
+    ASSERT_FALSE(this->seen_->steps.empty());
+    EXPECT_EQ(this->seen_->steps.back(), "title: quit") << "steps done:\n" << Joined(this->seen_->steps);
     // Prologue, chapter and epilogue as runs one after another, twice, between the title's visits.
     const std::vector<Scene> story{Scene::kTitle,    Scene::kPrologue, Scene::kChapter,  Scene::kEpilogue,
                                    Scene::kPrologue, Scene::kChapter,  Scene::kEpilogue, Scene::kTitle};
     std::vector<Scene> rested;
-    for (Scene s : seen_->scenes) {
+    for (Scene s : this->seen_->scenes) {
         if (s != Scene::kOther && (rested.empty() || rested.back() != s)) rested.push_back(s);
     }
     EXPECT_EQ(rested, story);
-    EXPECT_TRUE(seen_->sprites) << "Aki and Ren on the prologue's second page";
+    EXPECT_TRUE(this->seen_->sprites) << "Aki and Ren on the prologue's second page";
 }
 
 // Off while a loaded page's text rows come back a few hundred pixels unlike the saved ones
 // (page, music and the rest of the picture match).
-TEST_F(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
-    for (const LoadSeen& l : seen_->loads) {
+TYPED_TEST(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
+    for (const LoadSeen& l : this->seen_->loads) {
         SCOPED_TRACE(l.path);
         // Equal but for the page's wait cursor, whose blink the two moments caught apart.
         EXPECT_LE(l.changed.Width(), 16) << l.changed.pixels << " pixels differ";
@@ -566,36 +647,33 @@ TEST_F(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
     }
 }
 
-TEST_F(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
-    EXPECT_EQ(seen_->loads.size(), 2u) << "steps done:\n" << Joined(seen_->steps);
-    ExpectLoadsResumed(seen_->loads);
+TYPED_TEST(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
+    EXPECT_EQ(this->seen_->loads.size(), 2u) << "steps done:\n" << Joined(this->seen_->steps);
+    ExpectLoadsResumed(this->seen_->loads);
 }
 
-TEST_F(OtherHandPaths, EachPathPlaysToTheTitleAndOut) {
-    EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
-    EXPECT_EQ(seen_->stuck, "");
-    ASSERT_FALSE(seen_->steps.empty());
-    EXPECT_EQ(seen_->steps.back(), "title: quit") << "steps done:\n" << Joined(seen_->steps);
+TYPED_TEST(OtherHandPaths, EachPathPlaysToTheTitleAndOut) {
+    EXPECT_EQ(this->exitCode_, 0) << "boxes:\n" << Joined(this->boxTexts_);
+    EXPECT_EQ(this->seen_->ranOnWorker, TypeParam::kWorker);
+    EXPECT_EQ(this->seen_->stuck, "");
+    ASSERT_FALSE(this->seen_->steps.empty());
+    EXPECT_EQ(this->seen_->steps.back(), "title: quit") << "steps done:\n" << Joined(this->seen_->steps);
 }
 
-// Off while the way back to the choice does not bring the choice page back: after the question's
-// yes the play sees a choice pending on the chapter's last page (message 4) with one character, and
-// the first row leads nowhere.
-class OtherHandBackToChoice : public PlayedOnce<Play::kBackToChoice> {};
-
-TEST_F(OtherHandBackToChoice, DISABLED_BringsTheChoicePageBothCharactersAndTheMusicBack) {
-    EXPECT_EQ(exitCode_, 0) << "boxes:\n" << Joined(boxTexts_);
-    EXPECT_EQ(seen_->stuck, "") << "steps done:\n" << Joined(seen_->steps);
-    EXPECT_TRUE(seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
-    EXPECT_EQ(seen_->choiceBackBgm, seen_->chapterBgm) << "the chapter's music";
+TYPED_TEST(OtherHandBackToChoice, BringsTheChoicePageBothCharactersAndTheMusicBack) {
+    EXPECT_EQ(this->exitCode_, 0) << "boxes:\n" << Joined(this->boxTexts_);
+    EXPECT_EQ(this->seen_->ranOnWorker, TypeParam::kWorker);
+    EXPECT_EQ(this->seen_->stuck, "") << "steps done:\n" << Joined(this->seen_->steps);
+    EXPECT_TRUE(this->seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
+    EXPECT_EQ(this->seen_->choiceBackBgm, this->seen_->chapterBgm) << "the chapter's music";
 }
 
-TEST_F(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {
-    const std::vector<LoadSeen>& loads = seen_->loads;
+TYPED_TEST(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {
+    const std::vector<LoadSeen>& loads = this->seen_->loads;
     std::vector<std::string> names;
     for (const LoadSeen& l : loads) names.push_back(l.path);
     EXPECT_EQ(names, (std::vector<std::string>{"Shift+F1 then F1", "F7 then F8", "load from the title"}))
-        << "steps done:\n" << Joined(seen_->steps);
+        << "steps done:\n" << Joined(this->seen_->steps);
     ExpectLoadsResumed(loads);
 }
 
