@@ -278,6 +278,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         EXPECT_TRUE(key("F8"));
         loadScreen = WaitFor(screenUp, 2000);
     }
+    if (!loadScreen) savePng("load screen");
     ASSERT_TRUE(loadScreen) << "load screen: F8 did not show the slot list";
     EXPECT_TRUE(WaitFor(showsThumbnail, 3000)) << "load screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
