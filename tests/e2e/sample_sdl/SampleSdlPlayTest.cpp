@@ -32,6 +32,28 @@ int SlotFilesIn(const std::string& folder) {
     return count;
 }
 
+// How long a screen or a question may take to answer the press that asks for it: on a loaded
+// machine a frame can last seconds, and a second press sent too early would close what the
+// first one opened.
+constexpr int kAnswerMs = 8000;
+
+// A part of the picture once it has come to rest (text revealed, a fade done): two reads 400 ms
+// apart agree. A loaded machine draws a page's reveal slowly; a picture read during it would
+// not match the same page read later.
+std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()>& grab) {
+    std::vector<uint32_t> last = grab();
+    WaitFor(
+        [&] {
+            Pause(400);
+            std::vector<uint32_t> now = grab();
+            const bool same = AllNear(now, last);
+            last = std::move(now);
+            return same;
+        },
+        kAnswerMs);
+    return last;
+}
+
 // Places of the sample's pictures in the client area (1024 x 576).
 constexpr int kRowLeft = 158;
 constexpr int kTitleRowTop = 168, kRowStep = 52;       // three rows of 40 centred on 240
@@ -165,7 +187,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool chosen = false;
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
         EXPECT_TRUE(key("Return"));
-        chosen = WaitFor(titleGone, 3000);
+        chosen = WaitFor(titleGone, kAnswerMs);
     }
     ASSERT_TRUE(chosen) << "title: the choice was not taken";
 
@@ -179,7 +201,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     auto openMenu = [&] {
         for (int attempt = 0; attempt < 3; ++attempt) {
             EXPECT_TRUE(clickAt(200, 100, 3));
-            if (WaitFor([&] { return Near(c.At(128, 1), kMenuBorder); }, 2000)) return true;
+            if (WaitFor([&] { return Near(c.At(128, 1), kMenuBorder); }, kAnswerMs)) return true;
         }
         return false;
     };
@@ -191,23 +213,23 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
                       << " at " << window.x << "," << window.y << " bar " << c.bar << ")";
     Pause(500);
     EXPECT_TRUE(clickAt(200, 100, 3));
-    EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, 3000)) << "system menu: not closed";
+    EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, kAnswerMs)) << "system menu: not closed";
 
     // The bar's erase button, under the pointer once the bar has faded in: its click hides the
     // message window and leaves the page; a click on the page brings the same page back.
     Pause(1500);
-    const std::vector<uint32_t> page = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    const std::vector<uint32_t> page = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
     EXPECT_TRUE(Xdotool(c.Move(kEraseButtonX, kEraseButtonY)));
     Pause(800);
     EXPECT_TRUE(clickAt(kEraseButtonX, kEraseButtonY));
     const bool erased =
-        WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, 3000);
+        WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, kAnswerMs);
     if (!erased) savePng("bar button");
     EXPECT_TRUE(erased) << "bar button: its click did not erase the message window";
     Pause(500);
     EXPECT_TRUE(clickAt(200, 100));
     const bool samePage =
-        WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, 3000);
+        WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, kAnswerMs);
     if (!samePage) savePng("after the bar button");
     EXPECT_TRUE(samePage) << "bar button: the page did not come back as it was";
 
@@ -219,7 +241,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool settings = false;
     for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
         EXPECT_TRUE(key("c"));
-        settings = WaitFor(settingsUp, 2000);
+        settings = WaitFor(settingsUp, kAnswerMs);
     }
     if (!settings) savePng("settings screen");
     EXPECT_TRUE(settings) << "settings screen: C did not show it";
@@ -228,10 +250,10 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         const std::vector<uint32_t> slider = c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1);
         EXPECT_TRUE(clickAt(Config::kSliderX + 40, musicY));
         EXPECT_TRUE(
-            WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); }, 2000))
+            WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); }, kAnswerMs))
             << "settings screen: the music slider did not move";
         EXPECT_TRUE(key("Escape"));
-        EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, 3000)) << "settings screen: Escape did not leave it";
+        EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, kAnswerMs)) << "settings screen: Escape did not leave it";
     }
 
     // F7: the save screen's slot list over the page; Return saves into the first slot, which then
@@ -252,22 +274,22 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
                               Layout::kThumbHeight),
                        thumbnail);
     };
-    const std::vector<uint32_t> savedPage = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    const std::vector<uint32_t> savedPage = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
     bool saveScreen = false;
     for (int attempt = 0; attempt < 3 && !saveScreen; ++attempt) {
         EXPECT_TRUE(key("F7"));
-        saveScreen = WaitFor(screenUp, 2000);
+        saveScreen = WaitFor(screenUp, kAnswerMs);
     }
     if (!saveScreen) savePng("save screen");
     ASSERT_TRUE(saveScreen) << "save screen: F7 did not show the slot list";
     Pause(300);
     EXPECT_TRUE(key("Return"));
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, 4000)) << "save screen: nothing saved";
-    const bool thumbnailShown = WaitFor(showsThumbnail, 3000);
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, kAnswerMs)) << "save screen: nothing saved";
+    const bool thumbnailShown = WaitFor(showsThumbnail, kAnswerMs);
     if (!thumbnailShown) savePng("save screen thumbnail");
     EXPECT_TRUE(thumbnailShown) << "save screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(clickAt(200, 100, 3));
-    EXPECT_TRUE(WaitFor([&] { return !screenUp(); }, 3000)) << "save screen: a right click did not leave it";
+    EXPECT_TRUE(WaitFor([&] { return !screenUp(); }, kAnswerMs)) << "save screen: a right click did not leave it";
     for (int i = 0; i < 2; ++i) {
         Pause(1500);
         EXPECT_TRUE(clickAt(200, 100));
@@ -276,16 +298,16 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool loadScreen = false;
     for (int attempt = 0; attempt < 3 && !loadScreen; ++attempt) {
         EXPECT_TRUE(key("F8"));
-        loadScreen = WaitFor(screenUp, 2000);
+        loadScreen = WaitFor(screenUp, kAnswerMs);
     }
     if (!loadScreen) savePng("load screen");
     ASSERT_TRUE(loadScreen) << "load screen: F8 did not show the slot list";
-    EXPECT_TRUE(WaitFor(showsThumbnail, 3000)) << "load screen: the slot does not show its save's thumbnail";
+    EXPECT_TRUE(WaitFor(showsThumbnail, kAnswerMs)) << "load screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
     Pause(200);
     EXPECT_TRUE(clickAt(Layout::kSlotX + 200, Layout::kSlotY + 40));
     const bool loaded = WaitFor(
-        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); }, 5000);
+        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); }, kAnswerMs);
     if (!loaded) savePng("after the load screen");
     EXPECT_TRUE(loaded) << "load screen: the saved page did not come back";
 
@@ -296,13 +318,13 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
         Pause(1000);
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
-        saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, 4000);
+        saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, kAnswerMs);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
     // Alt+Enter to full screen and back gives the windowed picture as it was.
     Pause(2500);  // the save's notice gone
-    const std::vector<uint32_t> windowed = c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight);
+    const std::vector<uint32_t> windowed = Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); });
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
         Pause(1500);
@@ -345,12 +367,12 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool labelled = false;
     for (int attempt = 0; attempt < 3 && !labelled; ++attempt) {
         EXPECT_TRUE(key("F1"));
-        labelled = WaitFor([&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, 2000);
+        labelled = WaitFor([&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, kAnswerMs);
     }
     if (!labelled) savePng("load question");
     EXPECT_TRUE(labelled) << "quick load: the question's buttons carry no labels";
     EXPECT_TRUE(key("Escape"));
-    EXPECT_TRUE(WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, 3000))
+    EXPECT_TRUE(WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, kAnswerMs))
         << "quick load: the question did not go";
 
     // Alt+F4, and the exit question, drawn in the game's window over the middle of
