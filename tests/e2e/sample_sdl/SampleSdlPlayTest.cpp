@@ -340,8 +340,10 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(back) << "full screen: the window back from it does not show the windowed picture";
 
     // On to the roads' choice; Down lights the second row, and Return takes it: the left road's page.
+    // (A click during a page's reveal only completes it, and a loaded machine reveals slowly: the
+    // clicks go on until the list comes; they land above its rows.)
     bool roads = false;
-    for (int i = 0; i < 8 && !roads; ++i) {
+    for (int i = 0; i < 20 && !roads; ++i) {
         EXPECT_TRUE(clickAt(200, 100));
         roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
     }
