@@ -1,5 +1,7 @@
 #include "framework/input/KeyboardDevice.h"
 
+#include <array>
+
 #include "platform/win/KeyState.h"
 #include "platform/win/ScanCodeMap.h"
 
@@ -10,9 +12,28 @@ constexpr uint8_t kDownBit = 0x80;
 constexpr uint8_t kPressedFlag = 0x01;
 constexpr uint8_t kRepeatFlag = 0x02;
 
-uint8_t AsyncDownByte(uint8_t virtualKey) {
-    // Bits 8-15 of the async state: bit 7 of the byte is the key-down bit.
-    return static_cast<uint8_t>(static_cast<uint16_t>(platform::GetAsyncKeyState(virtualKey)) >> 8);
+// The async state of each virtual key, read once per poll: the read takes the key's press since the
+// previous one, which every row sharing the key must see.
+class AsyncKeys {
+public:
+    // A key pressed since the previous poll reads as down even when it was let go before this one:
+    // on a busy machine a frame can last longer than a tap.
+    uint8_t DownByte(uint8_t virtualKey) {
+        if (!read_[virtualKey]) {
+            read_[virtualKey] = true;
+            state_[virtualKey] = static_cast<uint16_t>(platform::GetAsyncKeyState(virtualKey));
+        }
+        return (state_[virtualKey] & 0x8001) ? kDownBit : 0;
+    }
+
+private:
+    std::array<bool, 256> read_{};
+    std::array<uint16_t, 256> state_{};
+};
+
+// Presses from before the keyboard was made are not its own.
+void ForgetEarlierPresses() {
+    for (const platform::KeyTableRow& row : platform::kKeyTable) platform::GetAsyncKeyState(row.virtualKey);
 }
 
 }  // namespace
@@ -153,20 +174,26 @@ int DirectInputKeyboard::Poll() {
 
 // --- Polled ------------------------------------------------------------------
 
+Win32Keyboard::Win32Keyboard() { ForgetEarlierPresses(); }
+
 int Win32Keyboard::Poll() {
     LockGuard guard(lock_);
     Keys keys{};
-    for (const platform::KeyTableRow& row : platform::kKeyTable) keys[row.scanCode] = AsyncDownByte(row.virtualKey);
+    AsyncKeys async;
+    for (const platform::KeyTableRow& row : platform::kKeyTable) keys[row.scanCode] = async.DownByte(row.virtualKey);
     Commit(keys);
     return 0;
 }
 
+PolledKeyboard::PolledKeyboard() { ForgetEarlierPresses(); }
+
 int PolledKeyboard::Poll() {
     LockGuard guard(lock_);
     Keys keys{};
+    AsyncKeys async;
     for (uint8_t r : platform::kShortList) {
         const platform::KeyTableRow& row = platform::kKeyTable[r];
-        keys[row.scanCode] = AsyncDownByte(row.virtualKey);
+        keys[row.scanCode] = async.DownByte(row.virtualKey);
     }
     Commit(keys);
     return 0;

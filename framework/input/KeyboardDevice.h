@@ -95,6 +95,7 @@ private:
 // Polls the async state of every row of the key table.
 class Win32Keyboard final : public KeyboardDevice {
 public:
+    Win32Keyboard();
     EInputKind GetKind() const override { return kInputPolled; }
     int Poll() override;
 };
@@ -102,6 +103,7 @@ public:
 // Polls the short list only.
 class PolledKeyboard final : public KeyboardDevice {
 public:
+    PolledKeyboard();
     EInputKind GetKind() const override { return kInputPolledKeyboardOnly; }
     int Poll() override;
 };

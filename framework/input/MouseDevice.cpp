@@ -286,12 +286,22 @@ int DirectInputMouse::Poll() {
 
 // --- Polled --------------------------------------------------------------------
 
+namespace {
+constexpr int kButtonVk[3] = {platform::VK_LBUTTON, platform::VK_RBUTTON, platform::VK_MBUTTON};
+}  // namespace
+
+// Clicks from before the mouse was made are not its own.
+PolledMouse::PolledMouse() {
+    for (int vk : kButtonVk) platform::GetAsyncKeyState(vk);
+}
+
 int PolledMouse::Poll() {
-    static constexpr int kVk[3] = {platform::VK_LBUTTON, platform::VK_RBUTTON, platform::VK_MBUTTON};
     LockGuard guard(lock_);
     State s;
     for (int b = 0; b < 3; ++b) {
-        s.buttons[b] = static_cast<uint8_t>(static_cast<uint16_t>(platform::GetAsyncKeyState(kVk[b])) >> 8);
+        // A button pressed since the previous poll reads as down even when let go before this one:
+        // a slow frame must not eat a click.
+        s.buttons[b] = (static_cast<uint16_t>(platform::GetAsyncKeyState(kButtonVk[b])) & 0x8001) ? 0x80 : 0;
     }
     s.wheel = pendingWheel_;
     pendingWheel_ = 0;

@@ -162,6 +162,7 @@ private:
 
 class PolledMouse final : public MouseDevice {
 public:
+    PolledMouse();
     EInputKind GetKind() const override { return kInputPolled; }
     int Poll() override;
     bool OnWheel(uintptr_t wParam) override;

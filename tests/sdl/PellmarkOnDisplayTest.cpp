@@ -119,12 +119,17 @@ void WriteSampleWithTitleScenario(const testsupport::TempFolder& game, const std
     game.WriteHostFile("SCRIPT/TITLE.TOB", testsupport::WriteTob(spec).bytes);
 }
 
-pid_t StartGameWithRuntime(const testsupport::TempFolder& game, const std::string& runtime, int errFd = -1) {
+// mode: "" single thread, "/W" the worker thread.
+pid_t StartGameWithRuntime(const testsupport::TempFolder& game, const std::string& runtime, int errFd = -1,
+                           const std::string& mode = "") {
     const pid_t child = ::fork();
     if (child == 0) {
         ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
         if (errFd >= 0) ::dup2(errFd, 2);
-        ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
+        if (!mode.empty())
+            ::execl(PELLMARK_EXE, PELLMARK_EXE, mode.c_str(), "/L", game.Host().c_str(), static_cast<char*>(nullptr));
+        else
+            ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", game.Host().c_str(), static_cast<char*>(nullptr));
         ::_exit(127);
     }
     return child;
@@ -147,27 +152,32 @@ void Kill(pid_t child) {
 }
 
 // A scenario that jumps to itself and never waits still lets the close box through: the exit
-// question comes up in the window and its default answer ends the game.
+// question comes up in the window and its default answer ends the game, on the main thread and
+// on the worker thread.
 TEST(PellmarkOnDisplay, TheCloseBoxEndsAScenarioThatJumpsToItself) {
-    testsupport::TempFolder game, runtime;
-    testsupport::ScenarioAssembler loop;
-    loop.Label("loop").Record(1, {testsupport::Target("loop")}).End();
-    WriteSampleWithTitleScenario(game, "Pmk Loop Game", "Pmk Loop Window", &loop);
-    const pid_t child = StartGameWithRuntime(game, runtime.Host());
-    ASSERT_GT(child, 0);
-    const unsigned long window = xtest::WaitForWindow("Pmk Loop Game", 30000);
-    ASSERT_NE(window, 0ul);
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the loop by now
-    ASSERT_TRUE(xtest::PressCloseBox(window));
-    int code = -1;
-    const std::string id = std::to_string(window);
-    for (int attempt = 0; attempt < 5 && code == -1; ++attempt) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        xtest::Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
-        code = WaitForExit(child, 3000);
+    for (const char* mode : {"", "/W"}) {
+        SCOPED_TRACE(mode);
+        testsupport::TempFolder game, runtime;
+        testsupport::ScenarioAssembler loop;
+        loop.Label("loop").Record(1, {testsupport::Target("loop")}).End();
+        WriteSampleWithTitleScenario(game, "Pmk Loop Game", "Pmk Loop Window", &loop);
+        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
+        ASSERT_GT(child, 0);
+        const unsigned long window = xtest::WaitForWindow("Pmk Loop Game", 30000);
+        if (window == 0) Kill(child);
+        ASSERT_NE(window, 0ul);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // well inside the loop by now
+        ASSERT_TRUE(xtest::PressCloseBox(window));
+        int code = -1;
+        const std::string id = std::to_string(window);
+        for (int attempt = 0; attempt < 5 && code == -1; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+            xtest::Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
+            code = WaitForExit(child, 3000);
+        }
+        if (code == -1) Kill(child);
+        EXPECT_EQ(code, 0) << "the close box did not end the game";
     }
-    if (code == -1) Kill(child);
-    EXPECT_EQ(code, 0) << "the close box did not end the game";
 }
 
 // A second start brings the running game's window to the front, says so on stderr and ends with 3.
@@ -210,12 +220,20 @@ TEST(PellmarkOnDisplay, ASecondStartBringsTheFirstForward) {
     ::unlink(errPath);
     EXPECT_NE(err.find("Pmk Raise Game is already running; its window is brought to the front"), std::string::npos)
         << err;
-    bool focused = false;
-    for (int i = 0; i < 100 && !focused; ++i) {
-        focused = xtest::FocusedTopLevel() == window;
-        if (!focused) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    // In front: it has the focus, lies above the cover and, under a window manager, is its active window.
+    const bool managed = xtest::ActiveWindow() != 0;
+    auto inFront = [&] {
+        return xtest::FocusedTopLevel() == window && xtest::StackedAbove(window, cover) &&
+               (!managed || xtest::ActiveWindow() == window);
+    };
+    bool raised = false;
+    for (int i = 0; i < 100 && !raised; ++i) {
+        raised = inFront();
+        if (!raised) std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
-    EXPECT_TRUE(focused) << "the running game's window did not come to the front";
+    EXPECT_TRUE(raised) << "the running game's window did not come to the front: focus on "
+                        << xtest::FocusedTopLevel() << ", active " << xtest::ActiveWindow() << ", above the cover "
+                        << xtest::StackedAbove(window, cover) << " (game " << window << ", cover " << cover << ")";
     Kill(first);
     Kill(other);
 }

@@ -55,21 +55,46 @@ std::string TitleOf(Display* d, Window w) {
     return title;
 }
 
-// The mapped top-level window with this title, or 0.
-Window FindTopLevel(Display* d, const std::string& title, XWindowAttributes* attributes) {
-    ScopedXErrorsIgnored gone;
-    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr, found = 0;
+// The mapped window with this title among parent's children, or 0; with depth 2 the children of
+// unnamed windows are looked at too, since a window manager puts each client in a frame of its own.
+Window FindNamed(Display* d, Window parentWindow, const std::string& title, int depth, XWindowAttributes* attributes) {
+    Window root = 0, parent = 0, *children = nullptr, found = 0;
     unsigned count = 0;
-    if (XQueryTree(d, root, &root, &parent, &children, &count)) {
+    if (XQueryTree(d, parentWindow, &root, &parent, &children, &count)) {
         for (unsigned i = 0; i < count && !found; ++i) {
-            if (TitleOf(d, children[i]) == title && XGetWindowAttributes(d, children[i], attributes) &&
-                attributes->map_state == IsViewable) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
+            const std::string name = TitleOf(d, children[i]);
+            if (name == title) {
+                *attributes = a;
                 found = children[i];
+            } else if (name.empty() && depth > 1) {
+                found = FindNamed(d, children[i], title, depth - 1, attributes);
             }
         }
         if (children) XFree(children);
     }
     return found;
+}
+
+// The mapped top-level window with this title, or 0.
+Window FindTopLevel(Display* d, const std::string& title, XWindowAttributes* attributes) {
+    ScopedXErrorsIgnored gone;
+    return FindNamed(d, DefaultRootWindow(d), title, 2, attributes);
+}
+
+// The root's child holding w: w itself, or the window manager's frame around it.
+Window RootChildOf(Display* d, Window w) {
+    const Window root = DefaultRootWindow(d);
+    while (w != 0 && w != root) {
+        Window r = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d, w, &r, &parent, &children, &count)) return 0;
+        if (children) XFree(children);
+        if (parent == root) return w;
+        w = parent;
+    }
+    return 0;
 }
 
 }  // namespace
@@ -98,17 +123,59 @@ unsigned long FocusedTopLevel() {
     int revert = 0;
     XGetInputFocus(d, &focus, &revert);
     const Window root = DefaultRootWindow(d);
-    // Up to the root's child: the top-level window (or a window manager's frame around it).
+    // Up to the top-level window: the named one, inside a window manager's frame when there is one.
+    Window topLevel = 0;
     while (focus != 0 && focus != root && focus != PointerRoot) {
+        if (!TitleOf(d, focus).empty()) topLevel = focus;
         Window r = 0, parent = 0, *children = nullptr;
         unsigned count = 0;
         if (!XQueryTree(d, focus, &r, &parent, &children, &count)) break;
         if (children) XFree(children);
-        if (parent == root) break;
+        if (parent == root) {
+            if (topLevel == 0) topLevel = focus;
+            break;
+        }
         focus = parent;
     }
     XCloseDisplay(d);
-    return focus == root || focus == PointerRoot ? 0 : focus;
+    return topLevel;
+}
+
+unsigned long ActiveWindow() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return 0;
+    unsigned long active = 0;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
+                           XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+        data && format == 32 && items == 1)
+        active = *reinterpret_cast<const unsigned long*>(data);
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return active;
+}
+
+bool StackedAbove(unsigned long window, unsigned long other) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    ScopedXErrorsIgnored gone;
+    const Window a = RootChildOf(d, window), b = RootChildOf(d, other);
+    int placeA = -1, placeB = -1;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    // The root's children come bottom first.
+    if (a && b && XQueryTree(d, DefaultRootWindow(d), &root, &parent, &children, &count)) {
+        for (unsigned i = 0; i < count; ++i) {
+            if (children[i] == a) placeA = int(i);
+            if (children[i] == b) placeB = int(i);
+        }
+    }
+    if (children) XFree(children);
+    XCloseDisplay(d);
+    return placeA >= 0 && placeB >= 0 && placeA > placeB;
 }
 
 unsigned long WaitForWindow(const std::string& title, int ms) {

@@ -31,8 +31,15 @@ struct Geometry {
 // Presses the window's close box as a window manager does: WM_DELETE_WINDOW to the window.
 bool PressCloseBox(unsigned long window);
 
-// The window that has the keyboard focus, or its top-level ancestor; 0 when none.
+// The window that has the keyboard focus, or its top-level ancestor (the client, not a window
+// manager's frame); 0 when none.
 unsigned long FocusedTopLevel();
+
+// The window a window manager calls active (_NET_ACTIVE_WINDOW); 0 without one.
+unsigned long ActiveWindow();
+
+// Whether window (or its frame) is stacked above other (or its frame).
+bool StackedAbove(unsigned long window, unsigned long other);
 
 // The place of the top-level window with this title; false when there is none mapped.
 bool FindWindow(const std::string& title, Geometry* out);

@@ -4,25 +4,11 @@
 #include <gtest/gtest.h>
 
 // Before Xlib, whose macros would rewrite the engine's own names.
-#include "tests/sdl/XScreen.h"
+#include "tests/e2e/sample_sdl/RealWindow.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iterator>
-#include <string>
-#include <thread>
-#include <vector>
 
 #include "tests/support/PngWriter.h"
 #include "tests/support/SaveFileFixtures.h"
@@ -33,134 +19,7 @@ namespace pmk {
 namespace {
 
 using testsupport::SampleGameFacts;
-using Clock = std::chrono::steady_clock;
-
-// The menu bar the desktop backend draws at the top of the window is no taller.
-constexpr int kMaxMenuBar = 40;
-// The software renderer copies the picture as it is; the X server keeps 24 bits.
-constexpr int kColourTolerance = 2;
-
-bool WaitFor(const std::function<bool()>& done, int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
-    while (!done()) {
-        if (Clock::now() > until) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-}
-
-void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
-
-// The game's own process answers slower than the backend's tests: a longer bound.
-bool Xdotool(const std::string& args) { return xtest::Xdotool(args, 10); }
-
-// The X server as the test reads it.
-class XServer {
-public:
-    XServer() : d_(XOpenDisplay(nullptr)) {}
-    ~XServer() {
-        if (d_) XCloseDisplay(d_);
-    }
-    bool Open() const { return d_ != nullptr; }
-
-    // The mapped top-level windows, with the process that made each (0 unknown).
-    struct TopLevel {
-        Window id;
-        long pid;
-        int x, y, width, height;
-    };
-    // A window manager puts each client into a frame of its own: its windows are looked
-    // for one level down, and places are taken on the root.
-    std::vector<TopLevel> Windows() {
-        std::vector<TopLevel> out;
-        Collect(DefaultRootWindow(d_), 2, &out);
-        return out;
-    }
-    int ScreenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
-    // The window holding the keyboard focus (0 none, 1 the pointer's).
-    Window Focus() {
-        Window w = 0;
-        int revert = 0;
-        XGetInputFocus(d_, &w, &revert);
-        return w;
-    }
-
-private:
-    void Collect(Window parentWindow, int depth, std::vector<TopLevel>* out) {
-        xtest::ScopedXErrorsIgnored gone;
-        Window root = 0, parent = 0, *children = nullptr;
-        unsigned count = 0;
-        if (!XQueryTree(d_, parentWindow, &root, &parent, &children, &count)) return;
-        const Atom pidAtom = XInternAtom(d_, "_NET_WM_PID", False);
-        for (unsigned i = 0; i < count; ++i) {
-            XWindowAttributes a;
-            if (!XGetWindowAttributes(d_, children[i], &a) || a.map_state != IsViewable) continue;
-            long pid = 0;
-            Atom type = 0;
-            int format = 0;
-            unsigned long items = 0, after = 0;
-            unsigned char* data = nullptr;
-            if (XGetWindowProperty(d_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
-                                   &data) == Success &&
-                data && items == 1 && format == 32)
-                pid = *reinterpret_cast<long*>(data);
-            if (data) XFree(data);
-            int x = a.x, y = a.y;
-            Window child = 0;
-            XTranslateCoordinates(d_, children[i], DefaultRootWindow(d_), 0, 0, &x, &y, &child);
-            if (pid != 0 || depth == 1) {
-                out->push_back({children[i], pid, x, y, a.width, a.height});
-            } else {
-                Collect(children[i], depth - 1, out);
-            }
-        }
-        if (children) XFree(children);
-    }
-
-    Display* d_;
-};
-
-bool Near(uint32_t a, uint32_t b) {
-    for (int shift : {0, 8, 16}) {
-        const int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
-        if (std::abs(x - y) > kColourTolerance) return false;
-    }
-    return true;
-}
-
-// The executable playing the game in a process of its own.
-class Game {
-public:
-    // runtime: where the game keeps its one-instance lock, away from other plays.
-    Game(const std::string& folder, const std::string& runtime) {
-        pid_ = fork();
-        if (pid_ == 0) {
-            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
-            execl(PELLMARK_EXE, PELLMARK_EXE, "/L", folder.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-    }
-    ~Game() {
-        if (running()) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    pid_t pid() const { return pid_; }
-    bool running() const { return pid_ > 0 && !ended_; }
-    // The exit code once the process ended within ms; -1 when it did not.
-    int WaitForExit(int ms) {
-        int status = 0;
-        const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms);
-        if (!ended) return -1;
-        ended_ = true;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-    }
-
-private:
-    pid_t pid_ = -1;
-    bool ended_ = false;
-};
+using namespace realwindow;
 
 // How many slot files the save folder holds.
 int SlotFilesIn(const std::string& folder) {
@@ -171,6 +30,28 @@ int SlotFilesIn(const std::string& folder) {
         if (name.size() > 4 && name.compare(name.size() - 4, 4, ".SAV") == 0) ++count;
     }
     return count;
+}
+
+// How long a screen or a question may take to answer the press that asks for it: on a loaded
+// machine a frame can last seconds, and a second press sent too early would close what the
+// first one opened.
+constexpr int kAnswerMs = 8000;
+
+// A part of the picture once it has come to rest (text revealed, a fade done): two reads 400 ms
+// apart agree. A loaded machine draws a page's reveal slowly; a picture read during it would
+// not match the same page read later.
+std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()>& grab) {
+    std::vector<uint32_t> last = grab();
+    WaitFor(
+        [&] {
+            Pause(400);
+            std::vector<uint32_t> now = grab();
+            const bool same = AllNear(now, last);
+            last = std::move(now);
+            return same;
+        },
+        kAnswerMs);
+    return last;
 }
 
 // Places of the sample's pictures in the client area (1024 x 576).
@@ -189,46 +70,6 @@ constexpr uint32_t kSlotBorder = 0xDCDCF0;
 constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
-
-// The played game's window, its client area below the menu bar.
-struct Client {
-    XServer& x;
-    mutable XServer::TopLevel window{};
-    int bar = 0;
-    // A window manager may move the window as it likes: its place is read anew each time.
-    void Follow() const {
-        for (const auto& w : x.Windows())
-            if (w.id == window.id) {
-                window.x = w.x;
-                window.y = w.y;
-            }
-    }
-    std::vector<uint32_t> Grab(int cx, int cy, int w, int h) const {
-        Follow();
-        return xtest::Grab(window.x + cx, window.y + bar + cy, w, h);
-    }
-    uint32_t At(int cx, int cy) const {
-        const std::vector<uint32_t> p = Grab(cx, cy, 1, 1);
-        return p.empty() ? 0xFFFFFFFFu : p[0];
-    }
-    bool Shows(uint32_t colour, int cx, int cy, int w, int h) const {
-        for (uint32_t px : Grab(cx, cy, w, h))
-            if (Near(px, colour)) return true;
-        return false;
-    }
-    // Screen coordinates: xdotool's own idea of a framed window's place is off by the frame.
-    std::string Move(int cx, int cy) const {
-        Follow();
-        return "mousemove " + std::to_string(window.x + cx) + " " + std::to_string(window.y + bar + cy);
-    }
-};
-
-bool AllNear(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    if (a.size() != b.size() || a.empty()) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (!Near(a[i], b[i])) return false;
-    return true;
-}
 
 TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     const char* diskAudio = std::getenv("SDL_DISKAUDIOFILE");
@@ -346,7 +187,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool chosen = false;
     for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
         EXPECT_TRUE(key("Return"));
-        chosen = WaitFor(titleGone, 3000);
+        chosen = WaitFor(titleGone, kAnswerMs);
     }
     ASSERT_TRUE(chosen) << "title: the choice was not taken";
 
@@ -360,7 +201,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     auto openMenu = [&] {
         for (int attempt = 0; attempt < 3; ++attempt) {
             EXPECT_TRUE(clickAt(200, 100, 3));
-            if (WaitFor([&] { return Near(c.At(128, 1), kMenuBorder); }, 2000)) return true;
+            if (WaitFor([&] { return Near(c.At(128, 1), kMenuBorder); }, kAnswerMs)) return true;
         }
         return false;
     };
@@ -372,23 +213,23 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
                       << " at " << window.x << "," << window.y << " bar " << c.bar << ")";
     Pause(500);
     EXPECT_TRUE(clickAt(200, 100, 3));
-    EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, 3000)) << "system menu: not closed";
+    EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, kAnswerMs)) << "system menu: not closed";
 
     // The bar's erase button, under the pointer once the bar has faded in: its click hides the
     // message window and leaves the page; a click on the page brings the same page back.
     Pause(1500);
-    const std::vector<uint32_t> page = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    const std::vector<uint32_t> page = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
     EXPECT_TRUE(Xdotool(c.Move(kEraseButtonX, kEraseButtonY)));
     Pause(800);
     EXPECT_TRUE(clickAt(kEraseButtonX, kEraseButtonY));
     const bool erased =
-        WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, 3000);
+        WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, kAnswerMs);
     if (!erased) savePng("bar button");
     EXPECT_TRUE(erased) << "bar button: its click did not erase the message window";
     Pause(500);
     EXPECT_TRUE(clickAt(200, 100));
     const bool samePage =
-        WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, 3000);
+        WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, kAnswerMs);
     if (!samePage) savePng("after the bar button");
     EXPECT_TRUE(samePage) << "bar button: the page did not come back as it was";
 
@@ -400,7 +241,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool settings = false;
     for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
         EXPECT_TRUE(key("c"));
-        settings = WaitFor(settingsUp, 2000);
+        settings = WaitFor(settingsUp, kAnswerMs);
     }
     if (!settings) savePng("settings screen");
     EXPECT_TRUE(settings) << "settings screen: C did not show it";
@@ -409,10 +250,10 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         const std::vector<uint32_t> slider = c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1);
         EXPECT_TRUE(clickAt(Config::kSliderX + 40, musicY));
         EXPECT_TRUE(
-            WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); }, 2000))
+            WaitFor([&] { return !AllNear(c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1), slider); }, kAnswerMs))
             << "settings screen: the music slider did not move";
         EXPECT_TRUE(key("Escape"));
-        EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, 3000)) << "settings screen: Escape did not leave it";
+        EXPECT_TRUE(WaitFor([&] { return !settingsUp(); }, kAnswerMs)) << "settings screen: Escape did not leave it";
     }
 
     // F7: the save screen's slot list over the page; Return saves into the first slot, which then
@@ -433,22 +274,22 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
                               Layout::kThumbHeight),
                        thumbnail);
     };
-    const std::vector<uint32_t> savedPage = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    const std::vector<uint32_t> savedPage = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
     bool saveScreen = false;
     for (int attempt = 0; attempt < 3 && !saveScreen; ++attempt) {
         EXPECT_TRUE(key("F7"));
-        saveScreen = WaitFor(screenUp, 2000);
+        saveScreen = WaitFor(screenUp, kAnswerMs);
     }
     if (!saveScreen) savePng("save screen");
     ASSERT_TRUE(saveScreen) << "save screen: F7 did not show the slot list";
     Pause(300);
     EXPECT_TRUE(key("Return"));
-    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, 4000)) << "save screen: nothing saved";
-    const bool thumbnailShown = WaitFor(showsThumbnail, 3000);
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, kAnswerMs)) << "save screen: nothing saved";
+    const bool thumbnailShown = WaitFor(showsThumbnail, kAnswerMs);
     if (!thumbnailShown) savePng("save screen thumbnail");
     EXPECT_TRUE(thumbnailShown) << "save screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(clickAt(200, 100, 3));
-    EXPECT_TRUE(WaitFor([&] { return !screenUp(); }, 3000)) << "save screen: a right click did not leave it";
+    EXPECT_TRUE(WaitFor([&] { return !screenUp(); }, kAnswerMs)) << "save screen: a right click did not leave it";
     for (int i = 0; i < 2; ++i) {
         Pause(1500);
         EXPECT_TRUE(clickAt(200, 100));
@@ -457,15 +298,16 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool loadScreen = false;
     for (int attempt = 0; attempt < 3 && !loadScreen; ++attempt) {
         EXPECT_TRUE(key("F8"));
-        loadScreen = WaitFor(screenUp, 2000);
+        loadScreen = WaitFor(screenUp, kAnswerMs);
     }
+    if (!loadScreen) savePng("load screen");
     ASSERT_TRUE(loadScreen) << "load screen: F8 did not show the slot list";
-    EXPECT_TRUE(WaitFor(showsThumbnail, 3000)) << "load screen: the slot does not show its save's thumbnail";
+    EXPECT_TRUE(WaitFor(showsThumbnail, kAnswerMs)) << "load screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
     Pause(200);
     EXPECT_TRUE(clickAt(Layout::kSlotX + 200, Layout::kSlotY + 40));
     const bool loaded = WaitFor(
-        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); }, 5000);
+        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); }, kAnswerMs);
     if (!loaded) savePng("after the load screen");
     EXPECT_TRUE(loaded) << "load screen: the saved page did not come back";
 
@@ -476,13 +318,13 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
         Pause(1000);
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
-        saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, 4000);
+        saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, kAnswerMs);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
     // Alt+Enter to full screen and back gives the windowed picture as it was.
     Pause(2500);  // the save's notice gone
-    const std::vector<uint32_t> windowed = c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight);
+    const std::vector<uint32_t> windowed = Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); });
     for (int i = 0; i < 2; ++i) {
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
         Pause(1500);
@@ -498,8 +340,10 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(back) << "full screen: the window back from it does not show the windowed picture";
 
     // On to the roads' choice; Down lights the second row, and Return takes it: the left road's page.
+    // (A click during a page's reveal only completes it, and a loaded machine reveals slowly: the
+    // clicks go on until the list comes; they land above its rows.)
     bool roads = false;
-    for (int i = 0; i < 8 && !roads; ++i) {
+    for (int i = 0; i < 20 && !roads; ++i) {
         EXPECT_TRUE(clickAt(200, 100));
         roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
     }
@@ -525,12 +369,12 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     bool labelled = false;
     for (int attempt = 0; attempt < 3 && !labelled; ++attempt) {
         EXPECT_TRUE(key("F1"));
-        labelled = WaitFor([&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, 2000);
+        labelled = WaitFor([&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, kAnswerMs);
     }
     if (!labelled) savePng("load question");
     EXPECT_TRUE(labelled) << "quick load: the question's buttons carry no labels";
     EXPECT_TRUE(key("Escape"));
-    EXPECT_TRUE(WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, 3000))
+    EXPECT_TRUE(WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, kAnswerMs))
         << "quick load: the question did not go";
 
     // Alt+F4, and the exit question, drawn in the game's window over the middle of

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
 
 #include "platform/backend/headless/HeadlessInput.h"
@@ -63,6 +65,41 @@ TEST_F(KeyboardTest, ShortListKeyboardSeesOnlyItsRows) {
     EXPECT_TRUE(kb.IsDown(kDikZ));
     EXPECT_FALSE(kb.IsDown(kDikQ));
     EXPECT_EQ(kb.GetKind(), kInputPolledKeyboardOnly);
+}
+
+// On a busy machine a frame can last longer than a tap: a key pressed and let go between two polls
+// reads as pressed on the next poll and released on the one after, on every polled keyboard and
+// whichever of the rows sharing its virtual key it is; a tap made before the keyboard was made
+// does not come back as a press.
+TEST_F(KeyboardTest, PolledTapBetweenTwoPollsIsPressedOnce) {
+    constexpr uint8_t kDikReturn = 0x1C, kDikPadEnter = 0x9C;
+    struct Case {
+        const char* name;
+        std::function<std::unique_ptr<KeyboardDevice>()> make;
+        uint8_t key;
+    } cases[] = {
+        {"all keys, Z", [] { return std::make_unique<Win32Keyboard>(); }, kDikZ},
+        {"all keys, Return", [] { return std::make_unique<Win32Keyboard>(); }, kDikReturn},
+        {"all keys, keypad Enter", [] { return std::make_unique<Win32Keyboard>(); }, kDikPadEnter},
+        {"short list, Z", [] { return std::make_unique<PolledKeyboard>(); }, kDikZ},
+        {"short list, Return", [] { return std::make_unique<PolledKeyboard>(); }, kDikReturn},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ResetInputSource();
+        platform::SetScanCodeDown(c.key, true);
+        platform::SetScanCodeDown(c.key, false);
+        std::unique_ptr<KeyboardDevice> kb = c.make();
+        kb->Poll();
+        EXPECT_FALSE(kb->IsDown(c.key)) << "a tap before the keyboard was made";
+        platform::SetScanCodeDown(c.key, true);
+        platform::SetScanCodeDown(c.key, false);
+        kb->Poll();
+        EXPECT_TRUE(kb->IsPressed(c.key));
+        kb->Poll();
+        EXPECT_FALSE(kb->IsDown(c.key));
+        EXPECT_FALSE(kb->IsPressed(c.key));
+    }
 }
 
 TEST_F(KeyboardTest, LockKeysAreReadAtConstructionAndOnKeyDown) {

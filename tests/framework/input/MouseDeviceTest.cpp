@@ -104,6 +104,22 @@ TEST_F(MouseTest, PolledMouseReadsAsyncButtons) {
     EXPECT_FALSE(mouse.IsPressed(2));
 }
 
+// A click shorter than a slow frame is a click: pressed on the next poll, released on the one after;
+// a click made before the mouse was made does not come back.
+TEST_F(MouseTest, PolledClickBetweenTwoPollsIsPressedOnce) {
+    platform::SetMouseButton(0, true);
+    platform::SetMouseButton(0, false);
+    PolledMouse mouse;
+    mouse.Poll();
+    EXPECT_FALSE(mouse.IsDown(0)) << "a click before the mouse was made";
+    platform::SetMouseButton(0, true);
+    platform::SetMouseButton(0, false);
+    mouse.Poll();
+    EXPECT_TRUE(mouse.IsPressed(0));
+    mouse.Poll();
+    EXPECT_FALSE(mouse.IsDown(0));
+}
+
 TEST_F(MouseTest, DirectInputMouseReadsDeviceState) {
     std::unique_ptr<platform::IDirectInputA> di;
     ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);

@@ -1,0 +1,208 @@
+// The game of another hand (tests/support/other_game) played once in the real window: the title,
+// a prologue page with its speaker's plate and sprites, a quick save and the quick load that asks
+// first, back to the title and out. One play, read at known points of the picture.
+#include <gtest/gtest.h>
+
+// Before Xlib, whose macros would rewrite the engine's own names.
+#include "tests/e2e/sample_sdl/RealWindow.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+#include "tests/support/PngWriter.h"
+#include "tests/support/TempFolder.h"
+#include "tests/support/other_game/OtherGame.h"
+#include "tests/support/other_game/OtherGameLayout.h"
+
+namespace pmk {
+namespace {
+
+using namespace realwindow;
+namespace og = testsupport::othergame;
+
+// Sample points: the background beside the sprites, the scene's marker, the sprites' middles.
+constexpr int kBackX = 200, kBackY = 100;
+constexpr int kAkiCentreX = 512, kRenRightX = 768, kSpriteY = 300;
+// The name plate on the message window's top-left corner (prologue, one-line pages).
+constexpr int kPlateX = 342, kPlateY = 421, kPlateWidth = 46, kPlateHeight = 23;
+// The frame the game's window pictures draw round the window and the plate.
+constexpr uint32_t kFrameColour = 0xF0F0F0;
+// Notices rise at the bottom left; a picture compared with the saved one leaves that corner out.
+constexpr int kNoticeRight = 600, kNoticeTop = 545;
+// The wait cursor blinks at the text's end: the one place a resumed page may differ.
+constexpr int kWaitCursorBox = 16;
+
+// Where two pictures of the client area differ beyond the colour tolerance, the notice corner left out.
+struct Difference {
+    size_t pixels = 0;
+    int left = og::kScreenWidth, top = og::kScreenHeight, right = -1, bottom = -1;
+    bool WithinCursor() const {
+        return pixels == 0 || (right - left < kWaitCursorBox && bottom - top < kWaitCursorBox);
+    }
+};
+Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    Difference d;
+    if (a.size() != b.size() || a.size() != size_t(og::kScreenWidth) * og::kScreenHeight) {
+        d.pixels = std::max(a.size(), b.size()) + 1;
+        d.left = d.top = 0;
+        d.right = og::kScreenWidth;
+        d.bottom = og::kScreenHeight;
+        return d;
+    }
+    for (int y = 0; y < og::kScreenHeight; ++y)
+        for (int x = 0; x < og::kScreenWidth; ++x) {
+            if (x < kNoticeRight && y >= kNoticeTop) continue;
+            const size_t i = size_t(y) * og::kScreenWidth + size_t(x);
+            if (Near(a[i], b[i])) continue;
+            ++d.pixels;
+            d.left = std::min(d.left, x);
+            d.top = std::min(d.top, y);
+            d.right = std::max(d.right, x);
+            d.bottom = std::max(d.bottom, y);
+        }
+    return d;
+}
+
+// The loudest sample of the 16-bit sound SDL's disk driver wrote.
+int Loudest(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int loudest = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+        loudest = std::max(loudest, std::abs(int(v)));
+    }
+    return loudest;
+}
+
+TEST(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
+    const std::string pngs = std::filesystem::absolute("other-hand-sdl-play").string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    testsupport::WriteOtherGame(folder);
+    const std::string audio = temp.Host() + "/audio.raw";
+    XServer x;
+    ASSERT_TRUE(x.Open());
+    Game game(folder, temp.Host(), "", audio);
+    ASSERT_GT(game.pid(), 0);
+
+    Client c{x};
+    auto findWindow = [&] {
+        c.window = {};
+        for (const auto& w : x.Windows())
+            if (w.pid == game.pid() && w.width == og::kScreenWidth) c.window = w;
+        c.bar = c.window.height - og::kScreenHeight;
+        return c.window.id != 0 && c.bar >= 0 && c.bar <= kMaxMenuBar;
+    };
+    auto client = [&] { return c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight); };
+    auto savePng = [&](const std::string& name) {
+        std::vector<uint32_t> whole = client();
+        for (uint32_t& px : whole) px |= 0xFF000000u;
+        if (!whole.empty())
+            testsupport::WritePng(pngs + "/" + name + ".png", reinterpret_cast<const uint8_t*>(whole.data()),
+                                  og::kScreenWidth, og::kScreenHeight, og::kScreenWidth * 4);
+    };
+    auto at = [&](int cx, int cy, uint32_t colour) { return Near(c.At(cx, cy), colour); };
+    std::string id;
+    auto key = [&](const std::string& k) {
+        return Xdotool("windowfocus --sync " + id + " keydown " + k + " sleep 0.15 keyup " + k);
+    };
+    // Each check names what the player would have seen wrong; the picture of a failed one is kept.
+    auto expectShown = [&](const std::string& what, const std::function<bool()>& shown, int ms) {
+        const bool ok = WaitFor(shown, ms);
+        if (!ok) savePng(what);
+        EXPECT_TRUE(ok) << what << ": not shown (picture in " << pngs << ")";
+        return ok;
+    };
+
+    // The title, drawn by the game's own main script: its background and three items.
+    auto title = [&] {
+        return at(kBackX, kBackY, og::kTitleBackground) && at(512, 278, og::kTitleNewGame.colour) &&
+               at(512, 358, og::kTitleLoad.colour) && at(512, 438, og::kTitleQuit.colour);
+    };
+    ASSERT_TRUE(WaitFor(findWindow, 30000)) << "window: none of process " << game.pid() << " at 1024 wide";
+    id = std::to_string(c.window.id);
+    ASSERT_TRUE(expectShown("title", title, 15000));
+    // The pointer rests over the scene, away from the system bar that shows when it is low.
+    EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " " + c.Move(kBackX, kBackY)));
+
+    // 1: a new game. The prologue's first page: blue background, marker, Aki in the middle and
+    // her name on the plate over the message window.
+    const og::Background& prologue = og::kBackgrounds[0];
+    auto prologueScene = [&] { return at(kBackX, kBackY, prologue.colour) && at(60, 60, og::kMarkColour); };
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        EXPECT_TRUE(key("1"));
+        started = WaitFor(prologueScene, 5000);
+    }
+    if (!started) savePng("prologue");
+    ASSERT_TRUE(started) << "title: 1 did not start the prologue";
+    auto plate = [&] { return c.Shows(kFrameColour, kPlateX, kPlateY, kPlateWidth, kPlateHeight); };
+    expectShown("prologue page 1", [&] { return at(kAkiCentreX, kSpriteY, og::kAkiColour) && plate(); }, 5000);
+    EXPECT_TRUE(at(kRenRightX, kSpriteY, prologue.colour)) << "prologue page 1: Ren is there before her page";
+
+    // Return: page 2, Ren comes in on the right, Aki stays; its picture is the one the quick save keeps.
+    Pause(3000);
+    EXPECT_TRUE(key("Return"));
+    const bool page2 = expectShown(
+        "prologue page 2",
+        [&] { return at(kRenRightX, kSpriteY, og::kRenColour) && at(kAkiCentreX, kSpriteY, og::kAkiColour) && plate(); },
+        5000);
+    ASSERT_TRUE(page2);
+    Pause(3000);  // the text revealed
+    const std::vector<uint32_t> saved = client();
+    savePng("saved page");
+
+    // F9: the quick save's file in the first automatic slot.
+    const std::string quickSave = folder + "/SAVEDATA/DATA1105.SAV";
+    EXPECT_TRUE(key("F9"));
+    EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(quickSave); }, 5000)) << "F9: no " << quickSave;
+
+    // Return: page 3, nobody speaks, so no plate.
+    Pause(2500);
+    EXPECT_TRUE(key("Return"));
+    expectShown("prologue page 3", [&] { return !plate() && prologueScene(); }, 5000);
+    Pause(3000);
+
+    // F10 asks first; Return answers yes, and the saved page comes back as it was saved.
+    const std::vector<uint32_t> middle = c.Grab(300, 200, 424, 200);
+    EXPECT_TRUE(key("F10"));
+    const bool asked = expectShown("quick load question", [&] { return !AllNear(c.Grab(300, 200, 424, 200), middle); },
+                                   5000);
+    Pause(800);
+    if (asked) {
+        EXPECT_TRUE(key("Return"));
+    }
+    Difference d;
+    const bool resumed = WaitFor([&] { return (d = Compare(client(), saved)).WithinCursor(); }, 10000);
+    savePng("resumed page");
+    EXPECT_TRUE(resumed) << "F10: the saved page did not come back: " << d.pixels << " pixels differ in x " << d.left
+                         << ".." << d.right << ", y " << d.top << ".." << d.bottom << " (pictures in " << pngs << ")";
+
+    // T and yes: back to the title.
+    Pause(2500);
+    EXPECT_TRUE(key("t"));
+    expectShown("back to the title question", [&] { return !AllNear(c.Grab(300, 200, 424, 200), middle); }, 5000);
+    Pause(800);
+    EXPECT_TRUE(key("Return"));
+    expectShown("title again", title, 8000);
+
+    // 3 quits from the title with 0.
+    Pause(1000);
+    int code = -1;
+    for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
+        EXPECT_TRUE(key("3"));
+        code = game.WaitForExit(5000);
+    }
+    EXPECT_EQ(code, 0) << "title: 3 did not end the game with 0";
+
+    // The music was heard: the disk driver's output is not silent.
+    EXPECT_GT(Loudest(audio), 1000) << "sound: " << audio << " holds no music";
+}
+
+}  // namespace
+}  // namespace pmk

@@ -1,0 +1,200 @@
+#pragma once
+// The real window as a player's hand and eye meet it: the executable in a process of its own under
+// the test's X server, input from xdotool, the picture read back from the server.
+
+// Before Xlib, whose macros would rewrite the engine's own names.
+#include "tests/sdl/XScreen.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <functional>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace pmk::realwindow {
+
+using Clock = std::chrono::steady_clock;
+
+// The menu bar the desktop backend draws at the top of the window is no taller.
+constexpr int kMaxMenuBar = 40;
+// The software renderer copies the picture as it is; the X server keeps 24 bits.
+constexpr int kColourTolerance = 2;
+
+inline bool WaitFor(const std::function<bool()>& done, int ms) {
+    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    while (!done()) {
+        if (Clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
+
+inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
+
+// The game's own process answers slower than the backend's tests: a longer bound.
+inline bool Xdotool(const std::string& args) { return xtest::Xdotool(args, 10); }
+
+// The X server as the test reads it.
+class XServer {
+public:
+    XServer() : d_(XOpenDisplay(nullptr)) {}
+    ~XServer() {
+        if (d_) XCloseDisplay(d_);
+    }
+    bool Open() const { return d_ != nullptr; }
+
+    // The mapped top-level windows, with the process that made each (0 unknown).
+    struct TopLevel {
+        Window id;
+        long pid;
+        int x, y, width, height;
+    };
+    // A window manager puts each client into a frame of its own: its windows are looked
+    // for one level down, and places are taken on the root.
+    std::vector<TopLevel> Windows() {
+        std::vector<TopLevel> out;
+        Collect(DefaultRootWindow(d_), 2, &out);
+        return out;
+    }
+    int ScreenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
+    // The window holding the keyboard focus (0 none, 1 the pointer's).
+    Window Focus() {
+        Window w = 0;
+        int revert = 0;
+        XGetInputFocus(d_, &w, &revert);
+        return w;
+    }
+
+private:
+    void Collect(Window parentWindow, int depth, std::vector<TopLevel>* out) {
+        xtest::ScopedXErrorsIgnored gone;
+        Window root = 0, parent = 0, *children = nullptr;
+        unsigned count = 0;
+        if (!XQueryTree(d_, parentWindow, &root, &parent, &children, &count)) return;
+        const Atom pidAtom = XInternAtom(d_, "_NET_WM_PID", False);
+        for (unsigned i = 0; i < count; ++i) {
+            XWindowAttributes a;
+            if (!XGetWindowAttributes(d_, children[i], &a) || a.map_state != IsViewable) continue;
+            long pid = 0;
+            Atom type = 0;
+            int format = 0;
+            unsigned long items = 0, after = 0;
+            unsigned char* data = nullptr;
+            if (XGetWindowProperty(d_, children[i], pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &items, &after,
+                                   &data) == Success &&
+                data && items == 1 && format == 32)
+                pid = *reinterpret_cast<long*>(data);
+            if (data) XFree(data);
+            int x = a.x, y = a.y;
+            Window child = 0;
+            XTranslateCoordinates(d_, children[i], DefaultRootWindow(d_), 0, 0, &x, &y, &child);
+            if (pid != 0 || depth == 1) {
+                out->push_back({children[i], pid, x, y, a.width, a.height});
+            } else {
+                Collect(children[i], depth - 1, out);
+            }
+        }
+        if (children) XFree(children);
+    }
+
+    Display* d_;
+};
+
+inline bool Near(uint32_t a, uint32_t b) {
+    for (int shift : {0, 8, 16}) {
+        const int x = int((a >> shift) & 0xFF), y = int((b >> shift) & 0xFF);
+        if (std::abs(x - y) > kColourTolerance) return false;
+    }
+    return true;
+}
+
+// The executable playing the game in a process of its own.
+class Game {
+public:
+    // runtime: where the game keeps its one-instance lock, away from other plays; mode: "" or "/W";
+    // audio: where SDL's disk driver writes the game's sound (empty: as the environment says).
+    Game(const std::string& folder, const std::string& runtime, const std::string& mode = "",
+         const std::string& audio = "") {
+        pid_ = fork();
+        if (pid_ == 0) {
+            setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+            if (!audio.empty()) setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+            if (!mode.empty())
+                execl(PELLMARK_EXE, PELLMARK_EXE, mode.c_str(), "/L", folder.c_str(), static_cast<char*>(nullptr));
+            else
+                execl(PELLMARK_EXE, PELLMARK_EXE, "/L", folder.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+    }
+    ~Game() {
+        if (running()) {
+            kill(pid_, SIGKILL);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    pid_t pid() const { return pid_; }
+    bool running() const { return pid_ > 0 && !ended_; }
+    // The exit code once the process ended within ms; -1 when it did not.
+    int WaitForExit(int ms) {
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(pid_, &status, WNOHANG) == pid_; }, ms);
+        if (!ended) return -1;
+        ended_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    }
+
+private:
+    pid_t pid_ = -1;
+    bool ended_ = false;
+};
+
+// The played game's window, its client area below the menu bar.
+struct Client {
+    XServer& x;
+    mutable XServer::TopLevel window{};
+    int bar = 0;
+    // A window manager may move the window as it likes: its place is read anew each time.
+    void Follow() const {
+        for (const auto& w : x.Windows())
+            if (w.id == window.id) {
+                window.x = w.x;
+                window.y = w.y;
+            }
+    }
+    std::vector<uint32_t> Grab(int cx, int cy, int w, int h) const {
+        Follow();
+        return xtest::Grab(window.x + cx, window.y + bar + cy, w, h);
+    }
+    uint32_t At(int cx, int cy) const {
+        const std::vector<uint32_t> p = Grab(cx, cy, 1, 1);
+        return p.empty() ? 0xFFFFFFFFu : p[0];
+    }
+    bool Shows(uint32_t colour, int cx, int cy, int w, int h) const {
+        for (uint32_t px : Grab(cx, cy, w, h))
+            if (Near(px, colour)) return true;
+        return false;
+    }
+    // Screen coordinates: xdotool's own idea of a framed window's place is off by the frame.
+    std::string Move(int cx, int cy) const {
+        Follow();
+        return "mousemove " + std::to_string(window.x + cx) + " " + std::to_string(window.y + bar + cy);
+    }
+};
+
+inline bool AllNear(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (a.size() != b.size() || a.empty()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (!Near(a[i], b[i])) return false;
+    return true;
+}
+
+}  // namespace pmk::realwindow
