@@ -555,15 +555,19 @@ TEST_F(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
     EXPECT_TRUE(seen_->sprites) << "Aki and Ren on the prologue's second page";
 }
 
-// Off while a loaded page's text rows come back a few hundred pixels unlike the saved ones
-// (page, music and the rest of the picture match).
-TEST_F(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
-    for (const LoadSeen& l : seen_->loads) {
+// The picture after the load's notice is the one saved, text rows and all.
+void ExpectPicturesAsSaved(const std::vector<LoadSeen>& loads) {
+    for (const LoadSeen& l : loads) {
         SCOPED_TRACE(l.path);
         // Equal but for the page's wait cursor, whose blink the two moments caught apart.
         EXPECT_LE(l.changed.Width(), 16) << l.changed.pixels << " pixels differ";
         EXPECT_LE(l.changed.Height(), 16) << l.changed.pixels << " pixels differ, from y " << l.changed.top;
     }
+}
+
+TEST_F(OtherHandPlay, EveryLoadShowsThePictureItSaved) {
+    ASSERT_EQ(seen_->loads.size(), 2u) << "steps done:\n" << Joined(seen_->steps);
+    ExpectPicturesAsSaved(seen_->loads);
 }
 
 TEST_F(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
@@ -588,6 +592,11 @@ TEST_F(OtherHandBackToChoice, DISABLED_BringsTheChoicePageBothCharactersAndTheMu
     EXPECT_EQ(seen_->stuck, "") << "steps done:\n" << Joined(seen_->steps);
     EXPECT_TRUE(seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
     EXPECT_EQ(seen_->choiceBackBgm, seen_->chapterBgm) << "the chapter's music";
+}
+
+TEST_F(OtherHandPaths, EveryLoadShowsThePictureItSaved) {
+    ASSERT_EQ(seen_->loads.size(), 3u) << "steps done:\n" << Joined(seen_->steps);
+    ExpectPicturesAsSaved(seen_->loads);
 }
 
 TEST_F(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {
