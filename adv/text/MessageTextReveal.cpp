@@ -86,10 +86,11 @@ void MessageTextWindow::RevealSpan(int32_t n, int32_t x0, int32_t y0) {
         }
         n -= used;
         if (used <= 0) continue;
+        const int32_t across = b.shownTo - b.shownFrom;
         if (vertical_) {
-            BlendFromImage(b.left, b.top + from, b.right, used, x0 + b.left, y0 + b.top + from, nullptr);
+            BlendFromImage(b.shownFrom, b.top + from, across, used, x0 + b.shownFrom, y0 + b.top + from, nullptr);
         } else {
-            BlendFromImage(b.left + from, b.top, used, b.bottom, x0 + b.left + from, y0 + b.top, nullptr);
+            BlendFromImage(b.left + from, b.shownFrom, used, across, x0 + b.left + from, y0 + b.shownFrom, nullptr);
         }
     }
 }
@@ -126,8 +127,9 @@ void MessageTextWindow::DrawEdge(int32_t k) {
         if (len <= 0) continue;
         ++drawn;
         // The piece in image coordinates, then on the window clipped to it.
-        const int32_t ix = vertical_ ? b.left : b.left + k, iy = vertical_ ? b.top + k : b.top;
-        const int32_t iw = vertical_ ? b.right : len, ih = vertical_ ? len : b.bottom;
+        const int32_t across = b.shownTo - b.shownFrom;
+        const int32_t ix = vertical_ ? b.shownFrom : b.left + k, iy = vertical_ ? b.top + k : b.shownFrom;
+        const int32_t iw = vertical_ ? across : len, ih = vertical_ ? len : across;
         const int32_t wx = x0 + ix, wy = y0 + iy;
         const int32_t cx = std::max(wx, 0), cy = std::max(wy, 0);
         const int32_t cw = std::min(wx + iw, surfaceW) - cx, ch = std::min(wy + ih, surfaceH) - cy;
@@ -145,6 +147,32 @@ void MessageTextWindow::DrawEdge(int32_t k) {
     }
 }
 
+void MessageTextWindow::SplitOverlappingLines() {
+    for (int32_t i = 0; i <= lineIndex_; ++i) {
+        LineBox& b = boxes_[static_cast<size_t>(i)];
+        b.shownFrom = vertical_ ? b.left : b.top;
+        b.shownTo = b.shownFrom + (vertical_ ? b.right : b.bottom);
+    }
+    // An edge or shadow reaches into the next line's box; what both boxes cover is
+    // shared at its middle, each line taking the side nearer its own text.
+    for (int32_t i = 1; i <= lineIndex_; ++i) {
+        LineBox& a = boxes_[static_cast<size_t>(i - 1)];
+        LineBox& b = boxes_[static_cast<size_t>(i)];
+        const int32_t lo = std::max(a.shownFrom, b.shownFrom), hi = std::min(a.shownTo, b.shownTo);
+        if (lo >= hi) continue;
+        LineBox& first = a.shownFrom <= b.shownFrom ? a : b;
+        LineBox& second = &first == &a ? b : a;
+        if (first.shownTo >= second.shownTo) {
+            // Wholly inside its neighbour: shown with it.
+            second.shownFrom = second.shownTo;
+            continue;
+        }
+        const int32_t middle = lo + (hi - lo) / 2;
+        first.shownTo = middle;
+        second.shownFrom = middle;
+    }
+}
+
 void MessageTextWindow::UpdateReveal(uint32_t now) {
     if (revealState_ == kNoReveal) return;
     if (revealState_ == kRevealPending) {
@@ -155,6 +183,7 @@ void MessageTextWindow::UpdateReveal(uint32_t now) {
             across = std::max(across, vertical_ ? b.right : b.bottom);
         }
         totalLength_ = total;
+        SplitOverlappingLines();
         if (edge_ > 0 && strip_.GetBits()) {
             if (vertical_) {
                 strip_.Resize(across, edge_);

@@ -421,8 +421,9 @@ int MessageTextWindow::AdvanceText(bool clearPage) {
     restoreArea();
     owner_->ApplyPendingFonts();
 
-    const bool reveal = msPerCharacter_ != 0;
-    const int measured = EndMeasure(balloon, reveal);
+    // Into the page image at any speed: drawn straight onto the window, a page shown at
+    // once would round its glyphs' edges otherwise than the same page revealed.
+    const int measured = EndMeasure(balloon, true);
     if (measured != 0) {
         mode_ = kIdle;
         return -1;
@@ -436,11 +437,11 @@ int MessageTextWindow::AdvanceText(bool clearPage) {
 
     // The drawing pass wraps exactly where the measuring pass did; in the
     // image the area starts where the image does.
-    const int32_t d = reveal ? (vertical_ ? startY_ : startX_) : 0;
+    const int32_t d = vertical_ ? startY_ : startX_;
     const int32_t laidAlong = along, laidThreshold = wrapThreshold_;
     along = measureAlong - d;
     wrapThreshold_ = measureThreshold - d;
-    ImageSurface* target = reveal ? &offscreen_ : nullptr;
+    ImageSurface* target = &offscreen_;
     int32_t count = 0;
     for (MessageBlobReader reader(blob_);;) {
         const MessageBlobItem item = reader.Next();
@@ -461,12 +462,10 @@ int MessageTextWindow::AdvanceText(bool clearPage) {
     EndReplay();
 
     charactersDrawn_ = count;
-    if (reveal) {
-        revealState_ = kRevealPending;
-        revealDuration_ = count * msPerCharacter_;
-        return 0;
-    }
-    if (current_ && owner_->TextMode() <= 1) ShowWaitCursor(true);
+    revealState_ = kRevealPending;
+    revealDuration_ = count * msPerCharacter_;
+    // Without a speed the whole page is laid on now, and the wait cursor follows.
+    if (msPerCharacter_ == 0) CompleteReveal();
     return 0;
 }
 

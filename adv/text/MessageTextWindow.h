@@ -4,9 +4,11 @@
 // them at their place while it lays the page out. Every page is laid out
 // twice: a measuring pass that records one box per line, then a drawing pass
 // that places each line by its box (ruby, lines of different heights and
-// balloons that size themselves need the boxes first). With a text speed the
-// drawing pass goes into an off-screen image that is uncovered over time with
-// a soft edge; a wait cursor follows the end of the finished page.
+// balloons that size themselves need the boxes first). The drawing pass goes
+// into an off-screen page image that is laid onto the window, over time with
+// a soft edge when the page has a text speed, else at once: a page looks the
+// same at any speed, and so does one shown again after a load. A wait cursor
+// follows the end of the finished page.
 #include <array>
 #include <cstdint>
 #include <deque>
@@ -28,6 +30,10 @@ struct LineBox {
     int32_t right = 0;
     int32_t bottom = 0;
     bool hasRuby = false;
+    // Across the line (y when horizontal, x when vertical), the part of the box the
+    // reveal lays on: where neighbouring boxes overlap, each keeps its side of the middle.
+    int32_t shownFrom = 0;
+    int32_t shownTo = 0;
 };
 
 // A window rectangle the soft edge covered in the last frame, and where its
@@ -149,6 +155,8 @@ private:
     Rect UnionOfBoxes() const;
     void PlaceBalloon();
     int32_t LineLength(const LineBox& b) const { return vertical_ ? b.bottom : b.right; }
+    // Sets every box's shown part, so that no image pixel is blended twice.
+    void SplitOverlappingLines();
     void RestoreEdgePieces();
     void DrawEdge(int32_t k);
     // Source-over with the source alpha scaled by gradient entries along the

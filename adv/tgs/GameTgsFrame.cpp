@@ -240,6 +240,8 @@ private:
 
 GameTgsFrame::~GameTgsFrame() {
     if (runScreen_) TearDownScreen();
+    // A given canvas outlives the frame: its layer must not keep the frame's picture.
+    ForgetLastPicture();
     windows_.Buttons().Clear();
     if (gDefaultFont == &textFont_) gDefaultFont = nullptr;
     // The display must not keep showing a canvas that goes with the frame.
@@ -341,6 +343,8 @@ void GameTgsFrame::TakeButtons() {
 
 int GameTgsFrame::BeginRun(bool resume) {
     if (!built_) return -2;
+    // What the last run left on screen stays until the new run paints over it.
+    ForgetLastPicture();
     const int r = TgsFrame::BeginRun(resume);
     if (runScreen_) TearDownScreen();
     Layer* layer = screen_->GetLayer();
@@ -436,10 +440,31 @@ void GameTgsFrame::TearDownScreen() {
 }
 
 int GameTgsFrame::SnapshotScreen() {
+    ForgetLastPicture();
     Layer* layer = screen_ ? screen_->GetLayer() : nullptr;
     if (!layer) return 1;
-    layer->RenderTo(screen_->GetImage(), 2, -1, true);
+    const ImageSurface& target = *screen_->GetImage();
+    if ((!lastPicture_.GetBits() || lastPicture_.GetWidth() != target.GetWidth() ||
+         lastPicture_.GetHeight() != target.GetHeight()) &&
+        lastPicture_.Create(target.GetWidth(), target.GetHeight(), 32, 0) != 0) {
+        return 1;
+    }
+    // Tag -1 leaves out what is not the run's (the in-game notice), which stays drawn over it.
+    if (layer->RenderTo(&lastPicture_, 2, -1, true) != 0) return 1;
+    lastPictureState_ = LastPicture::kTaken;
     return 0;
+}
+
+void GameTgsFrame::ForgetLastPicture() {
+    if (lastPictureState_ == LastPicture::kShown && screen_) {
+        Canvas* next = screen_->GetNextScene();
+        for (Layer* layer : {screen_->GetLayer(), next ? next->GetLayer() : nullptr}) {
+            ImageBase* shown = nullptr;
+            if (layer) layer->GetBackground(&shown, nullptr, nullptr, nullptr, nullptr, nullptr);
+            if (shown == &lastPicture_) layer->SetBackgroundPixel(colourUnderLastPicture_, false);
+        }
+    }
+    lastPictureState_ = LastPicture::kNone;
 }
 
 void GameTgsFrame::Suspend() { windows_.RestoreCursor(); }
@@ -448,6 +473,13 @@ void GameTgsFrame::EndRun() {
     windows_.runActive = false;
     windows_.RestoreCursor();
     if (runScreen_) TearDownScreen();
+    // Taking the run down cleared the layer; it repaints from the picture taken before.
+    Layer* layer = screen_ ? screen_->GetLayer() : nullptr;
+    if (lastPictureState_ == LastPicture::kTaken && layer) {
+        colourUnderLastPicture_ = layer->GetBackgroundPixel();
+        layer->SetBackgroundImage(&lastPicture_, 0, 0, true);
+        lastPictureState_ = LastPicture::kShown;
+    }
     TgsFrame::EndRun();
     history_.Clear();
     choiceList_.HistoryReplaced();

@@ -485,6 +485,9 @@ public:
     int BeginRun(bool resume) override;
     // Takes the run's screen down again and ends the run.
     void EndRun() override;
+    // The whole picture into the frame's last-picture image, which the screen layer shows as
+    // its background once the run is taken down, until the next run or picture replaces it:
+    // 0; 1 no screen layer or no image for it.
     int SnapshotScreen() override;
     void Suspend() override;
 
@@ -595,6 +598,9 @@ private:
     // keeps picture 0. A shown cursor is shown again with the new picture.
     void OpenWaitCursor(int window, size_t picture);
     void TearDownScreen();
+    // The screen layer (or the next scene's, where a background swap took it) no longer
+    // shows the last picture: the background it had before, without a repaint.
+    void ForgetLastPicture();
     void WireHistory();
     FrameStateParts GatherFrameState(bool history);
     // The rebuild's steps; each clears *fade when it starts something that moves.
@@ -636,6 +642,12 @@ private:
     std::array<ImageSurface, 2> cursorImages_;  // SYS/MS_CUR0.OZG, SYS/MS_CUR1.OZG
     std::array<MessageWaitCursor, MessageWindowFrame::kWindowCount> cursors_;
     std::vector<std::unique_ptr<PartButton>> buttonParts_;
+    // The last picture of a run that ended for a load or the title: taken before the run's
+    // parts go, then the screen layer's background until something else is shown.
+    enum class LastPicture : uint8_t { kNone, kTaken, kShown };
+    ImageSurface lastPicture_;
+    LastPicture lastPictureState_ = LastPicture::kNone;
+    uint32_t colourUnderLastPicture_ = 0;
 };
 
 }  // namespace pmk

@@ -11,9 +11,12 @@
 #include "graphics/BlendTables.h"
 #include "graphics/GradientTable.h"
 #include "tests/support/BoxGlyphFont.h"
+#include "tests/support/FakeFontService.h"
 #include "tests/support/FakeMessageWindowHost.h"
 #include "tests/support/MessageBlobBuilder.h"
+#include "tests/support/PagePictureTest.h"
 #include "tests/support/RecordingTvpgl.h"
+#include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
 namespace {
@@ -23,6 +26,7 @@ using testsupport::DecodedRecord;
 using testsupport::FakeMessageWindowHost;
 using testsupport::MessageBlobBuilder;
 using testsupport::RecordingWaitCursor;
+using testsupport::Sjis;
 
 constexpr int32_t kLineBreak = 14;
 constexpr uint32_t kStart = 1000;
@@ -223,6 +227,95 @@ TEST_F(MessageTextRevealTest, CompletingAndTheWaitCursor) {
     EXPECT_FALSE(window.CompleteReveal());
     window.Release();
     EXPECT_EQ(cursor.calls.back(), "kill");
+}
+
+// One page with an edged, shaded glyph font over a see-through window, whose
+// partly covered pixels show any second blend or other rounding: shown at
+// once, revealed frame by frame, or revealed and clicked through half way.
+class PageAtAnySpeed : public testsupport::PagePictureTest {
+protected:
+    enum class Shown { kAtOnce, kFrameByFrame, kClickedHalfWay };
+
+    void SetUp() override {
+        PagePictureTest::SetUp();
+        ASSERT_EQ(font.SetFont(24, false, false, "IPAGothic"), 0);
+        font.textColor = Rgb{255, 255, 255};
+        font.SetGradient(true, 0xFFEB00, 0xFF4646, true);
+        font.effect = TextEffect::Edge;
+        font.effectColor = Rgb{0, 0, 0};
+        font.SetEdgeParameters(font.EdgeStrength(), 3);
+    }
+    // The window's pixels once the page is up, and (for a revealed page) the picture that
+    // one blend of the page image gives: each image pixel source-over its window pixel once.
+    struct Result {
+        std::vector<uint32_t> pixels, once;
+    };
+    Result Show(bool vertical, Shown shown) {
+        DrawList list;
+        FakeMessageWindowHost host;
+        MessageTextWindow w;
+        w.SetOwner(&host);
+        host.onCommand = [&w](const DecodedRecord& d) {
+            if (d.opcode == kLineBreak) w.NextLine();
+            return 0;
+        };
+        Result r;
+        EXPECT_EQ(w.Create(&list, 5, 300, 300, 0, 0, &font, nullptr, 7), 0);
+        EXPECT_EQ(w.SetVertical(vertical, true), 0);
+        EXPECT_EQ(w.SetRevealEdge(30), 0);
+        // Lines a font height apart: the edge makes neighbouring line boxes overlap.
+        const auto blob = MessageBlobBuilder()
+                              .Text(Sjis("あいうえ"))
+                              .Record(kLineBreak)
+                              .Text(Sjis("かきabく"))
+                              .Record(kLineBreak)
+                              .Text(Sjis("さし"));
+        w.SetText(blob.Bytes().data(), blob.Bytes().size());
+        w.SetTextSpeed(shown == Shown::kAtOnce ? 0 : 10);
+        EXPECT_EQ(w.AdvanceText(true), 0);
+        if (shown != Shown::kAtOnce) {
+            const ImageSurface& image = w.RevealImage();
+            for (int32_t y = 0; y < 300; ++y) {
+                for (int32_t x = 0; x < 300; ++x) {
+                    const int32_t ix = x - w.RevealOriginX(), iy = y - w.RevealOriginY();
+                    const uint32_t under = w.Surface().GetPixel(x, y);
+                    const bool inside = ix >= 0 && iy >= 0 && ix < image.GetWidth() && iy < image.GetHeight();
+                    r.once.push_back(inside ? EdgeReference(under, image.GetPixel(ix, iy), 255) : under);
+                }
+            }
+            const int32_t duration = w.RevealDuration();
+            for (int32_t t = 0; t <= duration && w.GetRevealState() != MessageTextWindow::kNoReveal; t += 7) {
+                if (shown == Shown::kClickedHalfWay && t >= duration / 2) {
+                    EXPECT_TRUE(w.CompleteReveal());
+                    break;
+                }
+                w.UpdateReveal(kStart + static_cast<uint32_t>(t));
+            }
+            w.UpdateReveal(kStart + static_cast<uint32_t>(duration));
+        }
+        EXPECT_EQ(w.GetRevealState(), MessageTextWindow::kNoReveal);
+        for (int32_t y = 0; y < 300; ++y) {
+            for (int32_t x = 0; x < 300; ++x) r.pixels.push_back(w.Surface().GetPixel(x, y));
+        }
+        return r;
+    }
+
+    testsupport::ScopedFakeFonts fonts;
+    GlyphFont font;
+};
+
+// A loaded page is shown at once and must look as it looked when it was revealed.
+TEST_F(PageAtAnySpeed, EveryImagePixelLandsOnTheWindowOnce) {
+    for (const bool vertical : {false, true}) {
+        SCOPED_TRACE(vertical ? "vertical" : "horizontal");
+        const Result revealed = Show(vertical, Shown::kFrameByFrame);
+        size_t partly = 0;
+        for (uint32_t p : revealed.once) partly += (p >> 24) != 0x80 && (p >> 24) != 0xFF;
+        ASSERT_GT(partly, 100u) << "the page has partly covered pixels";
+        EXPECT_TRUE(revealed.pixels == revealed.once) << "revealed frame by frame";
+        EXPECT_TRUE(Show(vertical, Shown::kClickedHalfWay).pixels == revealed.once) << "clicked half way";
+        EXPECT_TRUE(Show(vertical, Shown::kAtOnce).pixels == revealed.once) << "at once";
+    }
 }
 
 }  // namespace

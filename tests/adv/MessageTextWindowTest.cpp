@@ -48,12 +48,20 @@ protected:
         window.SetTextSpeed(ms);
         return window.AdvanceText(true);
     }
+    // Each line's box on the window: a shown page's boxes lie in its page image, which lies
+    // at the reveal origin.
     std::vector<std::array<int32_t, 4>> Boxes() const {
         std::vector<std::array<int32_t, 4>> out;
         for (int32_t i = 0; i < window.LineCount(); ++i) {
             const LineBox& b = window.Box(i);
-            out.push_back({b.left, b.top, b.right, b.bottom});
+            out.push_back({window.RevealOriginX() + b.left, window.RevealOriginY() + b.top, b.right, b.bottom});
         }
+        return out;
+    }
+    // Where a shown page's glyphs went on the window.
+    std::vector<std::array<int32_t, 2>> PlacesOnWindow(const std::vector<BoxDraw>& draws) const {
+        std::vector<std::array<int32_t, 2>> out;
+        for (const BoxDraw& d : draws) out.push_back({window.RevealOriginX() + d.x, window.RevealOriginY() + d.y});
         return out;
     }
     static std::vector<std::array<int32_t, 2>> Places(const std::vector<BoxDraw>& draws) {
@@ -101,7 +109,7 @@ TEST_F(MessageTextWindowTest, LineBoxesOfAPage) {
     font.draws.clear();
     host.opcodes.clear();
     Show(cases[0].blob);
-    EXPECT_EQ(Places(font.draws), (std::vector<std::array<int32_t, 2>>{{8, 8}, {20, 8}, {8, 36}, {20, 36}}));
+    EXPECT_EQ(PlacesOnWindow(font.draws), (std::vector<std::array<int32_t, 2>>{{8, 8}, {20, 8}, {8, 36}, {20, 36}}));
     EXPECT_EQ(window.CharactersDrawn(), 4);
     EXPECT_EQ(host.opcodes, (std::vector<int32_t>{kLineBreak, kLineBreak})) << "each pass runs the record once";
 }
@@ -182,11 +190,11 @@ TEST_F(MessageTextWindowTest, RubyOverItsSpan) {
     for (const Case& c : cases) {
         ruby.draws.clear();
         ASSERT_EQ(Show(c.blob), 0) << c.name;
-        EXPECT_EQ(Places(ruby.draws), c.ruby) << c.name;
+        EXPECT_EQ(PlacesOnWindow(ruby.draws), c.ruby) << c.name;
         EXPECT_EQ(Boxes(), c.boxes) << c.name;
     }
     // The text sits below its ruby.
-    EXPECT_EQ(font.draws.back().y, 36 + 10);
+    EXPECT_EQ(PlacesOnWindow(font.draws).back()[1], 36 + 10);
 }
 
 TEST_F(MessageTextWindowTest, RubyOfARevealedFirstLineLiesInsideThePageImage) {

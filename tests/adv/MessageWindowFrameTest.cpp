@@ -185,7 +185,7 @@ TEST_F(MessageWindowFrameTest, PageWithAQueuedLineBreakReachesTheWindowAndTheHis
     ASSERT_EQ(Run(ScenarioAssembler().Text("ab").Record(14).Text("cd").Record(16).End()), 0);
     MessageTextWindow& w = windows->Window(0);
     ASSERT_EQ(w.LineCount(), 2);
-    EXPECT_EQ(w.Box(1).top, 36);
+    EXPECT_EQ(w.RevealOriginY() + w.Box(1).top, 36) << "the second line's place on the window";
     EXPECT_TRUE(frame->TextBuffer().empty());
     ASSERT_EQ(history.pages.size(), 1u);
     // The history page is measured with its line break: a line's pitch, a line + 4.

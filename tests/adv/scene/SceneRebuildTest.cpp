@@ -15,6 +15,8 @@
 #include <vector>
 
 #include "adv/tgs/GameTgsFrame.h"
+#include "display/scene/DrawList.h"
+#include "display/scene/Sprite.h"
 #include "graphics/ImageSurface.h"
 #include "graphics/TrigTables.h"
 #include "media/SoundDevice.h"
@@ -141,6 +143,22 @@ protected:
         return out;
     }
     size_t Crosses() const { return transitions.Of("cross").size(); }
+    // One frame pass, then what the screen presented.
+    std::vector<uint8_t> Presented() {
+        services.pass();
+        const ImageSurface& image = *output.GetImage();
+        std::vector<uint8_t> pixels;
+        for (int y = 0; y < 576; ++y) {
+            const uint8_t* row = image.GetRowPointer(y);
+            pixels.insert(pixels.end(), row, row + 4 * 1024);
+        }
+        return pixels;
+    }
+    static uint32_t PresentedPixel(const std::vector<uint8_t>& pixels, int x, int y) {
+        const size_t at = 4 * (static_cast<size_t>(y) * 1024 + static_cast<size_t>(x));
+        return static_cast<uint32_t>(pixels[at]) | static_cast<uint32_t>(pixels[at + 1]) << 8 |
+               static_cast<uint32_t>(pixels[at + 2]) << 16;
+    }
 
     RecordingTvpgl tvpgl;  // sprites bind their pictures through it
     static inline TrigTables trigTables;
@@ -687,19 +705,9 @@ TEST_F(SceneRebuild, SlotFileLoadsBackTheSamePictureVariablesAndLoopingSounds) {
 
 // When a run ends for a load or a return to the title, its last picture stays on screen until
 // the next one is up; a run that just ends takes its scene down with it.
-// Off while the snapshot drawn into the screen's picture is still lost once the run is taken down.
-TEST_F(SceneRebuild, DISABLED_SnapshotKeepsTheLastPictureOnScreenOnceTheRunEnds) {
+TEST_F(SceneRebuild, SnapshotKeepsTheLastPictureOnScreenOnceTheRunEnds) {
     const std::string bg = Picture("BG07", 64, 32), ch = Picture("CH05", 8, 8);
-    const auto shown = [this] {
-        services.pass();
-        const ImageSurface& image = *output.GetImage();
-        std::vector<uint8_t> pixels;
-        for (int y = 0; y < 576; ++y) {
-            const uint8_t* row = image.GetRowPointer(y);
-            pixels.insert(pixels.end(), row, row + 4 * 1024);
-        }
-        return pixels;
-    };
+    const auto shown = [this] { return Presented(); };
     for (const bool snapshot : {true, false}) {
         SCOPED_TRACE(snapshot ? "snapshot" : "no snapshot");
         game.reset();
@@ -716,6 +724,66 @@ TEST_F(SceneRebuild, DISABLED_SnapshotKeepsTheLastPictureOnScreenOnceTheRunEnds)
         game->EndRun();
         EXPECT_EQ(shown() == before, snapshot);
     }
+}
+
+// The kept picture is what the screen shows behind whatever is not the run's: a notice that
+// goes after the run ended uncovers the last picture, not a hole. The next run, a colour the
+// main script sets, or the frame's end let it go; a canvas that outlives the frame keeps none
+// of the frame's pictures.
+TEST_F(SceneRebuild, KeptPictureStaysBehindWhatChangesUntilSomethingElseIsShown) {
+    const std::string bg = Picture("BG07", 64, 32), ch = Picture("CH05", 8, 8);
+    ImageSurface noticeImage;
+    ASSERT_EQ(noticeImage.Create(40, 20, 32, 0), 0);
+    noticeImage.FillArgbRect(0xFFFF0000u, nullptr);
+    Sprite notice;  // as the in-game notice: in the screen's list, tagged -1, not the run's
+    ASSERT_EQ(notice.SetImage(&noticeImage, nullptr, 900, 100), 0);
+    ASSERT_EQ(screen.GetLayer()->GetDrawList()->Insert(&notice, 5, 0), DrawList::kOk);
+    notice.SetOwnerTag(-1);
+    const auto sceneUp = [&] {
+        ASSERT_EQ(game->BeginRun(false), 0);
+        ASSERT_EQ(game->Scene().SetBgImage(bg.c_str(), 0), 0);
+        ASSERT_EQ(game->Scene().SetSpriteImage(1, ch.c_str(), 0, 0, false), 0);
+        ASSERT_EQ(game->Scene().PlaceSprite(1, 0, false, 0, 0), 0);
+    };
+    sceneUp();
+    notice.SetVisible(0);
+    const std::vector<uint8_t> scene = Presented();
+    notice.SetVisible(1);
+    const std::vector<uint8_t> withNotice = Presented();
+    ASSERT_NE(withNotice, scene);
+    ASSERT_EQ(game->SnapshotScreen(), 0);
+    game->EndRun();
+    EXPECT_EQ(Presented(), withNotice) << "the notice still drawn over the last picture";
+    notice.SetVisible(0);
+    EXPECT_EQ(Presented(), scene) << "the notice gone: the last picture behind it";
+    screen.GetLayer()->InvalidateAll();
+    EXPECT_EQ(Presented(), scene) << "a whole repaint shows it too";
+
+    // A new run paints over it as it goes (its windows start at the corner): until then the
+    // picture stays.
+    ASSERT_EQ(game->BeginRun(false), 0);
+    EXPECT_EQ(PresentedPixel(Presented(), 20, 20), PresentedPixel(scene, 20, 20));
+    ASSERT_NE(PresentedPixel(scene, 20, 20), 0u) << "a point of the background picture";
+    screen.GetLayer()->InvalidateAll();
+    EXPECT_NE(Presented(), scene) << "the run's own background, not the last picture";
+    game->EndRun();
+
+    // A colour set while no run is up replaces it.
+    sceneUp();
+    ASSERT_EQ(game->SnapshotScreen(), 0);
+    game->EndRun();
+    screen.GetLayer()->SetBackgroundPixel(0xFF203048u, true);
+    const std::vector<uint8_t> title = Presented();
+    EXPECT_EQ(PresentedPixel(title, 300, 300), 0x203048u);
+
+    // The frame goes while its picture is shown: the canvas repaints without it.
+    sceneUp();
+    ASSERT_EQ(game->SnapshotScreen(), 0);
+    game->EndRun();
+    game.reset();
+    screen.GetLayer()->InvalidateAll();
+    EXPECT_NE(Presented(), scene);
+    notice.RemoveFromList();
 }
 
 // Music started by the scenario comes back after a load as it was started: a looping

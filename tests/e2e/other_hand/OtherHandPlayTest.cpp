@@ -636,15 +636,19 @@ TYPED_TEST(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
     EXPECT_TRUE(this->seen_->sprites) << "Aki and Ren on the prologue's second page";
 }
 
-// Off while a loaded page's text rows come back a few hundred pixels unlike the saved ones
-// (page, music and the rest of the picture match).
-TYPED_TEST(OtherHandPlay, DISABLED_EveryLoadShowsThePictureItSaved) {
-    for (const LoadSeen& l : this->seen_->loads) {
+// The picture after the load's notice is the one saved, text rows and all.
+void ExpectPicturesAsSaved(const std::vector<LoadSeen>& loads) {
+    for (const LoadSeen& l : loads) {
         SCOPED_TRACE(l.path);
         // Equal but for the page's wait cursor, whose blink the two moments caught apart.
         EXPECT_LE(l.changed.Width(), 16) << l.changed.pixels << " pixels differ";
         EXPECT_LE(l.changed.Height(), 16) << l.changed.pixels << " pixels differ, from y " << l.changed.top;
     }
+}
+
+TYPED_TEST(OtherHandPlay, EveryLoadShowsThePictureItSaved) {
+    ASSERT_EQ(this->seen_->loads.size(), 2u) << "steps done:\n" << Joined(this->seen_->steps);
+    ExpectPicturesAsSaved(this->seen_->loads);
 }
 
 TYPED_TEST(OtherHandPlay, EveryLoadResumesTheSavedPageAndMusic) {
@@ -666,6 +670,11 @@ TYPED_TEST(OtherHandBackToChoice, BringsTheChoicePageBothCharactersAndTheMusicBa
     EXPECT_EQ(this->seen_->stuck, "") << "steps done:\n" << Joined(this->seen_->steps);
     EXPECT_TRUE(this->seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
     EXPECT_EQ(this->seen_->choiceBackBgm, this->seen_->chapterBgm) << "the chapter's music";
+}
+
+TYPED_TEST(OtherHandPaths, EveryLoadShowsThePictureItSaved) {
+    ASSERT_EQ(this->seen_->loads.size(), 3u) << "steps done:\n" << Joined(this->seen_->steps);
+    ExpectPicturesAsSaved(this->seen_->loads);
 }
 
 TYPED_TEST(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {

@@ -53,9 +53,9 @@ constexpr int kFirstEffectChannel = 8;
 
 // The cross's last frame before its end: a few per cent of the black it came from.
 constexpr int kCrossTolerance = 12;
-// A loaded page draws its text at once; the reveal blends the same glyphs in
-// from an image of the page, which rounds their edges a step apart.
-constexpr int kRedrawnTextTolerance = 2;
+// A loaded page comes back pixel for pixel: shown at once, it is laid on from
+// its page image as the reveal laid it on.
+constexpr int kRedrawnTextTolerance = 0;
 
 constexpr uint8_t kDikLeftShift = 0x2A;
 constexpr uint8_t kDikF1 = 0x3B;

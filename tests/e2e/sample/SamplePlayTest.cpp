@@ -67,14 +67,14 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"scene", "2d7f99a7c10bc4f9"},           // the title as the scene starts: "はじめから" chosen, the rows gathered
         {"title again", "4eed39e8b8039926"},     // back at the title
         // The voice page with its text out, the character faded in, the speaker's plate on
-        // the window; the load shows it again within a step of rounding (checked in the play).
+        // the window; the load shows it again as it was (checked in the play).
         {"saved page", "3b676cf93130e6bc"},
-        {"page after the load", "e0297076710d48ae"},
-        {"page after continuing", "e0297076710d48ae"},  // "つづきから" at the second title: the same
+        {"page after the load", "3b676cf93130e6bc"},
+        {"page after continuing", "3b676cf93130e6bc"},  // "つづきから" at the second title: the same
         {"question", "2821923a46376136"},  // the load's yes/no box over the evening page, its labels drawn
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
-        {"rule transition half-way", "bbd29befb23bb235"},
+        {"rule transition half-way", "dd149463ef5a0d3f"},
         // The scene's list settled, the pointer's row lit, over the page's text.
         {"choice", "7c02d89321be7da9"},
         // The first page's text coming in along its soft edge, the ruby whole over its
