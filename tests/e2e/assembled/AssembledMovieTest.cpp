@@ -5,14 +5,12 @@
 // reaches the mixer, and the script's wait for the end ends with the movie.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
@@ -95,7 +93,6 @@ struct MovieSeen {
     // Frame index seen at (clock - playedAt) / 10 ms steps: the first index per step.
     std::map<uint32_t, int> frames;
     int32_t loudest = 0;
-    bool settleTimedOut = false;
 };
 
 class MovieWatcher {
@@ -111,20 +108,9 @@ public:
             platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
         }
         DShowSpriteMovie* movie = SpriteMovie();
-        if (movie && movie->GetControl()) {
-            seen_.opened = true;
-            // The decode thread acts on the play clock as it stands before the picture is read.
-            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-            while (!movie->GetControl()->IsSettled()) {
-                if (std::chrono::steady_clock::now() > until) {
-                    seen_.settleTimedOut = true;
-                    break;
-                }
-                std::this_thread::sleep_for(std::chrono::microseconds(200));
-            }
-        }
         audio_.Pump();
         for (int16_t s : audio_.TakeCaptured()) seen_.loudest = std::max<int32_t>(seen_.loudest, std::abs(s));
+        if (movie && movie->GetControl()) seen_.opened = true;
         if (!movie || !movie->IsVisible()) return;
         const uint32_t now = clock_.NowMs();
         if (seen_.playedAt == 0) seen_.playedAt = now;
@@ -185,18 +171,24 @@ MovieSeen* AssembledMovie::seen_ = nullptr;
 int AssembledMovie::exitCode_ = -1;
 uint32_t AssembledMovie::endedAt_ = 0;
 
-// Off while the decode thread does not settle on the play clock inside the game (the wait times out).
+// Off while the picture cannot be read in step with the decode thread: inside the game other
+// threads' sleeps move the play clock, so the thread never settles and falls frames behind.
 TEST_F(AssembledMovie, DISABLED_SpriteMovieFramesReachThePictureOnThePlayClock) {
     ASSERT_TRUE(seen_->opened) << "the sprite movie never opened";
-    EXPECT_FALSE(seen_->settleTimedOut);
     ASSERT_FALSE(seen_->frames.empty()) << "the movie never reached the presented picture";
-    // Ten frames at 10 fps: frame i is due from i * 100 ms on. Read well inside each frame's time.
-    for (int i = 0; i < kMovieFrames; ++i) {
-        const auto it = seen_->frames.lower_bound(static_cast<uint32_t>(i * 100 + 30));
-        ASSERT_NE(it, seen_->frames.end()) << "frame " << i;
-        if (it->first > static_cast<uint32_t>(i * 100 + 70)) continue;  // no picture read inside this frame
-        EXPECT_EQ(it->second, i) << "at " << it->first << " ms";
+    // Ten frames at 10 fps: frame i is due from i * 100 ms on. The decode thread runs beside the
+    // game, so a picture may still show the frame before the one due, never one after it.
+    std::vector<bool> shown(kMovieFrames, false);
+    int last = -1;
+    for (const auto& [at, index] : seen_->frames) {
+        const int due = std::min(static_cast<int>(at / 100), kMovieFrames - 1);
+        ASSERT_GE(index, 0) << "at " << at << " ms the movie's place shows no frame of it";
+        EXPECT_TRUE(index == due || index == due - 1) << "at " << at << " ms frame " << index << ", due " << due;
+        EXPECT_GE(index, last) << "at " << at << " ms the movie went back";
+        last = index;
+        shown[static_cast<size_t>(index)] = true;
     }
+    for (int i = 0; i < kMovieFrames; ++i) EXPECT_TRUE(shown[static_cast<size_t>(i)]) << "frame " << i << " never shown";
 }
 
 TEST_F(AssembledMovie, SpriteMovieSoundReachesTheMixer) {
@@ -204,8 +196,7 @@ TEST_F(AssembledMovie, SpriteMovieSoundReachesTheMixer) {
     EXPECT_GT(seen_->loudest, 1000);
 }
 
-// Off while the module's state stays running after the sprite movie's end, so the script waits on.
-TEST_F(AssembledMovie, DISABLED_ScriptWaitEndsWhenTheMovieEnds) {
+TEST_F(AssembledMovie, ScriptWaitEndsWhenTheMovieEnds) {
     EXPECT_EQ(exitCode_, 0);
     ASSERT_NE(seen_->playedAt, 0u);
     // The movie lasts a second: the wait neither ends early nor hangs on.
