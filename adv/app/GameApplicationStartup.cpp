@@ -416,6 +416,7 @@ int GameApplication::OnCreateWindow() {
     mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
     mainHost.SetMessageHandler(platform::WM_QUERYENDSESSION, BindHandler(this, &GameApplication::OnQueryEndSession));
     mainHost.SetMessageHandler(platform::WM_DROPFILES, BindHandler(this, &GameApplication::OnDropFiles));
+    mainHost.SetMessageHandler(platform::kMovieNotifyMessage, BindHandler(this, &GameApplication::OnMovieEvent));
     return 0;
 }
 

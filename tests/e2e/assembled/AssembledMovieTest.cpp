@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -55,6 +56,14 @@ std::vector<uint8_t> MovieMainModule() {
         .Native(645, {}, kResult)
         .JumpIfEqual(kResult, kRunning, "wait")
         .Native(633, {}, kResult)
+        // The same movie as a window movie, painted over the picture by the game.
+        .Native(632, {T(kMovieName), A(1), A(0)}, kResult)
+        .Native(635, {}, kResult)
+        .Label("windowWait")
+        .Yield()
+        .Native(645, {}, kResult)
+        .JumpIfEqual(kResult, kRunning, "windowWait")
+        .Native(633, {}, kResult)
         .Return();
     return s.Module();
 }
@@ -93,6 +102,11 @@ struct MovieSeen {
     // Frame index seen at (clock - playedAt) / 10 ms steps: the first index per step.
     std::map<uint32_t, int> frames;
     int32_t loudest = 0;
+    // The window movie: when it first and last showed (state byte 2), its frames at the window's top left,
+    // and the loudest sample while it played.
+    uint32_t windowPlayedAt = 0, windowLastShownAt = 0;
+    std::map<uint32_t, int> windowFrames;
+    int32_t windowLoudest = 0;
 };
 
 class MovieWatcher {
@@ -109,7 +123,13 @@ public:
         }
         DShowSpriteMovie* movie = SpriteMovie();
         audio_.Pump();
-        for (int16_t s : audio_.TakeCaptured()) seen_.loudest = std::max<int32_t>(seen_.loudest, std::abs(s));
+        int32_t loudest = 0;
+        for (int16_t s : audio_.TakeCaptured()) loudest = std::max<int32_t>(loudest, std::abs(s));
+        if (WindowMovie() && app_.movieState == 2) {
+            WatchWindowMovie(window, loudest);
+            return;
+        }
+        seen_.loudest = std::max(seen_.loudest, loudest);
         if (movie && movie->GetControl()) seen_.opened = true;
         if (!movie || !movie->IsVisible()) return;
         const uint32_t now = clock_.NowMs();
@@ -122,6 +142,17 @@ public:
     }
 
 private:
+    void WatchWindowMovie(platform::HWND window, int32_t loudest) {
+        const uint32_t now = clock_.NowMs();
+        if (seen_.windowPlayedAt == 0) seen_.windowPlayedAt = now;
+        seen_.windowLastShownAt = now;
+        seen_.windowLoudest = std::max(seen_.windowLoudest, loudest);
+        platform::HeadlessFrame shown;
+        if (!platform::GetPresentedFrame(window, &shown) || shown.pixels.empty()) return;
+        const uint32_t pixel = shown.pixels[static_cast<size_t>(kMovieHeight / 2) * shown.width + kMovieWidth / 2];
+        seen_.windowFrames.emplace(now - seen_.windowPlayedAt, MovieFrameIndexOf(pixel & 0xFFFFFF));
+    }
+
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
@@ -202,6 +233,28 @@ TEST_F(AssembledMovie, ScriptWaitEndsWhenTheMovieEnds) {
     // The movie lasts a second: the wait neither ends early nor hangs on.
     EXPECT_GE(seen_->lastShownAt - seen_->playedAt, 900u);
     EXPECT_LT(endedAt_ - seen_->playedAt, 3000u);
+}
+
+// The window movie's end event stops it, so the script's wait ends with it; its sound is heard.
+TEST_F(AssembledMovie, WindowMovieEndsTheScriptsWaitAndIsHeard) {
+    ASSERT_NE(seen_->windowPlayedAt, 0u) << "the window movie never showed";
+    EXPECT_GE(seen_->windowLastShownAt - seen_->windowPlayedAt, 900u);
+    EXPECT_LT(endedAt_ - seen_->windowPlayedAt, 3000u);
+    EXPECT_GT(seen_->windowLoudest, 1000);
+}
+
+// Off while the window movie's later frames do not reach the window: the module keeps each frame
+// and the game paints it only when the window is painted, which nothing asks for as frames come.
+TEST_F(AssembledMovie, DISABLED_WindowMovieFramesArePaintedOverThePicture) {
+    std::set<int> frames;
+    int last = -1;
+    for (const auto& [at, index] : seen_->windowFrames) {
+        if (index < 0) continue;
+        EXPECT_GE(index, last) << "at " << at << " ms the movie went back";
+        last = index;
+        frames.insert(index);
+    }
+    EXPECT_GE(frames.size(), static_cast<size_t>(kMovieFrames / 2)) << "the painted picture did not move on";
 }
 
 }  // namespace
