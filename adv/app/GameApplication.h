@@ -215,6 +215,10 @@ public:
     int OnQueryEndSession(WindowMessage& m);
     // Files dropped on the window: the window comes to the front and the list takes the drop.
     int OnDropFiles(WindowMessage& m);
+    // The window movie's notification: its events (the end: stop or loop) are acted on, under the movie lock.
+    int OnMovieEvent(WindowMessage& m);
+    // Also paints a windowless window movie over the picture.
+    int OnPaint(WindowMessage& m) override;
     // 0 handled (or ignored), 1 for a command without an action.
     int RunMenuCommand(uint32_t id);
     int ConfirmExit();

@@ -416,6 +416,7 @@ int GameApplication::OnCreateWindow() {
     mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
     mainHost.SetMessageHandler(platform::WM_QUERYENDSESSION, BindHandler(this, &GameApplication::OnQueryEndSession));
     mainHost.SetMessageHandler(platform::WM_DROPFILES, BindHandler(this, &GameApplication::OnDropFiles));
+    mainHost.SetMessageHandler(platform::kMovieNotifyMessage, BindHandler(this, &GameApplication::OnMovieEvent));
     return 0;
 }
 
@@ -428,8 +429,10 @@ void GameApplication::LoadEngineModules() {
             SetTvpglLibrary(tvpgl_.get());
         }
     }
+    // The movie natives open the variant the screen's composition path loads here.
+    movieMode = engineSettings.ScreenCanvas() != 0 ? 1 : 0;
     if (!userOptions.MoviesAvailable()) return;
-    if (engineSettings.ScreenCanvas() != 0) {
+    if (movieMode != 0) {
         auto sprite = std::make_unique<DShowSpriteDll>();
         if (ModuleBesideExecutable("movie-sprite.so", path, sizeof path)) sprite->Load(path);
         if (sprite->module()) {

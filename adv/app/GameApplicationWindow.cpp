@@ -4,6 +4,10 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "framework/core/RecursiveLock.h"
+#include "media/movie/DShowMovieObject.h"
+#include "platform/modules/movie/MovieModule.h"
+#include "script/natives/MovieNatives.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
@@ -16,6 +20,26 @@ namespace {
 constexpr uint8_t kDikReturn = 0x1C;
 constexpr uint8_t kDikKeypadEnter = 0x9C;
 }  // namespace
+
+int GameApplication::OnMovieEvent(WindowMessage&) {
+    LockGuard guard(movieLock);
+    if (DShowMovieObject* movie = WindowMovie()) movie->ProcessEvents();
+    return 0;
+}
+
+int GameApplication::OnPaint(WindowMessage& m) {
+    const int result = Application::OnPaint(m);
+    if (movieState != 2) return result;
+    LockGuard guard(movieLock);
+    DShowMovieObject* movie = WindowMovie();
+    platform::MoviePlayerObject* object = movie ? movie->GetMovieObject() : nullptr;
+    if (!object) return result;
+    if (platform::HDC dc = platform::GetDC(MainWindow())) {
+        object->Paint(dc);
+        platform::ReleaseDC(MainWindow(), dc);
+    }
+    return result;
+}
 
 int GameApplication::OnCreate(WindowMessage& m) {
     HWND window = m.GetHwnd();

@@ -364,21 +364,27 @@ Layer::BackgroundSource Layer::Background() const {
 
 void Layer::PaintBackground(ImageSurface* into, const BackgroundSource& source, const Rect& band) const {
     if (source.image) {
-        // A script may put the offset anywhere: a band that meets none of the
-        // picture paints nothing, and one that does is near it, in range.
+        // A script may put the offset anywhere. Where the picture does not
+        // reach, the band takes the background colour: left as it was, it would
+        // keep whatever was drawn there last (a window hidden since, say).
         const int64_t left = int64_t{band.left} + source.x, top = int64_t{band.top} + source.y;
         const int64_t right = int64_t{band.right} + source.x, bottom = int64_t{band.bottom} + source.y;
         const Rect& c = *source.image->GetClipRectPtr();
+        if (left < c.left || top < c.top || right > c.right || bottom > c.bottom) FillBand(into, band);
         if (left >= c.right || right <= c.left || top >= c.bottom || bottom <= c.top) return;
         const Rect from{static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
                         static_cast<int32_t>(bottom)};
         into->Blt(source.image, band.left, band.top, &from, 0);
     } else if (source.fill) {
-        if (into->GetBitsPerPixel() == 32)
-            into->FillArgbRect(backgroundColor_, &band);
-        else
-            into->Fill(static_cast<int>((backgroundColor_ >> 16) & 0xFF), 0, 0, &band);
+        FillBand(into, band);
     }
+}
+
+void Layer::FillBand(ImageSurface* into, const Rect& band) const {
+    if (into->GetBitsPerPixel() == 32)
+        into->FillArgbRect(backgroundColor_, &band);
+    else
+        into->Fill(static_cast<int>((backgroundColor_ >> 16) & 0xFF), 0, 0, &band);
 }
 
 void Layer::DrawBand(ImageSurface* into, const DrawList* list, const Rect& band, int mode, int32_t tag) {

@@ -130,6 +130,7 @@ private:
     };
     BackgroundSource Background() const;
     void PaintBackground(ImageSurface* into, const BackgroundSource& source, const Rect& band) const;
+    void FillBand(ImageSurface* into, const Rect& band) const;
     // Draws the drawables of a list that meet the band, back to front.
     static void DrawBand(ImageSurface* into, const DrawList* list, const Rect& band, int mode, int32_t tag);
     // Paints every dirty rect band by band, handing each band on; empties the list.

@@ -256,10 +256,12 @@ TEST_F(LayerTest, BackgroundPlacesAtTheEndsOfTheRange) {
          {Case{INT32_MAX, INT32_MAX}, Case{INT32_MIN, INT32_MIN}, Case{INT32_MAX - 100, 0}, Case{0, INT32_MIN + 100}}) {
         SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
         target.FillArgbRect(0xFF123456, nullptr);
+        layer.SetBackgroundPixel(0xFF00FF00, false);
         ASSERT_TRUE(layer.SetBackgroundImage(&image, c.x, c.y, true));
         ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
-        EXPECT_EQ(Rgb(0, 0), 0x123456u);
-        EXPECT_EQ(Rgb(639, 479), 0x123456u);
+        // The picture reaches nowhere: the background colour everywhere.
+        EXPECT_EQ(Rgb(0, 0), 0x00FF00u);
+        EXPECT_EQ(Rgb(639, 479), 0x00FF00u);
     }
     // Changed rects shifted by such an offset leave the target: none reported.
     for (const Case c : {Case{INT32_MAX, INT32_MIN}, Case{INT32_MIN, INT32_MAX}}) {
@@ -274,6 +276,34 @@ TEST_F(LayerTest, BackgroundPlacesAtTheEndsOfTheRange) {
     ASSERT_TRUE(layer.SetBackgroundStretch(10, 10, INT32_MAX, INT32_MAX, nullptr));
     ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
     EXPECT_EQ(Rgb(5, 5), 0x0000FFu);  // uncovered corner filled
+}
+
+// A background scrolled so its picture covers only part of the target: a sprite
+// hidden where the picture does not reach leaves the background colour, not its pixels.
+TEST_F(LayerTest, HiddenSpriteGoesWhereTheScrolledPictureDoesNotReach) {
+    ImageSurface picture;
+    Solid(picture, 640, 480, 0xFF808080);
+    ImageSurface image;
+    Solid(image, 160, 48, 0xFFFF0000);
+    struct Case {
+        const char* name;
+        int32_t y;  // the sprite's top; the picture ends at 380 on the target
+    };
+    for (const Case c : {Case{"wholly past the picture", 400}, Case{"across its edge", 360}}) {
+        SCOPED_TRACE(c.name);
+        layer.SetBackgroundPixel(0xFF0000FF, false);
+        ASSERT_TRUE(layer.SetBackgroundImage(&picture, 0, 100, true));
+        Sprite sprite;
+        ASSERT_EQ(sprite.SetImage(&image, nullptr, 200, c.y), 0);
+        layer.GetDrawList()->Insert(&sprite, 0, 0);
+        ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
+        ASSERT_EQ(Rgb(280, c.y + 40), 0xFF0000u);
+        sprite.SetVisible(0);
+        ASSERT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
+        EXPECT_EQ(Rgb(280, c.y + 40), 0x0000FFu);
+        EXPECT_EQ(Rgb(280, 379), 0x808080u);
+        EXPECT_EQ(Rgb(280, c.y), c.y < 380 ? 0x808080u : 0x0000FFu);
+    }
 }
 
 TEST_F(LayerTest, BackgroundRotation) {

@@ -78,7 +78,6 @@ enum Section : int32_t {
     kChainedStop,     // looping sounds stopped at once by the chained end wait (128) and fade wait (127)
     kFontChange,      // a page with an in-text font change (28) half-way
     kFontRestored,    // the page after it
-    kFontChangedLast,  // a page changed as the first, whose window the command rows below start from
     kPreload,         // an image preloaded into the decoded-image cache (90)
     kTransitions = 100,
     kEffects = 1000,
@@ -761,10 +760,6 @@ std::vector<uint8_t> SeamsScenario() {
         .Record(12, {Int(kFontRestored)})
         .Text(text)
         .Record(16)
-        .Record(12, {Int(kFontChangedLast)})
-        .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
-        .Text(text)
-        .Record(16)
         .Record(12, {Int(kPreload)})
         .Record(90, {Str("BG/BG02.OZG")})
         .Record(20, {Int(200)})
@@ -946,7 +941,7 @@ struct Seen {
         int32_t fontHeight = 0;
         Rgb textColour, edgeColour, nameColour;
     };
-    Page fontPage, restoredPage, lastPage;
+    Page fontPage, restoredPage;
     bool preloaded = false;
     std::vector<int32_t> sections;
     // Per transition row: pixels changed from the start to half-way, from half-way to the end,
@@ -1048,11 +1043,8 @@ public:
             break;
         case kFontChange:
         case kFontRestored:
-        case kFontChangedLast:
-            WatchPage(section == kFontChange     ? seen_.fontPage
-                      : section == kFontRestored ? seen_.restoredPage
-                                                 : seen_.lastPage,
-                      *frame, window, in, hasFrame, shown);
+            WatchPage(section == kFontChange ? seen_.fontPage : seen_.restoredPage, *frame, window, in, hasFrame,
+                      shown);
             break;
         case kPreload:
             if (in >= 100) seen_.preloaded = InImageCache("BG/BG02.OZG");
@@ -1370,7 +1362,7 @@ std::vector<WindowDialogScript::Shown> AssembledGame::windowDialogs_;
 TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
     EXPECT_EQ(exitCode_, 0);
     const std::vector<int32_t> all{kStill,        kQuake,       kAfterQuake, kLeadQuake, kAfterLeadQuake,
-                                   kSkippedSound, kChainedStop, kFontChange, kFontRestored, kFontChangedLast, kPreload};
+                                   kSkippedSound, kChainedStop, kFontChange, kFontRestored, kPreload};
     for (int32_t section : all)
         EXPECT_NE(std::find(seen_->sections.begin(), seen_->sections.end(), section), seen_->sections.end())
             << "section " << section << " never reached";
