@@ -306,8 +306,10 @@ int GameApplication::FramePass(bool worker, bool canvas) {
                 platform::Sleep(50);
                 continue;
             }
-        } else if (PumpMessages(userOptions.DispatchMouseMoves() != 0) == 1) {
-            return 0;
+        } else {
+            // Input pumped now is polled at the pacer's next frame: the pass does not rest over it.
+            if (platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE)) eventCame = true;
+            if (PumpMessages(userOptions.DispatchMouseMoves() != 0) == 1) return 0;
         }
         if (FatalErrorCode() != 0 || restartRequest != 0) return 0;
         RunMainTasks(worker);

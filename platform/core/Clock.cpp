@@ -33,6 +33,7 @@ ClockSource& Source() { return *gSource.load(std::memory_order_acquire); }
 }  // namespace
 
 void SetClockSource(ClockSource* source) { gSource.store(source ? source : &gRealClock, std::memory_order_release); }
+bool ClockInjected() { return gSource.load(std::memory_order_acquire) != &gRealClock; }
 
 uint32_t timeGetTime() { return static_cast<uint32_t>(Source().NowNanoseconds() / 1000000ull); }
 uint32_t GetTickCount() { return timeGetTime(); }

@@ -15,7 +15,7 @@ uint32_t GetTickCount();
 int64_t QueryPerformanceCounter();
 int64_t QueryPerformanceFrequency();
 // Blocks the calling thread; with a ManualClock installed it returns at once
-// after advancing that clock, unless the clock is told to block.
+// after advancing that clock.
 void Sleep(uint32_t ms);
 // Blocks until QueryPerformanceCounter reaches the deadline; at once when it has passed. The
 // deadline is absolute, so a late wake-up does not push the next one back.
@@ -46,6 +46,8 @@ public:
 // Installs a source (null restores the real clock). Not thread-safe against
 // concurrent reads: install before starting threads.
 void SetClockSource(ClockSource* source);
+// Whether a source is installed: time then moves only when someone sleeps or moves it.
+bool ClockInjected();
 
 // A clock that moves only when told. Sleep advances it by the requested time,
 // so a single-threaded loop that sleeps still makes progress.

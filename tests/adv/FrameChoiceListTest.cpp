@@ -9,6 +9,7 @@
 #include <map>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameNativeServices.h"
@@ -71,11 +72,41 @@ private:
     uint32_t last_ = 0;
 };
 
+// Notes when the game draws: an effect that changes nothing, which a loop may rest over.
+class DrawWatch final : public TaskBase {
+public:
+    int Update(uint32_t now) override {
+        draws.push_back(now);
+        return 0;
+    }
+    void Finish() override {}
+    bool QuietUntil(uint32_t now, uint32_t* tick) const override {
+        *tick = QuietForever(now);
+        return true;
+    }
+    std::vector<uint32_t> draws;  // the ticks of the frames drawn
+};
+
+// Ends the game when it runs: a wait that would never end still stops.
+class GiveUp final : public TaskBase {
+public:
+    explicit GiveUp(GameApplication& app) : app_(app) {}
+    int Update(uint32_t) override {
+        app_.restartRequest = 1;
+        return 1;
+    }
+    void Finish() override {}
+
+private:
+    GameApplication& app_;
+};
+
 class FrameChoiceTest : public GameFrameTest {
 protected:
     void SetUp() override {
         // Two cells of 200 x 30: normal and hover.
         folder.Write("SYS/MS_SEL.OZG", BuildBmp(BmpSpec{32, 400, 30}, std::vector<uint32_t>(400 * 30, 0xC0203040)));
+        app.SetRunMode(0);  // the window's thread runs the game, as a player's game does
         StartGame(4, 16);
         ASSERT_NE(frame, nullptr);
         result = app.ScriptHost()->Arena().Allocate(4);
@@ -110,8 +141,10 @@ protected:
         files.files["SCRIPT\\A.TOB"] = WriteTob(tob).bytes;
         EXPECT_EQ(frame->LoadScript("A"), 0);
         EXPECT_EQ(frame->BeginRun(false), 0);
-        hand = new HandTask(app, std::move(act));
-        app.mainTaskList.Add(hand, 0, 0, 0);
+        if (act) {
+            hand = new HandTask(app, std::move(act));
+            app.mainTaskList.Add(hand, 0, 0, 0);
+        }
         return frame->Interpret();
     }
     // One step a frame pass, as a hand moves: onto the item's row, press, let go.
@@ -269,6 +302,36 @@ TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFro
         app.ScriptHost()->Arena().Write32(result, -7);
         app.restartRequest = 0;  // a hand that gave up ended the game
     }
+}
+
+// A list nobody touches rests: nothing is drawn while nothing changes, for ten minutes of the
+// clock, and the click that ends the rest takes its row.
+TEST_F(FrameChoiceTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
+    constexpr uint32_t kRestMs = 10 * 60 * 1000;
+    constexpr uint32_t kSettledMs = 2000;  // the list is up and still by then
+    auto* watch = new DrawWatch;
+    app.effectTaskList.Add(watch, 0, 0, 0);
+    const uint32_t start = platform::timeGetTime();
+    const uint32_t clickAt = start + kRestMs;
+    app.mainTaskList.Add(new GiveUp(app), kRestMs + 60000, 0, 0);
+    // The hand comes onto row 1 a frame before it presses.
+    timeline.At(clickAt - 20, [&] {
+        const Sprite* row = frame->ChoiceList()->GetItem(1);
+        pointer.SetCursorPosition(row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2);
+    });
+    timeline.Click(clickAt);
+
+    EXPECT_GE(Play(ChoiceScenario(), nullptr), 0);
+    EXPECT_EQ(Result(), 1) << "the click after the rest took row 1";
+    EXPECT_TRUE(timeline.Done());
+    const auto drawnIn = [&](uint32_t from, uint32_t to) {
+        return std::count_if(watch->draws.begin(), watch->draws.end(),
+                             [&](uint32_t t) { return t - start >= from - start && t - start < to - start; });
+    };
+    EXPECT_GT(drawnIn(start, start + kSettledMs), 0) << "the list was drawn";
+    EXPECT_EQ(drawnIn(start + kSettledMs, clickAt - 20), 0) << "frames drawn while nothing changed";
+    EXPECT_GT(drawnIn(clickAt - 20, clickAt + 1000), 0) << "the pick was drawn";
+    app.effectTaskList.Kill(watch);
 }
 
 TEST_F(FrameChoiceTest, AWaitWithoutItemsGoesOnAndLeavesTheIntAlone) {

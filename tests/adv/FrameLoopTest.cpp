@@ -356,6 +356,16 @@ TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
     }
 }
 
+// A message pumped as a resting pass begins (a press that came between passes) is polled at the
+// pacer's next frame: the pass does not rest over it until its time-out.
+TEST_F(FrameLoopTest, InputPumpedAsARestBeginsIsPolledAtTheNextFrame) {
+    ASSERT_EQ(app.RunFramePass(), -1);
+    const uint32_t start = platform::timeGetTime();
+    platform::PostThreadMessageA(platform::GetCurrentThreadId(), platform::WM_USER, 0, 0);
+    ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);
+    EXPECT_LE(platform::timeGetTime() - start, 20u);
+}
+
 TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {
     struct Case {
         bool frameSkip;

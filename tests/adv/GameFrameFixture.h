@@ -17,6 +17,12 @@
 
 namespace pmk::testsupport {
 
+// The game with its run mode open to tests: worker-thread mode (1) until a test says.
+class FixtureGame final : public GameApplication {
+public:
+    using GameApplication::SetRunMode;
+};
+
 class GameFrameTest : public ::testing::Test {
 protected:
     // "A" with its message count and second word; the files the game reads
@@ -41,7 +47,7 @@ protected:
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogService scopedDialogs{&dialogs};
     MemoryScriptFiles files;
-    GameApplication app;
+    FixtureGame app;
     GameTgsFrame* frame = nullptr;
 };
 

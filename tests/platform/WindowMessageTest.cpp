@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "platform/backend/headless/HeadlessBackend.h"
@@ -132,6 +135,90 @@ TEST_F(WindowTest, MessageWaitEndsOnAMessageOrWhenItsTimeHasPassed) {
     EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 250, QS_ALLINPUT), WAIT_OBJECT_0);
     EXPECT_EQ(timeGetTime(), 1250u);
     EXPECT_EQ(MsgWaitForMultipleObjects(1, nullptr, false, 250, QS_ALLINPUT), WAIT_FAILED);
+}
+
+// A test's player on the injected clock: at each planned time it posts a message, moves the
+// pointer, puts input straight into the engine, or only looks.
+class PlannedPlayer final : public ClockSource, public InputSchedule {
+public:
+    enum class Act { kPost, kMove, kDirect, kLook };
+    explicit PlannedPlayer(ManualClock& clock) : clock_(clock) { SetInputSchedule(this); }
+    ~PlannedPlayer() override { SetInputSchedule(nullptr); }
+    uint64_t NowNanoseconds() override {
+        const uint64_t now = clock_.NowNanoseconds();
+        while (!acts_.empty() && acts_.begin()->first * 1000000 <= now) {
+            const Act act = acts_.begin()->second;
+            acts_.erase(acts_.begin());
+            if (act == Act::kPost) PostThreadMessageA(GetCurrentThreadId(), WM_USER + 9, 0, 0);
+            if (act == Act::kMove) HeadlessInput::MoveMouse(40, 30);
+            if (act == Act::kDirect) direct_ = true;
+        }
+        return now;
+    }
+    void SleepMilliseconds(uint32_t ms) override {
+        ++steps;
+        clock_.AdvanceMs(ms);
+    }
+    void SleepUntilNanoseconds(uint64_t deadline) override { clock_.SleepUntilNanoseconds(deadline); }
+    uint64_t NextActNanoseconds(uint64_t) override {
+        return acts_.empty() ? UINT64_MAX : acts_.begin()->first * 1000000;
+    }
+    bool TakeDirectInput() override { return std::exchange(direct_, false); }
+
+    std::map<uint64_t, Act> acts_;  // by clock ms
+    int steps = 0;
+
+private:
+    ManualClock& clock_;
+    bool direct_ = false;
+};
+
+// A rest on the injected clock never runs the clock past the player's next act: input there
+// (a message, a pointer move) ends it, an act without input lets it go on, and a rest with nothing planned, however
+// long, takes one step.
+TEST_F(WindowTest, MessageWaitOnTheInjectedClockStopsAtThePlayersActs) {
+    using Act = PlannedPlayer::Act;
+    constexpr uint32_t kForever = 0x7FFFFFFF;
+    struct Case {
+        const char* name;
+        std::map<uint64_t, Act> acts;  // ms after the start
+        uint32_t wait;
+        uint32_t result;
+        uint64_t endsAfter;
+    } cases[] = {
+        {"a posted message", {{300, Act::kPost}}, kForever, WAIT_OBJECT_0, 300},
+        {"a pointer move", {{300, Act::kMove}}, kForever, WAIT_OBJECT_0, 300},
+        {"input put straight in", {{300, Act::kDirect}}, kForever, WAIT_OBJECT_0, 300},
+        {"an act without input", {{300, Act::kLook}, {700, Act::kPost}}, kForever, WAIT_OBJECT_0, 700},
+        {"the time-out before the act", {{300, Act::kPost}}, 200, WAIT_TIMEOUT, 200},
+        {"nothing planned", {}, kForever, WAIT_TIMEOUT, kForever},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock{1000};
+        PlannedPlayer player(clock);
+        ScopedClock scoped{&player};
+        for (const auto& [at, act] : c.acts) player.acts_[1000 + at] = act;
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, c.wait, QS_ALLINPUT), c.result);
+        EXPECT_EQ(clock.NowNanoseconds() / 1000000, 1000 + c.endsAfter);
+        if (c.acts.empty()) {
+            EXPECT_EQ(player.steps, 1);
+        }
+        DiscardThreadQueue();
+    }
+}
+
+// On the host's clock a message posted from another thread ends even a rest without end.
+TEST_F(WindowTest, MessageWaitOnTheHostClockEndsAtAPostFromAnotherThread) {
+    PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE);  // the queue exists before the post
+    const uint32_t me = GetCurrentThreadId();
+    std::thread poster([me] {
+        Sleep(20);
+        PostThreadMessageA(me, WM_USER + 9, 0, 0);
+    });
+    EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 0x7FFFFFFF, QS_ALLINPUT), WAIT_OBJECT_0);
+    poster.join();
+    DiscardThreadQueue();
 }
 
 TEST_F(WindowTest, PeekFiltersByWindowAndRange) {

@@ -3,7 +3,9 @@
 // on the injected clock. Installed as the clock source over a manual clock; an
 // event reaches the input manager (as the window messages bring it) the first
 // time the clock is read at or after its time, so the game's own frame passes
-// pick it up with their next poll.
+// pick it up with their next poll. An event wait on the clock stops at each
+// event's time and ends there.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -11,16 +13,21 @@
 #include <utility>
 
 #include "framework/input/InputManager.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Clock.h"
 
 namespace pmk::testsupport {
 
-class InputTimeline final : public platform::ClockSource {
+class InputTimeline final : public platform::ClockSource, public platform::InputSchedule {
 public:
     InputTimeline(platform::ManualClock& clock, InputManager& input) : clock_(clock), input_(input) {
         platform::SetClockSource(this);
+        platform::SetInputSchedule(this);
     }
-    ~InputTimeline() override { platform::SetClockSource(&clock_); }
+    ~InputTimeline() override {
+        platform::SetInputSchedule(nullptr);
+        platform::SetClockSource(&clock_);
+    }
     InputTimeline(const InputTimeline&) = delete;
     InputTimeline& operator=(const InputTimeline&) = delete;
 
@@ -39,6 +46,8 @@ public:
     void Wheel(uint64_t ms, int16_t delta) {
         Add(ms, [this, delta] { input_.OnMouseWheel(static_cast<uintptr_t>(static_cast<uint16_t>(delta)) << 16); });
     }
+    // Whatever else the player does at a time (a move of a pointer the test keeps, say).
+    void At(uint64_t ms, std::function<void()> act) { Add(ms, std::move(act)); }
     bool Done() {
         std::lock_guard<std::mutex> guard(lock_);
         return events_.empty();
@@ -52,6 +61,12 @@ public:
     // A yield (0 ms) lets a millisecond pass, so a loop waiting for the pacer moves on.
     void SleepMilliseconds(uint32_t ms) override { clock_.AdvanceMs(ms == 0 ? 1 : ms); }
     void SleepUntilNanoseconds(uint64_t deadline) override { clock_.SleepUntilNanoseconds(deadline); }
+
+    uint64_t NextActNanoseconds(uint64_t) override {
+        std::lock_guard<std::mutex> guard(lock_);
+        return events_.empty() ? UINT64_MAX : events_.begin()->first * 1000000u;
+    }
+    bool TakeDirectInput() override { return fired_.exchange(false); }
 
 private:
     template <typename F>
@@ -71,6 +86,7 @@ private:
                 firing_ = true;
             }
             event();
+            fired_.store(true);
             std::lock_guard<std::mutex> guard(lock_);
             firing_ = false;
         }
@@ -81,6 +97,7 @@ private:
     std::mutex lock_;
     std::multimap<uint64_t, std::function<void()>> events_;
     bool firing_ = false;
+    std::atomic<bool> fired_{false};
 };
 
 }  // namespace pmk::testsupport

@@ -5,6 +5,7 @@
 #include <functional>
 #include <thread>
 
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Clock.h"
 
 namespace pmk::testsupport {
@@ -13,10 +14,14 @@ namespace pmk::testsupport {
 // reading on the game's thread: while an effect holds the game's priority up
 // the frame loop redraws without sleeping until the next tick is due. Only
 // the game's thread moves it, so a play is the same every time; the play
-// acts at most once a frame.
-class PlayClock : public platform::ClockSource {
+// acts at most once a frame, and an event wait lets the clock run a frame at a
+// time so that the player acts through a rest too.
+class PlayClock : public platform::ClockSource, public platform::InputSchedule {
 public:
-    explicit PlayClock(uint64_t startMs) : ns_(startMs * 1000000ull) {}
+    explicit PlayClock(uint64_t startMs) : ns_(startMs * 1000000ull) { platform::SetInputSchedule(this); }
+    ~PlayClock() override { platform::SetInputSchedule(nullptr); }
+    PlayClock(const PlayClock&) = delete;
+    PlayClock& operator=(const PlayClock&) = delete;
     uint64_t NowNanoseconds() override {
         if (!Mine()) return ns_.load(std::memory_order_acquire);
         const uint64_t now = ns_.fetch_add(kReadStepNs, std::memory_order_acq_rel) + kReadStepNs;
@@ -33,6 +38,9 @@ public:
         while (now < deadline && !ns_.compare_exchange_weak(now, deadline, std::memory_order_acq_rel)) {}
         if (Mine()) Act(std::max(now, deadline));
     }
+    uint64_t NextActNanoseconds(uint64_t now) override { return now + kActEveryNs; }
+    // The player's input goes through the window's message queue.
+    bool TakeDirectInput() override { return false; }
     uint32_t NowMs() const { return static_cast<uint32_t>(ns_.load() / 1000000ull); }
     // The game's thread is the one that made the clock, until the worker that runs
     // the game in worker-thread mode takes it over as its first act.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -57,10 +58,23 @@ public:
     // Tests inject events themselves, straight into the tables and queues.
     void PumpEvents() override {}
     uint32_t PumpIntervalMs() override { return 0; }
-    // No host events come: the time passes on the clock, which a test's clock does without sleeping.
+    // The event is a message queued for the waiting thread or a pointer move. On the host's clock the wait blocks
+    // on the queue; on the injected clock it moves the clock itself, in steps that stop at the
+    // test player's next act, so a rest never carries the clock past the player's input.
     bool WaitEvents(uint32_t ms) override {
-        Sleep(ms);
-        return false;
+        if (!ClockInjected()) return WaitOnQueue(ms);
+        const uint64_t moves = PointerMoveCount();
+        uint64_t now = Now();
+        const uint64_t end = now + uint64_t{ms} * kNsPerMs;
+        for (;;) {
+            InputSchedule* player = schedule_.load();
+            if (MessageQueued() || PointerMoveCount() != moves || (player && player->TakeDirectInput())) return true;
+            if (now >= end) return false;
+            uint64_t until = end;
+            if (player) until = std::min(until, std::max(player->NextActNanoseconds(now), now + 1));
+            Sleep(static_cast<uint32_t>((until - now + kNsPerMs - 1) / kNsPerMs));
+            now = Now();  // a reading may hand the player's input in
+        }
     }
     bool EventSourceFailed() override { return std::exchange(tFailNextGet, false); }
 
@@ -194,6 +208,23 @@ public:
 
     void TimerPeriod(uint32_t, bool begin) override { periodsOpen_.fetch_add(begin ? 1 : -1); }
 
+    static constexpr uint64_t kNsPerMs = 1000000;
+    static uint64_t Now() { return static_cast<uint64_t>(QueryPerformanceCounter()); }
+
+    static bool MessageQueued() {
+        WindowState& s = State();
+        std::lock_guard<std::mutex> lock(s.mutex);
+        const ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+        return !q.sent.empty() || !q.posted.empty();
+    }
+
+    static bool WaitOnQueue(uint32_t ms) {
+        WindowState& s = State();
+        std::unique_lock<std::mutex> lock(s.mutex);
+        ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+        return q.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !q.sent.empty() || !q.posted.empty(); });
+    }
+
     // ---- What the test-facing functions reach ----
     DesktopConfig Desktop() {
         std::lock_guard<std::mutex> lock(mutex_);
@@ -222,6 +253,7 @@ public:
     std::atomic<bool> imeAvailable_{true};
     std::atomic<uint32_t> driveOverride_{DRIVE_UNKNOWN};
     std::atomic<int> periodsOpen_{0};
+    std::atomic<InputSchedule*> schedule_{nullptr};
 };
 
 Headless& Instance() {
@@ -286,6 +318,8 @@ void SetDirectInputSupport(const DirectInputSupport& support) {
     std::lock_guard<std::mutex> lock(h.mutex_);
     h.inputSupport_ = support;
 }
+
+void SetInputSchedule(InputSchedule* schedule) { Instance().schedule_.store(schedule); }
 
 bool IsAudioOutputOpen() { return Instance().audioOpen_.load(); }
 

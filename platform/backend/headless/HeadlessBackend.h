@@ -42,6 +42,22 @@ void FailNextGetMessage();
 // Which DirectInput entry points and version the host offers.
 void SetDirectInputSupport(const DirectInputSupport& support);
 
+// ---- Event waits on the injected clock ----
+// A test's player as the event wait sees it. On the injected clock the wait moves the clock a
+// step at a time, never past the player's next act, and ends once a message is queued for the
+// waiting thread or the player has put input straight into the engine.
+class InputSchedule {
+public:
+    virtual ~InputSchedule() = default;
+    // The clock time (ns) of the player's next act after now; UINT64_MAX when none is planned.
+    virtual uint64_t NextActNanoseconds(uint64_t now) = 0;
+    // Whether the player put input into the engine other than through a message queue since the
+    // last call.
+    virtual bool TakeDirectInput() = 0;
+};
+// The schedule event waits follow; null: none, and a wait runs the clock to its end in one step.
+void SetInputSchedule(InputSchedule* schedule);
+
 // ---- Audio ----
 // Whether the output is open (an initialised sound object lives). The faults and the captured
 // output are in HeadlessAudio.h.

@@ -91,6 +91,7 @@ constexpr int32_t kEffectMs = 400;
 // so a pattern that mirrors, stretches or smears shows half-way.
 constexpr const char* kFirstPicture = "BG/SEAMS1.OZG";
 constexpr const char* kSecondPicture = "BG/SEAMS2.OZG";
+constexpr uint32_t kFirstPictureSeed = 1;  // of MakeOzgPicture
 
 // The scene changes a scenario starts: the next scene's background set, the
 // command, its wait. Row k runs as sections kTransitions + 3k (before),
@@ -854,7 +855,7 @@ bool WriteGame(const std::string& folder) {
     OzgLayout packed;
     packed.packing = OzgPacking::Packed;
     const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
-    files.push_back({kFirstPicture, BuildOzg(MakeOzgPicture(24, w, h, 1), packed)});
+    files.push_back({kFirstPicture, BuildOzg(MakeOzgPicture(24, w, h, kFirstPictureSeed), packed)});
     files.push_back({kSecondPicture, BuildOzg(MakeOzgPicture(24, w, h, 2), packed)});
     // The grain the noise effect takes its frames from.
     files.push_back({"SYS/NOISE.OZG", BuildOzg(MakeOzgPicture(32, 256, 256, 3), packed)});
@@ -962,7 +963,7 @@ struct Seen {
     // Per command row: whether its mark was seen after it, and what a page row measured.
     std::map<std::string, bool> commandMarked;
     std::map<std::string, double> measured;
-    // Per wipe kind: samples of its target at the start, half-way and after it.
+    // Per wipe kind: samples of its target before its first step, half-way and after it.
     struct Wipe {
         std::vector<uint32_t> start, half, end;
         bool halfSeen = false;
@@ -1247,12 +1248,24 @@ private:
         const uint32_t elapsed = clock_.NowMs() - running->StartTick();
         if (wipe.start.empty()) {
             wipeTarget_ = running->Target();
-            wipe.start = Samples(wipeTarget_);
+            // The target is a fresh copy of the first picture. The watcher may first see the wipe
+            // after its first step has drawn, so the start is that picture, not the target then.
+            wipe.start = FirstPictureSamples();
         }
         if (!wipe.halfSeen && elapsed >= kWipeMs / 2 - 40 && elapsed <= kWipeMs / 2 + 40) {
             wipe.halfSeen = true;
             wipe.half = Samples(running->Target());
         }
+    }
+
+    // The first picture as the game's files hold it, at the points Samples takes.
+    static std::vector<uint32_t> FirstPictureSamples() {
+        const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
+        const OzgPicture picture = MakeOzgPicture(24, w, h, kFirstPictureSeed);
+        std::vector<uint32_t> out;
+        for (int y = 0; y < h; y += 2)
+            for (int x = 0; x < w; x += 2) out.push_back(picture.argb[static_cast<size_t>(y) * w + x] & 0xFFFFFF);
+        return out;
     }
 
     // Every second pixel of every second row, as 0x00RRGGBB.

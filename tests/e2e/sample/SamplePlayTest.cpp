@@ -63,7 +63,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     // The chosen frames, pinned after a look at their PNGs (sample-play/ beside the test).
     // A change in how the game looks changes them: look at the new PNGs, then pin the new sums.
     const std::map<std::string, std::string> pinned = {
-        {"title", "1921a1046a3448b3"},           // the title's cross, its last frame
+        {"title", "4eed39e8b8039926"},           // the title's cross, its last frame: the title whole
         {"scene", "2d7f99a7c10bc4f9"},           // the title as the scene starts: "はじめから" chosen, the rows gathered
         {"title again", "4eed39e8b8039926"},     // back at the title
         // The voice page with its text out, the character faded in, the speaker's plate on
@@ -76,10 +76,10 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "dd149463ef5a0d3f"},
         // The scene's list settled, the pointer's row lit, over the page's text.
-        {"choice", "7c02d89321be7da9"},
+        {"choice", "16c451221a4db0d1"},
         // The first page's text coming in along its soft edge, the ruby whole over its
         // span; the page's wait shows the wait cursor from its start, while the text still comes.
-        {"page half revealed", "cb2fa0ce51d39e57"},
+        {"page half revealed", "3d20e144aced3d83"},
     };
     for (const auto& [step, sum] : pinned) {
         const auto it = a.frames.find(step);
