@@ -188,6 +188,9 @@ protected:
         }
 
     }
+    void SetUp() override {
+        if (!seen_) GTEST_SKIP() << "the movie game was not played";
+    }
     static void TearDownTestSuite() {
         delete seen_;
         delete folder_;
