@@ -891,16 +891,7 @@ bool WriteGame(const std::string& folder) {
     files.push_back({"SYS/LOOP.OZG", BuildOzg(MakeOzgPicture(32, 256, 64, 14), packed)});
     files.push_back({"SYS/STAFFPIC.OZG", BuildOzg(MakeOzgPicture(32, 200, 30, 15), packed)});
     files.push_back({"SYS/STAFF.TXT", text("init 300\r\ngtext 0,100,\"SYS/STAFFPIC.OZG\"\r\nend\r\n")});
-    namespace fs = std::filesystem;
-    for (const SampleGameFile& f : files) {
-        const fs::path path = fs::path(folder) / f.path;
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-        if (!out) return false;
-    }
-    return true;
+    return WriteGameFiles(folder, files);
 }
 
 // Pixels of b that differ from a (every pixel when the sizes differ).

@@ -83,16 +83,7 @@ bool WriteMovieGame(const std::string& folder) {
     QvkOptions o;
     o.archiveName = "PATCH.QVK";
     files.push_back({"PATCH.QVK", BuildQvk(o, {{"movie\\clip.mpg", movie, false, false}}).bytes});
-    namespace fs = std::filesystem;
-    for (const SampleGameFile& f : files) {
-        const fs::path path = fs::path(folder) / f.path;
-        std::error_code ec;
-        fs::create_directories(path.parent_path(), ec);
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(f.bytes.data()), static_cast<std::streamsize>(f.bytes.size()));
-        if (!out) return false;
-    }
-    return true;
+    return WriteGameFiles(folder, files);
 }
 
 struct MovieSeen {

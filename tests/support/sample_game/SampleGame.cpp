@@ -920,10 +920,10 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animate
     return files;
 }
 
-bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind, bool animatedCursor) {
+bool WriteGameFiles(const std::string& hostFolder, const std::vector<SampleGameFile>& files) {
     namespace fs = std::filesystem;
     std::error_code ec;
-    for (const SampleGameFile& f : SampleGameFiles(saveFolderKind, animatedCursor)) {
+    for (const SampleGameFile& f : files) {
         const fs::path path = fs::path(hostFolder) / f.path;
         fs::create_directories(path.parent_path(), ec);
         if (ec) return false;
@@ -932,6 +932,10 @@ bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind, bool
         if (!out) return false;
     }
     return true;
+}
+
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind, bool animatedCursor) {
+    return WriteGameFiles(hostFolder, SampleGameFiles(saveFolderKind, animatedCursor));
 }
 
 }  // namespace pmk::testsupport

@@ -64,6 +64,9 @@ struct SampleGameFile {
 // animatedCursor: the wait cursor's steps differ, as a real game's do.
 std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind = 1, bool animatedCursor = false);
 
+// Writes the files into hostFolder, making the folders they need: false when one cannot be written.
+bool WriteGameFiles(const std::string& hostFolder, const std::vector<SampleGameFile>& files);
+
 // Writes the game into hostFolder: false when a file cannot be written.
 bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1, bool animatedCursor = false);
 
