@@ -53,6 +53,7 @@ protected:
     // The state at segment i, fraction f of it.
     virtual void ApplyAt(int32_t i, double f) = 0;
     virtual void ApplyLast() = 0;
+    // Before the first step; only actions that precompute their path have work here.
     virtual void Prepare() {}
     void ApplyAlpha(int32_t i, double f);
     void SetAlphaValue(uint8_t alpha);

@@ -50,7 +50,7 @@ public:
     // made; -1 other failure. Width or height 0 with a font: text + 8.
     virtual int CreateFromText(DrawList* list, int32_t priority, const char* text, FontBase* font, int32_t x,
                                int32_t y, int32_t width, int32_t height, bool hasDisabledFrame, int32_t group);
-    // A face of the subclass's own in a frame (the scroll arrows draw a triangle).
+    // A face of the subclass's own in a frame (the scroll arrows draw a triangle); a plain button has none.
     virtual void DrawCaption(ImageSurface* surface, const Rect& rect, bool disabled) {}
 
     bool IsCreated() const { return drawList_ != nullptr; }

@@ -63,6 +63,8 @@ public:
     // Searches the current list, then the saved lists oldest first; an
     // element found nowhere is left alone.
     virtual void RemoveChild(UiElement* element);
+    // A bare container has no cursor, screen, sound or hint window of its own: the hooks
+    // below do nothing and answer "none" until a subclass gives them a host.
     virtual void SetCursorPos(int32_t x, int32_t y) {}
     virtual void GetCursorPos(int32_t* x, int32_t* y) = 0;
     virtual bool SetCursorShape(int32_t shape) { return false; }

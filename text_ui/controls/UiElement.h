@@ -66,6 +66,7 @@ public:
     virtual void SetName(const char* text);
     // Screen coordinates.
     virtual bool HitTest(int32_t x, int32_t y) = 0;
+    // The handlers below ignore what they are sent (false: not taken) until a control overrides them.
     // x, y relative to the element's top-left corner.
     virtual void OnMouseMove(int32_t x, int32_t y) {}
     virtual void OnMouseEnter() {}

@@ -84,6 +84,7 @@ public:
     Rgb background{0, 255, 0};
 
 protected:
+    // Only a font that draws its own background cell has anything to switch.
     virtual void SetTransparentBackground(bool) {}
 
     platform::HFONT font_ = nullptr;
