@@ -18,7 +18,7 @@ class PlayClock : public platform::ClockSource {
 public:
     explicit PlayClock(uint64_t startMs) : ns_(startMs * 1000000ull) {}
     uint64_t NowNanoseconds() override {
-        if (!Mine()) return ns_.load(std::memory_order_acquire);
+        if (!Mine() || holdReads) return ns_.load(std::memory_order_acquire);
         const uint64_t now = ns_.fetch_add(kReadStepNs, std::memory_order_acq_rel) + kReadStepNs;
         if (now - lastActNs_ >= kActEveryNs) Act(now);
         return now;
@@ -38,6 +38,9 @@ public:
     // the game in worker-thread mode takes it over as its first act.
     void TakeGameThread() { owner_.store(std::this_thread::get_id()); }
     std::function<void()> hook;
+    // While set, the game's thread reads the clock without moving it: for a hook that waits for
+    // another thread to act on the time as it stands.
+    bool holdReads = false;
 
 private:
     static constexpr uint64_t kReadStepNs = 2000000;

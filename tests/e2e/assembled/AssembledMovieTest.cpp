@@ -5,6 +5,7 @@
 // reaches the mixer, and the script's wait for the end ends with the movie.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,10 +13,12 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "display/movie/DShowSpriteMovie.h"
+#include "media/movie/DShowMovieObject.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -43,6 +46,8 @@ using othergame::T;
 constexpr uint32_t kResult = 0, kTemp = 1;
 constexpr int32_t kRunning = 1;
 constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
+// Two one-second movies end long before this much play clock; past it the play is stuck and closed.
+constexpr uint32_t kGiveUpMs = 60000;
 
 // Opens the movie as a sprite movie, plays it and waits a frame at a time
 // while the module says it runs; then closes it and ends.
@@ -107,22 +112,37 @@ struct MovieSeen {
     uint32_t windowPlayedAt = 0, windowLastShownAt = 0;
     std::map<uint32_t, int> windowFrames;
     int32_t windowLoudest = 0;
+    // The play clock passed kGiveUpMs and the watcher closed the game.
+    bool gaveUp = false;
+    // Frames at which the movie's thread had not caught up with the clock within the wait.
+    int unsettled = 0;
 };
 
 class MovieWatcher {
 public:
     MovieWatcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, MovieSeen& seen)
-        : app_(app), clock_(clock), audio_(audio), seen_(seen) {}
+        : app_(app), clock_(clock), audio_(audio), seen_(seen), start_(clock.NowMs()) {}
 
     void OnFrame() {
         const platform::HWND window = app_.MainWindow();
         if (!window) return;
+        if (!seen_.gaveUp && clock_.NowMs() - start_ > kGiveUpMs) {
+            seen_.gaveUp = true;
+            platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+        }
         if (!activated_) {
             activated_ = true;
             platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
         }
         DShowSpriteMovie* movie = SpriteMovie();
+        // The movie's thread runs beside the game, which moves the play clock on its own: each
+        // frame waits for the thread to act on the clock as it stands and on what the sound device
+        // has played, so the movie moves with the play clock however the threads are scheduled.
+        clock_.holdReads = true;
+        Settle();
         audio_.Pump();
+        Settle();
+        clock_.holdReads = false;
         int32_t loudest = 0;
         for (int16_t s : audio_.TakeCaptured()) loudest = std::max<int32_t>(loudest, std::abs(s));
         if (WindowMovie() && app_.movieState == 2) {
@@ -142,6 +162,25 @@ public:
     }
 
 private:
+    // Waits (on the wall clock, boundedly) until the open movie's thread has acted on the clock now.
+    void Settle() {
+        const auto settled = [] {
+            if (DShowSpriteMovie* sprite = SpriteMovie(); sprite && sprite->GetControl())
+                return sprite->GetControl()->IsSettled();
+            if (DShowMovieObject* window = WindowMovie(); window && window->GetMovieObject())
+                return window->GetMovieObject()->IsSettled();
+            return true;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!settled()) {
+            if (std::chrono::steady_clock::now() > until) {
+                ++seen_.unsettled;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
     void WatchWindowMovie(platform::HWND window, int32_t loudest) {
         const uint32_t now = clock_.NowMs();
         if (seen_.windowPlayedAt == 0) seen_.windowPlayedAt = now;
@@ -157,6 +196,7 @@ private:
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
     MovieSeen& seen_;
+    const uint32_t start_;
     bool activated_ = false;
 };
 
@@ -184,7 +224,10 @@ protected:
             clock.hook = nullptr;
             endedAt_ = clock.NowMs();
         }
-
+        EXPECT_EQ(seen_->unsettled, 0) << "the movie's thread did not catch up with the play clock";
+        if (seen_->gaveUp)
+            ADD_FAILURE() << "the play did not end within " << kGiveUpMs
+                          << " ms of play clock (the script's wait for a movie never ended); the game was closed";
     }
     static void TearDownTestSuite() {
         delete seen_;
@@ -228,6 +271,7 @@ TEST_F(AssembledMovie, SpriteMovieSoundReachesTheMixer) {
 }
 
 TEST_F(AssembledMovie, ScriptWaitEndsWhenTheMovieEnds) {
+    ASSERT_FALSE(seen_->gaveUp) << "the play was closed after " << kGiveUpMs << " ms of play clock: a wait never ended";
     EXPECT_EQ(exitCode_, 0);
     ASSERT_NE(seen_->playedAt, 0u);
     // The movie lasts a second: the wait neither ends early nor hangs on.
@@ -237,6 +281,7 @@ TEST_F(AssembledMovie, ScriptWaitEndsWhenTheMovieEnds) {
 
 // The window movie's end event stops it, so the script's wait ends with it; its sound is heard.
 TEST_F(AssembledMovie, WindowMovieEndsTheScriptsWaitAndIsHeard) {
+    ASSERT_FALSE(seen_->gaveUp) << "the play was closed after " << kGiveUpMs << " ms of play clock: a wait never ended";
     ASSERT_NE(seen_->windowPlayedAt, 0u) << "the window movie never showed";
     EXPECT_GE(seen_->windowLastShownAt - seen_->windowPlayedAt, 900u);
     EXPECT_LT(endedAt_ - seen_->windowPlayedAt, 3000u);
