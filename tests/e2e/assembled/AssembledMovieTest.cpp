@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/MessageBoxLayout.h"
 #include "display/movie/DShowSpriteMovie.h"
 #include "media/movie/DShowMovieObject.h"
 #include "platform/backend/headless/HeadlessAudio.h"
@@ -32,6 +33,7 @@
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowDialogScript.h"
 #include "tests/support/other_game/MainScriptBuilder.h"
 #include "tests/support/sample_game/SampleGame.h"
 
@@ -120,14 +122,17 @@ struct MovieSeen {
 
 class MovieWatcher {
 public:
-    MovieWatcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, MovieSeen& seen)
-        : app_(app), clock_(clock), audio_(audio), seen_(seen), start_(clock.NowMs()) {}
+    MovieWatcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, WindowDialogScript& dialogs,
+                 MovieSeen& seen)
+        : app_(app), clock_(clock), audio_(audio), dialogs_(dialogs), seen_(seen), start_(clock.NowMs()) {}
 
     void OnFrame() {
         const platform::HWND window = app_.MainWindow();
         if (!window) return;
         if (!seen_.gaveUp && clock_.NowMs() - start_ > kGiveUpMs) {
             seen_.gaveUp = true;
+            // The close box asks first; yes.
+            dialogs_.Answer(kBoxYes);
             platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
         }
         if (!activated_) {
@@ -195,6 +200,7 @@ private:
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
+    WindowDialogScript& dialogs_;
     MovieSeen& seen_;
     const uint32_t start_;
     bool activated_ = false;
@@ -212,12 +218,15 @@ protected:
         ScopedFakeFonts fonts;
         platform::ScriptedDialogs boxes;
         platform::ScopedDialogService scopedBoxes(&boxes);
+        // Nothing asks anything in the play (a dialog nobody answers fails and ends); the give-up answers
+        // the exit question.
+        WindowDialogScript windowDialogs;
         platform::HeadlessInput::Reset();
         platform::HeadlessAudio audio;
         platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
         {
             GameApplication app;
-            MovieWatcher watcher(app, clock, audio, *seen_);
+            MovieWatcher watcher(app, clock, audio, windowDialogs, *seen_);
             clock.hook = [&] { watcher.OnFrame(); };
             const std::string commandLine = "/L" + game;
             exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
