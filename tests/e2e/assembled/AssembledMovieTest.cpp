@@ -25,6 +25,7 @@
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
+#include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/MovieNatives.h"
 #include "tests/support/FakeFontService.h"
@@ -232,6 +233,9 @@ protected:
             exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
             clock.hook = nullptr;
             endedAt_ = clock.NowMs();
+            // The game's window class and what its window left queued are no later suite's.
+            platform::UnregisterClassA(app.appInfo.appName.c_str(), nullptr);
+            platform::DiscardThreadQueue();
         }
         EXPECT_EQ(seen_->unsettled, 0) << "the movie's thread did not catch up with the play clock";
         if (seen_->gaveUp)
