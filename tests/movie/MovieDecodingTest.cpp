@@ -161,6 +161,28 @@ TEST_F(MovieDecodingTest, EndThenLoopRestartsAtFrameZero) {
     EXPECT_EQ(Shown(movie), 3);
 }
 
+// The game acts on the end when it draws the sprite; a last frame drawn before the end leaves nothing
+// else to ask for that draw, so reaching the end marks the sprite dirty itself.
+TEST_F(MovieDecodingTest, ReachingTheEndMarksTheSpriteDirty) {
+    DShowSpriteMovie movie;
+    ASSERT_EQ(movie.Open("SILENT.MPG", 0, 0, &folder.files), 0);
+    ImageSurface target;
+    ASSERT_EQ(target.Create(64, 48, 32, 0), 0);
+    ASSERT_EQ(movie.Play(), 0);
+    Advance(movie.GetControl(), 950);
+    ASSERT_EQ(Shown(movie), 9);
+    ASSERT_EQ(movie.GetControl()->IsAtEnd(), 0);
+    movie.DrawClipped(&target, Rect{0, 0, 64, 48});
+    movie.TakeDirty();
+    Advance(movie.GetControl(), 100);
+    ASSERT_NE(movie.GetControl()->IsAtEnd(), 0);
+    EXPECT_TRUE(movie.IsDirty()) << "the end asked for no draw";
+    movie.DrawClipped(&target, Rect{0, 0, 64, 48});
+    int32_t status = -1;
+    movie.QueryState(&status);
+    EXPECT_EQ(status, 0) << "the draw after the end stops the movie";
+}
+
 TEST_F(MovieDecodingTest, SeekPauseAndStop) {
     DShowSpriteMovie movie;
     ASSERT_EQ(movie.Open("SILENT.MPG", 0, 0, &folder.files), 0);

@@ -23,7 +23,7 @@ public:
     PlayClock(const PlayClock&) = delete;
     PlayClock& operator=(const PlayClock&) = delete;
     uint64_t NowNanoseconds() override {
-        if (!Mine()) return ns_.load(std::memory_order_acquire);
+        if (!Mine() || holdReads) return ns_.load(std::memory_order_acquire);
         const uint64_t now = ns_.fetch_add(kReadStepNs, std::memory_order_acq_rel) + kReadStepNs;
         if (now - lastActNs_ >= kActEveryNs) Act(now);
         return now;
@@ -46,6 +46,9 @@ public:
     // the game in worker-thread mode takes it over as its first act.
     void TakeGameThread() { owner_.store(std::this_thread::get_id()); }
     std::function<void()> hook;
+    // While set, the game's thread reads the clock without moving it: for a hook that waits for
+    // another thread to act on the time as it stands.
+    bool holdReads = false;
 
 private:
     static constexpr uint64_t kReadStepNs = 2000000;

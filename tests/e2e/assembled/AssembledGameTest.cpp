@@ -32,6 +32,7 @@
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Message.h"
+#include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "resources/FileManager.h"
 #include "resources/ImageLoaderManager.h"
@@ -1340,6 +1341,9 @@ protected:
             const std::string commandLine = "/L" + game;
             exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
             clock.hook = nullptr;
+            // The game's window class and what its window left queued are no later suite's.
+            platform::UnregisterClassA(app.appInfo.appName.c_str(), nullptr);
+            platform::DiscardThreadQueue();
         }
         for (const auto& d : dialogs.Dialogs()) dialogTexts_.push_back(d.text);
         windowDialogs_ = dialogs.Dialogs();

@@ -5,6 +5,7 @@
 // reaches the mixer, and the script's wait for the end ends with the movie.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -12,15 +13,19 @@
 #include <map>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
+#include "adv/app/MessageBoxLayout.h"
 #include "display/movie/DShowSpriteMovie.h"
+#include "media/movie/DShowMovieObject.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
+#include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/MovieNatives.h"
 #include "tests/support/FakeFontService.h"
@@ -29,6 +34,7 @@
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/WindowDialogScript.h"
 #include "tests/support/other_game/MainScriptBuilder.h"
 #include "tests/support/sample_game/SampleGame.h"
 
@@ -43,6 +49,8 @@ using othergame::T;
 constexpr uint32_t kResult = 0, kTemp = 1;
 constexpr int32_t kRunning = 1;
 constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
+// Two one-second movies end long before this much play clock; past it the play is stuck and closed.
+constexpr uint32_t kGiveUpMs = 60000;
 
 // Opens the movie as a sprite movie, plays it and waits a frame at a time
 // while the module says it runs; then closes it and ends.
@@ -98,22 +106,40 @@ struct MovieSeen {
     uint32_t windowPlayedAt = 0, windowLastShownAt = 0;
     std::map<uint32_t, int> windowFrames;
     int32_t windowLoudest = 0;
+    // The play clock passed kGiveUpMs and the watcher closed the game.
+    bool gaveUp = false;
+    // Frames at which the movie's thread had not caught up with the clock within the wait.
+    int unsettled = 0;
 };
 
 class MovieWatcher {
 public:
-    MovieWatcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, MovieSeen& seen)
-        : app_(app), clock_(clock), audio_(audio), seen_(seen) {}
+    MovieWatcher(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, WindowDialogScript& dialogs,
+                 MovieSeen& seen)
+        : app_(app), clock_(clock), audio_(audio), dialogs_(dialogs), seen_(seen), start_(clock.NowMs()) {}
 
     void OnFrame() {
         const platform::HWND window = app_.MainWindow();
         if (!window) return;
+        if (!seen_.gaveUp && clock_.NowMs() - start_ > kGiveUpMs) {
+            seen_.gaveUp = true;
+            // The close box asks first; yes.
+            dialogs_.Answer(kBoxYes);
+            platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+        }
         if (!activated_) {
             activated_ = true;
             platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
         }
         DShowSpriteMovie* movie = SpriteMovie();
+        // The movie's thread runs beside the game, which moves the play clock on its own: each
+        // frame waits for the thread to act on the clock as it stands and on what the sound device
+        // has played, so the movie moves with the play clock however the threads are scheduled.
+        clock_.holdReads = true;
+        Settle();
         audio_.Pump();
+        Settle();
+        clock_.holdReads = false;
         int32_t loudest = 0;
         for (int16_t s : audio_.TakeCaptured()) loudest = std::max<int32_t>(loudest, std::abs(s));
         if (WindowMovie() && app_.movieState == 2) {
@@ -133,6 +159,25 @@ public:
     }
 
 private:
+    // Waits (on the wall clock, boundedly) until the open movie's thread has acted on the clock now.
+    void Settle() {
+        const auto settled = [] {
+            if (DShowSpriteMovie* sprite = SpriteMovie(); sprite && sprite->GetControl())
+                return sprite->GetControl()->IsSettled();
+            if (DShowMovieObject* window = WindowMovie(); window && window->GetMovieObject())
+                return window->GetMovieObject()->IsSettled();
+            return true;
+        };
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!settled()) {
+            if (std::chrono::steady_clock::now() > until) {
+                ++seen_.unsettled;
+                return;
+            }
+            std::this_thread::yield();
+        }
+    }
+
     void WatchWindowMovie(platform::HWND window, int32_t loudest) {
         const uint32_t now = clock_.NowMs();
         if (seen_.windowPlayedAt == 0) seen_.windowPlayedAt = now;
@@ -147,7 +192,9 @@ private:
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
+    WindowDialogScript& dialogs_;
     MovieSeen& seen_;
+    const uint32_t start_;
     bool activated_ = false;
 };
 
@@ -165,19 +212,28 @@ protected:
         ScopedFakeFonts fonts;
         platform::ScriptedDialogs boxes;
         platform::ScopedDialogService scopedBoxes(&boxes);
+        // Nothing asks anything in the play (a dialog nobody answers fails and ends); the give-up answers
+        // the exit question.
+        WindowDialogScript windowDialogs;
         platform::HeadlessInput::Reset();
         platform::HeadlessAudio audio;
         platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
         {
             GameApplication app;
-            MovieWatcher watcher(app, clock, audio, *seen_);
+            MovieWatcher watcher(app, clock, audio, windowDialogs, *seen_);
             clock.hook = [&] { watcher.OnFrame(); };
             const std::string commandLine = "/L" + game;
             exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
             clock.hook = nullptr;
             endedAt_ = clock.NowMs();
+            // The game's window class and what its window left queued are no later suite's.
+            platform::UnregisterClassA(app.appInfo.appName.c_str(), nullptr);
+            platform::DiscardThreadQueue();
         }
-
+        EXPECT_EQ(seen_->unsettled, 0) << "the movie's thread did not catch up with the play clock";
+        if (seen_->gaveUp)
+            ADD_FAILURE() << "the play did not end within " << kGiveUpMs
+                          << " ms of play clock (the script's wait for a movie never ended); the game was closed";
     }
     void SetUp() override {
         if (!seen_) GTEST_SKIP() << "the movie game was not played";
@@ -224,6 +280,7 @@ TEST_F(AssembledMovie, SpriteMovieSoundReachesTheMixer) {
 }
 
 TEST_F(AssembledMovie, ScriptWaitEndsWhenTheMovieEnds) {
+    ASSERT_FALSE(seen_->gaveUp) << "the play was closed after " << kGiveUpMs << " ms of play clock: a wait never ended";
     EXPECT_EQ(exitCode_, 0);
     ASSERT_NE(seen_->playedAt, 0u);
     // The movie lasts a second: the wait neither ends early nor hangs on.
@@ -233,6 +290,7 @@ TEST_F(AssembledMovie, ScriptWaitEndsWhenTheMovieEnds) {
 
 // The window movie's end event stops it, so the script's wait ends with it; its sound is heard.
 TEST_F(AssembledMovie, WindowMovieEndsTheScriptsWaitAndIsHeard) {
+    ASSERT_FALSE(seen_->gaveUp) << "the play was closed after " << kGiveUpMs << " ms of play clock: a wait never ended";
     ASSERT_NE(seen_->windowPlayedAt, 0u) << "the window movie never showed";
     EXPECT_GE(seen_->windowLastShownAt - seen_->windowPlayedAt, 900u);
     EXPECT_LT(endedAt_ - seen_->windowPlayedAt, 3000u);

@@ -1,6 +1,6 @@
 // "movie-sprite.so": movies decoded into the engine's two frame buffers. The
 // decode thread writes the buffer not shown, under its lock, flips the index
-// and marks the sprite dirty.
+// and marks the sprite dirty; it marks it dirty again on reaching the end.
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -16,7 +16,12 @@ public:
         : frames_{frames[0], frames[1]}, sprite_(sprite), stream_(stream) {}
 
     bool Open(const char* path) {
-        if (!core_.Open(stream_, path, [this](const uint32_t* pixels) { Present(pixels); }, nullptr)) return false;
+        // The game acts on the end when it next draws the sprite, and no frame follows the last one to
+        // ask for that draw: arriving at the end marks the sprite dirty itself.
+        if (!core_.Open(
+                stream_, path, [this](const uint32_t* pixels) { Present(pixels); },
+                [this] { sprite_->SetDirty(true); }))
+            return false;
         for (MovieFrameBuffer* frame : frames_)
             if (!frame->Create(core_.Width(), core_.Height())) return false;
         return true;
