@@ -201,8 +201,6 @@ private:
 class AssembledMovie : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        // Off for now: in about one run of four the movie's end never comes and the play runs on for ever.
-        if (!std::getenv("PMK_MOVIE_PLAY")) GTEST_SKIP() << "set PMK_MOVIE_PLAY=1 to play the movie game";
         folder_ = new TempFolder;
         seen_ = new MovieSeen;
         const std::string game = folder_->Host() + "/game";
@@ -234,9 +232,6 @@ protected:
         if (seen_->gaveUp)
             ADD_FAILURE() << "the play did not end within " << kGiveUpMs
                           << " ms of play clock (the script's wait for a movie never ended); the game was closed";
-    }
-    void SetUp() override {
-        if (!seen_) GTEST_SKIP() << "the movie game was not played";
     }
     static void TearDownTestSuite() {
         delete seen_;
