@@ -28,7 +28,6 @@
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Message.h"
@@ -39,7 +38,7 @@
 #include "resources/SllDecoderManager.h"
 #include "script/host/GameScriptHost.h"
 #include "script/natives/GameCommandNatives.h"
-#include "tests/support/FakeFontService.h"
+#include "tests/support/HeadlessPlay.h"
 #include "tests/support/OzgWriter.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/QadWriter.h"
@@ -1324,30 +1323,17 @@ protected:
         seen_ = new Seen;
         const std::string game = folder_->Host() + "/game";
         ASSERT_TRUE(WriteGame(game));
-        PlayClock clock(10000);
-        platform::ScopedClock scopedClock(&clock);
-        ScopedFakeFonts fonts;
-        platform::ScriptedDialogs boxes;
-        platform::ScopedDialogService scopedBoxes(&boxes);
-        WindowDialogScript dialogs;
-        dialogs.Answer(1);
-        platform::HeadlessInput::Reset();
-        platform::HeadlessAudio audio;
-        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+        HeadlessPlay play;
+        play.dialogs.Answer(1);
         {
             GameApplication app;
-            Watcher watcher(app, clock, audio, *seen_);
-            clock.hook = [&] { watcher.OnFrame(); };
-            const std::string commandLine = "/L" + game;
-            exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
-            clock.hook = nullptr;
-            // The game's window class and what its window left queued are no later suite's.
-            platform::UnregisterClassA(app.appInfo.appName.c_str(), nullptr);
-            platform::DiscardThreadQueue();
+            Watcher watcher(app, play.clock, play.audio, *seen_);
+            exitCode_ = play.Run(app, game, [&] { watcher.OnFrame(); });
+            HeadlessPlay::Forget(app);
         }
-        for (const auto& d : dialogs.Dialogs()) dialogTexts_.push_back(d.text);
-        windowDialogs_ = dialogs.Dialogs();
-        for (const auto& box : boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
+        for (const auto& d : play.dialogs.Dialogs()) dialogTexts_.push_back(d.text);
+        windowDialogs_ = play.dialogs.Dialogs();
+        for (const auto& box : play.boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
     }
     static void TearDownTestSuite() {
         delete seen_;

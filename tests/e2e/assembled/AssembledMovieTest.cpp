@@ -22,13 +22,11 @@
 #include "media/movie/DShowMovieObject.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/headless/HeadlessDialogs.h"
-#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/MovieNatives.h"
-#include "tests/support/FakeFontService.h"
+#include "tests/support/HeadlessPlay.h"
 #include "tests/support/MovieFixtures.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/QvkWriter.h"
@@ -205,28 +203,15 @@ protected:
         seen_ = new MovieSeen;
         const std::string game = folder_->Host() + "/game";
         ASSERT_TRUE(WriteMovieGame(game));
-        PlayClock clock(10000);
-        platform::ScopedClock scopedClock(&clock);
-        ScopedFakeFonts fonts;
-        platform::ScriptedDialogs boxes;
-        platform::ScopedDialogService scopedBoxes(&boxes);
         // Nothing asks anything in the play (a dialog nobody answers fails and ends); the give-up answers
         // the exit question.
-        WindowDialogScript windowDialogs;
-        platform::HeadlessInput::Reset();
-        platform::HeadlessAudio audio;
-        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+        HeadlessPlay play;
         {
             GameApplication app;
-            MovieWatcher watcher(app, clock, audio, windowDialogs, *seen_);
-            clock.hook = [&] { watcher.OnFrame(); };
-            const std::string commandLine = "/L" + game;
-            exitCode_ = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
-            clock.hook = nullptr;
-            endedAt_ = clock.NowMs();
-            // The game's window class and what its window left queued are no later suite's.
-            platform::UnregisterClassA(app.appInfo.appName.c_str(), nullptr);
-            platform::DiscardThreadQueue();
+            MovieWatcher watcher(app, play.clock, play.audio, play.dialogs, *seen_);
+            exitCode_ = play.Run(app, game, [&] { watcher.OnFrame(); });
+            endedAt_ = play.clock.NowMs();
+            HeadlessPlay::Forget(app);
         }
         EXPECT_EQ(seen_->unsettled, 0) << "the movie's thread did not catch up with the play clock";
         if (seen_->gaveUp)

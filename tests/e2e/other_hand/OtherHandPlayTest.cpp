@@ -22,16 +22,14 @@
 #include "framework/app/WindowHost.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
-#include "tests/support/FakeFontService.h"
+#include "tests/support/HeadlessPlay.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/TempFolder.h"
-#include "tests/support/WindowDialogScript.h"
 #include "tests/support/other_game/OtherGame.h"
 #include "tests/support/other_game/OtherGameLayout.h"
 
@@ -526,28 +524,17 @@ private:
 // Plays the game in FOLDER once, on the worker thread when WORKER (`/W`); the play's boxes are
 // added to BOXES.
 int RunPlay(const std::string& game, Play play, bool worker, Seen& seen, std::vector<std::string>& boxes) {
-    PlayClock clock(10000);
-    platform::ScopedClock scopedClock(&clock);
-    ScopedFakeFonts fonts;
-    platform::ScriptedDialogs systemBoxes;
-    platform::ScopedDialogService scopedBoxes(&systemBoxes);
+    HeadlessPlay headless;
     // A play that gives up closes the window and says yes to leaving.
-    WindowDialogScript dialogs;
-    dialogs.Answer(1);
-    platform::HeadlessInput::Reset();
-    platform::HeadlessAudio audio;
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    headless.dialogs.Answer(1);
     int exitCode = -1;
     {
-        PlayedGame app(clock, worker);
-        Player player(app, clock, audio, seen, play);
-        clock.hook = [&] { player.OnFrame(); };
-        const std::string commandLine = "/L" + game;
-        exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
-        clock.hook = nullptr;
+        PlayedGame app(headless.clock, worker);
+        Player player(app, headless.clock, headless.audio, seen, play);
+        exitCode = headless.Run(app, game, [&] { player.OnFrame(); });
         seen.ranOnWorker = app.ranOnWorker;
     }
-    for (const auto& box : systemBoxes.Shown()) boxes.push_back(box.text);
+    for (const auto& box : headless.boxes.Shown()) boxes.push_back(box.text);
     return exitCode;
 }
 

@@ -23,7 +23,6 @@
 #include "media/SoundManager.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
 #include "platform/win/Message.h"
@@ -31,11 +30,10 @@
 #include "script/host/GameScriptHost.h"
 #include "script/natives/ScriptGlobals.h"
 #include "text_ui/controls/TextViewWidget.h"
-#include "tests/support/FakeFontService.h"
+#include "tests/support/HeadlessPlay.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/SaveFileFixtures.h"
-#include "tests/support/WindowDialogScript.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk::e2e {
@@ -989,18 +987,9 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     }
     // The atomic writer puts a new file in place: a new inode says the settings were written.
     const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
-    PlayClock clock(10000);
-    platform::ScopedClock scopedClock(&clock);
-    // Box glyphs: what the frames show does not hang on the installed fonts.
-    testsupport::ScopedFakeFonts fonts;
-    platform::ScriptedDialogs dialogs;  // the system's boxes: none may be shown
-    platform::ScopedDialogService scopedDialogs(&dialogs);
-    // The game's own questions, drawn in its window: the exit question answered yes.
-    testsupport::WindowDialogScript windowDialogs;
-    windowDialogs.Answer(kBoxYes);
-    platform::HeadlessInput::Reset();
-    platform::HeadlessAudio audio;
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    testsupport::HeadlessPlay play;
+    // The exit question answered yes; none of the system's boxes may be shown.
+    play.dialogs.Answer(kBoxYes);
     // The play's monitor refreshes far faster than its clock moves between two readings, so an
     // effect's redraws between ticks are each shown, one per pass of the loop.
     const platform::DesktopConfig desktop = platform::GetDesktopConfig();
@@ -1015,11 +1004,8 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     int32_t settingsMusic = -1, settingsSpeed = -1;
     {
         GameApplication app;
-        Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
-        clock.hook = [&] { player.OnSleep(); };
-        const std::string commandLine = "/L" + hostFolder;
-        out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
-        clock.hook = nullptr;
+        Player player(app, play.clock, play.audio, out, pngFolder, hostFolder + "/SAVEDATA");
+        out.exitCode = play.Run(app, hostFolder, [&] { player.OnSleep(); });
         player.Finish();
         settingsMusic = player.settingsMusic_;
         settingsSpeed = player.settingsSpeed_;
@@ -1029,14 +1015,14 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
     bool askedToExit = false;
-    for (const auto& box : windowDialogs.Dialogs()) {
+    for (const auto& box : play.dialogs.Dialogs()) {
         if (box.text.find(exitTail) != std::string::npos) {
             askedToExit = true;
         } else {
             out.failures.push_back("a dialog was shown: " + box.text);
         }
     }
-    for (const auto& box : dialogs.Shown()) out.failures.push_back("a box was shown: " + box.text);
+    for (const auto& box : play.boxes.Shown()) out.failures.push_back("a box was shown: " + box.text);
     if (!askedToExit) out.failures.push_back("leaving: the exit question was not asked");
 
     // What the exit wrote into the save folder.

@@ -1,0 +1,42 @@
+#pragma once
+// What a whole game played headless needs around it: the play clock (from
+// 10 s), box glyphs so that what the frames show does not hang on the
+// installed fonts, the system's boxes and the game's own window dialogs
+// answered by script, the injected input emptied, the headless mixer, and
+// the window thread's queue. The game folder is the caller's.
+#include <functional>
+#include <string>
+
+#include "adv/app/GameApplication.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
+#include "tests/support/FakeFontService.h"
+#include "tests/support/PlayClock.h"
+#include "tests/support/WindowDialogScript.h"
+
+namespace pmk::testsupport {
+
+class HeadlessPlay {
+public:
+    HeadlessPlay();
+    HeadlessPlay(const HeadlessPlay&) = delete;
+    HeadlessPlay& operator=(const HeadlessPlay&) = delete;
+
+    // Runs APP on the game in FOLDER as `pellmark /L FOLDER` does, with PLAYER as the clock's hook
+    // for the play; the exit code.
+    int Run(GameApplication& app, const std::string& folder, std::function<void()> player);
+    // The game's window class and what its window left queued are no later game's in this process.
+    static void Forget(GameApplication& app);
+
+    // In the order they are made, each after what it needs.
+    PlayClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    ScopedFakeFonts fonts;
+    platform::ScriptedDialogs boxes;  // the system's boxes
+    platform::ScopedDialogService scopedBoxes{&boxes};
+    WindowDialogScript dialogs;     // the game's questions, drawn in its window
+    platform::HeadlessAudio audio;  // counts from the play clock's start
+};
+
+}  // namespace pmk::testsupport
