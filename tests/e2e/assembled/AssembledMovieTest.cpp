@@ -51,26 +51,22 @@ constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
 constexpr uint32_t kGiveUpMs = 60000;
 
 // Opens the movie as a sprite movie, plays it and waits a frame at a time
-// while the module says it runs; then closes it and ends.
+// while the module says it runs, then closes it; then the same movie as a
+// window movie, painted over the picture by the game; and ends.
 std::vector<uint8_t> MovieMainModule() {
     MainScriptBuilder s(kTemp);
-    s.Native(596, {A(0), A(0), A(0)}, kResult)
-        .Native(632, {T(kMovieName), A(0), A(0)}, kResult)
-        .Native(635, {}, kResult)
-        .Label("wait")
-        .Yield()
-        .Native(645, {}, kResult)
-        .JumpIfEqual(kResult, kRunning, "wait")
-        .Native(633, {}, kResult)
-        // The same movie as a window movie, painted over the picture by the game.
-        .Native(632, {T(kMovieName), A(1), A(0)}, kResult)
-        .Native(635, {}, kResult)
-        .Label("windowWait")
-        .Yield()
-        .Native(645, {}, kResult)
-        .JumpIfEqual(kResult, kRunning, "windowWait")
-        .Native(633, {}, kResult)
-        .Return();
+    s.Native(596, {A(0), A(0), A(0)}, kResult);
+    for (const int32_t kind : {0, 1}) {
+        const std::string wait = "wait" + std::to_string(kind);
+        s.Native(632, {T(kMovieName), A(kind), A(0)}, kResult)
+            .Native(635, {}, kResult)
+            .Label(wait)
+            .Yield()
+            .Native(645, {}, kResult)
+            .JumpIfEqual(kResult, kRunning, wait)
+            .Native(633, {}, kResult);
+    }
+    s.Return();
     return s.Module();
 }
 
