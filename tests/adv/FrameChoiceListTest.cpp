@@ -161,6 +161,26 @@ protected:
         default: break;
         }
     }
+    // One step a frame pass: down a row from the first, then the decide key.
+    void PickSecondByKeys(int step) {
+        constexpr uint32_t kDown = 0x28, kReturn = 0x0D;
+        switch (step) {
+        case 0: app.inputManager.OnKeyDown(kDown, 0); break;
+        case 1:
+            app.inputManager.OnKeyUp(kDown, 0);
+            app.inputManager.OnKeyDown(kReturn, 0);
+            break;
+        case 2: app.inputManager.OnKeyUp(kReturn, 0); break;
+        default: break;
+        }
+    }
+    // Ends the run and its hand, and puts the main script's int back, for the next play.
+    void EndPlay() {
+        app.mainTaskList.Kill(hand);
+        hand = nullptr;
+        frame->EndRun();
+        app.ScriptHost()->Arena().Write32(result, -7);
+    }
     bool ListShown() const {
         TextViewWidget* list = frame->ChoiceList();
         return list && list->RowCount() > 0 && list->IsVisible();
@@ -187,7 +207,6 @@ private:
 };
 
 TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
-    constexpr uint32_t kDown = 0x28, kReturn = 0x0D;
     for (const bool byKeys : {false, true}) {
         SCOPED_TRACE(byKeys ? "keys" : "click");
         int step = 0;
@@ -199,16 +218,7 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
             if (rowsShown == 0) pointer.GetCursorPosition(&pointerAtShow.first, &pointerAtShow.second);
             rowsShown = frame->ChoiceList()->RowCount();
             if (!byKeys) return ClickItem(1, step++);
-            // Down a row from the first, then the decide key.
-            switch (step++) {
-            case 0: app.inputManager.OnKeyDown(kDown, 0); break;
-            case 1:
-                app.inputManager.OnKeyUp(kDown, 0);
-                app.inputManager.OnKeyDown(kReturn, 0);
-                break;
-            case 2: app.inputManager.OnKeyUp(kReturn, 0); break;
-            default: break;
-            }
+            PickSecondByKeys(step++);
         });
         EXPECT_GE(r, 0);
         EXPECT_EQ(rowsShown, 3) << "the list was up with its three items";
@@ -228,10 +238,7 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
         EXPECT_FALSE(ListShown()) << "the list goes after the pick";
         EXPECT_FALSE(frame->MessageWindows().choicePending);
         EXPECT_EQ(frame->choiceCount, 0);
-        app.mainTaskList.Kill(hand);
-        hand = nullptr;
-        frame->EndRun();
-        app.ScriptHost()->Arena().Write32(result, -7);
+        EndPlay();
     }
 }
 
@@ -239,29 +246,17 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
 // under the resting pointer takes a press made on its row after it came, and
 // never the press that was already down when it came.
 TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFromBefore) {
-    // Where row 1 stands, from a play by keys: down a row, then the decide key.
-    constexpr uint32_t kDown = 0x28, kReturn = 0x0D;
+    // Where row 1 stands, from a play by keys.
     std::pair<int32_t, int32_t> row1{-1, -1};
     int keyStep = 0;
     Play(ChoiceScenario(), [&] {
         if (!ListShown()) return;
         const Sprite* row = frame->ChoiceList()->GetItem(1);
         if (row1.first < 0) row1 = {row->GetX() + row->GetWidth() / 2, row->GetY() + row->GetHeight() / 2};
-        switch (keyStep++) {
-        case 0: app.inputManager.OnKeyDown(kDown, 0); break;
-        case 1:
-            app.inputManager.OnKeyUp(kDown, 0);
-            app.inputManager.OnKeyDown(kReturn, 0);
-            break;
-        case 2: app.inputManager.OnKeyUp(kReturn, 0); break;
-        default: break;
-        }
+        PickSecondByKeys(keyStep++);
     });
     ASSERT_GE(row1.first, 0);
-    app.mainTaskList.Kill(hand);
-    hand = nullptr;
-    frame->EndRun();
-    app.ScriptHost()->Arena().Write32(result, -7);
+    EndPlay();
 
     struct Case {
         const char* name;
@@ -296,10 +291,7 @@ TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFro
         }
         EXPECT_EQ(Result(), 1) << "the row under the pointer is taken by a press on it";
         EXPECT_EQ(frame->Player()->Chosen(), 1);
-        app.mainTaskList.Kill(hand);
-        hand = nullptr;
-        frame->EndRun();
-        app.ScriptHost()->Arena().Write32(result, -7);
+        EndPlay();
         app.restartRequest = 0;  // a hand that gave up ended the game
     }
 }
@@ -506,10 +498,7 @@ TEST_F(FrameChoiceTest, TheChosenRowAloneIsOnScreenBeforeTheListGoes) {
         EXPECT_EQ(Result(), chosen);
         EXPECT_TRUE(gathering) << "the other rows were seen on their way";
         EXPECT_TRUE(aloneSeen) << "no frame showed the chosen row alone before the list went";
-        app.mainTaskList.Kill(hand);
-        hand = nullptr;
-        frame->EndRun();
-        app.ScriptHost()->Arena().Write32(result, -7);
+        EndPlay();
     }
 }
 
