@@ -8,11 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
-#include "tests/support/PngWriter.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/other_game/OtherGame.h"
 #include "tests/support/other_game/OtherGameLayout.h"
 
@@ -65,19 +61,9 @@ Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
     return d;
 }
 
-// The loudest sample of the 16-bit sound SDL's disk driver wrote.
-int Loudest(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int loudest = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto v = static_cast<int16_t>(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
-        loudest = std::max(loudest, std::abs(int(v)));
-    }
-    return loudest;
-}
+using OtherHandSdlPlay = RealWindowPlay;
 
-TEST(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
+TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
 #if defined(__has_feature)
 #if __has_feature(address_sanitizer)
     // Under ASan with openbox the bottom button bar still shows when the page comes back after F10 (open).
@@ -87,30 +73,18 @@ TEST(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     const std::string pngs = std::filesystem::absolute("other-hand-sdl-play").string();
     std::filesystem::remove_all(pngs);
     std::filesystem::create_directories(pngs);
-    testsupport::TempFolder temp;
-    const std::string folder = temp.Host() + "/game";
     testsupport::WriteOtherGame(folder);
     const std::string audio = temp.Host() + "/audio.raw";
-    XServer x;
-    ASSERT_TRUE(x.Open());
-    Game game(folder, temp.Host(), "", audio);
-    ASSERT_GT(game.pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartGame("", audio));
 
-    Client c{x};
     auto findWindow = [&] {
-        c.window = {};
-        for (const auto& w : x.Windows())
-            if (w.pid == game.pid() && w.width == og::kScreenWidth) c.window = w;
+        c.window = OwnWindow(og::kScreenWidth);
         c.bar = c.window.height - og::kScreenHeight;
         return c.window.id != 0 && c.bar >= 0 && c.bar <= kMaxMenuBar;
     };
     auto client = [&] { return c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight); };
     auto savePng = [&](const std::string& name) {
-        std::vector<uint32_t> whole = client();
-        for (uint32_t& px : whole) px |= 0xFF000000u;
-        if (!whole.empty())
-            testsupport::WritePng(pngs + "/" + name + ".png", reinterpret_cast<const uint8_t*>(whole.data()),
-                                  og::kScreenWidth, og::kScreenHeight, og::kScreenWidth * 4);
+        SavePng(pngs + "/" + name + ".png", client(), og::kScreenWidth, og::kScreenHeight);
     };
     auto at = [&](int cx, int cy, uint32_t colour) { return Near(c.At(cx, cy), colour); };
     std::string id;
@@ -130,7 +104,7 @@ TEST(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
         return at(kBackX, kBackY, og::kTitleBackground) && at(512, 278, og::kTitleNewGame.colour) &&
                at(512, 358, og::kTitleLoad.colour) && at(512, 438, og::kTitleQuit.colour);
     };
-    ASSERT_TRUE(WaitFor(findWindow, 30000)) << "window: none of process " << game.pid() << " at 1024 wide";
+    ASSERT_TRUE(WaitFor(findWindow, 30000)) << "window: none of process " << game->pid() << " at 1024 wide";
     id = std::to_string(c.window.id);
     ASSERT_TRUE(expectShown("title", title, 15000));
     // The pointer rests over the scene, away from the system bar that shows when it is low.
@@ -202,7 +176,7 @@ TEST(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     int code = -1;
     for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
         EXPECT_TRUE(key("3"));
-        code = game.WaitForExit(5000);
+        code = game->WaitForExit(5000);
     }
     EXPECT_EQ(code, 0) << "title: 3 did not end the game with 0";
 

@@ -2,6 +2,11 @@
 // The real window as a player's hand and eye meet it: the executable in a process of its own under
 // the test's X server, input from xdotool, the picture read back from the server.
 
+#include <gtest/gtest.h>
+
+#include "tests/support/PngWriter.h"
+#include "tests/support/TempFolder.h"
+
 // Before Xlib, whose macros would rewrite the engine's own names.
 #include "tests/sdl/XScreen.h"
 
@@ -12,10 +17,14 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -196,5 +205,49 @@ inline bool AllNear(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
         if (!Near(a[i], b[i])) return false;
     return true;
 }
+
+// Writes pixels read back from the server as a PNG; the server leaves their alpha byte empty.
+inline void SavePng(const std::string& path, std::vector<uint32_t> pixels, int width, int height) {
+    for (uint32_t& px : pixels) px |= 0xFF000000u;
+    if (!pixels.empty())
+        testsupport::WritePng(path, reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 4);
+}
+
+// The loudest sample of the 16-bit sound SDL's disk driver wrote.
+inline int Loudest(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    int loudest = 0;
+    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+        const auto v = static_cast<int16_t>(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
+        loudest = std::max(loudest, std::abs(int(v)));
+    }
+    return loudest;
+}
+
+// A play in the real window: the game written into `folder`, in a temp folder of its own that also
+// keeps the game's instance lock away from other plays, and the executable started on it.
+class RealWindowPlay : public ::testing::Test {
+protected:
+    // Starts the executable on the game in `folder` (mode and audio as Game takes them).
+    void StartGame(const std::string& mode = "", const std::string& audio = "") {
+        ASSERT_TRUE(x.Open());
+        game.emplace(folder, temp.Host(), mode, audio);
+        ASSERT_GT(game->pid(), 0);
+    }
+    // The game's window: the last mapped one of its process larger than a pixel, WIDTH wide when given.
+    XServer::TopLevel OwnWindow(int width = 0) {
+        XServer::TopLevel found{};
+        for (const auto& w : x.Windows())
+            if (w.pid == game->pid() && w.width > 1 && w.height > 1 && (width == 0 || w.width == width)) found = w;
+        return found;
+    }
+
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    XServer x;
+    Client c{x};
+    std::optional<Game> game;  // ended before the folder goes
+};
 
 }  // namespace pmk::realwindow

@@ -10,9 +10,7 @@
 #include <fstream>
 #include <iterator>
 
-#include "tests/support/PngWriter.h"
 #include "tests/support/SaveFileFixtures.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
@@ -71,7 +69,9 @@ constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
 
-TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
+using SampleSdlPlay = RealWindowPlay;
+
+TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     const char* diskAudio = std::getenv("SDL_DISKAUDIOFILE");
     ASSERT_NE(diskAudio, nullptr) << "the sound goes to SDL's disk driver";
     std::filesystem::remove(diskAudio);
@@ -79,37 +79,26 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     std::filesystem::remove_all(pngs);
     std::filesystem::create_directories(pngs);
 
-    testsupport::TempFolder temp;
-    const std::string folder = temp.Host() + "/game";
     ASSERT_TRUE(testsupport::WriteSampleGame(folder));
-    XServer x;
-    ASSERT_TRUE(x.Open());
-    Game game(folder, temp.Host());
-    ASSERT_GT(game.pid(), 0);
+    ASSERT_NO_FATAL_FAILURE(StartGame());
 
     // The game's window, by the process that made it. Its menu bar is drawn
     // inside the X window, above the client area.
-    Client c{x};
     XServer::TopLevel& window = c.window;
     auto findWindow = [&] {
-        window = {};
-        for (const auto& w : x.Windows())
-            if (w.pid == game.pid() && w.width > 1 && w.height > 1) window = w;
+        window = OwnWindow();
         return window.id != 0;
     };
     if (!WaitFor(findWindow, 30000)) {
         std::string seen;
         for (const auto& w : x.Windows())
             seen += " [pid " + std::to_string(w.pid) + " " + std::to_string(w.width) + "x" + std::to_string(w.height) + "]";
-        FAIL() << "window: none of process " << game.pid() << " appeared; mapped:" << seen;
+        FAIL() << "window: none of process " << game->pid() << " appeared; mapped:" << seen;
     }
     const std::string id = std::to_string(window.id);
     auto savePng = [&](const std::string& name) {
-        std::vector<uint32_t> whole = xtest::Grab(window.x, window.y, window.width, window.height);
-        for (uint32_t& px : whole) px |= 0xFF000000u;
-        if (!whole.empty())
-            testsupport::WritePng(pngs + "/" + name + ".png", reinterpret_cast<const uint8_t*>(whole.data()),
-                                  window.width, window.height, window.width * 4);
+        SavePng(pngs + "/" + name + ".png", xtest::Grab(window.x, window.y, window.width, window.height), window.width,
+                window.height);
     };
 
     // Opened as desktop programs open: with the keyboard focus, nobody asked to hand it over.
@@ -153,6 +142,17 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     auto key = [&](const std::string& k) {
         return Xdotool("windowfocus --sync " + id + " keydown " + k + " sleep 0.15 keyup " + k);
     };
+    // Presses K until SHOWN holds, three times at most (a transition or a wait that takes no keys may
+    // be running); the picture is kept, as WHAT, when it never does.
+    auto pressUntil = [&](const std::string& k, const std::function<bool()>& shown, const std::string& what) {
+        bool ok = false;
+        for (int attempt = 0; attempt < 3 && !ok; ++attempt) {
+            EXPECT_TRUE(key(k));
+            ok = WaitFor(shown, kAnswerMs);
+        }
+        if (!ok) savePng(what);
+        return ok;
+    };
     const int lastRowY = kTitleRowTop + 2 * kRowStep + 20;
     // The hand comes in from outside the window, as it does onto a window that just opened.
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove 0 0"));
@@ -161,7 +161,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     auto listUp = [&](int top) { return Near(c.At(kRowLeft + 1, top + 1), kRowBorder); };
     ASSERT_TRUE(WaitFor([&] { return listUp(kTitleRowTop); }, 10000)) << "title: no list";
     Pause(1000);
-    EXPECT_EQ(game.WaitForExit(100), -1) << "title: the click that ended the wait took \"おわる\"";
+    EXPECT_EQ(game->WaitForExit(100), -1) << "title: the click that ended the wait took \"おわる\"";
 
     // Hovering lights the row under the pointer, and leaving it puts it back. (A window manager
     // may still be placing the window: the pointer is moved again where the window now is.)
@@ -184,12 +184,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
 
     // Return takes the lit first row "はじめから": the title's picture gives way to the scene.
     auto titleGone = [&] { return !Near(c.At(40, 40), title[40 * SampleGameFacts::kWidth + 40]); };
-    bool chosen = false;
-    for (int attempt = 0; attempt < 3 && !chosen; ++attempt) {
-        EXPECT_TRUE(key("Return"));
-        chosen = WaitFor(titleGone, kAnswerMs);
-    }
-    ASSERT_TRUE(chosen) << "title: the choice was not taken";
+    ASSERT_TRUE(pressUntil("Return", titleGone, "title choice")) << "title: the choice was not taken";
 
     for (int i = 0; i < 3; ++i) {
         Pause(2000);
@@ -238,12 +233,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     using Config = SampleGameFacts::ConfigScreen;
     const int musicY = Config::kSliderY + Config::kSliderThickness / 2;
     auto settingsUp = [&] { return Near(c.At(Config::kBaseX + 1, Config::kBaseY + 1), kFrameBorder); };
-    bool settings = false;
-    for (int attempt = 0; attempt < 3 && !settings; ++attempt) {
-        EXPECT_TRUE(key("c"));
-        settings = WaitFor(settingsUp, kAnswerMs);
-    }
-    if (!settings) savePng("settings screen");
+    const bool settings = pressUntil("c", settingsUp, "settings screen");
     EXPECT_TRUE(settings) << "settings screen: C did not show it";
     if (settings) {
         Pause(300);
@@ -275,13 +265,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
                        thumbnail);
     };
     const std::vector<uint32_t> savedPage = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
-    bool saveScreen = false;
-    for (int attempt = 0; attempt < 3 && !saveScreen; ++attempt) {
-        EXPECT_TRUE(key("F7"));
-        saveScreen = WaitFor(screenUp, kAnswerMs);
-    }
-    if (!saveScreen) savePng("save screen");
-    ASSERT_TRUE(saveScreen) << "save screen: F7 did not show the slot list";
+    ASSERT_TRUE(pressUntil("F7", screenUp, "save screen")) << "save screen: F7 did not show the slot list";
     Pause(300);
     EXPECT_TRUE(key("Return"));
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, kAnswerMs)) << "save screen: nothing saved";
@@ -295,13 +279,7 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         EXPECT_TRUE(clickAt(200, 100));
     }
     Pause(1500);
-    bool loadScreen = false;
-    for (int attempt = 0; attempt < 3 && !loadScreen; ++attempt) {
-        EXPECT_TRUE(key("F8"));
-        loadScreen = WaitFor(screenUp, kAnswerMs);
-    }
-    if (!loadScreen) savePng("load screen");
-    ASSERT_TRUE(loadScreen) << "load screen: F8 did not show the slot list";
+    ASSERT_TRUE(pressUntil("F8", screenUp, "load screen")) << "load screen: F8 did not show the slot list";
     EXPECT_TRUE(WaitFor(showsThumbnail, kAnswerMs)) << "load screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
     Pause(200);
@@ -366,13 +344,8 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     // their labels ("はい", "いいえ"); Escape answers no.
     Pause(1000);
     const std::vector<uint32_t> unasked = c.Grab(300, 200, 424, 200);
-    bool labelled = false;
-    for (int attempt = 0; attempt < 3 && !labelled; ++attempt) {
-        EXPECT_TRUE(key("F1"));
-        labelled = WaitFor([&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, kAnswerMs);
-    }
-    if (!labelled) savePng("load question");
-    EXPECT_TRUE(labelled) << "quick load: the question's buttons carry no labels";
+    EXPECT_TRUE(pressUntil("F1", [&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, "load question"))
+        << "quick load: the question's buttons carry no labels";
     EXPECT_TRUE(key("Escape"));
     EXPECT_TRUE(WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, kAnswerMs))
         << "quick load: the question did not go";
@@ -389,32 +362,28 @@ TEST(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
         Pause(1000);
         key("Return");
-        code = game.WaitForExit(5000);
+        code = game->WaitForExit(5000);
     }
     EXPECT_EQ(code, 0) << "leaving: the game did not end with 0";
 
     // The music was heard: the disk driver's output is not silent.
-    std::ifstream in(diskAudio, std::ios::binary);
-    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    int loudest = 0;
-    for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-        const auto v = static_cast<int16_t>(uint16_t(uint8_t(bytes[i])) | uint16_t(uint8_t(bytes[i + 1])) << 8);
-        loudest = std::max(loudest, std::abs(int(v)));
-    }
-    EXPECT_GT(loudest, 1000) << "sound: the disk audio holds no music (" << bytes.size() << " bytes)";
+    std::error_code ec;
+    const auto bytes = std::filesystem::file_size(diskAudio, ec);
+    EXPECT_GT(Loudest(diskAudio), 1000) << "sound: the disk audio holds no music (" << (ec ? 0 : bytes) << " bytes)";
 }
 
-// The game's window found and showing the title picture: true once it does, within 30 s.
-bool TitleShown(XServer& x, const Game& game, Client* c) {
+// Players click through without moving the mouse, and switch the screen mode back and forth.
+TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePerPress) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    // The game's window found and showing the title picture.
     const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
-    return WaitFor(
+    const bool titleShown = WaitFor(
         [&] {
-            c->window = {};
-            for (const auto& w : x.Windows())
-                if (w.pid == game.pid() && w.width == SampleGameFacts::kWidth) c->window = w;
-            c->bar = c->window.height - SampleGameFacts::kHeight;
-            if (c->window.id == 0 || c->bar < 0 || c->bar > kMaxMenuBar) return false;
-            const std::vector<uint32_t> sky = c->Grab(40, 40, 200, 120);
+            c.window = OwnWindow(SampleGameFacts::kWidth);
+            c.bar = c.window.height - SampleGameFacts::kHeight;
+            if (c.window.id == 0 || c.bar < 0 || c.bar > kMaxMenuBar) return false;
+            const std::vector<uint32_t> sky = c.Grab(40, 40, 200, 120);
             if (sky.size() != 200u * 120u) return false;
             for (int r = 0; r < 120; ++r)
                 for (int col = 0; col < 200; ++col)
@@ -423,19 +392,7 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
             return true;
         },
         30000);
-}
-
-// Players click through without moving the mouse, and switch the screen mode back and forth.
-TEST(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePerPress) {
-    testsupport::TempFolder temp;
-    const std::string folder = temp.Host() + "/game";
-    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
-    XServer x;
-    ASSERT_TRUE(x.Open());
-    Game game(folder, temp.Host());
-    ASSERT_GT(game.pid(), 0);
-    Client c{x};
-    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    ASSERT_TRUE(titleShown) << "title: not shown";
     const std::string id = std::to_string(c.window.id);
     ASSERT_TRUE(WaitFor([&] { return x.Focus() == c.window.id; }, 5000)) << "focus: not taken at start";
 
@@ -464,12 +421,6 @@ TEST(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePer
     const XServer::TopLevel windowed = c.window;
     const std::vector<uint32_t> bar = xtest::Grab(windowed.x, windowed.y, windowed.width, c.bar);
     const int screenWidth = x.ScreenWidth();
-    auto own = [&] {
-        XServer::TopLevel found{};
-        for (const auto& w : x.Windows())
-            if (w.pid == game.pid() && w.width > 1 && w.height > 1) found = w;
-        return found;
-    };
     auto describe = [](const XServer::TopLevel& w) {
         return std::to_string(w.width) + "x" + std::to_string(w.height) + " at " + std::to_string(w.x) + "," +
                std::to_string(w.y);
@@ -477,7 +428,7 @@ TEST(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePer
     for (int press = 1; press <= 5; ++press) {
         const bool full = press % 2 == 1;
         auto inMode = [&] {
-            const XServer::TopLevel w = own();
+            const XServer::TopLevel w = OwnWindow();
             if (full) return w.x == 0 && w.y == 0 && w.width == screenWidth;
             return w.x == windowed.x && w.y == windowed.y && w.width == windowed.width &&
                    w.height == windowed.height && AllNear(xtest::Grab(w.x, w.y, w.width, c.bar), bar);
@@ -487,16 +438,13 @@ TEST(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePer
         Pause(1200);  // a window manager's late answer would show by now
         const bool held = inMode();
         if (!(reached && held)) {
-            const XServer::TopLevel w = own();
-            std::vector<uint32_t> whole = xtest::Grab(w.x, w.y, w.width, w.height);
-            for (uint32_t& px : whole) px |= 0xFF000000u;
-            if (!whole.empty())
-                testsupport::WritePng("alt-enter-press-" + std::to_string(press) + ".png",
-                                      reinterpret_cast<const uint8_t*>(whole.data()), w.width, w.height, w.width * 4);
+            const XServer::TopLevel w = OwnWindow();
+            SavePng("alt-enter-press-" + std::to_string(press) + ".png", xtest::Grab(w.x, w.y, w.width, w.height), w.width,
+                    w.height);
         }
         EXPECT_TRUE(reached && held) << "press " << press << ": " << (full ? "full screen" : "the window as it was")
                                      << (reached ? " did not hold" : " did not come") << "; the window is "
-                                     << describe(own()) << " (windowed " << describe(windowed) << ")";
+                                     << describe(OwnWindow()) << " (windowed " << describe(windowed) << ")";
     }
 }
 
