@@ -1,17 +1,15 @@
 #include "platform/win/RaiseRequests.h"
 
 #include "platform/core/MutexOwner.h"
+#include "platform/core/SignalWatch.h"
 
-#include <semaphore.h>
 #include <signal.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/win/Menu.h"
@@ -24,11 +22,7 @@ namespace platform {
 
 namespace {
 
-sem_t gRaiseSignals;
 std::once_flag gWatchStarted;
-
-// Only a semaphore post is safe in the handler; the thread does the rest.
-void OnRaise(int) { sem_post(&gRaiseSignals); }
 
 // A process that does not catch SIGUSR1 would be ended by it: only one that watches is asked.
 bool CatchesRaiseSignal(int pid) {
@@ -63,16 +57,6 @@ void RaiseOwnWindows() {
     }
 }
 
-void Watch() {
-    for (;;) {
-        if (sem_wait(&gRaiseSignals) != 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        RaiseOwnWindows();
-    }
-}
-
 }  // namespace
 
 bool RaiseLockOwner(HANDLE lock) {
@@ -88,15 +72,7 @@ uint32_t ForegroundRequests(HWND hwnd) {
 }
 
 void WatchRaiseRequests() {
-    std::call_once(gWatchStarted, [] {
-        if (sem_init(&gRaiseSignals, 0, 0) != 0) return;
-        std::thread(Watch).detach();
-        struct sigaction action {};
-        action.sa_handler = &OnRaise;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGUSR1, &action, nullptr);
-    });
+    std::call_once(gWatchStarted, [] { WatchSignal(SIGUSR1, {}, &RaiseOwnWindows); });
 }
 
 }  // namespace platform

@@ -2,13 +2,11 @@
 
 #include <dirent.h>
 #include <limits.h>
-#include <semaphore.h>
 #include <pthread.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,10 +14,10 @@
 #include <mutex>
 #include <new>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
+#include "platform/core/SignalWatch.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
@@ -29,15 +27,11 @@ namespace platform {
 
 namespace {
 
-sem_t gTermSignals;
 std::once_flag gWatchStarted;
 std::mutex gEndedMutex;
 // Shared, so that the watcher takes it without copying the callable (which
 // may allocate).
 std::shared_ptr<const std::function<void()>> gEnded;
-
-// Only a semaphore post is safe in the handler; the thread does the rest.
-void OnTerm(int) { sem_post(&gTermSignals); }
 
 // A desktop box runs in a fork of this process, which keeps the SIGTERM
 // handler above (and so ignores SIGTERM) and would stay on the screen after
@@ -130,38 +124,35 @@ bool AskAndTell(std::vector<HWND>& windows) {
     return agreed;
 }
 
-void Watch(sem_t* ready) {
-    // What the end needs of this thread is taken now: when the signal comes
-    // the process may have no memory or mapping left (a thread's first
-    // allocation maps its own heap).
-    std::vector<HWND> windows;
-    windows.reserve(kWindowsAtHand);
+// The watching thread's own.
+std::vector<HWND> gWindows;
+
+// What the end needs of the watching thread is taken before the handler comes: when the
+// signal comes the process may have no memory or mapping left (a thread's first allocation
+// maps its own heap). The starter waits for it too: a process that ends at once must not tear
+// down the window state under this thread's first look at it.
+void BeginWatch() {
+    gWindows.reserve(kWindowsAtHand);
     ProcessSentMessages();
-    // Only then may the starter go on: a process that ends at once must not
-    // tear down the window state under this thread's first look at it.
-    sem_post(ready);
-    for (;;) {
-        if (sem_wait(&gTermSignals) != 0) {
-            if (errno == EINTR) continue;
-            return;
-        }
-        bool agreed = true;
-        try {
-            agreed = AskAndTell(windows);
-        } catch (const std::bad_alloc&) {
-            // Whatever the windows managed to keep is kept; the end goes on.
-        }
-        if (!agreed) continue;
-        std::shared_ptr<const std::function<void()>> ended;
-        {
-            std::lock_guard<std::mutex> lock(gEndedMutex);
-            ended = gEnded;
-        }
-        if (ended && *ended) {
-            (*ended)();
-        } else {
-            EndProcess();
-        }
+}
+
+void OnTerm() {
+    bool agreed = true;
+    try {
+        agreed = AskAndTell(gWindows);
+    } catch (const std::bad_alloc&) {
+        // Whatever the windows managed to keep is kept; the end goes on.
+    }
+    if (!agreed) return;
+    std::shared_ptr<const std::function<void()>> ended;
+    {
+        std::lock_guard<std::mutex> lock(gEndedMutex);
+        ended = gEnded;
+    }
+    if (ended && *ended) {
+        (*ended)();
+    } else {
+        EndProcess();
     }
 }
 
@@ -178,24 +169,10 @@ void WatchSessionEnd(std::function<void()> ended) {
         gEnded = std::make_shared<const std::function<void()>>(std::move(ended));
     }
     std::call_once(gWatchStarted, [] {
-        if (sem_init(&gTermSignals, 0, 0) != 0) {
-            std::fprintf(stderr, "pellmark: SIGTERM cannot be watched; a logout ends the game unsaved\n");
-            return;
-        }
-        sem_t ready;
-        if (sem_init(&ready, 0, 0) != 0) {
-            std::fprintf(stderr, "pellmark: SIGTERM cannot be watched; a logout ends the game unsaved\n");
-            return;
-        }
-        std::thread(Watch, &ready).detach();
-        while (sem_wait(&ready) != 0 && errno == EINTR) {}
-        sem_destroy(&ready);
+        // In place before the handler, so that no fork keeps it.
         pthread_atfork(&BeforeFork, nullptr, &OnForkChild);
-        struct sigaction action {};
-        action.sa_handler = &OnTerm;
-        sigemptyset(&action.sa_mask);
-        action.sa_flags = SA_RESTART;
-        sigaction(SIGTERM, &action, nullptr);
+        if (!WatchSignal(SIGTERM, &BeginWatch, &OnTerm))
+            std::fprintf(stderr, "pellmark: SIGTERM cannot be watched; a logout ends the game unsaved\n");
     });
 }
 
