@@ -14,9 +14,9 @@ HeadlessPlay::HeadlessPlay() {
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
 }
 
-int HeadlessPlay::Run(GameApplication& app, const std::string& folder, std::function<void()> player) {
+int HeadlessPlay::Run(GameApplication& app, std::function<void()> player) {
     clock.hook = std::move(player);
-    const std::string commandLine = "/L" + folder;
+    const std::string commandLine = "/L" + game;
     const int code = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
     clock.hook = nullptr;
     return code;

@@ -2,8 +2,8 @@
 // What a whole game played headless needs around it: the play clock (from
 // 10 s), box glyphs so that what the frames show does not hang on the
 // installed fonts, the system's boxes and the game's own window dialogs
-// answered by script, the injected input emptied, the headless mixer, and
-// the window thread's queue. The game folder is the caller's.
+// answered by script, the injected input emptied, the headless mixer, the
+// window thread's queue, and a folder for the game, removed with the play.
 #include <functional>
 #include <string>
 
@@ -13,6 +13,7 @@
 #include "platform/core/Clock.h"
 #include "tests/support/FakeFontService.h"
 #include "tests/support/PlayClock.h"
+#include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 
 namespace pmk::testsupport {
@@ -23,12 +24,14 @@ public:
     HeadlessPlay(const HeadlessPlay&) = delete;
     HeadlessPlay& operator=(const HeadlessPlay&) = delete;
 
-    // Runs APP on the game in FOLDER as `pellmark /L FOLDER` does, with PLAYER as the clock's hook
-    // for the play; the exit code.
-    int Run(GameApplication& app, const std::string& folder, std::function<void()> player);
+    // Runs APP on the game in `game` as `pellmark /L` does, with PLAYER as the clock's hook for the
+    // play; the exit code.
+    int Run(GameApplication& app, std::function<void()> player);
     // The game's window class and what its window left queued are no later game's in this process.
     static void Forget(GameApplication& app);
 
+    TempFolder folder;
+    const std::string game = folder.Host() + "/game";  // where the test writes the game
     // In the order they are made, each after what it needs.
     PlayClock clock{10000};
     platform::ScopedClock scopedClock{&clock};

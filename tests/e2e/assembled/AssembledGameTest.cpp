@@ -46,7 +46,6 @@
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/TobWriter.h"
 #include "tests/support/WindowDialogScript.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -1319,35 +1318,28 @@ class AssembledGame : public ::testing::Test {
 protected:
     // One game start for the suite: every section runs in the one play.
     static void SetUpTestSuite() {
-        folder_ = new TempFolder;
         seen_ = new Seen;
-        const std::string game = folder_->Host() + "/game";
-        ASSERT_TRUE(WriteGame(game));
         HeadlessPlay play;
+        ASSERT_TRUE(WriteGame(play.game));
         play.dialogs.Answer(1);
         {
             GameApplication app;
             Watcher watcher(app, play.clock, play.audio, *seen_);
-            exitCode_ = play.Run(app, game, [&] { watcher.OnFrame(); });
+            exitCode_ = play.Run(app, [&] { watcher.OnFrame(); });
             HeadlessPlay::Forget(app);
         }
         for (const auto& d : play.dialogs.Dialogs()) dialogTexts_.push_back(d.text);
         windowDialogs_ = play.dialogs.Dialogs();
         for (const auto& box : play.boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
     }
-    static void TearDownTestSuite() {
-        delete seen_;
-        delete folder_;
-    }
+    static void TearDownTestSuite() { delete seen_; }
 
-    static TempFolder* folder_;
     static Seen* seen_;
     static int exitCode_;
     static std::vector<std::string> dialogTexts_;
     static std::vector<WindowDialogScript::Shown> windowDialogs_;
 };
 
-TempFolder* AssembledGame::folder_ = nullptr;
 Seen* AssembledGame::seen_ = nullptr;
 int AssembledGame::exitCode_ = -1;
 std::vector<std::string> AssembledGame::dialogTexts_;

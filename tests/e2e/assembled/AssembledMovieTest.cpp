@@ -31,7 +31,6 @@
 #include "tests/support/PlayClock.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/WindowDialogScript.h"
 #include "tests/support/other_game/MainScriptBuilder.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -195,17 +194,15 @@ private:
 class AssembledMovie : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        folder_ = new TempFolder;
         seen_ = new MovieSeen;
-        const std::string game = folder_->Host() + "/game";
-        ASSERT_TRUE(WriteMovieGame(game));
         // Nothing asks anything in the play (a dialog nobody answers fails and ends); the give-up answers
         // the exit question.
         HeadlessPlay play;
+        ASSERT_TRUE(WriteMovieGame(play.game));
         {
             GameApplication app;
             MovieWatcher watcher(app, play.clock, play.audio, play.dialogs, *seen_);
-            exitCode_ = play.Run(app, game, [&] { watcher.OnFrame(); });
+            exitCode_ = play.Run(app, [&] { watcher.OnFrame(); });
             endedAt_ = play.clock.NowMs();
             HeadlessPlay::Forget(app);
         }
@@ -214,18 +211,13 @@ protected:
             ADD_FAILURE() << "the play did not end within " << kGiveUpMs
                           << " ms of play clock (the script's wait for a movie never ended); the game was closed";
     }
-    static void TearDownTestSuite() {
-        delete seen_;
-        delete folder_;
-    }
+    static void TearDownTestSuite() { delete seen_; }
 
-    static TempFolder* folder_;
     static MovieSeen* seen_;
     static int exitCode_;
     static uint32_t endedAt_;
 };
 
-TempFolder* AssembledMovie::folder_ = nullptr;
 MovieSeen* AssembledMovie::seen_ = nullptr;
 int AssembledMovie::exitCode_ = -1;
 uint32_t AssembledMovie::endedAt_ = 0;

@@ -29,7 +29,6 @@
 #include "script/host/GameScriptHost.h"
 #include "tests/support/HeadlessPlay.h"
 #include "tests/support/PlayClock.h"
-#include "tests/support/TempFolder.h"
 #include "tests/support/other_game/OtherGame.h"
 #include "tests/support/other_game/OtherGameLayout.h"
 
@@ -521,17 +520,18 @@ private:
     int32_t bgmSaved_ = -1, messageSaved_ = -1;
 };
 
-// Plays the game in FOLDER once, on the worker thread when WORKER (`/W`); the play's boxes are
+// Writes the game and plays it once, on the worker thread when WORKER (`/W`); the play's boxes are
 // added to BOXES.
-int RunPlay(const std::string& game, Play play, bool worker, Seen& seen, std::vector<std::string>& boxes) {
+int RunPlay(Play play, bool worker, Seen& seen, std::vector<std::string>& boxes) {
     HeadlessPlay headless;
+    WriteOtherGame(headless.game);
     // A play that gives up closes the window and says yes to leaving.
     headless.dialogs.Answer(1);
     int exitCode = -1;
     {
         PlayedGame app(headless.clock, worker);
         Player player(app, headless.clock, headless.audio, seen, play);
-        exitCode = headless.Run(app, game, [&] { player.OnFrame(); });
+        exitCode = headless.Run(app, [&] { player.OnFrame(); });
         seen.ranOnWorker = app.ranOnWorker;
     }
     for (const auto& box : headless.boxes.Shown()) boxes.push_back(box.text);
@@ -547,18 +547,11 @@ public:
 
 protected:
     static void SetUpTestSuite() {
-        folder_ = new TempFolder;
         seen_ = new Seen;
-        const std::string game = folder_->Host() + "/game";
-        WriteOtherGame(game);
-        exitCode_ = RunPlay(game, kPlay, kWorker, *seen_, boxTexts_);
+        exitCode_ = RunPlay(kPlay, kWorker, *seen_, boxTexts_);
     }
-    static void TearDownTestSuite() {
-        delete seen_;
-        delete folder_;
-    }
+    static void TearDownTestSuite() { delete seen_; }
 
-    static inline TempFolder* folder_ = nullptr;
     static inline Seen* seen_ = nullptr;
     static inline int exitCode_ = -1;
     static inline std::vector<std::string> boxTexts_;

@@ -979,15 +979,16 @@ PlayOutcome PlayOutcome::Parse(const std::string& text) {
     return o;
 }
 
-PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& pngFolder) {
+PlayOutcome PlaySampleGame(const std::string& pngFolder) {
     PlayOutcome out;
+    testsupport::HeadlessPlay play;
+    const std::string& hostFolder = play.game;
     if (!testsupport::WriteSampleGame(hostFolder)) {
         out.failures.push_back("writing the game");
         return out;
     }
     // The atomic writer puts a new file in place: a new inode says the settings were written.
     const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
-    testsupport::HeadlessPlay play;
     // The exit question answered yes; none of the system's boxes may be shown.
     play.dialogs.Answer(kBoxYes);
     // The play's monitor refreshes far faster than its clock moves between two readings, so an
@@ -1005,7 +1006,7 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     {
         GameApplication app;
         Player player(app, play.clock, play.audio, out, pngFolder, hostFolder + "/SAVEDATA");
-        out.exitCode = play.Run(app, hostFolder, [&] { player.OnSleep(); });
+        out.exitCode = play.Run(app, [&] { player.OnSleep(); });
         player.Finish();
         settingsMusic = player.settingsMusic_;
         settingsSpeed = player.settingsSpeed_;

@@ -29,8 +29,8 @@ struct PlayOutcome {
     static PlayOutcome Parse(const std::string& text);
 };
 
-// Writes the game into hostFolder, plays it and reports. pngFolder receives the
-// PNGs of failing steps and of the chosen frames.
-PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& pngFolder);
+// Writes the game into a folder of its own, plays it and reports. pngFolder
+// receives the PNGs of failing steps and of the chosen frames.
+PlayOutcome PlaySampleGame(const std::string& pngFolder);
 
 }  // namespace pmk::e2e

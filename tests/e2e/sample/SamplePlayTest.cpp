@@ -13,20 +13,19 @@
 #include <string>
 
 #include "tests/e2e/sample/SamplePlay.h"
-#include "tests/support/TempFolder.h"
 
 namespace pmk::e2e {
 namespace {
 
 // A play in a child process: the engine's globals start fresh each time.
-PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
+PlayOutcome PlayInChild(const std::string& pngs) {
     int fds[2];
     if (pipe(fds) != 0) return {};
     std::fflush(nullptr);
     const pid_t pid = fork();
     if (pid == 0) {
         close(fds[0]);
-        const std::string text = PlaySampleGame(folder, pngs).Serialise();
+        const std::string text = PlaySampleGame(pngs).Serialise();
         size_t done = 0;
         while (done < text.size()) {
             const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
@@ -51,13 +50,12 @@ PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
 }
 
 TEST(SamplePlay, PlaysThroughAndAgainAlike) {
-    testsupport::TempFolder first, second;
     // The frames stay for a person to look at, beside the test.
     const std::string pngs = std::filesystem::absolute("sample-play").string();
     std::error_code ec;
     std::filesystem::remove_all(pngs, ec);
     std::filesystem::create_directories(pngs + "/again");
-    const PlayOutcome a = PlayInChild(first.Host() + "/game", pngs);
+    const PlayOutcome a = PlayInChild(pngs);
     for (const std::string& f : a.failures) ADD_FAILURE() << f << " (frames in " << pngs << ")";
     EXPECT_EQ(a.exitCode, 0);
     // The chosen frames, pinned after a look at their PNGs (sample-play/ beside the test).
@@ -86,7 +84,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         EXPECT_EQ(it == a.frames.end() ? "(not reached)" : it->second, sum) << step;
     }
 
-    const PlayOutcome b = PlayInChild(second.Host() + "/game", pngs + "/again");
+    const PlayOutcome b = PlayInChild(pngs + "/again");
     EXPECT_EQ(b.failures, a.failures);
     EXPECT_EQ(b.frames, a.frames);
     EXPECT_EQ(b.files, a.files);
