@@ -124,22 +124,22 @@ bool AskAndTell(std::vector<HWND>& windows) {
     return agreed;
 }
 
-// The watching thread's own.
-std::vector<HWND> gWindows;
+// The watching thread's own, on that thread for as long as it runs (which is to the end).
+thread_local std::vector<HWND> tWindows;
 
 // What the end needs of the watching thread is taken before the handler comes: when the
 // signal comes the process may have no memory or mapping left (a thread's first allocation
 // maps its own heap). The starter waits for it too: a process that ends at once must not tear
 // down the window state under this thread's first look at it.
 void BeginWatch() {
-    gWindows.reserve(kWindowsAtHand);
+    tWindows.reserve(kWindowsAtHand);
     ProcessSentMessages();
 }
 
 void OnTerm() {
     bool agreed = true;
     try {
-        agreed = AskAndTell(gWindows);
+        agreed = AskAndTell(tWindows);
     } catch (const std::bad_alloc&) {
         // Whatever the windows managed to keep is kept; the end goes on.
     }
