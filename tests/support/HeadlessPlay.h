@@ -36,9 +36,9 @@ public:
     PlayClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
     ScopedFakeFonts fonts;
-    platform::ScriptedDialogs boxes;  // the system's boxes
-    platform::ScopedDialogService scopedBoxes{&boxes};
-    WindowDialogScript dialogs;     // the game's questions, drawn in its window
+    platform::ScriptedDialogs dialogs;  // the system's boxes
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    WindowDialogScript windowDialogs;  // the game's questions, drawn in its window
     platform::HeadlessAudio audio;  // counts from the play clock's start
 };
 

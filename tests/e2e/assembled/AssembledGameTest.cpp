@@ -1321,16 +1321,16 @@ protected:
         seen_ = new Seen;
         HeadlessPlay play;
         ASSERT_TRUE(WriteGame(play.game));
-        play.dialogs.Answer(1);
+        play.windowDialogs.Answer(1);
         {
             GameApplication app;
             Watcher watcher(app, play.clock, play.audio, *seen_);
             exitCode_ = play.Run(app, [&] { watcher.OnFrame(); });
             HeadlessPlay::Forget(app);
         }
-        for (const auto& d : play.dialogs.Dialogs()) dialogTexts_.push_back(d.text);
-        windowDialogs_ = play.dialogs.Dialogs();
-        for (const auto& box : play.boxes.Shown()) dialogTexts_.push_back("box: " + box.text);
+        for (const auto& d : play.windowDialogs.Dialogs()) dialogTexts_.push_back(d.text);
+        windowDialogs_ = play.windowDialogs.Dialogs();
+        for (const auto& box : play.dialogs.Shown()) dialogTexts_.push_back("box: " + box.text);
     }
     static void TearDownTestSuite() { delete seen_; }
 

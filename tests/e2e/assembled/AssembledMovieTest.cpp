@@ -201,7 +201,7 @@ protected:
         ASSERT_TRUE(WriteMovieGame(play.game));
         {
             GameApplication app;
-            MovieWatcher watcher(app, play.clock, play.audio, play.dialogs, *seen_);
+            MovieWatcher watcher(app, play.clock, play.audio, play.windowDialogs, *seen_);
             exitCode_ = play.Run(app, [&] { watcher.OnFrame(); });
             endedAt_ = play.clock.NowMs();
             HeadlessPlay::Forget(app);

@@ -526,7 +526,7 @@ int RunPlay(Play play, bool worker, Seen& seen, std::vector<std::string>& boxes)
     HeadlessPlay headless;
     WriteOtherGame(headless.game);
     // A play that gives up closes the window and says yes to leaving.
-    headless.dialogs.Answer(1);
+    headless.windowDialogs.Answer(1);
     int exitCode = -1;
     {
         PlayedGame app(headless.clock, worker);
@@ -534,7 +534,7 @@ int RunPlay(Play play, bool worker, Seen& seen, std::vector<std::string>& boxes)
         exitCode = headless.Run(app, [&] { player.OnFrame(); });
         seen.ranOnWorker = app.ranOnWorker;
     }
-    for (const auto& box : headless.boxes.Shown()) boxes.push_back(box.text);
+    for (const auto& box : headless.dialogs.Shown()) boxes.push_back(box.text);
     return exitCode;
 }
 

@@ -990,7 +990,7 @@ PlayOutcome PlaySampleGame(const std::string& pngFolder) {
     // The atomic writer puts a new file in place: a new inode says the settings were written.
     const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
     // The exit question answered yes; none of the system's boxes may be shown.
-    play.dialogs.Answer(kBoxYes);
+    play.windowDialogs.Answer(kBoxYes);
     // The play's monitor refreshes far faster than its clock moves between two readings, so an
     // effect's redraws between ticks are each shown, one per pass of the loop.
     const platform::DesktopConfig desktop = platform::GetDesktopConfig();
@@ -1016,14 +1016,14 @@ PlayOutcome PlaySampleGame(const std::string& pngFolder) {
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
     bool askedToExit = false;
-    for (const auto& box : play.dialogs.Dialogs()) {
+    for (const auto& box : play.windowDialogs.Dialogs()) {
         if (box.text.find(exitTail) != std::string::npos) {
             askedToExit = true;
         } else {
             out.failures.push_back("a dialog was shown: " + box.text);
         }
     }
-    for (const auto& box : play.boxes.Shown()) out.failures.push_back("a box was shown: " + box.text);
+    for (const auto& box : play.dialogs.Shown()) out.failures.push_back("a box was shown: " + box.text);
     if (!askedToExit) out.failures.push_back("leaving: the exit question was not asked");
 
     // What the exit wrote into the save folder.
