@@ -90,10 +90,15 @@ void ApplyMessageFontSettings(GlyphFont& font, const uint8_t* settings) {
 
 namespace {
 
-// Without a game there is no screen: nothing to keep, no cursor to give back.
+// Without a game there is no screen and no interpreter: the screen needs no
+// building, a run interprets nothing, and there is no cursor to give back.
 class ScreenlessFrame final : public TgsFrameBase {
 public:
     using TgsFrameBase::TgsFrameBase;
+    int BuildScreen(ImageBase*) override { return 0; }
+    int BeginRun(bool) override { return 0; }
+    int Interpret() override { return -2; }
+    void EndRun() override { UnloadAll(); }
     int SnapshotScreen() override { return 1; }
     void Suspend() override {}
 };

@@ -30,7 +30,7 @@ class ImageBase;
 
 // The scenario machine as the game layer's frame: the machine plus six
 // parameters, and the run steps natives 791 and 793 drive. The game layer's
-// frame implements them; this base runs nothing.
+// frame implements every step.
 class TgsFrameBase : public TgsScriptVm {
 public:
     using TgsScriptVm::TgsScriptVm;
@@ -38,18 +38,14 @@ public:
 
     // 0, or non-zero when the screen cannot be built. canvas: the screen
     // canvas the script gave (a DcCanvas), or null for the frame's own.
-    virtual int BuildScreen(ImageBase* canvas) {
-        (void)canvas;
-        return 0;
-    }
-    virtual int BeginRun(bool resume) {
-        (void)resume;
-        return 0;
-    }
+    virtual int BuildScreen(ImageBase* canvas) = 0;
+    // Puts the run's screen up: 0; -2 no screen; -1 the game ended meanwhile.
+    virtual int BeginRun(bool resume) = 0;
     // The run's result: 0 end of scenario, -1 the game is ending, -2 no
     // script, -4 a bad record, 4 suspended, else a command's stop code.
-    virtual int Interpret() { return -2; }
-    virtual void EndRun() {}
+    virtual int Interpret() = 0;
+    // Takes the run's screen down and unloads the run's scripts.
+    virtual void EndRun() = 0;
     // Draws the whole scene into the screen canvas's own picture, so it stays
     // on screen once EndRun took the scene down: 0, or 1 when there is no
     // screen to keep.

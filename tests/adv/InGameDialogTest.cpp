@@ -79,6 +79,7 @@ public:
     }
     bool ShowPopupHints() override { return true; }
     uint32_t PopupHintDelay() override { return 750; }
+    void SetHintFont(FontBase* font) override { hintFonts.push_back(font); }
     std::unique_ptr<FontBase> MakeFont(bool glyphCache) override {
         if (!glyphCache) return InGameDialogHost::MakeFont(false);
         auto font = std::make_unique<BoxGlyphFont>(19);
@@ -101,6 +102,7 @@ public:
     std::vector<int32_t> sounds;
     std::vector<Glide> glides;
     std::vector<BoxGlyphFont*> boxFonts;
+    std::vector<FontBase*> hintFonts;  // as handed to the hint window, in order
 };
 
 class InGameDialogTest : public ::testing::Test {
@@ -169,6 +171,15 @@ protected:
     DialogTestHost host;
     InGameDialog dialog{host};
 };
+
+TEST_F(InGameDialogTest, InitHandsItsHintFontToTheHintWindow) {
+    ASSERT_FALSE(host.boxFonts.empty());
+    BoxGlyphFont* hint = host.boxFonts.front();  // the first glyph-cache font made
+    EXPECT_EQ(host.hintFonts, std::vector<FontBase*>{hint});
+    EXPECT_EQ(hint->logFont.lfHeight, -14);
+    EXPECT_EQ(hint->textColor.r + hint->textColor.g + hint->textColor.b, 0) << "black";
+    EXPECT_EQ(hint->lineSpacing, 3);
+}
 
 TEST_F(InGameDialogTest, TheBoxFitsTheTextAndCentresIt) {
     // At height 19 a one-byte character is 9 wide and a line 19 high.

@@ -8,6 +8,8 @@ namespace pmk::testsupport {
 class ScreenlessTgsFrame : public TgsFrame {
 public:
     using TgsFrame::TgsFrame;
+    // There is no UI root to build a screen on.
+    int BuildScreen(ImageBase*) override { return 1; }
     int SnapshotScreen() override { return 1; }
     void Suspend() override {}
 };
