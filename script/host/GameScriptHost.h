@@ -56,46 +56,21 @@ public:
     // message fonts and history size as the flags ask) and returns the
     // settings-changed byte as it was on entry.
     virtual int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
-                                bool clearChanged) {
-        (void)choiceList;
-        (void)fonts;
-        (void)historySize;
-        (void)onlyIfChanged;
-        (void)clearChanged;
-        return 0;
-    }
+                                bool clearChanged) = 0;
 
     // The frame's part of a saved game: its size, written at the end of out,
     // and read back. Load checks the whole part before it changes anything:
     // 0; 1 the machine's state; 2 the history; 3 a message not in the script's
     // table or a value out of range.
-    virtual uint32_t GetFrameStateSize(bool history) {
-        (void)history;
-        return 0;
-    }
-    virtual int SaveFrameState(std::vector<uint8_t>* out, bool history) {
-        (void)out;
-        (void)history;
-        return 0;
-    }
-    virtual int LoadFrameState(ByteReader& in, bool keepHistory) {
-        (void)in;
-        (void)keepHistory;
-        return 0;
-    }
+    virtual uint32_t GetFrameStateSize(bool history) = 0;
+    virtual int SaveFrameState(std::vector<uint8_t>* out, bool history) = 0;
+    virtual int LoadFrameState(ByteReader& in, bool keepHistory) = 0;
     // What a save shows of the frame: its title and the excerpt of the
     // current page (0; 1 no text; 2 nothing remains).
-    virtual std::string SaveTitle() { return {}; }
-    virtual int BuildTextExcerpt(std::string* out) {
-        (void)out;
-        return 1;
-    }
+    virtual std::string SaveTitle() = 0;
+    virtual int BuildTextExcerpt(std::string* out) = 0;
     // The save's thumbnail from the screen: 0; 1 no screen to take it from.
-    virtual int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
-        (void)header;
-        (void)withoutWindows;
-        return 1;
-    }
+    virtual int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) = 0;
 };
 
 // What the host reaches of the game application and of UI parts other

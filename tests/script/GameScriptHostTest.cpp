@@ -5,18 +5,21 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <functional>
 #include <cstring>
+#include <functional>
 
+#include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerTaskList.h"
 #include "platform/core/Clock.h"
 #include "resources/DcpObjectManager.h"
+#include "resources/EffectObject.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
-#include "effects/base/SubtractiveRandom.h"
-#include "resources/EffectObject.h"
 #include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
+#include "tests/support/FakeAppNativeServices.h"
+#include "tests/support/FakeUiElement.h"
+#include "tests/support/MessageRecords.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/RecordingHostServices.h"
 #include "tests/support/RecordingTgsFrame.h"
@@ -24,9 +27,6 @@
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
-#include "tests/support/FakeAppNativeServices.h"
-#include "tests/support/FakeUiElement.h"
-#include "tests/support/MessageRecords.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/fonts/SurfaceText.h"
@@ -134,7 +134,8 @@ TEST_F(GameHost, ChoicesOnScreenReachTheBacklogBeforeTheirModuleGoes) {
         std::function<void(GameScriptHost&)> leave;
     };
     const Case cases[] = {
-        {"the called module returns", [](GameScriptHost& h) { EXPECT_EQ(h.RunUntilRequest(), ScriptHostBase::kEnded); }},
+        {"the called module returns",
+         [](GameScriptHost& h) { EXPECT_EQ(h.RunUntilRequest(), ScriptHostBase::kEnded); }},
         {"the script restarts", [](GameScriptHost& h) { EXPECT_EQ(h.RestartMain(true), 0); }},
     };
     for (const Case& c : cases) {
@@ -346,6 +347,29 @@ TEST_F(UserConfig, WithoutSettingsNothingChangesAndTheFlagStillAnswers) {
     EXPECT_EQ(Apply(false, true, WindowHandle(), ListHandle(), FontHandle(), true, true), 1);
     EXPECT_EQ(app.settingsChanged, 0);
     EXPECT_EQ(window.Style(), 1);
+    EXPECT_STREQ(font.logFont.lfFaceName, "Other");
+}
+
+// The frame a host without a game makes has nothing to apply the settings to, but native 12
+// still answers with the changed byte and clears it when asked, as it does without a frame.
+TEST_F(UserConfig, TheBaseFrameStillAnswersWithTheChangedByte) {
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 0}}).bytes;
+    ASSERT_EQ(Call(791, {}), 0);
+    ASSERT_NE(host->Frame(), nullptr);
+    app.settingsChanged = 1;
+    struct Step {
+        bool onlyIfChanged, clearChanged;
+        int32_t answer;
+        uint8_t changedAfter;
+    };
+    for (const Step s :
+         {Step{false, false, 1, 1}, Step{true, true, 1, 0}, Step{true, true, 0, 0}, Step{false, true, 0, 0}}) {
+        EXPECT_EQ(Apply(s.onlyIfChanged, s.clearChanged, WindowHandle(), ListHandle(), FontHandle(), true, true),
+                  s.answer)
+            << s.onlyIfChanged << s.clearChanged;
+        EXPECT_EQ(app.settingsChanged, s.changedAfter) << s.onlyIfChanged << s.clearChanged;
+    }
+    EXPECT_EQ(window.Style(), 1) << "the frame's answer stands for the parts'";
     EXPECT_STREQ(font.logFont.lfFaceName, "Other");
 }
 
