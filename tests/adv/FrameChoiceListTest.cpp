@@ -17,6 +17,7 @@
 #include "framework/core/TaskBase.h"
 #include "display/scene/Sprite.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
 #include "script/natives/ScriptGlobals.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "tests/adv/GameFrameFixture.h"
@@ -481,31 +482,42 @@ TEST_F(FrameChoiceTest, AResumedRunWaitsAtTheSavedChoiceAndEachPageShowsItsOwnTe
     }
 }
 
-// The other rows slide onto the chosen one and go when they arrive: that
-// picture, the chosen row alone, is drawn before the list goes. Without it the
-// last picture on screen is the rows a step short of arriving, stacked, and
+// The other rows slide onto the chosen one in 400 ms and go when they arrive:
+// that picture, the chosen row alone, is drawn before the list goes. Without it
+// the last picture on screen is the rows a step short of arriving, stacked, and
 // when the game ends on the pick (see-through rows show the longer texts past
-// the chosen one's) it stays until the window goes.
+// the chosen one's) it stays until the window goes; so it does when the rows,
+// arrived, stand there stacked a while before they go.
 TEST_F(FrameChoiceTest, TheChosenRowAloneIsOnScreenBeforeTheListGoes) {
+    constexpr uint32_t kSlideMs = 400, kHandStepMs = 20;
     for (const int32_t chosen : {0, 2}) {
         SCOPED_TRACE(chosen);
         int step = 0;
         bool gathering = false, aloneSeen = false;
+        uint32_t releasedAt = 0, aloneAt = 0;
         const int r = Play(ChoiceScenario(), [&] {
             // The list counts as shown by its first row, which may be one that went.
             TextViewWidget* list = frame->ChoiceList();
             if (!list || list->RowCount() == 0 || !frame->MessageWindows().choicePending) return;
-            if (step < 3) return ClickItem(chosen, step++);
+            if (step < 3) {
+                if (step == 2) releasedAt = platform::timeGetTime();
+                return ClickItem(chosen, step++);
+            }
             int others = 0;
             for (int32_t row = 0; row < list->RowCount(); ++row)
                 if (row != chosen && list->GetItem(row)->IsVisible()) ++others;
             if (others > 0) gathering = true;
-            if (gathering && others == 0 && list->GetItem(chosen)->IsVisible()) aloneSeen = true;
+            if (gathering && others == 0 && list->GetItem(chosen)->IsVisible() && !aloneSeen) {
+                aloneSeen = true;
+                aloneAt = platform::timeGetTime();
+            }
         });
         EXPECT_GE(r, 0);
         EXPECT_EQ(Result(), chosen);
         EXPECT_TRUE(gathering) << "the other rows were seen on their way";
         EXPECT_TRUE(aloneSeen) << "no frame showed the chosen row alone before the list went";
+        // The pick is taken a pass after the release; the hand looks once a step.
+        EXPECT_LE(aloneAt - releasedAt, kSlideMs + 3 * kHandStepMs) << "the rows stayed after their slide";
         app.mainTaskList.Kill(hand);
         hand = nullptr;
         frame->EndRun();

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameApplication.h"
@@ -981,6 +983,53 @@ PlayOutcome PlayOutcome::Parse(const std::string& text) {
     return o;
 }
 
+SampleStage::SampleStage() : desktop_(platform::GetDesktopConfig()) {
+    windowDialogs.Answer(kBoxYes);
+    platform::HeadlessInput::Reset();
+    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+    platform::DesktopConfig fast = desktop_;
+    platform::MonitorDesc monitor;
+    monitor.rect = {0, 0, desktop_.width, desktop_.height};
+    monitor.workArea = desktop_.workArea;
+    monitor.bitsPerPixel = desktop_.bitsPerPixel;
+    monitor.refreshRate = 1000000;
+    fast.list = {monitor};
+    platform::SetDesktopConfig(fast);
+}
+
+SampleStage::~SampleStage() { platform::SetDesktopConfig(desktop_); }
+
+PlayOutcome PlayInChild(const std::function<PlayOutcome()>& play) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string text = play().Serialise();
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        // exit, not _exit: a leak checker of the build looks at the play as it ends.
+        std::exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    PlayOutcome o = PlayOutcome::Parse(text);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) o.failures.push_back("the play's process died");
+    return o;
+}
+
 PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& pngFolder) {
     PlayOutcome out;
     if (!testsupport::WriteSampleGame(hostFolder)) {
@@ -989,54 +1038,33 @@ PlayOutcome PlaySampleGame(const std::string& hostFolder, const std::string& png
     }
     // The atomic writer puts a new file in place: a new inode says the settings were written.
     const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
-    PlayClock clock(10000);
-    platform::ScopedClock scopedClock(&clock);
-    // Box glyphs: what the frames show does not hang on the installed fonts.
-    testsupport::ScopedFakeFonts fonts;
-    platform::ScriptedDialogs dialogs;  // the system's boxes: none may be shown
-    platform::ScopedDialogService scopedDialogs(&dialogs);
-    // The game's own questions, drawn in its window: the exit question answered yes.
-    testsupport::WindowDialogScript windowDialogs;
-    windowDialogs.Answer(kBoxYes);
-    platform::HeadlessInput::Reset();
-    platform::HeadlessAudio audio;
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
-    // The play's monitor refreshes far faster than its clock moves between two readings, so an
-    // effect's redraws between ticks are each shown, one per pass of the loop.
-    const platform::DesktopConfig desktop = platform::GetDesktopConfig();
-    platform::DesktopConfig fast = desktop;
-    platform::MonitorDesc monitor;
-    monitor.rect = {0, 0, desktop.width, desktop.height};
-    monitor.workArea = desktop.workArea;
-    monitor.bitsPerPixel = desktop.bitsPerPixel;
-    monitor.refreshRate = 1000000;
-    fast.list = {monitor};
-    platform::SetDesktopConfig(fast);
     int32_t settingsMusic = -1, settingsSpeed = -1;
-    {
-        GameApplication app;
-        Player player(app, clock, audio, out, pngFolder, hostFolder + "/SAVEDATA");
-        clock.hook = [&] { player.OnSleep(); };
-        const std::string commandLine = "/L" + hostFolder;
-        out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
-        clock.hook = nullptr;
-        player.Finish();
-        settingsMusic = player.settingsMusic_;
-        settingsSpeed = player.settingsSpeed_;
-    }
-    platform::SetDesktopConfig(desktop);
-    // The close box asks before the game goes; nothing else may have asked anything.
-    const std::string exitQuestion(gamemsg::kAskExit);
-    const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
     bool askedToExit = false;
-    for (const auto& box : windowDialogs.Dialogs()) {
-        if (box.text.find(exitTail) != std::string::npos) {
-            askedToExit = true;
-        } else {
-            out.failures.push_back("a dialog was shown: " + box.text);
+    {
+        SampleStage stage;
+        {
+            GameApplication app;
+            Player player(app, stage.clock, stage.audio, out, pngFolder, hostFolder + "/SAVEDATA");
+            stage.clock.hook = [&] { player.OnSleep(); };
+            const std::string commandLine = "/L" + hostFolder;
+            out.exitCode = app.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+            stage.clock.hook = nullptr;
+            player.Finish();
+            settingsMusic = player.settingsMusic_;
+            settingsSpeed = player.settingsSpeed_;
         }
+        // The close box asks before the game goes; nothing else may have asked anything.
+        const std::string exitQuestion(gamemsg::kAskExit);
+        const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));
+        for (const auto& box : stage.windowDialogs.Dialogs()) {
+            if (box.text.find(exitTail) != std::string::npos) {
+                askedToExit = true;
+            } else {
+                out.failures.push_back("a dialog was shown: " + box.text);
+            }
+        }
+        for (const auto& box : stage.dialogs.Shown()) out.failures.push_back("a box was shown: " + box.text);
     }
-    for (const auto& box : dialogs.Shown()) out.failures.push_back("a box was shown: " + box.text);
     if (!askedToExit) out.failures.push_back("leaving: the exit question was not asked");
 
     // What the exit wrote into the save folder.

@@ -4,9 +4,18 @@
 // the presented frames, the mixer's output and the sound channels, and acts
 // as the player (keys, clicks, the window's close box) at its moments.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
+#include "platform/win/WindowGeometry.h"
+#include "tests/support/FakeFontService.h"
+#include "tests/support/PlayClock.h"
+#include "tests/support/WindowDialogScript.h"
 
 namespace pmk::e2e {
 
@@ -28,6 +37,33 @@ struct PlayOutcome {
     std::string Serialise() const;
     static PlayOutcome Parse(const std::string& text);
 };
+
+// What a headless play of the sample stands on while it lives: the play's clock; box glyphs, so
+// that the frames do not hang on the installed fonts; the system's boxes scripted (none may be
+// shown); the game's own questions, drawn in its window, answered yes; fresh input; the mixer;
+// and a monitor that refreshes far faster than the clock moves between two readings, so that an
+// effect's redraws between ticks are each shown, one per pass of the loop.
+class SampleStage {
+public:
+    SampleStage();
+    ~SampleStage();
+    SampleStage(const SampleStage&) = delete;
+    SampleStage& operator=(const SampleStage&) = delete;
+
+    testsupport::PlayClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    testsupport::ScopedFakeFonts fonts;
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    testsupport::WindowDialogScript windowDialogs;
+    platform::HeadlessAudio audio;
+
+private:
+    platform::DesktopConfig desktop_;
+};
+
+// Runs a play in a child process, where the engine's globals start fresh, and reads back its outcome.
+PlayOutcome PlayInChild(const std::function<PlayOutcome()>& play);
 
 // Writes the game into hostFolder, plays it and reports. pngFolder receives the
 // PNGs of failing steps and of the chosen frames.

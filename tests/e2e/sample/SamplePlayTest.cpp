@@ -3,11 +3,6 @@
 // and file for file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <filesystem>
 #include <string>
@@ -18,38 +13,6 @@
 namespace pmk::e2e {
 namespace {
 
-// A play in a child process: the engine's globals start fresh each time.
-PlayOutcome PlayInChild(const std::string& folder, const std::string& pngs) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string text = PlaySampleGame(folder, pngs).Serialise();
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        close(fds[1]);
-        // exit, not _exit: a leak checker of the build looks at the play as it ends.
-        std::exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    PlayOutcome o = PlayOutcome::Parse(text);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) o.failures.push_back("the play's process died");
-    return o;
-}
-
 TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     testsupport::TempFolder first, second;
     // The frames stay for a person to look at, beside the test.
@@ -57,7 +20,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     std::error_code ec;
     std::filesystem::remove_all(pngs, ec);
     std::filesystem::create_directories(pngs + "/again");
-    const PlayOutcome a = PlayInChild(first.Host() + "/game", pngs);
+    const PlayOutcome a = PlayInChild([&] { return PlaySampleGame(first.Host() + "/game", pngs); });
     for (const std::string& f : a.failures) ADD_FAILURE() << f << " (frames in " << pngs << ")";
     EXPECT_EQ(a.exitCode, 0);
     // The chosen frames, pinned after a look at their PNGs (sample-play/ beside the test).
@@ -86,7 +49,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         EXPECT_EQ(it == a.frames.end() ? "(not reached)" : it->second, sum) << step;
     }
 
-    const PlayOutcome b = PlayInChild(second.Host() + "/game", pngs + "/again");
+    const PlayOutcome b = PlayInChild([&] { return PlaySampleGame(second.Host() + "/game", pngs + "/again"); });
     EXPECT_EQ(b.failures, a.failures);
     EXPECT_EQ(b.frames, a.frames);
     EXPECT_EQ(b.files, a.files);
