@@ -320,6 +320,7 @@ int GameApplication::FramePass(bool worker, bool canvas) {
         if (pacer.Tick()) {
             if (display.vblankMode != 0 && !canvas) platform::Sleep(vsyncBusyWait ? 0 : 3);
             UpdateMousePosition();
+            inputSeen_ = platform::HostInputCount();
             inputManager.Poll();
             if (!MoviePresented()) DrawFrame(canvas, worker);
             const int32_t n = pacer.FramesToSkip();
@@ -333,13 +334,13 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             RedrawForRefresh(canvas, worker);
             continue;
         }
-        if (uint32_t wake = 0; !worker && !eventCame && RestUntil(&wake)) {
-            // Ends at the deadline or at the first host event; after an event the wait sees its
-            // input at the pacer's next frame.
+        if (uint32_t wake = 0; !eventCame && RestUntil(&wake)) {
+            // Ends at the deadline, at input that came since the last poll (the window's thread
+            // takes it in worker-thread mode), a message, or an alert (a stop, a modal window); the
+            // wait sees its input at the pacer's next frame.
             const uint32_t now = NowMs();
             if (TickReached(now, wake)) continue;
-            eventCame = platform::MsgWaitForMultipleObjects(0, nullptr, false, wake - now, platform::QS_ALLINPUT) ==
-                        platform::WAIT_OBJECT_0;
+            eventCame = platform::MsgWaitForInput(inputSeen_, wake - now) == platform::WAIT_OBJECT_0;
             rested_ = true;
             continue;
         }
@@ -473,6 +474,7 @@ int GameApplication::StepFrame() {
     }
     if (display.vblankMode != 0 && engineSettings.ScreenCanvas() == 0) platform::Sleep(vsyncBusyWait ? 0 : 3);
     UpdateMousePosition();
+    inputSeen_ = platform::HostInputCount();
     inputManager.Poll();
     if (!canvas && !MoviePresented()) DrawFrame(false, true);
     int32_t n = pacer.FramesToSkip();
