@@ -37,6 +37,9 @@ using namespace gamemsg;
 // Jumps, calls and returns a script may take in one frame before it has to
 // wait for the next: a few milliseconds of interpreting.
 constexpr uint64_t kScriptTransfersPerFrame = uint64_t{1} << 22;
+// A rest with no end still wakes once an hour: its wake tick stays well inside the half of the
+// clock's range that signed tick comparisons can tell from the past.
+constexpr uint32_t kLongestRestMs = 60 * 60 * 1000;
 
 void RaisePriorityHook() {
     if (gGameApplication) gGameApplication->LowerGameThreadPriority();
@@ -366,7 +369,7 @@ bool GameApplication::RestUntil(uint32_t* wake) const {
             ? static_cast<uint32_t>(pacer.NextFrameCounter() / (platform::QueryPerformanceFrequency() / 1000))
             : pacer.NextFrameTick();
     // Tasks due by the next frame count as due then.
-    uint32_t soonest = restDeadline_.value_or(QuietForever(nextFrame));
+    uint32_t soonest = restDeadline_.value_or(nextFrame + kLongestRestMs);
     for (const TimerTaskList* list : {&mainTaskList, &effectTaskList}) {
         uint32_t due = 0;
         if (list->NextDue(nextFrame, &due) && static_cast<int32_t>(due - soonest) < 0) soonest = due;
