@@ -107,7 +107,7 @@ protected:
     void SetUp() override {
         // Two cells of 200 x 30: normal and hover.
         folder.Write("SYS/MS_SEL.OZG", BuildBmp(BmpSpec{32, 400, 30}, std::vector<uint32_t>(400 * 30, 0xC0203040)));
-        app.SetRunMode(0);  // the window's thread runs the game, as a player's game does
+        app.SetRunMode(RunMode());
         StartGame(4, 16);
         ASSERT_NE(frame, nullptr);
         result = app.ScriptHost()->Arena().Allocate(4);
@@ -176,6 +176,9 @@ protected:
         const HistoryEntry* e = log.Count() > 0 ? log.GetEntry(log.Count() - 1) : nullptr;
         return e ? e->Choices() : nullptr;
     }
+
+    // The window's thread runs the game, as a player's game does, unless a test says otherwise.
+    virtual uint8_t RunMode() const { return 0; }
 
     ImageFolder folder;  // after the application, whose file manager it stands in for
     InputTimeline timeline{clock, app.inputManager};  // the game's sleeps move the clock
@@ -305,9 +308,15 @@ TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFro
     }
 }
 
+// The list as the window's thread runs it and as the worker of worker-thread mode does.
+class FrameChoiceRestTest : public FrameChoiceTest, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    uint8_t RunMode() const override { return GetParam(); }
+};
+
 // A list nobody touches rests: nothing is drawn while nothing changes, for ten minutes of the
 // clock, and the click that ends the rest takes its row.
-TEST_F(FrameChoiceTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
+TEST_P(FrameChoiceRestTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
     constexpr uint32_t kRestMs = 10 * 60 * 1000;
     constexpr uint32_t kSettledMs = 2000;  // the list is up and still by then
     auto* watch = new DrawWatch;
@@ -334,6 +343,11 @@ TEST_F(FrameChoiceTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
     EXPECT_GT(drawnIn(clickAt - 20, clickAt + 1000), 0) << "the pick was drawn";
     app.effectTaskList.Kill(watch);
 }
+
+INSTANTIATE_TEST_SUITE_P(RunModes, FrameChoiceRestTest, ::testing::Values(uint8_t{0}, uint8_t{1}),
+                         [](const ::testing::TestParamInfo<uint8_t>& p) {
+                             return p.param == 0 ? "SingleThread" : "WorkerThread";
+                         });
 
 TEST_F(FrameChoiceTest, AWaitWithoutItemsGoesOnAndLeavesTheIntAlone) {
     ScenarioAssembler s;

@@ -38,8 +38,9 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "dd149463ef5a0d3f"},
-        // The scene's list settled, the pointer's row lit, over the page's text.
-        {"choice", "16c451221a4db0d1"},
+        // The scene's list settled, the pointer's row lit, over the page's text, whose reveal
+        // went on frame by frame while the list waited.
+        {"choice", "e17f445432395909"},
         // The first page's text coming in along its soft edge, the ruby whole over its
         // span; the page's wait shows the wait cursor from its start, while the text still comes.
         {"page half revealed", "3d20e144aced3d83"},
