@@ -17,7 +17,7 @@ if [ $# -gt 0 ] && [ ! -d "$1" ]; then
   exit 2
 fi
 "$here/scripts/deps.sh"
-cmake -S "$here" -B "$here/build" -G Ninja -DPMK_SANITIZE= >/dev/null
+cmake -S "$here" -B "$here/build" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPMK_SANITIZE= >/dev/null
 if [ $# -eq 0 ]; then
   cmake --build "$here/build" -j "$(nproc)" --target pellmark pellmark-sample
   game="$here/build/sample-game"

@@ -18,9 +18,12 @@ jobs=$(nproc)
 case "$mode" in
   plain)
     dir=build
-    # Line tables serve a backtrace; full debug info would cost a third of the engine's build.
-    cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=OFF -DPMK_SANITIZE= \
-      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG" ;;
+    # Clang, as ./run.sh builds: it compiles the tests in half GCC's time. Line tables serve a
+    # backtrace; full debug info would cost a third of the engine's build.
+    cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+      -DPMK_WERROR=ON -DPMK_BENCH=OFF -DPMK_SANITIZE= \
+      -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" \
+      -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -gline-tables-only -DNDEBUG" ;;
   asan)
     dir=build-asan
     # Line tables are all a sanitizer report needs; full debug info would cost a fifth of the build.

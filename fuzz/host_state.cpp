@@ -6,6 +6,7 @@
 
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/ScriptHostBase.h"
+#include "tests/support/RecordingScriptHost.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     files.files["V"] = variables;
     files.files["VOICEINF.DAT"] = voices;
     files.files["STATE"].assign(data, data + size);
-    pmk::ScriptHostBase host;
+    pmk::testsupport::RecordingScriptHost host;
     host.SetFileAccess(&files);
     if (host.LoadProgram(nullptr, "V", nullptr, false, false) != 0) __builtin_trap();
     host.LoadVoiceInfo("VOICEINF.DAT");

@@ -7,6 +7,7 @@
 #include "script/host/ScriptHostBase.h"
 #include "script/tgs/TgsScriptVm.h"
 #include "script/vm/ScriptArena.h"
+#include "tests/support/RecordingScriptHost.h"
 
 namespace {
 
@@ -32,7 +33,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     vm.SaveLog("OUT");
 
     // The main script's "TLOG" over the same bytes, with a name table of its own.
-    pmk::ScriptHostBase host;
+    pmk::testsupport::RecordingScriptHost host;
     host.SetFileAccess(&files);
     files.files["N"] = {2, 0, 2, 'M', 0, 5, 0, 2, 0, 2, 'N', 0, 0, 0, 9, 0};
     if (host.LoadProgram("N", nullptr, nullptr, false, false) == 0) {

@@ -9,6 +9,7 @@
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/NativeTable.h"
 #include "script/host/ScriptHostBase.h"
+#include "tests/support/RecordingScriptHost.h"
 
 namespace {
 constexpr uint64_t kTransfers = 4096;
@@ -19,7 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::fuzz::MemoryScriptFiles files(true);
     pmk::fuzz::SplitProgram(data, size, files);
 
-    pmk::ScriptHostBase host;
+    pmk::testsupport::RecordingScriptHost host;
     pmk::RegisterNativeRange(host, 3, pmk::kNativeCount - 1);
     host.SetFileAccess(&files);
     if (host.LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true) != 0)

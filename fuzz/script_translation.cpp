@@ -24,6 +24,7 @@
 #include "script/vm/ScriptArena.h"
 #include "script/vm/ScriptCodeGenerator.h"
 #include "script/vm/ScriptVm.h"
+#include "tests/support/RecordingScriptHost.h"
 
 namespace {
 
@@ -268,7 +269,7 @@ struct Outcome {
 Outcome Execute(const Program& program, bool translate) {
     pmk::fuzz::MemoryScriptFiles files(false);
     files.files["SCRIPT\\MAIN.SOB"] = program.file;
-    pmk::ScriptVm vm;
+    pmk::testsupport::RecordingScriptVm vm;
     vm.SetFileAccess(&files);
     for (pmk::NativeFn fn : {&NativeRecord, &NativeString, &NativeReenter, &NativeWrite}) vm.RegisterNative(fn);
     vm.Context().SetJitEnabled(true);

@@ -7,12 +7,13 @@
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/NativeTable.h"
 #include "script/host/ScriptHostBase.h"
+#include "tests/support/RecordingScriptHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::fuzz::MemoryScriptFiles files(false);
     pmk::fuzz::SplitProgram(data, size, files);
 
-    pmk::ScriptHostBase host;
+    pmk::testsupport::RecordingScriptHost host;
     pmk::RegisterNativeRange(host, 3, pmk::kNativeCount - 1);
     host.SetFileAccess(&files);
     host.LoadProgram("SCRIPT\\SOB_INIT.DAT", "SCRIPT\\USER_VAR.SOB", "SCRIPT\\FUNC_LIB.SOB", true, true);

@@ -9,6 +9,7 @@
 #include "adv/tgs/TgsFrame.h"
 #include "fuzz/ScriptFuzzCommon.h"
 #include "tests/support/RecordingFrameOps.h"
+#include "tests/support/ScreenlessTgsFrame.h"
 
 namespace {
 
@@ -60,12 +61,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     host.SetFileAccess(&files);
     host.LoadProgram(nullptr, "SCRIPT\\USER_VAR.SOB", nullptr, false, false);
     pmk::testsupport::RecordingFrameOps ops;
-    // No screen here: nothing to keep or give back.
-    struct Frame final : pmk::TgsFrame {
-        using pmk::TgsFrame::TgsFrame;
-        int SnapshotScreen() override { return 1; }
-        void Suspend() override {}
-    } frame(host, &ops);
+    // No screen here: nothing to build, keep or give back.
+    pmk::testsupport::ScreenlessTgsFrame frame(host, &ops);
     frame.SetScriptDirectory("SCRIPT");
     frame.LoadInitData("TGS_INIT.DAT");
     frame.SetRecordLimit(256);

@@ -7,6 +7,7 @@
 #include "framework/core/ByteReader.h"
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/ScriptHostBase.h"
+#include "tests/support/RecordingScriptHost.h"
 
 namespace {
 
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::fuzz::MemoryScriptFiles files(true);
     files.files["V"] = variables;
     files.files["F"].assign(data, data + size);
-    pmk::ScriptHostBase host;
+    pmk::testsupport::RecordingScriptHost host;
     host.SetFileAccess(&files);
     if (host.LoadProgram(nullptr, "V", nullptr, true, true) != 0) __builtin_trap();
     const pmk::VariableSet& live = host.LiveVariables();

@@ -5,11 +5,12 @@
 
 #include "fuzz/ScriptFuzzCommon.h"
 #include "script/host/ScriptHostBase.h"
+#include "tests/support/RecordingScriptHost.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pmk::fuzz::MemoryScriptFiles files(true);
     files.files["VOICEINF.DAT"].assign(data, data + size);
-    pmk::ScriptHostBase host;
+    pmk::testsupport::RecordingScriptHost host;
     host.SetFileAccess(&files);
     host.LoadVoiceInfo("VOICEINF.DAT");
     if (std::strlen(host.Voices().Extension()) > 7) __builtin_trap();

@@ -287,7 +287,8 @@ struct AlphaOverSimd {
     int o;
     __m128i o32;
     explicit AlphaOverSimd(const uint8_t* r) : row(r), o(MulRowOpacity(r)), o32(_mm_set1_epi32(o)) {}
-    __m128i operator()(__m128i d, __m128i s) const {
+    // Inlined also into the wide rows' tails, which clang would otherwise call out of line.
+    [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
         if (o >= 0) {
             // Through a row of gMulTable every table is computed, four pixels at a time.
             __m128i share, alpha, wLo, wHi;

@@ -37,6 +37,9 @@ using namespace gamemsg;
 // Jumps, calls and returns a script may take in one frame before it has to
 // wait for the next: a few milliseconds of interpreting.
 constexpr uint64_t kScriptTransfersPerFrame = uint64_t{1} << 22;
+// A rest with no end still wakes once an hour: its wake tick stays well inside the half of the
+// clock's range that signed tick comparisons can tell from the past.
+constexpr uint32_t kLongestRestMs = 60 * 60 * 1000;
 
 void RaisePriorityHook() {
     if (gGameApplication) gGameApplication->LowerGameThreadPriority();
@@ -320,6 +323,7 @@ int GameApplication::FramePass(bool worker, bool canvas) {
         if (pacer.Tick()) {
             if (display.vblankMode != 0 && !canvas) platform::Sleep(vsyncBusyWait ? 0 : 3);
             UpdateMousePosition();
+            inputSeen_ = platform::HostInputCount();
             inputManager.Poll();
             if (!MoviePresented()) DrawFrame(canvas, worker);
             const int32_t n = pacer.FramesToSkip();
@@ -333,13 +337,13 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             RedrawForRefresh(canvas, worker);
             continue;
         }
-        if (uint32_t wake = 0; !worker && !eventCame && RestUntil(&wake)) {
-            // Ends at the deadline or at the first host event; after an event the wait sees its
-            // input at the pacer's next frame.
+        if (uint32_t wake = 0; !eventCame && RestUntil(&wake)) {
+            // Ends at the deadline, at input that came since the last poll (the window's thread
+            // takes it in worker-thread mode), a message, or an alert (a stop, a modal window); the
+            // wait sees its input at the pacer's next frame.
             const uint32_t now = NowMs();
             if (TickReached(now, wake)) continue;
-            eventCame = platform::MsgWaitForMultipleObjects(0, nullptr, false, wake - now, platform::QS_ALLINPUT) ==
-                        platform::WAIT_OBJECT_0;
+            eventCame = platform::MsgWaitForInput(inputSeen_, wake - now) == platform::WAIT_OBJECT_0;
             rested_ = true;
             continue;
         }
@@ -365,7 +369,7 @@ bool GameApplication::RestUntil(uint32_t* wake) const {
             ? static_cast<uint32_t>(pacer.NextFrameCounter() / (platform::QueryPerformanceFrequency() / 1000))
             : pacer.NextFrameTick();
     // Tasks due by the next frame count as due then.
-    uint32_t soonest = restDeadline_.value_or(QuietForever(nextFrame));
+    uint32_t soonest = restDeadline_.value_or(nextFrame + kLongestRestMs);
     for (const TimerTaskList* list : {&mainTaskList, &effectTaskList}) {
         uint32_t due = 0;
         if (list->NextDue(nextFrame, &due) && static_cast<int32_t>(due - soonest) < 0) soonest = due;
@@ -473,6 +477,7 @@ int GameApplication::StepFrame() {
     }
     if (display.vblankMode != 0 && engineSettings.ScreenCanvas() == 0) platform::Sleep(vsyncBusyWait ? 0 : 3);
     UpdateMousePosition();
+    inputSeen_ = platform::HostInputCount();
     inputManager.Poll();
     if (!canvas && !MoviePresented()) DrawFrame(false, true);
     int32_t n = pacer.FramesToSkip();

@@ -376,6 +376,8 @@ private:
     bool resting_ = false;
     bool rested_ = false;
     std::optional<uint32_t> restDeadline_;
+    // The host's input count at the last poll: what came after it ends a rest.
+    uint64_t inputSeen_ = 0;
     // Without the pacer's beat (a priority nest, a free-running pacer) pictures wait for a refresh here.
     RefreshClock refresh_;
     std::string baseFolder_;  // the base folder when start-up read the settings

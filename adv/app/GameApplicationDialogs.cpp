@@ -110,6 +110,7 @@ void GameApplication::ParkWorker() {
     if (parkDepth_++ > 0) return;
     if (SingleThreadMode() || !workerThread.IsRunning() || workerThread.GetThreadId() == GetCurrentThreadId()) return;
     dialogPark_ = 1;
+    platform::AlertThread(workerThread.GetThreadId());  // out of a rest
     // Blocked in its send to this thread, it cannot draw until the dialog is over.
     if (workerSends_.load() > 0) return;
     for (int i = 0; i < kParkPolls && dialogPark_.load() == 1 && workerThread.IsRunning(); ++i) {

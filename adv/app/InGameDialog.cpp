@@ -288,8 +288,9 @@ int InGameDialog::Run(Box& box, uint32_t flags, int32_t defaultButton) {
     if (defaultButton >= 0) {
         const int32_t d = std::min(defaultButton, box.set.count - 1);
         // Return answers the default button at once, as in desktop dialogs: it holds
-        // the focus, and the pointer glides onto it as well.
-        box.root->SetFocus(&box.buttons[d]);
+        // the focus, and the pointer glides onto it from where the player had it (a
+        // pointer parked by the focus would stay in the corner, over the system bar).
+        box.root->SetFocusKeepingPointer(&box.buttons[d]);
         if (MoveCursorToItem(&box.buttons[d], true, nullptr) == -1) return -1;
     }
     int result = -1;

@@ -43,8 +43,9 @@ public:
     virtual bool ShowPopupHints() = 0;
     virtual uint32_t PopupHintDelay() = 0;
     // The hint font becomes the pop-up hint window's.
-    virtual void SetHintFont(FontBase* font) {}
-    // A glyph-cache font (true) or a GDI font; null when none can be made.
+    virtual void SetHintFont(FontBase* font) = 0;
+    // A glyph-cache font (true) or a GDI font; null when none can be made. The default makes the
+    // engine's own; a test host may give fonts that draw without the font service.
     virtual std::unique_ptr<FontBase> MakeFont(bool glyphCache);
 };
 

@@ -29,7 +29,7 @@ public:
     virtual void SaveSettings() = 0;
     virtual void ApplyPopupHints() = 0;
     // A page applied: the game re-applies the user settings at its next chance.
-    virtual void MarkSettingsChanged() {}
+    virtual void MarkSettingsChanged() = 0;
 };
 
 enum class SheetPage : uint8_t { Keyboard = 0, MouseJoystick = 1, Other = 2, Window = 3 };

@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <new>
+#include <vector>
 
+#include "adv/tgs/ChoiceGather.h"
 #include "adv/tgs/SystemCommands.h"
-#include "effects/motion/PathActions.h"
+#include "display/scene/Sprite.h"
 #include "framework/core/TimerTaskList.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "text_ui/controls/UiContainer.h"
@@ -58,13 +60,10 @@ int FrameChoiceList::ResizeHistory(int32_t capacity) {
 
 void FrameChoiceList::Attach(TextViewWidget* list, UiContainer* root, UiElement* clickCatcher) {
     if (list_ != list) {
-        // Motions of rows that go with the old widget.
-        if (TimerTaskList* tasks = services_.TaskList(true)) {
-            for (TaskBase*& t : gather_) {
-                if (t && tasks->Contains(t)) tasks->Kill(t);
-                t = nullptr;
-            }
-        }
+        // The slide of rows that go with the old widget.
+        TimerTaskList* tasks = services_.TaskList(true);
+        if (gather_ && tasks && tasks->Contains(gather_)) tasks->Kill(gather_);
+        gather_ = nullptr;
     }
     list_ = list;
     root_ = root;
@@ -163,36 +162,25 @@ void FrameChoiceList::Select(int32_t item) {
 int FrameChoiceList::GatherItems(int32_t chosen, int32_t ms) {
     TimerTaskList* tasks = services_.TaskList(true);
     if (!list_ || !tasks || chosen < 0 || chosen >= list_->RowCount()) return 0;
-    const Sprite* target = list_->GetItem(chosen);
-    const int32_t to[6] = {target->GetX(), target->GetY(), target->GetAlpha(),
-                           target->GetX(), target->GetY(), target->GetAlpha()};
-    TaskBase* last = nullptr;
-    size_t used = 0;
-    for (int32_t row = 0; row < list_->RowCount() && used < gather_.size(); ++row) {
-        if (row == chosen) continue;
-        auto* motion = new (std::nothrow)
-            PathMoveAction(static_cast<uint32_t>(ms), 0, true, 0.0, PathMoveAction::kPosition, false, false, false);
-        if (!motion) continue;
-        // The widget hands its rows out read-only; moving them is what the gather is for.
-        if (motion->SetKeys(2, to) != 0 ||
-            motion->StartOnSprite(tasks, const_cast<Sprite*>(list_->GetItem(row))) != 0) {
-            delete motion;
-            continue;
-        }
-        gather_[used] = motion;
-        motion->SetOwnerSlot(&gather_[used]);
-        last = motion;
-        ++used;
+    if (list_->RowCount() < 2) return 0;
+    std::vector<Sprite*> rows;
+    // The widget hands its rows out read-only; moving them is what the gather is for.
+    for (int32_t row = 0; row < list_->RowCount(); ++row) rows.push_back(const_cast<Sprite*>(list_->GetItem(row)));
+    auto* gather = new (std::nothrow) ChoiceGather(rows, chosen, static_cast<uint32_t>(std::max(ms, 0)));
+    if (!gather) return 0;
+    if (tasks->Add(gather, 0, 0, 0) != 0) {
+        delete gather;
+        return 0;
     }
-    int r = windows_.WaitItemEnd(&last, true, false);
-    for (TaskBase*& t : gather_) {
-        if (t && tasks->Contains(t)) tasks->Kill(t);
-        t = nullptr;
-    }
-    // The rows went as they arrived, after the pass drew them: one more pass
-    // draws the chosen row alone, or the stacked rows stay on screen when the
-    // game ends on the pick.
-    if (r >= 0 && used > 0 && services_.RunFramePass() == 0) r = -1;
+    gather_ = gather;
+    gather->SetOwnerSlot(&gather_);
+    int r = windows_.WaitItemEnd(&gather_, true, false);
+    if (gather_ && tasks->Contains(gather_)) tasks->Kill(gather_);
+    gather_ = nullptr;
+    // The rows went as they arrived: one more pass draws the chosen row alone,
+    // or the pass that ended the slide may have drawn nothing and the last
+    // picture on screen is rows still on their way.
+    if (r >= 0 && services_.RunFramePass() == 0) r = -1;
     return r < 0 ? -1 : 0;
 }
 

@@ -6,13 +6,13 @@
 // the frame's parameter 0 names, and gathers the other items onto the chosen
 // one. A pending list is what a save keeps and a load puts up again.
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "adv/text/MessageHistoryLog.h"
+#include "adv/tgs/ChoiceGather.h"
 #include "adv/tgs/FrameState.h"
 #include "adv/tgs/MessageWindowFrame.h"
 #include "adv/tgs/PlayerServices.h"
@@ -29,7 +29,7 @@ class UiElement;
 
 class FrameChoiceList final : public TgsChoiceOps, public TgsHistoryOps, public PlayerChoices {
 public:
-    static constexpr int32_t kGatherTypeCode = 12004;
+    static constexpr int32_t kGatherTypeCode = ChoiceGather::kTypeCode;
 
     FrameChoiceList(TgsFrame& frame, MessageWindowFrame& windows, MessageFrameServices& services,
                     MessageHistoryLog& history)
@@ -98,7 +98,7 @@ private:
     uint32_t historySequence_ = 0;
     bool historyLinked_ = false;
     bool keepHistoryLink_ = false;  // between BeginChoices and EndChoices of a resumed list
-    std::array<TaskBase*, 8> gather_{};
+    TaskBase* gather_ = nullptr;    // the rows' slide onto the chosen one, while it runs
 };
 
 }  // namespace pmk

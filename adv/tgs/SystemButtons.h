@@ -23,7 +23,7 @@ public:
     // The hover hint.
     virtual void SetHint(const char* text) = 0;
     // The sprite the bar's fade fades; null when the part has none.
-    virtual Sprite* FadeSprite() { return nullptr; }
+    virtual Sprite* FadeSprite() = 0;
     // The UI root has the pointer over it: a press there is the button's, not the page's.
     virtual bool IsUnderPointer() const = 0;
 };

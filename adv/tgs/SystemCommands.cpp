@@ -576,9 +576,11 @@ int SystemCommands::WaitForChoice() {
     list.SetClickCatcher(false);
 
     int32_t k = -1;
-    // Only input ends the wait: once drawn, the loop may rest between the tasks.
+    // Only input ends the wait: once drawn and with the page's text out (its reveal moves with
+    // each frame drawn, not by a task), the loop may rest between the tasks.
     for (bool drawn = false;; drawn = true) {
-        if ((drawn ? loop_.RunFramePassResting(std::nullopt) : loop_.RunFramePass()) == 0) return -1;
+        const bool rest = drawn && !AnyRevealPending();
+        if ((rest ? loop_.RunFramePassResting(std::nullopt) : loop_.RunFramePass()) == 0) return -1;
         TrackCursor();
         const int32_t word = services_.input->UpdateUi();
         if (word >= 20 && word - 20 < list.Count()) {

@@ -13,9 +13,16 @@
 
 int main(int argc, char** argv) {
     namespace fs = std::filesystem;
+    const char* usage = "usage: pellmark-sample [--animated-cursor] FOLDER\n";
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage, stdout);
+        return 0;
+    }
     const bool animatedCursor = argc == 3 && std::string(argv[1]) == "--animated-cursor";
-    if (argc != 2 && !animatedCursor) {
-        std::fprintf(stderr, "usage: pellmark-sample [--animated-cursor] FOLDER\n");
+    // A folder named like an option would be written where the player asked for help or mistyped;
+    // "./-name" still writes one.
+    if ((argc != 2 && !animatedCursor) || argv[argc - 1][0] == '-') {
+        std::fputs(usage, stderr);
         return 2;
     }
     fs::path target = fs::absolute(argv[argc - 1]).lexically_normal();

@@ -79,7 +79,7 @@ public:
 
 private:
     MemoryScriptFiles files_;
-    ScriptHostBase host_;
+    RecordingScriptHost host_;
     uint32_t entry_ = 0;
     uint32_t out_ = 0;
 };

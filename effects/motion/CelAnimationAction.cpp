@@ -152,14 +152,18 @@ bool CelAnimationAction::QuietUntil(uint32_t now, uint32_t* tick) const {
         *tick = startTick_ + ms;
         return true;
     }
-    // A cel not yet shown or the run's end is due now; otherwise the next cel's start.
+    // A cel not yet shown or the run's end is due now; otherwise the start of the next cel that
+    // looks different: cels alike repaint nothing (a wait cursor whose cels are all one picture).
     const uint32_t t = now - startTick_;
     if (t >= runLength_) return false;
     const int32_t frames = player_->GetFrameCount();
-    auto frame = static_cast<int32_t>(t / ms);
-    if (frame >= frames) frame = SaturateToInt32(2 * int64_t{frames} - frame - 2);
-    if (frame != currentFrame_) return false;
-    *tick = startTick_ + std::min<uint32_t>((t / ms + 1) * ms, runLength_);
+    const auto celAt = [frames](uint64_t k) {
+        return k >= uint64_t(frames) ? SaturateToInt32(2 * int64_t{frames} - int64_t(k) - 2) : int32_t(k);
+    };
+    if (celAt(t / ms) != currentFrame_) return false;
+    uint64_t next = (uint64_t{t} / ms + 1) * ms;
+    while (next < runLength_ && SameCels(currentFrame_, celAt(next / ms))) next += ms;
+    *tick = startTick_ + static_cast<uint32_t>(std::min<uint64_t>(next, runLength_));
     return true;
 }
 

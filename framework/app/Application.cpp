@@ -382,6 +382,7 @@ int Application::WaitModal(HWND* owner) {
     if (SingleThreadMode()) return 0;
     if (workerThread.GetThreadId() == GetCurrentThreadId()) return 1;
     modalWait_ = 1;
+    AlertThread(workerThread.GetThreadId());  // out of a rest
     if (owner && *owner) EnableWindow(*owner, false);
     for (;;) {
         Sleep(10);

@@ -66,7 +66,7 @@ public:
     bool PreTranslateMessage(platform::MSG msg) override;
     const char* GetTitle() const override { return appInfo.appName.c_str(); }
 
-    // Hooks for the game layer.
+    // Hooks for the game layer: a body here does nothing, or answers "go on", until the game gives one.
     virtual int PreInitialize();
     virtual const char* GetLogDirectory() { return nullptr; }
     virtual int OnCreateWindow() { return 0; }

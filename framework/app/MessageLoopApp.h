@@ -21,11 +21,11 @@ public:
 
     // 0 success; any other value ends Run with it.
     virtual int Initialize() = 0;
-    // The whole program in single-thread mode.
+    // The whole program in single-thread mode; the loop itself has none.
     virtual void MainRoutine() {}
-    // Called exactly once on every path through Run, with the failure code or 0.
+    // Called exactly once on every path through Run, with the failure code or 0; nothing to undo here.
     virtual void Terminate(int code) {}
-    // True swallows the message.
+    // True swallows the message; the loop alone swallows none.
     virtual bool PreTranslateMessage(platform::MSG msg) { return false; }
     // Caption for the loop's own error box; null for the default.
     virtual const char* GetTitle() const { return nullptr; }

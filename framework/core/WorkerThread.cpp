@@ -1,5 +1,7 @@
 #include "framework/core/WorkerThread.h"
 
+#include "platform/win/Message.h"
+
 namespace pmk {
 
 WorkerThread::~WorkerThread() {
@@ -98,8 +100,12 @@ int WorkerThread::Join() {
 }
 
 void WorkerThread::RequestStop() {
-    LockGuard guard(lock_);
-    stop_.Set();
+    {
+        LockGuard guard(lock_);
+        stop_.Set();
+    }
+    // A thread resting in an event wait sees the request at once.
+    if (const uint32_t id = threadId_.load(); id != 0xFFFFFFFFu) platform::AlertThread(id);
 }
 
 bool WorkerThread::WaitForStopRequest(uint32_t ms) { return stop_.Wait(ms) != 1; }

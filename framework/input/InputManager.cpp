@@ -3,6 +3,7 @@
 #include <new>
 
 #include "framework/input/ActionMap.h"
+#include "platform/win/Message.h"
 
 namespace pmk {
 
@@ -140,16 +141,23 @@ bool InputManager::OnKeyDown(uint32_t virtualKey, intptr_t lParam) {
     keyboard_->UpdateLockKey(virtualKey);
     if (keyboard_->GetKind() != kInputMessages) return false;
     static_cast<MessageKeyboard*>(keyboard_.get())->OnKeyDown(virtualKey, lParam);
+    // The game's thread may rest in worker-thread mode: what the window's thread hands in wakes it.
+    platform::NoteHostInput();
     return true;
 }
 
 bool InputManager::OnKeyUp(uint32_t virtualKey, intptr_t lParam) {
     if (!keyboard_ || keyboard_->GetKind() != kInputMessages) return false;
     static_cast<MessageKeyboard*>(keyboard_.get())->OnKeyUp(virtualKey, lParam);
+    platform::NoteHostInput();
     return true;
 }
 
-bool InputManager::OnMouseWheel(uintptr_t wParam) { return mouse_ ? mouse_->OnWheel(wParam) : false; }
+bool InputManager::OnMouseWheel(uintptr_t wParam) {
+    if (!mouse_ || !mouse_->OnWheel(wParam)) return false;
+    platform::NoteHostInput();
+    return true;
+}
 
 bool InputManager::OnButton(int button, bool down) {
     if (!mouse_ || mouse_->GetKind() != kInputMessages) return false;
@@ -158,6 +166,7 @@ bool InputManager::OnButton(int button, bool down) {
     } else {
         mouse_->ButtonUp(button);
     }
+    platform::NoteHostInput();
     return true;
 }
 

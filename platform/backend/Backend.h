@@ -117,11 +117,16 @@ public:
     // Moves pending host events into the state tables and message queues (HostEvents.h). Called
     // by every get, peek and wait of a message queue; does nothing off the backend's window thread.
     virtual void PumpEvents() = 0;
-    // How long a blocked get or wait sleeps before pumping again, in ms; 0 sleeps until a message.
-    virtual uint32_t PumpIntervalMs() = 0;
-    // Blocks until a host event comes or ms pass, then pumps as PumpEvents does; true when an event
-    // came first. Off the backend's window thread it only lets the time pass.
-    virtual bool WaitEvents(uint32_t ms) = 0;
+    // Whether the calling thread's host events come to it (the backend's window thread): its blocked
+    // gets and waits then wait in WaitEvents, which WakeThread ends, rather than on its queue alone.
+    virtual bool WaitsInHostEvents() = 0;
+    // Blocks, pumping as PumpEvents does, until the calling thread has a message or an alert
+    // (win/WindowInternal.h), host input newer than inputSeen comes (HostInputCount), or ms pass;
+    // true when one of those came first. Host events that are not input do not end it.
+    virtual bool WaitEvents(uint32_t ms, uint64_t inputSeen) = 0;
+    // A message, send or alert was queued for the thread by another thread: a host whose event wait
+    // blocks that thread wakes it.
+    virtual void WakeThread(uint32_t threadId) = 0;
     // True when the calling thread's host event source has failed; GetMessageA then answers -1.
     virtual bool EventSourceFailed() = 0;
     // Which DirectInput entry points and version the host offers.

@@ -13,7 +13,6 @@ namespace {
 
 constexpr WPARAM kVkF10 = 0x79;
 std::atomic<bool> gAltAlone{false};
-std::atomic<uint64_t> gPointerMoves{0};
 
 }  // namespace
 
@@ -62,9 +61,6 @@ void MouseMoveEvent(int screenX, int screenY) {
     GetCursorPos(&x, &y);
     AddMouseMotion(screenX - x, screenY - y);
     MoveCursorTo(screenX, screenY);
-    gPointerMoves.fetch_add(1);
 }
-
-uint64_t PointerMoveCount() { return gPointerMoves.load(); }
 
 }  // namespace platform

@@ -27,10 +27,9 @@ bool AltReleasedAlone();
 void MouseButtonEvent(HWND hwnd, int button, bool down);
 // One WM_MOUSEWHEEL with the delta in the high word of wParam (120 per notch).
 void MouseWheelEvent(HWND hwnd, int16_t delta);
-// The user moved the pointer to a screen point (also DirectInput movement). Posts no message.
+// The user moved the pointer to a screen point (also DirectInput movement). Posts no message, but
+// ends event waits as all input here does (win/Message.h HostInputCount).
 void MouseMoveEvent(int screenX, int screenY);
-// Counts the pointer moves so far: input that posts no message still ends an event wait.
-uint64_t PointerMoveCount();
 // Typed or composed text arrives through CommitImeText below.
 // Files dropped on the window at a client point (host paths, UTF-8): one WM_DROPFILES with a drop
 // record (win/DropFiles.h) when the window accepts files. A name with no Shift-JIS form or with

@@ -7,6 +7,7 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/win/KeyState.h"
+#include "platform/win/Message.h"
 #include "platform/win/ScanCodeMap.h"
 
 namespace platform {
@@ -47,6 +48,7 @@ void SetScanCodeDown(uint8_t scanCode, bool down) {
     }
     // Releasing one of two keys that share the virtual key leaves it down, and is no press.
     if (vk != 0 && !otherHolds) SetKeyDown(vk, down);
+    NoteHostInput();
 }
 
 void GetScanCodeState(uint8_t state[256]) {
@@ -56,12 +58,15 @@ void GetScanCodeState(uint8_t state[256]) {
 }
 
 void AddMouseMotion(int32_t dx, int32_t dy) {
-    Source& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.mouse.dx += dx;
-    s.mouse.dy += dy;
-    s.mouse.x += dx;
-    s.mouse.y += dy;
+    {
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.mouse.dx += dx;
+        s.mouse.dy += dy;
+        s.mouse.x += dx;
+        s.mouse.y += dy;
+    }
+    NoteHostInput();
 }
 
 void SetMouseButton(int button, bool down) {
@@ -72,12 +77,16 @@ void SetMouseButton(int button, bool down) {
         s.mouse.buttons[button] = down;
     }
     if (button < 3) SetKeyDown(kButtonVk[button], down);
+    NoteHostInput();
 }
 
 void AddMouseWheel(int32_t delta) {
-    Source& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    s.mouse.wheel += delta;
+    {
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.mouse.wheel += delta;
+    }
+    NoteHostInput();
 }
 
 MouseSample TakeMouseSample() {
@@ -116,27 +125,36 @@ void DetachJoystick(int index) {
 
 void SetJoystickAxes(int index, int32_t x, int32_t y) {
     if (index < 0 || index >= kMaxJoysticks) return;
-    Source& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.joysticks[index]) return;
-    s.joysticks[index]->x = x;
-    s.joysticks[index]->y = y;
+    {
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.joysticks[index]) return;
+        s.joysticks[index]->x = x;
+        s.joysticks[index]->y = y;
+    }
+    NoteHostInput();
 }
 
 void SetJoystickButton(int index, int button, bool down) {
     if (index < 0 || index >= kMaxJoysticks || button < 0 || button >= kMaxJoystickButtons) return;
-    Source& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.joysticks[index]) return;
-    s.joysticks[index]->buttons.set(static_cast<size_t>(button), down);
+    {
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.joysticks[index]) return;
+        s.joysticks[index]->buttons.set(static_cast<size_t>(button), down);
+    }
+    NoteHostInput();
 }
 
 void SetJoystickPov(int index, uint32_t pov) {
     if (index < 0 || index >= kMaxJoysticks || (pov != kPovCentred && pov >= 36000)) return;
-    Source& s = S();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!s.joysticks[index]) return;
-    s.joysticks[index]->pov = pov;
+    {
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.joysticks[index]) return;
+        s.joysticks[index]->pov = pov;
+    }
+    NoteHostInput();
 }
 
 bool GetJoystick(int index, JoystickSnapshot* out) {
@@ -151,6 +169,7 @@ bool GetJoystick(int index, JoystickSnapshot* out) {
 void SetInputFocus(bool focused) {
     bool was = gFocused.exchange(focused, std::memory_order_acq_rel);
     if (was && !focused) gFocusLosses.fetch_add(1, std::memory_order_acq_rel);
+    if (was != focused) NoteHostInput();
 }
 
 bool HasInputFocus() { return gFocused.load(std::memory_order_acquire); }

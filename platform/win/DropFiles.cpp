@@ -125,6 +125,7 @@ void DropFilesEvent(HWND hwnd, const std::vector<std::string>& hostPaths, int cl
         s.live.insert(drop);
     }
     if (!PostMessageA(hwnd, WM_DROPFILES, reinterpret_cast<WPARAM>(drop), 0)) DragFinish(drop);
+    NoteHostInput();
 }
 
 }  // namespace platform

@@ -150,11 +150,14 @@ bool ImmAssociateContextEx(HWND hwnd, HIMC himc, uint32_t flags) { return Associ
 ImmAssociateContextExProc GetImmAssociateContextEx() { return Available() ? &AssociateEx : nullptr; }
 
 void SetImeComposition(HWND hwnd, const ImeComposition& composition) {
-    ImeState& s = State();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if (!hwnd) return;
-    WindowIme& w = Entry(s, hwnd);
-    if (w.associated) w.associated->composition = composition;
+    {
+        ImeState& s = State();
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!hwnd) return;
+        WindowIme& w = Entry(s, hwnd);
+        if (w.associated) w.associated->composition = composition;
+    }
+    NoteHostInput();
 }
 
 void SetImeConversionStatus(HWND hwnd, uint32_t conversion, uint32_t sentence) {
@@ -177,6 +180,7 @@ void CommitImeText(HWND hwnd, const std::string& cp932) {
         }
     }
     for (char c : cp932) PostMessageA(hwnd, WM_CHAR, static_cast<uint8_t>(c), 1);
+    NoteHostInput();
 }
 
 void ResetImeContexts() {

@@ -46,14 +46,9 @@ std::deque<MSG>::iterator FindPosted(ThreadQueue& q, HWND hwnd, UINT lo, UINT hi
     return q.posted.end();
 }
 
-// Sleeps until the queue is signalled, or until the backend wants to pump again.
-void WaitOnQueue(ThreadQueue& q, std::unique_lock<std::mutex>& lock, uint32_t pumpIntervalMs) {
-    if (pumpIntervalMs == 0) {
-        q.cv.wait(lock);
-    } else {
-        q.cv.wait_for(lock, std::chrono::milliseconds(pumpIntervalMs));
-    }
-}
+// A blocked get or wait on the host's events looks again this often even without a wake.
+constexpr uint32_t kHostWaitStepMs = 1000;
+constexpr uint32_t kPassedOverStepMs = 5;
 
 bool Post(WindowState& s, uint32_t thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     ThreadQueue& q = s.QueueFor(thread);
@@ -62,21 +57,44 @@ bool Post(WindowState& s, uint32_t thread, HWND hwnd, UINT msg, WPARAM wParam, L
     return true;
 }
 
+// A thread blocked in its host's event wait does not see its queue: the host wakes it.
+// Called without the lock.
+void WakeIfOther(uint32_t thread) {
+    if (thread != GetCurrentThreadId()) GetBackend().WakeThread(thread);
+}
+
+bool WakeDueLocked(ThreadQueue& q, const WindowState& s, uint64_t inputSeen) {
+    const bool due = !q.sent.empty() || !q.posted.empty() || q.alerted || s.hostInput != inputSeen;
+    q.alerted = false;
+    return due;
+}
+
 }  // namespace
 
 bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!hwnd) return Post(s, GetCurrentThreadId(), nullptr, msg, wParam, lParam);
-    if (!s.Live(hwnd)) return false;
-    return Post(s, hwnd->thread, hwnd, msg, wParam, lParam);
+    uint32_t thread = GetCurrentThreadId();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (hwnd) {
+            if (!s.Live(hwnd)) return false;
+            thread = hwnd->thread;
+        }
+        Post(s, thread, hwnd, msg, wParam, lParam);
+    }
+    WakeIfOther(thread);
+    return true;
 }
 
 bool PostThreadMessageA(uint32_t threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    if (!s.queues.count(threadId)) return false;
-    return Post(s, threadId, nullptr, msg, wParam, lParam);
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        if (!s.queues.count(threadId)) return false;
+        Post(s, threadId, nullptr, msg, wParam, lParam);
+    }
+    WakeIfOther(threadId);
+    return true;
 }
 
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -91,8 +109,12 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     }
     SentMessage m{hwnd, msg, wParam, lParam};
     m.senderThread = self;
-    s.QueueFor(hwnd->thread).sent.push_back(&m);
-    s.QueueFor(hwnd->thread).cv.notify_all();
+    const uint32_t receiver = hwnd->thread;
+    s.QueueFor(receiver).sent.push_back(&m);
+    s.QueueFor(receiver).cv.notify_all();
+    lock.unlock();
+    WakeIfOther(receiver);
+    lock.lock();
     ThreadQueue& mine = s.QueueFor(self);
     while (!m.done) {
         // Messages sent to us meanwhile run here, so two threads sending to
@@ -122,10 +144,30 @@ bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT remo
     return true;
 }
 
+namespace {
+
+// Blocks until the queue may hold news: in the host's event wait on a thread its events come to
+// (a message from another thread wakes it there), else on the queue. A message the caller passes
+// over (filtered out) would end the host's wait at once: the queue is then watched in short steps.
+void WaitForNews(Backend& backend, WindowState& s, ThreadQueue& q, std::unique_lock<std::mutex>& lock,
+                 bool passedOver) {
+    if (!backend.WaitsInHostEvents()) {
+        q.cv.wait(lock);
+    } else if (passedOver) {
+        q.cv.wait_for(lock, std::chrono::milliseconds(kPassedOverStepMs));
+    } else {
+        const uint64_t inputSeen = s.hostInput;
+        lock.unlock();
+        backend.WaitEvents(kHostWaitStepMs, inputSeen);
+        lock.lock();
+    }
+}
+
+}  // namespace
+
 int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
     Backend& backend = GetBackend();
     if (!msg || backend.EventSourceFailed()) return -1;
-    const uint32_t pumpInterval = backend.PumpIntervalMs();
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
     for (;;) {
@@ -140,7 +182,7 @@ int GetMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax) {
             q.posted.erase(it);
             return msg->message == WM_QUIT ? 0 : 1;
         }
-        WaitOnQueue(q, lock, pumpInterval);
+        WaitForNews(backend, s, q, lock, !q.posted.empty());
         lock.unlock();
     }
 }
@@ -171,7 +213,6 @@ LRESULT DispatchMessageA(const MSG* msg) {
 
 bool WaitMessage() {
     Backend& backend = GetBackend();
-    const uint32_t pumpInterval = backend.PumpIntervalMs();
     WindowState& s = State();
     std::unique_lock<std::mutex> lock(s.mutex, std::defer_lock);
     for (;;) {
@@ -183,32 +224,67 @@ bool WaitMessage() {
             return true;
         }
         if (!q.posted.empty()) return true;
-        WaitOnQueue(q, lock, pumpInterval);
+        WaitForNews(backend, s, q, lock, false);
         lock.unlock();
     }
 }
 
-namespace {
-
-bool HasMessages() {
-    WindowState& s = State();
-    std::lock_guard<std::mutex> lock(s.mutex);
-    const ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
-    return !q.sent.empty() || !q.posted.empty();
-}
-
-}  // namespace
-
 uint32_t MsgWaitForMultipleObjects(uint32_t count, const void* const*, bool, uint32_t ms, uint32_t) {
     if (count != 0) return WAIT_FAILED;
+    return MsgWaitForInput(HostInputCount(), ms);
+}
+
+uint32_t MsgWaitForInput(uint64_t inputSeen, uint32_t ms) {
     Backend& backend = GetBackend();
     for (;;) {
-        if (HasMessages()) return WAIT_OBJECT_0;
-        // Waits a second at a time when there is no end, so that messages from other threads are seen.
-        const bool event = backend.WaitEvents(ms == INFINITE ? 1000 : ms);
-        if (event || HasMessages()) return WAIT_OBJECT_0;
+        if (ThreadWakeDue(inputSeen)) return WAIT_OBJECT_0;
+        // A wait without end goes a step at a time: a wake the host missed still ends it.
+        if (backend.WaitEvents(ms == INFINITE ? kHostWaitStepMs : ms, inputSeen) || ThreadWakeDue(inputSeen))
+            return WAIT_OBJECT_0;
         if (ms != INFINITE) return WAIT_TIMEOUT;
     }
+}
+
+uint64_t HostInputCount() {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return s.hostInput;
+}
+
+void NoteHostInput() {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    ++s.hostInput;
+    for (auto& [thread, q] : s.queues) q->cv.notify_all();
+}
+
+bool AlertThread(uint32_t threadId) {
+    if (threadId == 0 || threadId == 0xFFFFFFFFu) return false;
+    WindowState& s = State();
+    {
+        std::lock_guard<std::mutex> lock(s.mutex);
+        ThreadQueue& q = s.QueueFor(threadId);
+        q.alerted = true;
+        q.cv.notify_all();
+    }
+    WakeIfOther(threadId);
+    return true;
+}
+
+bool ThreadWakeDue(uint64_t inputSeen) {
+    WindowState& s = State();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    return WakeDueLocked(s.QueueFor(GetCurrentThreadId()), s, inputSeen);
+}
+
+bool WaitOnThreadQueue(uint32_t ms, uint64_t inputSeen) {
+    WindowState& s = State();
+    std::unique_lock<std::mutex> lock(s.mutex);
+    ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
+    q.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] {
+        return !q.sent.empty() || !q.posted.empty() || q.alerted || s.hostInput != inputSeen;
+    });
+    return WakeDueLocked(q, s, inputSeen);
 }
 
 void ProcessSentMessages() {

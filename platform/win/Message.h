@@ -44,10 +44,22 @@ LRESULT DispatchMessageA(const MSG* msg);
 // Blocks until the calling thread has a posted or sent message (sends are run).
 bool WaitMessage();
 constexpr uint32_t QS_ALLINPUT = 0x04FF;
-// With no handles (count 0, the only form offered): blocks in the host's event wait until a host
-// event comes or the calling thread has a message (WAIT_OBJECT_0), or ms pass (WAIT_TIMEOUT).
+// With no handles (count 0, the only form offered): blocks in the host's event wait until host
+// input comes (pumped on any thread), the calling thread has a message or is alerted
+// (WAIT_OBJECT_0), or ms pass (WAIT_TIMEOUT). Host events that are not input do not end it.
 uint32_t MsgWaitForMultipleObjects(uint32_t count, const void* const* handles, bool waitAll, uint32_t ms,
                                    uint32_t wakeMask);
+// The same wait, where host input counts once it is newer than inputSeen (a HostInputCount
+// reading taken when the input was last read), so input that came before the wait ends it at once.
+uint32_t MsgWaitForInput(uint64_t inputSeen, uint32_t ms);
+// Host input fed in so far by any thread: keys, buttons, wheel turns, pointer moves, sticks, focus,
+// typed text and drops.
+uint64_t HostInputCount();
+// Counts one piece of host input and wakes the threads waiting for it.
+void NoteHostInput();
+// Ends the thread's event wait now, or its next one, as a message would, without queueing one;
+// false for an id no thread has (0, 0xFFFFFFFF).
+bool AlertThread(uint32_t threadId);
 // Runs the messages sent to the calling thread from other threads (for modal waits).
 void ProcessSentMessages();
 // Runs work on a thread of its own and, until it returns, the messages sent to the calling thread:

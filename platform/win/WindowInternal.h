@@ -95,6 +95,7 @@ struct ThreadQueue {
     std::condition_variable cv;
     std::deque<MSG> posted;
     SentQueue sent;
+    bool alerted = false;  // AlertThread: ends the thread's current or next event wait
 };
 
 struct WindowState {
@@ -104,6 +105,7 @@ struct WindowState {
     std::map<uint32_t, std::shared_ptr<ThreadQueue>> queues;
     HWND foreground = nullptr;
     int desktopInvalidations = 0;
+    uint64_t hostInput = 0;  // NoteHostInput calls so far
 
     ThreadQueue& QueueFor(uint32_t thread) {
         auto& q = queues[thread];
@@ -117,5 +119,11 @@ WindowState& State();
 std::string UpperAscii(const char* s);
 // Tells the backend how a live top-level window now looks (call without the lock).
 void SyncHostWindow(HWND hwnd);
+// The event wait of a thread whose host events do not come to it (every thread but a backend's
+// window thread): up to ms on its queue, until a message is queued for it, it is alerted, or host
+// input newer than inputSeen comes; true for any of those, and an alert is used up.
+bool WaitOnThreadQueue(uint32_t ms, uint64_t inputSeen);
+// Whether the calling thread has a message or an alert (used up), or host input is newer than inputSeen.
+bool ThreadWakeDue(uint64_t inputSeen);
 
 }  // namespace platform

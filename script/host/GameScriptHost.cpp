@@ -90,12 +90,32 @@ void ApplyMessageFontSettings(GlyphFont& font, const uint8_t* settings) {
 
 namespace {
 
-// Without a game there is no screen: nothing to keep, no cursor to give back.
+// Without a game there is no screen and no interpreter: the screen needs no
+// building, a run interprets nothing, and there is no cursor to give back.
+// A save keeps the machine's own state and has no title, text or picture.
 class ScreenlessFrame final : public TgsFrameBase {
 public:
     using TgsFrameBase::TgsFrameBase;
+    int BuildScreen(ImageBase*) override { return 0; }
+    int BeginRun(bool) override { return 0; }
+    int Interpret() override { return -2; }
+    void EndRun() override { UnloadAll(); }
     int SnapshotScreen() override { return 1; }
     void Suspend() override {}
+    // Nothing on screen takes the settings: only the changed byte answers.
+    int ApplyUserConfig(bool, bool, bool, bool onlyIfChanged, bool clearChanged) override {
+        uint8_t* flag = gAppNativeServices ? gAppNativeServices->SettingsChangedFlag() : nullptr;
+        const uint8_t changed = flag ? *flag : 0;
+        if (onlyIfChanged && changed == 0) return 0;
+        if (clearChanged && flag) *flag = 0;
+        return changed;
+    }
+    uint32_t GetFrameStateSize(bool) override { return GetStateSize(); }
+    int SaveFrameState(std::vector<uint8_t>* out, bool) override { return SaveState(out) == 0 ? 0 : 2; }
+    int LoadFrameState(ByteReader& in, bool) override { return LoadState(&in) == 0 ? 0 : 1; }
+    std::string SaveTitle() override { return {}; }
+    int BuildTextExcerpt(std::string*) override { return 1; }
+    int RenderSaveThumbnail(SaveSlotHeader*, bool) override { return 1; }
 };
 
 }  // namespace

@@ -30,7 +30,7 @@ class ImageBase;
 
 // The scenario machine as the game layer's frame: the machine plus six
 // parameters, and the run steps natives 791 and 793 drive. The game layer's
-// frame implements them; this base runs nothing.
+// frame implements every step.
 class TgsFrameBase : public TgsScriptVm {
 public:
     using TgsScriptVm::TgsScriptVm;
@@ -38,18 +38,14 @@ public:
 
     // 0, or non-zero when the screen cannot be built. canvas: the screen
     // canvas the script gave (a DcCanvas), or null for the frame's own.
-    virtual int BuildScreen(ImageBase* canvas) {
-        (void)canvas;
-        return 0;
-    }
-    virtual int BeginRun(bool resume) {
-        (void)resume;
-        return 0;
-    }
+    virtual int BuildScreen(ImageBase* canvas) = 0;
+    // Puts the run's screen up: 0; -2 no screen; -1 the game ended meanwhile.
+    virtual int BeginRun(bool resume) = 0;
     // The run's result: 0 end of scenario, -1 the game is ending, -2 no
     // script, -4 a bad record, 4 suspended, else a command's stop code.
-    virtual int Interpret() { return -2; }
-    virtual void EndRun() {}
+    virtual int Interpret() = 0;
+    // Takes the run's screen down and unloads the run's scripts.
+    virtual void EndRun() = 0;
     // Draws the whole scene into the screen canvas's own picture, so it stays
     // on screen once EndRun took the scene down: 0, or 1 when there is no
     // screen to keep.
@@ -60,46 +56,21 @@ public:
     // message fonts and history size as the flags ask) and returns the
     // settings-changed byte as it was on entry.
     virtual int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
-                                bool clearChanged) {
-        (void)choiceList;
-        (void)fonts;
-        (void)historySize;
-        (void)onlyIfChanged;
-        (void)clearChanged;
-        return 0;
-    }
+                                bool clearChanged) = 0;
 
     // The frame's part of a saved game: its size, written at the end of out,
     // and read back. Load checks the whole part before it changes anything:
     // 0; 1 the machine's state; 2 the history; 3 a message not in the script's
     // table or a value out of range.
-    virtual uint32_t GetFrameStateSize(bool history) {
-        (void)history;
-        return 0;
-    }
-    virtual int SaveFrameState(std::vector<uint8_t>* out, bool history) {
-        (void)out;
-        (void)history;
-        return 0;
-    }
-    virtual int LoadFrameState(ByteReader& in, bool keepHistory) {
-        (void)in;
-        (void)keepHistory;
-        return 0;
-    }
+    virtual uint32_t GetFrameStateSize(bool history) = 0;
+    virtual int SaveFrameState(std::vector<uint8_t>* out, bool history) = 0;
+    virtual int LoadFrameState(ByteReader& in, bool keepHistory) = 0;
     // What a save shows of the frame: its title and the excerpt of the
     // current page (0; 1 no text; 2 nothing remains).
-    virtual std::string SaveTitle() { return {}; }
-    virtual int BuildTextExcerpt(std::string* out) {
-        (void)out;
-        return 1;
-    }
+    virtual std::string SaveTitle() = 0;
+    virtual int BuildTextExcerpt(std::string* out) = 0;
     // The save's thumbnail from the screen: 0; 1 no screen to take it from.
-    virtual int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) {
-        (void)header;
-        (void)withoutWindows;
-        return 1;
-    }
+    virtual int RenderSaveThumbnail(SaveSlotHeader* header, bool withoutWindows) = 0;
 };
 
 // What the host reaches of the game application and of UI parts other

@@ -59,7 +59,8 @@ public:
     // Loads "SCRIPT\<name>.SOB" as a module (null: the pending name); the
     // LoadModule result, 1 for a name longer than kMaxScriptName.
     virtual int LoadScript(const char* name, ScriptExecContext* context);
-    virtual void OnReset() {}
+    // Called first by ResetScript, before any module is freed.
+    virtual void OnReset() = 0;
 
     // Runs until the script waits for the next frame or ends: kEnded,
     // kWaiting, kBadScript (a fault, or a request out of turn), kJumpFailed,

@@ -42,7 +42,7 @@ public:
     int GetScreenWidth() override;
     int GetScreenHeight() override;
     uint8_t GetFocusCursorMode() override { return 2; }
-    void MoveCursorAway() override { SetCursorPos(GetScreenWidth() - 1, GetScreenHeight() - 1); }
+    void ParkCursor() override { SetCursorPos(GetScreenWidth() - 1, GetScreenHeight() - 1); }
     // -2 without a sound manager, for a negative index that names no
     // configured channel, or for a configured channel below 0; otherwise the
     // manager's answer for playing the channel once.

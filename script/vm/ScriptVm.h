@@ -76,7 +76,7 @@ public:
     virtual int PushReturnSentinel() { return context_.PushSentinel(); }
     virtual int RunEntry(uint32_t address) { return context_.RunFrom(address); }
     // Called before a module is freed.
-    virtual void OnModuleUnload() {}
+    virtual void OnModuleUnload() = 0;
 
     // 0 success; 1 already loaded; 2 out of memory for the name table; 3 the
     // variables file is not "SOB1"; 4 the variables file is malformed (bad

@@ -17,6 +17,7 @@
 #include "framework/core/TaskBase.h"
 #include "display/scene/Sprite.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/core/Clock.h"
 #include "script/natives/ScriptGlobals.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "tests/adv/GameFrameFixture.h"
@@ -106,7 +107,7 @@ protected:
     void SetUp() override {
         // Two cells of 200 x 30: normal and hover.
         folder.Write("SYS/MS_SEL.OZG", BuildBmp(BmpSpec{32, 400, 30}, std::vector<uint32_t>(400 * 30, 0xC0203040)));
-        app.SetRunMode(0);  // the window's thread runs the game, as a player's game does
+        app.SetRunMode(RunMode());
         StartGame(4, 16);
         ASSERT_NE(frame, nullptr);
         result = app.ScriptHost()->Arena().Allocate(4);
@@ -195,6 +196,9 @@ protected:
         const HistoryEntry* e = log.Count() > 0 ? log.GetEntry(log.Count() - 1) : nullptr;
         return e ? e->Choices() : nullptr;
     }
+
+    // The window's thread runs the game, as a player's game does, unless a test says otherwise.
+    virtual uint8_t RunMode() const { return 0; }
 
     ImageFolder folder;  // after the application, whose file manager it stands in for
     InputTimeline timeline{clock, app.inputManager};  // the game's sleeps move the clock
@@ -296,9 +300,15 @@ TEST_F(FrameChoiceTest, APressOnTheRowUnderARestingPointerTakesItButNotAPressFro
     }
 }
 
+// The list as the window's thread runs it and as the worker of worker-thread mode does.
+class FrameChoiceRestTest : public FrameChoiceTest, public ::testing::WithParamInterface<uint8_t> {
+protected:
+    uint8_t RunMode() const override { return GetParam(); }
+};
+
 // A list nobody touches rests: nothing is drawn while nothing changes, for ten minutes of the
 // clock, and the click that ends the rest takes its row.
-TEST_F(FrameChoiceTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
+TEST_P(FrameChoiceRestTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
     constexpr uint32_t kRestMs = 10 * 60 * 1000;
     constexpr uint32_t kSettledMs = 2000;  // the list is up and still by then
     auto* watch = new DrawWatch;
@@ -325,6 +335,11 @@ TEST_F(FrameChoiceTest, AnUntouchedListRestsAndAClickAfterTheRestTakesItsRow) {
     EXPECT_GT(drawnIn(clickAt - 20, clickAt + 1000), 0) << "the pick was drawn";
     app.effectTaskList.Kill(watch);
 }
+
+INSTANTIATE_TEST_SUITE_P(RunModes, FrameChoiceRestTest, ::testing::Values(uint8_t{0}, uint8_t{1}),
+                         [](const ::testing::TestParamInfo<uint8_t>& p) {
+                             return p.param == 0 ? "SingleThread" : "WorkerThread";
+                         });
 
 TEST_F(FrameChoiceTest, AWaitWithoutItemsGoesOnAndLeavesTheIntAlone) {
     ScenarioAssembler s;
@@ -473,31 +488,42 @@ TEST_F(FrameChoiceTest, AResumedRunWaitsAtTheSavedChoiceAndEachPageShowsItsOwnTe
     }
 }
 
-// The other rows slide onto the chosen one and go when they arrive: that
-// picture, the chosen row alone, is drawn before the list goes. Without it the
-// last picture on screen is the rows a step short of arriving, stacked, and
+// The other rows slide onto the chosen one in 400 ms and go when they arrive:
+// that picture, the chosen row alone, is drawn before the list goes. Without it
+// the last picture on screen is the rows a step short of arriving, stacked, and
 // when the game ends on the pick (see-through rows show the longer texts past
-// the chosen one's) it stays until the window goes.
+// the chosen one's) it stays until the window goes; so it does when the rows,
+// arrived, stand there stacked a while before they go.
 TEST_F(FrameChoiceTest, TheChosenRowAloneIsOnScreenBeforeTheListGoes) {
+    constexpr uint32_t kSlideMs = 400, kHandStepMs = 20;
     for (const int32_t chosen : {0, 2}) {
         SCOPED_TRACE(chosen);
         int step = 0;
         bool gathering = false, aloneSeen = false;
+        uint32_t releasedAt = 0, aloneAt = 0;
         const int r = Play(ChoiceScenario(), [&] {
             // The list counts as shown by its first row, which may be one that went.
             TextViewWidget* list = frame->ChoiceList();
             if (!list || list->RowCount() == 0 || !frame->MessageWindows().choicePending) return;
-            if (step < 3) return ClickItem(chosen, step++);
+            if (step < 3) {
+                if (step == 2) releasedAt = platform::timeGetTime();
+                return ClickItem(chosen, step++);
+            }
             int others = 0;
             for (int32_t row = 0; row < list->RowCount(); ++row)
                 if (row != chosen && list->GetItem(row)->IsVisible()) ++others;
             if (others > 0) gathering = true;
-            if (gathering && others == 0 && list->GetItem(chosen)->IsVisible()) aloneSeen = true;
+            if (gathering && others == 0 && list->GetItem(chosen)->IsVisible() && !aloneSeen) {
+                aloneSeen = true;
+                aloneAt = platform::timeGetTime();
+            }
         });
         EXPECT_GE(r, 0);
         EXPECT_EQ(Result(), chosen);
         EXPECT_TRUE(gathering) << "the other rows were seen on their way";
         EXPECT_TRUE(aloneSeen) << "no frame showed the chosen row alone before the list went";
+        // The pick is taken a pass after the release; the hand looks once a step.
+        EXPECT_LE(aloneAt - releasedAt, kSlideMs + 3 * kHandStepMs) << "the rows stayed after their slide";
         EndPlay();
     }
 }

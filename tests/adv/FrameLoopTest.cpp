@@ -270,8 +270,18 @@ TEST_F(FrameLoopTest, CounterPacedPassSleepsToTheTickWithoutYielding) {
     EXPECT_EQ(platform::QueryPerformanceCounter(), due);
 }
 
-// Counts the loop's sleeps (its wake-ups); a host event comes at inputAt (ms on
-// the clock, 0 none), cutting short the sleep it falls in.
+// Input as it reaches the game's thread: a message to the window's thread when that runs the
+// game, else host input that the window's thread took in.
+void InputCame(bool worker) {
+    if (worker) {
+        platform::NoteHostInput();
+    } else {
+        platform::PostThreadMessageA(platform::GetCurrentThreadId(), platform::WM_USER, 0, 0);
+    }
+}
+
+// Counts the loop's sleeps (its wake-ups); input comes at inputAt (ms on the
+// clock, 0 none), cutting short the sleep it falls in.
 class WakeCountingClock : public platform::ClockSource {
 public:
     explicit WakeCountingClock(platform::ManualClock& clock) : clock_(clock) {}
@@ -281,7 +291,7 @@ public:
         const uint32_t now = platform::timeGetTime();
         if (inputAt != 0 && static_cast<int32_t>(inputAt - now) > 0 && inputAt - now <= ms) {
             clock_.AdvanceMs(inputAt - now);
-            platform::PostThreadMessageA(platform::GetCurrentThreadId(), platform::WM_USER, 0, 0);
+            InputCame(worker);
             return;
         }
         clock_.AdvanceMs(ms);
@@ -292,6 +302,7 @@ public:
     }
     int sleeps = 0;
     uint32_t inputAt = 0;
+    bool worker = false;
 
 private:
     platform::ManualClock& clock_;
@@ -312,9 +323,20 @@ private:
     bool idle_;
 };
 
+// Each case once on the window's thread (run mode 0) and once on the worker (1).
+template <class Case, size_t N>
+std::vector<std::pair<uint8_t, Case>> WithRunModes(const Case (&cases)[N]) {
+    std::vector<std::pair<uint8_t, Case>> out;
+    for (const uint8_t mode : {0, 1}) {
+        for (const Case& c : cases) out.push_back({mode, c});
+    }
+    return out;
+}
+
 // A wait of 1000 ms that rests after its first pass: the loop sleeps to the
 // next main task (every 300 ms) or the time-out, not frame by frame (20 ms),
-// unless an effect updates every pass; a host event ends the rest at the next frame.
+// unless an effect updates every pass; input ends the rest at the next frame.
+// The same on the window's thread and on the worker of worker-thread mode.
 TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
     struct Case {
         const char* name;
@@ -330,7 +352,10 @@ TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
     };
     WakeCountingClock counting(clock);
     const ClockInstalled installed(counting, clock);
-    for (const Case& c : cases) {
+    for (const auto& [mode, c] : WithRunModes(cases)) {
+        SCOPED_TRACE(mode == 0 ? "single thread" : "worker thread");
+        app.UseRunMode(mode);
+        counting.worker = mode != 0;
         app.mainTaskList.Clear();
         app.effectTaskList.Clear();
         app.pacer.SetRate(50, false);
@@ -356,14 +381,19 @@ TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
     }
 }
 
-// A message pumped as a resting pass begins (a press that came between passes) is polled at the
-// pacer's next frame: the pass does not rest over it until its time-out.
+// Input that came between passes (pumped as a resting pass begins, or taken in by the window's
+// thread while the worker stepped the script) is polled at the pacer's next frame: the pass does
+// not rest over it until its time-out.
 TEST_F(FrameLoopTest, InputPumpedAsARestBeginsIsPolledAtTheNextFrame) {
-    ASSERT_EQ(app.RunFramePass(), -1);
-    const uint32_t start = platform::timeGetTime();
-    platform::PostThreadMessageA(platform::GetCurrentThreadId(), platform::WM_USER, 0, 0);
-    ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);
-    EXPECT_LE(platform::timeGetTime() - start, 20u);
+    for (const uint8_t mode : {0, 1}) {
+        app.UseRunMode(mode);
+        ASSERT_EQ(app.RunFramePass(), -1);
+        const uint32_t start = platform::timeGetTime();
+        InputCame(mode != 0);
+        ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);
+        EXPECT_LE(platform::timeGetTime() - start, 20u) << int(mode);
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_REMOVE);
+    }
 }
 
 TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {

@@ -119,8 +119,9 @@ TEST_F(GamePlayTest, APageWaitEndsOnTheScriptedClick) {
     const uint32_t start = platform::timeGetTime();
     play.Click(start + 300);
     EXPECT_EQ(frame->Player()->WaitForClick(2, false), 0);
-    EXPECT_TRUE(play.Done());
+    // The wait rests until the press and ends at the frame that polls it.
     EXPECT_GE(platform::timeGetTime() - start, 300u);
+    EXPECT_LE(platform::timeGetTime() - start, 340u);
 }
 
 // Runs on every frame pass while a screen's loop runs: looks at the game,

@@ -20,6 +20,7 @@
 #include "adv/app/MessageBoxLayout.h"
 #include "framework/app/WindowHost.h"
 #include "framework/core/TaskBase.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
@@ -239,9 +240,10 @@ TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
 // which never return to the worker's loop until they end. Each reading there
 // moves the clock a little, since a transition that holds the game's priority
 // up redraws without sleeping until the next tick is due.
-class PlayingClock : public platform::ManualClock {
+class PlayingClock : public platform::ManualClock, public platform::InputSchedule {
 public:
-    using ManualClock::ManualClock;
+    explicit PlayingClock(uint64_t startMs) : ManualClock(startMs) { platform::SetInputSchedule(this); }
+    ~PlayingClock() override { platform::SetInputSchedule(nullptr); }
     uint64_t NowNanoseconds() override {
         if (!OnGameThread()) return ManualClock::NowNanoseconds();
         AdvanceMs(1);
@@ -249,6 +251,11 @@ public:
         if (play) play();
         return now;
     }
+    // A resting game's event wait runs the clock to the player's next look, a frame on: the player
+    // plays at the clock's readings.
+    uint64_t NextActNanoseconds(uint64_t now) override { return now + 20000000u; }
+    // Its input goes through the window's thread.
+    bool TakeDirectInput() override { return false; }
     std::function<void()> play;
 
 private:

@@ -44,6 +44,13 @@ private:
     uint32_t end_;
 };
 
+// The game's UI root: a control that takes the focus parks the pointer in the screen's bottom-right corner.
+class GameUiRoot : public ScriptedUiContainer {
+public:
+    GameUiRoot() { focusCursorMode = 2; }
+    void ParkCursor() override { SetCursorPos(GetScreenWidth() - 1, GetScreenHeight() - 1); }
+};
+
 // The game around a dialog: frame passes advance the injected clock and run
 // both task lists; a hook sees each pass (to give input or end the game).
 class DialogTestHost : public InGameDialogHost {
@@ -79,6 +86,7 @@ public:
     }
     bool ShowPopupHints() override { return true; }
     uint32_t PopupHintDelay() override { return 750; }
+    void SetHintFont(FontBase* font) override { hintFonts.push_back(font); }
     std::unique_ptr<FontBase> MakeFont(bool glyphCache) override {
         if (!glyphCache) return InGameDialogHost::MakeFont(false);
         auto font = std::make_unique<BoxGlyphFont>(19);
@@ -89,7 +97,7 @@ public:
     static constexpr int kPassLimit = 1000;
     platform::ManualClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
-    ScriptedUiContainer root;
+    GameUiRoot root;
     bool withRoot = true;
     ImageSurface screen;
     Layer layer;
@@ -101,6 +109,7 @@ public:
     std::vector<int32_t> sounds;
     std::vector<Glide> glides;
     std::vector<BoxGlyphFont*> boxFonts;
+    std::vector<FontBase*> hintFonts;  // as handed to the hint window, in order
 };
 
 class InGameDialogTest : public ::testing::Test {
@@ -169,6 +178,15 @@ protected:
     DialogTestHost host;
     InGameDialog dialog{host};
 };
+
+TEST_F(InGameDialogTest, InitHandsItsHintFontToTheHintWindow) {
+    ASSERT_FALSE(host.boxFonts.empty());
+    BoxGlyphFont* hint = host.boxFonts.front();  // the first glyph-cache font made
+    EXPECT_EQ(host.hintFonts, std::vector<FontBase*>{hint});
+    EXPECT_EQ(hint->logFont.lfHeight, -14);
+    EXPECT_EQ(hint->textColor.r + hint->textColor.g + hint->textColor.b, 0) << "black";
+    EXPECT_EQ(hint->lineSpacing, 3);
+}
 
 TEST_F(InGameDialogTest, TheBoxFitsTheTextAndCentresIt) {
     // At height 19 a one-byte character is 9 wide and a line 19 high.
@@ -307,10 +325,11 @@ TEST_F(InGameDialogTest, TheCursorGlidesToTheDefaultButtonUnlessParkedInTheCorne
         int32_t cursorX, cursorY;
         bool glides;
     };
-    for (const Case c : {Case{500, 300, true}, Case{1023, 575, false}, Case{1023, 574, true}}) {
+    for (const Case c : {Case{500, 300, true}, Case{1023, 575, false}, Case{1023, 574, true}, Case{-1, -1, true}}) {
         host.glides.clear();
         host.passes = 0;
         host.root.MoveTo(c.cursorX, c.cursorY);
+        host.root.ClearRecords();
         UiElement* focused = nullptr;
         UiElement* defaultButton = nullptr;
         int32_t buttonX = 0, buttonY = 0;
@@ -332,6 +351,8 @@ TEST_F(InGameDialogTest, TheCursorGlidesToTheDefaultButtonUnlessParkedInTheCorne
             EXPECT_TRUE(host.glides.empty());
         }
         EXPECT_EQ(focused, defaultButton) << "the default button holds the focus";
+        // Taking the focus does not park the pointer: it glides from where the player had it.
+        EXPECT_TRUE(host.root.warps.empty()) << c.cursorX << "," << c.cursorY;
     }
     // Without an item or a root there is nothing to move to.
     EXPECT_EQ(dialog.MoveCursorToItem(nullptr, false, nullptr), -2);

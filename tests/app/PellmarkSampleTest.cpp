@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
@@ -45,6 +46,30 @@ TEST(PellmarkSample, WritesTheWholeGameInPlaceOfWhatWasThere) {
         EXPECT_EQ(entries, 0);
     }
     EXPECT_EQ(RunWriter(""), 2);
+}
+
+// An option is not a folder to write a game into: help is printed, an unknown option refused, and
+// nothing is written either way.
+TEST(PellmarkSample, OptionsAreNotTakenForTheFolder) {
+    namespace fs = std::filesystem;
+    struct Case {
+        const char* args;
+        int exit;
+    } cases[] = {{"--help", 0}, {"-h", 0}, {"--bogus", 2}, {"-x game", 2}, {"--animated-cursor", 2}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args);
+        testsupport::TempFolder parent;
+        const std::string cmd = "cd '" + parent.Host() + "' && timeout 120 " + PELLMARK_SAMPLE_EXE + " " + c.args +
+                                " >out.txt 2>&1";
+        const int status = std::system(cmd.c_str());
+        ASSERT_TRUE(WIFEXITED(status));
+        EXPECT_EQ(WEXITSTATUS(status), c.exit);
+        int entries = 0;
+        for (const auto& e : fs::directory_iterator(parent.Host())) entries += e.path().filename() == "out.txt" ? 0 : 1;
+        EXPECT_EQ(entries, 0);
+        const std::vector<uint8_t> out = parent.ReadHostFile("out.txt");
+        EXPECT_NE(std::string(out.begin(), out.end()).find("usage: pellmark-sample"), std::string::npos);
+    }
 }
 
 // A rebuild rewrites the game folder: the player's saves and settings must live

@@ -140,6 +140,19 @@ TEST_F(MovieDecodingTest, ShowsTheFrameDueByTheClock) {
     }
 }
 
+// The game draws when it draws, however far the decode thread has got: a draw straight after the
+// clock moves shows the frame due then, waiting for the decoder rather than showing an older one.
+TEST_F(MovieDecodingTest, ADrawRightAfterTheClockMovesShowsTheFrameDueThen) {
+    DShowSpriteMovie movie;
+    ASSERT_EQ(movie.Open("SILENT.MPG", 0, 0, &folder.files), 0);
+    ASSERT_EQ(movie.Play(), 0);
+    EXPECT_EQ(Shown(movie), 0);
+    for (int frame = 1; frame < 10; ++frame) {
+        clock.AdvanceMs(100);
+        EXPECT_EQ(Shown(movie), frame) << "at " << frame * 100 << " ms";
+    }
+}
+
 TEST_F(MovieDecodingTest, EndThenLoopRestartsAtFrameZero) {
     DShowSpriteMovie movie;
     ASSERT_EQ(movie.Open("SILENT.MPG", 0, 0, &folder.files), 0);

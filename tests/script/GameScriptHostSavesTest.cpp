@@ -10,16 +10,17 @@
 #include "display/device/Canvas.h"
 #include "display/device/Display.h"
 #include "display/scene/Layer.h"
-#include "resources/ImageBase.h"
-#include "script/natives/ScriptHandleTable.h"
 #include "graphics/BlendTables.h"
 #include "platform/backend/headless/HeadlessFiles.h"
 #include "platform/core/Clock.h"
+#include "resources/ImageBase.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/SaveNatives.h"
+#include "script/natives/ScriptHandleTable.h"
 #include "tests/support/FakeAppNativeServices.h"
 #include "tests/support/RecordingEffects.h"
 #include "tests/support/RecordingHostServices.h"
+#include "tests/support/RecordingTgsFrame.h"
 #include "tests/support/SaveFileFixtures.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
@@ -32,9 +33,9 @@ using namespace testsupport;
 
 // A frame whose part of the state is a marker byte and a value; loading
 // checks the marker and refuses values the test says are out of range.
-class MarkerFrame : public TgsFrameBase {
+class MarkerFrame : public RecordingTgsFrame {
 public:
-    using TgsFrameBase::TgsFrameBase;
+    explicit MarkerFrame(GameScriptHost& host) : RecordingTgsFrame(host) { snapshotResult = 1; }
     uint8_t value = 0;
     bool refuse = false;
     uint32_t GetFrameStateSize(bool) override { return 2; }
@@ -51,8 +52,6 @@ public:
         return 0;
     }
     std::string SaveTitle() override { return "frame title"; }
-    int SnapshotScreen() override { return 1; }
-    void Suspend() override {}
     int RenderSaveThumbnail(SaveSlotHeader* header, bool) override {
         header->thumbnail[0] = 0x5A;
         return 0;
@@ -62,7 +61,7 @@ public:
 class FrameServices : public RecordingHostServices {
 public:
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override {
-        return std::make_unique<MarkerFrame>(host.Arena(), host.Files());
+        return std::make_unique<MarkerFrame>(host);
     }
 };
 

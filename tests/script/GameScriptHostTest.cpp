@@ -6,24 +6,27 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
+#include "effects/base/SubtractiveRandom.h"
 #include "framework/core/TimerTaskList.h"
 #include "platform/core/Clock.h"
 #include "resources/DcpObjectManager.h"
+#include "resources/EffectObject.h"
 #include "resources/TcpObjectManager.h"
 #include "script/host/NativeTable.h"
-#include "effects/base/SubtractiveRandom.h"
-#include "resources/EffectObject.h"
 #include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
+#include "tests/support/FakeAppNativeServices.h"
+#include "tests/support/FakeUiElement.h"
+#include "tests/support/MessageRecords.h"
 #include "tests/support/ReadLogWriter.h"
 #include "tests/support/RecordingHostServices.h"
+#include "tests/support/RecordingTgsFrame.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TobWriter.h"
-#include "tests/support/FakeAppNativeServices.h"
-#include "tests/support/FakeUiElement.h"
 #include "text_ui/controls/TextViewWidget.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/fonts/SurfaceText.h"
@@ -121,6 +124,52 @@ TEST_F(GameHost, RestartMainSetsTheBootFlagKeepsTheLibraryAndStartsMainAgain) {
     files.files.erase("SCRIPT\\MAIN.SOB");
     EXPECT_EQ(host->RestartMain(true), 1);
     EXPECT_EQ(host->ScriptBootFlag(), 7);
+}
+
+// The choices on screen belong to the current page of the backlog: they are put there before the
+// module that showed them goes, by a return or a restart, and before anything else is said.
+TEST_F(GameHost, ChoicesOnScreenReachTheBacklogBeforeTheirModuleGoes) {
+    struct Case {
+        const char* name;
+        std::function<void(GameScriptHost&)> leave;
+    };
+    const Case cases[] = {
+        {"the called module returns",
+         [](GameScriptHost& h) { EXPECT_EQ(h.RunUntilRequest(), ScriptHostBase::kEnded); }},
+        {"the script restarts", [](GameScriptHost& h) { EXPECT_EQ(h.RestartMain(true), 0); }},
+    };
+    for (const Case& c : cases) {
+        host = std::make_unique<GameScriptHost>(&services);
+        host->SetFileAccess(&files);
+        SobAssembler lib;
+        lib.Op(1);
+        files.files["SCRIPT\\FUNC_LIB.SOB"] = lib.Library();
+        files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, 0, "SUB", true}).Module();
+        files.files["SCRIPT\\SUB.SOB"] = HostModule({2, -1, "", true}).Module();
+        ASSERT_EQ(host->LoadProgram(nullptr, nullptr, "SCRIPT\\FUNC_LIB.SOB", false, false), 0) << c.name;
+        ASSERT_EQ(host->LoadScript("MAIN", nullptr), 0) << c.name;
+        ASSERT_EQ(host->RunUntilRequest(), ScriptHostBase::kWaiting) << c.name;
+        ASSERT_EQ(host->Modules().size(), 3u) << c.name;
+
+        ScriptTextPrinter& printer = host->Printer();
+        printer.SetBacklogEnabled(true);
+        printer.SetBacklogCapacity(4);
+        const auto said = MessageRecord(0, 1).Text("ask").End().Bytes();
+        ASSERT_EQ(printer.SetText(said.data(), said.size()), 0) << c.name;
+        const auto record = ChoiceRecord(0, 70, {{"yes", 0}, {"no", 0}});
+        ASSERT_EQ(printer.SetChoices(record.data(), record.size()), 0) << c.name;
+        printer.SetChoiceResult(1);
+        ASSERT_EQ(printer.GetBacklogPage(0)->choices, nullptr) << c.name;
+
+        c.leave(*host);
+        EXPECT_EQ(host->Modules().size(), 2u) << c.name << ": the library and MAIN";
+        const BacklogPage* asked = printer.GetBacklogPage(0);
+        ASSERT_NE(asked, nullptr) << c.name;
+        ASSERT_NE(asked->choices, nullptr) << c.name;
+        EXPECT_EQ(std::string(asked->choices->Data(), asked->choices->Size()), PackedChoiceLines({"yes", "no"}))
+            << c.name;
+        EXPECT_EQ(asked->selectedChoice, 1) << c.name;
+    }
 }
 
 TEST_F(GameHost, SaveAndFrameNativesSetTheHostFields) {
@@ -301,18 +350,39 @@ TEST_F(UserConfig, WithoutSettingsNothingChangesAndTheFlagStillAnswers) {
     EXPECT_STREQ(font.logFont.lfFaceName, "Other");
 }
 
+// The frame a host without a game makes has nothing to apply the settings to, but native 12
+// still answers with the changed byte and clears it when asked, as it does without a frame.
+TEST_F(UserConfig, TheBaseFrameStillAnswersWithTheChangedByte) {
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 4, 0}}).bytes;
+    ASSERT_EQ(Call(791, {}), 0);
+    ASSERT_NE(host->Frame(), nullptr);
+    app.settingsChanged = 1;
+    struct Step {
+        bool onlyIfChanged, clearChanged;
+        int32_t answer;
+        uint8_t changedAfter;
+    };
+    for (const Step s :
+         {Step{false, false, 1, 1}, Step{true, true, 1, 0}, Step{true, true, 0, 0}, Step{false, true, 0, 0}}) {
+        EXPECT_EQ(Apply(s.onlyIfChanged, s.clearChanged, WindowHandle(), ListHandle(), FontHandle(), true, true),
+                  s.answer)
+            << s.onlyIfChanged << s.clearChanged;
+        EXPECT_EQ(app.settingsChanged, s.changedAfter) << s.onlyIfChanged << s.clearChanged;
+    }
+    EXPECT_EQ(window.Style(), 1) << "the frame's answer stands for the parts'";
+    EXPECT_STREQ(font.logFont.lfFaceName, "Other");
+}
+
 // A running frame answers for itself: the host hands it the flags and returns its answer.
-class ConfigFrame : public TgsFrameBase {
+class ConfigFrame : public RecordingTgsFrame {
 public:
-    ConfigFrame(GameScriptHost& host, std::string* log) : TgsFrameBase(host.Arena(), host.Files()), log_(log) {}
+    ConfigFrame(GameScriptHost& host, std::string* log) : RecordingTgsFrame(host), log_(log) { snapshotResult = 1; }
     int ApplyUserConfig(bool choiceList, bool fonts, bool historySize, bool onlyIfChanged,
                         bool clearChanged) override {
         *log_ = std::to_string(choiceList) + std::to_string(fonts) + std::to_string(historySize) +
                 std::to_string(onlyIfChanged) + std::to_string(clearChanged);
         return 7;
     }
-    int SnapshotScreen() override { return 1; }
-    void Suspend() override {}
 
 private:
     std::string* log_;

@@ -40,7 +40,7 @@ TEST(NativeTable, SharedNumbersShareOneFunction) {
 }
 
 TEST(NativeTable, HostRegistersTheRestInOrderAfterItsOwnThree) {
-    ScriptHostBase host;
+    testsupport::RecordingScriptHost host;
     ASSERT_EQ(host.Natives().size(), 3u);
     EXPECT_EQ(host.Natives()[0], &Native_CallScript);
     EXPECT_EQ(RegisterNativeRange(host, 4, 808), 1);  // a gap would renumber everything after it

@@ -33,6 +33,7 @@ TEST_F(HostTest, CallRunsTheCalleeAndResumesTheCallerInOneStep) {
               "Native_SetWindowSwitch(1001) -> 0\n");
     EXPECT_EQ(gScriptCallDepth, 0);
     EXPECT_EQ(runner.Host().Modules().size(), 1u);
+    EXPECT_EQ(runner.Hooks().unloads, std::vector<size_t>{2}) << "told while the callee is still there";
 }
 
 TEST_F(HostTest, JumpReplacesTheModule) {
@@ -41,6 +42,7 @@ TEST_F(HostTest, JumpReplacesTheModule) {
     const uint32_t sp = runner.Host().Context().StackPointer();
     EXPECT_EQ(Start(), ScriptHostBase::kWaiting);
     EXPECT_EQ(runner.Host().Modules().size(), 1u);
+    EXPECT_EQ(runner.Hooks().unloads, std::vector<size_t>{1}) << "told before the jumping module goes";
     EXPECT_EQ(runner.Host().Context().StackPointer(), sp + 4);  // the new module's sentinel only
     EXPECT_EQ(runner.Host().RunUntilRequest(), ScriptHostBase::kEnded);
     EXPECT_EQ(runner.Trace(),
@@ -147,6 +149,8 @@ TEST_F(HostTest, ResetFreesModulesAboveTheLibraryAndSetsTheBootFlag) {
     EXPECT_EQ(h.RunUntilRequest(), ScriptHostBase::kWaiting);
     EXPECT_EQ(h.Modules().size(), 3u);
     h.ResetScript(7);
+    EXPECT_EQ(runner.Hooks().resets, std::vector<size_t>{3}) << "told before any module goes";
+    EXPECT_TRUE(runner.Hooks().unloads.empty()) << "the modules are freed, not returned from";
     EXPECT_EQ(h.Modules().size(), 1u);
     EXPECT_TRUE(h.Modules().back()->isLibrary);
     EXPECT_EQ(h.ScriptBootFlag(), 7);

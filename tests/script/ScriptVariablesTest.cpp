@@ -195,7 +195,7 @@ TEST_F(Variables, BrokenBlocksStopWhereTheyBreak) {
 }
 
 TEST(VariablesWithoutProgram, BlockIsTheSelectorByteAlone) {
-    ScriptHostBase host;
+    RecordingScriptHost host;
     EXPECT_EQ(host.GetVariableBlockSize(0, false), 1u);
     std::vector<uint8_t> block;
     ASSERT_EQ(host.SaveVariables(&block, 0, false), 0);

@@ -10,6 +10,7 @@
 #include "script/host/NativeTable.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/support/RecordingHostServices.h"
+#include "tests/support/RecordingTgsFrame.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/TobWriter.h"
 
@@ -18,40 +19,10 @@ namespace {
 
 using namespace testsupport;
 
-// A frame whose run steps are recorded and whose run result is scripted.
-class ScriptedFrame : public TgsFrameBase {
-public:
-    ScriptedFrame(GameScriptHost& host, std::vector<std::string>* log) : TgsFrameBase(host.Arena(), host.Files()), log_(log) {}
-    int BuildScreen(ImageBase* canvas) override {
-        log_->push_back(canvas ? "BuildScreen(canvas)" : "BuildScreen");
-        return buildResult;
-    }
-    int BeginRun(bool resume) override {
-        log_->push_back(resume ? "BeginRun(resume)" : "BeginRun");
-        return 0;
-    }
-    int Interpret() override {
-        log_->push_back("Interpret");
-        return runResult;
-    }
-    void EndRun() override { log_->push_back("EndRun"); }
-    int SnapshotScreen() override {
-        log_->push_back("Snapshot");
-        return 0;
-    }
-    void Suspend() override { log_->push_back("Suspend"); }
-
-    int buildResult = 0;
-    int runResult = 0;
-
-private:
-    std::vector<std::string>* log_;
-};
-
 class FrameServices : public RecordingHostServices {
 public:
     std::unique_ptr<TgsFrameBase> MakeFrame(GameScriptHost& host) override {
-        auto frame = std::make_unique<ScriptedFrame>(host, &calls);
+        auto frame = std::make_unique<RecordingTgsFrame>(host, &calls);
         frame->buildResult = buildResult;
         frame->runResult = runResult;
         return frame;

@@ -155,7 +155,7 @@ TEST_F(VariableFiles, NamesAndFiles) {
     EXPECT_EQ(host().SaveVariableFile("W", 1, 0, Cell(0), false), 4);  // text variable of kind 0
     EXPECT_EQ(host().SaveVariableFile("W", 1, Cell(0) + 1, 0, false), 4);
 
-    ScriptHostBase empty;
+    RecordingScriptHost empty;
     MemoryScriptFiles files;
     empty.SetFileAccess(&files);
     EXPECT_EQ(empty.SaveVariableFile("E", 1, 0, 0, false), 2);

@@ -479,6 +479,60 @@ TEST_F(SdlBackendTest, SentInputArrivesAsWindowMessages) {
     EXPECT_EQ(y, kY + 20);
 }
 
+// A rest of the frame loop ends for what reaches the engine only: host events that are not input
+// (the keymap, the clipboard, an audio device, the renderer) are handled and the wait runs to its
+// end; a key, or a message posted from another thread, ends a long wait at once.
+TEST_F(SdlBackendTest, EventWaitEndsAtInputAndMessagesNotAtOtherHostEvents) {
+    Focus();
+    PumpFor(50);
+    for (const Uint32 type : {Uint32(SDL_KEYMAPCHANGED), Uint32(SDL_CLIPBOARDUPDATE), Uint32(SDL_AUDIODEVICEADDED),
+                              Uint32(SDL_RENDER_TARGETS_RESET)}) {
+        SCOPED_TRACE(type);
+        SDL_Event e{};
+        e.type = type;
+        ASSERT_EQ(SDL_PushEvent(&e), 1);
+        EXPECT_EQ(MsgWaitForMultipleObjects(0, nullptr, false, 150, QS_ALLINPUT), WAIT_TIMEOUT);
+    }
+    using std::chrono::steady_clock;
+    const auto waitFor = [](const std::function<void()>& act) {
+        std::thread other([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            act();
+        });
+        const auto start = steady_clock::now();
+        const uint32_t r = MsgWaitForMultipleObjects(0, nullptr, false, 10000, QS_ALLINPUT);
+        const auto took = steady_clock::now() - start;
+        other.join();
+        EXPECT_EQ(r, WAIT_OBJECT_0);
+        return took;
+    };
+    EXPECT_LT(waitFor([w = window_] { PostMessageA(w, WM_USER, 0, 0); }), std::chrono::seconds(5)) << "post";
+    PumpFor(30);
+    gReceived.clear();
+    EXPECT_LT(waitFor([] { xtest::Xdotool("key Return"); }), std::chrono::seconds(5)) << "key";
+    EXPECT_TRUE(PumpUntil([] { return Received(WM_KEYUP); }, 3000));
+}
+
+// In worker-thread mode the window's thread sits in its message wait: a picture the game's thread
+// hands over reaches the screen, and its posts arrive, without anything else waking it.
+TEST_F(SdlBackendTest, AWindowThreadBlockedInGetMessageServesOtherThreads) {
+    const std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 21);
+    bool shown = false;
+    std::thread game([&] {
+        Present(picture);
+        for (int i = 0; i < 150 && !shown; ++i) {
+            shown = xtest::Grab(kX, kY, kWidth, kHeight) == picture;
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        PostMessageA(window_, WM_USER + 1, 0, 0);
+    });
+    MSG msg{};
+    while (GetMessageA(&msg, nullptr, 0, 0) > 0 && msg.message != WM_USER + 1) DispatchMessageA(&msg);
+    game.join();
+    EXPECT_EQ(msg.message, WM_USER + 1u);
+    EXPECT_TRUE(shown) << "the picture never reached the screen while the window's thread waited";
+}
+
 TEST_F(SdlBackendTest, MonitorsComeFromTheServersScreen) {
     MONITORINFOEXA info;
     RECT screen{0, 0, 1280, 1024};

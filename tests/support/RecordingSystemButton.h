@@ -14,6 +14,7 @@ public:
     bool IsToggle() const override { return toggle_; }
     void SetChecked(bool on) override { checked = on; }
     void SetHint(const char* text) override { hint = text ? text : ""; }
+    Sprite* FadeSprite() override { return sprite; }
     bool IsUnderPointer() const override { return underPointer; }
 
     bool enabled = true;
@@ -21,6 +22,7 @@ public:
     bool checked = false;
     bool underPointer = false;
     std::string hint;
+    Sprite* sprite = nullptr;  // the part's sprite the bar's fade takes; null: it has none
 
 private:
     bool toggle_;

@@ -11,6 +11,7 @@
 
 #include "script/host/ScriptHostBase.h"
 #include "script/vm/ScriptFileAccess.h"
+#include "tests/support/RecordingScriptHost.h"
 
 namespace pmk::testsupport {
 
@@ -41,10 +42,12 @@ public:
     int Run(int maxSteps = 100);
     std::string Trace() const { return trace_; }
     ScriptHostBase& Host() { return host_; }
+    // The host's unload and reset hooks as they were called.
+    const RecordingScriptHost& Hooks() const { return host_; }
     MemoryScriptFiles& Files() { return files_; }
 
 private:
-    class TraceHost : public ScriptHostBase {
+    class TraceHost : public RecordingScriptHost {
     public:
         explicit TraceHost(ScriptTestRunner* runner) : runner(runner) {}
         ScriptTestRunner* runner;

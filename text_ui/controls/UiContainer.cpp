@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <new>
+#include <utility>
 
 #include "framework/core/Saturate.h"
 #include "framework/input/ActionMap.h"
@@ -64,6 +65,13 @@ int UiContainer::SetFocus(UiElement* element) {
     if (!IsCandidate(element)) return 3;
     ChangeFocus(element, 1);
     return 0;
+}
+
+int UiContainer::SetFocusKeepingPointer(UiElement* element) {
+    const bool kept = std::exchange(keepPointer_, true);
+    const int r = SetFocus(element);
+    keepPointer_ = kept;
+    return r;
 }
 
 bool UiContainer::ChangeFocus(UiElement* element, int32_t direction) {

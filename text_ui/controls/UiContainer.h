@@ -47,6 +47,8 @@ public:
     // 0 (null clears the focus); 1 empty list; 2 not in the current list;
     // 3 not enabled or not visible.
     virtual int SetFocus(UiElement* element);
+    // As SetFocus, but the pointer is not parked: for a caller that moves it itself.
+    int SetFocusKeepingPointer(UiElement* element);
     // 0 moved; 1 empty list; 2 nothing focusable and nothing focused;
     // -1 no candidate but the focused child.
     virtual int FocusNext();
@@ -76,7 +78,11 @@ public:
     // 0 a focused control shows its hover look; 1 it warps the cursor to its
     // centre; 2 as 0, then MoveCursorAway.
     virtual uint8_t GetFocusCursorMode() { return 0; }
-    virtual void MoveCursorAway() { SetCursorPos(GetScreenWidth() + 1, GetScreenHeight()); }
+    // Parks the pointer (ParkCursor) unless SetFocusKeepingPointer is giving the focus.
+    void MoveCursorAway() {
+        if (!keepPointer_) ParkCursor();
+    }
+    virtual void ParkCursor() { SetCursorPos(GetScreenWidth() + 1, GetScreenHeight()); }
     // soundNumber >= 0 a channel of the script's, else kSoundClick, kSoundEnter or kSoundLeave.
     virtual int PlayControlSound(const char* soundName, int32_t soundNumber, int32_t, int32_t) { return 0; }
     virtual void RunControlCommand(const char* command, const char* argument, int32_t value) {}
@@ -167,6 +173,7 @@ private:
     UiElement* focused_ = nullptr;
     std::deque<std::unique_ptr<ChildList>> saved_;  // a stack: newest at the back
     int32_t walkDepth_ = 0;
+    bool keepPointer_ = false;
     std::vector<UiElement*> walked_;  // elements focused during the current walk
 };
 

@@ -72,7 +72,7 @@ public:
     TextPrinterBase(const TextPrinterBase&) = delete;
     TextPrinterBase& operator=(const TextPrinterBase&) = delete;
 
-    // The read marks; a derived printer connects them to the script machine's message-read bits.
+    // The read marks: none is kept here (never read); a derived printer connects them to the script's bits.
     virtual bool IsMessageRead(uint8_t kind, int16_t number);
     virtual void MarkMessageRead(uint8_t kind, int16_t number);
     // The backlog save block: size, written at the end of out, read back.
@@ -81,7 +81,7 @@ public:
     // 0; 1 without a reader or when the block runs past its end (the backlog is then empty).
     // Without keep the pages are passed over and the backlog emptied.
     virtual int Load(ByteReader* reader, bool keep);
-    virtual void OnTextSet();
+    virtual void OnTextSet();  // after each new text; nothing to do here
 
     // Substitutions expand to nothing without a resolver.
     void SetResolver(const ScriptStringResolver* resolver) { resolver_ = resolver; }

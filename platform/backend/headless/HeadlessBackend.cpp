@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <map>
@@ -57,18 +56,19 @@ public:
 
     // Tests inject events themselves, straight into the tables and queues.
     void PumpEvents() override {}
-    uint32_t PumpIntervalMs() override { return 0; }
-    // The event is a message queued for the waiting thread or a pointer move. On the host's clock the wait blocks
-    // on the queue; on the injected clock it moves the clock itself, in steps that stop at the
-    // test player's next act, so a rest never carries the clock past the player's input.
-    bool WaitEvents(uint32_t ms) override {
-        if (!ClockInjected()) return WaitOnQueue(ms);
-        const uint64_t moves = PointerMoveCount();
+    // Injected events come straight into the tables and queues, whose own waits see them.
+    bool WaitsInHostEvents() override { return false; }
+    void WakeThread(uint32_t) override {}
+    // On the host's clock the wait blocks on the queue; on the injected clock it moves the clock
+    // itself, in steps that stop at the test player's next act, so a rest never carries the clock
+    // past the player's input.
+    bool WaitEvents(uint32_t ms, uint64_t inputSeen) override {
+        if (!ClockInjected()) return WaitOnThreadQueue(ms, inputSeen);
         uint64_t now = Now();
         const uint64_t end = now + uint64_t{ms} * kNsPerMs;
         for (;;) {
             InputSchedule* player = schedule_.load();
-            if (MessageQueued() || PointerMoveCount() != moves || (player && player->TakeDirectInput())) return true;
+            if (ThreadWakeDue(inputSeen) || (player && player->TakeDirectInput())) return true;
             if (now >= end) return false;
             uint64_t until = end;
             if (player) until = std::min(until, std::max(player->NextActNanoseconds(now), now + 1));
@@ -210,20 +210,6 @@ public:
 
     static constexpr uint64_t kNsPerMs = 1000000;
     static uint64_t Now() { return static_cast<uint64_t>(QueryPerformanceCounter()); }
-
-    static bool MessageQueued() {
-        WindowState& s = State();
-        std::lock_guard<std::mutex> lock(s.mutex);
-        const ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
-        return !q.sent.empty() || !q.posted.empty();
-    }
-
-    static bool WaitOnQueue(uint32_t ms) {
-        WindowState& s = State();
-        std::unique_lock<std::mutex> lock(s.mutex);
-        ThreadQueue& q = s.QueueFor(GetCurrentThreadId());
-        return q.cv.wait_for(lock, std::chrono::milliseconds(ms), [&] { return !q.sent.empty() || !q.posted.empty(); });
-    }
 
     // ---- What the test-facing functions reach ----
     DesktopConfig Desktop() {

@@ -33,6 +33,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "platform/win/WindowInternal.h"
 
 namespace platform {
 namespace {
@@ -195,7 +196,10 @@ void MixCallback(void* mixer, Uint8* stream, int bytes) {
 
 class Sdl final : public Backend {
 public:
-    Sdl() : windowThread_(std::this_thread::get_id()) {
+    Sdl() : windowThread_(std::this_thread::get_id()), windowThreadId_(GetCurrentThreadId()) {
+        // Other threads end the window thread's event wait with this event of ours.
+        wakeEvent_ = SDL_RegisterEvents(1);
+        if (wakeEvent_ == Uint32(-1)) wakeEvent_ = SDL_USEREVENT;
         // The engine scales with its own letterbox logic; the host only copies pixels.
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
         SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
@@ -235,7 +239,11 @@ public:
         }
         // A window already shown takes its changes at the next pump, as one: a switch of screen
         // mode goes through several styles and places that the desktop must not show one by one.
-        if (OnWindowThread() && !shown_.count(window.hwnd)) ApplyPending();
+        if (!OnWindowThread()) {
+            WakeWindowThread();
+        } else if (!shown_.count(window.hwnd)) {
+            ApplyPending();
+        }
     }
 
     void WindowDestroyed(HWND hwnd) override {
@@ -246,7 +254,7 @@ public:
             presentAsked_.erase(hwnd);
             destroyed_.push_back(hwnd);
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     void PresentFrame(HWND hwnd, const FrameView& frame) override {
@@ -279,11 +287,12 @@ public:
         }
         // Shown at the window thread's next pump, never here: a picture handed over in bands
         // goes to the screen once, whole.
+        if (!OnWindowThread()) WakeWindowThread();
     }
 
     void WaitForVerticalBlank() override {
         if (vsyncWanted_.exchange(true)) return;
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     // ---- Event pump ----
@@ -294,19 +303,26 @@ public:
         while (SDL_PollEvent(&e)) Handle(e);
     }
 
-    uint32_t PumpIntervalMs() override { return OnWindowThread() ? 5 : 0; }
+    bool WaitsInHostEvents() override { return OnWindowThread(); }
 
-    bool WaitEvents(uint32_t ms) override {
-        if (!OnWindowThread()) {
-            Sleep(ms);
-            return false;
+    // Only what reaches the engine ends the wait: input, and messages the events post (a close,
+    // a repaint, a move). The rest (the audio device, the keymap, the window's own states, the
+    // wakes of other threads' hand-overs) is handled and the wait goes on.
+    bool WaitEvents(uint32_t ms, uint64_t inputSeen) override {
+        if (!OnWindowThread()) return WaitOnThreadQueue(ms, inputSeen);
+        const Uint32 start = SDL_GetTicks();
+        for (;;) {
+            PumpEvents();
+            if (ThreadWakeDue(inputSeen)) return true;
+            const Uint32 spent = SDL_GetTicks() - start;
+            if (spent >= ms) return false;
+            SDL_Event e;
+            if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms - spent, INT32_MAX)))) Handle(e);
         }
-        ApplyPending();
-        SDL_Event e;
-        const bool came = SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms, INT32_MAX))) != 0;
-        if (came) Handle(e);
-        PumpEvents();
-        return came;
+    }
+
+    void WakeThread(uint32_t threadId) override {
+        if (threadId == windowThreadId_) WakeWindowThread();
     }
     bool EventSourceFailed() override { return false; }
     DirectInputSupport InputSupport() override { return {}; }
@@ -347,7 +363,7 @@ public:
     // ---- Cursor ----
     void CursorChanged() override {
         cursorChanged_.store(true);
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     void WarpCursor(int x, int y) override {
@@ -355,7 +371,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             warp_ = {true, x, y};
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     void SetMouseCapture(HWND hwnd) override {
@@ -363,7 +379,7 @@ public:
             std::lock_guard<std::mutex> lock(mutex_);
             capture_ = {true, hwnd};
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     // ---- Dialogs ----
@@ -529,7 +545,7 @@ public:
             clipboardPending_ = utf8;
             hasClipboardPending_ = true;
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
         return true;
     }
 
@@ -542,7 +558,7 @@ public:
             imeOpen_[hwnd] = open;
             imeChanged_ = true;
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     void SetImeCompositionRect(HWND, const RECT& rect) override {
@@ -551,7 +567,7 @@ public:
             imeRect_ = rect;
             imeChanged_ = true;
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     // ---- Monitors and system facts ----
@@ -571,7 +587,7 @@ public:
             power_ = state;
             powerChanged_ = true;
         }
-        if (OnWindowThread()) ApplyPending();
+        ApplyOrWake();
     }
 
     uint32_t DriveType(const std::string& hostPath) override { return HostDriveType(hostPath); }
@@ -587,6 +603,21 @@ public:
 
 private:
     bool OnWindowThread() const { return std::this_thread::get_id() == windowThread_; }
+
+    // What another thread hands over is applied by the window thread's next pump: a window thread
+    // blocked in its event wait is woken for it.
+    void ApplyOrWake() {
+        if (OnWindowThread()) {
+            ApplyPending();
+        } else {
+            WakeWindowThread();
+        }
+    }
+    void WakeWindowThread() {
+        SDL_Event e{};
+        e.type = wakeEvent_;
+        SDL_PushEvent(&e);
+    }
 
     // A GL renderer that draws on the processor gives way to SDL's software one, unless a
     // renderer was asked for by name (SDL_RENDER_DRIVER) or PMK_PRESENT=gl keeps GL.
@@ -1325,6 +1356,8 @@ private:
     };
 
     const std::thread::id windowThread_;
+    const uint32_t windowThreadId_;
+    Uint32 wakeEvent_ = SDL_USEREVENT;
     // What any thread hands over, under mutex_.
     std::mutex mutex_;
     std::map<HWND, HostWindow> changed_;

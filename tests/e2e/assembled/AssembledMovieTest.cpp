@@ -48,6 +48,8 @@ constexpr int32_t kRunning = 1;
 constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
 // Two one-second movies end long before this much play clock; past it the play is stuck and closed.
 constexpr uint32_t kGiveUpMs = 60000;
+// The movie's place still shows the picture from before the movie: the frame before frame 0.
+constexpr int kNotYetDrawn = -1;
 
 // Opens the movie as a sprite movie, plays it and waits a frame at a time
 // while the module says it runs, then closes it; then the same movie as a
@@ -89,9 +91,9 @@ bool WriteMovieGame(const std::string& folder) {
 
 struct MovieSeen {
     bool opened = false;
-    uint32_t playedAt = 0;    // the play clock when the movie first showed
+    uint32_t playedAt = 0;    // the play clock when the movie started
     uint32_t lastShownAt = 0;  // the play clock when the movie was last there
-    // Frame index seen at (clock - playedAt) / 10 ms steps: the first index per step.
+    // Frame index seen at clock - playedAt, or kNotYetDrawn.
     std::map<uint32_t, int> frames;
     int32_t loudest = 0;
     // The window movie: when it first and last showed (state byte 2), its frames at the window's top left,
@@ -141,14 +143,28 @@ public:
         }
         seen_.loudest = std::max(seen_.loudest, loudest);
         if (movie && movie->GetControl()) seen_.opened = true;
-        if (!movie || !movie->IsVisible()) return;
-        const uint32_t now = clock_.NowMs();
-        if (seen_.playedAt == 0) seen_.playedAt = now;
-        seen_.lastShownAt = now;
         platform::HeadlessFrame shown;
-        if (!platform::GetPresentedFrame(window, &shown) || shown.pixels.empty()) return;
-        const uint32_t pixel = shown.pixels[static_cast<size_t>(kMovieHeight / 2) * shown.width + kMovieWidth / 2];
-        seen_.frames.emplace(now - seen_.playedAt, MovieFrameIndexOf(pixel & 0xFFFFFF));
+        const bool presented = platform::GetPresentedFrame(window, &shown) && !shown.pixels.empty();
+        const uint32_t pixel =
+            presented ? shown.pixels[static_cast<size_t>(kMovieHeight / 2) * shown.width + kMovieWidth / 2] & 0xFFFFFF
+                      : 0;
+        if (!movie || !movie->IsVisible()) {
+            if (presented && seen_.frames.empty()) before_ = pixel;
+            return;
+        }
+        const uint32_t now = clock_.NowMs();
+        if (seen_.playedAt == 0) {
+            // The movie started at its Play, up to a frame of the watcher before it first sees it.
+            int64_t position = 0;
+            movie->GetPlayPosition(&position);
+            seen_.playedAt = now - static_cast<uint32_t>(position / 10000);
+        }
+        seen_.lastShownAt = now;
+        if (!presented) return;
+        // Until the game's next picture after Play, its place still shows what was there before.
+        const bool drawn = !seen_.frames.empty() && seen_.frames.rbegin()->second != kNotYetDrawn;
+        seen_.frames.emplace(now - seen_.playedAt,
+                             !drawn && pixel == before_ ? kNotYetDrawn : MovieFrameIndexOf(pixel));
     }
 
 private:
@@ -189,6 +205,8 @@ private:
     MovieSeen& seen_;
     const uint32_t start_;
     bool activated_ = false;
+    // The movie's place before the movie showed: black until the game presents a picture.
+    uint32_t before_ = 0;
 };
 
 class AssembledMovie : public ::testing::Test {
@@ -222,22 +240,21 @@ MovieSeen* AssembledMovie::seen_ = nullptr;
 int AssembledMovie::exitCode_ = -1;
 uint32_t AssembledMovie::endedAt_ = 0;
 
-// Off while the picture cannot be read in step with the decode thread: inside the game other
-// threads' sleeps move the play clock, so the thread never settles and falls frames behind.
-TEST_F(AssembledMovie, DISABLED_SpriteMovieFramesReachThePictureOnThePlayClock) {
+TEST_F(AssembledMovie, SpriteMovieFramesReachThePictureOnThePlayClock) {
     ASSERT_TRUE(seen_->opened) << "the sprite movie never opened";
     ASSERT_FALSE(seen_->frames.empty()) << "the movie never reached the presented picture";
-    // Ten frames at 10 fps: frame i is due from i * 100 ms on. The decode thread runs beside the
-    // game, so a picture may still show the frame before the one due, never one after it.
+    // Ten frames at 10 fps: frame i is due from i * 100 ms on. The watcher reads the picture the
+    // game presented last, so it may still show the frame before the one due, never one after it.
     std::vector<bool> shown(kMovieFrames, false);
     int last = -1;
     for (const auto& [at, index] : seen_->frames) {
         const int due = std::min(static_cast<int>(at / 100), kMovieFrames - 1);
-        ASSERT_GE(index, 0) << "at " << at << " ms the movie's place shows no frame of it";
+        ASSERT_TRUE(index >= 0 || (index == kNotYetDrawn && due == 0))
+            << "at " << at << " ms the movie's place shows no frame of it";
         EXPECT_TRUE(index == due || index == due - 1) << "at " << at << " ms frame " << index << ", due " << due;
         EXPECT_GE(index, last) << "at " << at << " ms the movie went back";
         last = index;
-        shown[static_cast<size_t>(index)] = true;
+        if (index >= 0) shown[static_cast<size_t>(index)] = true;
     }
     for (int i = 0; i < kMovieFrames; ++i) EXPECT_TRUE(shown[static_cast<size_t>(i)]) << "frame " << i << " never shown";
 }
@@ -265,9 +282,8 @@ TEST_F(AssembledMovie, WindowMovieEndsTheScriptsWaitAndIsHeard) {
     EXPECT_GT(seen_->windowLoudest, 1000);
 }
 
-// Off while the window movie's later frames do not reach the window: the module keeps each frame
-// and the game paints it only when the window is painted, which nothing asks for as frames come.
-TEST_F(AssembledMovie, DISABLED_WindowMovieFramesArePaintedOverThePicture) {
+// The game paints a window movie only when its window is painted: each new frame must ask for that.
+TEST_F(AssembledMovie, WindowMovieFramesArePaintedOverThePicture) {
     std::set<int> frames;
     int last = -1;
     for (const auto& [at, index] : seen_->windowFrames) {

@@ -14,6 +14,8 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include "adv/app/AppConfig.h"
 #include "adv/app/GameApplication.h"
@@ -979,9 +981,55 @@ PlayOutcome PlayOutcome::Parse(const std::string& text) {
     return o;
 }
 
+SampleStage::SampleStage() : desktop_(platform::GetDesktopConfig()) {
+    // The exit question answered yes; none of the system's boxes may be shown.
+    windowDialogs.Answer(kBoxYes);
+    platform::DesktopConfig fast = desktop_;
+    platform::MonitorDesc monitor;
+    monitor.rect = {0, 0, desktop_.width, desktop_.height};
+    monitor.workArea = desktop_.workArea;
+    monitor.bitsPerPixel = desktop_.bitsPerPixel;
+    monitor.refreshRate = 1000000;
+    fast.list = {monitor};
+    platform::SetDesktopConfig(fast);
+}
+
+SampleStage::~SampleStage() { platform::SetDesktopConfig(desktop_); }
+
+PlayOutcome PlayInChild(const std::function<PlayOutcome()>& play) {
+    int fds[2];
+    if (pipe(fds) != 0) return {};
+    std::fflush(nullptr);
+    const pid_t pid = fork();
+    if (pid == 0) {
+        close(fds[0]);
+        const std::string text = play().Serialise();
+        size_t done = 0;
+        while (done < text.size()) {
+            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
+            if (n <= 0) break;
+            done += static_cast<size_t>(n);
+        }
+        close(fds[1]);
+        // exit, not _exit: a leak checker of the build looks at the play as it ends.
+        std::exit(0);
+    }
+    close(fds[1]);
+    std::string text;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    PlayOutcome o = PlayOutcome::Parse(text);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) o.failures.push_back("the play's process died");
+    return o;
+}
+
 PlayOutcome PlaySampleGame(const std::string& pngFolder) {
     PlayOutcome out;
-    testsupport::HeadlessPlay play;
+    SampleStage play;
     const std::string& hostFolder = play.game;
     if (!testsupport::WriteSampleGame(hostFolder)) {
         out.failures.push_back("writing the game");
@@ -989,19 +1037,6 @@ PlayOutcome PlaySampleGame(const std::string& pngFolder) {
     }
     // The atomic writer puts a new file in place: a new inode says the settings were written.
     const ino_t writtenSettings = Inode(hostFolder + "/USER.CFG");
-    // The exit question answered yes; none of the system's boxes may be shown.
-    play.windowDialogs.Answer(kBoxYes);
-    // The play's monitor refreshes far faster than its clock moves between two readings, so an
-    // effect's redraws between ticks are each shown, one per pass of the loop.
-    const platform::DesktopConfig desktop = platform::GetDesktopConfig();
-    platform::DesktopConfig fast = desktop;
-    platform::MonitorDesc monitor;
-    monitor.rect = {0, 0, desktop.width, desktop.height};
-    monitor.workArea = desktop.workArea;
-    monitor.bitsPerPixel = desktop.bitsPerPixel;
-    monitor.refreshRate = 1000000;
-    fast.list = {monitor};
-    platform::SetDesktopConfig(fast);
     int32_t settingsMusic = -1, settingsSpeed = -1;
     {
         GameApplication app;
@@ -1011,7 +1046,6 @@ PlayOutcome PlaySampleGame(const std::string& pngFolder) {
         settingsMusic = player.settingsMusic_;
         settingsSpeed = player.settingsSpeed_;
     }
-    platform::SetDesktopConfig(desktop);
     // The close box asks before the game goes; nothing else may have asked anything.
     const std::string exitQuestion(gamemsg::kAskExit);
     const std::string exitTail = exitQuestion.substr(exitQuestion.find('\n'));

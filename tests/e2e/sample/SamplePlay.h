@@ -4,9 +4,13 @@
 // the presented frames, the mixer's output and the sound channels, and acts
 // as the player (keys, clicks, the window's close box) at its moments.
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#include "platform/win/WindowGeometry.h"
+#include "tests/support/HeadlessPlay.h"
 
 namespace pmk::e2e {
 
@@ -28,6 +32,22 @@ struct PlayOutcome {
     std::string Serialise() const;
     static PlayOutcome Parse(const std::string& text);
 };
+
+// What a headless play of the sample stands on: the shared headless set-up (its clock, box glyphs,
+// scripted boxes, fresh input, mixer and the game's folder), with the game's own questions, drawn
+// in its window, answered yes, and a monitor that refreshes far faster than the clock moves between
+// two readings, so that an effect's redraws between ticks are each shown, one per pass of the loop.
+class SampleStage : public testsupport::HeadlessPlay {
+public:
+    SampleStage();
+    ~SampleStage();
+
+private:
+    platform::DesktopConfig desktop_;
+};
+
+// Runs a play in a child process, where the engine's globals start fresh, and reads back its outcome.
+PlayOutcome PlayInChild(const std::function<PlayOutcome()>& play);
 
 // Writes the game into a folder of its own, plays it and reports. pngFolder
 // receives the PNGs of failing steps and of the chosen frames.

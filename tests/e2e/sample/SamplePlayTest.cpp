@@ -3,11 +3,6 @@
 // and file for file.
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdio>
-#include <cstdlib>
 #include <map>
 #include <filesystem>
 #include <string>
@@ -17,45 +12,13 @@
 namespace pmk::e2e {
 namespace {
 
-// A play in a child process: the engine's globals start fresh each time.
-PlayOutcome PlayInChild(const std::string& pngs) {
-    int fds[2];
-    if (pipe(fds) != 0) return {};
-    std::fflush(nullptr);
-    const pid_t pid = fork();
-    if (pid == 0) {
-        close(fds[0]);
-        const std::string text = PlaySampleGame(pngs).Serialise();
-        size_t done = 0;
-        while (done < text.size()) {
-            const ssize_t n = write(fds[1], text.data() + done, text.size() - done);
-            if (n <= 0) break;
-            done += static_cast<size_t>(n);
-        }
-        close(fds[1]);
-        // exit, not _exit: a leak checker of the build looks at the play as it ends.
-        std::exit(0);
-    }
-    close(fds[1]);
-    std::string text;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(fds[0], buffer, sizeof buffer)) > 0) text.append(buffer, static_cast<size_t>(n));
-    close(fds[0]);
-    int status = 0;
-    waitpid(pid, &status, 0);
-    PlayOutcome o = PlayOutcome::Parse(text);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) o.failures.push_back("the play's process died");
-    return o;
-}
-
 TEST(SamplePlay, PlaysThroughAndAgainAlike) {
     // The frames stay for a person to look at, beside the test.
     const std::string pngs = std::filesystem::absolute("sample-play").string();
     std::error_code ec;
     std::filesystem::remove_all(pngs, ec);
     std::filesystem::create_directories(pngs + "/again");
-    const PlayOutcome a = PlayInChild(pngs);
+    const PlayOutcome a = PlayInChild([&] { return PlaySampleGame(pngs); });
     for (const std::string& f : a.failures) ADD_FAILURE() << f << " (frames in " << pngs << ")";
     EXPECT_EQ(a.exitCode, 0);
     // The chosen frames, pinned after a look at their PNGs (sample-play/ beside the test).
@@ -73,8 +36,9 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "dd149463ef5a0d3f"},
-        // The scene's list settled, the pointer's row lit, over the page's text.
-        {"choice", "16c451221a4db0d1"},
+        // The scene's list settled, the pointer's row lit, over the page's text, whose reveal
+        // went on frame by frame while the list waited.
+        {"choice", "e17f445432395909"},
         // The first page's text coming in along its soft edge, the ruby whole over its
         // span; the page's wait shows the wait cursor from its start, while the text still comes.
         {"page half revealed", "3d20e144aced3d83"},
@@ -84,7 +48,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         EXPECT_EQ(it == a.frames.end() ? "(not reached)" : it->second, sum) << step;
     }
 
-    const PlayOutcome b = PlayInChild(pngs + "/again");
+    const PlayOutcome b = PlayInChild([&] { return PlaySampleGame(pngs + "/again"); });
     EXPECT_EQ(b.failures, a.failures);
     EXPECT_EQ(b.frames, a.frames);
     EXPECT_EQ(b.files, a.files);

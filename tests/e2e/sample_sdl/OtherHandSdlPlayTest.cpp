@@ -29,6 +29,8 @@ constexpr uint32_t kFrameColour = 0xF0F0F0;
 constexpr int kNoticeRight = 600, kNoticeTop = 545;
 // The wait cursor blinks at the text's end: the one place a resumed page may differ.
 constexpr int kWaitCursorBox = 16;
+// Well past the system bar's 200 ms fade, once the page is waiting again.
+constexpr int kBarSettleMs = 1500;
 
 // Where two pictures of the client area differ beyond the colour tolerance, the notice corner left out.
 struct Difference {
@@ -64,12 +66,6 @@ Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
 using OtherHandSdlPlay = RealWindowPlay;
 
 TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
-#if defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    // Under ASan with openbox the bottom button bar still shows when the page comes back after F10 (open).
-    GTEST_SKIP() << "not under ASan: the button bar stays up after the quick load";
-#endif
-#endif
     const std::string pngs = std::filesystem::absolute("other-hand-sdl-play").string();
     std::filesystem::remove_all(pngs);
     std::filesystem::create_directories(pngs);
@@ -159,9 +155,15 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     }
     Difference d;
     const bool resumed = WaitFor([&] { return (d = Compare(client(), saved)).WithinCursor(); }, 10000);
-    savePng("resumed page");
     EXPECT_TRUE(resumed) << "F10: the saved page did not come back: " << d.pixels << " pixels differ in x " << d.left
                          << ".." << d.right << ", y " << d.top << ".." << d.bottom << " (pictures in " << pngs << ")";
+    // And it stays so: the pointer rests on the answer, above the system bar, which must not fade in.
+    Pause(kBarSettleMs);
+    d = Compare(client(), saved);
+    savePng("resumed page");
+    EXPECT_TRUE(d.WithinCursor()) << "F10: the resumed page changed after it came back: " << d.pixels
+                                  << " pixels differ in x " << d.left << ".." << d.right << ", y " << d.top << ".."
+                                  << d.bottom << " (pictures in " << pngs << ")";
 
     // T and yes: back to the title.
     Pause(2500);

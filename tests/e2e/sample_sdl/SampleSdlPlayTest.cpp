@@ -6,9 +6,11 @@
 // Before Xlib, whose macros would rewrite the engine's own names.
 #include "tests/e2e/sample_sdl/RealWindow.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "tests/support/SaveFileFixtures.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -370,6 +372,119 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     std::error_code ec;
     const auto bytes = std::filesystem::file_size(diskAudio, ec);
     EXPECT_GT(Loudest(diskAudio), 1000) << "sound: the disk audio holds no music (" << (ec ? 0 : bytes) << " bytes)";
+}
+
+// The game's window found and showing the title picture: true once it does, within 30 s.
+bool TitleShown(XServer& x, const Game& game, Client* c) {
+    const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
+    return WaitFor(
+        [&] {
+            c->window = {};
+            for (const auto& w : x.Windows())
+                if (w.pid == game.pid() && w.width == SampleGameFacts::kWidth) c->window = w;
+            c->bar = c->window.height - SampleGameFacts::kHeight;
+            if (c->window.id == 0 || c->bar < 0 || c->bar > kMaxMenuBar) return false;
+            const std::vector<uint32_t> sky = c->Grab(40, 40, 200, 120);
+            if (sky.size() != 200u * 120u) return false;
+            for (int r = 0; r < 120; ++r)
+                for (int col = 0; col < 200; ++col)
+                    if (!Near(sky[size_t(r) * 200 + size_t(col)], title[size_t(40 + r) * SampleGameFacts::kWidth + size_t(40 + col)]))
+                        return false;
+            return true;
+        },
+        30000);
+}
+
+// How long after the press that takes "おわる" the game may take to be gone.
+constexpr int kQuitMs = 5000;
+
+// "おわる" taken from the title: while the other rows slide onto it, every picture read shows the
+// lit row as it was or the title without the list (never another row's text through its
+// see-through panel), and the game is gone soon after the slide. "/W" ends through the worker thread.
+void QuitFromTheTitle(const std::string& mode) {
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    XServer x;
+    ASSERT_TRUE(x.Open());
+    Game game(folder, temp.Host(), mode);
+    ASSERT_GT(game.pid(), 0);
+    Client c{x};
+    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    const std::string pngs = std::filesystem::absolute("sample-sdl-quit" + mode).string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+
+    // A click ends the title's wait; the pointer then rests on "おわる", which lights.
+    const int quitTop = kTitleRowTop + 2 * kRowStep;
+    ASSERT_TRUE(Xdotool(c.Move(200, 100) + " mousedown 1 sleep 0.15 mouseup 1"));
+    ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
+        << "title: no list";
+    constexpr int kRowWidth = 708, kRowHeight = 40;
+    auto row = [&] { return c.Grab(kRowLeft, quitTop, kRowWidth, kRowHeight); };
+    const std::vector<uint32_t> unlit = Settled(row);
+    bool lit = false;
+    for (int attempt = 0; attempt < 3 && !lit; ++attempt) {
+        EXPECT_TRUE(Xdotool(c.Move(kRowLeft + 300, quitTop + 20) + " sleep 0.1 " + c.Move(kRowLeft + 310, quitTop + 20)));
+        lit = WaitFor([&] { return !AllNear(row(), unlit); }, 1500);
+    }
+    ASSERT_TRUE(lit) << "title: \"おわる\" does not light under the pointer";
+    const std::vector<uint32_t> taken = Settled(row);
+    const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
+    std::vector<uint32_t> bare;
+    for (int r = 0; r < kRowHeight; ++r)
+        for (int col = 0; col < kRowWidth; ++col)
+            bare.push_back(title[size_t(quitTop + r) * SampleGameFacts::kWidth + size_t(kRowLeft + col)] & 0xFFFFFF);
+    auto savePng = [&](const std::string& name, const std::vector<uint32_t>& picture) {
+        SavePng(pngs + "/" + name + ".png", picture, kRowWidth, kRowHeight);
+    };
+    savePng("taken", taken);
+
+    // The press, from a hand of its own, while this one reads the row as fast as the server answers.
+    const auto pressed = Clock::now();
+    std::thread hand([] { Xdotool("mousedown 1 sleep 0.15 mouseup 1"); });
+    int reads = 0, mixed = 0;
+    Clock::time_point windowGone{};
+    while (Clock::now() < pressed + std::chrono::seconds(20)) {
+        const std::vector<uint32_t> shown = row();
+        const bool ours = [&] {
+            for (const auto& w : x.Windows())
+                if (w.id == c.window.id) return true;
+            return false;
+        }();
+        if (!ours || shown.size() != taken.size()) {
+            windowGone = Clock::now();
+            break;
+        }
+        ++reads;
+        if (!AllNear(shown, taken) && !AllNear(shown, bare)) {
+            if (mixed < 5) savePng("mixed-" + std::to_string(reads), shown);
+            ++mixed;
+        }
+    }
+    hand.join();
+    const int exitCode = game.WaitForExit(10000);
+    auto ms = [&](Clock::time_point t) {
+        return int(std::chrono::duration_cast<std::chrono::milliseconds>(t - pressed).count());
+    };
+    const int exitMs = ms(Clock::now());
+    std::printf("quit%s: %d reads; the window went %d ms and the game %d ms after the press\n", mode.c_str(), reads,
+                windowGone == Clock::time_point{} ? -1 : ms(windowGone), exitMs);
+    EXPECT_GT(reads, 0);
+    EXPECT_EQ(mixed, 0) << "quit: " << mixed << " of " << reads << " pictures of the row showed more than \"おわる\" ("
+                        << pngs << ")";
+    EXPECT_NE(windowGone, Clock::time_point{}) << "quit: the window stayed";
+    EXPECT_EQ(exitCode, 0) << "quit: the game did not end with 0";
+    // The slide's 400 ms and the end, with room for a loaded machine; a game that holds its
+    // window after its script ended would take longer.
+    EXPECT_LT(exitMs, kQuitMs) << "quit: the game took " << exitMs << " ms to end after the press";
+}
+
+TEST_F(SampleSdlPlay, QuittingFromTheTitleShowsOnlyTheTakenRowAndEndsPromptly) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        QuitFromTheTitle(mode);
+    }
 }
 
 // Players click through without moving the mouse, and switch the screen mode back and forth.

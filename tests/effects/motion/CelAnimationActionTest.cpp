@@ -153,6 +153,26 @@ TEST_F(CelAnimation, QuietTicksComeBeforeNoChange) {
     }
 }
 
+// Cels that look alike repaint nothing: a loop at rest sleeps past them to the next cel that
+// differs, or to its run's end when all of them are one picture.
+TEST_F(CelAnimation, QuietThroughCelsThatLookAlike) {
+    struct Case {
+        const char* name;
+        int32_t colours[4];  // of the strip's cels, as frame numbers
+        uint32_t firstDue;
+    } cases[] = {{"all differ", {0, 1, 2, 3}, 100}, {"pairs", {0, 0, 2, 2}, 200}, {"all alike", {1, 1, 1, 1}, 400}};
+    for (const Case& c : cases) {
+        list.Clear();
+        for (int32_t x = 0; x < 4 * kFrameW; ++x)
+            reinterpret_cast<uint32_t*>(strip.GetRowPointer(0))[x] = 0xFF000000u | FrameColour(c.colours[x / kFrameW]);
+        Play(0, 1, 0);
+        list.RunDue(0);
+        uint32_t due = 0;
+        ASSERT_TRUE(list.NextDue(1, &due)) << c.name;
+        EXPECT_EQ(due, c.firstDue) << c.name;
+    }
+}
+
 TEST_F(CelAnimation, EndModesDrawAFrameOrTheBackground) {
     struct Case {
         int32_t endMode;

@@ -109,6 +109,15 @@ TEST(ButtonItem, FocusWarpsTheCursorInModeOneAndEntersOtherwise) {
     box.SetFocus(nullptr);
     EXPECT_EQ(leave, 1);
     EXPECT_FALSE(item.IsEntered());
+
+    // A caller that moves the pointer itself gives the focus without the move away.
+    const size_t warps = box.warps.size();
+    EXPECT_EQ(box.SetFocusKeepingPointer(&item), 0);
+    EXPECT_TRUE(item.IsEntered());
+    EXPECT_EQ(box.warps.size(), warps) << "the pointer stays";
+    box.SetFocus(nullptr);
+    box.SetFocus(&item);
+    EXPECT_EQ(box.warps.back(), (ScriptedUiContainer::Point{641, 480})) << "a plain focus moves it away again";
 }
 
 }  // namespace

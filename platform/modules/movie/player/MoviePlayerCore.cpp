@@ -30,6 +30,10 @@ namespace platform::movie {
 namespace {
 
 constexpr size_t kFramesAhead = 3;
+// Frames kept for a draw that has not come: a movie nobody draws keeps no more.
+constexpr size_t kFramesKept = 16;
+// How long a draw waits for the decoder's due frame before it shows what there is.
+constexpr auto kDrawWait = std::chrono::milliseconds(250);
 constexpr uint32_t kIoBufferBytes = 32768;
 
 int ReadStream(void* opaque, uint8_t* buffer, int size) {
@@ -273,7 +277,7 @@ MoviePlayerCore::~MoviePlayerCore() {
     CloseSound();
 }
 
-bool MoviePlayerCore::Open(MovieStream* stream, const char* path, PresentFunc present, EndFunc end) {
+bool MoviePlayerCore::Open(MovieStream* stream, const char* path, PresentFunc present, DueFunc due, EndFunc end) {
     // A bad movie is a return code; FFmpeg's warnings are nobody's to read.
     av_log_set_level(AV_LOG_ERROR);
     IDirectSound* device = &GetMovieSoundDevice != nullptr ? GetMovieSoundDevice() : nullptr;
@@ -306,6 +310,7 @@ bool MoviePlayerCore::Open(MovieStream* stream, const char* path, PresentFunc pr
     }
     demuxer_ = std::move(demuxer);
     present_ = std::move(present);
+    due_ = std::move(due);
     end_ = std::move(end);
     thread_ = std::thread([this] { ThreadMain(); });
     return true;
@@ -418,9 +423,54 @@ void MoviePlayerCore::ThreadMain() {
     std::unique_lock<std::mutex> lock(mutex_);
     while (!quit_) {
         Step(lock);
+        decoded_.notify_all();
         wake_.wait_for(lock, std::chrono::milliseconds(2),
-                       [this] { return quit_ || generation_ != actedGeneration_; });
+                       [this] { return quit_ || generation_ != actedGeneration_ || wanted_ >= 0; });
     }
+    decoded_.notify_all();
+}
+
+bool MoviePlayerCore::HasFrameFor(int64_t ms) const {
+    return decodedAll_ || (!frames_.empty() && frames_.back().ms > ms);
+}
+
+const MoviePlayerCore::Frame* MoviePlayerCore::FrameFor(int64_t ms) const {
+    if (frames_.empty()) return nullptr;
+    const Frame* due = &frames_.front();
+    for (const Frame& f : frames_) {
+        if (f.ms > ms) break;
+        due = &f;
+    }
+    return due;
+}
+
+void MoviePlayerCore::DropBefore(int64_t ms) {
+    // A draw never asks for a time before the last draw's, so what falls due before that goes.
+    const int64_t keep = std::min(ms, drawnAt_);
+    while (frames_.size() >= 2 && frames_[1].ms <= keep) frames_.pop_front();
+    while (frames_.size() > kFramesKept && frames_[1].ms <= ms) frames_.pop_front();
+}
+
+void MoviePlayerCore::ShowDue() {
+    // Read before the lock is taken: reading an injected clock may run a test's hook that waits for
+    // the decode thread.
+    const uint32_t now = timeGetTime();
+    std::unique_lock<std::mutex> lock(mutex_);
+    const auto until = std::chrono::steady_clock::now() + kDrawWait;
+    int64_t position = 0;
+    for (;;) {
+        position = std::max<int64_t>(0, PositionLocked(now));
+        if (quit_ || (seekTo_ < 0 && HasFrameFor(position))) break;
+        wanted_ = position;
+        wake_.notify_all();
+        if (decoded_.wait_until(lock, until) == std::cv_status::timeout) break;
+    }
+    drawnAt_ = std::max(drawnAt_, position);
+    const Frame* frame = FrameFor(position);
+    if (!frame || frame->ms > position || frame->ms == lastShownMs_) return;
+    lastShownMs_ = frame->ms;
+    present_(frame->pixels.data());
+    DropBefore(position);
 }
 
 void MoviePlayerCore::ApplySeek(int64_t ms) {
@@ -428,6 +478,8 @@ void MoviePlayerCore::ApplySeek(int64_t ms) {
     frames_.clear();
     decodedAll_ = false;
     lastShownMs_ = -1;
+    lastDueMs_ = -1;
+    drawnAt_ = ms;
     if (sound_) {
         sound_->Stop();
         sound_->SetCurrentPosition(0);
@@ -443,8 +495,7 @@ void MoviePlayerCore::FillAhead(int64_t ms) {
     auto onFrame = [&](int64_t frameMs, const std::vector<uint32_t>& pixels) {
         lastDecodedMs_ = std::max(lastDecodedMs_, frameMs);
         frames_.push_back(Frame{frameMs, pixels});
-        // Only the latest due frame matters; older ones are never shown.
-        while (frames_.size() >= 2 && frames_[1].ms <= ms) frames_.pop_front();
+        DropBefore(ms);
     };
     while (!decodedAll_) {
         const bool framesEnough = frames_.size() >= kFramesAhead && frames_.back().ms > ms;
@@ -515,26 +566,28 @@ void MoviePlayerCore::FeedSound(bool running) {
 void MoviePlayerCore::Step(std::unique_lock<std::mutex>&) {
     const uint64_t generation = generation_;
     const uint32_t now = timeGetTime();
-    bool show = false;
     if (seekTo_ >= 0) {
         ApplySeek(seekTo_);
         seekTo_ = -1;
-        show = true;
+        needFrame_ = true;
     }
     const bool running = state_ == State::Running;
     FollowSound(now);
-    const int64_t position = PositionLocked(now);
-    if (running || show) FillAhead(position);
-    if (running || show) {
-        while (frames_.size() >= 2 && frames_[1].ms <= position) frames_.pop_front();
-        if (!frames_.empty() && frames_.front().ms <= std::max<int64_t>(position, 0) &&
-            frames_.front().ms != lastShownMs_) {
-            lastShownMs_ = frames_.front().ms;
-            present_(frames_.front().pixels.data());
+    const int64_t position = std::max<int64_t>(0, PositionLocked(now));
+    if (running || needFrame_ || wanted_ >= 0) {
+        FillAhead(std::max(position, wanted_));
+        DropBefore(position);
+        needFrame_ = false;
+        wanted_ = -1;
+        // The picture is the drawer's to take at its own time; it is only told that one is due.
+        if (const Frame* due = FrameFor(position);
+            due && due->ms <= position && due->ms != lastShownMs_ && due->ms != lastDueMs_) {
+            lastDueMs_ = due->ms;
+            if (due_) due_();
         }
     }
-    if (running && decodedAll_ && frames_.size() <= 1) {
-        const int64_t last = frames_.empty() ? lastShownMs_ : frames_.front().ms;
+    if (running && decodedAll_) {
+        const int64_t last = frames_.empty() ? lastShownMs_ : frames_.back().ms;
         if (position >= last + demuxer_->FrameDurationMs() && !endReported_) {
             endReported_ = true;
             endMs_ = last + demuxer_->FrameDurationMs();

@@ -1,6 +1,8 @@
 // "movie-prim.so": movies decoded into the engine's two frame surfaces. The
-// decode thread writes the surface not shown, under its holder's lock, in
-// the surface's own pixel format, then flips the index.
+// game's render, asking which surface to show, has the frame due at its own
+// time written into the surface not shown, under its holder's lock, in the
+// surface's own pixel format, and the index flipped. The render list draws
+// every item each frame, so nobody needs telling when a frame falls due.
 #include <atomic>
 #include <algorithm>
 #include <bit>
@@ -46,7 +48,8 @@ public:
         : surfaces_{surfaces[0], surfaces[1]}, stream_(stream) {}
 
     bool Open(const char* path) {
-        if (!core_.Open(stream_, path, [this](const uint32_t* pixels) { Present(pixels); }, nullptr)) return false;
+        if (!core_.Open(stream_, path, [this](const uint32_t* pixels) { Present(pixels); }, nullptr, nullptr))
+            return false;
         for (MovieSurfaceHolder* surface : surfaces_)
             if (!surface->Create(core_.Width(), core_.Height())) return false;
         return true;
@@ -87,7 +90,10 @@ public:
     int SetRealValue2(double) override { return 0; }
     int GetWidth() override { return core_.Width(); }
     int GetHeight() override { return core_.Height(); }
-    uint8_t GetCurrentBuffer() override { return current_.load(std::memory_order_acquire); }
+    uint8_t GetCurrentBuffer() override {
+        core_.ShowDue();
+        return current_.load(std::memory_order_acquire);
+    }
     int IsAtEnd() override { return core_.AtEnd() ? 1 : 0; }
     bool IsSettled() override { return core_.IsSettled(); }
 

@@ -1,6 +1,8 @@
 // "movie-sprite.so": movies decoded into the engine's two frame buffers. The
-// decode thread writes the buffer not shown, under its lock, flips the index
-// and marks the sprite dirty; it marks it dirty again on reaching the end.
+// decode thread marks the sprite dirty when a new frame falls due, and again
+// on reaching the end; the game's draw, asking which buffer to show, has the
+// frame due at its own time written into the buffer not shown, under its lock,
+// and the index flipped.
 #include <atomic>
 #include <cstring>
 #include <new>
@@ -20,7 +22,7 @@ public:
         // ask for that draw: arriving at the end marks the sprite dirty itself.
         if (!core_.Open(
                 stream_, path, [this](const uint32_t* pixels) { Present(pixels); },
-                [this] { sprite_->SetDirty(true); }))
+                [this] { sprite_->SetDirty(true); }, [this] { sprite_->SetDirty(true); }))
             return false;
         for (MovieFrameBuffer* frame : frames_)
             if (!frame->Create(core_.Width(), core_.Height())) return false;
@@ -63,7 +65,11 @@ public:
     int SetRealValue2(double) override { return 0; }
     int GetWidth() override { return core_.Width(); }
     int GetHeight() override { return core_.Height(); }
-    uint8_t GetCurrentBuffer() override { return current_.load(std::memory_order_acquire); }
+    // Asked by the game's draw just before it blits: the clock read here is the game's.
+    uint8_t GetCurrentBuffer() override {
+        core_.ShowDue();
+        return current_.load(std::memory_order_acquire);
+    }
     int IsAtEnd() override { return core_.AtEnd() ? 1 : 0; }
     bool IsSettled() override { return core_.IsSettled(); }
 
@@ -80,7 +86,6 @@ private:
                 std::memcpy(row, pixels + static_cast<size_t>(y) * static_cast<size_t>(core_.Width()), rowBytes);
         frame->Unlock();
         current_.store(next, std::memory_order_release);
-        sprite_->SetDirty(true);
     }
 
     MovieFrameBuffer* frames_[2];

@@ -1,6 +1,8 @@
 // "movie-window.so": a windowless movie the engine paints into the game
-// window's DC, stretched nearest into the display rect. At the end it queues
-// an end event and posts the notification message to the window.
+// window's DC, stretched nearest into the display rect. A frame falling due
+// asks the window for a paint, which takes the frame due at its own time. At
+// the end it queues an end event and posts the notification message to the
+// window.
 #include <atomic>
 #include <cstring>
 #include <deque>
@@ -25,7 +27,9 @@ public:
     explicit WindowMovie(MovieStream* stream, HWND window) : stream_(stream), notify_(window) {}
 
     bool Open(const char* path) {
-        if (!core_.Open(stream_, path, [this](const uint32_t* pixels) { Present(pixels); }, [this] { Ended(); }))
+        if (!core_.Open(
+                stream_, path, [this](const uint32_t* pixels) { Present(pixels); }, [this] { Due(); },
+                [this] { Ended(); }))
             return false;
         std::lock_guard<std::mutex> lock(mutex_);
         frame_.assign(static_cast<size_t>(core_.Width()) * static_cast<size_t>(core_.Height()), 0);
@@ -100,7 +104,9 @@ public:
     int GetHeight() override { return core_.Height(); }
     void Paint(HDC dc) override {
         if (!dc) return;
+        core_.ShowDue();
         std::lock_guard<std::mutex> lock(mutex_);
+        paintAsked_ = false;
         if (!shown_ || frame_.empty()) return;
         const int32_t w = core_.Width(), h = core_.Height();
         BITMAPINFO info{};
@@ -132,6 +138,19 @@ private:
         std::memcpy(frame_.data(), pixels, frame_.size() * 4);
     }
 
+    // The game paints the movie only when its window is painted: a new frame asks for that paint
+    // with the paint message, one at a time.
+    void Due() {
+        HWND window;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (!shown_ || paintAsked_ || !notify_) return;
+            paintAsked_ = true;
+            window = notify_;
+        }
+        PostMessageA(window, WM_PAINT, 0, 0);
+    }
+
     void Ended() {
         HWND window;
         {
@@ -147,6 +166,7 @@ private:
     HWND notify_;
     RECT rect_{};
     bool shown_ = false;
+    bool paintAsked_ = false;  // a paint message is on its way
     std::vector<uint32_t> frame_;
     std::deque<Event> events_;
     MoviePlayerCore core_;  // last: its thread ends before the rest goes
