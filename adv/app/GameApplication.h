@@ -240,8 +240,6 @@ public:
     void InitInGameDialog() override;
     void HideInGameNotice() override;
     // The host deletes the factory's parts and indicator itself; the game keeps none of its own.
-    void DeleteAllParts() override {}
-    void DestroyImeIndicator() override {}
     void EndPacingOverrides() override;
     // A scenario that cannot load or go on: shown, and the process ends with kScenarioFailed.
     void ShowFrameMessage(const char* text) override;

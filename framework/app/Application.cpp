@@ -336,14 +336,21 @@ void Application::RestorePowerSettings() {
 }
 
 void Application::Terminate(int code) {
-    if (SingleThreadMode() && mainHost.IsAlive()) {
-        DestroyWindow(MainWindow());
+    // A worker still running (a game ended without its loop) leaves first, as at a close: it sends
+    // its last message to the window, so the queue is served until the window is gone.
+    const bool worker = !SingleThreadMode() && workerThread.IsRunning();
+    if (mainHost.IsAlive() && (SingleThreadMode() || worker)) {
+        if (worker)
+            workerThread.RequestStop();
+        else
+            DestroyWindow(MainWindow());
         MSG msg{};
         while (!QuitSeen() && GetMessageA(&msg, nullptr, 0, 0) > 0) {
             TranslateMessage(&msg);
             DispatchMessageA(&msg);
         }
     }
+    workerThread.Join();
     OnTerminate(code);
     RestorePowerSettings();
     display.Close();

@@ -138,8 +138,6 @@ public:
     void ConfigurePartFactory() override {}
     void InitInGameDialog() override {}
     void HideInGameNotice() override {}
-    void DeleteAllParts() override {}
-    void DestroyImeIndicator() override {}
     void EndPacingOverrides() override {}
     void ShowFrameMessage(const char* text) override { ShowFrameMessageBox(text); }
     bool EndRequested() override { return false; }
@@ -181,10 +179,6 @@ GameScriptHost::~GameScriptHost() {
     gPartFactory.DeleteAllParts();
     gPartFactory.DestroyImeIndicator();
     gPartFactory.SetTarget(nullptr);
-    if (services_) {
-        services_->DeleteAllParts();
-        services_->DestroyImeIndicator();
-    }
     gScriptDirectoryListing.Clear();
     saveBlock.clear();
     saveBlock.shrink_to_fit();

@@ -85,8 +85,6 @@ public:
     virtual void ConfigurePartFactory() = 0;
     virtual void InitInGameDialog() = 0;
     virtual void HideInGameNotice() = 0;
-    virtual void DeleteAllParts() = 0;
-    virtual void DestroyImeIndicator() = 0;
     // Ends every pending vsync wait and coarse pacing of the application.
     virtual void EndPacingOverrides() = 0;
     // The frame natives' failure notices (OK box, stop icon).

@@ -30,6 +30,7 @@
 #include "text_ui/controls/TextViewWidget.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/fonts/SurfaceText.h"
+#include "text_ui/PartFactory.h"
 #include "text_ui/text/TextWindowPart.h"
 
 namespace pmk {
@@ -91,7 +92,10 @@ TEST_F(GameHost, TeardownRunsInOrderWithPartsBlocksAndAFrameAlive) {
     host->saveBlock.assign(100, 7);
     services.calls.clear();
     host.reset();
-    EXPECT_EQ(services.calls, (std::vector<std::string>{"HideInGameNotice", "DeleteAllParts", "DestroyImeIndicator"}));
+    EXPECT_EQ(services.calls, (std::vector<std::string>{"HideInGameNotice"}));
+    // The host takes the parts and the input-mode indicator down itself.
+    EXPECT_EQ(gPartFactory.Count(), 0);
+    EXPECT_EQ(gPartFactory.GetImeIndicator(), nullptr);
     EXPECT_EQ(gScriptUiContainer.ChildCount(), 0u);
     EXPECT_EQ(part.GetOwner(), nullptr);
     EXPECT_TRUE(gScriptMemoryBlocks.empty());

@@ -45,6 +45,13 @@ thread_local bool tCounting = false;
 thread_local long tAllocations = 0;
 }  // namespace
 
+// ThreadSanitizer's runtime defines the global allocation functions itself: there nothing is counted.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define PMK_NO_ALLOCATION_COUNT 1
+#endif
+#endif
+#ifndef PMK_NO_ALLOCATION_COUNT
 void* operator new(size_t size) {
     if (tCounting) ++tAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
@@ -52,6 +59,7 @@ void* operator new(size_t size) {
 }
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+#endif
 
 namespace platform {
 namespace {
@@ -228,7 +236,9 @@ TEST_F(SdlBackendTest, APresentSendsOnlyTheChangedRectangleAndAllocatesNothing) 
         Present(picture);
         GetBackend().PumpEvents();
         tCounting = false;
+#ifndef PMK_NO_ALLOCATION_COUNT
         EXPECT_EQ(tAllocations, 0) << c.name;
+#endif
         EXPECT_EQ(xtest::PresentCount(), presents + 1) << c.name;
         EXPECT_EQ(xtest::UploadedBytes() - uploaded, long(c.width) * c.height * 4) << c.name;
         EXPECT_EQ(xtest::LastPresentArea(), long(c.width) * c.height) << c.name;

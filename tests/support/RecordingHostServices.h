@@ -20,8 +20,6 @@ public:
     void ConfigurePartFactory() override { calls.push_back("ConfigurePartFactory"); }
     void InitInGameDialog() override { calls.push_back("InitInGameDialog"); }
     void HideInGameNotice() override { calls.push_back("HideInGameNotice"); }
-    void DeleteAllParts() override { calls.push_back("DeleteAllParts"); }
-    void DestroyImeIndicator() override { calls.push_back("DestroyImeIndicator"); }
     void EndPacingOverrides() override { calls.push_back("EndPacingOverrides"); }
     void ShowFrameMessage(const char* text) override { ShowFrameMessageBox(text); }
     bool EndRequested() override { return endRequested; }
