@@ -55,15 +55,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)pixels[static_cast<size_t>(core.Width()) * static_cast<size_t>(core.Height()) - 1];
         ++frames;
     };
-    if (!core.Open(&stream, nullptr, present, [] {})) return 0;
+    if (!core.Open(&stream, nullptr, present, [] {}, [] {})) return 0;
     if (core.Width() <= 0 || core.Height() <= 0) __builtin_trap();
     core.Play();
+    // The drawing side takes each due frame, as the game's draw does.
     for (int step = 0; step < 8; ++step) {
         clock.AdvanceMs(40);
         Settle(core);
+        core.ShowDue();
     }
     core.Seek(0);
     Settle(core);
+    core.ShowDue();
     core.Stop();
     return 0;
 }
