@@ -374,6 +374,19 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_GT(Loudest(diskAudio), 1000) << "sound: the disk audio holds no music (" << (ec ? 0 : bytes) << " bytes)";
 }
 
+// The found window (c->window) has a menu bar of a plausible height and its sky shows the title's.
+bool ShowsTitle(Client* c, const std::vector<uint32_t>& title) {
+    c->bar = c->window.height - SampleGameFacts::kHeight;
+    if (c->window.id == 0 || c->bar < 0 || c->bar > kMaxMenuBar) return false;
+    const std::vector<uint32_t> sky = c->Grab(40, 40, 200, 120);
+    if (sky.size() != 200u * 120u) return false;
+    for (int r = 0; r < 120; ++r)
+        for (int col = 0; col < 200; ++col)
+            if (!Near(sky[size_t(r) * 200 + size_t(col)], title[size_t(40 + r) * SampleGameFacts::kWidth + size_t(40 + col)]))
+                return false;
+    return true;
+}
+
 // The game's window found and showing the title picture: true once it does, within 30 s.
 bool TitleShown(XServer& x, const Game& game, Client* c) {
     const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
@@ -382,15 +395,7 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
             c->window = {};
             for (const auto& w : x.Windows())
                 if (w.pid == game.pid() && w.width == SampleGameFacts::kWidth) c->window = w;
-            c->bar = c->window.height - SampleGameFacts::kHeight;
-            if (c->window.id == 0 || c->bar < 0 || c->bar > kMaxMenuBar) return false;
-            const std::vector<uint32_t> sky = c->Grab(40, 40, 200, 120);
-            if (sky.size() != 200u * 120u) return false;
-            for (int r = 0; r < 120; ++r)
-                for (int col = 0; col < 200; ++col)
-                    if (!Near(sky[size_t(r) * 200 + size_t(col)], title[size_t(40 + r) * SampleGameFacts::kWidth + size_t(40 + col)]))
-                        return false;
-            return true;
+            return ShowsTitle(c, title);
         },
         30000);
 }
@@ -496,15 +501,7 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
     const bool titleShown = WaitFor(
         [&] {
             c.window = OwnWindow(SampleGameFacts::kWidth);
-            c.bar = c.window.height - SampleGameFacts::kHeight;
-            if (c.window.id == 0 || c.bar < 0 || c.bar > kMaxMenuBar) return false;
-            const std::vector<uint32_t> sky = c.Grab(40, 40, 200, 120);
-            if (sky.size() != 200u * 120u) return false;
-            for (int r = 0; r < 120; ++r)
-                for (int col = 0; col < 200; ++col)
-                    if (!Near(sky[size_t(r) * 200 + size_t(col)], title[size_t(40 + r) * SampleGameFacts::kWidth + size_t(40 + col)]))
-                        return false;
-            return true;
+            return ShowsTitle(&c, title);
         },
         30000);
     ASSERT_TRUE(titleShown) << "title: not shown";
