@@ -1,5 +1,6 @@
 #include "display/device/Canvas.h"
 
+#include <algorithm>
 #include <mutex>
 #include <new>
 
@@ -227,6 +228,33 @@ int Canvas::PresentWithTransition(platform::HWND hwnd, platform::HDC dc, platfor
         return layer_->PresentToWindow(hwnd, dc, nullptr, 0, 0);
     }
     return CopyOut(hwnd, dc, surface, format, dirtyOnly);
+}
+
+bool Canvas::PendingBounds(bool dirtyOnly, Rect* out) {
+    const Rect whole{0, 0, image_.GetWidth(), image_.GetHeight()};
+    if (transition_ != nullptr || !dirtyOnly) {
+        *out = whole;
+        return true;
+    }
+    const DirtyRectList* dirty = nullptr;
+    if (layerMode_ && layer_ != nullptr) {
+        layer_->CollectDirtyRects();
+        dirty = &layer_->GetDirtyRects();
+    } else if (image_.IsModified()) {
+        dirty = image_.GetActiveDirtyList();
+    }
+    const DirtyRectNode* head = dirty != nullptr ? dirty->Head() : nullptr;
+    if (head == nullptr) return false;
+    Rect bounds = head->ToRect();
+    // The list is a ring.
+    for (const DirtyRectNode* n = head->next; n != nullptr && n != head; n = n->next) {
+        const Rect r = n->ToRect();
+        bounds = Rect{std::min(bounds.left, r.left), std::min(bounds.top, r.top), std::max(bounds.right, r.right),
+                      std::max(bounds.bottom, r.bottom)};
+    }
+    *out = Rect{std::max(bounds.left, whole.left), std::max(bounds.top, whole.top), std::min(bounds.right, whole.right),
+                std::min(bounds.bottom, whole.bottom)};
+    return !out->IsEmpty();
 }
 
 int Canvas::CopyOut(platform::HWND hwnd, platform::HDC dc, platform::DirectDrawSurface* surface, uint32_t format,

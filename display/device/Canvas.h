@@ -75,6 +75,8 @@ public:
     // 2 the surface could not be locked; a transition that ends without drawing answers its code.
     int PresentWithTransition(platform::HWND hwnd, platform::HDC dc, platform::DirectDrawSurface* surface,
                               uint32_t format, bool dirtyOnly);
+    // The bounds of what PresentWithTransition(dirtyOnly) is about to copy out; false for nothing.
+    bool PendingBounds(bool dirtyOnly, Rect* out);
     // The layer, overlay list, transition and work image go; the picture stays.
     void Release();
     // The picture into an off-screen mirror surface: the transition frame while one runs, the

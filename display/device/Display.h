@@ -310,9 +310,10 @@ private:
     platform::DirectDrawSurface* MakeSurface(int32_t width, int32_t height, uint32_t caps);
     void FillPrimaryBars();
     // Steps 1-2 of a frame: the canvas into the back surface or scaling texture.
-    int DrawCanvas(bool dirtyOnly, bool* drawn);
-    // The strip from the scaling texture onto the back surface.
-    int DrawStrip();
+    // changed gets the bounds of what was drawn (the whole picture when unknown).
+    int DrawCanvas(bool dirtyOnly, bool* drawn, Rect* changed);
+    // The strip from the scaling texture onto the back surface, only part of it (back pixels) drawn.
+    int DrawStrip(const platform::RECT& part);
     void WaitForBlank();
     platform::RECT PictureDestination() const;
     // The back surface shown through GDI (DirectDraw emulated: there is no primary).
@@ -359,6 +360,15 @@ private:
     // Set by Open: the output is new (or was the other mode's), so the next
     // present repaints the whole picture, not only what changed since.
     bool presentWhole_ = false;
+    // The scaling texture, the back surface and the primary hold the picture as the last present
+    // left it, and none was written since (their write stamps then): a present may redraw only
+    // what changed.
+    bool primaryInStep_ = false;
+    uint64_t targetStamp_ = 0;
+    uint64_t backStamp_ = 0;
+    uint64_t primaryStamp_ = 0;
+    platform::RECT lastSrc_{};
+    platform::RECT lastDst_{};
     uint8_t flipChain_ = 0;
     uint8_t tripleBuffer_ = 0;
     uint8_t stretchProbe_ = 0;

@@ -32,6 +32,29 @@ uint32_t RoundUpPow2(uint32_t v) {
 
 RECT ToRect(const FitRect& f) { return RECT{f.x, f.y, f.x + f.w, f.y + f.h}; }
 
+bool SameRect(const RECT& a, const RECT& b) {
+    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+}
+
+// The pixels of dst that a stretch of src to dst takes from the changed rect of src: its scaled
+// bounds, rounded outwards and widened by a source pixel and an output pixel on each side, as a
+// filtered output pixel reads the source pixels beside its centre.
+RECT ScaledPart(const Rect& changed, const RECT& src, const RECT& dst) {
+    auto scale = [](int64_t v, int64_t from, int64_t to, bool up) {
+        const int64_t n = v * to;
+        if (up) return n >= 0 ? (n + from - 1) / from : -((-n) / from);
+        return n >= 0 ? n / from : -((-n + from - 1) / from);
+    };
+    const int64_t sw = src.right - src.left, sh = src.bottom - src.top;
+    const int64_t dw = dst.right - dst.left, dh = dst.bottom - dst.top;
+    const int64_t left = std::max<int64_t>(0, scale(changed.left - src.left - 1, sw, dw, false) - 1);
+    const int64_t top = std::max<int64_t>(0, scale(changed.top - src.top - 1, sh, dh, false) - 1);
+    const int64_t right = std::min<int64_t>(dw, scale(changed.right - src.left + 1, sw, dw, true) + 1);
+    const int64_t bottom = std::min<int64_t>(dh, scale(changed.bottom - src.top + 1, sh, dh, true) + 1);
+    return RECT{static_cast<int32_t>(dst.left + left), static_cast<int32_t>(dst.top + top),
+                static_cast<int32_t>(dst.left + right), static_cast<int32_t>(dst.top + bottom)};
+}
+
 }  // namespace
 
 void Display::Close() {
@@ -350,6 +373,7 @@ int Display::CreateWindowedSurfaces(bool useDirect3D) {
 
 void Display::ReleaseSurfaces() {
     LockGuard guard(lock_);
+    primaryInStep_ = false;
     ReleaseScalingTexture();
     clipper_.Release();
     gdiAccess_ = 0;
@@ -460,8 +484,12 @@ RECT Display::PictureDestination() const {
     return dst;
 }
 
-int Display::DrawCanvas(bool dirtyOnly, bool* drawn) {
+int Display::DrawCanvas(bool dirtyOnly, bool* drawn, Rect* changed) {
     DirectDrawSurface* target = scaleDevice_ != nullptr ? scaleTexture_ : back_;
+    // Asked just before the canvas copies out: nothing else clears its dirty rects meanwhile.
+    auto bounds = [&] {
+        if (!screenCanvas_->PendingBounds(dirtyOnly, changed)) *changed = Rect{0, 0, screenWidth_, screenHeight_};
+    };
     if (target == nullptr) {
         int r = screenCanvas_->PresentWithTransition(hwnd_, nullptr, nullptr, 0, dirtyOnly);
         *drawn = r == 0;
@@ -478,17 +506,27 @@ int Display::DrawCanvas(bool dirtyOnly, bool* drawn) {
             hr = target->GetDC(&dc);
         }
         if (FAILED(hr)) return scaleDevice_ != nullptr ? 1 : 2;
+        bounds();
         r = screenCanvas_->PresentWithTransition(nullptr, dc, nullptr, 0, dirtyOnly);
         target->ReleaseDC(dc);
     } else {
+        bounds();
         r = screenCanvas_->PresentWithTransition(nullptr, nullptr, target, textureFormat_, dirtyOnly);
     }
     *drawn = r == 0;
     return 0;
 }
 
-int Display::DrawStrip() {
+int Display::DrawStrip(const RECT& part) {
     scaleDevice_->SetTexture(0, scaleTexture_);
+    // Only the part is drawn; the strip stays the whole picture's, so each pixel is the same.
+    D3DVIEWPORT7 viewport;
+    viewport.dwX = static_cast<uint32_t>(part.left);
+    viewport.dwY = static_cast<uint32_t>(part.top);
+    viewport.dwWidth = static_cast<uint32_t>(part.right - part.left);
+    viewport.dwHeight = static_cast<uint32_t>(part.bottom - part.top);
+    viewport.dvMaxZ = 1.0f;
+    scaleDevice_->SetViewport(&viewport);
     scaleDevice_->SetRenderState(D3DRENDERSTATE_LIGHTING, 0);
     scaleDevice_->SetRenderState(D3DRENDERSTATE_ALPHABLENDENABLE, 0);
     scaleDevice_->SetRenderState(D3DRENDERSTATE_ALPHATESTENABLE, 0);
@@ -508,6 +546,7 @@ int Display::DrawStrip() {
         scaleTexture_->Restore();
         back_->Restore();
         screenCanvas_->Invalidate(nullptr);
+        primaryInStep_ = false;
         return 0;
     }
     return FAILED(hr) ? 3 : 0;
@@ -530,20 +569,49 @@ int Display::Present() {
     LockGuard guard(lock_);
     if (screenCanvas_ == nullptr) return PresentSurfaces();
     bool drawn = false;
-    if (int r = DrawCanvas(!presentWhole_, &drawn); r != 0) return r;
+    Rect changed{0, 0, screenWidth_, screenHeight_};
+    // The canvas draws into the scaling texture or the back surface; anyone else writing on
+    // those since the last present means the picture goes whole again.
+    DirectDrawSurface* target = scaleDevice_ != nullptr ? scaleTexture_ : back_;
+    if (target == nullptr || target->WriteStamp() != targetStamp_ ||
+        (scaleDevice_ != nullptr && (back_ == nullptr || back_->WriteStamp() != backStamp_))) {
+        primaryInStep_ = false;
+    }
+    const int drawnCode = DrawCanvas(!presentWhole_, &drawn, &changed);
+    if (target != nullptr) targetStamp_ = target->WriteStamp();
+    if (drawnCode != 0) {
+        primaryInStep_ = false;
+        return drawnCode;
+    }
     if (drawn) presentWhole_ = false;
     if (!drawn || back_ == nullptr) return 0;
+    RECT src{0, 0, screenWidth_, screenHeight_};
+    if (fitInUse_ && scaleDevice_ != nullptr) src = RECT{0, 0, fit_.w, fit_.h};
+    const RECT dst = PictureDestination();
+    const bool sameGeometry = SameRect(src, lastSrc_) && SameRect(dst, lastDst_);
+    lastSrc_ = src;
+    lastDst_ = dst;
+    if (!sameGeometry || primary_ == nullptr || primary_->WriteStamp() != primaryStamp_) primaryInStep_ = false;
+    // What changed in the back surface's pixels.
+    RECT backChanged{changed.left, changed.top, changed.right, changed.bottom};
     if (scaleDevice_ != nullptr) {
-        int r = DrawStrip();
-        if (r != 0) return r;
+        const RECT picture{0, 0, fitInUse_ ? fit_.w : screenWidth_, fitInUse_ ? fit_.h : screenHeight_};
+        backChanged = primaryInStep_ ? ScaledPart(changed, RECT{0, 0, screenWidth_, screenHeight_}, picture) : picture;
+        int r = DrawStrip(backChanged);
+        backStamp_ = back_->WriteStamp();
+        if (r != 0) {
+            primaryInStep_ = false;
+            return r;
+        }
     }
     // Emulated DirectDraw has no primary: the picture goes to the window by GDI.
     if (primary_ == nullptr) return CopyBackToWindow() == 0 ? 0 : 4;
-    RECT src{0, 0, screenWidth_, screenHeight_};
-    if (fitInUse_ && scaleDevice_ != nullptr) src = RECT{0, 0, fit_.w, fit_.h};
-    RECT dst = PictureDestination();
     if (vblankMode != 0) WaitForBlank();
-    HRESULT hr = primary_->Blt(&dst, back_, &src, DDBLT_ASYNC, nullptr);
+    const Rect part{backChanged.left, backChanged.top, backChanged.right, backChanged.bottom};
+    HRESULT hr = primaryInStep_ ? primary_->BltPart(dst, back_, src, ScaledPart(part, src, dst))
+                                : primary_->Blt(&dst, back_, &src, DDBLT_ASYNC, nullptr);
+    primaryInStep_ = SUCCEEDED(hr);
+    primaryStamp_ = primary_->WriteStamp();
     if (LostOrBusy(hr)) {
         primary_->Restore();
         back_->Restore();
@@ -661,9 +729,10 @@ int Display::RestoreLostSurfaces() {
     RestoreResources(true);
     if (screenCanvas_ != nullptr) {
         bool drawn = false;
+        Rect changed;
         HWND window = hwnd_;
         hwnd_ = nullptr;  // into the back surface or texture only
-        DrawCanvas(false, &drawn);
+        DrawCanvas(false, &drawn, &changed);
         hwnd_ = window;
     }
     return 0;

@@ -110,7 +110,12 @@ HRESULT Direct3DDevice::SetTexture(uint32_t stage, DirectDrawSurface* texture) {
 
 HRESULT Direct3DDevice::SetViewport(const D3DVIEWPORT7* viewport) {
     if (viewport == nullptr) return DDERR_INVALIDPARAMS;
-    return Record({CallKind::Viewport, 0, 0, 0, nullptr, *viewport});
+    HRESULT hr = Record({CallKind::Viewport, 0, 0, 0, nullptr, *viewport});
+    if (SUCCEEDED(hr)) {
+        hasViewport_ = true;
+        viewport_ = *viewport;
+    }
+    return hr;
 }
 
 HRESULT Direct3DDevice::BeginScene() {
@@ -154,8 +159,21 @@ HRESULT Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexType, const 
         srcH > tex.height) {
         return DDERR_INVALIDRECT;
     }
-    ResampleStrip(ResampleBlock{tex.pixels.data(), tex.pitch, srcW, srcH},
-                  ResampleTarget{out.pixels.data(), out.pitch, picW, picH}, magFilter_ == 2 ? 2 : 1);
+    int64_t left = 0, top = 0, right = picW, bottom = picH;
+    if (hasViewport_) {
+        left = std::max<int64_t>(left, viewport_.dwX);
+        top = std::max<int64_t>(top, viewport_.dwY);
+        right = std::min<int64_t>(right, int64_t{viewport_.dwX} + viewport_.dwWidth);
+        bottom = std::min<int64_t>(bottom, int64_t{viewport_.dwY} + viewport_.dwHeight);
+    }
+    if (left >= right || top >= bottom) return DD_OK;
+    out.Written();
+    ResampleStrip(
+        ResampleBlock{tex.pixels.data(), tex.pitch, srcW, srcH}, picW, picH,
+        ResampleWindow{out.pixels.data() + static_cast<size_t>(top) * out.pitch + static_cast<size_t>(left) * 4,
+                       out.pitch, static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(right),
+                       static_cast<int32_t>(bottom)},
+        magFilter_ == 2 ? 2 : 1);
     return DD_OK;
 }
 

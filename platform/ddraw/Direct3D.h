@@ -196,7 +196,8 @@ public:
     // Only a 4-vertex XYZRHW | TEX1 triangle strip forming an axis-aligned rectangle at
     // -0.5 is drawn: the bound 32-bit texture's top-left part that the u, v span names is
     // resampled into the target's rectangle, bilinear with MAGFILTER 2, else nearest.
-    // Anything else is refused with DDERR_UNSUPPORTED.
+    // Anything else is refused with DDERR_UNSUPPORTED. Only the pixels inside the viewport, once
+    // one was set, are written, each as the whole rectangle's resample gives it.
     HRESULT DrawPrimitive(uint32_t type, uint32_t vertexType, const void* vertices, uint32_t count, uint32_t flags);
 
     int Scenes() const { return scenes_; }
@@ -225,6 +226,8 @@ private:
     std::vector<Call> calls_;
     bool callsFail_ = false;
     uint32_t magFilter_ = 1;
+    bool hasViewport_ = false;
+    D3DVIEWPORT7 viewport_{};
     int scenes_ = 0;
     bool inScene_ = false;
     bool beginSceneFails_ = false;

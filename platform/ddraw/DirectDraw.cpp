@@ -18,6 +18,7 @@ namespace platform {
 namespace {
 
 std::atomic<bool> gStretchFilters{false};
+std::atomic<uint64_t> gWriteStamps{0};
 std::atomic<uint32_t> gCreateSurfaceFault{0};
 
 struct FormatInfo {
@@ -89,7 +90,7 @@ bool ClientArea(HWND hwnd, RECT* out) {
 // area changed (primary pixels), or all of it.
 void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
     if (hwnd == nullptr) return;
-    DrawOnScreen(hwnd, [&](uint32_t* pixels, int width, int height) {
+    auto draw = [&](uint32_t* pixels, int width, int height) {
         RECT area{0, 0, std::min(width, s.width), std::min(height, s.height)};
         if (changed != nullptr && !Intersect(area, *changed, &area)) return;
         const bool words = s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8;
@@ -102,7 +103,9 @@ void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
                 for (int x = 0; x < w; ++x) out[x] = RawToArgb(s.format, s.Get(area.left + x, y));
             }
         }
-    });
+    };
+    // Only the rows changed are compared on their way to the screen.
+    DrawOnScreen(hwnd, draw, changed);
 }
 
 // The window a primary shows in: its clipper's, else the cooperative window.
@@ -259,6 +262,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
     GetSurfaceDesc(desc);
     desc->lpSurface = s.Row(r.top) + static_cast<size_t>(r.left) * BytesPerPixel(s.format);
     ++s.locks;
+    s.Written();
     return DD_OK;
 }
 
@@ -270,9 +274,11 @@ HRESULT DirectDrawSurface::Unlock(const RECT*) {
 }
 
 HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill,
-                                    uint32_t fillRaw) {
+                                    uint32_t fillRaw, const RECT* part) {
     SurfaceState& d = *state_;
+    d.Written();
     RECT clip = Whole(d);
+    RECT only = part != nullptr ? *part : dst;
     // A windowed primary takes desktop coordinates and shows only the client area.
     if (d.clipper != nullptr) {
         HWND hwnd = nullptr;
@@ -280,12 +286,14 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         RECT client{};
         if (hwnd != nullptr && ClientArea(hwnd, &client)) {
             dst = RECT{dst.left - client.left, dst.top - client.top, dst.right - client.left, dst.bottom - client.top};
+            only = RECT{only.left - client.left, only.top - client.top, only.right - client.left,
+                        only.bottom - client.top};
             RECT area{0, 0, client.right - client.left, client.bottom - client.top};
             if (!Intersect(clip, area, &clip)) return DD_OK;
         }
     }
     RECT visible{};
-    if (!Intersect(dst, clip, &visible)) return DD_OK;
+    if (!Intersect(dst, clip, &visible) || !Intersect(visible, only, &visible)) return DD_OK;
     int dw = dst.right - dst.left;
     int dh = dst.bottom - dst.top;
     const int bytes = BytesPerPixel(d.format);
@@ -320,16 +328,15 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         const bool sameFormat = from->format == d.format;
         const bool straight = sw == dw && sh == dh;
         if (sameFormat && !key && !straight && bytes == 4 && gStretchFilters) {
-            std::vector<uint32_t> mixed(static_cast<size_t>(dw) * static_cast<size_t>(dh));
+            // Only the visible pixels are resampled, straight into the surface.
             ResampleStrip(ResampleBlock{from->pixels.data() + static_cast<size_t>(srcRect.top) * from->pitch +
                                             static_cast<size_t>(srcRect.left) * 4,
                                         from->pitch, sw, sh},
-                          ResampleTarget{reinterpret_cast<uint8_t*>(mixed.data()), dw * 4, dw, dh}, 2);
-            for (int y = visible.top; y < visible.bottom; ++y) {
-                std::memcpy(d.Row(y) + static_cast<size_t>(visible.left) * 4,
-                            mixed.data() + static_cast<size_t>(y - dst.top) * dw + (visible.left - dst.left),
-                            static_cast<size_t>(spanWidth) * 4);
-            }
+                          dw, dh,
+                          ResampleWindow{d.Row(visible.top) + static_cast<size_t>(visible.left) * 4, d.pitch,
+                                         visible.left - dst.left, visible.top - dst.top, visible.right - dst.left,
+                                         visible.bottom - dst.top},
+                          2);
             if ((d.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(d, PrimaryWindow(d), &visible);
             return DD_OK;
         }
@@ -405,6 +412,21 @@ HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RE
     return BltRects(dr, src, sr, key, false, 0);
 }
 
+HRESULT DirectDrawSurface::BltPart(const RECT& dst, DirectDrawSurface* src, const RECT& srcRect, const RECT& part) {
+    SurfaceState& d = *state_;
+    if (d.lost || src == nullptr || src->state_->lost) return DDERR_SURFACELOST;
+    if (d.dc != nullptr || src->state_->dc != nullptr) return DDERR_SURFACEBUSY;
+    if (dst.left >= dst.right || dst.top >= dst.bottom ||
+        !ValidRect(srcRect, src->state_->width, src->state_->height)) {
+        return DDERR_INVALIDRECT;
+    }
+    return BltRects(dst, src, srcRect, false, false, 0, &part);
+}
+
+void SurfaceState::Written() { writes = gWriteStamps.fetch_add(1) + 1; }
+
+uint64_t DirectDrawSurface::WriteStamp() const { return state_->writes; }
+
 HRESULT DirectDrawSurface::BltFast(uint32_t x, uint32_t y, DirectDrawSurface* src, const RECT* srcRect,
                                    uint32_t flags) {
     SurfaceState& d = *state_;
@@ -439,6 +461,7 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface* override, uint32_t) {
         return DDERR_INVALIDPARAMS;
     }
     front.pixels = b.pixels;
+    front.Written();
     if ((front.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(front, PrimaryWindow(front));
     return DD_OK;
 }
@@ -514,6 +537,7 @@ HRESULT DirectDrawSurface::GetDC(HDC* hdc) {
     if (s.getDcFault != DD_OK) return s.getDcFault;
     if (s.dc != nullptr || s.locks > 0) return DDERR_SURFACEBUSY;
     s.dc = CreateSurfaceDC(&s);
+    s.Written();
     AddRef();  // the DC draws on this surface until it comes back
     *hdc = s.dc;
     return DD_OK;
@@ -535,6 +559,7 @@ HRESULT DirectDrawSurface::Restore() {
     if (!state_->lost) return DD_OK;
     if (state_->restoreFails) return DDERR_WRONGMODE;
     state_->lost = false;
+    state_->Written();
     return DD_OK;
 }
 

@@ -172,6 +172,13 @@ public:
     HRESULT Unlock(const RECT* rect);
     // Colour fill (fx), copy, or nearest stretch when the rects differ in size; null rects: whole.
     HRESULT Blt(const RECT* dst, DirectDrawSurface* src, const RECT* srcRect, uint32_t flags, const DDBLTFX* fx);
+    // Blt that writes only the pixels of dst inside part (dst's coordinates), each as the whole
+    // Blt gives it: a changed part of a stretched picture is redrawn without the rest.
+    HRESULT BltPart(const RECT& dst, DirectDrawSurface* src, const RECT& srcRect, const RECT& part);
+    // Changes at every call that may change the surface's pixels (Lock, GetDC, Blt into it, Flip,
+    // Restore), to a value no other surface has had: a caller redrawing only what it changed can
+    // tell whether anyone else wrote.
+    uint64_t WriteStamp() const;
     // An unstretched copy of srcRect to (x, y).
     HRESULT BltFast(uint32_t x, uint32_t y, DirectDrawSurface* src, const RECT* srcRect, uint32_t flags);
     // Copies the attached back buffer onto this front; the back keeps its picture.
@@ -199,7 +206,8 @@ private:
     friend class DirectDraw;
     explicit DirectDrawSurface(std::unique_ptr<SurfaceState> state);
     ~DirectDrawSurface();
-    HRESULT BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill, uint32_t fillRaw);
+    HRESULT BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill, uint32_t fillRaw,
+                     const RECT* part = nullptr);
     std::atomic<uint32_t> refs_{1};
     std::unique_ptr<SurfaceState> state_;
 };

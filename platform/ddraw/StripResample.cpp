@@ -1,5 +1,6 @@
 #include "platform/ddraw/StripResample.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstring>
 #include <vector>
@@ -129,31 +130,43 @@ void ResampleStripScalar(const ResampleBlock& src, const ResampleTarget& dst, in
 }
 
 void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filter) {
-    if (!Usable(src, dst)) return;
+    ResampleStrip(src, dst.width, dst.height, ResampleWindow{dst.bits, dst.pitch, 0, 0, dst.width, dst.height}, filter);
+}
+
+void ResampleStrip(const ResampleBlock& src, int32_t width, int32_t height, const ResampleWindow& part, int filter) {
+    if (src.bits == nullptr || part.bits == nullptr || src.width <= 0 || src.height <= 0 || width <= 0 || height <= 0 ||
+        part.left < 0 || part.top < 0 || part.right > width || part.bottom > height || part.left >= part.right ||
+        part.top >= part.bottom) {
+        return;
+    }
+    const int32_t n = part.right - part.left;
+    auto out = [&](int32_t py) {
+        return reinterpret_cast<uint32_t*>(part.bits + static_cast<ptrdiff_t>(py - part.top) * part.pitch);
+    };
     if (filter != 2) {
         // Tables kept per thread: a frame's resample allocates only when the picture grows.
         thread_local std::vector<int32_t> xs;
-        xs.resize(static_cast<size_t>(dst.width));
-        for (int32_t px = 0; px < dst.width; ++px) xs[size_t(px)] = NearestTap(px, dst.width, src.width);
+        xs.resize(static_cast<size_t>(n));
+        for (int32_t i = 0; i < n; ++i) xs[size_t(i)] = NearestTap(part.left + i, width, src.width);
         int32_t lastRow = -1;
-        for (int32_t py = 0; py < dst.height; ++py) {
-            int32_t sy = NearestTap(py, dst.height, src.height);
-            uint32_t* out = OutRow(dst, py);
+        for (int32_t py = part.top; py < part.bottom; ++py) {
+            int32_t sy = NearestTap(py, height, src.height);
+            uint32_t* o = out(py);
             if (sy == lastRow) {
-                std::memcpy(out, OutRow(dst, py - 1), static_cast<size_t>(dst.width) * 4);
+                std::memcpy(o, out(py - 1), static_cast<size_t>(n) * 4);
                 continue;
             }
             const auto* in = reinterpret_cast<const uint32_t*>(src.bits + static_cast<size_t>(sy) * src.pitch);
             const int32_t* x = xs.data();
             int32_t i = 0;
-            for (; i + 4 <= dst.width; i += 4) {
+            for (; i + 4 <= n; i += 4) {
                 uint32_t a = in[x[i]], b = in[x[i + 1]], c = in[x[i + 2]], d = in[x[i + 3]];
-                out[i] = a;
-                out[i + 1] = b;
-                out[i + 2] = c;
-                out[i + 3] = d;
+                o[i] = a;
+                o[i + 1] = b;
+                o[i + 2] = c;
+                o[i + 3] = d;
             }
-            for (; i < dst.width; ++i) out[i] = in[x[i]];
+            for (; i < n; ++i) o[i] = in[x[i]];
             lastRow = sy;
         }
         return;
@@ -161,29 +174,33 @@ void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filt
     thread_local std::vector<Tap> taps;
     thread_local std::vector<uint16_t> weights;
     thread_local std::vector<uint32_t> mixed;
-    taps.resize(static_cast<size_t>(dst.width));
-    weights.resize(static_cast<size_t>(dst.width) * 8);
-    for (int32_t px = 0; px < dst.width; ++px) {
-        Tap t = BilinearTap(px, dst.width, src.width);
-        taps[size_t(px)] = t;
+    taps.resize(static_cast<size_t>(n));
+    weights.resize(static_cast<size_t>(n) * 8);
+    for (int32_t i = 0; i < n; ++i) {
+        Tap t = BilinearTap(part.left + i, width, src.width);
+        taps[size_t(i)] = t;
         for (int c = 0; c < 4; ++c) {
-            weights[size_t(px) * 8 + size_t(c)] = static_cast<uint16_t>(256 - t.frac);
-            weights[size_t(px) * 8 + 4 + size_t(c)] = static_cast<uint16_t>(t.frac);
+            weights[size_t(i) * 8 + size_t(c)] = static_cast<uint16_t>(256 - t.frac);
+            weights[size_t(i) * 8 + 4 + size_t(c)] = static_cast<uint16_t>(t.frac);
         }
     }
+    // Only the source columns the window's taps read are mixed: from the first tap to the
+    // pixel after the last (the row's end repeats its last pixel).
+    const int32_t first = taps.front().index;
+    const int32_t end = std::min(taps.back().index + 2, src.width);
     mixed.resize(static_cast<size_t>(src.width) + 1);
     int32_t lastIndex = -1;
     int32_t lastFrac = -1;
-    for (int32_t py = 0; py < dst.height; ++py) {
-        Tap ty = BilinearTap(py, dst.height, src.height);
+    for (int32_t py = part.top; py < part.bottom; ++py) {
+        Tap ty = BilinearTap(py, height, src.height);
         if (ty.index != lastIndex || ty.frac != lastFrac) {
-            const uint8_t* a = src.bits + static_cast<size_t>(ty.index) * src.pitch;
+            const uint8_t* a = src.bits + static_cast<size_t>(ty.index) * src.pitch + static_cast<size_t>(first) * 4;
             const uint8_t* b = ty.frac != 0 ? a + src.pitch : a;
-            MixRows(a, b, static_cast<uint32_t>(ty.frac), src.width, mixed.data());
+            MixRows(a, b, static_cast<uint32_t>(ty.frac), end - first, mixed.data() + first);
             lastIndex = ty.index;
             lastFrac = ty.frac;
         }
-        MixColumns(mixed.data(), taps.data(), weights.data(), dst.width, OutRow(dst, py));
+        MixColumns(mixed.data(), taps.data(), weights.data(), n, out(py));
     }
 }
 

@@ -25,9 +25,22 @@ struct ResampleTarget {
     int32_t height = 0;
 };
 
+// A window of a target picture: only pixels [left, right) x [top, bottom) are written, each as the
+// whole picture's resample gives it; bits points at pixel (left, top).
+struct ResampleWindow {
+    uint8_t* bits = nullptr;
+    int32_t pitch = 0;
+    int32_t left = 0;
+    int32_t top = 0;
+    int32_t right = 0;
+    int32_t bottom = 0;
+};
+
 // Plain per-pixel reference.
 void ResampleStripScalar(const ResampleBlock& src, const ResampleTarget& dst, int filter);
 // The same pixels through tables and, where the processor has it, SSE2.
 void ResampleStrip(const ResampleBlock& src, const ResampleTarget& dst, int filter);
+// The window of a width x height picture alone: a changed part is redrawn without the rest.
+void ResampleStrip(const ResampleBlock& src, int32_t width, int32_t height, const ResampleWindow& part, int filter);
 
 }  // namespace platform

@@ -22,6 +22,7 @@ struct SurfaceState {
     HWND window = nullptr;              // the cooperative window of the primary
     int locks = 0;
     HDC dc = nullptr;  // lent by GetDC until ReleaseDC
+    uint64_t writes = 0;  // the stamp of the last call that may have changed the pixels
     // Faults: lost memory, Restore refused, GetDC, Lock or Unlock refused with this code (DD_OK: allowed).
     bool lost = false;
     bool restoreFails = false;
@@ -29,6 +30,8 @@ struct SurfaceState {
     HRESULT lockFault = DD_OK;
     HRESULT unlockFault = DD_OK;
 
+    // Marks the pixels as written: the stamp no surface has had yet.
+    void Written();
     uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * pitch; }
     uint32_t Get(int x, int y) const;
     void Put(int x, int y, uint32_t raw);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <random>
 #include <thread>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "graphics/BlendTables.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
 #include "platform/ddraw/StripResample.h"
+#include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/DesktopFixtures.h"
@@ -306,6 +308,126 @@ TEST_F(DisplayTest, FittedPictureIsTheResampleBetweenBlackBars) {
         EXPECT_EQ(Pixel(primary, 1279, 719), 0u);
         EXPECT_EQ(Pixel(primary, 160, 0), expected[0] & 0xFFFFFF);
     }
+}
+
+// A small change in a stretched full-screen picture is redrawn alone, through the DirectDraw
+// stretch or the Direct3D strip: its scaled part, rounded outwards, with every pixel as a whole
+// present would give it (no seam), and the rest of the primary left as it was. Anything else
+// that writes on the primary brings the whole picture back.
+TEST_F(DisplayTest, AFittedPresentOfASmallChangeRedrawsOnlyItsScaledPart) {
+    struct Case {
+        const char* name;
+        int screenW, screenH, pictureW, pictureH;
+        int boxX, boxY, boxW, boxH, toX, toY;  // a box moved from (boxX, boxY) to (toX, toY)
+    } cases[] = {
+        {"a cursor's cel at 1080p", 1920, 1080, 1024, 576, 940, 520, 24, 24, 941, 521},
+        {"a pixel at the top-left corner", 1920, 1080, 1024, 576, 0, 0, 1, 1, 1, 0},
+        {"a pixel at the bottom-right corner", 1920, 1080, 1024, 576, 1023, 575, 1, 1, 1022, 575},
+        {"a box under bars", 1280, 1024, 640, 480, 300, 200, 7, 5, 310, 203},
+        {"a shrunk picture", 800, 600, 1024, 768, 500, 300, 9, 9, 503, 301},
+    };
+    for (const Case& c : cases) {
+        for (uint8_t scaling : {Display::kScaleDirectDraw, Display::kScaleDirect3D}) {
+            for (bool filtered : {false, true}) {
+                SCOPED_TRACE(std::string(c.name) +
+                             (scaling == Display::kScaleDirect3D ? ", Direct3D" : ", DirectDraw") +
+                             (filtered ? ", filtered" : ", nearest"));
+                DesktopScope desktop;
+                Desktop(c.screenW, c.screenH);
+                Window(c.screenW, c.screenH);
+                SetBltStretchFilters(filtered);
+                Display display;
+                Canvas* canvas = nullptr;
+                ASSERT_EQ(display.CreateCanvas(&canvas, c.pictureW, c.pictureH, 32, 1), 0);
+                ImageSurface noise;
+                ASSERT_EQ(noise.Create(c.pictureW, c.pictureH, 32, 0), 0);
+                std::mt19937 rng(9);
+                for (int y = 0; y < c.pictureH; ++y) {
+                    auto* row = reinterpret_cast<uint32_t*>(noise.GetRowPointer(y));
+                    for (int x = 0; x < c.pictureW; ++x) row[x] = 0xFF000000u | (rng() & 0xFFFFFF);
+                }
+                canvas->GetLayer()->SetBackgroundImage(&noise, 0, 0, true);
+                RectItem box;
+                ASSERT_EQ(box.Setup(c.boxW, c.boxH, 0xFFFFFFFF, c.boxX, c.boxY), 0);
+                box.SetAlpha(255);
+                canvas->GetLayer()->GetDrawList()->Insert(&box, 1, 0);
+                display.SetScreenCanvas(canvas);
+                ASSERT_EQ(display.FitToScreen(c.screenW, c.screenH, false), 0);
+                display.scalingMethod = scaling;
+                display.bilinearFilter = filtered ? 1 : 0;
+                ASSERT_EQ(display.Open(window_, false, false, false), 0);
+                ASSERT_EQ(display.GetBackendKind(), scaling == Display::kScaleDirect3D ? 2 : 1);
+                ASSERT_TRUE(display.FitInUse());
+                ASSERT_EQ(display.Present(), 0);
+
+                SurfaceState& shown = display.GetPrimarySurface()->State();
+                // Read and marked straight in memory: a Lock would count as a write of its own.
+                auto at = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(shown.Row(y))[x]; };
+                const FitRect fit = display.Fit();
+                // What a whole present gives: the picture resampled whole, as the path does it.
+                auto whole = [&] {
+                    std::vector<uint32_t> out(size_t(fit.w) * size_t(fit.h));
+                    if (scaling == Display::kScaleDirect3D) {
+                        SurfaceState& texture = display.GetScalingTexture()->State();
+                        ResampleStripScalar(
+                            ResampleBlock{texture.pixels.data(), texture.pitch, c.pictureW, c.pictureH},
+                            ResampleTarget{reinterpret_cast<uint8_t*>(out.data()), fit.w * 4, fit.w, fit.h},
+                            filtered ? 2 : 1);
+                        return out;
+                    }
+                    DDSURFACEDESC2 desc{};
+                    desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+                    desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+                    desc.dwWidth = static_cast<uint32_t>(fit.w);
+                    desc.dwHeight = static_cast<uint32_t>(fit.h);
+                    DirectDrawSurface* copy = nullptr;
+                    EXPECT_EQ(display.GetDirectDraw()->CreateSurface(&desc, &copy, nullptr), DD_OK);
+                    if (copy == nullptr) return out;
+                    EXPECT_EQ(copy->Blt(nullptr, display.GetBackSurface(), nullptr, 0, nullptr), DD_OK);
+                    for (int y = 0; y < fit.h; ++y) {
+                        std::memcpy(&out[size_t(y) * size_t(fit.w)], copy->State().Row(y), size_t(fit.w) * 4);
+                    }
+                    copy->Release();
+                    return out;
+                };
+                // A pixel of the picture far from the change, which no redraw of it may touch.
+                const bool changeLeft = c.boxX < c.pictureW / 2;
+                const int markX = changeLeft ? fit.x + fit.w - 1 : fit.x;
+                const int markY = changeLeft ? fit.y + fit.h - 1 : fit.y;
+                at(markX, markY) ^= 0x00FFFFFF;
+                const uint32_t mark = at(markX, markY);
+
+                ASSERT_TRUE(box.SetPosition(c.toX, c.toY));
+                ASSERT_EQ(display.Present(), 0);
+                EXPECT_EQ(at(markX, markY), mark) << "the whole picture was redrawn";
+                const std::vector<uint32_t> want = whole();
+                ScreenFrame frame;
+                ASSERT_TRUE(ReadScreen(window_, &frame));
+                int wrong = 0, offScreen = 0;
+                for (int y = fit.y; y < fit.y + fit.h; ++y) {
+                    for (int x = fit.x; x < fit.x + fit.w; ++x) {
+                        if (x == markX && y == markY) continue;
+                        const uint32_t p = at(x, y) & 0xFFFFFF;
+                        wrong += p != (want[size_t(y - fit.y) * size_t(fit.w) + size_t(x - fit.x)] & 0xFFFFFF);
+                        offScreen += p != (frame.pixels[size_t(y) * size_t(frame.width) + size_t(x)] & 0xFFFFFF);
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+                EXPECT_EQ(offScreen, 0);
+
+                // Written by someone else, the primary gets the whole picture again.
+                Fill(display.GetPrimarySurface(), 0x00FF00);
+                ASSERT_TRUE(box.SetPosition(c.boxX, c.boxY));
+                ASSERT_EQ(display.Present(), 0);
+                EXPECT_EQ(at(markX, markY) & 0xFFFFFF,
+                          whole()[size_t(markY - fit.y) * size_t(fit.w) + size_t(markX - fit.x)] & 0xFFFFFF);
+                box.RemoveFromList();
+                display.ReleaseSurfaces();
+                display.DestroyAllObjects();
+            }
+        }
+    }
+    SetBltStretchFilters(false);
 }
 
 TEST_F(DisplayTest, OnlyDirtyRectanglesReachTheScreen) {

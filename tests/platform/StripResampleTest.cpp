@@ -48,6 +48,49 @@ TEST(StripResampleTest, FastPathEqualsTheScalarReference) {
     }
 }
 
+// A window of the picture holds exactly the whole resample's pixels there, and nothing around it
+// is written: a changed part can be redrawn alone.
+TEST(StripResampleTest, AWindowIsTheWholePicturesPixelsThere) {
+    struct Case {
+        int w, h, dw, dh;
+        int left, top, right, bottom;
+    } cases[] = {
+        {1024, 576, 1920, 1080, 0, 0, 1920, 1080},
+        {1024, 576, 1920, 1080, 961, 515, 1011, 566},
+        {1024, 576, 1920, 1080, 1869, 1029, 1920, 1080},
+        {1024, 576, 1920, 1080, 0, 0, 1, 1},
+        {640, 480, 960, 720, 7, 3, 8, 719},
+        {5, 4, 2, 3, 1, 1, 2, 3},
+        {17, 3, 5, 11, 2, 0, 5, 11},
+        {3, 3, 7, 5, 3, 2, 7, 4},
+    };
+    std::mt19937 rng(5);
+    for (const Case& c : cases) {
+        std::vector<uint32_t> src(size_t(c.w) * c.h);
+        for (uint32_t& p : src) p = rng();
+        for (int filter : {1, 2}) {
+            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.dw) + "x" +
+                         std::to_string(c.dh) + " window " + std::to_string(c.left) + "," + std::to_string(c.top) +
+                         " filter " + std::to_string(filter));
+            const std::vector<uint32_t> whole = Resampled(ResampleStripScalar, src, c.w, c.h, c.dw, c.dh, filter);
+            std::vector<uint32_t> out(size_t(c.dw) * c.dh, 0xDEADBEEF);
+            ResampleStrip(ResampleBlock{reinterpret_cast<const uint8_t*>(src.data()), c.w * 4, c.w, c.h}, c.dw, c.dh,
+                          ResampleWindow{reinterpret_cast<uint8_t*>(&out[size_t(c.top) * c.dw + size_t(c.left)]),
+                                         c.dw * 4, c.left, c.top, c.right, c.bottom},
+                          filter);
+            int wrong = 0;
+            for (int y = 0; y < c.dh; ++y) {
+                for (int x = 0; x < c.dw; ++x) {
+                    const bool inside = x >= c.left && x < c.right && y >= c.top && y < c.bottom;
+                    const uint32_t want = inside ? whole[size_t(y) * c.dw + size_t(x)] : 0xDEADBEEF;
+                    wrong += out[size_t(y) * c.dw + size_t(x)] != want;
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+        }
+    }
+}
+
 TEST(StripResampleTest, EmptyBlocksWriteNothing) {
     std::vector<uint32_t> out(4, 7);
     ResampleStrip(ResampleBlock{nullptr, 0, 2, 2}, ResampleTarget{reinterpret_cast<uint8_t*>(out.data()), 8, 2, 2}, 2);
