@@ -85,6 +85,8 @@ HRESULT Direct3DDevice::EnumTextureFormats(LPD3DENUMPIXELFORMATSCALLBACK callbac
 
 HRESULT Direct3DDevice::Record(const Call& call) {
     if (callsFail_) return D3DERR_INVALIDCALL;
+    // The oldest half goes at once, so a call costs the same on average however long the game runs.
+    if (calls_.size() >= 2 * kKeptCalls) calls_.erase(calls_.begin(), calls_.begin() + kKeptCalls);
     calls_.push_back(call);
     return DD_OK;
 }

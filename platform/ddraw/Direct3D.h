@@ -5,6 +5,7 @@
 // and viewport it is given and counts its scenes. The one thing it draws is
 // the display's scaling strip (StripResample.h); other primitives are refused.
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -207,7 +208,9 @@ public:
     // While set, DrawPrimitive answers this code (DD_OK: draws).
     void SetDrawFault(HRESULT code) { drawFault_ = code; }
 
-    // Every state, texture and viewport call that succeeded, in order (the layer's tests and fakes).
+    // The state, texture and viewport calls that succeeded, in order (the layer's tests and fakes):
+    // the latest kKeptCalls at least, as a game presents for hours.
+    static constexpr size_t kKeptCalls = 4096;
     const std::vector<Call>& Calls() const { return calls_; }
     void ClearCalls() { calls_.clear(); }
     // While set, state, texture and viewport calls fail with D3DERR_INVALIDCALL and are not recorded.

@@ -208,6 +208,15 @@ TEST(Direct3DDevice, RecordsStatesAndRefusesToDraw) {
     EXPECT_EQ(device->Calls(), expected);
     EXPECT_EQ(device->DrawPrimitive(4, 0x1C4, nullptr, 3, 0), DDERR_UNSUPPORTED);
 
+    // A game sets states at every present for hours: the record keeps the latest calls, not all.
+    device->ClearCalls();
+    constexpr uint32_t kPresents = 100000;
+    for (uint32_t i = 1; i <= kPresents; ++i) ASSERT_EQ(device->SetRenderState(D3DRENDERSTATE_CULLMODE, i), DD_OK);
+    EXPECT_LE(device->Calls().size(), 2 * Direct3DDevice::kKeptCalls);
+    ASSERT_GE(device->Calls().size(), Direct3DDevice::kKeptCalls);
+    EXPECT_EQ(device->Calls().back().value, kPresents);
+    EXPECT_EQ(device->Calls().front().value, kPresents + 1 - uint32_t(device->Calls().size()));
+
     device->Release();
     d3d->Release();
     dd->Release();
