@@ -2,6 +2,7 @@
 // layers put back where they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "effects/base/SubtractiveRandom.h"
@@ -99,6 +100,29 @@ TEST_F(Quake, RandomWithOnlyAVerticalAmplitudeJumpsUpAndDown) {
             EXPECT_NE(sign, previousSign) << t;  // alternates
         }
         previousSign = sign;
+    }
+}
+
+TEST_F(Quake, RandomWithEqualAmplitudesJoltsBothWaysOverTheWholeHalfAmplitude) {
+    // Amplitude 40 on both axes: each offset lies in [-20, 20) about the base and, over a
+    // hundred jolts, reaches well past a quarter of the amplitude on either side.
+    ASSERT_NE(Start({0, 40, 40, 0, 0, 0, 1, 0, 0}), nullptr);
+    int lowest[2] = {0, 0}, highest[2] = {0, 0};
+    for (uint32_t t = 0; t < 100; ++t) {
+        list.RunDue(t);
+        int32_t x = 0, y = 0;
+        Offset(&x, &y);
+        const int offset[2] = {x - 5, y - 7};
+        for (int axis = 0; axis < 2; ++axis) {
+            EXPECT_GE(offset[axis], -20) << axis << " at " << t;
+            EXPECT_LE(offset[axis], 20) << axis << " at " << t;
+            lowest[axis] = std::min(lowest[axis], offset[axis]);
+            highest[axis] = std::max(highest[axis], offset[axis]);
+        }
+    }
+    for (int axis = 0; axis < 2; ++axis) {
+        EXPECT_LT(lowest[axis], -10) << axis;
+        EXPECT_GT(highest[axis], 10) << axis;
     }
 }
 
