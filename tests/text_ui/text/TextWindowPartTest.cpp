@@ -60,9 +60,11 @@ TEST_F(TextWindowTest, FrameSurfacesHandedOverAreTheWindowsOwn) {
             picture->FillArgbRect(0xFFFF0000, nullptr);
             mask->FillRect(0, 0, 0, nullptr, nullptr);
         }
-        // Creating and growing the window paints its frame anew.
+        // Creating and growing the window paints its frame anew; a new background colour
+        // composes the frame again from the picture and mask.
         ASSERT_EQ(w.Create(&list, 0, 64, 64, 0, 0, &font, nullptr, 0), 0);
         ASSERT_EQ(w.Resize(96, 96, false), 0);
+        ASSERT_EQ(w.SetBackground(1, 0x304050, 255, true), 0);
     };
     for (const Case& c : {Case{"plain, painted over", false, false}, Case{"plain, freed", false, true},
                           Case{"masked, painted over", true, false}, Case{"masked, freed", true, true}}) {
