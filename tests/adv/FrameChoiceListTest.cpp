@@ -528,5 +528,40 @@ TEST_F(FrameChoiceTest, TheChosenRowAloneIsOnScreenBeforeTheListGoes) {
     }
 }
 
+// On their way the rows are cut where they pass under the rows nearer the chosen one: no two
+// rows on screen share a pixel at any pass of the slide, whichever row is picked.
+TEST_F(FrameChoiceTest, TheRowsSlidingOntoThePickNeverOverlap) {
+    for (const int32_t chosen : {0, 1, 2}) {
+        SCOPED_TRACE(chosen);
+        int step = 0, passesWithSeveral = 0;
+        std::string overlaps;
+        const int r = Play(ChoiceScenario(), [&] {
+            TextViewWidget* list = frame->ChoiceList();
+            if (!list || list->RowCount() == 0 || !frame->MessageWindows().choicePending) return;
+            if (step < 3) return ClickItem(chosen, step++);
+            std::vector<const Sprite*> shown;
+            for (int32_t row = 0; row < list->RowCount(); ++row)
+                if (list->GetItem(row)->IsVisible()) shown.push_back(list->GetItem(row));
+            if (shown.size() > 1) ++passesWithSeveral;
+            for (size_t a = 0; a < shown.size(); ++a) {
+                for (size_t b = a + 1; b < shown.size(); ++b) {
+                    const Sprite& p = *shown[a];
+                    const Sprite& q = *shown[b];
+                    if (p.GetX() < q.GetX() + q.GetWidth() && q.GetX() < p.GetX() + p.GetWidth() &&
+                        p.GetY() < q.GetY() + q.GetHeight() && q.GetY() < p.GetY() + p.GetHeight()) {
+                        overlaps += "rows at y " + std::to_string(p.GetY()) + "+" + std::to_string(p.GetHeight()) +
+                                    " and " + std::to_string(q.GetY()) + "+" + std::to_string(q.GetHeight()) + "\n";
+                    }
+                }
+            }
+        });
+        EXPECT_GE(r, 0);
+        EXPECT_EQ(Result(), chosen);
+        EXPECT_GE(passesWithSeveral, 5) << "the slide was seen on its way";
+        EXPECT_EQ(overlaps, "");
+        EndPlay();
+    }
+}
+
 }  // namespace
 }  // namespace pmk::testsupport
