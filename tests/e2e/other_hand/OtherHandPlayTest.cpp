@@ -1,28 +1,35 @@
 // The game of another hand (tests/support/other_game), played through once
 // headless on the play clock as a player would: the title's keys, clicks on
 // the pages and choices, F9/F10 with the question answered, the epilogue's
-// own load of the newest quick save, three scenarios in a row, back to the
-// title and out; each play also in worker-thread mode. A hook at every frame
-// on the game's thread reads what the player sees (the presented picture) and
-// gives the next input, on the window's thread, once the picture has come to
-// rest; the tests read what the play saw.
+// own load of the newest quick save, three scenarios in a row, quick slots 2-5,
+// the system bar's save and load buttons, the window menu's return to the
+// title, back to the title and out; each play also in worker-thread mode. Each
+// load is checked by its picture, its page's text and the tune the mixer plays.
+// A hook at every frame on the game's thread reads what the player sees (the
+// presented picture) and gives the next input, on the window's thread, once
+// the picture has come to rest; the tests read what the play saw.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "adv/app/AppMenu.h"
 #include "adv/app/GameApplication.h"
+#include "adv/app/MessageBoxLayout.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "framework/app/WindowHost.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
+#include "platform/dsound/SoftwareMixer.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
@@ -101,12 +108,53 @@ Difference Changed(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
     return d;
 }
 
+// Which of the game's tunes the mixer plays: the track whose pitch carries nearly all of the
+// last tenth of a second's sound; 0 for silence or a sound that is none of them.
+class MusicEar {
+public:
+    void Hear(const std::vector<int16_t>& stereo) {
+        for (size_t i = 0; i + 1 < stereo.size(); i += 2) mono_.push_back((stereo[i] + stereo[i + 1]) / 2.0);
+        if (mono_.size() > kWindow) mono_.erase(mono_.begin(), mono_.end() - static_cast<std::ptrdiff_t>(kWindow));
+    }
+    int32_t Track() const {
+        if (mono_.size() < kWindow) return 0;
+        double energy = 0;
+        for (double v : mono_) energy += v * v;
+        const double rms = std::sqrt(energy / static_cast<double>(mono_.size()));
+        if (rms < 100) return 0;
+        const double rate = platform::SoftwareMixer::Instance().OutputRate();
+        int32_t best = 0;
+        double bestAmplitude = 0;
+        for (int32_t track = 1; track <= 4; ++track) {
+            const double w = 2 * 3.141592653589793 * og::kMusicHz[track] / rate;
+            double re = 0, im = 0;
+            for (size_t n = 0; n < mono_.size(); ++n) {
+                re += mono_[n] * std::cos(w * static_cast<double>(n));
+                im -= mono_[n] * std::sin(w * static_cast<double>(n));
+            }
+            const double amplitude = 2 * std::hypot(re, im) / static_cast<double>(mono_.size());
+            if (amplitude > bestAmplitude) {
+                bestAmplitude = amplitude;
+                best = track;
+            }
+        }
+        // A sine's peak is 1.41 times its rms; a mix of two tunes falls well short.
+        return bestAmplitude >= 0.8 * std::sqrt(2.0) * rms ? best : 0;
+    }
+
+private:
+    static constexpr size_t kWindow = 4096;
+    std::vector<double> mono_;
+};
+
 // What a load brought back against what was saved.
 struct LoadSeen {
     std::string path;
     bool reached = false;
     Difference changed;
     int32_t bgmSaved = -1, bgmLoaded = -2;
+    int32_t heardSaved = -1, heardLoaded = -2;  // the tune the mixer played (MusicEar)
+    std::string textSaved = "saved", textLoaded = "loaded";  // the page's text
     int32_t messageSaved = -1, messageLoaded = -2;
     std::vector<uint32_t> samplesSaved, samplesLoaded;  // background, markers and sprite places
 };
@@ -128,6 +176,7 @@ enum class Play {
     kStory,      // three scenarios twice, F9/F10 and the scenario's own load
     kPaths,      // a quick slot, the F7/F8 screens, back to the title, a load from there and a new game
     kBackToChoice,  // the chapter's second road, then back to the choice and the first
+    kSlotsAndBar,   // quick slots 2-5, the bar's save and load buttons, the window menu's return to the title
 };
 
 struct Seen {
@@ -139,9 +188,12 @@ struct Seen {
     bool ranOnWorker = false;   // the game ran on the worker thread
     bool choiceBackBoth = false;  // both characters again on the choice page come back to
     int32_t choiceBackBgm = -1, chapterBgm = -2;
+    int32_t choiceBackHeard = -1, chapterHeard = -2;
     // The quick save a later start loads from the title: its picture, music and page.
     std::vector<uint32_t> quickPicture;
-    int32_t quickBgm = -1, quickMessage = -1;
+    int32_t quickBgm = -1, quickMessage = -1, quickHeard = -1;
+    std::string quickText;
+    int32_t titleHeard = -1;  // the tune heard on the title after the window menu's return
 };
 
 // One step of the play: when its condition holds on a picture at rest, its action runs once.
@@ -198,15 +250,18 @@ private:
 
 class Player {
 public:
-    Player(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, Seen& seen, Play play)
-        : app_(app), clock_(clock), audio_(audio), seen_(seen) {
+    Player(GameApplication& app, PlayClock& clock, platform::HeadlessAudio& audio, WindowDialogScript& dialogs,
+           Seen& seen, Play play)
+        : app_(app), clock_(clock), audio_(audio), dialogs_(dialogs), seen_(seen) {
         if (play == Play::kStory) BuildSteps();
         if (play == Play::kPaths) BuildPathSteps();
         if (play == Play::kBackToChoice) BuildBackToChoiceSteps();
+        if (play == Play::kSlotsAndBar) BuildSlotAndBarSteps();
     }
 
     void OnFrame() {
         audio_.Pump();
+        ear_.Hear(audio_.TakeCaptured());
         window_ = app_.MainWindow();
         if (!window_) return;
         if (!activated_) {
@@ -284,13 +339,16 @@ private:
         Press(kShift);
         Press(key);
     }
-    void ClickAt(int x, int y) {
+    void MoveTo(int x, int y) {
         Feed([this, x, y] {
             platform::POINT p{x, y};
             platform::ClientToScreen(window_, &p);
             platform::HeadlessInput::MoveMouse(p.x, p.y);
-            platform::HeadlessInput::MouseButton(window_, 0, true);
         });
+    }
+    void ClickAt(int x, int y) {
+        MoveTo(x, y);
+        Feed([this] { platform::HeadlessInput::MouseButton(window_, 0, true); });
         buttonUpAt_ = clock_.NowMs() + kHoldMs;
     }
     // A click on the scene, clear of the bar and the windows.
@@ -311,11 +369,19 @@ private:
         }
     }
 
+    std::string PageText() {
+        GameTgsFrame* f = Frame();
+        std::string text;
+        if (f) f->BuildTextExcerpt(&text);
+        return text;
+    }
     void Save() {
         saved_ = picture_.pixels;
         GameTgsFrame* f = Frame();
         bgmSaved_ = f ? f->Scene().bgmNumber : -1;
         messageSaved_ = Message();
+        heardSaved_ = ear_.Track();
+        textSaved_ = PageText();
     }
     void CompareLoad(const std::string& path) {
         LoadSeen l;
@@ -333,6 +399,10 @@ private:
         l.bgmLoaded = f ? f->Scene().bgmNumber : -2;
         l.messageSaved = messageSaved_;
         l.messageLoaded = Message();
+        l.heardSaved = heardSaved_;
+        l.heardLoaded = ear_.Track();
+        l.textSaved = textSaved_;
+        l.textLoaded = PageText();
         l.samplesSaved = Samples(saved_, picture_.width);
         l.samplesLoaded = Samples(picture_.pixels, picture_.width);
         seen_.loads.push_back(l);
@@ -450,6 +520,8 @@ private:
                               GameTgsFrame* f = Frame();
                               seen_.quickBgm = f ? f->Scene().bgmNumber : -2;
                               seen_.quickMessage = Message();
+                              seen_.quickHeard = ear_.Track();
+                              seen_.quickText = PageText();
                               Press(kF9);
                           }});
         steps_.push_back({"quick save noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [] {}});
@@ -459,6 +531,8 @@ private:
                               saved_ = seen_.quickPicture;
                               bgmSaved_ = seen_.quickBgm;
                               messageSaved_ = seen_.quickMessage;
+                              heardSaved_ = seen_.quickHeard;
+                              textSaved_ = seen_.quickText;
                               Press(kKey2);
                           }});
         AddLoadShown("load from the title", Scene::kChapter, 0);
@@ -471,6 +545,98 @@ private:
             {"title: quit", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey3); }});
     }
 
+    // What a save kept, for the load that brings it back.
+    struct Moment {
+        std::vector<uint32_t> picture;
+        int32_t bgm = -1, message = -1, heard = -1;
+        std::string text;
+    };
+    Moment Now() {
+        Save();
+        return {saved_, bgmSaved_, messageSaved_, heardSaved_, textSaved_};
+    }
+    void Recall(const Moment& m) {
+        saved_ = m.picture;
+        bgmSaved_ = m.bgm;
+        messageSaved_ = m.message;
+        heardSaved_ = m.heard;
+        textSaved_ = m.text;
+    }
+    // Slot n (0-4) is F(n + 1): saved with Shift held, loaded without.
+    void AddSlotSave(const std::string& page, Scene scene, int32_t message, int slot) {
+        const std::string key = "Shift+F" + std::to_string(slot + 1);
+        steps_.push_back({page + ": " + key, [=, this] { return At(scene, message) && !ChoiceUp(); },
+                          [=, this] {
+                              slots_[slot] = Now();
+                              PressShifted(static_cast<uint8_t>(kF1 + slot));
+                          }});
+        steps_.push_back({key + " noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [this] { ClickScene(); }});
+    }
+    void AddSlotLoad(int slot, Scene scene, int32_t message) {
+        const std::string key = "F" + std::to_string(slot + 1);
+        steps_.push_back({key, [] { return true; },
+                          [=, this] {
+                              Recall(slots_[slot]);
+                              Press(static_cast<uint8_t>(kF1 + slot));
+                          }});
+        AddYes(key + " asked: yes");
+        AddLoadShown("slot " + std::to_string(slot + 1) + " by " + key, scene, message);
+    }
+    // The system bar's buttons: 0 quick save, 1 quick load, 3 save, 4 load. The bar shows once the
+    // pointer comes to it: the hand goes there first and presses once the bar has faded in. BEFORE
+    // runs as the hand sets off, on the page as it stands without the bar.
+    void AddBarClick(const std::string& name, std::function<bool()> ready, int button, std::function<void()> before) {
+        const int x = og::kButtonX0 + og::kButtonStep * button + 28, y = og::kButtonY + 10;
+        steps_.push_back({name + ": to the bar", std::move(ready),
+                          [=, this] {
+                              if (before) before();
+                              MoveTo(x, y);
+                          }});
+        steps_.push_back({name, [this] { return SinceStep() >= 600; }, [=, this] { ClickAt(x, y); }});
+    }
+
+    void BuildSlotAndBarSteps() {
+        steps_.push_back(
+            {"title: new game", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey1); }});
+        // A slot a page, the last in the chapter; loaded out of order, across the scenarios and back.
+        AddSlotSave("prologue page one", Scene::kPrologue, 0, 1);
+        AddSlotSave("prologue page two", Scene::kPrologue, 1, 2);
+        AddSlotSave("prologue page three", Scene::kPrologue, 2, 3);
+        AddSlotSave("chapter page one", Scene::kChapter, 0, 4);
+        AddSlotLoad(2, Scene::kPrologue, 1);
+        AddSlotLoad(4, Scene::kChapter, 0);
+        AddSlotLoad(1, Scene::kPrologue, 0);
+        AddSlotLoad(3, Scene::kPrologue, 2);
+        AddBarClick("prologue page three: the bar's quick save", [] { return true; }, 0, [this] { Save(); });
+        steps_.push_back(
+            {"bar's quick save noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [this] { ClickScene(); }});
+        AddBarClick("chapter page one: the bar's quick load",
+                    [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); }, 1, nullptr);
+        AddYes("bar's quick load asked: yes");
+        AddLoadShown("the bar's quick save then quick load", Scene::kPrologue, 2);
+        AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { Save(); });
+        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        AddPage("prologue page three after the save screen", Scene::kPrologue, 2);
+        AddBarClick("chapter page one: the bar's load", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); }, 4,
+                    nullptr);
+        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        // Off the bar, which goes with the pointer, as it was when the game was saved.
+        steps_.push_back({"the pointer off the bar", [this] { return SinceStep() >= 600; }, [this] { MoveTo(900, 200); }});
+        AddLoadShown("the bar's save then load", Scene::kPrologue, 2);
+        // The menu's command as the window reports a click on it; its question answered yes.
+        steps_.push_back({"the window menu: return to the title", [] { return true; },
+                          [this] {
+                              dialogs_.Answer(kBoxYes);
+                              platform::PostMessageA(window_, platform::WM_COMMAND, kCmdReturnToTitle, 0);
+                          }});
+        steps_.push_back({"title after the window menu: quit",
+                          [this] { return SceneOf(picture_) == Scene::kTitle && SinceStep() >= 1000; },
+                          [this] {
+                              seen_.titleHeard = ear_.Track();
+                              Press(kKey3);
+                          }});
+    }
+
     void BuildBackToChoiceSteps() {
         steps_.push_back(
             {"title: new game", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey1); }});
@@ -481,6 +647,7 @@ private:
                           [this] {
                               GameTgsFrame* f = Frame();
                               seen_.chapterBgm = f ? f->Scene().bgmNumber : -2;
+                              seen_.chapterHeard = ear_.Track();
                               ClickScene();
                           }});
         AddChoice("chapter choice: right", Scene::kChapter, 1);
@@ -493,6 +660,7 @@ private:
                               seen_.choiceBackBoth = BothSprites(1);
                               GameTgsFrame* f = Frame();
                               seen_.choiceBackBgm = f ? f->Scene().bgmNumber : -2;
+                              seen_.choiceBackHeard = ear_.Track();
                               ClickAt(500, 223);
                           }});
         AddPage("chapter: left it is", Scene::kChapter, 2);
@@ -504,6 +672,7 @@ private:
     GameApplication& app_;
     PlayClock& clock_;
     platform::HeadlessAudio& audio_;
+    WindowDialogScript& dialogs_;
     Seen& seen_;
     platform::HWND window_ = nullptr;
     bool activated_ = false;
@@ -517,7 +686,10 @@ private:
     std::vector<std::pair<uint8_t, uint32_t>> heldKeys_;
     uint32_t buttonUpAt_ = 0;
     std::vector<uint32_t> saved_;
-    int32_t bgmSaved_ = -1, messageSaved_ = -1;
+    int32_t bgmSaved_ = -1, messageSaved_ = -1, heardSaved_ = -1;
+    std::string textSaved_;
+    MusicEar ear_;
+    std::map<int, Moment> slots_;
 };
 
 // Writes the game and plays it once, on the worker thread when WORKER (`/W`); the play's boxes are
@@ -530,7 +702,7 @@ int RunPlay(Play play, bool worker, Seen& seen, std::vector<std::string>& boxes)
     int exitCode = -1;
     {
         PlayedGame app(headless.clock, worker);
-        Player player(app, headless.clock, headless.audio, seen, play);
+        Player player(app, headless.clock, headless.audio, headless.windowDialogs, seen, play);
         exitCode = headless.Run(app, [&] { player.OnFrame(); });
         seen.ranOnWorker = app.ranOnWorker;
     }
@@ -589,12 +761,17 @@ std::string Joined(const std::vector<std::string>& v) {
     return out;
 }
 
-// The saved page, music, background, marker and sprites are back.
+// The saved page and its text, music, background, marker and sprites are back; the music is the
+// saved track's tune as the mixer plays it, not only its number in the frame.
 void ExpectLoadsResumed(const std::vector<LoadSeen>& loads) {
     for (const LoadSeen& l : loads) {
         SCOPED_TRACE(l.path);
         EXPECT_EQ(l.bgmLoaded, l.bgmSaved);
+        EXPECT_EQ(l.heardSaved, l.bgmSaved) << "the tune heard as the game was saved";
+        EXPECT_EQ(l.heardLoaded, l.bgmSaved) << "the tune heard after the load";
         EXPECT_EQ(l.messageLoaded, l.messageSaved);
+        EXPECT_NE(l.textSaved, "");
+        EXPECT_EQ(l.textLoaded, l.textSaved);
         EXPECT_EQ(l.samplesLoaded, l.samplesSaved);
     }
 }
@@ -650,6 +827,34 @@ TYPED_TEST(OtherHandBackToChoice, BringsTheChoicePageBothCharactersAndTheMusicBa
     EXPECT_EQ(this->seen_->stuck, "") << "steps done:\n" << Joined(this->seen_->steps);
     EXPECT_TRUE(this->seen_->choiceBackBoth) << "Aki and Ren on the choice page again";
     EXPECT_EQ(this->seen_->choiceBackBgm, this->seen_->chapterBgm) << "the chapter's music";
+    EXPECT_EQ(this->seen_->chapterHeard, this->seen_->chapterBgm) << "the chapter's tune heard";
+    EXPECT_EQ(this->seen_->choiceBackHeard, this->seen_->chapterBgm) << "the chapter's tune heard again";
+}
+
+// Quick slots 2-5 saved a page apart and loaded out of order, the bar's quick save and load and
+// its save and load screens, and the window menu's return to the title.
+template <class T>
+class OtherHandSlotsAndBar : public T {};
+TYPED_TEST_SUITE(OtherHandSlotsAndBar, BothModes<Play::kSlotsAndBar>, ModeName);
+
+TYPED_TEST(OtherHandSlotsAndBar, EveryLoadBringsBackWhatItsSlotSaved) {
+    EXPECT_EQ(this->exitCode_, 0) << "boxes:\n" << Joined(this->boxTexts_);
+    EXPECT_EQ(this->seen_->ranOnWorker, TypeParam::kWorker);
+    EXPECT_EQ(this->seen_->stuck, "") << "steps done:\n" << Joined(this->seen_->steps);
+    const std::vector<LoadSeen>& loads = this->seen_->loads;
+    std::vector<std::string> names;
+    for (const LoadSeen& l : loads) names.push_back(l.path);
+    EXPECT_EQ(names, (std::vector<std::string>{"slot 3 by F3", "slot 5 by F5", "slot 2 by F2", "slot 4 by F4",
+                                               "the bar's quick save then quick load", "the bar's save then load"}));
+    ExpectLoadsResumed(loads);
+    ExpectPicturesAsSaved(loads);
+}
+
+TYPED_TEST(OtherHandSlotsAndBar, TheWindowMenusReturnToTheTitlePlaysTheTitlesTune) {
+    ASSERT_FALSE(this->seen_->steps.empty());
+    EXPECT_EQ(this->seen_->steps.back(), "title after the window menu: quit")
+        << "steps done:\n" << Joined(this->seen_->steps);
+    EXPECT_EQ(this->seen_->titleHeard, 4);
 }
 
 TYPED_TEST(OtherHandPaths, EveryLoadShowsThePictureItSaved) {
