@@ -176,7 +176,7 @@ enum class Play {
     kStory,      // three scenarios twice, F9/F10 and the scenario's own load
     kPaths,      // a quick slot, the F7/F8 screens, back to the title, a load from there and a new game
     kBackToChoice,  // the chapter's second road, then back to the choice and the first
-    kSlotsAndBar,   // quick slots 2-5, the bar's save and load buttons, the window menu's return to the title
+    kSlotsAndBar,   // quick slots 2-5, the bar's buttons, the screens' slots, the window menu's return to the title
 };
 
 struct Seen {
@@ -595,6 +595,12 @@ private:
         steps_.push_back({name, [this] { return SinceStep() >= 600; }, [=, this] { ClickAt(x, y); }});
     }
 
+    // A slot row of the save and load screens (0-2).
+    void ClickRow(int row) {
+        const og::TitleItem& r = og::kSlotRows[row];
+        ClickAt(r.x + r.w / 2, r.y + r.h / 2);
+    }
+
     void BuildSlotAndBarSteps() {
         steps_.push_back(
             {"title: new game", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey1); }});
@@ -614,15 +620,30 @@ private:
                     [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); }, 1, nullptr);
         AddYes("bar's quick load asked: yes");
         AddLoadShown("the bar's quick save then quick load", Scene::kPrologue, 2);
-        AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { Save(); });
-        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        // The save and load screens' slots: the bar's screens and F7/F8's, a row clicked or a key.
+        AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { screenSlots_[2] = Now(); });
+        steps_.push_back({"save screen: row 3", [this] { return SinceStep() >= 600; }, [this] { ClickRow(2); }});
         AddPage("prologue page three after the save screen", Scene::kPrologue, 2);
-        AddBarClick("chapter page one: the bar's load", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); }, 4,
-                    nullptr);
+        steps_.push_back({"chapter page one: F7", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
+                          [this] {
+                              screenSlots_[0] = Now();
+                              Press(kF7);
+                          }});
+        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        steps_.push_back({"chapter page one after the save screen: F8",
+                          [this] { return At(Scene::kChapter, 0) && !ChoiceUp() && SinceStep() >= 600; },
+                          [this] {
+                              Recall(screenSlots_[2]);
+                              Press(kF8);
+                          }});
+        steps_.push_back({"load screen: row 3", [this] { return SinceStep() >= 600; }, [this] { ClickRow(2); }});
+        AddLoadShown("the bar's save screen's row 3 by F8's row 3", Scene::kPrologue, 2);
+        AddBarClick("prologue page three: the bar's load", [] { return true; }, 4,
+                    [this] { Recall(screenSlots_[0]); });
         steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
         // Off the bar, which goes with the pointer, as it was when the game was saved.
         steps_.push_back({"the pointer off the bar", [this] { return SinceStep() >= 600; }, [this] { MoveTo(900, 200); }});
-        AddLoadShown("the bar's save then load", Scene::kPrologue, 2);
+        AddLoadShown("F7's row 1 by the bar's load screen's key 1", Scene::kChapter, 0);
         // The menu's command as the window reports a click on it; its question answered yes.
         steps_.push_back({"the window menu: return to the title", [] { return true; },
                           [this] {
@@ -689,7 +710,7 @@ private:
     int32_t bgmSaved_ = -1, messageSaved_ = -1, heardSaved_ = -1;
     std::string textSaved_;
     MusicEar ear_;
-    std::map<int, Moment> slots_;
+    std::map<int, Moment> slots_, screenSlots_;
 };
 
 // Writes the game and plays it once, on the worker thread when WORKER (`/W`); the play's boxes are
@@ -831,8 +852,8 @@ TYPED_TEST(OtherHandBackToChoice, BringsTheChoicePageBothCharactersAndTheMusicBa
     EXPECT_EQ(this->seen_->choiceBackHeard, this->seen_->chapterBgm) << "the chapter's tune heard again";
 }
 
-// Quick slots 2-5 saved a page apart and loaded out of order, the bar's quick save and load and
-// its save and load screens, and the window menu's return to the title.
+// Quick slots 2-5 saved a page apart and loaded out of order, the bar's quick save and load, the
+// save and load screens' slots from the bar and from F7/F8, and the window menu's return to the title.
 template <class T>
 class OtherHandSlotsAndBar : public T {};
 TYPED_TEST_SUITE(OtherHandSlotsAndBar, BothModes<Play::kSlotsAndBar>, ModeName);
@@ -845,7 +866,9 @@ TYPED_TEST(OtherHandSlotsAndBar, EveryLoadBringsBackWhatItsSlotSaved) {
     std::vector<std::string> names;
     for (const LoadSeen& l : loads) names.push_back(l.path);
     EXPECT_EQ(names, (std::vector<std::string>{"slot 3 by F3", "slot 5 by F5", "slot 2 by F2", "slot 4 by F4",
-                                               "the bar's quick save then quick load", "the bar's save then load"}));
+                                               "the bar's quick save then quick load",
+                                               "the bar's save screen's row 3 by F8's row 3",
+                                               "F7's row 1 by the bar's load screen's key 1"}));
     ExpectLoadsResumed(loads);
     ExpectPicturesAsSaved(loads);
 }

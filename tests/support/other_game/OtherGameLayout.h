@@ -39,9 +39,12 @@ constexpr uint32_t kRenColour = 0x3CC8DC;  // "CH/REN.OZG": a rectangle with a 2
 // Left edge of a sprite at place 0, 1 and 2.
 constexpr int kPlaceLeft[3] = {412, 156, 668};
 
-// Save/load screen panel (the module "SaveLoad"), over the scene.
+// Save/load screen panel (the module "SaveLoad"), over the scene, with a row for each of its three
+// slots (kind 0, slots 0-2), picked by a click or by the keys 1-3.
 constexpr TitleItem kSavePanel{312, 150, 400, 200, 0xC0A000};
 constexpr TitleItem kLoadPanel{312, 150, 400, 200, 0x00A0A0};
+constexpr TitleItem kSlotRows[3] = {{332, 160, 360, 56, 0xE0E0E0}, {332, 222, 360, 56, 0xE0E0E0},
+                                    {332, 284, 360, 56, 0xE0E0E0}};
 
 // Choice rows (SYS/MS_SEL.OZG holds two looks of this size side by side).
 constexpr int kChoiceWidth = 708;

@@ -70,6 +70,14 @@ void AddTitleItem(MainScriptBuilder& s, uint32_t item, const othergame::TitleIte
     s.Native(kInsertDrawable, {V(kCanvas), V(item), A(100), A(0), A(0)}, kResult);
 }
 
+// Takes the save/load screen's panel and slot rows off the screen and destroys them.
+void RemoveSaveLoadItems(MainScriptBuilder& s) {
+    for (uint32_t item : {kPanel, kRow0, kRow1, kRow2}) {
+        s.Native(kRemoveDrawable, {V(kScreen), V(item)}, kResult);
+        s.Native(kDestroyDrawable, {Addr(item)}, kResult);
+    }
+}
+
 // Runs the frame on the current chapter from its start, or resumes it.
 void RunFrame(MainScriptBuilder& s, bool resume) {
     if (resume) {
@@ -208,9 +216,11 @@ std::vector<uint8_t> MainModule() {
 }
 
 std::vector<uint8_t> SaveLoadModule() {
-    // Mode word 1 saves, 0 loads; one slot (kind 0, slot 0). Key 1 or a click on the panel picks it,
-    // Esc or the right button cancels. Result word: 1 saved, 2 load the chosen file, 0 nothing.
+    // Mode word 1 saves, 0 loads; three slots (kind 0, slots 0-2), a row each. The keys 1-3 or a click
+    // on a row pick one, Esc or the right button cancels. Result word: 1 saved, 2 load the chosen
+    // file, 0 nothing.
     MainScriptBuilder s = Builder();
+    constexpr uint32_t kRows[3] = {kRow0, kRow1, kRow2};
     s.Set(kSaveResult, 0);
     s.Native(kGetScreenCanvas, {}, kScreen);
     s.JumpIfEqual(kSaveMode, 1, "save_panel");
@@ -226,33 +236,45 @@ std::vector<uint8_t> SaveLoadModule() {
              kPanel);
     s.Label("show_panel");
     s.Native(kInsertDrawable, {V(kScreen), V(kPanel), A(5), A(0), A(1)}, kResult);
+    // The rows in front of the panel (a smaller priority draws nearer).
+    for (int i = 0; i < 3; ++i) {
+        const TitleItem& row = kSlotRows[i];
+        s.Native(kCreateRectItem,
+                 {A(row.w), A(row.h), A(static_cast<int32_t>(0xFF000000u | row.colour)), A(row.x), A(row.y)}, kRows[i]);
+        s.Native(kInsertDrawable, {V(kScreen), V(kRows[i]), A(4), A(0), A(1)}, kResult);
+    }
 
     s.Label("wait");
     s.Yield();
-    s.Native(kIsKeyPressed, {A(kKey1)}, kResult).JumpIfNonZero(kResult, "pick");
+    const int32_t keys[3] = {kKey1, kKey2, kKey3};
+    for (int i = 0; i < 3; ++i) {
+        s.Set(kSlot, i);
+        s.Native(kIsKeyPressed, {A(keys[i])}, kResult).JumpIfNonZero(kResult, "pick");
+    }
     s.Native(kIsKeyPressed, {A(kKeyEscape)}, kResult).JumpIfNonZero(kResult, "close");
     s.Native(kIsMouseButton1Pressed, {}, kResult).JumpIfNonZero(kResult, "close");
     s.Native(kIsMouseButton0Pressed, {}, kResult).JumpIfZero(kResult, "wait");
     s.Native(kGetCursorPosition, {Addr(kMouseX), Addr(kMouseY)}, kResult);
-    s.Native(kHitTestDrawable, {V(kPanel), V(kMouseX), V(kMouseY), A(0)}, kResult).JumpIfNonZero(kResult, "pick");
+    for (int i = 0; i < 3; ++i) {
+        s.Set(kSlot, i);
+        s.Native(kHitTestDrawable, {V(kRows[i]), V(kMouseX), V(kMouseY), A(0)}, kResult).JumpIfNonZero(kResult, "pick");
+    }
     s.Jump("wait");
 
+    // The panel and rows go before the save so the thumbnail shows the scene.
     s.Label("pick");
-    // The panel goes before the save so the thumbnail shows the scene.
-    s.Native(kRemoveDrawable, {V(kScreen), V(kPanel)}, kResult);
-    s.Native(kDestroyDrawable, {Addr(kPanel)}, kResult);
+    RemoveSaveLoadItems(s);
     s.JumpIfEqual(kSaveMode, 1, "do_save");
-    s.Native(kGetSaveFileName, {A(0), A(0)}, kResult).JumpIfNonZero(kResult, "done");
+    s.Native(kGetSaveFileName, {A(0), V(kSlot)}, kResult).JumpIfNonZero(kResult, "done");
     s.Set(kSaveResult, 2);
     s.Jump("done");
     s.Label("do_save");
-    s.Native(kSaveGame, {A(0), A(0)}, kResult).JumpIfNonZero(kResult, "done");
+    s.Native(kSaveGame, {A(0), V(kSlot)}, kResult).JumpIfNonZero(kResult, "done");
     s.Set(kSaveResult, 1);
     s.Jump("done");
 
     s.Label("close");
-    s.Native(kRemoveDrawable, {V(kScreen), V(kPanel)}, kResult);
-    s.Native(kDestroyDrawable, {Addr(kPanel)}, kResult);
+    RemoveSaveLoadItems(s);
     s.Label("done");
     s.Return();
     return s.Module();

@@ -29,7 +29,11 @@ enum : uint32_t {
     kTemp = 16,
     kPanel = 17,         // the save/load panel
     kScreen = 18,        // the screen canvas while the save/load screen runs
-    kVariableCount = 19,
+    kSlot = 19,          // the slot the save/load screen picked
+    kRow0 = 20,          // its three slot rows
+    kRow1 = 21,
+    kRow2 = 22,
+    kVariableCount = 23,
 };
 
 std::vector<uint8_t> NameTable();       // SOB_INIT.DAT
