@@ -471,8 +471,15 @@ private:
     }
 
     // The yes/no question's Yes button, once it has glided in.
+    // A hand waits for the question: a click before it shows would turn the page instead.
     void AddYes(const std::string& name) {
-        steps_.push_back({name, [this] { return SinceStep() >= 600; }, [this] { ClickAt(470, 330); }});
+        steps_.push_back({name, [this] { return SinceStep() >= 600 && YesShown(); }, [this] { ClickAt(470, 330); }});
+    }
+    // The Yes button's face (plain, under the pointer or pressed) where the hand clicks it.
+    bool YesShown() const {
+        if (picture_.width < og::kScreenWidth || picture_.height < og::kScreenHeight) return false;
+        const uint32_t p = Rgb(picture_.pixels[static_cast<size_t>(330) * static_cast<size_t>(picture_.width) + 470]);
+        return p == 0x3070C0 || p == 0x62A2F2 || p == 0x94D4FF;
     }
     void AddLoadShown(const std::string& path, Scene scene, int32_t message) {
         steps_.push_back({path + ": shown",
