@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -299,8 +300,8 @@ TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
 }
 
 // A picture blitted to the window's DC band by band (as a transition hands it
-// over), bands cut at either edge included: each band shows in place and the
-// rows between them keep what was there.
+// over), bands cut at either edge included: each band shows in place once the
+// DC goes back, and the rows between them keep what was there.
 TEST_F(SdlBackendTest, BandsBlittedToTheWindowDcShowInPlace) {
     const WindowSizedDib dib;
     ASSERT_NE(dib.section, nullptr);
@@ -308,19 +309,63 @@ TEST_F(SdlBackendTest, BandsBlittedToTheWindowDcShowInPlace) {
     std::memcpy(dib.bits, expected.data(), expected.size() * 4);
     HDC dc = GetDC(window_);
     BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
+    ReleaseDC(window_, dc);
     ASSERT_TRUE(ScreenShows(expected));
     const std::vector<uint32_t> next = Pattern(kWidth, kHeight, 12);
     std::memcpy(dib.bits, next.data(), next.size() * 4);
     struct Band {
         int top, height;
     } bands[] = {{0, 8}, {40, 1}, {70, 20}, {-4, 6}, {kHeight - 3, 8}};
+    dc = GetDC(window_);
     for (const Band& b : bands) {
         BitBlt(dc, 0, b.top, kWidth, b.height, dib.memory, 0, b.top, SRCCOPY);
         for (int y = std::max(b.top, 0); y < std::min(b.top + b.height, kHeight); ++y)
             std::copy_n(next.begin() + ptrdiff_t(y) * kWidth, kWidth, expected.begin() + ptrdiff_t(y) * kWidth);
     }
-    EXPECT_TRUE(ScreenShows(expected));
     ReleaseDC(window_, dc);
+    EXPECT_TRUE(ScreenShows(expected));
+}
+
+// A worker draws each picture in bands through the window's DC while the window thread pumps
+// between the bands: every picture goes to the screen once, whole, never a band at a time.
+TEST_F(SdlBackendTest, PicturesBandedOnAWorkerReachTheScreenWhole) {
+    const WindowSizedDib dib;
+    ASSERT_NE(dib.section, nullptr);
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 21);
+    std::memcpy(dib.bits, picture.data(), picture.size() * 4);
+    HDC dc = GetDC(window_);
+    BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
+    ReleaseDC(window_, dc);
+    ASSERT_TRUE(ScreenShows(picture));
+    PumpFor(50);
+    constexpr int kPictures = 3, kBand = 8;
+    std::atomic<long> pumps{0};
+    std::atomic<bool> done{false};
+    const long before = xtest::PresentCount();
+    std::thread worker([&] {
+        for (int i = 0; i < kPictures; ++i) {
+            picture = Pattern(kWidth, kHeight, 22 + uint32_t(i));
+            std::memcpy(dib.bits, picture.data(), picture.size() * 4);
+            HDC band = GetDC(window_);
+            for (int top = 0; top < kHeight; top += kBand) {
+                BitBlt(band, 0, top, kWidth, kBand, dib.memory, 0, top, SRCCOPY);
+                // The window thread pumps (and would show what it has) before the next band.
+                const long seen = pumps.load();
+                while (pumps.load() < seen + 2) std::this_thread::yield();
+            }
+            ReleaseDC(window_, band);
+            const long seen = pumps.load();
+            while (pumps.load() < seen + 2) std::this_thread::yield();
+        }
+        done = true;
+    });
+    while (!done) {
+        GetBackend().PumpEvents();
+        ++pumps;
+    }
+    worker.join();
+    EXPECT_TRUE(ScreenShows(picture));
+    EXPECT_EQ(xtest::PresentCount() - before, kPictures);
 }
 
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {
