@@ -160,6 +160,48 @@ protected:
     const char* title_ = "pellmark sdl test";
 };
 
+// With no renderer named, a desktop whose GL draws on the processor gets SDL's software renderer
+// at once: no GL renderer is made only to be dropped, which cost the start up to a second.
+class SdlRendererChoiceTest : public SdlWindowTest {
+protected:
+    void SetUp() override {
+        const char* named = std::getenv("SDL_RENDER_DRIVER");
+        if (named) named_ = named;
+        const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        if (software) software_ = software;
+        unsetenv("SDL_RENDER_DRIVER");
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+    void TearDown() override {
+        SdlWindowTest::TearDown();
+        if (!named_.empty()) setenv("SDL_RENDER_DRIVER", named_.c_str(), 1);
+        if (software_.empty()) {
+            unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        } else {
+            setenv("LIBGL_ALWAYS_SOFTWARE", software_.c_str(), 1);
+        }
+    }
+    std::string named_, software_;
+};
+
+TEST_F(SdlRendererChoiceTest, SoftwareGlDesktopMakesOnlyTheSoftwareRenderer) {
+    gReceived.clear();
+    const long before = xtest::RenderersMade();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenWindow({"Sdl Renderer Test", "pellmark renderer test", &Record, {30, 30, 130, 110}},
+                   [] { return Received(WM_PAINT); }));
+    EXPECT_EQ(xtest::RenderersMade() - before, 1);
+    SDL_Window* shown = nullptr;
+    for (Uint32 id = 1; id < 64 && !shown; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "pellmark renderer test") shown = w;
+    }
+    ASSERT_NE(shown, nullptr);
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(shown), &info), 0);
+    EXPECT_STREQ(info.name, "software");
+}
+
 TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {
     std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 1);
     Present(picture);
