@@ -343,6 +343,20 @@ protected:
         EXPECT_EQ(frame.height, 6);
         return frame.pixels.at(static_cast<size_t>(y) * frame.width + x) & 0xFFFFFF;
     }
+    // The primary surface of a windowed game, clipped to the window.
+    void OpenWindowedPrimary(DirectDrawSurface** primary) {
+        ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(dd_->CreateSurface(&desc, primary, nullptr), DD_OK);
+        surfaces_.push_back(*primary);
+        DirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
+        clipper->SetHWnd(0, window_);
+        (*primary)->SetClipper(clipper);
+        clipper->Release();
+    }
     HWND window_ = nullptr;
 };
 
@@ -363,18 +377,8 @@ TEST_F(ScreenTest, WindowDcAndPrimaryShareTheWindowsFrame) {
     EXPECT_EQ(shown.pixels[7] & 0xFFFFFF, 0x0000FFu);
 
     // A windowed primary Blt in desktop pixels lands on the same frame at the client origin.
-    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     DirectDrawSurface* primary = nullptr;
-    ASSERT_EQ(dd_->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    surfaces_.push_back(primary);
-    DirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
-    clipper->SetHWnd(0, window_);
-    primary->SetClipper(clipper);
-    clipper->Release();
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary(&primary));
     DirectDrawSurface* red = Make(2, 2, SurfaceFormat::R5G6B5);
     DDBLTFX fx;
     fx.dwFillColor = 0xF800;
@@ -429,18 +433,8 @@ TEST_F(ScreenTest, BandsThroughOpenDcsReachTheHostWhole) {
     ASSERT_TRUE(BitBlt(dc, 0, 0, 8, 3, red.dc, 0, 0, SRCCOPY));
     ReleaseDC(window_, dc);
     EXPECT_EQ(shown(0, 0), 0xFF0000u);
-    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     DirectDrawSurface* primary = nullptr;
-    ASSERT_EQ(dd_->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    surfaces_.push_back(primary);
-    DirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
-    clipper->SetHWnd(0, window_);
-    primary->SetClipper(clipper);
-    clipper->Release();
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary(&primary));
     DDBLTFX fx;
     fx.dwFillColor = 0x0000FF;
     RECT at{100, 50, 108, 56};

@@ -142,6 +142,15 @@ protected:
         return PumpUntil([&] { return xtest::Grab(kX, kY, kWidth, kHeight) == picture; }, 3000);
     }
 
+    // Blits the picture through the DIB to the window's DC as one draw; true once the screen shows it.
+    bool ShowThroughDc(const WindowSizedDib& dib, const std::vector<uint32_t>& picture) {
+        std::memcpy(dib.bits, picture.data(), picture.size() * 4);
+        HDC dc = GetDC(window_);
+        BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
+        ReleaseDC(window_, dc);
+        return ScreenShows(picture);
+    }
+
     // Puts the pointer over the window and gives it the keyboard.
     void Focus() {
         ASSERT_NO_FATAL_FAILURE(FocusWindow(5, 5));
@@ -348,17 +357,13 @@ TEST_F(SdlBackendTest, BandsBlittedToTheWindowDcShowInPlace) {
     const WindowSizedDib dib;
     ASSERT_NE(dib.section, nullptr);
     std::vector<uint32_t> expected = Pattern(kWidth, kHeight, 11);
-    std::memcpy(dib.bits, expected.data(), expected.size() * 4);
-    HDC dc = GetDC(window_);
-    BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
-    ReleaseDC(window_, dc);
-    ASSERT_TRUE(ScreenShows(expected));
+    ASSERT_TRUE(ShowThroughDc(dib, expected));
     const std::vector<uint32_t> next = Pattern(kWidth, kHeight, 12);
     std::memcpy(dib.bits, next.data(), next.size() * 4);
     struct Band {
         int top, height;
     } bands[] = {{0, 8}, {40, 1}, {70, 20}, {-4, 6}, {kHeight - 3, 8}};
-    dc = GetDC(window_);
+    HDC dc = GetDC(window_);
     for (const Band& b : bands) {
         BitBlt(dc, 0, b.top, kWidth, b.height, dib.memory, 0, b.top, SRCCOPY);
         for (int y = std::max(b.top, 0); y < std::min(b.top + b.height, kHeight); ++y)
@@ -374,11 +379,7 @@ TEST_F(SdlBackendTest, PicturesBandedOnAWorkerReachTheScreenWhole) {
     const WindowSizedDib dib;
     ASSERT_NE(dib.section, nullptr);
     std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 21);
-    std::memcpy(dib.bits, picture.data(), picture.size() * 4);
-    HDC dc = GetDC(window_);
-    BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
-    ReleaseDC(window_, dc);
-    ASSERT_TRUE(ScreenShows(picture));
+    ASSERT_TRUE(ShowThroughDc(dib, picture));
     PumpFor(50);
     constexpr int kPictures = 3, kBand = 8;
     std::atomic<long> pumps{0};
