@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace pmk {
 
@@ -18,7 +21,22 @@ inline uint64_t UnscrambleWord(uint64_t w) { return (((w & kLowHalves) << 4) | (
 
 void UnscrambleEntryBytes(uint8_t* data, size_t count) {
     size_t i = 0;
-    // Four words a step leave the compiler room to use vector registers.
+#if defined(__SSE2__)
+    // Sixty-four bytes a step in vector registers, which the compiler does not find on its own:
+    // the byte halves swap as two 16-bit shifts whose spill into the neighbour byte is masked off.
+    const __m128i low = _mm_set1_epi8(0x0F), mask = _mm_set1_epi8(0x3E);
+    for (; i + 64 <= count; i += 64) {
+        __m128i v[4];
+        for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));
+        for (__m128i& w : v) {
+            w = _mm_xor_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low), 4),
+                                           _mm_and_si128(_mm_srli_epi16(w, 4), low)),
+                              mask);
+        }
+        for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i + 16 * k), v[k]);
+    }
+#endif
+    // Then four words a step, and one.
     for (; i + 32 <= count; i += 32) {
         uint64_t w[4];
         std::memcpy(w, data + i, sizeof w);

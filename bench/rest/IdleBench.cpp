@@ -8,9 +8,11 @@
 // claims (the title's picture, a still choice, a page end where at most the
 // cursor's square moves, a fade that changes the picture), else the row fails.
 // The reference, measured in the same run, is a small SDL program with a
-// window of the same size that presents only on change: never at a still
-// scene, a cursor-sized square ten times a second at an animated page end, a
-// whole picture once per refresh during the fade. Counters: cpu and presents_s
+// window of the same size, on SDL's software renderer as the engine presents,
+// that presents only on change: never at a still scene, a cursor-sized square
+// ten times a second at an animated page end, a whole picture once per
+// refresh during the fade. The fade is found by its pictures: the shots that
+// show the scene's background partway in over black. Counters: cpu and presents_s
 // (ours), ref_cpu and ref_presents_s, and ours / the reference's.
 // Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24".
 // PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
@@ -210,17 +212,49 @@ bool ChangedBox(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, 
     return true;
 }
 
-// The title picture as the screen shows it at the place (nearest point of the stored picture).
-std::vector<uint32_t> TitleAt(const Place& p) {
-    static const std::vector<uint32_t> title = pmk::testsupport::SampleTitlePixels();
+// A stored 1024x576 picture as the screen shows it at the place (nearest point).
+std::vector<uint32_t> PictureAt(const std::vector<uint32_t>& picture, const Place& p) {
     std::vector<uint32_t> out(size_t(p.width) * size_t(p.height));
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
             const int sx = x * Facts::kWidth / p.width, sy = y * Facts::kHeight / p.height;
-            out[size_t(y) * size_t(p.width) + size_t(x)] = title[size_t(sy) * Facts::kWidth + size_t(sx)] & 0xFFFFFF;
+            out[size_t(y) * size_t(p.width) + size_t(x)] = picture[size_t(sy) * Facts::kWidth + size_t(sx)] & 0xFFFFFF;
         }
     }
     return out;
+}
+
+std::vector<uint32_t> TitleAt(const Place& p) {
+    static const std::vector<uint32_t> title = pmk::testsupport::SampleTitlePixels();
+    return PictureAt(title, p);
+}
+
+// How far a shot has crossed from picture a to picture b: the share t that best explains it as
+// a + t (b - a), or -1 when it is no such mix (a tenth of the sampled points off it by more than a little).
+double CrossedShare(const std::vector<uint32_t>& shot, const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    if (shot.size() != a.size() || shot.size() != b.size() || shot.empty()) return -1;
+    auto channel = [](uint32_t v, int s) { return double((v >> s) & 0xFF); };
+    double num = 0, den = 0;
+    for (size_t i = 0; i < shot.size(); i += 7) {
+        for (int s = 0; s < 24; s += 8) {
+            const double d = channel(b[i], s) - channel(a[i], s);
+            num += (channel(shot[i], s) - channel(a[i], s)) * d;
+            den += d * d;
+        }
+    }
+    if (den <= 0) return -1;
+    const double t = num / den;
+    size_t off = 0, n = 0;
+    for (size_t i = 0; i < shot.size(); i += 7, ++n) {
+        for (int s = 0; s < 24; s += 8) {
+            const double want = channel(a[i], s) + t * (channel(b[i], s) - channel(a[i], s));
+            if (std::abs(channel(shot[i], s) - want) > 24) {
+                ++off;
+                break;
+            }
+        }
+    }
+    return 10 * off > n ? -1 : t;
 }
 
 // With PMK_REST_SHOTS=FOLDER, each scene's first and last shot as PPM pictures there.
@@ -425,7 +459,10 @@ Run PlayGame(const std::string& folder, const Scene& scene, bool fullScreen) {
     const int w = fullScreen ? kScreenW : Facts::kWidth, h = fullScreen ? kScreenH : Facts::kHeight;
     SDL_Window* window =
         SDL_CreateWindow("rest reference", 0, 0, w, h, fullScreen ? Uint32(SDL_WINDOW_BORDERLESS) : Uint32(0));
-    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, 0) : nullptr;
+    // The engine's own path: SDL's software renderer on the window's surface, which goes to the
+    // X server without GL.
+    SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    SDL_Renderer* renderer = window ? SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE) : nullptr;
     SDL_Texture* texture =
         renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, w, h) : nullptr;
     if (!texture) _exit(3);
@@ -498,25 +535,23 @@ Rate Between(const std::vector<Point>& points, double from, double to) {
     return {(b->cpu - a->cpu) / span, static_cast<double>(b->presents - a->presents) / span, true};
 }
 
-// The fade: the longest run of the timeline's steps between from and to where the pictures of
-// the 0.25 s around each step come at 20 a second or more (a loaded machine presents in bursts),
-// less a step at each end; empty (from == to) when there is none.
-Span FadeSpan(const std::vector<Point>& points, double from, double to) {
-    Span best, run;
-    for (size_t i = 3; i + 2 < points.size(); ++i) {
-        const Point &a = points[i - 3], &b = points[i + 2];
-        const bool fast = points[i - 1].t >= from && points[i].t <= to &&
-                          double(b.presents - a.presents) / (b.t - a.t) >= 20;
-        if (!fast) {
-            run = {};
-            continue;
-        }
-        if (run.to == 0) run.from = points[i - 1].t;
-        run.to = points[i].t;
-        if (run.to - run.from > best.to - best.from) best = run;
+// The fade: from the first to the last shot between from and to that shows the scene's
+// background partway in over the black the scene starts on, both known pictures; empty
+// (from == to) when fewer than three shots do.
+Span FadeSpan(const Grabs& g, double from, double to) {
+    static const std::vector<uint32_t> background = pmk::testsupport::SampleSceneBackgroundPixels();
+    const std::vector<uint32_t> b = PictureAt(background, g.place), a(b.size(), 0);
+    Span span;
+    int mixes = 0;
+    for (size_t i = 0; i < g.shots.size(); ++i) {
+        if (g.times[i] < from || g.times[i] > to) continue;
+        const double t = CrossedShare(g.shots[i], a, b);
+        if (std::getenv("PMK_REST_TRACE")) std::fprintf(stderr, "  shot at %.2f s: crossed %.2f\n", g.times[i], t);
+        if (t < 0.03 || t > 0.97) continue;
+        if (mixes++ == 0) span.from = g.times[i];
+        span.to = g.times[i];
     }
-    if (best.to - best.from < 0.3) return {};
-    return {best.from + kStepS, best.to - kStepS};
+    return mixes >= 3 ? span : Span{};
 }
 
 void Trace(const std::string& what, const std::vector<Point>& points) {
@@ -562,11 +597,11 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
         const Run game = PlayGame(folder, scene, fullScreen);
         Trace(name + scene.name, game.points);
         KeepShots(name + scene.name, game.grabs);
-        // A fade is measured where it runs, found between the scene's times.
-        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.points, scene.from, scene.to)
+        // A fade is measured where it runs, found between the scene's times by its pictures.
+        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, scene.from, scene.to)
                                                     : Span{scene.from, scene.to};
         wrong = span.to > span.from ? CheckScene(scene.kind, animated, game.grabs, span)
-                                    : "no fade: never 20 presents a second for 0.3 s";
+                                    : "no fade: fewer than three shots cross from black to the scene";
         const Run reference = PlayReference(scene, animated, fullScreen);
         ours = Between(game.points, span.from, span.to);
         ref = Between(reference.points, span.from, span.to);

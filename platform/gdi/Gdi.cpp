@@ -406,6 +406,7 @@ HDC GetDC(HWND hwnd) {
     auto* dc = new DeviceContext();
     dc->kind = hwnd != nullptr ? DcKind::Window : DcKind::Display;
     dc->hwnd = hwnd;
+    HoldScreen(hwnd);
     return Register(dc);
 }
 
@@ -414,6 +415,7 @@ int ReleaseDC(HWND hwnd, HDC hdc) {
     Unregister(hdc);
     DropFont(hdc);
     delete hdc;
+    ReleaseScreen(hwnd);
     return 1;
 }
 

@@ -15,6 +15,14 @@ struct Screens {
     std::map<HWND, ScreenFrame> frames;
 };
 
+// The rows this thread drew on a window while it held the window's DC open, not yet handed over.
+struct Held {
+    int opens = 0;
+    int top = 0;
+    int bottom = 0;  // top == bottom: none
+};
+thread_local std::map<HWND, Held> tHeld;
+
 Screens& Instance() {
     static Screens screens;
     return screens;
@@ -33,6 +41,24 @@ void Resize(ScreenFrame& f, int width, int height) {
     f.pixels = std::move(pixels);
 }
 
+// Hands the frame to the backend, which copies it at once and shows it on its own thread; only
+// rows [top, bottom) may differ from what it holds. Called with the screens' lock held.
+void Present(HWND hwnd, const ScreenFrame& f, int top, int bottom) {
+    FrameView view{f.pixels.data(), f.width, f.height, f.width * 4};
+    view.firstChanged = top;
+    view.changedRows = bottom - top;
+    GetBackend().PresentFrame(hwnd, view);
+}
+
+void PresentHeld(HWND hwnd, int top, int bottom) {
+    Screens& s = Instance();
+    std::lock_guard<std::mutex> lock(s.mutex);
+    auto it = s.frames.find(hwnd);
+    if (it == s.frames.end() || !IsWindow(hwnd)) return;
+    const ScreenFrame& f = it->second;
+    Present(hwnd, f, std::min(top, f.height), std::min(bottom, f.height));
+}
+
 }  // namespace
 
 bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw,
@@ -48,15 +74,42 @@ bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int widt
     ScreenFrame& f = s.frames[hwnd];
     Resize(f, width, height);
     draw(f.pixels.data(), width, height);
-    // The backend copies the frame at once and shows it on its own thread; a picture handed over
-    // in bands then compares only each band's rows with what it holds.
-    FrameView view{f.pixels.data(), width, height, width * 4};
+    int top = 0, bottom = height;
     if (touched) {
-        view.firstChanged = std::clamp(static_cast<int>(touched->top), 0, height);
-        view.changedRows = std::clamp(static_cast<int>(touched->bottom), view.firstChanged, height) - view.firstChanged;
+        top = std::clamp(static_cast<int>(touched->top), 0, height);
+        bottom = std::clamp(static_cast<int>(touched->bottom), top, height);
     }
-    GetBackend().PresentFrame(hwnd, view);
+    auto held = tHeld.find(hwnd);
+    if (held != tHeld.end()) {
+        // Drawn in bands through an open DC: the backend gets the picture once, whole, as the DC
+        // closes; band by band, the screen could show half of one picture over half of the last.
+        Held& h = held->second;
+        if (top < bottom) {
+            if (h.top == h.bottom) {
+                h.top = top;
+                h.bottom = bottom;
+            } else {
+                h.top = std::min(h.top, top);
+                h.bottom = std::max(h.bottom, bottom);
+            }
+        }
+        return true;
+    }
+    Present(hwnd, f, top, bottom);
     return true;
+}
+
+void HoldScreen(HWND hwnd) {
+    if (hwnd != nullptr) ++tHeld[hwnd].opens;
+}
+
+void ReleaseScreen(HWND hwnd) {
+    auto it = tHeld.find(hwnd);
+    if (it == tHeld.end()) return;
+    if (--it->second.opens > 0) return;
+    const Held h = it->second;
+    tHeld.erase(it);
+    if (h.top < h.bottom) PresentHeld(hwnd, h.top, h.bottom);
 }
 
 bool ReadScreen(HWND hwnd, ScreenFrame* out) {

@@ -22,6 +22,10 @@ struct ScreenFrame {
 // or has an empty client area. touched, when given, holds every pixel draw may change.
 bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int width, int height)>& draw,
                   const RECT* touched = nullptr);
+// While a thread holds a window's DC open (HoldScreen, once per DC), what it draws there is kept
+// back and handed to the backend as one picture when its last one closes (ReleaseScreen).
+void HoldScreen(HWND hwnd);
+void ReleaseScreen(HWND hwnd);
 // A copy of the window's frame; false when nothing was drawn for the window.
 bool ReadScreen(HWND hwnd, ScreenFrame* out);
 // Drops the window's frame (the window is being destroyed).

@@ -343,6 +343,20 @@ protected:
         EXPECT_EQ(frame.height, 6);
         return frame.pixels.at(static_cast<size_t>(y) * frame.width + x) & 0xFFFFFF;
     }
+    // The primary surface of a windowed game, clipped to the window.
+    void OpenWindowedPrimary(DirectDrawSurface** primary) {
+        ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(dd_->CreateSurface(&desc, primary, nullptr), DD_OK);
+        surfaces_.push_back(*primary);
+        DirectDrawClipper* clipper = nullptr;
+        ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
+        clipper->SetHWnd(0, window_);
+        (*primary)->SetClipper(clipper);
+        clipper->Release();
+    }
     HWND window_ = nullptr;
 };
 
@@ -363,18 +377,8 @@ TEST_F(ScreenTest, WindowDcAndPrimaryShareTheWindowsFrame) {
     EXPECT_EQ(shown.pixels[7] & 0xFFFFFF, 0x0000FFu);
 
     // A windowed primary Blt in desktop pixels lands on the same frame at the client origin.
-    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_NORMAL), DD_OK);
-    DDSURFACEDESC2 desc;
-    desc.dwFlags = DDSD_CAPS;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
     DirectDrawSurface* primary = nullptr;
-    ASSERT_EQ(dd_->CreateSurface(&desc, &primary, nullptr), DD_OK);
-    surfaces_.push_back(primary);
-    DirectDrawClipper* clipper = nullptr;
-    ASSERT_EQ(dd_->CreateClipper(0, &clipper, nullptr), DD_OK);
-    clipper->SetHWnd(0, window_);
-    primary->SetClipper(clipper);
-    clipper->Release();
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary(&primary));
     DirectDrawSurface* red = Make(2, 2, SurfaceFormat::R5G6B5);
     DDBLTFX fx;
     fx.dwFillColor = 0xF800;
@@ -391,6 +395,51 @@ TEST_F(ScreenTest, WindowDcAndPrimaryShareTheWindowsFrame) {
     ASSERT_TRUE(BitBlt(back.dc, 0, 0, 8, 6, dc, 0, 0, SRCCOPY));
     ReleaseDC(window_, dc);
     EXPECT_EQ(back.Word(0, 0) & 0xFFFFFF, 0xFF0000u);
+}
+
+// Bands drawn through a window DC go to the host as one picture when the last DC of the window
+// open on the thread goes back: band by band, the screen could show the top of one picture over
+// the bottom of the last.
+TEST_F(ScreenTest, BandsThroughOpenDcsReachTheHostWhole) {
+    auto shown = [&](int x, int y) {
+        HeadlessFrame frame;
+        if (!GetPresentedFrame(window_, &frame)) return 0u;
+        return frame.pixels.at(static_cast<size_t>(y) * frame.width + x) & 0xFFFFFF;
+    };
+    Dib blue(8, 3, 32), red(8, 3, 32);
+    for (int y = 0; y < 3; ++y) {
+        for (int x = 0; x < 8; ++x) {
+            blue.SetWord(x, y, 0x0000FF);
+            red.SetWord(x, y, 0xFF0000);
+        }
+    }
+    HDC outer = GetDC(window_);
+    HDC dc = GetDC(window_);
+    ASSERT_NE(outer, nullptr);
+    ASSERT_NE(dc, nullptr);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 8, 3, blue.dc, 0, 0, SRCCOPY));
+    ASSERT_TRUE(BitBlt(dc, 0, 3, 8, 3, red.dc, 0, 0, SRCCOPY));
+    // Read back at once through the DC, kept from the host.
+    EXPECT_EQ(At(0, 0), 0x0000FFu);
+    EXPECT_EQ(shown(0, 0), 0u);
+    EXPECT_EQ(ReleaseDC(window_, dc), 1);
+    EXPECT_EQ(shown(0, 0), 0u);
+    EXPECT_EQ(ReleaseDC(window_, outer), 1);
+    EXPECT_EQ(shown(0, 0), 0x0000FFu);
+    EXPECT_EQ(shown(7, 5), 0xFF0000u);
+
+    // With no DC open, a draw goes to the host at once.
+    dc = GetDC(window_);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 8, 3, red.dc, 0, 0, SRCCOPY));
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(shown(0, 0), 0xFF0000u);
+    DirectDrawSurface* primary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary(&primary));
+    DDBLTFX fx;
+    fx.dwFillColor = 0x0000FF;
+    RECT at{100, 50, 108, 56};
+    ASSERT_EQ(primary->Blt(&at, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    EXPECT_EQ(shown(0, 0), 0x0000FFu);
 }
 
 TEST_F(ScreenTest, FlipChainFrontLandsOnTheScreen) {

@@ -39,10 +39,10 @@ TEST(ArchiveEntryStream, UnscramblesKnownBytes) {
 // 32 bytes: the word steps and the byte tail meet at each split, and the
 // bytes either side of the range stay as they were.
 TEST(ArchiveEntryStream, UnscramblesEveryLengthAndStartAsByteByByte) {
-    std::vector<uint8_t> source(32 + 67 + 32);
+    std::vector<uint8_t> source(32 + 139 + 32);
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 167 + 13);
     for (size_t start = 0; start < 32; ++start) {
-        for (size_t length = 0; length <= 67; ++length) {
+        for (size_t length = 0; length <= 139; ++length) {
             std::vector<uint8_t> want = source, got = source;
             for (size_t i = start; i < start + length; ++i)
                 want[i] = static_cast<uint8_t>(((want[i] ^ 0xB3) & 0x0F) << 4 | (want[i] ^ 0xE1) >> 4);

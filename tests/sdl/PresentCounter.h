@@ -1,6 +1,7 @@
 #pragma once
-// Counts the pictures SDL puts on the screen and the pixels that go to them:
-// SDL_RenderPresent, SDL_UpdateWindowSurfaceRects and SDL_UpdateTexture are
+// Counts the pictures SDL puts on the screen, the pixels that go to them and
+// the renderers made: SDL_RenderPresent, SDL_UpdateWindowSurfaceRects,
+// SDL_UpdateTexture and SDL_CreateRenderer are
 // taken over by this executable and passed on to SDL's own. Include this
 // header in exactly one source file of an executable that links the desktop
 // backend.
@@ -15,11 +16,13 @@ namespace xtest {
 inline std::atomic<long> gPresents{0};
 inline std::atomic<long> gUploadedBytes{0};   // into textures
 inline std::atomic<long> gLastPresentArea{0};  // pixels of the last present; -1 the whole window
+inline std::atomic<long> gRenderersMade{0};
 
 // Presents so far, from any thread.
 inline long PresentCount() { return gPresents.load(); }
 inline long UploadedBytes() { return gUploadedBytes.load(); }
 inline long LastPresentArea() { return gLastPresentArea.load(); }
+inline long RenderersMade() { return gRenderersMade.load(); }
 
 }  // namespace xtest
 
@@ -54,4 +57,11 @@ extern "C" int SDL_UpdateTexture(SDL_Texture* texture, const SDL_Rect* rect, con
     }
     xtest::gUploadedBytes.fetch_add(bytes);
     return sdl ? sdl(texture, rect, pixels, pitch) : -1;
+}
+
+extern "C" SDL_Renderer* SDL_CreateRenderer(SDL_Window* window, int index, Uint32 flags) {
+    using Create = SDL_Renderer* (*)(SDL_Window*, int, Uint32);
+    static const Create sdl = reinterpret_cast<Create>(dlsym(RTLD_NEXT, "SDL_CreateRenderer"));
+    xtest::gRenderersMade.fetch_add(1);
+    return sdl ? sdl(window, index, flags) : nullptr;
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -141,6 +142,15 @@ protected:
         return PumpUntil([&] { return xtest::Grab(kX, kY, kWidth, kHeight) == picture; }, 3000);
     }
 
+    // Blits the picture through the DIB to the window's DC as one draw; true once the screen shows it.
+    bool ShowThroughDc(const WindowSizedDib& dib, const std::vector<uint32_t>& picture) {
+        std::memcpy(dib.bits, picture.data(), picture.size() * 4);
+        HDC dc = GetDC(window_);
+        BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
+        ReleaseDC(window_, dc);
+        return ScreenShows(picture);
+    }
+
     // Puts the pointer over the window and gives it the keyboard.
     void Focus() {
         ASSERT_NO_FATAL_FAILURE(FocusWindow(5, 5));
@@ -158,6 +168,48 @@ protected:
 
     const char* title_ = "pellmark sdl test";
 };
+
+// With no renderer named, a desktop whose GL draws on the processor gets SDL's software renderer
+// at once: no GL renderer is made only to be dropped, which cost the start up to a second.
+class SdlRendererChoiceTest : public SdlWindowTest {
+protected:
+    void SetUp() override {
+        const char* named = std::getenv("SDL_RENDER_DRIVER");
+        if (named) named_ = named;
+        const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+        if (software) software_ = software;
+        unsetenv("SDL_RENDER_DRIVER");
+        setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+    }
+    void TearDown() override {
+        SdlWindowTest::TearDown();
+        if (!named_.empty()) setenv("SDL_RENDER_DRIVER", named_.c_str(), 1);
+        if (software_.empty()) {
+            unsetenv("LIBGL_ALWAYS_SOFTWARE");
+        } else {
+            setenv("LIBGL_ALWAYS_SOFTWARE", software_.c_str(), 1);
+        }
+    }
+    std::string named_, software_;
+};
+
+TEST_F(SdlRendererChoiceTest, SoftwareGlDesktopMakesOnlyTheSoftwareRenderer) {
+    gReceived.clear();
+    const long before = xtest::RenderersMade();
+    ASSERT_NO_FATAL_FAILURE(
+        OpenWindow({"Sdl Renderer Test", "pellmark renderer test", &Record, {30, 30, 130, 110}},
+                   [] { return Received(WM_PAINT); }));
+    EXPECT_EQ(xtest::RenderersMade() - before, 1);
+    SDL_Window* shown = nullptr;
+    for (Uint32 id = 1; id < 64 && !shown; ++id) {
+        SDL_Window* w = SDL_GetWindowFromID(id);
+        if (w && std::string(SDL_GetWindowTitle(w)) == "pellmark renderer test") shown = w;
+    }
+    ASSERT_NE(shown, nullptr);
+    SDL_RendererInfo info{};
+    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(shown), &info), 0);
+    EXPECT_STREQ(info.name, "software");
+}
 
 TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {
     std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 1);
@@ -299,28 +351,64 @@ TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
 }
 
 // A picture blitted to the window's DC band by band (as a transition hands it
-// over), bands cut at either edge included: each band shows in place and the
-// rows between them keep what was there.
+// over), bands cut at either edge included: each band shows in place once the
+// DC goes back, and the rows between them keep what was there.
 TEST_F(SdlBackendTest, BandsBlittedToTheWindowDcShowInPlace) {
     const WindowSizedDib dib;
     ASSERT_NE(dib.section, nullptr);
     std::vector<uint32_t> expected = Pattern(kWidth, kHeight, 11);
-    std::memcpy(dib.bits, expected.data(), expected.size() * 4);
-    HDC dc = GetDC(window_);
-    BitBlt(dc, 0, 0, kWidth, kHeight, dib.memory, 0, 0, SRCCOPY);
-    ASSERT_TRUE(ScreenShows(expected));
+    ASSERT_TRUE(ShowThroughDc(dib, expected));
     const std::vector<uint32_t> next = Pattern(kWidth, kHeight, 12);
     std::memcpy(dib.bits, next.data(), next.size() * 4);
     struct Band {
         int top, height;
     } bands[] = {{0, 8}, {40, 1}, {70, 20}, {-4, 6}, {kHeight - 3, 8}};
+    HDC dc = GetDC(window_);
     for (const Band& b : bands) {
         BitBlt(dc, 0, b.top, kWidth, b.height, dib.memory, 0, b.top, SRCCOPY);
         for (int y = std::max(b.top, 0); y < std::min(b.top + b.height, kHeight); ++y)
             std::copy_n(next.begin() + ptrdiff_t(y) * kWidth, kWidth, expected.begin() + ptrdiff_t(y) * kWidth);
     }
-    EXPECT_TRUE(ScreenShows(expected));
     ReleaseDC(window_, dc);
+    EXPECT_TRUE(ScreenShows(expected));
+}
+
+// A worker draws each picture in bands through the window's DC while the window thread pumps
+// between the bands: every picture goes to the screen once, whole, never a band at a time.
+TEST_F(SdlBackendTest, PicturesBandedOnAWorkerReachTheScreenWhole) {
+    const WindowSizedDib dib;
+    ASSERT_NE(dib.section, nullptr);
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 21);
+    ASSERT_TRUE(ShowThroughDc(dib, picture));
+    PumpFor(50);
+    constexpr int kPictures = 3, kBand = 8;
+    std::atomic<long> pumps{0};
+    std::atomic<bool> done{false};
+    const long before = xtest::PresentCount();
+    std::thread worker([&] {
+        for (int i = 0; i < kPictures; ++i) {
+            picture = Pattern(kWidth, kHeight, 22 + uint32_t(i));
+            std::memcpy(dib.bits, picture.data(), picture.size() * 4);
+            HDC band = GetDC(window_);
+            for (int top = 0; top < kHeight; top += kBand) {
+                BitBlt(band, 0, top, kWidth, kBand, dib.memory, 0, top, SRCCOPY);
+                // The window thread pumps (and would show what it has) before the next band.
+                const long seen = pumps.load();
+                while (pumps.load() < seen + 2) std::this_thread::yield();
+            }
+            ReleaseDC(window_, band);
+            const long seen = pumps.load();
+            while (pumps.load() < seen + 2) std::this_thread::yield();
+        }
+        done = true;
+    });
+    while (!done) {
+        GetBackend().PumpEvents();
+        ++pumps;
+    }
+    worker.join();
+    EXPECT_TRUE(ScreenShows(picture));
+    EXPECT_EQ(xtest::PresentCount() - before, kPictures);
 }
 
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {

@@ -1,6 +1,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -121,6 +122,20 @@ bool RendererDrawsInSoftware(SDL_Renderer* renderer) {
         if (gl.find(soft) != std::string_view::npos) return true;
     }
     return false;
+}
+
+// True where GL can only draw on the processor, known without making a renderer (a GL one made
+// to ask costs the start up to a second on a software driver): GL told to draw in software, or
+// no graphics device for it to draw on.
+bool GlSurelyInSoftware() {
+    const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (always && *always && std::strcmp(always, "0") != 0) return true;
+    const char* gallium = std::getenv("GALLIUM_DRIVER");
+    if (gallium && (std::strcmp(gallium, "llvmpipe") == 0 || std::strcmp(gallium, "softpipe") == 0)) return true;
+    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
+        if (access(device, F_OK) == 0) return false;
+    }
+    return true;
 }
 
 // A window as shown on SDL; touched by the window thread only.
@@ -809,10 +824,17 @@ private:
                 return false;
             }
             Uint32 vsync = vsyncApplied_ ? SDL_RENDERER_PRESENTVSYNC : 0;
-            s.renderer = SDL_CreateRenderer(s.window, -1, vsync);
-            if (s.renderer && SoftwareInsteadOfGl() && RendererDrawsInSoftware(s.renderer)) {
-                SDL_DestroyRenderer(s.renderer);
+            const bool softwareWanted = SoftwareInsteadOfGl();
+            if (softwareWanted && (glFoundInSoftware_ || GlSurelyInSoftware())) {
                 s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+            } else {
+                s.renderer = SDL_CreateRenderer(s.window, -1, vsync);
+                if (s.renderer && softwareWanted && RendererDrawsInSoftware(s.renderer)) {
+                    // Asked once: later windows go to the software renderer at once.
+                    glFoundInSoftware_ = true;
+                    SDL_DestroyRenderer(s.renderer);
+                    s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+                }
             }
             if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
             SDL_RendererInfo info{};
@@ -1384,6 +1406,8 @@ private:
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::map<HCURSOR, SDL_Cursor*> colourCursors_;
     bool vsyncApplied_ = false;
+    // A GL renderer was made and found drawing on the processor.
+    bool glFoundInSoftware_ = false;
     std::map<Uint32, std::vector<std::string>> drops_;  // files of drops not yet complete, by window
     std::set<Uint32> dropOpen_;                         // windows between a drop's begin and complete
     struct Stick {

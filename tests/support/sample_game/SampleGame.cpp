@@ -756,6 +756,7 @@ std::vector<uint8_t> ButtonMap(const std::string& prefix, int x0, int y0, int dx
 }  // namespace
 
 std::vector<uint32_t> SampleTitlePixels() { return TitlePicture().argb; }
+std::vector<uint32_t> SampleSceneBackgroundPixels() { return Background(1).argb; }
 
 std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animatedCursor) {
     std::vector<SampleGameFile> files;

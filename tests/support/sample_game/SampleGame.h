@@ -72,5 +72,7 @@ bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1, 
 
 // The title picture's pixels (0xAARRGGBB, rows top-down) as the game stores it.
 std::vector<uint32_t> SampleTitlePixels();
+// The first scene's background (BG/BG01.OZG), which the scene crosses over to from the title.
+std::vector<uint32_t> SampleSceneBackgroundPixels();
 
 }  // namespace pmk::testsupport
