@@ -485,6 +485,72 @@ void QuitFromTheTitle(const std::string& mode) {
     EXPECT_LT(exitMs, kQuitMs) << "quit: the game took " << exitMs << " ms to end after the press";
 }
 
+// The pointer moved onto the second row of the roads' choice and one click there: the left
+// road's page follows, whichever thread runs the game.
+void ClickTheSecondRoad(const std::string& mode) {
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    XServer x;
+    ASSERT_TRUE(x.Open());
+    Game game(folder, temp.Host(), mode);
+    ASSERT_GT(game.pid(), 0);
+    Client c{x};
+    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    const std::string id = std::to_string(c.window.id);
+    const std::string pngs = std::filesystem::absolute(mode.empty() ? "sample-sdl-road" : "sample-sdl-road-worker").string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    auto savePng = [&](const std::string& name) {
+        SavePng(pngs + "/" + name + ".png", c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight),
+                SampleGameFacts::kWidth, SampleGameFacts::kHeight);
+    };
+    auto clickAt = [&](int cx, int cy) { return Xdotool(c.Move(cx, cy) + " mousedown 1 sleep 0.15 mouseup 1"); };
+    auto listUp = [&](int top) { return Near(c.At(kRowLeft + 1, top + 1), kRowBorder); };
+
+    // The title's wait ended by a click, "はじめから" taken by Return.
+    ASSERT_TRUE(clickAt(200, 100));
+    ASSERT_TRUE(WaitFor([&] { return listUp(kTitleRowTop); }, 10000)) << "title: no list";
+    const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
+        started = WaitFor([&] { return !AllNear(c.Grab(40, 40, 8, 8), titleSky); }, 3000);
+    }
+    ASSERT_TRUE(started) << "title: Return did not start the game";
+
+    // Pages clicked away above where the rows come, until the roads' list is up.
+    bool roads = false;
+    for (int i = 0; i < 30 && !roads; ++i) {
+        EXPECT_TRUE(clickAt(200, 100));
+        roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
+    }
+    ASSERT_TRUE(roads) << "the roads' choice did not come";
+    Pause(1000);  // the pointer's glide to the first row is over
+
+    const int secondRow = kSceneRowTop + kRowStep + 20;
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, secondRow) + " sleep 0.1 " + c.Move(kRowLeft + 310, secondRow)));
+    Pause(500);
+    savePng("second-row-under-the-pointer");
+    ASSERT_TRUE(Xdotool("mousedown 1 sleep 0.15 mouseup 1"));
+    const bool leftPage = WaitFor(
+        [&] {
+            for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
+                if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
+            return false;
+        },
+        8000);
+    savePng("after-the-click");
+    EXPECT_TRUE(leftPage) << "one click on the second row did not take the left road (pictures in " << pngs << ")";
+}
+
+TEST_F(SampleSdlPlay, OneClickOnTheSecondRowTakesItInBothThreadModes) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        ClickTheSecondRoad(mode);
+    }
+}
+
 TEST_F(SampleSdlPlay, QuittingFromTheTitleShowsOnlyTheTakenRowAndEndsPromptly) {
     for (const std::string mode : {"", "/W"}) {
         SCOPED_TRACE(mode.empty() ? "single thread" : mode);
