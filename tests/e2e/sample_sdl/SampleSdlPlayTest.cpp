@@ -403,19 +403,30 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
 // How long after the press that takes "おわる" the game may take to be gone.
 constexpr int kQuitMs = 5000;
 
+// The sample game written into a temp folder of its own and started in a mode ("" or "/W").
+struct SampleAtTitle {
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    XServer x;
+    std::optional<Game> game;  // ended before the folder goes
+    Client c{x};
+};
+void StartAtTitle(SampleAtTitle& s, const std::string& mode) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(s.folder));
+    ASSERT_TRUE(s.x.Open());
+    s.game.emplace(s.folder, s.temp.Host(), mode);
+    ASSERT_GT(s.game->pid(), 0);
+    ASSERT_TRUE(TitleShown(s.x, *s.game, &s.c)) << "title: not shown";
+}
+
 // "おわる" taken from the title: while the other rows slide onto it, every picture read shows the
 // lit row as it was or the title without the list (never another row's text through its
 // see-through panel), and the game is gone soon after the slide. "/W" ends through the worker thread.
 void QuitFromTheTitle(const std::string& mode) {
-    testsupport::TempFolder temp;
-    const std::string folder = temp.Host() + "/game";
-    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
-    XServer x;
-    ASSERT_TRUE(x.Open());
-    Game game(folder, temp.Host(), mode);
-    ASSERT_GT(game.pid(), 0);
-    Client c{x};
-    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    Game& game = *play.game;
+    Client& c = play.c;
     const std::string pngs = std::filesystem::absolute("sample-sdl-quit" + mode).string();
     std::filesystem::remove_all(pngs);
     std::filesystem::create_directories(pngs);
@@ -453,7 +464,7 @@ void QuitFromTheTitle(const std::string& mode) {
     while (Clock::now() < pressed + std::chrono::seconds(20)) {
         const std::vector<uint32_t> shown = row();
         const bool ours = [&] {
-            for (const auto& w : x.Windows())
+            for (const auto& w : play.x.Windows())
                 if (w.id == c.window.id) return true;
             return false;
         }();
@@ -488,15 +499,9 @@ void QuitFromTheTitle(const std::string& mode) {
 // The pointer moved onto the second row of the roads' choice and one click there: the left
 // road's page follows, whichever thread runs the game.
 void ClickTheSecondRoad(const std::string& mode) {
-    testsupport::TempFolder temp;
-    const std::string folder = temp.Host() + "/game";
-    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
-    XServer x;
-    ASSERT_TRUE(x.Open());
-    Game game(folder, temp.Host(), mode);
-    ASSERT_GT(game.pid(), 0);
-    Client c{x};
-    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    Client& c = play.c;
     const std::string id = std::to_string(c.window.id);
     const std::string pngs = std::filesystem::absolute(mode.empty() ? "sample-sdl-road" : "sample-sdl-road-worker").string();
     std::filesystem::remove_all(pngs);
