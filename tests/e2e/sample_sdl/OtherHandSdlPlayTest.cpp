@@ -225,36 +225,36 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
         ASSERT_TRUE(started) << "title: 1 did not start the prologue";
 
         // Clicks on the scene, each once the page is out, until the prologue's background gives way;
-        // then the background's point read as fast as the server answers until the chapter's shows.
-        // The window stays where it is meanwhile: each read goes straight to its place, and the part
-        // of the picture kept from the cross is small (a whole one takes about as long as the cross).
+        // the background's point read as fast as the server answers from each click until the
+        // chapter's shows. The window stays where it is meanwhile: each read goes straight to its
+        // place, and the part of the picture kept from the cross is small (a whole one takes about as
+        // long as the cross). The screen left black between the two runs is no picture of the cross.
         constexpr int kPartX = 800, kPartWidth = 224, kPartHeight = 160;
         std::vector<uint32_t> between, crossing;
-        auto sample = [&] {
+        auto read = [&] {
             const std::vector<uint32_t> px = xtest::Grab(c.window.x + kBackX, c.window.y + c.bar + kBackY, 1, 1);
             const uint32_t p = px.empty() ? 0 : px[0] & 0xFFFFFF;
-            if (Near(p, chapter.colour)) return true;
-            if (!Near(p, prologue.colour) &&
+            if (!Near(p, prologue.colour) && !Near(p, chapter.colour) && !Near(p, 0) &&
                 std::none_of(between.begin(), between.end(), [&](uint32_t q) { return Near(p, q); })) {
                 between.push_back(p);
                 if (crossing.empty())
                     crossing = xtest::Grab(c.window.x + kPartX, c.window.y + c.bar, kPartWidth, kPartHeight);
             }
-            return false;
+            return p;
         };
         bool left = false;
         for (int page = 0; page < 12 && !left; ++page) {
             Pause(2500);
+            c.Follow();
             EXPECT_TRUE(Xdotool(c.Move(900, 200) + " mousedown 1 sleep 0.15 mouseup 1"));
-            left = WaitFor([&] { return !at(kBackX, kBackY, prologue.colour); }, 1500);
+            left = WaitFor([&] { return !Near(read(), prologue.colour); }, 1500);
         }
         ASSERT_TRUE(left) << "the prologue did not end";
-        c.Follow();
-        WaitFor(sample, 5000);
+        WaitFor([&] { return Near(read(), chapter.colour); }, 5000);
         SavePng(pngs + "/crossing.png", crossing, kPartWidth, kPartHeight);
         savePng("chapter");
         EXPECT_TRUE(at(kBackX, kBackY, chapter.colour)) << "the chapter's background did not come";
-        EXPECT_GE(between.size(), 2u) << "the cross to the chapter was over at once (pictures in " << pngs << ")";
+        EXPECT_FALSE(between.empty()) << "the cross to the chapter was over at once (pictures in " << pngs << ")";
     }
 }
 

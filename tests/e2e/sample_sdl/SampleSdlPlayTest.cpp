@@ -71,6 +71,13 @@ constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
 
+// The left road's page: its first text line runs on past where the right road's stops, in white.
+bool LeftRoadShown(const Client& c) {
+    for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
+        if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
+    return false;
+}
+
 using SampleSdlPlay = RealWindowPlay;
 
 TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
@@ -332,13 +339,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(key("Down"));
     Pause(300);
     EXPECT_TRUE(key("Return"));
-    const bool leftPage = WaitFor(
-        [&] {
-            for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
-                if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
-            return false;
-        },
-        5000);
+    const bool leftPage = WaitFor([&] { return LeftRoadShown(c); }, 5000);
     if (!leftPage) savePng("left road");
     EXPECT_TRUE(leftPage) << "keyboard choice: the left road's page did not follow";
 
@@ -538,13 +539,7 @@ void ClickTheSecondRoad(const std::string& mode) {
     Pause(500);
     savePng("second-row-under-the-pointer");
     ASSERT_TRUE(Xdotool("mousedown 1 sleep 0.15 mouseup 1"));
-    const bool leftPage = WaitFor(
-        [&] {
-            for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
-                if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
-            return false;
-        },
-        8000);
+    const bool leftPage = WaitFor([&] { return LeftRoadShown(c); }, 8000);
     savePng("after-the-click");
     EXPECT_TRUE(leftPage) << "one click on the second row did not take the left road (pictures in " << pngs << ")";
 }
