@@ -64,12 +64,14 @@ int TgsScene::WaitTransition(bool skippable) {
         FinishTransition();  // an endless quake is never waited for
         return 0;
     }
-    for (;;) {
+    // A pass before each look: the click that ended the page before is still the input's
+    // latest press until the next pass, and it must not end the transition the page led to.
+    for (bool passed = false;; passed = true) {
         if (deps_.screen == nullptr || !deps_.screen->IsTransitioning()) {
             transitionRunning_ = 0;
             return 0;
         }
-        if (skippable && SkipRequestForWait()) {
+        if (passed && skippable && SkipRequestForWait()) {
             deps_.screen->EndTransition(deps_.screen->GetApplyAtEnd());
             const int pass = deps_.host != nullptr ? deps_.host->RunFramePass() : 0;
             transitionRunning_ = 0;
@@ -233,9 +235,10 @@ int TgsScene::RunTransitionAndWait(TransitionObject* transition, Canvas* canvas,
     const bool pacing = settings.frameSkip && deps_.host != nullptr;
     if (pacing) deps_.host->SetLateFrameCounting(false);
     int result = 0;
-    for (;;) {
+    // As the transition wait: a press from before the first pass is not this transition's.
+    for (bool passed = false;; passed = true) {
         if (!canvas->IsTransitioning()) break;
-        if (skipFlags != 0 && deps_.host != nullptr && deps_.host->IsSkipRequested(skipFlags)) {
+        if (passed && skipFlags != 0 && deps_.host != nullptr && deps_.host->IsSkipRequested(skipFlags)) {
             canvas->EndTransition(true);
             result = 1;
             break;

@@ -136,6 +136,10 @@ int Display::SetScreenCanvas(Canvas* canvas) {
     LockGuard guard(lock_);
     screenCanvas_ = canvas;
     if (canvas != nullptr) {
+        // The next present draws the canvas whole: its dirty rectangles tell what changed in its
+        // own picture, not what the screen still shows of the canvas before, and whoever redraws
+        // its layer before that present takes them.
+        presentWhole_ = true;
         canvas->Invalidate(nullptr);
         screenWidth_ = canvas->GetImage()->GetWidth();
         screenHeight_ = canvas->GetImage()->GetHeight();

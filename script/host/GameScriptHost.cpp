@@ -350,8 +350,10 @@ int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
     }
     int result = frame->BeginRun(loadFlag < 0);
     if (result == 0) result = frame->Interpret();
-    // The main script reads the run's result (a pending action among them) from retTgsExp.
+    // The main script reads the run's result (a pending action among them) from retTgsExp; a game
+    // may read it where the application's procedures leave their word for the script as well.
     Arena().Write32(RetTgsExpAddress(), result);
+    SetRetAppProc(result);
     if (result == -1) {
         // Only a return to the title takes the scene down; a closing game leaves it.
         if (!services.EndRequested()) return 1;

@@ -145,7 +145,7 @@ public:
     int CreateFrame(ImageBase* canvas = nullptr);
     // Native 793: 1 no frame; 2 the script cannot be loaded; 1 the run ended
     // because the game is ending; else 0. The run's result goes into the
-    // retTgsExp word.
+    // retTgsExp and retAppProc words.
     int RunFrame(int32_t loadFlag, const char* name);
     void DeleteFrame();
     TgsFrameBase* Frame() const { return frame_.get(); }

@@ -464,6 +464,36 @@ TEST_F(DisplayTest, OnlyDirtyRectanglesReachTheScreen) {
     box.RemoveFromList();
 }
 
+// A canvas that becomes the screen again (a scene's own canvas let go) shows whole at the next
+// present, even when its layer was redrawn into its picture in between (a script's redraw).
+TEST_F(DisplayTest, ACanvasThatBecomesTheScreenShowsWholeAtTheNextPresent) {
+    Desktop(640, 480);
+    Window(320, 240);
+    Canvas* own = ScreenCanvas(320, 240);
+    display_.scalingMethod = Display::kScaleDirectDraw;
+    display_.scaleWhenNotEnlarged = 1;
+    ASSERT_EQ(display_.Open(window_, true, false, false), 0);
+    ASSERT_EQ(display_.Present(), 0);
+    Canvas* scene = nullptr;
+    ASSERT_EQ(display_.CreateCanvas(&scene, 320, 240, 32, 1), 0);
+    ImageSurface grey;
+    ASSERT_EQ(grey.Create(320, 240, 32, 0), 0);
+    grey.FillArgbRect(0xFF808080u, nullptr);
+    scene->GetLayer()->SetBackgroundImage(&grey, 0, 0, true);
+    display_.SetScreenCanvas(scene);
+    ASSERT_EQ(display_.Present(), 0);
+    DirectDrawSurface* primary = display_.GetPrimarySurface();
+    ASSERT_EQ(Pixel(primary, 300, 200), 0x808080u);
+
+    display_.SetScreenCanvas(own);
+    ASSERT_EQ(own->GetLayer()->Redraw(nullptr, nullptr, 0, 0), 0);
+    ASSERT_EQ(display_.Present(), 0);
+    for (const auto& p : {std::pair{5, 5}, std::pair{160, 120}, std::pair{300, 200}}) {
+        EXPECT_EQ(Pixel(primary, p.first, p.second), background_.GetPixel(p.first, p.second) & 0xFFFFFF)
+            << p.first << "," << p.second;
+    }
+}
+
 TEST_F(DisplayTest, LostBackSurfaceIsRestoredAndRedrawnWhole) {
     Desktop(640, 480);
     Window(320, 240);

@@ -151,6 +151,7 @@ TEST_F(TgsNatives, RunResultsDecideWhatHappensToTheScene) {
         int32_t word = 0;
         ASSERT_TRUE(host->Arena().Read32(host->RetTgsExpAddress(), word));
         EXPECT_EQ(word, c.run);
+        EXPECT_EQ(host->RetAppProc(), c.run) << "a game may read the result from either word";
     }
 }
 

@@ -299,11 +299,20 @@ bool ListBoxControl::OnMouseButton(int32_t x, int32_t y, MouseDevice* mouse) {
         return true;
     }
     if (!mouse) return false;
-    if (pressState_ == 1 && mouse->IsPressed(0) && !itemsLocked_ && !hoverSuppressed_ && hoverIndex_ >= 0) {
-        SetRowState(hoverIndex_, 2);
-        pressState_ = 2;
-        keyTimer_.Clear();
-        return true;
+    // A press takes the row under its own point: the hover may still show another row (the
+    // focus put it on the first) or none yet, and the player pressed where the pointer is.
+    if (pressState_ != 2 && mouse->IsPressed(0) && !itemsLocked_ && !hoverSuppressed_) {
+        if (const int32_t n = ItemAtPoint(x, y); n >= 0) {
+            if (n != hoverIndex_) {
+                LeaveHover();
+                HighlightItem(n);
+                hoverIndex_ = n;
+            }
+            SetRowState(n, 2);
+            pressState_ = 2;
+            keyTimer_.Clear();
+            return true;
+        }
     }
     if (pressState_ == 2 && !keyTimer_.Pending() && !mouse->IsDown(0)) {
         pressState_ = 1;

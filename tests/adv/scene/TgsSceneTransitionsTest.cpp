@@ -241,5 +241,32 @@ TEST_F(SceneTransitions, WaitEndsOnASkipRequestOrTheGamesEnd) {
     EXPECT_EQ(scene->WaitTransition(false), -1);
 }
 
+// The press that ended the page is the input's latest until the next pass; the
+// transition the page led to runs to its end all the same.
+TEST_F(SceneTransitions, APressFromBeforeTheWaitLeavesTheTransitionRunning) {
+    struct Case {
+        const char* name;
+        int (*run)(TgsScene&);
+    } cases[] = {
+        {"wait for a cross", [](TgsScene& s) { return s.Cross(0) == 0 ? s.WaitTransition(true) : -9; }},
+        {"cross and wait", [](TgsScene& s) { return s.CrossAndWait(100, 1, 3); }},
+    };
+    for (const Case& c : cases) {
+        host.click = true;
+        host.pass = [&] {
+            host.click = false;
+            clock.AdvanceMs(16);
+            screen.PresentWithTransition(nullptr, output.GetDC(), nullptr, 0, true);
+        };
+        const int passesBefore = host.passes;
+        EXPECT_EQ(c.run(*scene), 0) << c.name << ": ran to its end, not cut short";
+        EXPECT_EQ(host.passes - passesBefore, 3) << c.name << ": every frame of the fake transition drawn";
+    }
+    host.pass = [&] { clock.AdvanceMs(16); };
+    host.click = true;
+    ASSERT_EQ(scene->Cross(0), 0);
+    EXPECT_EQ(scene->WaitTransition(true), 1) << "a press during the wait still cuts it short";
+}
+
 }  // namespace
 }  // namespace pmk

@@ -18,6 +18,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -194,6 +195,10 @@ struct Seen {
     int32_t quickBgm = -1, quickMessage = -1, quickHeard = -1;
     std::string quickText;
     int32_t titleHeard = -1;  // the tune heard on the title after the window menu's return
+    // Pictures between the prologue's background and the chapter's at the scene's sample point, the
+    // first time the chapter's cross comes in after the prologue's last page was clicked away.
+    std::set<uint32_t> chapterCrossColours;
+    bool chapterCrossDone = false;
 };
 
 // One step of the play: when its condition holds on a picture at rest, its action runs once.
@@ -285,6 +290,7 @@ public:
         if (shown.pixels != picture_.pixels) {
             picture_ = std::move(shown);
             changedAt_ = now;
+            WatchChapterCross();
         }
         const int32_t message = Message();
         const bool waiting = Waiting();
@@ -323,6 +329,18 @@ private:
     bool Waiting() {
         GameTgsFrame* f = Frame();
         return f && (f->pageWaiting || f->MessageWindows().choicePending);
+    }
+    void WatchChapterCross() {
+        if (seen_.chapterCrossDone || picture_.width < og::kScreenWidth || picture_.height < og::kScreenHeight) return;
+        const uint32_t p = Rgb(picture_.pixels[static_cast<size_t>(300) * static_cast<size_t>(picture_.width) + 1000]);
+        if (p == og::kBackgrounds[0].colour) {
+            seen_.chapterCrossColours.clear();
+            prologueSeen_ = true;
+        } else if (p == og::kBackgrounds[1].colour) {
+            seen_.chapterCrossDone = prologueSeen_;
+        } else if (prologueSeen_) {
+            seen_.chapterCrossColours.insert(p);
+        }
     }
     bool At(Scene scene, int32_t message) const { return SceneOf(picture_) == scene && Message() == message; }
     uint32_t SinceStep() const { return clock_.NowMs() - stepAt_; }
@@ -707,6 +725,7 @@ private:
     uint32_t start_ = clock_.NowMs();
     platform::HeadlessFrame picture_;
     uint32_t changedAt_ = 0, stepAt_ = 0, messageAt_ = 0;
+    bool prologueSeen_ = false;
     int32_t message_ = -3;
     bool waiting_ = false;
     std::vector<Step> steps_;
@@ -819,6 +838,13 @@ TYPED_TEST(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
     }
     EXPECT_EQ(rested, story);
     EXPECT_TRUE(this->seen_->sprites) << "Aki and Ren on the prologue's second page";
+}
+
+// The chapter opens with a cross to its background and a wait that a click may cut short; the
+// click that ended the prologue's last page is not that click: the cross shows its way through.
+TYPED_TEST(OtherHandPlay, TheChapterCrossesInAfterTheClickThatEndedThePrologue) {
+    ASSERT_TRUE(this->seen_->chapterCrossDone) << "steps done:\n" << Joined(this->seen_->steps);
+    EXPECT_GE(this->seen_->chapterCrossColours.size(), 4u) << "the cross was over at once";
 }
 
 // The picture after the load's notice is the one saved, text rows and all.

@@ -186,5 +186,77 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     EXPECT_GT(Loudest(audio), 1000) << "sound: " << audio << " holds no music";
 }
 
+// Page after page of the prologue clicked away; the click that ends the last one is not the chapter's:
+// its cross to the chapter's background shows its way through, whichever thread runs the game.
+TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
+    ASSERT_TRUE(x.Open());
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        const std::string pngs =
+            std::filesystem::absolute(mode.empty() ? "other-hand-sdl-cross" : "other-hand-sdl-cross-worker").string();
+        std::filesystem::remove_all(pngs);
+        std::filesystem::create_directories(pngs);
+        testsupport::TempFolder played;
+        const std::string gameFolder = played.Host() + "/game";
+        testsupport::WriteOtherGame(gameFolder);
+        Game run(gameFolder, played.Host(), mode);
+        ASSERT_GT(run.pid(), 0);
+        auto findWindow = [&] {
+            for (const auto& w : x.Windows())
+                if (w.pid == run.pid() && w.width == og::kScreenWidth) c.window = w;
+            c.bar = c.window.height - og::kScreenHeight;
+            return c.window.id != 0 && c.window.pid == run.pid() && c.bar >= 0 && c.bar <= kMaxMenuBar;
+        };
+        auto at = [&](int cx, int cy, uint32_t colour) { return Near(c.At(cx, cy), colour); };
+        auto savePng = [&](const std::string& name) {
+            SavePng(pngs + "/" + name + ".png", c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight), og::kScreenWidth,
+                    og::kScreenHeight);
+        };
+        ASSERT_TRUE(WaitFor(findWindow, 30000)) << "window: none of process " << run.pid();
+        const std::string id = std::to_string(c.window.id);
+        ASSERT_TRUE(WaitFor([&] { return at(kBackX, kBackY, og::kTitleBackground); }, 15000)) << "title: not shown";
+        const og::Background& prologue = og::kBackgrounds[0];
+        const og::Background& chapter = og::kBackgrounds[1];
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown 1 sleep 0.15 keyup 1"));
+            started = WaitFor([&] { return at(kBackX, kBackY, prologue.colour); }, 5000);
+        }
+        ASSERT_TRUE(started) << "title: 1 did not start the prologue";
+
+        // Clicks on the scene, each once the page is out, until the prologue's background gives way;
+        // the background's point read as fast as the server answers from each click until the
+        // chapter's shows. The window stays where it is meanwhile: each read goes straight to its
+        // place, and the part of the picture kept from the cross is small (a whole one takes about as
+        // long as the cross). The screen left black between the two runs is no picture of the cross.
+        constexpr int kPartX = 800, kPartWidth = 224, kPartHeight = 160;
+        std::vector<uint32_t> between, crossing;
+        auto read = [&] {
+            const std::vector<uint32_t> px = xtest::Grab(c.window.x + kBackX, c.window.y + c.bar + kBackY, 1, 1);
+            const uint32_t p = px.empty() ? 0 : px[0] & 0xFFFFFF;
+            if (!Near(p, prologue.colour) && !Near(p, chapter.colour) && !Near(p, 0) &&
+                std::none_of(between.begin(), between.end(), [&](uint32_t q) { return Near(p, q); })) {
+                between.push_back(p);
+                if (crossing.empty())
+                    crossing = xtest::Grab(c.window.x + kPartX, c.window.y + c.bar, kPartWidth, kPartHeight);
+            }
+            return p;
+        };
+        bool left = false;
+        for (int page = 0; page < 12 && !left; ++page) {
+            Pause(2500);
+            c.Follow();
+            EXPECT_TRUE(Xdotool(c.Move(900, 200) + " mousedown 1 sleep 0.15 mouseup 1"));
+            left = WaitFor([&] { return !Near(read(), prologue.colour); }, 1500);
+        }
+        ASSERT_TRUE(left) << "the prologue did not end";
+        WaitFor([&] { return Near(read(), chapter.colour); }, 5000);
+        SavePng(pngs + "/crossing.png", crossing, kPartWidth, kPartHeight);
+        savePng("chapter");
+        EXPECT_TRUE(at(kBackX, kBackY, chapter.colour)) << "the chapter's background did not come";
+        EXPECT_FALSE(between.empty()) << "the cross to the chapter was over at once (pictures in " << pngs << ")";
+    }
+}
+
 }  // namespace
 }  // namespace pmk

@@ -71,6 +71,13 @@ constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
 
+// The left road's page: its first text line runs on past where the right road's stops, in white.
+bool LeftRoadShown(const Client& c) {
+    for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
+        if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
+    return false;
+}
+
 using SampleSdlPlay = RealWindowPlay;
 
 TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
@@ -332,13 +339,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(key("Down"));
     Pause(300);
     EXPECT_TRUE(key("Return"));
-    const bool leftPage = WaitFor(
-        [&] {
-            for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
-                if ((px & 0xFF) > 200 && ((px >> 8) & 0xFF) > 200 && ((px >> 16) & 0xFF) > 200) return true;
-            return false;
-        },
-        5000);
+    const bool leftPage = WaitFor([&] { return LeftRoadShown(c); }, 5000);
     if (!leftPage) savePng("left road");
     EXPECT_TRUE(leftPage) << "keyboard choice: the left road's page did not follow";
 
@@ -403,19 +404,30 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
 // How long after the press that takes "おわる" the game may take to be gone.
 constexpr int kQuitMs = 5000;
 
+// The sample game written into a temp folder of its own and started in a mode ("" or "/W").
+struct SampleAtTitle {
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    XServer x;
+    std::optional<Game> game;  // ended before the folder goes
+    Client c{x};
+};
+void StartAtTitle(SampleAtTitle& s, const std::string& mode) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(s.folder));
+    ASSERT_TRUE(s.x.Open());
+    s.game.emplace(s.folder, s.temp.Host(), mode);
+    ASSERT_GT(s.game->pid(), 0);
+    ASSERT_TRUE(TitleShown(s.x, *s.game, &s.c)) << "title: not shown";
+}
+
 // "おわる" taken from the title: while the other rows slide onto it, every picture read shows the
 // lit row as it was or the title without the list (never another row's text through its
 // see-through panel), and the game is gone soon after the slide. "/W" ends through the worker thread.
 void QuitFromTheTitle(const std::string& mode) {
-    testsupport::TempFolder temp;
-    const std::string folder = temp.Host() + "/game";
-    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
-    XServer x;
-    ASSERT_TRUE(x.Open());
-    Game game(folder, temp.Host(), mode);
-    ASSERT_GT(game.pid(), 0);
-    Client c{x};
-    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    Game& game = *play.game;
+    Client& c = play.c;
     const std::string pngs = std::filesystem::absolute("sample-sdl-quit" + mode).string();
     std::filesystem::remove_all(pngs);
     std::filesystem::create_directories(pngs);
@@ -453,7 +465,7 @@ void QuitFromTheTitle(const std::string& mode) {
     while (Clock::now() < pressed + std::chrono::seconds(20)) {
         const std::vector<uint32_t> shown = row();
         const bool ours = [&] {
-            for (const auto& w : x.Windows())
+            for (const auto& w : play.x.Windows())
                 if (w.id == c.window.id) return true;
             return false;
         }();
@@ -483,6 +495,60 @@ void QuitFromTheTitle(const std::string& mode) {
     // The slide's 400 ms and the end, with room for a loaded machine; a game that holds its
     // window after its script ended would take longer.
     EXPECT_LT(exitMs, kQuitMs) << "quit: the game took " << exitMs << " ms to end after the press";
+}
+
+// The pointer moved onto the second row of the roads' choice and one click there: the left
+// road's page follows, whichever thread runs the game.
+void ClickTheSecondRoad(const std::string& mode) {
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    Client& c = play.c;
+    const std::string id = std::to_string(c.window.id);
+    const std::string pngs = std::filesystem::absolute(mode.empty() ? "sample-sdl-road" : "sample-sdl-road-worker").string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    auto savePng = [&](const std::string& name) {
+        SavePng(pngs + "/" + name + ".png", c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight),
+                SampleGameFacts::kWidth, SampleGameFacts::kHeight);
+    };
+    auto clickAt = [&](int cx, int cy) { return Xdotool(c.Move(cx, cy) + " mousedown 1 sleep 0.15 mouseup 1"); };
+    auto listUp = [&](int top) { return Near(c.At(kRowLeft + 1, top + 1), kRowBorder); };
+
+    // The title's wait ended by a click, "はじめから" taken by Return.
+    ASSERT_TRUE(clickAt(200, 100));
+    ASSERT_TRUE(WaitFor([&] { return listUp(kTitleRowTop); }, 10000)) << "title: no list";
+    const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
+        started = WaitFor([&] { return !AllNear(c.Grab(40, 40, 8, 8), titleSky); }, 3000);
+    }
+    ASSERT_TRUE(started) << "title: Return did not start the game";
+
+    // Pages clicked away above where the rows come, until the roads' list is up.
+    bool roads = false;
+    for (int i = 0; i < 30 && !roads; ++i) {
+        EXPECT_TRUE(clickAt(200, 100));
+        roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
+    }
+    ASSERT_TRUE(roads) << "the roads' choice did not come";
+    Pause(1000);  // the pointer's glide to the first row is over
+
+    const int secondRow = kSceneRowTop + kRowStep + 20;
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, secondRow) + " sleep 0.1 " + c.Move(kRowLeft + 310, secondRow)));
+    Pause(500);
+    savePng("second-row-under-the-pointer");
+    ASSERT_TRUE(Xdotool("mousedown 1 sleep 0.15 mouseup 1"));
+    const bool leftPage = WaitFor([&] { return LeftRoadShown(c); }, 8000);
+    savePng("after-the-click");
+    EXPECT_TRUE(leftPage) << "one click on the second row did not take the left road (pictures in " << pngs << ")";
+}
+
+TEST_F(SampleSdlPlay, OneClickOnTheSecondRowTakesItInBothThreadModes) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        ClickTheSecondRoad(mode);
+    }
 }
 
 TEST_F(SampleSdlPlay, QuittingFromTheTitleShowsOnlyTheTakenRowAndEndsPromptly) {

@@ -328,6 +328,49 @@ TEST_F(TextViewTest, MouseDecidesOnRelease) {
     EXPECT_EQ(owner.clicked, std::vector<int32_t>{1});
 }
 
+// The row a press decides is the one under the press, whatever the hover showed
+// when it came: the focus lit the first row, or the hover had not been set yet.
+TEST_F(TextViewTest, APressDecidesTheRowUnderItsOwnPoint) {
+    struct Case {
+        const char* name;
+        bool focusAfterTheMove;  // the focus puts the hover on the first row under a resting pointer
+        bool leaveFirst;         // the hover was dropped and the pointer has not moved since
+    } cases[] = {
+        {"hover moved to the first row by the focus", true, false},
+        {"no hover yet", false, true},
+    };
+    Layout();
+    owner.AddChild(&view, -1);
+    view.SetUserWord(0);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.RemoveAllRows();
+        AddRows(2);  // 64 high, centred on 240: from y 208
+        WakeHover();
+        owner.clicked.clear();
+        owner.MoveTo(50, 100);  // off the list
+        owner.Update(NowMs());
+        owner.MoveTo(50, 208 + 44);  // row 1
+        owner.Update(NowMs());
+        ASSERT_EQ(view.HoverIndex(), 1);
+        if (c.focusAfterTheMove) {
+            ASSERT_EQ(owner.SetFocus(&view), 0);
+            ASSERT_EQ(view.HoverIndex(), 0);
+        }
+        if (c.leaveFirst) {
+            view.OnMouseLeave();
+            ASSERT_EQ(view.HoverIndex(), -1);
+        }
+        owner.MouseButton(0, true);
+        owner.Update(NowMs());
+        owner.MouseButton(0, false);
+        owner.Update(NowMs());
+        EXPECT_EQ(owner.clicked, std::vector<int32_t>{1});
+        EXPECT_EQ(view.HoverIndex(), 1);
+        owner.SetFocus(nullptr);
+    }
+}
+
 TEST_F(TextViewTest, RowsUnderThePointSkipInsetsAndGaps) {
     Layout();
     AddRows(2);
