@@ -71,12 +71,14 @@ void TgsScene::KillEffectSlot(EffectSlot& slot) {
 }
 
 int TgsScene::WaitEffectSlot(EffectSlot& slot, bool skippable) {
-    while (slot.task != nullptr) {
+    // Skip requests count only after a pass, as in the transition wait: the press that ended the
+    // page before is not this wait's.
+    for (bool passed = false; slot.task != nullptr; passed = true) {
         if (deps_.effectTasks == nullptr || !deps_.effectTasks->Contains(slot.task)) {
             slot.task = nullptr;
             return 0;
         }
-        if (skippable && SkipRequestForWait()) {
+        if (passed && skippable && SkipRequestForWait()) {
             KillEffectSlot(slot);
             return 1;
         }
@@ -588,10 +590,10 @@ int TgsScene::WaitBgAnime(int scene, bool skippable) {
     FinishTransition();
     BgSlotRecord& bg = Bg(scene);
     bg.animeMode = 0;
-    while (bg.animeEffect) {
+    for (bool passed = false; bg.animeEffect; passed = true) {
         if (deps_.effectTasks == nullptr || !deps_.effectTasks->Contains(bg.animeEffect.task)) return 0;
         if (QueryEffect(bg.animeEffect.Get(), {0}) != 1) return 0;
-        if (skippable && SkipRequestForWait()) {
+        if (passed && skippable && SkipRequestForWait()) {
             CommandEffect(bg.animeEffect.Get(), {4});
             return 1;
         }

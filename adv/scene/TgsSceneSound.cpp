@@ -109,8 +109,9 @@ bool TgsScene::SoundSkipRequested(bool optionSkip) {
 int TgsScene::WaitSeFade(int32_t number, bool skippable, bool stopOnSkip, bool optionSkip) {
     const int channel = ChannelOf(number);
     if (deps_.sound == nullptr) return 0;
-    while (deps_.sound->GetChannelTag(channel) != 0) {
-        if (skippable && SoundSkipRequested(optionSkip)) {
+    // Skip requests count only after a pass: the press that ended the page before is not this wait's.
+    for (bool passed = false; deps_.sound->GetChannelTag(channel) != 0; passed = true) {
+        if (passed && skippable && SoundSkipRequested(optionSkip)) {
             if (stopOnSkip) deps_.sound->StopChannel(channel);
             return 1;
         }
@@ -121,8 +122,8 @@ int TgsScene::WaitSeFade(int32_t number, bool skippable, bool stopOnSkip, bool o
 
 int TgsScene::WaitBgmFade(bool skippable) {
     if (deps_.sound == nullptr) return 0;
-    while (deps_.sound->musicFadeTag != 0) {
-        if (skippable && SkipRequestForWait()) {
+    for (bool passed = false; deps_.sound->musicFadeTag != 0; passed = true) {
+        if (passed && skippable && SkipRequestForWait()) {
             if (bgmNumber == 0) deps_.sound->StopBgm();
             return 1;
         }
@@ -139,8 +140,8 @@ int TgsScene::WaitSeEnd(int32_t number, bool skippable, bool optionSkip) {
         loopMarkers_[static_cast<size_t>(channel)] = 0;
         return 2;
     }
-    while (deps_.sound->IsChannelPlaying(channel)) {
-        if (skippable && SoundSkipRequested(optionSkip)) {
+    for (bool passed = false; deps_.sound->IsChannelPlaying(channel); passed = true) {
+        if (passed && skippable && SoundSkipRequested(optionSkip)) {
             deps_.sound->StopChannel(channel);
             return 1;
         }
@@ -155,8 +156,8 @@ int TgsScene::WaitBgmEnd(bool skippable) {
     if (deps_.sound->CurrentBgm().loop) {
         result = 2;
     } else {
-        while (deps_.sound->CountPlayingBgm() != 0) {
-            if (skippable && SkipRequestForWait()) {
+        for (bool passed = false; deps_.sound->CountPlayingBgm() != 0; passed = true) {
+            if (passed && skippable && SkipRequestForWait()) {
                 result = 1;
                 break;
             }
