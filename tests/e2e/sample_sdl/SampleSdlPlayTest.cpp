@@ -560,5 +560,31 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
     }
 }
 
+// Alt alone gives the window's menu bar the keyboard, its first item lit; SIGTERM (a logout) still
+// ends the game then, as its own signal, without waiting for the player to close the bar.
+TEST_F(SampleSdlPlay, SigtermEndsTheGameWhileTheMenuBarHasTheKeyboard) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        Game game(folder, temp.Host(), mode);
+        ASSERT_GT(game.pid(), 0);
+        ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+        const std::string id = std::to_string(c.window.id);
+        auto bar = [&] {
+            c.Follow();
+            return xtest::Grab(c.window.x, c.window.y, c.window.width, c.bar);
+        };
+        const std::vector<uint32_t> unlit = Settled(bar);
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " key alt"));
+        const bool lit = WaitFor([&] { return !AllNear(bar(), unlit); }, kAnswerMs);
+        if (!lit) SavePng("alt-alone" + mode + ".png", bar(), c.window.width, c.bar);
+        ASSERT_TRUE(lit) << "Alt alone: the menu bar did not light";
+        Pause(500);
+        ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+        const int code = game.WaitForExit(15000);
+        EXPECT_EQ(code, 128 + SIGTERM) << "SIGTERM: " << (code == -1 ? "the game ran on" : "the game ended otherwise");
+    }
+}
+
 }  // namespace
 }  // namespace pmk
