@@ -1,7 +1,9 @@
 #include "framework/input/KeyboardDevice.h"
 
 #include <array>
+#include <vector>
 
+#include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/ScanCodeMap.h"
 
@@ -11,6 +13,29 @@ namespace {
 constexpr uint8_t kDownBit = 0x80;
 constexpr uint8_t kPressedFlag = 0x01;
 constexpr uint8_t kRepeatFlag = 0x02;
+constexpr uint8_t kDikReturn = 0x1C;
+constexpr uint8_t kDikKeypadEnter = 0x9C;
+
+// The modifiers a press is remembered with: the host's bit for each, and the bit a message
+// keyboard's press record carries it in.
+struct Modifier {
+    uint8_t bit;
+    uint8_t eventBit;
+    uint8_t virtualKey;
+};
+constexpr Modifier kModifiers[] = {
+    {platform::kPressShift, 0x10, platform::VK_SHIFT},
+    {platform::kPressControl, 0x20, platform::VK_CONTROL},
+    {platform::kPressAlt, 0x40, platform::VK_MENU},
+};
+
+// Alt+Enter belongs to the window (the screen mode), whether or not a shortcut takes it: while
+// Enter's last press is one made with Alt, a poll reads it released.
+void DropEnterPressedWithAlt(std::array<uint8_t, 256>& keys) {
+    if (!(platform::PressModifiers(platform::VK_RETURN) & platform::kPressAlt)) return;
+    keys[kDikReturn] = 0;
+    keys[kDikKeypadEnter] = 0;
+}
 
 // The async state of each virtual key, read once per poll: the read takes the key's press since the
 // previous one, which every row sharing the key must see.
@@ -26,6 +51,15 @@ public:
         return (state_[virtualKey] & 0x8001) ? kDownBit : 0;
     }
 
+    // The modifiers the presses read so far came with (each key's last press since the previous poll).
+    uint8_t PressedWith() const {
+        uint8_t modifiers = 0;
+        for (size_t vk = 0; vk < read_.size(); ++vk) {
+            if (read_[vk] && (state_[vk] & 0x0001)) modifiers |= platform::PressModifiers(static_cast<int>(vk));
+        }
+        return modifiers;
+    }
+
 private:
     std::array<bool, 256> read_{};
     std::array<uint16_t, 256> state_{};
@@ -34,6 +68,31 @@ private:
 // Presses from before the keyboard was made are not its own.
 void ForgetEarlierPresses() {
     for (const platform::KeyTableRow& row : platform::kKeyTable) platform::GetAsyncKeyState(row.virtualKey);
+}
+
+// The async state of the rows as one poll's keys. A key pressed since the previous poll reads with
+// the modifiers it was pressed with, though they may have come up since: Shift+F1 tapped between
+// two polls is Shift+F1, not F1.
+template <typename Rows>
+std::array<uint8_t, 256> ReadAsyncKeys(const Rows& rows) {
+    std::array<uint8_t, 256> keys{};
+    AsyncKeys async;
+    for (const platform::KeyTableRow& row : rows) keys[row.scanCode] = async.DownByte(row.virtualKey);
+    const uint8_t with = async.PressedWith();
+    if (with == 0) return keys;
+    for (const platform::KeyTableRow& row : rows) {
+        for (const Modifier& m : kModifiers) {
+            if ((with & m.bit) && row.virtualKey == m.virtualKey) keys[row.scanCode] = kDownBit;
+        }
+    }
+    return keys;
+}
+
+// The rows of the short list.
+std::vector<platform::KeyTableRow> ShortListRows() {
+    std::vector<platform::KeyTableRow> rows;
+    for (uint8_t r : platform::kShortList) rows.push_back(platform::kKeyTable[r]);
+    return rows;
 }
 
 }  // namespace
@@ -164,6 +223,7 @@ int DirectInputKeyboard::Poll() {
     Keys keys;
     int32_t hr = device_->GetDeviceState(sizeof keys, keys.data());
     if (hr == DI_OK) {
+        DropEnterPressedWithAlt(keys);
         Commit(keys);
         return 0;
     }
@@ -178,9 +238,8 @@ Win32Keyboard::Win32Keyboard() { ForgetEarlierPresses(); }
 
 int Win32Keyboard::Poll() {
     LockGuard guard(lock_);
-    Keys keys{};
-    AsyncKeys async;
-    for (const platform::KeyTableRow& row : platform::kKeyTable) keys[row.scanCode] = async.DownByte(row.virtualKey);
+    Keys keys = ReadAsyncKeys(platform::kKeyTable);
+    DropEnterPressedWithAlt(keys);
     Commit(keys);
     return 0;
 }
@@ -188,13 +247,10 @@ int Win32Keyboard::Poll() {
 PolledKeyboard::PolledKeyboard() { ForgetEarlierPresses(); }
 
 int PolledKeyboard::Poll() {
+    static const std::vector<platform::KeyTableRow> rows = ShortListRows();
     LockGuard guard(lock_);
-    Keys keys{};
-    AsyncKeys async;
-    for (uint8_t r : platform::kShortList) {
-        const platform::KeyTableRow& row = platform::kKeyTable[r];
-        keys[row.scanCode] = async.DownByte(row.virtualKey);
-    }
+    Keys keys = ReadAsyncKeys(rows);
+    DropEnterPressedWithAlt(keys);
     Commit(keys);
     return 0;
 }
@@ -210,12 +266,20 @@ void MessageKeyboard::OnKeyDown(uint32_t virtualKey, intptr_t lParam) {
     uint8_t k = ScanCodeOf(virtualKey);
     bool repeat = (static_cast<uint32_t>(lParam) >> 30) & 1;
     LockGuard guard(lock_);
+    if (!(held_[k] & kDownBit)) {
+        // Alt+Enter belongs to the window (the screen mode), whether or not a shortcut takes it.
+        if ((k == kDikReturn || k == kDikKeypadEnter) && (lParam & platform::kKeyAltContext)) HoldBackUntilReleased(k);
+        // The modifiers held at the press go to the poll with it.
+        for (const Modifier& m : kModifiers) {
+            if (held_[ScanCodeOf(m.virtualKey)] & kDownBit) events_[k] |= m.eventBit;
+        }
+    }
     held_[k] = kDownBit;
     changed_.store(true, std::memory_order_release);
     if (repeat && !repeatCountsAsPress_) return;
     // Only the first press since the last poll is recorded: a repeat after it stays a plain press.
-    if (events_[k] != 0) return;
-    events_[k] = static_cast<uint8_t>(repeat ? kPressedFlag | kRepeatFlag : kPressedFlag);
+    if (events_[k] & kPressedFlag) return;
+    events_[k] |= static_cast<uint8_t>(repeat ? kPressedFlag | kRepeatFlag : kPressedFlag);
 }
 
 void MessageKeyboard::OnKeyUp(uint32_t virtualKey, intptr_t) {
@@ -244,9 +308,25 @@ int MessageKeyboard::Poll() {
     for (size_t k = 0; k < events_.size(); ++k) {
         if (HeldBack(static_cast<uint8_t>(k))) events_[k] = 0;
     }
-    Commit(held_);
+    // A press since the last poll reads with the modifiers it was pressed with, though they may
+    // have come up since (Shift+F1 tapped between two polls).
+    Keys keys = held_;
+    bool added = false;
+    for (size_t k = 0; k < events_.size(); ++k) {
+        if (!(events_[k] & kPressedFlag)) continue;
+        for (const Modifier& m : kModifiers) {
+            uint8_t& modifier = keys[ScanCodeOf(m.virtualKey)];
+            if ((events_[k] & m.eventBit) && !(modifier & kDownBit)) {
+                modifier = kDownBit;
+                added = true;
+            }
+        }
+    }
+    Commit(keys);
     polledEvents_ = events_;
     events_.fill(0);
+    // The modifiers lent to this poll are let go at the next.
+    if (added) changed_.store(true, std::memory_order_release);
     return 0;
 }
 

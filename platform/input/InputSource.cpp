@@ -26,6 +26,18 @@ Source& S() {
     return s;
 }
 
+// The modifiers each virtual key's last press came with; written before the press shows in the
+// key state, so a reader that sees the press sees them.
+std::array<std::atomic<uint8_t>, 256> gPressModifiers{};
+
+uint8_t ModifiersDown() {
+    uint8_t m = 0;
+    if (GetKeyState(VK_SHIFT) & 0x8000) m |= kPressShift;
+    if (GetKeyState(VK_CONTROL) & 0x8000) m |= kPressControl;
+    if (GetKeyState(VK_MENU) & 0x8000) m |= kPressAlt;
+    return m;
+}
+
 std::atomic<bool> gFocused{true};
 std::atomic<uint32_t> gFocusLosses{0};
 
@@ -46,10 +58,14 @@ void SetScanCodeDown(uint8_t scanCode, bool down) {
             }
         }
     }
+    if (vk != 0 && down && !(GetKeyState(vk) & 0x8000))
+        gPressModifiers[vk].store(ModifiersDown(), std::memory_order_release);
     // Releasing one of two keys that share the virtual key leaves it down, and is no press.
     if (vk != 0 && !otherHolds) SetKeyDown(vk, down);
     NoteHostInput();
 }
+
+uint8_t PressModifiers(int vk) { return gPressModifiers[static_cast<uint8_t>(vk)].load(std::memory_order_acquire); }
 
 void GetScanCodeState(uint8_t state[256]) {
     Source& s = S();
@@ -184,6 +200,7 @@ void ResetInputSource() {
         for (auto& j : s.joysticks) j.reset();
     }
     gFocused.store(true);
+    for (auto& m : gPressModifiers) m.store(0, std::memory_order_release);
     ResetKeyState();
 }
 

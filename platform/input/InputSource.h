@@ -46,6 +46,14 @@ struct MouseSample {
 // 0x80 for each DIK scan code that is down.
 void GetScanCodeState(uint8_t state[256]);
 
+// Which of Shift, Ctrl and Alt were down when the virtual key last went down from up (0 before any
+// press). A poll that finds a press made since the previous one reads it with these: Shift+F1
+// tapped between two polls is no plain F1, and Alt+Enter's Enter belongs to the window.
+inline constexpr uint8_t kPressShift = 0x01;
+inline constexpr uint8_t kPressControl = 0x02;
+inline constexpr uint8_t kPressAlt = 0x04;
+uint8_t PressModifiers(int vk);
+
 // Movement and wheel since the previous take are handed over and reset.
 MouseSample TakeMouseSample();
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <thread>
@@ -10,6 +11,7 @@
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
+#include "platform/win/SessionEnd.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/PumpUntil.h"
@@ -22,10 +24,15 @@ namespace {
 
 std::vector<UINT> gCommands;
 bool gPainted = false;
+std::atomic<bool> gInMenuLoop{false};
+std::atomic<bool> gQueriedInMenuLoop{false};
 
 LRESULT MenuWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_COMMAND) gCommands.push_back(static_cast<UINT>(wParam & 0xFFFF));
     if (msg == WM_PAINT) gPainted = true;
+    if (msg == WM_ENTERMENULOOP) gInMenuLoop = true;
+    if (msg == WM_EXITMENULOOP) gInMenuLoop = false;
+    if (msg == WM_QUERYENDSESSION && gInMenuLoop) gQueriedInMenuLoop = true;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -136,6 +143,43 @@ TEST_F(SdlMenuTest, StripAboveTheClientAndGreyedItemsRefused) {
     EXPECT_EQ(gCommands, std::vector<UINT>{40004});
     EXPECT_GT(CountColour(popup, MenuPainter::kGrey), 0u);
     EXPECT_GT(CountColour(popup, MenuPainter::kFace), 0u);
+}
+
+// Alt alone gives the bar the keyboard; a logout (SIGTERM's question from its watching thread)
+// must still reach the window and be answered while the bar holds it, not after the player's Esc.
+TEST_F(SdlMenuTest, ALogoutIsAnsweredWhileTheBarHasTheKeyboard) {
+    Focus();
+    gInMenuLoop = false;
+    gQueriedInMenuLoop = false;
+    std::atomic<bool> asked{false}, answered{false}, escaped{false};
+    std::thread logout([&] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (!gInMenuLoop && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        asked = gInMenuLoop.load();
+        if (!asked) return;
+        // Escape closes the bar after a while, so an unanswered question cannot hang the test.
+        std::thread closer([&] {
+            for (int i = 0; i < 150 && !answered; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            if (!answered) {
+                escaped = true;
+                xtest::Xdotool("key Escape");
+            }
+        });
+        EndSession();
+        answered = true;
+        closer.join();
+        // The bar, still open, holds this test's thread: the player closes it.
+        if (!escaped) xtest::Xdotool("key Escape");
+    });
+    ASSERT_TRUE(xtest::Xdotool("key alt"));
+    PumpUntil([&] { return answered.load(); }, 8000);
+    logout.join();
+    PumpUntil([] { return !gInMenuLoop; }, 2000);
+    EXPECT_TRUE(asked) << "Alt alone did not open the bar";
+    EXPECT_TRUE(answered);
+    EXPECT_FALSE(escaped) << "the question waited until Escape closed the bar";
+    EXPECT_TRUE(gQueriedInMenuLoop);
 }
 
 }  // namespace

@@ -476,6 +476,9 @@ public:
         const Uint32 windowId = SDL_GetWindowID(s.window);
         Render(s);
         while (nav.Result() == MenuNavigator::Outcome::Open) {
+            // A modal loop as any other: a logout's question to the window is answered while the
+            // bar has the keyboard (other threads' sends wake this wait).
+            ProcessSentMessages();
             SDL_Event e;
             if (!SDL_WaitEventTimeout(&e, 100)) continue;
             switch (e.type) {

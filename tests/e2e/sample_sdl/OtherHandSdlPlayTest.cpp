@@ -258,5 +258,53 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
     }
 }
 
+// Alt+Enter is the window's (this game has no shortcut for it): pressed on the prologue's first
+// page it leaves the page, in both thread modes; Return then turns it, so the keys were heard.
+TEST_F(OtherHandSdlPlay, AltEnterLeavesThePageInBothThreadModes) {
+    testsupport::WriteOtherGame(folder);
+    const og::Background& prologue = og::kBackgrounds[0];
+    auto at = [&](int cx, int cy, uint32_t colour) { return Near(c.At(cx, cy), colour); };
+    auto page1 = [&] {
+        return at(kBackX, kBackY, prologue.colour) && at(60, 60, og::kMarkColour) &&
+               at(kAkiCentreX, kSpriteY, og::kAkiColour) && at(kRenRightX, kSpriteY, prologue.colour);
+    };
+    auto page2 = [&] { return at(kRenRightX, kSpriteY, og::kRenColour); };
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        Game game(folder, temp.Host(), mode);
+        ASSERT_GT(game.pid(), 0);
+        const bool found = WaitFor(
+            [&] {
+                c.window = {};
+                for (const auto& w : x.Windows())
+                    if (w.pid == game.pid() && w.width == og::kScreenWidth) c.window = w;
+                c.bar = c.window.height - og::kScreenHeight;
+                return c.window.id != 0 && c.bar >= 0 && c.bar <= kMaxMenuBar &&
+                       at(kBackX, kBackY, og::kTitleBackground);
+            },
+            30000);
+        ASSERT_TRUE(found) << "title: not shown";
+        const std::string id = std::to_string(c.window.id);
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " " + c.Move(kBackX, kBackY)));
+        bool started = false;
+        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+            EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown 1 sleep 0.15 keyup 1"));
+            started = WaitFor(page1, 5000);
+        }
+        ASSERT_TRUE(started) << "title: 1 did not start the prologue";
+        Pause(3000);  // the text revealed: the next Return would turn the page
+        for (int press = 1; press <= 4; ++press) {
+            EXPECT_TRUE(Xdotool("windowfocus --sync " + id +
+                                " keydown alt keydown Return sleep 0.15 keyup Return keyup alt sleep 0.5"));
+        }
+        const bool turned = WaitFor(page2, 2000);
+        EXPECT_FALSE(turned) << "Alt+Enter turned the page";
+        EXPECT_TRUE(page1()) << "page 1 is no longer shown after Alt+Enter";
+        if (turned) continue;
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
+        EXPECT_TRUE(WaitFor(page2, 5000)) << "Return after Alt+Enter did not turn the page";
+    }
+}
+
 }  // namespace
 }  // namespace pmk

@@ -626,5 +626,130 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
     }
 }
 
+// The text inside the message window's frame, white on the window's colour.
+std::vector<uint32_t> MessageText(const Client& c) {
+    return c.Grab(kMessageLeft + 8, kMessageTop + 8, kMessageWidth - 16, kMessageHeight - 16);
+}
+
+// From the title to the first page with its text at rest in *page: a click ends the title's wait,
+// the next, over the list, takes "はじめから" under the pointer.
+void ToFirstPage(XServer& x, const Game& game, Client& c, std::vector<uint32_t>* page) {
+    ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+    const std::string id = std::to_string(c.window.id);
+    const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
+    auto clickHere = [&] { return Xdotool("windowfocus --sync " + id + " mousedown 1 sleep 0.15 mouseup 1"); };
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
+    Pause(300);
+    EXPECT_TRUE(clickHere());
+    ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
+        << "title: no list";
+    Pause(1000);
+    bool started = false;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        EXPECT_TRUE(clickHere());
+        started = WaitFor([&] { return !AllNear(c.Grab(40, 40, 8, 8), titleSky); }, 3000);
+    }
+    ASSERT_TRUE(started) << "title: the game did not start";
+    ASSERT_TRUE(Xdotool(c.Move(200, 100)));
+    auto hasText = [](const std::vector<uint32_t>& shown) {
+        return std::count_if(shown.begin(), shown.end(), [](uint32_t px) { return Near(px, 0xFFFFFF); }) > 20;
+    };
+    ASSERT_TRUE(WaitFor([&] { return hasText(*page = Settled([&] { return MessageText(c); })); }, 3 * kAnswerMs))
+        << "page: no text came to rest in the message window";
+}
+
+// Alt+Enter switches the screen mode only. In worker-thread mode the game polls its keys while the
+// window thread takes them: four presses on a page (full screen and back, twice) leave the page,
+// and Return then turns it.
+TEST_F(SampleSdlPlay, AltEnterLeavesThePageInWorkerThreadMode) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    ASSERT_NO_FATAL_FAILURE(StartGame("/W"));
+    std::vector<uint32_t> page;
+    ASSERT_NO_FATAL_FAILURE(ToFirstPage(x, *game, c, &page));
+    const std::string id = std::to_string(c.window.id);
+    const XServer::TopLevel windowed = c.window;
+    for (int press = 1; press <= 4; ++press) {
+        EXPECT_TRUE(
+            Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
+        const bool full = press % 2 == 1;
+        EXPECT_TRUE(WaitFor(
+            [&] {
+                const XServer::TopLevel w = OwnWindow();
+                return full ? w.width != windowed.width : w.width == windowed.width && w.height == windowed.height;
+            },
+            kAnswerMs))
+            << "press " << press << ": the screen mode did not switch";
+        Pause(1000);
+    }
+    const std::vector<uint32_t> after = Settled([&] { return MessageText(c); });
+    if (!AllNear(after, page)) {
+        SavePng("alt-enter-page-before.png", page, kMessageWidth - 16, kMessageHeight - 16);
+        SavePng("alt-enter-page-after.png", after, kMessageWidth - 16, kMessageHeight - 16);
+    }
+    EXPECT_TRUE(AllNear(after, page)) << "Alt+Enter turned the page";
+    EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
+    EXPECT_TRUE(WaitFor([&] { return !AllNear(MessageText(c), page); }, kAnswerMs)) << "Return did not turn the page";
+}
+
+// Shift+F1 tapped as a hand does it in one go (Shift, F1, F1 up, Shift up, often between two of
+// the game's polls) is the quick save: the slot file comes and the quick load's question never.
+TEST_F(SampleSdlPlay, TappedShiftF1SavesAndNeverAsksToLoad) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    std::vector<uint32_t> page;
+    ASSERT_NO_FATAL_FAILURE(ToFirstPage(x, *game, c, &page));
+    const std::string id = std::to_string(c.window.id);
+    const std::string saveFolder = folder + "/SAVEDATA";
+    // The slot files as they stand: a save rewrites one.
+    auto slots = [&] {
+        std::vector<std::pair<std::string, std::filesystem::file_time_type>> files;
+        std::error_code ec;
+        for (const auto& e : std::filesystem::directory_iterator(saveFolder, ec))
+            if (e.path().extension() == ".SAV") files.emplace_back(e.path().filename().string(), e.last_write_time(ec));
+        std::sort(files.begin(), files.end());
+        return files;
+    };
+    const std::vector<uint32_t> unasked = c.Grab(300, 200, 424, 200);
+    for (int tap = 1; tap <= 6; ++tap) {
+        const auto before = slots();
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " key shift+F1"));
+        const bool saved = WaitFor([&] { return slots() != before; }, kAnswerMs);
+        const bool asked = c.Shows(kButtonLabel, 300, 200, 424, 200);
+        EXPECT_TRUE(saved) << "tap " << tap << ": no slot file written in " << saveFolder;
+        EXPECT_FALSE(asked) << "tap " << tap << ": the quick load's question came";
+        if (asked) {
+            EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " key Escape"));
+            WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, kAnswerMs);
+        }
+        Pause(2500);  // the save's notice gone
+    }
+}
+
+// Alt alone gives the window's menu bar the keyboard, its first item lit; SIGTERM (a logout) still
+// ends the game then, as its own signal, without waiting for the player to close the bar.
+TEST_F(SampleSdlPlay, SigtermEndsTheGameWhileTheMenuBarHasTheKeyboard) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        Game game(folder, temp.Host(), mode);
+        ASSERT_GT(game.pid(), 0);
+        ASSERT_TRUE(TitleShown(x, game, &c)) << "title: not shown";
+        const std::string id = std::to_string(c.window.id);
+        auto bar = [&] {
+            c.Follow();
+            return xtest::Grab(c.window.x, c.window.y, c.window.width, c.bar);
+        };
+        const std::vector<uint32_t> unlit = Settled(bar);
+        ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " key alt"));
+        const bool lit = WaitFor([&] { return !AllNear(bar(), unlit); }, kAnswerMs);
+        if (!lit) SavePng("alt-alone" + mode + ".png", bar(), c.window.width, c.bar);
+        ASSERT_TRUE(lit) << "Alt alone: the menu bar did not light";
+        Pause(500);
+        ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
+        const int code = game.WaitForExit(15000);
+        EXPECT_EQ(code, 128 + SIGTERM) << "SIGTERM: " << (code == -1 ? "the game ran on" : "the game ended otherwise");
+    }
+}
+
 }  // namespace
 }  // namespace pmk

@@ -5,7 +5,11 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/input/InputSource.h"
@@ -263,6 +267,152 @@ TEST_F(KeyboardTest, DirectInputKeyboardLosesStateOnFocusLossUntilReacquired) {
     kb.Acquire();
     EXPECT_EQ(kb.Poll(), 0);
     EXPECT_TRUE(kb.IsDown(kDikRShift));
+}
+
+// The kinds of keyboard under one hand: the host's key state, which the polled and DirectInput
+// keyboards read, and the window's key messages, which the message keyboard takes. One polled
+// keyboard at a time: a poll takes the presses of the async state it reads.
+class EveryKeyboard {
+public:
+    EveryKeyboard(bool shortList, bool directInput) {
+        if (shortList) {
+            all_.push_back({"short list", std::make_unique<PolledKeyboard>()});
+        } else {
+            all_.push_back({"all keys", std::make_unique<Win32Keyboard>()});
+        }
+        auto messages = std::make_unique<MessageKeyboard>();
+        messages_ = messages.get();
+        all_.push_back({"messages", std::move(messages)});
+        if (!directInput) return;
+        EXPECT_EQ(platform::CoCreateDirectInput(&di_), platform::DI_OK);
+        EXPECT_EQ(di_->Initialize(&instance_, 0x0500), platform::DI_OK);
+        auto kb = std::make_unique<DirectInputKeyboard>();
+        EXPECT_EQ(kb->Create(di_.get(), reinterpret_cast<platform::HWND>(uintptr_t{0x1000})), 0);
+        all_.push_back({"DirectInput", std::move(kb)});
+    }
+    ~EveryKeyboard() {
+        all_.clear();  // the device goes before its interface
+    }
+    // A key goes down or up as the window system tells it: Alt's context rides on the message.
+    void Key(uint8_t scan, uint32_t virtualKey, bool down) {
+        platform::SetScanCodeDown(scan, down);
+        if (!down) {
+            messages_->OnKeyUp(virtualKey, 0);
+            return;
+        }
+        intptr_t lParam = KeyDownLParam(scan, false);
+        if (platform::GetKeyState(platform::VK_MENU) & 0x8000) lParam |= platform::kKeyAltContext;
+        messages_->OnKeyDown(virtualKey, lParam);
+    }
+    void Poll() {
+        for (auto& [name, kb] : all_) kb->Poll();
+    }
+    // The keyboards (by name) that read the key otherwise than expected: pressed on this poll, and
+    // down unless the expectation is left out (a polled tap reads down for its poll, a message's not).
+    std::string Misread(uint8_t key, bool pressed, std::optional<bool> down = std::nullopt) const {
+        std::string wrong;
+        for (const auto& [name, kb] : all_) {
+            if (kb->IsPressed(key) != pressed || (down && kb->IsDown(key) != *down)) wrong += std::string(name) + " ";
+        }
+        return wrong;
+    }
+    // The keyboards that read the key's being down otherwise than expected.
+    std::string MisreadDown(uint8_t key, bool down) const {
+        std::string wrong;
+        for (const auto& [name, kb] : all_) {
+            if (kb->IsDown(key) != down) wrong += std::string(name) + " ";
+        }
+        return wrong;
+    }
+
+private:
+    std::vector<std::pair<const char*, std::unique_ptr<KeyboardDevice>>> all_;
+    MessageKeyboard* messages_ = nullptr;
+    std::unique_ptr<platform::IDirectInputA> di_;
+    int instance_ = 0;
+};
+
+// A key pressed since the last poll reads with the modifiers it was pressed with, though they came
+// up before the poll (xdotool's shift+F1: Shift, F1, F1 up, Shift up): a quick save must not turn
+// into a load. The modifier lent to that poll is let go at the next, and a modifier let go before
+// the key went down is not lent.
+TEST_F(KeyboardTest, APressReadsWithTheModifiersItWasPressedWith) {
+    constexpr uint8_t kDikF1 = 0x3B, kDikF2 = 0x3C, kDikLCtrl = 0x1D;
+    constexpr uint32_t kVkF1 = 0x70, kVkF2 = 0x71;
+    struct Step {
+        uint8_t scan;  // 0: a poll
+        uint32_t virtualKey;
+        bool down;
+    };
+    const Step poll{0, 0, false};
+    const Step shiftDown{kDikLShift, platform::VK_SHIFT, true}, shiftUp{kDikLShift, platform::VK_SHIFT, false};
+    const Step ctrlDown{kDikLCtrl, platform::VK_CONTROL, true}, ctrlUp{kDikLCtrl, platform::VK_CONTROL, false};
+    const Step f1Down{kDikF1, kVkF1, true}, f1Up{kDikF1, kVkF1, false};
+    const Step f2Down{kDikF2, kVkF2, true}, f2Up{kDikF2, kVkF2, false};
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;  // the last poll is the one read
+        uint8_t key;
+        uint8_t modifier;
+        bool modifierDown;
+    } cases[] = {
+        {"Shift seen a poll before F1", {shiftDown, poll, f1Down, f1Up, shiftUp, poll}, kDikF1, kDikLShift, true},
+        {"the whole chord between two polls", {shiftDown, f1Down, f1Up, shiftUp, poll}, kDikF1, kDikLShift, true},
+        {"Ctrl+F2 the same", {ctrlDown, poll, f2Down, f2Up, ctrlUp, poll}, kDikF2, kDikLCtrl, true},
+        {"Shift let go before F1", {shiftDown, poll, shiftUp, poll, f1Down, f1Up, poll}, kDikF1, kDikLShift, false},
+    };
+    for (const Case& c : cases)
+        for (bool shortList : {false, true}) {
+            SCOPED_TRACE(c.name);
+            platform::ResetInputSource();
+            EveryKeyboard kbs(shortList, false);
+            kbs.Poll();
+            for (const Step& s : c.steps) {
+                if (s.scan == 0) {
+                    kbs.Poll();
+                } else {
+                    kbs.Key(s.scan, s.virtualKey, s.down);
+                }
+            }
+            EXPECT_EQ(kbs.Misread(c.key, true), "") << "the tap is a press";
+            EXPECT_EQ(kbs.MisreadDown(c.modifier, c.modifierDown), "") << "its modifier";
+            kbs.Poll();
+            EXPECT_EQ(kbs.MisreadDown(c.modifier, false), "") << "the modifier on the next poll";
+            EXPECT_EQ(kbs.Misread(c.key, false, false), "") << "the key on the next poll";
+        }
+}
+
+// Alt+Enter switches the screen mode only, with or without a window shortcut to take it: its Enter
+// reads released on every keyboard until let go, held over polls or tapped between two, even when
+// Alt comes up first. The next Enter without Alt is the game's again.
+TEST_F(KeyboardTest, AltEntersEnterIsNeverTheGames) {
+    constexpr uint8_t kDikLAlt = 0x38, kDikReturn = 0x1C;
+    for (bool tapped : {false, true})
+        for (bool shortList : {false, true}) {
+            SCOPED_TRACE(tapped ? "tapped between two polls" : "held over polls");
+            platform::ResetInputSource();
+            // DirectInput reads the keys as they are at the poll: a tap between two is not its to see.
+            EveryKeyboard kbs(shortList, !tapped);
+            kbs.Poll();
+            kbs.Key(kDikLAlt, platform::VK_MENU, true);
+            if (!tapped) kbs.Poll();
+            kbs.Key(kDikReturn, platform::VK_RETURN, true);
+            if (!tapped) {
+                kbs.Poll();
+                EXPECT_EQ(kbs.Misread(kDikReturn, false, false), "") << "Enter pressed with Alt";
+                kbs.Key(kDikLAlt, platform::VK_MENU, false);
+                kbs.Poll();
+                EXPECT_EQ(kbs.Misread(kDikReturn, false, false), "") << "Enter still held, Alt let go";
+            }
+            kbs.Key(kDikReturn, platform::VK_RETURN, false);
+            if (tapped) kbs.Key(kDikLAlt, platform::VK_MENU, false);
+            kbs.Poll();
+            EXPECT_EQ(kbs.Misread(kDikReturn, false, false), "") << "Enter let go";
+            kbs.Key(kDikReturn, platform::VK_RETURN, true);
+            kbs.Poll();
+            EXPECT_EQ(kbs.Misread(kDikReturn, true, true), "") << "the next Enter, without Alt";
+            kbs.Key(kDikReturn, platform::VK_RETURN, false);
+        }
 }
 
 // The window thread feeds key messages while the game thread polls: every
