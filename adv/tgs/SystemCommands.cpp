@@ -18,6 +18,8 @@ constexpr char kSavedToSlot[] =
 // "クイックセーブを実行しました"
 constexpr char kQuickSaved[] =
     "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x82\xF0\x8E\xC0\x8D\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+// "『』" and the question's line break: a save's comment without a title.
+constexpr char kNoSaveTitle[] = "\x81\x77\x81\x78\n";
 // "をロードしますか？"
 constexpr char kLoadQuestion[] = "\x82\xF0\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";
 // "スロット%sにデータは存在しません"
@@ -195,6 +197,8 @@ int SystemCommands::QuickLoad(int32_t slot) {
         return kDone;
     }
     if (confirm) {
+        // A save the game gave no title starts with empty brackets: the question leaves them out.
+        if (comment.rfind(kNoSaveTitle, 0) == 0) comment.erase(0, sizeof kNoSaveTitle - 1);
         const int r = Confirm((comment + kLoadQuestion).c_str());
         if (r != 1) return r;
     }

@@ -320,6 +320,30 @@ TEST_F(SystemCommandsTest, QuickLoadWithAndWithoutConfirmation) {
     config.SetByte(3, 0);
 }
 
+TEST_F(SystemCommandsTest, TheLoadQuestionLeavesOutTheBracketsOfAnUntitledSave) {
+    // The slot's comment: 『title』, a line break, 【記録日時 date】.
+    const std::string date = "\x81\x79\x8b\x4c\x98\x5e\x93\xfa\x8e\x9e d\x81\x7a";
+    struct Case {
+        const char* name;
+        std::string comment;
+        std::string asked;
+    } cases[] = {
+        {"titled", "\x81\x77t\x81\x78\n" + date, "\x81\x77t\x81\x78\n" + date},
+        {"untitled", "\x81\x77\x81\x78\n" + date, date},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        config.SetByte(173, 1);
+        player.newestAutoSlot = 7;
+        player.files[7] = c.comment;
+        player.Answer("Ask", {0});
+        EXPECT_EQ(commands->SystemCommand(1), -1);
+        EXPECT_TRUE(player.Called("Ask(" + c.asked + kLoadQuestion + ")")) << Trace(-1);
+    }
+    config.SetByte(173, 0);
+}
+
 TEST(SystemCommandsPan, VoicePanFollowsTheSpeaker) {
     struct Case {
         int32_t x, pan;
