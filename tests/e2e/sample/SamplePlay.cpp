@@ -206,10 +206,10 @@ public:
         case Step::kTitle:
             // The title's cross to its picture: the last frame of it is the title.
             if (at.scenario == "TITLE" && at.opcode == 94) {
+                // Nothing has switched the return to the title on yet: the bar shows it greyed.
+                if (!titleSeen_ && TitleReturnOffered()) Fail("title: the menu offers the return to the title");
                 Take("title");
                 titleSeen_ = true;
-                // Nothing has switched the return to the title on yet: the bar shows it greyed.
-                if (TitleReturnOffered()) Fail("title: the menu offers the return to the title");
             } else if (at.scenario == "TITLE" && at.opcode == 20 && !holding) {
                 titleShown_ = IsTitle();
                 if (!titleShown_) Fail("title: the title picture is not on screen");
