@@ -12,7 +12,11 @@ case "${1-}" in
 esac
 # Checked before the build, so a mistyped folder is told at once.
 if [ $# -gt 0 ] && [ ! -d "$1" ]; then
-  echo "run.sh: no game folder at $1" >&2
+  if [ -e "$1" ]; then
+    echo "run.sh: $1 is a file, not a game folder" >&2
+  else
+    echo "run.sh: no game folder at $1" >&2
+  fi
   usage >&2
   exit 2
 fi

@@ -49,10 +49,23 @@ void RegisterGameMenuResources(HINSTANCE module) {
                                  {FVIRTKEY | FSHIFT, 'Z', 40013}});
 }
 
+namespace {
+// The items of kinds 0-3.
+constexpr uint32_t kKindItems[4][2] = {
+    {kCmdSettings, kCmdSettingsInPopup}, {kCmdSave, 0}, {kCmdLoad, 0}, {kCmdReturnToTitle, 0}};
+}  // namespace
+
 void AppMenu::Attach(HWND window, HMENU menu) {
     window_ = window;
     menu_ = menu;
-    if (menu_ && screenModes_() == 0) Enable(kCmdScreenMode, false);
+    if (!menu_) return;
+    // A later switch to the stored value changes nothing: the bar starts as the bytes stand.
+    for (int kind = 0; kind < 4; ++kind) {
+        for (uint32_t id : kKindItems[kind]) {
+            if (id) Enable(id, enabled_[kind] != 0);
+        }
+    }
+    if (screenModes_() == 0) Enable(kCmdScreenMode, false);
 }
 
 void AppMenu::Enable(uint32_t id, bool on) {
@@ -75,10 +88,8 @@ int AppMenu::SetCommandEnabled(int kind, uint8_t value) {
     if (enabled_[kind] == value) return 0;
     const bool on = value != 0;
     if (kind < 4) {
-        static constexpr uint32_t kIds[4][2] = {
-            {kCmdSettings, kCmdSettingsInPopup}, {kCmdSave, 0}, {kCmdLoad, 0}, {kCmdReturnToTitle, 0}};
         if (menu_) {
-            for (uint32_t id : kIds[kind]) {
+            for (uint32_t id : kKindItems[kind]) {
                 if (id) Enable(id, on);
             }
             DrawMenuBar(window_);

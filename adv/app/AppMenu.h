@@ -36,8 +36,8 @@ public:
           fullScreenMenuStyle_(std::move(fullScreenMenuStyle)),
           menuWindow_(std::move(menuWindow)) {}
 
-    // The main window and its menu (null: none); with no screen modes the screen-mode command
-    // is greyed at once.
+    // The main window and its menu (null: none). The items of kinds 0-3 are drawn as their bytes
+    // stand; with no screen modes the screen-mode command is greyed at once.
     void Attach(platform::HWND window, platform::HMENU menu);
 
     // 0, or -1 for a kind other than 0-4. A value equal to the stored byte does nothing. Kinds

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <sys/stat.h>
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
@@ -173,7 +174,11 @@ int GameApplication::PreInitialize() {
     const std::string folder = BaseFolderOf(GetCommandLine());
     if (!folder.empty() && !UseBaseFolder(folder.c_str())) {
         // The executable's folder is no stand-in for a game folder that is not there.
-        std::fprintf(stderr, "pellmark: the game folder %s does not exist or cannot be opened\n",
+        struct stat st {};
+        const bool file = folder[1] != ':' && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        std::fprintf(stderr,
+                     file ? "pellmark: %s is a file, not a game folder\n"
+                          : "pellmark: the game folder %s does not exist or cannot be opened\n",
                      platform::Cp932ToTerminal(folder).c_str());
         ShowMessage(kAppDataReadFailed, kIconStop, platform::GetDesktopWindow());
         return 1;
@@ -229,7 +234,11 @@ bool GameApplication::UseBaseFolder(const char* folder) {
     if (folder[0] == 0 || folder[1] != ':') {
         // A host path: resolved, then named as the engine names it.
         char resolved[PATH_MAX];
-        if (!realpath(folder, resolved) || !platform::HostToEnginePath(resolved, &engine)) return false;
+        struct stat st {};
+        if (!realpath(folder, resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode) ||
+            !platform::HostToEnginePath(resolved, &engine)) {
+            return false;
+        }
     }
     return SetBaseDirectory(engine.c_str()) == 0;
 }

@@ -321,9 +321,12 @@ int InGameDialog::ShowNotice(const char* text, uint32_t delayMs) {
     HideNotice();
     if (!text) return 0;
     if (!noticeFont_ || CreateFromText(noticeImage_, text, noticeFont_.get(), 0) != 0) return 1;
-    if (!noticeSprite_.GetOwnerList()) {
-        Layer* layer = host_.DefaultLayer();
-        if (!layer) return 2;
+    Layer* layer = host_.DefaultLayer();
+    if (!layer) return 2;
+    // A scene cross swaps the screen's layer with the next scene's: a notice left on the old
+    // one would run unseen, so it moves to the layer shown now.
+    if (noticeSprite_.GetOwnerList() != layer->GetDrawList()) {
+        noticeSprite_.RemoveFromList();
         // Not the scripts' drawable: their clean-ups by owner tag leave it.
         noticeSprite_.SetOwnerTag(-1);
         layer->GetDrawList()->Insert(&noticeSprite_, kPriority, 0);

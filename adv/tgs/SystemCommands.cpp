@@ -18,6 +18,8 @@ constexpr char kSavedToSlot[] =
 // "クイックセーブを実行しました"
 constexpr char kQuickSaved[] =
     "\x83\x4E\x83\x43\x83\x62\x83\x4E\x83\x5A\x81\x5B\x83\x75\x82\xF0\x8E\xC0\x8D\x73\x82\xB5\x82\xDC\x82\xB5\x82\xBD";
+// "『』" and the question's line break: a save's comment without a title.
+constexpr char kNoSaveTitle[] = "\x81\x77\x81\x78\n";
 // "をロードしますか？"
 constexpr char kLoadQuestion[] = "\x82\xF0\x83\x8D\x81\x5B\x83\x68\x82\xB5\x82\xDC\x82\xB7\x82\xA9\x81\x48";
 // "スロット%sにデータは存在しません"
@@ -50,6 +52,9 @@ constexpr char kBackToChoiceQuestion[] =
 constexpr char kBackToTitleQuestion[] =
     "\x83\x5E\x83\x43\x83\x67\x83\x8B\x82\xC9\x96\xDF\x82\xE8\x82\xDC\x82\xB7\x81\x42\x0A\x82\xE6\x82\xEB\x82\xB5\x82\xA2"
     "\x82\xC5\x82\xB7\x82\xA9\x81\x48";
+// "画面を開けませんでした"
+constexpr char kScreenMissing[] =
+    "\x89\xE6\x96\xCA\x82\xF0\x8A\x4A\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
 // "１" to "５": the slot names.
 constexpr const char* kSlotNames[] = {"\x82\x50", "\x82\x51", "\x82\x52", "\x82\x53", "\x82\x54"};
 
@@ -192,6 +197,8 @@ int SystemCommands::QuickLoad(int32_t slot) {
         return kDone;
     }
     if (confirm) {
+        // A save the game gave no title starts with empty brackets: the question leaves them out.
+        if (comment.rfind(kNoSaveTitle, 0) == 0) comment.erase(0, sizeof kNoSaveTitle - 1);
         const int r = Confirm((comment + kLoadQuestion).c_str());
         if (r != 1) return r;
     }
@@ -232,11 +239,22 @@ void SystemCommands::WriteParameter(int k, int32_t value, uint32_t offset) {
     if (address != 0) frame_.Host().Arena().Write32(address + offset, value);
 }
 
+int SystemCommands::CallSystemScreen(const char* module) {
+    const int r = frame_.CallSystemScript(module);
+    if (r == 0) return 0;
+    if (r != TgsFrame::kModuleNotLoaded) return kGameEnding;
+    // A game without this screen goes on: a key press must not end it.
+    std::fprintf(stderr, "pellmark: the system script %s (SCRIPT/%s.SOB) cannot be loaded\n", module, module);
+    services_.dialog->ShowNotice(kScreenMissing, kNoticeMs);
+    return 1;
+}
+
 int SystemCommands::SaveLoadScreen(bool save) {
     PauseWindowClocks();
     WriteParameter(1, save ? 1 : 0);
-    if (frame_.CallSystemScript("SaveLoad") != 0) return kGameEnding;
-    if (ReadParameter(2) == 2) {
+    const int called = CallSystemScreen("SaveLoad");
+    if (called == kGameEnding) return kGameEnding;
+    if (called == 0 && ReadParameter(2) == 2) {
         services_.dialog->HideNotice();
         pendingAction_ = kPendingLoad;
         return kLoad;
@@ -253,8 +271,9 @@ int SystemCommands::Settings() {
     const uint8_t stopAtUnread = options_.option0_2();
     WriteParameter(1, 0);
     WriteParameter(1, 1, 4);
-    if (frame_.CallSystemScript(ReadParameter(3) == 0 ? "Config1" : "Config2") != 0) return kGameEnding;
-    if (ReadParameter(4) != 0 || ReadParameter(5) != 0) RelayoutWindows();
+    const int called = CallSystemScreen(ReadParameter(3) == 0 ? "Config1" : "Config2");
+    if (called == kGameEnding) return kGameEnding;
+    if (called == 0 && (ReadParameter(4) != 0 || ReadParameter(5) != 0)) RelayoutWindows();
     if (!windows_.choicePending && options_.option0_2() != stopAtUnread) {
         StopSkip();
         windows_.SetButtonState(5, options_.option0_2() == 0 || frame_.messageRead ? 1 : 0);

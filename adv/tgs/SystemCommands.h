@@ -127,6 +127,8 @@ private:
     int QuickSave(int32_t slot);
     int QuickLoad(int32_t slot);
     int Confirm(const char* question);
+    // Runs a system screen's script: 0; 1 the module is missing (told, the game goes on); kGameEnding.
+    int CallSystemScreen(const char* module);
     int SaveLoadScreen(bool save);
     int Settings();
     void RelayoutWindows();

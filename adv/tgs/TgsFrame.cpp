@@ -547,7 +547,7 @@ int TgsFrame::RunScriptCode(bool allowJump, bool alreadyStarted) {
 
 int TgsFrame::CallSystemScript(const char* module) {
     const size_t depth = host_.Modules().size();
-    if (host_.LoadScript(module, &exec_) != 0) return 2;
+    if (host_.LoadScript(module, &exec_) != 0) return kModuleNotLoaded;
     const int r = RunScriptCode(true, false);
     // The module it ran (or the one a jump put in its place) goes.
     if (host_.Modules().size() > depth) host_.PopModule();

@@ -85,6 +85,7 @@ public:
     static constexpr uint32_t kExecStackWords = 8192;
     static constexpr int32_t kEndOfScenario = 0x7FFFFFFF;
     static constexpr int kBadRecord = -4;
+    static constexpr int kModuleNotLoaded = 4;
     static constexpr size_t kSpeakerBytes = 16;
     static constexpr size_t kVoiceBytes = 15;
     static constexpr size_t kSaveTitleBytes = 40;
@@ -121,7 +122,7 @@ public:
     // none is allowed; kBadRecord the code faulted or popped out of order.
     int RunScriptCode(bool allowJump, bool alreadyStarted);
     // Loads a main-script module into the frame's context and runs it with
-    // jumps allowed: as RunScriptCode, or 2 when the module cannot load.
+    // jumps allowed: as RunScriptCode, or kModuleNotLoaded when the module itself cannot load.
     int CallSystemScript(const char* module);
     // One frame-loop pass while nested code or a wait waits: 0 when the game must end.
     void SetFramePass(std::function<int()> pass) { framePass_ = std::move(pass); }

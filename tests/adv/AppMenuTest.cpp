@@ -94,7 +94,8 @@ TEST_F(AppMenuTest, KindsGreyTheirItemsAndStoreTheByte) {
         // Attaching greys the screen-mode command only without modes.
         const bool startGreyed = c.screenModes == 0;
         EXPECT_EQ(Greyed(bar_, 40001), startGreyed);
-        EnableMenuItem(bar_, 40001, MF_BYCOMMAND | MF_ENABLED);
+        EXPECT_TRUE(Greyed(bar_, 40007));  // the save byte is 0
+        for (UINT id : all) EnableMenuItem(bar_, id, MF_BYCOMMAND | MF_ENABLED);
 
         EXPECT_EQ(menu_.SetCommandEnabled(c.kind, c.value), c.result);
         if (c.kind >= 0 && c.kind < 5) {
@@ -105,6 +106,33 @@ TEST_F(AppMenuTest, KindsGreyTheirItemsAndStoreTheByte) {
             EXPECT_EQ(Greyed(bar_, id), want) << id;
         }
         EXPECT_EQ(MaximizeBox(), c.maximizeBox);
+    }
+}
+
+TEST_F(AppMenuTest, AttachingDrawsEachItemAsItsByteStands) {
+    // An item drawn enabled for a byte of 0 would stay so: switching it off again changes nothing.
+    struct Case {
+        const char* name;
+        uint8_t bytes[5];
+        std::vector<UINT> greyed;
+    } cases[] = {
+        {"as the game starts", {1, 0, 0, 0, 1}, {40002, 40007, 40008}},
+        {"all on", {1, 1, 1, 1, 1}, {}},
+        {"settings off", {0, 1, 1, 1, 1}, {40005, 40006}},
+    };
+    const std::vector<UINT> all = {40001, 40002, 40003, 40004, 40005, 40006, 40007, 40008};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::copy(c.bytes, c.bytes + 5, bytes_);
+        for (UINT id : all) EnableMenuItem(bar_, id, MF_BYCOMMAND | MF_ENABLED);
+        menu_.Attach(window_, bar_);
+        for (UINT id : all) {
+            const bool want = std::find(c.greyed.begin(), c.greyed.end(), id) != c.greyed.end();
+            EXPECT_EQ(Greyed(bar_, id), want) << id;
+        }
+        // The byte's own value again leaves the item as drawn.
+        EXPECT_EQ(menu_.SetCommandEnabled(3, c.bytes[3]), 0);
+        EXPECT_EQ(Greyed(bar_, 40002), c.bytes[3] == 0);
     }
 }
 
@@ -189,6 +217,21 @@ TEST_F(GameWindowCommandTest, WithoutScreenModesTheScreenCommandIsGreyedAndDoesN
     EXPECT_EQ(dialogs.ShownCount(), 0u);
     EXPECT_EQ(systemBoxes.ShownCount(), 0u);
     EXPECT_EQ(app.FatalErrorCode(), 0);
+}
+
+TEST_F(GameWindowCommandTest, ANewWindowGreysWhatTheGameHasNotSwitchedOn) {
+    HMENU bar = GetMenu(window);
+    ASSERT_NE(bar, nullptr);
+    for (UINT id : {kCmdReturnToTitle, kCmdSave, kCmdLoad}) EXPECT_TRUE(Greyed(bar, id)) << id;
+    EXPECT_FALSE(Greyed(bar, kCmdSettings));
+    // Greyed, the return to the title asks nothing; switched on, it asks.
+    SendMessageA(window, WM_COMMAND, kCmdReturnToTitle, 0);
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
+    app.appMenu.SetCommandEnabled(3, 1);
+    EXPECT_FALSE(Greyed(bar, kCmdReturnToTitle));
+    dialogs.Answer(kBoxNo);
+    SendMessageA(window, WM_COMMAND, kCmdReturnToTitle, 0);
+    EXPECT_EQ(dialogs.ShownCount(), 1u);
 }
 
 TEST_F(GameWindowCommandTest, ExitAsksAndNoKeepsTheGameRunning) {

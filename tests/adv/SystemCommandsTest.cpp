@@ -320,6 +320,30 @@ TEST_F(SystemCommandsTest, QuickLoadWithAndWithoutConfirmation) {
     config.SetByte(3, 0);
 }
 
+TEST_F(SystemCommandsTest, TheLoadQuestionLeavesOutTheBracketsOfAnUntitledSave) {
+    // The slot's comment: 『title』, a line break, 【記録日時 date】.
+    const std::string date = "\x81\x79\x8b\x4c\x98\x5e\x93\xfa\x8e\x9e d\x81\x7a";
+    struct Case {
+        const char* name;
+        std::string comment;
+        std::string asked;
+    } cases[] = {
+        {"titled", "\x81\x77t\x81\x78\n" + date, "\x81\x77t\x81\x78\n" + date},
+        {"untitled", "\x81\x77\x81\x78\n" + date, date},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        config.SetByte(173, 1);
+        player.newestAutoSlot = 7;
+        player.files[7] = c.comment;
+        player.Answer("Ask", {0});
+        EXPECT_EQ(commands->SystemCommand(1), -1);
+        EXPECT_TRUE(player.Called("Ask(" + c.asked + kLoadQuestion + ")")) << Trace(-1);
+    }
+    config.SetByte(173, 0);
+}
+
 TEST(SystemCommandsPan, VoicePanFollowsTheSpeaker) {
     struct Case {
         int32_t x, pan;
@@ -480,12 +504,45 @@ TEST_F(SystemCommandsTest, SystemMenuResultsGoOnAsCommands) {
     EXPECT_TRUE(windows->autoMode) << "result 9 ran the auto command";
 }
 
+TEST_F(SystemCommandsTest, AMissingSystemScreenIsToldAndTheGameGoesOn) {
+    // "画面を開けませんでした"
+    const std::string missing =
+        "\x89\xE6\x96\xCA\x82\xF0\x8A\x4A\x82\xAF\x82\xDC\x82\xB9\x82\xF1\x82\xC5\x82\xB5\x82\xBD";
+    struct Case {
+        const char* name;
+        int32_t command;
+        const char* module;
+        int32_t mode;  // parameter 1 as the command set it
+    } cases[] = {
+        {"save screen", 3, "SaveLoad", 1},
+        {"load screen", 4, "SaveLoad", 0},
+        {"settings", 8, "Config1", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Fresh();
+        SetParameter(3, 0);
+        for (int i = 0; i < MessageWindowFrame::kWindowCount; ++i) windows->Window(i).SetVisible(true);
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(commands->SystemCommand(c.command), -1);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_NE(said.find(c.module), std::string::npos) << said;
+        EXPECT_TRUE(player.Called("Notice(" + missing + ",100)"));
+        EXPECT_EQ(Parameter(1), c.mode);
+        EXPECT_EQ(commands->PendingAction(), 0);
+        EXPECT_TRUE(windows->Window(0).IsVisible()) << "the windows come back";
+    }
+}
+
 TEST_F(SystemCommandsTest, SaveScreenHandsBackALoad) {
-    // The "SaveLoad" module is missing: the game ends.
-    EXPECT_EQ(commands->SystemCommand(3), -2);
-    EXPECT_EQ(Parameter(1), 1) << "save mode";
-    EXPECT_EQ(commands->SystemCommand(4), -2);
+    // The screen names a file to load through the result word.
+    SobAssembler screen;
+    screen.Op(31, {Val(2), Val(frame->parameters[2])}).Op(1);
+    files.files["SCRIPT\\SaveLoad.SOB"] = screen.Module();
+    EXPECT_EQ(commands->SystemCommand(4), 6);
     EXPECT_EQ(Parameter(1), 0) << "load mode";
+    EXPECT_EQ(commands->PendingAction(), 2);
+    files.files.erase("SCRIPT\\SaveLoad.SOB");
 }
 
 TEST_F(SystemCommandsTest, EraseTheWindowUntilAClick) {

@@ -425,7 +425,7 @@ TEST_F(Interpreter, SystemScriptsMayJump) {
     EXPECT_EQ(host->ReadWord(host->RetTgsExpAddress()), 9);
     EXPECT_EQ(host->Modules().size(), modules);
     EXPECT_TRUE(services.messages.empty());
-    EXPECT_EQ(frame->CallSystemScript("MISSING"), 2);
+    EXPECT_EQ(frame->CallSystemScript("MISSING"), TgsFrame::kModuleNotLoaded);
 }
 
 }  // namespace

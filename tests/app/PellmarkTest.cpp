@@ -232,6 +232,8 @@ TEST(Pellmark, AGameThatCannotStartNamesTheFileAndTheFolder) {
     TempFolder empty, noScripts, parent;
     noScripts.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
     const std::string missing = parent.Host() + "/no-such-game";
+    parent.WriteHostFile("game.zip", std::string("PK"));
+    const std::string file = parent.Host() + "/game.zip";
     struct Case {
         const char* label;
         std::string folder;
@@ -243,6 +245,7 @@ TEST(Pellmark, AGameThatCannotStartNamesTheFileAndTheFolder) {
          "pellmark: SCRIPT\\QL_APP.SYS is missing or broken in the game folder " + noScripts.Host()},
         {"a folder that is not there", missing,
          "pellmark: the game folder " + missing + " does not exist or cannot be opened"},
+        {"a file", file, "pellmark: " + file + " is a file, not a game folder"},
     };
     for (const Case& c : cases) {
         Outcome o = RunPellmark("/L " + c.folder + " /HEADLESS");
@@ -294,6 +297,11 @@ TEST(Pellmark, HelpPrintsUsageAndAMissingFolderStopsTheLauncher) {
     Outcome o = RunCommand(std::string(PELLMARK_RUN_SH) + " " + missing);
     EXPECT_EQ(o.exitCode, 2);
     EXPECT_EQ(o.output.rfind("run.sh: no game folder at " + missing + "\n", 0), 0u) << o.output;
+    parent.WriteHostFile("game.zip", std::string("PK"));
+    const std::string file = parent.Host() + "/game.zip";
+    o = RunCommand(std::string(PELLMARK_RUN_SH) + " " + file);
+    EXPECT_EQ(o.exitCode, 2);
+    EXPECT_EQ(o.output.rfind("run.sh: " + file + " is a file, not a game folder\n", 0), 0u) << o.output;
 }
 
 TEST(Pellmark, StartClearsTempFilesOfKilledSavesFromTheSaveFolder) {

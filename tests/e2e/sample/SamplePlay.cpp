@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "adv/app/AppConfig.h"
+#include "adv/app/AppMenu.h"
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
 #include "adv/tgs/GameTgsFrame.h"
@@ -27,6 +28,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
@@ -61,8 +63,10 @@ constexpr uint8_t kDikLeftShift = 0x2A;
 constexpr uint8_t kDikF1 = 0x3B;
 constexpr uint8_t kDikF7 = 0x41;
 constexpr uint8_t kDikF8 = 0x42;
+constexpr uint8_t kDikF9 = 0x43;
 constexpr uint8_t kDikReturn = 0x1C;
 constexpr uint8_t kDikC = 0x2E;
+constexpr uint8_t kDikX = 0x2D;
 constexpr uint8_t kDikEscape = 0x01;
 // The settings block's byte of unread text's milliseconds per character.
 constexpr size_t kUnreadTextDelay = 25;
@@ -98,6 +102,13 @@ constexpr int kEraseButtonX = 380 + 9 * 64 + 10;
 constexpr int kEraseButtonY = 551 + 12;
 // The message windows' frame pictures have this border.
 constexpr uint32_t kFrameBorder = 0xC8C8E6;
+// The in-game notice's yellow text rises into the bottom left corner, over the bar, within this.
+constexpr int kNoticeLeast = 0xC0;  // red, with green in the yellow's share and hardly any blue
+constexpr int kNoticeGreen = 0xF0;
+constexpr int kNoticeTop = 540;
+constexpr uint32_t kNoticeWaitMs = 1500;
+// The load screen's second slot: a file there that is no save.
+constexpr char kDamagedSlotFile[] = "DATA0001.SAV";
 // The history's frame (of the same border) has its top edge here, where the page shows only sky.
 constexpr int kHistoryFrameTop = 5;
 
@@ -186,7 +197,8 @@ public:
         const bool ownClicks = step_ == Step::kQuickSave || step_ == Step::kSlotFile || step_ == Step::kMenu ||
                                step_ == Step::kHistoryEntry || step_ == Step::kBarButton || step_ == Step::kSettings ||
                                step_ == Step::kSaveScreen || step_ == Step::kLoadScreen || step_ == Step::kTwoPages ||
-                               step_ == Step::kLoaded || step_ == Step::kContinued;
+                               step_ == Step::kLoaded || step_ == Step::kContinued ||
+                               step_ == Step::kNoticeAfterContinuing;
         if (!holding && !toSave && !ownClicks &&
             !(step_ == Step::kFirstPage && !out_.frames.count("page half revealed")))
             ClickOnPages(at, window);
@@ -194,6 +206,8 @@ public:
         case Step::kTitle:
             // The title's cross to its picture: the last frame of it is the title.
             if (at.scenario == "TITLE" && at.opcode == 94) {
+                // Nothing has switched the return to the title on yet: the bar shows it greyed.
+                if (!titleSeen_ && TitleReturnOffered()) Fail("title: the menu offers the return to the title");
                 Take("title");
                 titleSeen_ = true;
             } else if (at.scenario == "TITLE" && at.opcode == 20 && !holding) {
@@ -225,6 +239,7 @@ public:
                 Take("saved page");
                 savedPage_ = frame_.pixels;
                 CheckNamePlate();
+                if (!TitleReturnOffered()) Fail("saved page: the menu does not offer the return to the title");
                 Keys(window, {kDikLeftShift, kDikF1});
                 step_ = Step::kSlotFile;
             }
@@ -385,7 +400,7 @@ public:
             break;
         case Step::kSaveScreen:
             // F7: the save screen's slot list, the keys on its first slot; the decide key saves
-            // there, and the slot then shows the save's thumbnail. A right click leaves.
+            // there, and the slot then shows the save's thumbnail. X (cancel) leaves.
             if (holding) break;
             if (screenAskedAt_ == 0) {
                 Keys(window, {kDikF7});
@@ -399,7 +414,7 @@ public:
             } else if (savedAt_ != 0 && now_ >= savedAt_ + kQuestionUpMs) {
                 Take("save screen after saving");
                 if (!ShowsSlotThumbnail(0)) Fail("save screen: the first slot does not show its save's thumbnail");
-                Click(window, 200, 100, 1);
+                Keys(window, {kDikX});
                 screenAskedAt_ = savedAt_ = 0;
                 screenAnswered_ = false;
                 step_ = Step::kTwoPages;
@@ -449,11 +464,12 @@ public:
             }
             break;
         case Step::kLoadScreen:
-            // Two pages on again, then F8: the load screen's slot list; a click on the slot the
-            // save screen wrote brings its page back.
+            // Two pages on again, then F8: the load screen's slot list; a click on a damaged slot
+            // says so and stays; a click on the slot the save screen wrote brings its page back.
             if (holding) break;
             if (screenAskedAt_ == 0) {
                 if (StayedFor(at.scenario == "SCENE01" && at.message >= 3 && at.opcode == 16, kTextOutMs)) {
+                    std::ofstream(saveFolder_ + "/" + kDamagedSlotFile, std::ios::binary) << "not a save";
                     Keys(window, {kDikF8});
                     screenAskedAt_ = std::max<uint32_t>(now_, 1);
                 } else if (at.message < 3) {
@@ -466,8 +482,22 @@ public:
                     if (!ShowsSlotThumbnail(0)) Fail("load screen: the first slot does not show its save's thumbnail");
                 }
                 using Layout = SampleGameFacts::SaveScreen;
-                if (MoveThenClick(window, Layout::kSlotX + Layout::kSlotWidth / 2,
-                                  Layout::kSlotY + Layout::kSlotHeight / 2)) {
+                if (damagedPhase_ == 0) {
+                    if (MoveThenClick(window, Layout::kSlotX + Layout::kSlotWidth / 2,
+                                      Layout::kSlotY + Layout::kSlotStep + Layout::kSlotHeight / 2)) {
+                        damagedPhase_ = 1;
+                        noticeAskedAt_ = now_;
+                    }
+                } else if (damagedPhase_ == 1) {
+                    if (NoticeShown()) {
+                        Take("load screen damaged slot");
+                        damagedPhase_ = 2;
+                    } else if (now_ > noticeAskedAt_ + kNoticeWaitMs) {
+                        Fail("load screen: a click on a damaged slot did not say so");
+                        damagedPhase_ = 2;
+                    }
+                } else if (MoveThenClick(window, Layout::kSlotX + Layout::kSlotWidth / 2,
+                                         Layout::kSlotY + Layout::kSlotHeight / 2)) {
                     screenAnswered_ = true;
                 }
             } else if (screenAnswered_ &&
@@ -529,6 +559,18 @@ public:
             } else if (StayedFor(at.scenario == "SCENE01" && at.message == 1 && at.opcode == 16, kTextOutMs)) {
                 Take("page after continuing");
                 if (!Shows(savedPage_, kRedrawnTextTolerance)) Fail("page after continuing: not the saved picture");
+                // F9: a quick save into the automatic slot, and its notice over the page.
+                if (NoticeShown()) Fail("page after continuing: the notice's yellow is there before any notice");
+                Keys(window, {kDikF9});
+                noticeAskedAt_ = std::max<uint32_t>(now_, 1);
+                step_ = Step::kNoticeAfterContinuing;
+            }
+            break;
+        case Step::kNoticeAfterContinuing:
+            if (NoticeShown()) {
+                Leave(window);
+            } else if (now_ > noticeAskedAt_ + kNoticeWaitMs) {
+                Fail("notice after continuing: the quick save's notice did not show");
                 Leave(window);
             }
             break;
@@ -723,7 +765,8 @@ public:
 private:
     enum class Step {
         kTitle, kFirstPage, kQuickSave, kSlotFile, kMenu, kHistoryEntry, kBarButton, kSaveScreen, kTwoPages, kLoaded,
-        kLoadScreen, kRule, kRuleHalfWay, kChoice, kSettings, kTitleAgain, kContinued, kLeaving
+        kLoadScreen, kRule, kRuleHalfWay, kChoice, kSettings, kTitleAgain, kContinued, kNoticeAfterContinuing,
+        kLeaving
     };
 
     const char* StepName() const {
@@ -745,6 +788,7 @@ private:
         case Step::kChoice: return "choice";
         case Step::kTitleAgain: return "title again";
         case Step::kContinued: return "page after continuing";
+        case Step::kNoticeAfterContinuing: return "notice after continuing";
         case Step::kLeaving: return "leaving";
         }
         return "?";
@@ -762,6 +806,28 @@ private:
             Fail("name plate: not on its window's top edge");
         if (!ShowsColourIn(plate.GetX(), plate.GetY(), plate.GetWidth(), plate.GetHeight(), kFrameBorder))
             Fail("name plate: its region does not show the frame picture");
+    }
+
+    // The notice's yellow, faded in at least most of the way, in the bottom left corner.
+    bool NoticeShown() const {
+        if (!shown_) return false;
+        for (int y = kNoticeTop; y < frame_.height; ++y)
+            for (int x = 0; x < frame_.width / 2; ++x) {
+                const uint32_t px = frame_.pixels[size_t(y) * size_t(frame_.width) + size_t(x)];
+                const int r = int(px >> 16 & 0xFF), g = int(px >> 8 & 0xFF), b = int(px & 0xFF);
+                if (r >= kNoticeLeast && g >= kNoticeLeast * kNoticeGreen / 255 && b <= 0x40) return true;
+            }
+        return false;
+    }
+
+    // The game lets the player go back to the title, and its menu bar shows the item enabled.
+    bool TitleReturnOffered() const {
+        const platform::HMENU bar = platform::GetMenu(app_.MainWindow());
+        const bool drawn = bar && !(platform::GetMenuState(bar, kCmdReturnToTitle, platform::MF_BYCOMMAND) &
+                                    (platform::MF_GRAYED | platform::MF_DISABLED));
+        if (drawn != (app_.menuEnabled[3] != 0)) out_.failures.push_back("the menu bar's return to the title "
+                                                                         "is drawn other than it works");
+        return drawn;
     }
 
     // The history's first shown voice bar (a bar part of the UI root), or null.
@@ -910,8 +976,9 @@ private:
     uint32_t menuAskedAt_ = 0;
     int32_t partsBefore_ = 0;
     bool menuSeen_ = false, menuClosing_ = false;
-    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0, savedAt_ = 0;
+    uint32_t screenAskedAt_ = 0, historyAskedAt_ = 0, savedAt_ = 0, noticeAskedAt_ = 0;
     int historyPhase_ = 0;
+    int damagedPhase_ = 0;
     int barPhase_ = 0;
     int settingsPhase_ = 0;
     uint32_t settingsAt_ = 0;

@@ -32,7 +32,9 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"saved page", "3b676cf93130e6bc"},
         {"page after the load", "3b676cf93130e6bc"},
         {"page after continuing", "3b676cf93130e6bc"},  // "つづきから" at the second title: the same
-        {"question", "2821923a46376136"},  // the load's yes/no box over the evening page, its labels drawn
+        // The load's yes/no box over the evening page, its labels drawn; the game set no save
+        // title, so the date stands alone before the question.
+        {"question", "c9cece944787e675"},
         // The evening sweeping in along the rule; the character, cleared from the new
         // scene, fades out in the sweep's soft edge.
         {"rule transition half-way", "dd149463ef5a0d3f"},

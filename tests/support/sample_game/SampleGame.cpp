@@ -283,9 +283,11 @@ std::vector<uint8_t> MainModule() {
         .Op(30, {Named(Val(0), "quit"), Ref("stay")})
         .Op(6, {Ref("end")})
         .Label("stay")
-        // The story may be saved and loaded from here on (the menu's save and load).
+        // The story may be saved and loaded, and left for the title, from here on (the menu's
+        // save, load and return to the title).
         .Op(5, {NativeRef(4), Ref("saveOn"), Ref("r")})
         .Op(5, {NativeRef(4), Ref("loadOn"), Ref("r")})
+        .Op(5, {NativeRef(4), Ref("titleOn"), Ref("r")})
         .Op(45, {Named(Val(0), "choice1"), Val(1), Ref("continues")})
         .Op(30, {Named(Val(0), "continues"), Ref("play")})
         // Continuing: the quick save of slot 0 (Shift+F1's), and the scene resumes from it;
@@ -335,6 +337,7 @@ std::vector<uint8_t> MainModule() {
         .Data("noArgs", {Val(0)})
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
+        .Data("titleOn", {Val(10), Val(1)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("channelCount", {Val(12)})
         .Data("voiceKind", {Val(Facts::kVoiceChannel), Val(4)})
@@ -348,7 +351,7 @@ std::vector<uint8_t> MainModule() {
 
 // A system script's own screen: its parts in a group of their own on the screen's overlay,
 // over a panel that takes no input, the input theirs alone while the screen is up. The return
-// button, Escape and a right click go to "leave".
+// button, Escape, the cancel action (X) and a right click go to "leave".
 class ScreenScript {
 public:
     SobAssembler a;
@@ -406,6 +409,10 @@ public:
         Call(572, "escapeKey");
         IfZero(Ref("r"), "noEscape");
         a.Op(6, {Ref("leave")}).Label("noEscape");
+        Call(559, "noArgs");
+        const std::string noCancel = Fresh("noCancel");
+        IfZero(Ref("r"), noCancel);
+        a.Op(6, {Ref("leave")}).Label(noCancel);
         Call(586, "noArgs");
         const std::string stay = Fresh("stay");
         IfZero(Ref("r"), stay);
@@ -529,6 +536,7 @@ std::vector<uint8_t> ConfigModule() {
 // anew) or, loading, names the slot's file and tells the frame through the result word; an
 // empty slot has nothing to load.
 std::vector<uint8_t> SaveLoadModule() {
+    static const std::string kSlotNames[] = {Sjis("１"), Sjis("２"), Sjis("３")};
     using L = SampleGameFacts::SaveScreen;
     ScreenScript screen;
     SobAssembler& a = screen.a;
@@ -567,10 +575,14 @@ std::vector<uint8_t> SaveLoadModule() {
         screen.Call(43, "at" + i);
         a.Op(4, {Ref("draw" + i)}).Op(6, {Ref("loop")});
         a.Label("load" + i);
-        // Nothing to load from an empty slot.
+        // Nothing to load from an empty slot; a damaged one says so and stays.
         screen.IfZero(Ref("filled" + i), "loop");
+        screen.IfEqual(Ref("filled" + i), 2, "damaged" + i);
         screen.Call(42, "at" + i);
         a.Op(31, {Val(2), VarRef(Facts::kSaveLoadResultVariable)}).Op(6, {Ref("leave")});
+        a.Label("damaged" + i);
+        screen.Call(58, "damagedNotice" + i);
+        a.Op(6, {Ref("loop")});
     }
 
     screen.Leave();
@@ -582,14 +594,16 @@ std::vector<uint8_t> SaveLoadModule() {
     screen.Close();
 
     // draw<i>: the slot's thumbnail read from its file into each of its button's three looks;
-    // filled<i> says whether there is a file.
+    // filled<i> says whether there is a file: 0 none, 1 whole, 2 there but damaged.
     for (int slot = 0; slot < slots; ++slot) {
         const std::string i = std::to_string(slot);
         a.Label("draw" + i);
         a.Op(31, {Val(0), Ref("filled" + i)});
         screen.Call(46, "info" + i);
         screen.IfZero(Ref("r"), "found" + i);
-        a.Op(1).Label("found" + i).Op(31, {Val(1), Ref("filled" + i)});
+        screen.IfEqual(Ref("r"), -1, "empty" + i);
+        a.Op(31, {Val(2), Ref("filled" + i)});
+        a.Label("empty" + i).Op(1).Label("found" + i).Op(31, {Val(1), Ref("filled" + i)});
         for (int f = 0; f < 3; ++f) screen.Call(333, "blt" + i + "_" + std::to_string(f));
         a.Op(1);
     }
@@ -611,6 +625,9 @@ std::vector<uint8_t> SaveLoadModule() {
             .Data("word" + i, {Named(Val(0), "wordPart" + i), Val(slot)})
             .Data("add" + i, {Named(Val(0), "addPart" + i), Val(-1)})
             .Data("at" + i, {Val(Facts::kSaveKind), Val(slot)})
+            // The in-game notice (game command 5) for 100 ms: "スロット<n>のデータは壊れています".
+            .Data("damagedNotice" + i, {Val(5), Ref("damagedText" + i), Val(100)})
+            .String("damagedText" + i, Sjis("スロット") + kSlotNames[slot] + Sjis("のデータは壊れています"))
             .Data("destroySlot" + i, {Ref("slotImage" + i)})
             .Data("destroyThumb" + i, {Ref("thumb" + i)});
         for (int f = 0; f < 3; ++f) {
