@@ -848,12 +848,6 @@ private:
             s.settleUntil = full ? 0 : SDL_GetTicks() + kSettleMs;
             s.replaces = 0;
         }
-        if (created && !full) {
-            // A window manager puts a new window's frame where its client was asked for: once the
-            // frame is known the client is put back in its place, as after full screen.
-            s.settleUntil = SDL_GetTicks() + kSettleMs;
-            s.replaces = 0;
-        }
         if (!full) PlaceWindowed(s, h, strip);
         SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
         ApplyIcon(s, h.icon);
