@@ -592,14 +592,17 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_TRUE(TitleShown(x, *game, &c)) << "first start: no title";
     const XServer::TopLevel centred = c.window;
-    ASSERT_TRUE(Xdotool("windowmove " + std::to_string(centred.id) + " 100 80"));
     XServer::TopLevel moved{};
-    const bool movedAway = WaitFor(
-        [&] {
-            moved = OwnWindow(SampleGameFacts::kWidth);
-            return moved.x != centred.x || moved.y != centred.y;
-        },
-        5000);
+    bool movedAway = false;
+    for (int attempt = 0; attempt < 3 && !movedAway; ++attempt) {
+        EXPECT_TRUE(Xdotool("windowmove " + std::to_string(centred.id) + " 100 80"));
+        movedAway = WaitFor(
+            [&] {
+                moved = OwnWindow(SampleGameFacts::kWidth);
+                return moved.x != centred.x || moved.y != centred.y;
+            },
+            3000);
+    }
     ASSERT_TRUE(movedAway) << "the window did not move";
     Pause(1000);  // a window manager's late answer would show by now
     moved = OwnWindow(SampleGameFacts::kWidth);
@@ -610,10 +613,14 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     ASSERT_TRUE(TitleShown(x, *game, &c)) << "second start: no title";
     Pause(1000);
     const XServer::TopLevel again = OwnWindow(SampleGameFacts::kWidth);
-    if (again.x != moved.x || again.y != moved.y) savePng("moved window");
-    EXPECT_EQ(again.x, moved.x) << "the window left at " << moved.x << "," << moved.y << " came back at " << again.x
-                                << "," << again.y;
-    EXPECT_EQ(again.y, moved.y);
+    // A window manager puts a new window's frame where its client was asked for: the client may
+    // come back lower and to the right by the frame's edges. Without one it comes back exactly.
+    const int slack = xtest::ActiveWindow() != 0 ? kMaxMenuBar : 0;
+    const bool samePlace = again.x >= moved.x && again.x <= moved.x + slack && again.y >= moved.y &&
+                           again.y <= moved.y + slack;
+    if (!samePlace) savePng("moved window");
+    EXPECT_TRUE(samePlace) << "the window left at " << moved.x << "," << moved.y << " came back at " << again.x << ","
+                           << again.y;
 
     // Alt+Enter to full screen, then the game quit there.
     const int screenWidth = x.ScreenWidth();
@@ -633,7 +640,17 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     const XServer::TopLevel switched = fullScreen();
     ASSERT_TRUE(Xdotool("mousemove 600 500"));
     Pause(1500);
-    const std::vector<uint32_t> switchedPicture = Settled([&] { return xtest::Grab(0, 0, switched.width, switched.height); });
+    // The black bands above the picture; the screen's height while nothing is shown.
+    auto topBand = [&](const std::vector<uint32_t>& picture) {
+        int rows = 0;
+        for (; rows < switched.height && picture.size() == size_t(switched.width) * size_t(switched.height); ++rows)
+            for (int col = 0; col < switched.width; col += 8)
+                if (!Near(picture[size_t(rows) * size_t(switched.width) + size_t(col)], 0)) return rows;
+        return rows;
+    };
+    auto grabSwitched = [&] { return xtest::Grab(0, 0, switched.width, switched.height); };
+    EXPECT_TRUE(WaitFor([&] { return topBand(grabSwitched()) < switched.height; }, 15000)) << "full screen: nothing shown";
+    const std::vector<uint32_t> switchedPicture = Settled(grabSwitched);
     ASSERT_TRUE(QuitWithTheQuestion(*game, switched.id)) << "full screen: the game did not end with 0";
 
     // Started again: full screen as the switch left it, its picture fitted alike, the keyboard on
@@ -649,10 +666,14 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     if (!started) savePng("full-screen start");
     ASSERT_TRUE(started) << "full-screen start: the window is " << OwnWindow().width << "x" << OwnWindow().height
                          << " at " << OwnWindow().x << "," << OwnWindow().y;
-    const std::vector<uint32_t> startPicture = Settled([&] { return xtest::Grab(0, 0, full.width, full.height); });
-    const bool same = AllNear(startPicture, switchedPicture);
-    if (!same) savePng("full-screen start picture");
-    EXPECT_TRUE(same) << "full-screen start: the picture is not the one Alt+Enter gave (" << pngs << ")";
+    auto grabFull = [&] { return xtest::Grab(0, 0, full.width, full.height); };
+    EXPECT_TRUE(WaitFor([&] { return topBand(grabFull()) < full.height; }, 15000)) << "full-screen start: nothing shown";
+    const std::vector<uint32_t> startPicture = Settled(grabFull);
+    // Fitted alike: the same black bands above the picture (what the title shows meanwhile may differ).
+    const int band = topBand(startPicture), switchedBand = topBand(switchedPicture);
+    if (band != switchedBand) savePng("full-screen start picture");
+    EXPECT_EQ(band, switchedBand) << "full-screen start: the picture is not fitted as Alt+Enter fitted it (" << pngs
+                                  << ")";
     int others = 0;
     for (const auto& w : x.Windows())
         if (w.pid == game->pid() && w.id != full.id && w.width > 1 && w.height > 1) ++others;
