@@ -56,15 +56,19 @@ void PlayOneStart(SampleStage& stage, PlayOutcome& out, const std::string& name,
     testsupport::HeadlessPlay::Forget(app);
 }
 
+// The sample written into the stage's folder; false, and recorded, when it cannot be.
+bool GameWritten(SampleStage& stage, PlayOutcome& out) {
+    if (testsupport::WriteSampleGame(stage.game)) return true;
+    out.failures.push_back("writing the game");
+    return false;
+}
+
 // The player drags the window away from the centre and closes it; started again, the window is
 // where it was left.
 PlayOutcome PlayMovedWindow() {
     PlayOutcome out;
     SampleStage stage;
-    if (!testsupport::WriteSampleGame(stage.game)) {
-        out.failures.push_back("writing the game");
-        return out;
-    }
+    if (!GameWritten(stage, out)) return out;
     platform::RECT left{};
     PlayOneStart(stage, out, "first start", [&](GameApplication& app) {
         // As the desktop reports a move the player made: the client's new place.
@@ -89,10 +93,7 @@ PlayOutcome PlayMovedWindow() {
 PlayOutcome PlayQuitInFullScreen() {
     PlayOutcome out;
     SampleStage stage;
-    if (!testsupport::WriteSampleGame(stage.game)) {
-        out.failures.push_back("writing the game");
-        return out;
-    }
+    if (!GameWritten(stage, out)) return out;
     // The pointer rests over the picture, where the full-screen menu does not open.
     const platform::DesktopConfig desktop = platform::GetDesktopConfig();
     platform::HeadlessInput::MoveMouse(desktop.width / 2, desktop.height / 2);
