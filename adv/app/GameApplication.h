@@ -211,6 +211,8 @@ public:
     int OnClose(WindowMessage& m) override { return ConfirmExit(); }
     int OnSysCommand(WindowMessage& m);
     int OnCommand(WindowMessage& m);
+    // The window goes: hidden, its place kept for the next start (windowed only), and the loop ends.
+    int OnDestroy(WindowMessage& m);
     // The session ends: the scripts' logs and the settings are saved, and the end is allowed.
     int OnQueryEndSession(WindowMessage& m);
     // Files dropped on the window: the window comes to the front and the list takes the drop.
@@ -225,7 +227,11 @@ public:
     void SwitchScreenModeCommand();
     void ReturnToTitleCommand();
     void OnFullScreenActivated() override;
+    // A full-screen game that loses the focus stops its window movie: the movie goes and the
+    // picture is the game's again.
+    void OnFullScreenDeactivated() override;
     void OnEnteredWindowed() override;
+    // OnScreenModeChanging keeps the framework's empty body: nothing reads a state remembered there.
     // Which modal interface is open: 0 none, 1 settings, 4 the exit question, 6 version,
     // 7 the return-to-title question, 8 a dialog request.
     uint8_t modalState = 0;

@@ -423,9 +423,19 @@ int GameApplication::OnCreateWindow() {
     mainHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     menuHost.SetMessageHandler(platform::WM_COMMAND, BindHandler(this, &GameApplication::OnCommand));
     mainHost.SetMessageHandler(kMsgDialogRequest, BindHandler(this, &GameApplication::OnDialogRequest));
+    mainHost.SetMessageHandler(platform::WM_DESTROY, BindHandler(this, &GameApplication::OnDestroy));
     mainHost.SetMessageHandler(platform::WM_QUERYENDSESSION, BindHandler(this, &GameApplication::OnQueryEndSession));
     mainHost.SetMessageHandler(platform::WM_DROPFILES, BindHandler(this, &GameApplication::OnDropFiles));
     mainHost.SetMessageHandler(platform::kMovieNotifyMessage, BindHandler(this, &GameApplication::OnMovieEvent));
+    if ((ScreenModeFlags() & 0x04) == 0) return 0;
+    // The full-screen device and its fit are chosen before the first switch, as the screen-mode
+    // command chooses them: a game left in full screen starts in it. The stored depth is not asked
+    // for here: the device's own is taken.
+    if (SelectMonitorDevice(nullptr, 0) != 0) {
+        windowSettings.SetScreenModesOffered(0);
+        screenState.SetMode(2);
+        SetScreenModeFlags(static_cast<uint8_t>(ScreenModeFlags() & ~0x04));
+    }
     return 0;
 }
 

@@ -120,7 +120,10 @@ void GameApplication::SwitchScreenModeCommand() {
             screenState.SetFullScreenDepth(depth);
             return;
         }
-        const uint8_t current = display.State().modeDepth;
+        // A window drawn through GDI has no mode depth of its own: the chosen device's depth stands
+        // in, so the depth kept for the next start is one the device offers.
+        const DisplayState state = display.State();
+        const uint8_t current = state.modeDepth != 0 ? state.modeDepth : state.fullScreenDepth;
         if (current != 0) screenState.SetFullScreenDepth(current);
     }
     if (SwitchScreenMode(next, screenState.FullScreenDepth(), 1) != 0) {
@@ -170,6 +173,17 @@ int GameApplication::ConfirmExit() {
     return Application::OnClose(close);
 }
 
+int GameApplication::OnDestroy(WindowMessage& m) {
+    HWND window = m.GetHwnd();
+    ShowWindow(window, SW_HIDE);
+    // Where the player left the window is where the next start puts it; a full-screen window's
+    // place is the monitor's, and the switch into full screen already kept the windowed one.
+    RECT r{};
+    if (screenState.Mode() == 2 && GetWindowRect(window, &r)) screenState.SetWindowPosition(r.left, r.top);
+    PostQuitMessage(0);
+    return 0;
+}
+
 int GameApplication::OnQueryEndSession(WindowMessage& m) {
     if (scriptHost_) {
         if (TgsFrameBase* frame = scriptHost_->Frame()) frame->SaveLog(nullptr);
@@ -190,6 +204,12 @@ void GameApplication::OnFullScreenActivated() {
     if (!closePending) return;
     closePending = false;
     PostMessageA(MainWindow(), WM_CLOSE, 0, 0);
+}
+
+void GameApplication::OnFullScreenDeactivated() {
+    LockGuard guard(movieLock);
+    CloseWindowMovie();
+    movieState = 0;
 }
 
 void GameApplication::OnEnteredWindowed() {

@@ -66,13 +66,15 @@ DShowMovieObject* WindowMovie() { return gWindowMovie; }
 DShowSpriteMovie* SpriteMovie() { return gSpriteMovie; }
 DShowPrimMovie* PrimMovie() { return gPrimMovie; }
 
+void CloseWindowMovie() {
+    LockGuard guard(MovieLock());
+    delete gWindowMovie;
+    gWindowMovie = nullptr;
+    SetMovieState(0);
+}
+
 void CloseMovies() {
-    {
-        LockGuard guard(MovieLock());
-        delete gWindowMovie;
-        gWindowMovie = nullptr;
-        SetMovieState(0);
-    }
+    CloseWindowMovie();
     delete gPrimMovie;
     gPrimMovie = nullptr;
     if (gSpriteMovie) {

@@ -15,6 +15,8 @@ class DShowMovieObject;
 class DShowPrimMovie;
 class DShowSpriteMovie;
 
+// Destroys the window movie (under the movie lock) and clears the presentation state.
+void CloseWindowMovie();
 // Destroys the three players (the native 633's work); also run when the program ends.
 void CloseMovies();
 // The players, for the frame loop and the window thread (the window movie under the movie lock).

@@ -445,10 +445,32 @@ TEST_F(GameStartupTest, CtrlHeldStartsWindowed) {
         game.WriteHostFile("USER.CFG", UserConfigFile({}, 1));  // saved full screen
         GameApplication app;
         ASSERT_EQ(StartUp(app), 0);
+        // Start-up lists the display devices before the window's hook runs.
+        ASSERT_EQ(app.display.BuildDeviceList(&app.monitorList, 640, 480, false), 0);
         platform::SetKeyDown(platform::VK_CONTROL, held);
         EXPECT_EQ(app.OnCreateWindow(), 0);
         platform::SetKeyDown(platform::VK_CONTROL, false);
         EXPECT_EQ(app.screenState.Mode(), held ? 2 : 1);
+    }
+}
+
+// The window's hook chooses the full-screen device before the first switch: a game saved in full
+// screen starts there fitted to the monitor; without a device to choose it is windowed only.
+TEST_F(GameStartupTest, TheFullScreenDeviceIsChosenBeforeTheFirstSwitch) {
+    for (bool devices : {true, false}) {
+        SCOPED_TRACE(devices ? "a device" : "no device");
+        WriteGame(1);
+        game.WriteHostFile("USER.CFG", UserConfigFile({}, 1));  // saved full screen
+        GameApplication app;
+        ASSERT_EQ(StartUp(app), 0);
+        app.windowSettings.SetScreenModesOffered(2);
+        if (devices) ASSERT_EQ(app.display.BuildDeviceList(&app.monitorList, 640, 480, false), 0);
+        EXPECT_EQ(app.OnCreateWindow(), 0);
+        EXPECT_EQ(app.screenState.Mode(), devices ? 1 : 2);
+        EXPECT_EQ(app.windowSettings.ScreenModesOffered(), devices ? 2 : 0);
+        EXPECT_EQ((app.ScreenModeFlags() & 0x04) != 0, devices);
+        // The chosen device's depth and fit stand for the switch to come.
+        EXPECT_EQ(app.display.FullScreenDepth() != 0, devices);
     }
 }
 

@@ -89,6 +89,25 @@ TEST_F(MovieNatives, TheProgramsEndDestroysThePlayerBeforeItsModuleGoes) {
     EXPECT_TRUE(Called("Release"));
 }
 
+// The game's full-screen window losing the focus: the window movie goes and nothing is presented
+// over the picture any more.
+TEST_F(MovieNatives, AFullScreenGameThatLosesTheFocusDestroysItsWindowMovie) {
+    module.state->paintsByEngine = 1;
+    ASSERT_EQ(OpenWindowMovie(), 0);
+    ASSERT_EQ(Call(635, {}), 0);
+    ASSERT_EQ(media.movieState, 2);
+    GameApplication app;
+    app.movieState = 2;
+    // As the framework's activation handler calls it.
+    static_cast<Application&>(app).OnFullScreenDeactivated();
+    EXPECT_EQ(WindowMovie(), nullptr);
+    EXPECT_TRUE(Called("Release"));
+    EXPECT_FALSE(module.state->alive);
+    EXPECT_EQ(app.movieState, 0);
+    EXPECT_EQ(media.movieState, 0);
+    EXPECT_EQ(Call(635, {}), -1);  // nothing left to play
+}
+
 TEST_F(MovieNatives, WindowMovieKeepsTheStateByteAndConvertsUnits) {
     for (int painted : {0, 1}) {
         module.state->paintsByEngine = painted;

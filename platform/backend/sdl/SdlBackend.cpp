@@ -230,6 +230,11 @@ public:
             std::fprintf(stderr, "pellmark: no sound output (%s); running silent\n", SDL_GetError());
         }
         ReadMonitors();
+        // The engine's pointer starts where the player's is: a first switch to full screen keeps it
+        // there instead of taking it to the corner, where the full-screen menu would open.
+        int x = 0, y = 0;
+        SDL_GetGlobalMouseState(&x, &y);
+        MoveCursorTo(x, y);
     }
 
     ~Sdl() override {

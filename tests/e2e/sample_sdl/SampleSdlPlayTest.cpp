@@ -751,5 +751,135 @@ TEST_F(SampleSdlPlay, SigtermEndsTheGameWhileTheMenuBarHasTheKeyboard) {
     }
 }
 
+// Alt+F4 and the exit question's default: the game ends with 0 (false when it does not).
+bool QuitWithTheQuestion(Game& game, unsigned long window) {
+    const std::string id = std::to_string(window);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt");
+        Pause(1000);
+        Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
+        const int code = game.WaitForExit(5000);
+        if (code != -1) return code == 0;
+    }
+    return false;
+}
+
+// A start after the player moved the window, and one after the player quit in full screen: each
+// shows the game where it was left, with the keyboard on it and nothing over its picture.
+TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    const std::string pngs = std::filesystem::absolute("sample-sdl-next-start").string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    auto savePng = [&](const std::string& name) {
+        const int w = x.ScreenWidth(), h = 1024;
+        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, w, h), w, h);
+    };
+    // The pointer rests over where the picture comes, as a player's hand does.
+    ASSERT_TRUE(Xdotool("mousemove 600 500"));
+
+    // The window dragged away from the centre (a window manager may frame it: its place is read
+    // back), then the game quit.
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_TRUE(TitleShown(x, *game, &c)) << "first start: no title";
+    const XServer::TopLevel centred = c.window;
+    XServer::TopLevel moved{};
+    bool movedAway = false;
+    for (int attempt = 0; attempt < 3 && !movedAway; ++attempt) {
+        EXPECT_TRUE(Xdotool("windowmove " + std::to_string(centred.id) + " 100 80"));
+        movedAway = WaitFor(
+            [&] {
+                moved = OwnWindow(SampleGameFacts::kWidth);
+                return moved.x != centred.x || moved.y != centred.y;
+            },
+            3000);
+    }
+    ASSERT_TRUE(movedAway) << "the window did not move";
+    Pause(1000);  // a window manager's late answer would show by now
+    moved = OwnWindow(SampleGameFacts::kWidth);
+    ASSERT_TRUE(QuitWithTheQuestion(*game, moved.id)) << "first start: the game did not end with 0";
+
+    // Started again: the window is where it was left.
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    ASSERT_TRUE(TitleShown(x, *game, &c)) << "second start: no title";
+    Pause(1000);
+    const XServer::TopLevel again = OwnWindow(SampleGameFacts::kWidth);
+    // A window manager puts a new window's frame where its client was asked for: the client may
+    // come back lower and to the right by the frame's edges. Without one it comes back exactly.
+    const int slack = xtest::ActiveWindow() != 0 ? kMaxMenuBar : 0;
+    const bool samePlace = again.x >= moved.x && again.x <= moved.x + slack && again.y >= moved.y &&
+                           again.y <= moved.y + slack;
+    if (!samePlace) savePng("moved window");
+    EXPECT_TRUE(samePlace) << "the window left at " << moved.x << "," << moved.y << " came back at " << again.x << ","
+                           << again.y;
+
+    // Alt+Enter to full screen, then the game quit there.
+    const int screenWidth = x.ScreenWidth();
+    auto fullScreen = [&] {
+        const XServer::TopLevel w = OwnWindow();
+        return w.x == 0 && w.y == 0 && w.width == screenWidth ? w : XServer::TopLevel{};
+    };
+    EXPECT_TRUE(WaitFor([&] { return x.Focus() == again.id; }, 5000)) << "second start: the keyboard is elsewhere";
+    bool switchedNow = false;
+    for (int attempt = 0; attempt < 3 && !switchedNow; ++attempt) {
+        EXPECT_TRUE(Xdotool("windowfocus --sync " + std::to_string(again.id) +
+                            " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
+        switchedNow = WaitFor([&] { return fullScreen().id != 0; }, 5000);
+    }
+    if (!switchedNow) savePng("alt-enter");
+    ASSERT_TRUE(switchedNow) << "Alt+Enter: no full screen";
+    const XServer::TopLevel switched = fullScreen();
+    ASSERT_TRUE(Xdotool("mousemove 600 500"));
+    Pause(1500);
+    // The black bands above the picture; the screen's height while nothing is shown.
+    auto topBand = [&](const std::vector<uint32_t>& picture) {
+        int rows = 0;
+        for (; rows < switched.height && picture.size() == size_t(switched.width) * size_t(switched.height); ++rows)
+            for (int col = 0; col < switched.width; col += 8)
+                if (!Near(picture[size_t(rows) * size_t(switched.width) + size_t(col)], 0)) return rows;
+        return rows;
+    };
+    auto grabSwitched = [&] { return xtest::Grab(0, 0, switched.width, switched.height); };
+    EXPECT_TRUE(WaitFor([&] { return topBand(grabSwitched()) < switched.height; }, 15000)) << "full screen: nothing shown";
+    const std::vector<uint32_t> switchedPicture = Settled(grabSwitched);
+    ASSERT_TRUE(QuitWithTheQuestion(*game, switched.id)) << "full screen: the game did not end with 0";
+
+    // Started again: full screen as the switch left it, its picture fitted alike, the keyboard on
+    // the game and no other window of the game over it; Return ends the title's wait.
+    ASSERT_NO_FATAL_FAILURE(StartGame());
+    XServer::TopLevel full{};
+    const bool started = WaitFor(
+        [&] {
+            full = fullScreen();
+            return full.id != 0 && full.height == switched.height;
+        },
+        30000);
+    if (!started) savePng("full-screen start");
+    ASSERT_TRUE(started) << "full-screen start: the window is " << OwnWindow().width << "x" << OwnWindow().height
+                         << " at " << OwnWindow().x << "," << OwnWindow().y;
+    auto grabFull = [&] { return xtest::Grab(0, 0, full.width, full.height); };
+    EXPECT_TRUE(WaitFor([&] { return topBand(grabFull()) < full.height; }, 15000)) << "full-screen start: nothing shown";
+    const std::vector<uint32_t> startPicture = Settled(grabFull);
+    // Fitted alike: the same black bands above the picture (what the title shows meanwhile may differ).
+    const int band = topBand(startPicture), switchedBand = topBand(switchedPicture);
+    if (band != switchedBand) savePng("full-screen start picture");
+    EXPECT_EQ(band, switchedBand) << "full-screen start: the picture is not fitted as Alt+Enter fitted it (" << pngs
+                                  << ")";
+    int others = 0;
+    for (const auto& w : x.Windows())
+        if (w.pid == game->pid() && w.id != full.id && w.width > 1 && w.height > 1) ++others;
+    EXPECT_EQ(others, 0) << "full-screen start: another window of the game is up over the picture";
+    EXPECT_TRUE(WaitFor([&] { return x.Focus() == full.id; }, 5000))
+        << "full-screen start: the keyboard is not on the game (focus " << x.Focus() << ")";
+    bool answered = false;
+    for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+        EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
+        answered = WaitFor([&] { return !AllNear(xtest::Grab(0, 0, full.width, full.height), startPicture); }, kAnswerMs);
+    }
+    if (!answered) savePng("full-screen start after Return");
+    EXPECT_TRUE(answered) << "full-screen start: Return at the title did nothing";
+    EXPECT_TRUE(QuitWithTheQuestion(*game, full.id)) << "full-screen start: the game did not end with 0";
+}
+
 }  // namespace
 }  // namespace pmk
