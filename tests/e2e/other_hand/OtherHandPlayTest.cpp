@@ -49,6 +49,8 @@ constexpr uint32_t kRestMs = 400;
 constexpr uint32_t kPageRestMs = 3500;
 // The load's notice rises, stays 1.6 s and goes: a picture compared with the saved one waits it out.
 constexpr uint32_t kNoticeGoneMs = 3000;
+// The middle of the yes/no question's Yes button.
+constexpr int kYesX = 470, kYesY = 330;
 
 enum class Scene { kOther, kTitle, kPrologue, kChapter, kEpilogue };
 
@@ -248,6 +250,7 @@ public:
         if (!step.ready()) return;
         seen_.steps.push_back(step.name);
         stepAt_ = now;
+        stepPicture_ = picture_.pixels;
         ++next_;
         step.act();
     }
@@ -378,8 +381,7 @@ private:
         steps_.push_back(
             {"prologue page three: F10", [this] { return At(Scene::kPrologue, 2); }, [this] { Press(kF10); }});
         // The question's Yes button.
-        steps_.push_back(
-            {"quick load asked: yes", [this] { return SinceStep() >= 600; }, [this] { ClickAt(470, 330); }});
+        AddYes("quick load asked: yes");
         steps_.push_back({"F10 load shown", [this] { return Message() == 1 && SinceStep() >= kNoticeGoneMs; },
                           [this] {
                               CompareLoad("F9 then F10");
@@ -400,9 +402,21 @@ private:
             {"title: quit", [this] { return SceneOf(picture_) == Scene::kTitle; }, [this] { Press(kKey3); }});
     }
 
+    // The question asked by the last step's key has its Yes button where the picture showed
+    // something else. In worker-thread mode the key reaches the game when the window's thread
+    // gets to it, which a loaded machine delays by any part of the play's time.
+    bool YesShown() const {
+        if (stepPicture_.size() != picture_.pixels.size()) return false;
+        for (int y = kYesY - 8; y <= kYesY + 8; ++y)
+            for (int x = kYesX - 20; x <= kYesX + 20; ++x) {
+                const size_t at = static_cast<size_t>(y) * static_cast<size_t>(picture_.width) + static_cast<size_t>(x);
+                if (at < stepPicture_.size() && Rgb(stepPicture_[at]) != Rgb(picture_.pixels[at])) return true;
+            }
+        return false;
+    }
     // The yes/no question's Yes button, once it has glided in.
     void AddYes(const std::string& name) {
-        steps_.push_back({name, [this] { return SinceStep() >= 600; }, [this] { ClickAt(470, 330); }});
+        steps_.push_back({name, [this] { return SinceStep() >= 600 && YesShown(); }, [this] { ClickAt(kYesX, kYesY); }});
     }
     void AddLoadShown(const std::string& path, Scene scene, int32_t message) {
         steps_.push_back({path + ": shown",
@@ -509,6 +523,7 @@ private:
     bool activated_ = false;
     uint32_t start_ = clock_.NowMs();
     platform::HeadlessFrame picture_;
+    std::vector<uint32_t> stepPicture_;  // as the last step found it
     uint32_t changedAt_ = 0, stepAt_ = 0, messageAt_ = 0;
     int32_t message_ = -3;
     bool waiting_ = false;
