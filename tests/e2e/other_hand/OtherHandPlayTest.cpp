@@ -57,6 +57,8 @@ constexpr uint32_t kRestMs = 400;
 constexpr uint32_t kPageRestMs = 3500;
 // The load's notice rises, stays 1.6 s and goes: a picture compared with the saved one waits it out.
 constexpr uint32_t kNoticeGoneMs = 3000;
+// The middle of the yes/no question's Yes button.
+constexpr int kYesX = 470, kYesY = 330;
 
 enum class Scene { kOther, kTitle, kPrologue, kChapter, kEpilogue };
 
@@ -466,8 +468,7 @@ private:
         steps_.push_back(
             {"prologue page three: F10", [this] { return At(Scene::kPrologue, 2); }, [this] { Press(kF10); }});
         // The question's Yes button.
-        steps_.push_back(
-            {"quick load asked: yes", [this] { return SinceStep() >= 600; }, [this] { ClickAt(470, 330); }});
+        AddYes("quick load asked: yes");
         steps_.push_back({"F10 load shown", [this] { return Message() == 1 && SinceStep() >= kNoticeGoneMs; },
                           [this] {
                               CompareLoad("F9 then F10");
@@ -491,12 +492,12 @@ private:
     // The yes/no question's Yes button, once it has glided in.
     // A hand waits for the question: a click before it shows would turn the page instead.
     void AddYes(const std::string& name) {
-        steps_.push_back({name, [this] { return SinceStep() >= 600 && YesShown(); }, [this] { ClickAt(470, 330); }});
+        steps_.push_back({name, [this] { return SinceStep() >= 600 && YesShown(); }, [this] { ClickAt(kYesX, kYesY); }});
     }
     // The Yes button's face (plain, under the pointer or pressed) where the hand clicks it.
     bool YesShown() const {
         if (picture_.width < og::kScreenWidth || picture_.height < og::kScreenHeight) return false;
-        const uint32_t p = Rgb(picture_.pixels[static_cast<size_t>(330) * static_cast<size_t>(picture_.width) + 470]);
+        const uint32_t p = Rgb(picture_.pixels[static_cast<size_t>(kYesY) * static_cast<size_t>(picture_.width) + kYesX]);
         return p == 0x3070C0 || p == 0x62A2F2 || p == 0x94D4FF;
     }
     void AddLoadShown(const std::string& path, Scene scene, int32_t message) {

@@ -7,6 +7,7 @@
 
 #include <filesystem>
 #include <functional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -247,22 +248,33 @@ PlayOutcome PlayTitlePick(const std::string& pngs, int row) {
     return out;
 }
 
-TEST(SampleTitlePick, TheTakenRowAloneShowsInItsPlaceUntilTheListGoes) {
+struct PickedRow {
+    const char* text;
+    int row;
+};
+
+void PrintTo(const PickedRow& r, std::ostream* os) { *os << r.text; }
+
+class SampleTitlePick : public ::testing::TestWithParam<PickedRow> {};
+
+// Each row a play of its own, so that the plays run side by side.
+TEST_P(SampleTitlePick, TheTakenRowAloneShowsInItsPlaceUntilTheListGoes) {
     const std::string pngs = std::filesystem::absolute("sample-title-pick").string();
     std::error_code ec;
-    std::filesystem::remove_all(pngs, ec);
-    std::filesystem::create_directories(pngs);
-    const struct {
-        const char* text;
-        int row;
-    } rows[] = {{"はじめから", 0}, {"つづきから", 1}, {"おわる", 2}};
-    for (const auto& r : rows) {
-        SCOPED_TRACE(r.text);
-        const PlayOutcome o = PlayInChild([&] { return PlayTitlePick(pngs, r.row); });
-        for (const std::string& f : o.failures) ADD_FAILURE() << f;
-        EXPECT_EQ(o.exitCode, 0);
-    }
+    std::filesystem::create_directories(pngs, ec);
+    // The rows' plays share the folder: each clears only its own pictures.
+    const std::string own = "row" + std::to_string(GetParam().row) + "-";
+    for (const auto& e : std::filesystem::directory_iterator(pngs, ec))
+        if (e.path().filename().string().rfind(own, 0) == 0) std::filesystem::remove(e.path(), ec);
+    SCOPED_TRACE(GetParam().text);
+    const PlayOutcome o = PlayInChild([&] { return PlayTitlePick(pngs, GetParam().row); });
+    for (const std::string& f : o.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(o.exitCode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, SampleTitlePick,
+                         ::testing::Values(PickedRow{"はじめから", 0}, PickedRow{"つづきから", 1},
+                                           PickedRow{"おわる", 2}));
 
 }  // namespace
 }  // namespace pmk::e2e

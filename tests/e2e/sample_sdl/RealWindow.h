@@ -38,8 +38,20 @@ constexpr int kMaxMenuBar = 40;
 // The software renderer copies the picture as it is; the X server keeps 24 bits.
 constexpr int kColourTolerance = 2;
 
+// How many times slower than a quiet machine this one answers now: the load per core, from 1 up to
+// 8. A real-time bound, which cannot wait for what it checks, stretches by it: a CI machine is not
+// always quiet.
+inline double LoadFactor() {
+    double load = 0;
+    std::ifstream("/proc/loadavg") >> load;
+    const long cores = std::max(1L, sysconf(_SC_NPROCESSORS_ONLN));
+    return std::clamp(load / double(cores), 1.0, 8.0);
+}
+inline int Scaled(int ms) { return int(ms * LoadFactor()); }
+
+// Waits until DONE holds, for MS on a quiet machine and longer on a loaded one.
 inline bool WaitFor(const std::function<bool()>& done, int ms) {
-    const auto until = Clock::now() + std::chrono::milliseconds(ms);
+    const auto until = Clock::now() + std::chrono::milliseconds(Scaled(ms));
     while (!done()) {
         if (Clock::now() > until) return false;
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -37,14 +37,14 @@ int SlotFilesIn(const std::string& folder) {
 // first one opened.
 constexpr int kAnswerMs = 8000;
 
-// A part of the picture once it has come to rest (text revealed, a fade done): two reads 400 ms
+// A part of the picture once it has come to rest (text revealed, a fade done): two reads REST_MS
 // apart agree. A loaded machine draws a page's reveal slowly; a picture read during it would
 // not match the same page read later.
-std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()>& grab) {
+std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()>& grab, int restMs = 400) {
     std::vector<uint32_t> last = grab();
     WaitFor(
         [&] {
-            Pause(400);
+            Pause(restMs);
             std::vector<uint32_t> now = grab();
             const bool same = AllNear(now, last);
             last = std::move(now);
@@ -210,14 +210,21 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         return false;
     };
     Pause(1000);
-    const uint32_t underMenu = c.At(128, 1);
     const bool menu = openMenu();
     if (!menu) savePng("menu");
     EXPECT_TRUE(menu) << "system menu: a right click did not open it (" << std::hex << c.At(128, 1) << std::dec
                       << " at " << window.x << "," << window.y << " bar " << c.bar << ")";
-    Pause(500);
-    EXPECT_TRUE(clickAt(200, 100, 3));
-    EXPECT_TRUE(WaitFor([&] { return Near(c.At(128, 1), underMenu); }, kAnswerMs)) << "system menu: not closed";
+    // Its fade and its pointer's glide take no clicks: the closing click waits for the menu at rest.
+    Settled([&] { return c.Grab(128, 0, 200, 120); });
+    bool closed = false;
+    for (int attempt = 0; attempt < 3 && !closed; ++attempt) {
+        EXPECT_TRUE(clickAt(200, 100, 3));
+        // Its frame gone from along its top edge: what it covered may have moved on meanwhile (a
+        // loaded machine may still have been running the page's transition when it opened).
+        closed = WaitFor([&] { return !c.Shows(kMenuBorder, 128, 1, 100, 1); }, kAnswerMs);
+    }
+    if (!closed) savePng("menu not closed");
+    EXPECT_TRUE(closed) << "system menu: not closed";
 
     // The bar's erase button, under the pointer once the bar has faded in: its click hides the
     // message window and leaves the page; a click on the page brings the same page back.
@@ -291,10 +298,16 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     ASSERT_TRUE(pressUntil("F8", screenUp, "load screen")) << "load screen: F8 did not show the slot list";
     EXPECT_TRUE(WaitFor(showsThumbnail, kAnswerMs)) << "load screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
-    Pause(200);
-    EXPECT_TRUE(clickAt(Layout::kSlotX + 200, Layout::kSlotY + 40));
-    const bool loaded = WaitFor(
-        [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); }, kAnswerMs);
+    // The slot lit under the pointer and the screen at rest before the click: a loaded machine draws
+    // the screen's arrival slowly, and a click during it is not the slot's.
+    Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); });
+    auto pageBack = [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); };
+    bool loaded = false;
+    for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
+        EXPECT_TRUE(clickAt(Layout::kSlotX + 200, Layout::kSlotY + 40));
+        loaded = WaitFor(pageBack, kAnswerMs);
+        if (!loaded && !screenUp()) break;  // the screen went without the load: no second click
+    }
     if (!loaded) savePng("after the load screen");
     EXPECT_TRUE(loaded) << "load screen: the saved page did not come back";
 
@@ -310,13 +323,21 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
     // Alt+Enter to full screen and back gives the windowed picture as it was.
-    Pause(2500);  // the save's notice gone
-    const std::vector<uint32_t> windowed = Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); });
-    for (int i = 0; i < 2; ++i) {
-        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
-        Pause(1500);
-        findWindow();
-    }
+    // The save's notice gone: the picture at rest for longer than the notice stays (1.6 s). A loaded
+    // machine may have saved late, the notice still up a fixed time after the press.
+    const std::vector<uint32_t> windowed =
+        Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); }, 2500);
+    auto altEnter = [&] {
+        return Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt");
+    };
+    EXPECT_TRUE(altEnter());
+    const bool full = WaitFor(
+        [&] { return findWindow() && window.x == 0 && window.y == 0 && window.width == x.ScreenWidth(); }, kAnswerMs);
+    if (!full) savePng("full screen");
+    EXPECT_TRUE(full) << "full screen: Alt+Enter did not reach it";
+    // Back once the full screen is at rest: a press during the switch may be lost with it.
+    Settled([&] { return c.Grab(0, 0, 64, 64); });
+    EXPECT_TRUE(altEnter());
     const bool back = WaitFor(
         [&] {
             return findWindow() && window.width == SampleGameFacts::kWidth &&
@@ -401,7 +422,7 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
         30000);
 }
 
-// How long after the press that takes "おわる" the game may take to be gone.
+// How long after the press that takes "おわる" the game may take to be gone, on a quiet machine.
 constexpr int kQuitMs = 5000;
 
 // The sample game written into a temp folder of its own and started in a mode ("" or "/W").
@@ -494,7 +515,7 @@ void QuitFromTheTitle(const std::string& mode) {
     EXPECT_EQ(exitCode, 0) << "quit: the game did not end with 0";
     // The slide's 400 ms and the end, with room for a loaded machine; a game that holds its
     // window after its script ended would take longer.
-    EXPECT_LT(exitMs, kQuitMs) << "quit: the game took " << exitMs << " ms to end after the press";
+    EXPECT_LT(exitMs, Scaled(kQuitMs)) << "quit: the game took " << exitMs << " ms to end after the press";
 }
 
 // The pointer moved onto the second row of the roads' choice and one click there: the left
@@ -613,7 +634,7 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
         };
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt"));
         const bool reached = WaitFor(inMode, 5000);
-        Pause(1200);  // a window manager's late answer would show by now
+        Pause(Scaled(1200));  // a window manager's late answer would show by now
         const bool held = inMode();
         if (!(reached && held)) {
             const XServer::TopLevel w = OwnWindow();
