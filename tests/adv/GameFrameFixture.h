@@ -11,6 +11,7 @@
 #include "adv/tgs/GameTgsFrame.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
+#include "platform/win/Message.h"
 #include "tests/support/ScriptTestPrograms.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/TobWriter.h"
@@ -21,6 +22,16 @@ namespace pmk::testsupport {
 class FixtureGame final : public GameApplication {
 public:
     using GameApplication::SetRunMode;
+};
+
+// The game's window posts the thread's quit as it goes, as a closed main window does: the next
+// test on this thread must not find it waiting.
+struct QuitLeftBehind {
+    ~QuitLeftBehind() {
+        platform::MSG m;
+        while (platform::PeekMessageA(&m, nullptr, platform::WM_QUIT, platform::WM_QUIT, platform::PM_REMOVE)) {
+        }
+    }
 };
 
 class GameFrameTest : public ::testing::Test {
@@ -42,6 +53,7 @@ protected:
     }
     void TearDown() override { app.StopScriptHost(); }
 
+    QuitLeftBehind quitLeftBehind;  // first: gone after the game
     platform::ManualClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
     platform::ScriptedDialogs dialogs;
