@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <link.h>
 
 #include "platform/text/CodePage.h"
 
@@ -67,6 +70,26 @@ TEST(CodePage, SharedConvertersServeEveryCallAlike) {
     }
     for (std::thread& t : threads) t.join();
     EXPECT_EQ(wrong.load(), 0);
+}
+
+// Loading and unloading the host's converter module at every call raced the loader when a worker
+// converted while another thread loaded a library: the module stays once a conversion is done.
+TEST(CodePage, ConverterModuleStaysLoadedBetweenCalls) {
+    uint32_t cp = 0;
+    ASSERT_EQ(Cp932DecodeChar("\x82\xA0", 2, &cp), 2u);
+    // The host drops a module a few closes of other converters after its last one.
+    for (int i = 0; i < 4; ++i) {
+        std::string out;
+        ASSERT_TRUE(Cp932ToUtf8("a", &out));
+    }
+    int modules = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* count) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/gconv/UTF-32")) ++*static_cast<int*>(count);
+            return 0;
+        },
+        &modules);
+    EXPECT_EQ(modules, 1);
 }
 
 TEST(CodePage, SingleCharacters) {
