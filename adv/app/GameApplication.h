@@ -105,6 +105,9 @@ public:
     // Writes USER.CFG and APP_CFG.DAT (nothing for a non-zero flag or kind 5). 0, or 1 / 2 when
     // the first / second file could not be written (the old one is kept).
     int SaveConfig(int flag);
+    // APP_CFG.DAT alone, without a message on failure; true with nothing written for a game
+    // that keeps no settings files.
+    bool WriteAppConfig();
     // The folder's leaf name: saveFolderName, else appName + " SaveData".
     std::string SaveFolderLeaf() const;
     // Application Data\leaf.

@@ -402,12 +402,17 @@ int GameApplication::SaveConfig(int flag) {
         ShowMessage(kUserConfigSaveFailed, kIconStop, platform::GetDesktopWindow());
         return 1;
     }
-    const std::vector<uint8_t> app = appConfig.File();
-    if (!platform::WriteFileAtomically((saveFolder + "APP_CFG.DAT").c_str(), app.data(), app.size())) {
+    if (!WriteAppConfig()) {
         ShowMessage(kAppConfigSaveFailed, kIconStop, platform::GetDesktopWindow());
         return 2;
     }
     return 0;
+}
+
+bool GameApplication::WriteAppConfig() {
+    if (windowSettings.SaveFolderKind() == 5) return true;
+    const std::vector<uint8_t> app = appConfig.File();
+    return platform::WriteFileAtomically((saveFolder + "APP_CFG.DAT").c_str(), app.data(), app.size());
 }
 
 int GameApplication::OnCreateWindow() {

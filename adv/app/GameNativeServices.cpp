@@ -14,6 +14,7 @@ namespace pmk {
 
 uint8_t* GameAppNativeServices::EngineBlock() { return app_.engineSettings.Data(); }
 uint8_t* GameAppNativeServices::SettingsBlock() { return app_.appConfig.Data(); }
+bool GameAppNativeServices::WriteSettingsBlock() { return app_.WriteAppConfig(); }
 uint8_t* GameAppNativeServices::ScreenStateBlock() { return app_.screenState.Data(); }
 uint8_t* GameAppNativeServices::GameUserBlock() { return app_.userOptions.Data(); }
 uint8_t* GameAppNativeServices::SettingsChangedFlag() { return &app_.settingsChanged; }

@@ -18,6 +18,7 @@ public:
 
     uint8_t* EngineBlock() override;
     uint8_t* SettingsBlock() override;
+    bool WriteSettingsBlock() override;
     uint8_t* ScreenStateBlock() override;
     uint8_t* GameUserBlock() override;
     uint8_t* SettingsChangedFlag() override;

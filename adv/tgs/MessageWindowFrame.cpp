@@ -516,7 +516,7 @@ int MessageWindowFrame::FadeWindows(bool show, int32_t duration, bool skippable)
     for (int i = 0; i < kWindowCount; ++i) {
         if (Window(i).IsCreated()) windows.push_back(&Window(i));
     }
-    std::vector<Sprite*> sprites = fade_ ? fade_->Collect(withBar) : std::vector<Sprite*>{};
+    std::vector<Sprite*> sprites;
     for (MessageTextWindow* w : windows) {
         if (w->IsPlateShown()) sprites.push_back(&w->Plate().GetSprite());
     }

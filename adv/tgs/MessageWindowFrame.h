@@ -48,16 +48,6 @@ struct WindowSlotRecord {
 };
 static_assert(sizeof(WindowSlotRecord) == 48, "the saved part of a window record");
 
-// The window fade: the sprites a fade touches get one alpha per frame. The
-// sprite fade effect stands behind it once it exists.
-class WindowFadeSprites {
-public:
-    virtual ~WindowFadeSprites() = default;
-    // The sprites that take part beside the windows, the buttons and the bar
-    // (the choices).
-    virtual std::vector<Sprite*> Collect(bool withBar) = 0;
-};
-
 class MessageWindowFrame : public TgsWindowQueries, public MessageWindowHost, public SceneWindows {
 public:
     static constexpr int kWindowCount = 5;
@@ -111,7 +101,6 @@ public:
     void ResetRun(bool resume);
     void SetHistory(MessageHistorySink* history) { history_ = history; }
     int32_t HistoryPageCount() const { return history_ ? history_->PageCount() : 0; }
-    void SetFadeSprites(WindowFadeSprites* fade) { fade_ = fade; }
     // The choice list, shown, hidden and faded with the windows while a choice is pending.
     void SetChoiceList(UiElement* list) { choiceList_ = list; }
     // Puts the message fonts back after a page changed them (the frame's font refresh).
@@ -215,7 +204,6 @@ private:
     MessageFrameServices& services_;
     MessageWindowSettings& settings_;
     MessageHistorySink* history_ = nullptr;
-    WindowFadeSprites* fade_ = nullptr;
     UiElement* choiceList_ = nullptr;
     std::function<void()> refreshFonts_;
     std::function<void(bool)> useAutoCursor_;

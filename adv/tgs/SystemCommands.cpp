@@ -636,12 +636,7 @@ int SystemCommands::WaitForChoice() {
 }
 
 void SystemCommands::ApplyChangedHistorySize() {
-    // Without settings of its own the frame applies the application's live ones.
-    if (userSettings_) {
-        frame_.ApplyUserConfig(*userSettings_, false, false, true, true, true);
-    } else {
-        frame_.ApplyUserConfig(false, false, true, true, true);
-    }
+    frame_.ApplyUserConfig(false, false, true, true, true);
 }
 
 }  // namespace pmk

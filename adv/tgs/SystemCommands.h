@@ -113,8 +113,6 @@ public:
     // Where a made choice is stored (the newest history entry's chosen
     // choice); null for nowhere.
     void SetChoiceResult(int32_t* result) { choiceResult_ = result; }
-    // The user settings a finished wait applies; null: the frame's own live ones.
-    void SetUserSettings(TgsUserSettings* settings) { userSettings_ = settings; }
 
 private:
     // A finished wait resizes the history when the settings changed meanwhile.
@@ -149,7 +147,6 @@ private:
     MessageFrameServices& loop_;
     PlayerServices services_;
     PlayerOptions options_;
-    TgsUserSettings* userSettings_ = nullptr;
     int32_t* choiceResult_ = nullptr;
     int32_t pendingAction_ = 0;
     int32_t chosen_ = -1;

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "framework/app/AppMessages.h"
 #include "framework/app/StartupLog.h"
@@ -30,7 +31,14 @@ namespace {
 constexpr uint32_t kNullBrush = 5;
 constexpr uint32_t kBlackBrush = 4;
 
+std::function<void()>& InstanceCheckStep() {
+    static std::function<void()> step;
+    return step;
+}
+
 }  // namespace
+
+void Application::SetInstanceCheckStepForTesting(std::function<void()> step) { InstanceCheckStep() = std::move(step); }
 
 Application::Application(std::unique_ptr<SystemFacts> facts)
     : MessageLoopApp(1),
@@ -131,6 +139,14 @@ int Application::Initialize() {
     if (windowSettings.SingleInstance()) {
         std::string name = "Pellmark DX" + appInfo.appName;
         HANDLE other = OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str());
+        if (!other) {
+            if (InstanceCheckStep()) InstanceCheckStep()();
+            // Without the lock a second copy could run on the same save folder.
+            instanceMutex_ = CreateMutexA(nullptr, true, name.c_str());
+            if (!instanceMutex_) return 1;
+            // A copy started at the same moment took the lock first: it runs and this one gives way.
+            if (!HoldsMutex(instanceMutex_)) std::swap(other, instanceMutex_);
+        }
         if (other) {
             const char* n = appInfo.appName.c_str();
             HWND first = FindWindowA(n, n);
@@ -149,9 +165,6 @@ int Application::Initialize() {
                          raised ? "; its window is brought to the front" : "");
             return 3;
         }
-        // Without the lock a second copy could run on the same save folder.
-        instanceMutex_ = CreateMutexA(nullptr, true, name.c_str());
-        if (!instanceMutex_) return 1;
     }
 
     RegisterHandlers();
@@ -357,13 +370,14 @@ void Application::Terminate(int code) {
     menuHost.Destroy();
     mainHost.Destroy();
     keyboardHook.Remove();
+    FreeSoundDeviceList();
+    OnTerminated(code);
+    // Held through the game's last writes: a copy started meanwhile would sweep their temp files.
     if (instanceMutex_) {
         ReleaseMutex(instanceMutex_);
         CloseHandle(instanceMutex_);
         instanceMutex_ = nullptr;
     }
-    FreeSoundDeviceList();
-    OnTerminated(code);
     if (fatalErrorCode_ != 0) {
         ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());
         SetExitCode(fatalErrorCode_);

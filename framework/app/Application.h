@@ -7,6 +7,7 @@
 // private messages 0x9000-0x9008, sent to the main window.
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 #include "display/MonitorList.h"
@@ -256,6 +257,10 @@ public:
     // The game layer sets them before Initialize; then only start-up and the switch change them.
     uint8_t ScreenModeFlags() const { return screenModeFlags_; }
     void SetScreenModeFlags(uint8_t flags) { screenModeFlags_ = flags; }
+
+    // Runs in Initialize between finding no running copy and taking the instance lock, so that
+    // tests can start a rival copy there. Null: nothing runs.
+    static void SetInstanceCheckStepForTesting(std::function<void()> step);
 
 protected:
     // For handler overrides, on the window thread.

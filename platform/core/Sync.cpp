@@ -344,6 +344,11 @@ int MutexOwnerProcessId(HANDLE mutex) {
     return end != text && *end == '\n' && pid > 0 && pid <= INT32_MAX ? static_cast<int>(pid) : 0;
 }
 
+bool HoldsMutex(HANDLE mutex) {
+    auto* m = dynamic_cast<MutexObject*>(FromHandle(mutex));
+    return m && m->owned;
+}
+
 bool ReleaseMutex(HANDLE mutex) {
     auto* m = dynamic_cast<MutexObject*>(FromHandle(mutex));
     if (!m || !m->owned) return false;

@@ -64,6 +64,8 @@ constexpr uint32_t MUTEX_ALL_ACCESS = 0x1F0001;
 HANDLE CreateMutexA(void* security, bool initialOwner, const char* name);
 // A handle when another owner holds the named lock now; null otherwise.
 HANDLE OpenMutexA(uint32_t access, bool inherit, const char* name);
+// True when this handle holds its lock: a CreateMutexA with initialOwner that no other owner beat.
+bool HoldsMutex(HANDLE mutex);
 // Gives the named lock up; false when this handle does not hold it.
 bool ReleaseMutex(HANDLE mutex);
 // Folder of the lock files (null: the default); for tests.

@@ -4,26 +4,48 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <mutex>
 
 #include "platform/text/ShiftJis.h"
 
 namespace platform {
 namespace {
 
+// One converter per direction for the process's life. Opening and closing one loads and unloads
+// the host's converter module, which raced the loader when the game thread converted while the
+// window thread loaded a library. Each is shared under its lock and reset before every use.
+struct Converter {
+    std::mutex mutex;
+    iconv_t cd;
+    Converter(const char* to, const char* from) : cd(iconv_open(to, from)) {}
+};
+
+enum Direction { kToUtf8, kFromUtf8, kToUtf32, kFromUtf32, kDirections };
+
 // "CP932", not "SHIFT_JIS": the latter maps 0x5C to the yen sign, which would
 // turn every path separator into a different character.
-bool Convert(const char* to, const char* from, std::string_view in, std::string* out) {
-    iconv_t cd = iconv_open(to, from);
-    if (cd == reinterpret_cast<iconv_t>(-1)) return false;
+Converter& Converters(Direction d) {
+    static Converter all[kDirections] = {
+        {"UTF-8", "CP932"}, {"CP932", "UTF-8"}, {"UTF-32LE", "CP932"}, {"CP932", "UTF-32LE"}};
+    return all[d];
+}
+
+// Opened while the program loads, before any second thread exists.
+[[maybe_unused]] const bool gOpenedAtLoad = (Converters(kToUtf8), true);
+
+bool Convert(Direction d, std::string_view in, std::string* out) {
+    Converter& c = Converters(d);
+    if (c.cd == reinterpret_cast<iconv_t>(-1)) return false;
+    std::lock_guard<std::mutex> lock(c.mutex);
+    iconv(c.cd, nullptr, nullptr, nullptr, nullptr);  // the shift state a failed call left
     std::string result;
     result.resize(in.size() * 3 + 4);
     char* src = const_cast<char*>(in.data());
     size_t srcLeft = in.size();
     char* dst = result.data();
     size_t dstLeft = result.size();
-    bool ok = true;
     while (srcLeft > 0) {
-        if (iconv(cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) continue;
+        if (iconv(c.cd, &src, &srcLeft, &dst, &dstLeft) != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) {
             size_t used = result.size() - dstLeft;
             result.resize(result.size() * 2);
@@ -31,11 +53,8 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string*
             dstLeft = result.size() - used;
             continue;
         }
-        ok = false;  // EILSEQ or EINVAL (a cut sequence at the end)
-        break;
+        return false;  // EILSEQ or EINVAL (a cut sequence at the end)
     }
-    iconv_close(cd);
-    if (!ok) return false;
     result.resize(result.size() - dstLeft);
     *out = std::move(result);
     return true;
@@ -43,8 +62,8 @@ bool Convert(const char* to, const char* from, std::string_view in, std::string*
 
 }  // namespace
 
-bool Cp932ToUtf8(std::string_view in, std::string* out) { return Convert("UTF-8", "CP932", in, out); }
-bool Utf8ToCp932(std::string_view in, std::string* out) { return Convert("CP932", "UTF-8", in, out); }
+bool Cp932ToUtf8(std::string_view in, std::string* out) { return Convert(kToUtf8, in, out); }
+bool Utf8ToCp932(std::string_view in, std::string* out) { return Convert(kFromUtf8, in, out); }
 
 std::string Cp932ToTerminal(std::string_view text) {
     std::string utf8;
@@ -75,7 +94,7 @@ size_t Cp932DecodeChar(const char* s, size_t n, uint32_t* codePoint) {
     size_t len = (IsDBCSLeadByte(s[0]) && n >= 2) ? 2 : 1;
     if (IsDBCSLeadByte(s[0]) && n < 2) return 0;
     std::string utf8;
-    if (!Convert("UTF-32LE", "CP932", std::string_view(s, len), &utf8) || utf8.size() != 4) return 0;
+    if (!Convert(kToUtf32, std::string_view(s, len), &utf8) || utf8.size() != 4) return 0;
     const auto* b = reinterpret_cast<const uint8_t*>(utf8.data());
     if (codePoint) *codePoint = b[0] | b[1] << 8 | b[2] << 16 | static_cast<uint32_t>(b[3]) << 24;
     return len;
@@ -85,7 +104,7 @@ size_t Cp932EncodeChar(uint32_t codePoint, char out[2]) {
     char in[4] = {static_cast<char>(codePoint & 0xFF), static_cast<char>((codePoint >> 8) & 0xFF),
                   static_cast<char>((codePoint >> 16) & 0xFF), static_cast<char>(codePoint >> 24)};
     std::string bytes;
-    if (!Convert("CP932", "UTF-32LE", std::string_view(in, 4), &bytes) || bytes.empty() || bytes.size() > 2) return 0;
+    if (!Convert(kFromUtf32, std::string_view(in, 4), &bytes) || bytes.empty() || bytes.size() > 2) return 0;
     out[0] = bytes[0];
     if (bytes.size() == 2) out[1] = bytes[1];
     return bytes.size();

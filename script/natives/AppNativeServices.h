@@ -19,6 +19,9 @@ public:
     virtual uint8_t* EngineBlock() = 0;
     // APP_CFG.DAT's 192-byte settings block.
     virtual uint8_t* SettingsBlock() = 0;
+    // Writes APP_CFG.DAT now, as the block stands (a game without settings files writes nothing),
+    // so that the automatic save slots' counters outlive a killed run; false when the write failed.
+    virtual bool WriteSettingsBlock() = 0;
     // USER.CFG's second (screen state, 14 bytes) and third (the game's, 17 bytes) blocks.
     virtual uint8_t* ScreenStateBlock() = 0;
     virtual uint8_t* GameUserBlock() = 0;

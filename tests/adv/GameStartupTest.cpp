@@ -8,6 +8,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "adv/app/GameNativeServices.h"
 #include "adv/app/GameSettingsSheetHost.h"
 #include "framework/core/PathHelpers.h"
 #include "media/SoundDevice.h"
@@ -284,32 +285,78 @@ TEST_F(GameStartupTest, HintsChangedInTheSheetReachTheScriptsHintWindow) {
 }
 
 // A temp file in the save folder may be another copy's save between its write and its rename:
-// only the copy that holds the instance lock sweeps it.
+// only the copy that holds the instance lock sweeps it. A rival that takes the lock between this
+// start's look for a running copy and its own take wins as one started earlier does.
 TEST_F(GameStartupTest, OnlyTheLocksOwnerSweepsTempFiles) {
     TempFolder locks;
     platform::SetMutexFolder(locks.Host().c_str());
     const std::string temp = "SAVEDATA/.SAVE01.DAT.a1B2c3";
-    for (const bool heldElsewhere : {true, false}) {
-        SCOPED_TRACE(heldElsewhere ? "lock held elsewhere" : "lock free");
+    enum class Rival { None, Before, InsideCheck };
+    const struct Case {
+        const char* name;
+        Rival rival;
+    } cases[] = {
+        {"lock free", Rival::None},
+        {"lock held before the start", Rival::Before},
+        {"lock taken inside the check", Rival::InsideCheck},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         WriteGame(1);
         game.WriteHostFile(temp, std::vector<uint8_t>{1, 2, 3});
-        platform::HANDLE other = heldElsewhere ? platform::CreateMutexA(nullptr, true, "Pellmark DXGame") : nullptr;
+        platform::HANDLE other = nullptr;
+        const auto takeLock = [&] { other = platform::CreateMutexA(nullptr, true, "Pellmark DXGame"); };
+        if (c.rival == Rival::Before) takeLock();
+        if (c.rival == Rival::InsideCheck) Application::SetInstanceCheckStepForTesting(takeLock);
         {
             GameApplication app;
             ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
             const int code = app.Initialize();
-            EXPECT_EQ(code, heldElsewhere ? 3 : 0);
+            Application::SetInstanceCheckStepForTesting(nullptr);
+            ASSERT_TRUE(c.rival == Rival::None || platform::HoldsMutex(other)) << "the rival took the lock";
+            EXPECT_EQ(code, c.rival == Rival::None ? 0 : 3);
             if (code == 0) app.Terminate(0);
             platform::UnregisterClassA("Game", nullptr);
             // What the window left in this thread's queue (its quit among them) is no later test's.
             platform::DiscardThreadQueue();
         }
-        EXPECT_EQ(game.HostExists(temp), heldElsewhere);
+        EXPECT_EQ(game.HostExists(temp), c.rival != Rival::None);
         if (other) {
             platform::ReleaseMutex(other);
             platform::CloseHandle(other);
         }
     }
+    platform::SetMutexFolder(nullptr);
+}
+
+// The settings are the closing copy's last writes: a copy started while they are written must
+// find the lock still held, or it would run and sweep their temp files.
+TEST_F(GameStartupTest, TheLockOutlastsTheClosingSettingsWrite) {
+    TempFolder locks;
+    platform::SetMutexFolder(locks.Host().c_str());
+    struct Closing final : GameApplication {
+        void OnTerminated(int code) override {
+            platform::HANDLE rival = platform::OpenMutexA(platform::MUTEX_ALL_ACCESS, false, "Pellmark DXGame");
+            lockHeld = rival != nullptr;
+            if (rival) platform::CloseHandle(rival);
+            GameApplication::OnTerminated(code);
+        }
+        bool lockHeld = false;
+    };
+    WriteGame(1);
+    {
+        Closing app;
+        ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+        ASSERT_EQ(app.Initialize(), 0);
+        app.Terminate(0);
+        EXPECT_TRUE(app.lockHeld);
+        platform::UnregisterClassA("Game", nullptr);
+        platform::DiscardThreadQueue();
+    }
+    EXPECT_TRUE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
+    platform::HANDLE after = platform::OpenMutexA(platform::MUTEX_ALL_ACCESS, false, "Pellmark DXGame");
+    EXPECT_EQ(after, nullptr) << "given up once closed";
+    if (after) platform::CloseHandle(after);
     platform::SetMutexFolder(nullptr);
 }
 
@@ -381,8 +428,29 @@ TEST_F(GameStartupTest, KindFiveNeverWrites) {
     const auto before = game.ReadHostFile("USER.CFG");
     app.screenState.SetWindowPosition(1, 2);
     EXPECT_EQ(app.SaveConfig(0), 0);
+    EXPECT_TRUE(GameAppNativeServices(app).WriteSettingsBlock()) << "nothing to write is no failure";
     EXPECT_EQ(game.ReadHostFile("USER.CFG"), before);
     EXPECT_FALSE(game.HostExists("APP_CFG.DAT"));
+}
+
+// A save to an automatic slot writes the settings block at once (the slot counters in it), and
+// the block alone: the user's settings file waits for the session's end.
+TEST_F(GameStartupTest, TheScriptsSettingsWriteReachesTheSettingsBlockFileAlone) {
+    WriteGame(1);
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    const auto userBefore = game.ReadHostFile("USER.CFG");
+    app.appConfig.Data()[178] = 7;
+    app.screenState.SetWindowPosition(1, 2);
+    ASSERT_TRUE(GameAppNativeServices(app).WriteSettingsBlock());
+    AppConfig c;
+    const auto file = game.ReadHostFile("SAVEDATA/APP_CFG.DAT");
+    ASSERT_TRUE(c.Load(file.data(), file.size()));
+    EXPECT_EQ(c.Byte(178), 7);
+    EXPECT_EQ(game.ReadHostFile("USER.CFG"), userBefore);
+    app.saveFolder = game.Engine() + "missing\\";
+    EXPECT_FALSE(GameAppNativeServices(app).WriteSettingsBlock());
+    EXPECT_EQ(LastMessage(), "") << "the save goes on without a word";
 }
 
 TEST_F(GameStartupTest, AFailedSaveKeepsTheOldFiles) {

@@ -360,20 +360,8 @@ TEST_F(MessageWindowFrameTest, ButtonStatesAndVisibility) {
     EXPECT_TRUE(windows->Window(0).IsVisible());
 }
 
-// The sprites beside the windows (name plates, choices, buttons, bar) as one.
-struct OneSprite final : WindowFadeSprites {
-    std::vector<Sprite*> Collect(bool withBar) override {
-        withBars.push_back(withBar);
-        return {&sprite};
-    }
-    Sprite sprite;
-    std::vector<bool> withBars;
-};
-
 TEST_F(MessageWindowFrameTest, FadeWindows) {
     windows->runActive = true;
-    OneSprite others;
-    windows->SetFadeSprites(&others);
     // Duration 0 counts as 1 ms: one pass.
     ASSERT_EQ(windows->FadeWindows(true, 0, false), 0);
     EXPECT_EQ(services.passes, 1);
@@ -386,9 +374,7 @@ TEST_F(MessageWindowFrameTest, FadeWindows) {
     EXPECT_EQ(services.passes, 8);
     EXPECT_FALSE(windows->Window(0).IsVisible());
     EXPECT_EQ(windows->Window(0).GetAlpha(), 255);
-    EXPECT_EQ(others.sprite.GetAlpha(), 255);
     EXPECT_FALSE(windows->IsBarVisible());
-    EXPECT_EQ(others.withBars, (std::vector<bool>{true, true})) << "the bar takes part both ways";
 
     // A click cuts a skippable fade short; fast-forward sets it at once.
     services.passes = 0;

@@ -1,6 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
+
+#include <link.h>
 
 #include "platform/text/CodePage.h"
 
@@ -36,6 +42,54 @@ TEST(CodePage, UnmappableInputFailsAndLeavesOutput) {
     EXPECT_FALSE(Utf8ToCp932("\xF0\x9F\x98\x80", &out));  // no CP932 form
     EXPECT_FALSE(Utf8ToCp932("\xC3", &out));              // broken UTF-8
     EXPECT_EQ(out, "kept");
+}
+
+// The converters are shared by every thread: a failure leaves nothing behind for the next call,
+// and threads converting at once each get their own text back.
+TEST(CodePage, SharedConvertersServeEveryCallAlike) {
+    std::string out;
+    EXPECT_FALSE(Cp932ToUtf8("ab\x83", &out));
+    ASSERT_TRUE(Cp932ToUtf8("\x82\xA0", &out));
+    EXPECT_EQ(out, "\xE3\x81\x82");
+    EXPECT_FALSE(Utf8ToCp932("x\xE3\x81", &out));
+    ASSERT_TRUE(Utf8ToCp932("\xE3\x82\xBD", &out));
+    EXPECT_EQ(out, "\x83\x5C");
+
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            const std::string cp932 = std::string(static_cast<size_t>(t + 1), 'a') + "\x82\xA0";
+            const std::string utf8 = std::string(static_cast<size_t>(t + 1), 'a') + "\xE3\x81\x82";
+            for (int i = 0; i < 200; ++i) {
+                std::string there, back;
+                if (!Cp932ToUtf8(cp932, &there) || there != utf8 || !Utf8ToCp932(there, &back) || back != cp932)
+                    ++wrong;
+            }
+        });
+    }
+    for (std::thread& t : threads) t.join();
+    EXPECT_EQ(wrong.load(), 0);
+}
+
+// Loading and unloading the host's converter module at every call raced the loader when a worker
+// converted while another thread loaded a library: the module stays once a conversion is done.
+TEST(CodePage, ConverterModuleStaysLoadedBetweenCalls) {
+    uint32_t cp = 0;
+    ASSERT_EQ(Cp932DecodeChar("\x82\xA0", 2, &cp), 2u);
+    // The host drops a module a few closes of other converters after its last one.
+    for (int i = 0; i < 4; ++i) {
+        std::string out;
+        ASSERT_TRUE(Cp932ToUtf8("a", &out));
+    }
+    int modules = 0;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* count) {
+            if (info->dlpi_name && std::strstr(info->dlpi_name, "/gconv/UTF-32")) ++*static_cast<int*>(count);
+            return 0;
+        },
+        &modules);
+    EXPECT_EQ(modules, 1);
 }
 
 TEST(CodePage, SingleCharacters) {

@@ -50,6 +50,7 @@ TEST_F(InstanceMutex, SecondOwnerFindsTheFirstAndTheLockFileGoesWithIt) {
         EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name), nullptr) << c.label;  // nobody holds it yet
         HANDLE first = CreateMutexA(nullptr, true, name);
         ASSERT_NE(first, nullptr) << c.label;
+        EXPECT_TRUE(HoldsMutex(first)) << c.label;
         const auto files = FilesIn(folder.Host());
         ASSERT_EQ(files.size(), 1u) << c.label;
         EXPECT_LE(files[0].size(), 255u) << c.label;
@@ -58,6 +59,7 @@ TEST_F(InstanceMutex, SecondOwnerFindsTheFirstAndTheLockFileGoesWithIt) {
         CloseHandle(seen);
         HANDLE second = CreateMutexA(nullptr, true, name);
         ASSERT_NE(second, nullptr) << c.label;
+        EXPECT_FALSE(HoldsMutex(second)) << c.label;
         EXPECT_FALSE(ReleaseMutex(second)) << c.label;  // it never got the lock
         CloseHandle(second);
         EXPECT_TRUE(ReleaseMutex(first)) << c.label;

@@ -276,6 +276,22 @@ TEST_F(HostSaves, AutomaticSlotsOfKind10GoRoundAndLoadTheNewest) {
     EXPECT_EQ(Value(0), 110);
 }
 
+// A run killed after its quick saves: the next run reads the settings block last written, so
+// its quick saves go on after the killed run's, not over them.
+TEST_F(HostSaves, AutomaticSlotCountersAreWrittenWithEachSave) {
+    ASSERT_EQ(host->WriteSaveFile(1, 0), 0);
+    EXPECT_TRUE(app.writtenSettings.empty()) << "a numbered slot moves no counter";
+    for (int i = 0; i < 2; ++i) ASSERT_EQ(host->WriteSaveFile(11, -1), 0) << i;
+    ASSERT_TRUE(folder.HostExists("DATA1106.SAV"));
+    ASSERT_EQ(app.writtenSettings.size(), 2u);
+    std::vector<uint8_t> nextRun = app.writtenSettings.back();
+    SaveSlots slots(folder.Engine(), nextRun.data());
+    std::string newest;
+    ASSERT_EQ(slots.MakeSaveFileName(&newest, 11, -1), 0);
+    EXPECT_EQ(newest, slots.Path(11, 6));
+    EXPECT_EQ(slots.TakeSlot(11, -1), 7);
+}
+
 TEST_F(HostSaves, NegativeSlotOfOtherKindsIsRefused) {
     EXPECT_EQ(host->WriteSaveFile(3, -1), -1);
     EXPECT_FALSE(folder.HostExists("DATA03-1.SAV"));

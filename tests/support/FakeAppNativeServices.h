@@ -35,6 +35,10 @@ public:
 
     uint8_t* EngineBlock() override { return engine.empty() ? nullptr : engine.data(); }
     uint8_t* SettingsBlock() override { return settings.empty() ? nullptr : settings.data(); }
+    bool WriteSettingsBlock() override {
+        writtenSettings.push_back(settings);
+        return true;
+    }
     uint8_t* ScreenStateBlock() override { return screen.empty() ? nullptr : screen.data(); }
     uint8_t* GameUserBlock() override { return game.empty() ? nullptr : game.data(); }
     uint8_t* SettingsChangedFlag() override { return &settingsChanged; }
@@ -141,6 +145,7 @@ public:
     }
 
     std::vector<uint8_t> settings, engine, screen, game;
+    std::vector<std::vector<uint8_t>> writtenSettings;  // the settings block at each write
     uint8_t settingsChanged = 0;
     uint8_t switching = 2;
     bool fullScreenOnly = false, monitorOk = true, modeOk = true;
