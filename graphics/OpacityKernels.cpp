@@ -291,11 +291,10 @@ struct AlphaOverSimd {
     [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
         if (o >= 0) {
             // Through a row of gMulTable every table is computed, four pixels at a time.
-            __m128i share, alpha, wLo, wHi;
+            __m128i share, alpha;
             OverWeightAndUnion(_mm_srli_epi32(d, 24), MulLanes32(_mm_srli_epi32(s, 24), o32), &share, &alpha);
-            SpreadWeights(WeightLanes32(share), &wLo, &wHi);
-            const __m128i colour =
-                _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
+            const __m128i w = WeightLanes32(share);
+            const __m128i colour = BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
             return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
         }
         const Lanes l(d, s);
