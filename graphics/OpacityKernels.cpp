@@ -291,8 +291,15 @@ struct AlphaOverSimd {
     [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
         if (o >= 0) {
             // Through a row of gMulTable every table is computed, four pixels at a time.
+            const __m128i da = _mm_srli_epi32(d, 24), a = MulLanes32(_mm_srli_epi32(s, 24), o32);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(da, _mm_set1_epi32(255))) == 0xFFFF) {
+                // Opaque destinations, as a layer drawn over and over: the share
+                // is a itself and the alpha stays 255, which the blend keeps.
+                const __m128i w = WeightLanes32(a);
+                return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
+            }
             __m128i share, alpha;
-            OverWeightAndUnion(_mm_srli_epi32(d, 24), MulLanes32(_mm_srli_epi32(s, 24), o32), &share, &alpha);
+            OverWeightAndUnion(da, a, &share, &alpha);
             const __m128i w = WeightLanes32(share);
             const __m128i colour = BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
             return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
