@@ -318,6 +318,68 @@ struct AlphaOverSimd {
     }
 };
 
+// AlphaOver through a row of gMulTable without AVX2, eight pixels a step:
+// the alphas' arithmetic runs in 16-bit lanes, eight at once, and only the
+// share's division takes 32-bit lanes. Each row's last pixels go four, then
+// one at a time through AlphaOverSimd, which gives the same pixels.
+void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                       const uint8_t* opacityRow) {
+    const AlphaOverSimd four{opacityRow};
+    const __m128i o16 = _mm_set1_epi16(static_cast<short>(four.o));
+    const __m128i k255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128 k65025 = _mm_set1_ps(65025.0f), k255f = _mm_set1_ps(255.0f);
+    const auto alphas = [](__m128i v0, __m128i v1) {
+        return _mm_packs_epi32(_mm_srli_epi32(v0, 24), _mm_srli_epi32(v1, 24));
+    };
+    // The share of four pixels, as OverWeightAndUnion takes it.
+    const auto share = [&](__m128i a32, __m128i den32) {
+        const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(a32), k65025), _mm_cvtepi32_ps(den32));
+        return _mm_cvttps_epi32(_mm_min_ps(q, k255f));
+    };
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+            const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+            const __m128i da = alphas(d0, d1);
+            // mul(o, sa) as MulLanes32 gives it.
+            const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alphas(s0, s1), o16), _mm_set1_epi16(128)),
+                                              _mm_set1_epi16(257));
+            __m128i w, out0, out1;
+            if (_mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF) {
+                // Opaque destinations: the share is a, the alpha stays 255.
+                w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
+                out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w));
+                out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w));
+            } else {
+                const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
+                const __m128i den = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(65025)), p);
+                const __m128i shares =
+                    _mm_packs_epi32(share(_mm_unpacklo_epi16(a, zero), _mm_unpacklo_epi16(den, zero)),
+                                    share(_mm_unpackhi_epi16(a, zero), _mm_unpackhi_epi16(den, zero)));
+                w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
+                // The union 255 - m, m = floor(p / 255), in the high byte of each
+                // lane: twice the high half of p * 0x8081 holds m there, and 255 - m
+                // is m's complement. Each pixel's lane then takes it as its alpha byte.
+                const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
+                const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
+                const __m128i alpha0 = _mm_unpacklo_epi16(zero, alpha), alpha1 = _mm_unpackhi_epi16(zero, alpha);
+                out0 = _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes), alpha0);
+                out1 = _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes), alpha1);
+            }
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+        }
+        const int32_t rest = width - x;
+        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
+        dst += Skip{rest} * 4 + dstSkip;
+        src += Skip{rest} * 4 + srcSkip;
+    }
+}
+
 // The blend by alpha at full opacity, where sprites spend their time: the
 // weights are the alphas themselves, and clear pixels leave the destination
 // unread and unwritten (the blend would give it back unchanged). Eight pixels
@@ -645,6 +707,12 @@ template <class SimdOp>
 bool WideRows([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* src, [[maybe_unused]] Skip dstSkip,
               [[maybe_unused]] Skip srcSkip, [[maybe_unused]] int32_t width, [[maybe_unused]] int32_t height,
               [[maybe_unused]] const uint8_t* opacityRow) {
+    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>) {
+        if (!gKernelAvx2 && MulRowOpacity(opacityRow) >= 0) {
+            AlphaOverRowsSse2(dst, src, dstSkip, srcSkip, width, height, opacityRow);
+            return true;
+        }
+    }
 #if defined(PMK_HAS_AVX2_ROWS)
     const int o = gKernelAvx2 ? MulRowOpacity(opacityRow) : -1;
     if (o < 0) return false;
