@@ -89,32 +89,19 @@ void BlendAlphaRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip src
     const auto pick = [&](__m128i d, __m128i s, __m128i opaque) {
         return _mm_andnot_si128(alphaLanes, _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, d)));
     };
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
-            const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-            const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-            const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
-            const __m128i opaque = _mm_cmpeq_epi16(a, k255);
-            __m128i out0, out1;
-            if (_mm_movemask_epi8(_mm_or_si128(opaque, _mm_cmpeq_epi16(a, zero))) == 0xFFFF) {
-                out0 = pick(d0, s0, _mm_unpacklo_epi16(opaque, opaque));
-                out1 = pick(d1, s1, _mm_unpackhi_epi16(opaque, opaque));
-            } else {
-                const __m128i ws = _mm_sub_epi16(a, opaque);  // 256 for 255
-                out0 = BlendAlphaWeighed(d0, s0, _mm_unpacklo_epi16(ws, ws));
-                out1 = BlendAlphaWeighed(d1, s1, _mm_unpackhi_epi16(ws, ws));
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+    const auto eight = [&](__m128i d0, __m128i d1, __m128i s0, __m128i s1, __m128i& out0, __m128i& out1) {
+        const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+        const __m128i opaque = _mm_cmpeq_epi16(a, k255);
+        if (_mm_movemask_epi8(_mm_or_si128(opaque, _mm_cmpeq_epi16(a, zero))) == 0xFFFF) {
+            out0 = pick(d0, s0, _mm_unpacklo_epi16(opaque, opaque));
+            out1 = pick(d1, s1, _mm_unpackhi_epi16(opaque, opaque));
+        } else {
+            const __m128i ws = _mm_sub_epi16(a, opaque);  // 256 for 255
+            out0 = BlendAlphaWeighed(d0, s0, _mm_unpacklo_epi16(ws, ws));
+            out1 = BlendAlphaWeighed(d1, s1, _mm_unpackhi_epi16(ws, ws));
         }
-        const int32_t rest = width - x;
-        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, BlendAlphaSimd{});
-        dst += Skip{rest} * 4 + dstSkip;
-        src += Skip{rest} * 4 + srcSkip;
-    }
+    };
+    SimdRows32x8(dst, src, dstSkip, srcSkip, width, height, eight, BlendAlphaSimd{});
 }
 #if defined(PMK_HAS_AVX2_ROWS)
 struct BlendAlphaWide {

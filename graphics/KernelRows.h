@@ -211,6 +211,30 @@ template <bool Mirror, bool Stretch, class Op>
     }
 }
 
+// Rows eight pixels a step: eight(d0, d1, s0, s1, out0, out1) blends two
+// registers of four pixels each; each row's last pixels go through SimdRows32
+// with four, which must give the same pixels.
+template <class Eight, class Four>
+[[gnu::always_inline]] inline void SimdRows32x8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                                int32_t width, int32_t height, Eight eight, Four four) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            __m128i out0, out1;
+            eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), out0, out1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+        }
+        const int32_t rest = width - x;
+        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
+        dst += Skip{rest} * 4 + dstSkip;
+        src += Skip{rest} * 4 + srcSkip;
+    }
+}
+
 // 16-bit lanes of four pixels: lo holds pixels 0 and 1, hi pixels 2 and 3.
 inline __m128i Lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 inline __m128i Hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }

@@ -337,47 +337,34 @@ void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcS
         const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(a32), k65025), _mm_cvtepi32_ps(den32));
         return _mm_cvttps_epi32(_mm_min_ps(q, k255f));
     };
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
-            const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-            const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-            const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-            const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-            const __m128i da = alphas(d0, d1);
-            // mul(o, sa) as MulLanes32 gives it.
-            const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alphas(s0, s1), o16), _mm_set1_epi16(128)),
-                                              _mm_set1_epi16(257));
-            __m128i w, out0, out1;
-            if (_mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF) {
-                // Opaque destinations: the share is a, the alpha stays 255.
-                w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
-                out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w));
-                out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w));
-            } else {
-                const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
-                const __m128i den = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(65025)), p);
-                const __m128i shares =
-                    _mm_packs_epi32(share(_mm_unpacklo_epi16(a, zero), _mm_unpacklo_epi16(den, zero)),
-                                    share(_mm_unpackhi_epi16(a, zero), _mm_unpackhi_epi16(den, zero)));
-                w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
-                // The union 255 - m, m = floor(p / 255), in the high byte of each
-                // lane: twice the high half of p * 0x8081 holds m there, and 255 - m
-                // is m's complement. Each pixel's lane then takes it as its alpha byte.
-                const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
-                const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
-                const __m128i alpha0 = _mm_unpacklo_epi16(zero, alpha), alpha1 = _mm_unpackhi_epi16(zero, alpha);
-                out0 = _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes), alpha0);
-                out1 = _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes), alpha1);
-            }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+    const auto eight = [&](__m128i d0, __m128i d1, __m128i s0, __m128i s1, __m128i& out0, __m128i& out1) {
+        const __m128i da = alphas(d0, d1);
+        // mul(o, sa) as MulLanes32 gives it.
+        const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alphas(s0, s1), o16), _mm_set1_epi16(128)),
+                                          _mm_set1_epi16(257));
+        __m128i w;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF) {
+            // Opaque destinations: the share is a, the alpha stays 255.
+            w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
+            out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w));
+            out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w));
+        } else {
+            const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
+            const __m128i den = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(65025)), p);
+            const __m128i shares = _mm_packs_epi32(share(_mm_unpacklo_epi16(a, zero), _mm_unpacklo_epi16(den, zero)),
+                                                   share(_mm_unpackhi_epi16(a, zero), _mm_unpackhi_epi16(den, zero)));
+            w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
+            // The union 255 - m, m = floor(p / 255), in the high byte of each
+            // lane: twice the high half of p * 0x8081 holds m there, and 255 - m
+            // is m's complement. Each pixel's lane then takes it as its alpha byte.
+            const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
+            const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
+            const __m128i alpha0 = _mm_unpacklo_epi16(zero, alpha), alpha1 = _mm_unpackhi_epi16(zero, alpha);
+            out0 = _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes), alpha0);
+            out1 = _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes), alpha1);
         }
-        const int32_t rest = width - x;
-        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
-        dst += Skip{rest} * 4 + dstSkip;
-        src += Skip{rest} * 4 + srcSkip;
-    }
+    };
+    SimdRows32x8(dst, src, dstSkip, srcSkip, width, height, eight, four);
 }
 
 // The blend by alpha at full opacity, where sprites spend their time: the
