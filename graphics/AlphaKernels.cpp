@@ -53,6 +53,19 @@ struct AlphaOnlyOp {
 };
 
 #if defined(__SSE2__)
+// The blend given ws in both halves of each pixel's lane, wd = 256 - ws.
+// floor(v * w / 256) is the high half of (v << 8) * w: B and R shifted up in
+// their own lanes, G masked in the high byte of its lane, whose sum is
+// shifted back. The alpha lanes come out 0.
+[[gnu::always_inline]] inline __m128i BlendAlphaWeighed(__m128i d, __m128i s, __m128i ws) {
+    const __m128i wd = _mm_sub_epi16(_mm_set1_epi16(256), ws);
+    const __m128i br =
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(s, 8), ws), _mm_mulhi_epu16(_mm_slli_epi16(d, 8), wd));
+    const __m128i gMask = _mm_set1_epi32(0x0000FF00);
+    const __m128i g =
+        _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(s, gMask), ws), _mm_mulhi_epu16(_mm_and_si128(d, gMask), wd));
+    return _mm_or_si128(br, _mm_slli_epi16(g, 8));
+}
 struct BlendAlphaSimd {
     __m128i operator()(__m128i d, __m128i s) const {
         // Sprites are mostly clear or opaque: four such pixels need no weighing.
@@ -60,22 +73,36 @@ struct BlendAlphaSimd {
         const __m128i a = _mm_and_si128(s, alphaLanes);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) return _mm_andnot_si128(alphaLanes, d);
         if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alphaLanes)) == 0xFFFF) return _mm_andnot_si128(alphaLanes, s);
-        // ws = a (256 for 255) and wd = 256 - ws in both halves of a pixel's
-        // lane. floor(v * w / 256) is the high half of (v << 8) * w: B and R
-        // shifted up in their own lanes, G masked in the high byte of its
-        // lane, whose sum is shifted back. The alpha lanes come out 0.
+        // ws = a, 256 for 255.
         const __m128i a32 = _mm_srli_epi32(s, 24);
         const __m128i ws32 = _mm_sub_epi32(a32, _mm_cmpeq_epi32(a32, _mm_set1_epi32(255)));
-        const __m128i ws = _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16));
-        const __m128i wd = _mm_sub_epi16(_mm_set1_epi16(256), ws);
-        const __m128i br = _mm_add_epi16(_mm_mulhi_epu16(_mm_slli_epi16(s, 8), ws),
-                                         _mm_mulhi_epu16(_mm_slli_epi16(d, 8), wd));
-        const __m128i gMask = _mm_set1_epi32(0x0000FF00);
-        const __m128i g = _mm_add_epi16(_mm_mulhi_epu16(_mm_and_si128(s, gMask), ws),
-                                        _mm_mulhi_epu16(_mm_and_si128(d, gMask), wd));
-        return _mm_or_si128(br, _mm_slli_epi16(g, 8));
+        return BlendAlphaWeighed(d, s, _mm_or_si128(ws32, _mm_slli_epi32(ws32, 16)));
     }
 };
+// Eight pixels a step without AVX2: the eight alphas in one register's 16-bit
+// lanes give the short cut's test and the weights at once; each row's last
+// pixels go through BlendAlphaSimd, which gives the same pixels.
+void BlendAlphaRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    const __m128i alphaLanes = _mm_set1_epi32(static_cast<int>(0xFF000000));
+    const __m128i k255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+    // Clear or opaque pixels in any mix: the source's colour where opaque.
+    const auto pick = [&](__m128i d, __m128i s, __m128i opaque) {
+        return _mm_andnot_si128(alphaLanes, _mm_or_si128(_mm_and_si128(opaque, s), _mm_andnot_si128(opaque, d)));
+    };
+    const auto eight = [&](__m128i d0, __m128i d1, __m128i s0, __m128i s1, __m128i& out0, __m128i& out1) {
+        const __m128i a = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+        const __m128i opaque = _mm_cmpeq_epi16(a, k255);
+        if (_mm_movemask_epi8(_mm_or_si128(opaque, _mm_cmpeq_epi16(a, zero))) == 0xFFFF) {
+            out0 = pick(d0, s0, _mm_unpacklo_epi16(opaque, opaque));
+            out1 = pick(d1, s1, _mm_unpackhi_epi16(opaque, opaque));
+        } else {
+            const __m128i ws = _mm_sub_epi16(a, opaque);  // 256 for 255
+            out0 = BlendAlphaWeighed(d0, s0, _mm_unpacklo_epi16(ws, ws));
+            out1 = BlendAlphaWeighed(d1, s1, _mm_unpackhi_epi16(ws, ws));
+        }
+    };
+    SimdRows32x8(dst, src, dstSkip, srcSkip, width, height, eight, BlendAlphaSimd{});
+}
 #if defined(PMK_HAS_AVX2_ROWS)
 struct BlendAlphaWide {
     PMK_AVX2 __m256i operator()(__m256i d, __m256i s) const {
@@ -346,7 +373,7 @@ void KernelBlendAlpha32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip 
 #if defined(PMK_HAS_AVX2_ROWS)
     if (gKernelAvx2) return BlendAlphaRowsAvx2(dst, src, dstSkip, srcSkip, width, height);
 #endif
-    SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, BlendAlphaSimd{});
+    BlendAlphaRowsSse2(dst, src, dstSkip, srcSkip, width, height);
 }
 void KernelBlendAlpha32MirrorMmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                  int32_t height) {

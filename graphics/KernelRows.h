@@ -211,6 +211,30 @@ template <bool Mirror, bool Stretch, class Op>
     }
 }
 
+// Rows eight pixels a step: eight(d0, d1, s0, s1, out0, out1) blends two
+// registers of four pixels each; each row's last pixels go through SimdRows32
+// with four, which must give the same pixels.
+template <class Eight, class Four>
+[[gnu::always_inline]] inline void SimdRows32x8(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip,
+                                                int32_t width, int32_t height, Eight eight, Four four) {
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        for (; x + 8 <= width; x += 8, src += 32, dst += 32) {
+            __m128i out0, out1;
+            eight(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)),
+                  _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16)), out0, out1);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out0);
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), out1);
+        }
+        const int32_t rest = width - x;
+        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
+        dst += Skip{rest} * 4 + dstSkip;
+        src += Skip{rest} * 4 + srcSkip;
+    }
+}
+
 // 16-bit lanes of four pixels: lo holds pixels 0 and 1, hi pixels 2 and 3.
 inline __m128i Lo16(__m128i v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 inline __m128i Hi16(__m128i v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
@@ -255,8 +279,8 @@ inline __m128i BytesTo32(const uint8_t* p) {
 // alphas d and s one per 32-bit lane. Single-precision floats are exact here:
 // every product and sum stays below 2^24, and a quotient that is not whole
 // lies at least 1/65025 below the next whole number, beyond the division's
-// rounding, so truncation gives the floor. (For d = 0 the weight is 255.)
-inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128i* unionAlpha) {
+// rounding, so truncation gives the floor.
+[[gnu::always_inline]] inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128i* unionAlpha) {
     const __m128i k255 = _mm_set1_epi32(255);
     if (_mm_movemask_epi8(_mm_cmpeq_epi32(d32, k255)) == 0xFFFF) {
         // Opaque destinations, as text on a layer: the weight is s, the union 255.
@@ -264,17 +288,16 @@ inline void OverWeightAndUnion(__m128i d32, __m128i s32, __m128i* weight, __m128
         *unionAlpha = k255;
         return;
     }
-    const __m128 d = _mm_cvtepi32_ps(d32), s = _mm_cvtepi32_ps(s32);
-    const __m128 num = _mm_mul_ps(s, _mm_set1_ps(65025.0f));
-    const __m128 den =
-        _mm_add_ps(_mm_mul_ps(s, _mm_set1_ps(255.0f)), _mm_mul_ps(d, _mm_sub_ps(_mm_set1_ps(255.0f), s)));
-    const __m128i share = _mm_cvttps_epi32(_mm_div_ps(num, den));
-    const __m128i clear = _mm_cmpeq_epi32(d32, _mm_setzero_si128());
-    *weight = _mm_or_si128(_mm_and_si128(clear, k255), _mm_andnot_si128(clear, share));
-    // floor(x / 255) = (x + 1 + ((x + 1) >> 8)) >> 8 for x up to 255 * 255.
-    const __m128i x = _mm_add_epi32(_mm_mullo_epi16(_mm_sub_epi32(k255, d32), _mm_sub_epi32(k255, s32)),
-                                    _mm_set1_epi32(1));
-    *unionAlpha = _mm_sub_epi32(k255, _mm_srli_epi32(_mm_add_epi32(x, _mm_srli_epi32(x, 8)), 8));
+    // p = (255 - d)(255 - s) gives both: the share's denominator
+    // 255s + d(255 - s) is 65025 - p, and the union is 255 - floor(p / 255).
+    const __m128i p = _mm_mullo_epi16(_mm_xor_si128(d32, k255), _mm_xor_si128(s32, k255));
+    const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(s32), _mm_set1_ps(65025.0f)),
+                                _mm_cvtepi32_ps(_mm_sub_epi32(_mm_set1_epi32(65025), p)));
+    // Only d = s = 0 divides 0 by 0, and minps gives its second operand for
+    // that NaN: the 255 of row 0 (any other d = 0 divides 255s by itself).
+    *weight = _mm_cvttps_epi32(_mm_min_ps(q, _mm_set1_ps(255.0f)));
+    // floor(p / 255) for p below 2^16 is the high half of p * 0x8081, shifted by 7.
+    *unionAlpha = _mm_sub_epi32(k255, _mm_srli_epi32(_mm_mulhi_epu16(p, _mm_set1_epi32(0x8081)), 7));
 }
 
 // Lerp16's result given f2 = 2f (f up to 256): the signed high half of

@@ -291,11 +291,17 @@ struct AlphaOverSimd {
     [[gnu::always_inline]] __m128i operator()(__m128i d, __m128i s) const {
         if (o >= 0) {
             // Through a row of gMulTable every table is computed, four pixels at a time.
-            __m128i share, alpha, wLo, wHi;
-            OverWeightAndUnion(_mm_srli_epi32(d, 24), MulLanes32(_mm_srli_epi32(s, 24), o32), &share, &alpha);
-            SpreadWeights(WeightLanes32(share), &wLo, &wHi);
-            const __m128i colour =
-                _mm_packus_epi16(Lerp16(Lo16(d), Lo16(s), wLo), Lerp16(Hi16(d), Hi16(s), wHi));
+            const __m128i da = _mm_srli_epi32(d, 24), a = MulLanes32(_mm_srli_epi32(s, 24), o32);
+            if (_mm_movemask_epi8(_mm_cmpeq_epi32(da, _mm_set1_epi32(255))) == 0xFFFF) {
+                // Opaque destinations, as a layer drawn over and over: the share
+                // is a itself and the alpha stays 255, which the blend keeps.
+                const __m128i w = WeightLanes32(a);
+                return BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
+            }
+            __m128i share, alpha;
+            OverWeightAndUnion(da, a, &share, &alpha);
+            const __m128i w = WeightLanes32(share);
+            const __m128i colour = BlendWeighed(d, s, _mm_or_si128(w, _mm_slli_epi32(w, 16)));
             return _mm_or_si128(_mm_and_si128(colour, _mm_set1_epi32(0x00FFFFFF)), _mm_slli_epi32(alpha, 24));
         }
         const Lanes l(d, s);
@@ -311,6 +317,55 @@ struct AlphaOverSimd {
                             _mm_set_epi32(alpha[3], alpha[2], alpha[1], alpha[0]));
     }
 };
+
+// AlphaOver through a row of gMulTable without AVX2, eight pixels a step:
+// the alphas' arithmetic runs in 16-bit lanes, eight at once, and only the
+// share's division takes 32-bit lanes. Each row's last pixels go four, then
+// one at a time through AlphaOverSimd, which gives the same pixels.
+void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
+                       const uint8_t* opacityRow) {
+    const AlphaOverSimd four{opacityRow};
+    const __m128i o16 = _mm_set1_epi16(static_cast<short>(four.o));
+    const __m128i k255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+    const __m128 k65025 = _mm_set1_ps(65025.0f), k255f = _mm_set1_ps(255.0f);
+    const auto alphas = [](__m128i v0, __m128i v1) {
+        return _mm_packs_epi32(_mm_srli_epi32(v0, 24), _mm_srli_epi32(v1, 24));
+    };
+    // The share of four pixels, as OverWeightAndUnion takes it.
+    const auto share = [&](__m128i a32, __m128i den32) {
+        const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(a32), k65025), _mm_cvtepi32_ps(den32));
+        return _mm_cvttps_epi32(_mm_min_ps(q, k255f));
+    };
+    const auto eight = [&](__m128i d0, __m128i d1, __m128i s0, __m128i s1, __m128i& out0, __m128i& out1) {
+        const __m128i da = alphas(d0, d1);
+        // mul(o, sa) as MulLanes32 gives it.
+        const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alphas(s0, s1), o16), _mm_set1_epi16(128)),
+                                          _mm_set1_epi16(257));
+        __m128i w;
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF) {
+            // Opaque destinations: the share is a, the alpha stays 255.
+            w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
+            out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w));
+            out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w));
+        } else {
+            const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
+            const __m128i den = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(65025)), p);
+            const __m128i shares = _mm_packs_epi32(share(_mm_unpacklo_epi16(a, zero), _mm_unpacklo_epi16(den, zero)),
+                                                   share(_mm_unpackhi_epi16(a, zero), _mm_unpackhi_epi16(den, zero)));
+            w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
+            // The union 255 - m, m = floor(p / 255), in the high byte of each
+            // lane: twice the high half of p * 0x8081 holds m there, and 255 - m
+            // is m's complement. Each pixel's lane then takes it as its alpha byte.
+            const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
+            const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
+            const __m128i alpha0 = _mm_unpacklo_epi16(zero, alpha), alpha1 = _mm_unpackhi_epi16(zero, alpha);
+            out0 = _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes), alpha0);
+            out1 = _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes), alpha1);
+        }
+    };
+    SimdRows32x8(dst, src, dstSkip, srcSkip, width, height, eight, four);
+}
 
 // The blend by alpha at full opacity, where sprites spend their time: the
 // weights are the alphas themselves, and clear pixels leave the destination
@@ -639,6 +694,12 @@ template <class SimdOp>
 bool WideRows([[maybe_unused]] uint8_t* dst, [[maybe_unused]] const uint8_t* src, [[maybe_unused]] Skip dstSkip,
               [[maybe_unused]] Skip srcSkip, [[maybe_unused]] int32_t width, [[maybe_unused]] int32_t height,
               [[maybe_unused]] const uint8_t* opacityRow) {
+    if constexpr (std::is_same_v<SimdOp, AlphaOverSimd>) {
+        if (!gKernelAvx2 && MulRowOpacity(opacityRow) >= 0) {
+            AlphaOverRowsSse2(dst, src, dstSkip, srcSkip, width, height, opacityRow);
+            return true;
+        }
+    }
 #if defined(PMK_HAS_AVX2_ROWS)
     const int o = gKernelAvx2 ? MulRowOpacity(opacityRow) : -1;
     if (o < 0) return false;

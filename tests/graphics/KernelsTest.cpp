@@ -229,6 +229,43 @@ TEST(Kernels, AlphaBlendsOverSpriteRunsMatchTheirRulesAtEveryWidthAndOffset) {
     });
 }
 
+TEST(Kernels, AlphaOverMatchesThePlainRowsForEveryPairOfAlphas) {
+    // Every destination alpha (row) under every source alpha (column), at the
+    // opacities whose weights are computed rather than looked up: clear and
+    // opaque on either side, 0 over 0, and the shares that fall just short
+    // of a whole number. Colours go both ways, so both signs of the blend's
+    // step come up.
+    InitBlendTables();
+    constexpr int32_t kSide = 256;
+    constexpr ptrdiff_t kGridPitch = kSide * 4 + 12;
+    std::mt19937 rng(23);
+    std::vector<uint8_t> src = MixedPixels(rng, kGridPitch * kSide + 16);
+    std::vector<uint8_t> dst = MixedPixels(rng, kGridPitch * kSide + 16);
+    for (int y = 0; y < kSide; ++y) {
+        for (int x = 0; x < kSide; ++x) {
+            const size_t at = 4 + static_cast<size_t>(y * kGridPitch + x * 4);
+            src[at + 3] = static_cast<uint8_t>(x);
+            dst[at + 3] = static_cast<uint8_t>(y);
+        }
+    }
+    testsupport::ForEachKernelWidth([&] {
+        for (int opacity : {0, 1, 127, 128, 254, 255}) {
+            SCOPED_TRACE(testing::Message() << "opacity " << opacity);
+            std::vector<uint8_t> want = dst, got = dst;
+            const ptrdiff_t skip = kGridPitch - kSide * 4;
+            KernelAlphaOver32(want.data() + 4, src.data() + 4, skip, skip, kSide, kSide, gMulTable[opacity]);
+            KernelAlphaOver32Mmx(got.data() + 4, src.data() + 4, skip, skip, kSide, kSide, gMulTable[opacity]);
+            for (size_t i = 0; i < want.size(); i += 4) {
+                uint32_t w, g;
+                std::memcpy(&w, &want[i], 4);
+                std::memcpy(&g, &got[i], 4);
+                ASSERT_EQ(g, w) << "destination alpha " << (i - 4) / kGridPitch << ", source alpha "
+                                << (i - 4) % kGridPitch / 4;
+            }
+        }
+    });
+}
+
 TEST(Kernels, RowsOverPicturesTooBigForTheCacheMatchThePlainOnes) {
     // Past a size the rows fetch ahead of themselves; the pixels stay the
     // plain rows' to the last column of an odd width.
