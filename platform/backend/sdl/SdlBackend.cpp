@@ -158,6 +158,9 @@ struct Shown {
     // to the switch, not the user's: the windowed place is put back over them.
     Uint32 settleUntil = 0;
     int replaces = 0;
+    // Until then a new window waits for the window manager's first answer: it may put the frame
+    // where the client was asked for, before the frame's edges were known to take off.
+    Uint32 firstPlaceUntil = 0;
     // The menu bar's strip above the picture (0 high without a bar or in full screen).
     int strip = 0;
     SDL_Texture* stripTexture = nullptr;
@@ -873,6 +876,7 @@ private:
             s.settleUntil = full ? 0 : SDL_GetTicks() + kSettleMs;
             s.replaces = 0;
         }
+        if (created && !full) s.firstPlaceUntil = SDL_GetTicks() + kSettleMs;
         if (!full) PlaceWindowed(s, h, strip);
         SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
         ApplyIcon(s, h.icon);
@@ -928,6 +932,24 @@ private:
             ++s.replaces;
             PlaceWindowed(s, s.host, s.strip);
         }
+        return true;
+    }
+
+    // A new window's first place, when the window manager put its frame's corner where the client
+    // was asked for: the client, off by exactly the frame's edges, is put back once. A player's
+    // move lands elsewhere and stays. True when the event was that answer.
+    bool FramedWhereTheClientWasAsked(Shown& s, int x, int y) {
+        if (s.firstPlaceUntil == 0) return false;
+        if (SDL_TICKS_PASSED(SDL_GetTicks(), s.firstPlaceUntil)) {
+            s.firstPlaceUntil = 0;
+            return false;
+        }
+        int top = 0, left = 0, bottom = 0, right = 0;
+        if (SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) != 0 || (top | left) == 0) return false;
+        const RECT& c = s.host.client;
+        if (x != c.left + left || y != c.top - s.strip + top) return false;
+        s.firstPlaceUntil = 0;
+        PlaceWindowed(s, s.host, s.strip);
         return true;
     }
 
@@ -1340,7 +1362,7 @@ private:
             PostMessageA(hwnd, WM_KILLFOCUS, 0, 0);
             break;
         case SDL_WINDOWEVENT_MOVED: {
-            if (Settling(s)) break;
+            if (Settling(s) || FramedWhereTheClientWasAsked(s, w.data1, w.data2)) break;
             // Only the user's moves are news; the engine's own come back as what it set.
             RECT& c = s.host.client;
             const int top = w.data2 + s.strip;

@@ -7,6 +7,7 @@
 #include "tests/e2e/sample_sdl/RealWindow.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -825,11 +826,10 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     ASSERT_TRUE(TitleShown(x, *game, &c)) << "second start: no title";
     Pause(1000);
     const XServer::TopLevel again = OwnWindow(SampleGameFacts::kWidth);
-    // A window manager puts a new window's frame where its client was asked for: the client may
-    // come back lower and to the right by the frame's edges. Without one it comes back exactly.
-    const int slack = xtest::ActiveWindow() != 0 ? kMaxMenuBar : 0;
-    const bool samePlace = again.x >= moved.x && again.x <= moved.x + slack && again.y >= moved.y &&
-                           again.y <= moved.y + slack;
+    // Under a window manager too, which puts a new window's frame where its client was asked for:
+    // the client must not come back off by the frame's edges.
+    constexpr int kSlack = 2;
+    const bool samePlace = std::abs(again.x - moved.x) <= kSlack && std::abs(again.y - moved.y) <= kSlack;
     if (!samePlace) savePng("moved window");
     EXPECT_TRUE(samePlace) << "the window left at " << moved.x << "," << moved.y << " came back at " << again.x << ","
                            << again.y;
