@@ -51,6 +51,30 @@ public:
     std::function<void()> pass;
 };
 
+// A wait started while the press that ended the page before is still the input's latest (it is
+// until the next pass) must not take that press for its own: each runs to its end, which comes at
+// its third pass.
+struct WaitCase {
+    const char* name;
+    std::function<int()> start;
+    std::function<void()> end;
+    std::function<int()> wait;
+};
+inline void ExpectWaitsLeaveAPressFromBefore(FakeSceneHost& host, const std::vector<WaitCase>& cases) {
+    for (const WaitCase& c : cases) {
+        ASSERT_EQ(c.start(), 0) << c.name;
+        host.click = true;
+        const int first = host.passes;
+        host.pass = [&] {
+            host.click = false;
+            if (host.passes - first == 3) c.end();
+        };
+        EXPECT_EQ(c.wait(), 0) << c.name << ": ran to its end, not cut short";
+        EXPECT_EQ(host.passes - first, 3) << c.name;
+    }
+    host.pass = nullptr;
+}
+
 class SceneTest : public ::testing::Test {
 protected:
     SceneTest() {

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <functional>
 #include <string>
 
 #include "tests/adv/scene/SceneFixture.h"
@@ -10,6 +9,7 @@ namespace pmk {
 namespace {
 
 using testsupport::EffectLogEntry;
+using testsupport::ExpectWaitsLeaveAPressFromBefore;
 using testsupport::SceneTest;
 
 using SceneEffects = SceneTest;
@@ -190,18 +190,10 @@ TEST_F(SceneEffects, WaitingForAnEffect) {
     EXPECT_EQ(scene->WaitEffectSlot(scene->Bg(0).effect, false), -1);
 }
 
-// The press that ended the page before is still the input's latest press until the next pass:
-// a wait that starts then must not take it for its own.
 TEST_F(SceneEffects, APressFromBeforeTheWaitLetsTheEffectRunOn) {
     BgSlotRecord& bg = scene->Bg(0);
-    struct Case {
-        const char* name;
-        std::function<int()> start;
-        std::function<void()> end;
-        std::function<int()> wait;
-    };
     int* playing = nullptr;  // the animation's answer to "still playing?"
-    const Case cases[] = {
+    ExpectWaitsLeaveAPressFromBefore(host, {
         {"effect slot", [&] { return scene->BgRot(0, 128, nullptr, 512, 288, nullptr, 500); },
          [&] { tasks.Kill(bg.effect.task); }, [&] { return scene->WaitEffectSlot(bg.effect, true); }},
         {"animation",
@@ -212,18 +204,7 @@ TEST_F(SceneEffects, APressFromBeforeTheWaitLetsTheEffectRunOn) {
              return r;
          },
          [&] { *playing = 0; }, [&] { return scene->WaitBgAnime(0, true); }},
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(c.start(), 0) << c.name;
-        host.click = true;
-        const int first = host.passes;
-        host.pass = [&] {
-            host.click = false;
-            if (host.passes - first == 3) c.end();
-        };
-        EXPECT_EQ(c.wait(), 0) << c.name << ": ran to its end, not cut short";
-        EXPECT_EQ(host.passes - first, 3) << c.name;
-    }
+    });
 }
 
 TEST_F(SceneEffects, RotationRecordsItsEndState) {

@@ -189,34 +189,15 @@ TEST_F(SceneSound, FadedSoundsLoopAndTheirFadesCanBeWaitedFor) {
     EXPECT_EQ(scene->FadeInSe("nothing", 0, 1, false), 1);
 }
 
-// The press that ended the page before is still the input's latest press until the next pass:
-// a wait that starts then must not take it for its own.
 TEST_F(SceneSound, APressFromBeforeTheWaitLetsTheSoundPlayOn) {
-    struct Case {
-        const char* name;
-        std::function<int()> start;
-        std::function<void()> end;
-        std::function<int()> wait;
-    };
-    const Case cases[] = {
+    ExpectWaitsLeaveAPressFromBefore(host, {
         {"sound end", [&] { return scene->PlaySe("se", 0, false, false); }, [&] { manager.StopChannel(8); },
          [&] { return scene->WaitSeEnd(0, true, false); }},
         {"sound fade", [&] { return scene->FadeInSe("se", 0, 1, false) | scene->FadeOutSe(60000, 1); },
          [&] { manager.StopChannel(9); }, [&] { return scene->WaitSeFade(1, true, true, false); }},
         {"music end", [&] { return manager.PlayBgm("bgm", nullptr, false); }, [&] { manager.StopBgm(); },
          [&] { return scene->WaitBgmEnd(true); }},
-    };
-    for (const Case& c : cases) {
-        ASSERT_EQ(c.start(), 0) << c.name;
-        host.click = true;
-        const int first = host.passes;
-        host.pass = [&] {
-            host.click = false;
-            if (host.passes - first == 3) c.end();
-        };
-        EXPECT_EQ(c.wait(), 0) << c.name << ": ran to its end, not cut short";
-        EXPECT_EQ(host.passes - first, 3) << c.name;
-    }
+    });
 }
 
 TEST_F(SceneSound, VoiceCommandResults) {

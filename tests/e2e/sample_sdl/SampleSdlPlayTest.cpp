@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <thread>
 
@@ -71,6 +72,16 @@ constexpr uint32_t kSlotBorder = 0xDCDCF0;
 constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
+
+// Clicks, each given its wait, until what they lead to shows. A click during a page's reveal only
+// completes it, and a loaded machine reveals slowly.
+bool ClickOnUntil(const std::function<bool()>& click, const std::function<bool()>& shown, int tries) {
+    for (int i = 0; i < tries; ++i) {
+        EXPECT_TRUE(click());
+        if (WaitFor(shown, 2000)) return true;
+    }
+    return false;
+}
 
 // The left road's page: its first text line runs on past where the right road's stops, in white.
 bool LeftRoadShown(const Client& c) {
@@ -351,12 +362,8 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     // On to the roads' choice; Down lights the second row, and Return takes it: the left road's page.
     // (A click during a page's reveal only completes it, and a loaded machine reveals slowly: the
     // clicks go on until the list comes; they land above its rows.)
-    bool roads = false;
-    for (int i = 0; i < 20 && !roads; ++i) {
-        EXPECT_TRUE(clickAt(200, 100));
-        roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
-    }
-    ASSERT_TRUE(roads) << "the roads' choice did not come";
+    ASSERT_TRUE(ClickOnUntil([&] { return clickAt(200, 100); }, [&] { return listUp(kSceneRowTop); }, 20))
+        << "the roads' choice did not come";
     Pause(800);
     EXPECT_TRUE(key("Down"));
     Pause(300);
@@ -548,12 +555,8 @@ void ClickTheSecondRoad(const std::string& mode) {
     ASSERT_TRUE(started) << "title: Return did not start the game";
 
     // Pages clicked away above where the rows come, until the roads' list is up.
-    bool roads = false;
-    for (int i = 0; i < 30 && !roads; ++i) {
-        EXPECT_TRUE(clickAt(200, 100));
-        roads = WaitFor([&] { return listUp(kSceneRowTop); }, 2000);
-    }
-    ASSERT_TRUE(roads) << "the roads' choice did not come";
+    ASSERT_TRUE(ClickOnUntil([&] { return clickAt(200, 100); }, [&] { return listUp(kSceneRowTop); }, 30))
+        << "the roads' choice did not come";
     Pause(1000);  // the pointer's glide to the first row is over
 
     const int secondRow = kSceneRowTop + kRowStep + 20;
