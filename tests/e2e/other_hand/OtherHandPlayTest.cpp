@@ -533,12 +533,12 @@ private:
                               Save();
                               Press(kF7);
                           }});
-        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         AddPage("chapter page one after the save screen", Scene::kChapter, 0);
         AddChoice("chapter choice: left", Scene::kChapter, 0);
         steps_.push_back(
             {"chapter: left it is: F8", [this] { return At(Scene::kChapter, 2); }, [this] { Press(kF8); }});
-        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         AddLoadShown("F7 then F8", Scene::kChapter, 0);
         steps_.push_back({"chapter page one: F9", [] { return true; },
                           [this] {
@@ -621,6 +621,16 @@ private:
         steps_.push_back({name, [this] { return SinceStep() >= 600; }, [=, this] { ClickAt(x, y); }});
     }
 
+    // The save or load screen's panel, read at a corner its slot rows leave bare. The screen comes
+    // when the worker gets to the key, which a loaded machine delays well past a fixed wait.
+    bool PanelUp() const {
+        if (picture_.width < og::kScreenWidth || picture_.height < og::kScreenHeight) return false;
+        const size_t at = static_cast<size_t>(og::kSavePanel.y + 4) * static_cast<size_t>(picture_.width) +
+                          static_cast<size_t>(og::kSavePanel.x + 4);
+        const uint32_t p = Rgb(picture_.pixels[at]);
+        return p == og::kSavePanel.colour || p == og::kLoadPanel.colour;
+    }
+
     // A slot row of the save and load screens (0-2).
     void ClickRow(int row) {
         const og::TitleItem& r = og::kSlotRows[row];
@@ -648,25 +658,25 @@ private:
         AddLoadShown("the bar's quick save then quick load", Scene::kPrologue, 2);
         // The save and load screens' slots: the bar's screens and F7/F8's, a row clicked or a key.
         AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { screenSlots_[2] = Now(); });
-        steps_.push_back({"save screen: row 3", [this] { return SinceStep() >= 600; }, [this] { ClickRow(2); }});
+        steps_.push_back({"save screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
         AddPage("prologue page three after the save screen", Scene::kPrologue, 2);
         steps_.push_back({"chapter page one: F7", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
                           [this] {
                               screenSlots_[0] = Now();
                               Press(kF7);
                           }});
-        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         steps_.push_back({"chapter page one after the save screen: F8",
                           [this] { return At(Scene::kChapter, 0) && !ChoiceUp() && SinceStep() >= 600; },
                           [this] {
                               Recall(screenSlots_[2]);
                               Press(kF8);
                           }});
-        steps_.push_back({"load screen: row 3", [this] { return SinceStep() >= 600; }, [this] { ClickRow(2); }});
+        steps_.push_back({"load screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
         AddLoadShown("the bar's save screen's row 3 by F8's row 3", Scene::kPrologue, 2);
         AddBarClick("prologue page three: the bar's load", [] { return true; }, 4,
                     [this] { Recall(screenSlots_[0]); });
-        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600; }, [this] { Press(kKey1); }});
+        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         // Off the bar, which goes with the pointer, as it was when the game was saved.
         steps_.push_back({"the pointer off the bar", [this] { return SinceStep() >= 600; }, [this] { MoveTo(900, 200); }});
         AddLoadShown("F7's row 1 by the bar's load screen's key 1", Scene::kChapter, 0);
