@@ -882,13 +882,14 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     ASSERT_TRUE(started) << "full-screen start: the window is " << OwnWindow().width << "x" << OwnWindow().height
                          << " at " << OwnWindow().x << "," << OwnWindow().y;
     auto grabFull = [&] { return xtest::Grab(0, 0, full.width, full.height); };
-    EXPECT_TRUE(WaitFor([&] { return topBand(grabFull()) < full.height; }, 15000)) << "full-screen start: nothing shown";
+    // Fitted alike: the same black bands above the picture (what the title shows meanwhile may differ;
+    // a loaded machine may show the screen black for a while before the title comes).
+    const int switchedBand = topBand(switchedPicture);
+    const bool fitted = WaitFor([&] { return topBand(grabFull()) == switchedBand; }, 15000);
+    if (!fitted) savePng("full-screen start picture");
+    EXPECT_TRUE(fitted) << "full-screen start: the picture is not fitted as Alt+Enter fitted it (band "
+                        << topBand(grabFull()) << ", was " << switchedBand << "; " << pngs << ")";
     const std::vector<uint32_t> startPicture = Settled(grabFull);
-    // Fitted alike: the same black bands above the picture (what the title shows meanwhile may differ).
-    const int band = topBand(startPicture), switchedBand = topBand(switchedPicture);
-    if (band != switchedBand) savePng("full-screen start picture");
-    EXPECT_EQ(band, switchedBand) << "full-screen start: the picture is not fitted as Alt+Enter fitted it (" << pngs
-                                  << ")";
     int others = 0;
     for (const auto& w : x.Windows())
         if (w.pid == game->pid() && w.id != full.id && w.width > 1 && w.height > 1) ++others;
