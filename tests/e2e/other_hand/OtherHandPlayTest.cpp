@@ -659,7 +659,9 @@ private:
         // The save and load screens' slots: the bar's screens and F7/F8's, a row clicked or a key.
         AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { screenSlots_[2] = Now(); });
         steps_.push_back({"save screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
-        AddPage("prologue page three after the save screen", Scene::kPrologue, 2);
+        steps_.push_back({"prologue page three after the save screen",
+                          [this] { return At(Scene::kPrologue, 2) && !ChoiceUp() && !PanelUp(); },
+                          [this] { ClickScene(); }});
         steps_.push_back({"chapter page one: F7", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
                           [this] {
                               screenSlots_[0] = Now();
