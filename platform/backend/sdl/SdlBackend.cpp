@@ -450,6 +450,8 @@ public:
         const int shown = RunServingSends([&] {
             const int r = SDL_ShowMessageBox(&box, &chosen);
             if (r != 0) error = SDL_GetError();
+            // SDL frees its per-thread storage (the error text) only on threads it started itself.
+            SDL_TLSCleanup();
             return r;
         });
         if (shown != 0) {
