@@ -5,8 +5,21 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PMK_UNSCRAMBLE_AVX2 1
+#endif
 
 namespace pmk {
+
+uint8_t gUnscrambleAvx2 = [] {
+#if defined(PMK_UNSCRAMBLE_AVX2)
+    __builtin_cpu_init();  // may run before the library's own start-up does
+    return __builtin_cpu_supports("avx2") ? uint8_t{1} : uint8_t{0};
+#else
+    return uint8_t{0};
+#endif
+}();
 
 namespace {
 
@@ -17,10 +30,33 @@ constexpr uint64_t kMask = 0x3E3E3E3E3E3E3E3EULL;
 
 inline uint64_t UnscrambleWord(uint64_t w) { return (((w & kLowHalves) << 4) | ((w >> 4) & kLowHalves)) ^ kMask; }
 
+#if defined(PMK_UNSCRAMBLE_AVX2)
+// The SSE2 steps below at twice the width, 128 bytes a step; the bytes past the
+// last whole step are left to them. Shifts are what bound the narrower steps.
+__attribute__((target("avx2"))) size_t UnscrambleAvx2(uint8_t* data, size_t count) {
+    const __m256i low = _mm256_set1_epi8(0x0F), mask = _mm256_set1_epi8(0x3E);
+    size_t i = 0;
+    for (; i + 128 <= count; i += 128) {
+        __m256i v[4];
+        for (int k = 0; k < 4; ++k) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32 * k));
+        for (__m256i& w : v) {
+            w = _mm256_xor_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(w, low), 4),
+                                                 _mm256_and_si256(_mm256_srli_epi16(w, 4), low)),
+                                 mask);
+        }
+        for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i + 32 * k), v[k]);
+    }
+    return i;
+}
+#endif
+
 }  // namespace
 
 void UnscrambleEntryBytes(uint8_t* data, size_t count) {
     size_t i = 0;
+#if defined(PMK_UNSCRAMBLE_AVX2)
+    if (gUnscrambleAvx2) i = UnscrambleAvx2(data, count);
+#endif
 #if defined(__SSE2__)
     // Sixty-four bytes a step in vector registers, which the compiler does not find on its own:
     // the byte halves swap as two 16-bit shifts whose spill into the neighbour byte is masked off.

@@ -14,6 +14,9 @@ namespace pmk {
 
 // In place: each byte b becomes (low half of b ^ 0xB3) << 4 | high half of (b ^ 0xE1).
 void UnscrambleEntryBytes(uint8_t* data, size_t count);
+// 1 where the processor has AVX2: UnscrambleEntryBytes then takes twice the
+// bytes a step, with the same result. Tests clear it to prove the SSE2 steps.
+extern uint8_t gUnscrambleAvx2;
 
 class ArchiveEntryStream : public SizedStream {
 public:

@@ -1,7 +1,16 @@
 // Reading every entry of a large QVK archive against reading the same bytes
 // from one plain file in the same pieces; every entry must read back as its
-// plain bytes before timing. Counter (see BenchSupport.h):
-//   vs_plain  plain-file time / archive time (the aim for stored entries is 0.8 or more)
+// plain bytes before timing. Counters (see BenchSupport.h):
+//   vs_plain      plain-file time / archive time (the aim is 0.9 or more for
+//                 stored entries, 0.5 or more for scrambled ones)
+//   vs_own_bytes  (the *OwnBytes rows) time of plain reads of the entries'
+//                 bytes as they lie in the archive file / archive time: the
+//                 archive's own work alone. How fast a file reads hangs on how
+//                 the page cache holds it (a file written in small pieces
+//                 reads several times slower), which can tilt vs_plain either
+//                 way; this one reads the very same pages. A row of its own,
+//                 as a third party in the turns would read the pages just
+//                 before one side and not the other.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -33,6 +42,7 @@ struct Set {
     std::string archive;  // engine paths
     std::string plain;
     std::vector<uint32_t> sizes;
+    std::vector<uint64_t> positions;  // of each entry's bytes in the archive file
 };
 
 // Script-like text, so packing pays.
@@ -80,6 +90,7 @@ Set Build(const std::string& name, bool scrambled, bool packed) {
     o.fullSize = true;
     o.headScrambled = true;
     o.units2048 = true;
+    if (!packed) o.sharedHead = 0;  // each entry's bytes whole at its position, for vs_own_bytes
     const QvkImage image = BuildQvk(o, entries);
     std::vector<uint8_t> plain;
     Set set;
@@ -87,6 +98,7 @@ Set Build(const std::string& name, bool scrambled, bool packed) {
         plain.insert(plain.end(), e.data.begin(), e.data.end());
         set.sizes.push_back(static_cast<uint32_t>(e.data.size()));
     }
+    set.positions = image.entryPositions;
     const std::string host = std::string(Folder()) + "/" + name;
     if (!WriteQvkFile(host, image.bytes) || !WriteQvkFile(host + ".plain", plain)) std::abort();
     if (!platform::HostToEnginePath(host, &set.archive) || !platform::HostToEnginePath(host + ".plain", &set.plain))
@@ -134,6 +146,17 @@ void ReadPlain(platform::HFILE file, const Set& set, Sink& sink) {
     benchmark::DoNotOptimize(sink.block.data());
 }
 
+// Every stored entry's bytes as they lie in the archive file, without the archive.
+void ReadOwnBytes(platform::HFILE file, const Set& set, Sink& sink) {
+    for (size_t i = 0; i < set.sizes.size(); ++i) {
+        uint32_t got = 0;
+        IntoSink(set.sizes[i], &sink, nullptr);
+        if (!platform::ReadFileAt(file, set.positions[i], sink.block.data(), set.sizes[i], &got) || got != set.sizes[i])
+            std::abort();
+    }
+    benchmark::DoNotOptimize(sink.block.data());
+}
+
 // Every entry as the archive gives it equals its bytes in the plain file.
 bool EntriesMatchPlain(Archive& archive, platform::HFILE file, const Set& set) {
     Sink entry, plain;
@@ -151,12 +174,19 @@ bool EntriesMatchPlain(Archive& archive, platform::HFILE file, const Set& set) {
     return true;
 }
 
-void RunAgainstPlain(benchmark::State& state, const Set& set) {
+platform::HFILE OpenForReading(const std::string& path) {
+    return platform::CreateFileA(path.c_str(), platform::GENERIC_READ, platform::FILE_SHARE_READ,
+                                 platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
+}
+
+enum class Against { PlainFile, OwnBytes };
+
+void RunAgainstReference(benchmark::State& state, const Set& set, Against against) {
     int error = 0;
     Archive* archive = QvkDecoder().Open(set.archive.c_str(), platform::HFILE_ERROR, &error);
-    platform::HFILE plain = platform::CreateFileA(set.plain.c_str(), platform::GENERIC_READ, platform::FILE_SHARE_READ,
-                                                  platform::OPEN_EXISTING, platform::FILE_ATTRIBUTE_NORMAL);
-    if (!archive || plain == platform::HFILE_ERROR) {
+    platform::HFILE plain = OpenForReading(set.plain);
+    platform::HFILE own = against == Against::OwnBytes ? OpenForReading(set.archive) : platform::HFILE_ERROR;
+    if (!archive || plain == platform::HFILE_ERROR || (against == Against::OwnBytes && own == platform::HFILE_ERROR)) {
         state.SkipWithError("cannot open the generated files");
     } else if (!EntriesMatchPlain(*archive, plain, set)) {
         state.SkipWithError("an entry differs from its plain bytes");
@@ -164,20 +194,32 @@ void RunAgainstPlain(benchmark::State& state, const Set& set) {
         Sink sink;
         uint64_t bytes = 0;
         for (uint32_t size : set.sizes) bytes += size;
+        const bench::Reference reference =
+            against == Against::PlainFile ? bench::Reference{"vs_plain", [&] { ReadPlain(plain, set, sink); }}
+                                          : bench::Reference{"vs_own_bytes", [&] { ReadOwnBytes(own, set, sink); }};
         bench::RunAgainst(
-            state, [&] { ReadArchive(*archive, set, sink); }, {{"vs_plain", [&] { ReadPlain(plain, set, sink); }}},
-            std::chrono::microseconds(1000), static_cast<double>(bytes));
+            state, [&] { ReadArchive(*archive, set, sink); }, {reference}, std::chrono::microseconds(1000),
+            static_cast<double>(bytes));
     }
+    if (own != platform::HFILE_ERROR) platform::CloseHandle(own);
     if (plain != platform::HFILE_ERROR) platform::CloseHandle(plain);
     if (archive) archive->Release();
 }
 
-void BM_StoredEntries(benchmark::State& state) { RunAgainstPlain(state, Stored()); }
-void BM_StoredScrambledEntries(benchmark::State& state) { RunAgainstPlain(state, StoredScrambled()); }
-void BM_PackedEntries(benchmark::State& state) { RunAgainstPlain(state, Packed()); }
+void BM_StoredEntries(benchmark::State& state) { RunAgainstReference(state, Stored(), Against::PlainFile); }
+void BM_StoredScrambledEntries(benchmark::State& state) {
+    RunAgainstReference(state, StoredScrambled(), Against::PlainFile);
+}
+void BM_PackedEntries(benchmark::State& state) { RunAgainstReference(state, Packed(), Against::PlainFile); }
+void BM_StoredEntriesOwnBytes(benchmark::State& state) { RunAgainstReference(state, Stored(), Against::OwnBytes); }
+void BM_StoredScrambledEntriesOwnBytes(benchmark::State& state) {
+    RunAgainstReference(state, StoredScrambled(), Against::OwnBytes);
+}
 
 BENCHMARK(BM_StoredEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 BENCHMARK(BM_StoredScrambledEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 BENCHMARK(BM_PackedEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
+BENCHMARK(BM_StoredEntriesOwnBytes)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
+BENCHMARK(BM_StoredScrambledEntriesOwnBytes)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 
 }  // namespace

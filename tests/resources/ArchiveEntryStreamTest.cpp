@@ -35,19 +35,30 @@ TEST(ArchiveEntryStream, UnscramblesKnownBytes) {
     }
 }
 
-// Every length up to a few word steps past the widest, at every start within
-// 32 bytes: the word steps and the byte tail meet at each split, and the
-// bytes either side of the range stay as they were.
+// Every length up to a few word steps past two of the widest, at every start
+// within 32 bytes, with the SSE2 steps alone and, where the processor has
+// AVX2, with its wider ones: the steps of each width and the byte tail meet at
+// each split, and the bytes either side of the range stay as they were.
 TEST(ArchiveEntryStream, UnscramblesEveryLengthAndStartAsByteByByte) {
-    std::vector<uint8_t> source(32 + 139 + 32);
+    constexpr size_t kLongest = 2 * 128 + 64 + 32 + 8 + 7 + 8;
+    std::vector<uint8_t> source(32 + kLongest + 32);
     for (size_t i = 0; i < source.size(); ++i) source[i] = static_cast<uint8_t>(i * 167 + 13);
-    for (size_t start = 0; start < 32; ++start) {
-        for (size_t length = 0; length <= 139; ++length) {
-            std::vector<uint8_t> want = source, got = source;
-            for (size_t i = start; i < start + length; ++i)
-                want[i] = static_cast<uint8_t>(((want[i] ^ 0xB3) & 0x0F) << 4 | (want[i] ^ 0xE1) >> 4);
-            UnscrambleEntryBytes(got.data() + start, length);
-            ASSERT_EQ(got, want) << "start " << start << ", length " << length;
+    struct Restore {
+        const uint8_t had = gUnscrambleAvx2;
+        ~Restore() { gUnscrambleAvx2 = had; }
+    } restore;
+    for (const uint8_t avx2 : {uint8_t{0}, uint8_t{1}}) {
+        if (avx2 && !restore.had) break;
+        gUnscrambleAvx2 = avx2;
+        SCOPED_TRACE(avx2 ? "AVX2 steps" : "SSE2 steps");
+        for (size_t start = 0; start < 32; ++start) {
+            for (size_t length = 0; length <= kLongest; ++length) {
+                std::vector<uint8_t> want = source, got = source;
+                for (size_t i = start; i < start + length; ++i)
+                    want[i] = static_cast<uint8_t>(((want[i] ^ 0xB3) & 0x0F) << 4 | (want[i] ^ 0xE1) >> 4);
+                UnscrambleEntryBytes(got.data() + start, length);
+                ASSERT_EQ(got, want) << "start " << start << ", length " << length;
+            }
         }
     }
 }
