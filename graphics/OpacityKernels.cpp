@@ -318,53 +318,101 @@ struct AlphaOverSimd {
     }
 };
 
-// AlphaOver through a row of gMulTable without AVX2, eight pixels a step:
-// the alphas' arithmetic runs in 16-bit lanes, eight at once, and only the
-// share's division takes 32-bit lanes. Each row's last pixels go four, then
-// one at a time through AlphaOverSimd, which gives the same pixels.
+// gAlphaOverWeightTable of eight pixels, each one's index d * 256 + a in its
+// 16-bit lane. The integer units look them up while the vector ones blend:
+// cheaper than the share's division, with its conversions to and from floats.
+[[gnu::always_inline]] inline __m128i OverShares(__m128i at) {
+    const uint8_t* table = &gAlphaOverWeightTable[0][0];
+#if defined(__x86_64__)
+    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
+    const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)));
+    uint64_t sharesLo = 0, sharesHi = 0;
+    for (int i = 0; i < 4; ++i) sharesLo |= uint64_t{table[lo >> (16 * i) & 0xFFFF]} << (16 * i);
+    for (int i = 0; i < 4; ++i) sharesHi |= uint64_t{table[hi >> (16 * i) & 0xFFFF]} << (16 * i);
+    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(sharesLo)),
+                              _mm_cvtsi64_si128(static_cast<long long>(sharesHi)));
+#else
+    return _mm_set_epi16(table[_mm_extract_epi16(at, 7)], table[_mm_extract_epi16(at, 6)],
+                         table[_mm_extract_epi16(at, 5)], table[_mm_extract_epi16(at, 4)],
+                         table[_mm_extract_epi16(at, 3)], table[_mm_extract_epi16(at, 2)],
+                         table[_mm_extract_epi16(at, 1)], table[_mm_extract_epi16(at, 0)]);
+#endif
+}
+
+// AlphaOver through a row of gMulTable without AVX2, eight pixels a step,
+// the alphas' arithmetic in 16-bit lanes. With ShortCut, eight opaque
+// destinations skip the shares (each is then the source's alpha, and the
+// alpha stays 255). Returns whether the step took the shares.
+struct AlphaOverEightSse2 {
+    __m128i o16;
+    template <bool ShortCut>
+    [[gnu::always_inline]] bool Step(uint8_t* dst, const uint8_t* src) const {
+        const __m128i k255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
+        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
+        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
+        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
+        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
+        const __m128i da = _mm_packs_epi32(_mm_srli_epi32(d0, 24), _mm_srli_epi32(d1, 24));
+        const __m128i sa = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
+        // mul(o, sa) as MulLanes32 gives it.
+        const __m128i a =
+            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(sa, o16), _mm_set1_epi16(128)), _mm_set1_epi16(257));
+        const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF;
+        if (ShortCut && opaque) {
+            const __m128i w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)));
+            return false;
+        }
+        const __m128i shares = OverShares(_mm_or_si128(_mm_slli_epi16(da, 8), a));
+        const __m128i w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
+        // The union 255 - m, m = floor(p / 255) with p = (255 - d)(255 - a), in
+        // the high byte of each lane: twice the high half of p * 0x8081 holds m
+        // there, and 255 - m is m's complement. Each pixel's lane then takes it
+        // as its alpha byte.
+        const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
+        const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
+        const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
+        const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
+                         _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes),
+                                      _mm_unpacklo_epi16(zero, alpha)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16),
+                         _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes),
+                                      _mm_unpackhi_epi16(zero, alpha)));
+        return !opaque;
+    }
+};
+// The rows in stretches of up to kStretch steps. Where opaque and other
+// destinations come mixed step by step, the short cut's test goes one way
+// and then the other, and its mispredictions cost more than the shares it
+// saves: a stretch after one where a third or more of the steps took the
+// shares goes without it. Each row's last pixels go four, then one at a time
+// through AlphaOverSimd, which gives the same pixels.
 void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        const uint8_t* opacityRow) {
+    constexpr int32_t kStretch = 32;
     const AlphaOverSimd four{opacityRow};
-    const __m128i o16 = _mm_set1_epi16(static_cast<short>(four.o));
-    const __m128i k255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
-    const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
-    const __m128 k65025 = _mm_set1_ps(65025.0f), k255f = _mm_set1_ps(255.0f);
-    const auto alphas = [](__m128i v0, __m128i v1) {
-        return _mm_packs_epi32(_mm_srli_epi32(v0, 24), _mm_srli_epi32(v1, 24));
-    };
-    // The share of four pixels, as OverWeightAndUnion takes it.
-    const auto share = [&](__m128i a32, __m128i den32) {
-        const __m128 q = _mm_div_ps(_mm_mul_ps(_mm_cvtepi32_ps(a32), k65025), _mm_cvtepi32_ps(den32));
-        return _mm_cvttps_epi32(_mm_min_ps(q, k255f));
-    };
-    const auto eight = [&](__m128i d0, __m128i d1, __m128i s0, __m128i s1, __m128i& out0, __m128i& out1) {
-        const __m128i da = alphas(d0, d1);
-        // mul(o, sa) as MulLanes32 gives it.
-        const __m128i a = _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(alphas(s0, s1), o16), _mm_set1_epi16(128)),
-                                          _mm_set1_epi16(257));
-        __m128i w;
-        if (_mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF) {
-            // Opaque destinations: the share is a, the alpha stays 255.
-            w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
-            out0 = BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w));
-            out1 = BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w));
-        } else {
-            const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
-            const __m128i den = _mm_sub_epi16(_mm_set1_epi16(static_cast<short>(65025)), p);
-            const __m128i shares = _mm_packs_epi32(share(_mm_unpacklo_epi16(a, zero), _mm_unpacklo_epi16(den, zero)),
-                                                   share(_mm_unpackhi_epi16(a, zero), _mm_unpackhi_epi16(den, zero)));
-            w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
-            // The union 255 - m, m = floor(p / 255), in the high byte of each
-            // lane: twice the high half of p * 0x8081 holds m there, and 255 - m
-            // is m's complement. Each pixel's lane then takes it as its alpha byte.
-            const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
-            const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
-            const __m128i alpha0 = _mm_unpacklo_epi16(zero, alpha), alpha1 = _mm_unpackhi_epi16(zero, alpha);
-            out0 = _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes), alpha0);
-            out1 = _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes), alpha1);
+    const AlphaOverEightSse2 eight{_mm_set1_epi16(static_cast<short>(four.o))};
+    bool mixed = false;
+    for (int32_t y = 0; y < height; ++y) {
+        int32_t x = 0;
+        while (width - x >= 8) {
+            const int32_t steps = std::min(kStretch, (width - x) / 8);
+            int32_t shared = 0;
+            if (mixed) {
+                for (int32_t i = 0; i < steps; ++i, dst += 32, src += 32) shared += eight.Step<false>(dst, src);
+            } else {
+                for (int32_t i = 0; i < steps; ++i, dst += 32, src += 32) shared += eight.Step<true>(dst, src);
+            }
+            mixed = shared * 3 >= steps;
+            x += steps * 8;
         }
-    };
-    SimdRows32x8(dst, src, dstSkip, srcSkip, width, height, eight, four);
+        const int32_t rest = width - x;
+        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
+        dst += Skip{rest} * 4 + dstSkip;
+        src += Skip{rest} * 4 + srcSkip;
+    }
 }
 
 // The blend by alpha at full opacity, where sprites spend their time: the

@@ -266,6 +266,53 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsForEveryPairOfAlphas) {
     });
 }
 
+TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTurns) {
+    // The SIMD rows blend eight pixels a step and go on with or without the
+    // opaque destination's short cut by how the steps before came; each
+    // pattern turns one way and the other within a row, across rows and
+    // at stretches that end before the row does. Alpha 255 or a random one
+    // by the pixel's column x (step x / 8) and row y.
+    struct Pattern {
+        const char* name;
+        bool (*opaque)(int x, int y);
+    };
+    static constexpr Pattern kPatterns[] = {
+        {"all opaque", [](int, int) { return true; }},
+        {"none opaque", [](int, int) { return false; }},
+        {"every other step", [](int x, int) { return x / 8 % 2 == 0; }},
+        {"one pixel short in every fourth step", [](int x, int) { return x % 32 != 5; }},
+        {"stretches of 32 steps in turn", [](int x, int) { return x / 256 % 2 == 1; }},
+        {"rows in turn", [](int, int y) { return y % 3 == 2; }},
+        {"mixed rows, then opaque ones", [](int x, int y) { return y >= 2 || x / 8 % 3 == 0; }},
+    };
+    InitBlendTables();
+    constexpr int kHeight = 6;
+    std::mt19937 rng(41);
+    testsupport::ForEachKernelWidth([&] {
+        for (const Pattern& pattern : kPatterns) {
+            for (int32_t width : {8, 257, 525}) {
+                const ptrdiff_t pitch = width * 4 + 12;
+                std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(pitch * kHeight));
+                std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(pitch * kHeight));
+                for (int y = 0; y < kHeight; ++y) {
+                    for (int x = 0; x < width; ++x) {
+                        uint8_t& alpha = dst[static_cast<size_t>(y * pitch + x * 4 + 3)];
+                        alpha = pattern.opaque(x, y) ? 255 : static_cast<uint8_t>(rng() % 255);
+                    }
+                }
+                for (int opacity : {1, 128, 255}) {
+                    SCOPED_TRACE(testing::Message() << pattern.name << ", width " << width << ", opacity " << opacity);
+                    std::vector<uint8_t> want = dst, got = dst;
+                    const ptrdiff_t skip = pitch - width * 4;
+                    KernelAlphaOver32(want.data(), src.data(), skip, skip, width, kHeight, gMulTable[opacity]);
+                    KernelAlphaOver32Mmx(got.data(), src.data(), skip, skip, width, kHeight, gMulTable[opacity]);
+                    ASSERT_EQ(got, want);
+                }
+            }
+        }
+    });
+}
+
 TEST(Kernels, RowsOverPicturesTooBigForTheCacheMatchThePlainOnes) {
     // Past a size the rows fetch ahead of themselves; the pixels stay the
     // plain rows' to the last column of an odd width.
