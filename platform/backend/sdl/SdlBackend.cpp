@@ -436,6 +436,7 @@ public:
             if (RunDrawnBox(r, nav)) return nav.Answer();
             error = SDL_GetError();
         } else {
+            // Off the window thread no SDL window may be made: SDL's own box asks, in its own process.
             std::vector<SDL_MessageBoxButtonData> data;
             std::vector<std::string> labels;
             for (const MessageBoxButton& b : buttons) labels.push_back(ToUtf8(b.label));
