@@ -78,11 +78,6 @@ bool FolderExists(const std::string& path) {
     return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
 }
 
-bool FileExists(const std::string& path) {
-    const uint32_t a = platform::GetFileAttributesA(path.c_str());
-    return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY) == 0;
-}
-
 bool EndsInSeparator(const std::string& path) {
     bool ends = false;
     for (size_t i = 0; i < path.size(); ++i) {
@@ -303,7 +298,16 @@ int GameApplication::FindUserConfig(std::string* settingsFile, std::string* fold
     *settingsFile = folder + "\\USER.CFG";
     const platform::HWND desktop = platform::GetDesktopWindow();
     if (FolderExists(folder)) {
-        if (FileExists(*settingsFile)) return 0;
+        const uint32_t settings = platform::GetFileAttributesA(settingsFile->c_str());
+        if (settings != platform::INVALID_FILE_ATTRIBUTES && (settings & platform::FILE_ATTRIBUTE_DIRECTORY) == 0) {
+            return 0;
+        }
+        if (settings == platform::INVALID_FILE_ATTRIBUTES && platform::GetFileError() == platform::ERROR_ACCESS_DENIED) {
+            // Not a new folder: one this user may not enter, whose settings a copy would never reach.
+            std::fprintf(stderr, "pellmark: the save folder %s cannot be read\n", HostForm(folder).c_str());
+            ShowMessage(FormatText(kFolderUnreadable, folder, appInfo.appName).c_str(), kIconStop, desktop);
+            return 3;
+        }
         const std::string ask =
             FormatText(kind == 2 ? kAskCreateSettings : kAskCreateSaveData, folder, appInfo.appName);
         if (!AskYesNo(ask.c_str(), kIconQuestion, desktop)) {

@@ -9,7 +9,6 @@ namespace platform {
 
 namespace {
 
-constexpr int kTextHeight = 12;
 constexpr int kBarPad = 7;        // left and right of a bar item's label
 constexpr int kPopupIndent = 20;  // where a popup item's label starts
 constexpr int kShortcutGap = 24;

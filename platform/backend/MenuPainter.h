@@ -51,9 +51,11 @@ public:
     void PaintPopup(MenuPixels& out, const std::vector<MenuView>& items, const MenuPanel& panel, int selected) const;
     // Pixels of a text's advance.
     int TextWidth(const std::string& cp932) const;
+    // One line of text with its top at top; the character at byte underlineAt (npos for none) underlined.
+    void Text(MenuPixels& out, int x, int top, const std::string& cp932, uint32_t color, size_t underlineAt) const;
+    static constexpr int kTextHeight = 12;
 
 private:
-    void Text(MenuPixels& out, int x, int top, const std::string& cp932, uint32_t color, size_t underlineAt) const;
     std::shared_ptr<FontFace> face_;
     int ascent_ = 10;
 };

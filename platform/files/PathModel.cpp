@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 #include <vector>
 
@@ -61,12 +62,14 @@ bool EqualsFolded(const char* a, const std::string& b) {
 
 // The on-disk name in dir that matches name: the exact one when present, else
 // the smallest case-insensitive match (so the choice does not depend on
-// directory order). Empty when none.
-std::string MatchOnDisk(const std::string& dir, const std::string& name) {
+// directory order). Empty when none; *denied when dir may not be searched, so
+// the name may well be there.
+std::string MatchOnDisk(const std::string& dir, const std::string& name, bool* denied) {
     std::string full = dir == "/" ? "/" + name : dir + "/" + name;
     struct stat st;
     if (::stat(full.c_str(), &st) == 0) return name;
-    DIR* d = ::opendir(dir.c_str());
+    *denied = errno == EACCES;
+    DIR* d = *denied ? nullptr : ::opendir(dir.c_str());
     if (!d) return {};
     std::string best;
     while (dirent* e = ::readdir(d)) {
@@ -116,8 +119,10 @@ uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* 
         }
         std::string name;
         if (!Cp932ToUtf8(parts[i], &name) || name.find('/') != std::string::npos) return ERROR_INVALID_NAME;
-        std::string found = MatchOnDisk(JoinHost(stack), name);
+        bool denied = false;
+        std::string found = MatchOnDisk(JoinHost(stack), name, &denied);
         if (found.empty()) {
+            if (denied) return ERROR_ACCESS_DENIED;
             if (!last) return ERROR_PATH_NOT_FOUND;
             if (lookup == PathLookup::Existing) return ERROR_FILE_NOT_FOUND;
             found = name;

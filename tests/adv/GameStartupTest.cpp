@@ -3,7 +3,11 @@
 // named objects registered.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 #include "adv/app/GameApplication.h"
@@ -24,6 +28,7 @@
 #include "resources/TransitionObject.h"
 #include "script/natives/PopupHintWindow.h"
 #include "script/natives/ScriptGlobals.h"
+#include "tests/support/HostConditions.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/SettingsFiles.h"
@@ -116,6 +121,51 @@ TEST_F(GameStartupTest, SaveFolderByKindFolderAndAnswer) {
         if (c.kind == 1) {
             EXPECT_TRUE(game.HostExists("SAVEDATA")) << c.name;
         }
+    }
+}
+
+// A save folder this user may not enter is not a new one: the start stops and names it, where the
+// player was asked whether to create the settings and then told they were broken.
+TEST_F(GameStartupTest, AnUnreadableSaveFolderIsNamedAndStopsTheStart) {
+    const struct {
+        const char* name;
+        uint8_t kind;
+        const char* relative;
+        const char* engine;
+    } cases[] = {
+        {"kind 0, the save data's question", 0, "docs/Game SaveData", "docs\\Game SaveData"},
+        {"kind 2, the settings' question", 2, "data/Game SaveData", "data\\Game SaveData"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder fresh, out;
+        ScopedEnv d{"XDG_DOCUMENTS_DIR", fresh.Host() + "/docs"};
+        ScopedEnv a{"XDG_DATA_HOME", fresh.Host() + "/data"};
+        WriteGame(c.kind);
+        fresh.WriteHostFile(std::string(c.relative) + "/USER.CFG", UserConfigFile({9}, 1));
+        // Root enters every folder: the start runs as nobody, who must reach the rest.
+        for (const TempFolder* f : {&game, &fresh}) ::chmod(f->Host().c_str(), 0755);
+        ::chmod(out.Host().c_str(), 0777);
+        const std::string folder = fresh.Host() + "/" + c.relative;
+        const int code = WithFolderMode(folder, 0, [&] {
+            ::testing::internal::CaptureStderr();
+            GameApplication app;
+            const int r = StartUp(app);
+            const std::string err = ::testing::internal::GetCapturedStderr();
+            std::ofstream(out.Host() + "/said") << err;
+            std::ofstream(out.Host() + "/shown") << dialogs.ShownCount() << "\n" << LastMessage();
+            return r;
+        });
+        EXPECT_EQ(code, 3);
+        std::stringstream said, shown;
+        said << std::ifstream(out.Host() + "/said").rdbuf();
+        shown << std::ifstream(out.Host() + "/shown").rdbuf();
+        EXPECT_NE(said.str().find("pellmark: the save folder " + folder + " cannot be read"), std::string::npos)
+            << said.str();
+        // One box, naming the folder; no question first.
+        EXPECT_EQ(shown.str(), "1\n" + Replace(gamemsg::kFolderUnreadable, fresh.Engine() + c.engine, "Game"));
+        // Nothing was copied over the player's settings.
+        EXPECT_EQ(fresh.ReadHostFile(std::string(c.relative) + "/USER.CFG"), UserConfigFile({9}, 1));
     }
 }
 

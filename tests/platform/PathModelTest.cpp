@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -8,6 +9,7 @@
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/files/PathModel.h"
+#include "tests/support/HostConditions.h"
 #include "tests/support/TempFolder.h"
 
 namespace {
@@ -87,6 +89,42 @@ TEST(PathModel, ResolvesEnginePaths) {
             EXPECT_EQ(host, dir.Host() + c.hostSuffix) << c.label;
         }
     }
+}
+
+// A folder that may not be entered hides nothing: what is in it is denied, not missing, so a caller
+// does not take it for an empty folder.
+TEST(PathModel, NamesInAFolderThatMayNotBeEnteredAreDenied) {
+    TempFolder dir;
+    dir.WriteHostFile("Locked/File.bin", "x");
+    ::chmod(dir.Host().c_str(), 0755);
+    const std::string locked = dir.Host() + "/Locked";
+    const struct {
+        const char* label;
+        const char* path;
+        PathLookup lookup;
+    } cases[] = {
+        {"a file there", "locked\\file.bin", PathLookup::Existing},
+        {"a name to create", "locked\\new.bin", PathLookup::Creatable},
+        {"below a folder in it", "locked\\sub\\file.bin", PathLookup::Existing},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        const int r = pmk::testsupport::WithFolderMode(locked, 0, [&] {
+            std::string host;
+            return static_cast<int>(ResolveHostPath(dir.EnginePath(c.path), c.lookup, &host));
+        });
+        EXPECT_EQ(r, static_cast<int>(ERROR_ACCESS_DENIED));
+    }
+    // The folder itself is there.
+    const int attributes = pmk::testsupport::WithFolderMode(locked, 0, [&] {
+        return static_cast<int>(GetFileAttributesA(dir.EnginePath("locked").c_str()));
+    });
+    EXPECT_EQ(static_cast<uint32_t>(attributes) & FILE_ATTRIBUTE_DIRECTORY, FILE_ATTRIBUTE_DIRECTORY);
+    const int error = pmk::testsupport::WithFolderMode(locked, 0, [&] {
+        GetFileAttributesA(dir.EnginePath("locked\\file.bin").c_str());
+        return static_cast<int>(GetFileError());
+    });
+    EXPECT_EQ(error, static_cast<int>(ERROR_ACCESS_DENIED));
 }
 
 TEST(PathModel, RelativePathsResolveAgainstHostCurrentFolder) {

@@ -40,9 +40,13 @@ uint64_t StatusBytes(const char* name) {
 }  // namespace
 
 int WithReadOnlyFolder(const std::string& hostFolder, const std::function<int()>& op) {
+    return WithFolderMode(hostFolder, 0555, op);
+}
+
+int WithFolderMode(const std::string& hostFolder, unsigned mode, const std::function<int()>& op) {
     struct stat before;
     if (::stat(hostFolder.c_str(), &before) != 0) return -1000;
-    ::chmod(hostFolder.c_str(), 0555);
+    ::chmod(hostFolder.c_str(), mode);
     int result = -1000;
     if (::geteuid() != 0) {
         result = op();

@@ -1,5 +1,5 @@
 #pragma once
-// Host conditions for failure tests: a folder the engine may not write to,
+// Host conditions for failure tests: a folder the engine may not write to or read,
 // and the peak memory an operation takes.
 #include <cstdint>
 #include <functional>
@@ -10,6 +10,8 @@ namespace pmk::testsupport {
 // Runs op with the host folder read-only and returns its result. Root writes
 // anywhere, so as root op runs in a child process that has given root up.
 int WithReadOnlyFolder(const std::string& hostFolder, const std::function<int()>& op);
+// The same with the folder's mode set to mode (0 for one nobody may enter).
+int WithFolderMode(const std::string& hostFolder, unsigned mode, const std::function<int()>& op);
 
 // How far the process's resident memory peaks above where it stood at
 // construction (the peak is reset then).

@@ -2,6 +2,8 @@
 
 #include <atomic>
 
+#include "platform/win/MessageBoxNavigator.h"
+
 namespace platform {
 namespace {
 
@@ -17,15 +19,7 @@ void ScriptedDialogs::Answer(int button) {
     answers_.push_back(button);
 }
 
-int ScriptedDialogs::FirstButton(UINT type) {
-    switch (type & MB_TYPEMASK) {
-    case MB_ABORTRETRYIGNORE: return IDABORT;
-    case MB_YESNOCANCEL:
-    case MB_YESNO: return IDYES;
-    case MB_RETRYCANCEL: return IDRETRY;
-    default: return IDOK;
-    }
-}
+int ScriptedDialogs::FirstButton(UINT type) { return MessageBoxButtons(type).front().id; }
 
 int ScriptedDialogs::ShowMessageBox(const MessageBoxRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
