@@ -15,9 +15,37 @@ elseif(NOT PMK_SANITIZE STREQUAL "")
   message(FATAL_ERROR "PMK_SANITIZE must be asan, tsan or empty")
 endif()
 
+# lld links an executable in a third of GNU ld's time; a build has some forty to link.
+include(CheckLinkerFlag)
+check_linker_flag(CXX -fuse-ld=lld PMK_HAVE_LLD)
+if(PMK_HAVE_LLD)
+  add_link_options(-fuse-ld=lld)
+endif()
+
 # Every engine library, as "name|folder|used libraries" records for the layer check.
 set_property(GLOBAL PROPERTY PMK_ENGINE_LIBS "")
 set_property(GLOBAL PROPERTY PMK_ENGINE_RECORDS "")
+
+# Engine files are compiled eight to a translation unit: a unit's headers are
+# parsed and its templates instantiated once, which took two thirds of the
+# engine's compile (on two cores the build is most of CI). Files whose
+# file-local names clash with a neighbour's keep a unit of their own, listed
+# in cmake/EngineUnityAlone.cmake (0 or 1: no batches).
+set(PMK_ENGINE_UNITY 8 CACHE STRING "Engine files compiled together in one unit")
+include(${CMAKE_CURRENT_LIST_DIR}/EngineUnityAlone.cmake)
+
+function(pmk_engine_unity name)
+  if(NOT PMK_ENGINE_UNITY GREATER 1)
+    return()
+  endif()
+  set_target_properties(${name} PROPERTIES UNITY_BUILD ON UNITY_BUILD_BATCH_SIZE ${PMK_ENGINE_UNITY})
+  foreach(source IN LISTS ARGN)
+    file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+    if(relative IN_LIST PMK_ENGINE_UNITY_ALONE)
+      set_source_files_properties(${source} PROPERTIES SKIP_UNITY_BUILD_INCLUSION ON)
+    endif()
+  endforeach()
+endfunction()
 
 # pmk_add_library(NAME [EXCLUDE regex...] [USES engine-lib...] [LIBS external...])
 # A static library from every .cpp under the calling folder. USES names the
@@ -30,6 +58,7 @@ function(pmk_add_library name)
   endforeach()
   if(srcs)
     add_library(${name} STATIC ${srcs})
+    pmk_engine_unity(${name} ${srcs})
   else()
     add_library(${name} INTERFACE)
   endif()

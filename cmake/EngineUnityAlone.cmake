@@ -1,0 +1,49 @@
+# Engine files that keep a translation unit of their own: their file-local
+# names clash with another file's of the same library.
+set(PMK_ENGINE_UNITY_ALONE
+  adv/app/DialogPanelPainter.cpp
+  adv/app/GameApplication.cpp
+  adv/app/GamePlayerServices.cpp
+  adv/app/InGameDialog.cpp
+  adv/app/SettingsSheetPanel.cpp
+  adv/scene/TgsSceneSprites.cpp
+  adv/text/RenderSceneSnapshot.cpp
+  adv/text/TextHistoryScreen.cpp
+  display/scene/Sprite.cpp
+  effects/sprite/SpPartsLoad.cpp
+  framework/input/KeyboardDevice.cpp
+  graphics/GlyphKernels.cpp
+  graphics/ImageSurfaceTvpgl.cpp
+  graphics/OpacityKernels.cpp
+  graphics/RuleKernels.cpp
+  graphics/SmoothKernels.cpp
+  platform/core/Cpuid.cpp
+  platform/win/DropFiles.cpp
+  platform/win/Icon.cpp
+  platform/win/Ime.cpp
+  platform/win/Menu.cpp
+  platform/win/Message.cpp
+  platform/win/SessionEnd.cpp
+  platform/win/Window.cpp
+  resources/DibRowConvert.cpp
+  resources/OzgDecoder.cpp
+  resources/QadAnimationData.cpp
+  script/host/ScriptHostVariableFiles.cpp
+  script/host/ScriptHostVoice.cpp
+  script/natives/DisplayObjectNatives.cpp
+  script/natives/DisplaySettingNatives.cpp
+  script/natives/FileNatives.cpp
+  script/natives/FolderNatives.cpp
+  script/natives/FontNatives.cpp
+  script/natives/ImageNatives.cpp
+  script/natives/PartOperationNatives.cpp
+  script/natives/RenderItemNatives.cpp
+  script/natives/SaveNatives.cpp
+  script/natives/SoundNatives.cpp
+  script/vm/ReadLog.cpp
+  text_ui/controls/ListBoxControl.cpp
+  text_ui/controls/RegionButtonGroup.cpp
+  text_ui/controls/TextViewWidget.cpp
+  text_ui/fonts/GlyphFont.cpp
+  text_ui/fonts/ImageGlyphSet.cpp
+)
