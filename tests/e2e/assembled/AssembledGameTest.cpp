@@ -16,7 +16,6 @@
 #include <memory>
 #include <set>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
@@ -737,7 +736,9 @@ struct PlayPart {
     // The transition rows played, in order. Row 0, the cross, gives the second picture the rows
     // after it end on, so a part with transition rows starts with it.
     std::vector<size_t> transitions;
-    bool effects = false;
+    // The effect rows watched; the rows before the first of them are replayed first, each started
+    // and stopped at once and unwatched, for the scene they leave.
+    std::vector<size_t> effects;
     // The command rows watched; the rows before them are replayed first, quickly and unwatched,
     // for the scene they leave (their pages and the choice aside, which leave the scene as it is).
     size_t commandsFrom = 0, commandsTo = 0;
@@ -806,8 +807,16 @@ std::vector<uint8_t> SeamsScenario(const PlayPart& part) {
             .Record(12, {Int(section + 2)})
             .Record(20, {Int(100)});
     }
-    const std::vector<EffectRow> effects = part.effects ? EffectRows() : std::vector<EffectRow>{};
-    for (size_t k = 0; k < effects.size(); ++k) {
+    const std::vector<EffectRow> effects = EffectRows();
+    for (size_t k = 0; k < (part.effects.empty() ? 0 : part.effects.front()); ++k) {
+        if (effects[k].script) continue;  // the scripts' rows come last, and take their pictures away again
+        if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
+        for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
+        s.Record(effects[k].opcode, effects[k].args).Record(effects[k].stopOpcode, effects[k].stopArgs);
+        if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
+        for (const auto& [op, args] : effects[k].tidyUp) s.Record(op, args);
+    }
+    for (size_t k : part.effects) {
         const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
         if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
         for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
@@ -1369,32 +1378,57 @@ std::unique_ptr<Played> Play(const PlayPart& part) {
     return played;
 }
 
-// The command rows up to the pages' and the choice's end play in one part, the rest in the next.
-size_t CommandSplit() {
-    const std::vector<CommandRow> rows = CommandRows();
+// Where a group of rows is cut in two: at the named row.
+template <typename Row>
+size_t RowNamed(const std::vector<Row>& rows, const std::string& name) {
     for (size_t k = 0; k < rows.size(); ++k)
-        if (rows[k].name == "75 second sprite behind the first") return k;
+        if (rows[k].name == name) return k;
     return rows.size();
 }
 
-enum class PartId { kOpening, kFirstTransitions, kLastTransitions, kEffects, kFirstCommands, kLastCommands };
+enum class PartId {
+    kOpening,
+    kFirstTransitions,
+    kMiddleTransitions,
+    kLastTransitions,
+    kFirstEffects,
+    kLastEffects,
+    kFirstCommands,
+    kMiddleCommands,
+    kLastCommands
+};
+// The parts' names in the tests' names, which the ctest entries select them by.
+constexpr const char* kPartNames[] = {"Opening",         "FirstTransitions", "MiddleTransitions",
+                                      "LastTransitions", "FirstEffects",     "LastEffects",
+                                      "FirstCommands",   "MiddleCommands",   "LastCommands"};
 
 const PlayPart& PartOf(PartId id) {
     static const std::map<PartId, PlayPart> parts = [] {
-        const size_t transitions = TransitionRows().size(), half = transitions / 2;
-        std::vector<size_t> last{0};
-        for (size_t k = half; k < transitions; ++k) last.push_back(k);
         std::map<PartId, PlayPart> m;
         m[PartId::kOpening].opening = true;
         m[PartId::kOpening].wipes = true;
-        m[PartId::kFirstTransitions].transitions = RowRange(0, half);
-        m[PartId::kLastTransitions].transitions = last;
-        // The effects start on the scene the last transition leaves, front and back.
-        m[PartId::kEffects].transitions = {0, transitions - 1};
-        m[PartId::kEffects].effects = true;
-        m[PartId::kEffects].quakes = true;
-        m[PartId::kFirstCommands].commandsTo = CommandSplit();
-        m[PartId::kLastCommands].commandsFrom = CommandSplit();
+        // The transitions in thirds, each after the cross.
+        const size_t transitions = TransitionRows().size(), third = (transitions + 2) / 3;
+        const PartId thirds[] = {PartId::kFirstTransitions, PartId::kMiddleTransitions, PartId::kLastTransitions};
+        for (size_t i = 0; i < 3; ++i) {
+            std::vector<size_t>& rows = m[thirds[i]].transitions;
+            if (i > 0) rows.push_back(0);
+            for (size_t k : RowRange(i * third, std::min(transitions, (i + 1) * third))) rows.push_back(k);
+        }
+        // The effects start on the scene the last transition leaves, front and back; the rows that
+        // draw from the random numbers play in the first part, after the quakes that drew before them.
+        const size_t effects = EffectRows().size(), sprites = RowNamed(EffectRows(), "sp_cfade");
+        for (PartId id : {PartId::kFirstEffects, PartId::kLastEffects}) m[id].transitions = {0, transitions - 1};
+        m[PartId::kFirstEffects].effects = RowRange(0, sprites);
+        m[PartId::kFirstEffects].quakes = true;
+        m[PartId::kLastEffects].effects = RowRange(sprites, effects);
+        // The command rows up to the pages' and the choice's end, on to the parts, and the rest.
+        const size_t middle = RowNamed(CommandRows(), "75 second sprite behind the first"),
+                     last = RowNamed(CommandRows(), "35 background for the parts");
+        m[PartId::kFirstCommands].commandsTo = middle;
+        m[PartId::kMiddleCommands].commandsFrom = middle;
+        m[PartId::kMiddleCommands].commandsTo = last;
+        m[PartId::kLastCommands].commandsFrom = last;
         m[PartId::kLastCommands].commandsTo = CommandRows().size();
         return m;
     }();
@@ -1410,6 +1444,7 @@ public:
         if (!played_) played_ = Play(PartOf(id));
     }
     static const PlayPart& Part() { return PartOf(id); }
+    static const char* Name() { return kPartNames[static_cast<size_t>(id)]; }
     static const Played& Run() { return *played_; }
     static const Seen& Saw() { return played_->seen; }
 
@@ -1419,25 +1454,24 @@ private:
 
 using AssembledOpening = AssembledPart<PartId::kOpening>;
 using AssembledFirstTransitions = AssembledPart<PartId::kFirstTransitions>;
+using AssembledMiddleTransitions = AssembledPart<PartId::kMiddleTransitions>;
 using AssembledLastTransitions = AssembledPart<PartId::kLastTransitions>;
-using AssembledEffects = AssembledPart<PartId::kEffects>;
+using AssembledFirstEffects = AssembledPart<PartId::kFirstEffects>;
+using AssembledLastEffects = AssembledPart<PartId::kLastEffects>;
 using AssembledFirstCommands = AssembledPart<PartId::kFirstCommands>;
+using AssembledMiddleCommands = AssembledPart<PartId::kMiddleCommands>;
 using AssembledLastCommands = AssembledPart<PartId::kLastCommands>;
 
 // What every part's play must show, whatever its groups.
 template <typename Part>
 class AssembledEveryPart : public Part {};
-using EveryPart = ::testing::Types<AssembledOpening, AssembledFirstTransitions, AssembledLastTransitions,
-                                   AssembledEffects, AssembledFirstCommands, AssembledLastCommands>;
+using EveryPart = ::testing::Types<AssembledOpening, AssembledFirstTransitions, AssembledMiddleTransitions,
+                                   AssembledLastTransitions, AssembledFirstEffects, AssembledLastEffects,
+                                   AssembledFirstCommands, AssembledMiddleCommands, AssembledLastCommands>;
 struct PartName {
     template <typename Part>
     static std::string GetName(int) {
-        if (std::is_same_v<Part, AssembledOpening>) return "Opening";
-        if (std::is_same_v<Part, AssembledFirstTransitions>) return "FirstTransitions";
-        if (std::is_same_v<Part, AssembledLastTransitions>) return "LastTransitions";
-        if (std::is_same_v<Part, AssembledEffects>) return "Effects";
-        if (std::is_same_v<Part, AssembledFirstCommands>) return "FirstCommands";
-        return "LastCommands";
+        return Part::Name();
     }
 };
 TYPED_TEST_SUITE(AssembledEveryPart, EveryPart, PartName);
@@ -1448,8 +1482,7 @@ std::vector<int32_t> SectionsOf(const PlayPart& part) {
     if (part.opening || part.quakes) all.insert(all.end(), {kQuake, kAfterQuake, kLeadQuake, kAfterLeadQuake});
     if (part.opening) all.insert(all.end(), {kSkippedSound, kChainedStop, kFontChange, kPreload});
     for (size_t k : part.transitions) all.push_back(kTransitions + 3 * static_cast<int32_t>(k) + 2);
-    if (part.effects)
-        for (size_t k = 0; k < EffectRows().size(); ++k) all.push_back(kEffects + 3 * static_cast<int32_t>(k) + 2);
+    for (size_t k : part.effects) all.push_back(kEffects + 3 * static_cast<int32_t>(k) + 2);
     for (size_t k = part.commandsFrom; k < part.commandsTo; ++k)
         all.push_back(kCommands + 2 * static_cast<int32_t>(k) + 1);
     if (part.wipes)
@@ -1484,10 +1517,11 @@ TEST_F(AssembledOpening, ScenarioQuakesMoveThePictureAndSettle) {
     EXPECT_EQ(seen.afterLeadQuake, 0u) << "110";
 }
 
-// The transition rows in two parts.
+// The transition rows in three parts.
 template <typename Part>
 class AssembledTransitions : public Part {};
-using TransitionParts = ::testing::Types<AssembledFirstTransitions, AssembledLastTransitions>;
+using TransitionParts =
+    ::testing::Types<AssembledFirstTransitions, AssembledMiddleTransitions, AssembledLastTransitions>;
 TYPED_TEST_SUITE(AssembledTransitions, TransitionParts, PartName);
 
 TYPED_TEST(AssembledTransitions, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
@@ -1505,10 +1539,18 @@ TYPED_TEST(AssembledTransitions, ScenarioTransitionsPassThroughAndEndOnTheirTarg
     }
 }
 
-TEST_F(AssembledEffects, ScenarioEffectsChangeThePictureWhileTheyRun) {
-    for (const EffectRow& row : EffectRows()) {
+// The effect rows in two parts.
+template <typename Part>
+class AssembledEffects : public Part {};
+using EffectParts = ::testing::Types<AssembledFirstEffects, AssembledLastEffects>;
+TYPED_TEST_SUITE(AssembledEffects, EffectParts, PartName);
+
+TYPED_TEST(AssembledEffects, ScenarioEffectsChangeThePictureWhileTheyRun) {
+    const std::vector<EffectRow> rows = EffectRows();
+    for (size_t k : TypeParam::Part().effects) {
+        const EffectRow& row = rows[k];
         SCOPED_TRACE(row.name);
-        const Seen::Effect& e = Find(Saw().effects, row.name);
+        const Seen::Effect& e = Find(TypeParam::Saw().effects, row.name);
         ASSERT_FALSE(e.before.empty());
         ASSERT_FALSE(e.half.empty());
         ASSERT_FALSE(e.later.empty());
@@ -1529,10 +1571,10 @@ TEST_F(AssembledEffects, ScenarioEffectsChangeThePictureWhileTheyRun) {
     }
 }
 
-// The command rows in two parts.
+// The command rows in three parts.
 template <typename Part>
 class AssembledCommands : public Part {};
-using CommandParts = ::testing::Types<AssembledFirstCommands, AssembledLastCommands>;
+using CommandParts = ::testing::Types<AssembledFirstCommands, AssembledMiddleCommands, AssembledLastCommands>;
 TYPED_TEST_SUITE(AssembledCommands, CommandParts, PartName);
 
 TYPED_TEST(AssembledCommands, CommandsLeaveTheirMark) {
