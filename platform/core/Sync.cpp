@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -250,11 +251,23 @@ bool MayNice(int nice) {
     return limit.rlim_cur == RLIM_INFINITY || 20 - static_cast<int>(limit.rlim_cur) <= nice;
 }
 
+// The process's own nice value, read once before any level is applied: the process id names the
+// main thread, whose value moves when the single-thread game lowers it, and read again after that
+// each restore would leave the thread where it was and each lowering push it a step further down.
+std::optional<int> ProcessNice() {
+    static const std::optional<int> nice = []() -> std::optional<int> {
+        errno = 0;
+        const int value = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
+        return errno == 0 ? std::optional<int>(value) : std::nullopt;
+    }();
+    return nice;
+}
+
 // Applies the level to a host thread. Best effort: a level the host refuses leaves it as it was.
 void ApplyNice(pid_t tid, int priority) {
-    errno = 0;
-    const int normal = getpriority(PRIO_PROCESS, static_cast<id_t>(getpid()));
-    if (errno != 0) return;
+    const std::optional<int> processNice = ProcessNice();
+    if (!processNice) return;
+    const int normal = *processNice;
     const int wanted = std::clamp(normal + kNiceOffset[priority - THREAD_PRIORITY_LOWEST], -20, 19);
     // A thread lowered now must be able to come back up to normal later.
     if (!MayNice(std::min(wanted, normal))) return;

@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -721,51 +722,78 @@ std::vector<uint8_t> MainModule() {
     return a.Module();
 }
 
-std::vector<uint8_t> SeamsScenario() {
+// The play is cut into parts, a process each, so that no one play runs long. Every part starts
+// the game through the same main script and shows the first background (where the natives'
+// marks are read), then plays its groups of sections in the whole play's order. A part that
+// starts part-way through a group first sets up what the sections before it left.
+struct PlayPart {
+    // The quakes, the chained sounds, the font change's page and the preload; the page after it,
+    // which leaves the message window standing, every part plays.
+    bool opening = false;
+    // The quakes alone: they draw from the screen effects' random numbers, which the particles
+    // after them draw from too (where each one falls, and so when the last has left).
+    bool quakes = false;
+    // The transition rows played, in order. Row 0, the cross, gives the second picture the rows
+    // after it end on, so a part with transition rows starts with it.
+    std::vector<size_t> transitions;
+    // The effect rows watched; the rows before the first of them are replayed first, each started
+    // and stopped at once and unwatched, for the scene they leave.
+    std::vector<size_t> effects;
+    // The command rows watched; the rows before them are replayed first, quickly and unwatched,
+    // for the scene they leave (their pages and the choice aside, which leave the scene as it is).
+    size_t commandsFrom = 0, commandsTo = 0;
+    bool wipes = false;
+};
+
+std::vector<size_t> RowRange(size_t from, size_t to) {
+    std::vector<size_t> rows;
+    for (size_t k = from; k < to; ++k) rows.push_back(k);
+    return rows;
+}
+
+std::vector<uint8_t> SeamsScenario(const PlayPart& part) {
     std::string text, before, after;
     if (!platform::Utf8ToCp932("あいうえお", &text)) text = "text";
     if (!platform::Utf8ToCp932("あい", &before)) before = "ab";
     if (!platform::Utf8ToCp932("うえ", &after)) after = "cd";
     ScenarioAssembler s;
-    s.Record(104, {Str("BG/BG01.OZG"), Int(0)})
-        .Record(94, {Int(0)})
-        .Record(12, {Int(kStill)})
-        .Record(20, {Int(300)})
-        .Record(12, {Int(kQuake)})
-        .Record(109, {Int(16), Int(16), Int(600), Int(0)})
-        .Record(20, {Int(500)})
-        .Record(12, {Int(kAfterQuake)})
-        .Record(20, {Int(400)})
-        .Record(12, {Int(kLeadQuake)})
-        .Record(110, {Int(16), Int(16), Int(0), Int(600), Int(0)})
-        .Record(20, {Int(500)})
-        .Record(12, {Int(kAfterLeadQuake)})
-        .Record(20, {Int(400)})
-        .Record(12, {Int(kSkippedSound)})
-        // Two looping sounds, then a short one whose end wait the held key skips: the two
-        // chained waits after it stop their channels at once instead of waiting.
-        .Record(122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)})
-        .Record(122, {Str("SE/SE01.OGG"), Int(2), Int(0), Int(1)})
-        .Record(122, {Str("SE/SE01.OGG"), Int(0), Int(0), Int(0)})
-        .Record(128, {Int(0), Int(1), Int(1)})
-        .Record(128, {Int(1), Int(0), Int(1)})
-        .Record(127, {Int(2), Int(1), Int(0), Int(1)})
-        .Record(12, {Int(kChainedStop)})
-        .Record(20, {Int(200)})
-        .Record(12, {Int(kFontChange)})
-        .Text(before)
-        .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
-        .Text(after)
-        .Record(16)
-        .Record(12, {Int(kFontRestored)})
-        .Text(text)
-        .Record(16)
-        .Record(12, {Int(kPreload)})
-        .Record(90, {Str("BG/BG02.OZG")})
-        .Record(20, {Int(200)})
-        .Record(104, {Str(kFirstPicture), Int(0)})
-        .Record(94, {Int(0)});
-    for (size_t k = 0; k < TransitionRows().size(); ++k) {
+    s.Record(104, {Str("BG/BG01.OZG"), Int(0)}).Record(94, {Int(0)}).Record(12, {Int(kStill)}).Record(20, {Int(300)});
+    if (part.opening || part.quakes) {
+        s.Record(12, {Int(kQuake)})
+            .Record(109, {Int(16), Int(16), Int(600), Int(0)})
+            .Record(20, {Int(500)})
+            .Record(12, {Int(kAfterQuake)})
+            .Record(20, {Int(400)})
+            .Record(12, {Int(kLeadQuake)})
+            .Record(110, {Int(16), Int(16), Int(0), Int(600), Int(0)})
+            .Record(20, {Int(500)})
+            .Record(12, {Int(kAfterLeadQuake)})
+            .Record(20, {Int(400)});
+    }
+    if (part.opening) {
+        s.Record(12, {Int(kSkippedSound)})
+            // Two looping sounds, then a short one whose end wait the held key skips: the two
+            // chained waits after it stop their channels at once instead of waiting.
+            .Record(122, {Str("SE/SE01.OGG"), Int(1), Int(0), Int(1)})
+            .Record(122, {Str("SE/SE01.OGG"), Int(2), Int(0), Int(1)})
+            .Record(122, {Str("SE/SE01.OGG"), Int(0), Int(0), Int(0)})
+            .Record(128, {Int(0), Int(1), Int(1)})
+            .Record(128, {Int(1), Int(0), Int(1)})
+            .Record(127, {Int(2), Int(1), Int(0), Int(1)})
+            .Record(12, {Int(kChainedStop)})
+            .Record(20, {Int(200)})
+            .Record(12, {Int(kFontChange)})
+            .Text(before)
+            .Record(28, {Int(kChangedHeight), Int(kChangedColour), Int(kChangedEdge)})
+            .Text(after)
+            .Record(16);
+    }
+    // The message window as the opening leaves it, its last page clicked away: the window's
+    // commands and the effects drawn around it need it standing.
+    s.Record(12, {Int(kFontRestored)}).Text(text).Record(16);
+    if (part.opening) s.Record(12, {Int(kPreload)}).Record(90, {Str("BG/BG02.OZG")}).Record(20, {Int(200)});
+    s.Record(104, {Str(kFirstPicture), Int(0)}).Record(94, {Int(0)});
+    for (size_t k : part.transitions) {
         const TransitionRow& row = TransitionRows()[k];
         const int32_t section = kTransitions + 3 * static_cast<int32_t>(k);
         std::vector<ScenarioValue> args;
@@ -780,7 +808,15 @@ std::vector<uint8_t> SeamsScenario() {
             .Record(20, {Int(100)});
     }
     const std::vector<EffectRow> effects = EffectRows();
-    for (size_t k = 0; k < effects.size(); ++k) {
+    for (size_t k = 0; k < (part.effects.empty() ? 0 : part.effects.front()); ++k) {
+        if (effects[k].script) continue;  // the scripts' rows come last, and take their pictures away again
+        if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
+        for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
+        s.Record(effects[k].opcode, effects[k].args).Record(effects[k].stopOpcode, effects[k].stopArgs);
+        if (effects[k].sprite) s.Record(82, {Int(0), Int(0)});
+        for (const auto& [op, args] : effects[k].tidyUp) s.Record(op, args);
+    }
+    for (size_t k : part.effects) {
         const int32_t section = kEffects + 3 * static_cast<int32_t>(k);
         if (effects[k].sprite) s.Record(75, {Int(0), Str("CHR/MINA.OZG"), Int(2)});
         for (const auto& [op, args] : effects[k].setUp) s.Record(op, args);
@@ -806,7 +842,10 @@ std::vector<uint8_t> SeamsScenario() {
         if (effects[k].tidyScript) s.Script(effects[k].tidyScript());
     }
     const std::vector<CommandRow> commands = CommandRows();
-    for (size_t k = 0; k < commands.size(); ++k) {
+    for (size_t k = 0; k < part.commandsFrom; ++k)
+        if (!commands[k].page && commands[k].mark != Mark::kChoice && commands[k].opcode != 13)
+            s.Record(commands[k].opcode, commands[k].args);
+    for (size_t k = part.commandsFrom; k < part.commandsTo; ++k) {
         const int32_t section = kCommands + 2 * static_cast<int32_t>(k);
         s.Record(12, {Int(section)}).Record(20, {Int(100)});
         if (commands[k].page) {
@@ -816,7 +855,7 @@ std::vector<uint8_t> SeamsScenario() {
         }
         s.Record(12, {Int(section + 1)}).Record(20, {Int(200)});
     }
-    for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
+    for (int32_t kind = 0; kind < (part.wipes ? kWipeKinds : 0); ++kind) {
         const int32_t section = kWipes + 3 * kind;
         s.Record(12, {Int(section)})
             .Script(WipeBlock(kind))
@@ -832,7 +871,7 @@ std::vector<uint8_t> SeamsScenario() {
     return WriteTob(spec).bytes;
 }
 
-bool WriteGame(const std::string& folder) {
+bool WriteGame(const std::string& folder, const PlayPart& part) {
     std::vector<SampleGameFile> files = SampleGameFiles();
     std::vector<uint8_t> engine(23, 1);
     engine[0] = 0;  // single-thread
@@ -850,7 +889,7 @@ bool WriteGame(const std::string& folder) {
         if (f.path == "SE/SE01.OGG") shortTrack = f.bytes;
     }
     files.push_back({"BGM/BGM0" + std::to_string(kShortTrack) + ".OGG", shortTrack});
-    files.push_back({"SCRIPT/SEAMS.TOB", SeamsScenario()});
+    files.push_back({"SCRIPT/SEAMS.TOB", SeamsScenario(part)});
     OzgLayout packed;
     packed.packing = OzgPacking::Packed;
     const int w = SampleGameFacts::kWidth, h = SampleGameFacts::kHeight;
@@ -1314,61 +1353,184 @@ private:
     bool activated_ = false, ctrlDown_ = false, buttonDown_ = false;
 };
 
-class AssembledGame : public ::testing::Test {
-protected:
-    // One game start for the suite: every section runs in the one play.
-    static void SetUpTestSuite() {
-        seen_ = new Seen;
-        HeadlessPlay play;
-        ASSERT_TRUE(WriteGame(play.game));
-        play.windowDialogs.Answer(1);
-        {
-            GameApplication app;
-            Watcher watcher(app, play.clock, play.audio, *seen_);
-            exitCode_ = play.Run(app, [&] { watcher.OnFrame(); });
-            HeadlessPlay::Forget(app);
-        }
-        for (const auto& d : play.windowDialogs.Dialogs()) dialogTexts_.push_back(d.text);
-        windowDialogs_ = play.windowDialogs.Dialogs();
-        for (const auto& box : play.dialogs.Shown()) dialogTexts_.push_back("box: " + box.text);
-    }
-    static void TearDownTestSuite() { delete seen_; }
-
-    static Seen* seen_;
-    static int exitCode_;
-    static std::vector<std::string> dialogTexts_;
-    static std::vector<WindowDialogScript::Shown> windowDialogs_;
+// What one part's play left: the watcher's marks, the exit code and the dialogs it drew.
+struct Played {
+    Seen seen;
+    int exitCode = -1;
+    std::vector<std::string> dialogTexts;
+    std::vector<WindowDialogScript::Shown> windowDialogs;
 };
 
-Seen* AssembledGame::seen_ = nullptr;
-int AssembledGame::exitCode_ = -1;
-std::vector<std::string> AssembledGame::dialogTexts_;
-std::vector<WindowDialogScript::Shown> AssembledGame::windowDialogs_;
+std::unique_ptr<Played> Play(const PlayPart& part) {
+    auto played = std::make_unique<Played>();
+    HeadlessPlay play;
+    if (!WriteGame(play.game, part)) return played;
+    play.windowDialogs.Answer(1);
+    {
+        GameApplication app;
+        Watcher watcher(app, play.clock, play.audio, played->seen);
+        played->exitCode = play.Run(app, [&] { watcher.OnFrame(); });
+        HeadlessPlay::Forget(app);
+    }
+    for (const auto& d : play.windowDialogs.Dialogs()) played->dialogTexts.push_back(d.text);
+    played->windowDialogs = play.windowDialogs.Dialogs();
+    for (const auto& box : play.dialogs.Shown()) played->dialogTexts.push_back("box: " + box.text);
+    return played;
+}
 
-TEST_F(AssembledGame, PlaysEverySectionToTheEnd) {
-    EXPECT_EQ(exitCode_, 0);
-    const std::vector<int32_t> all{kStill,        kQuake,       kAfterQuake, kLeadQuake, kAfterLeadQuake,
-                                   kSkippedSound, kChainedStop, kFontChange, kFontRestored, kPreload};
-    for (int32_t section : all)
-        EXPECT_NE(std::find(seen_->sections.begin(), seen_->sections.end(), section), seen_->sections.end())
+// Where a group of rows is cut in two: at the named row.
+template <typename Row>
+size_t RowNamed(const std::vector<Row>& rows, const std::string& name) {
+    for (size_t k = 0; k < rows.size(); ++k)
+        if (rows[k].name == name) return k;
+    return rows.size();
+}
+
+enum class PartId {
+    kOpening,
+    kFirstTransitions,
+    kMiddleTransitions,
+    kLastTransitions,
+    kFirstEffects,
+    kLastEffects,
+    kFirstCommands,
+    kMiddleCommands,
+    kLastCommands
+};
+// The parts' names in the tests' names, which the ctest entries select them by.
+constexpr const char* kPartNames[] = {"Opening",         "FirstTransitions", "MiddleTransitions",
+                                      "LastTransitions", "FirstEffects",     "LastEffects",
+                                      "FirstCommands",   "MiddleCommands",   "LastCommands"};
+
+const PlayPart& PartOf(PartId id) {
+    static const std::map<PartId, PlayPart> parts = [] {
+        std::map<PartId, PlayPart> m;
+        m[PartId::kOpening].opening = true;
+        m[PartId::kOpening].wipes = true;
+        // The transitions in thirds, each after the cross.
+        const size_t transitions = TransitionRows().size(), third = (transitions + 2) / 3;
+        const PartId thirds[] = {PartId::kFirstTransitions, PartId::kMiddleTransitions, PartId::kLastTransitions};
+        for (size_t i = 0; i < 3; ++i) {
+            std::vector<size_t>& rows = m[thirds[i]].transitions;
+            if (i > 0) rows.push_back(0);
+            for (size_t k : RowRange(i * third, std::min(transitions, (i + 1) * third))) rows.push_back(k);
+        }
+        // The effects start on the scene the last transition leaves, front and back; the rows that
+        // draw from the random numbers play in the first part, after the quakes that drew before them.
+        const size_t effects = EffectRows().size(), sprites = RowNamed(EffectRows(), "sp_cfade");
+        for (PartId id : {PartId::kFirstEffects, PartId::kLastEffects}) m[id].transitions = {0, transitions - 1};
+        m[PartId::kFirstEffects].effects = RowRange(0, sprites);
+        m[PartId::kFirstEffects].quakes = true;
+        m[PartId::kLastEffects].effects = RowRange(sprites, effects);
+        // The command rows up to the pages' and the choice's end, on to the parts, and the rest.
+        const size_t middle = RowNamed(CommandRows(), "75 second sprite behind the first"),
+                     last = RowNamed(CommandRows(), "35 background for the parts");
+        m[PartId::kFirstCommands].commandsTo = middle;
+        m[PartId::kMiddleCommands].commandsFrom = middle;
+        m[PartId::kMiddleCommands].commandsTo = last;
+        m[PartId::kLastCommands].commandsFrom = last;
+        m[PartId::kLastCommands].commandsTo = CommandRows().size();
+        return m;
+    }();
+    return parts.at(id);
+}
+
+// One game start per part, in a process of its own (a ctest entry each): every test of the
+// part's suites reads that one play.
+template <PartId id>
+class AssembledPart : public ::testing::Test {
+public:
+    static void SetUpTestSuite() {
+        if (!played_) played_ = Play(PartOf(id));
+    }
+    static const PlayPart& Part() { return PartOf(id); }
+    static const char* Name() { return kPartNames[static_cast<size_t>(id)]; }
+    static const Played& Run() { return *played_; }
+    static const Seen& Saw() { return played_->seen; }
+
+private:
+    static inline std::unique_ptr<Played> played_;
+};
+
+using AssembledOpening = AssembledPart<PartId::kOpening>;
+using AssembledFirstTransitions = AssembledPart<PartId::kFirstTransitions>;
+using AssembledMiddleTransitions = AssembledPart<PartId::kMiddleTransitions>;
+using AssembledLastTransitions = AssembledPart<PartId::kLastTransitions>;
+using AssembledFirstEffects = AssembledPart<PartId::kFirstEffects>;
+using AssembledLastEffects = AssembledPart<PartId::kLastEffects>;
+using AssembledFirstCommands = AssembledPart<PartId::kFirstCommands>;
+using AssembledMiddleCommands = AssembledPart<PartId::kMiddleCommands>;
+using AssembledLastCommands = AssembledPart<PartId::kLastCommands>;
+
+// What every part's play must show, whatever its groups.
+template <typename Part>
+class AssembledEveryPart : public Part {};
+using EveryPart = ::testing::Types<AssembledOpening, AssembledFirstTransitions, AssembledMiddleTransitions,
+                                   AssembledLastTransitions, AssembledFirstEffects, AssembledLastEffects,
+                                   AssembledFirstCommands, AssembledMiddleCommands, AssembledLastCommands>;
+struct PartName {
+    template <typename Part>
+    static std::string GetName(int) {
+        return Part::Name();
+    }
+};
+TYPED_TEST_SUITE(AssembledEveryPart, EveryPart, PartName);
+
+// The sections that end each of the part's rows, and the opening's own.
+std::vector<int32_t> SectionsOf(const PlayPart& part) {
+    std::vector<int32_t> all{kStill, kFontRestored};
+    if (part.opening || part.quakes) all.insert(all.end(), {kQuake, kAfterQuake, kLeadQuake, kAfterLeadQuake});
+    if (part.opening) all.insert(all.end(), {kSkippedSound, kChainedStop, kFontChange, kPreload});
+    for (size_t k : part.transitions) all.push_back(kTransitions + 3 * static_cast<int32_t>(k) + 2);
+    for (size_t k : part.effects) all.push_back(kEffects + 3 * static_cast<int32_t>(k) + 2);
+    for (size_t k = part.commandsFrom; k < part.commandsTo; ++k)
+        all.push_back(kCommands + 2 * static_cast<int32_t>(k) + 1);
+    if (part.wipes)
+        for (int32_t kind = 0; kind < kWipeKinds; ++kind) all.push_back(kWipes + 3 * kind + 2);
+    return all;
+}
+
+// What the play saw of KEY, or nothing seen when it never came.
+template <typename K, typename V>
+const V& Find(const std::map<K, V>& seen, const K& key) {
+    static const V nothing{};
+    const auto it = seen.find(key);
+    return it == seen.end() ? nothing : it->second;
+}
+
+TYPED_TEST(AssembledEveryPart, PlaysEverySectionToTheEnd) {
+    const Seen& seen = TypeParam::Saw();
+    EXPECT_EQ(TypeParam::Run().exitCode, 0);
+    for (int32_t section : SectionsOf(TypeParam::Part()))
+        EXPECT_NE(std::find(seen.sections.begin(), seen.sections.end(), section), seen.sections.end())
             << "section " << section << " never reached";
 }
 
-TEST_F(AssembledGame, ScenarioQuakesMoveThePictureAndSettle) {
-    ASSERT_FALSE(seen_->still.empty());
-    const size_t all = seen_->still.size();
+TEST_F(AssembledOpening, ScenarioQuakesMoveThePictureAndSettle) {
+    const Seen& seen = Saw();
+    ASSERT_FALSE(seen.still.empty());
+    const size_t all = seen.still.size();
     // The picture shaken by 16 pixels changes over most of the screen, and comes back whole.
-    EXPECT_GT(seen_->quakeMoved, all / 4) << "109";
-    EXPECT_EQ(seen_->afterQuake, 0u) << "109";
-    EXPECT_GT(seen_->leadQuakeMoved, all / 4) << "110";
-    EXPECT_EQ(seen_->afterLeadQuake, 0u) << "110";
+    EXPECT_GT(seen.quakeMoved, all / 4) << "109";
+    EXPECT_EQ(seen.afterQuake, 0u) << "109";
+    EXPECT_GT(seen.leadQuakeMoved, all / 4) << "110";
+    EXPECT_EQ(seen.afterLeadQuake, 0u) << "110";
 }
 
-TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
-    ASSERT_FALSE(seen_->secondPicture.empty());
-    for (const TransitionRow& row : TransitionRows()) {
-        const auto it = seen_->transitions.find(row.name);
-        ASSERT_NE(it, seen_->transitions.end()) << row.name;
+// The transition rows in three parts.
+template <typename Part>
+class AssembledTransitions : public Part {};
+using TransitionParts =
+    ::testing::Types<AssembledFirstTransitions, AssembledMiddleTransitions, AssembledLastTransitions>;
+TYPED_TEST_SUITE(AssembledTransitions, TransitionParts, PartName);
+
+TYPED_TEST(AssembledTransitions, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
+    const Seen& seen = TypeParam::Saw();
+    ASSERT_FALSE(seen.secondPicture.empty());
+    for (size_t k : TypeParam::Part().transitions) {
+        const TransitionRow& row = TransitionRows()[k];
+        const auto it = seen.transitions.find(row.name);
+        ASSERT_NE(it, seen.transitions.end()) << row.name;
         const Seen::Change& c = it->second;
         EXPECT_TRUE(c.halfSeen) << row.name;
         EXPECT_GT(c.fromStart, 0u) << row.name << ": half-way is still the start";
@@ -1377,10 +1539,18 @@ TEST_F(AssembledGame, ScenarioTransitionsPassThroughAndEndOnTheirTarget) {
     }
 }
 
-TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
-    for (const EffectRow& row : EffectRows()) {
+// The effect rows in two parts.
+template <typename Part>
+class AssembledEffects : public Part {};
+using EffectParts = ::testing::Types<AssembledFirstEffects, AssembledLastEffects>;
+TYPED_TEST_SUITE(AssembledEffects, EffectParts, PartName);
+
+TYPED_TEST(AssembledEffects, ScenarioEffectsChangeThePictureWhileTheyRun) {
+    const std::vector<EffectRow> rows = EffectRows();
+    for (size_t k : TypeParam::Part().effects) {
+        const EffectRow& row = rows[k];
         SCOPED_TRACE(row.name);
-        const Seen::Effect& e = seen_->effects[row.name];
+        const Seen::Effect& e = Find(TypeParam::Saw().effects, row.name);
         ASSERT_FALSE(e.before.empty());
         ASSERT_FALSE(e.half.empty());
         ASSERT_FALSE(e.later.empty());
@@ -1401,11 +1571,24 @@ TEST_F(AssembledGame, ScenarioEffectsChangeThePictureWhileTheyRun) {
     }
 }
 
-TEST_F(AssembledGame, CommandsLeaveTheirMark) {
-    for (const CommandRow& row : CommandRows()) EXPECT_TRUE(seen_->commandMarked[row.name]) << row.name;
-    // The ruby from the start mark spans two characters, not one.
-    EXPECT_LT(seen_->measured["26 ruby start"], seen_->measured["27 ruby text"]);
-    EXPECT_GE(seen_->measured["26 ruby start"], 0);
+// The command rows in three parts.
+template <typename Part>
+class AssembledCommands : public Part {};
+using CommandParts = ::testing::Types<AssembledFirstCommands, AssembledMiddleCommands, AssembledLastCommands>;
+TYPED_TEST_SUITE(AssembledCommands, CommandParts, PartName);
+
+TYPED_TEST(AssembledCommands, CommandsLeaveTheirMark) {
+    const std::vector<CommandRow> rows = CommandRows();
+    for (size_t k = TypeParam::Part().commandsFrom; k < TypeParam::Part().commandsTo; ++k)
+        EXPECT_TRUE(Find(TypeParam::Saw().commandMarked, rows[k].name)) << rows[k].name;
+}
+
+TEST_F(AssembledFirstCommands, RubyFromTheStartMarkSpansTwoCharacters) {
+    const std::map<std::string, double>& measured = Saw().measured;
+    ASSERT_TRUE(measured.count("26 ruby start") && measured.count("27 ruby text"));
+    // Not one: the ruby of the longer span lies further left.
+    EXPECT_LT(measured.at("26 ruby start"), measured.at("27 ruby text"));
+    EXPECT_GE(measured.at("26 ruby start"), 0);
 }
 
 // Of the sampled pixels in the region that the whole wipe changes, the share
@@ -1421,11 +1604,12 @@ double ChangedShare(const Seen::Wipe& w, Region region) {
     return in ? static_cast<double>(changed) / static_cast<double>(in) : 0.0;
 }
 
-TEST_F(AssembledGame, ScriptWipesPassThroughAndEndOnTheirPicture) {
-    const std::vector<uint32_t>& second = seen_->wipes[2].end;  // a source kind ends on the second picture
+TEST_F(AssembledOpening, ScriptWipesPassThroughAndEndOnTheirPicture) {
+    const std::map<int32_t, Seen::Wipe>& wipes = Saw().wipes;
+    const std::vector<uint32_t>& second = Find(wipes, 2).end;  // a source kind ends on the second picture
     for (int32_t kind = 0; kind < kWipeKinds; ++kind) {
         SCOPED_TRACE("wipe kind " + std::to_string(kind));
-        const Seen::Wipe& w = seen_->wipes[kind];
+        const Seen::Wipe& w = Find(wipes, kind);
         ASSERT_FALSE(w.start.empty()) << "never ran";
         ASSERT_TRUE(w.halfSeen);
         ASSERT_EQ(w.end.size(), w.start.size());
@@ -1443,7 +1627,7 @@ TEST_F(AssembledGame, ScriptWipesPassThroughAndEndOnTheirPicture) {
                 for (int shift : {0, 8, 16})
                     lighter += (w.end[i] >> shift & 0xFF) > (w.start[i] >> shift & 0xFF);
             EXPECT_EQ(lighter, 0u);
-            EXPECT_EQ(w.end, seen_->wipes[8].end);
+            EXPECT_EQ(w.end, Find(wipes, 8).end);
         } else {
             EXPECT_EQ(Changed(second, w.end), 0u) << "the end is not the source's picture";
         }
@@ -1454,9 +1638,10 @@ TEST_F(AssembledGame, ScriptWipesPassThroughAndEndOnTheirPicture) {
     }
 }
 
-TEST_F(AssembledGame, ChainedSoundWaitsStopTheirChannelAtOnce) {
-    EXPECT_FALSE(seen_->chainedStopPlaying) << "128";
-    EXPECT_FALSE(seen_->chainedFadeStopPlaying) << "127";
+TEST_F(AssembledOpening, ChainedSoundWaitsStopTheirChannelAtOnce) {
+    const Seen& seen = Saw();
+    EXPECT_FALSE(seen.chainedStopPlaying) << "128";
+    EXPECT_FALSE(seen.chainedFadeStopPlaying) << "127";
 }
 
 // The pixels of one colour inside a page's window: how many, and the longest run of them down
@@ -1484,9 +1669,10 @@ Ink InkOf(const Seen::Page& page, uint32_t rgb) {
 
 std::vector<int> Channels(Rgb c) { return {c.r, c.g, c.b}; }
 
-TEST_F(AssembledGame, AnInTextFontChangeShowsUntilItsPageEnds) {
-    const Seen::Page& changed = seen_->fontPage;
-    const Seen::Page& next = seen_->restoredPage;
+TEST_F(AssembledOpening, AnInTextFontChangeShowsUntilItsPageEnds) {
+    const Seen& seen = Saw();
+    const Seen::Page& changed = seen.fontPage;
+    const Seen::Page& next = seen.restoredPage;
     // A box glyph is its em less two rows high: the settings' text is 24, the change 40. The white
     // runs may take a row or two of the frame's light edge beside a glyph.
     constexpr uint32_t kWhite = 0xFFFFFF;
@@ -1512,24 +1698,27 @@ TEST_F(AssembledGame, AnInTextFontChangeShowsUntilItsPageEnds) {
     }
 }
 
-TEST_F(AssembledGame, PreloadFillsTheImageCache) { EXPECT_TRUE(seen_->preloaded); }
+TEST_F(AssembledOpening, PreloadFillsTheImageCache) { EXPECT_TRUE(Saw().preloaded); }
 
-TEST_F(AssembledGame, NativesReachTheGamesServices) {
+TYPED_TEST(AssembledEveryPart, NativesReachTheGamesServices) {
+    const Seen& seen = TypeParam::Saw();
+    const std::vector<std::string>& dialogTexts = TypeParam::Run().dialogTexts;
+    const std::vector<WindowDialogScript::Shown>& windowDialogs = TypeParam::Run().windowDialogs;
     // 799: the game's own dialog, drawn in the window.
-    EXPECT_EQ(dialogTexts_, std::vector<std::string>{kDialogText});
-    ASSERT_EQ(windowDialogs_.size(), 1u);
-    EXPECT_EQ(windowDialogs_[0].caption, kDialogCaption);
-    EXPECT_EQ(windowDialogs_[0].buttons.size(), 2u) << "a Yes/No box was asked for";
+    EXPECT_EQ(dialogTexts, std::vector<std::string>{kDialogText});
+    ASSERT_EQ(windowDialogs.size(), 1u);
+    EXPECT_EQ(windowDialogs[0].caption, kDialogCaption);
+    EXPECT_EQ(windowDialogs[0].buttons.size(), 2u) << "a Yes/No box was asked for";
     // 597 above 1: the application's stream-preload setting, which is on.
-    EXPECT_TRUE(seen_->preloadOn);
+    EXPECT_TRUE(seen.preloadOn);
     // 199 through the display services: the application's clear-each-frame byte.
-    EXPECT_EQ(seen_->clearEachFrame, 1);
+    EXPECT_EQ(seen.clearEachFrame, 1);
     // 58's notice through the command services: the game's in-game dialog shows it.
-    EXPECT_TRUE(seen_->noticeShown);
+    EXPECT_TRUE(seen.noticeShown);
     // Every program-wide pointer is the running game's own.
-    EXPECT_EQ(seen_->unpublished, "");
+    EXPECT_EQ(seen.unpublished, "");
     // Every slice of frame operations has an owner in the game.
-    EXPECT_EQ(seen_->unowned, std::set<std::string>{});
+    EXPECT_EQ(seen.unowned, std::set<std::string>{});
 }
 
 }  // namespace

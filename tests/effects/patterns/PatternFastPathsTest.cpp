@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "effects/patterns/TransitionPatterns.h"
@@ -58,18 +59,32 @@ std::vector<uint32_t> FastPathPatterns() {
     return out;
 }
 
-TEST(PatternFastPaths, EqualTheReferenceByteForByte) {
+// Every pattern at one size and one stage a case: the screen-sized cases take a minute under
+// the sanitizers, so the cases spread over the executable's shards.
+struct SizeAndStage {
+    int32_t w, h, a;
+};
+
+class PatternFastPathsAt : public ::testing::TestWithParam<SizeAndStage> {};
+
+TEST_P(PatternFastPathsAt, EqualTheReferenceByteForByte) {
     ScopedTrigTables trig(true);
-    const int32_t sizes[][2] = {{37, 23}, {64, 48}, {640, 480}, {1024, 576}};
-    for (const auto& size : sizes) {
-        PatternCanvas c(size[0], size[1], 3);
-        for (uint32_t index : FastPathPatterns()) {
-            for (int32_t a : {1, 2, 15, 16, 127, 128, 129, 254, 255}) {
-                ExpectSameAsReference(c, index, a, 3, 3, "in place");
-            }
-        }
-    }
+    PatternCanvas c(GetParam().w, GetParam().h, 3);
+    for (uint32_t index : FastPathPatterns()) ExpectSameAsReference(c, index, GetParam().a, 3, 3, "in place");
 }
+
+std::vector<SizeAndStage> SizesAndStages() {
+    std::vector<SizeAndStage> out;
+    for (const auto& [w, h] : {std::pair{37, 23}, {64, 48}, {640, 480}, {1024, 576}})
+        for (int32_t a : {1, 2, 15, 16, 127, 128, 129, 254, 255}) out.push_back({w, h, a});
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(PatternFastPaths, PatternFastPathsAt, ::testing::ValuesIn(SizesAndStages()),
+                         [](const ::testing::TestParamInfo<SizeAndStage>& info) {
+                             return std::to_string(info.param.w) + "x" + std::to_string(info.param.h) + "_stage" +
+                                    std::to_string(info.param.a);
+                         });
 
 TEST(PatternFastPaths, EqualTheReferenceWhereTheBlitsClip) {
     ScopedTrigTables trig(true);

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 
 #include <sys/resource.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "framework/core/ComThread.h"
@@ -92,6 +94,35 @@ TEST(WorkerThread, PriorityIsTheThreadsWhicheverHandleSetsIt) {
     prober.restored.Set();
     EXPECT_EQ(t.Join(), 0);
     EXPECT_FALSE(platform::SetThreadPriority(nullptr, platform::THREAD_PRIORITY_LOWEST));
+}
+
+// The single-thread game lowers and restores its own thread, which is the process's main thread:
+// every restore brings it back to the nice value the process started with, however often it was
+// lowered. Played in a child, whose main thread the steps may move without touching this process.
+TEST(WorkerThread, TheMainThreadComesBackToTheProcessesPriorityEveryTime) {
+    if (geteuid() != 0) GTEST_SKIP() << "only root may bring a lowered thread back up here";
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const int start = getpriority(PRIO_PROCESS, 0);
+        struct Step {
+            int priority, offset;
+        };
+        const Step steps[] = {{platform::THREAD_PRIORITY_LOWEST, 10},   {platform::THREAD_PRIORITY_NORMAL, 0},
+                              {platform::THREAD_PRIORITY_LOWEST, 10},   {platform::THREAD_PRIORITY_NORMAL, 0},
+                              {platform::THREAD_PRIORITY_HIGHEST, -10}, {platform::THREAD_PRIORITY_NORMAL, 0}};
+        int failed = 0;
+        for (const Step& step : steps) {
+            ++failed;
+            if (!platform::SetThreadPriority(platform::GetCurrentThread(), step.priority)) _exit(failed);
+            if (getpriority(PRIO_PROCESS, 0) != std::clamp(start + step.offset, -20, 19)) _exit(failed);
+        }
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "step " << WEXITSTATUS(status) << " left the main thread elsewhere";
 }
 
 TEST(WorkerThread, CallbackRunsOncePerStart) {
