@@ -55,9 +55,9 @@ void BM_PresentFullFrame(benchmark::State& state) {
     SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     SDL_Window* refWindow = SDL_CreateWindow("present reference", 0, 0, kWidth, kHeight, SDL_WINDOW_BORDERLESS);
     SDL_Renderer* renderer = refWindow ? SDL_CreateRenderer(refWindow, -1, SDL_RENDERER_SOFTWARE) : nullptr;
-    SDL_Texture* texture = renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING,
-                                                        kWidth, kHeight)
-                                    : nullptr;
+    SDL_Texture* texture =
+        renderer ? SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, kWidth, kHeight)
+                 : nullptr;
     if (!texture) {
         state.SkipWithError(("the reference cannot draw: " + std::string(SDL_GetError())).c_str());
         for (auto _ : state) {}

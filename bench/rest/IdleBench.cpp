@@ -13,7 +13,8 @@
 // ten times a second at an animated page end, a whole picture once per
 // refresh during the fade. The fade is found by its pictures: the shots that
 // show the scene's background partway in over black. Counters: cpu and presents_s
-// (ours), ref_cpu and ref_presents_s, and ours / the reference's.
+// (ours), ref_cpu and ref_presents_s, ours / the reference's, and the CPU ms per
+// present of each (ms_per_present, ref_ms_per_present).
 // Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24".
 // PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
 // before-and-after table); PMK_REST_TRACE=1 prints each play's timeline.
@@ -710,9 +711,8 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
         const Run game = PlayGame(folder, scene, fullScreen);
         Trace(name + scene.name, game.points);
         KeepShots(name + scene.name, game.grabs);
-        // A fade is measured where it runs, found between the scene's times by its pictures.
-        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, 0, 1e9)
-                                                    : Span{scene.from, scene.to};
+        // A fade is measured where it runs, found by its pictures wherever it came.
+        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, 0, 1e9) : Span{scene.from, scene.to};
         wrong = span.to > span.from ? CheckScene(scene.kind, animated, game.grabs, span)
                                     : "no fade: fewer than three shots cross from black to the scene";
         // The reference runs as long as the game's fade came late.
@@ -735,6 +735,9 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
     state.counters["presents_s"] = ours.presents;
     state.counters["ref_cpu"] = ref.cpu;
     state.counters["ref_presents_s"] = ref.presents;
+    // CPU time a picture costs, in ms: what a fade, which presents every picture whole, is judged by.
+    state.counters["ms_per_present"] = 1e3 * ours.cpu / std::max(ours.presents, 1e-9);
+    state.counters["ref_ms_per_present"] = 1e3 * ref.cpu / std::max(ref.presents, 1e-9);
     state.counters["cpu_vs_ref"] = ours.cpu / std::max(ref.cpu, 1e-9);
     state.counters["presents_vs_ref"] = ours.presents / std::max(ref.presents, 1e-9);
 }

@@ -988,8 +988,8 @@ private:
         }
         for (int y = changed.y; y < changed.y + changed.h; ++y) {
             auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + s.strip) * surface->pitch;
-            std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x, &f.pixels[size_t(y) * size_t(f.width) + size_t(changed.x)],
-                        size_t(changed.w) * 4);
+            std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x,
+                        &f.pixels[size_t(y) * size_t(f.width) + size_t(changed.x)], size_t(changed.w) * 4);
         }
         SDL_UnlockSurface(surface);
         s.textureBehind = true;
@@ -1042,7 +1042,9 @@ private:
             // The screen holds pictures the texture never took: it takes the last one whole.
             std::lock_guard<std::mutex> lock(mutex_);
             auto f = frames_.find(s.host.hwnd);
-            if (f != frames_.end() && f->second.width > 0) Upload(s, f->second, {0, 0, f->second.width, f->second.height});
+            if (f != frames_.end() && f->second.width > 0) {
+                Upload(s, f->second, {0, 0, f->second.width, f->second.height});
+            }
         }
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
         SDL_RenderClear(s.renderer);
