@@ -322,15 +322,17 @@ double CrossedShare(const std::vector<uint32_t>& shot, const std::vector<uint32_
     return 10 * off > n ? -1 : t;
 }
 
-// With PMK_REST_SHOTS=FOLDER, each scene's first and last shot as PPM pictures there.
+// With PMK_REST_SHOTS=FOLDER, each scene's first, middle and last shot as PPM pictures there
+// (a fade's middle one shows it partway).
 void KeepShots(const std::string& name, const Grabs& g) {
     const char* folder = std::getenv("PMK_REST_SHOTS");
     if (!folder || g.shots.empty()) return;
-    for (const auto* shot : {&g.shots.front(), &g.shots.back()}) {
+    const std::pair<const char*, const std::vector<uint32_t>*> kept[] = {{"-first.ppm", &g.shots.front()},
+                                                                         {"-middle.ppm", &g.shots[g.shots.size() / 2]},
+                                                                         {"-last.ppm", &g.shots.back()}};
+    for (const auto& [suffix, shot] : kept) {
         if (shot->empty()) continue;
-        const std::string path = std::string(folder) + "/" + Replace(name, " ", "-") +
-                                 (shot == &g.shots.front() ? "-first.ppm" : "-last.ppm");
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(std::string(folder) + "/" + Replace(name, " ", "-") + suffix, std::ios::binary);
         out << "P6\n" << g.place.width << " " << g.place.height << "\n255\n";
         for (uint32_t p : *shot) {
             const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
@@ -389,7 +391,8 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
         }
         return "";
     case Kind::kFade: {
-        // Most shots in the fade differ from the one before, and the picture changes over it.
+        // The picture changes over the fade, through at least three different pictures. A fade that
+        // stalls on a loaded machine still counts: its presents a second tell the stall.
         size_t inFade = 0, changing = 0;
         const std::vector<uint32_t>* before = nullptr;
         const std::vector<uint32_t>* start = nullptr;
@@ -401,7 +404,7 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
             before = &g.shots[i];
             ++inFade;
         }
-        if (inFade < 3 || 2 * changing < inFade - 1 || Differs(*start, *before) < 0.02) {
+        if (inFade < 3 || changing < 2 || Differs(*start, *before) < 0.02) {
             std::snprintf(why, sizeof why, "no fade (%zu of %zu shots changed, %.0f %% changed over it)", changing,
                           inFade > 0 ? inFade - 1 : 0, start ? 100 * Differs(*start, *before) : 0.0);
             return why;
@@ -499,15 +502,23 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
         const double actionAt = nextAction < actions.size() ? actions[nextAction].at + late : 1e9;
         if (actionAt <= (shotsDue() ? shotAt : 1e9)) {
             until(actionAt);
+            bool skip = false;
             if (fade && shooting) {
                 const double planned = now();
-                while (!shows(actions[nextAction].shows) && now() < planned + kFadeWaitS) {
+                const Action::Shows wanted = actions[nextAction].shows;
+                while (!shows(wanted) && now() < planned + kFadeWaitS) {
+                    // The title gives way to the choice by itself after a while; a click on the choice
+                    // would pick a row.
+                    if (wanted == Action::Shows::kTitle && shows(Action::Shows::kChoice)) {
+                        skip = true;
+                        break;
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
                 late += now() - planned;
                 shotAt = scene.from + late;
             }
-            if (!window.empty()) {
+            if (!window.empty() && !skip) {
                 const std::string command =
                     "xdotool " + Replace(actions[nextAction].xdotool, "%w", window) + " >/dev/null 2>&1";
                 if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rest bench: failed: %s\n", command.c_str());
