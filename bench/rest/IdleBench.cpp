@@ -513,16 +513,25 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
                         skip = true;
                         break;
                     }
+                    // Nor is the key wanted once the scene is on its way in (black, or partway).
+                    const Place& p = run.grabs.place;
+                    if (wanted == Action::Shows::kChoice &&
+                        CrossedShare(reader.Grab(p.x, p.y, p.width, p.height), ends.from, ends.to) >= 0) {
+                        skip = true;
+                        break;
+                    }
                     std::this_thread::sleep_for(std::chrono::milliseconds(100));
                 }
                 late += now() - planned;
-                shotAt = scene.from + late;
             }
             if (!window.empty() && !skip) {
                 const std::string command =
                     "xdotool " + Replace(actions[nextAction].xdotool, "%w", window) + " >/dev/null 2>&1";
                 if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rest bench: failed: %s\n", command.c_str());
             }
+            // From the title on, the scene may start before its key (the click can carry on to the
+            // choice): the fade's shots start here.
+            if (fade && shooting && actions[nextAction].shows == Action::Shows::kTitle) shotAt = now();
             ++nextAction;
             continue;
         }
