@@ -13,7 +13,8 @@
 // ten times a second at an animated page end, a whole picture once per
 // refresh during the fade. The fade is found by its pictures: the shots that
 // show the scene's background partway in over black. Counters: cpu and presents_s
-// (ours), ref_cpu and ref_presents_s, and ours / the reference's.
+// (ours), ref_cpu and ref_presents_s, ours / the reference's, and the CPU ms per
+// present of each (ms_per_present, ref_ms_per_present).
 // Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24".
 // PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
 // before-and-after table); PMK_REST_TRACE=1 prints each play's timeline.
@@ -44,6 +45,13 @@
 #include "tests/sdl/XScreen.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/sample_game/SampleGame.h"
+
+// After the engine's headers: X11's macros would rename their types.
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XShm.h>
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace {
 
@@ -105,6 +113,9 @@ struct SharedCounter {
 struct Action {
     double at;
     std::string xdotool;  // "%w" stands for the window
+    // What must show first in a play that waits for its scenes (a fade's, which comes wherever
+    // a loaded machine puts it): the actions after a wait come as much later.
+    enum class Shows { kAnything, kTitle, kChoice } shows = Shows::kAnything;
 };
 
 enum class Kind { kTitle, kChoice, kPageEnd, kFade };
@@ -150,15 +161,15 @@ std::vector<Action> Actions(bool fullScreen) {
     if (fullScreen) {
         a.push_back({1.7, "windowfocus --sync %w keydown alt keydown Return sleep 0.15 keyup Return keyup alt"});
     }
-    a.push_back({4.3, ClickAt(p, 512, 300)});
-    a.push_back({7.0, "keydown Return sleep 0.1 keyup Return"});
+    a.push_back({4.3, ClickAt(p, 512, 300), Action::Shows::kTitle});
+    a.push_back({7.0, "keydown Return sleep 0.1 keyup Return", Action::Shows::kChoice});
     return a;
 }
 
 const Scene kScenes[] = {
     {"title", Kind::kTitle, 3.0, 4.1},
     {"choice", Kind::kChoice, 5.0, 6.8},
-    {"fade", Kind::kFade, 7.5, 10.0},  // found in there
+    {"fade", Kind::kFade, 7.5, 10.0},  // found from there on (see Watch)
     {"page_end", Kind::kPageEnd, 12.0, 15.0},
 };
 
@@ -183,6 +194,60 @@ struct Grabs {
     std::vector<std::vector<uint32_t>> shots;
     std::vector<double> times;  // of the shots, seconds after the start
     Place place;
+};
+
+// Reads the screen through shared memory: a whole 1080p grab over the socket holds the X server
+// for a tenth of a second, and the game's own puts wait behind it, which is not what is measured.
+class ScreenReader {
+public:
+    ScreenReader() {
+        display_ = XOpenDisplay(nullptr);
+        if (!display_ || !XShmQueryExtension(display_)) return;
+        Screen* screen = DefaultScreenOfDisplay(display_);
+        image_ = XShmCreateImage(display_, DefaultVisualOfScreen(screen), unsigned(DefaultDepthOfScreen(screen)),
+                                 ZPixmap, nullptr, &shm_, unsigned(kScreenW), unsigned(kScreenH));
+        if (!image_ || image_->bits_per_pixel != 32) return;
+        shm_.shmid = shmget(IPC_PRIVATE, size_t(image_->bytes_per_line) * size_t(image_->height), IPC_CREAT | 0600);
+        if (shm_.shmid < 0) return;
+        shm_.shmaddr = image_->data = static_cast<char*>(shmat(shm_.shmid, nullptr, 0));
+        shmctl(shm_.shmid, IPC_RMID, nullptr);  // gone once both sides detach
+        if (shm_.shmaddr == reinterpret_cast<char*>(-1)) return;
+        shm_.readOnly = False;
+        attached_ = XShmAttach(display_, &shm_) != 0;
+        XSync(display_, False);
+    }
+    ~ScreenReader() {
+        if (attached_) XShmDetach(display_, &shm_);
+        if (image_) {
+            image_->data = nullptr;
+            XDestroyImage(image_);
+        }
+        if (shm_.shmaddr && shm_.shmaddr != reinterpret_cast<char*>(-1)) shmdt(shm_.shmaddr);
+        if (display_) XCloseDisplay(display_);
+    }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+
+    // As xtest::Grab: 0xRRGGBB, rows top-down; empty when the server cannot be read.
+    std::vector<uint32_t> Grab(int x, int y, int width, int height) {
+        if (!attached_ || width > kScreenW || height > kScreenH) return xtest::Grab(x, y, width, height);
+        // The image's size is what the server fills: the grab's, within the segment.
+        image_->width = width;
+        image_->height = height;
+        image_->bytes_per_line = width * 4;
+        std::vector<uint32_t> pixels;
+        if (!XShmGetImage(display_, DefaultRootWindow(display_), image_, x, y, AllPlanes)) return pixels;
+        pixels.resize(size_t(width) * size_t(height));
+        const auto* from = reinterpret_cast<const uint32_t*>(image_->data);
+        for (size_t i = 0; i < pixels.size(); ++i) pixels[i] = from[i] & 0xFFFFFF;
+        return pixels;
+    }
+
+private:
+    Display* display_ = nullptr;
+    XImage* image_ = nullptr;
+    XShmSegmentInfo shm_{};
+    bool attached_ = false;
 };
 
 // The fraction of sampled picture points that differ between two grabs by more than a little.
@@ -257,15 +322,17 @@ double CrossedShare(const std::vector<uint32_t>& shot, const std::vector<uint32_
     return 10 * off > n ? -1 : t;
 }
 
-// With PMK_REST_SHOTS=FOLDER, each scene's first and last shot as PPM pictures there.
+// With PMK_REST_SHOTS=FOLDER, each scene's first, middle and last shot as PPM pictures there
+// (a fade's middle one shows it partway).
 void KeepShots(const std::string& name, const Grabs& g) {
     const char* folder = std::getenv("PMK_REST_SHOTS");
     if (!folder || g.shots.empty()) return;
-    for (const auto* shot : {&g.shots.front(), &g.shots.back()}) {
+    const std::pair<const char*, const std::vector<uint32_t>*> kept[] = {{"-first.ppm", &g.shots.front()},
+                                                                         {"-middle.ppm", &g.shots[g.shots.size() / 2]},
+                                                                         {"-last.ppm", &g.shots.back()}};
+    for (const auto& [suffix, shot] : kept) {
         if (shot->empty()) continue;
-        const std::string path = std::string(folder) + "/" + Replace(name, " ", "-") +
-                                 (shot == &g.shots.front() ? "-first.ppm" : "-last.ppm");
-        std::ofstream out(path, std::ios::binary);
+        std::ofstream out(std::string(folder) + "/" + Replace(name, " ", "-") + suffix, std::ios::binary);
         out << "P6\n" << g.place.width << " " << g.place.height << "\n255\n";
         for (uint32_t p : *shot) {
             const char rgb[3] = {char(p >> 16), char(p >> 8), char(p)};
@@ -324,7 +391,8 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
         }
         return "";
     case Kind::kFade: {
-        // Most shots in the fade differ from the one before, and the picture changes over it.
+        // The picture changes over the fade, through at least three different pictures. A fade that
+        // stalls on a loaded machine still counts: its presents a second tell the stall.
         size_t inFade = 0, changing = 0;
         const std::vector<uint32_t>* before = nullptr;
         const std::vector<uint32_t>* start = nullptr;
@@ -336,7 +404,7 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
             before = &g.shots[i];
             ++inFade;
         }
-        if (inFade < 3 || 2 * changing < inFade - 1 || Differs(*start, *before) < 0.02) {
+        if (inFade < 3 || changing < 2 || Differs(*start, *before) < 0.02) {
             std::snprintf(why, sizeof why, "no fade (%zu of %zu shots changed, %.0f %% changed over it)", changing,
                           inFade > 0 ? inFade - 1 : 0, start ? 100 * Differs(*start, *before) : 0.0);
             return why;
@@ -353,8 +421,22 @@ struct Run {
     Grabs grabs;
 };
 
-// Samples the child until `seconds` after start, doing the actions on its window and grabbing
-// the screen during the scene, then ends it.
+// The pictures a fade crosses between at a place: the black the scene starts on and its background.
+struct FadeEnds {
+    explicit FadeEnds(const Place& p) {
+        static const std::vector<uint32_t> background = pmk::testsupport::SampleSceneBackgroundPixels();
+        to = PictureAt(background, p);
+        from.assign(to.size(), 0);
+    }
+    std::vector<uint32_t> from, to;
+};
+
+// How far a fade may start after the scene's first time on a loaded machine.
+constexpr double kFadeWaitS = 30;
+
+// Samples the child until the scene is over, doing the actions on its window and grabbing the
+// screen during the scene, then ends it. A fade's scene lasts until a shot shows it crossed all
+// the way after one partway (or kFadeWaitS more), wherever the loaded machine put it.
 Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, const std::vector<Action>& actions,
           const Scene& scene, bool fullScreen) {
     Run run;
@@ -371,17 +453,12 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
         std::this_thread::sleep_until(start +
                                       std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(at)));
     };
+    auto now = [&] { return std::chrono::duration<double>(Clock::now() - start).count(); };
     std::string window;
     if (!actions.empty()) {
         window = FirstLine("xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
         if (window.empty()) std::fprintf(stderr, "rest bench: the game's window was not found\n");
     }
-    // Shots through the scene, spaced off the cursor's 600 ms round.
-    std::vector<double> shots;
-    for (double at = scene.from; at <= scene.to + 1e-9; at += scene.kind == Kind::kFade ? 0.1 : 0.35) {
-        shots.push_back(at);
-    }
-    size_t nextAction = 0, nextShot = 0;
     run.grabs.place = PlaceOf(fullScreen);
     if (!fullScreen && !window.empty()) {
         // The picture's place on the screen: below the menu bar's strip of the window, which no
@@ -394,26 +471,84 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
             run.grabs.place = {x, y + std::max(0, h - Facts::kHeight)};
         }
     }
-    while (nextAction < actions.size() || nextShot < shots.size()) {
-        const double actionAt = nextAction < actions.size() ? actions[nextAction].at : 1e9;
-        const double shotAt = nextShot < shots.size() ? shots[nextShot] : 1e9;
-        if (actionAt <= shotAt) {
+    // Shots through the scene, spaced off the cursor's 600 ms round; none of the reference's.
+    const bool fade = scene.kind == Kind::kFade;
+    const double step = fade ? 0.1 : 0.35;
+    const bool shooting = !actions.empty();
+    const FadeEnds ends(run.grabs.place);
+    ScreenReader reader;
+    // How much later than planned the play runs, after waits for what the screen shows.
+    double late = 0;
+    bool partway = false, crossed = false;
+    double shotAt = scene.from;
+    size_t nextAction = 0;
+    auto shotsDue = [&] {
+        if (!shooting) return false;
+        if (!fade) return shotAt <= scene.to + 1e-9;
+        return !crossed && shotAt <= scene.from + late + kFadeWaitS;
+    };
+    auto shows = [&](Action::Shows what) {
+        if (what == Action::Shows::kAnything) return true;
+        const Place& p = run.grabs.place;
+        const std::vector<uint32_t> a = reader.Grab(p.x, p.y, p.width, p.height);
+        const double fromTitle = Differs(a, TitleAt(p));
+        if (what == Action::Shows::kTitle) return fromTitle < 0.05;
+        // A still choice over the title.
+        if (fromTitle < 0.005 || fromTitle > 0.5) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return reader.Grab(p.x, p.y, p.width, p.height) == a;
+    };
+    while (nextAction < actions.size() || shotsDue()) {
+        const double actionAt = nextAction < actions.size() ? actions[nextAction].at + late : 1e9;
+        if (actionAt <= (shotsDue() ? shotAt : 1e9)) {
             until(actionAt);
-            if (!window.empty()) {
+            bool skip = false;
+            if (fade && shooting) {
+                const double planned = now();
+                const Action::Shows wanted = actions[nextAction].shows;
+                while (!shows(wanted) && now() < planned + kFadeWaitS) {
+                    // The title gives way to the choice by itself after a while; a click on the choice
+                    // would pick a row.
+                    if (wanted == Action::Shows::kTitle && shows(Action::Shows::kChoice)) {
+                        skip = true;
+                        break;
+                    }
+                    // Nor is the key wanted once the scene is on its way in (black, or partway).
+                    const Place& p = run.grabs.place;
+                    if (wanted == Action::Shows::kChoice &&
+                        CrossedShare(reader.Grab(p.x, p.y, p.width, p.height), ends.from, ends.to) >= 0) {
+                        skip = true;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
+                late += now() - planned;
+            }
+            if (!window.empty() && !skip) {
                 const std::string command =
                     "xdotool " + Replace(actions[nextAction].xdotool, "%w", window) + " >/dev/null 2>&1";
                 if (std::system(command.c_str()) != 0) std::fprintf(stderr, "rest bench: failed: %s\n", command.c_str());
             }
+            // From the title on, the scene may start before its key (the click can carry on to the
+            // choice): the fade's shots start here.
+            if (fade && shooting && actions[nextAction].shows == Action::Shows::kTitle) shotAt = now();
             ++nextAction;
-        } else {
-            until(shotAt);
-            const Place& p = run.grabs.place;
-            run.grabs.times.push_back(std::chrono::duration<double>(Clock::now() - start).count());
-            run.grabs.shots.push_back(xtest::Grab(p.x, p.y, p.width, p.height));
-            ++nextShot;
+            continue;
         }
+        until(shotAt);
+        const Place& p = run.grabs.place;
+        run.grabs.times.push_back(now());
+        run.grabs.shots.push_back(reader.Grab(p.x, p.y, p.width, p.height));
+        if (fade) {
+            const double t = CrossedShare(run.grabs.shots.back(), ends.from, ends.to);
+            partway = partway || (t >= 0.03 && t <= 0.97);
+            crossed = partway && t > 0.97;
+        }
+        // A late shot does not make the next ones bunch up.
+        shotAt = std::max(shotAt + step, now());
     }
-    until(scene.to + 0.1);
+    const double end = fade ? run.grabs.times.empty() ? scene.to : run.grabs.times.back() : scene.to;
+    until(std::max(end, scene.to) + 0.1);
     done = true;
     sampler.join();
     kill(pid, SIGKILL);
@@ -510,8 +645,7 @@ Run PlayReference(const Scene& scene, bool animated, bool fullScreen) {
     const auto start = Clock::now();
     const pid_t pid = fork();
     if (pid == 0) ReferenceChild(scene, animated, fullScreen, presents.value);
-    Scene watched = scene;
-    Run run = Watch(pid, start, presents, {}, watched, false);
+    Run run = Watch(pid, start, presents, {}, scene, false);
     run.grabs.shots.clear();  // the reference is only timed
     return run;
 }
@@ -539,8 +673,8 @@ Rate Between(const std::vector<Point>& points, double from, double to) {
 // background partway in over the black the scene starts on, both known pictures; empty
 // (from == to) when fewer than three shots do.
 Span FadeSpan(const Grabs& g, double from, double to) {
-    static const std::vector<uint32_t> background = pmk::testsupport::SampleSceneBackgroundPixels();
-    const std::vector<uint32_t> b = PictureAt(background, g.place), a(b.size(), 0);
+    const FadeEnds ends(g.place);
+    const std::vector<uint32_t>&a = ends.from, &b = ends.to;
     Span span;
     int mixes = 0;
     for (size_t i = 0; i < g.shots.size(); ++i) {
@@ -597,12 +731,14 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
         const Run game = PlayGame(folder, scene, fullScreen);
         Trace(name + scene.name, game.points);
         KeepShots(name + scene.name, game.grabs);
-        // A fade is measured where it runs, found between the scene's times by its pictures.
-        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, scene.from, scene.to)
-                                                    : Span{scene.from, scene.to};
+        // A fade is measured where it runs, found by its pictures wherever it came.
+        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, 0, 1e9) : Span{scene.from, scene.to};
         wrong = span.to > span.from ? CheckScene(scene.kind, animated, game.grabs, span)
                                     : "no fade: fewer than three shots cross from black to the scene";
-        const Run reference = PlayReference(scene, animated, fullScreen);
+        // The reference runs as long as the game's fade came late.
+        Scene timed = scene;
+        timed.to = std::max(scene.to, span.to);
+        const Run reference = PlayReference(timed, animated, fullScreen);
         ours = Between(game.points, span.from, span.to);
         ref = Between(reference.points, span.from, span.to);
         state.SetIterationTime(std::max(span.to - span.from, 1e-3));
@@ -619,6 +755,9 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
     state.counters["presents_s"] = ours.presents;
     state.counters["ref_cpu"] = ref.cpu;
     state.counters["ref_presents_s"] = ref.presents;
+    // CPU time a picture costs, in ms: what a fade, which presents every picture whole, is judged by.
+    state.counters["ms_per_present"] = 1e3 * ours.cpu / std::max(ours.presents, 1e-9);
+    state.counters["ref_ms_per_present"] = 1e3 * ref.cpu / std::max(ref.presents, 1e-9);
     state.counters["cpu_vs_ref"] = ours.cpu / std::max(ref.cpu, 1e-9);
     state.counters["presents_vs_ref"] = ours.presents / std::max(ref.presents, 1e-9);
 }

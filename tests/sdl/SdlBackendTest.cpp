@@ -258,8 +258,9 @@ TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
     EXPECT_EQ(xtest::PresentCount(), beforeBands + 1);
 }
 
-// A present sends only the rectangle that changed: its pixels alone go up to the texture and,
-// through the software renderer, to the window; and handing over and showing allocate nothing.
+// A present sends only the rectangle that changed: at the picture's own scale its pixels go
+// straight into the window's surface, with no texture upload on the way, and that rectangle alone
+// to the server; and handing over and showing allocate nothing.
 TEST_F(SdlBackendTest, APresentSendsOnlyTheChangedRectangleAndAllocatesNothing) {
     struct Spot {
         int x, y;
@@ -292,10 +293,30 @@ TEST_F(SdlBackendTest, APresentSendsOnlyTheChangedRectangleAndAllocatesNothing) 
         EXPECT_EQ(tAllocations, 0) << c.name;
 #endif
         EXPECT_EQ(xtest::PresentCount(), presents + 1) << c.name;
-        EXPECT_EQ(xtest::UploadedBytes() - uploaded, long(c.width) * c.height * 4) << c.name;
+        EXPECT_EQ(xtest::UploadedBytes() - uploaded, 0) << c.name;
         EXPECT_EQ(xtest::LastPresentArea(), long(c.width) * c.height) << c.name;
         EXPECT_TRUE(ScreenShows(picture)) << c.name;
     }
+}
+
+// Pictures written straight into the window's surface leave the texture behind: whatever
+// redraws the window whole afterwards (here a new title) shows the latest picture, not an older one.
+TEST_F(SdlBackendTest, AWholeRedrawAfterPicturesWrittenStraightShowsTheLatest) {
+    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 31);
+    Present(picture);
+    ASSERT_TRUE(ScreenShows(picture));
+    for (uint32_t seed : {32u, 33u}) {
+        picture = Pattern(kWidth, kHeight, seed);
+        const long uploaded = xtest::UploadedBytes();
+        Present(picture);
+        ASSERT_TRUE(ScreenShows(picture));
+        EXPECT_EQ(xtest::UploadedBytes(), uploaded);  // straight to the surface
+    }
+    SetWindowTextA(window_, "pellmark sdl test, retitled");
+    const long presents = xtest::PresentCount();
+    EXPECT_TRUE(PumpUntil([&] { return xtest::PresentCount() > presents; }));
+    EXPECT_EQ(xtest::LastPresentArea(), -1);  // drawn whole by the renderer
+    EXPECT_TRUE(ScreenShows(picture));
 }
 
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {

@@ -152,6 +152,9 @@ struct Shown {
     // The window changed since the last whole picture: the next one is drawn whole (the software
     // renderer's surface may be a new one).
     bool wholeNext = true;
+    // Pictures went straight into the window's surface since the texture last took one: the
+    // texture takes the whole picture before it is drawn from again.
+    bool textureBehind = false;
     HostWindow host;       // as last applied, or as the user last moved it
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
@@ -792,7 +795,11 @@ private:
                 PendingFrame& frame = f->second;
                 const SDL_Rect changed = frame.dirty;
                 frame.dirty = {0, 0, 0, 0};
-                if (Upload(shown->second, frame, changed)) toRender_.push_back({hwnd, changed});
+                if (WriteToSurface(shown->second, frame, changed)) {
+                    toShow_.push_back({hwnd, changed, true});
+                } else if (Upload(shown->second, frame, changed)) {
+                    toShow_.push_back({hwnd, changed, false});
+                }
             }
             imeChanged = std::exchange(imeChanged_, false);
             if (imeChanged) {
@@ -807,8 +814,16 @@ private:
             capture = std::exchange(capture_, Capture());
         }
         // Shown outside the lock: a present may wait for the vertical blank.
-        for (const auto& [hwnd, changed] : toRender_) Render(shown_[hwnd], &changed);
-        toRender_.clear();  // keeps its room: presenting allocates nothing
+        for (const ToShow& show : toShow_) {
+            Shown& s = shown_[show.hwnd];
+            const SDL_Rect to{show.changed.x, show.changed.y + s.strip, show.changed.w, show.changed.h};
+            if (!show.inSurface) {
+                Render(s, &show.changed);
+            } else if (SDL_UpdateWindowSurfaceRects(s.window, &to, 1) != 0) {
+                Render(s);
+            }
+        }
+        toShow_.clear();  // keeps its room: presenting allocates nothing
         if (cursorChanged_.exchange(false)) ApplyCursor();
         if (warp.pending) ApplyWarp(warp.x, warp.y);
         // SDL captures for the window with the keyboard focus, which is the engine's window here.
@@ -968,11 +983,40 @@ private:
         return true;
     }
 
-    // Puts the changed rectangle of the picture into the window's texture (under mutex_); false
-    // when there is nothing to show it with.
+    // With SDL's software renderer showing the picture at its own scale, puts the changed
+    // rectangle straight into the window's surface (under mutex_): no texture upload, no clear and
+    // copy of the whole window, one copy on the way. False where the renderer must draw it.
+    bool WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
+        if (!s.software || s.wholeNext || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
+            s.textureHeight != f.height || f.width != Width(s.host.client) || f.height != Height(s.host.client)) {
+            return false;
+        }
+        float sx = 0, sy = 0;
+        SDL_Rect view{};
+        SDL_RenderGetScale(s.renderer, &sx, &sy);
+        SDL_RenderGetViewport(s.renderer, &view);
+        if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return false;
+        SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+        if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
+            surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {
+            return false;
+        }
+        for (int y = changed.y; y < changed.y + changed.h; ++y) {
+            auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + s.strip) * surface->pitch;
+            std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x,
+                        &f.pixels[size_t(y) * size_t(f.width) + size_t(changed.x)], size_t(changed.w) * 4);
+        }
+        SDL_UnlockSurface(surface);
+        s.textureBehind = true;
+        return true;
+    }
+
+    // Puts the changed rectangle of the picture into the window's texture (under mutex_), the
+    // whole picture when the texture is behind the screen; false when there is nothing to show it with.
     bool Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
         if (!s.renderer) return false;
-        SDL_Rect rect = changed;
+        SDL_Rect rect = s.textureBehind ? SDL_Rect{0, 0, f.width, f.height} : changed;
+        s.textureBehind = false;
         if (!s.texture || s.textureWidth != f.width || s.textureHeight != f.height) {
             if (s.texture) SDL_DestroyTexture(s.texture);
             s.texture =
@@ -1009,6 +1053,14 @@ private:
             }
         }
         s.wholeNext = false;
+        if (s.textureBehind) {
+            // The screen holds pictures the texture never took: it takes the last one whole.
+            std::lock_guard<std::mutex> lock(mutex_);
+            auto f = frames_.find(s.host.hwnd);
+            if (f != frames_.end() && f->second.width > 0) {
+                Upload(s, f->second, {0, 0, f->second.width, f->second.height});
+            }
+        }
         SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
         SDL_RenderClear(s.renderer);
         if (s.strip > 0 && s.stripTexture) {
@@ -1568,7 +1620,13 @@ private:
     std::atomic<bool> cursorChanged_{false};
     // The window thread's own.
     std::map<HWND, Shown> shown_;
-    std::vector<std::pair<HWND, SDL_Rect>> toRender_;  // windows to show after an upload, and what changed
+    // Windows to show after an upload, what changed, and whether it is already in the window's surface.
+    struct ToShow {
+        HWND hwnd;
+        SDL_Rect changed;
+        bool inSurface;
+    };
+    std::vector<ToShow> toShow_;
     std::map<Uint32, HWND> byId_;
     std::map<SDL_SystemCursor, SDL_Cursor*> cursors_;
     std::map<HCURSOR, SDL_Cursor*> colourCursors_;
