@@ -52,14 +52,26 @@ thread_local long tAllocations = 0;
 #define PMK_NO_ALLOCATION_COUNT 1
 #endif
 #endif
+// The whole family is replaced: under AddressSanitizer one left out stays the runtime's, and a
+// block it hands out (the engine's handles use the nothrow form) would come back through free().
 #ifndef PMK_NO_ALLOCATION_COUNT
 void* operator new(size_t size) {
     if (tCounting) ++tAllocations;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
+void* operator new[](size_t size) { return operator new(size); }
+void* operator new(size_t size, const std::nothrow_t&) noexcept {
+    if (tCounting) ++tAllocations;
+    return std::malloc(size ? size : 1);
+}
+void* operator new[](size_t size, const std::nothrow_t& tag) noexcept { return operator new(size, tag); }
 void operator delete(void* p) noexcept { std::free(p); }
+void operator delete[](void* p) noexcept { std::free(p); }
 void operator delete(void* p, size_t) noexcept { std::free(p); }
+void operator delete[](void* p, size_t) noexcept { std::free(p); }
+void operator delete(void* p, const std::nothrow_t&) noexcept { std::free(p); }
+void operator delete[](void* p, const std::nothrow_t&) noexcept { std::free(p); }
 #endif
 
 namespace platform {
