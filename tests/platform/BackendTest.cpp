@@ -98,6 +98,19 @@ TEST_F(BackendTest, PresentedFrameIsTheHostsOwnCopy) {
     ASSERT_TRUE(GetPresentedFrame(window_, &frame));
     EXPECT_EQ(frame.pixels[0], 1u);
 
+    // The frame held is read again without a copy; a newer one, of this window or another, is copied.
+    GetBackend().PresentFrame(window_, {picture.data(), 3, 2, 16});
+    ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+    EXPECT_EQ(frame.pixels[0], 99u);
+    HWND other = CreateWindowExA(0, "Backend Test", "", kFramed | WS_VISIBLE, 0, 0, 10, 10, nullptr,
+                                 nullptr, nullptr, nullptr);
+    ASSERT_NE(other, nullptr);
+    std::vector<uint32_t> otherPicture(6, 42);
+    for (int i = 0; i < 2; ++i) GetBackend().PresentFrame(other, {otherPicture.data(), 3, 2, 12});
+    ASSERT_TRUE(GetPresentedFrame(other, &frame));
+    EXPECT_EQ(frame.pixels, otherPicture);
+    DestroyWindow(other);
+
     DestroyWindow(window_);
     EXPECT_FALSE(GetPresentedFrame(window_, nullptr));
 }

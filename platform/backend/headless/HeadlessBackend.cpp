@@ -40,16 +40,18 @@ public:
 
     void PresentFrame(HWND hwnd, const FrameView& frame) override {
         if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return;
-        HeadlessFrame copy;
-        copy.width = frame.width;
-        copy.height = frame.height;
-        copy.pixels.resize(size_t(frame.width) * size_t(frame.height));
+        std::lock_guard<std::mutex> lock(mutex_);
+        // Copied into the window's own buffer: a new one at each present cost a fresh mapping of
+        // the whole picture under the sanitizers.
+        HeadlessFrame& shown = frames_[hwnd];
+        shown.width = frame.width;
+        shown.height = frame.height;
+        shown.pixels.resize(size_t(frame.width) * size_t(frame.height));
         const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels);
         for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
-            std::memcpy(&copy.pixels[size_t(y) * size_t(frame.width)], row, size_t(frame.width) * 4);
+            std::memcpy(&shown.pixels[size_t(y) * size_t(frame.width)], row, size_t(frame.width) * 4);
         }
-        std::lock_guard<std::mutex> lock(mutex_);
-        frames_[hwnd] = std::move(copy);
+        shown.serial = ++presents_;
     }
 
     void WaitForVerticalBlank() override { verticalBlankWaits_.fetch_add(1); }
@@ -220,6 +222,7 @@ public:
     std::mutex mutex_;
     std::map<HWND, HostWindow> windows_;
     std::map<HWND, HeadlessFrame> frames_;
+    uint64_t presents_ = 0;
     std::map<HWND, bool> imeOpen_;
     DirectInputSupport inputSupport_;
     HCURSOR cursor_ = LoadCursorA(nullptr, IDC_ARROW);
@@ -265,7 +268,7 @@ bool GetPresentedFrame(HWND hwnd, HeadlessFrame* out) {
     std::lock_guard<std::mutex> lock(h.mutex_);
     auto it = h.frames_.find(hwnd);
     if (it == h.frames_.end()) return false;
-    if (out) *out = it->second;
+    if (out && (out->serial != it->second.serial || out->pixels.size() != it->second.pixels.size())) *out = it->second;
     return true;
 }
 

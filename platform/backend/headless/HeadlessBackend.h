@@ -22,8 +22,11 @@ struct HeadlessFrame {
     int width = 0;
     int height = 0;
     std::vector<uint32_t> pixels;
+    // Presents so far, of every window, up to this one: a frame's identity (0: none).
+    uint64_t serial = 0;
 };
-// The last frame presented for the window; false when none was.
+// The last frame presented for the window; false when none was. The frame `out` already holds
+// (the same serial) is not copied again: plays read the screen at every tick of their clock.
 bool GetPresentedFrame(HWND hwnd, HeadlessFrame* out);
 // WaitForVerticalBlank calls since start-up.
 int VerticalBlankWaits();

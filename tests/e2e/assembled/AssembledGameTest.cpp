@@ -1035,7 +1035,7 @@ public:
             }
         }
         const uint32_t in = clock_.NowMs() - since_;
-        platform::HeadlessFrame shown;
+        platform::HeadlessFrame& shown = shown_;
         const bool hasFrame = platform::GetPresentedFrame(window, &shown) && !shown.pixels.empty();
         switch (section) {
         case kStill:
@@ -1335,6 +1335,7 @@ private:
 
     // The start of the first row is the first background with the windows as they stand now.
     std::vector<uint32_t> before_, half_, firstPicture_;
+    platform::HeadlessFrame shown_;  // the last present, read at every tick
     int32_t beforeOf_ = -1;
     std::vector<uint32_t> restFrom_;
     int32_t restOf_ = -1, pageOf_ = -1;

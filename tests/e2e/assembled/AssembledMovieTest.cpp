@@ -143,7 +143,7 @@ public:
         }
         seen_.loudest = std::max(seen_.loudest, loudest);
         if (movie && movie->GetControl()) seen_.opened = true;
-        platform::HeadlessFrame shown;
+        platform::HeadlessFrame& shown = shown_;
         const bool presented = platform::GetPresentedFrame(window, &shown) && !shown.pixels.empty();
         const uint32_t pixel =
             presented ? shown.pixels[static_cast<size_t>(kMovieHeight / 2) * shown.width + kMovieWidth / 2] & 0xFFFFFF
@@ -192,7 +192,7 @@ private:
         if (seen_.windowPlayedAt == 0) seen_.windowPlayedAt = now;
         seen_.windowLastShownAt = now;
         seen_.windowLoudest = std::max(seen_.windowLoudest, loudest);
-        platform::HeadlessFrame shown;
+        platform::HeadlessFrame& shown = shown_;
         if (!platform::GetPresentedFrame(window, &shown) || shown.pixels.empty()) return;
         const uint32_t pixel = shown.pixels[static_cast<size_t>(kMovieHeight / 2) * shown.width + kMovieWidth / 2];
         seen_.windowFrames.emplace(now - seen_.windowPlayedAt, MovieFrameIndexOf(pixel & 0xFFFFFF));
@@ -203,6 +203,7 @@ private:
     platform::HeadlessAudio& audio_;
     WindowDialogScript& dialogs_;
     MovieSeen& seen_;
+    platform::HeadlessFrame shown_;  // the last present, read at every tick
     const uint32_t start_;
     bool activated_ = false;
     // The movie's place before the movie showed: black until the game presents a picture.

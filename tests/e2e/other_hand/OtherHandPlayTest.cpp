@@ -287,12 +287,14 @@ public:
             return;
         }
         ReleaseHeld(now);
-        platform::HeadlessFrame shown;
-        if (!platform::GetPresentedFrame(window_, &shown) || shown.pixels.empty()) return;
-        if (shown.pixels != picture_.pixels) {
-            picture_ = std::move(shown);
-            changedAt_ = now;
-            WatchChapterCross();
+        if (!platform::GetPresentedFrame(window_, &shown_) || shown_.pixels.empty()) return;
+        if (shown_.serial != picture_.serial) {
+            if (shown_.pixels != picture_.pixels) {
+                picture_ = shown_;
+                changedAt_ = now;
+                WatchChapterCross();
+            }
+            picture_.serial = shown_.serial;
         }
         const int32_t message = Message();
         const bool waiting = Waiting();
@@ -737,6 +739,7 @@ private:
     bool activated_ = false;
     uint32_t start_ = clock_.NowMs();
     platform::HeadlessFrame picture_;
+    platform::HeadlessFrame shown_;  // the last present, read at every tick
     uint32_t changedAt_ = 0, stepAt_ = 0, messageAt_ = 0;
     bool prologueSeen_ = false;
     int32_t message_ = -3;
