@@ -37,32 +37,47 @@ void Chunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_
 }  // namespace
 
 std::vector<uint8_t> EncodePng(const uint8_t* pixels, int width, int height, int pitch) {
-    std::vector<uint8_t> raw;  // filter byte 0, then RGB
+    // Filled by index, not byte by byte: plays write a picture at each step, and the test code is
+    // unoptimised.
+    const size_t rowBytes = 1 + static_cast<size_t>(width) * 3;
+    std::vector<uint8_t> raw(rowBytes * static_cast<size_t>(height));  // filter byte 0, then RGB
     for (int y = 0; y < height; ++y) {
-        raw.push_back(0);
+        uint8_t* to = raw.data() + static_cast<size_t>(y) * rowBytes;
+        *to++ = 0;
         const uint8_t* row = pixels + static_cast<size_t>(y) * pitch;
-        for (int x = 0; x < width; ++x) {
-            raw.push_back(row[x * 4 + 2]);
-            raw.push_back(row[x * 4 + 1]);
-            raw.push_back(row[x * 4 + 0]);
+        for (int x = 0; x < width; ++x, to += 3, row += 4) {
+            to[0] = row[2];
+            to[1] = row[1];
+            to[2] = row[0];
         }
     }
-    std::vector<uint8_t> z = {0x78, 0x01};
+    // Stored deflate blocks of up to 65535 bytes, then the Adler-32 of the raw bytes.
+    std::vector<uint8_t> z(2 + raw.size() + 5 * (raw.size() / 65535 + 1) + 4);
+    size_t used = 0;
+    z[used++] = 0x78;
+    z[used++] = 0x01;
     for (size_t at = 0; at == 0 || at < raw.size();) {
         const size_t n = std::min<size_t>(65535, raw.size() - at);
-        z.push_back(at + n == raw.size() ? 1 : 0);
-        z.push_back(static_cast<uint8_t>(n));
-        z.push_back(static_cast<uint8_t>(n >> 8));
-        z.push_back(static_cast<uint8_t>(~n));
-        z.push_back(static_cast<uint8_t>(~n >> 8));
-        z.insert(z.end(), raw.begin() + static_cast<ptrdiff_t>(at), raw.begin() + static_cast<ptrdiff_t>(at + n));
+        const uint8_t header[5] = {static_cast<uint8_t>(at + n == raw.size() ? 1 : 0), static_cast<uint8_t>(n),
+                                   static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(~n),
+                                   static_cast<uint8_t>(~n >> 8)};
+        std::memcpy(z.data() + used, header, 5);
+        std::memcpy(z.data() + used + 5, raw.data() + at, n);
+        used += 5 + n;
         at += n;
         if (n == 0) break;
     }
+    z.resize(used);
     uint32_t a = 1, b = 0;
-    for (uint8_t v : raw) {
-        a = (a + v) % 65521;
-        b = (b + a) % 65521;
+    // The sums stay below 2^32 for 5552 bytes between reductions.
+    for (size_t at = 0; at < raw.size();) {
+        const size_t end = std::min(raw.size(), at + 5552);
+        for (; at < end; ++at) {
+            a += raw[at];
+            b += a;
+        }
+        a %= 65521;
+        b %= 65521;
     }
     Put32(z, b << 16 | a);
     std::vector<uint8_t> out = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};

@@ -759,6 +759,7 @@ public:
     }
 
     void Finish() {
+        FlushTaken();
         if (step_ != Step::kLeaving && !gaveUp_) out_.failures.push_back(std::string("ended early in step ") + StepName());
     }
 
@@ -927,13 +928,21 @@ private:
         return end > from ? std::sqrt(sum / double(end - from)) : 0.0;
     }
 
-    void Png(const std::string& step) {
-        if (!shown_) return;
+    void Png(const std::string& step, const platform::HeadlessFrame& frame) {
         std::string name = step;
         for (char& c : name)
             if (c == ' ' || c == ':') c = '_';
-        testsupport::WritePng(pngFolder_ + "/" + name + ".png", reinterpret_cast<const uint8_t*>(frame_.pixels.data()),
-                              frame_.width, frame_.height, frame_.width * 4);
+        testsupport::WritePng(pngFolder_ + "/" + name + ".png", reinterpret_cast<const uint8_t*>(frame.pixels.data()),
+                              frame.width, frame.height, frame.width * 4);
+    }
+    void Png(const std::string& step) {
+        if (shown_) Png(step, frame_);
+    }
+    // A step taken at every tick of a wait keeps its last frame: its picture is written once the
+    // play moves on to another.
+    void FlushTaken() {
+        if (!taken_.empty()) Png(taken_, takenFrame_);
+        taken_.clear();
     }
 
     void Take(const std::string& step) {
@@ -943,7 +952,9 @@ private:
             return;
         }
         out_.frames[step] = FrameChecksum(frame_);
-        Png(step);
+        if (step != taken_) FlushTaken();
+        taken_ = step;
+        takenFrame_ = frame_;
     }
 
     void Fail(const std::string& why) {
@@ -956,6 +967,8 @@ private:
     platform::HeadlessAudio& audio_;
     PlayOutcome& out_;
     std::string pngFolder_;
+    std::string taken_;
+    platform::HeadlessFrame takenFrame_;
     std::string saveFolder_;
     std::vector<uint32_t> title_;
     uint32_t startMs_;
