@@ -163,12 +163,18 @@ Draw MakeDraw(std::mt19937& rng, const BlitKey& k, int32_t width, int offset) {
     return d;
 }
 
-TEST(BlitTable, EveryKernelMatchesTheGeneralPathBitForBit) {
+// The table's rows in four cases, each row in one: all of them in one case took a minute under
+// the sanitizers, in one shard.
+class BlitTableQuarter : public ::testing::TestWithParam<int> {};
+
+TEST_P(BlitTableQuarter, EveryKernelMatchesTheGeneralPathBitForBit) {
     InitBlendTables();
     const BlitTable general(false), simd(true);
-    std::mt19937 rng(99);
+    std::mt19937 rng(99 + GetParam());
     testsupport::ForEachKernelWidth([&] {
+        size_t index = 0;
         for (const BlitRow& row : BlitTable::GeneralRows()) {
+            if (index++ % 4 != static_cast<size_t>(GetParam())) continue;
             if (BlitTable::DiffersFromGeneral(row.key.op)) continue;
             const BlitKernel fast = simd.Find(row.key), reference = general.Find(row.key);
             ASSERT_NE(fast, nullptr);
@@ -190,6 +196,8 @@ TEST(BlitTable, EveryKernelMatchesTheGeneralPathBitForBit) {
         }
     });
 }
+
+INSTANTIATE_TEST_SUITE_P(Rows, BlitTableQuarter, ::testing::Range(0, 4));
 
 // The SSE2 rules where they differ from the general ones, per pixel.
 uint32_t SimdRule(BlitOp op, uint32_t d, uint32_t s, const Draw& draw) {

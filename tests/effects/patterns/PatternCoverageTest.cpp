@@ -3,6 +3,8 @@
 // only grows with the progress, and the mirror pairs.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
 #include <vector>
 
 #include "effects/patterns/TransitionPatterns.h"
@@ -101,28 +103,42 @@ TEST(PatternCoverage, SpiralsDrawCellsInTheirOrder) {
     }
 }
 
-TEST(PatternCoverage, GrowsWithProgress) {
+// A case per size and half of the growing patterns: the large sizes take minutes under the
+// sanitizers, which one case would spend in one shard.
+class PatternCoverageGrows : public ::testing::TestWithParam<std::tuple<Size2, int>> {};
+
+TEST_P(PatternCoverageGrows, WithProgress) {
     ScopedTrigTables trig(true);
+    const auto& [size, half] = GetParam();
     std::vector<uint32_t> growing;
     for (uint32_t i = 11; i <= 19; ++i) growing.push_back(i);
     for (uint32_t i = 27; i <= 52; ++i) growing.push_back(i);
-    for (const auto& size : kSizes) {
-        PatternCanvas c(size.w, size.h, 2);
-        const bool small = size.w * size.h <= 64 * 48;
-        for (uint32_t index : growing) {
-            // The large sources take the stages the Parts name and a few between.
-            std::vector<bool> before(static_cast<size_t>(c.w) * c.h);
-            for (int32_t a : Stages(size)) {
-                if (!small && index >= 45 && index <= 52) continue;  // whole grids: the order test covers them
-                const auto now = Cover(c, index, a);
-                size_t lost = 0;
-                for (size_t i = 0; i < now.size(); ++i) lost += before[i] && !now[i];
-                EXPECT_EQ(lost, 0u) << index << " at " << a << " on " << size.w << "x" << size.h;
-                before = now;
-            }
+    const size_t middle = growing.size() / 2;
+    growing = half == 0 ? std::vector<uint32_t>(growing.begin(), growing.begin() + middle)
+                        : std::vector<uint32_t>(growing.begin() + middle, growing.end());
+    PatternCanvas c(size.w, size.h, 2);
+    const bool small = size.w * size.h <= 64 * 48;
+    for (uint32_t index : growing) {
+        // The large sources take the stages where a pattern's steps turn, and a few between.
+        std::vector<bool> before(static_cast<size_t>(c.w) * c.h);
+        for (int32_t a : Stages(size)) {
+            if (!small && index >= 45 && index <= 52) continue;  // whole grids: the order test covers them
+            const auto now = Cover(c, index, a);
+            size_t lost = 0;
+            for (size_t i = 0; i < now.size(); ++i) lost += before[i] && !now[i];
+            EXPECT_EQ(lost, 0u) << index << " at " << a << " on " << size.w << "x" << size.h;
+            before = now;
         }
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(SizesAndHalves, PatternCoverageGrows,
+                         ::testing::Combine(::testing::ValuesIn(kSizes), ::testing::Values(0, 1)),
+                         [](const auto& info) {
+                             const Size2 size = std::get<0>(info.param);
+                             return std::to_string(size.w) + "x" + std::to_string(size.h) + "_half" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
 
 TEST(PatternCoverage, AlphaModeCoversAsTheCopy) {
     ScopedTrigTables trig(true);
