@@ -48,6 +48,7 @@ export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/s
 # (xvfb-run -a) and set their drivers themselves (tests/sdl).
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
 
+fuzz_pid=
 if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
   # A few seconds of each fuzz target, seeded from fuzz/corpus/<target> when present, one per core at a
   # time. A fixed seed keeps the run repeatable; longer campaigns run by hand with fresh seeds.
@@ -73,9 +74,23 @@ if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
   for target in "$dir"/fuzz/fuzz_*; do
     [ -f "$target" ] && [ -x "$target" ] && targets+=("$target")
   done
+  # Beside the suite, on what its entries leave of the processors: a target's run is a time, not
+  # an amount of work, and the suite's real-window entries mostly wait. Every seed input still runs.
   # xargs runs every target even after a failure, then fails as a whole.
-  printf '%s\0' "${targets[@]}" | xargs -0 -n 1 -P "$jobs" bash -c 'smoke "$1"' _ \
-    || { echo "fuzz smoke failed" >&2; exit 1; }
+  printf '%s\0' "${targets[@]}" | nice -n 15 xargs -0 -n 1 -P "$jobs" bash -c 'smoke "$1"' _ &
+  fuzz_pid=$!
 fi
 
-ctest --test-dir "$dir" --output-on-failure -j "$jobs" --timeout 600
+# An entry that keeps a processor busy holds one of these "cores"; the real-window entries hold none
+# (they wait on their X server) and take the two extra places beside them.
+cat >"$dir/cores.json" <<EOF
+{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": $jobs}]}]}
+EOF
+status=0
+ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 2))" --resource-spec-file "$dir/cores.json" \
+  --timeout 600 || status=$?
+if [ -n "$fuzz_pid" ] && ! wait "$fuzz_pid"; then
+  echo "fuzz smoke failed" >&2
+  status=1
+fi
+exit "$status"
