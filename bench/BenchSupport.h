@@ -76,8 +76,21 @@ struct Reference {
     std::function<void()> run;
 };
 
-inline double TimeBatch(const std::function<void()>& op, int calls) {
+// With reset, every call starts from what reset leaves, and only the calls are timed.
+inline double TimeBatch(const std::function<void()>& op, int calls, const std::function<void()>& reset = nullptr) {
     using Clock = std::chrono::steady_clock;
+    if (reset) {
+        double seconds = 0;
+        for (int i = 0; i < calls; ++i) {
+            reset();
+            benchmark::ClobberMemory();
+            const auto t0 = Clock::now();
+            op();
+            benchmark::ClobberMemory();
+            seconds += std::chrono::duration<double>(Clock::now() - t0).count();
+        }
+        return seconds;
+    }
     const auto t0 = Clock::now();
     for (int i = 0; i < calls; ++i) op();
     benchmark::ClobberMemory();
@@ -85,32 +98,36 @@ inline double TimeBatch(const std::function<void()>& op, int calls) {
 }
 
 // Calls per batch so that a batch of op lasts at least minBatch.
-inline int CallsPerBatch(const std::function<void()>& op, std::chrono::microseconds minBatch) {
+inline int CallsPerBatch(const std::function<void()>& op, std::chrono::microseconds minBatch,
+                         const std::function<void()>& reset = nullptr) {
+    if (reset) reset();
     op();  // warm caches and lazy set-up
     const double want = std::chrono::duration<double>(minBatch).count();
     int calls = 1;
-    while (calls < (1 << 24) && TimeBatch(op, calls) < want) calls *= 2;
+    while (calls < (1 << 24) && TimeBatch(op, calls, reset) < want) calls *= 2;
     return calls;
 }
 
 // Runs ours against the references, each in batches of its own number of
 // calls, enough for the batch to last minBatch: a slow op is not run as many
-// times as the fastest needs. Ratios compare the time per call. Returns our
-// seconds per call.
+// times as the fastest needs. Ratios compare the time per call. With reset,
+// every call of either starts from the state reset leaves (untimed), for
+// operations that change their own input. Returns our seconds per call.
 inline double RunAgainst(benchmark::State& state, const std::function<void()>& ours,
                          const std::vector<Reference>& references, std::chrono::microseconds minBatch,
-                         double bytesPerCall = 0) {
-    const int oursCalls = CallsPerBatch(ours, minBatch);
+                         double bytesPerCall = 0, const std::function<void()>& reset = nullptr) {
+    const int oursCalls = CallsPerBatch(ours, minBatch, reset);
     std::vector<int> calls;
-    for (const Reference& r : references) calls.push_back(CallsPerBatch(r.run, minBatch));
+    for (const Reference& r : references) calls.push_back(CallsPerBatch(r.run, minBatch, reset));
     double oursTotal = 0;  // seconds per call, summed over the batches
     std::vector<double> totals(references.size(), 0.0);
     bool oursFirst = true;
     for (auto _ : state) {
         double t = 0;
-        if (oursFirst) t = TimeBatch(ours, oursCalls) / oursCalls;
-        for (size_t i = 0; i < references.size(); ++i) totals[i] += TimeBatch(references[i].run, calls[i]) / calls[i];
-        if (!oursFirst) t = TimeBatch(ours, oursCalls) / oursCalls;
+        if (oursFirst) t = TimeBatch(ours, oursCalls, reset) / oursCalls;
+        for (size_t i = 0; i < references.size(); ++i)
+            totals[i] += TimeBatch(references[i].run, calls[i], reset) / calls[i];
+        if (!oursFirst) t = TimeBatch(ours, oursCalls, reset) / oursCalls;
         oursFirst = !oursFirst;
         oursTotal += t;
         state.SetIterationTime(t);

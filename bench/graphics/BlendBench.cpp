@@ -119,12 +119,23 @@ struct Scene {
 
 enum class Against { Pixman, Memcpy };
 
+// What the destination holds while an entry is timed. Blending in place moves
+// it: over a few hundred calls alpha over makes every pixel opaque, so a small
+// area is timed on opaque pixels and a large one on a mix. The held kinds
+// time every size on the same pixels.
+enum class Destination {
+    Moving,       // random at first, then whatever the calls leave
+    Opaque,       // random colours at alpha 255, which both blends keep
+    Translucent,  // random colours and alphas, put back before every call (untimed)
+};
+
 struct Entry {
     const char* name;
     Against against;
     std::function<void(Scene&)> ours;
     std::function<void(Scene&)> theirs;  // pixman's; unused against memcpy
     std::function<void(Scene&)> plainAdd = nullptr;  // pixman's ADD unscaled, as "vs_pixman_add", where set
+    Destination destination = Destination::Moving;
 };
 
 const std::vector<Entry>& Entries() {
@@ -139,6 +150,15 @@ const std::vector<Entry>& Entries() {
          [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSrc, s.pSolidMask); }},
         {"BltAlphaOver", Against::Pixman, [](Scene& s) { s.dst.BltAlphaOver(&s.src, 128, 0, 0, nullptr); },
          [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSrc, s.pSolidMask); }},
+        // The same on held destinations. Over an opaque pixel both do the same
+        // blend; over a translucent one pixman's OVER works on premultiplied
+        // colours and needs no division, where ours divides the source's alpha
+        // by the union's for the source colour's share.
+        {"BltAlphaOverOpaque", Against::Pixman, [](Scene& s) { s.dst.BltAlphaOver(&s.src, 128, 0, 0, nullptr); },
+         [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSrc, s.pSolidMask); }, nullptr, Destination::Opaque},
+        {"BltAlphaOverTranslucent", Against::Pixman,
+         [](Scene& s) { s.dst.BltAlphaOver(&s.src, 128, 0, 0, nullptr); },
+         [](Scene& s) { s.Pixman(PIXMAN_OP_OVER, s.pSrc, s.pSolidMask); }, nullptr, Destination::Translucent},
         // The source scaled by the opacity, then added: ADD through the opacity as a mask. (Plain ADD,
         // without the scaling, is BltOpAdd's reference.)
         {"BltAddOpacity", Against::Pixman, [](Scene& s) { s.dst.BltAddOpacity(&s.src, 128, 0, 0, nullptr); },
@@ -217,13 +237,21 @@ void BM_Blend(benchmark::State& state, const Entry* e) {
     const size_t bytes = s.Bytes();
     uint8_t* to = s.dst.GetBits();
     const uint8_t* from = s.src.GetBits();
+    if (e->destination == Destination::Opaque)
+        for (size_t i = 3; i < bytes; i += 4) to[i] = 255;
+    std::vector<uint8_t> held;
+    std::function<void()> reset;
+    if (e->destination == Destination::Translucent) {
+        held.assign(to, to + bytes);
+        reset = [&] { std::memcpy(to, held.data(), bytes); };
+    }
     const bench::Reference reference = e->against == Against::Memcpy
                                            ? bench::Reference{"vs_memcpy", [&] { std::memcpy(to, from, bytes); }}
                                            : bench::Reference{"vs_pixman", [&] { e->theirs(s); }};
     std::vector<bench::Reference> references{reference};
     if (e->plainAdd) references.push_back({"vs_pixman_add", [&] { e->plainAdd(s); }});
     bench::RunAgainst(
-        state, [&] { e->ours(s); }, references, std::chrono::microseconds(1000), static_cast<double>(bytes));
+        state, [&] { e->ours(s); }, references, std::chrono::microseconds(1000), static_cast<double>(bytes), reset);
 }
 
 // The same on a processor without AVX2: the SSE2 rows (the wider ones ride on the AVX2 switch).
