@@ -83,11 +83,12 @@ fi
 
 # An entry that keeps a processor busy holds one of these "cores"; the real-window entries hold none
 # (they wait on their X server) and take the two extra places beside them.
-cat >"$dir/cores.json" <<EOF
+cores="$PWD/$dir/cores.json"
+cat >"$cores" <<EOF
 {"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": $jobs}]}]}
 EOF
 status=0
-ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 2))" --resource-spec-file "$dir/cores.json" \
+ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 2))" --resource-spec-file "$cores" \
   --timeout 600 || status=$?
 if [ -n "$fuzz_pid" ] && ! wait "$fuzz_pid"; then
   echo "fuzz smoke failed" >&2
