@@ -440,6 +440,13 @@ private:
     void AddPage(const std::string& name, Scene scene, int32_t message) {
         steps_.push_back({name, [=, this] { return At(scene, message) && !ChoiceUp(); }, [this] { ClickScene(); }});
     }
+    // The page under a save or load screen, clicked once the screen has gone from the picture. Until
+    // the game has taken the key or click that closes the screen, the window's thread, on a loaded
+    // machine slow to hand input over, may hand this click in with it: the screen takes both.
+    void AddPageAfterScreen(const std::string& name, Scene scene, int32_t message) {
+        steps_.push_back(
+            {name, [=, this] { return At(scene, message) && !ChoiceUp() && !PanelUp(); }, [this] { ClickScene(); }});
+    }
     // A choice: its rows are 22 high with a gap of 12, the first from y 212.
     void AddChoice(const std::string& name, Scene scene, int item) {
         steps_.push_back({name, [=, this] { return SceneOf(picture_) == scene && ChoiceUp(); },
@@ -536,7 +543,7 @@ private:
                               Press(kF7);
                           }});
         steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
-        AddPage("chapter page one after the save screen", Scene::kChapter, 0);
+        AddPageAfterScreen("chapter page one after the save screen", Scene::kChapter, 0);
         AddChoice("chapter choice: left", Scene::kChapter, 0);
         steps_.push_back(
             {"chapter: left it is: F8", [this] { return At(Scene::kChapter, 2); }, [this] { Press(kF8); }});
@@ -661,17 +668,16 @@ private:
         // The save and load screens' slots: the bar's screens and F7/F8's, a row clicked or a key.
         AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { screenSlots_[2] = Now(); });
         steps_.push_back({"save screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
-        steps_.push_back({"prologue page three after the save screen",
-                          [this] { return At(Scene::kPrologue, 2) && !ChoiceUp() && !PanelUp(); },
-                          [this] { ClickScene(); }});
+        AddPageAfterScreen("prologue page three after the save screen", Scene::kPrologue, 2);
         steps_.push_back({"chapter page one: F7", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
                           [this] {
                               screenSlots_[0] = Now();
                               Press(kF7);
                           }});
         steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
+        // F8 waits for the save screen to go as AddPageAfterScreen's click does.
         steps_.push_back({"chapter page one after the save screen: F8",
-                          [this] { return At(Scene::kChapter, 0) && !ChoiceUp() && SinceStep() >= 600; },
+                          [this] { return At(Scene::kChapter, 0) && !ChoiceUp() && !PanelUp(); },
                           [this] {
                               Recall(screenSlots_[2]);
                               Press(kF8);

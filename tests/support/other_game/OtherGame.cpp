@@ -307,7 +307,7 @@ void WriteOtherGame(const std::string& folder) {
     WriteFile(base / "CH" / "REN.OZG", RenPicture());
     for (int track = 1; track <= 4; ++track) {
         const std::string name = "BGM0" + std::to_string(track) + ".OGG";
-        WriteFile(base / "BGM" / name, MakeToneOgg(2, 44100, 2000, kMusicHz[track]));
+        WriteFile(base / "BGM" / name, MakeToneOgg(2, 44100, kMusicMs, kMusicHz[track]));
     }
 }
 

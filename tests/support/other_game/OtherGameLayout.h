@@ -56,7 +56,18 @@ constexpr int kButtonX0 = 384;
 constexpr int kButtonStep = 64;
 constexpr int kButtonY = 553;
 
-// Music: BGM/BGM0n.OGG, a sine of this pitch (n = 1 prologue, 2 chapter, 3 epilogue, 4 title).
-constexpr double kMusicHz[5] = {0, 440.0, 554.37, 659.26, 330.0};
+// Music: BGM/BGM0n.OGG, a sine of this pitch (n = 1 prologue, 2 chapter, 3 epilogue, 4 title),
+// kMusicMs long. Each pitch fits whole periods in it, so that a tune loops without a jump in its
+// sine: a listener would take the jump for a second tune.
+constexpr uint32_t kMusicMs = 2000;
+constexpr double kMusicHz[5] = {0, 440.0, 554.5, 659.5, 330.0};
+constexpr bool LoopsWhole() {
+    for (double hz : kMusicHz) {
+        const double periods = hz * kMusicMs / 1000;
+        if (periods != static_cast<double>(static_cast<int64_t>(periods))) return false;
+    }
+    return true;
+}
+static_assert(LoopsWhole());
 
 }  // namespace pmk::testsupport::othergame
