@@ -71,17 +71,6 @@ bool AlikeButTheCursor(const std::vector<uint32_t>& a, const std::vector<uint32_
     return Compare(a, b).WithinCursor();
 }
 
-// The notice corner: the one place a notice shows.
-bool SameNoticeCorner(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
-    if (a.size() != b.size() || a.size() != size_t(og::kScreenWidth) * og::kScreenHeight) return false;
-    for (int y = kNoticeTop; y < og::kScreenHeight; ++y)
-        for (int x = 0; x < kNoticeRight; ++x) {
-            const size_t i = size_t(y) * og::kScreenWidth + size_t(x);
-            if (!Near(a[i], b[i])) return false;
-        }
-    return true;
-}
-
 using OtherHandSdlPlay = RealWindowPlay;
 
 TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
@@ -155,11 +144,13 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
 
     // F9: the quick save's file in the first automatic slot.
     const std::string quickSave = folder + "/SAVEDATA/DATA1105.SAV";
+    auto noticeCorner = [&] { return c.Grab(0, kNoticeTop, kNoticeRight, og::kScreenHeight - kNoticeTop); };
+    const std::vector<uint32_t> noNotice = noticeCorner();
     EXPECT_TRUE(key("F9"));
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(quickSave); }, 5000)) << "F9: no " << quickSave;
 
     // Return, once the save's notice is gone: page 3, nobody speaks, so no plate.
-    WaitFor([&] { return SameNoticeCorner(client(), saved); }, 8000);
+    NoticeCameAndWent(noticeCorner, noNotice);
     pageOut();
     EXPECT_TRUE(key("Return"));
     expectShown("prologue page 3", [&] { return !plate() && prologueScene(); }, 5000);
@@ -186,8 +177,8 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
                                   << " pixels differ in x " << d.left << ".." << d.right << ", y " << d.top << ".."
                                   << d.bottom << " (pictures in " << pngs << ")";
 
-    // T and yes, once the load's notice is gone: back to the title.
-    WaitFor([&] { return SameNoticeCorner(client(), saved); }, 8000);
+    // T and yes, once a notice of the load is gone: back to the title.
+    WaitFor([&] { return AllNear(noticeCorner(), noNotice); }, 8000);
     pageOut();
     EXPECT_TRUE(key("t"));
     expectShown("back to the title question", [&] { return !AllNear(question(), middle); }, 5000);

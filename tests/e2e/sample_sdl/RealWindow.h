@@ -244,6 +244,15 @@ inline std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()
     return last;
 }
 
+// The engine's notice (a save's) rises into the bottom left corner, stays there longer than a
+// picture takes to come to rest, and goes: waits for CORNER, reading that part, to leave WITHOUT
+// and come back to it.
+inline void NoticeCameAndWent(const std::function<std::vector<uint32_t>()>& corner,
+                              const std::vector<uint32_t>& without, int limitMs = 8000) {
+    WaitFor([&] { return !AllNear(corner(), without); }, limitMs);
+    WaitFor([&] { return AllNear(corner(), without); }, limitMs);
+}
+
 // Writes pixels read back from the server as a PNG; the server leaves their alpha byte empty.
 inline void SavePng(const std::string& path, std::vector<uint32_t> pixels, int width, int height) {
     for (uint32_t& px : pixels) px |= 0xFF000000u;

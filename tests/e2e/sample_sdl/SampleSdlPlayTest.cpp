@@ -75,6 +75,11 @@ std::vector<uint32_t> WholeClient(const Client& c) {
     return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight);
 }
 
+// Where the engine's notice shows, left of the bar's buttons.
+std::vector<uint32_t> NoticeCorner(const Client& c) {
+    return c.Grab(0, 540, 370, SampleGameFacts::kHeight - 540);
+}
+
 // The left road's page: its first text line runs on past where the right road's stops, in white.
 bool LeftRoadShown(const Client& c) {
     for (uint32_t px : c.Grab(kLeftPageX, kTextLineY, kLeftPageWidth, kTextLineHeight))
@@ -169,11 +174,11 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     const int lastRowY = kTitleRowTop + 2 * kRowStep + 20;
     // The hand comes in from outside the window, as it does onto a window that just opened.
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove 0 0"));
-    Pause(300);
+    Pause(300);  // the hand's own gesture: it rests outside a moment
     EXPECT_TRUE(clickAt(kRowLeft + 300, lastRowY));
     auto listUp = [&](int top) { return Near(c.At(kRowLeft + 1, top + 1), kRowBorder); };
     ASSERT_TRUE(WaitFor([&] { return listUp(kTitleRowTop); }, 10000)) << "title: no list";
-    Pause(1000);
+    Pause(1000);  // a quit would show by now
     EXPECT_EQ(game->WaitForExit(100), -1) << "title: the click that ended the wait took \"おわる\"";
 
     // Hovering lights the row under the pointer, and leaving it puts it back. (A window manager
@@ -324,16 +329,17 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     std::vector<uint32_t> unsaved;
     bool saved = false;
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
-        unsaved = Settled(client);
+        Settled(client);
+        unsaved = NoticeCorner(c);
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
         saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, kAnswerMs);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
     // Alt+Enter to full screen and back gives the windowed picture as it was.
-    // The save's notice gone: the page as it was before the press. A loaded machine may have saved
-    // late, the notice still up a fixed time after the press.
-    WaitFor([&] { return AllNear(client(), unsaved); }, kAnswerMs);
+    // The save's notice gone. A loaded machine may have saved late, the notice still up a fixed time
+    // after the press.
+    NoticeCameAndWent([&] { return NoticeCorner(c); }, unsaved);
     const std::vector<uint32_t> windowed = Settled(client);
     auto altEnter = [&] {
         return Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt");
@@ -607,11 +613,11 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
     const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
     auto clickHere = [&] { return Xdotool("mousedown 1 sleep 0.15 mouseup 1"); };
     ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
-    Pause(300);
+    Pause(300);  // the hand's own gesture: the pointer rests before the click
     EXPECT_TRUE(clickHere());
     ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
         << "title: no list";
-    Pause(1000);
+    Pause(1000);  // a row taken would show by now
     EXPECT_TRUE(AllNear(c.Grab(40, 40, 8, 8), titleSky)) << "title: the click before the list took a row";
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
@@ -667,7 +673,7 @@ void ToFirstPage(XServer& x, const Game& game, Client& c, std::vector<uint32_t>*
     const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
     auto clickHere = [&] { return Xdotool("windowfocus --sync " + id + " mousedown 1 sleep 0.15 mouseup 1"); };
     ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
-    Pause(300);
+    Pause(300);  // the hand's own gesture: the pointer rests before the click
     EXPECT_TRUE(clickHere());
     ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
         << "title: no list";
@@ -742,7 +748,8 @@ TEST_F(SampleSdlPlay, TappedShiftF1SavesAndNeverAsksToLoad) {
         return files;
     };
     const std::vector<uint32_t> unasked = c.Grab(300, 200, 424, 200);
-    const std::vector<uint32_t> atRest = Settled([&] { return WholeClient(c); });
+    Settled([&] { return WholeClient(c); });
+    const std::vector<uint32_t> noNotice = NoticeCorner(c);
     for (int tap = 1; tap <= 6; ++tap) {
         const auto before = slots();
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " key shift+F1"));
@@ -754,8 +761,7 @@ TEST_F(SampleSdlPlay, TappedShiftF1SavesAndNeverAsksToLoad) {
             EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " key Escape"));
             WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, kAnswerMs);
         }
-        // The save's notice gone: the page as it was.
-        WaitFor([&] { return AllNear(WholeClient(c), atRest); }, kAnswerMs);
+        NoticeCameAndWent([&] { return NoticeCorner(c); }, noNotice);
     }
 }
 
@@ -846,7 +852,7 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     // Started again: the window is where it was left.
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_TRUE(TitleShown(x, *game, &c)) << "second start: no title";
-    Pause(1000);
+    Pause(1000);  // a window manager's late move would show by now
     const XServer::TopLevel again = OwnWindow(SampleGameFacts::kWidth);
     // Under a window manager too, which puts a new window's frame where its client was asked for:
     // the client must not come back off by the frame's edges.
