@@ -32,7 +32,6 @@ constexpr int kWaitCursorBox = 16;
 // Well past the system bar's 200 ms fade, once the page is waiting again.
 constexpr int kBarSettleMs = 1500;
 
-// Where two pictures of the client area differ beyond the colour tolerance, the notice corner left out.
 struct Difference {
     size_t pixels = 0;
     int left = og::kScreenWidth, top = og::kScreenHeight, right = -1, bottom = -1;
@@ -40,19 +39,23 @@ struct Difference {
         return pixels == 0 || (right - left < kWaitCursorBox && bottom - top < kWaitCursorBox);
     }
 };
-Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+// Where two pictures of a part WIDTH x HEIGHT of the client area differ beyond the colour tolerance;
+// for the whole client area the notice corner is left out.
+Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int width = og::kScreenWidth,
+                   int height = og::kScreenHeight) {
     Difference d;
-    if (a.size() != b.size() || a.size() != size_t(og::kScreenWidth) * og::kScreenHeight) {
+    if (a.size() != b.size() || a.size() != size_t(width) * size_t(height)) {
         d.pixels = std::max(a.size(), b.size()) + 1;
         d.left = d.top = 0;
-        d.right = og::kScreenWidth;
-        d.bottom = og::kScreenHeight;
+        d.right = width;
+        d.bottom = height;
         return d;
     }
-    for (int y = 0; y < og::kScreenHeight; ++y)
-        for (int x = 0; x < og::kScreenWidth; ++x) {
-            if (x < kNoticeRight && y >= kNoticeTop) continue;
-            const size_t i = size_t(y) * og::kScreenWidth + size_t(x);
+    const bool whole = width == og::kScreenWidth && height == og::kScreenHeight;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x) {
+            if (whole && x < kNoticeRight && y >= kNoticeTop) continue;
+            const size_t i = size_t(y) * size_t(width) + size_t(x);
             if (Near(a[i], b[i])) continue;
             ++d.pixels;
             d.left = std::min(d.left, x);
@@ -61,6 +64,11 @@ Difference Compare(const std::vector<uint32_t>& a, const std::vector<uint32_t>& 
             d.bottom = std::max(d.bottom, y);
         }
     return d;
+}
+
+// Two pictures of the client area alike but for the blinking wait cursor and the notice corner.
+bool AlikeButTheCursor(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+    return Compare(a, b).WithinCursor();
 }
 
 using OtherHandSdlPlay = RealWindowPlay;
@@ -121,35 +129,39 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     expectShown("prologue page 1", [&] { return at(kAkiCentreX, kSpriteY, og::kAkiColour) && plate(); }, 5000);
     EXPECT_TRUE(at(kRenRightX, kSpriteY, prologue.colour)) << "prologue page 1: Ren is there before her page";
 
-    // Return: page 2, Ren comes in on the right, Aki stays; its picture is the one the quick save keeps.
-    Pause(3000);
+    // Return, once the text is out: page 2, Ren comes in on the right, Aki stays; its picture is the
+    // one the quick save keeps.
+    auto pageOut = [&] { return Settled(client, 400, AlikeButTheCursor); };
+    pageOut();
     EXPECT_TRUE(key("Return"));
     const bool page2 = expectShown(
         "prologue page 2",
         [&] { return at(kRenRightX, kSpriteY, og::kRenColour) && at(kAkiCentreX, kSpriteY, og::kAkiColour) && plate(); },
         5000);
     ASSERT_TRUE(page2);
-    Pause(3000);  // the text revealed
-    const std::vector<uint32_t> saved = client();
+    const std::vector<uint32_t> saved = pageOut();
     savePng("saved page");
 
     // F9: the quick save's file in the first automatic slot.
     const std::string quickSave = folder + "/SAVEDATA/DATA1105.SAV";
+    auto noticeCorner = [&] { return c.Grab(0, kNoticeTop, kNoticeRight, og::kScreenHeight - kNoticeTop); };
+    const std::vector<uint32_t> noNotice = noticeCorner();
     EXPECT_TRUE(key("F9"));
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(quickSave); }, 5000)) << "F9: no " << quickSave;
 
-    // Return: page 3, nobody speaks, so no plate.
-    Pause(2500);
+    // Return, once the save's notice is gone: page 3, nobody speaks, so no plate.
+    NoticeCameAndWent(noticeCorner, noNotice);
+    pageOut();
     EXPECT_TRUE(key("Return"));
     expectShown("prologue page 3", [&] { return !plate() && prologueScene(); }, 5000);
-    Pause(3000);
+    pageOut();
 
     // F10 asks first; Return answers yes, and the saved page comes back as it was saved.
     const std::vector<uint32_t> middle = c.Grab(300, 200, 424, 200);
     EXPECT_TRUE(key("F10"));
-    const bool asked = expectShown("quick load question", [&] { return !AllNear(c.Grab(300, 200, 424, 200), middle); },
-                                   5000);
-    Pause(800);
+    auto question = [&] { return c.Grab(300, 200, 424, 200); };
+    const bool asked = expectShown("quick load question", [&] { return !AllNear(question(), middle); }, 5000);
+    Settled(question);
     if (asked) {
         EXPECT_TRUE(key("Return"));
     }
@@ -165,16 +177,17 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
                                   << " pixels differ in x " << d.left << ".." << d.right << ", y " << d.top << ".."
                                   << d.bottom << " (pictures in " << pngs << ")";
 
-    // T and yes: back to the title.
-    Pause(2500);
+    // T and yes, once a notice of the load is gone: back to the title.
+    WaitFor([&] { return AllNear(noticeCorner(), noNotice); }, 8000);
+    pageOut();
     EXPECT_TRUE(key("t"));
-    expectShown("back to the title question", [&] { return !AllNear(c.Grab(300, 200, 424, 200), middle); }, 5000);
-    Pause(800);
+    expectShown("back to the title question", [&] { return !AllNear(question(), middle); }, 5000);
+    Settled(question);
     EXPECT_TRUE(key("Return"));
     expectShown("title again", title, 8000);
 
     // 3 quits from the title with 0.
-    Pause(1000);
+    Settled(client);
     int code = -1;
     for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
         EXPECT_TRUE(key("3"));
@@ -242,12 +255,24 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
             }
             return p;
         };
+        // Where a page's text and sprites change, small enough to read along with the point.
+        constexpr int kTextX = 300, kTextY = 400, kTextWidth = 724, kTextHeight = kNoticeTop - kTextY;
+        auto alike = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
+            return Compare(a, b, kTextWidth, kTextHeight).WithinCursor();
+        };
+        auto text = [&] {
+            read();
+            return xtest::Grab(c.window.x + kTextX, c.window.y + c.bar + kTextY, kTextWidth, kTextHeight);
+        };
         bool left = false;
         for (int page = 0; page < 12 && !left; ++page) {
-            Pause(2500);
+            const std::vector<uint32_t> out = Settled(text, 400, alike);
+            if ((left = !Near(read(), prologue.colour))) break;
             c.Follow();
             EXPECT_TRUE(Xdotool(c.Move(900, 200) + " mousedown 1 sleep 0.15 mouseup 1"));
-            left = WaitFor([&] { return !Near(read(), prologue.colour); }, 1500);
+            // Until the background goes or the page moves on; a click that went unheard is made again.
+            WaitFor([&] { return !Near(read(), prologue.colour) || !alike(text(), out); }, 1500);
+            left = !Near(read(), prologue.colour);
         }
         ASSERT_TRUE(left) << "the prologue did not end";
         WaitFor([&] { return Near(read(), chapter.colour); }, 5000);
@@ -292,7 +317,8 @@ TEST_F(OtherHandSdlPlay, AltEnterLeavesThePageInBothThreadModes) {
             started = WaitFor(page1, 5000);
         }
         ASSERT_TRUE(started) << "title: 1 did not start the prologue";
-        Pause(3000);  // the text revealed: the next Return would turn the page
+        // The text revealed: the next Return would turn the page.
+        Settled([&] { return c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight); }, 400, AlikeButTheCursor);
         for (int press = 1; press <= 4; ++press) {
             EXPECT_TRUE(Xdotool("windowfocus --sync " + id +
                                 " keydown alt keydown Return sleep 0.15 keyup Return keyup alt sleep 0.5"));

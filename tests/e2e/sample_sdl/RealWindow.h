@@ -59,6 +59,8 @@ inline bool WaitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
+// For what must NOT happen: a fixed time in which it would have shown. Everything else waits for
+// what it checks.
 inline void Pause(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
 // The game's own process answers slower than the backend's tests: a longer bound.
@@ -216,6 +218,39 @@ inline bool AllNear(const std::vector<uint32_t>& a, const std::vector<uint32_t>&
     for (size_t i = 0; i < a.size(); ++i)
         if (!Near(a[i], b[i])) return false;
     return true;
+}
+
+using Same = std::function<bool(const std::vector<uint32_t>&, const std::vector<uint32_t>&)>;
+
+// A part of the picture once it has come to rest (a page's text revealed, a fade or a glide done):
+// read again and again, the same through REST_MS, which a loaded machine's slow frames stretch.
+// SAME says which reads count as the same picture. The last read, also after LIMIT_MS without rest.
+inline std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()>& grab, int restMs = 400,
+                                     const Same& same = AllNear, int limitMs = 8000) {
+    const auto rest = std::chrono::milliseconds(Scaled(restMs));
+    std::vector<uint32_t> since = grab(), last = since;
+    auto from = Clock::now();
+    WaitFor(
+        [&] {
+            last = grab();
+            if (!same(last, since)) {
+                since = last;
+                from = Clock::now();
+                return false;
+            }
+            return Clock::now() - from >= rest;
+        },
+        limitMs);
+    return last;
+}
+
+// The engine's notice (a save's) rises into the bottom left corner, stays there longer than a
+// picture takes to come to rest, and goes: waits for CORNER, reading that part, to leave WITHOUT
+// and come back to it.
+inline void NoticeCameAndWent(const std::function<std::vector<uint32_t>()>& corner,
+                              const std::vector<uint32_t>& without, int limitMs = 8000) {
+    WaitFor([&] { return !AllNear(corner(), without); }, limitMs);
+    WaitFor([&] { return AllNear(corner(), without); }, limitMs);
 }
 
 // Writes pixels read back from the server as a PNG; the server leaves their alpha byte empty.

@@ -39,23 +39,6 @@ int SlotFilesIn(const std::string& folder) {
 // first one opened.
 constexpr int kAnswerMs = 8000;
 
-// A part of the picture once it has come to rest (text revealed, a fade done): two reads REST_MS
-// apart agree. A loaded machine draws a page's reveal slowly; a picture read during it would
-// not match the same page read later.
-std::vector<uint32_t> Settled(const std::function<std::vector<uint32_t>()>& grab, int restMs = 400) {
-    std::vector<uint32_t> last = grab();
-    WaitFor(
-        [&] {
-            Pause(restMs);
-            std::vector<uint32_t> now = grab();
-            const bool same = AllNear(now, last);
-            last = std::move(now);
-            return same;
-        },
-        kAnswerMs);
-    return last;
-}
-
 // Places of the sample's pictures in the client area (1024 x 576).
 constexpr int kRowLeft = 158;
 constexpr int kTitleRowTop = 168, kRowStep = 52;       // three rows of 40 centred on 240
@@ -73,14 +56,28 @@ constexpr int kEraseButtonX = 380 + 9 * 64 + 10, kEraseButtonY = 551 + 12;
 // The left road's page runs past this column of the first text line; the right road's stops short.
 constexpr int kLeftPageX = 655, kLeftPageWidth = 30, kTextLineY = 500, kTextLineHeight = 20;
 
-// Clicks, each given its wait, until what they lead to shows. A click during a page's reveal only
-// completes it, and a loaded machine reveals slowly.
-bool ClickOnUntil(const std::function<bool()>& click, const std::function<bool()>& shown, int tries) {
+// Clicks, each once PICTURE is at rest, until what they lead to shows. A click during a page's
+// reveal only completes it, and a loaded machine reveals slowly.
+bool ClickOnUntil(const std::function<bool()>& click, const std::function<bool()>& shown,
+                  const std::function<std::vector<uint32_t>()>& picture, int tries) {
     for (int i = 0; i < tries; ++i) {
+        const std::vector<uint32_t> before = Settled(picture);
+        if (shown()) return true;
         EXPECT_TRUE(click());
-        if (WaitFor(shown, 2000)) return true;
+        // Taken once the picture moves; a click that went unheard is made again.
+        if (WaitFor([&] { return shown() || !AllNear(picture(), before); }, 2000) && shown()) return true;
     }
-    return false;
+    return shown();
+}
+
+// The whole client area (the sample's pictures hold still between a page's reveal and the next click).
+std::vector<uint32_t> WholeClient(const Client& c) {
+    return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight);
+}
+
+// Where the engine's notice shows, left of the bar's buttons.
+std::vector<uint32_t> NoticeCorner(const Client& c) {
+    return c.Grab(0, 540, 370, SampleGameFacts::kHeight - 540);
 }
 
 // The left road's page: its first text line runs on past where the right road's stops, in white.
@@ -177,11 +174,11 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     const int lastRowY = kTitleRowTop + 2 * kRowStep + 20;
     // The hand comes in from outside the window, as it does onto a window that just opened.
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " mousemove 0 0"));
-    Pause(300);
+    Pause(300);  // the hand's own gesture: it rests outside a moment
     EXPECT_TRUE(clickAt(kRowLeft + 300, lastRowY));
     auto listUp = [&](int top) { return Near(c.At(kRowLeft + 1, top + 1), kRowBorder); };
     ASSERT_TRUE(WaitFor([&] { return listUp(kTitleRowTop); }, 10000)) << "title: no list";
-    Pause(1000);
+    Pause(1000);  // a quit would show by now
     EXPECT_EQ(game->WaitForExit(100), -1) << "title: the click that ended the wait took \"おわる\"";
 
     // Hovering lights the row under the pointer, and leaving it puts it back. (A window manager
@@ -196,8 +193,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     };
     const int lastRowTop = kTitleRowTop + 2 * kRowStep;
     ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
-    Pause(500);
-    const std::vector<uint32_t> lastUnlit = rowStrip(lastRowTop);
+    const std::vector<uint32_t> lastUnlit = Settled([&] { return rowStrip(lastRowTop); });
     EXPECT_TRUE(hover(lastRowTop, [&] { return !AllNear(rowStrip(lastRowTop), lastUnlit); }))
         << "hover: the row under the pointer is not lit";
     EXPECT_TRUE(hover(kTitleRowTop, [&] { return AllNear(rowStrip(lastRowTop), lastUnlit); }))
@@ -207,8 +203,9 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     auto titleGone = [&] { return !Near(c.At(40, 40), title[40 * SampleGameFacts::kWidth + 40]); };
     ASSERT_TRUE(pressUntil("Return", titleGone, "title choice")) << "title: the choice was not taken";
 
+    auto client = [&] { return WholeClient(c); };
     for (int i = 0; i < 3; ++i) {
-        Pause(2000);
+        Settled(client);
         EXPECT_TRUE(clickAt(200, 100)) << "pages: click " << i;
     }
 
@@ -221,7 +218,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
         }
         return false;
     };
-    Pause(1000);
+    Settled(client);
     const bool menu = openMenu();
     if (!menu) savePng("menu");
     EXPECT_TRUE(menu) << "system menu: a right click did not open it (" << std::hex << c.At(128, 1) << std::dec
@@ -240,16 +237,19 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
 
     // The bar's erase button, under the pointer once the bar has faded in: its click hides the
     // message window and leaves the page; a click on the page brings the same page back.
-    Pause(1500);
-    const std::vector<uint32_t> page = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
+    Settled(client);
+    const std::vector<uint32_t> page = c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight);
+    auto barStrip = [&] { return c.Grab(0, 540, SampleGameFacts::kWidth, SampleGameFacts::kHeight - 540); };
+    const std::vector<uint32_t> noBar = barStrip();
     EXPECT_TRUE(Xdotool(c.Move(kEraseButtonX, kEraseButtonY)));
-    Pause(800);
+    WaitFor([&] { return !AllNear(barStrip(), noBar); }, kAnswerMs);
+    Settled(barStrip);
     EXPECT_TRUE(clickAt(kEraseButtonX, kEraseButtonY));
     const bool erased =
         WaitFor([&] { return !c.Shows(kFrameBorder, kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); }, kAnswerMs);
     if (!erased) savePng("bar button");
     EXPECT_TRUE(erased) << "bar button: its click did not erase the message window";
-    Pause(500);
+    Settled(client);
     EXPECT_TRUE(clickAt(200, 100));
     const bool samePage =
         WaitFor([&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), page); }, kAnswerMs);
@@ -264,7 +264,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     const bool settings = pressUntil("c", settingsUp, "settings screen");
     EXPECT_TRUE(settings) << "settings screen: C did not show it";
     if (settings) {
-        Pause(300);
+        Settled(client);
         const std::vector<uint32_t> slider = c.Grab(Config::kSliderX, musicY, Config::kSliderLength, 1);
         EXPECT_TRUE(clickAt(Config::kSliderX + 40, musicY));
         EXPECT_TRUE(
@@ -294,7 +294,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     };
     const std::vector<uint32_t> savedPage = Settled([&] { return c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight); });
     ASSERT_TRUE(pressUntil("F7", screenUp, "save screen")) << "save screen: F7 did not show the slot list";
-    Pause(300);
+    Settled(client);
     EXPECT_TRUE(key("Return"));
     EXPECT_TRUE(WaitFor([&] { return std::filesystem::exists(slotFile); }, kAnswerMs)) << "save screen: nothing saved";
     const bool thumbnailShown = WaitFor(showsThumbnail, kAnswerMs);
@@ -303,16 +303,16 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(clickAt(200, 100, 3));
     EXPECT_TRUE(WaitFor([&] { return !screenUp(); }, kAnswerMs)) << "save screen: a right click did not leave it";
     for (int i = 0; i < 2; ++i) {
-        Pause(1500);
+        Settled(client);
         EXPECT_TRUE(clickAt(200, 100));
     }
-    Pause(1500);
+    Settled(client);
     ASSERT_TRUE(pressUntil("F8", screenUp, "load screen")) << "load screen: F8 did not show the slot list";
     EXPECT_TRUE(WaitFor(showsThumbnail, kAnswerMs)) << "load screen: the slot does not show its save's thumbnail";
     EXPECT_TRUE(Xdotool(c.Move(Layout::kSlotX + 200, Layout::kSlotY + 40)));
     // The slot lit under the pointer and the screen at rest before the click: a loaded machine draws
     // the screen's arrival slowly, and a click during it is not the slot's.
-    Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); });
+    Settled(client);
     auto pageBack = [&] { return AllNear(c.Grab(kMessageLeft, kMessageTop, kMessageWidth, kMessageHeight), savedPage); };
     bool loaded = false;
     for (int attempt = 0; attempt < 3 && !loaded; ++attempt) {
@@ -326,19 +326,21 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     // Shift+F1 saves into slot 0; the save folder gets its slot file.
     const std::string saveFolder = folder + "/SAVEDATA";
     const int slotFilesBefore = SlotFilesIn(saveFolder);
+    std::vector<uint32_t> unsaved;
     bool saved = false;
     for (int attempt = 0; attempt < 3 && !saved; ++attempt) {
-        Pause(1000);
+        Settled(client);
+        unsaved = NoticeCorner(c);
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown shift keydown F1 sleep 0.15 keyup F1 keyup shift"));
         saved = WaitFor([&] { return SlotFilesIn(saveFolder) > slotFilesBefore; }, kAnswerMs);
     }
     EXPECT_TRUE(saved) << "quick save: no slot file in " << saveFolder;
 
     // Alt+Enter to full screen and back gives the windowed picture as it was.
-    // The save's notice gone: the picture at rest for longer than the notice stays (1.6 s). A loaded
-    // machine may have saved late, the notice still up a fixed time after the press.
-    const std::vector<uint32_t> windowed =
-        Settled([&] { return c.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); }, 2500);
+    // The save's notice gone. A loaded machine may have saved late, the notice still up a fixed time
+    // after the press.
+    NoticeCameAndWent([&] { return NoticeCorner(c); }, unsaved);
+    const std::vector<uint32_t> windowed = Settled(client);
     auto altEnter = [&] {
         return Xdotool("windowfocus --sync " + id + " keydown alt keydown Return sleep 0.15 keyup Return keyup alt");
     };
@@ -362,11 +364,14 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     // On to the roads' choice; Down lights the second row, and Return takes it: the left road's page.
     // (A click during a page's reveal only completes it, and a loaded machine reveals slowly: the
     // clicks go on until the list comes; they land above its rows.)
-    ASSERT_TRUE(ClickOnUntil([&] { return clickAt(200, 100); }, [&] { return listUp(kSceneRowTop); }, 20))
+    ASSERT_TRUE(ClickOnUntil([&] { return clickAt(200, 100); }, [&] { return listUp(kSceneRowTop); }, client, 20))
         << "the roads' choice did not come";
-    Pause(800);
+    Settled(client);
+    const int secondRoadTop = kSceneRowTop + kRowStep;
+    const std::vector<uint32_t> secondUnlit = rowStrip(secondRoadTop);
     EXPECT_TRUE(key("Down"));
-    Pause(300);
+    EXPECT_TRUE(WaitFor([&] { return !AllNear(rowStrip(secondRoadTop), secondUnlit); }, kAnswerMs))
+        << "keyboard choice: Down did not light the second row";
     EXPECT_TRUE(key("Return"));
     const bool leftPage = WaitFor([&] { return LeftRoadShown(c); }, 5000);
     if (!leftPage) savePng("left road");
@@ -374,7 +379,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
 
     // F1 loads the quick save after a question drawn in the game's picture: its buttons carry
     // their labels ("はい", "いいえ"); Escape answers no.
-    Pause(1000);
+    Settled(client);
     const std::vector<uint32_t> unasked = c.Grab(300, 200, 424, 200);
     EXPECT_TRUE(pressUntil("F1", [&] { return c.Shows(kButtonLabel, 300, 200, 424, 200); }, "load question"))
         << "quick load: the question's buttons carry no labels";
@@ -384,7 +389,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
 
     // Alt+F4, and the exit question, drawn in the game's window over the middle of
     // the picture, answered with its default, yes.
-    Pause(1000);
+    Settled(client);
     const int midX = SampleGameFacts::kWidth / 2 - 50, midY = SampleGameFacts::kHeight / 2 - 20;
     const std::vector<uint32_t> before = c.Grab(midX, midY, 100, 40);
     ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt"));
@@ -392,7 +397,7 @@ TEST_F(SampleSdlPlay, ChoicesMenuFullScreenQuickSaveAndTheExitQuestion) {
     EXPECT_TRUE(asked) << "leaving: no exit question";
     int code = -1;
     for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
-        Pause(1000);
+        Settled(client);
         key("Return");
         code = game->WaitForExit(5000);
     }
@@ -555,13 +560,17 @@ void ClickTheSecondRoad(const std::string& mode) {
     ASSERT_TRUE(started) << "title: Return did not start the game";
 
     // Pages clicked away above where the rows come, until the roads' list is up.
-    ASSERT_TRUE(ClickOnUntil([&] { return clickAt(200, 100); }, [&] { return listUp(kSceneRowTop); }, 30))
+    auto client = [&] { return WholeClient(c); };
+    ASSERT_TRUE(ClickOnUntil([&] { return clickAt(200, 100); }, [&] { return listUp(kSceneRowTop); }, client, 30))
         << "the roads' choice did not come";
-    Pause(1000);  // the pointer's glide to the first row is over
+    Settled(client);  // the pointer's glide to the first row is over
 
     const int secondRow = kSceneRowTop + kRowStep + 20;
+    auto secondStrip = [&] { return c.Grab(kRowLeft + 400, secondRow - 12, 200, 24); };
+    const std::vector<uint32_t> unlit = secondStrip();
     ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, secondRow) + " sleep 0.1 " + c.Move(kRowLeft + 310, secondRow)));
-    Pause(500);
+    WaitFor([&] { return !AllNear(secondStrip(), unlit); }, kAnswerMs);  // lit under the pointer
+    Settled(client);
     savePng("second-row-under-the-pointer");
     ASSERT_TRUE(Xdotool("mousedown 1 sleep 0.15 mouseup 1"));
     const bool leftPage = WaitFor([&] { return LeftRoadShown(c); }, 8000);
@@ -604,11 +613,11 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
     const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
     auto clickHere = [&] { return Xdotool("mousedown 1 sleep 0.15 mouseup 1"); };
     ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
-    Pause(300);
+    Pause(300);  // the hand's own gesture: the pointer rests before the click
     EXPECT_TRUE(clickHere());
     ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
         << "title: no list";
-    Pause(1000);
+    Pause(1000);  // a row taken would show by now
     EXPECT_TRUE(AllNear(c.Grab(40, 40, 8, 8), titleSky)) << "title: the click before the list took a row";
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
@@ -620,7 +629,7 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
     // Alt+Enter, five times: full screen, the window, full screen, the window, full screen. The
     // window comes back where it was, at its size, with its menu bar; each mode holds until the
     // next press.
-    Pause(1500);
+    Settled([&] { return WholeClient(c); });
     const XServer::TopLevel windowed = c.window;
     const std::vector<uint32_t> bar = xtest::Grab(windowed.x, windowed.y, windowed.width, c.bar);
     const int screenWidth = x.ScreenWidth();
@@ -664,11 +673,11 @@ void ToFirstPage(XServer& x, const Game& game, Client& c, std::vector<uint32_t>*
     const std::vector<uint32_t> titleSky = c.Grab(40, 40, 8, 8);
     auto clickHere = [&] { return Xdotool("windowfocus --sync " + id + " mousedown 1 sleep 0.15 mouseup 1"); };
     ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
-    Pause(300);
+    Pause(300);  // the hand's own gesture: the pointer rests before the click
     EXPECT_TRUE(clickHere());
     ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
         << "title: no list";
-    Pause(1000);
+    Settled([&] { return WholeClient(c); });  // the list's arrival drawn
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         EXPECT_TRUE(clickHere());
@@ -704,7 +713,11 @@ TEST_F(SampleSdlPlay, AltEnterLeavesThePageInWorkerThreadMode) {
             },
             kAnswerMs))
             << "press " << press << ": the screen mode did not switch";
-        Pause(1000);
+        // The switch drawn before the next press.
+        Settled([&] {
+            const XServer::TopLevel w = OwnWindow();
+            return xtest::Grab(w.x, w.y, w.width, w.height);
+        });
     }
     const std::vector<uint32_t> after = Settled([&] { return MessageText(c); });
     if (!AllNear(after, page)) {
@@ -735,6 +748,8 @@ TEST_F(SampleSdlPlay, TappedShiftF1SavesAndNeverAsksToLoad) {
         return files;
     };
     const std::vector<uint32_t> unasked = c.Grab(300, 200, 424, 200);
+    Settled([&] { return WholeClient(c); });
+    const std::vector<uint32_t> noNotice = NoticeCorner(c);
     for (int tap = 1; tap <= 6; ++tap) {
         const auto before = slots();
         EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " key shift+F1"));
@@ -746,7 +761,7 @@ TEST_F(SampleSdlPlay, TappedShiftF1SavesAndNeverAsksToLoad) {
             EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " key Escape"));
             WaitFor([&] { return AllNear(c.Grab(300, 200, 424, 200), unasked); }, kAnswerMs);
         }
-        Pause(2500);  // the save's notice gone
+        NoticeCameAndWent([&] { return NoticeCorner(c); }, noNotice);
     }
 }
 
@@ -769,19 +784,22 @@ TEST_F(SampleSdlPlay, SigtermEndsTheGameWhileTheMenuBarHasTheKeyboard) {
         const bool lit = WaitFor([&] { return !AllNear(bar(), unlit); }, kAnswerMs);
         if (!lit) SavePng("alt-alone" + mode + ".png", bar(), c.window.width, c.bar);
         ASSERT_TRUE(lit) << "Alt alone: the menu bar did not light";
-        Pause(500);
+        Settled(bar);
         ASSERT_EQ(::kill(game.pid(), SIGTERM), 0);
         const int code = game.WaitForExit(15000);
         EXPECT_EQ(code, 128 + SIGTERM) << "SIGTERM: " << (code == -1 ? "the game ran on" : "the game ended otherwise");
     }
 }
 
-// Alt+F4 and the exit question's default: the game ends with 0 (false when it does not).
-bool QuitWithTheQuestion(Game& game, unsigned long window) {
+// Alt+F4 and the exit question's default: the game ends with 0 (false when it does not). PICTURE
+// reads the window, where the question comes.
+bool QuitWithTheQuestion(Game& game, unsigned long window, const std::function<std::vector<uint32_t>()>& picture) {
     const std::string id = std::to_string(window);
     for (int attempt = 0; attempt < 3; ++attempt) {
+        const std::vector<uint32_t> unasked = Settled(picture);
         Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt");
-        Pause(1000);
+        // The question drawn and at rest (a press that went unheard is made again).
+        if (WaitFor([&] { return !AllNear(picture(), unasked); }, kAnswerMs)) Settled(picture);
         Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
         const int code = game.WaitForExit(5000);
         if (code != -1) return code == 0;
@@ -822,12 +840,19 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     ASSERT_TRUE(movedAway) << "the window did not move";
     Pause(1000);  // a window manager's late answer would show by now
     moved = OwnWindow(SampleGameFacts::kWidth);
-    ASSERT_TRUE(QuitWithTheQuestion(*game, moved.id)) << "first start: the game did not end with 0";
+    auto windowPicture = [&](const XServer::TopLevel& w) {
+        return [&x = x, id = w.id] {
+            for (const auto& t : x.Windows())
+                if (t.id == id) return xtest::Grab(t.x, t.y, t.width, t.height);
+            return std::vector<uint32_t>{};
+        };
+    };
+    ASSERT_TRUE(QuitWithTheQuestion(*game, moved.id, windowPicture(moved))) << "first start: the game did not end with 0";
 
     // Started again: the window is where it was left.
     ASSERT_NO_FATAL_FAILURE(StartGame());
     ASSERT_TRUE(TitleShown(x, *game, &c)) << "second start: no title";
-    Pause(1000);
+    Pause(1000);  // a window manager's late move would show by now
     const XServer::TopLevel again = OwnWindow(SampleGameFacts::kWidth);
     // Under a window manager too, which puts a new window's frame where its client was asked for:
     // the client must not come back off by the frame's edges.
@@ -854,7 +879,6 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     ASSERT_TRUE(switchedNow) << "Alt+Enter: no full screen";
     const XServer::TopLevel switched = fullScreen();
     ASSERT_TRUE(Xdotool("mousemove 600 500"));
-    Pause(1500);
     // The black bands above the picture; the screen's height while nothing is shown.
     auto topBand = [&](const std::vector<uint32_t>& picture) {
         int rows = 0;
@@ -866,7 +890,7 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     auto grabSwitched = [&] { return xtest::Grab(0, 0, switched.width, switched.height); };
     EXPECT_TRUE(WaitFor([&] { return topBand(grabSwitched()) < switched.height; }, 15000)) << "full screen: nothing shown";
     const std::vector<uint32_t> switchedPicture = Settled(grabSwitched);
-    ASSERT_TRUE(QuitWithTheQuestion(*game, switched.id)) << "full screen: the game did not end with 0";
+    ASSERT_TRUE(QuitWithTheQuestion(*game, switched.id, windowPicture(switched))) << "full screen: the game did not end with 0";
 
     // Started again: full screen as the switch left it, its picture fitted alike, the keyboard on
     // the game and no other window of the game over it; Return ends the title's wait.
@@ -903,7 +927,7 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     }
     if (!answered) savePng("full-screen start after Return");
     EXPECT_TRUE(answered) << "full-screen start: Return at the title did nothing";
-    EXPECT_TRUE(QuitWithTheQuestion(*game, full.id)) << "full-screen start: the game did not end with 0";
+    EXPECT_TRUE(QuitWithTheQuestion(*game, full.id, windowPicture(full))) << "full-screen start: the game did not end with 0";
 }
 
 }  // namespace
