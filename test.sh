@@ -81,14 +81,18 @@ if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
   fuzz_pid=$!
 fi
 
-# An entry that keeps a processor busy holds one of these "cores"; the real-window entries hold none
-# (they wait on their X server) and take the two extra places beside them.
-cores="$PWD/$dir/cores.json"
-cat >"$cores" <<EOF
-{"version": {"major": 1, "minor": 0}, "local": [{"cores": [{"id": "0", "slots": $jobs}]}]}
+# An entry that keeps a processor busy holds one of these "cores"; a real-window entry holds a
+# "screen" instead and plays beside them, as it mostly waits on its X server. Sanitized games need
+# more of the processors: fewer of them play at once.
+screens=4
+[ "$mode" = plain ] || screens=2
+resources="$PWD/$dir/resources.json"
+cat >"$resources" <<EOF
+{"version": {"major": 1, "minor": 0},
+ "local": [{"cores": [{"id": "0", "slots": $jobs}], "screens": [{"id": "0", "slots": $screens}]}]}
 EOF
 status=0
-ctest --test-dir "$dir" --output-on-failure -j "$((jobs + 2))" --resource-spec-file "$cores" \
+ctest --test-dir "$dir" --output-on-failure -j "$((jobs + screens))" --resource-spec-file "$resources" \
   --timeout 600 || status=$?
 if [ -n "$fuzz_pid" ] && ! wait "$fuzz_pid"; then
   echo "fuzz smoke failed" >&2
