@@ -685,8 +685,20 @@ void ToFirstPage(XServer& x, const Game& game, Client& c, std::vector<uint32_t>*
     }
     ASSERT_TRUE(started) << "title: the game did not start";
     ASSERT_TRUE(Xdotool(c.Move(200, 100)));
+    // Text spreads over many columns; the frame's light inner edges and the wait cursor's outline,
+    // there before the text, over a few.
     auto hasText = [](const std::vector<uint32_t>& shown) {
-        return std::count_if(shown.begin(), shown.end(), [](uint32_t px) { return Near(px, 0xFFFFFF); }) > 20;
+        constexpr int kWidth = kMessageWidth - 16;
+        int columns = 0;
+        for (int x = 0; x < kWidth; ++x) {
+            for (size_t at = static_cast<size_t>(x); at < shown.size(); at += kWidth) {
+                if (Near(shown[at], 0xFFFFFF)) {
+                    ++columns;
+                    break;
+                }
+            }
+        }
+        return columns > 60;
     };
     ASSERT_TRUE(WaitFor([&] { return hasText(*page = Settled([&] { return MessageText(c); })); }, 3 * kAnswerMs))
         << "page: no text came to rest in the message window";
