@@ -109,6 +109,12 @@ public:
     virtual void WindowDestroyed(HWND hwnd) = 0;
     // Takes a copy of the window's client picture to show; never shows it on the calling thread.
     virtual void PresentFrame(HWND hwnd, const FrameView& frame) = 0;
+    // Copies rows [first, first + rows) of the window's last picture, as PresentFrame took it, to
+    // out, which takes row first, the next pitch bytes on; false, out untouched, when the host
+    // holds no picture of that width and height for the window. The screen's picture leaves rows to the
+    // host rather than copy them twice, and takes them back this way.
+    virtual bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
+                                   int pitch) = 0;
     // The engine waits for the vertical blank: from then on frames are shown in step with the
     // display's refresh. Returns at once; a host without a refresh keeps no such step.
     virtual void WaitForVerticalBlank() = 0;
@@ -195,6 +201,11 @@ public:
     // The engine asks for a finer timer period (begin) or gives one up.
     virtual void TimerPeriod(uint32_t ms, bool begin) = 0;
 };
+
+// ReadPresentedRows over a backend's packed copy of a picture (width x height): checks the size and
+// the rows asked for, then copies them.
+bool CopyFrameRows(const uint32_t* pixels, int width, int height, int wantWidth, int wantHeight, int first, int rows,
+                   uint32_t* out, int pitch);
 
 // The backend every platform call goes through: the headless one until another is set.
 Backend& GetBackend();

@@ -90,21 +90,19 @@ bool ClientArea(HWND hwnd, RECT* out) {
 // area changed (primary pixels), or all of it.
 void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
     if (hwnd == nullptr) return;
+    if (s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8) {
+        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.pixels.data()), s.pitch, s.width, s.height, changed);
+        return;
+    }
     auto draw = [&](uint32_t* pixels, int width, int height) {
         RECT area{0, 0, std::min(width, s.width), std::min(height, s.height)};
         if (changed != nullptr && !Intersect(area, *changed, &area)) return;
-        const bool words = s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8;
         const int w = area.right - area.left;
         for (int y = area.top; y < area.bottom; ++y) {
             uint32_t* out = pixels + static_cast<size_t>(y) * width + area.left;
-            if (words) {
-                std::memcpy(out, s.Row(y) + static_cast<size_t>(area.left) * 4, static_cast<size_t>(w) * 4);
-            } else {
-                for (int x = 0; x < w; ++x) out[x] = RawToArgb(s.format, s.Get(area.left + x, y));
-            }
+            for (int x = 0; x < w; ++x) out[x] = RawToArgb(s.format, s.Get(area.left + x, y));
         }
     };
-    // Only the rows changed are compared on their way to the screen.
     DrawOnScreen(hwnd, draw, changed);
 }
 

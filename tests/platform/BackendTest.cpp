@@ -115,6 +115,41 @@ TEST_F(BackendTest, PresentedFrameIsTheHostsOwnCopy) {
     EXPECT_FALSE(GetPresentedFrame(window_, nullptr));
 }
 
+// Rows a present leaves out stay as the last picture had them, and the picture's rows can be read
+// back only at its own size.
+TEST_F(BackendTest, RowsLeftOutStayAndReadBack) {
+    std::vector<uint32_t> first = {1, 2, 3, 4, 5, 6}, second(6, 77);
+    GetBackend().PresentFrame(window_, {first.data(), 3, 2, 12});
+    FrameView lower{second.data(), 3, 2, 12};
+    lower.firstChanged = 1;
+    lower.changedRows = 1;
+    GetBackend().PresentFrame(window_, lower);
+    HeadlessFrame frame;
+    ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+    EXPECT_EQ(frame.pixels, (std::vector<uint32_t>{1, 2, 3, 77, 77, 77}));
+
+    // Read into rows padded to 16 bytes: the padding is left alone.
+    std::vector<uint32_t> out(8, 0xAB);
+    ASSERT_TRUE(GetBackend().ReadPresentedRows(window_, 3, 2, 0, 2, out.data(), 16));
+    EXPECT_EQ(out, (std::vector<uint32_t>{1, 2, 3, 0xAB, 77, 77, 77, 0xAB}));
+    const std::vector<uint32_t> untouched(8, 0xCD);
+    struct Case {
+        const char* what;
+        HWND hwnd;
+        int width, height, first, rows;
+    } cases[] = {
+        {"another width", window_, 2, 2, 0, 1},  {"another height", window_, 3, 3, 0, 1},
+        {"rows past the end", window_, 3, 2, 1, 2}, {"a row before the first", window_, 3, 2, -1, 1},
+        {"a window never shown", nullptr, 3, 2, 0, 1},
+    };
+    for (const Case& c : cases) {
+        out = untouched;
+        EXPECT_FALSE(GetBackend().ReadPresentedRows(c.hwnd, c.width, c.height, c.first, c.rows, out.data(), 16))
+            << c.what;
+        EXPECT_EQ(out, untouched) << c.what;
+    }
+}
+
 TEST_F(BackendTest, CursorAndInputMethodReachTheHost) {
     bool visible = false;
     EXPECT_EQ(GetHostCursor(&visible), LoadCursorA(nullptr, IDC_ARROW));

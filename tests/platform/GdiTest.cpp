@@ -442,6 +442,54 @@ TEST_F(ScreenTest, BandsThroughOpenDcsReachTheHostWhole) {
     EXPECT_EQ(shown(0, 0), 0x0000FFu);
 }
 
+// A primary picture over the whole window goes to the host from the primary's own pixels; the
+// window's frame takes those rows back from the host before anything reads or draws on it.
+TEST_F(ScreenTest, PrimaryShownStraightIsTakenBackBeforeUse) {
+    auto shown = [&](int x, int y) {
+        HeadlessFrame frame;
+        if (!GetPresentedFrame(window_, &frame)) return 0u;
+        return frame.pixels.at(static_cast<size_t>(y) * frame.width + x) & 0xFFFFFF;
+    };
+    DirectDrawSurface* primary = nullptr;
+    ASSERT_NO_FATAL_FAILURE(OpenWindowedPrimary(&primary));
+    RECT whole{100, 50, 108, 56};
+    auto fill = [&](const RECT& at, uint32_t colour) {
+        DDBLTFX fx;
+        fx.dwFillColor = colour;
+        ASSERT_EQ(primary->Blt(&at, nullptr, nullptr, DDBLT_COLORFILL, &fx), DD_OK);
+    };
+    ASSERT_NO_FATAL_FAILURE(fill(whole, 0x0000FF));
+    ASSERT_NO_FATAL_FAILURE(fill(whole, 0xFF0000));
+    EXPECT_EQ(shown(5, 5), 0xFF0000u);
+
+    // A draw through the window's DC keeps the primary's newer rows around it.
+    Dib green(2, 2, 32);
+    for (int y = 0; y < 2; ++y) {
+        for (int x = 0; x < 2; ++x) green.SetWord(x, y, 0x00FF00);
+    }
+    ASSERT_NO_FATAL_FAILURE(fill(whole, 0xFFFF00));
+    HDC dc = GetDC(window_);
+    ASSERT_TRUE(BitBlt(dc, 0, 0, 2, 2, green.dc, 0, 0, SRCCOPY));
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(shown(0, 0), 0x00FF00u);
+    EXPECT_EQ(shown(7, 1), 0xFFFF00u);
+    EXPECT_EQ(shown(5, 5), 0xFFFF00u);
+    EXPECT_EQ(At(5, 5), 0xFFFF00u);
+
+    // Part of a row, and a whole picture while the window's DC is open, go through the frame.
+    ASSERT_NO_FATAL_FAILURE(fill(whole, 0x0000FF));
+    ASSERT_NO_FATAL_FAILURE(fill(RECT{104, 54, 106, 56}, 0xFFFFFF));
+    EXPECT_EQ(At(4, 4), 0xFFFFFFu);
+    EXPECT_EQ(At(3, 4), 0x0000FFu);
+    EXPECT_EQ(shown(4, 4), 0xFFFFFFu);
+    dc = GetDC(window_);
+    ASSERT_NO_FATAL_FAILURE(fill(whole, 0xFF00FF));
+    EXPECT_EQ(shown(0, 5), 0x0000FFu);
+    EXPECT_EQ(At(0, 5), 0xFF00FFu);
+    ReleaseDC(window_, dc);
+    EXPECT_EQ(shown(0, 5), 0xFF00FFu);
+}
+
 TEST_F(ScreenTest, FlipChainFrontLandsOnTheScreen) {
     ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(8, 6, 32, 60, 0), DD_OK);

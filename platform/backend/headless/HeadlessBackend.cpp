@@ -44,14 +44,29 @@ public:
         // Copied into the window's own buffer: a new one at each present cost a fresh mapping of
         // the whole picture under the sanitizers.
         HeadlessFrame& shown = frames_[hwnd];
+        // Rows the caller left alone are as they were, as a desktop host keeps them.
+        int first = 0, last = frame.height;
+        if (shown.width == frame.width && shown.height == frame.height && frame.changedRows >= 0) {
+            first = std::clamp(frame.firstChanged, 0, frame.height);
+            last = std::clamp(first + frame.changedRows, first, frame.height);
+        }
         shown.width = frame.width;
         shown.height = frame.height;
         shown.pixels.resize(size_t(frame.width) * size_t(frame.height));
-        const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels);
-        for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
+        const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch;
+        for (int y = first; y < last; ++y, row += frame.pitch) {
             std::memcpy(&shown.pixels[size_t(y) * size_t(frame.width)], row, size_t(frame.width) * 4);
         }
         shown.serial = ++presents_;
+    }
+
+    bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
+                           int pitch) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = frames_.find(hwnd);
+        if (it == frames_.end()) return false;
+        return CopyFrameRows(it->second.pixels.data(), it->second.width, it->second.height, width, height, first,
+                             rows, out, pitch);
     }
 
     void WaitForVerticalBlank() override { verticalBlankWaits_.fetch_add(1); }
