@@ -149,7 +149,7 @@ HRESULT Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexType, const 
     if (drawFault_ != DD_OK) return drawFault_;
     if (bound_ == nullptr) return D3DERR_INVALIDCALL;
     SurfaceState& tex = bound_->State();
-    SurfaceState& out = target_->State();
+    SurfaceState& out = target_->OwnState();
     if (tex.lost || out.lost) return DDERR_SURFACELOST;
     if (tex.locks > 0 || tex.dc != nullptr || out.locks > 0 || out.dc != nullptr) return DDERR_SURFACEBUSY;
     if (BytesPerPixel(tex.format) != 4 || BytesPerPixel(out.format) != 4) return DDERR_UNSUPPORTED;
@@ -169,6 +169,11 @@ HRESULT Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexType, const 
         bottom = std::min<int64_t>(bottom, int64_t{viewport_.dwY} + viewport_.dwHeight);
     }
     if (left >= right || top >= bottom) return DD_OK;
+    if (left == 0 && top == 0 && right == out.width && bottom == out.height) {
+        out.HandOver();
+    } else {
+        out.Settle();
+    }
     out.Written();
     ResampleStrip(
         ResampleBlock{tex.pixels.data(), tex.pitch, srcW, srcH}, picW, picH,

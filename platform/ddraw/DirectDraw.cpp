@@ -91,7 +91,7 @@ bool ClientArea(HWND hwnd, RECT* out) {
 void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
     if (hwnd == nullptr) return;
     if (s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8) {
-        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.pixels.data()), s.pitch, s.width, s.height, changed);
+        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.Shown()), s.pitch, s.width, s.height, changed);
         return;
     }
     auto draw = [&](uint32_t* pixels, int width, int height) {
@@ -203,6 +203,31 @@ uint32_t SurfaceState::Get(int x, int y) const {
     }
 }
 
+void SurfaceState::Settle() {
+    if (copyOf != nullptr) {
+        std::copy(copyOf->pixels.begin(), copyOf->pixels.end(), pixels.begin());
+        copyOf->owedTo = nullptr;
+        copyOf = nullptr;
+    }
+    if (owedTo != nullptr) {
+        std::copy(pixels.begin(), pixels.end(), owedTo->pixels.begin());
+        owedTo->copyOf = nullptr;
+        owedTo = nullptr;
+    }
+}
+
+void SurfaceState::HandOver() {
+    if (copyOf != nullptr) {
+        copyOf->owedTo = nullptr;
+        copyOf = nullptr;
+    }
+    if (owedTo != nullptr) {
+        pixels.swap(owedTo->pixels);
+        owedTo->copyOf = nullptr;
+        owedTo = nullptr;
+    }
+}
+
 void SurfaceState::Put(int x, int y, uint32_t raw) {
     uint8_t* p = Row(y) + static_cast<size_t>(x) * BytesPerPixel(format);
     int n = BytesPerPixel(format);
@@ -237,8 +262,15 @@ HRESULT DirectDrawClipper::GetHWnd(HWND* hwnd) const {
 DirectDrawSurface::DirectDrawSurface(std::unique_ptr<SurfaceState> state) : state_(std::move(state)) {}
 
 DirectDrawSurface::~DirectDrawSurface() {
+    // Gone, it needs no copy owed to it, and gives its memory to one it owes a copy.
+    state_->HandOver();
     if (state_->clipper != nullptr) state_->clipper->Release();
     if (state_->back != nullptr) state_->back->Release();
+}
+
+SurfaceState& DirectDrawSurface::State() {
+    state_->Settle();
+    return *state_;
 }
 
 uint32_t DirectDrawSurface::AddRef() { return ++refs_; }
@@ -257,6 +289,7 @@ HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t
     if (s.lockFault != DD_OK) return s.lockFault;
     RECT r = rect != nullptr ? *rect : Whole(s);
     if (!ValidRect(r, s.width, s.height)) return DDERR_INVALIDRECT;
+    s.Settle();
     GetSurfaceDesc(desc);
     desc->lpSurface = s.Row(r.top) + static_cast<size_t>(r.left) * BytesPerPixel(s.format);
     ++s.locks;
@@ -274,6 +307,8 @@ HRESULT DirectDrawSurface::Unlock(const RECT*) {
 HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill,
                                     uint32_t fillRaw, const RECT* part) {
     SurfaceState& d = *state_;
+    d.Settle();
+    if (src != nullptr) src->state_->Settle();
     d.Written();
     RECT clip = Whole(d);
     RECT only = part != nullptr ? *part : dst;
@@ -341,6 +376,20 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         std::vector<int32_t> xs;
         if (sameFormat && !key && !straight && bytes == 4) {
             xs = NearestColumns(srcRect.left, sw, dw, visible.left - dst.left, spanWidth);
+        }
+        // A primary taking the whole of a surface like it, as a back surface is shown: the copy is
+        // owed, and the screen takes the picture from the source's pixels.
+        const auto same = [](const RECT& a, const RECT& b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        if (sameFormat && !key && straight && from == &s && (d.caps & DDSCAPS_PRIMARYSURFACE) != 0 && bytes == 4 &&
+            same(dst, Whole(d)) && same(visible, Whole(d)) && same(srcRect, Whole(s)) && d.pitch == s.pitch &&
+            d.pixels.size() == s.pixels.size() && d.locks == 0 && s.locks == 0 && d.dc == nullptr &&
+            s.dc == nullptr) {
+            d.copyOf = &s;
+            s.owedTo = &d;
+            Present(d, PrimaryWindow(d), &visible);
+            return DD_OK;
         }
         int lastSy = -1;
         for (int y = visible.top; y < visible.bottom; ++y) {
@@ -458,6 +507,8 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface* override, uint32_t) {
     if (b.width != front.width || b.height != front.height || b.format != front.format) {
         return DDERR_INVALIDPARAMS;
     }
+    front.Settle();
+    b.Settle();
     front.pixels = b.pixels;
     front.Written();
     if ((front.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(front, PrimaryWindow(front));
@@ -534,6 +585,7 @@ HRESULT DirectDrawSurface::GetDC(HDC* hdc) {
     if (s.lost) return DDERR_SURFACELOST;
     if (s.getDcFault != DD_OK) return s.getDcFault;
     if (s.dc != nullptr || s.locks > 0) return DDERR_SURFACEBUSY;
+    s.Settle();
     s.dc = CreateSurfaceDC(&s);
     s.Written();
     AddRef();  // the DC draws on this surface until it comes back

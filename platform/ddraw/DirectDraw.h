@@ -199,8 +199,10 @@ public:
     HRESULT GetDC(HDC* hdc);
     HRESULT ReleaseDC(HDC hdc);
 
-    // For the layer itself (the screen, the faults of the headless backend).
-    SurfaceState& State() { return *state_; }
+    // For the layer itself (the screen, the faults of the headless backend), any owed copy made.
+    SurfaceState& State();
+    // The same with an owed copy left for the caller to settle or hand over.
+    SurfaceState& OwnState() { return *state_; }
 
 private:
     friend class DirectDraw;

@@ -30,8 +30,22 @@ struct SurfaceState {
     HRESULT lockFault = DD_OK;
     HRESULT unlockFault = DD_OK;
 
+    // A whole unstretched copy between two surfaces of one size, pitch and format, not yet made:
+    // copyOf's pixels stand for this surface's, and owedTo's for this one's the other way. A
+    // primary shown from a back surface each frame so takes no copy when the back is then redrawn
+    // whole (HandOver); any other touch of either surface's pixels makes the copy first (Settle).
+    SurfaceState* copyOf = nullptr;
+    SurfaceState* owedTo = nullptr;
+
     // Marks the pixels as written: the stamp no surface has had yet.
     void Written();
+    // Makes any copy owed to or by this surface.
+    void Settle();
+    // This surface is about to be drawn over whole: one owed its pixels takes its memory instead of
+    // a copy, and a copy owed to it is dropped. Its pixels are then undefined until drawn.
+    void HandOver();
+    // The pixels that show this surface's: copyOf's while that copy is owed.
+    const uint8_t* Shown() const { return copyOf != nullptr ? copyOf->pixels.data() : pixels.data(); }
     uint8_t* Row(int y) { return pixels.data() + static_cast<size_t>(y) * pitch; }
     uint32_t Get(int x, int y) const;
     void Put(int x, int y, uint32_t raw);

@@ -360,9 +360,10 @@ TEST_F(DisplayTest, AFittedPresentOfASmallChangeRedrawsOnlyItsScaledPart) {
                 ASSERT_TRUE(display.FitInUse());
                 ASSERT_EQ(display.Present(), 0);
 
-                SurfaceState& shown = display.GetPrimarySurface()->State();
                 // Read and marked straight in memory: a Lock would count as a write of its own.
-                auto at = [&](int x, int y) -> uint32_t& { return reinterpret_cast<uint32_t*>(shown.Row(y))[x]; };
+                auto at = [&](int x, int y) -> uint32_t& {
+                    return reinterpret_cast<uint32_t*>(display.GetPrimarySurface()->State().Row(y))[x];
+                };
                 const FitRect fit = display.Fit();
                 // What a whole present gives: the picture resampled whole, as the path does it.
                 auto whole = [&] {

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <vector>
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/ddraw/Direct3D.h"
+#include "platform/gdi/Gdi.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/PlainWindow.h"
 
@@ -276,6 +279,116 @@ TEST_F(DirectDrawScreenTest, FlipCopiesTheBackAndKeepsIt) {
     Ref<DirectDrawSurface> plain;
     Make(8, 6, SurfaceFormat::R5G6B5, plain);
     EXPECT_EQ(plain->Flip(nullptr, 0), DDERR_NOTFLIPPABLE);
+}
+
+// A full-screen primary given the whole of a back surface like it keeps that picture however either
+// is touched next (read, written in part, drawn over whole by a device, released), and the screen
+// shows it at once.
+TEST_F(DirectDrawScreenTest, APrimaryGivenAWholeBackKeepsThatPicture) {
+    ASSERT_EQ(dd_->Initialize(nullptr), DD_OK);  // an adapter, whose Direct3D draws the back
+    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(8, 6, 32, 60, 0), DD_OK);
+    constexpr uint32_t kShown = 0x00336699, kNext = 0x00FF0000;
+    Ref<Direct3D> d3d;
+    ASSERT_EQ(dd_->QueryDirect3D(d3d.out()), DD_OK);
+    // Draws a 2x2 texture of kNext over the back through a device, within the viewport if given.
+    auto draw = [&](DirectDrawSurface* back, const D3DVIEWPORT7* viewport) {
+        Ref<DirectDrawSurface> texture;
+        Make(2, 2, SurfaceFormat::X8R8G8B8, texture);
+        Fill(texture.p, nullptr, kNext);
+        Ref<Direct3DDevice> device;
+        ASSERT_EQ(d3d->CreateDevice(IID_IDirect3DHALDevice, back, device.out()), DD_OK);
+        ASSERT_EQ(device->SetTexture(0, texture.p), DD_OK);
+        if (viewport != nullptr) ASSERT_EQ(device->SetViewport(viewport), DD_OK);
+        const D3DTLVERTEXTEX1 strip[4] = {{-0.5f, -0.5f, 0, 1, 0, 0},
+                                          {7.5f, -0.5f, 0, 1, 1, 0},
+                                          {-0.5f, 5.5f, 0, 1, 0, 1},
+                                          {7.5f, 5.5f, 0, 1, 1, 1}};
+        ASSERT_EQ(device->DrawPrimitive(D3DPT_TRIANGLESTRIP, D3DFVF_XYZRHW | D3DFVF_TEX1, strip, 4, 0), DD_OK);
+        device->SetTexture(0, nullptr);
+    };
+    struct Case {
+        const char* what;
+        std::function<void(DirectDrawSurface* primary, Ref<DirectDrawSurface>& back)> touch;
+        uint32_t backTop, backBottom;  // the back's pixels after, at (0, 0) and (7, 5); 0: released
+    } cases[] = {
+        {"the primary copied from",
+         [&](DirectDrawSurface* primary, Ref<DirectDrawSurface>&) {
+             Ref<DirectDrawSurface> copy;
+             Make(8, 6, SurfaceFormat::X8R8G8B8, copy);
+             ASSERT_EQ(copy->Blt(nullptr, primary, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+             EXPECT_EQ(Pixel(copy.p, 7, 5), kShown);
+         },
+         kShown, kShown},
+        {"the back filled in part",
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
+             RECT top{0, 0, 8, 3};
+             Fill(back.p, &top, kNext);
+         },
+         kNext, kShown},
+        {"the back written through a lock",
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
+             DDSURFACEDESC2 desc;
+             ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+             std::memcpy(desc.lpSurface, &kNext, 4);
+             back->Unlock(nullptr);
+         },
+         kNext, kShown},
+        {"the back drawn on through its DC",
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
+             HDC dc = nullptr;
+             ASSERT_EQ(back->GetDC(&dc), DD_OK);
+             HBRUSH red = CreateSolidBrush(0x0000FF);  // COLORREF order
+             const RECT corner{0, 0, 1, 1};
+             FillRect(dc, &corner, red);
+             DeleteObject(static_cast<HGDIOBJ>(red));
+             back->ReleaseDC(dc);
+         },
+         kNext, kShown},
+        {"the back drawn over whole by a device",
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) { draw(back.p, nullptr); }, kNext, kNext},
+        {"the back drawn over in part by a device",
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
+             D3DVIEWPORT7 top{};
+             top.dwWidth = 8;
+             top.dwHeight = 3;
+             draw(back.p, &top);
+         },
+         kNext, kShown},
+        {"the back released",
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
+             back->Release();
+             back.p = nullptr;
+         },
+         0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<DirectDrawSurface> primary, back;
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE;
+        ASSERT_EQ(dd_->CreateSurface(&desc, primary.out(), nullptr), DD_OK);
+        desc.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        desc.dwWidth = 8;
+        desc.dwHeight = 6;
+        desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
+        ASSERT_EQ(dd_->CreateSurface(&desc, back.out(), nullptr), DD_OK);
+        Fill(back.p, nullptr, kShown);
+        ASSERT_EQ(primary->Blt(nullptr, back.p, nullptr, DDBLT_WAIT, nullptr), DD_OK);
+        HeadlessFrame frame;
+        ASSERT_TRUE(GetPresentedFrame(window_, &frame));
+        EXPECT_EQ(frame.pixels.at(47) & 0xFFFFFF, kShown);
+
+        ASSERT_NO_FATAL_FAILURE(c.touch(primary.p, back));
+        for (int y = 0; y < 6; ++y) {
+            for (int x = 0; x < 8; ++x) EXPECT_EQ(Pixel(primary.p, x, y) & 0xFFFFFF, kShown) << x << "," << y;
+        }
+        if (back.p != nullptr) {
+            EXPECT_EQ(Pixel(back.p, 0, 0) & 0xFFFFFF, c.backTop);
+            EXPECT_EQ(Pixel(back.p, 7, 5) & 0xFFFFFF, c.backBottom);
+        }
+    }
 }
 
 TEST_F(DirectDrawTest, SurfacesOutliveTheirDirectDrawObject) {
