@@ -8,10 +8,42 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__SSE2__) && defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define PMK_RESAMPLE_AVX2 1
+#endif
 
 namespace platform {
 
+uint8_t gResampleAvx2 = [] {
+#if defined(PMK_RESAMPLE_AVX2)
+    __builtin_cpu_init();  // may run before the library's own start-up does
+    return __builtin_cpu_supports("avx2") ? uint8_t{1} : uint8_t{0};
+#else
+    return uint8_t{0};
+#endif
+}();
+
 namespace {
+
+#if defined(PMK_RESAMPLE_AVX2)
+// A row of nearest columns, eight at a time where the eight come from eight source pixels in a
+// row (any enlargement): one load and a permute instead of eight loads. Returns how many it did;
+// the rest, and steps whose sources spread wider or reach past the row, are the caller's.
+__attribute__((target("avx2"))) int32_t NearestRowAvx2(const uint32_t* in, int32_t inWidth, const int32_t* x,
+                                                       int32_t n, uint32_t* o) {
+    int32_t i = 0;
+    for (; i + 8 <= n; i += 8) {
+        const int32_t base = x[i];
+        if (x[i + 7] - base > 7 || base + 8 > inWidth) return i;
+        const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(x + i)),
+                                            _mm256_set1_epi32(base));
+        const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + base));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(o + i), _mm256_permutevar8x32_epi32(px, at));
+    }
+    return i;
+}
+#endif
 
 // Bilinear position of output index i of n over a source of size s, in 1/256 pixel, clamped.
 struct Tap {
@@ -159,6 +191,9 @@ void ResampleStrip(const ResampleBlock& src, int32_t width, int32_t height, cons
             const auto* in = reinterpret_cast<const uint32_t*>(src.bits + static_cast<size_t>(sy) * src.pitch);
             const int32_t* x = xs.data();
             int32_t i = 0;
+#if defined(PMK_RESAMPLE_AVX2)
+            if (gResampleAvx2) i = NearestRowAvx2(in, src.width, x, n, o);
+#endif
             for (; i + 4 <= n; i += 4) {
                 uint32_t a = in[x[i]], b = in[x[i + 1]], c = in[x[i + 2]], d = in[x[i + 3]];
                 o[i] = a;

@@ -36,6 +36,10 @@ struct ResampleWindow {
     int32_t bottom = 0;
 };
 
+// Whether the nearest columns of an enlargement go eight at a time with AVX2; set at start-up from
+// the processor, and by tests to try the other way.
+extern uint8_t gResampleAvx2;
+
 // Plain per-pixel reference.
 void ResampleStripScalar(const ResampleBlock& src, const ResampleTarget& dst, int filter);
 // The same pixels through tables and, where the processor has it, SSE2.

@@ -36,14 +36,21 @@ TEST(StripResampleTest, FastPathEqualsTheScalarReference) {
         {9, 7, 9, 7},          {17, 3, 5, 11},          {640, 480, 960, 720},
     };
     std::mt19937 rng(11);
+    const uint8_t avx2 = gResampleAvx2;
     for (const Case& c : cases) {
         std::vector<uint32_t> src(size_t(c.w) * c.h);
         for (uint32_t& p : src) p = rng();
         for (int filter : {1, 2}) {
-            SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.dw) + "x" +
-                         std::to_string(c.dh) + " filter " + std::to_string(filter));
-            EXPECT_EQ(Resampled(ResampleStrip, src, c.w, c.h, c.dw, c.dh, filter),
-                      Resampled(ResampleStripScalar, src, c.w, c.h, c.dw, c.dh, filter));
+            // The processor's own way, then (where it has AVX2) the way of one without.
+            for (uint8_t tier : {avx2, uint8_t{0}}) {
+                SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.dw) + "x" +
+                             std::to_string(c.dh) + " filter " + std::to_string(filter) + " avx2 " +
+                             std::to_string(tier));
+                gResampleAvx2 = tier;
+                EXPECT_EQ(Resampled(ResampleStrip, src, c.w, c.h, c.dw, c.dh, filter),
+                          Resampled(ResampleStripScalar, src, c.w, c.h, c.dw, c.dh, filter));
+            }
+            gResampleAvx2 = avx2;
         }
     }
 }
