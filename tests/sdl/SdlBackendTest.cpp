@@ -262,9 +262,12 @@ TEST_F(SdlBackendTest, OnlyAChangedPictureIsPresentedAndOnceForItsBands) {
     EXPECT_EQ(xtest::PresentCount(), before + 1);
 
     const long beforeBands = xtest::PresentCount();
+    const std::vector<uint32_t> shownBefore = picture;
     for (int band = 0; band < 3; ++band) {
         for (int y = band * 40; y < band * 40 + 40; ++y) picture[size_t(y) * kWidth] ^= 0x00FF00FFu;
         Present(picture);
+        // Taken on the window thread, each band waits for the pump: the server has none of them.
+        EXPECT_EQ(xtest::Grab(kX, kY, kWidth, kHeight), shownBefore) << "band " << band;
     }
     EXPECT_TRUE(ScreenShows(picture));
     EXPECT_EQ(xtest::PresentCount(), beforeBands + 1);

@@ -79,6 +79,9 @@ struct PendingFrame {
     int height = 0;
     std::vector<uint32_t> pixels;
     SDL_Rect dirty{0, 0, 0, 0};  // empty when 0 wide
+    // The window surface that already holds every change in dirty, put there by the window
+    // thread as it took them (null: the pump copies them from here).
+    SDL_Surface* written = nullptr;
 
     bool Dirty() const { return dirty.w > 0 && dirty.h > 0; }
     void MarkAll() { dirty = {0, 0, width, height}; }
@@ -320,14 +323,40 @@ public:
                 first = std::clamp(frame.firstChanged, 0, frame.height);
                 last = std::clamp(first + frame.changedRows, first, frame.height);
             }
+            // On the window thread, a picture the window shows at its own scale also goes into the
+            // window's surface in the same pass, each row while it is in the cache: the pump then
+            // only shows it.
+            SDL_Surface* surface = nullptr;
+            Shown* shown = nullptr;
+            if (!resized && OnWindowThread()) {
+                auto it = shown_.find(hwnd);
+                if (it != shown_.end() && (!f.Dirty() || f.written != nullptr)) {
+                    shown = &it->second;
+                    surface = SurfaceAtOwnScale(*shown, f);
+                    if (surface != nullptr && f.Dirty() && surface != f.written) {
+                        SDL_UnlockSurface(surface);
+                        surface = nullptr;
+                    }
+                }
+            }
             const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch;
             for (int y = first; y < last; ++y, row += frame.pitch) {
                 uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
+                const auto* from = reinterpret_cast<const uint32_t*>(row);
                 int left = 0, right = 0;
-                if (CopyChangedSpan(dst, reinterpret_cast<const uint32_t*>(row), frame.width, &left, &right)) {
+                if (CopyChangedSpan(dst, from, frame.width, &left, &right)) {
                     f.Mark(y, left, right);
+                    if (surface != nullptr) {
+                        auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + shown->strip) * surface->pitch;
+                        std::memcpy(reinterpret_cast<uint32_t*>(to) + left, from + left, size_t(right - left) * 4);
+                    }
                 }
             }
+            if (surface != nullptr) {
+                SDL_UnlockSurface(surface);
+                shown->textureBehind = true;
+            }
+            f.written = f.Dirty() ? surface : nullptr;
             if (resized) f.MarkAll();
             presentAsked_[hwnd] = true;
         }
@@ -804,7 +833,10 @@ private:
                 PendingFrame& frame = f->second;
                 const SDL_Rect changed = frame.dirty;
                 frame.dirty = {0, 0, 0, 0};
-                if (WriteToSurface(shown->second, frame, changed)) {
+                SDL_Surface* written = std::exchange(frame.written, nullptr);
+                if (written != nullptr && Holds(shown->second, frame, written)) {
+                    toShow_.push_back({hwnd, changed, true});
+                } else if (WriteToSurface(shown->second, frame, changed)) {
                     toShow_.push_back({hwnd, changed, true});
                 } else if (Upload(shown->second, frame, changed)) {
                     toShow_.push_back({hwnd, changed, false});
@@ -996,20 +1028,8 @@ private:
     // rectangle straight into the window's surface (under mutex_): no texture upload, no clear and
     // copy of the whole window, one copy on the way. False where the renderer must draw it.
     bool WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
-        if (!s.software || s.wholeNext || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
-            s.textureHeight != f.height || f.width != Width(s.host.client) || f.height != Height(s.host.client)) {
-            return false;
-        }
-        float sx = 0, sy = 0;
-        SDL_Rect view{};
-        SDL_RenderGetScale(s.renderer, &sx, &sy);
-        SDL_RenderGetViewport(s.renderer, &view);
-        if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return false;
-        SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-        if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
-            surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {
-            return false;
-        }
+        SDL_Surface* surface = SurfaceAtOwnScale(s, f);
+        if (!surface) return false;
         for (int y = changed.y; y < changed.y + changed.h; ++y) {
             auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + s.strip) * surface->pitch;
             std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x,
@@ -1018,6 +1038,35 @@ private:
         SDL_UnlockSurface(surface);
         s.textureBehind = true;
         return true;
+    }
+
+    // The window's surface, locked, where SDL's software renderer shows the picture at its own
+    // scale (window thread); null where the renderer must draw it.
+    SDL_Surface* SurfaceAtOwnScale(Shown& s, const PendingFrame& f) {
+        if (!s.software || s.wholeNext || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
+            s.textureHeight != f.height || f.width != Width(s.host.client) || f.height != Height(s.host.client)) {
+            return nullptr;
+        }
+        float sx = 0, sy = 0;
+        SDL_Rect view{};
+        SDL_RenderGetScale(s.renderer, &sx, &sy);
+        SDL_RenderGetViewport(s.renderer, &view);
+        if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return nullptr;
+        SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+        if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
+            surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {
+            return nullptr;
+        }
+        return surface;
+    }
+
+    // Whether the window's surface is still the one PresentFrame put the picture's changes into,
+    // shown as it was (window thread). A surface made anew since was drawn whole from the picture.
+    bool Holds(Shown& s, const PendingFrame& f, SDL_Surface* written) {
+        SDL_Surface* surface = SurfaceAtOwnScale(s, f);
+        if (!surface) return false;
+        SDL_UnlockSurface(surface);
+        return surface == written;
     }
 
     // Puts the changed rectangle of the picture into the window's texture (under mutex_), the
