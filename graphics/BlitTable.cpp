@@ -1,17 +1,11 @@
 #include "graphics/BlitTable.h"
 
 #include "framework/core/CpuInfo.h"
+#include "platform/core/Cpuid.h"
 
 namespace pmk {
 
-uint8_t gKernelAvx2 = [] {
-#if defined(__x86_64__) || defined(__i386__)
-    __builtin_cpu_init();  // may run before the library's own start-up does
-    return __builtin_cpu_supports("avx2") ? uint8_t{1} : uint8_t{0};
-#else
-    return uint8_t{0};
-#endif
-}();
+uint8_t gKernelAvx2 = platform::ProcessorHasAvx2() ? 1 : 0;
 
 uint8_t gKernelAvx512 = [] {
 #if defined(__x86_64__) || defined(__i386__)

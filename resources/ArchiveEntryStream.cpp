@@ -10,16 +10,15 @@
 #define PMK_UNSCRAMBLE_AVX2 1
 #endif
 
+#include "platform/core/Cpuid.h"
+
 namespace pmk {
 
-uint8_t gUnscrambleAvx2 = [] {
 #if defined(PMK_UNSCRAMBLE_AVX2)
-    __builtin_cpu_init();  // may run before the library's own start-up does
-    return __builtin_cpu_supports("avx2") ? uint8_t{1} : uint8_t{0};
+uint8_t gUnscrambleAvx2 = platform::ProcessorHasAvx2() ? 1 : 0;
 #else
-    return uint8_t{0};
+uint8_t gUnscrambleAvx2 = 0;
 #endif
-}();
 
 namespace {
 

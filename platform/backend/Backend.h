@@ -206,6 +206,14 @@ public:
 // the rows asked for, then copies them.
 bool CopyFrameRows(const uint32_t* pixels, int width, int height, int wantWidth, int wantHeight, int first, int rows,
                    uint32_t* out, int pitch);
+// The same over a backend's pictures by window, each with pixels, width and height.
+template <typename Frames>
+bool ReadFrameRows(const Frames& frames, HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
+                   int pitch) {
+    auto it = frames.find(hwnd);
+    return it != frames.end() && CopyFrameRows(it->second.pixels.data(), it->second.width, it->second.height, width,
+                                               height, first, rows, out, pitch);
+}
 
 // The backend every platform call goes through: the headless one until another is set.
 Backend& GetBackend();

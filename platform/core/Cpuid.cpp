@@ -57,4 +57,13 @@ CpuidRegs Cpuid(uint32_t leaf) { return Source().Cpuid(leaf); }
 uint64_t Rdtsc() { return Source().Rdtsc(); }
 uint32_t GetProcessorType() { return Source().ProcessorType(); }
 
+bool ProcessorHasAvx2() {
+#if PMK_HAVE_CPUID
+    __builtin_cpu_init();  // may run before the library's own start-up does
+    return __builtin_cpu_supports("avx2");
+#else
+    return false;
+#endif
+}
+
 }  // namespace platform

@@ -18,6 +18,9 @@ CpuidRegs Cpuid(uint32_t leaf);
 uint64_t Rdtsc();
 // SYSTEM_INFO.dwProcessorType of GetSystemInfo (8664 on x86-64 hosts).
 uint32_t GetProcessorType();
+// Whether the processor this runs on has AVX2, asked of it directly (not of an installed source):
+// the pixel and byte loops choose their way by it, also while static objects are made.
+bool ProcessorHasAvx2();
 
 class CpuidSource {
 public:

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/core/Cpuid.h"
+
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -15,14 +17,11 @@
 
 namespace platform {
 
-uint8_t gResampleAvx2 = [] {
 #if defined(PMK_RESAMPLE_AVX2)
-    __builtin_cpu_init();  // may run before the library's own start-up does
-    return __builtin_cpu_supports("avx2") ? uint8_t{1} : uint8_t{0};
+uint8_t gResampleAvx2 = ProcessorHasAvx2() ? 1 : 0;
 #else
-    return uint8_t{0};
+uint8_t gResampleAvx2 = 0;
 #endif
-}();
 
 namespace {
 

@@ -63,10 +63,7 @@ public:
     bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
                            int pitch) override {
         std::lock_guard<std::mutex> lock(mutex_);
-        auto it = frames_.find(hwnd);
-        if (it == frames_.end()) return false;
-        return CopyFrameRows(it->second.pixels.data(), it->second.width, it->second.height, width, height, first,
-                             rows, out, pitch);
+        return ReadFrameRows(frames_, hwnd, width, height, first, rows, out, pitch);
     }
 
     void WaitForVerticalBlank() override { verticalBlankWaits_.fetch_add(1); }
