@@ -32,10 +32,6 @@ uint32_t RoundUpPow2(uint32_t v) {
 
 RECT ToRect(const FitRect& f) { return RECT{f.x, f.y, f.x + f.w, f.y + f.h}; }
 
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
-
 // The pixels of dst that a stretch of src to dst takes from the changed rect of src: its scaled
 // bounds, rounded outwards and widened by a source pixel and an output pixel on each side, as a
 // filtered output pixel reads the source pixels beside its centre.
@@ -592,7 +588,7 @@ int Display::Present() {
     RECT src{0, 0, screenWidth_, screenHeight_};
     if (fitInUse_ && scaleDevice_ != nullptr) src = RECT{0, 0, fit_.w, fit_.h};
     const RECT dst = PictureDestination();
-    const bool sameGeometry = SameRect(src, lastSrc_) && SameRect(dst, lastDst_);
+    const bool sameGeometry = src == lastSrc_ && dst == lastDst_;
     lastSrc_ = src;
     lastDst_ = dst;
     if (!sameGeometry || primary_ == nullptr || primary_->WriteStamp() != primaryStamp_) primaryInStep_ = false;

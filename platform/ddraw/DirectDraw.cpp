@@ -379,11 +379,8 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         }
         // A primary taking the whole of a surface like it, as a back surface is shown: the copy is
         // owed, and the screen takes the picture from the source's pixels.
-        const auto same = [](const RECT& a, const RECT& b) {
-            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-        };
         if (sameFormat && !key && straight && from == &s && (d.caps & DDSCAPS_PRIMARYSURFACE) != 0 && bytes == 4 &&
-            same(dst, Whole(d)) && same(visible, Whole(d)) && same(srcRect, Whole(s)) && d.pitch == s.pitch &&
+            dst == Whole(d) && visible == Whole(d) && srcRect == Whole(s) && d.pitch == s.pitch &&
             d.pixels.size() == s.pixels.size() && d.locks == 0 && s.locks == 0 && d.dc == nullptr &&
             s.dc == nullptr) {
             d.copyOf = &s;

@@ -11,9 +11,6 @@ namespace {
 
 using platform::RECT;
 
-bool Same(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 RECT Shifted(RECT r, int dx, int dy) { return {r.left + dx, r.top + dy, r.right + dx, r.bottom + dy}; }
 
 TEST(MessageBoxLayoutTest, TheLayoutFollowsTheText) {
@@ -45,7 +42,7 @@ TEST(MessageBoxLayoutTest, TheLayoutFollowsTheText) {
         for (int id : {kBoxYes, kBoxNo, kBoxCheck}) {
             const DialogItem* b = before.Find(id);
             if (!b) continue;
-            EXPECT_TRUE(Same(after.Find(id)->rect, Shifted(b->rect, c.dx / 2, c.dy))) << id;
+            EXPECT_TRUE(after.Find(id)->rect == Shifted(b->rect, c.dx / 2, c.dy)) << id;
         }
         EXPECT_EQ(after.Find(kBoxFrame)->rect.right - before.Find(kBoxFrame)->rect.right, c.dx);
         EXPECT_EQ(after.dialog.right - before.dialog.right, c.dx);

@@ -53,9 +53,6 @@ LPARAM PointLParam(int x, int y) { return static_cast<LPARAM>((uint32_t(uint16_t
 
 int Width(const RECT& r) { return r.right - r.left; }
 int Height(const RECT& r) { return r.bottom - r.top; }
-bool SameRect(const RECT& a, const RECT& b) {
-    return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
-}
 
 std::string ToUtf8(const std::string& cp932) {
     std::string utf8;
@@ -771,7 +768,7 @@ private:
         if ((h.style & WS_CAPTION) == WS_CAPTION || !(h.style & WS_POPUP)) return false;
         std::lock_guard<std::mutex> lock(mutex_);
         for (const MonitorDesc& m : monitors_) {
-            if (SameRect(h.client, m.rect)) return true;
+            if (h.client == m.rect) return true;
         }
         return false;
     }
