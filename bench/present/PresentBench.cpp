@@ -3,7 +3,7 @@
 // and to a small SDL program that shows the same frame the usual way: a
 // streaming texture on SDL's software renderer, updated, the target cleared,
 // copied and presented. Needs a display of 1920x1080: run it under
-// xvfb-run -a -s "-screen 0 1920x1080x24".
+// xvfb-run -a -s "-screen 0 1920x1080x24 -noreset".
 #include <SDL2/SDL.h>
 #include <benchmark/benchmark.h>
 

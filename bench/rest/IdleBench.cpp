@@ -15,7 +15,7 @@
 // show the scene's background partway in over black. Counters: cpu and presents_s
 // (ours), ref_cpu and ref_presents_s, ours / the reference's, and the CPU ms per
 // present of each (ms_per_present, ref_ms_per_present).
-// Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24".
+// Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24 -noreset".
 // PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
 // before-and-after table); PMK_REST_TRACE=1 prints each play's timeline.
 #include <benchmark/benchmark.h>
