@@ -2,6 +2,7 @@
 // The main window's menu bar (menu 101) and accelerators (102), and the
 // switches by which scripts make its commands available or greyed: kind 0
 // settings, 1 save, 2 load, 3 return to title, 4 screen mode.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <utility>
@@ -29,7 +30,7 @@ public:
     // The bytes are the application's (menuEnabled), read and written through here; the settings
     // give the screen modes offered and the full-screen menu style as they are now, menuWindow the
     // full-screen menu window while it exists (null: none).
-    AppMenu(uint8_t (&enabled)[5], std::function<uint8_t()> screenModes, std::function<uint8_t()> fullScreenMenuStyle,
+    AppMenu(std::atomic<uint8_t> (&enabled)[5], std::function<uint8_t()> screenModes, std::function<uint8_t()> fullScreenMenuStyle,
             std::function<platform::HWND()> menuWindow)
         : enabled_(enabled),
           screenModes_(std::move(screenModes)),
@@ -56,7 +57,7 @@ public:
 private:
     void Enable(uint32_t id, bool on);
 
-    uint8_t (&enabled_)[5];
+    std::atomic<uint8_t> (&enabled_)[5];
     platform::HWND window_ = nullptr;
     platform::HMENU menu_ = nullptr;
     std::function<uint8_t()> screenModes_;

@@ -593,11 +593,9 @@ int GameApplication::RequestDialog(const char* text, uint8_t kind, uint8_t* chec
     if (!text || !MainWindow()) return 0;
     DialogRequest request{kind, text, caption, checkFlag, fitText};
     OnModalBegin();
-    ++workerSends_;
     sentDialogRequest.store(&request);
     SendToMainWindow(kMsgDialogRequest, reinterpret_cast<platform::WPARAM>(&request), 0);
     sentDialogRequest.store(nullptr);
-    --workerSends_;
     OnModalEnd();
     return request.answer;
 }
@@ -653,9 +651,7 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
         platform::HWND window = MainWindow();
         if (window && workerThread.IsRunning() && workerThread.GetThreadId() == platform::GetCurrentThreadId()) {
             // Drawn by the window thread; the worker waits in its send meanwhile.
-            ++workerSends_;
             SendToMainWindow(platform::WM_COMMAND, kCmdTextInput, static_cast<platform::LPARAM>(block));
-            --workerSends_;
             return 0;
         }
         // Without a window to ask in, the initial text stands as the entry.

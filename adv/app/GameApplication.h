@@ -269,8 +269,9 @@ public:
     std::string installSourcePath;  // empty: none
     uint8_t savedVsyncMode = 1;
     uint8_t savedPrecisePacing = 1;
-    // The settings, save, load, return-to-title and screen-mode commands.
-    uint8_t menuEnabled[5] = {1, 0, 0, 0, 1};
+    // The settings, save, load, return-to-title and screen-mode commands. The scripts set them on
+    // the game thread while the window thread's commands read them.
+    std::atomic<uint8_t> menuEnabled[5] = {1, 0, 0, 0, 1};
     // What start-up asked of the display, compared with what it got by device start-up.
     uint8_t startupScreenMode = 0;
     uint8_t startupScalingMethod = 0;
@@ -309,8 +310,8 @@ public:
     uint8_t vsyncBusyWait = 0;
     // The request RequestDialog is sending, null otherwise.
     std::atomic<DialogRequest*> sentDialogRequest{nullptr};
-    // Set by the system menu's return to title: the restart flag plus 1.
-    uint8_t restartRequest = 0;
+    // Set by the system menu's return to title on the window thread: the restart flag plus 1.
+    std::atomic<uint8_t> restartRequest = 0;
     // Set when the settings sheet applies a page; cleared when the user settings are applied again.
     uint8_t settingsChanged = 0;
     // Where the script host reads and writes its files (null: the file manager and the save folder on disk).
@@ -415,7 +416,6 @@ private:
     }
     std::atomic<uint8_t> dialogPark_{0};  // 1 asked, 2 the worker stopped
     int parkDepth_ = 0;
-    std::atomic<int> workerSends_{0};
     // The dialog drawn in the window now, which takes the window's close.
     DialogPanel* openPanel_ = nullptr;
 };

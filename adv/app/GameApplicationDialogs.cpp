@@ -112,7 +112,7 @@ void GameApplication::ParkWorker() {
     dialogPark_ = 1;
     platform::AlertThread(workerThread.GetThreadId());  // out of a rest
     // Blocked in its send to this thread, it cannot draw until the dialog is over.
-    if (workerSends_.load() > 0) return;
+    if (WorkerSending()) return;
     for (int i = 0; i < kParkPolls && dialogPark_.load() == 1 && workerThread.IsRunning(); ++i) {
         ProcessSentMessages();
         Sleep(1);

@@ -625,7 +625,7 @@ int32_t GameApplication::ReadSystemKey(int32_t key) const {
     case 8:
     case 9:
     case 10: return menuEnabled[key - 7];
-    case 11: return windowSettings.ScreenModesOffered() == 0 ? 0 : menuEnabled[4];
+    case 11: return windowSettings.ScreenModesOffered() == 0 ? 0 : menuEnabled[4].load();
     case 12: return installInfo;
     case 13: return userOptions.LayerDrawOptionA();
     default: return 0;

@@ -107,6 +107,13 @@ int GameApplication::RunMenuCommand(uint32_t id) {
 }
 
 void GameApplication::SwitchScreenModeCommand() {
+    // The worker's frames read the mode, the display's state, the pacing and the mouse that the
+    // switch changes: it waits at its next frame until the switch is over.
+    struct Parked {
+        GameApplication& app;
+        explicit Parked(GameApplication& a) : app(a) { app.ParkWorker(); }
+        ~Parked() { app.ReleaseWorker(); }
+    } parked{*this};
     displayLock.Lock();
     const uint8_t mode = screenState.Mode();
     const uint8_t depth = screenState.FullScreenDepth();

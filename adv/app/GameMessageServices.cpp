@@ -35,7 +35,7 @@ bool GameMessageServices::IsFastForwardKeyDown() { return Ask<Native_IsFastForwa
 
 namespace pmk {
 
-void ReadMessageSettings(const AppConfig& config, const uint8_t (&menuEnabled)[5], MessageWindowSettings* out) {
+void ReadMessageSettings(const AppConfig& config, const std::atomic<uint8_t> (&menuEnabled)[5], MessageWindowSettings* out) {
     out->option0_0 = config.Byte(3);
     out->option0_2 = config.Byte(5);
     out->option0_9 = config.Byte(11);

@@ -1,6 +1,8 @@
 #pragma once
 // The application's side of the message windows: frame passes and the input
 // the waits and skip tests read.
+#include <atomic>
+
 #include "adv/tgs/MessageFrameServices.h"
 
 namespace pmk {
@@ -11,7 +13,7 @@ struct TgsUserSettings;
 
 // The message windows' settings as the configuration record and the menu's
 // save and load bytes hold them now.
-void ReadMessageSettings(const AppConfig& config, const uint8_t (&menuEnabled)[5], MessageWindowSettings* out);
+void ReadMessageSettings(const AppConfig& config, const std::atomic<uint8_t> (&menuEnabled)[5], MessageWindowSettings* out);
 // The user settings a run applies, as the configuration record holds them.
 void ReadUserSettings(const AppConfig& config, TgsUserSettings* out);
 

@@ -326,6 +326,11 @@ public:
     // Sends to the main window with every level of the display lock this thread holds let go
     // meanwhile: the window thread's handlers take that lock.
     platform::LRESULT SendToMainWindow(platform::UINT message, platform::WPARAM wParam, platform::LPARAM lParam);
+    // The worker waits in such a send now: it runs no frame until the window thread has answered.
+    bool WorkerSending() const { return workerSends_.load() > 0; }
+
+private:
+    std::atomic<int> workerSends_{0};
 };
 
 // The one application object, from the end of its constructor on.

@@ -18,10 +18,13 @@ uint32_t MessageBoxStyle(uint8_t kind, uint8_t iconKind, bool desktopOwner) {
 }
 
 LRESULT Application::SendToMainWindow(UINT message, WPARAM wParam, LPARAM lParam) {
+    const bool fromWorker = workerThread.IsRunning() && workerThread.GetThreadId() == GetCurrentThreadId();
+    if (fromWorker) ++workerSends_;
     int32_t held = displayLock.DepthHeldByCurrentThread();
     for (int32_t i = 0; i < held; ++i) displayLock.Unlock();
     LRESULT r = mainHost.Send(message, wParam, lParam);
     for (int32_t i = 0; i < held; ++i) displayLock.Lock();
+    if (fromWorker) --workerSends_;
     return r;
 }
 

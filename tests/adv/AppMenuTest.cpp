@@ -55,7 +55,7 @@ protected:
     }
     bool MaximizeBox() const { return (GetWindowLongPtrA(window_, GWL_STYLE) & WS_MAXIMIZEBOX) != 0; }
 
-    uint8_t bytes_[5] = {1, 0, 0, 0, 1};
+    std::atomic<uint8_t> bytes_[5] = {1, 0, 0, 0, 1};
     uint8_t screenModes_ = 2;
     AppMenu menu_{bytes_, [this] { return screenModes_; }, [] { return uint8_t{0}; }, [] { return HWND{}; }};
     HWND window_ = nullptr;

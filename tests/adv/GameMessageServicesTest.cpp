@@ -30,7 +30,7 @@ TEST(ReadMessageSettings, EachFieldComesFromItsPlaceInTheRecord) {
         {"messageFont7", 74, 200, [](auto& s) { return s.messageFont7; }},
         {"option8_4", 191, 0, [](auto& s) { return s.option8_4; }},
     };
-    const uint8_t menu[5] = {1, 0, 1, 0, 1};
+    const std::atomic<uint8_t> menu[5] = {1, 0, 1, 0, 1};
     for (const Case& c : cases) {
         AppConfig config;
         config.SetByte(c.offset, c.value);
