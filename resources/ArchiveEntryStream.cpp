@@ -32,18 +32,23 @@ inline uint64_t UnscrambleWord(uint64_t w) { return (((w & kLowHalves) << 4) | (
 #if defined(PMK_UNSCRAMBLE_AVX2)
 // The SSE2 steps below at twice the width, 128 bytes a step; the bytes past the
 // last whole step are left to them. Shifts are what bound the narrower steps.
+// Each vector is its own load, swap and store: kept in an array, the vectors went through the
+// stack and back.
 __attribute__((target("avx2"))) size_t UnscrambleAvx2(uint8_t* data, size_t count) {
     const __m256i low = _mm256_set1_epi8(0x0F), mask = _mm256_set1_epi8(0x3E);
+    const auto step = [&](uint8_t* at) __attribute__((target("avx2"), always_inline)) {
+        const __m256i w = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(at),
+                            _mm256_xor_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(w, low), 4),
+                                                             _mm256_and_si256(_mm256_srli_epi16(w, 4), low)),
+                                             mask));
+    };
     size_t i = 0;
     for (; i + 128 <= count; i += 128) {
-        __m256i v[4];
-        for (int k = 0; k < 4; ++k) v[k] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(data + i + 32 * k));
-        for (__m256i& w : v) {
-            w = _mm256_xor_si256(_mm256_or_si256(_mm256_slli_epi16(_mm256_and_si256(w, low), 4),
-                                                 _mm256_and_si256(_mm256_srli_epi16(w, 4), low)),
-                                 mask);
-        }
-        for (int k = 0; k < 4; ++k) _mm256_storeu_si256(reinterpret_cast<__m256i*>(data + i + 32 * k), v[k]);
+        step(data + i);
+        step(data + i + 32);
+        step(data + i + 64);
+        step(data + i + 96);
     }
     return i;
 }
@@ -60,15 +65,18 @@ void UnscrambleEntryBytes(uint8_t* data, size_t count) {
     // Sixty-four bytes a step in vector registers, which the compiler does not find on its own:
     // the byte halves swap as two 16-bit shifts whose spill into the neighbour byte is masked off.
     const __m128i low = _mm_set1_epi8(0x0F), mask = _mm_set1_epi8(0x3E);
+    const auto step = [&](uint8_t* at) __attribute__((always_inline)) {
+        const __m128i w = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(at),
+                         _mm_xor_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low), 4),
+                                                    _mm_and_si128(_mm_srli_epi16(w, 4), low)),
+                                       mask));
+    };
     for (; i + 64 <= count; i += 64) {
-        __m128i v[4];
-        for (int k = 0; k < 4; ++k) v[k] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i + 16 * k));
-        for (__m128i& w : v) {
-            w = _mm_xor_si128(_mm_or_si128(_mm_slli_epi16(_mm_and_si128(w, low), 4),
-                                           _mm_and_si128(_mm_srli_epi16(w, 4), low)),
-                              mask);
-        }
-        for (int k = 0; k < 4; ++k) _mm_storeu_si128(reinterpret_cast<__m128i*>(data + i + 16 * k), v[k]);
+        step(data + i);
+        step(data + i + 16);
+        step(data + i + 32);
+        step(data + i + 48);
     }
 #endif
     // Then four words a step, and one.

@@ -24,6 +24,7 @@
 #include "bench/BenchSupport.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/PathModel.h"
+#include "resources/ArchiveEntryStream.h"
 #include "resources/QvkArchive.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/TestBytes.h"
@@ -210,6 +211,13 @@ void BM_StoredEntries(benchmark::State& state) { RunAgainstReference(state, Stor
 void BM_StoredScrambledEntries(benchmark::State& state) {
     RunAgainstReference(state, StoredScrambled(), Against::PlainFile);
 }
+// The same on a processor without AVX2.
+void BM_StoredScrambledEntries_Sse2(benchmark::State& state) {
+    const uint8_t had = gUnscrambleAvx2;
+    gUnscrambleAvx2 = 0;
+    RunAgainstReference(state, StoredScrambled(), Against::PlainFile);
+    gUnscrambleAvx2 = had;
+}
 void BM_PackedEntries(benchmark::State& state) { RunAgainstReference(state, Packed(), Against::PlainFile); }
 void BM_StoredEntriesOwnBytes(benchmark::State& state) { RunAgainstReference(state, Stored(), Against::OwnBytes); }
 void BM_StoredScrambledEntriesOwnBytes(benchmark::State& state) {
@@ -218,6 +226,7 @@ void BM_StoredScrambledEntriesOwnBytes(benchmark::State& state) {
 
 BENCHMARK(BM_StoredEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 BENCHMARK(BM_StoredScrambledEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
+BENCHMARK(BM_StoredScrambledEntries_Sse2)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 BENCHMARK(BM_PackedEntries)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 BENCHMARK(BM_StoredEntriesOwnBytes)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
 BENCHMARK(BM_StoredScrambledEntriesOwnBytes)->Unit(benchmark::kMillisecond)->Apply(bench::Measured);
