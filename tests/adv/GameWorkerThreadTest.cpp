@@ -6,6 +6,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -234,6 +235,75 @@ TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
     EXPECT_EQ(settings[2], 1);
 }
 
+
+// MAIN asks the window thread for the screen-mode switch and waits in its send until the switch
+// is done (native 24, kind 4, synchronous), then ends.
+std::vector<uint8_t> SwitchScreenAndWaitMain() {
+    SobAssembler a;
+    a.Op(5, {NativeRef(24), Ref("switch"), Ref("result")})
+        .Op(1)
+        .Data("switch", {Val(4), Val(1)})
+        .Data("result", {Val(0)});
+    return a.Module();
+}
+
+// Times each menu command on the window thread by the injected clock.
+class TimedCommands : public GameApplication {
+public:
+    int OnStartupComplete() override {
+        const int code = GameApplication::OnStartupComplete();
+        if (code != 0) return code;
+        mainHost.SetMessageHandler(platform::WM_COMMAND, std::make_unique<Timed>(*this));
+        platform::PostMessageA(MainWindow(), platform::WM_ACTIVATE, 1, 0);
+        return 0;
+    }
+    std::atomic<int> commands{0};
+    std::atomic<uint32_t> longestMs{0};
+
+private:
+    struct Timed : MessageHandler {
+        explicit Timed(TimedCommands& g) : game(g) {}
+        int Invoke(WindowMessage& m) override {
+            const uint32_t before = platform::timeGetTime();
+            const int result = game.OnCommand(m);
+            game.longestMs = std::max(game.longestMs.load(), platform::timeGetTime() - before);
+            ++game.commands;
+            return result;
+        }
+        TimedCommands& game;
+    };
+};
+
+// A switch the worker asks for and waits on runs while the worker is held in its send: the window
+// thread does not also wait for that worker to stop at a frame, which it never reaches.
+TEST(GameWorkerThread, AScreenSwitchTheWorkerWaitsOnDoesNotWaitForTheWorker) {
+    TempFolder folder;
+    WindowSettingsFields w;
+    folder.WriteHostFile("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
+    static int runs = 0;
+    const std::string name = "Switch Game " + std::to_string(getpid()) + "-" + std::to_string(++runs);
+    folder.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {name, "Title", "", "", ""}));
+    folder.WriteHostFile("USER.CFG", UserConfigFile({1}, 2));
+
+    platform::ManualClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    platform::HeadlessInput::Reset();
+    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
+
+    MemoryScriptFiles files;
+    files.files["SCRIPT\\MAIN.SOB"] = SwitchScreenAndWaitMain();
+    TimedCommands game;
+    game.scriptFiles = &files;
+    const std::string commandLine = "/L" + folder.Host();
+    EXPECT_EQ(game.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL), 0);
+    EXPECT_EQ(game.commands.load(), 1);
+    EXPECT_EQ(game.screenState.Mode(), 1) << "the switch to full screen did not run";
+    // Waiting for a stop at a frame polls for two seconds of the clock before it gives up.
+    EXPECT_LT(game.longestMs.load(), 500u);
+    EXPECT_TRUE(dialogs.Shown().empty());
+}
 
 // The injected clock, which also plays the user on the game's thread: the
 // game reads the clock in every frame pass, also inside the script's own waits,
