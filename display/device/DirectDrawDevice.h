@@ -2,6 +2,7 @@
 // The lowest layer of the display: one DirectDraw object on a chosen adapter,
 // the colour depths and refresh rates that adapter offers, and the switch
 // between exclusive full screen and normal (windowed) cooperation.
+#include <atomic>
 #include <cstdint>
 #include <string>
 
@@ -84,7 +85,9 @@ protected:
     uint8_t currentRefresh_ = 0;  // 60, or 0 for the default rate
     int32_t currentWidth_ = 0;    // of the full-screen mode set
     int32_t currentHeight_ = 0;
-    uint8_t cooperativeState_ = 0;  // 0 none, 1 exclusive full screen, 2 normal
+    // 0 none, 1 exclusive full screen, 2 normal. The window thread's activation changes it under the
+    // display lock; the game thread asks it between frames, outside that lock.
+    std::atomic<uint8_t> cooperativeState_{0};
 
 private:
     // Chooses adapter and device by enumeration; false when nothing suits.
