@@ -6,7 +6,9 @@ cd "$(dirname "$0")"
 
 scripts/deps.sh
 dir=build-bench
-cmake -S . -B "$dir" -G Ninja -DPMK_WERROR=ON -DPMK_BENCH=ON -DPMK_TESTS=OFF -DPMK_SANITIZE=
+# The engine as ./run.sh builds it, with Clang: what players run is what is timed.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DPMK_WERROR=ON -DPMK_BENCH=ON \
+  -DPMK_TESTS=OFF -DPMK_SANITIZE=
 cmake --build "$dir" -j "$(nproc)"
 
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy
