@@ -188,32 +188,42 @@ private:
     std::chrono::steady_clock::time_point giveUpAt_ = std::chrono::steady_clock::now() + std::chrono::seconds(60);
 };
 
-TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
-    TempFolder folder;
-    WindowSettingsFields w;
-    folder.WriteHostFile("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
-    // Processes run side by side and a repeated run registers its window class again: each game
-    // gets its own name, and with it its own instance lock and class.
-    static int runs = 0;
-    const std::string name = "Worker Game " + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    folder.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {name, "Title", "", "", ""}));
-    // Run mode 1: the frame loop on its own thread.
-    folder.WriteHostFile("USER.CFG", UserConfigFile({1}, 2));
+// A game folder in worker-thread mode whose MAIN the test gives, on the injected clock, with the
+// system's boxes scripted.
+struct WorkerStage {
+    explicit WorkerStage(std::vector<uint8_t> main) {
+        WindowSettingsFields w;
+        folder.WriteHostFile("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
+        // Processes run side by side and a repeated run registers its window class again: each game
+        // gets its own name, and with it its own instance lock and class.
+        static int runs = 0;
+        const std::string name = "Worker Game " + std::to_string(getpid()) + "-" + std::to_string(++runs);
+        folder.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {name, "Title", "", "", ""}));
+        // Run mode 1: the frame loop on its own thread.
+        folder.WriteHostFile("USER.CFG", UserConfigFile({1}, 2));
+        files.files["SCRIPT\\MAIN.SOB"] = std::move(main);
+        platform::HeadlessInput::Reset();
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // the window thread's queue
+    }
+    int Run(GameApplication& game) {
+        game.scriptFiles = &files;
+        const std::string commandLine = "/L" + folder.Host();
+        return game.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL);
+    }
 
+    TempFolder folder;
+    MemoryScriptFiles files;
     platform::ManualClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
     platform::ScriptedDialogs dialogs;
     platform::ScopedDialogService scopedDialogs{&dialogs};
-    platform::HeadlessInput::Reset();
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // the window thread's queue
+};
 
-    MemoryScriptFiles files;
-    files.files["SCRIPT\\MAIN.SOB"] = ClickThenAskMain();
+TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
+    WorkerStage stage(ClickThenAskMain());
     {
         WorkerGame game;
-        game.scriptFiles = &files;
-        const std::string commandLine = "/L" + folder.Host();
-        EXPECT_EQ(game.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL), 0);
+        EXPECT_EQ(stage.Run(game), 0);
 
         EXPECT_EQ(game.step.load(), WorkerGame::Step::kClick);
         EXPECT_GE(game.framesBeforeWait.load(), 5);
@@ -226,11 +236,11 @@ TEST(GameWorkerThread, FramesModalWaitClickAndShutdownAcrossTheTwoThreads) {
         EXPECT_TRUE(game.clicked.load());
         EXPECT_FALSE(platform::IsWindow(game.window));
     }
-    const auto shown = dialogs.Shown();
+    const auto shown = stage.dialogs.Shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_EQ(shown[0].text, kQuestion);
     // The settings were written back at the end: still worker mode.
-    const auto settings = folder.ReadHostFile("USER.CFG");
+    const auto settings = stage.folder.ReadHostFile("USER.CFG");
     ASSERT_GT(settings.size(), 2u);
     EXPECT_EQ(settings[2], 1);
 }
@@ -277,32 +287,14 @@ private:
 // A switch the worker asks for and waits on runs while the worker is held in its send: the window
 // thread does not also wait for that worker to stop at a frame, which it never reaches.
 TEST(GameWorkerThread, AScreenSwitchTheWorkerWaitsOnDoesNotWaitForTheWorker) {
-    TempFolder folder;
-    WindowSettingsFields w;
-    folder.WriteHostFile("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
-    static int runs = 0;
-    const std::string name = "Switch Game " + std::to_string(getpid()) + "-" + std::to_string(++runs);
-    folder.WriteHostFile("SCRIPT/QL_APP.INF", AppInfoFile(1, 0, 0, {name, "Title", "", "", ""}));
-    folder.WriteHostFile("USER.CFG", UserConfigFile({1}, 2));
-
-    platform::ManualClock clock{10000};
-    platform::ScopedClock scopedClock{&clock};
-    platform::ScriptedDialogs dialogs;
-    platform::ScopedDialogService scopedDialogs{&dialogs};
-    platform::HeadlessInput::Reset();
-    platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);
-
-    MemoryScriptFiles files;
-    files.files["SCRIPT\\MAIN.SOB"] = SwitchScreenAndWaitMain();
+    WorkerStage stage(SwitchScreenAndWaitMain());
     TimedCommands game;
-    game.scriptFiles = &files;
-    const std::string commandLine = "/L" + folder.Host();
-    EXPECT_EQ(game.Run(nullptr, nullptr, commandLine.c_str(), platform::SW_SHOWNORMAL), 0);
+    EXPECT_EQ(stage.Run(game), 0);
     EXPECT_EQ(game.commands.load(), 1);
     EXPECT_EQ(game.screenState.Mode(), 1) << "the switch to full screen did not run";
     // Waiting for a stop at a frame polls for two seconds of the clock before it gives up.
     EXPECT_LT(game.longestMs.load(), 500u);
-    EXPECT_TRUE(dialogs.Shown().empty());
+    EXPECT_TRUE(stage.dialogs.Shown().empty());
 }
 
 // The injected clock, which also plays the user on the game's thread: the
