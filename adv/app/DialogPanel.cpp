@@ -513,6 +513,11 @@ bool DialogPanel::KeyDown(int virtualKey, bool shift, bool alt) {
             Choose(*list, highlight_);
         }
     }
+    // Tab, Enter and Escape move and answer only by themselves: with Alt held they are the
+    // desktop's and the window's (Alt+Enter switches the screen, it is no yes).
+    if (alt && (virtualKey == platform::VK_TAB || virtualKey == platform::VK_RETURN ||
+                virtualKey == platform::VK_ESCAPE))
+        return false;
     if (virtualKey == platform::VK_TAB) {
         std::vector<int> order;
         for (const PanelItem& item : items_) {

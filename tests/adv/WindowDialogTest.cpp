@@ -26,7 +26,7 @@ namespace {
 using namespace platform;
 
 constexpr uint8_t kDikEscape = 0x01, kDikBack = 0x0E, kDikTab = 0x0F, kDikReturn = 0x1C, kDikShift = 0x2A,
-                  kDikSpace = 0x39;
+                  kDikAlt = 0x38, kDikSpace = 0x39;
 constexpr uint32_t kPicture = 0x336699;
 
 // A window showing a plain picture; the dialog's loop is driven one action per pass.
@@ -74,11 +74,13 @@ protected:
                        releaseElsewhere);
         };
     }
-    std::function<void(WindowDialog&)> Key(uint8_t dik, bool shift = false) {
-        return [this, dik, shift](WindowDialog&) {
+    std::function<void(WindowDialog&)> Key(uint8_t dik, bool shift = false, bool alt = false) {
+        return [this, dik, shift, alt](WindowDialog&) {
             if (shift) HeadlessInput::KeyDown(window, kDikShift);
+            if (alt) HeadlessInput::KeyDown(window, kDikAlt);
             HeadlessInput::KeyDown(window, dik);
             HeadlessInput::KeyUp(window, dik);
+            if (alt) HeadlessInput::KeyUp(window, kDikAlt);
             if (shift) HeadlessInput::KeyUp(window, kDikShift);
         };
     }
@@ -94,7 +96,7 @@ protected:
 };
 
 TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
-    enum Act { ClickYes, ClickNo, ClickCheck, DragOffYes, Enter, Escape, Space, TabBack, CloseBox };
+    enum Act { ClickYes, ClickNo, ClickCheck, DragOffYes, Enter, AltEnter, Escape, AltEscape, Space, TabBack, CloseBox };
     struct Case {
         const char* name;
         uint32_t kind;
@@ -111,6 +113,7 @@ TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
         {"yes by click", 2, {ClickYes}, 1, 1, 7},
         {"no by click", 2, {ClickNo}, 0, 0, 7},
         {"no by Escape", 2, {Escape}, 0, 0, 7},
+        {"Alt+Enter and Alt+Escape answer nothing", 2, {AltEnter, AltEscape, ClickNo}, 0, 0, 7},
         {"Shift+Tab back to no, then Space", 2, {TabBack, Space}, 0, 0, 7},
         {"ticked then no leaves the flag 0", 3, {ClickCheck, ClickNo}, 0, 0, 0},
         {"ticked then yes", 3, {ClickCheck, ClickYes}, 1, 1, 1},
@@ -130,6 +133,8 @@ TEST_F(WindowDialogTest, MessageBoxesAnswerClicksAndKeys) {
             case DragOffYes: actions.push_back(Click(panel, kBoxYes, true)); break;
             case Enter: actions.push_back(Key(kDikReturn)); break;
             case Escape: actions.push_back(Key(kDikEscape)); break;
+            case AltEnter: actions.push_back(Key(kDikReturn, false, true)); break;
+            case AltEscape: actions.push_back(Key(kDikEscape, false, true)); break;
             case Space: actions.push_back(Key(kDikSpace)); break;
             case TabBack: actions.push_back(Key(kDikTab, true)); break;
             case CloseBox: actions.push_back([this](WindowDialog&) { PostMessageA(window, WM_CLOSE, 0, 0); }); break;
@@ -228,7 +233,7 @@ PanelItem ThreeEntryList() {
 }
 
 TEST_F(WindowDialogTest, SlidersListsTextViewsAndTheHandThroughTheWindowsInput) {
-    constexpr uint8_t kDikAlt = 0x38, kDikDown = 0xD0;
+    constexpr uint8_t kDikDown = 0xD0;
     PanelItem track = Slider();
     PanelItem list = ThreeEntryList();
     std::string lines;
