@@ -126,6 +126,9 @@ HRESULT IDirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, u
 
 HRESULT IDirectSoundBuffer::Unlock(void* ptr1, uint32_t, void*, uint32_t) {
     if (!voice_ || !ptr1) return DSERR_INVALIDPARAM;
+    // Hands the bytes written under the lock to the mixer, which reads them under its mutex on
+    // another thread.
+    Guard g(mixer_->Mutex());
     return DS_OK;
 }
 
