@@ -108,27 +108,34 @@ HRESULT IDirectSoundBuffer::Lock(uint32_t offset, uint32_t bytes, void** ptr1, u
     if (flags & DSBLOCK_FROMWRITECURSOR) offset = voice_->WriteCursor();
     if (flags & DSBLOCK_ENTIREBUFFER) bytes = size;
     if (offset >= size || bytes == 0 || bytes > size) return DSERR_INVALIDPARAM;
-    uint8_t* base = voice_->samples->bytes.data();
-    uint32_t first = std::min(bytes, size - offset);
-    *ptr1 = base + offset;
-    *bytes1 = first;
-    void* second = nullptr;
-    uint32_t secondBytes = 0;
-    if (first < bytes) {
-        second = base;
-        secondBytes = bytes - first;
-    }
-    if (ptr2) *ptr2 = second;
-    if (bytes2) *bytes2 = secondBytes;
-    if (secondBytes && !ptr2) return DSERR_INVALIDPARAM;
+    const uint8_t* base = voice_->samples->bytes.data();
+    Locked region;
+    region.offset = offset;
+    region.first = std::min(bytes, size - offset);
+    region.second = bytes - region.first;
+    if (region.second && !ptr2) return DSERR_INVALIDPARAM;
+    region.bytes.reset(new (std::nothrow) uint8_t[bytes]);
+    if (!region.bytes) return DSERR_OUTOFMEMORY;
+    std::memcpy(region.bytes.get(), base + offset, region.first);
+    std::memcpy(region.bytes.get() + region.first, base, region.second);
+    *ptr1 = region.bytes.get();
+    *bytes1 = region.first;
+    if (ptr2) *ptr2 = region.second ? region.bytes.get() + region.first : nullptr;
+    if (bytes2) *bytes2 = region.second;
+    locked_.push_back(std::move(region));
     return DS_OK;
 }
 
-HRESULT IDirectSoundBuffer::Unlock(void* ptr1, uint32_t, void*, uint32_t) {
+HRESULT IDirectSoundBuffer::Unlock(void* ptr1, uint32_t bytes1, void*, uint32_t bytes2) {
     if (!voice_ || !ptr1) return DSERR_INVALIDPARAM;
-    // Hands the bytes written under the lock to the mixer, which reads them under its mutex on
-    // another thread.
+    // The written bytes reach the samples under the mutex the mixer reads them under.
     Guard g(mixer_->Mutex());
+    auto it = std::find_if(locked_.begin(), locked_.end(), [&](const Locked& l) { return l.bytes.get() == ptr1; });
+    if (it == locked_.end()) return DSERR_INVALIDPARAM;
+    uint8_t* base = voice_->samples->bytes.data();
+    std::memcpy(base + it->offset, it->bytes.get(), std::min(bytes1, it->first));
+    std::memcpy(base, it->bytes.get() + it->first, std::min(bytes2, it->second));
+    locked_.erase(it);
     return DS_OK;
 }
 

@@ -94,6 +94,8 @@ public:
     // The play cursor and the write cursor; the write cursor runs ahead of play while playing.
     HRESULT GetCurrentPosition(uint32_t* play, uint32_t* write);
     // Up to two regions of the ring starting at offset (wrapping at the end).
+    // They are a copy of the samples there, so the mixer never reads bytes
+    // half written; Unlock puts the first bytes1 and bytes2 of them back.
     HRESULT Lock(uint32_t offset, uint32_t bytes, void** ptr1, uint32_t* bytes1, void** ptr2, uint32_t* bytes2,
                  uint32_t flags);
     HRESULT Unlock(void* ptr1, uint32_t bytes1, void* ptr2, uint32_t bytes2);
@@ -123,10 +125,19 @@ private:
     IDirectSoundBuffer() = default;
     ~IDirectSoundBuffer();
 
+    // A region handed out by Lock, until its Unlock.
+    struct Locked {
+        std::unique_ptr<uint8_t[]> bytes;
+        uint32_t offset = 0;  // where the first part goes; the second goes to 0
+        uint32_t first = 0;
+        uint32_t second = 0;
+    };
+
     std::atomic<uint32_t> refs_{1};
     SoftwareMixer* mixer_ = nullptr;
     std::shared_ptr<MixVoice> voice_;  // null for the primary buffer
     bool primary_ = false;
+    std::vector<Locked> locked_;  // guarded by the mixer's mutex
 };
 
 class IDirectSoundNotify {

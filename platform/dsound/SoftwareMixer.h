@@ -19,8 +19,8 @@ struct SampleBlock {
     std::vector<uint8_t> bytes;
 };
 
-// The mixer-side state of one secondary buffer. Guarded by the mixer's mutex,
-// except the sample bytes, which belong to whoever holds a Lock on them.
+// The mixer-side state of one secondary buffer, the sample bytes too, guarded
+// by the mixer's mutex (a Lock writes into a copy of them).
 struct MixVoice {
     WAVEFORMATEX format;
     uint32_t flags = 0;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -132,21 +133,50 @@ TEST_F(DirectSoundTest, FrequencyResamplesToTheOutputRate) {
 }
 
 TEST_F(DirectSoundTest, LockAcrossTheEndGivesTwoRegions) {
-    std::vector<uint8_t> z(1000, 0);
+    std::vector<uint8_t> z(1000);
+    for (size_t i = 0; i < z.size(); ++i) z[i] = uint8_t(i % 251);
     auto* b = Make(Pcm(1, 44100, 8), z.data(), 1000);
     void *p1, *p2;
     uint32_t n1, n2;
     ASSERT_EQ(b->Lock(900, 300, &p1, &n1, &p2, &n2, 0), DS_OK);
     EXPECT_EQ(n1, 100u);
     EXPECT_EQ(n2, 200u);
-    EXPECT_EQ(static_cast<uint8_t*>(p1) - static_cast<uint8_t*>(p2), 900);
-    b->Unlock(p1, n1, p2, n2);
+    // The regions hold what is there: the end, then the start.
+    EXPECT_EQ(static_cast<uint8_t*>(p1)[0], z[900]);
+    EXPECT_EQ(static_cast<uint8_t*>(p2)[199], z[199]);
+    static_cast<uint8_t*>(p1)[99] = 7;
+    static_cast<uint8_t*>(p2)[0] = 8;
+    static_cast<uint8_t*>(p2)[150] = 9;  // past the bytes Unlock is told of: dropped
+    EXPECT_EQ(b->Unlock(p1, n1, p2, 100), DS_OK);
+    EXPECT_EQ(b->Unlock(p1, n1, p2, n2), DSERR_INVALIDPARAM);  // already given back
     ASSERT_EQ(b->Lock(100, 300, &p1, &n1, &p2, &n2, 0), DS_OK);
     EXPECT_EQ(n1, 300u);
     EXPECT_EQ(p2, nullptr);
     EXPECT_EQ(n2, 0u);
+    b->Unlock(p1, n1, p2, n2);
+    ASSERT_EQ(b->Lock(0, 0, &p1, &n1, &p2, &n2, DSBLOCK_ENTIREBUFFER), DS_OK);
+    const auto* all = static_cast<const uint8_t*>(p1);
+    EXPECT_EQ(all[999], 7);
+    EXPECT_EQ(all[0], 8);
+    EXPECT_EQ(all[150], z[150]);
+    b->Unlock(p1, n1, p2, n2);
     EXPECT_EQ(b->Lock(1000, 1, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
     EXPECT_EQ(b->Lock(0, 1001, &p1, &n1, &p2, &n2, 0), DSERR_INVALIDPARAM);
+}
+
+// A stream refills the part the mixer has played while the mixer plays on, on
+// its own thread: what a writer has not given back yet is never heard.
+TEST_F(DirectSoundTest, TheMixerHearsALockedRegionOnlyOnceItIsGivenBack) {
+    std::vector<int16_t> s = {100, 100, 100, 100};
+    auto* b = Make(Pcm(1, 44100, 16), s.data(), 8);
+    void *p1, *p2;
+    uint32_t n1, n2;
+    ASSERT_EQ(b->Lock(0, 8, &p1, &n1, &p2, &n2, 0), DS_OK);
+    std::fill_n(static_cast<int16_t*>(p1), 2, int16_t{-5});
+    b->Play(0, 0, DSBPLAY_LOOPING);
+    EXPECT_EQ(Mix(4), (std::vector<int16_t>{100, 100, 100, 100, 100, 100, 100, 100}));
+    ASSERT_EQ(b->Unlock(p1, n1, p2, n2), DS_OK);
+    EXPECT_EQ(Mix(4), (std::vector<int16_t>{-5, -5, -5, -5, 100, 100, 100, 100}));
 }
 
 TEST_F(DirectSoundTest, CursorsStatusLoopingAndEnd) {
