@@ -346,7 +346,7 @@ std::array<TgsFrame::Handler, TgsFrame::kCommandCount> BuildTable() {
         f, a.Int(1) != 0, [&] { f.Ops().KillEffectSlot(slot); },
         [&] { return f.Ops().WaitEffectSlot(slot, a.Flag(1)); }););
     t[58] = CALL(KillEffectSlot, a.Int(0) == 0 ? 0 : 1);
-    t[59] = CALL(Noise, a.Int(0), a.Flag(1), a.Flag(2), a.Flag(3));
+    t[59] = CALL(Noise, a.Int(0), a.Int(1), a.Flag(2), a.Flag(3));
     t[60] = CALL(BgRaster, a.Int(4), a.Int(0), a.Int(1), a.Int(2), a.Int(3), a.Int(5), a.Int(6), a.Int(7),
                  a.Flag(8));
     t[61] = CALL(BgLoop, a.Int(3), a.Int(0), a.Int(1), a.Int(2));

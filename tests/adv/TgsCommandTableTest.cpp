@@ -55,7 +55,7 @@ const std::vector<Row>& Rows() {
          {"BgBlurPath(0,\"a\",0,30,4,5,5,1,1,1,8,9,0,1,1)"}},
         {56, {Absent(), Absent(), Str("z"), Str("b"), Int(1)}, {"ApplyBgBlurText(1,512,288,\"z\",\"b\")"}},
         {58, {Int(7)}, {"KillEffectSlot(1)"}},
-        {59, {Int(2), Int(5), Int(0), Int(3)}, {"Noise(2,1,0,1)"}},
+        {59, {Int(2), Int(110), Int(0), Int(3)}, {"Noise(2,110,0,1)"}},  // the grain's opacity as it stands
         {60, {Int(1), Int(2), Int(3), Int(4), Int(1), Int(5), Int(6), Int(7), Int(9)}, {"BgRaster(1,1,2,3,4,5,6,7,1)"}},
         {61, {Int(1), Int(2), Int(3), Int(1)}, {"BgLoop(1,1,2,3)"}},
         {62, {Str("T"), Int(5), Int(1), Int(3), Int(4), Int(2), Int(0)}, {"LayerParts(\"T\",5,1,3,4,1,0)"}},
