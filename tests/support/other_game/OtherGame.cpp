@@ -16,6 +16,8 @@
 #include "tests/support/OzgWriter.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
+#include "tests/support/other_game/GameCanvas.h"
+#include "tests/support/other_game/GameFolder.h"
 #include "tests/support/other_game/OtherGameLayout.h"
 #include "tests/support/other_game/OtherGameScenarios.h"
 #include "tests/support/other_game/OtherGameScripts.h"
@@ -25,71 +27,6 @@ namespace pmk::testsupport {
 namespace {
 
 using namespace othergame;
-
-constexpr uint32_t kOpaque = 0xFF000000u;
-
-struct Canvas {
-    int w, h;
-    std::vector<uint32_t> argb;
-    Canvas(int width, int height, uint32_t fill) : w(width), h(height), argb(static_cast<size_t>(width) * height, fill) {}
-    void Fill(int x, int y, int fw, int fh, uint32_t colour) {
-        for (int j = y; j < y + fh && j < h; ++j)
-            for (int i = x; i < x + fw && i < w; ++i)
-                if (i >= 0 && j >= 0) argb[static_cast<size_t>(j) * w + i] = colour;
-    }
-    // A one-pixel-per-step border of the given thickness.
-    void Frame(int x, int y, int fw, int fh, int t, uint32_t colour) {
-        Fill(x, y, fw, t, colour);
-        Fill(x, y + fh - t, fw, t, colour);
-        Fill(x, y, t, fh, colour);
-        Fill(x + fw - t, y, t, fh, colour);
-    }
-    std::vector<uint8_t> Ozg(int depth = 32, int form = 0, int16_t ox = 0, int16_t oy = 0) const {
-        OzgPicture p;
-        p.depth = depth;
-        p.width = w;
-        p.height = h;
-        p.argb = argb;
-        OzgLayout layout;
-        layout.form = form;
-        layout.offsetX = ox;
-        layout.offsetY = oy;
-        layout.packing = OzgPacking::Packed;
-        return BuildOzg(p, layout);
-    }
-};
-
-uint32_t Lighter(uint32_t rgb, int add) {
-    auto c = [&](int shift) { return static_cast<uint32_t>(std::min(255, static_cast<int>((rgb >> shift) & 0xFF) + add)); };
-    return (c(16) << 16) | (c(8) << 8) | c(0);
-}
-
-// A strip of button frames: normal, hover, pressed, disabled (image buttons), or the eight looks of a
-// check button (off and on, each normal, hover, pressed, then the two disabled ones).
-std::vector<uint8_t> ButtonStrip(uint32_t rgb, int frames, int fw, int fh) {
-    Canvas c(fw * frames, fh, 0);
-    for (int f = 0; f < frames; ++f) {
-        uint32_t face = rgb;
-        const bool on = frames == 8 && (f >= 3 && f != 6);
-        if (f == frames - 1 || (frames == 8 && f >= 6)) {
-            face = 0x606060;  // disabled
-        } else if (on) {
-            face = Lighter(rgb, 90);
-        } else if (f % 3 == 1) {
-            face = Lighter(rgb, 50);
-        } else if (f % 3 == 2) {
-            face = Lighter(rgb, 100);
-        }
-        c.Fill(f * fw, 0, fw, fh, kOpaque | face);
-        c.Frame(f * fw, 0, fw, fh, 1, kOpaque | 0xFFFFFF);
-    }
-    return c.Ozg();
-}
-
-void PutU16(std::vector<uint8_t>& out, uint16_t v) {
-    out.push_back(static_cast<uint8_t>(v));
-    out.push_back(static_cast<uint8_t>(v >> 8));
-}
 
 // SYS_FRAM.GMP: the ten system buttons, no base picture. Skip (5) and auto (6) are check buttons.
 std::vector<uint8_t> SystemFrameMap() {
@@ -236,25 +173,6 @@ std::vector<uint8_t> ScreenState() {
     std::vector<uint8_t> block = DefaultScreenStateBlock();
     block[0] = 2;
     return block;
-}
-
-void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
-    std::filesystem::create_directories(path.parent_path());
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
-std::string Slashed(std::string s) {
-    for (char& c : s) {
-        if (c == '\\') c = '/';
-    }
-    return s;
-}
-
-std::string Lower(std::string s) {
-    for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
 }
 
 }  // namespace
