@@ -15,7 +15,6 @@
 
 #include "tests/support/OggFixtures.h"
 #include "tests/support/OzgWriter.h"
-#include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/effects_game/EffectsGameLayout.h"
 #include "tests/support/effects_game/EffectsGameScenario.h"
@@ -33,9 +32,9 @@ using othergame::ButtonStrip;
 using othergame::Canvas;
 using othergame::kOpaque;
 using othergame::PutU16;
-using othergame::Lower;
 using othergame::Slashed;
 using othergame::WriteFile;
+using othergame::WriteScriptArchive;
 
 struct MapItem {
     std::string file;
@@ -299,19 +298,7 @@ void WriteEffectsGame(const std::string& folder) {
     archive.push_back({"QL_APP.SYS", WindowSettingsFile(window)});
     archive.push_back({"QL_APP.INF", AppInfoFile(1, 0, 0, {"EffectsGame", "Effects Game", "Scene effects, one by one", "", ""})});
 
-    std::vector<QvkEntrySpec> specs;
-    for (const Entry& e : archive) {
-        QvkEntrySpec spec;
-        spec.name = Lower(e.name);
-        spec.data = e.data;
-        spec.scrambled = true;
-        spec.packed = true;
-        specs.push_back(std::move(spec));
-    }
-    QvkOptions options;
-    options.archiveName = "SCRIPT.QVK";
-    options.fullSize = true;
-    WriteFile(base / "SCRIPT.QVK", BuildQvk(options, specs).bytes);
+    WriteScriptArchive(base / "SCRIPT.QVK", archive);
     WriteFile(base / "USER.CFG", UserConfigFileOf(EngineSettings(), ScreenState(), DefaultGameUserBlock()));
 
     std::vector<Entry> pictures;

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/QvkWriter.h"
+
 namespace pmk::testsupport::othergame {
 
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
@@ -27,6 +29,25 @@ inline std::string Slashed(std::string s) {
 inline std::string Lower(std::string s) {
     for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return s;
+}
+
+// SCRIPT.QVK: the entries (each with a name and its data) under their lower-case names, packed and
+// scrambled, as a game ships its scripts.
+template <class Entries>
+void WriteScriptArchive(const std::filesystem::path& file, const Entries& entries) {
+    std::vector<QvkEntrySpec> specs;
+    for (const auto& e : entries) {
+        QvkEntrySpec spec;
+        spec.name = Lower(e.name);
+        spec.data = e.data;
+        spec.scrambled = true;
+        spec.packed = true;
+        specs.push_back(std::move(spec));
+    }
+    QvkOptions options;
+    options.archiveName = file.filename().string();
+    options.fullSize = true;
+    WriteFile(file, BuildQvk(options, specs).bytes);
 }
 
 }  // namespace pmk::testsupport::othergame

@@ -14,7 +14,6 @@
 
 #include "tests/support/OggFixtures.h"
 #include "tests/support/OzgWriter.h"
-#include "tests/support/QvkWriter.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/other_game/GameCanvas.h"
 #include "tests/support/other_game/GameFolder.h"
@@ -203,19 +202,7 @@ void WriteOtherGame(const std::string& folder) {
     archive.push_back({"QL_APP.INF",
                        AppInfoFile(1, 0, 0, {"OtherGame", "Other Game", "A small game of three scenarios", "", ""})});
 
-    std::vector<QvkEntrySpec> specs;
-    for (const Entry& e : archive) {
-        QvkEntrySpec spec;
-        spec.name = Lower(e.name);
-        spec.data = e.data;
-        spec.scrambled = true;
-        spec.packed = true;
-        specs.push_back(std::move(spec));
-    }
-    QvkOptions options;
-    options.archiveName = "SCRIPT.QVK";
-    options.fullSize = true;
-    WriteFile(base / "SCRIPT.QVK", BuildQvk(options, specs).bytes);
+    WriteScriptArchive(base / "SCRIPT.QVK", archive);
 
     WriteFile(base / "USER.CFG", UserConfigFileOf(EngineSettings(), ScreenState(), DefaultGameUserBlock()));
 
