@@ -129,6 +129,7 @@ void Layer::GetBackground(ImageBase** image, int32_t* x, int32_t* y, int* r, int
 }
 
 void Layer::FreeWorkImage() {
+    ++pictureSerial_;
     delete workImage_;
     workImage_ = nullptr;
     stretchWidth_ = 0;
@@ -140,9 +141,11 @@ int Layer::PrepareWorkImage(bool recreate) {
     if (recreate) {
         delete workImage_;
         workImage_ = nullptr;
+        ++pictureSerial_;
     }
     if (!workImage_) {
         if (!target_) return 1;
+        ++pictureSerial_;
         auto* image = new (std::nothrow) ImageSurface;
         if (!image || image->Create(target_->GetWidth(), target_->GetHeight(), target_->GetBitsPerPixel(), 0) != 0) {
             delete image;
@@ -176,6 +179,7 @@ bool Layer::EnsureWorkImage(int bpp) {
     if (workImage_ && workImage_->GetBitsPerPixel() == bpp && workImage_->GetWidth() == target_->GetWidth() &&
         workImage_->GetHeight() == target_->GetHeight())
         return true;
+    ++pictureSerial_;
     delete workImage_;
     workImage_ = new (std::nothrow) ImageSurface;
     if (!workImage_ || workImage_->Create(target_->GetWidth(), target_->GetHeight(), bpp, 0) != 0) {

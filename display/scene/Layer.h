@@ -58,6 +58,9 @@ public:
     // 0 ok; 1 no target; 2 the image could not be made.
     int PrepareWorkImage(bool recreate);
     ImageSurface* GetWorkImage() const { return workImage_; }
+    // Changes whenever the work image or the background image is replaced or freed: an effect that
+    // keeps either tells by it that what it draws from or into is gone.
+    uint32_t PictureSerial() const { return pictureSerial_; }
     // The source rect (null: the whole background) stretched to w x h at
     // (x, y) in a target-sized work image; (0, 0) or the identity turns it off.
     bool SetBackgroundStretch(int32_t x, int32_t y, int32_t w, int32_t h, const Rect* sourceRect);
@@ -164,6 +167,7 @@ private:
     int32_t backgroundY_ = 0;
     uint32_t backgroundColor_ = 0;
     ImageSurface* workImage_ = nullptr;
+    uint32_t pictureSerial_ = 0;
     uint8_t filter_ = 1;
     int32_t transformX_ = 0;
     int32_t transformY_ = 0;

@@ -29,6 +29,7 @@ int BgLoopEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
     length_ = static_cast<uint32_t>(horizontal ? background_->GetWidth() : background_->GetHeight());
     if (layer_->PrepareWorkImage(false) != 0) return 2;
     work_ = layer_->GetWorkImage();
+    serial_ = layer_->PictureSerial();
     period_ = std::max<uint32_t>(static_cast<uint32_t>(ArgInt(args, 1)), 1);
     loopsLeft_ = ArgInt(args, 2);
     started_ = false;
@@ -49,6 +50,11 @@ int BgLoopEffect::CommandV(const ArgWord* args) {
 }
 
 int BgLoopEffect::Update(uint32_t now) {
+    // A new background (or a freed work image) leaves nothing to scroll.
+    if (layer_->PictureSerial() != serial_) {
+        work_ = nullptr;
+        return -1;
+    }
     if (!started_) {
         started_ = true;
         startTick_ = now;
@@ -75,7 +81,8 @@ int BgLoopEffect::Update(uint32_t now) {
 }
 
 void BgLoopEffect::Finish() {
-    ReleaseLayerWorkImage(layer_);
+    // A work image made since is another's.
+    if (layer_ != nullptr && layer_->PictureSerial() == serial_) ReleaseLayerWorkImage(layer_);
     work_ = nullptr;
 }
 

@@ -33,6 +33,7 @@ private:
     Layer* layer_ = nullptr;
     ImageSurface* work_ = nullptr;
     const ImageBase* background_ = nullptr;
+    uint32_t serial_ = 0;  // the layer's picture serial with work_ and background_
     uint8_t direction_ = 0;
     uint32_t period_ = 1;
     int32_t loopsLeft_ = 0;

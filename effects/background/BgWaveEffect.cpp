@@ -53,9 +53,12 @@ void BgWaveEffect::FreeOnRefusal() {
 }
 
 void BgWaveEffect::Finish() {
-    ReleaseLayerWorkImage(layer_);
+    // A work image made since is another's.
+    if (!PicturesGone()) ReleaseLayerWorkImage(layer_);
     work_ = nullptr;
 }
+
+bool BgWaveEffect::PicturesGone() const { return layer_ == nullptr || layer_->PictureSerial() != serial_; }
 
 int BgWaveEffect::CommandV(const ArgWord*) {
     if (state_ == kEndRequested || state_ == kFalling) return 1;
@@ -75,6 +78,7 @@ int BgRastEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
     if (ArgInt(args, 1) == 0 || ArgInt(args, 2) == 0) return 1;
     if (layer_->PrepareWorkImage(false) != 0) return 4;
     work_ = layer_->GetWorkImage();
+    serial_ = layer_->PictureSerial();
     amplitude_ = ArgInt(args, 0);
     wavelength_ = ArgInt(args, 1);
     period_ = static_cast<uint32_t>(ArgInt(args, 2));
@@ -96,6 +100,10 @@ int BgRastEffect::CommandV(const ArgWord* args) {
 }
 
 int BgRastEffect::Update(uint32_t now) {
+    if (PicturesGone()) {
+        work_ = nullptr;
+        return 1;
+    }
     if (!started_) {
         started_ = true;
         startTick_ = now;
@@ -204,6 +212,7 @@ int BgHazeEffect::SetupV(TimerTaskList* list, void* target, const ArgWord* args)
     if (BuildHazeTable(ArgText(args, 0), ArgInt(args, 1), &table_) != 0) return 6;
     if (layer_->PrepareWorkImage(false) != 0) return 4;
     work_ = layer_->GetWorkImage();
+    serial_ = layer_->PictureSerial();
     period_ = std::max<uint32_t>(static_cast<uint32_t>(ArgInt(args, 2)), 1);
     state_ = kRising;
     started_ = false;
@@ -225,6 +234,10 @@ int BgHazeEffect::CommandV(const ArgWord* args) {
 }
 
 int BgHazeEffect::Update(uint32_t now) {
+    if (PicturesGone()) {
+        work_ = nullptr;
+        return 1;
+    }
     if (!started_) {
         started_ = true;
         startTick_ = now;

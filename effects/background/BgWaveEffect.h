@@ -34,10 +34,14 @@ protected:
     // Copies the whole window into the work image (set-up without fill).
     void CopyWindow();
     void FreeOnRefusal();
+    // The layer's background or work image was replaced or freed since the set-up (a new
+    // background while the effect fades out): nothing is left to draw from or into.
+    bool PicturesGone() const;
 
     Layer* layer_ = nullptr;
     ImageSurface* work_ = nullptr;
     const ImageBase* background_ = nullptr;
+    uint32_t serial_ = 0;  // the layer's picture serial with work_ and background_
     LayerWindow window_{};
     uint32_t period_ = 1;
     uint32_t hold_ = 0;

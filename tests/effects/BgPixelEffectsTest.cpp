@@ -130,6 +130,34 @@ TEST_P(BgPixelEffects, TwoLoopsRunTwoPeriodsEvenWhenStopped) {
     EXPECT_EQ(Work(), nullptr);
 }
 
+// A skip runs the commands after a gentle stop at once: a new background can come while the effect
+// still fades out, and frees the work image and the background it drew with. The effect ends at its
+// next update without drawing, and leaves a work image made since for another effect alone.
+TEST_P(BgPixelEffects, ANewBackgroundEndsAFadingEffectAndLeavesTheNextWorkImage) {
+    struct Case {
+        const char* name;
+        EffectObject* (*create)(int32_t);
+        std::initializer_list<ArgWord> words;
+    } cases[] = {{"raster", &BgRastEffect::Create, {16, 64, 500, 0, 0, 400, 0, 0}},
+                 {"haze", &BgHazeEffect::Create, {ToArgWord("(1,0,10)"), 128, 1000, 0, 0, 400, 0, 0}},
+                 {"loop", &BgLoopEffect::Create, {0, 400, 0, 0}}};
+    uint32_t t = 0;
+    for (const Case& c : cases) {
+        EffectObject* e = Start(c.create(0), c.words);
+        ASSERT_NE(e, nullptr) << c.name;
+        list.RunDue(t);
+        list.RunDue(t += 100);
+        e->Command({0});
+        scene.SetBackground(W(), H());
+        ASSERT_EQ(scene.Current()->PrepareWorkImage(false), 0);
+        ImageSurface* another = Work();
+        list.RunDue(t += 50);
+        EXPECT_EQ(list.Count(), 0u) << c.name;
+        EXPECT_EQ(Work(), another) << c.name;
+        scene.Current()->FreeWorkImage();
+    }
+}
+
 TEST_P(BgPixelEffects, CrossReachesTheOtherBackgroundAtHalfPeriod) {
     scene.SetBackground(W(), H(), true);
     scene.nextBackground->FillArgbRect(0xFF0000FF, nullptr);
