@@ -57,6 +57,9 @@ int TgsScene::StartEffectWords(EffectSlot& slot, const char* keyword, void* targ
         effect->Release();
         return 2;
     }
+    // An effect still fading out in the slot ends on its own: its end must not empty the slot
+    // of the one that takes it now.
+    if (slot.task != nullptr) slot.task->DetachOwnerLink();
     slot.task = effect;
     effect->SetOwnerSlot(&slot.task);
     return 0;

@@ -135,6 +135,21 @@ TEST_F(SceneEffects, StopWithoutAtOnceLetsTheEffectFadeOut) {
     EXPECT_EQ(scene->StopScreenEffect(3, false), 1);
 }
 
+// Paper after snow in one slot: the snow falls out while the paper takes the slot, and the snow's
+// end must not empty the slot, or the paper could never be stopped again.
+TEST_F(SceneEffects, AnEffectFadingOutOfItsSlotLeavesItToTheNextOne) {
+    ASSERT_EQ(scene->ParticleEffect(1, 2, 5, 1, nullptr, 0, 0), 0);
+    EffectLogEntry* snow = effects.Of("snow")[0];
+    ASSERT_EQ(scene->ParticleEffect(1, 0, 5, 1, nullptr, 0, 0), 0);
+    EffectLogEntry* paper = effects.Of("paper")[0];
+    ASSERT_TRUE(tasks.Contains(snow->object)) << "the snow falls out";
+    tasks.Destroy(snow->object);
+    EXPECT_TRUE(scene->ScreenSlot(1));
+    EXPECT_EQ(scene->StopScreenEffect(1, false), 0);
+    ASSERT_EQ(paper->commands.size(), 1u);
+    EXPECT_EQ(paper->commands[0][0], 0);
+}
+
 TEST_F(SceneEffects, ClearingAScenesEffectsStopsOnlyThoseBoundToIt) {
     ASSERT_EQ(scene->BgCross(2000, 0, 1, 0), 0);  // slot 0, any scene
     ASSERT_EQ(scene->Noise(1, 1, 1, 1), 0);       // slot 1, the screen's own
