@@ -190,6 +190,7 @@ int GameTgsFrame::ApplyUserConfig(bool choiceList, bool fonts, bool historySize,
 }
 
 void GameTgsFrame::AttachPlayer(const PlayerServices& services, const uint8_t* config) {
+    settingsRecord = config;
     router.SetPlayer(nullptr);
     choiceList_.SetPlayer(nullptr);
     PlayerServices own = services;

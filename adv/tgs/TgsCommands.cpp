@@ -46,7 +46,7 @@ int Nop(TgsFrame&, A) { return 0; }
 int MessageStart(TgsFrame& f, A a) {
     f.messageNumber = a.Int(0);
     f.messageRead = f.IsMessageRead(static_cast<uint32_t>(a.Int(0)));
-    if (!f.messageRead && f.stopSkipAtUnread) {
+    if (!f.messageRead && f.StopsSkipAtUnread()) {
         f.Ops().StopSkip();
         f.Ops().SetButtonState(5, 0);
         f.skipButtonEnabled = false;

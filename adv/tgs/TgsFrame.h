@@ -165,7 +165,9 @@ public:
     int32_t ruleNumber = -1;
     int32_t bgmNumber = 0;
     std::string speaker, voice, saveTitle;
-    bool stopSkipAtUnread = false;  // the settings' stop at unread text
+    // The user settings as they stand, once a player is attached; byte 5: skipping stops at unread text.
+    const uint8_t* settingsRecord = nullptr;
+    bool StopsSkipAtUnread() const { return settingsRecord != nullptr && settingsRecord[5] != 0; }
     std::string messageFontName;    // the settings' face for "user"
     uint8_t textFontBold = 0;
 

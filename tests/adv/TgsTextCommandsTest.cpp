@@ -210,8 +210,10 @@ TEST_F(TextCommands, NamesAreCutOnACharacterBoundary) {
     EXPECT_EQ(CutOnCharacter("\x82\xA0\x82\xA1", 4), "\x82\xA0\x82\xA1");
 }
 
-TEST_F(TextCommands, MessageStartStopsSkippingAtUnreadText) {
-    frame->stopSkipAtUnread = true;
+// The settings are read as they stand at each message: the settings screen can change them mid-run.
+TEST_F(TextCommands, MessageStartStopsSkippingAtUnreadTextWhenTheSettingsSaySo) {
+    uint8_t settings[6] = {0, 0, 0, 0, 0, 1};  // byte 5: stop at unread text
+    frame->settingsRecord = settings;
     Put("A", ScenarioAssembler().Record(12, {Int(3)}).Record(12, {Int(2)}).End());
     ASSERT_EQ(frame->LoadScript("A"), 0);
     frame->MarkMessageRead(2);
@@ -220,6 +222,12 @@ TEST_F(TextCommands, MessageStartStopsSkippingAtUnreadText) {
     EXPECT_EQ(ops.calls, (Calls{"StopSkip()", "SetButtonState(5,0)", "SetButtonState(5,1)"}));
     EXPECT_EQ(frame->messageNumber, 2);
     EXPECT_TRUE(frame->messageRead);
+
+    settings[5] = 0;
+    frame->EndRun();
+    ops.calls.clear();
+    EXPECT_EQ(Run(ScenarioAssembler().Record(12, {Int(3)}).End()), 0);
+    EXPECT_EQ(ops.calls, Calls{}) << "skipping runs on over unread text";
 }
 
 TEST_F(TextCommands, PlainWaitSwitchesSkipOffFirst) {
