@@ -1,19 +1,25 @@
 // The effects game of another hand (tests/support/effects_game) played to its
-// end headless on the play clock, Enter pressed every 1.5 s: every scene,
-// sprite and screen effect, transition, sound and voice command it uses runs
-// in the assembled game, in single-thread and in worker-thread mode. The game
-// ends its program after its last page.
+// end headless on the play clock, Enter pressed every 1.5 s (once S instead,
+// to skip): every scene, sprite and screen effect, transition, sound and voice
+// command it uses runs in the assembled game, in single-thread and in
+// worker-thread mode. The game ends its program after its last page.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "adv/tgs/GameTgsFrame.h"
 #include "platform/backend/headless/HeadlessAudio.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
+#include "platform/dsound/SoftwareMixer.h"
 #include "platform/win/Message.h"
+#include "script/host/GameScriptHost.h"
 #include "tests/support/HeadlessPlay.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/PlayedGame.h"
@@ -26,7 +32,9 @@ namespace {
 using namespace testsupport;
 namespace eg = testsupport::effectsgame;
 
-constexpr uint8_t kEnter = 0x1C;
+constexpr uint8_t kEnter = 0x1C, kS = 0x1F;
+// The page S is pressed on: unread, and the game's settings stop skipping at unread text.
+constexpr int32_t kSkipFromMessage = 2;
 constexpr uint32_t kPressEveryMs = 1500, kHoldMs = 150, kLookEveryMs = 100, kGiveUpMs = 600000;
 
 struct Seen {
@@ -38,6 +46,37 @@ struct Seen {
     // zoom's edge changes it in small steps).
     bool grain = false;
     std::vector<std::string> boxes;
+    int32_t skippedTo = -1;  // the furthest message within a press's time of S
+    std::set<int> heard;     // the game's tones (Hz) the mixer played, each on its own or in a mix
+};
+
+// Which of the game's tones sound in the mixer's output, block by block (Goertzel).
+class Ear {
+public:
+    void Hear(const std::vector<int16_t>& stereo, std::set<int>* heard) {
+        for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
+            block_.push_back((stereo[i] + stereo[i + 1]) / 2.0);
+            if (block_.size() < kBlock) continue;
+            const double rate = platform::SoftwareMixer::Instance().OutputRate();
+            for (double hz : {eg::kHumHz, eg::kMusicHz[1], eg::kMusicHz[2], eg::kVoiceHz[0], eg::kBellHz,
+                              eg::kVoiceHz[1]}) {
+                const double k = 2 * std::cos(2 * 3.141592653589793 * hz / rate);
+                double s1 = 0, s2 = 0;
+                for (double x : block_) {
+                    const double s0 = x + k * s1 - s2;
+                    s2 = s1;
+                    s1 = s0;
+                }
+                const double amplitude = 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / kBlock;
+                if (amplitude > 600) heard->insert(static_cast<int>(hz));
+            }
+            block_.clear();
+        }
+    }
+
+private:
+    static constexpr size_t kBlock = 2048;
+    std::vector<double> block_;
 };
 
 class Player {
@@ -47,7 +86,7 @@ public:
 
     void OnFrame() {
         audio_.Pump();
-        audio_.TakeCaptured();
+        ear_.Hear(audio_.TakeCaptured(), &seen_.heard);
         window_ = app_.MainWindow();
         if (!window_) return;
         if (!activated_) {
@@ -61,22 +100,33 @@ public:
             return;
         }
         if (upAt_ && now >= upAt_) {
-            FeedOnWindowThread(window_, [this] { platform::HeadlessInput::KeyUp(window_, kEnter); });
+            FeedOnWindowThread(window_, [this] { platform::HeadlessInput::KeyUp(window_, key_); });
             upAt_ = 0;
         }
         if (now - lookedAt_ >= kLookEveryMs) {
             lookedAt_ = now;
             Look();
         }
+        if (skippedAt_ && now - skippedAt_ < kPressEveryMs) seen_.skippedTo = std::max(seen_.skippedTo, Message());
         if (now - pressedAt_ >= kPressEveryMs) {
             pressedAt_ = now;
             ++seen_.presses;
-            FeedOnWindowThread(window_, [this] { platform::HeadlessInput::KeyDown(window_, kEnter); });
+            key_ = kEnter;
+            if (!skippedAt_ && Message() == kSkipFromMessage) {
+                key_ = kS;
+                skippedAt_ = now;
+            }
+            FeedOnWindowThread(window_, [this] { platform::HeadlessInput::KeyDown(window_, key_); });
             upAt_ = now + kHoldMs;
         }
     }
 
 private:
+    int32_t Message() const {
+        GameScriptHost* host = app_.ScriptHost();
+        const auto* frame = host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+        return frame ? frame->messageNumber : -2;
+    }
     void Look() {
         if (seen_.grain || !platform::GetPresentedFrame(window_, &shown_)) return;
         if (shown_.width < eg::kScreenWidth || shown_.height < eg::kScreenHeight) return;
@@ -97,8 +147,10 @@ private:
     platform::HWND window_ = nullptr;
     bool activated_ = false;
     uint32_t start_ = clock_.NowMs();
-    uint32_t pressedAt_ = clock_.NowMs(), lookedAt_ = 0, upAt_ = 0;
+    uint32_t pressedAt_ = clock_.NowMs(), lookedAt_ = 0, upAt_ = 0, skippedAt_ = 0;
+    uint8_t key_ = kEnter;
     platform::HeadlessFrame shown_;
+    Ear ear_;
 };
 
 template <bool kPlayedOnWorker>
@@ -149,6 +201,18 @@ TYPED_TEST(EffectsGamePlay, EndsByItselfAfterItsLastPage) {
 
 TYPED_TEST(EffectsGamePlay, TheNoiseCommandShowsItsGrainAtTheGivenOpacity) {
     EXPECT_TRUE(TestFixture::seen_->grain);
+}
+
+TYPED_TEST(EffectsGamePlay, SkipDoesNotRunOverUnreadText) {
+    EXPECT_EQ(TestFixture::seen_->skippedTo, kSkipFromMessage) << "the skip button is off on an unread page";
+}
+
+// The music, both sound effects and both voices reach the mixer.
+TYPED_TEST(EffectsGamePlay, EverySoundItPlaysIsHeard) {
+    const std::set<int> all{static_cast<int>(eg::kHumHz),       static_cast<int>(eg::kMusicHz[1]),
+                            static_cast<int>(eg::kMusicHz[2]),  static_cast<int>(eg::kVoiceHz[0]),
+                            static_cast<int>(eg::kBellHz),      static_cast<int>(eg::kVoiceHz[1])};
+    EXPECT_EQ(TestFixture::seen_->heard, all);
 }
 
 }  // namespace

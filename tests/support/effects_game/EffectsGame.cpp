@@ -256,6 +256,58 @@ std::vector<uint8_t> VoiceInfo() {
     return out;
 }
 
+// The background animation: four frames in two sections. Section 0 plays red
+// then green once; section 1 is a loop of blue and a yellow square drawn over
+// it at (100, 100), so the frame is not cleared between records.
+struct AnimeFrame {
+    const char* name;
+    int size;
+    uint32_t colour;
+};
+constexpr AnimeFrame kAnimeFrames[4] = {{"A0.OZG", kAnimeSize, 0xD03030},
+                                        {"A1.OZG", kAnimeSize, 0x30B040},
+                                        {"A2.OZG", kAnimeSize, 0x3050D0},
+                                        {"A3.OZG", kAnimeSize / 2, 0xE0D020}};
+
+std::vector<uint8_t> AnimeData() {
+    std::vector<uint8_t> out = {'Q', 'A', 'D', 0};
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    // Header words: the frame is square, so its size stands in every place a width or a
+    // height may be read; then the section count, the images per section, the count again.
+    for (uint16_t v :
+         {uint16_t(kAnimeSize), uint16_t(kAnimeSize), uint16_t(kAnimeSize), uint16_t(2), uint16_t(2), uint16_t(2)})
+        PutU16(out, v);
+    u32(4);  // a small pool the records' labels point at (an empty text)
+    u32(0);
+    struct Rec {
+        int32_t image, time;
+        int16_t x, y;
+    };
+    const Rec recs[] = {
+        {0, 400, 0, 0}, {1, 400, 0, 0}, {-1, 0, 0, 0},                                     // section 0
+        {-1, 1, 0, 0},  {2, 300, 0, 0}, {3, 300, 100, 100}, {-1, 2, 0, 0}, {-1, 0, 0, 0},  // section 1, looping
+    };
+    u32(static_cast<uint32_t>(std::size(recs)));
+    for (const Rec& r : recs) {
+        u32(static_cast<uint32_t>(r.image));
+        u32(static_cast<uint32_t>(r.time));
+        PutU16(out, static_cast<uint16_t>(r.x));
+        PutU16(out, static_cast<uint16_t>(r.y));
+        u32(0);
+    }
+    u32(4);
+    for (const AnimeFrame& f : kAnimeFrames) {
+        const std::string name = std::string(f.name) + '\0';
+        PutU16(out, static_cast<uint16_t>(name.size()));
+        out.insert(out.end(), name.begin(), name.end());
+        PutU16(out, 0);
+        PutU16(out, 0);
+    }
+    return out;
+}
+
 std::vector<uint8_t> EngineSettings() {
     std::vector<uint8_t> block(72, 0);
     const uint8_t lead[27] = {0, 1, 1, 1, 1, 1, 0, 0, 0, 1, 1, 0, 0, 1, 1, 0, 2, 1, 1, 0, 1, 2, 1, 0, 0, 0, 0};
@@ -295,6 +347,7 @@ void WriteEffectsGame(const std::string& folder) {
     window.width = kScreenWidth;
     window.height = kScreenHeight;
     window.saveFolderKind = 1;
+    window.acceleratorId = 102;  // Alt+Enter switches to full screen and back
     archive.push_back({"QL_APP.SYS", WindowSettingsFile(window)});
     archive.push_back({"QL_APP.INF", AppInfoFile(1, 0, 0, {"EffectsGame", "Effects Game", "Scene effects, one by one", "", ""})});
 
@@ -310,6 +363,13 @@ void WriteEffectsGame(const std::string& folder) {
     for (const Background& b : {kBlue, kGreen, kBrown, kWide}) WriteFile(base / Slashed(b.file), BackgroundPicture(b));
     WriteFile(base / "CH" / "AKI.OZG", CharacterPicture(true, kAkiColour));
     WriteFile(base / "CH" / "REN.OZG", CharacterPicture(false, kRenColour));
+
+    WriteFile(base / "ANIME" / "SPIN.QAD", AnimeData());
+    for (const AnimeFrame& f : kAnimeFrames) {
+        Canvas c(f.size, f.size, kOpaque | f.colour);
+        c.Frame(0, 0, f.size, f.size, 4, kOpaque | 0xFFFFFF);
+        WriteFile(base / "ANIME" / f.name, c.Ozg(32));
+    }
 
     WriteFile(base / "SE" / "BELL.OGG", MakeToneOgg(2, 44100, 400, kBellHz));
     WriteFile(base / "SE" / "HUM.OGG", MakeToneOgg(2, 44100, 1000, kHumHz));

@@ -27,6 +27,10 @@ constexpr uint32_t kAkiColour = 0xDC3CB4;  // a filled ellipse
 constexpr uint32_t kRenColour = 0x3CC8DC;  // a rectangle
 constexpr int kPlaceCentre = 412;
 
+// The background animation's frame is a square at the top left.
+constexpr int kAnimeSize = 400;
+constexpr const char* kAnimeFile = "ANIME\\SPIN.QAD";
+
 // Sounds: a bell (short), a hum (loops), two voices, four tunes.
 constexpr double kBellHz = 880.0;
 constexpr double kHumHz = 220.0;

@@ -32,6 +32,11 @@ enum : int32_t {
     kBgZoom = 46,
     kBgPanime = 48,
     kWaitBgEffect = 57,
+    kBgAnime = 68,
+    kBgAnimeEnd = 69,
+    kBgAnimePlay = 70,
+    kBgAnimeLeaveLoop = 72,
+    kWaitBgAnime = 73,
     kNoise = 59,
     kRaster = 60,
     kBgLoop = 61,
@@ -222,6 +227,20 @@ void BackgroundEffects(Scenario& s) {
     s.Page("Haze fades out over 0.3 s; plain green again.");
 }
 
+void BackgroundAnimation(Scenario& s) {
+    s.Do(kBgAnime, {Str(kAnimeFile), Int(0), Int(0)});
+    s.Do(kBgAnimePlay, {Int(0)});
+    s.Page("BG ANIME: a 400 px square top left, red then green", "(0.4 s each), then blue and a yellow middle in turn",
+           "(0.3 s each) until the next click; black around it.");
+    // Leaves the loop at its next turn; the last frame stays.
+    s.Do(kBgAnimeLeaveLoop, {Int(0)});
+    s.Do(kWaitBgAnime, {Int(0), Int(0)});
+    s.Page("The animation left its loop and stopped on a", "blue square with a yellow middle.");
+    s.Do(kBgAnimeEnd, {Int(0)});
+    s.Do(kBackground, {Str(kGreen.file), Int(0)});
+    s.Page("The animation is gone: green background again.");
+}
+
 void SpriteEffects(Scenario& s) {
     s.Do(kSpCfade, {Int(0), Str("CH\\REN.OZG"), Absent(), Int(800)});
     s.Page("SP CFADE: the pink ellipse cross-fades into a", "cyan rectangle, centre, over 0.8 s.");
@@ -312,7 +331,7 @@ void Ending(Scenario& s) {
     s.Page("Try now: history (Insert / wheel up), system menu", "(right click), auto (A), skip (S), F9 / F10.");
     s.Page("Auto and skip run through these pages.", "Page two of three.");
     s.Page("Page three of three. Next click: the end.");
-    s.Page("The end. Thank you for watching.");
+    s.Page("The end. After this click the script itself shows", "sprite fades, a reveal and a scrolling strip (5 s).");
 }
 
 }  // namespace
@@ -323,6 +342,7 @@ std::vector<othergame::ScenarioFile> Scenarios() {
     Shakes(s);
     Weather(s);
     BackgroundEffects(s);
+    BackgroundAnimation(s);
     SpriteEffects(s);
     Transitions(s);
     Sounds(s);
