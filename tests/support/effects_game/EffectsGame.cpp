@@ -29,6 +29,8 @@ namespace {
 
 using namespace effectsgame;
 using othergame::ButtonStrip;
+using othergame::Entry;
+using othergame::MessageFramesAndCursors;
 using othergame::Canvas;
 using othergame::kOpaque;
 using othergame::PutU16;
@@ -60,27 +62,9 @@ std::vector<uint8_t> ImageMap(const std::vector<MapItem>& items) {
     return out;
 }
 
-struct Entry {
-    std::string name;  // engine path, backslashes
-    std::vector<uint8_t> data;
-};
-
 // Message window, system bar, in-game dialog.
 void WindowPictures(std::vector<Entry>& out) {
-    const uint32_t frameColours[8] = {0xF0F0F0, 0xE04848, 0x48C048, 0x4868E0, 0xE0E048, 0x48E0E0, 0xE048E0, 0xE09048};
-    for (int i = 0; i < 8; ++i) {
-        Canvas c(33, 33, 0xC0101828);
-        c.Frame(0, 0, 33, 33, 3, kOpaque | frameColours[i]);
-        out.push_back({"SYS\\MS_FRM" + std::to_string(i) + ".OZG", c.Ozg()});
-    }
-    for (int k = 0; k < 2; ++k) {
-        Canvas c(16 * 6, 16, 0);
-        for (int cell = 0; cell < 6; ++cell) {
-            const int s = 4 + cell;
-            c.Fill(cell * 16 + (16 - s) / 2, (16 - s) / 2, s, s, kOpaque | (k == 0 ? 0xFFFFFF : 0xFFC000));
-        }
-        out.push_back({"SYS\\MS_CUR" + std::to_string(k) + ".OZG", c.Ozg()});
-    }
+    MessageFramesAndCursors(out);
     {
         Canvas c(2 * 708, 22, 0xD0283050);
         c.Frame(0, 0, 708, 22, 2, kOpaque | 0xA0A0A0);

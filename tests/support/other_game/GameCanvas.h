@@ -3,9 +3,11 @@
 // pixels written as OZG, and the strips and map fields their files share.
 #include <algorithm>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "tests/support/OzgWriter.h"
+#include "tests/support/other_game/GameFolder.h"
 
 namespace pmk::testsupport::othergame {
 
@@ -71,6 +73,25 @@ inline std::vector<uint8_t> ButtonStrip(uint32_t rgb, int frames, int fw, int fh
         c.Frame(f * fw, 0, fw, fh, 1, kOpaque | 0xFFFFFF);
     }
     return c.Ozg();
+}
+
+// The message window's speaker frames (a coloured border over a dark see-through face, one colour
+// per frame) and its two wait cursors (six cells of a small blinking block, plain and auto mode).
+inline void MessageFramesAndCursors(std::vector<Entry>& out) {
+    const uint32_t frameColours[8] = {0xF0F0F0, 0xE04848, 0x48C048, 0x4868E0, 0xE0E048, 0x48E0E0, 0xE048E0, 0xE09048};
+    for (int i = 0; i < 8; ++i) {
+        Canvas c(33, 33, 0xC0101828);
+        c.Frame(0, 0, 33, 33, 3, kOpaque | frameColours[i]);
+        out.push_back({"SYS\\MS_FRM" + std::to_string(i) + ".OZG", c.Ozg()});
+    }
+    for (int k = 0; k < 2; ++k) {
+        Canvas c(16 * 6, 16, 0);
+        for (int cell = 0; cell < 6; ++cell) {
+            const int s = 4 + cell;
+            c.Fill(cell * 16 + (16 - s) / 2, (16 - s) / 2, s, s, kOpaque | (k == 0 ? 0xFFFFFF : 0xFFC000));
+        }
+        out.push_back({"SYS\\MS_CUR" + std::to_string(k) + ".OZG", c.Ozg()});
+    }
 }
 
 inline void PutU16(std::vector<uint8_t>& out, uint16_t v) {

@@ -13,6 +13,12 @@
 
 namespace pmk::testsupport::othergame {
 
+// A file of a game's folder or archive.
+struct Entry {
+    std::string name;  // engine path, backslashes
+    std::vector<uint8_t> data;
+};
+
 inline void WriteFile(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
     std::filesystem::create_directories(path.parent_path());
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

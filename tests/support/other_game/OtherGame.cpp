@@ -48,29 +48,9 @@ std::vector<uint8_t> SystemFrameMap() {
     return out;
 }
 
-struct Entry {
-    std::string name;  // engine path, backslashes
-    std::vector<uint8_t> data;
-};
-
 std::vector<Entry> SystemPictures() {
     std::vector<Entry> out;
-    // Message frames: a coloured border over a dark see-through face, one colour per speaker frame.
-    const uint32_t frameColours[8] = {0xF0F0F0, 0xE04848, 0x48C048, 0x4868E0, 0xE0E048, 0x48E0E0, 0xE048E0, 0xE09048};
-    for (int i = 0; i < 8; ++i) {
-        Canvas c(33, 33, 0xC0101828);
-        c.Frame(0, 0, 33, 33, 3, kOpaque | frameColours[i]);
-        out.push_back({"SYS\\MS_FRM" + std::to_string(i) + ".OZG", c.Ozg()});
-    }
-    // Wait cursors: six cells of a small blinking block (plain and auto mode).
-    for (int k = 0; k < 2; ++k) {
-        Canvas c(16 * 6, 16, 0);
-        for (int cell = 0; cell < 6; ++cell) {
-            const int s = 4 + cell;
-            c.Fill(cell * 16 + (16 - s) / 2, (16 - s) / 2, s, s, kOpaque | (k == 0 ? 0xFFFFFF : 0xFFC000));
-        }
-        out.push_back({"SYS\\MS_CUR" + std::to_string(k) + ".OZG", c.Ozg()});
-    }
+    MessageFramesAndCursors(out);
     {
         // Choice rows: two looks side by side, plain and highlighted.
         Canvas c(2 * kChoiceWidth, kChoiceHeight, 0xD0283050);
