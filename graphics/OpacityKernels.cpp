@@ -340,78 +340,187 @@ struct AlphaOverSimd {
 }
 
 // AlphaOver through a row of gMulTable without AVX2, eight pixels a step,
-// the alphas' arithmetic in 16-bit lanes. With ShortCut, eight opaque
-// destinations skip the shares (each is then the source's alpha, and the
-// alpha stays 255). Returns whether the step took the shares.
-struct AlphaOverEightSse2 {
-    __m128i o16;
-    template <bool ShortCut>
-    [[gnu::always_inline]] bool Step(uint8_t* dst, const uint8_t* src) const {
-        const __m128i k255 = _mm_set1_epi16(255), zero = _mm_setzero_si128();
-        const __m128i d0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst));
-        const __m128i d1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16));
-        const __m128i s0 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src));
-        const __m128i s1 = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16));
-        const __m128i da = _mm_packs_epi32(_mm_srli_epi32(d0, 24), _mm_srli_epi32(d1, 24));
-        const __m128i sa = _mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24));
-        // mul(o, sa) as MulLanes32 gives it.
-        const __m128i a =
-            _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(sa, o16), _mm_set1_epi16(128)), _mm_set1_epi16(257));
-        const bool opaque = _mm_movemask_epi8(_mm_cmpeq_epi16(da, k255)) == 0xFFFF;
-        if (ShortCut && opaque) {
-            const __m128i w = _mm_sub_epi16(a, _mm_cmpgt_epi16(a, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)));
-            return false;
-        }
-        const __m128i shares = OverShares(_mm_or_si128(_mm_slli_epi16(da, 8), a));
-        const __m128i w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
-        // The union 255 - m, m = floor(p / 255) with p = (255 - d)(255 - a), in
-        // the high byte of each lane: twice the high half of p * 0x8081 holds m
-        // there, and 255 - m is m's complement. Each pixel's lane then takes it
-        // as its alpha byte.
+// the alphas' arithmetic in 16-bit lanes.
+struct OverAlphas8 {
+    __m128i d0, d1, s0, s1;
+    __m128i da, a;  // the destination's alpha and mul(o, the source's alpha), a lane each
+    [[gnu::always_inline]] OverAlphas8(const uint8_t* dst, const uint8_t* src, __m128i o16)
+        : d0(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst))),
+          d1(_mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + 16))),
+          s0(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src))),
+          s1(_mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16))),
+          da(_mm_packs_epi32(_mm_srli_epi32(d0, 24), _mm_srli_epi32(d1, 24))),
+          // mul(o, sa) as MulLanes32 gives it.
+          a(_mm_mulhi_epu16(
+              _mm_add_epi16(_mm_mullo_epi16(_mm_packs_epi32(_mm_srli_epi32(s0, 24), _mm_srli_epi32(s1, 24)), o16),
+                            _mm_set1_epi16(128)),
+              _mm_set1_epi16(257))) {}
+    [[gnu::always_inline]] bool Opaque() const {
+        return _mm_movemask_epi8(_mm_cmpeq_epi16(da, _mm_set1_epi16(255))) == 0xFFFF;
+    }
+    // Each share's index in gAlphaOverWeightTable.
+    [[gnu::always_inline]] __m128i Index() const { return _mm_or_si128(_mm_slli_epi16(da, 8), a); }
+    // The union 255 - m, m = floor(p / 255) with p = (255 - d)(255 - a), in
+    // the high byte of each lane: twice the high half of p * 0x8081 holds m
+    // there, and 255 - m is m's complement.
+    [[gnu::always_inline]] __m128i Union() const {
+        const __m128i k255 = _mm_set1_epi16(255);
         const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
         const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
-        const __m128i alpha = _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
-        const __m128i colourBytes = _mm_set1_epi32(0x00FFFFFF);
+        return _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
+    }
+    // The blend by each pixel's share, its union alpha (high bytes) put in.
+    [[gnu::always_inline]] void Store(uint8_t* dst, __m128i shares, __m128i unionAlpha) const {
+        const __m128i zero = _mm_setzero_si128(), colourBytes = _mm_set1_epi32(0x00FFFFFF);
+        const __m128i w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
                          _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes),
-                                      _mm_unpacklo_epi16(zero, alpha)));
+                                      _mm_unpacklo_epi16(zero, unionAlpha)));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16),
                          _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes),
-                                      _mm_unpackhi_epi16(zero, alpha)));
-        return !opaque;
+                                      _mm_unpackhi_epi16(zero, unionAlpha)));
     }
 };
-// The rows in stretches of up to kStretch steps. Where opaque and other
-// destinations come mixed step by step, the short cut's test goes one way
-// and then the other, and its mispredictions cost more than the shares it
-// saves: a stretch after one where a third or more of the steps took the
-// shares goes without it. Each row's last pixels go four, then one at a time
-// through AlphaOverSimd, which gives the same pixels.
+// A step on its own: eight opaque destinations skip the shares (each is
+// then the source's alpha, and the alpha stays 255, which the blend keeps);
+// others look theirs up in place. Returns whether the step took the shares.
+[[gnu::always_inline]] inline bool AlphaOverStep(uint8_t* dst, const uint8_t* src, __m128i o16) {
+    const OverAlphas8 px(dst, src, o16);
+    if (px.Opaque()) {
+        const __m128i w = _mm_sub_epi16(px.a, _mm_cmpgt_epi16(px.a, _mm_setzero_si128()));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), BlendWeighed(px.d0, px.s0, _mm_unpacklo_epi16(w, w)));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendWeighed(px.d1, px.s1, _mm_unpackhi_epi16(w, w)));
+        return false;
+    }
+    px.Store(dst, OverShares(px.Index()), px.Union());
+    return true;
+}
+// Steps in three stages kDelay steps apart: a step's alphas give its
+// shares' table indices and its union alphas; kDelay steps later the
+// integer units look its shares up, a load and a store a pixel; kDelay steps
+// after that it blends. The stages of three steps then run side by side, and
+// the shares' stores are long done when the blend loads them together
+// (loaded at once, they would wait for the stores to drain).
+struct AlphaOverStagesSse2 {
+    static constexpr int32_t kDelay = 4, kRing = 16;
+    static_assert(2 * kDelay < kRing);
+    __m128i o16;
+    alignas(16) uint16_t index[kRing][8];
+    alignas(16) uint16_t share[kRing][8];
+    alignas(16) uint16_t alpha[kRing][8];
+    uint8_t* to[kRing];
+    const uint8_t* from[kRing];
+
+    // Returns all ones in the lanes of opaque destination pixels.
+    [[gnu::always_inline]] __m128i Alphas(uint8_t* dst, const uint8_t* src, int64_t step) {
+        const OverAlphas8 px(dst, src, o16);
+        const auto at = static_cast<int32_t>(step & (kRing - 1));
+        to[at] = dst;
+        from[at] = src;
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[at]), px.Index());
+        _mm_store_si128(reinterpret_cast<__m128i*>(alpha[at]), px.Union());
+        return _mm_cmpeq_epi16(px.da, _mm_set1_epi16(255));
+    }
+    [[gnu::always_inline]] void Shares(int64_t step) {
+        const uint8_t* table = &gAlphaOverWeightTable[0][0];
+        const auto at = static_cast<int32_t>(step & (kRing - 1));
+        for (int i = 0; i < 8; ++i) share[at][i] = table[index[at][i]];
+    }
+    [[gnu::always_inline]] void Blend(int64_t step) const {
+        const auto at = static_cast<int32_t>(step & (kRing - 1));
+        OverAlphas8(to[at], from[at], o16)
+            .Store(to[at], _mm_load_si128(reinterpret_cast<const __m128i*>(share[at])),
+                   _mm_load_si128(reinterpret_cast<const __m128i*>(alpha[at])));
+    }
+};
+// Whether the bytes of two walks of rows meet: the stages read a step's
+// pixels before the steps behind it are written, which only walks of
+// separate memory allow.
+bool RowsMeet(const uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height) {
+    const auto span = [&](const uint8_t* first, Skip skip) {
+        const ptrdiff_t row = Skip{width} * 4, last = (row + skip) * (height - 1);
+        const auto at = reinterpret_cast<uintptr_t>(first);
+        return std::pair{at + static_cast<uintptr_t>(std::min<ptrdiff_t>(last, 0)),
+                         at + static_cast<uintptr_t>(std::max<ptrdiff_t>(last, 0) + row)};
+    };
+    const auto [d0, d1] = span(dst, dstSkip);
+    const auto [s0, s1] = span(src, srcSkip);
+    return d0 < s1 && s0 < d1;
+}
+// The steps of all rows one after another; each row's last pixels go four,
+// then one at a time through AlphaOverSimd, which gives the same pixels.
+struct AlphaOverWalk {
+    uint8_t* dst;
+    const uint8_t* src;
+    Skip dstSkip, srcSkip;
+    int32_t steps, rest, column = 0;
+    const AlphaOverSimd* four;
+    [[gnu::always_inline]] void Next() {
+        dst += 32;
+        src += 32;
+        if (++column == steps) [[unlikely]] {
+            column = 0;
+            if (rest) SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, *four);
+            dst += Skip{rest} * 4 + dstSkip;
+            src += Skip{rest} * 4 + srcSkip;
+        }
+    }
+};
+// The rows in stretches of kStretch steps. Opaque destinations, as a layer
+// drawn over and over, go step by step, and the odd other step looks its
+// shares up in place; once a quarter of a stretch's steps have taken the
+// shares, the stages take over, until a stretch of theirs comes all opaque.
+// Walks that meet go four pixels a step. Each way has its own function:
+// together, the compiler spilled the stages' registers.
+constexpr int32_t kAlphaOverStretch = 32;
+
+// Steps from at on through the stages; returns where they stopped.
+[[gnu::noinline]] int64_t AlphaOverStaged(AlphaOverWalk& walkOut, __m128i o16, int64_t at, int64_t total) {
+    constexpr int32_t kDelay = AlphaOverStagesSse2::kDelay;
+    AlphaOverStagesSse2 stages;
+    stages.o16 = o16;
+    AlphaOverWalk walk = walkOut;
+    int64_t i = at, j = 0;
+    // The first 2 kDelay steps fill the stages; after the last stretch they empty.
+    for (; j < kDelay && i < total; ++j, ++i, walk.Next()) stages.Alphas(walk.dst, walk.src, j);
+    for (; j < 2 * kDelay && i < total; ++j, ++i, walk.Next()) {
+        stages.Alphas(walk.dst, walk.src, j);
+        stages.Shares(j - kDelay);
+    }
+    for (bool opaque = false; i < total && !opaque;) {
+        const int64_t end = std::min(total, i + kAlphaOverStretch);
+        __m128i opaqueLanes = _mm_set1_epi16(-1);
+        for (; i < end; ++j, ++i, walk.Next()) {
+            opaqueLanes = _mm_and_si128(opaqueLanes, stages.Alphas(walk.dst, walk.src, j));
+            stages.Shares(j - kDelay);
+            stages.Blend(j - 2 * kDelay);
+        }
+        opaque = _mm_movemask_epi8(opaqueLanes) == 0xFFFF;
+    }
+    for (int64_t k = j; k < j + 2 * kDelay; ++k) {
+        if (k - kDelay >= 0 && k - kDelay < j) stages.Shares(k - kDelay);
+        if (k - 2 * kDelay >= 0) stages.Blend(k - 2 * kDelay);
+    }
+    walkOut = walk;
+    return i;
+}
 void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        const uint8_t* opacityRow) {
-    constexpr int32_t kStretch = 32;
     const AlphaOverSimd four{opacityRow};
-    const AlphaOverEightSse2 eight{_mm_set1_epi16(static_cast<short>(four.o))};
-    bool mixed = false;
-    for (int32_t y = 0; y < height; ++y) {
-        int32_t x = 0;
-        while (width - x >= 8) {
-            const int32_t steps = std::min(kStretch, (width - x) / 8);
-            int32_t shared = 0;
-            if (mixed) {
-                for (int32_t i = 0; i < steps; ++i, dst += 32, src += 32) shared += eight.Step<false>(dst, src);
-            } else {
-                for (int32_t i = 0; i < steps; ++i, dst += 32, src += 32) shared += eight.Step<true>(dst, src);
-            }
-            mixed = shared * 3 >= steps;
-            x += steps * 8;
-        }
-        const int32_t rest = width - x;
-        SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
-        dst += Skip{rest} * 4 + dstSkip;
-        src += Skip{rest} * 4 + srcSkip;
+    const int32_t steps = width / 8;
+    if (steps == 0 || RowsMeet(dst, src, dstSkip, srcSkip, width, height)) {
+        SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, four);
+        return;
+    }
+    const __m128i o16 = _mm_set1_epi16(static_cast<short>(four.o));
+    AlphaOverWalk walk{dst, src, dstSkip, srcSkip, steps, width - steps * 8, 0, &four};
+    const int64_t total = int64_t{steps} * height;
+    for (int64_t i = 0; i < total;) {
+        const int64_t end = std::min(total, i + kAlphaOverStretch);
+        int32_t shared = 0;
+        for (; i < end && shared < kAlphaOverStretch / 4; ++i, walk.Next())
+            shared += AlphaOverStep(walk.dst, walk.src, o16);
+        if (i < total && shared == kAlphaOverStretch / 4) i = AlphaOverStaged(walk, o16, i, total);
     }
 }
 

@@ -267,26 +267,30 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsForEveryPairOfAlphas) {
 }
 
 TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTurns) {
-    // The SIMD rows blend eight pixels a step and go on with or without the
-    // opaque destination's short cut by how the steps before came; each
-    // pattern turns one way and the other within a row, across rows and
-    // at stretches that end before the row does. Alpha 255 or a random one
-    // by the pixel's column x (step x / 8) and row y.
+    // The SIMD rows blend eight pixels a step and change their way by the
+    // destinations they meet: opaque ones at once, others by looked-up
+    // shares, in place or in stages that run a few steps behind and on from
+    // row to row. Each pattern turns one way and the other within a row,
+    // across rows, and near the end of the picture. Alpha 255 or a random
+    // one by the pixel's column x (step x / 8) and row y.
+    constexpr int kHeight = 6;
     struct Pattern {
         const char* name;
-        bool (*opaque)(int x, int y);
+        bool (*opaque)(int x, int y, int width);
     };
     static constexpr Pattern kPatterns[] = {
-        {"all opaque", [](int, int) { return true; }},
-        {"none opaque", [](int, int) { return false; }},
-        {"every other step", [](int x, int) { return x / 8 % 2 == 0; }},
-        {"one pixel short in every fourth step", [](int x, int) { return x % 32 != 5; }},
-        {"stretches of 32 steps in turn", [](int x, int) { return x / 256 % 2 == 1; }},
-        {"rows in turn", [](int, int y) { return y % 3 == 2; }},
-        {"mixed rows, then opaque ones", [](int x, int y) { return y >= 2 || x / 8 % 3 == 0; }},
+        {"all opaque", [](int, int, int) { return true; }},
+        {"none opaque", [](int, int, int) { return false; }},
+        {"every other step", [](int x, int, int) { return x / 8 % 2 == 0; }},
+        {"one pixel short in every fourth step", [](int x, int, int) { return x % 32 != 5; }},
+        {"stretches of 32 steps in turn", [](int x, int, int) { return x / 256 % 2 == 1; }},
+        {"rows in turn", [](int, int y, int) { return y % 3 == 2; }},
+        {"mixed rows, then opaque ones", [](int x, int y, int) { return y >= 2 || x / 8 % 3 == 0; }},
+        {"none opaque for three rows, then all", [](int, int y, int) { return y >= 3; }},
+        {"opaque but the last ten steps",
+         [](int x, int y, int width) { return y < kHeight - 1 || x < width / 8 * 8 - 80; }},
     };
     InitBlendTables();
-    constexpr int kHeight = 6;
     std::mt19937 rng(41);
     testsupport::ForEachKernelWidth([&] {
         for (const Pattern& pattern : kPatterns) {
@@ -297,7 +301,7 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTur
                 for (int y = 0; y < kHeight; ++y) {
                     for (int x = 0; x < width; ++x) {
                         uint8_t& alpha = dst[static_cast<size_t>(y * pitch + x * 4 + 3)];
-                        alpha = pattern.opaque(x, y) ? 255 : static_cast<uint8_t>(rng() % 255);
+                        alpha = pattern.opaque(x, y, width) ? 255 : static_cast<uint8_t>(rng() % 255);
                     }
                 }
                 for (int opacity : {1, 128, 255}) {
@@ -308,6 +312,41 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTur
                     KernelAlphaOver32Mmx(got.data(), src.data(), skip, skip, width, kHeight, gMulTable[opacity]);
                     ASSERT_EQ(got, want);
                 }
+            }
+        }
+    });
+}
+
+TEST(Kernels, AlphaOverWithinOnePictureMatchesThePlainRows) {
+    // A picture drawn over itself, moved: each pixel reads its source as the
+    // pixels before it left it, as the plain rows go, so a picture moved
+    // down takes the rows it has just drawn. Reading ahead of the steps not
+    // yet written would take the rows as they were.
+    struct Move {
+        const char* name;
+        ptrdiff_t srcFromDst;  // bytes
+    };
+    constexpr int32_t kWidth = 301, kHeight = 9;
+    constexpr ptrdiff_t kMovePitch = kWidth * 4 + 12;
+    static constexpr Move kMoves[] = {
+        {"down a row", -kMovePitch},
+        {"up a row", kMovePitch},
+        {"left three pixels", 12},
+    };
+    InitBlendTables();
+    std::mt19937 rng(43);
+    testsupport::ForEachKernelWidth([&] {
+        for (const Move& move : kMoves) {
+            for (int opacity : {128, 255}) {
+                SCOPED_TRACE(testing::Message() << move.name << ", opacity " << opacity);
+                const std::vector<uint8_t> picture = AlphaRuns(rng, static_cast<size_t>(kMovePitch * (kHeight + 2)));
+                std::vector<uint8_t> want = picture, got = picture;
+                const ptrdiff_t dstAt = kMovePitch, skip = kMovePitch - kWidth * 4;
+                KernelAlphaOver32(want.data() + dstAt, want.data() + dstAt + move.srcFromDst, skip, skip, kWidth,
+                                  kHeight, gMulTable[opacity]);
+                KernelAlphaOver32Mmx(got.data() + dstAt, got.data() + dstAt + move.srcFromDst, skip, skip, kWidth,
+                                     kHeight, gMulTable[opacity]);
+                ASSERT_EQ(got, want);
             }
         }
     });
