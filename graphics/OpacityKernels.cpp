@@ -470,8 +470,8 @@ struct AlphaOverWalk {
 // drawn over and over, go step by step, and the odd other step looks its
 // shares up in place; once a quarter of a stretch's steps have taken the
 // shares, the stages take over, until a stretch of theirs comes all opaque.
-// Walks that meet go four pixels a step. Each way has its own function:
-// together, the compiler spilled the stages' registers.
+// Walks that meet go step by step all the way. Each way has its own
+// function: together, the compiler spilled the stages' registers.
 constexpr int32_t kAlphaOverStretch = 32;
 
 // Steps from at on through the stages; returns where they stopped.
@@ -508,10 +508,11 @@ void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcS
                        const uint8_t* opacityRow) {
     const AlphaOverSimd four{opacityRow};
     const int32_t steps = width / 8;
-    if (steps == 0 || RowsMeet(dst, src, dstSkip, srcSkip, width, height)) {
+    if (steps == 0) {
         SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, four);
         return;
     }
+    const bool staged = !RowsMeet(dst, src, dstSkip, srcSkip, width, height);
     const __m128i o16 = _mm_set1_epi16(static_cast<short>(four.o));
     AlphaOverWalk walk{dst, src, dstSkip, srcSkip, steps, width - steps * 8, 0, &four};
     const int64_t total = int64_t{steps} * height;
@@ -520,7 +521,7 @@ void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcS
         int32_t shared = 0;
         for (; i < end && shared < kAlphaOverStretch / 4; ++i, walk.Next())
             shared += AlphaOverStep(walk.dst, walk.src, o16);
-        if (i < total && shared == kAlphaOverStretch / 4) i = AlphaOverStaged(walk, o16, i, total);
+        if (staged && i < total && shared == kAlphaOverStretch / 4) i = AlphaOverStaged(walk, o16, i, total);
     }
 }
 
