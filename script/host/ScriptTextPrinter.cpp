@@ -20,6 +20,9 @@ namespace {
 bool IsLead(char c) { return platform::IsDBCSLeadByte(static_cast<uint8_t>(c)); }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
+// The font reads a lone '@' as picture glyph 0; it draws an '@' only for "@@".
+constexpr const char* kLiteralAt = "@@";
+
 // Past a command starting at '<': up to and including the next '>' (a lead
 // byte takes its trail byte along, so a trail byte equal to '>' does not end
 // it), then a '\' right after it, so a command at a line's end keeps the line.
@@ -195,7 +198,7 @@ int ScriptTextPrinter::DrawRange(const char* from, const char* to) {
             const size_t n = twoByte ? 2 : 1;
             std::memcpy(unit, p + 1, n);
             unit[n] = 0;
-            DrawUnit(*target, *font, unit, twoByte);
+            DrawUnit(*target, *font, unit[0] == '@' ? kLiteralAt : unit, twoByte);
             p += 1 + n;
         } else if (IsLead(c) && p + 1 < to && p[1] != 0) {
             unit[0] = c;
@@ -203,17 +206,15 @@ int ScriptTextPrinter::DrawRange(const char* from, const char* to) {
             unit[2] = 0;
             DrawUnit(*target, *font, unit, true);
             p += 2;
+        } else if (c == '@' && p + 1 < to && p[1] == '@') {
+            DrawUnit(*target, *font, kLiteralAt, false);
+            p += 2;
         } else if (c == '@') {
             size_t n = 1;
-            if (p + 1 < to && p[1] == '@') {
-                p += 2;
-            } else {
-                while (n < 7 && p + n < to && IsDigit(p[n])) ++n;
-                std::memcpy(unit, p, n);
-                p += n;
-            }
+            while (n < 7 && p + n < to && IsDigit(p[n])) ++n;
+            std::memcpy(unit, p, n);
             unit[n] = 0;
-            if (n == 1) unit[0] = '@';
+            p += n;
             DrawUnit(*target, *font, unit, false);
         } else {
             unit[0] = c;

@@ -21,6 +21,7 @@
 #include "tests/support/RecordingTvpgl.h"
 #include "tests/support/ScriptTestRunner.h"
 #include "tests/support/SobAssembler.h"
+#include "text_ui/fonts/GlyphFont.h"
 
 namespace pmk {
 namespace {
@@ -75,7 +76,7 @@ TEST_F(ScriptTextPrinterTest, DrawRangePlacesEachCharacterAtThePen) {
         {"waits and page ends are not drawn", "A$B&C", {{"A", 10, 20}, {"B", 20, 20}, {"C", 30, 20}}},
         {"two bytes are one character", "\x82\xa0Z", {{"\x82\xa0", 10, 20}, {"Z", 28, 20}}},
         {"a trail byte '>' does not end a command", "<x\x81>y>Q", {{"Q", 10, 20}}},
-        {"@@ is one @", "@@A", {{"@", 10, 20}, {"A", 20, 20}}},
+        {"@@ is one @", "@@A", {{"@@", 10, 20}, {"A", 20, 20}}},
         {"a picture code takes six digits at most", "@1234567", {{"@123456", 10, 20}, {"7", 28, 20}}},
         {"@ before anything else is drawn alone", "@x", {{"@", 10, 20}, {"x", 20, 20}}},
         {"<< is a literal <", "<<A", {{"<", 10, 20}, {"A", 20, 20}}},
@@ -85,6 +86,38 @@ TEST_F(ScriptTextPrinterTest, DrawRangePlacesEachCharacterAtThePen) {
     Bind();
     for (const Case& c : cases) {
         EXPECT_EQ(DrawWhole(c.text), c.draws) << c.name;
+    }
+}
+
+// What the printer hands the font must mean, in the font's own text codes,
+// what the message meant: a literal '@' is not picture glyph 0.
+TEST_F(ScriptTextPrinterTest, TheFontReadsEachHandedStringAsTheMessageMeantIt) {
+    struct Code {
+        TextCode::Kind kind;
+        uint32_t code;
+        bool operator==(const Code&) const = default;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+        std::vector<Code> codes;
+    };
+    const std::vector<Case> cases = {
+        {"@@ is the character @", "@@A", {{TextCode::Character, '@'}, {TextCode::Character, 'A'}}},
+        {"[ escapes an @", "[@A", {{TextCode::Character, '@'}, {TextCode::Character, 'A'}}},
+        {"@@ before a digit stays a character", "@@1", {{TextCode::Character, '@'}, {TextCode::Character, '1'}}},
+        {"@ and digits are a picture", "@12A", {{TextCode::Picture, 12}, {TextCode::Character, 'A'}}},
+        {"@ before anything else is picture 0", "@x", {{TextCode::Picture, 0}, {TextCode::Character, 'x'}}},
+    };
+    Bind();
+    for (const Case& c : cases) {
+        std::vector<Code> codes;
+        for (const PenDraw& d : DrawWhole(c.text)) {
+            const char* p = d.text.c_str();
+            for (TextCode t = ReadTextCode(&p); t.kind != TextCode::End; t = ReadTextCode(&p))
+                codes.push_back({t.kind, t.code});
+        }
+        EXPECT_EQ(codes, c.codes) << c.name;
     }
 }
 

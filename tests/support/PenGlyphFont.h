@@ -2,7 +2,8 @@
 // A glyph font (kind 1) for printer tests: it draws nothing, records every
 // string it is asked to draw with its position and routine, and answers a
 // fixed metric: a two-byte character is twoByteWidth wide (the height unless
-// set), a picture code ('@' and digits) the height, anything else half of it.
+// set), a picture code ('@' and digits) the height, anything else ("@@"
+// included) half of it.
 // Strings listed in refuse fail as a font failure would.
 #include <cstdint>
 #include <cstdlib>
@@ -50,6 +51,9 @@ public:
         for (const char* p = text; *p;) {
             if (platform::IsDBCSLeadByte(*p) && p[1]) {
                 w += twoByteWidth;
+                p += 2;
+            } else if (*p == '@' && p[1] == '@') {
+                w += h / 2;
                 p += 2;
             } else if (*p == '@' && p[1] >= '0' && p[1] <= '9') {
                 w += h;
