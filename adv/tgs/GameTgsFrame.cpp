@@ -347,6 +347,9 @@ int GameTgsFrame::BeginRun(bool resume) {
     // What the last run left on screen stays until the new run paints over it.
     ForgetLastPicture();
     const int r = TgsFrame::BeginRun(resume);
+    // The last run ended with its pending action and the main script has carried it out: a run
+    // that kept it would end with it again at the first wait that looks.
+    if (player_) player_->ClearPendingAction();
     if (runScreen_) TearDownScreen();
     Layer* layer = screen_->GetLayer();
     DrawList* overlay = layer->GetOverlayList() ? layer->GetOverlayList() : layer->GetDrawList();

@@ -318,5 +318,38 @@ TEST_F(GameScreensTest, AHistoryPageKeepsItsLineBreaks) {
     EXPECT_EQ(lines, 2) << "the page's two lines, not one";
 }
 
+// A run that ended with a pending action handed it to the main script; the next run, resumed
+// after it or fresh, must not end with it again at the first command that looks at it (here
+// the system menu's text history entry, which would leave the run instead of showing it).
+TEST_F(GameScreensTest, ANewRunStartsWithoutTheLastRunsPendingAction) {
+    constexpr int32_t kHistoryEntry = 3;
+    WriteSystemMenu();
+    WriteHistoryScreenImages(folder);
+    app.appConfig.SetByte(172, 0);  // back to the choice without a question
+    for (const bool resume : {true, false}) {
+        SCOPED_TRACE(resume ? "resumed" : "fresh");
+        frame->MessageWindows().SetButtonState(2, 1);
+        ASSERT_EQ(frame->Player()->SystemCommand(2), SystemCommands::kBackToChoice);
+        ASSERT_EQ(frame->Player()->PendingAction(), SystemCommands::kPendingChoice);
+        frame->EndRun();
+        ASSERT_EQ(frame->BeginRun(resume), 0);
+
+        MessageHistoryLog& history = frame->History();
+        if (history.Capacity() < 1) {
+            ASSERT_EQ(history.SetCapacity(8), 0);
+        }
+        const std::vector<uint8_t> text = MessageBlobBuilder().Text("Hello").Bytes();
+        ASSERT_EQ(history.AddText(text.data(), text.size(), 24, "", "", 0), 0);
+        frame->MessageWindows().SetButtonState(7, 1);
+        InputTimeline play(clock, app.inputManager);
+        const uint32_t start = platform::timeGetTime();
+        play.At(start + 800, [] { gScriptUiContainer.SetClickedValue(kHistoryEntry); });
+        play.Wheel(start + 1600, -120);
+        EXPECT_EQ(frame->Player()->SystemCommand(10), SystemCommands::kHistoryShown);
+        EXPECT_TRUE(play.Done()) << "the history screen stayed until the wheel";
+        EXPECT_EQ(frame->Player()->PendingAction(), 0);
+    }
+}
+
 }  // namespace
 }  // namespace pmk::testsupport
