@@ -4,10 +4,14 @@
 
 #include <memory>
 
+#include "display/scene/Layer.h"
+#include "display/scene/Sprite.h"
 #include "effects/wipes/WipeEffect.h"
 #include "framework/core/TimerTaskList.h"
 #include "graphics/ImageSurface.h"
+#include "tests/support/DrawingTables.h"
 #include "tests/support/EffectFixtures.h"
+#include "tests/support/RecordingTvpgl.h"
 
 namespace pmk {
 namespace {
@@ -278,4 +282,88 @@ TEST_F(Wipes, CompleteDrawsTheEndOnceAndTheListEndsItNext) {
 }
 
 }  // namespace
+
+// A wipe on the picture a sprite shows, the way a script shows one: each frame
+// the sprite takes what the wipe recorded in its image, and the layer repaints it.
+namespace wipe_on_sprite {
+
+class WipeOnSprite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { testsupport::InitDrawingTables(); }
+    void SetUp() override {
+        ASSERT_TRUE(library.Installed());
+        factory.SetTaskList(&list);
+        ASSERT_EQ(screen.Create(120, 80, 32, 0), 0);
+        ASSERT_EQ(layer.SetTarget(&screen, false), 0);
+        layer.SetBackgroundColor(0x18, 0x18, 0x18, false);
+    }
+    void At(uint32_t now) {
+        clock.clock.SetMs(now);
+        list.RunDue(now);
+    }
+    // The sprite's part of the screen shows the panel as it is now.
+    void ExpectScreenShowsPanel(const ImageSurface& panel, const Sprite& sprite) {
+        const Rect& part = sprite.GetSourceRect();
+        int32_t wrong = 0;
+        for (int32_t y = part.top; y < part.bottom; ++y)
+            for (int32_t x = part.left; x < part.right; ++x)
+                wrong += (screen.GetPixel(kX + x - part.left, kY + y - part.top) & 0xFFFFFF) !=
+                         (panel.GetPixel(x, y) & 0xFFFFFF);
+        EXPECT_EQ(wrong, 0);
+    }
+
+    static constexpr int32_t kX = 30, kY = 12;
+    testsupport::RecordingTvpgl library;
+    testsupport::EffectClock clock;
+    TimerTaskList list;
+    WipeFactory factory;
+    ImageSurface screen;
+    Layer layer;
+};
+
+TEST_F(WipeOnSprite, EachStepReachesTheScreenOnceTheSpriteTakesTheImagesDirtyRects) {
+    struct Case {
+        int32_t kind, mode;  // mode: the blit of a source kind, the operation selector of a colour kind
+    } cases[] = {{WipeBoxFromCentre, 0},
+                 {WipeBlindsColumns, 1},
+                 {WipeStaggeredRowsReverse, 0},
+                 {WipeColourBoxFromCentre, 200},
+                 {WipeFadeToBlack, 0}};
+    auto source = testsupport::MakeCoordinateImage(64, 48);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        ImageSurface panel;
+        ASSERT_EQ(panel.Create(64, 48, 32, ImageSurface::kDirtyList), 0);
+        panel.FillArgb(0, 0, 64, 48, 0xFF808080u);
+        Sprite sprite;
+        const Rect part{4, 2, 60, 46};
+        ASSERT_EQ(sprite.SetImage(&panel, &part, kX, kY), 0);
+        ASSERT_EQ(layer.GetDrawList()->Insert(&sprite, 0, 0), 0);
+        ASSERT_TRUE(sprite.InvalidateFromImage(true));
+        layer.Redraw(nullptr, nullptr, 0, 0);
+
+        clock.clock.SetMs(0);
+        const bool colour =
+            c.kind <= WipeFadeToWhite || (c.kind >= WipeColourRowsFromCentre && c.kind <= WipeColourBoxFromEdges);
+        WipeEffect* wipe = colour ? factory.Create(c.kind, 1000, &panel, nullptr, 0xFFFF, 0, 0, 0, c.mode, 40, 40, 40)
+                                  : factory.Create(c.kind, 1000, &panel, source.get(), 0, 0, c.mode, 0, 0, 64, 48, 0);
+        ASSERT_NE(wipe, nullptr);
+        for (uint32_t now : {400u, 700u, 1100u}) {
+            SCOPED_TRACE(now);
+            At(now);
+            EXPECT_TRUE(panel.IsModified());
+            ASSERT_TRUE(sprite.InvalidateFromImage(true));
+            EXPECT_EQ(layer.Redraw(nullptr, nullptr, 0, 0), 0);
+            ExpectScreenShowsPanel(panel, sprite);
+            EXPECT_FALSE(panel.IsModified());
+            EXPECT_EQ(panel.GetOwnedDirtyList()->Count(), 0);
+        }
+        EXPECT_FALSE(factory.IsRunning(wipe));
+        sprite.RemoveFromList();
+        layer.Redraw(nullptr, nullptr, 0, 0);
+    }
+}
+
+}  // namespace wipe_on_sprite
+
 }  // namespace pmk

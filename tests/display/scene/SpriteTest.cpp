@@ -394,6 +394,49 @@ TEST_F(SpriteTest, InvalidateImageRectMovesIntoTheTarget) {
     EXPECT_FALSE(sprite.InvalidateImageRect(&below));
 }
 
+// What was drawn into a sprite's image reaches the layer only through the
+// image's own dirty list, cut to the source rect and moved to the sprite.
+TEST_F(SpriteTest, InvalidateFromImageTakesTheImagesDirtyRects) {
+    ImageSurface image, untracked;
+    ASSERT_EQ(image.Create(64, 64, 32, ImageSurface::kDirtyList), 0);
+    Pattern(untracked, 64, 64);
+    Layer layer;
+    ASSERT_EQ(layer.SetTarget(&target, false), 0);
+    Sprite sprite, plain;
+    const Rect part{16, 16, 48, 48};
+    ASSERT_EQ(sprite.SetImage(&image, &part, 100, 50), 0);
+    ASSERT_EQ(plain.SetImage(&untracked, nullptr, 0, 0), 0);
+    EXPECT_FALSE(sprite.InvalidateFromImage(true));  // in no list
+    layer.GetDrawList()->Insert(&sprite, 0, 0);
+    layer.GetDrawList()->Insert(&plain, 1, 0);
+    EXPECT_FALSE(plain.InvalidateFromImage(true));  // its image records nothing
+    image.GetOwnedDirtyList()->Clear();
+    layer.ClearDirty();
+
+    image.FillArgb(20, 20, 10, 5, 0xFF112233u);
+    image.FillArgb(0, 0, 8, 8, 0xFF112233u);      // outside the source rect
+    image.FillArgb(40, 44, 20, 10, 0xFF112233u);  // straddles its corner
+    const std::vector<Rect> shown{{104, 54, 114, 59}, {124, 78, 132, 82}};
+    EXPECT_TRUE(sprite.InvalidateFromImage(false));
+    EXPECT_EQ(layer.GetDirtyRects().Rects(), shown);
+    EXPECT_EQ(image.GetOwnedDirtyList()->Count(), 3);
+    EXPECT_TRUE(image.IsModified());
+
+    layer.ClearDirty();
+    EXPECT_TRUE(sprite.InvalidateFromImage(true));
+    EXPECT_EQ(layer.GetDirtyRects().Rects(), shown);
+    EXPECT_EQ(image.GetOwnedDirtyList()->Count(), 0);
+    EXPECT_FALSE(image.IsModified());
+
+    // A stretched sprite draws from its work image, so that is drawn again.
+    ASSERT_TRUE(sprite.SetStretchSize(64, 64));
+    layer.ClearDirty();
+    image.FillArgb(16, 16, 1, 1, 0xFF445566u);
+    EXPECT_TRUE(sprite.InvalidateFromImage(true));
+    EXPECT_TRUE(sprite.IsDirty());
+    EXPECT_EQ(sprite.GetWorkImage()->GetPixel(0, 0), 0xFF445566u);
+}
+
 // Cell offsets and places from scripts at the ends of the 32-bit range: the
 // source cell and the repainted rect hold at the ends instead of wrapping
 // round onto the target.
