@@ -142,6 +142,7 @@ std::vector<uint8_t> DefaultAppConfigBlock() {
     bytes(165, {1, 1});
     word(168, 256);
     bytes(172, {1, 1});
+    bytes(178, {5});  // nextAutoSlotKind11: quick saves go round slots 5 to 9
     bytes(187, {0, 0, 0, 1, 1});
     return b;
 }
@@ -153,7 +154,8 @@ std::vector<std::vector<uint8_t>> SplitUserConfigBlocks(const std::vector<uint8_
         const size_t n = file[at] | (size_t{file[at + 1]} << 8);
         at += 2;
         if (n > file.size() - at) return {};
-        blocks.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at), file.begin() + static_cast<std::ptrdiff_t>(at + n));
+        blocks.emplace_back(file.begin() + static_cast<std::ptrdiff_t>(at),
+                            file.begin() + static_cast<std::ptrdiff_t>(at + n));
         at += n;
     }
     return blocks;
