@@ -35,6 +35,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
+#include "tests/e2e/other_hand/PressingHand.h"
 #include "tests/support/HeadlessPlay.h"
 #include "tests/support/PlayClock.h"
 #include "tests/support/PlayedGame.h"
@@ -157,7 +158,7 @@ struct LoadSeen {
     bool reached = false;
     Difference changed;
     int32_t bgmSaved = -1, bgmLoaded = -2;
-    int32_t heardSaved = -1, heardLoaded = -2;  // the tune the mixer played (MusicEar)
+    int32_t heardSaved = -1, heardLoaded = -2;               // the tune the mixer played (MusicEar)
     std::string textSaved = "saved", textLoaded = "loaded";  // the page's text
     int32_t messageSaved = -1, messageLoaded = -2;
     std::vector<uint32_t> samplesSaved, samplesLoaded;  // background, markers and sprite places
@@ -165,7 +166,7 @@ struct LoadSeen {
 
 // Where the background, the scenario's marker and each sprite place show.
 std::vector<uint32_t> Samples(const std::vector<uint32_t>& pixels, int width) {
-    static constexpr int kPoints[][2] = {{200, 100}, {60, 60},   {900, 60},  {60, 320},
+    static constexpr int kPoints[][2] = {{200, 100}, {60, 60},   {900, 60}, {60, 320},
                                          {512, 300}, {256, 300}, {768, 300}};
     std::vector<uint32_t> out;
     for (const auto& p : kPoints) {
@@ -177,8 +178,8 @@ std::vector<uint32_t> Samples(const std::vector<uint32_t>& pixels, int width) {
 
 // Which way through the game a play goes.
 enum class Play {
-    kStory,      // three scenarios twice, F9/F10 and the scenario's own load
-    kPaths,      // a quick slot, the F7/F8 screens, back to the title, a load from there and a new game
+    kStory,         // three scenarios twice, F9/F10 and the scenario's own load
+    kPaths,         // a quick slot, the F7/F8 screens, back to the title, a load from there and a new game
     kBackToChoice,  // the chapter's second road, then back to the choice and the first
     kSlotsAndBar,   // quick slots 2-5, the bar's buttons, the screens' slots, the window menu's return to the title
 };
@@ -186,10 +187,10 @@ enum class Play {
 struct Seen {
     std::vector<std::string> steps;  // the steps done, in order
     std::vector<LoadSeen> loads;
-    std::vector<Scene> scenes;  // each scene as it first came to rest, in order
-    bool sprites = false;       // both characters seen on the prologue's second page
-    std::string stuck;          // the step the play gave up on
-    bool ranOnWorker = false;   // the game ran on the worker thread
+    std::vector<Scene> scenes;    // each scene as it first came to rest, in order
+    bool sprites = false;         // both characters seen on the prologue's second page
+    std::string stuck;            // the step the play gave up on
+    bool ranOnWorker = false;     // the game ran on the worker thread
     bool choiceBackBoth = false;  // both characters again on the choice page come back to
     int32_t choiceBackBgm = -1, chapterBgm = -2;
     int32_t choiceBackHeard = -1, chapterHeard = -2;
@@ -457,17 +458,18 @@ private:
     // The yes/no question's Yes button, once it has glided in.
     // A hand waits for the question: a click before it shows would turn the page instead.
     void AddYes(const std::string& name) {
-        steps_.push_back({name, [this] { return SinceStep() >= 600 && YesShown(); }, [this] { ClickAt(kYesX, kYesY); }});
+        steps_.push_back(
+            {name, [this] { return SinceStep() >= 600 && YesShown(); }, [this] { ClickAt(kYesX, kYesY); }});
     }
     // The Yes button's face (plain, under the pointer or pressed) where the hand clicks it.
     bool YesShown() const {
         if (picture_.width < og::kScreenWidth || picture_.height < og::kScreenHeight) return false;
-        const uint32_t p = Rgb(picture_.pixels[static_cast<size_t>(kYesY) * static_cast<size_t>(picture_.width) + kYesX]);
+        const uint32_t p =
+            Rgb(picture_.pixels[static_cast<size_t>(kYesY) * static_cast<size_t>(picture_.width) + kYesX]);
         return p == 0x3070C0 || p == 0x62A2F2 || p == 0x94D4FF;
     }
     void AddLoadShown(const std::string& path, Scene scene, int32_t message) {
-        steps_.push_back({path + ": shown",
-                          [=, this] { return At(scene, message) && SinceStep() >= kNoticeGoneMs; },
+        steps_.push_back({path + ": shown", [=, this] { return At(scene, message) && SinceStep() >= kNoticeGoneMs; },
                           [=, this] { CompareLoad(path); }});
     }
     void AddBackToTitle(const std::string& name) {
@@ -498,12 +500,14 @@ private:
                               Save();
                               Press(kF7);
                           }});
-        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
+        steps_.push_back(
+            {"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         AddPageAfterScreen("chapter page one after the save screen", Scene::kChapter, 0);
         AddChoice("chapter choice: left", Scene::kChapter, 0);
         steps_.push_back(
             {"chapter: left it is: F8", [this] { return At(Scene::kChapter, 2); }, [this] { Press(kF8); }});
-        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
+        steps_.push_back(
+            {"load screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         AddLoadShown("F7 then F8", Scene::kChapter, 0);
         steps_.push_back({"chapter page one: F9", [] { return true; },
                           [this] {
@@ -578,8 +582,7 @@ private:
     // runs as the hand sets off, on the page as it stands without the bar.
     void AddBarClick(const std::string& name, std::function<bool()> ready, int button, std::function<void()> before) {
         const int x = og::kButtonX0 + og::kButtonStep * button + 28, y = og::kButtonY + 10;
-        steps_.push_back({name + ": to the bar", std::move(ready),
-                          [=, this] {
+        steps_.push_back({name + ": to the bar", std::move(ready), [=, this] {
                               if (before) before();
                               MoveTo(x, y);
                           }});
@@ -614,23 +617,28 @@ private:
         AddSlotLoad(4, Scene::kChapter, 0);
         AddSlotLoad(1, Scene::kPrologue, 0);
         AddSlotLoad(3, Scene::kPrologue, 2);
-        AddBarClick("prologue page three: the bar's quick save", [] { return true; }, 0, [this] { Save(); });
+        AddBarClick(
+            "prologue page three: the bar's quick save", [] { return true; }, 0, [this] { Save(); });
         steps_.push_back(
             {"bar's quick save noticed", [this] { return SinceStep() >= kNoticeGoneMs; }, [this] { ClickScene(); }});
-        AddBarClick("chapter page one: the bar's quick load",
-                    [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); }, 1, nullptr);
+        AddBarClick(
+            "chapter page one: the bar's quick load", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); }, 1,
+            nullptr);
         AddYes("bar's quick load asked: yes");
         AddLoadShown("the bar's quick save then quick load", Scene::kPrologue, 2);
         // The save and load screens' slots: the bar's screens and F7/F8's, a row clicked or a key.
-        AddBarClick("prologue page three: the bar's save", [] { return true; }, 3, [this] { screenSlots_[2] = Now(); });
-        steps_.push_back({"save screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
+        AddBarClick(
+            "prologue page three: the bar's save", [] { return true; }, 3, [this] { screenSlots_[2] = Now(); });
+        steps_.push_back(
+            {"save screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
         AddPageAfterScreen("prologue page three after the save screen", Scene::kPrologue, 2);
         steps_.push_back({"chapter page one: F7", [this] { return At(Scene::kChapter, 0) && !ChoiceUp(); },
                           [this] {
                               screenSlots_[0] = Now();
                               Press(kF7);
                           }});
-        steps_.push_back({"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
+        steps_.push_back(
+            {"save screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         // F8 waits for the save screen to go as AddPageAfterScreen's click does.
         steps_.push_back({"chapter page one after the save screen: F8",
                           [this] { return At(Scene::kChapter, 0) && !ChoiceUp() && !PanelUp(); },
@@ -638,13 +646,16 @@ private:
                               Recall(screenSlots_[2]);
                               Press(kF8);
                           }});
-        steps_.push_back({"load screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
+        steps_.push_back(
+            {"load screen: row 3", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { ClickRow(2); }});
         AddLoadShown("the bar's save screen's row 3 by F8's row 3", Scene::kPrologue, 2);
-        AddBarClick("prologue page three: the bar's load", [] { return true; }, 4,
-                    [this] { Recall(screenSlots_[0]); });
-        steps_.push_back({"load screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
+        AddBarClick(
+            "prologue page three: the bar's load", [] { return true; }, 4, [this] { Recall(screenSlots_[0]); });
+        steps_.push_back(
+            {"load screen: 1", [this] { return SinceStep() >= 600 && PanelUp(); }, [this] { Press(kKey1); }});
         // Off the bar, which goes with the pointer, as it was when the game was saved.
-        steps_.push_back({"the pointer off the bar", [this] { return SinceStep() >= 600; }, [this] { MoveTo(900, 200); }});
+        steps_.push_back(
+            {"the pointer off the bar", [this] { return SinceStep() >= 600; }, [this] { MoveTo(900, 200); }});
         AddLoadShown("F7's row 1 by the bar's load screen's key 1", Scene::kChapter, 0);
         // The menu's command as the window reports a click on it; its question answered yes.
         steps_.push_back({"the window menu: return to the title", [] { return true; },
@@ -755,30 +766,24 @@ protected:
 };
 
 // Each play as `pellmark` plays it and as `pellmark /W` does; each is a process of its own.
-struct ModeName {
-    template <class T>
-    static std::string GetName(int) {
-        return T::kName;
-    }
-};
 template <Play kPlay>
 using BothModes = ::testing::Types<PlayedOnce<kPlay, false>, PlayedOnce<kPlay, true>>;
 
 template <class T>
 class OtherHandPlay : public T {};
-TYPED_TEST_SUITE(OtherHandPlay, BothModes<Play::kStory>, ModeName);
+TYPED_TEST_SUITE(OtherHandPlay, BothModes<Play::kStory>, PlayModeName);
 
 // The other ways in and back: a quick slot, the save and load screens, back to the title, a load
 // from the title and a new game.
 template <class T>
 class OtherHandPaths : public T {};
-TYPED_TEST_SUITE(OtherHandPaths, BothModes<Play::kPaths>, ModeName);
+TYPED_TEST_SUITE(OtherHandPaths, BothModes<Play::kPaths>, PlayModeName);
 
 // Back to the choice from the second road: the choice page with both characters and the chapter's
 // music, and the first row taken there leads down the first road.
 template <class T>
 class OtherHandBackToChoice : public T {};
-TYPED_TEST_SUITE(OtherHandBackToChoice, BothModes<Play::kBackToChoice>, ModeName);
+TYPED_TEST_SUITE(OtherHandBackToChoice, BothModes<Play::kBackToChoice>, PlayModeName);
 
 std::string Joined(const std::vector<std::string>& v) {
     std::string out;
@@ -867,7 +872,7 @@ TYPED_TEST(OtherHandBackToChoice, BringsTheChoicePageBothCharactersAndTheMusicBa
 // save and load screens' slots from the bar and from F7/F8, and the window menu's return to the title.
 template <class T>
 class OtherHandSlotsAndBar : public T {};
-TYPED_TEST_SUITE(OtherHandSlotsAndBar, BothModes<Play::kSlotsAndBar>, ModeName);
+TYPED_TEST_SUITE(OtherHandSlotsAndBar, BothModes<Play::kSlotsAndBar>, PlayModeName);
 
 TYPED_TEST(OtherHandSlotsAndBar, EveryLoadBringsBackWhatItsSlotSaved) {
     EXPECT_EQ(this->exitCode_, 0) << "boxes:\n" << Joined(this->boxTexts_);
@@ -886,8 +891,8 @@ TYPED_TEST(OtherHandSlotsAndBar, EveryLoadBringsBackWhatItsSlotSaved) {
 
 TYPED_TEST(OtherHandSlotsAndBar, TheWindowMenusReturnToTheTitlePlaysTheTitlesTune) {
     ASSERT_FALSE(this->seen_->steps.empty());
-    EXPECT_EQ(this->seen_->steps.back(), "title after the window menu: quit")
-        << "steps done:\n" << Joined(this->seen_->steps);
+    EXPECT_EQ(this->seen_->steps.back(), "title after the window menu: quit") << "steps done:\n"
+                                                                              << Joined(this->seen_->steps);
     EXPECT_EQ(this->seen_->titleHeard, 4);
 }
 
@@ -901,7 +906,8 @@ TYPED_TEST(OtherHandPaths, EveryLoadResumesTheSavedPageSceneAndMusic) {
     std::vector<std::string> names;
     for (const LoadSeen& l : loads) names.push_back(l.path);
     EXPECT_EQ(names, (std::vector<std::string>{"Shift+F1 then F1", "F7 then F8", "load from the title"}))
-        << "steps done:\n" << Joined(this->seen_->steps);
+        << "steps done:\n"
+        << Joined(this->seen_->steps);
     ExpectLoadsResumed(loads);
 }
 

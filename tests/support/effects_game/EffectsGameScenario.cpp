@@ -8,76 +8,13 @@
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/effects_game/EffectsGameLayout.h"
 #include "tests/support/other_game/OtherGameScripts.h"
+#include "tests/support/other_game/ScenarioOpcodes.h"
 
 namespace pmk::testsupport::effectsgame {
 
 namespace {
 
-enum : int32_t {
-    kJumpIfTrue = 1,
-    kMessageStart = 12,
-    kChoices = 13,
-    kLineBreak = 14,
-    kPageEnd = 16,
-    kChoiceWait = 17,
-    kSaveTitle = 18,
-    kClickableWait = 20,
-    kPlainWait = 21,
-    kWindowVisible = 29,
-    kWindowMotionPage = 31,
-    kWaitWindowMotion = 33,
-    kSpeaker = 25,
-    kBackground = 35,
-    kBgColour = 36,
-    kBgZoom = 46,
-    kBgPanime = 48,
-    kWaitBgEffect = 57,
-    kBgAnime = 68,
-    kBgAnimeEnd = 69,
-    kBgAnimePlay = 70,
-    kBgAnimeLeaveLoop = 72,
-    kWaitBgAnime = 73,
-    kNoise = 59,
-    kRaster = 60,
-    kBgLoop = 61,
-    kParticles = 64,
-    kScreenEffectCommand = 65,
-    kStopScreenEffect = 66,
-    kWaitScreenEffect = 67,
-    kSprite = 75,
-    kClearSprites = 82,
-    kSpCfade = 83,
-    kSpPanime = 84,
-    kSpChange = 86,
-    kWaitSpriteEffect = 88,
-    kStopSpriteEffect = 89,
-    kRuleMirrorX = 91,
-    kWaitTransition = 94,
-    kCross = 96,
-    kRule = 97,
-    kTrans = 98,
-    kNamedTransition = 99,
-    kScroll = 100,
-    kRipple = 101,
-    kBgCross = 104,
-    kSpriteCross = 107,
-    kScreenQuake = 109,
-    kQuake = 111,
-    kQuakeWithSwing = 112,
-    kWaitBgQuake = 113,
-    kFlash = 115,
-    kBgThroughColour = 116,
-    kFadeWindows = 117,
-    kShowWindows = 118,
-    kMusic = 119,
-    kSoundEffect = 122,
-    kSoundFadeIn = 123,
-    kSoundFadeOut = 124,
-    kStopAllSounds = 126,
-    kWaitSoundFade = 127,
-    kWaitSoundEnd = 128,
-    kVoice = 129,
-};
+using namespace othergame::opcode;
 
 const std::string kAki = "\x83\x41\x83\x4c";  // アキ
 const std::string kOpen = "\x81\x75";         // 「
@@ -118,13 +55,7 @@ public:
         code_.Text(second);
         code_.Record(kWindowMotionPage, {Str(path), Absent(), Int(-1), Int(1)});
     }
-    std::vector<uint8_t> Tob() {
-        code_.End();
-        const std::vector<uint8_t> stream = code_.Code();
-        std::vector<uint32_t> entries;
-        for (int m = 0; m < pages_; ++m) entries.push_back(code_.Offset("m" + std::to_string(m)));
-        return othergame::WriteTob1({{"start", 0}}, entries, stream);
-    }
+    std::vector<uint8_t> Tob() { return othergame::PagedTob(code_, pages_); }
     int Pages() const { return pages_; }
 
 private:
@@ -171,7 +102,8 @@ void Shakes(Scenario& s) {
     s.Do(kWaitBgQuake, {Int(0), Int(1)});
     // A sine swing of 6 half swings that dies away to nothing.
     s.Do(kQuakeWithSwing, {Int(0), Int(30), Int(6), Int(1500), Str("0.0"), Int(1), Int(1), Int(0), Int(0)});
-    s.Page("QUAKE (swing): the background sways up and down", "6 times over 1.5 s, getting smaller, the gap", "it leaves is filled black.");
+    s.Page("QUAKE (swing): the background sways up and down", "6 times over 1.5 s, getting smaller, the gap",
+           "it leaves is filled black.");
     s.Do(kWaitBgQuake, {Int(0), Int(1)});
     // Endless jolts in screen slot 0 until stopped.
     s.Do(kQuake, {Int(10), Int(10), Int(0), Absent(), Int(0), Int(1), Int(0)});
@@ -263,8 +195,10 @@ void SpriteEffects(Scenario& s) {
 
 void Transitions(Scenario& s) {
     s.Do(kClearSprites, {Int(1), Int(-1)});
-    Transition(s, kBrown, kCross, {Int(800)}, "CROSS: fade to the brown background,", "square at the left middle, no sprite.");
-    Transition(s, kBlue, kRule, {Int(1), Int(1000), Int(64)}, "RULE 1: blue wipes in from the left", "with a soft edge, 1 s.");
+    Transition(s, kBrown, kCross, {Int(800)}, "CROSS: fade to the brown background,",
+               "square at the left middle, no sprite.");
+    Transition(s, kBlue, kRule, {Int(1), Int(1000), Int(64)}, "RULE 1: blue wipes in from the left",
+               "with a soft edge, 1 s.");
     s.Do(kRuleMirrorX, {Int(1)});
     Transition(s, kGreen, kRule, {Int(1), Absent(), Absent()}, "RULE 1 mirrored: green wipes in from the right.", "");
     Transition(s, kBrown, kTrans, {Int(3), Int(1200)}, "TRANS pattern 3: brown comes in by pattern 3,", "1.2 s.");
@@ -276,11 +210,12 @@ void Transitions(Scenario& s) {
     for (int i = 0; i < 7; ++i) {
         const std::string colour = next[i] == &kGreen ? "green" : next[i] == &kBrown ? "brown" : "blue";
         Transition(s, *next[i], kNamedTransition, {Int(i), Int(1000), Int(first[i]), Int(second[i])},
-                   std::string(names[i]) + " (named transition " + std::to_string(i) + "):", "the " + colour + " background comes in, 1 s.");
+                   std::string(names[i]) + " (named transition " + std::to_string(i) + "):",
+                   "the " + colour + " background comes in, 1 s.");
     }
     Transition(s, kBrown, kScroll, {Int(900), Int(2), Int(0)}, "SCROLL: brown slides in from the right.", "");
     Transition(s, kBlue, kRipple, {Int(1200)}, "RIPPLE: blue comes in through ripples, 1.2 s.", "");
-    s.Do(kBgCross, {Str(kGreen.file), Int(700)});
+    s.Do(kBackgroundCross, {Str(kGreen.file), Int(700)});
     s.Page("BG CROSS: fades to green in 0.7 s (one command).");
     s.Do(kWaitTransition, {Int(1)});
     s.Do(kFlash, {Int(600), Int(0xFFFFFF)});

@@ -5,9 +5,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iterator>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -68,7 +68,8 @@ std::vector<Entry> SystemPictures() {
                                         0x808080, 0x40A0A0, 0x8060C0, 0x707070, 0xA0A040};
     for (int i = 0; i < 10; ++i) {
         const bool toggle = i == 5 || i == 6;
-        out.push_back({"SYS\\SB_0" + std::to_string(i) + ".OZG", ButtonStrip(buttonColours[i], toggle ? 8 : 4, 56, 20)});
+        out.push_back(
+            {"SYS\\SB_0" + std::to_string(i) + ".OZG", ButtonStrip(buttonColours[i], toggle ? 8 : 4, 56, 20)});
     }
     out.push_back({"SYS\\SYS_FRAM.GMP", SystemFrameMap()});
     // In-game dialog: buttons (normal, hover, pressed) and the frame pieces.
@@ -112,32 +113,8 @@ std::vector<uint8_t> RenPicture() {
     return c.Ozg(32, 1, static_cast<int16_t>(kPlaceLeft[0]), static_cast<int16_t>(kScreenHeight - kSpriteHeight));
 }
 
-std::vector<uint8_t> VoiceInfo() {
-    // Two characters, one voice prefix each; the game ships no voices yet.
-    std::vector<uint8_t> out;
-    const std::string ext = "OGG";
-    out.push_back(static_cast<uint8_t>(ext.size() + 1));
-    out.insert(out.end(), ext.begin(), ext.end());
-    out.push_back(0);
-    auto u32 = [&](uint32_t v) {
-        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-    };
-    u32(2);
-    u32(2);
-    for (const char* who : {"AKI", "REN"}) {
-        const std::string name = who;
-        out.push_back(static_cast<uint8_t>(name.size() + 1));
-        out.insert(out.end(), name.begin(), name.end());
-        out.push_back(0);
-        out.push_back(0);  // shown, no alternative name
-        u32(1);
-        const std::string prefix = name.substr(0, 2) + "_";
-        out.push_back(static_cast<uint8_t>(prefix.size() + 1));
-        out.insert(out.end(), prefix.begin(), prefix.end());
-        out.push_back(0);
-    }
-    return out;
-}
+// Two characters, one voice prefix each; the game ships no voices yet.
+std::vector<uint8_t> VoiceInfo() { return VoiceInfoFile({{"AKI", "AK_"}, {"REN", "RE_"}}); }
 
 // The engine block of USER.CFG at its documented defaults, with the start-up log on.
 std::vector<uint8_t> EngineSettings() {
@@ -156,35 +133,58 @@ std::vector<uint8_t> ScreenState() {
 
 }  // namespace
 
-void WriteOtherGame(const std::string& folder) {
-    namespace fs = std::filesystem;
-    const fs::path base(folder);
-    fs::create_directories(base);
+std::vector<uint8_t> othergame::VoiceInfoFile(const std::vector<std::pair<std::string, std::string>>& characters) {
+    std::vector<uint8_t> out;
+    auto text = [&](const std::string& t) {
+        out.push_back(static_cast<uint8_t>(t.size() + 1));
+        out.insert(out.end(), t.begin(), t.end());
+        out.push_back(0);
+    };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    text("OGG");
+    u32(static_cast<uint32_t>(characters.size()));
+    u32(static_cast<uint32_t>(characters.size()));
+    for (const auto& [name, prefix] : characters) {
+        text(name);
+        out.push_back(0);  // shown, no alternative name
+        u32(1);
+        text(prefix);
+    }
+    return out;
+}
 
+void othergame::WriteGameScripts(const std::filesystem::path& base, const GameScripts& game) {
     std::vector<Entry> archive;
     archive.push_back({"SOB_INIT.DAT", NameTable()});
     archive.push_back({"USER_VAR.SOB", VariablesFile()});
     archive.push_back({"FUNC_LIB.SOB", LibraryFile()});
-    archive.push_back({"VOICEINF.DAT", VoiceInfo()});
-    archive.push_back({"MAIN.SOB", MainModule()});
+    archive.push_back({"VOICEINF.DAT", game.voiceInfo});
+    archive.push_back({"MAIN.SOB", game.main});
     archive.push_back({"SAVELOAD.SOB", SaveLoadModule()});
     archive.push_back({"CONFIG1.SOB", ConfigModule()});
     archive.push_back({"CONFIG2.SOB", ConfigModule()});
-    const std::vector<ScenarioFile> scenarios = Scenarios();
-    archive.push_back({"TGS_INIT.DAT", TgsInitFile(scenarios)});
-    for (const ScenarioFile& s : scenarios) archive.push_back({s.name + ".TOB", s.tob});
+    archive.push_back({"TGS_INIT.DAT", TgsInitFile(game.scenarios)});
+    for (const ScenarioFile& s : game.scenarios) archive.push_back({s.name + ".TOB", s.tob});
 
     WindowSettingsFields window;
-    window.width = kScreenWidth;
-    window.height = kScreenHeight;
+    window.width = game.width;
+    window.height = game.height;
     window.saveFolderKind = 1;
+    if (game.fullScreenKey) window.acceleratorId = 102;
     archive.push_back({"QL_APP.SYS", WindowSettingsFile(window)});
-    archive.push_back({"QL_APP.INF",
-                       AppInfoFile(1, 0, 0, {"OtherGame", "Other Game", "A small game of three scenarios", "", ""})});
+    archive.push_back({"QL_APP.INF", AppInfoFile(1, 0, 0, {game.id, game.title, game.about, "", ""})});
 
+    std::filesystem::create_directories(base);
     WriteScriptArchive(base / "SCRIPT.QVK", archive);
-
     WriteFile(base / "USER.CFG", UserConfigFileOf(EngineSettings(), ScreenState(), DefaultGameUserBlock()));
+}
+
+void WriteOtherGame(const std::string& folder) {
+    const std::filesystem::path base(folder);
+    WriteGameScripts(base, {"OtherGame", "Other Game", "A small game of three scenarios", kScreenWidth, kScreenHeight,
+                            false, VoiceInfo(), MainModule(), Scenarios()});
 
     for (const Entry& e : SystemPictures()) WriteFile(base / Slashed(e.name), e.data);
     for (int i = 0; i < 3; ++i) WriteFile(base / kBackgrounds[i].file, BackgroundPicture(kBackgrounds[i]));

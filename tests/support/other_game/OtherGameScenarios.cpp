@@ -8,32 +8,19 @@
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/other_game/OtherGameScripts.h"
+#include "tests/support/other_game/ScenarioOpcodes.h"
 
 namespace pmk::testsupport::othergame {
 
 namespace {
 
-enum : int32_t {
-    kJumpIfTrue = 1,
-    kMessageStart = 12,
-    kChoices = 13,
-    kLineBreak = 14,
-    kPageEnd = 16,
-    kChoiceWait = 17,
-    kSaveTitle = 18,
-    kSpeaker = 25,
-    kBackground = 35,
-    kSprite = 75,
-    kWaitTransition = 94,
-    kBackgroundCross = 104,
-    kMusic = 119,
-};
+using namespace othergame::opcode;
 
 // Shift-JIS.
-const std::string kAki = "\x83\x41\x83\x4c";      // アキ
-const std::string kRen = "\x83\x8c\x83\x93";      // レン
-const std::string kOpen = "\x81\x75";             // 「
-const std::string kClose = "\x81\x76";            // 」
+const std::string kAki = "\x83\x41\x83\x4c";  // アキ
+const std::string kRen = "\x83\x8c\x83\x93";  // レン
+const std::string kOpen = "\x81\x75";         // 「
+const std::string kClose = "\x81\x76";        // 」
 
 std::string Quote(const std::string& text) { return kOpen + text + kClose; }
 
@@ -71,13 +58,7 @@ public:
     }
     void GoTo(const std::string& label) { code_.Record(kJumpIfTrue, {Target(label)}); }
 
-    std::vector<uint8_t> Tob() {
-        code_.End();
-        const std::vector<uint8_t> stream = code_.Code();
-        std::vector<uint32_t> entries;
-        for (int m = 0; m < pages_; ++m) entries.push_back(code_.Offset("m" + std::to_string(m)));
-        return WriteTob1({{"start", 0}}, entries, stream);
-    }
+    std::vector<uint8_t> Tob() { return PagedTob(code_, pages_); }
     int Pages() const { return pages_; }
 
 private:
@@ -194,6 +175,14 @@ std::vector<uint8_t> TgsInitFile(const std::vector<ScenarioFile>& scenarios) {
         PutU32(out, s.choices);
     }
     return out;
+}
+
+std::vector<uint8_t> PagedTob(ScenarioAssembler& code, int pages) {
+    code.End();
+    const std::vector<uint8_t> stream = code.Code();
+    std::vector<uint32_t> entries;
+    for (int m = 0; m < pages; ++m) entries.push_back(code.Offset("m" + std::to_string(m)));
+    return WriteTob1({{"start", 0}}, entries, stream);
 }
 
 }  // namespace pmk::testsupport::othergame

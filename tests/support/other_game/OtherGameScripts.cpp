@@ -4,40 +4,13 @@
 #include "tests/support/other_game/OtherGameScripts.h"
 
 #include "tests/support/other_game/MainScriptBuilder.h"
+#include "tests/support/other_game/NativeNumbers.h"
 
 namespace pmk::testsupport::othergame {
 
 namespace {
 
-// Natives by number.
-enum : uint32_t {
-    kEndScript = 2,
-    kSetAppFlag = 4,
-    kOpenSoundDevice = 596,
-    kSaveGame = 43,
-    kGetSaveFileName = 42,
-    kLoadGame = 44,
-    kRestoreRemembered = 51,
-    kGameCommand = 58,
-    kCreateCanvas = 238,
-    kGetScreenCanvas = 241,
-    kSetScreenCanvas = 242,
-    kCreateRectItem = 404,
-    kDestroyDrawable = 408,
-    kInsertDrawable = 409,
-    kRemoveDrawable = 411,
-    kSetLayerBackgroundColor = 419,
-    kInvalidateLayer = 425,
-    kHitTestDrawable = 442,
-    kIsKeyPressed = 572,
-    kGetCursorPosition = 582,
-    kIsMouseButton0Pressed = 585,
-    kIsMouseButton1Pressed = 586,
-    kTgsInit = 791,
-    kTgsRelease = 792,
-    kTgsRun = 793,
-    kTgsSetParam = 794,
-};
+using namespace othergame::native;
 
 // Keyboard scan codes.
 constexpr int32_t kKeyEscape = 1, kKey1 = 2, kKey2 = 3, kKey3 = 4;
@@ -65,8 +38,8 @@ void DropTitleItems(MainScriptBuilder& s) {
 }
 
 void AddTitleItem(MainScriptBuilder& s, uint32_t item, const othergame::TitleItem& look) {
-    s.Native(kCreateRectItem, {A(look.w), A(look.h), A(static_cast<int32_t>(0xFF000000u | look.colour)), A(look.x), A(look.y)},
-             item);
+    s.Native(kCreateRectItem,
+             {A(look.w), A(look.h), A(static_cast<int32_t>(0xFF000000u | look.colour)), A(look.x), A(look.y)}, item);
     s.Native(kInsertDrawable, {V(kCanvas), V(item), A(100), A(0), A(0)}, kResult);
 }
 
@@ -151,7 +124,8 @@ std::vector<uint8_t> MainModule() {
     s.Native(kIsMouseButton0Pressed, {}, kResult).JumpIfZero(kResult, "title_loop");
     s.Native(kGetCursorPosition, {Addr(kMouseX), Addr(kMouseY)}, kResult);
     s.Native(kHitTestDrawable, {V(kItemNew), V(kMouseX), V(kMouseY), A(0)}, kResult).JumpIfNonZero(kResult, "new_game");
-    s.Native(kHitTestDrawable, {V(kItemLoad), V(kMouseX), V(kMouseY), A(0)}, kResult).JumpIfNonZero(kResult, "title_load");
+    s.Native(kHitTestDrawable, {V(kItemLoad), V(kMouseX), V(kMouseY), A(0)}, kResult)
+        .JumpIfNonZero(kResult, "title_load");
     s.Native(kHitTestDrawable, {V(kItemQuit), V(kMouseX), V(kMouseY), A(0)}, kResult).JumpIfNonZero(kResult, "quit");
     s.Jump("title_loop");
 
@@ -225,14 +199,14 @@ std::vector<uint8_t> SaveLoadModule() {
     s.Native(kGetScreenCanvas, {}, kScreen);
     s.JumpIfEqual(kSaveMode, 1, "save_panel");
     s.Native(kCreateRectItem,
-             {A(kLoadPanel.w), A(kLoadPanel.h), A(static_cast<int32_t>(0xFF000000u | kLoadPanel.colour)), A(kLoadPanel.x),
-              A(kLoadPanel.y)},
+             {A(kLoadPanel.w), A(kLoadPanel.h), A(static_cast<int32_t>(0xFF000000u | kLoadPanel.colour)),
+              A(kLoadPanel.x), A(kLoadPanel.y)},
              kPanel);
     s.Jump("show_panel");
     s.Label("save_panel");
     s.Native(kCreateRectItem,
-             {A(kSavePanel.w), A(kSavePanel.h), A(static_cast<int32_t>(0xFF000000u | kSavePanel.colour)), A(kSavePanel.x),
-              A(kSavePanel.y)},
+             {A(kSavePanel.w), A(kSavePanel.h), A(static_cast<int32_t>(0xFF000000u | kSavePanel.colour)),
+              A(kSavePanel.x), A(kSavePanel.y)},
              kPanel);
     s.Label("show_panel");
     s.Native(kInsertDrawable, {V(kScreen), V(kPanel), A(5), A(0), A(1)}, kResult);
@@ -290,6 +264,58 @@ std::vector<uint8_t> ConfigModule() {
 
 std::vector<uint8_t> NameTable() {
     return BuildNameTable({{"MAIN", 0, 0}, {"SAVELOAD", 0, 0}, {"CONFIG1", 0, 0}, {"CONFIG2", 0, 0}});
+}
+
+void WaitFrames(MainScriptBuilder& s, const std::string& name, int32_t n, uint32_t repaintSprite) {
+    s.Set(kSlot, 0);
+    s.Label(name);
+    if (repaintSprite != 0) s.Native(kMarkDrawableDirty, {V(repaintSprite)}, kResult);
+    s.CallLibrary(0);
+    s.Increment(kSlot);
+    s.JumpIfEqual(kSlot, n, name + "_done");
+    s.Jump(name);
+    s.Label(name + "_done");
+}
+
+std::vector<uint8_t> StoryMainModule(const std::string& scenario, int32_t channels,
+                                     const std::function<void(MainScriptBuilder&)>& closing) {
+    MainScriptBuilder s(kTemp);
+    s.Native(kOpenSoundDevice, {A(0), A(0), A(0)}, kResult);
+    if (channels != 0) s.Native(kSetChannelCount, {A(channels)}, kResult);
+    const uint32_t params[6] = {kChoice, kSaveMode, kSaveResult, kConfigPage, kConfigChange1, kConfigChange2};
+    for (int32_t i = 0; i < 6; ++i) s.Native(kTgsSetParam, {A(i), Addr(params[i])}, kResult);
+    s.Native(kSetAppFlag, {A(kFlagSave), A(1)}, kResult);
+    s.Native(kSetAppFlag, {A(kFlagLoad), A(1)}, kResult);
+    s.Native(kSetAppFlag, {A(kFlagTitle), A(0)}, kResult);
+    s.Native(kTgsInit, {A(0), A(0), A(0)}, kResult).JumpIfNonZero(kResult, "quit");
+    s.Native(kTgsRun, {A(0), T(scenario)}, kResult);
+
+    s.Label("after_run");
+    s.JumpIfNonZero(kResult, "quit");
+    s.Copy(HostRef(0), kRunResult);
+    s.JumpIfEqual(kRunResult, kRunEnded, "story_ended");
+    s.JumpIfEqual(kRunResult, kRunLoad, "load_requested");
+    s.JumpIfEqual(kRunResult, kRunBackToChoice, "back_to_choice");
+    s.Jump("quit");
+
+    s.Label("load_requested");
+    s.Native(kLoadGame, {A(-1), A(0)}, kResult).JumpIfNonZero(kResult, "quit");
+    s.Native(kTgsRun, {A(-1), A(0)}, kResult);
+    s.Jump("after_run");
+
+    s.Label("back_to_choice");
+    s.Native(kRestoreRemembered, {}, kResult).JumpIfNonZero(kResult, "quit");
+    s.Native(kTgsRun, {A(-1), A(0)}, kResult);
+    s.Jump("after_run");
+
+    s.Label("story_ended");
+    closing(s);
+
+    s.Label("quit");
+    s.Native(kTgsRelease, {}, kResult);
+    s.Native(kEndScript, {}, kResult);
+    s.Return();
+    return s.Module();
 }
 
 }  // namespace pmk::testsupport::othergame

@@ -1,0 +1,55 @@
+#pragma once
+// The script natives the other hands' games call, by number.
+#include <cstdint>
+
+namespace pmk::testsupport::othergame::native {
+
+enum : uint32_t {
+    kEndScript = 2,
+    kSetAppFlag = 4,
+    kGetSaveFileName = 42,
+    kSaveGame = 43,
+    kLoadGame = 44,
+    kRestoreRemembered = 51,
+    kGameCommand = 58,
+    kCreateGlyphFont = 168,
+    kSetFontColor = 176,
+    kStartEffect = 218,
+    kEffectCommand = 219,
+    kCreateImage = 231,
+    kLoadImage = 232,
+    kCreateCanvas = 238,
+    kGetScreenCanvas = 241,
+    kSetScreenCanvas = 242,
+    kStartWipe = 386,
+    kCreateSprite = 402,
+    kCreateRectItem = 404,
+    kDestroyDrawable = 408,
+    kInsertDrawable = 409,
+    kRemoveDrawable = 411,
+    kSetLayerBackgroundColor = 419,
+    kInvalidateLayer = 425,
+    kDrawableVisible = 433,
+    kMarkDrawableDirty = 435,
+    kDrawablePosition = 439,
+    kHitTestDrawable = 442,
+    kStartSpriteMotionText = 446,
+    kSetMessageText = 468,
+    kSetupTextPrinter = 470,
+    kDrawTextPart = 472,
+    kDrawNextText = 473,
+    kCreateAnimationPlayer = 532,
+    kStartCelAnimation = 538,
+    kIsKeyPressed = 572,
+    kGetCursorPosition = 582,
+    kIsMouseButton0Pressed = 585,
+    kIsMouseButton1Pressed = 586,
+    kOpenSoundDevice = 596,
+    kSetChannelCount = 668,
+    kTgsInit = 791,
+    kTgsRelease = 792,
+    kTgsRun = 793,
+    kTgsSetParam = 794,
+};
+
+}  // namespace pmk::testsupport::othergame::native
