@@ -78,8 +78,9 @@ void ClosingShow(othergame::MainScriptBuilder& s) {
     // middle rectangle fades to black.
     SourceWipe(s, 4, "SHOW\\STRIPES.OZG");
     othergame::WaitFrames(s, "wipe_box", 120, kPanel);
+    // The colour kinds need the rectangle spelt out: the whole-target escape drops the colour.
     s.Native(kStartWipe,
-             {A(10), A(1200), V(kPanelImage), A(0), A(kWhole), A(0), A(0), A(0), A(200), A(255), A(255), A(255)},
+             {A(10), A(1200), V(kPanelImage), A(0), A(0), A(0), A(kPanelW), A(kPanelH), A(200), A(255), A(255), A(255)},
              kWipe);
     MarkRefusal(s, kWipe, "wipe10");
     othergame::WaitFrames(s, "wipe_wash", 100, kPanel);
