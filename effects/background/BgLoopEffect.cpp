@@ -51,7 +51,7 @@ int BgLoopEffect::CommandV(const ArgWord* args) {
 
 int BgLoopEffect::Update(uint32_t now) {
     // A new background (or a freed work image) leaves nothing to scroll.
-    if (layer_->PictureSerial() != serial_) {
+    if (LayerPicturesReplaced(layer_, serial_)) {
         work_ = nullptr;
         return -1;
     }
@@ -81,8 +81,7 @@ int BgLoopEffect::Update(uint32_t now) {
 }
 
 void BgLoopEffect::Finish() {
-    // A work image made since is another's.
-    if (layer_ != nullptr && layer_->PictureSerial() == serial_) ReleaseLayerWorkImage(layer_);
+    ReleaseOwnLayerWorkImage(layer_, serial_);
     work_ = nullptr;
 }
 

@@ -53,12 +53,9 @@ void BgWaveEffect::FreeOnRefusal() {
 }
 
 void BgWaveEffect::Finish() {
-    // A work image made since is another's.
-    if (!PicturesGone()) ReleaseLayerWorkImage(layer_);
+    ReleaseOwnLayerWorkImage(layer_, serial_);
     work_ = nullptr;
 }
-
-bool BgWaveEffect::PicturesGone() const { return layer_ == nullptr || layer_->PictureSerial() != serial_; }
 
 int BgWaveEffect::CommandV(const ArgWord*) {
     if (state_ == kEndRequested || state_ == kFalling) return 1;
@@ -100,7 +97,7 @@ int BgRastEffect::CommandV(const ArgWord* args) {
 }
 
 int BgRastEffect::Update(uint32_t now) {
-    if (PicturesGone()) {
+    if (LayerPicturesReplaced(layer_, serial_)) {
         work_ = nullptr;
         return 1;
     }
@@ -234,7 +231,7 @@ int BgHazeEffect::CommandV(const ArgWord* args) {
 }
 
 int BgHazeEffect::Update(uint32_t now) {
-    if (PicturesGone()) {
+    if (LayerPicturesReplaced(layer_, serial_)) {
         work_ = nullptr;
         return 1;
     }

@@ -34,9 +34,6 @@ protected:
     // Copies the whole window into the work image (set-up without fill).
     void CopyWindow();
     void FreeOnRefusal();
-    // The layer's background or work image was replaced or freed since the set-up (a new
-    // background while the effect fades out): nothing is left to draw from or into.
-    bool PicturesGone() const;
 
     Layer* layer_ = nullptr;
     ImageSurface* work_ = nullptr;

@@ -32,4 +32,12 @@ void ReleaseLayerWorkImage(Layer* layer) {
     }
 }
 
+bool LayerPicturesReplaced(const Layer* layer, uint32_t serial) {
+    return layer == nullptr || layer->PictureSerial() != serial;
+}
+
+void ReleaseOwnLayerWorkImage(Layer* layer, uint32_t serial) {
+    if (!LayerPicturesReplaced(layer, serial)) ReleaseLayerWorkImage(layer);
+}
+
 }  // namespace pmk

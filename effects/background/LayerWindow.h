@@ -21,6 +21,11 @@ LayerWindow ComputeLayerWindow(Layer* layer, const ImageBase* background, int32_
 
 // Frees the layer's work image, when it has one, and redraws the layer.
 void ReleaseLayerWorkImage(Layer* layer);
+// Whether the layer's work image or background was replaced or freed since its picture serial
+// was SERIAL (always, without a layer): an effect that kept either has nothing left to draw.
+bool LayerPicturesReplaced(const Layer* layer, uint32_t serial);
+// ReleaseLayerWorkImage, unless the work image was replaced since SERIAL: a newer one is another's.
+void ReleaseOwnLayerWorkImage(Layer* layer, uint32_t serial);
 
 // Bits per pixel of a surface or DIB image; 0 for other kinds.
 int ImageDepth(const ImageBase* image);
