@@ -62,9 +62,7 @@ private:
     ToneEar ear_{eg::kHumHz, eg::kMusicHz[1], eg::kMusicHz[2], eg::kVoiceHz[0], eg::kBellHz, eg::kVoiceHz[1]};
 };
 
-template <bool kWorker>
-using Played = PlayedThrough<Hand, Seen, testsupport::WriteEffectsGame, kWorker>;
-using BothModes = ::testing::Types<Played<false>, Played<true>>;
+using BothModes = PlayedInBothModes<Hand, Seen, testsupport::WriteEffectsGame>;
 template <class T>
 class EffectsGamePlay : public T {};
 TYPED_TEST_SUITE(EffectsGamePlay, BothModes, PlayModeName);

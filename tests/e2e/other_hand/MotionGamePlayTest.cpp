@@ -47,9 +47,7 @@ private:
     bool panelGone_ = false;
 };
 
-template <bool kWorker>
-using Played = PlayedThrough<Hand, Seen, testsupport::WriteMotionGame, kWorker>;
-using BothModes = ::testing::Types<Played<false>, Played<true>>;
+using BothModes = PlayedInBothModes<Hand, Seen, testsupport::WriteMotionGame>;
 template <class T>
 class MotionGamePlay : public T {};
 TYPED_TEST_SUITE(MotionGamePlay, BothModes, PlayModeName);

@@ -203,6 +203,11 @@ protected:
     static inline int exitCode_ = -1;
 };
 
+// The suite's two plays: as `pellmark` plays the game and as `pellmark /W` does.
+template <class Hand, class Seen, void (*Write)(const std::string&)>
+using PlayedInBothModes =
+    ::testing::Types<PlayedThrough<Hand, Seen, Write, false>, PlayedThrough<Hand, Seen, Write, true>>;
+
 struct PlayModeName {
     template <class T>
     static std::string GetName(int) {

@@ -76,9 +76,7 @@ private:
     ToneEar ear_{tg::kVoiceHz[0], tg::kVoiceHz[1], tg::kVoiceHz[2]};
 };
 
-template <bool kWorker>
-using Played = PlayedThrough<Hand, Seen, testsupport::WriteTextGame, kWorker>;
-using BothModes = ::testing::Types<Played<false>, Played<true>>;
+using BothModes = PlayedInBothModes<Hand, Seen, testsupport::WriteTextGame>;
 template <class T>
 class TextGamePlay : public T {};
 TYPED_TEST_SUITE(TextGamePlay, BothModes, PlayModeName);

@@ -199,11 +199,8 @@ std::vector<uint8_t> AnimeData() {
 }  // namespace
 
 void WriteEffectsGame(const std::string& folder) {
-    namespace fs = std::filesystem;
-    const fs::path base(folder);
-    fs::create_directories(base);
-
-    // The variables, library, save/load screen and settings modules are the other game's: this
+    const std::filesystem::path base(folder);
+    // The variables, library, save/load screen and settings modules are the other game\'s: this
     // game keeps their variable numbers and only brings its own MAIN and scenario.
     othergame::WriteGameScripts(
         base, {"EffectsGame", "Effects Game", "Scene effects, one by one", kScreenWidth, kScreenHeight, true,

@@ -92,12 +92,9 @@ std::vector<uint8_t> GameSettings() {
 }  // namespace text_game
 
 void WriteTextGame(const std::string& folder) {
-    namespace fs = std::filesystem;
     using namespace text_game;
-    const fs::path base(folder);
-    fs::create_directories(base);
-
-    // The variables, library, save/load screen and settings modules are the other game's: this
+    const std::filesystem::path base(folder);
+    // The variables, library, save/load screen and settings modules are the other game\'s: this
     // game keeps their variable numbers and only brings its own MAIN and scenario.
     othergame::WriteGameScripts(
         base, {"TextGame", "Text Game", "Text, history, menus and waits", kScreenWidth, kScreenHeight, true,
