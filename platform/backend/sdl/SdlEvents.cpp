@@ -1,0 +1,146 @@
+#include "platform/backend/sdl/SdlEvents.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <utility>
+
+#include "platform/backend/HostEvents.h"
+#include "platform/backend/sdl/SdlKeys.h"
+#include "platform/win/Cursor.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform::sdl {
+namespace {
+
+constexpr WPARAM kSizeRestored = 0, kSizeMinimized = 1;
+constexpr WPARAM kWaInactive = 0, kWaActive = 1;
+
+// True for a key that makes a character: a printable key without Ctrl, Alt or the system key.
+bool TypesText(const SDL_Keysym& key) {
+    if (key.mod & (KMOD_CTRL | KMOD_ALT | KMOD_GUI)) return false;
+    return !(key.sym & SDLK_SCANCODE_MASK) && key.sym >= 0x20 && key.sym != 0x7F;
+}
+
+}  // namespace
+
+void SdlEvents::Handle(const SDL_Event& e) {
+    switch (e.type) {
+    case SDL_KEYDOWN:
+    case SDL_KEYUP: {
+        uint8_t dik = SdlScancodeToDik(e.key.keysym.scancode);
+        // With text input on, a key that types comes back as SDL text too.
+        bool typed = e.type == SDL_KEYDOWN && SDL_IsTextInputActive() && TypesText(e.key.keysym);
+        if (dik) KeyEvent(windows_.HwndOf(e.key.windowID), dik, e.type == SDL_KEYDOWN, typed);
+        break;
+    }
+    case SDL_TEXTINPUT: textInput_.Typed(e.text); break;
+    case SDL_TEXTEDITING: textInput_.Editing(e.edit); break;
+    case SDL_MOUSEMOTION: mouse_.Moved(e.motion.windowID, e.motion.x, e.motion.y); break;
+    case SDL_MOUSEBUTTONDOWN:
+    case SDL_MOUSEBUTTONUP: mouse_.Button(e.button); break;
+    case SDL_MOUSEWHEEL: {
+        int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches) MouseWheelEvent(windows_.HwndOf(e.wheel.windowID), int16_t(std::clamp(notches * 120, -32768, 32767)));
+        break;
+    }
+    case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+    case SDL_DISPLAYEVENT: {
+        monitors_.Read();
+        MonitorDesc primary = monitors_.List().front();
+        for (auto& [hwnd, s] : windows_.All()) {
+            PostMessageA(hwnd, WM_DISPLAYCHANGE, WPARAM(primary.bitsPerPixel),
+                         PointLParam(Width(primary.rect), Height(primary.rect)));
+        }
+        break;
+    }
+    case SDL_DROPBEGIN:
+        drops_[e.drop.windowID].clear();
+        dropOpen_.insert(e.drop.windowID);
+        break;
+    case SDL_DROPFILE:
+        // Files gather until the drop completes, so one drop is one message.
+        if (e.drop.file) drops_[e.drop.windowID].push_back(e.drop.file);
+        SDL_free(e.drop.file);
+        if (!dropOpen_.count(e.drop.windowID)) FinishDrop(e.drop.windowID);
+        break;
+    case SDL_DROPTEXT:
+        std::fprintf(stderr, "pellmark: dropped text ignored; only files are taken\n");
+        SDL_free(e.drop.file);
+        break;
+    case SDL_DROPCOMPLETE: FinishDrop(e.drop.windowID); break;
+    default: sticks_.Handle(e); break;
+    }
+}
+
+void SdlEvents::FinishDrop(Uint32 windowId) {
+    dropOpen_.erase(windowId);
+    auto it = drops_.find(windowId);
+    if (it == drops_.end()) return;
+    std::vector<std::string> files = std::move(it->second);
+    drops_.erase(it);
+    HWND hwnd = windows_.HwndOf(windowId);
+    if (!hwnd || files.empty()) return;
+    // SDL tells no drop point: the pointer's place over the window stands for it.
+    int x = 0, y = 0;
+    GetCursorPos(&x, &y);
+    const RECT& c = windows_.At(hwnd).host.client;
+    DropFilesEvent(hwnd, files, x - c.left, y - c.top);
+}
+
+void SdlEvents::WindowEvent(const SDL_WindowEvent& w) {
+    HWND hwnd = windows_.HwndOf(w.windowID);
+    if (!hwnd) return;
+    Shown& s = windows_.At(hwnd);
+    switch (w.event) {
+    case SDL_WINDOWEVENT_CLOSE: PostMessageA(hwnd, WM_CLOSE, 0, 0); break;
+    case SDL_WINDOWEVENT_EXPOSED:
+        windows_.Render(s);
+        PostMessageA(hwnd, WM_PAINT, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+        SetInputFocus(true);
+        PostMessageA(hwnd, WM_ACTIVATE, kWaActive, 0);
+        PostMessageA(hwnd, WM_SETFOCUS, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+        SetInputFocus(false);
+        PostMessageA(hwnd, WM_ACTIVATE, kWaInactive, 0);
+        PostMessageA(hwnd, WM_KILLFOCUS, 0, 0);
+        break;
+    case SDL_WINDOWEVENT_MOVED: {
+        if (windows_.Settling(s) || windows_.FramedWhereTheClientWasAsked(s, w.data1, w.data2)) break;
+        // Only the user's moves are news; the engine's own come back as what it set.
+        RECT& c = s.host.client;
+        const int top = w.data2 + s.strip;
+        if (s.fullScreen || (w.data1 == c.left && top == c.top)) break;
+        int width = Width(c), height = Height(c);
+        c = {w.data1, top, w.data1 + width, top + height};
+        // The engine reads its client's place on the screen from its window record: pointer
+        // positions and its next placement of the window start from there.
+        NoteHostMove(hwnd, w.data1, top);
+        PostMessageA(hwnd, WM_MOVE, 0, PointLParam(w.data1, top));
+        break;
+    }
+    case SDL_WINDOWEVENT_SIZE_CHANGED: {
+        // The software renderer draws on a new surface now: the whole picture goes there.
+        s.wholeNext = true;
+        windows_.Render(s);
+        if (windows_.Settling(s)) break;
+        RECT& c = s.host.client;
+        const int height = w.data2 - s.strip;
+        if (s.fullScreen || (w.data1 == Width(c) && height == Height(c))) break;
+        c.right = c.left + w.data1;
+        c.bottom = c.top + height;
+        PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(w.data1, height));
+        break;
+    }
+    case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0); break;
+    case SDL_WINDOWEVENT_RESTORED:
+        PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(Width(s.host.client), Height(s.host.client)));
+        break;
+    default: break;
+    }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,543 @@
+#include "platform/backend/sdl/SdlWindows.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "platform/win/RaiseRequests.h"
+#include "platform/win/SystemMetrics.h"
+#include "platform/win/WindowGeometry.h"
+
+namespace platform::sdl {
+namespace {
+
+// How long a window manager's answers to leaving full screen are waited for, and how often at
+// most the windowed place is put back over them.
+constexpr Uint32 kSettleMs = 1500;
+constexpr int kMaxReplaces = 4;
+
+// Copies the pixels of src that differ from dst into dst; returns the columns changed as
+// [*left, *right), false when the rows are equal.
+bool CopyChangedSpan(uint32_t* dst, const uint32_t* src, int width, int* left, int* right) {
+    if (std::memcmp(dst, src, size_t(width) * 4) == 0) return false;
+    int l = 0;
+    while (dst[l] == src[l]) ++l;
+    int r = width;
+    while (dst[r - 1] == src[r - 1]) --r;
+    std::memcpy(dst + l, src + l, size_t(r - l) * 4);
+    *left = l;
+    *right = r;
+    return true;
+}
+
+// True for a GL driver that draws on the processor: SDL's own software renderer draws
+// the same pictures for less, and can put only the changed rectangle on the screen.
+bool RendererDrawsInSoftware(SDL_Renderer* renderer) {
+    SDL_RendererInfo info{};
+    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) {
+        return false;
+    }
+    using GetString = const unsigned char* (*)(unsigned int);
+    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+    if (!name) return false;
+    const std::string_view gl(reinterpret_cast<const char*>(name));
+    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+        if (gl.find(soft) != std::string_view::npos) return true;
+    }
+    return false;
+}
+
+// True where GL can only draw on the processor, known without making a renderer (a GL one made
+// to ask costs the start up to a second on a software driver): GL told to draw in software, or
+// no graphics device for it to draw on.
+bool GlSurelyInSoftware() {
+    const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
+    if (always && *always && std::strcmp(always, "0") != 0) return true;
+    const char* gallium = std::getenv("GALLIUM_DRIVER");
+    if (gallium && (std::strcmp(gallium, "llvmpipe") == 0 || std::strcmp(gallium, "softpipe") == 0)) return true;
+    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
+        if (access(device, F_OK) == 0) return false;
+    }
+    return true;
+}
+
+// A GL renderer that draws on the processor gives way to SDL's software one, unless a
+// renderer was asked for by name (SDL_RENDER_DRIVER) or PMK_PRESENT=gl keeps GL.
+static bool SoftwareInsteadOfGl() {
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    if (driver && *driver) return false;
+    const char* present = std::getenv("PMK_PRESENT");
+    return !(present && std::strcmp(present, "gl") == 0);
+}
+
+}  // namespace
+
+void PendingFrame::Mark(int y, int left, int right) {
+    if (!Dirty()) {
+        dirty = {left, y, right - left, 1};
+        return;
+    }
+    const int x0 = std::min(dirty.x, left), x1 = std::max(dirty.x + dirty.w, right);
+    const int y0 = std::min(dirty.y, y), y1 = std::max(dirty.y + dirty.h, y + 1);
+    dirty = {x0, y0, x1 - x0, y1 - y0};
+}
+
+SDL_Surface* PictureSurface(const IconImage& p) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!surface) return nullptr;
+    for (int y = 0; y < p.height; ++y) {
+        std::memcpy(static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y) * surface->pitch,
+                    &p.pixels[size_t(y) * size_t(p.width)], size_t(p.width) * 4);
+    }
+    return surface;
+}
+
+void SdlWindows::Changed(const HostWindow& window) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_[window.hwnd] = window;
+}
+
+void SdlWindows::Destroyed(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    changed_.erase(hwnd);
+    frames_.erase(hwnd);
+    presentAsked_.erase(hwnd);
+    destroyed_.push_back(hwnd);
+}
+
+void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
+    if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        PendingFrame& f = frames_[hwnd];
+        bool resized = f.width != frame.width || f.height != frame.height;
+        if (resized) {
+            f.width = frame.width;
+            f.height = frame.height;
+            f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
+        }
+        // Only rows that changed go up to the texture; rows the caller left alone are not compared.
+        int first = 0, last = frame.height;
+        if (!resized && frame.changedRows >= 0) {
+            first = std::clamp(frame.firstChanged, 0, frame.height);
+            last = std::clamp(first + frame.changedRows, first, frame.height);
+        }
+        // On the window thread, a picture the window shows at its own scale also goes into the
+        // window's surface in the same pass, each row while it is in the cache: the pump then
+        // only shows it.
+        SDL_Surface* surface = nullptr;
+        Shown* shown = nullptr;
+        if (!resized && thread_.OnIt()) {
+            auto it = shown_.find(hwnd);
+            if (it != shown_.end() && (!f.Dirty() || f.written != nullptr)) {
+                shown = &it->second;
+                surface = SurfaceAtOwnScale(*shown, f);
+                if (surface != nullptr && f.Dirty() && surface != f.written) {
+                    SDL_UnlockSurface(surface);
+                    surface = nullptr;
+                }
+            }
+        }
+        const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch;
+        for (int y = first; y < last; ++y, row += frame.pitch) {
+            uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
+            const auto* from = reinterpret_cast<const uint32_t*>(row);
+            int left = 0, right = 0;
+            if (CopyChangedSpan(dst, from, frame.width, &left, &right)) {
+                f.Mark(y, left, right);
+                if (surface != nullptr) {
+                    auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + shown->strip) * surface->pitch;
+                    std::memcpy(reinterpret_cast<uint32_t*>(to) + left, from + left, size_t(right - left) * 4);
+                }
+            }
+        }
+        if (surface != nullptr) {
+            SDL_UnlockSurface(surface);
+            shown->textureBehind = true;
+        }
+        f.written = f.Dirty() ? surface : nullptr;
+        if (resized) f.MarkAll();
+        presentAsked_[hwnd] = true;
+    }
+}
+
+bool SdlWindows::ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
+                                   int pitch) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return ReadFrameRows(frames_, hwnd, width, height, first, rows, out, pitch);
+}
+
+SDL_Window* SdlWindows::WindowOf(HWND hwnd) {
+    auto it = shown_.find(hwnd);
+    return it == shown_.end() ? nullptr : it->second.window;
+}
+
+HWND SdlWindows::HwndOf(Uint32 windowId) {
+    auto it = byId_.find(windowId);
+    return it == byId_.end() ? nullptr : it->second;
+}
+
+void SdlWindows::Release(Shown& s) {
+    if (s.texture) SDL_DestroyTexture(s.texture);
+    if (s.stripTexture) SDL_DestroyTexture(s.stripTexture);
+    if (s.overlay) SDL_DestroyTexture(s.overlay);
+    if (s.renderer) SDL_DestroyRenderer(s.renderer);
+    if (s.window) {
+        byId_.erase(SDL_GetWindowID(s.window));
+        SDL_DestroyWindow(s.window);
+    }
+    s = Shown();
+}
+
+void SdlWindows::ReleaseAll() {
+    for (auto& [hwnd, s] : shown_) Release(s);
+}
+
+// A borderless window covering a monitor is the exclusive full-screen path's window.
+bool SdlWindows::IsFullScreen(const HostWindow& h) const {
+    if ((h.style & WS_CAPTION) == WS_CAPTION || !(h.style & WS_POPUP)) return false;
+    return monitors_.Covers(h.client);
+}
+
+void SdlWindows::ApplyPending() {
+    std::map<HWND, HostWindow> changed;
+    std::vector<HWND> destroyed;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        changed.swap(changed_);
+        destroyed.swap(destroyed_);
+    }
+    for (HWND hwnd : destroyed) {
+        auto it = shown_.find(hwnd);
+        if (it == shown_.end()) continue;
+        Release(it->second);
+        shown_.erase(it);
+    }
+    std::vector<HWND> created;
+    for (auto& [hwnd, host] : changed) {
+        if (ApplyWindow(host)) created.push_back(hwnd);
+    }
+
+    if (vsyncWanted_.load() && !vsyncApplied_) {
+        vsyncApplied_ = true;
+        for (auto& [hwnd, s] : shown_) {
+            if (s.renderer) SDL_RenderSetVSync(s.renderer, 1);
+        }
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        // A window new on the host gets its whole last picture.
+        for (HWND hwnd : created) {
+            auto it = frames_.find(hwnd);
+            if (it == frames_.end()) continue;
+            it->second.MarkAll();
+            presentAsked_[hwnd] = true;
+        }
+        for (auto& [hwnd, asked] : presentAsked_) {
+            auto shown = shown_.find(hwnd);
+            // Pictures of windows not on the host wait for them.
+            if (!asked || shown == shown_.end()) continue;
+            asked = false;  // the entry stays: asking again allocates nothing
+            auto f = frames_.find(hwnd);
+            // A picture with no pixel changed leaves the screen as it is.
+            if (f == frames_.end() || !f->second.Dirty()) continue;
+            // Straight from the handed-over picture into the texture: the one copy on the way.
+            PendingFrame& frame = f->second;
+            const SDL_Rect changed = frame.dirty;
+            frame.dirty = {0, 0, 0, 0};
+            SDL_Surface* written = std::exchange(frame.written, nullptr);
+            if (written != nullptr && Holds(shown->second, frame, written)) {
+                toShow_.push_back({hwnd, changed, true});
+            } else if (WriteToSurface(shown->second, frame, changed)) {
+                toShow_.push_back({hwnd, changed, true});
+            } else if (Upload(shown->second, frame, changed)) {
+                toShow_.push_back({hwnd, changed, false});
+            }
+        }
+    }
+    // Shown outside the lock: a present may wait for the vertical blank.
+    for (const ToShow& show : toShow_) {
+        Shown& s = shown_[show.hwnd];
+        const SDL_Rect to{show.changed.x, show.changed.y + s.strip, show.changed.w, show.changed.h};
+        if (!show.inSurface) {
+            Render(s, &show.changed);
+        } else if (SDL_UpdateWindowSurfaceRects(s.window, &to, 1) != 0) {
+            Render(s);
+        }
+    }
+    toShow_.clear();  // keeps its room: presenting allocates nothing
+}
+
+// True when the window is new on the host.
+bool SdlWindows::ApplyWindow(const HostWindow& h) {
+    auto it = shown_.find(h.hwnd);
+    if (!h.visible) {
+        if (it != shown_.end() && it->second.window) SDL_HideWindow(it->second.window);
+        if (it != shown_.end()) it->second.host = h;
+        return false;
+    }
+    Shown& s = shown_[h.hwnd];
+    int width = std::max(1, Width(h.client));
+    int height = std::max(1, Height(h.client));
+    const bool fullNow = IsFullScreen(h);
+    // The window grows by the bar's strip; the client keeps its size below it.
+    const int strip = h.menuBar.empty() || fullNow ? 0 : GetSystemMetrics(SM_CYMENU);
+    std::string title = ToUtf8(h.title);
+    bool framed = (h.style & WS_CAPTION) == WS_CAPTION;
+    bool created = false;
+    if (!s.window) {
+        Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
+        s.window =
+            SDL_CreateWindow(title.c_str(), h.client.left, h.client.top - strip, width, height + strip, flags);
+        if (!s.window) {
+            std::fprintf(stderr, "pellmark: window cannot be shown (%s)\n", SDL_GetError());
+            shown_.erase(h.hwnd);
+            return false;
+        }
+        Uint32 vsync = vsyncApplied_ ? SDL_RENDERER_PRESENTVSYNC : 0;
+        const bool softwareWanted = SoftwareInsteadOfGl();
+        if (softwareWanted && (glFoundInSoftware_ || GlSurelyInSoftware())) {
+            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+        } else {
+            s.renderer = SDL_CreateRenderer(s.window, -1, vsync);
+            if (s.renderer && softwareWanted && RendererDrawsInSoftware(s.renderer)) {
+                // Asked once: later windows go to the software renderer at once.
+                glFoundInSoftware_ = true;
+                SDL_DestroyRenderer(s.renderer);
+                s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+            }
+        }
+        if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
+        SDL_RendererInfo info{};
+        s.software = s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name &&
+                     std::strcmp(info.name, "software") == 0;
+        // Some renderers sync by default: only the engine's wait turns it on.
+        if (s.renderer) SDL_RenderSetVSync(s.renderer, vsyncApplied_ ? 1 : 0);
+        byId_[SDL_GetWindowID(s.window)] = h.hwnd;
+        created = true;
+    } else if (title != ToUtf8(s.host.title)) {
+        SDL_SetWindowTitle(s.window, title.c_str());
+    }
+    bool full = IsFullScreen(h);
+    if (full != s.fullScreen) {
+        // A window manager frames the window and keeps its place before full screen to restore
+        // after it: that place must stay the windowed one.
+        int top = 0, left = 0, bottom = 0, right = 0;
+        const bool managed = SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) == 0 &&
+                             (top | left | bottom | right) != 0;
+        if (full && !managed) {
+            // Over the monitor first: where no window manager acts on the request, it still fills.
+            SDL_SetWindowBordered(s.window, SDL_FALSE);
+            SDL_SetWindowPosition(s.window, h.client.left, h.client.top);
+            SDL_SetWindowSize(s.window, width, height);
+        }
+        SDL_SetWindowFullscreen(s.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+        s.fullScreen = full;
+        s.settleUntil = full ? 0 : SDL_GetTicks() + kSettleMs;
+        s.replaces = 0;
+    }
+    if (created && !full) s.firstPlaceUntil = SDL_GetTicks() + kSettleMs;
+    if (!full) PlaceWindowed(s, h, strip);
+    SDL_SetWindowAlwaysOnTop(s.window, (h.exStyle & WS_EX_TOPMOST) ? SDL_TRUE : SDL_FALSE);
+    ApplyIcon(s, h.icon);
+    // The engine's client size stays the picture's size; the host letterboxes it in full screen.
+    if (s.renderer) SDL_RenderSetLogicalSize(s.renderer, width, height + strip);
+    bool wasMinimized = s.host.minimized;
+    const uint32_t raises = ForegroundRequests(h.hwnd);
+    const bool raised = !created && raises != s.raises;
+    s.raises = raises;
+    s.host = h;
+    s.strip = strip;
+    drawing_.PaintStrip(s, -1);
+    SDL_ShowWindow(s.window);
+    // Desktop programs take the focus as they open; without a window manager
+    // nobody would hand it over and keys would go nowhere.
+    if ((created || raised) && !h.minimized) {
+        SDL_RaiseWindow(s.window);
+        SDL_SetWindowInputFocus(s.window);
+    }
+    if (h.minimized) {
+        SDL_MinimizeWindow(s.window);
+    } else if (wasMinimized) {
+        SDL_RestoreWindow(s.window);
+    }
+    Render(s);
+    // SDL may hand the software renderer a new surface only as it reads the resize back.
+    s.wholeNext = true;
+    return created;
+}
+
+// The windowed frame, its client below the bar's strip.
+void SdlWindows::PlaceWindowed(Shown& s, const HostWindow& h, int strip) {
+    SDL_SetWindowBordered(s.window, (h.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(s.window, std::max(1, Width(h.client)), std::max(1, Height(h.client)) + strip);
+    SDL_SetWindowPosition(s.window, h.client.left, h.client.top - strip);
+}
+
+// While settling after full screen: a place or size the window manager gave that is not the
+// windowed one is put back (it restores its own idea of the window, and places the frame
+// where the client was asked for while the frame was gone). True when the event was such an answer.
+bool SdlWindows::Settling(Shown& s) {
+    if (s.settleUntil == 0) return false;
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), s.settleUntil)) {
+        s.settleUntil = 0;
+        return false;
+    }
+    int x = 0, y = 0, w = 0, hgt = 0;
+    SDL_GetWindowPosition(s.window, &x, &y);
+    SDL_GetWindowSize(s.window, &w, &hgt);
+    const RECT& c = s.host.client;
+    const bool placed = x == c.left && y == c.top - s.strip && w == Width(c) && hgt == Height(c) + s.strip;
+    if (!placed && s.replaces < kMaxReplaces) {
+        ++s.replaces;
+        PlaceWindowed(s, s.host, s.strip);
+    }
+    return true;
+}
+
+// A new window's first place, when the window manager put its frame's corner where the client
+// was asked for: the client, off by exactly the frame's edges, is put back once. A player's
+// move lands elsewhere and stays. True when the event was that answer.
+bool SdlWindows::FramedWhereTheClientWasAsked(Shown& s, int x, int y) {
+    if (s.firstPlaceUntil == 0) return false;
+    if (SDL_TICKS_PASSED(SDL_GetTicks(), s.firstPlaceUntil)) {
+        s.firstPlaceUntil = 0;
+        return false;
+    }
+    int top = 0, left = 0, bottom = 0, right = 0;
+    if (SDL_GetWindowBordersSize(s.window, &top, &left, &bottom, &right) != 0 || (top | left) == 0) return false;
+    const RECT& c = s.host.client;
+    if (x != c.left + left || y != c.top - s.strip + top) return false;
+    s.firstPlaceUntil = 0;
+    PlaceWindowed(s, s.host, s.strip);
+    return true;
+}
+
+// With SDL's software renderer showing the picture at its own scale, puts the changed
+// rectangle straight into the window's surface (under mutex_): no texture upload, no clear and
+// copy of the whole window, one copy on the way. False where the renderer must draw it.
+bool SdlWindows::WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
+    SDL_Surface* surface = SurfaceAtOwnScale(s, f);
+    if (!surface) return false;
+    for (int y = changed.y; y < changed.y + changed.h; ++y) {
+        auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + s.strip) * surface->pitch;
+        std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x,
+                    &f.pixels[size_t(y) * size_t(f.width) + size_t(changed.x)], size_t(changed.w) * 4);
+    }
+    SDL_UnlockSurface(surface);
+    s.textureBehind = true;
+    return true;
+}
+
+// The window's surface, locked, where SDL's software renderer shows the picture at its own
+// scale (window thread); null where the renderer must draw it.
+SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, const PendingFrame& f) {
+    if (!s.software || s.wholeNext || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
+        s.textureHeight != f.height || f.width != Width(s.host.client) || f.height != Height(s.host.client)) {
+        return nullptr;
+    }
+    float sx = 0, sy = 0;
+    SDL_Rect view{};
+    SDL_RenderGetScale(s.renderer, &sx, &sy);
+    SDL_RenderGetViewport(s.renderer, &view);
+    if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return nullptr;
+    SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
+        surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {
+        return nullptr;
+    }
+    return surface;
+}
+
+// Whether the window's surface is still the one PresentFrame put the picture's changes into,
+// shown as it was (window thread). A surface made anew since was drawn whole from the picture.
+bool SdlWindows::Holds(Shown& s, const PendingFrame& f, SDL_Surface* written) {
+    SDL_Surface* surface = SurfaceAtOwnScale(s, f);
+    if (!surface) return false;
+    SDL_UnlockSurface(surface);
+    return surface == written;
+}
+
+// Puts the changed rectangle of the picture into the window's texture (under mutex_), the
+// whole picture when the texture is behind the screen; false when there is nothing to show it with.
+bool SdlWindows::Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
+    if (!s.renderer) return false;
+    SDL_Rect rect = s.textureBehind ? SDL_Rect{0, 0, f.width, f.height} : changed;
+    s.textureBehind = false;
+    if (!s.texture || s.textureWidth != f.width || s.textureHeight != f.height) {
+        if (s.texture) SDL_DestroyTexture(s.texture);
+        s.texture =
+            SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, f.width, f.height);
+        s.textureWidth = s.texture ? f.width : 0;
+        s.textureHeight = s.texture ? f.height : 0;
+        if (!s.texture) return false;
+        // A new texture holds garbage: it takes the whole picture.
+        rect = {0, 0, f.width, f.height};
+    }
+    const uint32_t* from = &f.pixels[size_t(rect.y) * size_t(f.width) + size_t(rect.x)];
+    SDL_UpdateTexture(s.texture, &rect, from, f.width * 4);
+    return true;
+}
+
+// Shows the window's picture; with changed, a software renderer at the picture's own scale
+// redraws and puts on the screen only that rectangle of it.
+void SdlWindows::Render(Shown& s, const SDL_Rect* changed) {
+    if (!s.renderer) return;
+    const int width = Width(s.host.client), height = Height(s.host.client);
+    if (changed && s.software && s.texture && s.overlayRects.empty() && !s.wholeNext &&
+        !(changed->x == 0 && changed->y == 0 && changed->w == s.textureWidth && changed->h == s.textureHeight)) {
+        float sx = 0, sy = 0;
+        SDL_Rect view{};
+        SDL_RenderGetScale(s.renderer, &sx, &sy);
+        SDL_RenderGetViewport(s.renderer, &view);
+        if (sx == 1.0f && sy == 1.0f && view.x == 0 && view.y == 0 && s.textureWidth == width &&
+            s.textureHeight == height) {
+            const SDL_Rect to{changed->x, changed->y + s.strip, changed->w, changed->h};
+            if (SDL_RenderCopy(s.renderer, s.texture, changed, &to) == 0 && SDL_RenderFlush(s.renderer) == 0 &&
+                SDL_UpdateWindowSurfaceRects(s.window, &to, 1) == 0) {
+                return;
+            }
+        }
+    }
+    s.wholeNext = false;
+    if (s.textureBehind) {
+        // The screen holds pictures the texture never took: it takes the last one whole.
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto f = frames_.find(s.host.hwnd);
+        if (f != frames_.end() && f->second.width > 0) {
+            Upload(s, f->second, {0, 0, f->second.width, f->second.height});
+        }
+    }
+    SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);
+    SDL_RenderClear(s.renderer);
+    if (s.strip > 0 && s.stripTexture) {
+        SDL_Rect bar{0, 0, width, s.strip};
+        SDL_RenderCopy(s.renderer, s.stripTexture, nullptr, &bar);
+    }
+    SDL_Rect picture{0, s.strip, width, height};
+    if (s.texture) SDL_RenderCopy(s.renderer, s.texture, nullptr, s.strip > 0 ? &picture : nullptr);
+    if (s.overlay) {
+        for (const SDL_Rect& r : s.overlayRects) SDL_RenderCopy(s.renderer, s.overlay, &r, &r);
+    }
+    SDL_RenderPresent(s.renderer);
+}
+
+void SdlWindows::ApplyIcon(Shown& s, HICON icon) {
+    if (icon == s.icon) return;
+    s.icon = icon;
+    IconImage picture;
+    if (!GetIconImage(icon, &picture)) return;
+    if (SDL_Surface* surface = PictureSurface(picture)) {
+        SDL_SetWindowIcon(s.window, surface);
+        SDL_FreeSurface(surface);
+    }
+}
+
+}  // namespace platform::sdl

@@ -1,0 +1,143 @@
+#pragma once
+// The engine's top-level windows as shown on SDL, and the pictures presented into them. Any
+// thread hands over window changes and pictures; the window thread applies them at its pump.
+#include <SDL2/SDL.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <mutex>
+#include <vector>
+
+#include "platform/backend/Backend.h"
+#include "platform/backend/sdl/SdlMenuDrawing.h"
+#include "platform/backend/sdl/SdlMonitors.h"
+#include "platform/backend/sdl/SdlWindowThread.h"
+#include "platform/win/Icon.h"
+
+namespace platform::sdl {
+
+// A picture handed over for a window, and the rectangle changed since the last upload.
+struct PendingFrame {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;
+    SDL_Rect dirty{0, 0, 0, 0};  // empty when 0 wide
+    // The window surface that already holds every change in dirty, put there by the window
+    // thread as it took them (null: the pump copies them from here).
+    SDL_Surface* written = nullptr;
+
+    bool Dirty() const { return dirty.w > 0 && dirty.h > 0; }
+    void MarkAll() { dirty = {0, 0, width, height}; }
+    // Grows the changed rectangle by columns [left, right) of row y.
+    void Mark(int y, int left, int right);
+};
+
+// A window as shown on SDL; touched by the window thread only.
+struct Shown {
+    SDL_Window* window = nullptr;
+    SDL_Renderer* renderer = nullptr;
+    SDL_Texture* texture = nullptr;
+    int textureWidth = 0;
+    int textureHeight = 0;
+    // SDL's software renderer draws into the window's surface: a change can go to the screen alone.
+    bool software = false;
+    // The window changed since the last whole picture: the next one is drawn whole (the software
+    // renderer's surface may be a new one).
+    bool wholeNext = true;
+    // Pictures went straight into the window's surface since the texture last took one: the
+    // texture takes the whole picture before it is drawn from again.
+    bool textureBehind = false;
+    HostWindow host;       // as last applied, or as the user last moved it
+    HICON icon = nullptr;  // as last shown
+    bool fullScreen = false;
+    uint32_t raises = 0;  // the window's foreground requests as last applied
+    // Until then, after leaving full screen, the window manager's moves and sizes are its answers
+    // to the switch, not the user's: the windowed place is put back over them.
+    Uint32 settleUntil = 0;
+    int replaces = 0;
+    // Until then a new window waits for the window manager's first answer: it may put the frame
+    // where the client was asked for, before the frame's edges were known to take off.
+    Uint32 firstPlaceUntil = 0;
+    // The menu bar's strip above the picture (0 high without a bar or in full screen).
+    int strip = 0;
+    SDL_Texture* stripTexture = nullptr;
+    int stripTextureWidth = 0;
+    // Open popups while a menu is tracked, drawn over the picture.
+    SDL_Texture* overlay = nullptr;
+    std::vector<SDL_Rect> overlayRects;
+};
+
+// A surface holding a copy of the picture (SDL keeps none of the caller's memory).
+SDL_Surface* PictureSurface(const IconImage& p);
+
+class SdlWindows {
+public:
+    SdlWindows(const SdlWindowThread& thread, const SdlMonitors& monitors, SdlMenuDrawing& drawing)
+        : thread_(thread), monitors_(monitors), drawing_(drawing) {}
+
+    // ---- Handed over by any thread ----
+    void Changed(const HostWindow& window);
+    void Destroyed(HWND hwnd);
+    void Present(HWND hwnd, const FrameView& frame);
+    bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out, int pitch);
+    // True the first time the vertical blank is asked for.
+    bool WantVsync() { return !vsyncWanted_.exchange(true); }
+
+    // ---- Window thread ----
+    // Applies the windows' changes and shows the pictures handed over.
+    void ApplyPending();
+    bool IsShown(HWND hwnd) const { return shown_.count(hwnd) != 0; }
+    // The window as shown (made empty when it is not).
+    Shown& At(HWND hwnd) { return shown_[hwnd]; }
+    std::map<HWND, Shown>& All() { return shown_; }
+    SDL_Window* WindowOf(HWND hwnd);
+    HWND HwndOf(Uint32 windowId);
+    // Shows the window's picture; with changed, a software renderer at the picture's own scale
+    // redraws and puts on the screen only that rectangle of it.
+    void Render(Shown& s, const SDL_Rect* changed = nullptr);
+    // While settling after full screen: a place or size the window manager gave that is not the
+    // windowed one is put back. True when the event was such an answer.
+    bool Settling(Shown& s);
+    // A new window's first place, when the window manager put its frame's corner where the client
+    // was asked for: put back once. True when the event was that answer.
+    bool FramedWhereTheClientWasAsked(Shown& s, int x, int y);
+    void ReleaseAll();
+
+private:
+    void Release(Shown& s);
+    bool IsFullScreen(const HostWindow& h) const;
+    bool ApplyWindow(const HostWindow& h);
+    static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
+    bool WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed);
+    SDL_Surface* SurfaceAtOwnScale(Shown& s, const PendingFrame& f);
+    bool Holds(Shown& s, const PendingFrame& f, SDL_Surface* written);
+    bool Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed);
+    void ApplyIcon(Shown& s, HICON icon);
+
+    const SdlWindowThread& thread_;
+    const SdlMonitors& monitors_;
+    SdlMenuDrawing& drawing_;
+    // What any thread hands over, under mutex_.
+    std::mutex mutex_;
+    std::map<HWND, HostWindow> changed_;
+    std::vector<HWND> destroyed_;
+    std::map<HWND, PendingFrame> frames_;
+    std::map<HWND, bool> presentAsked_;
+    std::atomic<bool> vsyncWanted_{false};
+    // The window thread's own.
+    std::map<HWND, Shown> shown_;
+    // Windows to show after an upload, what changed, and whether it is already in the window's surface.
+    struct ToShow {
+        HWND hwnd;
+        SDL_Rect changed;
+        bool inSurface;
+    };
+    std::vector<ToShow> toShow_;
+    std::map<Uint32, HWND> byId_;
+    bool vsyncApplied_ = false;
+    // A GL renderer was made and found drawing on the processor.
+    bool glFoundInSoftware_ = false;
+};
+
+}  // namespace platform::sdl
