@@ -315,23 +315,40 @@ TEST_F(SdlBackendTest, APresentSendsOnlyTheChangedRectangleAndAllocatesNothing) 
 }
 
 // Pictures written straight into the window's surface leave the texture behind: whatever
-// redraws the window whole afterwards (here a new title) shows the latest picture, not an older one.
+// redraws the window whole afterwards (here a new title) shows the latest picture, not an older
+// one. The window thread writes a picture presented on it as it takes it, and one handed over by
+// another thread at its next pump.
 TEST_F(SdlBackendTest, AWholeRedrawAfterPicturesWrittenStraightShowsTheLatest) {
-    std::vector<uint32_t> picture = Pattern(kWidth, kHeight, 31);
-    Present(picture);
-    ASSERT_TRUE(ScreenShows(picture));
-    for (uint32_t seed : {32u, 33u}) {
-        picture = Pattern(kWidth, kHeight, seed);
-        const long uploaded = xtest::UploadedBytes();
+    struct Case {
+        const char* name;
+        bool fromAnotherThread;
+        uint32_t seed;
+    } cases[] = {
+        {"presented on the window thread", false, 31},
+        {"handed over by another thread", true, 41},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint32_t> picture = Pattern(kWidth, kHeight, c.seed);
         Present(picture);
-        ASSERT_TRUE(ScreenShows(picture));
-        EXPECT_EQ(xtest::UploadedBytes(), uploaded);  // straight to the surface
+        ASSERT_TRUE(ScreenShows(picture)) << c.name;
+        for (uint32_t seed : {c.seed + 1, c.seed + 2}) {
+            picture = Pattern(kWidth, kHeight, seed);
+            const long uploaded = xtest::UploadedBytes();
+            if (c.fromAnotherThread) {
+                std::thread worker([&] { Present(picture); });
+                worker.join();
+            } else {
+                Present(picture);
+            }
+            ASSERT_TRUE(ScreenShows(picture)) << c.name;
+            EXPECT_EQ(xtest::UploadedBytes(), uploaded) << c.name;  // straight to the surface
+        }
+        SetWindowTextA(window_, c.name);
+        const long presents = xtest::PresentCount();
+        EXPECT_TRUE(PumpUntil([&] { return xtest::PresentCount() > presents; })) << c.name;
+        EXPECT_EQ(xtest::LastPresentArea(), -1) << c.name;  // drawn whole by the renderer
+        EXPECT_TRUE(ScreenShows(picture)) << c.name;
     }
-    SetWindowTextA(window_, "pellmark sdl test, retitled");
-    const long presents = xtest::PresentCount();
-    EXPECT_TRUE(PumpUntil([&] { return xtest::PresentCount() > presents; }));
-    EXPECT_EQ(xtest::LastPresentArea(), -1);  // drawn whole by the renderer
-    EXPECT_TRUE(ScreenShows(picture));
 }
 
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
