@@ -2,6 +2,7 @@
 #include "framework/app/Application.h"
 
 #include "framework/core/TimerResolution.h"
+#include "platform/backend/HostEvents.h"
 #include "platform/core/Clock.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Menu.h"
@@ -198,6 +199,8 @@ int Application::OnSysKeyUp(WindowMessage& m) {
     if (screenState.Mode() != 1) return 1;
     if ((screenModeFlags_ & 0x03) == 0) return 0;
     if (m.wParam != VK_MENU && m.wParam != VK_F10) return 1;
+    // The Alt of a combination (Alt+Enter's) leaves the menu shut: only an Alt released alone opens it.
+    if (m.wParam == VK_MENU && !platform::AltReleasedAlone()) return 0;
     if (windowSettings.MenuId() == 0 || windowSettings.FullScreenMenuKind() == 0 || modal_ || !appActive_ ||
         NowMs() - lastMenuExitTick_ <= 250) {
         return 0;

@@ -12,6 +12,7 @@ namespace platform {
 namespace {
 
 constexpr WPARAM kVkF10 = 0x79;
+constexpr LPARAM kHitClient = 1;
 std::atomic<bool> gAltAlone{false};
 
 }  // namespace
@@ -48,6 +49,22 @@ void MouseButtonEvent(HWND hwnd, int button, bool down) {
     if (button < 0 || button > 2) return;
     SetMouseButton(button, down);
     if (hwnd) PostMessageA(hwnd, down ? kDown[button] : kUp[button], 0, 0);
+}
+
+void ActivateAppEvent(bool active) {
+    EnumWindows(
+        [](HWND hwnd, LPARAM on) {
+            PostMessageA(hwnd, WM_ACTIVATEAPP, static_cast<WPARAM>(on), 0);
+            return true;
+        },
+        active ? 1 : 0);
+}
+
+void PointerOverClientEvent(HWND hwnd) {
+    if (hwnd) {
+        PostMessageA(hwnd, WM_SETCURSOR, reinterpret_cast<WPARAM>(hwnd),
+                     static_cast<LPARAM>((uint32_t(WM_MOUSEMOVE) << 16) | uint32_t(kHitClient)));
+    }
 }
 
 void MouseWheelEvent(HWND hwnd, int16_t delta) {

@@ -30,6 +30,13 @@ void MouseWheelEvent(HWND hwnd, int16_t delta);
 // The user moved the pointer to a screen point (also DirectInput movement). Posts no message, but
 // ends event waits as all input here does (win/Message.h HostInputCount).
 void MouseMoveEvent(int screenX, int screenY);
+// The program became active (the keyboard went to one of its windows while none of them had it)
+// or inactive (the keyboard went to no window of it): WM_ACTIVATEAPP to each of its top-level
+// windows. A focus moving between its own windows is neither.
+void ActivateAppEvent(bool active);
+// The pointer moved over the window's client area, or was put there: WM_SETCURSOR, so the window
+// sets the shape it wants there.
+void PointerOverClientEvent(HWND hwnd);
 // Typed or composed text arrives through CommitImeText below.
 // Files dropped on the window at a client point (host paths, UTF-8): one WM_DROPFILES with a drop
 // record (win/DropFiles.h) when the window accepts files. A name with no Shift-JIS form or with

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <string>
 #include <functional>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "platform/dsound/DirectSound.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Ime.h"
+#include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/PlainWindow.h"
 
@@ -179,6 +182,74 @@ TEST_F(BackendTest, CursorAndInputMethodReachTheHost) {
     ImmSetOpenStatus(himc, false);
     EXPECT_FALSE(IsHostImeOpen(window_));
     ImmReleaseContext(window_, himc);
+}
+
+std::vector<MSG> gArrived;
+
+LRESULT Arrive(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    gArrived.push_back({hwnd, msg, wParam, lParam});
+    return DefWindowProcA(hwnd, msg, wParam, lParam);
+}
+
+// The main window's handlers are reached only through messages a backend posts from what the desktop
+// does: each message the engine handles comes from the event that causes it, injected here as the
+// headless host's input.
+TEST(HostEventMessages, EachHandledMessageComesFromItsDesktopEvent) {
+    constexpr uint8_t kDikA = 0x1E, kDikAlt = 0x38;
+    constexpr int kLeft = 100, kTop = 80;
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &Arrive;
+    wc.lpszClassName = "Host Event Test";
+    RegisterClassExA(&wc);
+    HWND w = CreateWindowExA(0, "Host Event Test", "host events", WS_POPUP | WS_VISIBLE, kLeft, kTop, 200, 150, nullptr,
+                             nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    HeadlessInput::Reset();
+    struct Case {
+        const char* name;
+        std::function<void()> event;
+        UINT message;
+        WPARAM wParam;  // checked unless ~0
+    } cases[] = {
+        {"the keyboard comes to the window: the program is active", [w] { HeadlessInput::Focus(w); }, WM_ACTIVATEAPP, 1},
+        {"the keyboard comes again: it stays active", [w] { HeadlessInput::Focus(w); }, 0, 0},
+        {"the keyboard goes elsewhere", [] { HeadlessInput::Focus(nullptr); }, WM_ACTIVATEAPP, 0},
+        {"the window is activated", [w] { HeadlessInput::Focus(w); }, WM_ACTIVATE, 1},
+        {"the pointer comes over the client", [w] { HeadlessInput::MoveMouseOver(w, kLeft + 5, kTop + 5); },
+         WM_SETCURSOR, WPARAM(~0)},
+        {"a key goes down", [w] { HeadlessInput::KeyDown(w, kDikA); }, WM_KEYDOWN, 'A'},
+        {"and up", [w] { HeadlessInput::KeyUp(w, kDikA); }, WM_KEYUP, 'A'},
+        {"Alt goes down", [w] { HeadlessInput::KeyDown(w, kDikAlt); }, WM_SYSKEYDOWN, VK_MENU},
+        {"and up", [w] { HeadlessInput::KeyUp(w, kDikAlt); }, WM_SYSKEYUP, VK_MENU},
+        {"the wheel turns", [w] { HeadlessInput::MouseWheel(w, 120); }, WM_MOUSEWHEEL, WPARAM(120) << 16},
+        {"the left button", [w] { HeadlessInput::MouseButton(w, 0, true); }, WM_LBUTTONDOWN, WPARAM(~0)},
+        {"released", [w] { HeadlessInput::MouseButton(w, 0, false); }, WM_LBUTTONUP, WPARAM(~0)},
+        {"the right button", [w] { HeadlessInput::MouseButton(w, 1, true); }, WM_RBUTTONDOWN, WPARAM(~0)},
+        {"released", [w] { HeadlessInput::MouseButton(w, 1, false); }, WM_RBUTTONUP, WPARAM(~0)},
+        {"the middle button", [w] { HeadlessInput::MouseButton(w, 2, true); }, WM_MBUTTONDOWN, WPARAM(~0)},
+        {"released", [w] { HeadlessInput::MouseButton(w, 2, false); }, WM_MBUTTONUP, WPARAM(~0)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DiscardThreadQueue();
+        gArrived.clear();
+        c.event();
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+        const bool activation = std::any_of(gArrived.begin(), gArrived.end(),
+                                            [](const MSG& a) { return a.message == WM_ACTIVATEAPP; });
+        if (c.message == 0) {
+            EXPECT_FALSE(activation);
+            continue;
+        }
+        EXPECT_TRUE(std::any_of(gArrived.begin(), gArrived.end(), [&](const MSG& a) {
+            return a.hwnd == w && a.message == c.message && (c.wParam == WPARAM(~0) || a.wParam == c.wParam) &&
+                   (c.message != WM_SETCURSOR || (a.lParam & 0xFFFF) == 1);
+        }));
+    }
+    HeadlessInput::Reset();
+    DestroyWindow(w);
+    UnregisterClassA("Host Event Test", nullptr);
 }
 
 TEST(BackendAudio, OutputIsOpenWhileAnInitialisedObjectLives) {

@@ -30,6 +30,7 @@
 #include "platform/win/Icon.h"
 #include "platform/win/Ime.h"
 #include "platform/win/KeyState.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/Monitor.h"
 #include "platform/win/MouseCapture.h"
@@ -79,6 +80,8 @@ namespace {
 
 
 std::vector<MSG> gReceived;
+// The shape the window sets when asked over its client area (null: it leaves the default handling).
+HCURSOR gShape = nullptr;
 
 LRESULT Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{};
@@ -87,6 +90,12 @@ LRESULT Record(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     m.wParam = wParam;
     m.lParam = lParam;
     gReceived.push_back(m);
+    if (msg == WM_SETCURSOR && gShape && (lParam & 0xFFFF) == 1) {
+        SetCursor(gShape);
+        return 1;
+    }
+    // The maximise box's command is the game's: here it does nothing.
+    if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MAXIMIZE) return 0;
     // The window stays for the next case: Alt+F4 reaches a close, which it refuses.
     if (msg == WM_CLOSE) return 0;
     return DefWindowProcA(hwnd, msg, wParam, lParam);
@@ -745,6 +754,43 @@ TEST_F(SdlBackendTest, MessageBoxAnswersWithTheButtonTheKeyChooses) {
     }
 }
 
+bool ReceivedWith(UINT message, WPARAM wParam) {
+    return std::any_of(gReceived.begin(), gReceived.end(),
+                       [&](const MSG& m) { return m.message == message && m.wParam == wParam; });
+}
+
+// The program is active while a window of it has the keyboard: the desktop's focus brings
+// WM_ACTIVATEAPP, before the window's WM_ACTIVATE, and the keyboard going to another program ends
+// it. The keyboard going on to a message box of ours is no deactivation.
+TEST_F(SdlBackendTest, TheKeyboardComingAndGoingActivatesAndDeactivatesTheProgram) {
+    xtest::OtherClient other("pellmark other program", 700, 600);
+    Focus();
+    EXPECT_TRUE(PumpUntil([] { return ArrivedInOrder({{WM_ACTIVATEAPP, 1}, {WM_ACTIVATE, 1}, {WM_SETFOCUS, 0, true}}); }))
+        << Dump();
+
+    gReceived.clear();
+    ASSERT_TRUE(other.Focus());
+    EXPECT_TRUE(PumpUntil([] { return ArrivedInOrder({{WM_ACTIVATE, 0}, {WM_ACTIVATEAPP, 0}}); })) << Dump();
+
+    gReceived.clear();
+    Focus();
+    EXPECT_TRUE(PumpUntil([] { return ReceivedWith(WM_ACTIVATEAPP, 1); })) << Dump();
+
+    gReceived.clear();
+    bool pressed = false;
+    std::thread user([&] {
+        unsigned long box = xtest::WaitForWindow("pellmark focus box", 20000);
+        // Answered well after a deactivation would have been told.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        pressed = box && xtest::Xdotool("windowfocus --sync " + std::to_string(box) + " key Return", 20);
+    });
+    EXPECT_EQ(MessageBoxA(window_, "?", "pellmark focus box", MB_OK), IDOK);
+    user.join();
+    EXPECT_TRUE(pressed);
+    PumpFor(1000);
+    EXPECT_FALSE(ReceivedWith(WM_ACTIVATEAPP, 0)) << Dump();
+}
+
 TEST_F(SdlBackendTest, DroppedFilesArriveAsOneMessage) {
     SDL_Window* w = SdlWindow();
     ASSERT_NE(w, nullptr);
@@ -931,6 +977,101 @@ TEST_F(SdlBackendTest, IconAndColourCursorShowOnTheServer) {
         << pointer.width << "x" << pointer.height;
     EXPECT_EQ(pointer.hotX, 3);
     EXPECT_EQ(pointer.hotY, 5);
+    SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+    PumpFor(20);
+}
+
+// A window manager's maximise reaches a window with the maximise box as the box's command, and the
+// window keeps its size; a window without the box is offered none. Needs a window manager.
+TEST_F(SdlBackendTest, TheWindowManagersMaximiseIsTheMaximiseBox) {
+    if (xtest::ActiveWindow() == 0) GTEST_SKIP() << "no window manager";
+    struct Case {
+        const char* name;
+        uint32_t style;
+        bool command;
+    } cases[] = {
+        {"with the maximise box", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX, true},
+        {"without it", WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX, false},
+    };
+    WNDCLASSEXA wc{};
+    wc.lpfnWndProc = &Record;
+    wc.lpszClassName = "Sdl Maximise Test";
+    RegisterClassExA(&wc);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string title = std::string("pellmark maximise ") + c.name;
+        RECT frame{0, 0, 200, 150};
+        AdjustWindowRectEx(&frame, c.style, false, 0);
+        HWND framed = CreateWindowExA(0, "Sdl Maximise Test", title.c_str(), c.style | WS_VISIBLE, 300, 300,
+                                      frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr, nullptr,
+                                      nullptr);
+        ASSERT_NE(framed, nullptr);
+        ASSERT_NE(xtest::WaitForWindow(title, 5000), 0u);
+        PumpFor(300);
+        gReceived.clear();
+        ASSERT_TRUE(xtest::RequestMaximise(title));
+        auto maximiseAsked = [] {
+            return std::any_of(gReceived.begin(), gReceived.end(), [](const MSG& m) {
+                return m.message == WM_SYSCOMMAND && (m.wParam & 0xFFF0) == SC_MAXIMIZE;
+            });
+        };
+        if (c.command) {
+            EXPECT_TRUE(PumpUntil(maximiseAsked)) << Dump();
+        } else {
+            PumpFor(1500);
+            EXPECT_FALSE(maximiseAsked()) << Dump();
+        }
+        SDL_Window* w = nullptr;
+        for (Uint32 id = 1; id < 64 && !w; ++id) {
+            SDL_Window* candidate = SDL_GetWindowFromID(id);
+            if (candidate && title == SDL_GetWindowTitle(candidate)) w = candidate;
+        }
+        ASSERT_NE(w, nullptr);
+        int width = 0, height = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            SDL_GetWindowSize(w, &width, &height);
+            return width == 200 && height == 150 && !(SDL_GetWindowFlags(w) & SDL_WINDOW_MAXIMIZED);
+        })) << width << "x" << height;
+        DestroyWindow(framed);
+        PumpFor(50);
+    }
+    UnregisterClassA("Sdl Maximise Test", nullptr);
+}
+
+// A window sets its pointer shape when the desktop asks it: as the pointer comes over its client
+// area, and when the pointer is put where it already is, which is how a new shape shows at once.
+TEST_F(SdlBackendTest, TheWindowIsAskedForItsShapeAsThePointerComesOverItOrIsPutThere) {
+    struct Case {
+        const char* name;
+        uint32_t colour;
+        std::function<void()> act;
+    } cases[] = {
+        {"the pointer comes over the window", 0xFF20A040u,
+         [] { ASSERT_TRUE(xtest::Xdotool("mousemove " + std::to_string(kX + 30) + " " + std::to_string(kY + 30))); }},
+        {"the pointer is put where it is", 0xFFC03010u,
+         [] {
+             int x = 0, y = 0;
+             GetCursorPos(&x, &y);
+             SetCursorPos(x, y);
+         }},
+    };
+    ASSERT_TRUE(xtest::Xdotool("mousemove 5 5"));
+    PumpFor(100);
+    uint32_t id = 10;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        IconImage picture;
+        picture.width = 16;
+        picture.height = 16;
+        picture.pixels.assign(256, c.colour);
+        ASSERT_TRUE(RegisterCursorResource(&gModule, id, {picture, 1, 1}));
+        gShape = LoadCursorA(&gModule, id++);
+        c.act();
+        xtest::Picture pointer;
+        EXPECT_TRUE(PumpUntil([&] { return xtest::PointerPicture(&pointer) && pointer.pixels == picture.pixels; }))
+            << pointer.width << "x" << pointer.height;
+    }
+    gShape = nullptr;
     SetCursor(LoadCursorA(nullptr, IDC_ARROW));
     PumpFor(20);
 }

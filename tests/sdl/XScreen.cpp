@@ -276,6 +276,59 @@ bool PointerPicture(Picture* out) {
     return found;
 }
 
+bool RequestMaximise(const std::string& title) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XWindowAttributes a;
+    const Window w = FindNamed(d, DefaultRootWindow(d), title, 2, &a);
+    if (w) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = w;
+        e.xclient.message_type = XInternAtom(d, "_NET_WM_STATE", False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = 1;  // add
+        e.xclient.data.l[1] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_VERT", False));
+        e.xclient.data.l[2] = long(XInternAtom(d, "_NET_WM_STATE_MAXIMIZED_HORZ", False));
+        e.xclient.data.l[3] = 1;  // from an application
+        XSendEvent(d, DefaultRootWindow(d), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
+        XSync(d, False);
+    }
+    XCloseDisplay(d);
+    return w != 0;
+}
+
+OtherClient::OtherClient(const std::string& title, int x, int y) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return;
+    display_ = d;
+    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 60, 40, 0, 0, 0x808080);
+    XStoreName(d, window_, title.c_str());
+    XMapRaised(d, window_);
+    XSync(d, False);
+}
+
+OtherClient::~OtherClient() {
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return;
+    XDestroyWindow(d, window_);
+    XCloseDisplay(d);
+}
+
+bool OtherClient::Focus() {
+    auto* d = static_cast<Display*>(display_);
+    if (!d) return false;
+    // Mapped before it may take the focus.
+    for (int i = 0; i < 200; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    XSetInputFocus(d, window_, RevertToParent, CurrentTime);
+    XSync(d, False);
+    return true;
+}
+
 std::unique_ptr<platform::Backend> StartSdl(std::string* why) {
     for (int attempt = 0;; ++attempt) {
         std::unique_ptr<platform::Backend> sdl = platform::CreateSdlBackend(why);

@@ -38,6 +38,10 @@ unsigned long FocusedTopLevel();
 // The window a window manager calls active (_NET_ACTIVE_WINDOW); 0 without one.
 unsigned long ActiveWindow();
 
+// Asks the window manager to maximise the mapped top-level window with this title, as a desktop's
+// tools do (_NET_WM_STATE to the root); false when there is no such window.
+bool RequestMaximise(const std::string& title);
+
 // Whether window (or its frame) is stacked above other (or its frame).
 bool StackedAbove(unsigned long window, unsigned long other);
 
@@ -62,6 +66,22 @@ bool PointerPicture(Picture* out);
 // Gives a keycode no key uses this keysym for good, so a key press of it carries the character
 // (xdotool's own remapping is undone before the client reads the key).
 bool BindSpareKey(unsigned long keysym);
+
+// A window of another program on the server: a place for the keyboard to go that is none of ours.
+class OtherClient {
+public:
+    // Maps a small window with this title at (x, y).
+    OtherClient(const std::string& title, int x, int y);
+    ~OtherClient();
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+    // Hands it the keyboard; false when the server cannot be reached.
+    bool Focus();
+
+private:
+    void* display_ = nullptr;
+    unsigned long window_ = 0;
+};
 
 // Starts the desktop backend. Each test starts and ends SDL's video anew, which a busy X server
 // now and then refuses once; a player's engine starts it once.

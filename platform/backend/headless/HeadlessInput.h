@@ -33,7 +33,19 @@ public:
     static void DropFiles(HWND hwnd, const std::vector<std::string>& hostPaths, int x = 0, int y = 0) {
         DropFilesEvent(hwnd, hostPaths, x, y);
     }
-    // Everything released, no joysticks, focus held, cursor at (0, 0), no warps.
+    // The keyboard goes to the window, or to no window of the program (null), as the desktop
+    // reports a focus change: WM_ACTIVATE and WM_KILLFOCUS to the window that had it, WM_ACTIVATE
+    // and WM_SETFOCUS to the one that gets it, and WM_ACTIVATEAPP to every top-level window when
+    // the program becomes active or inactive.
+    static void Focus(HWND hwnd);
+    // The pointer moves over the window's client area to a screen point: WM_SETCURSOR to it, then
+    // the move.
+    static void MoveMouseOver(HWND hwnd, int screenX, int screenY) {
+        PointerOverClientEvent(hwnd);
+        MouseMoveEvent(screenX, screenY);
+    }
+    // Everything released, no joysticks, focus held, cursor at (0, 0), no warps; no window of the
+    // program has the keyboard.
     static void Reset();
 };
 

@@ -102,6 +102,7 @@ public:
         ApplyPending();
         SDL_Event e;
         while (SDL_PollEvent(&e)) events_.Handle(e);
+        events_.CheckActivation();
     }
 
     bool WaitsInHostEvents() override { return thread_.OnIt(); }
@@ -117,10 +118,12 @@ public:
             if (ThreadWakeDue(inputSeen)) return true;
             const Uint32 spent = SDL_GetTicks() - start;
             if (spent >= ms) return false;
+            // The wait ends in time to tell the engine that the keyboard left for good.
+            int wait = static_cast<int>(std::min<uint32_t>(ms - spent, INT32_MAX));
+            const int activation = events_.CheckActivation();
+            if (activation >= 0) wait = std::min(wait, activation + 1);
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, static_cast<int>(std::min<uint32_t>(ms - spent, INT32_MAX)))) {
-                events_.Handle(e);
-            }
+            if (SDL_WaitEventTimeout(&e, wait)) events_.Handle(e);
         }
     }
 

@@ -7,6 +7,7 @@
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/sdl/SdlKeys.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/Menu.h"
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 
@@ -15,6 +16,10 @@ namespace {
 
 constexpr WPARAM kSizeRestored = 0, kSizeMinimized = 1;
 constexpr WPARAM kWaInactive = 0, kWaActive = 1;
+// A keyboard gone from all our windows for this long is gone: SDL drops the focus for a moment
+// while the screen mode changes, and a window manager hands it from one of our windows to another
+// in two steps.
+constexpr Uint32 kFocusGoneMs = 400;
 
 // True for a key that makes a character: a printable key without Ctrl, Alt or the system key.
 bool TypesText(const SDL_Keysym& key) {
@@ -44,7 +49,12 @@ void SdlEvents::Handle(const SDL_Event& e) {
         if (notches) MouseWheelEvent(windows_.HwndOf(e.wheel.windowID), int16_t(std::clamp(notches * 120, -32768, 32767)));
         break;
     }
-    case SDL_WINDOWEVENT: WindowEvent(e.window); break;
+    case SDL_WINDOWEVENT:
+        // Any window of ours counts, the drawn message box's too.
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) KeyboardFocus(true);
+        WindowEvent(e.window);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) KeyboardFocus(false);
+        break;
     case SDL_DISPLAYEVENT: {
         monitors_.Read();
         MonitorDesc primary = monitors_.List().front();
@@ -71,6 +81,31 @@ void SdlEvents::Handle(const SDL_Event& e) {
     case SDL_DROPCOMPLETE: FinishDrop(e.drop.windowID); break;
     default: sticks_.Handle(e); break;
     }
+}
+
+void SdlEvents::KeyboardFocus(bool gained) {
+    if (gained) {
+        deactivateAt_ = 0;
+        if (!active_) {
+            active_ = true;
+            ActivateAppEvent(true);
+        }
+    } else if (active_ && deactivateAt_ == 0) {
+        deactivateAt_ = SDL_GetTicks() + kFocusGoneMs;
+        if (deactivateAt_ == 0) deactivateAt_ = 1;
+    }
+}
+
+int SdlEvents::CheckActivation() {
+    if (deactivateAt_ == 0) return -1;
+    const Uint32 now = SDL_GetTicks();
+    if (!SDL_TICKS_PASSED(now, deactivateAt_)) return int(deactivateAt_ - now);
+    deactivateAt_ = 0;
+    // The keyboard went on to another window of ours (a message box, the full-screen menu's).
+    if (SDL_GetKeyboardFocus() != nullptr) return -1;
+    active_ = false;
+    ActivateAppEvent(false);
+    return -1;
 }
 
 void SdlEvents::FinishDrop(Uint32 windowId) {
@@ -130,11 +165,22 @@ void SdlEvents::WindowEvent(const SDL_WindowEvent& w) {
         RECT& c = s.host.client;
         const int height = w.data2 - s.strip;
         if (s.fullScreen || (w.data1 == Width(c) && height == Height(c))) break;
+        // Sizable only for the window manager's maximise: the engine's size stays.
+        if (SDL_GetWindowFlags(s.window) & SDL_WINDOW_RESIZABLE) {
+            if (!(SDL_GetWindowFlags(s.window) & SDL_WINDOW_MAXIMIZED)) windows_.PutBack(s);
+            break;
+        }
         c.right = c.left + w.data1;
         c.bottom = c.top + height;
         PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(w.data1, height));
         break;
     }
+    case SDL_WINDOWEVENT_MAXIMIZED:
+        // The window manager's maximise is the maximise box: the engine decides what it does (it
+        // switches to full screen), the window keeps its place meanwhile.
+        SDL_RestoreWindow(s.window);
+        if (s.host.style & WS_MAXIMIZEBOX) PostMessageA(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
+        break;
     case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0); break;
     case SDL_WINDOWEVENT_RESTORED:
         PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(Width(s.host.client), Height(s.host.client)));

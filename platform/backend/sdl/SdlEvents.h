@@ -23,8 +23,13 @@ public:
         : windows_(windows), monitors_(monitors), mouse_(mouse), textInput_(textInput), sticks_(sticks) {}
 
     void Handle(const SDL_Event& e);
+    // Ends the program's activation once the keyboard has stayed away from every window of it
+    // for a moment; ms until that is due (-1: nothing pending).
+    int CheckActivation();
 
 private:
+    void KeyboardFocus(bool gained);
+
     void WindowEvent(const SDL_WindowEvent& w);
     void FinishDrop(Uint32 windowId);
 
@@ -35,6 +40,10 @@ private:
     SdlSticks& sticks_;
     std::map<Uint32, std::vector<std::string>> drops_;  // files of drops not yet complete, by window
     std::set<Uint32> dropOpen_;                         // windows between a drop's begin and complete
+    // Whether a window of the program has the keyboard, as last told to the engine.
+    bool active_ = false;
+    // When the keyboard left the last window of ours, the time to tell the engine (0: not pending).
+    Uint32 deactivateAt_ = 0;
 };
 
 }  // namespace platform::sdl

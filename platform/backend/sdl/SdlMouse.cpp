@@ -64,6 +64,8 @@ void SdlMouse::Moved(Uint32 windowId, int x, int y) {
     const Shown& s = windows_.At(hwnd);
     const RECT& c = s.host.client;
     y -= s.strip;
+    // As the desktop does, the window is asked for its shape before each move over its client.
+    if (y >= 0) PointerOverClientEvent(hwnd);
     MouseMoveEvent(c.left + x, c.top + y);
     PostMessageA(hwnd, WM_MOUSEMOVE, MouseKeyFlags(), PointLParam(x, y));
 }
@@ -148,6 +150,9 @@ void SdlMouse::ApplyWarp(int x, int y) {
             int wx = x - c.left, wy = y - c.top + s.strip;
             if (s.renderer) SDL_RenderLogicalToWindow(s.renderer, float(wx), float(wy), &wx, &wy);
             SDL_WarpMouseInWindow(s.window, wx, wy);
+            // A pointer put where it already is moves nothing on the server: the window is asked
+            // for its shape all the same, which is how a new shape shows at once.
+            PointerOverClientEvent(hwnd);
             return;
         }
     }

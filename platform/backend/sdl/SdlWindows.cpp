@@ -376,10 +376,20 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
 
 // The windowed frame, its client below the bar's strip.
 void SdlWindows::PlaceWindowed(Shown& s, const HostWindow& h, int strip) {
-    SDL_SetWindowBordered(s.window, (h.style & WS_CAPTION) == WS_CAPTION ? SDL_TRUE : SDL_FALSE);
-    SDL_SetWindowSize(s.window, std::max(1, Width(h.client)), std::max(1, Height(h.client)) + strip);
+    const bool framed = (h.style & WS_CAPTION) == WS_CAPTION;
+    const int width = std::max(1, Width(h.client)), height = std::max(1, Height(h.client)) + strip;
+    SDL_SetWindowBordered(s.window, framed ? SDL_TRUE : SDL_FALSE);
+    // A window manager offers its maximise only for a window it may size: a window with the
+    // maximise box may be sized from its own size up. Its maximise comes back to the engine as the
+    // box's command, and other sizes are put back (WindowEvent).
+    const bool maximisable = framed && (h.style & WS_MAXIMIZEBOX);
+    if (maximisable) SDL_SetWindowMinimumSize(s.window, width, height);
+    SDL_SetWindowResizable(s.window, maximisable ? SDL_TRUE : SDL_FALSE);
+    SDL_SetWindowSize(s.window, width, height);
     SDL_SetWindowPosition(s.window, h.client.left, h.client.top - strip);
 }
+
+void SdlWindows::PutBack(Shown& s) { PlaceWindowed(s, s.host, s.strip); }
 
 // While settling after full screen: a place or size the window manager gave that is not the
 // windowed one is put back (it restores its own idea of the window, and places the frame

@@ -102,6 +102,8 @@ public:
     // A new window's first place, when the window manager put its frame's corner where the client
     // was asked for: put back once. True when the event was that answer.
     bool FramedWhereTheClientWasAsked(Shown& s, int x, int y);
+    // Puts the window back at the engine's windowed place and size.
+    void PutBack(Shown& s);
     void ReleaseAll();
 
 private:

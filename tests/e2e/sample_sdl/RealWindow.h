@@ -89,7 +89,15 @@ public:
         return out;
     }
     int ScreenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
-    // The window holding the keyboard focus (0 none, 1 the pointer's).
+    // Where the pointer is on the screen.
+    std::pair<int, int> Pointer() {
+        Window root = 0, child = 0;
+        int x = 0, y = 0, wx = 0, wy = 0;
+        unsigned mask = 0;
+        XQueryPointer(d_, DefaultRootWindow(d_), &root, &child, &x, &y, &wx, &wy, &mask);
+        return {x, y};
+    }
+        // The window holding the keyboard focus (0 none, 1 the pointer's).
     Window Focus() {
         Window w = 0;
         int revert = 0;

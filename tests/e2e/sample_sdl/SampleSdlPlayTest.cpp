@@ -13,6 +13,7 @@
 #include <functional>
 #include <iterator>
 #include <thread>
+#include <utility>
 
 #include "tests/support/SaveFileFixtures.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -438,6 +439,21 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
 // How long after the press that takes "おわる" the game may take to be gone, on a quiet machine.
 constexpr int kQuitMs = 5000;
 
+// The list glides the pointer to its first row as it shows, to the row's right edge, which takes no
+// click: the hand waits for the pointer to come to rest there before it moves it where it wants.
+void WaitForTheListsGlide(XServer& x) {
+    const std::pair<int, int> put = x.Pointer();
+    WaitFor([&] { return x.Pointer() != put; }, Scaled(2000));
+    std::pair<int, int> last = x.Pointer();
+    WaitFor(
+        [&] {
+            Pause(100);
+            const std::pair<int, int> now = x.Pointer();
+            return std::exchange(last, now) == now;
+        },
+        Scaled(2000));
+}
+
 // The sample game written into a temp folder of its own and started in a mode ("" or "/W").
 struct SampleAtTitle {
     testsupport::TempFolder temp;
@@ -471,6 +487,7 @@ void QuitFromTheTitle(const std::string& mode) {
     ASSERT_TRUE(Xdotool(c.Move(200, 100) + " mousedown 1 sleep 0.15 mouseup 1"));
     ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
         << "title: no list";
+    WaitForTheListsGlide(play.x);
     constexpr int kRowWidth = 708, kRowHeight = 40;
     auto row = [&] { return c.Grab(kRowLeft, quitTop, kRowWidth, kRowHeight); };
     const std::vector<uint32_t> unlit = Settled(row);
@@ -592,6 +609,7 @@ TEST_F(SampleSdlPlay, QuittingFromTheTitleShowsOnlyTheTakenRowAndEndsPromptly) {
     }
 }
 
+
 // Players click through without moving the mouse, and switch the screen mode back and forth.
 TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOncePerPress) {
     ASSERT_TRUE(testsupport::WriteSampleGame(folder));
@@ -619,6 +637,8 @@ TEST_F(SampleSdlPlay, ARestingPointerTakesTheTitleChoiceAndAltEnterSwitchesOnceP
         << "title: no list";
     Pause(1000);  // a row taken would show by now
     EXPECT_TRUE(AllNear(c.Grab(40, 40, 8, 8), titleSky)) << "title: the click before the list took a row";
+    WaitForTheListsGlide(x);
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         EXPECT_TRUE(clickHere());
@@ -678,6 +698,8 @@ void ToFirstPage(XServer& x, const Game& game, Client& c, std::vector<uint32_t>*
     ASSERT_TRUE(WaitFor([&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); }, 10000))
         << "title: no list";
     Settled([&] { return WholeClient(c); });  // the list's arrival drawn
+    WaitForTheListsGlide(x);
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
     bool started = false;
     for (int attempt = 0; attempt < 3 && !started; ++attempt) {
         EXPECT_TRUE(clickHere());

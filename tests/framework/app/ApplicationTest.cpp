@@ -17,6 +17,7 @@
 #include "framework/app/AppMessages.h"
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
+#include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessAdapters.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
@@ -750,7 +751,7 @@ TEST_F(ApplicationTest, FullScreenMenuWindowIsMadeOnceThenShownAgain) {
     app.Terminate(0);
 }
 
-TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
+TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedOrAfterAnotherKeyDoesNotReopenIt) {
     ManualClock clock(50000);
     ScopedClock scoped(&clock);
     TestApp app;
@@ -759,11 +760,23 @@ TEST_F(ApplicationTest, AltReleaseSoonAfterTheMenuClosedDoesNotReopenIt) {
     ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
     app.SetAppActive(true);
     app.SetLastMenuExitTick(NowMs() - 100);
+    // The host's keys: Alt pressed and released alone, or with Enter between (Alt+Enter).
+    constexpr uint8_t kDikAlt = 0x38, kDikReturn = 0x1C;
+    auto altAlone = [] {
+        platform::KeyEvent(nullptr, kDikAlt, true);
+        platform::KeyEvent(nullptr, kDikAlt, false);
+    };
+    altAlone();
     EXPECT_EQ(app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0), 0);  // handled, no menu
     EXPECT_FALSE(app.menuHost.IsAlive());
     EXPECT_FALSE(app.InMenuLoop());
     clock.AdvanceMs(200);    // 300 ms since the menu closed
     SetCursorPos(100, 100);  // over the picture
+    for (uint8_t key : {kDikAlt, kDikReturn}) platform::KeyEvent(nullptr, key, true);
+    for (uint8_t key : {kDikReturn, kDikAlt}) platform::KeyEvent(nullptr, key, false);
+    EXPECT_EQ(app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0), 0);  // Alt+Enter's Alt: no menu
+    EXPECT_FALSE(app.menuHost.IsAlive());
+    altAlone();
     app.mainHost.Send(WM_SYSKEYUP, VK_MENU, 0);
     EXPECT_TRUE(app.menuHost.IsAlive());
     EXPECT_TRUE(app.InMenuLoop());
