@@ -76,10 +76,12 @@ protected:
         PumpUntil([] { return false; }, 100);
     }
 
-    // Runs xdotool after a pause on another thread: the menu loop holds this one.
+    // Runs xdotool on another thread once the menu loop holds this one.
     std::thread Later(const std::string& args) {
         return std::thread([args] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(400));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (!gInMenuLoop && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             xtest::Xdotool(args);
         });
     }
@@ -116,8 +118,13 @@ TEST_F(SdlMenuTest, StripAboveTheClientAndGreyedItemsRefused) {
         DrawMenuBar(window_);
         gCommands.clear();
         ASSERT_TRUE(xtest::Xdotool("key alt+m"));
-        std::thread typist = Later(k.keys);
-        PumpUntil([] { return !gCommands.empty(); }, 2500);
+        std::atomic<bool> typed{false};
+        std::thread typist([&] {
+            Later(k.keys).join();
+            typed = true;
+        });
+        // Until the keys are typed and the loop has ended with its command, if any.
+        PumpUntil([&] { return typed && !gInMenuLoop && (k.commands.empty() || !gCommands.empty()); }, 8000);
         typist.join();
         PumpUntil([] { return false; }, 200);
         EXPECT_EQ(gCommands, k.commands);
@@ -132,8 +139,13 @@ TEST_F(SdlMenuTest, StripAboveTheClientAndGreyedItemsRefused) {
                                " click 1"));
     std::vector<uint32_t> popup;
     std::thread picker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        popup = xtest::Grab(c.left, c.top, kWidth, 60);
+        // Until the popup shows, its greyed item grey.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        do {
+            popup = xtest::Grab(c.left, c.top, kWidth, 60);
+            if (CountColour(popup, MenuPainter::kGrey) > 0) break;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        } while (std::chrono::steady_clock::now() < until);
         // Third row of the popup: the version item (19 pixels a row, 8 for the separator, 3 of border).
         xtest::Xdotool("mousemove " + std::to_string(c.left + 30) + " " + std::to_string(c.top + 3 + 19 + 8 + 9) +
                        " click 1");
