@@ -17,6 +17,12 @@
 namespace platform::sdl {
 namespace {
 
+// The window GiveKeysTo last gave the keyboard back to, and until when its focus events may be
+// the bounce that took it away and back.
+SDL_Window* gKeysBackTo = nullptr;
+Uint32 gKeysBackUntil = 0;
+constexpr Uint32 kKeysBackMs = 1000;
+
 // How long a window manager's answers to leaving full screen are waited for, and how often at
 // most the windowed place is put back over them.
 constexpr Uint32 kSettleMs = 1500;
@@ -275,6 +281,13 @@ void SdlWindows::ApplyPending() {
     toShow_.clear();  // keeps its room: presenting allocates nothing
 }
 
+void GiveKeysTo(SDL_Window* window) {
+    if (!window) return;
+    SDL_SetWindowInputFocus(window);
+    gKeysBackTo = window;
+    gKeysBackUntil = SDL_GetTicks() + kKeysBackMs;
+}
+
 bool SdlWindows::OverFullScreenOwner(const HostWindow& h) const {
     auto owner = shown_.find(h.owner);
     return h.owner && owner != shown_.end() && owner->second.fullScreen;
@@ -292,12 +305,11 @@ bool SdlWindows::KeysGoneFrom(const Shown& s) {
 
 bool SdlWindows::FocusNews(Shown& s, Uint8 event) {
     if (s.overOwner) return false;
-    if (event == SDL_WINDOWEVENT_FOCUS_LOST && !KeysGoneFrom(s)) return false;
-    const bool active = event == SDL_WINDOWEVENT_FOCUS_GAINED;
-    // The gain that ends a loss that was none is none either.
-    if (active && s.activeReported) return false;
-    s.activeReported = active;
-    return true;
+    if (event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        s.gainToSkip = gKeysBackTo == s.window && !SDL_TICKS_PASSED(SDL_GetTicks(), gKeysBackUntil) && !KeysGoneFrom(s);
+        return !s.gainToSkip;
+    }
+    return !std::exchange(s.gainToSkip, false);
 }
 
 // True when the window is new on the host.

@@ -70,8 +70,9 @@ struct Shown {
     // manager frames or activates it, the keyboard stays with the owner, and its menus' popups
     // are windows of their own below it.
     bool overOwner = false;
-    // The window was last reported to the engine as holding the keyboard.
-    bool activeReported = false;
+    // Its keyboard went to a strip or popup just mapped and came back before the loss was read:
+    // the gain that ends it is no news either.
+    bool gainToSkip = false;
 };
 
 // A window no window manager takes on: no frame, no activation, out of the task bar.
@@ -95,9 +96,7 @@ private:
 
 // Gives a window of ours the keyboard back where SDL took it to another without the player
 // (without a window manager SDL hands every window it maps the keyboard).
-inline void GiveKeysTo(SDL_Window* window) {
-    if (window) SDL_SetWindowInputFocus(window);
-}
+void GiveKeysTo(SDL_Window* window);
 
 // A surface holding a copy of the picture (SDL keeps none of the caller's memory).
 SDL_Surface* PictureSurface(const IconImage& p);
@@ -136,8 +135,8 @@ public:
     // False while the keyboard is with the window or with a window over its owner.
     bool KeysGoneFrom(const Shown& s);
     // True when a focus event of the window is news to the engine: the windows over their owners
-    // never hold the keyboard for it, and a loss already undone by the time it is read (SDL gave
-    // a strip just mapped the keyboard, and it went back) is none.
+    // never hold the keyboard for it, and a loss undone at once by GiveKeysTo (SDL gave a strip
+    // or popup just mapped the keyboard, and it went back) is none.
     bool FocusNews(Shown& s, Uint8 event);
     void ReleaseAll();
 
