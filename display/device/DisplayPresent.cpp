@@ -80,8 +80,10 @@ DisplayState Display::State() const {
     s.letterbox = fitInUse_ && barsNeeded_;
     s.borders[0] = bars_[0];
     s.borders[1] = bars_[1];
-    s.pictureOriginX = fitInUse_ ? fit_.x : 0;
-    s.pictureOriginY = fitInUse_ ? fit_.y : 0;
+    // The output area's corner on the desktop: a fitted picture's place inside it is the fit
+    // rectangle's, counted from there.
+    s.pictureOriginX = presentMode_ == kFullScreen ? monitorOrigin_.x : 0;
+    s.pictureOriginY = presentMode_ == kFullScreen ? monitorOrigin_.y : 0;
     s.outputWidth = outW;
     s.outputHeight = outH;
     s.pictureWidth = fitInUse_ ? fit_.w : screenWidth_;

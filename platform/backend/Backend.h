@@ -34,6 +34,7 @@ struct HostWindow {
     bool visible = false;
     bool minimized = false;
     std::vector<MenuView> menuBar;  // shown in a strip between the caption and the client area
+    HWND owner = nullptr;           // the window it belongs to; null for none
 };
 
 // A menu the user is to pick from: the window's menu bar or a popup at a screen point.

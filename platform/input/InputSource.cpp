@@ -17,6 +17,8 @@ struct Source {
     std::mutex lock;
     std::array<uint8_t, 256> scan{};
     MouseSample mouse;
+    // Buttons that went down since the previous take: a tap between two takes reads down once.
+    bool pressedSinceTake[4] = {};
     std::array<std::optional<JoystickSnapshot>, kMaxJoysticks> joysticks;
     uint32_t serial = 0;
 };
@@ -91,6 +93,7 @@ void SetMouseButton(int button, bool down) {
         Source& s = S();
         std::lock_guard<std::mutex> guard(s.lock);
         s.mouse.buttons[button] = down;
+        if (down) s.pressedSinceTake[button] = true;
     }
     if (button < 3) SetKeyDown(kButtonVk[button], down);
     NoteHostInput();
@@ -109,6 +112,10 @@ MouseSample TakeMouseSample() {
     Source& s = S();
     std::lock_guard<std::mutex> guard(s.lock);
     MouseSample out = s.mouse;
+    for (int b = 0; b < 4; ++b) {
+        out.buttons[b] = out.buttons[b] || s.pressedSinceTake[b];
+        s.pressedSinceTake[b] = false;
+    }
     s.mouse.dx = 0;
     s.mouse.dy = 0;
     s.mouse.wheel = 0;
@@ -197,6 +204,7 @@ void ResetInputSource() {
         std::lock_guard<std::mutex> guard(s.lock);
         s.scan.fill(0);
         s.mouse = MouseSample{};
+        for (bool& pressed : s.pressedSinceTake) pressed = false;
         for (auto& j : s.joysticks) j.reset();
     }
     gFocused.store(true);

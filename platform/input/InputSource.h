@@ -54,7 +54,8 @@ inline constexpr uint8_t kPressControl = 0x02;
 inline constexpr uint8_t kPressAlt = 0x04;
 uint8_t PressModifiers(int vk);
 
-// Movement and wheel since the previous take are handed over and reset.
+// Movement and wheel since the previous take are handed over and reset; a button pressed since
+// then reads down even when already released.
 MouseSample TakeMouseSample();
 
 // False when nothing is plugged in at the index.

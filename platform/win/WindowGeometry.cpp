@@ -57,6 +57,7 @@ void SyncHostWindow(HWND hwnd) {
         host.visible = w->visible;
         host.minimized = w->minimized;
         if (w->menu) host.menuBar = SnapshotMenu(w->menu);
+        host.owner = w->parent;
     });
     if (host.hwnd) GetBackend().WindowChanged(host);
 }

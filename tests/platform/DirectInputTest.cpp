@@ -81,6 +81,33 @@ TEST_F(DirectInputTest, MouseReportsMovementSinceLastReadAndWheel) {
     EXPECT_EQ(m.lZ, 0);
 }
 
+// A press and its release between two reads (a tap, xdotool's click) read as down once, then up;
+// a press held across the reads stays down.
+TEST_F(DirectInputTest, MouseButtonTappedBetweenReadsReadsDownOnce) {
+    auto mouse = Open(GUID_SysMouse, c_dfDIMouse);
+    DIMOUSESTATE m{};
+    SetMouseButton(0, true);
+    SetMouseButton(0, false);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.rgbButtons[0], 0x80);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.rgbButtons[0], 0);
+    SetMouseButton(2, true);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.rgbButtons[2], 0x80);
+    SetMouseButton(2, false);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.rgbButtons[2], 0);
+    // A tap from before the device was acquired is not its own.
+    ASSERT_EQ(mouse->Unacquire(), DI_OK);
+    SetMouseButton(1, true);
+    SetMouseButton(1, false);
+    ASSERT_EQ(mouse->Acquire(), DI_OK);
+    ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+    EXPECT_EQ(m.rgbButtons[1], 0);
+}
+
 TEST_F(DirectInputTest, JoystickEnumerationRangeAndUnplug) {
     JoystickSpec spec;
     spec.name = "Pad";

@@ -142,26 +142,56 @@ TEST_F(SdlDialogTest, ASliderDraggedAndAListEntryClickedWithThePointer) {
     PanelItem list{60, PanelItemKind::DropList, {20, 60, 160, 80}};
     list.entries = {"one", "two", "three"};
     list.selected = 0;
+    // The list first: it has the focus until the press on the thumb takes it, which shows.
     DialogPanel panel("Sliders", {0, 0, 260, 190},
-                      {track, list, {1, PanelItemKind::PushButton, {20, 150, 100, 172}, "OK"}},
+                      {list, track, {1, PanelItemKind::PushButton, {20, 150, 100, 172}, "OK"}},
                       [](DialogPanel& p, DialogPanel::Event e, int id) {
                           if (e == DialogPanel::Event::Command && id == 1) p.End(1);
                       });
     const POINT at = DialogAt(panel);
     const int entry = 80 + 1 + 2 * kListEntryHeight + kListEntryHeight / 2;  // "three" in the open list
-    const std::string actions = "mousemove " + OnScreen(at, 25, 30) + " mousedown 1 sleep 0.2 mousemove " +
-                                OnScreen(at, 125, 30) + " sleep 0.2 mouseup 1 sleep 0.2 mousemove " +
-                                OnScreen(at, 90, 70) + " click 1 sleep 0.3 mousemove " + OnScreen(at, 90, entry) +
-                                " click 1 sleep 0.2 mousemove " + OnScreen(at, 60, 161) + " click 1";
+    // Each step waits until the screen shows the dialog took the one before: the dialog reads the
+    // pointer as it takes a press or a move, wherever it is by then.
+    auto shows = [&](int x, int y, uint32_t colour) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (std::chrono::steady_clock::now() < until) {
+            const POINT p = ScreenPoint(at, x, y);
+            const std::vector<uint32_t> pixel = xtest::Grab(p.x, p.y, 1, 1);
+            if (pixel.size() == 1 && (pixel[0] & 0xFFFFFF) == colour) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    };
     std::atomic<bool> drawn{false}, done{false};
+    std::string failed;
     std::thread user([&] {
         drawn = WaitDrawn(panel, at);
-        if (drawn) done = xtest::Xdotool(actions, 10);
+        if (!drawn) return;
+        auto step = [&](const std::string& actions, int x, int y, uint32_t colour, const char* what) {
+            if (!failed.empty()) return;
+            if (!xtest::Xdotool(actions, 10) || !shows(x, y, colour)) failed = what;
+        };
+        // Held on the thumb: it has the focus (its frame in the text colour).
+        step("mousemove " + OnScreen(at, 25, 30) + " mousedown 1", 20, 25, kPanelText, "the thumb took no press");
+        // Dragged: the thumb is under the pointer, at position 100.
+        step("mousemove " + OnScreen(at, 125, 30), 120, 25, kPanelText, "the thumb did not follow the pointer");
+        // Released, then the list opened: its last entry shows. Straight down from the thumb: a
+        // move the dialog takes with the release, read after the pointer went on, keeps it at 100.
+        step("mouseup 1 mousemove " + OnScreen(at, 125, 70) + " click 1", 150, entry, kPanelWindow,
+             "the list did not open");
+        // The entry chosen: the list closes.
+        step("mousemove " + OnScreen(at, 125, entry) + " click 1", 150, entry, kPanelFace, "the list did not close");
+        if (failed.empty()) {
+            done = xtest::Xdotool("mousemove " + OnScreen(at, 60, 161) + " click 1");
+        } else {
+            PostMessageA(window_, WM_CLOSE, 0, 0);  // the dialog's close box: the test ends
+        }
     });
     WindowDialog dialog(window_, panel);
     const int result = dialog.Run();
     user.join();
     ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
+    EXPECT_EQ(failed, "");
     EXPECT_TRUE(done);
     EXPECT_EQ(result, 1);
     EXPECT_EQ(panel.TrackPosition(50), 100);

@@ -191,6 +191,15 @@ unsigned long WaitForWindow(const std::string& title, int ms) {
     return found;
 }
 
+bool Unmanaged(const std::string& title) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XWindowAttributes a{};
+    const bool unmanaged = FindTopLevel(d, title, &a) != 0 && a.override_redirect;
+    XCloseDisplay(d);
+    return unmanaged;
+}
+
 bool FindWindow(const std::string& title, Geometry* out) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;

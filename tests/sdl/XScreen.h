@@ -45,6 +45,10 @@ bool RequestMaximise(const std::string& title);
 // Whether window (or its frame) is stacked above other (or its frame).
 bool StackedAbove(unsigned long window, unsigned long other);
 
+// Whether the mapped top-level window with this title is one no window manager takes on
+// (override-redirect: no frame, never activated by it); false when there is none.
+bool Unmanaged(const std::string& title);
+
 // The place of the top-level window with this title; false when there is none mapped.
 bool FindWindow(const std::string& title, Geometry* out);
 

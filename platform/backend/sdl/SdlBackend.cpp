@@ -54,6 +54,7 @@ public:
     ~Sdl() override {
         audio_.Close();
         windows_.ReleaseAll();
+        drawing_.ReleaseAll();
         boxes_.Release();
         mouse_.Release();
         sticks_.Release();
@@ -242,7 +243,7 @@ private:
 
     SdlWindowThread thread_;
     SdlMonitors monitors_;
-    SdlMenuDrawing drawing_;
+    SdlMenuDrawing drawing_{monitors_};
     SdlWindows windows_{thread_, monitors_, drawing_};
     SdlMouse mouse_{windows_};
     SdlTextInput textInput_{windows_};

@@ -134,11 +134,13 @@ void SdlEvents::WindowEvent(const SDL_WindowEvent& w) {
         PostMessageA(hwnd, WM_PAINT, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_GAINED:
+        if (!windows_.FocusNews(s, w.event)) break;
         SetInputFocus(true);
         PostMessageA(hwnd, WM_ACTIVATE, kWaActive, 0);
         PostMessageA(hwnd, WM_SETFOCUS, 0, 0);
         break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
+        if (!windows_.FocusNews(s, w.event)) break;
         SetInputFocus(false);
         PostMessageA(hwnd, WM_ACTIVATE, kWaInactive, 0);
         PostMessageA(hwnd, WM_KILLFOCUS, 0, 0);

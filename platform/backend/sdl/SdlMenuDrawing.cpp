@@ -27,10 +27,21 @@ void SdlMenuDrawing::PaintStrip(Shown& s, int selected) {
     SDL_UpdateTexture(s.stripTexture, nullptr, pixels.pixels.data(), width * 4);
 }
 
+RECT SdlMenuDrawing::MonitorAround(const Shown& s) const {
+    const int ox = s.host.client.left, oy = s.host.client.top - s.strip;
+    const std::vector<MonitorDesc> list = monitors_.List();
+    RECT m = list.empty() ? RECT{0, 0, 1, 1} : list.front().rect;
+    for (const MonitorDesc& d : list) {
+        if (ox >= d.rect.left && ox < d.rect.right && oy >= d.rect.top && oy < d.rect.bottom) m = d.rect;
+    }
+    return {m.left - ox, m.top - oy, m.right - ox, m.bottom - oy};
+}
+
 // Lays out and draws the open popups of a tracked menu over the window (window pixels).
 void SdlMenuDrawing::PaintMenus(Shown& s, const MenuNavigator& nav, const MenuTrack& track, std::vector<MenuPanel>* panels) {
     const int width = std::max(1, Width(s.host.client)), height = std::max(1, Height(s.host.client)) + s.strip;
-    const RECT bounds{0, 0, width, height};
+    // Popups in windows of their own drop down whole, inside the monitor.
+    const RECT bounds = s.overOwner ? MonitorAround(s) : RECT{0, 0, width, height};
     panels->clear();
     const auto& levels = nav.Levels();
     for (size_t i = 0; i < levels.size(); ++i) {
@@ -47,6 +58,10 @@ void SdlMenuDrawing::PaintMenus(Shown& s, const MenuNavigator& nav, const MenuTr
         panels->push_back(Painter().LayoutPopup(*levels[i].items, x, y, bounds));
     }
     if (nav.IsBar()) PaintStrip(s, levels[0].selected);
+    if (s.overOwner) {
+        popupWindows_.Show(s, nav, *panels, Painter());
+        return;
+    }
     if (!s.overlay) {
         s.overlay = SDL_CreateTexture(s.renderer, SDL_PIXELFORMAT_RGB888, SDL_TEXTUREACCESS_STREAMING, width, height);
     }

@@ -52,6 +52,7 @@ UINT SdlMenus::Track(const MenuTrack& track) {
         drawing_.PaintMenus(s, nav, track, &panels);
     }
     const Uint32 windowId = SDL_GetWindowID(s.window);
+    SdlPopupWindows& popups = drawing_.PopupWindows();
     windows_.Render(s);
     while (nav.Result() == MenuNavigator::Outcome::Open) {
         // A modal loop as any other: a logout's question to the window is answered while the
@@ -73,14 +74,18 @@ UINT SdlMenus::Track(const MenuTrack& track) {
             }
             break;
         }
-        case SDL_MOUSEMOTION:
-            if (e.motion.windowID == windowId) {
-                auto [level, item] = MenuHit(panels, e.motion.x, e.motion.y);
+        case SDL_MOUSEMOTION: {
+            int x = e.motion.x, y = e.motion.y;
+            if (popups.ToTracking(windowId, e.motion.windowID, &x, &y)) {
+                auto [level, item] = MenuHit(panels, x, y);
                 if (level >= 0) nav.Hover(static_cast<size_t>(level), item);
             }
             break;
+        }
         case SDL_MOUSEBUTTONDOWN: {
-            auto [level, item] = MenuHit(panels, e.button.x, e.button.y);
+            int x = e.button.x, y = e.button.y;
+            popups.ToTracking(windowId, e.button.windowID, &x, &y);
+            auto [level, item] = MenuHit(panels, x, y);
             if (level < 0) {
                 nav.Click(0, -1);
             } else if (item >= 0) {
@@ -90,17 +95,22 @@ UINT SdlMenus::Track(const MenuTrack& track) {
         }
         case SDL_MOUSEBUTTONUP: {
             // Pressing on the bar, dragging to a popup's item and releasing picks it.
-            auto [level, item] = MenuHit(panels, e.button.x, e.button.y);
+            int x = e.button.x, y = e.button.y;
+            popups.ToTracking(windowId, e.button.windowID, &x, &y);
+            auto [level, item] = MenuHit(panels, x, y);
             const bool popupLevel = level > 0 || (level == 0 && !nav.IsBar());
             if (popupLevel && item >= 0) nav.Click(static_cast<size_t>(level), item);
             break;
         }
-        case SDL_WINDOWEVENT:
-            if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST || e.window.event == SDL_WINDOWEVENT_CLOSE) {
-                nav.Key(VK_MENU);
-            }
+        case SDL_WINDOWEVENT: {
+            // The keyboard going to a window of ours over its owner and back is no loss.
+            const HWND from = windows_.HwndOf(e.window.windowID);
+            const bool lost = e.window.event == SDL_WINDOWEVENT_FOCUS_LOST && from && !windows_.At(from).overOwner &&
+                              windows_.KeysGoneFrom(windows_.At(from));
+            if (lost || e.window.event == SDL_WINDOWEVENT_CLOSE) nav.Key(VK_MENU);
             events_.Handle(e);
             break;
+        }
         case SDL_QUIT:
             SDL_PushEvent(&e);
             nav.Key(VK_MENU);
@@ -113,6 +123,7 @@ UINT SdlMenus::Track(const MenuTrack& track) {
         }
     }
     s.overlayRects.clear();
+    popups.Hide();
     drawing_.PaintStrip(s, -1);
     windows_.Render(s);
     return nav.Result() == MenuNavigator::Outcome::Chosen ? nav.Chosen() : 0;

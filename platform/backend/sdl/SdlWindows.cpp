@@ -17,6 +17,12 @@
 namespace platform::sdl {
 namespace {
 
+// The window GiveKeysTo last gave the keyboard back to, and until when its focus events may be
+// the bounce that took it away and back.
+SDL_Window* gKeysBackTo = nullptr;
+Uint32 gKeysBackUntil = 0;
+constexpr Uint32 kKeysBackMs = 1000;
+
 // How long a window manager's answers to leaving full screen are waited for, and how often at
 // most the windowed place is put back over them.
 constexpr Uint32 kSettleMs = 1500;
@@ -275,11 +281,47 @@ void SdlWindows::ApplyPending() {
     toShow_.clear();  // keeps its room: presenting allocates nothing
 }
 
+void GiveKeysTo(SDL_Window* window) {
+    if (!window) return;
+    SDL_SetWindowInputFocus(window);
+    gKeysBackTo = window;
+    gKeysBackUntil = SDL_GetTicks() + kKeysBackMs;
+}
+
+bool SdlWindows::OverFullScreenOwner(const HostWindow& h) const {
+    auto owner = shown_.find(h.owner);
+    return h.owner && owner != shown_.end() && owner->second.fullScreen;
+}
+
+bool SdlWindows::KeysGoneFrom(const Shown& s) {
+    SDL_Window* now = SDL_GetKeyboardFocus();
+    if (now == s.window) return false;
+    if (now) {
+        auto it = byId_.find(SDL_GetWindowID(now));
+        if (it != byId_.end() && shown_[it->second].overOwner) return false;
+    }
+    return true;
+}
+
+bool SdlWindows::FocusNews(Shown& s, Uint8 event) {
+    if (s.overOwner) return false;
+    if (event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        s.gainToSkip = gKeysBackTo == s.window && !SDL_TICKS_PASSED(SDL_GetTicks(), gKeysBackUntil) && !KeysGoneFrom(s);
+        return !s.gainToSkip;
+    }
+    return !std::exchange(s.gainToSkip, false);
+}
+
 // True when the window is new on the host.
 bool SdlWindows::ApplyWindow(const HostWindow& h) {
     auto it = shown_.find(h.hwnd);
     if (!h.visible) {
-        if (it != shown_.end() && it->second.window) SDL_HideWindow(it->second.window);
+        if (it != shown_.end() && it->second.window) {
+            const bool hadKeys = SDL_GetKeyboardFocus() == it->second.window;
+            SDL_HideWindow(it->second.window);
+            // Without a window manager the keyboard would go to no window at all.
+            if (hadKeys && it->second.overOwner) GiveKeysTo(WindowOf(h.owner));
+        }
         if (it != shown_.end()) it->second.host = h;
         return false;
     }
@@ -293,9 +335,14 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
     bool framed = (h.style & WS_CAPTION) == WS_CAPTION;
     bool created = false;
     if (!s.window) {
-        Uint32 flags = SDL_WINDOW_HIDDEN | (framed ? 0 : SDL_WINDOW_BORDERLESS);
-        s.window =
-            SDL_CreateWindow(title.c_str(), h.client.left, h.client.top - strip, width, height + strip, flags);
+        s.overOwner = OverFullScreenOwner(h);
+        Uint32 flags = SDL_WINDOW_HIDDEN | (framed && !s.overOwner ? 0 : SDL_WINDOW_BORDERLESS);
+        if (s.overOwner) flags |= kUnmanaged;
+        {
+            UnmanagedWhile unmanaged(s.overOwner);
+            s.window =
+                SDL_CreateWindow(title.c_str(), h.client.left, h.client.top - strip, width, height + strip, flags);
+        }
         if (!s.window) {
             std::fprintf(stderr, "pellmark: window cannot be shown (%s)\n", SDL_GetError());
             shown_.erase(h.hwnd);
@@ -356,10 +403,14 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
     s.host = h;
     s.strip = strip;
     drawing_.PaintStrip(s, -1);
+    SDL_Window* const keys = SDL_GetKeyboardFocus();
+    const bool mapped = (SDL_GetWindowFlags(s.window) & SDL_WINDOW_SHOWN) != 0;
     SDL_ShowWindow(s.window);
+    // The owner keeps the keyboard over the strip.
+    if (s.overOwner && !mapped && keys && keys != s.window) GiveKeysTo(keys);
     // Desktop programs take the focus as they open; without a window manager
     // nobody would hand it over and keys would go nowhere.
-    if ((created || raised) && !h.minimized) {
+    if ((created || raised) && !h.minimized && !s.overOwner) {
         SDL_RaiseWindow(s.window);
         SDL_SetWindowInputFocus(s.window);
     }
@@ -376,7 +427,7 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
 
 // The windowed frame, its client below the bar's strip.
 void SdlWindows::PlaceWindowed(Shown& s, const HostWindow& h, int strip) {
-    const bool framed = (h.style & WS_CAPTION) == WS_CAPTION;
+    const bool framed = (h.style & WS_CAPTION) == WS_CAPTION && !s.overOwner;
     const int width = std::max(1, Width(h.client)), height = std::max(1, Height(h.client)) + strip;
     SDL_SetWindowBordered(s.window, framed ? SDL_TRUE : SDL_FALSE);
     // A window manager offers its maximise only for a window it may size: a window with the

@@ -66,7 +66,37 @@ struct Shown {
     // Open popups while a menu is tracked, drawn over the picture.
     SDL_Texture* overlay = nullptr;
     std::vector<SDL_Rect> overlayRects;
+    // A window over the full-screen window that owns it (the full-screen menu strip): no window
+    // manager frames or activates it, the keyboard stays with the owner, and its menus' popups
+    // are windows of their own below it.
+    bool overOwner = false;
+    // Its keyboard went to a strip or popup just mapped and came back before the loss was read:
+    // the gain that ends it is no news either.
+    bool gainToSkip = false;
 };
+
+// A window no window manager takes on: no frame, no activation, out of the task bar.
+inline constexpr Uint32 kUnmanaged = SDL_WINDOW_POPUP_MENU | SDL_WINDOW_BORDERLESS | SDL_WINDOW_SKIP_TASKBAR;
+
+// While it lives, the windows SDL makes on X are override-redirect, whatever their kind.
+class UnmanagedWhile {
+public:
+    explicit UnmanagedWhile(bool on) : on_(on) {
+        if (on_) SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "1");
+    }
+    ~UnmanagedWhile() {
+        if (on_) SDL_SetHint(SDL_HINT_X11_FORCE_OVERRIDE_REDIRECT, "0");
+    }
+    UnmanagedWhile(const UnmanagedWhile&) = delete;
+    UnmanagedWhile& operator=(const UnmanagedWhile&) = delete;
+
+private:
+    bool on_;
+};
+
+// Gives a window of ours the keyboard back where SDL took it to another without the player
+// (without a window manager SDL hands every window it maps the keyboard).
+void GiveKeysTo(SDL_Window* window);
 
 // A surface holding a copy of the picture (SDL keeps none of the caller's memory).
 SDL_Surface* PictureSurface(const IconImage& p);
@@ -104,11 +134,19 @@ public:
     bool FramedWhereTheClientWasAsked(Shown& s, int x, int y);
     // Puts the window back at the engine's windowed place and size.
     void PutBack(Shown& s);
+    // False while the keyboard is with the window or with a window over its owner.
+    bool KeysGoneFrom(const Shown& s);
+    // True when a focus event of the window is news to the engine: the windows over their owners
+    // never hold the keyboard for it, and a loss undone at once by GiveKeysTo (SDL gave a strip
+    // or popup just mapped the keyboard, and it went back) is none.
+    bool FocusNews(Shown& s, Uint8 event);
     void ReleaseAll();
 
 private:
     void Release(Shown& s);
     bool IsFullScreen(const HostWindow& h) const;
+    // A window owned by one of ours in full screen: the full-screen menu strip over the picture.
+    bool OverFullScreenOwner(const HostWindow& h) const;
     bool ApplyWindow(const HostWindow& h);
     static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
     bool WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed);

@@ -1040,6 +1040,45 @@ TEST_F(ApplicationTest, DisplayChangeRestoresSurfacesOnlyInWorkerMode) {
     }
 }
 
+// A 1024x576 game in full screen on a monitor of another shape: the picture is fitted between
+// bars, and the pointer reads the point drawn under it, both ways (a warp lands on it).
+TEST_F(ApplicationTest, FullScreenPointerOnAFittedPictureReadsThePointDrawnUnderIt) {
+    struct Case {
+        const char* name;
+        int width, height;  // the monitor
+        POINT screen;       // where the logical point (512, 400) is drawn
+    };
+    const Case cases[] = {
+        {"bars above and below, 16:10", 1280, 800, {640, 40 + 500}},
+        {"tall bars, 5:4", 1280, 1024, {640, 152 + 500}},
+        {"bars left and right", 2560, 1080, {320 + 960, 750}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testsupport::DesktopScope desktop;
+        // No mode of the game's size: full screen keeps the desktop's and fits the picture.
+        desktop.SetMonitors({testsupport::Monitor(0, c.width, c.height, "", {{c.width, c.height, 32, 60}})});
+        TestApp app;
+        app.configure = [](TestApp& a) {
+            a.windowSettings.SetWidth(1024);
+            a.windowSettings.SetHeight(576);
+        };
+        ASSERT_EQ(app.Initialize(), 0);
+        app.SetAppActive(true);
+        ASSERT_EQ(app.SwitchScreenMode(1, 0, 0), 0);  // at the desktop's depth
+        ASSERT_TRUE(app.display.State().stretched);
+        SetCursorPos(c.screen.x, c.screen.y);
+        app.UpdateMousePosition();
+        EXPECT_EQ(app.MousePosition().x, 512);
+        EXPECT_EQ(app.MousePosition().y, 400);
+        POINT back{512, 400};
+        app.ClientToScreenPoint(&back);
+        EXPECT_EQ(back.x, c.screen.x);
+        EXPECT_EQ(back.y, c.screen.y);
+        ASSERT_EQ(app.SwitchScreenMode(2, 0, 0), 0);
+    }
+}
+
 TEST_F(ApplicationTest, CursorKeepsItsLogicalPointAcrossSwitches) {
     TestApp app;
     ASSERT_EQ(app.Initialize(), 0);

@@ -140,6 +140,29 @@ TEST_F(MouseTest, DirectInputMouseReadsDeviceState) {
     EXPECT_FALSE(mouse.IsDown(0));
 }
 
+// A tap that falls between two frames' polls is one press on the DirectInput mouse as on the others:
+// a choice row lit under the pointer takes it.
+TEST_F(MouseTest, DirectInputClickBetweenTwoPollsIsPressedOnce) {
+    std::unique_ptr<platform::IDirectInputA> di;
+    ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
+    int instance = 0;
+    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
+    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
+    DirectInputMouse mouse;
+    ASSERT_EQ(mouse.Create(di.get(), window, false), 0);
+    MousePoint position{100, 200};
+    mouse.SetPositionSource(&position);
+    ASSERT_EQ(mouse.Poll(), 0);
+    platform::SetMouseButton(0, true);
+    platform::SetMouseButton(0, false);
+    ASSERT_EQ(mouse.Poll(), 0);
+    EXPECT_TRUE(mouse.IsPressed(0));
+    EXPECT_EQ(mouse.FirstPressedKey(), 0);
+    ASSERT_EQ(mouse.Poll(), 0);
+    EXPECT_FALSE(mouse.IsDown(0));
+    EXPECT_FALSE(mouse.IsPressed(0));
+}
+
 TEST_F(MouseTest, CursorShapesByIndex) {
     MouseDevice* mouse = new MessageMouse();
     EXPECT_EQ(mouse->SetCursorShape(3, nullptr, 0), 0);
