@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -207,21 +208,27 @@ TEST_F(TextInputTest, ThreadedDeliveryNeverSplitsACharacter) {
     std::string typed;
     for (int i = 0; i < 300; ++i) typed += (i % 3 == 0) ? std::string("\x82\xA0") : std::string(1, 'a' + i % 26);
     std::atomic<bool> done{false};
+    std::atomic<bool> stop{false};
     std::atomic<int> consumed{0};
     std::thread windowThread([&] {
         // Never more than the buffer holds between two deliveries.
         size_t i = 0;
-        while (i < typed.size()) {
+        while (i < typed.size() && !stop) {
             size_t step = IsDBCSLeadByte(typed[i]) ? 2 : 1;
-            while (static_cast<int>(i) - consumed.load() > TextInput::kCapacity - 2) std::this_thread::yield();
+            while (static_cast<int>(i) - consumed.load() > TextInput::kCapacity - 2 && !stop)
+                std::this_thread::yield();
             for (size_t k = 0; k < step; ++k)
                 input_->TextInputWindowProc(window_, WM_CHAR, static_cast<uint8_t>(typed[i + k]), 0);
             i += step;
         }
         done = true;
     });
+    // Ends when all has come, or when the writer is done and nothing more comes; a lost character
+    // stops the writer after a bound, so a fault fails the test instead of hanging it.
     std::string received;
-    for (long spins = 0; spins < 5000000 && received.size() < typed.size(); ++spins) {
+    auto lastProgress = std::chrono::steady_clock::now();
+    while (received.size() < typed.size()) {
+        const bool writerDone = done.load();
         size_t before = receiver_.texts.size();
         input_->DeliverTextInput(&receiver_);
         if (receiver_.texts.size() != before) {
@@ -231,6 +238,11 @@ TEST_F(TextInputTest, ThreadedDeliveryNeverSplitsACharacter) {
             EXPECT_EQ(end, t.size()) << "split character";
             received += t;
             consumed.store(static_cast<int>(received.size()));
+            lastProgress = std::chrono::steady_clock::now();
+        } else if (writerDone) {
+            break;
+        } else if (std::chrono::steady_clock::now() - lastProgress > std::chrono::seconds(60)) {
+            stop = true;
         }
     }
     windowThread.join();
