@@ -3,13 +3,18 @@
 
 #include "platform/text/CodePage.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
+#include <thread>
 
 #include "adv/app/GameMessages.h"
 #include "platform/text/CodePage.h"
@@ -55,6 +60,32 @@ Outcome RunCommand(const std::string& command) {
 }
 
 Outcome RunPellmark(const std::string& args) { return RunCommand(std::string(PELLMARK_EXE) + " " + args); }
+
+// Processor time (user and system) a child has used so far; -1 once it is gone.
+double ProcessorSeconds(pid_t pid) {
+    FILE* f = std::fopen(("/proc/" + std::to_string(pid) + "/stat").c_str(), "r");
+    if (!f) return -1;
+    char buf[1024];
+    const size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+    std::fclose(f);
+    buf[n] = 0;
+    // Fields after the command's closing parenthesis: state is the 3rd, utime the 14th, stime the 15th.
+    const char* p = std::strrchr(buf, ')');
+    unsigned long utime = 0, stime = 0;
+    if (!p || std::sscanf(p + 2, "%*c %*d %*d %*d %*d %*d %*u %*u %*u %*u %*u %lu %lu", &utime, &stime) != 2) return -1;
+    return double(utime + stime) / double(sysconf(_SC_CLK_TCK));
+}
+
+// Polls until done() or the bound in seconds of wall time passes.
+template <typename F>
+bool WaitFor(F done, int boundSeconds) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(boundSeconds);
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > until) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+}
 
 void WriteGame(const TempFolder& game, uint8_t runMode) {
     testsupport::WindowSettingsFields w;
@@ -329,9 +360,28 @@ TEST(Pellmark, AScriptThatNeverYieldsStillEndsOnSigtermWithItsSettings) {
         testsupport::SobAssembler spin;
         spin.Label("l").Op(6, {testsupport::Ref("l")});
         game.WriteHostFile("Script/MAIN.SOB", spin.Module());
-        const std::string cmd = "timeout --preserve-status -k 20 -s TERM 3 " + std::string(PELLMARK_EXE) + " /L " +
-                                game.Host() + " /HEADLESS >/dev/null 2>&1";
-        const int status = std::system(cmd.c_str());
+        const std::string exe = PELLMARK_EXE, folder = game.Host();
+        const pid_t pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 1);
+            dup2(null, 2);
+            execl(exe.c_str(), exe.c_str(), "/L", folder.c_str(), "/HEADLESS", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        // The signal comes once the script spins: start-up takes far less than this much processor
+        // time, which a loaded machine stretches in wall time but not in amount.
+        const bool spinning = WaitFor([&] { return ProcessorSeconds(pid) >= 2.0; }, 120);
+        kill(pid, SIGTERM);
+        int status = 0;
+        const bool ended = WaitFor([&] { return waitpid(pid, &status, WNOHANG) == pid; }, 60);
+        if (!ended) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        EXPECT_TRUE(spinning) << "the script never spun";
+        ASSERT_TRUE(ended) << "no end within a minute of the signal";
         ASSERT_TRUE(WIFEXITED(status));
         EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
         EXPECT_TRUE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
