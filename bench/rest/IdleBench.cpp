@@ -3,7 +3,9 @@
 // at the title, at the title's choice, at a page's end waiting for a click and
 // during the scene's cross-fade; for the sample game and for the same game with
 // an animated wait cursor, each with its music, in a 1024x576 window and in
-// full screen on a 1920x1080 screen (Alt+Enter). A preloaded shim
+// full screen on a 1920x1080 screen (Alt+Enter); the fade also with the game on a
+// worker thread (/W), and for the game drawn at 1920x1080 in a window of that
+// size. A preloaded shim
 // counts the presents. Each scene is checked on the screen to be the one it
 // claims (the title's picture, a still choice, a page end where at most the
 // cursor's square moves, a fade that changes the picture), else the row fails.
@@ -128,20 +130,29 @@ struct Scene {
     double to;
 };
 
-// Where the game's 1024x576 picture lies on the screen.
+// How the game is played: the size it is drawn at, scaled to the screen or in its window, and
+// on one thread or with the game on a worker ("/W").
+struct Setup {
+    int gameW = Facts::kWidth, gameH = Facts::kHeight;
+    bool fullScreen = false;
+    bool worker = false;
+};
+
+// Where the game's picture lies on the screen.
 struct Place {
     int x = 0, y = 0, width = Facts::kWidth, height = Facts::kHeight;
+    int gameW = Facts::kWidth, gameH = Facts::kHeight;  // the picture's own size
     // The screen point showing picture point (px, py).
-    int X(int px) const { return x + px * width / Facts::kWidth; }
-    int Y(int py) const { return y + py * height / Facts::kHeight; }
+    int X(int px) const { return x + px * width / gameW; }
+    int Y(int py) const { return y + py * height / gameH; }
 };
 
 // In full screen; a window's picture is at its own corner (the window's place is asked later).
-Place PlaceOf(bool fullScreen) {
-    if (!fullScreen) return {};
-    const double scale = std::min(double(kScreenW) / Facts::kWidth, double(kScreenH) / Facts::kHeight);
-    const int w = int(std::lround(Facts::kWidth * scale)), h = int(std::lround(Facts::kHeight * scale));
-    return {(kScreenW - w) / 2, (kScreenH - h) / 2, w, h};
+Place PlaceOf(const Setup& s) {
+    if (!s.fullScreen) return {0, 0, s.gameW, s.gameH, s.gameW, s.gameH};
+    const double scale = std::min(double(kScreenW) / s.gameW, double(kScreenH) / s.gameH);
+    const int w = int(std::lround(s.gameW * scale)), h = int(std::lround(s.gameH * scale));
+    return {(kScreenW - w) / 2, (kScreenH - h) / 2, w, h, s.gameW, s.gameH};
 }
 
 // A held click at a point of the picture, in the window's own points.
@@ -154,11 +165,12 @@ std::string ClickAt(const Place& p, int x, int y) {
 // click; full screen, when asked, at 1.7 s; a click at 4.3 s brings the choice, whose first row
 // (chosen with Return at 7 s) starts the scene: the list goes, the scene loads and crosses over
 // in 800 ms from about 0.85 s after the key, then the first page's text is out well within 4 s.
-std::vector<Action> Actions(bool fullScreen) {
-    const Place p = PlaceOf(fullScreen);
-    std::vector<Action> a = {{1.5, "windowfocus %w"}};
+std::vector<Action> Actions(const Setup& s) {
+    const Place p = PlaceOf(s);
+    // A window of the screen's size goes to the screen's corner, whole on it.
+    std::vector<Action> a = {{1.5, s.fullScreen || s.gameH < kScreenH ? "windowfocus %w" : "windowmove %w 0 0 windowfocus %w"}};
     // A held press from the keyboard: a key sent to the window alone is ignored as synthetic.
-    if (fullScreen) {
+    if (s.fullScreen) {
         a.push_back({1.7, "windowfocus --sync %w keydown alt keydown Return sleep 0.15 keyup Return keyup alt"});
     }
     a.push_back({4.3, ClickAt(p, 512, 300), Action::Shows::kTitle});
@@ -277,21 +289,20 @@ bool ChangedBox(const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, 
     return true;
 }
 
-// A stored 1024x576 picture as the screen shows it at the place (nearest point).
+// A stored picture of the game's size as the screen shows it at the place (nearest point).
 std::vector<uint32_t> PictureAt(const std::vector<uint32_t>& picture, const Place& p) {
     std::vector<uint32_t> out(size_t(p.width) * size_t(p.height));
     for (int y = 0; y < p.height; ++y) {
         for (int x = 0; x < p.width; ++x) {
-            const int sx = x * Facts::kWidth / p.width, sy = y * Facts::kHeight / p.height;
-            out[size_t(y) * size_t(p.width) + size_t(x)] = picture[size_t(sy) * Facts::kWidth + size_t(sx)] & 0xFFFFFF;
+            const int sx = x * p.gameW / p.width, sy = y * p.gameH / p.height;
+            out[size_t(y) * size_t(p.width) + size_t(x)] = picture[size_t(sy) * size_t(p.gameW) + size_t(sx)] & 0xFFFFFF;
         }
     }
     return out;
 }
 
 std::vector<uint32_t> TitleAt(const Place& p) {
-    static const std::vector<uint32_t> title = pmk::testsupport::SampleTitlePixels();
-    return PictureAt(title, p);
+    return PictureAt(pmk::testsupport::SampleTitlePixels(p.gameW, p.gameH), p);
 }
 
 // How far a shot has crossed from picture a to picture b: the share t that best explains it as
@@ -364,7 +375,7 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
         }
     }
     // The cursor is a 24-pixel square of the picture, scaled with it.
-    const int cursor = 24 * g.place.width / Facts::kWidth + 4;
+    const int cursor = 24 * g.place.width / g.place.gameW + 4;
     char why[160];
     switch (kind) {
     case Kind::kTitle:
@@ -424,8 +435,7 @@ struct Run {
 // The pictures a fade crosses between at a place: the black the scene starts on and its background.
 struct FadeEnds {
     explicit FadeEnds(const Place& p) {
-        static const std::vector<uint32_t> background = pmk::testsupport::SampleSceneBackgroundPixels();
-        to = PictureAt(background, p);
+        to = PictureAt(pmk::testsupport::SampleSceneBackgroundPixels(p.gameW, p.gameH), p);
         from.assign(to.size(), 0);
     }
     std::vector<uint32_t> from, to;
@@ -438,7 +448,7 @@ constexpr double kFadeWaitS = 30;
 // screen during the scene, then ends it. A fade's scene lasts until a shot shows it crossed all
 // the way after one partway (or kFadeWaitS more), wherever the loaded machine put it.
 Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, const std::vector<Action>& actions,
-          const Scene& scene, bool fullScreen) {
+          const Scene& scene, const Setup& setup) {
     Run run;
     std::atomic<bool> done{false};
     std::thread sampler([&] {
@@ -459,8 +469,8 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
         window = FirstLine("xdotool search --sync --onlyvisible --pid " + std::to_string(pid) + " 2>/dev/null");
         if (window.empty()) std::fprintf(stderr, "rest bench: the game's window was not found\n");
     }
-    run.grabs.place = PlaceOf(fullScreen);
-    if (!fullScreen && !window.empty()) {
+    run.grabs.place = PlaceOf(setup);
+    if (!setup.fullScreen && setup.gameH < kScreenH && !window.empty()) {
         // The picture's place on the screen: below the menu bar's strip of the window, which no
         // window manager frames under Xvfb.
         const std::string position = FirstLine("xdotool getwindowgeometry " + window + " | sed -n 2p");
@@ -468,7 +478,7 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
         int x = 0, y = 0, w = 0, h = 0;
         if (std::sscanf(position.c_str(), " Position: %d,%d", &x, &y) == 2 &&
             std::sscanf(size.c_str(), " Geometry: %dx%d", &w, &h) == 2) {
-            run.grabs.place = {x, y + std::max(0, h - Facts::kHeight)};
+            run.grabs.place = {x, y + std::max(0, h - setup.gameH), setup.gameW, setup.gameH, setup.gameW, setup.gameH};
         }
     }
     // Shots through the scene, spaced off the cursor's 600 ms round; none of the reference's.
@@ -565,7 +575,7 @@ void PrivateFolders() {
     setenv("HOME", home.c_str(), 1);
 }
 
-Run PlayGame(const std::string& folder, const Scene& scene, bool fullScreen) {
+Run PlayGame(const std::string& folder, const Scene& scene, const Setup& setup) {
     SharedCounter presents;
     const char* other = std::getenv("PMK_REST_PELLMARK");
     const std::string exe = other && *other ? other : PELLMARK_EXE;
@@ -580,18 +590,20 @@ Run PlayGame(const std::string& folder, const Scene& scene, bool fullScreen) {
         setenv("SDL_AUDIODRIVER", "disk", 1);
         setenv("SDL_DISKAUDIOFILE", "/dev/null", 1);
         const std::string game = "/L" + folder;
+        if (setup.worker) execl(exe.c_str(), exe.c_str(), "/W", game.c_str(), static_cast<char*>(nullptr));
         execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    return Watch(pid, start, presents, Actions(fullScreen), scene, fullScreen);
+    return Watch(pid, start, presents, Actions(setup), scene, setup);
 }
 
 // A window of the game's size (or the screen's, borderless, for full screen) that presents only
 // on change, as the scene changes: never when still, a cursor's square ten times a second at an
 // animated page end, the whole picture each refresh in a fade.
-[[noreturn]] void ReferenceChild(const Scene& scene, bool animated, bool fullScreen, std::atomic<long>* presents) {
+[[noreturn]] void ReferenceChild(const Scene& scene, bool animated, const Setup& setup, std::atomic<long>* presents) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
-    const int w = fullScreen ? kScreenW : Facts::kWidth, h = fullScreen ? kScreenH : Facts::kHeight;
+    const bool fullScreen = setup.fullScreen;
+    const int w = fullScreen ? kScreenW : setup.gameW, h = fullScreen ? kScreenH : setup.gameH;
     SDL_Window* window =
         SDL_CreateWindow("rest reference", 0, 0, w, h, fullScreen ? Uint32(SDL_WINDOW_BORDERLESS) : Uint32(0));
     // The engine's own path: SDL's software renderer on the window's surface, which goes to the
@@ -639,13 +651,15 @@ Run PlayGame(const std::string& folder, const Scene& scene, bool fullScreen) {
     }
 }
 
-Run PlayReference(const Scene& scene, bool animated, bool fullScreen) {
+Run PlayReference(const Scene& scene, bool animated, const Setup& setup) {
     SharedCounter presents;
     std::fflush(nullptr);
     const auto start = Clock::now();
     const pid_t pid = fork();
-    if (pid == 0) ReferenceChild(scene, animated, fullScreen, presents.value);
-    Run run = Watch(pid, start, presents, {}, scene, false);
+    if (pid == 0) ReferenceChild(scene, animated, setup, presents.value);
+    Setup windowed = setup;
+    windowed.fullScreen = false;
+    Run run = Watch(pid, start, presents, {}, scene, windowed);
     run.grabs.shots.clear();  // the reference is only timed
     return run;
 }
@@ -699,14 +713,15 @@ void Trace(const std::string& what, const std::vector<Point>& points) {
     }
 }
 
-// The sample game, or the same game with an animated wait cursor; for full screen with its
-// picture scaled to fit the screen.
-std::string GameFolder(bool animated, bool fullScreen) {
-    const fs::path folder = fs::temp_directory_path() / (animated ? "pmk-rest-animated" : "pmk-rest-sample");
+// The sample game, or the same game with an animated wait cursor, at its size; for full screen
+// with its picture scaled to fit the screen.
+std::string GameFolder(bool animated, const Setup& setup) {
+    const std::string size = std::to_string(setup.gameW) + "x" + std::to_string(setup.gameH);
+    const fs::path folder = fs::temp_directory_path() / ((animated ? "pmk-rest-animated-" : "pmk-rest-sample-") + size);
     std::error_code ec;
     fs::remove_all(folder, ec);
-    if (!pmk::testsupport::WriteSampleGame(folder.string(), 1, animated)) return "";
-    if (fullScreen) {
+    if (!pmk::testsupport::WriteSampleGame(folder.string(), 1, animated, setup.gameW, setup.gameH)) return "";
+    if (setup.fullScreen) {
         std::vector<uint8_t> block = pmk::testsupport::DefaultAppConfigBlock();
         block[161] = 1;  // scaled even where not enlarged
         fs::create_directories(folder / "SAVEDATA", ec);
@@ -717,8 +732,8 @@ std::string GameFolder(bool animated, bool fullScreen) {
     return folder.string();
 }
 
-void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scene& scene) {
-    const std::string folder = GameFolder(animated, fullScreen);
+void BM_Rest(benchmark::State& state, bool animated, const Setup& setup, const Scene& scene) {
+    const std::string folder = GameFolder(animated, setup);
     if (folder.empty()) {
         state.SkipWithError("the game cannot be written");
         for (auto _ : state) {}
@@ -727,8 +742,10 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
     Rate ours, ref;
     std::string wrong;
     for (auto _ : state) {
-        const std::string name = std::string(animated ? "animated " : "sample ") + (fullScreen ? "1080 " : "576 ");
-        const Run game = PlayGame(folder, scene, fullScreen);
+        const std::string name = std::string(animated ? "animated " : "sample ") +
+                                 (setup.fullScreen ? "1080 " : setup.gameH == kScreenH ? "native-1080 " : "576 ") +
+                                 (setup.worker ? "W " : "");
+        const Run game = PlayGame(folder, scene, setup);
         Trace(name + scene.name, game.points);
         KeepShots(name + scene.name, game.grabs);
         // A fade is measured where it runs, found by its pictures wherever it came.
@@ -738,7 +755,7 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
         // The reference runs as long as the game's fade came late.
         Scene timed = scene;
         timed.to = std::max(scene.to, span.to);
-        const Run reference = PlayReference(timed, animated, fullScreen);
+        const Run reference = PlayReference(timed, animated, setup);
         ours = Between(game.points, span.from, span.to);
         ref = Between(reference.points, span.from, span.to);
         state.SetIterationTime(std::max(span.to - span.from, 1e-3));
@@ -762,19 +779,38 @@ void BM_Rest(benchmark::State& state, bool animated, bool fullScreen, const Scen
     state.counters["presents_vs_ref"] = ours.presents / std::max(ref.presents, 1e-9);
 }
 
+void Register(const std::string& name, bool animated, const Setup& setup, const Scene& scene) {
+    benchmark::RegisterBenchmark(name.c_str(),
+                                 [animated, setup, &scene](benchmark::State& s) { BM_Rest(s, animated, setup, scene); })
+        ->UseManualTime()
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+}
+
+// Every scene of both games in the window and scaled to the screen; the fade also with the game on
+// a worker thread (/W), and drawn at the screen's own 1920x1080 in a window of that size.
 const bool kRegistered = [] {
     for (bool animated : {false, true}) {
         for (bool fullScreen : {false, true}) {
             for (const Scene& scene : kScenes) {
+                Setup setup;
+                setup.fullScreen = fullScreen;
                 const std::string name = std::string("BM_Rest/") + (animated ? "animated/" : "sample/") +
                                          (fullScreen ? "1920x1080/" : "1024x576/") + scene.name;
-                benchmark::RegisterBenchmark(
-                    name.c_str(),
-                    [animated, fullScreen, &scene](benchmark::State& s) { BM_Rest(s, animated, fullScreen, scene); })
-                    ->UseManualTime()
-                    ->Iterations(1)
-                    ->Unit(benchmark::kMillisecond);
+                Register(name, animated, setup, scene);
             }
+        }
+    }
+    const Scene& fade = kScenes[2];
+    for (bool worker : {false, true}) {
+        for (int screen = 0; screen < 3; ++screen) {
+            Setup setup;
+            setup.worker = worker;
+            setup.fullScreen = screen == 1;
+            if (screen == 2) setup.gameW = kScreenW, setup.gameH = kScreenH;
+            if (!worker && screen < 2) continue;  // above
+            const char* size = screen == 0 ? "1024x576/" : screen == 1 ? "1920x1080/" : "1920x1080-native/";
+            Register(std::string("BM_Rest/sample/") + size + fade.name + (worker ? "/W" : ""), false, setup, fade);
         }
     }
     return true;

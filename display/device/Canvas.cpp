@@ -9,6 +9,7 @@
 #include "display/scene/Layer.h"
 #include "framework/core/TimerResolution.h"
 #include "graphics/DevicePixelFormat.h"
+#include "platform/gdi/Screen.h"
 
 namespace pmk {
 
@@ -350,7 +351,12 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
     }
     platform::DDSURFACEDESC2 desc{};
     platform::HDC to = nullptr;
-    if (surface != nullptr) {
+    // A 32-bit picture for a window goes to the screen straight from the work image, once all
+    // its bands are drawn: copied through the window's frame it would cost a copy of every pixel.
+    const bool straight = surface == nullptr && hwnd != nullptr && workImage_->GetBitsPerPixel() == 32;
+    if (straight) {
+        // Nothing to hold: the window's DC is never opened.
+    } else if (surface != nullptr) {
         if (platform::FAILED(surface->Lock(nullptr, &desc, platform::DDLOCK_WAIT, nullptr))) return 1;
         if (image_.GetBitsPerPixel() != 32 && image_.GetPalette() == nullptr &&
             image_.SetPalette(nullptr, 256, 0) != 0) {
@@ -379,6 +385,7 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
         record.next = next;
         transition_->Draw(record);
         for (const DrawList* list : onTop) DrawListOnTop(list, workImage_, region);
+        if (straight) continue;
         if (surface == nullptr) {
             platform::BitBlt(to, region.left, region.top, region.Width(), region.Height(), workImage_->GetDC(),
                              region.left, region.top, platform::SRCCOPY);
@@ -393,7 +400,10 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
                                 region.Width(), region.Height(), image_.GetPalette());
         }
     }
-    if (surface != nullptr) {
+    if (straight) {
+        platform::ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(workImage_->GetRowPointer(0)),
+                               workImage_->GetPitch(), width, height);
+    } else if (surface != nullptr) {
         surface->Unlock(nullptr);
     } else if (hwnd != nullptr) {
         platform::ReleaseDC(hwnd, to);

@@ -1,7 +1,5 @@
 #include "platform/backend/sdl/SdlWindows.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -10,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "platform/backend/sdl/RendererChoice.h"
 #include "platform/win/RaiseRequests.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
@@ -40,47 +39,6 @@ bool CopyChangedSpan(uint32_t* dst, const uint32_t* src, int width, int* left, i
     *left = l;
     *right = r;
     return true;
-}
-
-// True for a GL driver that draws on the processor: SDL's own software renderer draws
-// the same pictures for less, and can put only the changed rectangle on the screen.
-bool RendererDrawsInSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
-    }
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
-    if (!name) return false;
-    const std::string_view gl(reinterpret_cast<const char*>(name));
-    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (gl.find(soft) != std::string_view::npos) return true;
-    }
-    return false;
-}
-
-// True where GL can only draw on the processor, known without making a renderer (a GL one made
-// to ask costs the start up to a second on a software driver): GL told to draw in software, or
-// no graphics device for it to draw on.
-bool GlSurelyInSoftware() {
-    const char* always = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-    if (always && *always && std::strcmp(always, "0") != 0) return true;
-    const char* gallium = std::getenv("GALLIUM_DRIVER");
-    if (gallium && (std::strcmp(gallium, "llvmpipe") == 0 || std::strcmp(gallium, "softpipe") == 0)) return true;
-    for (const char* device : {"/dev/dri", "/dev/nvidia0", "/dev/nvidiactl"}) {
-        if (access(device, F_OK) == 0) return false;
-    }
-    return true;
-}
-
-// A GL renderer that draws on the processor gives way to SDL's software one, unless a
-// renderer was asked for by name (SDL_RENDER_DRIVER) or PMK_PRESENT=gl keeps GL.
-static bool SoftwareInsteadOfGl() {
-    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
-    if (driver && *driver) return false;
-    const char* present = std::getenv("PMK_PRESENT");
-    return !(present && std::strcmp(present, "gl") == 0);
 }
 
 }  // namespace
@@ -349,18 +307,7 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
             return false;
         }
         Uint32 vsync = vsyncApplied_ ? SDL_RENDERER_PRESENTVSYNC : 0;
-        const bool softwareWanted = SoftwareInsteadOfGl();
-        if (softwareWanted && (glFoundInSoftware_ || GlSurelyInSoftware())) {
-            s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
-        } else {
-            s.renderer = SDL_CreateRenderer(s.window, -1, vsync);
-            if (s.renderer && softwareWanted && RendererDrawsInSoftware(s.renderer)) {
-                // Asked once: later windows go to the software renderer at once.
-                glFoundInSoftware_ = true;
-                SDL_DestroyRenderer(s.renderer);
-                s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
-            }
-        }
+        s.renderer = MakeRenderer(s.window, vsync);
         if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);
         SDL_RendererInfo info{};
         s.software = s.renderer && SDL_GetRendererInfo(s.renderer, &info) == 0 && info.name &&
@@ -423,6 +370,35 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
     // SDL may hand the software renderer a new surface only as it reads the resize back.
     s.wholeNext = true;
     return created;
+}
+
+// A new window's renderer: SDL's software one wherever GL would draw on the processor too, decided
+// before any renderer is made; where that cannot be known GL is asked once, and the answer is kept
+// for later windows and for the next start on this desktop.
+SDL_Renderer* SdlWindows::MakeRenderer(SDL_Window* window, Uint32 vsync) {
+    RendererFacts facts = EnvironmentRendererFacts();
+    const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
+    facts.driverNamed = facts.driverNamed || (driver && *driver);
+    std::string desktop;
+    facts.serverDirect = ServerLetsGlReachDevice(window, &desktop);
+    facts.remembered = glAnswer_ != GlAnswer::kUnknown ? glAnswer_ : RecallGlAnswer(GlAnswerFile(), desktop);
+    switch (ChooseRenderer(facts)) {
+    case RendererPlan::kSoftware: return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsync);
+    case RendererPlan::kSdlDefault:
+    case RendererPlan::kGl: return SDL_CreateRenderer(window, -1, vsync);
+    case RendererPlan::kAskGl: break;
+    }
+    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync);
+    SDL_RendererInfo info{};
+    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
+        std::strncmp(info.name, "opengl", 6) != 0) {
+        return renderer;  // not GL: nothing learnt of it
+    }
+    glAnswer_ = RendererDrawsInSoftware(renderer) ? GlAnswer::kSoftware : GlAnswer::kHardware;
+    RememberGlAnswer(GlAnswerFile(), desktop, glAnswer_);
+    if (glAnswer_ == GlAnswer::kHardware) return renderer;
+    SDL_DestroyRenderer(renderer);
+    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsync);
 }
 
 // The windowed frame, its client below the bar's strip.

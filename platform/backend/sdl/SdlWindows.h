@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/backend/sdl/RendererChoice.h"
 #include "platform/backend/sdl/SdlMenuDrawing.h"
 #include "platform/backend/sdl/SdlMonitors.h"
 #include "platform/backend/sdl/SdlWindowThread.h"
@@ -149,6 +150,7 @@ private:
     bool OverFullScreenOwner(const HostWindow& h) const;
     bool ApplyWindow(const HostWindow& h);
     static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
+    SDL_Renderer* MakeRenderer(SDL_Window* window, Uint32 vsync);
     bool WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed);
     SDL_Surface* SurfaceAtOwnScale(Shown& s, const PendingFrame& f);
     bool Holds(Shown& s, const PendingFrame& f, SDL_Surface* written);
@@ -176,8 +178,8 @@ private:
     std::vector<ToShow> toShow_;
     std::map<Uint32, HWND> byId_;
     bool vsyncApplied_ = false;
-    // A GL renderer was made and found drawing on the processor.
-    bool glFoundInSoftware_ = false;
+    // What GL answered when asked in this run.
+    GlAnswer glAnswer_ = GlAnswer::kUnknown;
 };
 
 }  // namespace platform::sdl

@@ -23,8 +23,24 @@ namespace {
 
 using Facts = SampleGameFacts;
 
-constexpr int kW = Facts::kWidth;
-constexpr int kH = Facts::kHeight;
+// The screen the game is drawn at: its window, canvases and whole-screen pictures.
+struct ScreenSize {
+    int width = Facts::kWidth;
+    int height = Facts::kHeight;
+};
+ScreenSize gScreen;
+
+// The size the files are written for, while it lives.
+class ScreenFor {
+public:
+    ScreenFor(int width, int height) : old_(gScreen) { gScreen = {width, height}; }
+    ~ScreenFor() { gScreen = old_; }
+    ScreenFor(const ScreenFor&) = delete;
+    ScreenFor& operator=(const ScreenFor&) = delete;
+
+private:
+    ScreenSize old_;
+};
 constexpr int kRate = 22050;
 
 // Source texts are UTF-8; the game's own are Shift-JIS.
@@ -74,10 +90,10 @@ void FillDisc(OzgPicture& p, int cx, int cy, int radius, uint32_t colour) {
 }
 
 OzgPicture TitlePicture() {
-    OzgPicture p = Gradient(kW, kH, Argb(255, 24, 32, 88), Argb(255, 210, 120, 150));
+    OzgPicture p = Gradient(gScreen.width, gScreen.height, Argb(255, 24, 32, 88), Argb(255, 210, 120, 150));
     // A moon, a horizon and a name plate where the title text would stand.
     FillDisc(p, 780, 150, 70, Argb(255, 250, 240, 200));
-    FillRect(p, 0, 430, kW, kH, Argb(255, 30, 40, 60));
+    FillRect(p, 0, 430, gScreen.width, gScreen.height, Argb(255, 30, 40, 60));
     FillRect(p, 312, 200, 712, 280, Argb(255, 240, 240, 250));
     FillRect(p, 320, 208, 704, 272, Argb(255, 60, 70, 140));
     return p;
@@ -86,13 +102,13 @@ OzgPicture TitlePicture() {
 OzgPicture Background(int n) {
     switch (n) {
     case 1: {
-        OzgPicture p = Gradient(kW, kH, Argb(255, 120, 180, 240), Argb(255, 230, 240, 255));
-        FillRect(p, 0, 400, kW, kH, Argb(255, 90, 150, 80));
+        OzgPicture p = Gradient(gScreen.width, gScreen.height, Argb(255, 120, 180, 240), Argb(255, 230, 240, 255));
+        FillRect(p, 0, 400, gScreen.width, gScreen.height, Argb(255, 90, 150, 80));
         return p;
     }
     default: {
-        OzgPicture p = Gradient(kW, kH, Argb(255, 250, 190, 90), Argb(255, 120, 40, 60));
-        FillRect(p, 0, 450, kW, kH, Argb(255, 50, 30, 40));
+        OzgPicture p = Gradient(gScreen.width, gScreen.height, Argb(255, 250, 190, 90), Argb(255, 120, 40, 60));
+        FillRect(p, 0, 450, gScreen.width, gScreen.height, Argb(255, 50, 30, 40));
         return p;
     }
     }
@@ -199,13 +215,13 @@ OzgPicture ChoiceRow() {
 OzgPicture RulePicture() {
     OzgPicture p;
     p.depth = 8;
-    p.width = kW;
-    p.height = kH;
-    p.indices.resize(static_cast<size_t>(kW) * static_cast<size_t>(kH));
-    for (int y = 0; y < kH; ++y)
-        for (int x = 0; x < kW; ++x)
-            p.indices[static_cast<size_t>(y) * static_cast<size_t>(kW) + static_cast<size_t>(x)] =
-                static_cast<uint8_t>((x + y) * 255 / (kW + kH - 2));
+    p.width = gScreen.width;
+    p.height = gScreen.height;
+    p.indices.resize(static_cast<size_t>(gScreen.width) * static_cast<size_t>(gScreen.height));
+    for (int y = 0; y < gScreen.height; ++y)
+        for (int x = 0; x < gScreen.width; ++x)
+            p.indices[static_cast<size_t>(y) * static_cast<size_t>(gScreen.width) + static_cast<size_t>(x)] =
+                static_cast<uint8_t>((x + y) * 255 / (gScreen.width + gScreen.height - 2));
     p.palette.resize(256);
     for (uint32_t i = 0; i < 256; ++i) p.palette[i] = i << 16 | i << 8 | i;
     return p;
@@ -341,7 +357,7 @@ std::vector<uint8_t> MainModule() {
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("channelCount", {Val(12)})
         .Data("voiceKind", {Val(Facts::kVoiceChannel), Val(4)})
-        .Data("canvasArgs", {Val(kW), Val(kH), Val(32), Val(1)})
+        .Data("canvasArgs", {Val(gScreen.width), Val(gScreen.height), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)})
         .String("titleName", "TITLE")
@@ -772,18 +788,29 @@ std::vector<uint8_t> ButtonMap(const std::string& prefix, int x0, int y0, int dx
 
 }  // namespace
 
-std::vector<uint32_t> SampleTitlePixels() { return TitlePicture().argb; }
-std::vector<uint32_t> SampleSceneBackgroundPixels() { return Background(1).argb; }
+std::vector<uint32_t> SampleTitlePixels(int width, int height) {
+    const ScreenFor screen(width, height);
+    return TitlePicture().argb;
+}
+std::vector<uint32_t> SampleSceneBackgroundPixels(int width, int height) {
+    const ScreenFor screen(width, height);
+    return Background(1).argb;
+}
 
-std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animatedCursor) {
+std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animatedCursor, int width, int height) {
+    const ScreenFor screen(width, height);
     std::vector<SampleGameFile> files;
     auto add = [&](const std::string& path, std::vector<uint8_t> bytes) { files.push_back({path, std::move(bytes)}); };
 
     // Settings.
     WindowSettingsFields w;
-    w.width = kW;
-    w.height = kH;
-    w.menuId = 1;
+    w.width = gScreen.width;
+    w.height = gScreen.height;
+    // Drawn at another size (a screen's), the window has neither frame nor menu bar, which would
+    // not fit around it.
+    const bool ownSize = gScreen.width == Facts::kWidth && gScreen.height == Facts::kHeight;
+    if (!ownSize) w.style = 0x80000000;  // a popup
+    w.menuId = ownSize ? 1 : 0;
     w.acceleratorId = 1;
     w.saveFolderKind = saveFolderKind;
     add("SCRIPT/QL_APP.SYS", WindowSettingsFile(w));
@@ -842,7 +869,7 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animate
         add("SYS/MS_CUR" + std::to_string(i) + ".OZG", Ozg(strip));
     }
     add("SYS/MS_SEL.OZG", Ozg(ChoiceRow()));
-    add("SYS/MS_BAR.OZG", Ozg(Panel(kW, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
+    add("SYS/MS_BAR.OZG", Ozg(Panel(gScreen.width, 26, Argb(255, 40, 40, 60), Argb(200, 20, 20, 30))));
     add("SYS/SYS_FRAM.GMP", ButtonMap("BT_", 380, 551, 64, 0));
     add("SYS/SM_BG.GMP", ButtonMap("SM_", 8, 8, 0, 26));
     add("SYS/SM_BASE.OZG", Ozg(Panel(144, 273, Argb(255, 220, 220, 240), Argb(220, 30, 30, 70))));
@@ -952,8 +979,9 @@ bool WriteGameFiles(const std::string& hostFolder, const std::vector<SampleGameF
     return true;
 }
 
-bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind, bool animatedCursor) {
-    return WriteGameFiles(hostFolder, SampleGameFiles(saveFolderKind, animatedCursor));
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind, bool animatedCursor, int width,
+                     int height) {
+    return WriteGameFiles(hostFolder, SampleGameFiles(saveFolderKind, animatedCursor, width, height));
 }
 
 }  // namespace pmk::testsupport

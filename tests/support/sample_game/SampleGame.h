@@ -61,18 +61,23 @@ struct SampleGameFile {
 };
 // saveFolderKind as QL_APP.SYS stores it: 1 keeps the saves in the game's own
 // SAVEDATA (tests), 0 in the player's documents folder (what players are given).
-// animatedCursor: the wait cursor's steps differ, as a real game's do.
-std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind = 1, bool animatedCursor = false);
+// animatedCursor: the wait cursor's steps differ, as a real game's do. width and height: the
+// screen the game is drawn at (its window, canvases and whole-screen pictures; the layout stays
+// the one of SampleGameFacts, in the top left corner).
+std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind = 1, bool animatedCursor = false,
+                                            int width = SampleGameFacts::kWidth, int height = SampleGameFacts::kHeight);
 
 // Writes the files into hostFolder, making the folders they need: false when one cannot be written.
 bool WriteGameFiles(const std::string& hostFolder, const std::vector<SampleGameFile>& files);
 
 // Writes the game into hostFolder: false when a file cannot be written.
-bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1, bool animatedCursor = false);
+bool WriteSampleGame(const std::string& hostFolder, uint8_t saveFolderKind = 1, bool animatedCursor = false,
+                     int width = SampleGameFacts::kWidth, int height = SampleGameFacts::kHeight);
 
 // The title picture's pixels (0xAARRGGBB, rows top-down) as the game stores it.
-std::vector<uint32_t> SampleTitlePixels();
+std::vector<uint32_t> SampleTitlePixels(int width = SampleGameFacts::kWidth, int height = SampleGameFacts::kHeight);
 // The first scene's background (BG/BG01.OZG), which the scene crosses over to from the title.
-std::vector<uint32_t> SampleSceneBackgroundPixels();
+std::vector<uint32_t> SampleSceneBackgroundPixels(int width = SampleGameFacts::kWidth,
+                                                  int height = SampleGameFacts::kHeight);
 
 }  // namespace pmk::testsupport
