@@ -131,6 +131,7 @@ TEST_F(Interpreter, NumbersAndStringsAreInsertedIntoTheText) {
 // A name the game keeps in a script variable reaches the page and the name plate by its address;
 // a value that is no text in script memory inserts nothing and is noted for the log.
 TEST_F(Interpreter, TextsGivenByTheirScriptAddressAreInsertedAndNamed) {
+    NoteStartupLogFinished(nullptr);  // no game's log is open: the notes wait for the next one
     const uint32_t name = host->Arena().CopyString("\x8F\x74\x93\xFA");
     ASSERT_NE(name, 0u);
     const uint32_t storage = host->VariableStorage(host->LiveVariables(), 0);
@@ -139,7 +140,7 @@ TEST_F(Interpreter, TextsGivenByTheirScriptAddressAreInsertedAndNamed) {
         const char* name;
         ScenarioValue arg;
         std::string text;
-        std::string note;  // in the next start-up log's notes
+        std::string note;  // in the start-up log's notes
     } cases[] = {
         {"expression", Expr(ReturnsValue(static_cast<int32_t>(name))), "\x8F\x74\x93\xFA", ""},
         {"variable", Var(0, 1), "\x8F\x74\x93\xFA", ""},
