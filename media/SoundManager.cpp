@@ -585,9 +585,11 @@ int SoundManager::PlayVoice(int channel, const char* name, int count, const int3
         }
     }
     const int n = std::snprintf(path, sizeof path, "VOICE\\%s.%s", name, voices_->Extension());
-    if (n < 0 || static_cast<size_t>(n) >= sizeof path || LoadChannel(channel, path, 0, false) != 0) return -4;
-    // The caller starts the channel; a repeating voice is marked for it.
-    if (SoundChannel* c = GetChannel(channel)) c->state = j >= 0 && VoiceRepeatListed() ? 2 : 0;
+    // A voice whose speaker is on screen keeps its level envelope, for the mouth in time with it.
+    // It still plays once: a line that went on repeating under every later page is no speech.
+    constexpr int kKeepEnvelope = 2;
+    const int dataMode = j >= 0 && VoiceRepeatListed() ? kKeepEnvelope : 0;
+    if (n < 0 || static_cast<size_t>(n) >= sizeof path || LoadChannel(channel, path, dataMode, false) != 0) return -4;
     SetChannelVolume(channel, -1, character->volume);
     return count > 0 ? j : position;
 }

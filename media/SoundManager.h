@@ -114,10 +114,10 @@ public:
     // prefix owning it, -2 voices switched off (output, kind 4 or the character's), -4 the file failed.
     // Without prefixes in the table: "VOICE\<name>.OGG", -1 once loaded. A negative channel only
     // looks up: -1 the prefix entry's index, else the entry's character. With count > 0: the
-    // position of the entry's index in list (-1 absent), else the entry's index. A listed voice is
-    // marked looping while VoiceRepeatListed holds.
+    // position of the entry's index in list (-1 absent), else the entry's index. A listed voice
+    // keeps its level envelope while VoiceRepeatListed holds; every voice is left to play once.
     int PlayVoice(int channel, const char* name, int count, const int32_t* list);
-    // The application's setting: voices the caller lists repeat. On without an application.
+    // The application's setting for voices the caller lists. On without an application.
     virtual bool VoiceRepeatListed() const { return true; }
 
     int MasterVolume() const { return master_; }

@@ -14,9 +14,8 @@ namespace pmk {
 class GameApplication;
 class SoundManager;
 
-// The page voice on its channel. A voice the caller lists loops and never
-// stops by itself: the end of its first pass counts as its end, so auto
-// mode goes on.
+// The page voice on its channel. A voice loaded looping never stops by
+// itself: the end of its first pass counts as its end, so auto mode goes on.
 class PageVoiceChannel {
 public:
     static constexpr int kChannel = 6;

@@ -2,7 +2,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <mutex>
+#include <set>
 
+#include "framework/app/StartupLog.h"
 #include "platform/gdi/Gdi.h"
 #include "script/host/ScriptHostBase.h"
 #include "text_ui/fonts/SurfaceText.h"
@@ -20,6 +23,24 @@ constexpr char kJumpRefused[] =
     "\x83V\x83X\x83"
     "e\x83\x80\x83X\x83N\x83\x8A\x83v\x83g\x92\x86\x82\xC5Jump\x96\xBD\x97\xDF\x82\xCD\x8Eg\x97p\x82\xC5\x82\xAB\x82\xDC"
     "\x82\xB9\x82\xF1";
+
+// Longest text a record's argument may point at: a page's whole text buffer.
+constexpr uint32_t kLongestText = 4096;
+
+// Once per address: a page shows it on every pass.
+void ReportUnreadableText(uint32_t address) {
+    static std::mutex lock;
+    static std::set<uint32_t> reported;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        if (!reported.insert(address).second) return;
+    }
+    char line[96];
+    std::snprintf(line, sizeof line, "a scenario text argument at 0x%08X is no text in script memory; nothing is shown",
+                  address);
+    std::fprintf(stderr, "pellmark: %s\n", line);
+    AddStartupNote(line);
+}
 
 bool IsLeadByte(uint8_t b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
@@ -106,10 +127,21 @@ std::vector<std::string> InstalledShiftJisFaces() {
 }
 
 const char* TgsArgs::Text(size_t k) const {
-    if (!Given(k) || (args_[k].flags & TgsCommandArg::kString) == 0) return nullptr;
+    if (!Given(k)) return nullptr;
     const TgsCommandArg& a = args_[k];
-    if (a.address == 0 || a.length == 0 || !arena_.Valid(a.address, a.length)) return nullptr;
-    return reinterpret_cast<const char*>(arena_.Ptr(a.address));
+    if ((a.flags & TgsCommandArg::kString) != 0) {
+        if (a.address == 0 || a.length == 0 || !arena_.Valid(a.address, a.length)) return nullptr;
+        return reinterpret_cast<const char*>(arena_.Ptr(a.address));
+    }
+    if (a.flags == TgsCommandArg::kOffsetTarget || a.value == 0) return nullptr;
+    // A variable or expression in a text's place holds the text's script address (a player's
+    // name kept in a script variable); a value that is no text there gives none.
+    const uint32_t address = static_cast<uint32_t>(a.value);
+    if (arena_.StringLength(address, kLongestText) < 0) {
+        ReportUnreadableText(address);
+        return nullptr;
+    }
+    return reinterpret_cast<const char*>(arena_.Ptr(address));
 }
 
 TgsFrame::TgsFrame(GameScriptHost& host, TgsFrameOps* ops)

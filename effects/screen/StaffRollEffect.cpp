@@ -31,10 +31,7 @@ constexpr uint32_t kLineBuffer = 512;
 // and a value that is no number keep the default.
 class LineArgs {
 public:
-    explicit LineArgs(ArgCursor& c) : c_(c) {
-        c_.SkipBlanks();
-        if (*c_.Position() == ',') c_.SetText(c_.Position() + 1);
-    }
+    explicit LineArgs(ArgCursor& c) : c_(c) {}
     // True when a number was read.
     bool Int(int32_t* value) {
         if (EmptyPlace()) return false;

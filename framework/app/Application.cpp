@@ -124,6 +124,7 @@ int Application::Initialize() {
     FileSink logSink(logFile);
     StartupLog log(logSink);
     bool logging = false;
+    NoteStartupLogFinished(nullptr);  // a game started before in this process keeps its notes
 
     if (PreInitialize() != 0) return 1;
     if (windowSettings.ScreenModesOffered() == 1 && screenState.Mode() == 2) screenState.SetMode(0);
@@ -281,6 +282,7 @@ int Application::Initialize() {
         log.WriteWindows(*systemFacts_);
         log.WriteProcesses(systemInfo);
         log.WriteClosing(systemFacts_->LocalTime());
+        NoteStartupLogFinished(logFile.GetPath());
     }
 
     if (GetRunMode() != 0 && workerThread.SetCallback(RefCountedCallback::Bind(this, &Application::WorkerMain)) != 0) {

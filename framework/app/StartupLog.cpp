@@ -4,6 +4,7 @@
 #include <mutex>
 #include <utility>
 
+#include "framework/core/File.h"
 #include "platform/core/DriveType.h"
 
 namespace pmk {
@@ -252,11 +253,24 @@ void StartupLog::WriteProcesses(SystemInfo& info) {
 namespace {
 std::mutex gNotesLock;
 std::vector<std::string> gNotes;
+std::string gFinishedLog;  // the log whose start-up was written in full; later notes go to its end
 }  // namespace
 
 void AddStartupNote(std::string note) {
     std::lock_guard<std::mutex> lock(gNotesLock);
-    gNotes.push_back(std::move(note));
+    if (gFinishedLog.empty()) {
+        gNotes.push_back(std::move(note));
+        return;
+    }
+    // Appended, not rewritten: the log may be all that is left after what the note explains.
+    File file;
+    if (file.OpenReadWrite(gFinishedLog.c_str()) != 0 || file.SeekFromEnd(0) != 0) return;
+    FileSink(file).Printf("%s\r\n", note.c_str());
+}
+
+void NoteStartupLogFinished(const char* path) {
+    std::lock_guard<std::mutex> lock(gNotesLock);
+    gFinishedLog = path ? path : "";
 }
 
 void StartupLog::WriteNotes() {

@@ -14,8 +14,11 @@
 namespace pmk {
 
 // A line (CP932) for the next start-up log's notes: what start-up found wrong before the log
-// could be opened (files it left out).
+// could be opened (files it left out). Once a log's start-up is written in full
+// (NoteStartupLogFinished), a note is added to that log's end at once: what play found wrong.
 void AddStartupNote(std::string note);
+// The start-up log at PATH is written to its closing line (null: none is).
+void NoteStartupLogFinished(const char* path);
 
 class StartupLog {
 public:

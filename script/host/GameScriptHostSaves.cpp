@@ -137,14 +137,13 @@ int GameScriptHost::WriteSaveFile(int kind, int slot) {
     std::vector<uint8_t> state;
     if (BuildSaveState(&state, true) != 0) return 6;
     const bool automatic = slot < 0;
-    slot = slots.TakeSlot(kind, slot);
-    // The advanced counter reaches the disk before the save: a run killed after it loses a slot's
-    // turn, where one that kept the counter only in memory would overwrite its newest saves.
-    if (automatic && gAppNativeServices) gAppNativeServices->WriteSettingsBlock();
+    slot = slots.SlotFor(kind, slot);
     const std::vector<uint8_t> file = BuildSaveFile(header, state);
     // The old slot file stays whole until the new one is complete.
     if (!platform::WriteFileAtomically(slots.Path(kind, slot).c_str(), file.data(), file.size())) return 5;
-    slots.NoteWritten(kind, slot);
+    // Only a save whole on disk moves the counter, so "the newest automatic save" is always one
+    // that was written; the settings go to disk at once, not at the next save or the exit.
+    if (slots.CommitWritten(kind, slot, automatic) && gAppNativeServices) gAppNativeServices->WriteSettingsBlock();
     return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "framework/core/ByteReader.h"
 #include "framework/core/Lzss.h"
@@ -44,6 +45,14 @@ uint8_t Checksum(const uint8_t* p, size_t n) {
 }
 
 bool IsAutoKind(int kind) { return kind == 10 || kind == 11; }
+
+// The file's last write time in 100 ns units; false when there is no such file.
+bool WriteTime(const std::string& path, uint64_t* out) {
+    platform::FILETIME t{};
+    if (!platform::GetFileWriteTime(path.c_str(), &t)) return false;
+    *out = uint64_t{t.dwHighDateTime} << 32 | t.dwLowDateTime;
+    return true;
+}
 
 }  // namespace
 
@@ -228,7 +237,7 @@ int SaveSlots::ResolveSlot(int kind, int slot, int* code) const {
     }
     if (IsAutoKind(kind)) {
         const int low = kind == 10 ? 0 : 5;
-        int s = Setting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(low));
+        int s = NextAutoSlot(kind);
         for (int step = 0; step < 10 - low; ++step) {
             s = s - 1 < low || s - 1 > 9 ? 9 : s - 1;
             if (SaveFileExists(Path(kind, s))) return s;
@@ -258,21 +267,53 @@ int SaveSlots::CheckSaveFile(int kind, int slot, int separatorKind, std::string*
     return 0;
 }
 
-int SaveSlots::TakeSlot(int kind, int slot) {
-    if (slot >= 0) return slot;
-    if (!IsAutoKind(kind)) return -1;
-    const size_t at = kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11;
+int SaveSlots::NextAutoSlot(int kind) const {
     const int low = kind == 10 ? 0 : 5;
-    int s = Setting(at, static_cast<uint8_t>(low));
-    if (s > 9) s = low;  // a counter out of range starts the round again
-    SetSetting(at, static_cast<uint8_t>(s >= 9 ? low : s + 1));
+    const int s = Setting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(low));
+    if (s > 9) return low;  // a counter out of range starts the round again
+    if (s < low) return s;
+    // The counter reaches the disk after the slot file: a run ended between the two leaves the
+    // slot the counter names newer than the one before it, and the counter follows the file.
+    const int before = s == low ? 9 : s - 1;
+    uint64_t named = 0, previous = 0;
+    if (WriteTime(Path(kind, s), &named) && WriteTime(Path(kind, before), &previous) && named > previous)
+        return s >= 9 ? low : s + 1;
     return s;
+}
+
+int SaveSlots::SlotFor(int kind, int slot) const {
+    if (slot >= 0) return slot;
+    return IsAutoKind(kind) ? NextAutoSlot(kind) : -1;
+}
+
+int SaveSlots::TakeSlot(int kind, int slot) {
+    const int s = SlotFor(kind, slot);
+    if (slot < 0 && s >= 0) AdvanceCounter(kind, s);
+    return s;
+}
+
+void SaveSlots::AdvanceCounter(int kind, int slot) {
+    const int low = kind == 10 ? 0 : 5;
+    SetSetting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(slot >= 9 ? low : slot + 1));
 }
 
 void SaveSlots::NoteWritten(int kind, int slot) {
     if (kind == 10) SetSetting(kLastAutoSlot10, static_cast<uint8_t>(slot));
     if (kind == 11 && slot >= 5) SetSetting(kLastAutoSlot11, static_cast<uint8_t>(slot));
     SetSetting(kSaveWritten, 1);
+}
+
+bool SaveSlots::CommitWritten(int kind, int slot, bool automatic) {
+    if (!settings_) return false;
+    const size_t fields[] = {kNextAutoSlot10, kNextAutoSlot11, kLastAutoSlot10, kLastAutoSlot11, kSaveWritten};
+    uint8_t before[std::size(fields)];
+    for (size_t i = 0; i < std::size(fields); ++i) before[i] = settings_[fields[i]];
+    if (automatic) AdvanceCounter(kind, slot);
+    NoteWritten(kind, slot);
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        if (settings_[fields[i]] != before[i]) return true;
+    }
+    return false;
 }
 
 int SaveSlots::ReadSlotHeader(int kind, int slot, SaveSlotHeader* header, std::string* date) const {

@@ -82,11 +82,16 @@ public:
     // slots; a negative slot of kind 10 or 11 names the newest automatic
     // file (none: 1 or 2).
     int MakeSaveFileName(std::string* out, int kind, int slot) const;
-    // The slot a save goes to: a negative slot of kind 10 or 11 takes the
-    // next automatic one and advances the counter; other negative slots -1.
+    // The slot a save goes to: a negative slot of kind 10 or 11 names the
+    // next automatic one; other negative slots -1. Nothing moves.
+    int SlotFor(int kind, int slot) const;
+    // SlotFor, and a negative slot advances the counter past the one taken.
     int TakeSlot(int kind, int slot);
     // After a save was written: the last automatic slots and the written flag.
     void NoteWritten(int kind, int slot);
+    // Once the save to SLOT is whole on disk: the counter moves past it (an
+    // automatic save) and the save is noted. True when a field changed.
+    bool CommitWritten(int kind, int slot, bool automatic);
 
     // The slot resolved as MakeSaveFileName does (a negative slot of kind 10 or 11: the newest
     // automatic file), its file checked whole as a load reads it: 0 (path, and the comment
@@ -108,6 +113,9 @@ public:
     const std::string& Folder() const { return folder_; }
 
 private:
+    // The automatic slot of kind 10 or 11 the next save takes.
+    int NextAutoSlot(int kind) const;
+    void AdvanceCounter(int kind, int slot);
     // The slot MakeSaveFileName names, or -1 with its code in *code.
     int ResolveSlot(int kind, int slot, int* code) const;
     uint8_t Setting(size_t offset, uint8_t fallback) const { return settings_ ? settings_[offset] : fallback; }

@@ -14,6 +14,7 @@
 #include "adv/tgs/GameTgsFrame.h"
 #include "framework/core/PathHelpers.h"
 #include "media/SoundManager.h"
+#include "media/VoiceInfoTable.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "script/natives/AppNativeServices.h"
 #include "script/natives/PopupHintWindow.h"
@@ -71,6 +72,37 @@ TEST_F(PageVoiceTest, ALoopingVoiceEndsWithItsFirstPass) {
         manager.StopChannel(PageVoiceChannel::kChannel);
         EXPECT_TRUE(voice.IsOver(manager));
     }
+}
+
+// The page voice as a page starts it, its speaker's sprite on screen or not: heard while it lasts,
+// then silence on the pages after it.
+TEST_F(PageVoiceTest, APageVoicePlaysOnceWhetherItsSpeakerIsOnScreenOrNot) {
+    source.AddPcm("VOICE\\AK01.WAV", PcmBytes(std::vector<int16_t>(4410 * 2, 900)), PcmFormat(2, 44100, 16));
+    VoiceInfoTable table;
+    table.Assign("WAV", std::vector<VoiceCharacter>(1), {{"AK", 0}});
+    manager.SetVoiceTable(&table);
+    struct Case {
+        const char* name;
+        int32_t front[5];  // the front sprites' characters
+    } cases[] = {
+        {"speaker on screen", {-1, 0, -1, -1, -1}},
+        {"speaker not on screen", {-1, -1, -1, -1, -1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_GE(manager.PlayVoice(PageVoiceChannel::kChannel, "AK01", 5, c.front), -1);
+        voice.Play(manager);
+        Advance(80);  // the line lasts 100 ms
+        const auto line = TakeLeft();
+        EXPECT_TRUE(std::any_of(line.begin(), line.end(), [](int16_t s) { return s != 0; })) << "the line is heard";
+        Advance(2000);
+        EXPECT_TRUE(voice.IsOver(manager));
+        Advance(500);
+        const auto after = TakeLeft();
+        EXPECT_TRUE(std::all_of(after.end() - 44100 / 2, after.end(), [](int16_t s) { return s == 0; }))
+            << "the line goes on under the next pages";
+    }
+    manager.SetVoiceTable(nullptr);
 }
 
 class GamePlayTest : public GameFrameTest {

@@ -3,6 +3,7 @@
 // records it refuses.
 #include <cstring>
 
+#include "framework/app/StartupLog.h"
 #include "tests/adv/TgsFrameFixture.h"
 
 namespace pmk {
@@ -125,6 +126,42 @@ TEST_F(Interpreter, NumbersAndStringsAreInsertedIntoTheText) {
     EXPECT_EQ(Run(ScenarioAssembler().Text("a").Record(5, {Int(-12)}).Text("b").Record(6, {Str("\x82\xA0z")}).End()),
               0);
     EXPECT_EQ(Text(), "a-12b\x82\xA0z");
+}
+
+// A name the game keeps in a script variable reaches the page and the name plate by its address;
+// a value that is no text in script memory inserts nothing and is noted for the log.
+TEST_F(Interpreter, TextsGivenByTheirScriptAddressAreInsertedAndNamed) {
+    NoteStartupLogFinished(nullptr);  // no game's log is open: the notes wait for the next one
+    const uint32_t name = host->Arena().CopyString("\x8F\x74\x93\xFA");
+    ASSERT_NE(name, 0u);
+    const uint32_t storage = host->VariableStorage(host->LiveVariables(), 0);
+    host->Arena().Write32(storage + 4, static_cast<int32_t>(name));
+    struct Case {
+        const char* name;
+        ScenarioValue arg;
+        std::string text;
+        std::string note;  // in the start-up log's notes
+    } cases[] = {
+        {"expression", Expr(ReturnsValue(static_cast<int32_t>(name))), "\x8F\x74\x93\xFA", ""},
+        {"variable", Var(0, 1), "\x8F\x74\x93\xFA", ""},
+        {"null", Int(0), "", ""},
+        {"below script memory", Expr(ReturnsValue(0x20)), "", "0x00000020"},
+        {"past script memory", Expr(ReturnsValue(-256)), "", "0xFFFFFF00"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->EndRun();
+        EXPECT_EQ(Run(ScenarioAssembler().Record(25, {c.arg}).Text("<").Record(6, {c.arg}).Text(">").End()), 0);
+        EXPECT_EQ(Text(), "<" + c.text + ">");
+        EXPECT_EQ(frame->speaker, c.text);
+        StringSink log;
+        StartupLog(log).WriteNotes();
+        if (c.note.empty()) {
+            EXPECT_EQ(log.text, "");
+        } else {
+            EXPECT_NE(log.text.find(c.note), std::string::npos) << log.text;
+        }
+    }
 }
 
 TEST_F(Interpreter, CallJumpAndReturnMoveThroughScripts) {

@@ -84,6 +84,28 @@ TEST_F(StaffRoll, TheReaderNamesTheLineThatFailed) {
     EXPECT_EQ(roll.LoadLayout("STAFF.TXT", nullptr), 1);
 }
 
+// Font values persist from line to line; an empty place (a comma at once) keeps its value.
+TEST_F(StaffRoll, EmptyPlacesOnAFontLineKeepTheFontsValues) {
+    struct Case {
+        const char* name;
+        std::string line;
+        std::string face;
+        int32_t height;  // the box font's line is as high as its size
+    } cases[] = {
+        {"an empty face place", "font ,22,0xFFFFFF", "FakeSans", 22},
+        {"empty face and size places", "font ,,0xFF0000", "FakeSans", 30},
+        {"a face alone", "font \"IPAGothic\"", "IPAGothic", 30},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(Load({"font \"FakeSans\",30,0xFFFFFF", c.line, "text 0,0,\"A\""}), 0);
+        ASSERT_EQ(roll.Items().size(), 1u);
+        EXPECT_EQ(roll.Items()[0]->image.GetHeight(), c.height);
+        ASSERT_FALSE(fonts.service.requests.empty());
+        EXPECT_EQ(fonts.service.requests.back().face, c.face);
+    }
+}
+
 TEST_F(StaffRoll, CommentsNestByLineAndKeywordsMatchAsPrefixes) {
     ASSERT_EQ(Load({"// a note", "/* opens */", "bogus inside", "/*", "*/", "still inside", "*/", "  ,text 0,40,\"A\"",
                     "gtext 0,10,\"SMALL.BMP\"", "end"}),

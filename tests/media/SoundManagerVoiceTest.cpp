@@ -103,23 +103,27 @@ TEST_F(SoundManagerVoice, APlayedVoiceRevealsItsCharacterAndTakesItsVolume) {
     EXPECT_EQ(manager.PlayVoice(kVoice, "AK01", 0, nullptr), -2);
 }
 
-TEST_F(SoundManagerVoice, AListedVoiceRepeatsWhileTheSettingIsOn) {
+// A listed voice (its speaker on screen) keeps its level envelope while the setting is on; none
+// is marked to loop.
+TEST_F(SoundManagerVoice, AListedVoiceKeepsItsEnvelopeWhileTheSettingIsOn) {
     UseCast();
     const int32_t listed[] = {5, 0};
     struct Case {
         int count;
         bool repeat;
         int result;
-        uint8_t state;
+        bool envelope;
     } cases[] = {
-        {2, true, 1, 2},   // the entry's place in the list, marked looping
-        {2, false, 1, 0},  // the setting off: once
-        {1, true, -1, 0},  // not among the listed
+        {2, true, 1, true},    // the entry's place in the list
+        {2, false, 1, false},  // the setting off
+        {1, true, -1, false},  // not among the listed
     };
     for (const Case& c : cases) {
         manager.repeat = c.repeat;
         EXPECT_EQ(manager.PlayVoice(kVoice, "AK01", c.count, listed), c.result) << c.count << c.repeat;
-        EXPECT_EQ(manager.GetChannel(kVoice)->state, c.state) << c.count << c.repeat;
+        const SoundChannel& channel = *manager.GetChannel(kVoice);
+        EXPECT_EQ(channel.state, 0) << c.count << c.repeat;
+        EXPECT_EQ(channel.whole.KeptPeak() > 0, c.envelope) << c.count << c.repeat;
     }
 }
 

@@ -280,16 +280,45 @@ TEST_F(HostSaves, AutomaticSlotsOfKind10GoRoundAndLoadTheNewest) {
 // its quick saves go on after the killed run's, not over them.
 TEST_F(HostSaves, AutomaticSlotCountersAreWrittenWithEachSave) {
     ASSERT_EQ(host->WriteSaveFile(1, 0), 0);
-    EXPECT_TRUE(app.writtenSettings.empty()) << "a numbered slot moves no counter";
+    ASSERT_EQ(app.writtenSettings.size(), 1u) << "the first save is noted on disk at once";
+    EXPECT_EQ(app.writtenSettings.back()[SaveSlots::kSaveWritten], 1);
+    ASSERT_EQ(host->WriteSaveFile(1, 1), 0);
+    EXPECT_EQ(app.writtenSettings.size(), 1u) << "a numbered slot changes nothing more";
     for (int i = 0; i < 2; ++i) ASSERT_EQ(host->WriteSaveFile(11, -1), 0) << i;
     ASSERT_TRUE(folder.HostExists("DATA1106.SAV"));
-    ASSERT_EQ(app.writtenSettings.size(), 2u);
+    ASSERT_EQ(app.writtenSettings.size(), 3u);
+    EXPECT_EQ(app.writtenSettings.back()[SaveSlots::kLastAutoSlot11], 6) << "the last quick slot reaches the disk";
     std::vector<uint8_t> nextRun = app.writtenSettings.back();
     SaveSlots slots(folder.Engine(), nextRun.data());
     std::string newest;
     ASSERT_EQ(slots.MakeSaveFileName(&newest, 11, -1), 0);
     EXPECT_EQ(newest, slots.Path(11, 6));
     EXPECT_EQ(slots.TakeSlot(11, -1), 7);
+}
+
+// Quick saves on two pages fill the ring; the next one finds the folder full. Quick load
+// brings back the newest save that was written, and the counter on disk still points after it.
+TEST_F(HostSaves, AQuickSaveThatFailsLeavesTheNewestWholeSaveToLoad) {
+    for (int page : {1, 1, 1, 2, 2}) {
+        SetValue(0, page);
+        ASSERT_EQ(host->WriteSaveFile(11, -1), 0) << page;
+    }
+    const size_t writes = app.writtenSettings.size();
+    SetValue(0, 3);
+    {
+        platform::ScopedDiskSpace space(1000);
+        EXPECT_NE(host->WriteSaveFile(11, -1), 0);
+    }
+    EXPECT_EQ(app.writtenSettings.size(), writes) << "a failed save changes no setting";
+    SetValue(0, 0);
+    ASSERT_EQ(host->LoadSaveFile(11, -1), 0);
+    EXPECT_EQ(Value(0), 2);
+    std::vector<uint8_t> onDisk = app.writtenSettings.back();
+    SaveSlots nextRun(folder.Engine(), onDisk.data());
+    std::string newest;
+    ASSERT_EQ(nextRun.MakeSaveFileName(&newest, 11, -1), 0);
+    EXPECT_EQ(newest, nextRun.Path(11, 9));
+    EXPECT_EQ(onDisk[SaveSlots::kLastAutoSlot11], 9);
 }
 
 TEST_F(HostSaves, NegativeSlotOfOtherKindsIsRefused) {

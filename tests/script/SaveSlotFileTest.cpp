@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,37 @@ TEST_F(SaveSlotsTest, CheckResolvesTheNewestAutomaticSlotAndTellsDamagedFromMiss
     folder.WriteHostFile("DATA1102.SAV", good);
     EXPECT_EQ(slots.CheckSaveFile(11, 2, 1, &path, nullptr), 0);
     EXPECT_EQ(slots.CheckSaveFile(11, 3, 1, &path, nullptr), -1);
+}
+
+// A run that ended after a quick save's file but before its counter reached the disk: the slot
+// the counter names is newer than the one before it, so it is the newest and the next save
+// goes after it. A ring whose counter agrees with its files is read by the counter alone.
+TEST_F(SaveSlotsTest, TheCounterFollowsASaveWrittenAfterIt) {
+    struct Case {
+        const char* name;
+        uint8_t counter;
+        std::vector<std::pair<int, int>> ages;  // slot, seconds before the last
+        int newest, next;
+    } cases[] = {
+        {"counter behind its last file", 7, {{5, 30}, {6, 20}, {7, 10}}, 7, 8},
+        {"counter behind at the ring's end", 9, {{7, 30}, {8, 20}, {9, 10}}, 9, 5},
+        {"counter behind at the ring's start", 5, {{5, 10}, {6, 50}, {7, 40}, {8, 30}, {9, 20}}, 5, 6},
+        {"counter in step, the ring full", 7, {{7, 50}, {8, 40}, {9, 30}, {5, 20}, {6, 10}}, 6, 7},
+        {"counter in step, files of one moment", 7, {{5, 10}, {6, 10}, {7, 10}}, 6, 7},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int s = 5; s < 10; ++s) std::filesystem::remove(folder.Host() + "/DATA110" + std::to_string(s) + ".SAV");
+        for (const auto& [slot, age] : c.ages) {
+            Put(11, slot);
+            folder.SetHostTime("DATA110" + std::to_string(slot) + ".SAV", 1700000000 - age);
+        }
+        settings[SaveSlots::kNextAutoSlot11] = c.counter;
+        std::string path;
+        ASSERT_EQ(slots.MakeSaveFileName(&path, 11, -1), 0);
+        EXPECT_EQ(path, slots.Path(11, c.newest));
+        EXPECT_EQ(slots.SlotFor(11, -1), c.next);
+    }
 }
 
 TEST_F(SaveSlotsTest, WrittenSavesAreNoted) {

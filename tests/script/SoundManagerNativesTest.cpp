@@ -216,8 +216,9 @@ TEST_F(MusicNatives, VoicesLoadIntoTheirChannel) {
     EXPECT_EQ(Call(683, {6, A(Str("V1")), 0}), -2);
 }
 
-// The values after the count name table entries; a listed voice repeats as APP_CFG.DAT's byte 8 says.
-TEST_F(MusicNatives, ListedVoicesRepeatAsTheSettingsSay) {
+// The values after the count name table entries; a listed voice keeps its level envelope as
+// APP_CFG.DAT's byte 8 says, and none is marked to loop.
+TEST_F(MusicNatives, ListedVoicesKeepTheirEnvelopeAsTheSettingsSay) {
     source.AddPcm("VOICE\\AK01.OGG", PcmBytes(Flat(4410, 700)), PcmFormat(2, 44100, 16));
     ASSERT_EQ(Call(668, {8}), 0);
     std::vector<VoiceCharacter> cast(1);
@@ -225,16 +226,18 @@ TEST_F(MusicNatives, ListedVoicesRepeatAsTheSettingsSay) {
     host->Voices().Assign("OGG", cast, {{"AK", 0}});
     struct Case {
         const char* settings;  // byte 8, or none without a settings block
-        uint8_t state;
-    } cases[] = {{"none", 2}, {"off", 0}, {"on", 2}};
+        bool envelope;
+    } cases[] = {{"none", true}, {"off", false}, {"on", true}};
     for (const Case& c : cases) {
         app.settings.clear();
         if (std::string(c.settings) != "none") app.settings.assign(192, std::string(c.settings) == "on" ? 1 : 0);
         EXPECT_EQ(Call(683, {6, A(Str("AK01")), 2, 3, 0}), 1) << c.settings;
-        EXPECT_EQ(M().GetChannel(6)->state, c.state) << c.settings;
+        EXPECT_EQ(M().GetChannel(6)->state, 0) << c.settings;
+        EXPECT_EQ(M().GetChannel(6)->whole.KeptPeak() > 0, c.envelope) << c.settings;
     }
     EXPECT_EQ(Call(683, {6, A(Str("AK01")), 1, 3}), -1) << "not listed";
     EXPECT_EQ(M().GetChannel(6)->state, 0);
+    EXPECT_EQ(M().GetChannel(6)->whole.KeptPeak(), 0);
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include "adv/scene/TgsScene.h"
 #include "framework/core/PathHelpers.h"
+#include "media/SoundFadeTasks.h"
 #include "media/SoundManager.h"
 #include "script/host/ScriptHostBase.h"
 #include "tests/adv/scene/SceneFixture.h"
@@ -197,6 +198,12 @@ TEST_F(SceneSound, APressFromBeforeTheWaitLetsTheSoundPlayOn) {
          [&] { manager.StopChannel(9); }, [&] { return scene->WaitSeFade(1, true, true, false); }},
         {"music end", [&] { return manager.PlayBgm("bgm", nullptr, false); }, [&] { manager.StopBgm(); },
          [&] { return scene->WaitBgmEnd(true); }},
+        {"music fade",
+         [&] {
+             return manager.PlayBgm("bgm", nullptr, true) |
+                    (new BgmFadeOutTask(60000))->Start(&fades, &manager, &manager.CurrentBgm());
+         },
+         [&] { fades.KillByType(kTypeMusicFade); }, [&] { return scene->WaitBgmFade(true); }},
     });
 }
 

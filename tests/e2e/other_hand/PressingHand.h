@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <initializer_list>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -45,7 +46,8 @@ struct PlaySeen {
 class ToneEar {
 public:
     explicit ToneEar(std::initializer_list<double> tones) : tones_(tones) {}
-    void Hear(const std::vector<int16_t>& stereo, std::set<int>* heard) {
+    // BLOCKS, when given, counts the blocks each tone sounds in (BlockMs() each).
+    void Hear(const std::vector<int16_t>& stereo, std::set<int>* heard, std::map<int, int>* blocks = nullptr) {
         for (size_t i = 0; i + 1 < stereo.size(); i += 2) {
             block_.push_back((stereo[i] + stereo[i + 1]) / 2.0);
             if (block_.size() < kBlock) continue;
@@ -59,10 +61,18 @@ public:
                     s1 = s0;
                 }
                 const double amplitude = 2 * std::sqrt(std::max(0.0, s1 * s1 + s2 * s2 - k * s1 * s2)) / kBlock;
-                if (amplitude > 600) heard->insert(static_cast<int>(hz));
+                if (amplitude <= 600) continue;
+                heard->insert(static_cast<int>(hz));
+                if (blocks) ++(*blocks)[static_cast<int>(hz)];
             }
             block_.clear();
         }
+    }
+
+    // A block's length at the mixer's rate (rounded up).
+    static uint32_t BlockMs() {
+        const uint32_t rate = static_cast<uint32_t>(platform::SoftwareMixer::Instance().OutputRate());
+        return static_cast<uint32_t>((kBlock * 1000 + rate - 1) / rate);
     }
 
 private:

@@ -7,6 +7,7 @@
 // ends its program after the printed text.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <utility>
 #include <vector>
@@ -30,6 +31,7 @@ constexpr int kPicks[] = {0, 1, 1, 0};
 struct Seen : PlaySeen {
     int choices = 0;      // choices put up
     std::set<int> heard;  // the voices' tones (Hz) the mixer played
+    std::map<int, int> blocks;  // the blocks of the mixer's output each tone sounds in
 };
 
 class Hand final : public PressingHand {
@@ -38,7 +40,7 @@ public:
         : PressingHand(app, play, seen), seen_(seen) {}
 
 private:
-    void Hear(const std::vector<int16_t>& stereo) override { ear_.Hear(stereo, &seen_.heard); }
+    void Hear(const std::vector<int16_t>& stereo) override { ear_.Hear(stereo, &seen_.heard, &seen_.blocks); }
     // The rows of the choice list on screen, top to bottom, by their frames' left edge.
     void Look(const platform::HeadlessFrame& shown) override {
         rows_.clear();
@@ -90,6 +92,17 @@ TYPED_TEST(TextGamePlay, EveryVoiceIsHeard) {
     std::set<int> all;
     for (double hz : tg::kVoiceHz) all.insert(static_cast<int>(hz));
     EXPECT_EQ(TestFixture::seen_->heard, all);
+}
+
+// Mio's picture is on screen while she speaks her first two lines, so their voices keep their
+// level for her mouth; each line still plays once, not on under the pages after it.
+TYPED_TEST(TextGamePlay, EveryVoicePlaysOnce) {
+    const int most = static_cast<int>(tg::kVoiceMs / ToneEar::BlockMs()) + 2;  // a block cut at each end
+    for (double hz : tg::kVoiceHz) {
+        const auto heard = TestFixture::seen_->blocks.find(static_cast<int>(hz));
+        ASSERT_NE(heard, TestFixture::seen_->blocks.end()) << hz;
+        EXPECT_LE(heard->second, most) << hz << " Hz sounded for " << heard->second * ToneEar::BlockMs() << " ms";
+    }
 }
 
 }  // namespace

@@ -140,11 +140,53 @@ PlayOutcome PlayQuitInFullScreen() {
     return out;
 }
 
+// The player drags the window, switches to full screen and quits there; started again (in full
+// screen) and switched back, the window is where it was dragged to, not at the monitor's corner.
+PlayOutcome PlayMovedThenQuitInFullScreen() {
+    PlayOutcome out;
+    SampleStage stage;
+    if (!GameWritten(stage, out)) return out;
+    const platform::DesktopConfig desktop = platform::GetDesktopConfig();
+    platform::HeadlessInput::MoveMouse(desktop.width / 2, desktop.height / 2);
+    platform::RECT left{};
+    bool switching = false;
+    PlayOneStart(stage, out, "first start", [&](GameApplication& app) {
+        if (!switching) {
+            switching = true;
+            platform::NoteHostMove(app.MainWindow(), kMovedLeft, kMovedTop);
+            platform::PostMessageA(app.MainWindow(), platform::WM_MOVE, 0, kMovedTop << 16 | kMovedLeft);
+            platform::GetWindowRect(app.MainWindow(), &left);
+            platform::PostMessageA(app.MainWindow(), platform::WM_COMMAND, 1u << 16 | kCmdScreenMode, 0);
+            return false;
+        }
+        return app.display.State().currentMode == Display::kFullScreen;
+    });
+    switching = false;
+    PlayOneStart(stage, out, "next start", [&](GameApplication& app) {
+        if (!switching) {
+            switching = true;
+            if (app.display.State().currentMode != Display::kFullScreen)
+                out.failures.push_back("the next start is not in full screen");
+            platform::PostMessageA(app.MainWindow(), platform::WM_COMMAND, 1u << 16 | kCmdScreenMode, 0);
+            return false;
+        }
+        if (app.display.State().currentMode == Display::kFullScreen || app.screenState.Mode() != 2) return false;
+        platform::RECT now{};
+        platform::GetWindowRect(app.MainWindow(), &now);
+        if (now.left != left.left || now.top != left.top)
+            out.failures.push_back("the window left at " + DescribeRect(left) + " came back at " + DescribeRect(now));
+        return true;
+    });
+    return out;
+}
+
 TEST(SampleNextStart, TheWindowComesBackAsThePlayerLeftIt) {
     const struct {
         const char* name;
         PlayOutcome (*play)();
-    } plays[] = {{"moved window", &PlayMovedWindow}, {"quit in full screen", &PlayQuitInFullScreen}};
+    } plays[] = {{"moved window", &PlayMovedWindow},
+                 {"quit in full screen", &PlayQuitInFullScreen},
+                 {"moved, then quit in full screen", &PlayMovedThenQuitInFullScreen}};
     for (const auto& p : plays) {
         SCOPED_TRACE(p.name);
         const PlayOutcome o = PlayInChild(p.play);

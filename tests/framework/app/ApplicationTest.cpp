@@ -15,6 +15,7 @@
 
 #include "display/device/Canvas.h"
 #include "framework/app/AppMessages.h"
+#include "framework/app/StartupLog.h"
 #include "framework/core/PathHelpers.h"
 #include "framework/core/TimerResolution.h"
 #include "platform/backend/HostEvents.h"
@@ -715,6 +716,39 @@ TEST_F(ApplicationTest, StartupLogGoesToTheLogFolderOrTheBaseFolder) {
         std::memcpy(gBaseDirectory, savedBase, sizeof savedBase);
         DiscardThreadQueue();
     }
+}
+
+// A note from before the log is opened goes into its notes section; one from after its last
+// section (something play found wrong) goes to its end at once, and none reaches the next game's.
+TEST_F(ApplicationTest, NotesAfterStartUpGoToTheEndOfItsLog) {
+    char savedBase[kMaxPath];
+    std::memcpy(savedBase, gBaseDirectory, sizeof savedBase);
+    testsupport::TempFolder temp;
+    ScriptedDialogs local;
+    ScopedDialogService scoped(&local);
+    AddStartupNote("before the log");
+    {
+        TestApp app;
+        app.configure = [&](TestApp& a) {
+            ASSERT_EQ(SetBaseDirectory(temp.Engine().c_str()), 0);
+            a.engineSettings.SetU8(14, 1);
+            a.windowSettings.SetU8(21, 1);
+        };
+        EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 0);
+        UnregisterClassA(app.name.c_str(), nullptr);
+    }
+    std::memcpy(gBaseDirectory, savedBase, sizeof savedBase);
+    DiscardThreadQueue();
+    AddStartupNote("during play");
+    const std::vector<uint8_t> bytes = temp.ReadHostFile("SYS_LOG.TXT");
+    const std::string log(bytes.begin(), bytes.end());
+    const size_t notes = log.find("[ Notes ]\r\nbefore the log\r\n");
+    const size_t closing = log.find("< Initialize Done...");
+    EXPECT_NE(notes, std::string::npos) << log;
+    EXPECT_LT(notes, closing);
+    ASSERT_GE(log.size(), 13u);
+    EXPECT_EQ(log.substr(log.size() - 13), "during play\r\n");
+    NoteStartupLogFinished(nullptr);
 }
 
 TEST_F(ApplicationTest, InputKindZeroWithoutDirectInputFallsBackToPolling) {

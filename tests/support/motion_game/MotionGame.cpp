@@ -232,8 +232,8 @@ void ShowPictures(const std::filesystem::path& base) {
     group.Disc(100, 60, 40, kOpaque | kMioDress);
     WriteFile(base / "SYS" / "SR_GRP.OZG", group.Ozg());
     // Centred lines: layout x 224 centres a line on the 1024 screen (centring runs between x and 800).
-    // Every font line names its face: the face's read skips the separating
-    // comma, so an empty face place would take the size for a face and stop the roll.
+    // Only the first font line names its face; the later ones leave the face place empty and
+    // keep it, as scripts of other hands do.
     const std::string roll =
         "// staff roll of the motion game\r\n"
         "/*\r\n"
@@ -243,14 +243,14 @@ void ShowPictures(const std::filesystem::path& base) {
         "font \"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\",32,0xFFFFFF\r\n"
         "layout 224,1\r\n"
         "text 0,600,\"MOTION GAME\"\r\n"
-        "font \"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\",22,0xA0C0FF\r\n"
+        "font ,22,0xA0C0FF\r\n"
         "text 0,90,\"Paths: straight, eased, swaying, looping\"\r\n"
         "text 0,50,\"Picture changes: switch, move, cross-fade\"\r\n"
         "text 0,50,\"Face parts: eyes, mouth, spark\"\r\n"
         "laygrp 0,-1,400,400,500\r\n"
         "grp 700,200,\"SYS\\SR_GRP.OZG\",760,120,255\r\n"
         "gtext 0,80,\"SYS\\SR_LOGO.OZG\"\r\n"
-        "font \"\x82\x6c\x82\x72 \x83\x53\x83\x56\x83\x62\x83\x4e\",28,0xFFFF80\r\n"
+        "font ,28,0xFFFF80\r\n"
         "text 0,140,\"Thank you for playing\"\r\n"
         "egrp 0\r\n"
         "end 0,1000,1000,1\r\n";

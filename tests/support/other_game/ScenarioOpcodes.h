@@ -6,6 +6,7 @@ namespace pmk::testsupport::othergame::opcode {
 
 enum : int32_t {
     kJumpIfTrue = 1,
+    kInsertText = 6,
     kMessageStart = 12,
     kChoices = 13,
     kLineBreak = 14,

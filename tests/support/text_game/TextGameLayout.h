@@ -23,7 +23,8 @@ constexpr int kSpriteWidth = 200;
 constexpr int kSpriteHeight = 400;
 constexpr int kPlaceCentre = 412;
 constexpr uint32_t kMioColour = 0xE08C30;
-constexpr const char* kMioFile = "CH\\MIO.OZG";
+// Its name begins with her voices' prefix, so a page voice finds her on screen.
+constexpr const char* kMioFile = "CH\\MI_POSE.OZG";
 
 // Voices of the one speaking character (names start with "MI_"): three
 // tones, so that a replay from the history can be told apart by ear.

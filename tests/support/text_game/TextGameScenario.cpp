@@ -48,6 +48,16 @@ public:
         ++pages_;
         return *this;
     }
+    // A page spoken by whoever SPEAKER names: a text the page reads from script memory.
+    Scenario& OpenSpokenBy(const ScenarioValue& speaker) {
+        code_.Label("m" + std::to_string(pages_));
+        code_.Record(kSpeaker, {speaker});
+        code_.Record(kMessageStart, {Int(pages_)});
+        quoted_ = true;
+        code_.Text(kOpen + "#" + std::to_string(pages_) + " ");
+        ++pages_;
+        return *this;
+    }
     Scenario& Text(const std::string& text) {
         code_.Text(text);
         return *this;
@@ -168,6 +178,18 @@ void Voices(Scenario& s) {
            kLongName);
 }
 
+// The player's name as a game keeps the name typed at its start: a text in script memory, which
+// the page takes by its address, for the name plate and inside the text.
+void TheTypedName(Scenario& s) {
+    SobAssembler name;
+    name.Op(31, {Ref("name"), HostRef(0)}).Op(1).String("name", "KEI");
+    s.OpenSpokenBy(Expr(name)).Text("The player speaks: the name plate shows KEI,");
+    s.Break().Text("and so does this line: Welcome, ");
+    s.Do(kInsertText, {Expr(name)});
+    s.Text("-kun.");
+    s.End();
+}
+
 void FadesAndWaits(Scenario& s) {
     // A clickable wait, so that skip runs on through here.
     s.Do(kFadeWindows, {Int(0), Int(600)});
@@ -233,6 +255,7 @@ std::vector<othergame::ScenarioFile> Scenarios() {
     TheWindow(s);
     SeveralWindows(s);
     Voices(s);
+    TheTypedName(s);
     FadesAndWaits(s);
     AutoAndSkip(s);
     RoadsHistoryMenu(s);
