@@ -169,7 +169,21 @@ template <bool Mirror, bool Stretch, class Op>
         StepX step{};
         if constexpr (Stretch) step = RowStepper<4, Mirror>(row, *steps);
         int32_t x = 0;
-        for (; x + 4 <= width; x += 4) {
+        if constexpr (!Stretch && !Mirror) {
+            // One index for both walks: with a pointer and a count each, clang's
+            // loop carried four induction variables, two thirds more
+            // instructions than the loads, the add and the store.
+            const Skip bytes = Skip{width / 4} * 16;
+            for (Skip i = 0; i < bytes; i += 16) {
+                const __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+                const __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), op(d, s));
+            }
+            dst += bytes;
+            src += bytes;
+            x = width / 4 * 4;
+        }
+        for (; (Stretch || Mirror) && x + 4 <= width; x += 4) {
             __m128i s;
             if constexpr (Stretch) {
                 const int a = static_cast<int>(Load32(step.Next()));
