@@ -384,6 +384,39 @@ TEST(Kernels, RowsOverPicturesTooBigForTheCacheMatchThePlainOnes) {
     });
 }
 
+TEST(Kernels, StretchedCopiesWiderThanABlockOfColumnsMatchThePlainOnes) {
+    // The SSE2 copy takes its columns' offsets a block at a time: rows wider
+    // than a block, with a gap after each, read on from where the last block's
+    // walk stopped, either way and at every scale.
+    struct Scale {
+        int32_t srcW, dstW;
+    };
+    constexpr int32_t kHeight = 5, kSrcH = 3;
+    std::mt19937 rng(43);
+    for (const Scale scale : {Scale{600, 1200}, Scale{1500, 1125}, Scale{777, 1301}, Scale{1030, 1030}}) {
+        for (const bool mirror : {false, true}) {
+            SCOPED_TRACE(testing::Message() << scale.srcW << " to " << scale.dstW << (mirror ? " mirrored" : ""));
+            const Skip srcPitch = Skip{scale.srcW} * 4 + 12, dstPitch = Skip{scale.dstW} * 4 + 20;
+            const std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(srcPitch * kSrcH));
+            const std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(dstPitch * kHeight));
+            const StretchSteps steps{-(scale.dstW + 1), scale.srcW % scale.dstW, scale.dstW, scale.srcW / scale.dstW,
+                                     -(kHeight + 1),    kSrcH % kHeight,         kHeight,    kSrcH / kHeight};
+            const uint8_t* from = src.data() + (mirror ? Skip{scale.srcW} * 4 : 0);
+            std::vector<uint8_t> plain = dst, simd = dst;
+            const Skip dstSkip = dstPitch - Skip{scale.dstW} * 4;
+            if (mirror) {
+                KernelCopy32MirrorStretch(plain.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+                KernelCopy32MirrorStretchMmx(simd.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+            } else {
+                KernelCopy32Stretch(plain.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+                KernelCopy32StretchMmx(simd.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+            }
+            ASSERT_EQ(plain, simd);
+            EXPECT_NE(plain, dst) << "nothing drawn";
+        }
+    }
+}
+
 TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
     // Whole stretches, so that destination rows move on through the source:
     // rows read again, rows skipped, steps of one and of none, a start partway.
