@@ -516,26 +516,31 @@ TEST(Kernels, PairedRowBlursMatchThePlainOnes) {
 
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
     // Runs below and above the length where the fill turns to string stores,
-    // row by row (a skip) and as one run (no skip).
+    // row by row (a skip) and as one run (no skip); with AVX2, runs that start
+    // anywhere in a line take whole-line stores up to the length where the
+    // string stores come back.
     struct Case {
         int32_t left, width, pitch, height;
     } cases[] = {
-        {1, 3, 6, 2},     {0, 6, 6, 3},     {3, 511, 520, 3}, {1, 512, 520, 3},
-        {5, 515, 520, 2}, {0, 520, 520, 3}, {0, 100, 100, 6},
+        {1, 3, 6, 2},      {0, 6, 6, 3},        {3, 511, 520, 3},     {1, 512, 520, 3},
+        {5, 515, 520, 2},  {0, 520, 520, 3},    {0, 100, 100, 6},     {7, 601, 610, 2},
+        {13, 999, 1024, 2}, {0, 1024, 1024, 127}, {0, 1024, 1024, 129},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << c.width << " pitch " << c.pitch);
-        const int32_t rows = c.height + 2;
-        std::vector<uint32_t> px(static_cast<size_t>(c.pitch) * rows, 0x12345678);
-        KernelFillArgb32(reinterpret_cast<uint8_t*>(&px[c.pitch + c.left]), (c.pitch - c.width) * 4, c.width, c.height,
-                         0x80FF0000);
-        for (int32_t y = 0; y < rows; ++y) {
-            for (int32_t x = 0; x < c.pitch; ++x) {
-                const bool inside = y >= 1 && y <= c.height && x >= c.left && x < c.left + c.width;
-                ASSERT_EQ(px[y * c.pitch + x], inside ? 0x80FF0000u : 0x12345678u) << x << "," << y;
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "width " << c.width << " pitch " << c.pitch << " rows " << c.height);
+            const int32_t rows = c.height + 2;
+            std::vector<uint32_t> px(static_cast<size_t>(c.pitch) * rows, 0x12345678);
+            KernelFillArgb32(reinterpret_cast<uint8_t*>(&px[c.pitch + c.left]), (c.pitch - c.width) * 4, c.width,
+                             c.height, 0x80FF0000);
+            for (int32_t y = 0; y < rows; ++y) {
+                for (int32_t x = 0; x < c.pitch; ++x) {
+                    const bool inside = y >= 1 && y <= c.height && x >= c.left && x < c.left + c.width;
+                    ASSERT_EQ(px[y * c.pitch + x], inside ? 0x80FF0000u : 0x12345678u) << x << "," << y;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(Kernels, EightBitCopyReadsEitherWay) {
