@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cstring>
 
 #include "graphics/KernelRows.h"
@@ -117,29 +118,36 @@ struct Keyed8Op {
 
 namespace {
 
+// Every row walks the same columns: their offsets from the row's start are
+// taken once, a block of columns at a time, and each row is then plain loads
+// at those offsets. The walk's carries, a branch or a select per pixel, stay
+// out of the rows (clang made them branches and spilled the pointers).
 template <bool Mirror>
 void Copy32StretchSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcPitch, int32_t width, int32_t height,
                        const StretchSteps& s) {
 #if defined(__SSE2__)
-    const uint8_t* row = src;
-    uint32_t ye = static_cast<uint32_t>(s.yError);
-    for (int32_t y = 0; y < height; ++y) {
-        StepX step = RowStepper<4, Mirror>(row, s);
-        int32_t x = 0;
-        for (; x + 4 <= width; x += 4) {
-            const int a = static_cast<int>(Load32(step.Next()));
-            const int b = static_cast<int>(Load32(step.Next()));
-            const int c = static_cast<int>(Load32(step.Next()));
-            const int d = static_cast<int>(Load32(step.Next()));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), _mm_set_epi32(d, c, b, a));
-            dst += 16;
+    constexpr int32_t kBlock = 512;
+    Skip at[kBlock];
+    StepX step = RowStepper<4, Mirror>(src, s);
+    const Skip dstPitch = Skip{width} * 4 + dstSkip;
+    for (int32_t x0 = 0; x0 < width; x0 += kBlock) {
+        const int32_t n = std::min(kBlock, width - x0);
+        for (int32_t i = 0; i < n; ++i) at[i] = step.Next() - src;
+        const uint8_t* row = src;
+        uint32_t ye = static_cast<uint32_t>(s.yError);
+        uint8_t* out = dst + Skip{x0} * 4;
+        for (int32_t y = 0; y < height; ++y, out += dstPitch) {
+            int32_t x = 0;
+            for (; x + 4 <= n; x += 4) {
+                const int a = static_cast<int>(Load32(row + at[x]));
+                const int b = static_cast<int>(Load32(row + at[x + 1]));
+                const int c = static_cast<int>(Load32(row + at[x + 2]));
+                const int d = static_cast<int>(Load32(row + at[x + 3]));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(out + Skip{x} * 4), _mm_set_epi32(d, c, b, a));
+            }
+            for (; x < n; ++x) Store32(out + Skip{x} * 4, Load32(row + at[x]));
+            NextRow(row, ye, srcPitch, s);
         }
-        for (; x < width; ++x) {
-            Store32(dst, Load32(step.Next()));
-            dst += 4;
-        }
-        dst += dstSkip;
-        NextRow(row, ye, srcPitch, s);
     }
 #else
     StretchRows<4, 4, Mirror>(dst, src, dstSkip, srcPitch, width, height, s, Copy32Op{});

@@ -215,7 +215,8 @@ int64_t ScriptExecContext::TranslatedTableJump(ScriptExecContext* c, uint32_t at
 __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
     constexpr uint32_t kLow = ScriptArena::kLowest;
     uint8_t* const base = arena_.Base();
-    uint32_t span = 0, span4 = 0, span16 = 0, sb = 0, se = 0;
+    uint32_t span = 0, span4 = 0, sb = 0, se = 0;
+    uintptr_t span16 = 0;  // as wide as ip - low: no widening before each compare
     uint32_t sp = regs_.sp;
     uint64_t steps = regs_.steps;
     // The program counter as a host address, base + pc: operands fold into
@@ -223,7 +224,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
     const uint8_t* ip = base + regs_.pc;
     const uint8_t* ipc = ip;
     const uint8_t* const low = base + kLow;
-    uint32_t op = 0;
+    uintptr_t op = 0;  // as wide as the table index: no widening before each jump
     ScriptFault why = ScriptFault::kNone;
 
     auto reload = [&] {
@@ -254,6 +255,10 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
             &&op24, &&op25, &&op26, &&op27, &&op28, &&op29, &&op30, &&op31, &&op32, &&op33, &&op34, &&op35,
             &&op36, &&op37, &&op38, &&op39, &&op40, &&op41, &&op42, &&op43, &&op44, &&op45, &&op46,
         };
+        // The table's address in a register for good: clang otherwise formed
+        // it anew before every indirect jump.
+        const void* const* handlers = kHandlers;
+        __asm__("" : "+r"(handlers));
 
 // The window check: [a, a + n) inside [kLow, End()). span >= 16 holds throughout.
 #define PMK_OK(a, n) (static_cast<uint32_t>((a)-kLow) <= span - (n))
@@ -278,11 +283,11 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
     } while (0)
 #define PMK_NEED(words)                                                        \
     do {                                                                       \
-        if (!PMK_OK(PMK_PC, 4u * (words))) PMK_FAIL(ScriptFault::kBadAddress); \
+        if (!PMK_OK(PMK_PC, 4u * (words))) goto bad_address;                    \
     } while (0)
 #define PMK_ADDR(a)                                                                      \
     do {                                                                                 \
-        if (static_cast<uint32_t>((a)-kLow) > span4) PMK_FAIL(ScriptFault::kBadAddress); \
+        if (static_cast<uint32_t>((a)-kLow) > span4) goto bad_address;                   \
     } while (0)
 #define PMK_U(x) static_cast<uint32_t>(x)
 #define PMK_I(x) static_cast<int32_t>(x)
@@ -301,7 +306,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         op = PMK_U(PMK_LD(ip));                                   \
         if (op > 46) goto translated;                             \
         __asm__ volatile("# dispatch " PMK_LINE(__LINE__));       \
-        goto* kHandlers[op];                                      \
+        goto* handlers[op];                                       \
     } while (0)
 // Value, value, dst.
 #define PMK_BINARY(label, expr)                   \
@@ -367,7 +372,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
     }
 #define PMK_STEP                                           \
     do {                                                   \
-        if (steps == 0) PMK_FAIL(ScriptFault::kStepLimit); \
+        if (steps == 0) goto step_limit;                   \
         --steps;                                           \
     } while (0)
 #define PMK_POP(into)                                            \
@@ -396,7 +401,7 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         op = PMK_U(PMK_LD(ip));
         if (op > 46) goto translated;
         PMK_NEED(kWords[op]);
-        goto* kHandlers[op];
+        goto* handlers[op];
 
     translated : {
         // A translated instruction: its operation word holds its machine
@@ -410,9 +415,17 @@ __attribute__((aligned(64))) int ScriptExecContext::Interpret() {
         }
         op = PMK_U(original);
         PMK_NEED(kWords[op]);
-        goto* kHandlers[op];
+        goto* handlers[op];
     }
 
+    // The common faults set their kind in one place each (the markers keep it
+    // there): clang set it ahead of every check instead.
+    bad_address:
+        __asm__ volatile("# bad address");
+        PMK_FAIL(ScriptFault::kBadAddress);
+    step_limit:
+        __asm__ volatile("# step limit");
+        PMK_FAIL(ScriptFault::kStepLimit);
     op0:  // yield
         regs_.pc = PMK_PC + 4;
         PMK_LEAVE(kYielded);

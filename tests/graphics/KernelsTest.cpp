@@ -384,6 +384,39 @@ TEST(Kernels, RowsOverPicturesTooBigForTheCacheMatchThePlainOnes) {
     });
 }
 
+TEST(Kernels, StretchedCopiesWiderThanABlockOfColumnsMatchThePlainOnes) {
+    // The SSE2 copy takes its columns' offsets a block at a time: rows wider
+    // than a block, with a gap after each, read on from where the last block's
+    // walk stopped, either way and at every scale.
+    struct Scale {
+        int32_t srcW, dstW;
+    };
+    constexpr int32_t kHeight = 5, kSrcH = 3;
+    std::mt19937 rng(43);
+    for (const Scale scale : {Scale{600, 1200}, Scale{1500, 1125}, Scale{777, 1301}, Scale{1030, 1030}}) {
+        for (const bool mirror : {false, true}) {
+            SCOPED_TRACE(testing::Message() << scale.srcW << " to " << scale.dstW << (mirror ? " mirrored" : ""));
+            const Skip srcPitch = Skip{scale.srcW} * 4 + 12, dstPitch = Skip{scale.dstW} * 4 + 20;
+            const std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(srcPitch * kSrcH));
+            const std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(dstPitch * kHeight));
+            const StretchSteps steps{-(scale.dstW + 1), scale.srcW % scale.dstW, scale.dstW, scale.srcW / scale.dstW,
+                                     -(kHeight + 1),    kSrcH % kHeight,         kHeight,    kSrcH / kHeight};
+            const uint8_t* from = src.data() + (mirror ? Skip{scale.srcW} * 4 : 0);
+            std::vector<uint8_t> plain = dst, simd = dst;
+            const Skip dstSkip = dstPitch - Skip{scale.dstW} * 4;
+            if (mirror) {
+                KernelCopy32MirrorStretch(plain.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+                KernelCopy32MirrorStretchMmx(simd.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+            } else {
+                KernelCopy32Stretch(plain.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+                KernelCopy32StretchMmx(simd.data(), from, dstSkip, srcPitch, scale.dstW, kHeight, steps);
+            }
+            ASSERT_EQ(plain, simd);
+            EXPECT_NE(plain, dst) << "nothing drawn";
+        }
+    }
+}
+
 TEST(Kernels, SmoothStretchMatchesThePlainRowsWhereverTheRowsStep) {
     // Whole stretches, so that destination rows move on through the source:
     // rows read again, rows skipped, steps of one and of none, a start partway.
@@ -483,26 +516,31 @@ TEST(Kernels, PairedRowBlursMatchThePlainOnes) {
 
 TEST(Kernels, FillArgbWritesEveryPixelOfTheRectOnly) {
     // Runs below and above the length where the fill turns to string stores,
-    // row by row (a skip) and as one run (no skip).
+    // row by row (a skip) and as one run (no skip); with AVX2, runs that start
+    // anywhere in a line take whole-line stores up to the length where the
+    // string stores come back.
     struct Case {
         int32_t left, width, pitch, height;
     } cases[] = {
-        {1, 3, 6, 2},     {0, 6, 6, 3},     {3, 511, 520, 3}, {1, 512, 520, 3},
-        {5, 515, 520, 2}, {0, 520, 520, 3}, {0, 100, 100, 6},
+        {1, 3, 6, 2},      {0, 6, 6, 3},        {3, 511, 520, 3},     {1, 512, 520, 3},
+        {5, 515, 520, 2},  {0, 520, 520, 3},    {0, 100, 100, 6},     {7, 601, 610, 2},
+        {13, 999, 1024, 2}, {0, 1024, 1024, 127}, {0, 1024, 1024, 129},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(testing::Message() << "width " << c.width << " pitch " << c.pitch);
-        const int32_t rows = c.height + 2;
-        std::vector<uint32_t> px(static_cast<size_t>(c.pitch) * rows, 0x12345678);
-        KernelFillArgb32(reinterpret_cast<uint8_t*>(&px[c.pitch + c.left]), (c.pitch - c.width) * 4, c.width, c.height,
-                         0x80FF0000);
-        for (int32_t y = 0; y < rows; ++y) {
-            for (int32_t x = 0; x < c.pitch; ++x) {
-                const bool inside = y >= 1 && y <= c.height && x >= c.left && x < c.left + c.width;
-                ASSERT_EQ(px[y * c.pitch + x], inside ? 0x80FF0000u : 0x12345678u) << x << "," << y;
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(testing::Message() << "width " << c.width << " pitch " << c.pitch << " rows " << c.height);
+            const int32_t rows = c.height + 2;
+            std::vector<uint32_t> px(static_cast<size_t>(c.pitch) * rows, 0x12345678);
+            KernelFillArgb32(reinterpret_cast<uint8_t*>(&px[c.pitch + c.left]), (c.pitch - c.width) * 4, c.width,
+                             c.height, 0x80FF0000);
+            for (int32_t y = 0; y < rows; ++y) {
+                for (int32_t x = 0; x < c.pitch; ++x) {
+                    const bool inside = y >= 1 && y <= c.height && x >= c.left && x < c.left + c.width;
+                    ASSERT_EQ(px[y * c.pitch + x], inside ? 0x80FF0000u : 0x12345678u) << x << "," << y;
+                }
             }
         }
-    }
+    });
 }
 
 TEST(Kernels, EightBitCopyReadsEitherWay) {
