@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -82,6 +84,41 @@ TEST_F(InstanceMutex, LongNamesThatShareALongStartStayApart) {
     CloseHandle(b);
     CloseHandle(a);  // an owner that closes without releasing still removes its file
     EXPECT_TRUE(FilesIn(folder.Host()).empty());
+}
+
+// The hold ends with its process, however it ends: a copy killed before it could give the lock up
+// leaves its file behind, and the next start takes the lock all the same.
+TEST_F(InstanceMutex, AKilledOwnersLockIsFreeAgain) {
+    const std::string name = "Pellmark DXkilled-" + std::to_string(getpid());
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HANDLE held = CreateMutexA(nullptr, true, name.c_str());
+            const char taken = HoldsMutex(held) ? 'y' : 'n';
+            if (write(ready[1], &taken, 1) != 1) _exit(2);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char taken = 0;
+        ASSERT_EQ(read(ready[0], &taken, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(taken, 'y') << sig;
+        HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str());
+        EXPECT_NE(seen, nullptr) << sig << ": the owner holds it";
+        if (seen) CloseHandle(seen);
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(FilesIn(folder.Host()).size(), 1u) << sig << ": the killed owner's file stays";
+        EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr) << sig;
+        HANDLE next = CreateMutexA(nullptr, true, name.c_str());
+        EXPECT_TRUE(HoldsMutex(next)) << sig;
+        EXPECT_EQ(MutexOwnerProcessId(next), getpid()) << sig;
+        CloseHandle(next);
+    }
 }
 
 TEST_F(InstanceMutex, LockThatCannotBeMadeIsNull) {
