@@ -1,16 +1,19 @@
 #!/usr/bin/env bash
 # Builds and runs every test. --asan: ASan+UBSan build with the fuzz smoke runs;
-# --tsan: ThreadSanitizer build.
+# --tsan: ThreadSanitizer build. --build-only: builds and stops there.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 mode=plain
-case "${1:-}" in
-  "") ;;
-  --asan) mode=asan ;;
-  --tsan) mode=tsan ;;
-  *) echo "usage: ./test.sh [--asan|--tsan]" >&2; exit 2 ;;
-esac
+build_only=
+for arg in "$@"; do
+  case "$arg" in
+    --asan) mode=asan ;;
+    --tsan) mode=tsan ;;
+    --build-only) build_only=1 ;;
+    *) echo "usage: ./test.sh [--asan|--tsan] [--build-only]" >&2; exit 2 ;;
+  esac
+done
 
 scripts/deps.sh
 jobs=$(nproc)
@@ -39,6 +42,7 @@ case "$mode" in
 esac
 
 cmake --build "$dir" -j "$jobs"
+[ -z "$build_only" ] || exit 0
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"

@@ -34,6 +34,43 @@ else
   echo "error: missing packages and neither root nor sudo: ${missing[*]}" >&2
   exit 1
 fi
+install=("${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}")
+
+# On a fresh machine the system's own updates hold the package lock for minutes at first start:
+# apt waits for it this long instead of failing at once.
+lock_wait=${PMK_APT_LOCK_WAIT:-600}
+
+# Runs apt-get; its messages stay on the screen, its errors are kept to be told in our words.
+apt_get() {
+  local errors deadline=$((SECONDS + lock_wait))
+  while :; do
+    if errors=$({ "${sudo[@]}" apt-get -o "DPkg::Lock::Timeout=$lock_wait" "$@" 2>&1 1>&3 3>&-; } 3>&1); then
+      [ -z "$errors" ] || printf '%s\n' "$errors" >&2
+      return 0
+    fi
+    # The package lists' lock is not waited for by apt itself: it is asked again until the time is up.
+    grep -q 'Could not get lock' <<<"$errors" && [ "$SECONDS" -lt "$deadline" ] || break
+    sleep 1
+  done
+  local after
+  if grep -q 'Could not get lock' <<<"$errors"; then
+    # apt names the holder as "held by process 123 (name)".
+    local holder
+    holder=$(sed -n 's/.*held by \(process [0-9]* ([^)]*)\).*/\1/p' <<<"$errors" | head -n 1)
+    echo "error: ${holder:-another package manager} still holds the package lock after a ${lock_wait} s wait;" \
+      "on a fresh machine that is usually the system's own updates." >&2
+    after="When it has finished"
+  else
+    printf '%s\n' "$errors" >&2
+    echo "error: apt-get $1 failed (above)." >&2
+    after="Once that is fixed"
+  fi
+  echo "The build needs these packages: ${missing[*]}" >&2
+  echo "$after, install them with:" >&2
+  echo "  ${install[*]}" >&2
+  exit 1
+}
+
 export DEBIAN_FRONTEND=noninteractive
-"${sudo[@]}" apt-get update -qq
-"${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+apt_get update -qq
+apt_get install -y -qq --no-install-recommends "${missing[@]}"

@@ -13,6 +13,7 @@
 #include "graphics/BlendTables.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
+#include "platform/core/MutexOwner.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/RaiseRequests.h"
@@ -144,7 +145,11 @@ int Application::Initialize() {
             if (InstanceCheckStep()) InstanceCheckStep()();
             // Without the lock a second copy could run on the same save folder.
             instanceMutex_ = CreateMutexA(nullptr, true, name.c_str());
-            if (!instanceMutex_) return 1;
+            if (!instanceMutex_) {
+                std::fprintf(stderr, "pellmark: %s cannot start: %s\n",
+                             platform::Cp932ToTerminal(appInfo.appName).c_str(), platform::MutexFailure());
+                return 1;
+            }
             // A copy started at the same moment took the lock first: it runs and this one gives way.
             if (!HoldsMutex(instanceMutex_)) std::swap(other, instanceMutex_);
         }

@@ -8,4 +8,8 @@ namespace platform {
 // The process id the lock's owner wrote into its lock file (an OpenMutexA handle); 0 when unknown.
 int MutexOwnerProcessId(HANDLE mutex);
 
+// Why the calling thread's last CreateMutexA returned null, in words for the user (who owns
+// what stood in the way); empty after one that did not.
+const char* MutexFailure();
+
 }  // namespace platform

@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <fcntl.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -86,16 +87,69 @@ uint64_t Fnv1a(const char* text, uint64_t basis) {
     return h;
 }
 
-std::string MutexPath(const char* name) {
-    std::string folder;
+thread_local std::string tMutexFailure;
+
+// "user NAME", or "user 1234" when the id has no name.
+std::string UserName(uid_t uid) {
+    passwd entry{};
+    passwd* found = nullptr;
+    char buffer[1024];
+    if (getpwuid_r(uid, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_name)
+        return std::string("user ") + found->pw_name;
+    return "user " + std::to_string(uid);
+}
+
+// Whether the path, which is not a link, is this user's own and closed to everyone else; says why not.
+bool OwnAndPrivate(const struct stat& st, const std::string& path, const char* what) {
+    if (st.st_uid != geteuid()) {
+        tMutexFailure = std::string(what) + " " + path + " belongs to " + UserName(st.st_uid);
+        return false;
+    }
+    if ((st.st_mode & 077) != 0) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+        tMutexFailure = std::string(what) + " " + path + " is open to other users (mode " + mode + ")";
+        return false;
+    }
+    return true;
+}
+
+// The folder of the lock files; empty, with tMutexFailure set, when there is none fit to use.
+// Without a runtime folder (sudo, cron, a bare container) the temp folder is shared with every user:
+// the locks go to a folder of this user's own there, as a lock by a name anyone can plant (a link
+// among them) would let another user block a start or have a root-run copy overwrite a file.
+std::string LockFolder() {
     {
         std::lock_guard<std::mutex> lock(gMutexFolderLock);
-        folder = gMutexFolder;
+        if (!gMutexFolder.empty()) return gMutexFolder;
     }
-    if (folder.empty()) {
-        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-        folder = runtime && *runtime ? runtime : "/tmp";
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime && *runtime) return runtime;
+    const char* temp = std::getenv("TMPDIR");
+    const std::string folder =
+        std::string(temp && *temp ? temp : "/tmp") + "/pellmark-" + std::to_string(static_cast<unsigned>(geteuid()));
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        tMutexFailure = "cannot make the lock folder " + folder + ": " + std::strerror(errno);
+        return {};
     }
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        tMutexFailure = "cannot read the lock folder " + folder + ": " + std::strerror(errno);
+        return {};
+    }
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+        tMutexFailure = "the lock folder " + folder + " is " +
+                        (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder") + ", put there by " +
+                        UserName(st.st_uid);
+        return {};
+    }
+    return OwnAndPrivate(st, folder, "the lock folder") ? folder : std::string();
+}
+
+// The lock file's path; empty when there is no folder for it (tMutexFailure says why).
+std::string MutexPath(const char* name) {
+    const std::string folder = LockFolder();
+    if (folder.empty()) return {};
     std::string path = folder + "/pellmark-";
     char hex[40];
     if (std::strlen(name) > kMaxSpelledName) {
@@ -111,6 +165,36 @@ std::string MutexPath(const char* name) {
         path += hex;
     }
     return path + ".lock";
+}
+
+// Opens the lock file, never through a link, and only when it is this user's own regular file;
+// -1 with tMutexFailure set otherwise.
+int OpenLockFile(const std::string& path, int flags) {
+    const int fd = open(path.c_str(), flags | O_RDWR | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        const int error = errno;
+        struct stat st;
+        if (lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+            tMutexFailure = "the lock file " + path + " is a symbolic link, put there by " + UserName(st.st_uid);
+        } else {
+            tMutexFailure = "cannot open the lock file " + path + ": " + std::strerror(error);
+            if (lstat(path.c_str(), &st) == 0 && st.st_uid != geteuid())
+                tMutexFailure += " (it belongs to " + UserName(st.st_uid) + ")";
+        }
+        return -1;
+    }
+    struct stat st;
+    if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+        tMutexFailure = "the lock file " + path + " is not a regular file";
+        close(fd);
+        return -1;
+    }
+    if (st.st_uid != geteuid()) {
+        tMutexFailure = "the lock file " + path + " belongs to " + UserName(st.st_uid);
+        close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 bool SameFile(int fd, const std::string& path) {
@@ -299,13 +383,22 @@ int GetThreadPriority(HANDLE thread) {
 }
 
 HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {
-    if (!name || !*name) return nullptr;
+    tMutexFailure.clear();
+    if (!name || !*name) {
+        tMutexFailure = "the lock has no name";
+        return nullptr;
+    }
+    const std::string path = MutexPath(name);
+    if (path.empty()) return nullptr;
     auto* m = new (std::nothrow) MutexObject;
-    if (!m) return nullptr;
-    m->path = MutexPath(name);
+    if (!m) {
+        tMutexFailure = "out of memory";
+        return nullptr;
+    }
+    m->path = path;
     // A few tries: each lost race is another owner removing the file just as it was opened.
     for (int attempt = 0; attempt < 8; ++attempt) {
-        m->fd = open(m->path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        m->fd = OpenLockFile(m->path, O_CREAT);
         if (m->fd < 0) break;
         if (!initialOwner || flock(m->fd, LOCK_EX | LOCK_NB) != 0) return m;
         if (SameFile(m->fd, m->path)) {
@@ -321,6 +414,7 @@ HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {
         close(m->fd);  // unlocks the removed file
         m->fd = -1;
     }
+    if (tMutexFailure.empty()) tMutexFailure = "the lock file " + path + " kept being replaced";
     delete m;
     return nullptr;
 }
@@ -328,7 +422,8 @@ HANDLE CreateMutexA(void*, bool initialOwner, const char* name) {
 HANDLE OpenMutexA(uint32_t, bool, const char* name) {
     if (!name || !*name) return nullptr;
     const std::string path = MutexPath(name);
-    int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
+    if (path.empty()) return nullptr;
+    int fd = OpenLockFile(path, 0);
     if (fd < 0) return nullptr;
     // A lock we can take is held by nobody: there is no mutex to open.
     if (flock(fd, LOCK_EX | LOCK_NB) == 0) {
@@ -345,6 +440,8 @@ HANDLE OpenMutexA(uint32_t, bool, const char* name) {
     m->path = path;
     return m;
 }
+
+const char* MutexFailure() { return tMutexFailure.c_str(); }
 
 int MutexOwnerProcessId(HANDLE mutex) {
     auto* m = dynamic_cast<MutexObject*>(FromHandle(mutex));

@@ -56,10 +56,13 @@ inline void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
 inline void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 
 // Named single-instance locks: a lock file in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else the temp folder), held while a process owns it and
-// removed when the owner gives it up. Names of any length give distinct files.
+// ($XDG_RUNTIME_DIR, else a folder of the user's own in the temp folder, made
+// 0700), never opened through a link, held while a process owns it (the hold
+// ends with the process) and removed when the owner gives it up. Names of any
+// length give distinct files.
 constexpr uint32_t MUTEX_ALL_ACCESS = 0x1F0001;
-// Creates (and, with initialOwner, takes) the named lock; null when the lock file cannot be made.
+// Creates (and, with initialOwner, takes) the named lock; null when the lock file cannot be made
+// (MutexFailure in platform/core/MutexOwner.h says why).
 // When another owner holds it the handle is still returned and the lock is not taken.
 HANDLE CreateMutexA(void* security, bool initialOwner, const char* name);
 // A handle when another owner holds the named lock now; null otherwise.

@@ -1,4 +1,7 @@
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -8,6 +11,7 @@
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/DriveType.h"
+#include "platform/core/MutexOwner.h"
 #include "platform/core/Sync.h"
 #include "platform/win/Menu.h"
 #include "platform/win/SystemMetrics.h"
@@ -82,9 +86,154 @@ TEST_F(InstanceMutex, LongNamesThatShareALongStartStayApart) {
     EXPECT_TRUE(FilesIn(folder.Host()).empty());
 }
 
+// The hold ends with its process, however it ends: a copy killed before it could give the lock up
+// leaves its file behind, and the next start takes the lock all the same.
+TEST_F(InstanceMutex, AKilledOwnersLockIsFreeAgain) {
+    const std::string name = "Pellmark DXkilled-" + std::to_string(getpid());
+    for (const int sig : {SIGTERM, SIGKILL}) {
+        int ready[2];
+        ASSERT_EQ(pipe(ready), 0);
+        const pid_t child = fork();
+        ASSERT_GE(child, 0);
+        if (child == 0) {
+            HANDLE held = CreateMutexA(nullptr, true, name.c_str());
+            const char taken = HoldsMutex(held) ? 'y' : 'n';
+            if (write(ready[1], &taken, 1) != 1) _exit(2);
+            for (;;) pause();
+        }
+        close(ready[1]);
+        char taken = 0;
+        ASSERT_EQ(read(ready[0], &taken, 1), 1);
+        close(ready[0]);
+        EXPECT_EQ(taken, 'y') << sig;
+        HANDLE seen = OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str());
+        EXPECT_NE(seen, nullptr) << sig << ": the owner holds it";
+        if (seen) CloseHandle(seen);
+        kill(child, sig);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_EQ(FilesIn(folder.Host()).size(), 1u) << sig << ": the killed owner's file stays";
+        EXPECT_EQ(OpenMutexA(MUTEX_ALL_ACCESS, false, name.c_str()), nullptr) << sig;
+        HANDLE next = CreateMutexA(nullptr, true, name.c_str());
+        EXPECT_TRUE(HoldsMutex(next)) << sig;
+        EXPECT_EQ(MutexOwnerProcessId(next), getpid()) << sig;
+        CloseHandle(next);
+    }
+}
+
 TEST_F(InstanceMutex, LockThatCannotBeMadeIsNull) {
     SetMutexFolder((folder.Host() + "/missing").c_str());
     EXPECT_EQ(CreateMutexA(nullptr, true, "Pellmark DXnowhere"), nullptr);
+}
+
+// Sets an environment variable (null: unsets it) for a scope.
+class EnvironmentFor {
+public:
+    EnvironmentFor(const char* name, const char* value) : name_(name) {
+        const char* old = std::getenv(name);
+        had_ = old != nullptr;
+        if (old) old_ = old;
+        value ? setenv(name, value, 1) : unsetenv(name);
+    }
+    ~EnvironmentFor() { had_ ? setenv(name_, old_.c_str(), 1) : unsetenv(name_); }
+
+private:
+    const char* name_;
+    bool had_ = false;
+    std::string old_;
+};
+
+// Without a runtime folder (sudo, cron, a bare container) the locks go to a folder of the user's own
+// in the shared temp folder, where anyone may plant a name before the engine comes: nothing planted
+// there is followed or written through, a folder that is not the user's own is refused, and the
+// refusal says who put what in the way. A lock a killed copy left behind blocks nobody.
+TEST(InstanceLockFolder, WithoutARuntimeFolderLocksStayInAFolderOfTheUsersOwn) {
+    const std::string name = "Pellmark DXfolder-" + std::to_string(getpid());
+    std::string file = "pellmark-";
+    for (unsigned char c : name) {
+        char hex[3];
+        std::snprintf(hex, sizeof hex, "%02x", c);
+        file += hex;
+    }
+    file += ".lock";
+    const std::string own = "pellmark-" + std::to_string(geteuid());
+    // The shared temp folder is the test's own one; the name as it lies in /tmp too.
+    const std::string sharedTmpName = "/tmp/" + file;
+    enum class Plant { Nothing, LinkAtTheSharedName, FolderIsALink, FolderOfAnotherUser, FolderOpenToAll,
+                       LinkAtTheLockFile, LockOfAKilledCopy };
+    struct Case {
+        const char* label;
+        Plant plant;
+        const char* failure;  // null: the lock is taken
+    } cases[] = {
+        {"nothing planted", Plant::Nothing, nullptr},
+        {"link at the lock's name in the temp folder", Plant::LinkAtTheSharedName, nullptr},
+        {"the user's folder name is a link", Plant::FolderIsALink, "is a symbolic link"},
+        {"the user's folder made by another user", Plant::FolderOfAnotherUser, "belongs to user"},
+        {"the user's folder open to all", Plant::FolderOpenToAll, "is open to other users (mode 0777)"},
+        {"link at the lock file's name", Plant::LinkAtTheLockFile, "is a symbolic link"},
+        {"lock file of a killed copy", Plant::LockOfAKilledCopy, nullptr},
+    };
+    EnvironmentFor runtime("XDG_RUNTIME_DIR", nullptr);
+    for (const auto& c : cases) {
+        if (c.plant == Plant::FolderOfAnotherUser && geteuid() != 0) continue;  // needs chown
+        pmk::testsupport::TempFolder tmp;
+        EnvironmentFor temp("TMPDIR", tmp.Host().c_str());
+        // A root-only file another user wants overwritten.
+        tmp.WriteHostFile("secret", "root's own\n");
+        chmod((tmp.Host() + "/secret").c_str(), 0600);
+        tmp.MakeHostFolder("elsewhere");
+        const std::string folder = tmp.Host() + "/" + own;
+        switch (c.plant) {
+        case Plant::Nothing: break;
+        case Plant::LinkAtTheSharedName:
+            tmp.MakeHostLink(file, tmp.Host() + "/secret");
+            std::filesystem::remove(sharedTmpName);
+            std::filesystem::create_symlink(tmp.Host() + "/secret", sharedTmpName);
+            break;
+        case Plant::FolderIsALink: tmp.MakeHostLink(own, tmp.Host() + "/elsewhere"); break;
+        case Plant::FolderOfAnotherUser:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+            break;
+        case Plant::FolderOpenToAll:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+            break;
+        case Plant::LinkAtTheLockFile:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            tmp.MakeHostLink(own + "/" + file, tmp.Host() + "/secret");
+            break;
+        case Plant::LockOfAKilledCopy:
+            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+            tmp.WriteHostFile(own + "/" + file, "999999\n");
+            break;
+        }
+        HANDLE lock = CreateMutexA(nullptr, true, name.c_str());
+        std::error_code ec;
+        std::filesystem::remove(sharedTmpName, ec);
+        const auto secret = tmp.ReadHostFile("secret");
+        EXPECT_EQ(std::string(secret.begin(), secret.end()), "root's own\n") << c.label;
+        EXPECT_TRUE(std::filesystem::is_empty(tmp.Host() + "/elsewhere")) << c.label;
+        if (c.failure) {
+            EXPECT_EQ(lock, nullptr) << c.label;
+            EXPECT_NE(std::string(MutexFailure()).find(c.failure), std::string::npos) << c.label << ": " << MutexFailure();
+            EXPECT_NE(std::string(MutexFailure()).find(tmp.Host()), std::string::npos) << c.label << ": " << MutexFailure();
+        } else {
+            EXPECT_NE(lock, nullptr) << c.label << ": " << MutexFailure();
+            EXPECT_TRUE(HoldsMutex(lock)) << c.label;
+            struct stat st {};
+            if (lstat(folder.c_str(), &st) != 0) {
+                ADD_FAILURE() << c.label << ": the lock is not in the user's folder";
+            } else {
+                EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.label;
+                EXPECT_EQ(st.st_mode & 0777, 0700u) << c.label;
+                EXPECT_EQ(st.st_uid, geteuid()) << c.label;
+                EXPECT_EQ(tmp.ReadHostFile(own + "/" + file).size(), std::to_string(getpid()).size() + 1) << c.label;
+            }
+            CloseHandle(lock);
+        }
+    }
 }
 
 TEST(DriveType, OverrideAndHostFolders) {

@@ -345,9 +345,14 @@ TEST_F(ApplicationTest, InstanceLockThatCannotBeMadeEndsWithOne) {
     SetMutexFolder((locks.Host() + "/missing").c_str());
     TestApp app;
     const int windows = CountWindows();
+    testing::internal::CaptureStderr();
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 1);
+    const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountWindows(), windows);
     EXPECT_EQ(app.terminated, std::vector<int>{1});
+    // Not without a word: the start says what stood in the way.
+    EXPECT_NE(said.find("pellmark: " + app.name + " cannot start: "), std::string::npos) << said;
+    EXPECT_NE(said.find(locks.Host() + "/missing/pellmark-"), std::string::npos) << said;
     SetMutexFolder(nullptr);
 }
 
