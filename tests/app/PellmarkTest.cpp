@@ -382,8 +382,8 @@ TEST(Pellmark, AScriptThatNeverYieldsStillEndsOnSigtermWithItsSettings) {
         }
         EXPECT_TRUE(spinning) << "the script never spun";
         ASSERT_TRUE(ended) << "no end within a minute of the signal";
-        ASSERT_TRUE(WIFEXITED(status));
-        EXPECT_EQ(WEXITSTATUS(status), 128 + SIGTERM);
+        // It ends as an unhandled SIGTERM would, once its settings are written.
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
         EXPECT_TRUE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
     }
 }
