@@ -29,6 +29,9 @@ public:
     // From any thread: the key reads released from the next poll on until a poll sees it up, so
     // the press that fired a window shortcut (Alt+Enter) is not also the game's.
     void HoldBackUntilReleased(uint8_t key);
+    // From any thread: every key down at the next poll reads released until a poll sees it up, so
+    // the keys that answered a dialog drawn over the game are not also the game's.
+    void HoldBackKeysDown();
     // The press seen this poll was an auto-repeat (message keyboard only).
     virtual bool IsRepeat(uint8_t key) const { return false; }
     virtual EInputKind GetKind() const = 0;
@@ -69,6 +72,7 @@ protected:
     mutable RecursiveLock lock_;
     bool repeatCountsAsPress_ = true;   // under lock_: the window thread reads it
     std::array<bool, 256> heldBack_{};  // under lock_
+    bool holdBackDown_ = false;         // under lock_
     // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
     std::atomic<bool> cleared_{false};
     // Atomic: each bit is re-read on its own key-down, on the window thread, and is not tied to a poll.
