@@ -126,9 +126,8 @@ public:
             }
             break;
         case Phase::kPressed:
-            // "はじめから" goes on to the scene; "つづきから", with nothing saved, back to the title;
-            // "おわる" ends the game by itself.
-            if (!ListPending() && (scenario == "SCENE01" || (scenario == "TITLE" && opcode == 20))) {
+            // "はじめから" goes on to the scene; "おわる" ends the game by itself.
+            if (!ListPending() && scenario == "SCENE01") {
                 phase_ = Phase::kLeaving;
                 platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
             }
@@ -272,9 +271,9 @@ TEST_P(SampleTitlePick, TheTakenRowAloneShowsInItsPlaceUntilTheListGoes) {
     EXPECT_EQ(o.exitCode, 0);
 }
 
+// "つづきから" is greyed with nothing saved, and no press takes it (the menu bar's play checks that).
 INSTANTIATE_TEST_SUITE_P(Rows, SampleTitlePick,
-                         ::testing::Values(PickedRow{"はじめから", 0}, PickedRow{"つづきから", 1},
-                                           PickedRow{"おわる", 2}));
+                         ::testing::Values(PickedRow{"はじめから", 0}, PickedRow{"おわる", 2}));
 
 }  // namespace
 }  // namespace pmk::e2e

@@ -271,6 +271,12 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(794), Ref("saveLoadResultParam"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
         .Label("title")
+        // At the title there is no story to save, load or leave: the menu greys them again.
+        .Op(5, {NativeRef(4), Ref("saveOff"), Ref("r")})
+        .Op(5, {NativeRef(4), Ref("loadOff"), Ref("r")})
+        .Op(5, {NativeRef(4), Ref("titleOff"), Ref("r")})
+        // "つづきから" continues from the quick save of slot 0: without one the title greys it.
+        .Op(5, {NativeRef(42), Ref("quickSlot"), VarRef(Facts::kNoSaveVariable)})
         .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("ending")})
         .Op(46, {Named(Val(0), "ending"), Val(0), Ref("c")})
@@ -334,10 +340,14 @@ std::vector<uint8_t> MainModule() {
         .Data("resumeArgs", {Val(-1), Ref("sceneName")})
         .Data("loadNamed", {Val(-1), Val(0)})
         .Data("loadQuick", {Val(11), Val(0)})
+        .Data("quickSlot", {Val(11), Val(0)})
         .Data("noArgs", {Val(0)})
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
         .Data("titleOn", {Val(10), Val(1)})
+        .Data("saveOff", {Val(8), Val(0)})
+        .Data("loadOff", {Val(9), Val(0)})
+        .Data("titleOff", {Val(10), Val(0)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("channelCount", {Val(12)})
         .Data("voiceKind", {Val(Facts::kVoiceChannel), Val(4)})
@@ -659,6 +669,8 @@ std::vector<uint8_t> TitleScenario() {
         .Record(20, {Int(Facts::kTitleWaitMs)})
         .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
         .Record(12, {Int(0)})
+        // Nothing saved yet: "つづきから" shows greyed, and no pick takes it.
+        .Record(19, {Int(1), Int(2)}, VarCondition(Facts::kNoSaveVariable, 0))
         .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
         .Label("message0")
         .Record(17)
@@ -739,8 +751,8 @@ std::vector<uint8_t> VoiceInfo() {
 
 std::vector<uint8_t> Variables() {
     SobVariablesFile vars;
-    vars.data.assign(20, 0);
-    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}, {0, 1, 8, 8}, {0, 1, 16, 4}};
+    vars.data.assign(24, 0);
+    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}, {0, 1, 8, 8}, {0, 1, 16, 4}, {0, 1, 20, 4}};
     return BuildVariablesFile(vars);
 }
 
