@@ -132,7 +132,14 @@ void KeyboardDevice::HoldBackUntilReleased(uint8_t key) {
 
 void KeyboardDevice::HoldBackKeysDown() {
     LockGuard guard(lock_);
-    holdBackDown_ = true;
+    Keys now{};
+    if (!ReadKeysNow(&now)) {
+        holdBackDown_ = true;
+        return;
+    }
+    for (size_t k = 0; k < now.size(); ++k) {
+        if (now[k] & kDownBit) heldBack_[k] = true;
+    }
 }
 
 void KeyboardDevice::Commit(const Keys& keys) {
@@ -247,6 +254,11 @@ int DirectInputKeyboard::Poll() {
 
 Win32Keyboard::Win32Keyboard() { ForgetEarlierPresses(); }
 
+bool Win32Keyboard::ReadKeysNow(Keys* keys) const {
+    *keys = ReadAsyncKeys(platform::kKeyTable);
+    return true;
+}
+
 int Win32Keyboard::Poll() {
     LockGuard guard(lock_);
     Keys keys = ReadAsyncKeys(platform::kKeyTable);
@@ -256,6 +268,12 @@ int Win32Keyboard::Poll() {
 }
 
 PolledKeyboard::PolledKeyboard() { ForgetEarlierPresses(); }
+
+bool PolledKeyboard::ReadKeysNow(Keys* keys) const {
+    static const std::vector<platform::KeyTableRow> rows = ShortListRows();
+    *keys = ReadAsyncKeys(rows);
+    return true;
+}
 
 int PolledKeyboard::Poll() {
     static const std::vector<platform::KeyTableRow> rows = ShortListRows();

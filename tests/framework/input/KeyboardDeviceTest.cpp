@@ -253,12 +253,11 @@ TEST_F(KeyboardTest, KeysDownAsADialogClosesReadReleasedUntilLetGo) {
     kb.Poll();
     platform::SetScanCodeDown(kDikSpace, true);
     kb.HoldBackKeysDown();
+    platform::SetScanCodeDown(kDikB, true);  // pressed after the dialog, before the game polls
     kb.Poll();
     EXPECT_FALSE(kb.IsPressed(kDikSpace));
     EXPECT_FALSE(kb.IsDown(kDikSpace));
-    platform::SetScanCodeDown(kDikB, true);
-    kb.Poll();
-    EXPECT_TRUE(kb.IsPressed(kDikB)) << "only the keys down at the hold are held";
+    EXPECT_TRUE(kb.IsPressed(kDikB)) << "only the keys down as the dialog closed are held";
     EXPECT_FALSE(kb.IsDown(kDikSpace));
     platform::SetScanCodeDown(kDikB, false);
     platform::SetScanCodeDown(kDikSpace, false);
