@@ -328,12 +328,7 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             if (PumpMessages(userOptions.DispatchMouseMoves() != 0) == 1) return 0;
         }
         if (FatalErrorCode() != 0) return 0;
-        if (restartRequest != 0) {
-            // The script that waits here must not start another wait before the restart: it
-            // stops at its next jump, and the step that ran it restarts the main script.
-            if (scriptHost_ && scriptHost_->Context().IsRunning()) scriptHost_->Context().PauseAtNextTransfer();
-            return 0;
-        }
+        if (restartRequest != 0) return 0;
         RunMainTasks(worker);
         if (PausedWhileInactive()) {
             WaitWhileInactive(worker);
