@@ -33,9 +33,8 @@ int FrameChoiceList::BeginChoices(int32_t count) {
 int FrameChoiceList::AddChoice(const char* text, int32_t taken) {
     // An empty text still takes its place, so the picks keep their numbers.
     if (!text) text = "";
-    const bool unavailable = taken == kChoiceUnavailable;
-    const bool marked = taken != 0 && !unavailable;
-    items_.push_back({text, marked, unavailable});
+    const bool marked = taken != 0;
+    items_.push_back({text, marked});
     if (historyOpen_) history_.AddChoice(text, marked ? 0 : 1);
     BuildRows();
     return 0;
@@ -117,8 +116,8 @@ void FrameChoiceList::BuildRows() {
     // The list reports into its own copy: the scenario's mark is set at the pick.
     list_->BindResult(&shown_, 0, nullptr);
     for (size_t j = 0; j < items_.size(); ++j) {
-        list_->AddRow(items_[j].text.c_str(), nullptr, items_[j].unavailable, static_cast<int32_t>(j), nullptr, 0,
-                      nullptr, nullptr, nullptr, nullptr);
+        list_->AddRow(items_[j].text.c_str(), nullptr, false, static_cast<int32_t>(j), nullptr, 0, nullptr, nullptr,
+                      nullptr, nullptr);
     }
     list_->SetVisible(visible);
 }
@@ -208,8 +207,7 @@ std::optional<FramePendingChoice> FrameChoiceList::Pending() const {
     FramePendingChoice p;
     p.listValue = static_cast<uint32_t>(setNumber_);
     for (size_t j = 0; j < items_.size() && j < FramePendingChoice::kMaxChoices; ++j) {
-        const uint8_t flag = items_[j].unavailable ? kChoiceUnavailable : items_[j].marked ? 1 : 0;
-        p.items.push_back({static_cast<uint32_t>(j), flag, items_[j].text});
+        p.items.push_back({static_cast<uint32_t>(j), static_cast<uint8_t>(items_[j].marked ? 1 : 0), items_[j].text});
     }
     return p;
 }
@@ -218,10 +216,7 @@ void FrameChoiceList::Rebuild(const FramePendingChoice& pending) {
     setNumber_ = static_cast<int32_t>(pending.listValue);
     resultAddress_ = frame_.parameters[0];
     items_.clear();
-    for (const FramePendingChoice::Item& item : pending.items) {
-        const bool unavailable = item.flag == kChoiceUnavailable;
-        items_.push_back({item.text, item.flag != 0 && !unavailable, unavailable});
-    }
+    for (const FramePendingChoice::Item& item : pending.items) items_.push_back({item.text, item.flag != 0});
     frame_.choiceCount = static_cast<int32_t>(items_.size());
     windows_.choicePending = true;
     BuildRows();

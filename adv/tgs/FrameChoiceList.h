@@ -73,7 +73,6 @@ private:
     struct Item {
         std::string text;
         bool marked = false;
-        bool unavailable = false;  // greyed, and no pick takes it
     };
     void Setup(int32_t setNumber, int32_t resultAddress);
     // The rows from the items; the taken look from the marks and the scenario's bits.

@@ -75,8 +75,8 @@ int Choices(TgsFrame& f, A a) {
     f.choiceCount = count;
     f.Ops().BeginChoices(count);
     for (int j = 0; j < count; ++j) {
-        const uint8_t mark = j < 5 ? f.choiceMarks[j] : 0;
-        f.Ops().AddChoice(a.Text(static_cast<size_t>(j) + 1), mark == kChoiceUnavailable ? kChoiceUnavailable : mark != 0);
+        const bool marked = j < 5 && f.choiceMarks[j] != 0;
+        f.Ops().AddChoice(a.Text(static_cast<size_t>(j) + 1), marked ? 1 : 0);
     }
     f.Ops().EndChoices();
     std::memset(f.choiceMarks, 0, sizeof f.choiceMarks);
@@ -122,9 +122,7 @@ int SaveTitle(TgsFrame& f, A a) {
 }
 
 int MarkChoice(TgsFrame& f, A a) {
-    // A second argument of 2 greys the choice instead of marking it taken.
-    const bool unavailable = a.Given(1) && a.Int(1) == kChoiceUnavailable;
-    if (a.Int(0) >= 0 && a.Int(0) <= 4) f.choiceMarks[a.Int(0)] = unavailable ? kChoiceUnavailable : 1;
+    if (a.Int(0) >= 0 && a.Int(0) <= 4) f.choiceMarks[a.Int(0)] = 1;
     return 0;
 }
 

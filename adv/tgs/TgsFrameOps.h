@@ -35,18 +35,13 @@ struct TgsSpriteSlotView {
 };
 
 // The choice list's operations: the list a choice command builds item by item.
-// A choice mark of the mark-choice command's second argument: the choice is shown greyed and
-// cannot be picked (what it leads to is not open yet, as a continue without a save).
-inline constexpr int32_t kChoiceUnavailable = 2;
-
 class TgsChoiceOps {
 public:
     virtual ~TgsChoiceOps() = default;
     // The choice set's number and the script int address the pick goes to.
     virtual int SetupChoiceList(int32_t set, int32_t resultAddress) = 0;
     virtual int BeginChoices(int32_t count) = 0;
-    // taken: 1 when the player picked this choice before; kChoiceUnavailable when the scenario
-    // greyed it (shown, never picked).
+    // taken: 1 when the player picked this choice before.
     virtual int AddChoice(const char* text, int32_t taken) = 0;
     virtual int EndChoices() = 0;
 };

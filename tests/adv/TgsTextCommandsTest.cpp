@@ -39,27 +39,12 @@ TEST_F(TextCommands, ChoicesCountTheGivenTextsInARow) {
     }
 }
 
-// The mark command's second argument 2 greys the choice (shown, never picked) instead of marking it taken.
 TEST_F(TextCommands, ChoicesShowTakenMarksAndClearThem) {
-    struct Case {
-        const char* name;
-        std::vector<ScenarioValue> mark;
-        const char* added;
-    } cases[] = {
-        {"taken", {Int(1)}, "AddChoice(\"b\",1)"},
-        {"taken, another kind", {Int(1), Int(5)}, "AddChoice(\"b\",1)"},
-        {"greyed", {Int(1), Int(kChoiceUnavailable)}, "AddChoice(\"b\",2)"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        frame->EndRun();
-        ops.calls.clear();
-        ops.Answer("FlushText", {1});
-        EXPECT_EQ(Run(ScenarioAssembler().Record(19, c.mark).Record(13, {Absent(), Str("a"), Str("b")}).End()), 0);
-        EXPECT_EQ(ops.calls, (Calls{"FlushText()", "SetupChoiceList(0,0)", "BeginChoices(2)", "AddChoice(\"a\",0)",
-                                   c.added, "EndChoices()"}));
-        EXPECT_EQ(frame->choiceMarks[1], 0);
-    }
+    ops.Answer("FlushText", {1});
+    EXPECT_EQ(Run(ScenarioAssembler().Record(19, {Int(1)}).Record(13, {Absent(), Str("a"), Str("b")}).End()), 0);
+    EXPECT_EQ(ops.calls, (Calls{"FlushText()", "SetupChoiceList(0,0)", "BeginChoices(2)", "AddChoice(\"a\",0)",
+                               "AddChoice(\"b\",1)", "EndChoices()"}));
+    EXPECT_EQ(frame->choiceMarks[1], 0);
 }
 
 TEST_F(TextCommands, ChoicesAfterPageTextWaitForTheClickFirst) {

@@ -1,7 +1,8 @@
 // The window's menu bar over the sample, headless on the play clock: the
 // bar greys the story's commands at the title and offers them on a page; its save and load open
 // the screens F7 and F8 open; its return to the title takes the game back there once, and the
-// game then closes as ever. The title shows "つづきから" greyed until a save exists.
+// game then closes as ever. Until a save exists the title shows "つづきから" as taken, and a pick of
+// it says there is no save and puts the list up again.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -9,6 +10,7 @@
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -84,7 +86,8 @@ private:
     enum Stage {
         kTitle,
         kTitleList,
-        kGreyRowPressed,
+        kNoSavePage,
+        kListAgain,
         kPage,
         kSaveScreen,
         kSaveLeft,
@@ -113,21 +116,24 @@ private:
             break;
         case kTitleList:
             if (!Stayed(ListUp())) break;
-            if (List()->IsSelectable(1)) Fail("the first title: つづきから can be picked with nothing saved");
-            PointAt(1);
-            Next(kGreyRowPressed);
+            if (!Taken(1)) Fail("the first title: つづきから is not shown taken with nothing saved");
+            PressAt(1);
+            Next(kNoSavePage);
             break;
-        case kGreyRowPressed:
-            if (since_ == 0) {
-                PressAt(1);
-                since_ = now_ + 1;
-            } else if (now_ >= since_ + kTitleStaysMs) {
-                if (!ListUp() || Scenario() != "TITLE") Fail("the first title: a press on the greyed つづきから went on");
-                since_ = 0;
-                PointAt(0);
-                PressAt(0);
-                Next(kPage);
-            }
+        case kNoSavePage:
+            // Picked anyway: the title's page says there is no save (a silent restart of the
+            // title never shows it), and the story's commands stay greyed.
+            if (!Stayed(scenario == "TITLE" && message == 1 && opcode == 16)) break;
+            ExpectBar("the title's page of no save", false);
+            Click(200, 100);
+            Next(kListAgain);
+            break;
+        case kListAgain:
+            if (!Stayed(ListUp())) break;
+            if (!Taken(1)) Fail("the list after the page of no save: つづきから is not shown taken");
+            PointAt(0);
+            PressAt(0);
+            Next(kPage);
             break;
         case kPage:
             if (!Stayed(page)) break;
@@ -178,7 +184,7 @@ private:
             break;
         case kSecondList:
             if (!Stayed(ListUp())) break;
-            if (!List()->IsSelectable(1)) Fail("the title after a save: つづきから is greyed");
+            if (Taken(1)) Fail("the title after a save: つづきから is shown taken");
             platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
             Next(kClosing);
             break;
@@ -227,6 +233,11 @@ private:
     bool ListUp() const {
         return Scenario() == "TITLE" && Frame()->CurrentOpcode() == 17 && List() && List()->RowCount() == 3 &&
                Frame()->MessageWindows().choicePending;
+    }
+    // The row in the list's taken look.
+    bool Taken(size_t row) const {
+        const std::optional<FramePendingChoice> p = Frame()->Choices().Pending();
+        return p && row < p->items.size() && p->items[row].flag != 0;
     }
     bool InSaveLoad() const {
         GameScriptHost* host = app_.ScriptHost();
@@ -290,7 +301,7 @@ private:
     testsupport::HeadlessPlay& play_;
     PlayOutcome& out_;
     const uint32_t start_;
-    uint32_t now_ = 0, stepAt_ = 0, stayingSince_ = 0, releaseAt_ = 0, since_ = 0;
+    uint32_t now_ = 0, stepAt_ = 0, stayingSince_ = 0, releaseAt_ = 0;
     platform::HWND window_ = nullptr;
     bool activated_ = false, gaveUp_ = false, button_ = false;
     std::vector<uint8_t> held_;

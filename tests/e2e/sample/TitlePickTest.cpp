@@ -87,6 +87,7 @@ public:
         if (held_) return;
         const std::string scenario = Scenario();
         const int32_t opcode = Frame() ? Frame()->CurrentOpcode() : -1;
+        const int32_t message = Frame() ? Frame()->messageNumber : -1;
         switch (phase_) {
         case Phase::kTitle:
             if (scenario == "TITLE" && opcode == 20) {
@@ -126,8 +127,9 @@ public:
             }
             break;
         case Phase::kPressed:
-            // "はじめから" goes on to the scene; "おわる" ends the game by itself.
-            if (!ListPending() && scenario == "SCENE01") {
+            // "はじめから" goes on to the scene; "つづきから", with nothing saved, to the title's page
+            // saying so; "おわる" ends the game by itself.
+            if (!ListPending() && (scenario == "SCENE01" || (scenario == "TITLE" && message == 1 && opcode == 16))) {
                 phase_ = Phase::kLeaving;
                 platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
             }
@@ -271,9 +273,9 @@ TEST_P(SampleTitlePick, TheTakenRowAloneShowsInItsPlaceUntilTheListGoes) {
     EXPECT_EQ(o.exitCode, 0);
 }
 
-// "つづきから" is greyed with nothing saved, and no press takes it (the menu bar's play checks that).
 INSTANTIATE_TEST_SUITE_P(Rows, SampleTitlePick,
-                         ::testing::Values(PickedRow{"はじめから", 0}, PickedRow{"おわる", 2}));
+                         ::testing::Values(PickedRow{"はじめから", 0}, PickedRow{"つづきから", 1},
+                                           PickedRow{"おわる", 2}));
 
 }  // namespace
 }  // namespace pmk::e2e

@@ -275,7 +275,7 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(4), Ref("saveOff"), Ref("r")})
         .Op(5, {NativeRef(4), Ref("loadOff"), Ref("r")})
         .Op(5, {NativeRef(4), Ref("titleOff"), Ref("r")})
-        // "つづきから" continues from the quick save of slot 0: without one the title greys it.
+        // "つづきから" continues from the quick save of slot 0: without one the title says there is none.
         .Op(5, {NativeRef(42), Ref("quickSlot"), VarRef(Facts::kNoSaveVariable)})
         .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("ending")})
@@ -661,6 +661,11 @@ std::vector<uint8_t> Scenario(const ScenarioAssembler& code) {
 }
 
 std::vector<uint8_t> TitleScenario() {
+    // Whether the row picked is "つづきから".
+    SobAssembler picked;
+    picked.Op(32, {VarRef(Facts::kChoiceVariable), Ref("choice")})
+        .Op(45, {Named(Val(0), "choice"), Val(1), HostRef(0)})
+        .Op(1);
     ScenarioAssembler s;
     s.Record(36, {Int(0), Int(0)})
         .Record(104, {Str(Facts::kTitlePicture), Int(500)})
@@ -668,12 +673,24 @@ std::vector<uint8_t> TitleScenario() {
         // The title stays a while, or until a click.
         .Record(20, {Int(Facts::kTitleWaitMs)})
         .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
+        .Label("list")
         .Record(12, {Int(0)})
-        // Nothing saved yet: "つづきから" shows greyed, and no pick takes it.
-        .Record(19, {Int(1), Int(2)}, VarCondition(Facts::kNoSaveVariable, 0))
+        // Nothing saved yet: "つづきから" shows as taken, there being nothing to continue.
+        .Record(19, {Int(1)}, VarCondition(Facts::kNoSaveVariable, 0))
         .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
         .Label("message0")
         .Record(17)
+        // Opcode 0 jumps when its condition is false: with a save, or another row picked, the
+        // main script takes the pick.
+        .Record(0, {Target("picked")}, VarCondition(Facts::kNoSaveVariable, 0))
+        .Record(0, {Target("picked")}, ExprCondition(picked))
+        // "つづきから" picked anyway: the player is told, and the list is up again.
+        .Record(12, {Int(1)})
+        .Text(Sjis("セーブデータがありません。"))
+        .Label("message1")
+        .Record(16)
+        .Record(1, {Target("list")})
+        .Label("picked")
         .End();
     return Scenario(s);
 }
