@@ -90,8 +90,12 @@ DialogPanel::DialogPanel(std::string caption, platform::RECT rect, std::vector<P
 void DialogPanel::Open() {
     ended_ = false;
     pressed_ = dragging_ = dropped_ = paging_ = 0;
+    focus_ = 0;
     if (procedure_) procedure_(*this, Event::Init, 0);
+    const int chosen = focus_;
     SetItems(std::move(items_));
+    // A focus the opening gave stays, as a dialog procedure's own SetFocus does.
+    if (chosen != 0) SetFocus(chosen);
 }
 
 void DialogPanel::SetItems(std::vector<PanelItem> items) {

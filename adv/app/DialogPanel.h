@@ -94,7 +94,8 @@ public:
 
     DialogPanel(std::string caption, platform::RECT rect, std::vector<PanelItem> items, Procedure procedure);
 
-    // Runs the opening (the procedure's Init); the focus goes to the first control that takes it.
+    // Runs the opening (the procedure's Init); the focus goes to the control Init gave it, else to
+    // the first that takes it.
     void Open();
     PanelItem* Find(int id);
     const PanelItem* Find(int id) const;

@@ -212,14 +212,19 @@ int GameApplication::RunScriptStep(bool* restarted) {
         return result + 1;
     }
     if (restartRequest) {
-        if (scriptHost_->RestartMain(restartRequest - 1 != 0) != 0) {
-            Notify(kRestartFailed);
-            return 6;
-        }
-        restartRequest = 0;
+        if (!RestartMainScript()) return 6;
         if (restarted) *restarted = true;
     }
     return 0;
+}
+
+bool GameApplication::RestartMainScript() {
+    if (scriptHost_->RestartMain(restartRequest - 1 != 0) != 0) {
+        Notify(kRestartFailed);
+        return false;
+    }
+    restartRequest = 0;
+    return true;
 }
 
 bool GameApplication::StepScript(int frames) {
@@ -241,7 +246,15 @@ void GameApplication::MainRoutine() {
     if (StartScriptHost() != 0) return;
     for (;;) {
         const int n = RunFramePass();
-        if (n == 0) return;
+        if (n == 0) {
+            // A return to the title asked while the script waited for this pass.
+            if (!restartRequest || QuitSeen() || FatalErrorCode() != 0) return;
+            if (!RestartMainScript()) {
+                SetExitCode(6);
+                return;
+            }
+            continue;
+        }
         if (!StepScript(n < 0 ? 1 : n)) return;
     }
 }
@@ -314,7 +327,8 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             if (platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE)) eventCame = true;
             if (PumpMessages(userOptions.DispatchMouseMoves() != 0) == 1) return 0;
         }
-        if (FatalErrorCode() != 0 || restartRequest != 0) return 0;
+        if (FatalErrorCode() != 0) return 0;
+        if (restartRequest != 0) return 0;
         RunMainTasks(worker);
         if (PausedWhileInactive()) {
             WaitWhileInactive(worker);
@@ -323,8 +337,7 @@ int GameApplication::FramePass(bool worker, bool canvas) {
         if (pacer.Tick()) {
             if (display.vblankMode != 0 && !canvas) platform::Sleep(vsyncBusyWait ? 0 : 3);
             UpdateMousePosition();
-            inputSeen_ = platform::HostInputCount();
-            inputManager.Poll();
+            PollInput();
             if (!MoviePresented()) DrawFrame(canvas, worker);
             const int32_t n = pacer.FramesToSkip();
             if (n == 0) return -1;
@@ -443,6 +456,12 @@ void GameApplication::RedrawForRefresh(bool canvas, bool worker) {
     }
 }
 
+void GameApplication::PollInput() {
+    inputSeen_ = platform::HostInputCount();
+    inputManager.Poll();
+    polledMenuAction = menuAction.exchange(0);
+}
+
 int GameApplication::RunFramePass() {
     switch (loop_) {
     case Loop::kSingle: return FramePass(false, false);
@@ -479,8 +498,7 @@ int GameApplication::StepFrame() {
     }
     if (display.vblankMode != 0 && engineSettings.ScreenCanvas() == 0) platform::Sleep(vsyncBusyWait ? 0 : 3);
     UpdateMousePosition();
-    inputSeen_ = platform::HostInputCount();
-    inputManager.Poll();
+    PollInput();
     if (!canvas && !MoviePresented()) DrawFrame(false, true);
     int32_t n = pacer.FramesToSkip();
     if (n > kLateFrameCap) n = 0;

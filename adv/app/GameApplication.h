@@ -312,6 +312,10 @@ public:
     std::atomic<DialogRequest*> sentDialogRequest{nullptr};
     // Set by the system menu's return to title on the window thread: the restart flag plus 1.
     std::atomic<uint8_t> restartRequest = 0;
+    // The menu's save and load: the input action of the key that opens the same screen, set on the
+    // window thread and taken by the next input poll, which triggers it for that poll alone.
+    std::atomic<uint32_t> menuAction{0};
+    uint32_t polledMenuAction = 0;
     // Set when the settings sheet applies a page; cleared when the user settings are applied again.
     uint8_t settingsChanged = 0;
     // Where the script host reads and writes its files (null: the file manager and the save folder on disk).
@@ -339,6 +343,11 @@ private:
     // StartScriptHost and StepScriptOnce without recording their failure as the exit code.
     int LoadScriptHost();
     int RunScriptStep(bool* restarted);
+    // The main script again from its start for the pending return to the title, the request
+    // consumed; false (after its message) when MAIN cannot be loaded again.
+    bool RestartMainScript();
+    // The input devices polled for the frame, the menu's pending action with them.
+    void PollInput();
     // The pacer's skip flag from frameSkip; the display's colour-key and culling states on.
     void PrepareFrameLoop();
     bool HasCanvas() const { return display.GetScreenCanvas() != nullptr; }

@@ -73,6 +73,9 @@ std::string FormatText(const char* pattern, const std::string& a, const std::str
     return text;
 }
 
+// Boxes name folders as the player finds them on this machine.
+std::string Shown(const std::string& path) { return platform::HostPathForDisplay(path); }
+
 bool FolderExists(const std::string& path) {
     const uint32_t a = platform::GetFileAttributesA(path.c_str());
     return a != platform::INVALID_FILE_ATTRIBUTES && (a & platform::FILE_ATTRIBUTE_DIRECTORY) != 0;
@@ -305,17 +308,17 @@ int GameApplication::FindUserConfig(std::string* settingsFile, std::string* fold
         if (settings == platform::INVALID_FILE_ATTRIBUTES && platform::GetFileError() == platform::ERROR_ACCESS_DENIED) {
             // Not a new folder: one this user may not enter, whose settings a copy would never reach.
             std::fprintf(stderr, "pellmark: the save folder %s cannot be read\n", HostForm(folder).c_str());
-            ShowMessage(FormatText(kFolderUnreadable, folder, appInfo.appName).c_str(), kIconStop, desktop);
+            ShowMessage(FormatText(kFolderUnreadable, Shown(folder), appInfo.appName).c_str(), kIconStop, desktop);
             return 3;
         }
         const std::string ask =
-            FormatText(kind == 2 ? kAskCreateSettings : kAskCreateSaveData, folder, appInfo.appName);
+            FormatText(kind == 2 ? kAskCreateSettings : kAskCreateSaveData, Shown(folder), appInfo.appName);
         if (!AskYesNo(ask.c_str(), kIconQuestion, desktop)) {
-            ShowMessage(FormatText(kMoveOrRename, folder, appInfo.appName).c_str(), kIconExclamation, desktop);
+            ShowMessage(FormatText(kMoveOrRename, Shown(folder), appInfo.appName).c_str(), kIconExclamation, desktop);
             return 3;
         }
     } else if (!platform::CreateDirectoryA(folder.c_str())) {
-        ShowMessage(FormatText(kFolderCreateFailed, folder).c_str(), kIconStop, desktop);
+        ShowMessage(FormatText(kFolderCreateFailed, Shown(folder)).c_str(), kIconStop, desktop);
     }
     const std::string defaults = std::string(baseFolder_) + "USER.CFG";
     if (platform::CopyFileA(defaults.c_str(), settingsFile->c_str(), false)) {
@@ -335,7 +338,7 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
     case 1:
         chosen = baseFolder_ + "SAVEDATA";
         if (!FolderExists(chosen) && !platform::CreateDirectoryA(chosen.c_str())) {
-            ShowMessage(FormatText(kFolderCreateFailed, chosen).c_str(), kIconStop, desktop);
+            ShowMessage(FormatText(kFolderCreateFailed, Shown(chosen)).c_str(), kIconStop, desktop);
         }
         break;
     case 2: {
@@ -344,7 +347,7 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
             break;
         }
         if (!customSaveFolder.empty() &&
-            !AskYesNo(FormatText(kFolderMissingAsk, customSaveFolder).c_str(), kIconQuestion, desktop)) {
+            !AskYesNo(FormatText(kFolderMissingAsk, Shown(customSaveFolder)).c_str(), kIconQuestion, desktop)) {
             ShowMessage(kNoSaveFolder, kIconExclamation, desktop);
             return 4;
         }
@@ -357,12 +360,12 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
         }
         chosen = WithSeparator(picked) + SaveFolderLeaf();
         if (FolderExists(chosen)) {
-            if (!AskYesNo(FormatText(kAskCreateSaveData, chosen, appInfo.appName).c_str(), kIconQuestion, desktop)) {
-                ShowMessage(FormatText(kMoveOrRename, chosen, appInfo.appName).c_str(), kIconExclamation, desktop);
+            if (!AskYesNo(FormatText(kAskCreateSaveData, Shown(chosen), appInfo.appName).c_str(), kIconQuestion, desktop)) {
+                ShowMessage(FormatText(kMoveOrRename, Shown(chosen), appInfo.appName).c_str(), kIconExclamation, desktop);
                 return 4;
             }
         } else if (!platform::CreateDirectoryA(chosen.c_str())) {
-            ShowMessage(FormatText(kFolderCreateFailed, chosen).c_str(), kIconStop, desktop);
+            ShowMessage(FormatText(kFolderCreateFailed, Shown(chosen)).c_str(), kIconStop, desktop);
             ShowMessage(kNoSaveFolder, kIconExclamation, desktop);
             return 4;
         }

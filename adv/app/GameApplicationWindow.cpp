@@ -19,6 +19,9 @@ using namespace platform;
 namespace {
 constexpr uint8_t kDikReturn = 0x1C;
 constexpr uint8_t kDikKeypadEnter = 0x9C;
+// The input actions of the save screen's and the load screen's keys.
+constexpr uint32_t kSaveScreenAction = 7;
+constexpr uint32_t kLoadScreenAction = 8;
 }  // namespace
 
 int GameApplication::OnMovieEvent(WindowMessage&) {
@@ -102,7 +105,13 @@ int GameApplication::RunMenuCommand(uint32_t id) {
     case kCmdSettingsInPopup:
         if (!IsModal() && modalState == 0 && appMenu.IsCommandEnabled(0)) ShowSettingsSheet();
         return 0;
-    default: return 0;  // save, load and the accelerator-only commands have no action
+    case kCmdSave:
+    case kCmdLoad:
+        // The screens are the running scenario's, on the game's thread: the menu presses their key.
+        if (!IsModal() && modalState == 0 && appMenu.IsCommandEnabled(id == kCmdSave ? 1 : 2))
+            menuAction = id == kCmdSave ? kSaveScreenAction : kLoadScreenAction;
+        return 0;
+    default: return 0;  // the accelerator-only commands have no action
     }
 }
 

@@ -46,7 +46,9 @@ bool GamePlayerServices::IsMouseButtonPressed(int button) {
     return m && m->IsPressed(static_cast<uint8_t>(button));
 }
 
-bool GamePlayerServices::IsActionTriggered(uint32_t action) { return app_.actionMap.IsTriggered(action); }
+bool GamePlayerServices::IsActionTriggered(uint32_t action) {
+    return app_.actionMap.IsTriggered(action) || (action != 0 && app_.polledMenuAction == action);
+}
 
 int32_t GamePlayerServices::MouseZone() { return app_.mouseTracker.GetEdge(); }
 

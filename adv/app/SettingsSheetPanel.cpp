@@ -173,9 +173,18 @@ void AddNumber(std::vector<PanelItem>& items, int slider, int edit, int y, const
     items.push_back(Item(edit, PanelItemKind::Edit, {335, y, 400, y + 18}));
 }
 
+// Entries are drawn 3 pixels in from the box's left edge and must clear its arrow button (as wide
+// as the box is high); the box grows to its longest entry, inside the page.
+constexpr int kListTextInset = 3;
+constexpr int kPageRight = kWidth - 8;
+
 void SetEntries(DialogPanel& p, int id, std::vector<std::string> entries, int selected) {
     PanelItem* item = p.Find(id);
     if (!item) return;
+    int longest = 0;
+    for (const std::string& entry : entries) longest = std::max(longest, DialogTextWidth(entry));
+    const int wanted = item->rect.left + kListTextInset + longest + kListTextInset + (item->rect.bottom - item->rect.top);
+    item->rect.right = std::max<int>(item->rect.right, std::min(wanted, kPageRight));
     item->entries = std::move(entries);
     item->selected = selected;
 }
@@ -243,13 +252,14 @@ void SettingsSheetPanel::Build() {
         break;
     case SheetPage::MouseJoystick:
         AddRows(items);
-        items.push_back(Check(1068, 312, kUseJoystick));
-        AddList(items, 1074, 10, 334, kRightLabel);
-        AddList(items, 1075, 210, 334, kWheelLabel);
-        items.push_back(Check(1069, 362, kRightStopsAuto));
-        items.push_back(Item(1072, PanelItemKind::RadioButton, {10, 384, 200, 400}, kWheelHistory, 2));
-        items.push_back(Item(1073, PanelItemKind::RadioButton, {210, 384, 400, 400}, kWheelRewind, 2));
-        items.push_back(Check(1070, 406, kWheelDown));
+        items.push_back(Check(1068, 310, kUseJoystick));
+        // A row each: an action's name needs more room than half the page gives.
+        AddList(items, 1074, 10, 330, kRightLabel);
+        AddList(items, 1075, 10, 352, kWheelLabel);
+        items.push_back(Check(1069, 374, kRightStopsAuto));
+        items.push_back(Item(1072, PanelItemKind::RadioButton, {10, 392, 200, 408}, kWheelHistory, 2));
+        items.push_back(Item(1073, PanelItemKind::RadioButton, {210, 392, 400, 408}, kWheelRewind, 2));
+        items.push_back(Check(1070, 410, kWheelDown));
         break;
     case SheetPage::Other: {
         const int checks[] = {1101, 1102, 1103, 1068, 1104, 1105, 1106, 1069};

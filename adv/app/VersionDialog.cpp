@@ -112,6 +112,8 @@ DialogPanel MakeVersionPanel(const VersionInfo& info, uint8_t& detailed, uint8_t
         [&detailed, &confirmWebPage, &host, rebuild, appName](DialogPanel& panel, DialogPanel::Event event, int id) {
             if (event == DialogPanel::Event::Init) {
                 rebuild(panel, detailed != 0);
+                // OK is the default button: Return closes the dialog, it does not open the page.
+                panel.SetFocus(kVersionOk);
                 return;
             }
             if (event == DialogPanel::Event::Close) {

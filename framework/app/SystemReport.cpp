@@ -8,6 +8,7 @@
 #include "framework/input/KeyboardDevice.h"
 #include "framework/input/MouseDevice.h"
 #include "platform/core/DriveType.h"
+#include "platform/files/PathModel.h"
 
 namespace pmk {
 
@@ -111,8 +112,9 @@ void Header(SystemInfo& info, TextSink& out, bool detailed, const ReportSources&
         }
     }
     if (ds.hasDevice) out.Printf("画面更新方法    : %s\r\n", BackEndName(ds.driverKind));
-    out.Printf("実行ファイル    : %s\r\n作業フォルダ    : ", info.Facts().ModulePath().c_str());
-    out.Append(src.baseFolder ? src.baseFolder : gBaseDirectory);
+    out.Printf("実行ファイル    : %s\r\n作業フォルダ    : ",
+               platform::HostPathForDisplay(info.Facts().ModulePath()).c_str());
+    out.Append(platform::HostPathForDisplay(src.baseFolder ? src.baseFolder : gBaseDirectory));
     out.Printf("\r\n高分解能タイマー: %s\r\nフレームスキップ: %s\r\n\r\n", OnOff(src.timing.highResolutionTimer),
                OnOff(src.timing.frameSkip));
 }
@@ -280,7 +282,7 @@ void DetailedDevices(SystemInfo& info, TextSink& out, const ReportSources& src) 
     }
     for (const platform::ProcessEntry& p : processes) {
         if (info.IsNt()) {
-            if (p.id != 0) out.Printf("%s\r\n", p.path.c_str());
+            if (p.id != 0) out.Printf("%s\r\n", platform::HostPathForDisplay(p.path).c_str());
         } else {
             out.Printf("%s\r\n", FileNamePart(p.path));
         }

@@ -19,7 +19,7 @@ namespace {
 struct Signature {
     std::string vendor;
     int type = 0, family = 0, model = 0, stepping = 0;
-    int extFamily = 0;
+    int extFamily = 0, extModel = 0;
     int brandIndex = 0;
     int l2 = 0, l3 = 0;
     bool hyperThreading = false, mobile = false, multiprocessor = false, longMode = false;
@@ -309,6 +309,15 @@ bool BuildModelName(const Signature& s, std::string& name) {
     return false;
 }
 
+// The tables name processors of their time only: later families and models (told apart by the
+// extended family and model fields) are not in them, nor are those they call unknown.
+bool TableKnows(const Signature& s, const std::string& name) {
+    if (name.find("Unknown") != std::string::npos) return false;
+    if (s.vendor == "GenuineIntel") return !(s.family == 6 && s.extModel != 0) && !(s.family == 15 && s.extFamily > 1);
+    if (s.vendor == "AuthenticAMD") return !(s.family == 15 && s.extFamily != 0);
+    return true;
+}
+
 struct ProcessorTypeName {
     uint32_t type;
     const char* name;
@@ -454,6 +463,7 @@ uint8_t IdentifyCpu() {
     s.family = static_cast<int>((sig >> 8) & 0xF);
     s.type = static_cast<int>((sig >> 12) & 0x3);
     s.extFamily = static_cast<int>((sig >> 20) & 0xFF);
+    s.extModel = static_cast<int>((sig >> 16) & 0xF);
     s.brandIndex = static_cast<int>(leaf1.ebx & 0xFF);
     const int logicalCount = static_cast<int>((leaf1.ebx >> 16) & 0xFF);
     s.hyperThreading = Bit(leaf1.edx, 28) && logicalCount >= 2;
@@ -472,7 +482,15 @@ uint8_t IdentifyCpu() {
     s.l2 = info.cacheL2;
     s.l3 = info.cacheL3;
 
-    if (!BuildModelName(s, name)) ApplyProcessorType(name);
+    if (!BuildModelName(s, name)) {
+        ApplyProcessorType(name);
+    } else if (!TableKnows(s, name)) {
+        // The name the system lists the processor by, else the one it gives itself.
+        std::string listed = platform::GetSystemModelName();
+        if (listed.empty() && info.brandStringValid) listed = info.brandString;
+        while (!listed.empty() && listed.back() == ' ') listed.pop_back();
+        if (!listed.empty()) name = listed;
+    }
     CopyText(info.modelName, sizeof info.modelName, name.empty() ? "Unknown" : name);
 
     info.fpu = Bit(leaf1.edx, 0);

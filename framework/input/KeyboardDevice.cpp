@@ -1,6 +1,7 @@
 #include "framework/input/KeyboardDevice.h"
 
 #include <array>
+#include <utility>
 #include <vector>
 
 #include "platform/input/InputSource.h"
@@ -129,6 +130,18 @@ void KeyboardDevice::HoldBackUntilReleased(uint8_t key) {
     heldBack_[key] = true;
 }
 
+void KeyboardDevice::HoldBackKeysDown() {
+    LockGuard guard(lock_);
+    Keys now{};
+    if (!ReadKeysNow(&now)) {
+        holdBackDown_ = true;
+        return;
+    }
+    for (size_t k = 0; k < now.size(); ++k) {
+        if (now[k] & kDownBit) heldBack_[k] = true;
+    }
+}
+
 void KeyboardDevice::Commit(const Keys& keys) {
     if (cleared_.exchange(false, std::memory_order_acq_rel)) {
         previous_.fill(0);
@@ -136,6 +149,11 @@ void KeyboardDevice::Commit(const Keys& keys) {
         previous_ = latest_;
     }
     latest_ = keys;
+    if (std::exchange(holdBackDown_, false)) {
+        for (size_t k = 0; k < latest_.size(); ++k) {
+            if (latest_[k] & kDownBit) heldBack_[k] = true;
+        }
+    }
     for (size_t k = 0; k < latest_.size(); ++k) {
         if (!heldBack_[k]) continue;
         if (latest_[k] & kDownBit)
@@ -236,6 +254,11 @@ int DirectInputKeyboard::Poll() {
 
 Win32Keyboard::Win32Keyboard() { ForgetEarlierPresses(); }
 
+bool Win32Keyboard::ReadKeysNow(Keys* keys) const {
+    *keys = ReadAsyncKeys(platform::kKeyTable);
+    return true;
+}
+
 int Win32Keyboard::Poll() {
     LockGuard guard(lock_);
     Keys keys = ReadAsyncKeys(platform::kKeyTable);
@@ -245,6 +268,12 @@ int Win32Keyboard::Poll() {
 }
 
 PolledKeyboard::PolledKeyboard() { ForgetEarlierPresses(); }
+
+bool PolledKeyboard::ReadKeysNow(Keys* keys) const {
+    static const std::vector<platform::KeyTableRow> rows = ShortListRows();
+    *keys = ReadAsyncKeys(rows);
+    return true;
+}
 
 int PolledKeyboard::Poll() {
     static const std::vector<platform::KeyTableRow> rows = ShortListRows();
@@ -323,6 +352,10 @@ int MessageKeyboard::Poll() {
         }
     }
     Commit(keys);
+    // Keys held back from this poll on (those down as a dialog closed) take no press with them.
+    for (size_t k = 0; k < events_.size(); ++k) {
+        if (HeldBack(static_cast<uint8_t>(k))) events_[k] = 0;
+    }
     polledEvents_ = events_;
     events_.fill(0);
     // The modifiers lent to this poll are let go at the next.

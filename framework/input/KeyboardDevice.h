@@ -29,6 +29,10 @@ public:
     // From any thread: the key reads released from the next poll on until a poll sees it up, so
     // the press that fired a window shortcut (Alt+Enter) is not also the game's.
     void HoldBackUntilReleased(uint8_t key);
+    // From any thread: every key down now reads released until a poll sees it up, so the keys
+    // that answered a dialog drawn over the game are not also the game's. (A keyboard that cannot
+    // be read between polls holds back the keys down at its next poll.)
+    void HoldBackKeysDown();
     // The press seen this poll was an auto-repeat (message keyboard only).
     virtual bool IsRepeat(uint8_t key) const { return false; }
     virtual EInputKind GetKind() const = 0;
@@ -61,6 +65,8 @@ protected:
     // With lock_ held, on the game thread: a poll's keys become the latest.
     void Commit(const Keys& keys);
     bool HeldBack(uint8_t key) const { return heldBack_[key]; }  // with lock_ held
+    // With lock_ held: the keys down now, read apart from a poll; false when the kind cannot.
+    virtual bool ReadKeysNow(Keys* keys) const { return false; }
 
     // The game thread's copy: only Poll writes it.
     Keys latest_{};
@@ -69,6 +75,7 @@ protected:
     mutable RecursiveLock lock_;
     bool repeatCountsAsPress_ = true;   // under lock_: the window thread reads it
     std::array<bool, 256> heldBack_{};  // under lock_
+    bool holdBackDown_ = false;         // under lock_
     // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
     std::atomic<bool> cleared_{false};
     // Atomic: each bit is re-read on its own key-down, on the window thread, and is not tied to a poll.
@@ -98,6 +105,9 @@ public:
     Win32Keyboard();
     EInputKind GetKind() const override { return kInputPolled; }
     int Poll() override;
+
+protected:
+    bool ReadKeysNow(Keys* keys) const override;
 };
 
 // Polls the short list only.
@@ -106,6 +116,9 @@ public:
     PolledKeyboard();
     EInputKind GetKind() const override { return kInputPolledKeyboardOnly; }
     int Poll() override;
+
+protected:
+    bool ReadKeysNow(Keys* keys) const override;
 };
 
 // Fed by key messages on the window thread and polled on the game thread.
@@ -123,6 +136,12 @@ public:
     void OnKeyDown(uint32_t virtualKey, intptr_t lParam);
     void OnKeyUp(uint32_t virtualKey, intptr_t lParam);
     uint8_t ScanCodeOf(uint32_t virtualKey) const { return vkMap_[virtualKey & 0xFF]; }
+
+protected:
+    bool ReadKeysNow(Keys* keys) const override {
+        *keys = held_;
+        return true;
+    }
 
 private:
     std::array<uint8_t, 256> vkMap_{};

@@ -1,6 +1,8 @@
 #include "platform/core/Cpuid.h"
 
 #include <atomic>
+#include <fstream>
+#include <string>
 
 #if defined(__x86_64__) || defined(__i386__)
 #include <cpuid.h>
@@ -41,6 +43,19 @@ public:
         return 0;
 #endif
     }
+    std::string SystemModelName() override {
+        std::ifstream in("/proc/cpuinfo");
+        std::string line;
+        while (std::getline(in, line)) {
+            if (line.rfind("model name", 0) != 0) continue;
+            const size_t colon = line.find(':');
+            if (colon == std::string::npos) continue;
+            const size_t first = line.find_first_not_of(" \t", colon + 1);
+            const size_t last = line.find_last_not_of(" \t\r");
+            return first == std::string::npos ? std::string() : line.substr(first, last - first + 1);
+        }
+        return {};
+    }
 };
 
 RealCpu gRealCpu;
@@ -56,6 +71,7 @@ bool HasCpuid() { return Source().HasCpuid(); }
 CpuidRegs Cpuid(uint32_t leaf) { return Source().Cpuid(leaf); }
 uint64_t Rdtsc() { return Source().Rdtsc(); }
 uint32_t GetProcessorType() { return Source().ProcessorType(); }
+std::string GetSystemModelName() { return Source().SystemModelName(); }
 
 bool ProcessorHasAvx2() {
 #if PMK_HAVE_CPUID

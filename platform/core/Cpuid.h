@@ -3,6 +3,7 @@
 // processor type GetSystemInfo reports. Tests install a CpuidSource that
 // answers from register tables.
 #include <cstdint>
+#include <string>
 
 namespace platform {
 
@@ -18,6 +19,8 @@ CpuidRegs Cpuid(uint32_t leaf);
 uint64_t Rdtsc();
 // SYSTEM_INFO.dwProcessorType of GetSystemInfo (8664 on x86-64 hosts).
 uint32_t GetProcessorType();
+// The processor's model name as the system lists it; empty when it gives none.
+std::string GetSystemModelName();
 // Whether the processor this runs on has AVX2, asked of it directly (not of an installed source):
 // the pixel and byte loops choose their way by it, also while static objects are made.
 bool ProcessorHasAvx2();
@@ -29,6 +32,9 @@ public:
     virtual CpuidRegs Cpuid(uint32_t leaf) = 0;
     virtual uint64_t Rdtsc() = 0;
     virtual uint32_t ProcessorType() = 0;
+    // The processor's model name as the system lists it (the first "model name" of
+    // /proc/cpuinfo); empty when it gives none.
+    virtual std::string SystemModelName() = 0;
 };
 
 // Installs a source (null restores the real processor).

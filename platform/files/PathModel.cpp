@@ -144,6 +144,28 @@ bool HostToEnginePath(std::string_view host, std::string* engine) {
     return true;
 }
 
+std::string HostPathForDisplay(std::string_view path) {
+    const bool onZ = path.size() >= 3 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':' && IsSeparator(path[2]);
+    if (!onZ) return std::string(path);
+    const bool folder = IsSeparator(path.back()) && !(path.size() >= 2 && IsDBCSLeadByte(path[path.size() - 2]));
+    std::string host, shown;
+    if (ResolveHostPath(path, PathLookup::Creatable, &host) == ERROR_SUCCESS && Utf8ToCp932(host, &shown)) {
+        if (folder && shown.back() != '/') shown += '/';
+        return shown;
+    }
+    // Z: is the host's root: the same names, with the host's separator.
+    shown.clear();
+    for (size_t i = 2; i < path.size(); ++i) {
+        if (IsDBCSLeadByte(path[i]) && i + 1 < path.size()) {
+            shown += path[i];
+            shown += path[++i];
+        } else {
+            shown += IsSeparator(path[i]) ? '/' : path[i];
+        }
+    }
+    return shown;
+}
+
 uint32_t GetModuleFileNameA(void* module, char* out, uint32_t size) {
     std::string host;
     if (!module) {

@@ -45,6 +45,11 @@ uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* 
 // no CP932 form or holds a backslash.
 bool HostToEnginePath(std::string_view host, std::string* engine);
 
+// An engine path as the player knows it, for messages (CP932): the host path it names, in the
+// case found on disk; a "Z:" path with missing parts is spelt in host form all the same; a path
+// of another form is given back as it is.
+std::string HostPathForDisplay(std::string_view path);
+
 // Path of a loaded module (null = the executable) as an engine path into out
 // (size bytes, NUL included); the length, or 0 when unknown or it does not fit.
 uint32_t GetModuleFileNameA(void* module, char* out, uint32_t size);

@@ -337,6 +337,13 @@ int GameScriptHost::CreateFrame(ImageBase* canvas) {
 int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
     HostlessServices defaults;
     GameHostServices& services = services_ ? *services_ : defaults;
+    if (services.EndRequested()) {
+        // A return to the title is pending and the script starts another run instead of waiting
+        // for the restart: that run would end at once, again and again. It ends here, and the
+        // script stops at its next jump, where the restart takes it.
+        Context().PauseAtNextTransfer();
+        return 1;
+    }
     TgsFrameBase* frame = frame_.get();
     if (!frame) {
         services.ShowFrameMessage(kNoFrame);

@@ -101,6 +101,8 @@ void ScriptHostBase::ResetScript(int32_t bootValue) {
     OnReset();
     WriteWord(bootFlag_, bootValue);
     Context().SetStackPointer(Context().StackBase());
+    // A jump or call the script asked for before it stopped is not the restarted script's.
+    gScriptRequest = 0;
     gScriptCallDepth = 0;
     while (!Modules().empty() && !Modules().back()->isLibrary) DropInnermostModule();
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <utility>
 
 #include "script/vm/ScriptArena.h"
 #include "script/vm/ScriptCodeGenerator.h"
@@ -80,14 +81,27 @@ int ScriptExecContext::Run() {
         r = code ? RunTranslated(code) : Interpret();
     } while (r == kHandOver);
     --depth_;
-    if (allowance_ && !outermost) {
-        regs_.steps = outerSteps;
-    } else if (allowance_ && r == kFaulted && fault_ == ScriptFault::kStepLimit) {
+    if (!outermost) {
+        // A pause asked for inside a nested run waits for the outermost one.
+        if (pausePending_) {
+            regs_.steps = 0;
+        } else if (allowance_) {
+            regs_.steps = outerSteps;
+        }
+    } else if ((allowance_ || pausePending_) && r == kFaulted && fault_ == ScriptFault::kStepLimit) {
         // The transfer that found no step left has done nothing yet.
         fault_ = ScriptFault::kNone;
         r = kPaused;
     }
+    if (outermost && std::exchange(pausePending_, false) && !allowance_) regs_.steps = stepsBeforePause_;
     return r;
+}
+
+void ScriptExecContext::PauseAtNextTransfer() {
+    if (depth_ == 0 || pausePending_) return;
+    pausePending_ = true;
+    stepsBeforePause_ = regs_.steps;
+    if (depth_ == 1) regs_.steps = 0;
 }
 
 void ScriptExecContext::SetRunAllowance(uint64_t transfers) {

@@ -118,6 +118,9 @@ public:
     // kPaused, leaving the program counter on the next transfer; 0: no
     // allowance. Runs nested through natives are not counted.
     void SetRunAllowance(uint64_t transfers);
+    // From a native during a run: the outermost run returns kPaused at its next control transfer,
+    // as when its allowance runs out, so that the host can act on the script between two frames.
+    void PauseAtNextTransfer();
     uint64_t StepsLeft() const { return regs_.steps; }
 
     // Translated code bound to this context (ScriptCodeGenerator registers
@@ -161,6 +164,8 @@ private:
     bool jit_ = false;
     int depth_ = 0;
     uint64_t allowance_ = 0;
+    bool pausePending_ = false;
+    uint64_t stepsBeforePause_ = 0;
     ScriptFault fault_ = ScriptFault::kNone;
     uint32_t faultPc_ = 0;
 };

@@ -106,7 +106,8 @@ TEST_F(GameStartupTest, SaveFolderByKindFolderAndAnswer) {
         GameApplication app;
         EXPECT_EQ(StartUp(app), c.code) << c.name;
         if (c.code == 3) {
-            EXPECT_EQ(LastMessage(), Replace(gamemsg::kMoveOrRename, fresh.Engine() + "docs\\Game SaveData", "Game"))
+            // The box names the folder as the player finds it.
+            EXPECT_EQ(LastMessage(), Replace(gamemsg::kMoveOrRename, fresh.Host() + "/docs/Game SaveData", "Game"))
                 << c.name;
             continue;
         }
@@ -131,10 +132,9 @@ TEST_F(GameStartupTest, AnUnreadableSaveFolderIsNamedAndStopsTheStart) {
         const char* name;
         uint8_t kind;
         const char* relative;
-        const char* engine;
     } cases[] = {
-        {"kind 0, the save data's question", 0, "docs/Game SaveData", "docs\\Game SaveData"},
-        {"kind 2, the settings' question", 2, "data/Game SaveData", "data\\Game SaveData"},
+        {"kind 0, the save data's question", 0, "docs/Game SaveData"},
+        {"kind 2, the settings' question", 2, "data/Game SaveData"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -162,8 +162,8 @@ TEST_F(GameStartupTest, AnUnreadableSaveFolderIsNamedAndStopsTheStart) {
         shown << std::ifstream(out.Host() + "/shown").rdbuf();
         EXPECT_NE(said.str().find("pellmark: the save folder " + folder + " cannot be read"), std::string::npos)
             << said.str();
-        // One box, naming the folder; no question first.
-        EXPECT_EQ(shown.str(), "1\n" + Replace(gamemsg::kFolderUnreadable, fresh.Engine() + c.engine, "Game"));
+        // One box, naming the folder as the player finds it; no question first.
+        EXPECT_EQ(shown.str(), "1\n" + Replace(gamemsg::kFolderUnreadable, folder, "Game"));
         // Nothing was copied over the player's settings.
         EXPECT_EQ(fresh.ReadHostFile(std::string(c.relative) + "/USER.CFG"), UserConfigFile({9}, 1));
     }

@@ -293,6 +293,13 @@ TEST_F(SettingsSheetPanelTest, EveryPageHoldsItsCaptionsWithoutOverlap) {
             case PanelItemKind::Tab: EXPECT_LE(kTabMargins + text, width) << tab << " " << a.id; break;
             case PanelItemKind::PushButton:
             case PanelItemKind::Text: EXPECT_LE(text, width) << tab << " " << a.id; break;
+            case PanelItemKind::DropList: {
+                // Its entries are drawn 3 pixels in, clear of the arrow button (as wide as the box is high).
+                int longest = 0;
+                for (const std::string& entry : a.entries) longest = std::max(longest, DialogTextWidth(entry));
+                EXPECT_LE(3 + longest + 3 + (a.rect.bottom - a.rect.top), width) << tab << " " << a.id;
+                break;
+            }
             default: break;
             }
             // A frame surrounds what it holds.

@@ -181,6 +181,21 @@ TEST(VersionDialogTest, OkAndTheCloseBoxEndThePanel) {
     }
 }
 
+// OK is the default button: Return closes the dialog as it opened, and asks nothing about the page.
+TEST(VersionDialogTest, ReturnAtOnceClosesTheDialogWithoutTheWebPage) {
+    RecordingVersionHost host;
+    uint8_t detailed = 0, confirm = 1;
+    DialogPanel panel = MakeVersionPanel({1, 0, 0, "Game"}, detailed, confirm, host);
+    panel.Open();
+    testsupport::DialogDriver driver(panel);
+    EXPECT_EQ(driver.Focused(), kVersionOk);
+    EXPECT_TRUE(driver.Enter());
+    EXPECT_TRUE(driver.Ended());
+    EXPECT_EQ(driver.Result(), 1);
+    EXPECT_EQ(host.questions, 0);
+    EXPECT_EQ(host.opened, 0);
+}
+
 TEST(VersionDialogTest, ThePictureShowsTheGamesIconAndStillOpensThePage) {
     RecordingVersionHost host;
     VersionInfo info{1, 0, 0, "Game", {}};

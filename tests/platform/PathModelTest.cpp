@@ -195,3 +195,32 @@ TEST(PathModel, ModuleFileNameOfExecutableIsEnginePath) {
 }
 
 }  // namespace
+
+namespace {
+
+// What a message shows of an engine path: the host path, in the case found on disk; folders keep
+// their closing separator; what names no host place is spelt in host form all the same.
+TEST(PathModel, PathsForDisplayAreTheHostsOwn) {
+    TempFolder dir;
+    dir.MakeHostFolder("Game SaveData");
+    dir.MakeHostFolder(kSoUtf8);
+    const std::string host = dir.Host();
+    const std::string hostSjis = host;  // a temporary folder's name is plain ASCII
+    struct Case {
+        const char* name;
+        std::string engine, shown;
+    } cases[] = {
+        {"a folder, its case as on disk", dir.EnginePath("game savedata\\"), hostSjis + "/Game SaveData/"},
+        {"a file not there yet", dir.EnginePath("Game SaveData\\USER.CFG"), hostSjis + "/Game SaveData/USER.CFG"},
+        {"a name whose trail byte is a backslash", dir.EnginePath(kSo + "\\x"), hostSjis + "/" + kSo + "/x"},
+        {"missing folders on the way", dir.EnginePath("gone\\away\\"), hostSjis + "/gone/away/"},
+        {"another drive stays", "C:\\Windows", "C:\\Windows"},
+        {"a relative name stays", "SCRIPT\\MAIN.SOB", "SCRIPT\\MAIN.SOB"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(HostPathForDisplay(c.engine), c.shown);
+    }
+}
+
+}  // namespace

@@ -257,6 +257,30 @@ TEST(ScriptExecContext, RunAllowancePausesBeforeATransferAndGoesOnNextRun) {
     }
 }
 
+// A native that asks for a pause (the game's return to the title, met while the script waits in
+// it): the run stops at its next jump, before it can call the native again, with or without a
+// frame allowance, and the next run goes on from the jump.
+TEST(ScriptExecContext, APauseAskedByANativeStopsTheRunAtItsNextJump) {
+    SobAssembler code;
+    code.Label("l").Op(5, {NativeRef(9), Val(0), Ref("r")}).Op(6, {Ref("l")}).Data("r", {Val(0)});
+    for (uint64_t allowance : {uint64_t{0}, uint64_t{1000}}) {
+        SCOPED_TRACE(allowance);
+        LoadedModule m(code);
+        if (allowance != 0) m.Context().SetRunAllowance(allowance);
+        int calls = 0;
+        m.Runner().Handle(9, [&](NativeArgs& a) {
+            ++calls;
+            a.Vm()->Context().PauseAtNextTransfer();
+            return 0;
+        });
+        for (int run = 1; run <= 3; ++run) {
+            EXPECT_EQ(m.Run(), ScriptExecContext::kPaused);
+            EXPECT_EQ(calls, run);
+            EXPECT_EQ(m.Context().LastFault(), ScriptFault::kNone);
+        }
+    }
+}
+
 TEST(ScriptExecContext, NoStackFaultsInsteadOfRunning) {
     ScriptArena arena;
     ScriptExecContext context(arena, nullptr, nullptr);

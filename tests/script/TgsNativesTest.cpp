@@ -28,11 +28,13 @@ public:
         return frame;
     }
     void ShowFrameMessage(const char* text) override { messages.push_back(text); }
-    bool EndRequested() override { return endRequested; }
+    // A return to the title asked before the run, or while it runs (once it has begun).
+    bool EndRequested() override { return endRequested || (requestedInRun && !calls.empty()); }
     std::vector<std::string> messages;
     int buildResult = 0;
     int runResult = 0;
     bool endRequested = false;
+    bool requestedInRun = false;
 };
 
 const std::string kNoFrame =
@@ -126,24 +128,25 @@ TEST_F(TgsNatives, AnUnknownScriptShowsItsNameAndLeavesTheFrameIdle) {
 }
 
 TEST_F(TgsNatives, RunResultsDecideWhatHappensToTheScene) {
+    enum Request { kNone, kInRun };
     struct Case {
         int run;
-        bool endRequested;
+        Request request;
         int32_t result;
         std::vector<std::string> calls;
     } cases[] = {
-        {-1, false, 1, {"BeginRun", "Interpret"}},
-        {-1, true, 0, {"BeginRun", "Interpret", "HideInGameNotice", "Snapshot", "EndRun"}},
-        {4, false, 0, {"BeginRun", "Interpret", "Suspend"}},
-        {0, false, 0, {"BeginRun", "Interpret", "EndRun"}},
-        {-4, false, 0, {"BeginRun", "Interpret", "EndRun"}},
-        {2, false, 0, {"BeginRun", "Interpret", "Snapshot", "EndRun"}},
-        {7, false, 0, {"BeginRun", "Interpret", "HideInGameNotice", "Snapshot", "EndRun"}},
+        {-1, kNone, 1, {"BeginRun", "Interpret"}},
+        {-1, kInRun, 0, {"BeginRun", "Interpret", "HideInGameNotice", "Snapshot", "EndRun"}},
+        {4, kNone, 0, {"BeginRun", "Interpret", "Suspend"}},
+        {0, kNone, 0, {"BeginRun", "Interpret", "EndRun"}},
+        {-4, kNone, 0, {"BeginRun", "Interpret", "EndRun"}},
+        {2, kNone, 0, {"BeginRun", "Interpret", "Snapshot", "EndRun"}},
+        {7, kNone, 0, {"BeginRun", "Interpret", "HideInGameNotice", "Snapshot", "EndRun"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.run);
         services.runResult = c.run;
-        services.endRequested = c.endRequested;
+        services.requestedInRun = c.request == kInRun;
         ASSERT_EQ(Call(791, {0, 0, 0}), 0);
         services.calls.clear();
         EXPECT_EQ(Call(793, {0, Text("A")}), c.result);
@@ -153,6 +156,18 @@ TEST_F(TgsNatives, RunResultsDecideWhatHappensToTheScene) {
         EXPECT_EQ(word, c.run);
         EXPECT_EQ(host->RetAppProc(), c.run) << "a game may read the result from either word";
     }
+    services.requestedInRun = false;
+}
+
+// A script that starts another run while a return to the title waits for the restart (one that
+// never waits between runs): the run does not start, so the script cannot go round and round.
+TEST_F(TgsNatives, ARunAskedForWhileTheTitleReturnIsPendingDoesNotStart) {
+    ASSERT_EQ(Call(791, {0, 0, 0}), 0);
+    services.calls.clear();
+    services.endRequested = true;
+    EXPECT_EQ(Call(793, {0, Text("A")}), 1);
+    EXPECT_TRUE(services.calls.empty());
+    services.endRequested = false;
 }
 
 TEST_F(TgsNatives, ANegativeLoadFlagResumesWithoutLoading) {

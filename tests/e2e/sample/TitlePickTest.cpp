@@ -87,6 +87,7 @@ public:
         if (held_) return;
         const std::string scenario = Scenario();
         const int32_t opcode = Frame() ? Frame()->CurrentOpcode() : -1;
+        const int32_t message = Frame() ? Frame()->messageNumber : -1;
         switch (phase_) {
         case Phase::kTitle:
             if (scenario == "TITLE" && opcode == 20) {
@@ -126,9 +127,9 @@ public:
             }
             break;
         case Phase::kPressed:
-            // "はじめから" goes on to the scene; "つづきから", with nothing saved, back to the title;
-            // "おわる" ends the game by itself.
-            if (!ListPending() && (scenario == "SCENE01" || (scenario == "TITLE" && opcode == 20))) {
+            // "はじめから" goes on to the scene; "つづきから", with nothing saved, to the title's page
+            // saying so; "おわる" ends the game by itself.
+            if (!ListPending() && (scenario == "SCENE01" || (scenario == "TITLE" && message == 1 && opcode == 16))) {
                 phase_ = Phase::kLeaving;
                 platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
             }

@@ -73,8 +73,9 @@ const char* const kRichSystem =
     "ディスプレイ    : 1920x1080 32bit 60Hz (Primary)\r\n"
     "                  1280x1024 32bit 75Hz\r\n"
     "画面更新方法    : DirectDraw\r\n"
-    "実行ファイル    : Z:\\game\\GAME.EXE\r\n"
-    "作業フォルダ    : Z:\\game\\\r\n"
+    // The paths as the player finds them on this machine, not in the engine's drive form.
+    "実行ファイル    : /game/GAME.EXE\r\n"
+    "作業フォルダ    : /game/\r\n"
     "高分解能タイマー: 有効\r\n"
     "フレームスキップ: 無効\r\n"
     "\r\n";
@@ -163,8 +164,8 @@ TEST_F(SystemReportTest, DetailedReport) {
                                  " [I:\\] 不明\r\n"
                                  "\r\n"
                                  "----- プロセス -----\r\n"
-                                 "Z:\\bin\\init\r\n"
-                                 "Z:\\game\\GAME.EXE\r\n";
+                                 "/bin/init\r\n"
+                                 "/game/GAME.EXE\r\n";
     EXPECT_EQ(Report(true), expected);
 }
 

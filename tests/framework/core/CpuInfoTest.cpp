@@ -35,6 +35,8 @@ public:
         return v;
     }
     uint32_t ProcessorType() override { return processorType; }
+    std::string SystemModelName() override { return systemName; }
+    std::string systemName;
 };
 
 uint32_t Word(const char* four) {
@@ -246,6 +248,70 @@ TEST_F(CpuInfoTest, TransmetaNamesFromItsOwnLeaf) {
         IdentifyCpu();
         EXPECT_STREQ(gCpuInfo.modelName, c.name);
     }
+}
+
+// Processors the tables were written before: the name the system lists them by, else the name the
+// processor gives itself (its brand string), instead of a row that only matches their low fields.
+TEST_F(CpuInfoTest, ProcessorsBeyondTheTablesAreNamedAsTheSystemNamesThem) {
+    struct Case {
+        const char* label;
+        Cpu cpu;
+        int extModel;
+        const char* brand;
+        const char* system;
+        const char* name;
+    } cases[] = {
+        {"AMD family 26 in long mode",
+         {"AuthenticAMD", 15, 2, 0, 0, 11, 0, 1, 0, {}, 1u << 29},
+         0,
+         "Virtual Turin-like Processor",
+         "AMD EPYC",
+         "AMD EPYC"},
+        {"the brand string when the system lists none",
+         {"AuthenticAMD", 15, 2, 0, 0, 11, 0, 1, 0, {}, 1u << 29},
+         0,
+         "AMD EPYC 9654 96-Core Processor   ",
+         "",
+         "AMD EPYC 9654 96-Core Processor"},
+        {"Intel family 6 with an extended model",
+         {"GenuineIntel", 6, 5, 4, 0, 0, 0, 1},
+         5,
+         "  Intel(R) Xeon(R) Gold 6140 CPU @ 2.30GHz",
+         "Intel(R) Xeon(R) Gold 6140 CPU @ 2.30GHz",
+         "Intel(R) Xeon(R) Gold 6140 CPU @ 2.30GHz"},
+        {"a row the table calls unknown", {"AuthenticAMD", 5, 13, 0}, 0, "", "AMD K6(tm) 3D+", "AMD K6(tm) 3D+"},
+        {"a K8 the table names keeps its name",
+         {"AuthenticAMD", 15, 0, 0, 0, 0, 0, 1, 0, {}, 1u << 29, 0x108},
+         0,
+         "AMD Athlon(tm) 64 Processor 3000+",
+         "AMD Athlon(tm) 64 Processor 3000+",
+         "AMD Athlon 64 3000+(ClawHammer)"},
+        {"with no name from anywhere the table's stays",
+         {"AuthenticAMD", 15, 2, 0, 0, 11, 0, 1, 0, {}, 1u << 29},
+         0,
+         "",
+         "",
+         "AMD Engineering Sample 0(ClawHammer)"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        ResetCpuInfo();
+        cpu.leaves.clear();
+        Describe(cpu, c.cpu);
+        cpu.leaves[1].eax |= static_cast<uint32_t>(c.extModel) << 16;
+        cpu.leaves[0x80000000].eax = 0x80000007;
+        char brand[48] = {};
+        std::memcpy(brand, c.brand, std::strlen(c.brand));
+        for (uint32_t i = 0; i < 3; ++i) {
+            CpuidRegs r;
+            std::memcpy(&r, brand + 16 * i, 16);
+            cpu.leaves[0x80000002 + i] = r;
+        }
+        cpu.systemName = c.system;
+        EXPECT_EQ(IdentifyCpu(), 1);
+        EXPECT_STREQ(gCpuInfo.modelName, c.name);
+    }
+    cpu.systemName.clear();
 }
 
 TEST_F(CpuInfoTest, FallbackNamesFromProcessorType) {

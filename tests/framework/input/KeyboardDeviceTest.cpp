@@ -245,6 +245,30 @@ TEST_F(KeyboardTest, AHeldBackKeyReadsReleasedUntilLetGo) {
     }
 }
 
+// The key that answered a dialog drawn over the game (Space on a button) is still down as the game
+// goes on: it reads released until let go, while a key pressed afterwards is the game's.
+TEST_F(KeyboardTest, KeysDownAsADialogClosesReadReleasedUntilLetGo) {
+    constexpr uint8_t kDikSpace = 0x39, kDikB = 0x30;
+    Win32Keyboard kb;
+    kb.Poll();
+    platform::SetScanCodeDown(kDikSpace, true);
+    kb.HoldBackKeysDown();
+    platform::SetScanCodeDown(kDikB, true);  // pressed after the dialog, before the game polls
+    kb.Poll();
+    EXPECT_FALSE(kb.IsPressed(kDikSpace));
+    EXPECT_FALSE(kb.IsDown(kDikSpace));
+    EXPECT_TRUE(kb.IsPressed(kDikB)) << "only the keys down as the dialog closed are held";
+    EXPECT_FALSE(kb.IsDown(kDikSpace));
+    platform::SetScanCodeDown(kDikB, false);
+    platform::SetScanCodeDown(kDikSpace, false);
+    kb.Poll();
+    platform::SetScanCodeDown(kDikSpace, true);
+    kb.Poll();
+    EXPECT_TRUE(kb.IsPressed(kDikSpace)) << "the next press is the game's again";
+    platform::SetScanCodeDown(kDikSpace, false);
+    kb.Poll();
+}
+
 TEST_F(KeyboardTest, DirectInputKeyboardLosesStateOnFocusLossUntilReacquired) {
     std::unique_ptr<platform::IDirectInputA> di;
     ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);

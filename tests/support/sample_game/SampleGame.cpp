@@ -287,6 +287,12 @@ std::vector<uint8_t> MainModule() {
         .Op(5, {NativeRef(794), Ref("saveLoadResultParam"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")})
         .Label("title")
+        // At the title there is no story to save, load or leave: the menu greys them again.
+        .Op(5, {NativeRef(4), Ref("saveOff"), Ref("r")})
+        .Op(5, {NativeRef(4), Ref("loadOff"), Ref("r")})
+        .Op(5, {NativeRef(4), Ref("titleOff"), Ref("r")})
+        // "つづきから" continues from the quick save of slot 0: without one the title says there is none.
+        .Op(5, {NativeRef(42), Ref("quickSlot"), VarRef(Facts::kNoSaveVariable)})
         .Op(5, {NativeRef(793), Ref("titleArgs"), Ref("r")})
         .Op(32, {Ref("r"), Ref("ending")})
         .Op(46, {Named(Val(0), "ending"), Val(0), Ref("c")})
@@ -350,10 +356,14 @@ std::vector<uint8_t> MainModule() {
         .Data("resumeArgs", {Val(-1), Ref("sceneName")})
         .Data("loadNamed", {Val(-1), Val(0)})
         .Data("loadQuick", {Val(11), Val(0)})
+        .Data("quickSlot", {Val(11), Val(0)})
         .Data("noArgs", {Val(0)})
         .Data("saveOn", {Val(8), Val(1)})
         .Data("loadOn", {Val(9), Val(1)})
         .Data("titleOn", {Val(10), Val(1)})
+        .Data("saveOff", {Val(8), Val(0)})
+        .Data("loadOff", {Val(9), Val(0)})
+        .Data("titleOff", {Val(10), Val(0)})
         .Data("soundSlots", {Val(0), Val(0), Val(0)})
         .Data("channelCount", {Val(12)})
         .Data("voiceKind", {Val(Facts::kVoiceChannel), Val(4)})
@@ -667,6 +677,11 @@ std::vector<uint8_t> Scenario(const ScenarioAssembler& code) {
 }
 
 std::vector<uint8_t> TitleScenario() {
+    // Whether the row picked is "つづきから".
+    SobAssembler picked;
+    picked.Op(32, {VarRef(Facts::kChoiceVariable), Ref("choice")})
+        .Op(45, {Named(Val(0), "choice"), Val(1), HostRef(0)})
+        .Op(1);
     ScenarioAssembler s;
     s.Record(36, {Int(0), Int(0)})
         .Record(104, {Str(Facts::kTitlePicture), Int(500)})
@@ -674,10 +689,24 @@ std::vector<uint8_t> TitleScenario() {
         // The title stays a while, or until a click.
         .Record(20, {Int(Facts::kTitleWaitMs)})
         .Record(119, {Int(Facts::kBgmTrack), Int(0), Int(1)})
+        .Label("list")
         .Record(12, {Int(0)})
+        // Nothing saved yet: "つづきから" shows as taken, there being nothing to continue.
+        .Record(19, {Int(1)}, VarCondition(Facts::kNoSaveVariable, 0))
         .Record(13, {Int(0), Str(Sjis("はじめから")), Str(Sjis("つづきから")), Str(Sjis("おわる"))})
         .Label("message0")
         .Record(17)
+        // Opcode 0 jumps when its condition is false: with a save, or another row picked, the
+        // main script takes the pick.
+        .Record(0, {Target("picked")}, VarCondition(Facts::kNoSaveVariable, 0))
+        .Record(0, {Target("picked")}, ExprCondition(picked))
+        // "つづきから" picked anyway: the player is told, and the list is up again.
+        .Record(12, {Int(1)})
+        .Text(Sjis("セーブデータがありません。"))
+        .Label("message1")
+        .Record(16)
+        .Record(1, {Target("list")})
+        .Label("picked")
         .End();
     return Scenario(s);
 }
@@ -755,8 +784,8 @@ std::vector<uint8_t> VoiceInfo() {
 
 std::vector<uint8_t> Variables() {
     SobVariablesFile vars;
-    vars.data.assign(20, 0);
-    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}, {0, 1, 8, 8}, {0, 1, 16, 4}};
+    vars.data.assign(24, 0);
+    vars.variables = {{0, 1, 0, 4}, {0, 1, 4, 4}, {0, 1, 8, 8}, {0, 1, 16, 4}, {0, 1, 20, 4}};
     return BuildVariablesFile(vars);
 }
 

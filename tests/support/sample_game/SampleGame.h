@@ -21,6 +21,9 @@ struct SampleGameFacts {
     // 0 load; the settings screen's pair of words after it) and its result (2: load the named file).
     static constexpr uint32_t kSaveLoadModeVariable = 2;
     static constexpr uint32_t kSaveLoadResultVariable = 3;
+    // Set by the main script before the title: non-zero while there is no quick save of slot 0
+    // for "つづきから" to continue from: the title shows that row as taken, and says so when it is picked.
+    static constexpr uint32_t kNoSaveVariable = 4;
     // The screen's slots, of the kind its files are named with ("DATA00nn.SAV").
     static constexpr int kSaveSlots = 3;
     static constexpr int kSaveKind = 0;

@@ -1,0 +1,337 @@
+// The window's menu bar over the sample, headless on the play clock: the
+// bar greys the story's commands at the title and offers them on a page; its save and load open
+// the screens F7 and F8 open; its return to the title takes the game back there once, and the
+// game then closes as ever. Until a save exists the title shows "つづきから" as taken, and a pick of
+// it says there is no save and puts the list up again.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "adv/app/AppMenu.h"
+#include "adv/app/GameApplication.h"
+#include "adv/app/MessageBoxLayout.h"
+#include "adv/tgs/GameTgsFrame.h"
+#include "display/scene/Sprite.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/win/Menu.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+#include "script/host/GameScriptHost.h"
+#include "tests/e2e/sample/SamplePlay.h"
+#include "tests/support/PlayedGame.h"
+#include "tests/support/sample_game/SampleGame.h"
+#include "text_ui/controls/TextViewWidget.h"
+
+namespace pmk::e2e {
+// Named apart: the files of this folder build as one.
+namespace menu_bar {
+namespace {
+
+constexpr uint8_t kDikLeftShift = 0x2A, kDikF1 = 0x3B, kDikEscape = 0x01;
+constexpr uint32_t kHoldMs = 50;
+constexpr uint32_t kSettleMs = 400;  // the list's pointer glide is over by then
+constexpr uint32_t kScreenWaitMs = 3000;
+// Back at the title the game stays there: a title run that ended at once would leave it.
+constexpr uint32_t kTitleStaysMs = 2000;
+// For each step. In worker-thread mode the clock runs with the worker's waits while the window's
+// thread asks a question, as long as that takes on a busy machine: the bound is far off.
+constexpr uint32_t kGiveUpMs = 600000;
+// The sample's name table: MAIN, SAVELOAD, CONFIG1.
+constexpr int32_t kSaveLoadModule = 1;
+// Quick save kind 11, slot 0 (Shift+F1), as the save folder names it.
+constexpr char kQuickSaveFile[] = "DATA1100.SAV";
+
+class MenuHand {
+public:
+    MenuHand(GameApplication& app, testsupport::HeadlessPlay& play, PlayOutcome& out)
+        : app_(app), play_(play), out_(out), start_(play.clock.NowMs()) {}
+
+    void Act() {
+        now_ = play_.clock.NowMs() - start_;
+        window_ = app_.MainWindow();
+        if (!window_) return;
+        if (!activated_) {
+            activated_ = true;
+            platform::PostMessageA(window_, platform::WM_ACTIVATE, 1, 0);
+        }
+        if (now_ > GiveUpAt()) return GiveUp();
+        if (!held_.empty() || button_) {
+            if (now_ < releaseAt_) return;
+            Feed([this] {
+                for (uint8_t k : held_) platform::HeadlessInput::KeyUp(window_, k);
+                if (button_) platform::HeadlessInput::MouseButton(window_, 0, false);
+            });
+            held_.clear();
+            button_ = false;
+            return;
+        }
+        Step();
+    }
+
+    // After the game: the settings it writes as it closes.
+    void AfterExit(const std::string& game) {
+        if (step_ != kClosing) Fail("the play stopped at step " + std::to_string(step_));
+        if (!std::filesystem::exists(game + "/SAVEDATA/APP_CFG.DAT")) Fail("the settings were not written at the exit");
+    }
+
+private:
+    enum Stage {
+        kTitle,
+        kTitleList,
+        kNoSavePage,
+        kListAgain,
+        kPage,
+        kSaveScreen,
+        kSaveLeft,
+        kLoadScreen,
+        kLoadLeft,
+        kQuickSave,
+        kSaved,
+        kBackAtTitle,
+        kSecondList,
+        kClosing
+    };
+
+    void Step() {
+        const std::string scenario = Scenario();
+        const int32_t opcode = Frame() ? Frame()->CurrentOpcode() : -1;
+        const int32_t message = Frame() ? Frame()->messageNumber : -1;
+        const bool titleWait = scenario == "TITLE" && (opcode == 20 || opcode == 17);
+        const bool page = scenario == "SCENE01" && message == 0 && opcode == 16 && !InSaveLoad();
+        switch (step_) {
+        case kTitle:
+            if (scenario == "TITLE" && opcode == 20) {
+                ExpectBar("the first title", false);
+                Click(200, 100);  // over the picture: ends the title's wait
+                Next(kTitleList);
+            }
+            break;
+        case kTitleList:
+            if (!Stayed(ListUp())) break;
+            if (!Taken(1)) Fail("the first title: つづきから is not shown taken with nothing saved");
+            PressAt(1);
+            Next(kNoSavePage);
+            break;
+        case kNoSavePage:
+            // Picked anyway: the title's page says there is no save (a silent restart of the
+            // title never shows it), and the story's commands stay greyed.
+            if (!Stayed(scenario == "TITLE" && message == 1 && opcode == 16)) break;
+            ExpectBar("the title's page of no save", false);
+            Click(200, 100);
+            Next(kListAgain);
+            break;
+        case kListAgain:
+            if (!Stayed(ListUp())) break;
+            if (!Taken(1)) Fail("the list after the page of no save: つづきから is not shown taken");
+            PointAt(0);
+            PressAt(0);
+            Next(kPage);
+            break;
+        case kPage:
+            if (!Stayed(page)) break;
+            ExpectBar("a page", true);
+            Keys({kDikLeftShift, kDikF1});
+            Next(kQuickSave);
+            break;
+        case kSaveScreen:
+        case kLoadScreen: {
+            const bool save = step_ == kSaveScreen;
+            if (InSaveLoad() && ModeWord() == (save ? 1 : 0)) {
+                Keys({kDikEscape});
+                Next(save ? kSaveLeft : kLoadLeft);
+            } else if (now_ > stepAt_ + kScreenWaitMs) {
+                Fail(save ? "the menu's セーブ opened no save screen" : "the menu's ロード opened no load screen");
+                Next(save ? kSaveLeft : kLoadLeft);
+            }
+            break;
+        }
+        case kSaveLeft:
+            if (!Stayed(page)) break;
+            Menu(kCmdLoad);
+            Next(kLoadScreen);
+            break;
+        case kQuickSave:
+            if (std::filesystem::exists(play_.game + "/SAVEDATA/" + kQuickSaveFile)) {
+                Next(kSaved);
+            } else if (now_ > stepAt_ + kScreenWaitMs) {
+                Fail("Shift+F1 wrote no quick save");
+                Next(kSaved);
+            }
+            break;
+        case kSaved:
+            if (!Stayed(page, kScreenWaitMs)) break;
+            Menu(kCmdSave);
+            Next(kSaveScreen);
+            break;
+        case kLoadLeft:
+            if (!Stayed(page)) break;
+            Menu(kCmdReturnToTitle);
+            Next(kBackAtTitle);
+            break;
+        case kBackAtTitle:
+            if (!Stayed(titleWait, kTitleStaysMs)) break;
+            ExpectBar("the title after the menu's return", false);
+            if (opcode == 20) Click(200, 100);
+            Next(kSecondList);
+            break;
+        case kSecondList:
+            if (!Stayed(ListUp())) break;
+            if (Taken(1)) Fail("the title after a save: つづきから is shown taken");
+            platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
+            Next(kClosing);
+            break;
+        case kClosing: break;
+        }
+    }
+
+    void Next(Stage s) {
+        step_ = s;
+        stepAt_ = now_;
+        stayingSince_ = 0;
+    }
+    bool Stayed(bool holds, uint32_t ms = kSettleMs) {
+        if (!holds) {
+            stayingSince_ = 0;
+            return false;
+        }
+        if (stayingSince_ == 0) stayingSince_ = now_ + 1;
+        return now_ >= stayingSince_ + ms;
+    }
+    void Fail(const std::string& what) { out_.failures.push_back(what); }
+    uint32_t GiveUpAt() const { return stepAt_ + kGiveUpMs; }
+    // A game that never comes back here hangs: what it reached goes to the log, and the play ends.
+    void GiveUp() {
+        if (gaveUp_) {
+            if (now_ > GiveUpAt() + kGiveUpMs) {
+                std::fprintf(stderr, "menu bar play: stuck at step %d, the game no longer ends\n", step_);
+                std::_Exit(3);
+            }
+            return;
+        }
+        gaveUp_ = true;
+        Fail("gave up at step " + std::to_string(step_) + " in " + Scenario());
+        platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
+    }
+
+    GameTgsFrame* Frame() const {
+        GameScriptHost* host = app_.ScriptHost();
+        return host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+    }
+    std::string Scenario() const {
+        const TgsScript* s = Frame() ? Frame()->CurrentScript() : nullptr;
+        return s ? s->name : std::string();
+    }
+    TextViewWidget* List() const { return Frame() ? Frame()->ChoiceList() : nullptr; }
+    bool ListUp() const {
+        return Scenario() == "TITLE" && Frame()->CurrentOpcode() == 17 && List() && List()->RowCount() == 3 &&
+               Frame()->MessageWindows().choicePending;
+    }
+    // The row in the list's taken look.
+    bool Taken(size_t row) const {
+        const std::optional<FramePendingChoice> p = Frame()->Choices().Pending();
+        return p && row < p->items.size() && p->items[row].flag != 0;
+    }
+    bool InSaveLoad() const {
+        GameScriptHost* host = app_.ScriptHost();
+        return host && !host->Modules().empty() && host->Modules().back()->nameIndex == kSaveLoadModule;
+    }
+    int32_t ModeWord() const {
+        int32_t value = -1;
+        if (GameTgsFrame* f = Frame()) f->Host().Arena().Read32(static_cast<uint32_t>(f->parameters[1]), value);
+        return value;
+    }
+    // The story's commands (save, load, back to the title) as the bar draws them.
+    void ExpectBar(const std::string& where, bool offered) {
+        const platform::HMENU bar = platform::GetMenu(window_);
+        if (!bar) return Fail(where + ": no menu bar");
+        for (uint32_t id : {kCmdSave, kCmdLoad, kCmdReturnToTitle}) {
+            const bool greyed = (platform::GetMenuState(bar, id, platform::MF_BYCOMMAND) & platform::MF_GRAYED) != 0;
+            if (greyed == offered) Fail(where + ": command " + std::to_string(id) + (offered ? " greyed" : " offered"));
+        }
+    }
+
+    void Feed(const std::function<void()>& act) { testsupport::FeedOnWindowThread(window_, act); }
+    void Keys(std::initializer_list<uint8_t> keys) {
+        held_.assign(keys.begin(), keys.end());
+        Feed([this] {
+            for (uint8_t k : held_) platform::HeadlessInput::KeyDown(window_, k);
+        });
+        releaseAt_ = now_ + kHoldMs;
+    }
+    // The bar's command as the window reports a click on it (the real window's bar is driven by a
+    // hand of its own).
+    void Menu(uint32_t command) { platform::PostMessageA(window_, platform::WM_COMMAND, command, 0); }
+    void MoveTo(int x, int y) {
+        Feed([this, x, y] {
+            platform::POINT p{x, y};
+            platform::ClientToScreen(window_, &p);
+            platform::HeadlessInput::MoveMouse(p.x, p.y);
+            platform::PostMessageA(window_, platform::WM_MOUSEMOVE, 0, static_cast<platform::LPARAM>(y) << 16 | x);
+        });
+    }
+    void Click(int x, int y) {
+        MoveTo(x, y);
+        Feed([this] { platform::HeadlessInput::MouseButton(window_, 0, true); });
+        button_ = true;
+        releaseAt_ = now_ + kHoldMs;
+    }
+    Rect RowRect(int row) const {
+        Rect r{};
+        if (List() && List()->GetItem(row)) List()->GetItem(row)->GetBounds(&r);
+        return r;
+    }
+    void PointAt(int row) {
+        const Rect r = RowRect(row);
+        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void PressAt(int row) {
+        const Rect r = RowRect(row);
+        Click((r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2);
+    }
+
+    GameApplication& app_;
+    testsupport::HeadlessPlay& play_;
+    PlayOutcome& out_;
+    const uint32_t start_;
+    uint32_t now_ = 0, stepAt_ = 0, stayingSince_ = 0, releaseAt_ = 0;
+    platform::HWND window_ = nullptr;
+    bool activated_ = false, gaveUp_ = false, button_ = false;
+    std::vector<uint8_t> held_;
+    Stage step_ = kTitle;
+};
+
+PlayOutcome PlayMenus(bool worker) {
+    PlayOutcome out;
+    SampleStage stage;
+    if (!testsupport::WriteSampleGame(stage.game)) {
+        out.failures.push_back("writing the game");
+        return out;
+    }
+    // The return to the title is answered yes, as the exit is after it.
+    stage.windowDialogs.Answer(kBoxYes);
+    {
+        testsupport::PlayedGame app(stage.clock, worker);
+        MenuHand hand(app, stage, out);
+        out.exitCode = stage.Run(app, [&] { hand.Act(); });
+        hand.AfterExit(stage.game);
+    }
+    return out;
+}
+
+TEST(SampleMenuBar, FollowsTheGameAndItsCommandsDoWhatTheKeysDo) {
+    const PlayOutcome o = PlayInChild([] { return PlayMenus(false); });
+    for (const std::string& f : o.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(o.exitCode, 0);
+}
+
+}  // namespace
+}  // namespace menu_bar
+}  // namespace pmk::e2e
