@@ -9,6 +9,7 @@
 #include "media/SoundDevice.h"
 #include "media/SoundSource.h"
 #include "platform/core/Clock.h"
+#include "platform/dsound/SoftwareMixer.h"
 
 namespace pmk {
 
@@ -20,9 +21,13 @@ void SoundFeederThread::Run() { owner_->FeederLoop(); }
 
 StreamingSoundBuffer::StreamingSoundBuffer(SoundDevice* device) : feeder_(this) {
     if (device) gSoundDevice = device;
+    wakeWatcher_ = SoftwareMixer::Instance().AddWakeWatcher([this] { return IsFeederSettled(); });
 }
 
-StreamingSoundBuffer::~StreamingSoundBuffer() { Close(); }
+StreamingSoundBuffer::~StreamingSoundBuffer() {
+    SoftwareMixer::Instance().RemoveWakeWatcher(wakeWatcher_);
+    Close();
+}
 
 uint8_t StreamingSoundBuffer::SilenceByte() const {
     return first_ && first_->GetFormat()->wBitsPerSample == 8 ? 0x80 : 0;

@@ -106,6 +106,7 @@ private:
     std::atomic<bool> waiting_{false};
     std::atomic<uint32_t> seenNotify_{0};
     std::atomic<uint32_t> waitDeadline_{0};
+    int wakeWatcher_ = 0;
 };
 
 }  // namespace pmk

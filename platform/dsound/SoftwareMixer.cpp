@@ -48,6 +48,25 @@ void SoftwareMixer::RemoveVoice(const MixVoice* voice) {
     std::erase_if(voices_, [voice](const auto& v) { return v.get() == voice; });
 }
 
+int SoftwareMixer::AddWakeWatcher(std::function<bool()> settled) {
+    std::lock_guard<std::mutex> lock(watchersMutex_);
+    const int id = nextWatcher_++;
+    watchers_.emplace(id, std::move(settled));
+    return id;
+}
+
+void SoftwareMixer::RemoveWakeWatcher(int id) {
+    std::lock_guard<std::mutex> lock(watchersMutex_);
+    watchers_.erase(id);
+}
+
+bool SoftwareMixer::WakeWatchersSettled() {
+    std::lock_guard<std::mutex> lock(watchersMutex_);
+    for (const auto& [id, settled] : watchers_)
+        if (!settled()) return false;
+    return true;
+}
+
 void SoftwareMixer::LoseAll() {
     std::lock_guard<std::mutex> lock(mutex_);
     for (auto& v : voices_) {

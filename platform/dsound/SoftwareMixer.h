@@ -4,6 +4,8 @@
 // rate, scaled by its volume and pan, summed and clamped.
 
 #include <cstdint>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -65,6 +67,14 @@ public:
 
     std::mutex& Mutex() const { return mutex_; }
 
+    // A thread that refills voices when they wake it (a stream's feeder) tells whether it has
+    // caught up with what it was told. A pull driven by an injected clock runs ahead of such a
+    // thread by any amount of played time: it waits for them (WakeWatchersSettled) after each part.
+    int AddWakeWatcher(std::function<bool()> settled);
+    void RemoveWakeWatcher(int id);
+    // True when every watcher has caught up; called with no mixer lock held.
+    bool WakeWatchersSettled();
+
 private:
     void MixVoiceInto(MixVoice& voice, int32_t* acc, uint32_t frames);
 
@@ -72,6 +82,10 @@ private:
     uint32_t rate_ = kDefaultRate;
     std::vector<std::shared_ptr<MixVoice>> voices_;
     std::vector<int32_t> scratch_;
+    // Apart from the mixer's mutex: a watcher's answer may read its voice.
+    std::mutex watchersMutex_;
+    std::map<int, std::function<bool()>> watchers_;
+    int nextWatcher_ = 1;
 };
 
 }  // namespace platform

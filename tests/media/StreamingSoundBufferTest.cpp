@@ -190,6 +190,26 @@ TEST_F(StreamingSoundBufferTest, StreamsWithoutNotificationsByPolling) {
     EXPECT_TRUE(out == expected);
 }
 
+// The headless pull mixes whatever time the injected clock jumped by: the feeder, woken by the
+// ring's notifications, keeps up however far it jumps, so what is heard never hangs on how soon
+// the machine runs the feeder.
+TEST_F(StreamingSoundBufferTest, OnePullOfSecondsPlaysTheWholeStream) {
+    auto pcm = Pattern(44100 * 7, 14);
+    source.AddPcm("long", PcmBytes(pcm), PcmFormat(2, 44100, 16));
+    StreamingSoundBuffer b;
+    ASSERT_EQ(b.Open("long", nullptr), 0);
+    ASSERT_TRUE(b.NotificationsInForce());
+    ASSERT_EQ(b.Play(), 0);
+    Advance(9000, 9000);
+    EXPECT_FALSE(b.IsPlaying(nullptr, nullptr));
+    auto out = audio->TakeCaptured();
+    auto expected = pcm;
+    expected.resize(out.size(), 0);
+    size_t same = 0;
+    while (same < out.size() && out[same] == expected[same]) ++same;
+    EXPECT_EQ(same, out.size()) << "the capture differs from second " << same / 2 / 44100.0;
+}
+
 TEST_F(StreamingSoundBufferTest, NotificationSetupFailuresAreWarnings) {
     auto pcm = Pattern(44100, 7);
     source.AddPcm("s", PcmBytes(pcm), PcmFormat(2, 44100, 16));

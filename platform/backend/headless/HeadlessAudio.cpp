@@ -1,6 +1,8 @@
 #include "platform/backend/headless/HeadlessAudio.h"
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 
 #include "platform/core/Clock.h"
 #include "platform/dsound/SoftwareMixer.h"
@@ -45,7 +47,21 @@ void HeadlessAudio::MixFrames(uint32_t frames) {
         SoftwareMixer::Instance().Mix(chunk_.data(), n);
         if (capture_) captured_.insert(captured_.end(), chunk_.begin(), chunk_.end());
         frames -= n;
+        WaitForWakeWatchers();
     }
+}
+
+void HeadlessAudio::WaitForWakeWatchers() {
+    // The injected clock lets the game play seconds in the time a loaded machine gives a
+    // feeder to refill once: what a device plays would depend on the load. Each part waits
+    // until the feeders have refilled what it freed, as a device's real time lets them.
+    // The bound is real time, for a feeder that hangs.
+    constexpr auto kBound = std::chrono::seconds(10);
+    SoftwareMixer& mixer = SoftwareMixer::Instance();
+    if (mixer.WakeWatchersSettled()) return;
+    const auto until = std::chrono::steady_clock::now() + kBound;
+    while (!mixer.WakeWatchersSettled() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
 }
 
 std::vector<int16_t> HeadlessAudio::TakeCaptured() {

@@ -45,6 +45,8 @@ public:
     void SetCapture(bool on) { capture_ = on; }
 
 private:
+    void WaitForWakeWatchers();
+
     uint32_t lastMs_;
     uint64_t remainder_ = 0;  // ms x rate not yet turned into a frame
     bool capture_ = true;
