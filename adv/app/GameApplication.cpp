@@ -323,9 +323,10 @@ int GameApplication::FramePass(bool worker, bool canvas) {
         if (pacer.Tick()) {
             if (display.vblankMode != 0 && !canvas) platform::Sleep(vsyncBusyWait ? 0 : 3);
             UpdateMousePosition();
-            inputSeen_ = platform::HostInputCount();
+            NoteInputPolled();
             inputManager.Poll();
             if (!MoviePresented()) DrawFrame(canvas, worker);
+            drawOwed_ = true;  // the script steps after this picture
             const int32_t n = pacer.FramesToSkip();
             if (n == 0) return -1;
             // Frames slept through at rest were not late: no catching up.
@@ -337,7 +338,16 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             RedrawForRefresh(canvas, worker);
             continue;
         }
-        if (uint32_t wake = 0; !eventCame && RestUntil(&wake)) {
+        if (uint32_t wake = 0; !eventCame && !pollOwed_ && RestUntil(&wake)) {
+            if (std::exchange(drawOwed_, false) && !MoviePresented()) {
+                // What the script did after the last picture (a row lit under the pointer, a page
+                // put up) shows now, not at the input that ends the rest.
+                DrawFrame(canvas, worker);
+                if (!canvas) {
+                    LockGuard guard(displayLock);
+                    display.PresentSurfaces();
+                }
+            }
             // Ends at the deadline, at input that came since the last poll (the window's thread
             // takes it in worker-thread mode), a message, or an alert (a stop, a modal window); the
             // wait sees its input at the pacer's next frame.
@@ -358,6 +368,14 @@ int GameApplication::RunFramePassResting(std::optional<uint32_t> timeOut) {
     resting_ = false;
     rested_ = false;
     return r;
+}
+
+void GameApplication::NoteInputPolled() {
+    // A poll that takes new input owes the script one more: a tap read down at this one reads up
+    // only at the next, and a press on a row is taken at its release.
+    const uint64_t seen = platform::HostInputCount();
+    pollOwed_ = seen != inputSeen_;
+    inputSeen_ = seen;
 }
 
 bool GameApplication::RestUntil(uint32_t* wake) const {
@@ -477,9 +495,10 @@ int GameApplication::StepFrame() {
     }
     if (display.vblankMode != 0 && engineSettings.ScreenCanvas() == 0) platform::Sleep(vsyncBusyWait ? 0 : 3);
     UpdateMousePosition();
-    inputSeen_ = platform::HostInputCount();
+    NoteInputPolled();
     inputManager.Poll();
     if (!canvas && !MoviePresented()) DrawFrame(false, true);
+    drawOwed_ = true;
     int32_t n = pacer.FramesToSkip();
     if (n > kLateFrameCap) n = 0;
     if (n != 0 && pacer.WaitHint() != 0) platform::Sleep(pacer.WaitHint());
