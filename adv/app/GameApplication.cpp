@@ -67,6 +67,7 @@ void AppendSeparator(char* path, size_t size) {
 
 GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Application(std::move(facts)) {
     gGameApplication = this;
+    inputSeen_ = platform::HostInputCount();  // input from before the game owes its first poll nothing
     gTrigTables = &trigTables;
     gSoundDecoderManager = &soundDecoders;
     gMainTaskList = &mainTaskList;
