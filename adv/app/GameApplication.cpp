@@ -67,6 +67,7 @@ void AppendSeparator(char* path, size_t size) {
 
 GameApplication::GameApplication(std::unique_ptr<SystemFacts> facts) : Application(std::move(facts)) {
     gGameApplication = this;
+    inputSeen_ = platform::HostInputCount();  // input from before the game owes its first poll nothing
     gTrigTables = &trigTables;
     gSoundDecoderManager = &soundDecoders;
     gMainTaskList = &mainTaskList;
@@ -339,6 +340,7 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             UpdateMousePosition();
             PollInput();
             if (!MoviePresented()) DrawFrame(canvas, worker);
+            drawOwed_ = true;  // the script steps after this picture
             const int32_t n = pacer.FramesToSkip();
             if (n == 0) return -1;
             // Frames slept through at rest were not late: no catching up.
@@ -350,7 +352,16 @@ int GameApplication::FramePass(bool worker, bool canvas) {
             RedrawForRefresh(canvas, worker);
             continue;
         }
-        if (uint32_t wake = 0; !eventCame && RestUntil(&wake)) {
+        if (uint32_t wake = 0; !eventCame && !pollOwed_ && RestUntil(&wake)) {
+            if (std::exchange(drawOwed_, false) && !MoviePresented()) {
+                // What the script did after the last picture (a row lit under the pointer, a page
+                // put up) shows now, not at the input that ends the rest.
+                DrawFrame(canvas, worker);
+                if (!canvas) {
+                    LockGuard guard(displayLock);
+                    display.PresentSurfaces();
+                }
+            }
             // Ends at the deadline, at input that came since the last poll (the window's thread
             // takes it in worker-thread mode), a message, or an alert (a stop, a modal window); the
             // wait sees its input at the pacer's next frame.
@@ -371,6 +382,14 @@ int GameApplication::RunFramePassResting(std::optional<uint32_t> timeOut) {
     resting_ = false;
     rested_ = false;
     return r;
+}
+
+void GameApplication::NoteInputPolled() {
+    // A poll that takes new input owes the script one more: a tap read down at this one reads up
+    // only at the next, and a press on a row is taken at its release.
+    const uint64_t seen = platform::HostInputCount();
+    pollOwed_ = seen != inputSeen_;
+    inputSeen_ = seen;
 }
 
 bool GameApplication::RestUntil(uint32_t* wake) const {
@@ -457,7 +476,7 @@ void GameApplication::RedrawForRefresh(bool canvas, bool worker) {
 }
 
 void GameApplication::PollInput() {
-    inputSeen_ = platform::HostInputCount();
+    NoteInputPolled();
     inputManager.Poll();
     polledMenuAction = menuAction.exchange(0);
 }
@@ -500,6 +519,7 @@ int GameApplication::StepFrame() {
     UpdateMousePosition();
     PollInput();
     if (!canvas && !MoviePresented()) DrawFrame(false, true);
+    drawOwed_ = true;
     int32_t n = pacer.FramesToSkip();
     if (n > kLateFrameCap) n = 0;
     if (n != 0 && pacer.WaitHint() != 0) platform::Sleep(pacer.WaitHint());

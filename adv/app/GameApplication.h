@@ -367,6 +367,7 @@ private:
     // While the priority nest is held: the redraw for the next refresh, or the wait for the tick
     // when that comes first.
     void RedrawForRefresh(bool canvas, bool worker);
+    void NoteInputPolled();
     // The monitor's refresh period on the counter, else the pacer's frame.
     void UpdateRefreshPeriod();
     // Without the pacer's beat, waits for a refresh that has no picture yet. Returns the tick the
@@ -392,9 +393,13 @@ private:
     // The resting pass's time-out tick; rested_: the pass slept past frames, so its tick is not late.
     bool resting_ = false;
     bool rested_ = false;
+    // The script stepped since the last picture was drawn: a rest draws it first.
+    bool drawOwed_ = false;
     std::optional<uint32_t> restDeadline_;
-    // The host's input count at the last poll: what came after it ends a rest.
+    // The host's input count at the last poll: what came after it ends a rest. pollOwed_: that poll
+    // took new input, so the next pass polls at its frame rather than resting.
     uint64_t inputSeen_ = 0;
+    bool pollOwed_ = false;
     // Without the pacer's beat (a priority nest, a free-running pacer) pictures wait for a refresh here.
     RefreshClock refresh_;
     std::string baseFolder_;  // the base folder when start-up read the settings

@@ -1,6 +1,7 @@
 #include "framework/input/LogicalMousePosition.h"
 
 #include "platform/core/Clock.h"
+#include "platform/input/InputSource.h"
 #include "platform/win/Cursor.h"
 
 namespace pmk {
@@ -9,10 +10,19 @@ namespace {
 // a * b / c in 64 bits, truncating; c must not be 0.
 int32_t MulDiv(int64_t a, int64_t b, int64_t c) { return static_cast<int32_t>(a * b / c); }
 
+// The pointer as the frame's input reads it: where a press since the last frame was made, else
+// where it is now.
+void PointerForFrame(int* x, int* y) {
+    if (!platform::TakePressPoint(x, y)) platform::GetCursorPos(x, y);
+}
+
 }  // namespace
 
 bool LogicalMousePosition::UpdateMousePosition() {
     if (host_->InMenuOrModal() || host_->IsIconic()) {
+        int x = 0;
+        int y = 0;
+        platform::TakePressPoint(&x, &y);  // a press into a menu or a box is none of the game's
         position_ = {-1, -1};
         edge_ = kEdgeNone;
         return false;
@@ -77,7 +87,7 @@ bool LogicalMousePosition::UpdateFullScreen() {
     const PictureGeometry g = host_->GetPictureGeometry();
     int cx = 0;
     int cy = 0;
-    platform::GetCursorPos(&cx, &cy);
+    PointerForFrame(&cx, &cy);
     int32_t x = cx - g.originX;
     int32_t y = cy - g.originY;
     edge_ = kEdgeNone;
@@ -130,7 +140,7 @@ bool LogicalMousePosition::UpdateFullScreen() {
 bool LogicalMousePosition::UpdateWindowed() {
     int cx = 0;
     int cy = 0;
-    platform::GetCursorPos(&cx, &cy);
+    PointerForFrame(&cx, &cy);
     platform::RECT client = host_->GetClientRectOnScreen();
     bool inside = cx >= client.left && cx < client.right && cy >= client.top && cy < client.bottom;
     platform::POINT p{cx, cy};

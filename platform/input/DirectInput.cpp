@@ -94,11 +94,22 @@ public:
         if (acquired_) return DI_NOEFFECT;
         acquired_ = true;
         focusLosses_ = GetFocusLossCount();
-        if (kind_ == Kind::Mouse) TakeMouseSample();  // movement starts from here
+        if (kind_ == Kind::Mouse) {
+            // Movement starts from here. A press since the focus came back is the game's, though the
+            // device learns of the loss only now: a tap right after a switch of screen mode counts.
+            // Presses made while the caller had it unacquired, with the focus held, are not its own.
+            const uint64_t gained = FocusGainSerial();
+            const bool unacquiredSinceGain = released_ && releasedAt_ >= gained;
+            RestartMouseSample(!everAcquired_ || unacquiredSinceGain ? InputSerial() : gained);
+        }
+        everAcquired_ = true;
+        released_ = false;
         return DI_OK;
     }
 
     int32_t Unacquire() override {
+        released_ = true;
+        releasedAt_ = InputSerial();
         if (!acquired_) return DI_NOEFFECT;
         acquired_ = false;
         return DI_OK;
@@ -232,6 +243,9 @@ private:
     bool acquired_ = false;
     bool absolute_ = false;
     uint32_t focusLosses_ = 0;
+    bool everAcquired_ = false;
+    bool released_ = false;     // unacquired by the caller since the last acquire
+    uint64_t releasedAt_ = 0;   // the input serial then
 };
 
 class DirectInput final : public IDirectInputA {

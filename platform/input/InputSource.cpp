@@ -4,8 +4,10 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <utility>
 
 #include "platform/backend/HostEvents.h"
+#include "platform/win/Cursor.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 #include "platform/win/ScanCodeMap.h"
@@ -17,8 +19,15 @@ struct Source {
     std::mutex lock;
     std::array<uint8_t, 256> scan{};
     MouseSample mouse;
-    // Buttons that went down since the previous take: a tap between two takes reads down once.
-    bool pressedSinceTake[4] = {};
+    // When each button last went down since the previous take (0: not since), in input serials:
+    // a tap between two takes reads down once.
+    uint64_t pressedSinceTake[4] = {};
+    uint64_t serial64 = 0;       // bumped by every press and every focus gain
+    uint64_t focusGainedAt = 0;
+    // Where the pointer was at the first press the position has not taken yet.
+    bool pressPointPending = false;
+    int pressX = 0;
+    int pressY = 0;
     std::array<std::optional<JoystickSnapshot>, kMaxJoysticks> joysticks;
     uint32_t serial = 0;
 };
@@ -89,11 +98,20 @@ void AddMouseMotion(int32_t dx, int32_t dy) {
 
 void SetMouseButton(int button, bool down) {
     if (button < 0 || button > 3) return;
+    int x = 0;
+    int y = 0;
+    if (down) GetCursorPos(&x, &y);
     {
         Source& s = S();
         std::lock_guard<std::mutex> guard(s.lock);
         s.mouse.buttons[button] = down;
-        if (down) s.pressedSinceTake[button] = true;
+        if (down && !s.pressPointPending) {
+            s.pressPointPending = true;
+            s.pressX = x;
+            s.pressY = y;
+        }
+        // A press while another application holds the input is not the game's to read.
+        if (down && gFocused.load(std::memory_order_acquire)) s.pressedSinceTake[button] = ++s.serial64;
     }
     if (button < 3) SetKeyDown(kButtonVk[button], down);
     NoteHostInput();
@@ -113,13 +131,45 @@ MouseSample TakeMouseSample() {
     std::lock_guard<std::mutex> guard(s.lock);
     MouseSample out = s.mouse;
     for (int b = 0; b < 4; ++b) {
-        out.buttons[b] = out.buttons[b] || s.pressedSinceTake[b];
-        s.pressedSinceTake[b] = false;
+        out.buttons[b] = out.buttons[b] || s.pressedSinceTake[b] != 0;
+        s.pressedSinceTake[b] = 0;
     }
     s.mouse.dx = 0;
     s.mouse.dy = 0;
     s.mouse.wheel = 0;
     return out;
+}
+
+bool TakePressPoint(int* x, int* y) {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    if (!std::exchange(s.pressPointPending, false)) return false;
+    *x = s.pressX;
+    *y = s.pressY;
+    return true;
+}
+
+void RestartMouseSample(uint64_t keepPressesAfter) {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    for (uint64_t& pressed : s.pressedSinceTake) {
+        if (pressed <= keepPressesAfter) pressed = 0;
+    }
+    s.mouse.dx = 0;
+    s.mouse.dy = 0;
+    s.mouse.wheel = 0;
+}
+
+uint64_t InputSerial() {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.serial64;
+}
+
+uint64_t FocusGainSerial() {
+    Source& s = S();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.focusGainedAt;
 }
 
 int AttachJoystick(const JoystickSpec& spec) {
@@ -190,7 +240,18 @@ bool GetJoystick(int index, JoystickSnapshot* out) {
 }
 
 void SetInputFocus(bool focused) {
-    bool was = gFocused.exchange(focused, std::memory_order_acq_rel);
+    bool was = false;
+    {
+        // Under the lock with the presses: none is kept from before a loss, each is ordered against a gain.
+        Source& s = S();
+        std::lock_guard<std::mutex> guard(s.lock);
+        was = gFocused.exchange(focused, std::memory_order_acq_rel);
+        if (was && !focused) {
+            for (uint64_t& pressed : s.pressedSinceTake) pressed = 0;
+        } else if (!was && focused) {
+            s.focusGainedAt = ++s.serial64;
+        }
+    }
     if (was && !focused) gFocusLosses.fetch_add(1, std::memory_order_acq_rel);
     if (was != focused) NoteHostInput();
 }
@@ -204,7 +265,10 @@ void ResetInputSource() {
         std::lock_guard<std::mutex> guard(s.lock);
         s.scan.fill(0);
         s.mouse = MouseSample{};
-        for (bool& pressed : s.pressedSinceTake) pressed = false;
+        for (uint64_t& pressed : s.pressedSinceTake) pressed = 0;
+        s.serial64 = 0;
+        s.focusGainedAt = 0;
+        s.pressPointPending = false;
         for (auto& j : s.joysticks) j.reset();
     }
     gFocused.store(true);

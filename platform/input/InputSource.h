@@ -57,6 +57,15 @@ uint8_t PressModifiers(int vk);
 // Movement and wheel since the previous take are handed over and reset; a button pressed since
 // then reads down even when already released.
 MouseSample TakeMouseSample();
+// Where the pointer was at the first button press since the previous take: a press and release
+// between two polls are a click there, not where the pointer went after.
+bool TakePressPoint(int* x, int* y);
+// Movement and wheel start again from here; of the presses not yet taken, those with a serial above
+// keepPressesAfter stay.
+void RestartMouseSample(uint64_t keepPressesAfter);
+// The serial of the latest press or focus gain, and of the latest focus gain.
+uint64_t InputSerial();
+uint64_t FocusGainSerial();
 
 // False when nothing is plugged in at the index.
 bool GetJoystick(int index, JoystickSnapshot* out);

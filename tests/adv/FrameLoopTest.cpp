@@ -4,6 +4,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
+#include "display/items/RenderItem.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
@@ -280,6 +281,12 @@ void InputCame(bool worker) {
     }
 }
 
+// A button from the desktop: host input on either thread, and its message too on the window's.
+void ButtonCame(bool worker) {
+    if (!worker) platform::NoteHostInput();
+    InputCame(worker);
+}
+
 // Counts the loop's sleeps (its wake-ups); input comes at inputAt (ms on the
 // clock, 0 none), cutting short the sleep it falls in.
 class WakeCountingClock : public platform::ClockSource {
@@ -291,7 +298,7 @@ public:
         const uint32_t now = platform::timeGetTime();
         if (inputAt != 0 && static_cast<int32_t>(inputAt - now) > 0 && inputAt - now <= ms) {
             clock_.AdvanceMs(inputAt - now);
-            InputCame(worker);
+            ButtonCame(worker);
             return;
         }
         clock_.AdvanceMs(ms);
@@ -348,7 +355,8 @@ TEST_F(FrameLoopTest, RestingWaitSleepsToTheNextTaskOrItsTimeOut) {
         {"tasks and time-out", 0, 0, {300, 600, 900, 1000}, 4},
         {"an idle effect", 1, 0, {300, 600, 900, 1000}, 4},
         {"a busy effect", 2, 0, {}, 50},
-        {"input", 0, 450, {300, 450, 600, 900, 1000}, 5},
+        // The poll at 450 took the input: the next one comes at the next frame, then the rest.
+        {"input", 0, 450, {300, 450, 470, 600, 900, 1000}, 6},
     };
     WakeCountingClock counting(clock);
     const ClockInstalled installed(counting, clock);
@@ -394,6 +402,100 @@ TEST_F(FrameLoopTest, InputPumpedAsARestBeginsIsPolledAtTheNextFrame) {
         EXPECT_LE(platform::timeGetTime() - start, 20u) << int(mode);
         platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_REMOVE);
     }
+}
+
+// A tap (press and release at once) wakes a resting wait, and its frame's poll reads the button
+// down; the choice row takes it at the release, which the next poll reads. That poll comes at the
+// next frame, not at the next input or the wait's time-out; the pass after it rests again.
+TEST_F(FrameLoopTest, APollThatTookInputIsFollowedByOneMoreBeforeTheWaitRests) {
+    for (const uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "single thread" : "worker thread");
+        app.UseRunMode(mode);
+        app.mainTaskList.Clear();
+        app.effectTaskList.Clear();
+        ASSERT_EQ(app.RunFramePass(), -1);
+        ASSERT_EQ(app.RunFramePassResting(platform::timeGetTime() + 1000), -1);  // nothing new: rests
+        const uint32_t start = platform::timeGetTime();
+        ButtonCame(mode != 0);
+        ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);  // the press
+        ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);  // the release
+        EXPECT_LE(platform::timeGetTime() - start, 40u);
+        ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);
+        EXPECT_EQ(platform::timeGetTime() - start, 1000u);
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_REMOVE);
+    }
+}
+
+// Draws nothing; notes the script's state as each picture is drawn.
+class StateItem : public RenderItem {
+public:
+    explicit StateItem(const int* state) : state_(state) {}
+    int GetKind() const override { return kImage; }
+    int32_t GetX() const override { return 0; }
+    int32_t GetY() const override { return 0; }
+    void SetPosition(int32_t, int32_t) override {}
+    void SetStretchSize(int32_t, int32_t) override {}
+    void SetStretchSizeAndPosition(int32_t, int32_t, int32_t, int32_t) override {}
+    void MoveBy(int32_t, int32_t) override {}
+    bool HitTest(int32_t, int32_t, bool) const override { return false; }
+    bool GetBounds(Rect*) const override { return false; }
+    int Render(platform::DirectDrawSurface*, const Rect*, Display*) override {
+        drawn = *state_;
+        return 0;
+    }
+    int Restore() override { return 0; }
+    int drawn = -1;
+
+private:
+    const int* state_;
+};
+
+// Notes what the item last drew when the loop first sleeps.
+class FirstSleepClock : public platform::ClockSource {
+public:
+    FirstSleepClock(platform::ManualClock& clock, const StateItem& item) : clock_(clock), item_(item) {}
+    uint64_t NowNanoseconds() override { return clock_.NowNanoseconds(); }
+    void SleepMilliseconds(uint32_t ms) override {
+        Note();
+        clock_.AdvanceMs(ms);
+    }
+    void SleepUntilNanoseconds(uint64_t deadline) override {
+        Note();
+        clock_.SleepUntilNanoseconds(deadline);
+    }
+    int drawnAtFirstSleep = -1;
+
+private:
+    void Note() {
+        if (drawnAtFirstSleep < 0) drawnAtFirstSleep = item_.drawn;
+    }
+    platform::ManualClock& clock_;
+    const StateItem& item_;
+};
+
+// What the script changed after a frame's picture (a row lit under the pointer by the step after
+// the pointer's frame, a page put up after the last frame of its reveal) is drawn before the loop
+// rests: the screen does not keep the old picture until the next input.
+TEST_F(FrameLoopTest, ARestingWaitFirstDrawsWhatTheScriptDidAfterTheLastPicture) {
+    int state = 0;
+    StateItem item(&state);
+    ASSERT_EQ(app.display.Insert(&item, 0, 0), 0);
+    for (const uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode == 0 ? "single thread" : "worker thread");
+        app.UseRunMode(mode);
+        app.mainTaskList.Clear();
+        ASSERT_EQ(app.RunFramePass(), -1);
+        ASSERT_EQ(app.RunFramePass(), -1);  // a poll with no new input: nothing owes one more
+        ASSERT_EQ(item.drawn, state);
+        ++state;  // the script's step after the frame
+        FirstSleepClock sleeps(clock, item);
+        const ClockInstalled installed(sleeps, clock);
+        const uint32_t start = platform::timeGetTime();
+        ASSERT_EQ(app.RunFramePassResting(start + 1000), -1);
+        EXPECT_EQ(sleeps.drawnAtFirstSleep, state);
+        platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_REMOVE);
+    }
+    app.display.Remove(&item);
 }
 
 TEST_F(FrameLoopTest, WorkerStepsTheScriptOnceMorePerLateFrame) {

@@ -108,6 +108,52 @@ TEST_F(DirectInputTest, MouseButtonTappedBetweenReadsReadsDownOnce) {
     EXPECT_EQ(m.rgbButtons[1], 0);
 }
 
+// After a focus loss and gain (a switch of screen mode bounces the focus) the device learns of the
+// loss at its next read and is acquired again: a tap made since the focus came back is still read
+// once, one pending at the loss or made while the caller had the device unacquired is not.
+TEST_F(DirectInputTest, MouseTapSinceFocusCameBackSurvivesTheReacquire) {
+    struct Case {
+        const char* name;
+        bool unacquireAtLoss;  // as the window's deactivation does
+        bool tapBeforeLoss;
+        bool tapAfterGain;
+        bool unacquireAfterGain;
+        uint8_t expected;
+    };
+    const Case cases[] = {
+        {"tap after the gain, device lost", false, false, true, false, 0x80},
+        {"tap after the gain, unacquired at the loss", true, false, true, false, 0x80},
+        {"tap pending at the loss", false, true, false, false, 0},
+        {"tap while unacquired after the gain", false, false, true, true, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ResetInputSource();
+        auto mouse = Open(GUID_SysMouse, c_dfDIMouse);
+        DIMOUSESTATE m{};
+        ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+        if (c.tapBeforeLoss) {
+            SetMouseButton(0, true);
+            SetMouseButton(0, false);
+        }
+        SetInputFocus(false);
+        if (c.unacquireAtLoss) mouse->Unacquire();
+        SetInputFocus(true);
+        if (c.unacquireAfterGain) mouse->Unacquire();
+        if (c.tapAfterGain) {
+            SetMouseButton(0, true);
+            SetMouseButton(0, false);
+        }
+        const int32_t first = mouse->GetDeviceState(sizeof m, &m);
+        EXPECT_TRUE(first == DIERR_INPUTLOST || first == DIERR_NOTACQUIRED) << first;
+        ASSERT_EQ(mouse->Acquire(), DI_OK);
+        ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+        EXPECT_EQ(m.rgbButtons[0], c.expected);
+        ASSERT_EQ(mouse->GetDeviceState(sizeof m, &m), DI_OK);
+        EXPECT_EQ(m.rgbButtons[0], 0);
+    }
+}
+
 TEST_F(DirectInputTest, JoystickEnumerationRangeAndUnplug) {
     JoystickSpec spec;
     spec.name = "Pad";

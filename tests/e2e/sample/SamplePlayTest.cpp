@@ -40,7 +40,7 @@ TEST(SamplePlay, PlaysThroughAndAgainAlike) {
         {"rule transition half-way", "dd149463ef5a0d3f"},
         // The scene's list settled, the pointer's row lit, over the page's text, whose reveal
         // went on frame by frame while the list waited.
-        {"choice", "e17f445432395909"},
+        {"choice", "7c02d89321be7da9"},
         // The first page's text coming in along its soft edge, the ruby whole over its
         // span; the page's wait shows the wait cursor from its start, while the text still comes.
         {"page half revealed", "3d20e144aced3d83"},

@@ -101,6 +101,38 @@ protected:
     LogicalMousePosition mouse_{&host_};
 };
 
+// A tap and a move after it before the frame (a touchpad's tap, then the finger going on): that
+// frame reads the pointer where the press was, so the click is on what was under it; the next
+// frame follows the pointer. In the window and fitted to the full screen alike.
+TEST_F(LogicalMouseTest, AFrameAfterAPressReadsThePointerWhereItWasPressed) {
+    struct Case {
+        const char* name;
+        uint8_t screenMode;
+        int pressX, pressY, laterX, laterY;
+        MousePoint atPress, later;
+    };
+    const Case cases[] = {
+        {"window", 2, 300, 250, 400, 330, {200, 200}, {300, 280}},
+        {"full screen, fitted", 1, 960, 540, 1140, 540, {320, 240}, {400, 240}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::ResetInputSource();
+        host_.screenMode = c.screenMode;
+        host_.geometry = Stretched16By9();
+        platform::HeadlessInput::MoveMouse(c.pressX, c.pressY);
+        platform::HeadlessInput::MouseButton(nullptr, 0, true);
+        platform::HeadlessInput::MouseButton(nullptr, 0, false);
+        platform::HeadlessInput::MoveMouse(c.laterX, c.laterY);
+        EXPECT_TRUE(mouse_.UpdateMousePosition());
+        EXPECT_EQ(mouse_.GetPosition().x, c.atPress.x);
+        EXPECT_EQ(mouse_.GetPosition().y, c.atPress.y);
+        EXPECT_TRUE(mouse_.UpdateMousePosition());
+        EXPECT_EQ(mouse_.GetPosition().x, c.later.x);
+        EXPECT_EQ(mouse_.GetPosition().y, c.later.y);
+    }
+}
+
 TEST_F(LogicalMouseTest, FullScreenStretchedGeometry) {
     host_.screenMode = 1;
     host_.geometry = Stretched16By9();

@@ -163,6 +163,31 @@ TEST_F(MouseTest, DirectInputClickBetweenTwoPollsIsPressedOnce) {
     EXPECT_FALSE(mouse.IsPressed(0));
 }
 
+// The first tap after a focus bounce (a switch to full screen) finds the device lost: the poll that
+// learns it acquires again, and the tap is the next poll's press rather than gone.
+TEST_F(MouseTest, DirectInputTapAfterFocusBounceIsPressed) {
+    std::unique_ptr<platform::IDirectInputA> di;
+    ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
+    int instance = 0;
+    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
+    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
+    DirectInputMouse mouse;
+    ASSERT_EQ(mouse.Create(di.get(), window, false), 0);
+    MousePoint position{100, 200};
+    mouse.SetPositionSource(&position);
+    ASSERT_EQ(mouse.Poll(), 0);
+    platform::SetInputFocus(false);
+    platform::SetInputFocus(true);
+    platform::SetMouseButton(0, true);
+    platform::SetMouseButton(0, false);
+    int pressedPolls = 0;
+    for (int poll = 0; poll < 3; ++poll) {
+        mouse.Poll();
+        if (mouse.IsPressed(0)) ++pressedPolls;
+    }
+    EXPECT_EQ(pressedPolls, 1);
+}
+
 TEST_F(MouseTest, CursorShapesByIndex) {
     MouseDevice* mouse = new MessageMouse();
     EXPECT_EQ(mouse->SetCursorShape(3, nullptr, 0), 0);
