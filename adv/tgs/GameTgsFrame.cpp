@@ -249,6 +249,14 @@ GameTgsFrame::~GameTgsFrame() {
     if (gDisplay && ownScreen_ && gDisplay->GetScreenCanvas() == ownScreen_.get()) {
         gDisplay->SetScreenCanvas(previousScreen_);
     }
+    UnaimOwnScreen();
+}
+
+void GameTgsFrame::UnaimOwnScreen() {
+    // A script that aimed its parts at the screen (a system screen's) left the factory on its
+    // layer: the next part made, or the bar's buttons put back, would go into a freed list.
+    for (Canvas* own : {static_cast<Canvas*>(ownScreen_.get()), static_cast<Canvas*>(ownBack_.get())})
+        if (own && own->GetLayer() && factory_->GetTarget() == own->GetLayer()) factory_->SetTarget(nullptr);
 }
 
 void GameTgsFrame::SetUpFonts() {
@@ -300,6 +308,7 @@ int GameTgsFrame::BuildScreen(ImageBase* canvas) {
     }
     // The own canvases go only once the display has let go of them.
     if (canvas) {
+        UnaimOwnScreen();
         ownScreen_.reset();
         ownBack_.reset();
     }

@@ -594,6 +594,8 @@ private:
     class PartButton;
     void SetUpFonts();
     void TakeButtons();
+    // Before the frame's own screen and back canvases go: nothing may keep aiming at their layers.
+    void UnaimOwnScreen();
     // Plays picture 0 (plain) or 1 (auto mode) in window i's wait cursor; a missing picture 1
     // keeps picture 0. A shown cursor is shown again with the new picture.
     void OpenWaitCursor(int window, size_t picture);

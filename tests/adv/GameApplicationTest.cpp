@@ -25,6 +25,7 @@
 #include "platform/core/Clock.h"
 #include "script/host/NativeTable.h"
 #include "script/natives/GameCommandNatives.h"
+#include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptHandleTable.h"
 #include "tests/adv/GameFrameFixture.h"
 #include "tests/support/GameWindow.h"
@@ -253,6 +254,26 @@ TEST_F(GameAppTest, TheGamesFrameDrivesTheScreenCanvasScene) {
     EXPECT_FALSE(frame->MessageWindows().cursorChanged);
     app.StopScriptHost();
     app.display.SetScreenCanvas(nullptr);
+}
+
+// A system screen aims the scripts' parts at the screen; a frame made anew (the main script run
+// again for a return to the title) frees the old frame's own screen, whose layer the part
+// factory must then no longer aim at: the next run's bar buttons went through it into freed lists.
+TEST_F(GameAppTest, AFrameMadeAnewLeavesNoPartAimedAtTheOldScreen) {
+    Main({1, -1, "", true});
+    files.files["SCRIPT\\TGS_INIT.DAT"] = WriteTgsInit({{"A", 1, 0}}).bytes;
+    ASSERT_EQ(app.StartScriptHost(), 0);
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    Canvas* first = app.display.GetScreenCanvas();
+    ASSERT_NE(first, nullptr);
+    gPartFactory.SetTarget(first->GetLayer());
+    ASSERT_EQ(app.ScriptHost()->CreateFrame(), 0);
+    EXPECT_EQ(gPartFactory.GetTarget(), nullptr) << "the factory still aims at the freed screen's layer";
+    auto* frame = dynamic_cast<GameTgsFrame*>(app.ScriptHost()->Frame());
+    ASSERT_NE(frame, nullptr);
+    EXPECT_GE(frame->BeginRun(false), 0);
+    EXPECT_EQ(gPartFactory.GetTarget(), nullptr);
+    app.StopScriptHost();
 }
 
 #include "adv/app/AppConfig.h"

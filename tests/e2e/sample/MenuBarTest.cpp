@@ -2,7 +2,8 @@
 // bar greys the story's commands at the title and offers them on a page; its save and load open
 // the screens F7 and F8 open; its return to the title takes the game back there once, and the
 // game then closes as ever. Until a save exists the title shows "つづきから" as taken, and a pick of
-// it says there is no save and puts the list up again.
+// it says there is no save and puts the list up again. In both
+// thread modes.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -61,6 +62,12 @@ public:
         if (!activated_) {
             activated_ = true;
             platform::PostMessageA(window_, platform::WM_ACTIVATE, 1, 0);
+        }
+        // In worker-thread mode the worker waits out a dialog of the window's thread in sleeps
+        // that move the play clock at once: that time is the dialog's, not the step's.
+        if (app_.IsModal()) {
+            stepAt_ = now_;
+            return;
         }
         if (now_ > GiveUpAt()) return GiveUp();
         if (!held_.empty() || button_) {
@@ -267,8 +274,9 @@ private:
         releaseAt_ = now_ + kHoldMs;
     }
     // The bar's command as the window reports a click on it (the real window's bar is driven by a
-    // hand of its own).
-    void Menu(uint32_t command) { platform::PostMessageA(window_, platform::WM_COMMAND, command, 0); }
+    // hand of its own); sent, so that in worker-thread mode the play clock does not run on before
+    // the window's thread has taken it.
+    void Menu(uint32_t command) { platform::SendMessageA(window_, platform::WM_COMMAND, command, 0); }
     void MoveTo(int x, int y) {
         Feed([this, x, y] {
             platform::POINT p{x, y};
@@ -326,11 +334,18 @@ PlayOutcome PlayMenus(bool worker) {
     return out;
 }
 
-TEST(SampleMenuBar, FollowsTheGameAndItsCommandsDoWhatTheKeysDo) {
-    const PlayOutcome o = PlayInChild([] { return PlayMenus(false); });
+// Once per thread mode: single (false) and worker (true).
+class SampleMenuBar : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleMenuBar, FollowsTheGameAndItsCommandsDoWhatTheKeysDo) {
+    const bool worker = GetParam();
+    const PlayOutcome o = PlayInChild([worker] { return PlayMenus(worker); });
     for (const std::string& f : o.failures) ADD_FAILURE() << f;
     EXPECT_EQ(o.exitCode, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(ThreadModes, SampleMenuBar, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Worker" : "Single"; });
 
 }  // namespace
 }  // namespace menu_bar
