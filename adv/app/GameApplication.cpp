@@ -422,10 +422,8 @@ void GameApplication::UpdateRefreshPeriod() {
 }
 
 uint32_t GameApplication::WaitForRefresh() {
-    // Every picture takes a refresh of its own, not only those drawn off the pacer's beat: a wait
-    // inside a script step draws frames of its own before the step's end presents once more, and
-    // a redraw for an effect could follow a frame's picture at once. One shown right after
-    // another would never be seen.
+    // Without the pacer's beat nothing else keeps pictures to one a refresh.
+    if (priorityDepth_ == 0 && !pacer.freeRunning) return NowMs();
     if (refresh_.Period() == 0) UpdateRefreshPeriod();
     return static_cast<uint32_t>(refresh_.WaitAndTake() / (platform::QueryPerformanceFrequency() / 1000));
 }

@@ -4,7 +4,6 @@
 #include <atomic>
 #include <cstdio>
 #include <cstring>
-#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -59,7 +58,6 @@ public:
             std::memcpy(&shown.pixels[size_t(y) * size_t(frame.width)], row, size_t(frame.width) * 4);
         }
         shown.serial = ++presents_;
-        if (presentWatch_) presentWatch_(hwnd);
     }
 
     bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
@@ -237,7 +235,6 @@ public:
     std::map<HWND, HostWindow> windows_;
     std::map<HWND, HeadlessFrame> frames_;
     uint64_t presents_ = 0;
-    std::function<void(HWND)> presentWatch_;
     std::map<HWND, bool> imeOpen_;
     DirectInputSupport inputSupport_;
     HCURSOR cursor_ = LoadCursorA(nullptr, IDC_ARROW);
@@ -328,12 +325,6 @@ void SetInputSchedule(InputSchedule* schedule) { Instance().schedule_.store(sche
 bool IsAudioOutputOpen() { return Instance().audioOpen_.load(); }
 
 int VerticalBlankWaits() { return Instance().verticalBlankWaits_.load(); }
-
-void WatchPresents(std::function<void(HWND)> watch) {
-    Headless& h = Instance();
-    std::lock_guard<std::mutex> lock(h.mutex_);
-    h.presentWatch_ = std::move(watch);
-}
 
 HWND GetHostMouseCapture() { return Instance().capture_.load(); }
 

@@ -5,7 +5,6 @@
 // tests describe, the host's own where they describe nothing. Input, dialogs
 // and audio have their own headers beside this one.
 #include <cstdint>
-#include <functional>
 #include <vector>
 
 #include "platform/backend/Backend.h"
@@ -31,9 +30,6 @@ struct HeadlessFrame {
 bool GetPresentedFrame(HWND hwnd, HeadlessFrame* out);
 // WaitForVerticalBlank calls since start-up.
 int VerticalBlankWaits();
-// Calls watch after each present, with the window, on the presenting thread (under the backend's
-// lock: it must not call the backend); null stops it.
-void WatchPresents(std::function<void(HWND)> watch);
 // Number of live windows.
 int CountWindows();
 // InvalidateRect calls on the window so far (null or the desktop window: on the desktop).

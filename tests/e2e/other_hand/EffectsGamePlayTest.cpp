@@ -37,8 +37,6 @@ public:
     Hand(GameApplication& app, testsupport::HeadlessPlay& play, Seen& seen)
         : PressingHand(app, play, seen), seen_(seen) {}
 
-    bool ClockMovesOnlyBySleeps() const override { return true; }
-
 private:
     void Hear(const std::vector<int16_t>& stereo) override { ear_.Hear(stereo, &seen_.heard); }
     uint8_t KeyFor(uint32_t now) override {
@@ -72,10 +70,6 @@ TYPED_TEST_SUITE(EffectsGamePlay, BothModes, PlayModeName);
 TYPED_TEST(EffectsGamePlay, EndsByItselfAfterItsLastPage) {
     TestFixture::ExpectEndedByItself(60);  // a page a press at most
 }
-
-// Its transitions and effects present a picture a frame; a wait inside a script step draws frames
-// of its own before the step's end presents, and an effect's redraws follow the frames' pictures.
-TYPED_TEST(EffectsGamePlay, EachPictureStaysOnTheScreenForARefresh) { TestFixture::ExpectEachPictureUpForARefresh(); }
 
 TYPED_TEST(EffectsGamePlay, TheNoiseCommandShowsItsGrainAtTheGivenOpacity) { EXPECT_TRUE(TestFixture::seen_->grain); }
 

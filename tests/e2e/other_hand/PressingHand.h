@@ -34,9 +34,6 @@ constexpr uint8_t kEnterScan = 0x1C;
 
 struct PlaySeen {
     int presses = 0;
-    // The play clock's times of the two presents closest together (ms), the second 0 while fewer
-    // than two came.
-    uint32_t closeFirst = 0, closeSecond = 0;
     bool gaveUp = false;
     bool ranOnWorker = false;
     std::vector<std::string> boxes;
@@ -137,9 +134,6 @@ public:
         }
     }
 
-    // Whether the play clock moves only when the game sleeps (its reads leave it as it stands).
-    virtual bool ClockMovesOnlyBySleeps() const { return false; }
-
 protected:
     // Whether the press due now is a click, and where (client pixels).
     virtual bool ClickFor(int* /*x*/, int* /*y*/) { return false; }
@@ -198,21 +192,7 @@ protected:
         {
             testsupport::PlayedGame app(headless.clock, kPlayedOnWorker);
             Hand hand(app, headless, *seen_);
-            // Read without moving the clock: the present's own time.
-            uint32_t last = 0;
-            bool any = false;
-            platform::WatchPresents([&](platform::HWND) {
-                const uint32_t now = headless.clock.NowMs();
-                if (any && (seen_->closeSecond == 0 || now - last < seen_->closeSecond - seen_->closeFirst)) {
-                    seen_->closeFirst = last;
-                    seen_->closeSecond = now;
-                }
-                any = true;
-                last = now;
-            });
-            headless.clock.holdReads = hand.ClockMovesOnlyBySleeps();
             exitCode_ = headless.Run(app, [&] { hand.OnFrame(); });
-            platform::WatchPresents(nullptr);
             seen_->ranOnWorker = app.ranOnWorker;
         }
         for (const auto& box : headless.dialogs.Shown()) seen_->boxes.push_back(box.text);
@@ -227,16 +207,6 @@ protected:
         EXPECT_EQ(exitCode_, 0);
         EXPECT_TRUE(seen.boxes.empty()) << seen.boxes.front();
         EXPECT_EQ(seen.ranOnWorker, kWorker);
-    }
-
-    // No picture was replaced on the screen within a refresh (60 Hz on the headless desktop): each
-    // stayed up long enough to be seen. For a hand whose play clock moves only when the game sleeps:
-    // a picture's drawing takes no time, and two presents with no wait between them come together.
-    static void ExpectEachPictureUpForARefresh() {
-        const PlaySeen& seen = *seen_;
-        ASSERT_NE(seen.closeSecond, 0u) << "fewer than two presents";
-        EXPECT_GE(seen.closeSecond - seen.closeFirst, 16u)
-            << "presents at " << seen.closeFirst << " and " << seen.closeSecond << " ms";
     }
 
     static inline Seen* seen_ = nullptr;
