@@ -28,6 +28,15 @@ protected:
         platform::ResetInputSource();
         platform::ResetCursorState();
     }
+    // The device outlives the mouse made on it: the fixture keeps it.
+    void CreateOnDirectInput(DirectInputMouse& mouse) {
+        ASSERT_EQ(platform::CoCreateDirectInput(&di_), platform::DI_OK);
+        ASSERT_EQ(di_->Initialize(&instance_, 0x0500), platform::DI_OK);
+        const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
+        ASSERT_EQ(mouse.Create(di_.get(), window, false), 0);
+    }
+    std::unique_ptr<platform::IDirectInputA> di_;
+    int instance_ = 0;
 };
 
 TEST_F(MouseTest, ButtonsCountOnlyOnThePictureOrItsMargins) {
@@ -121,13 +130,8 @@ TEST_F(MouseTest, PolledClickBetweenTwoPollsIsPressedOnce) {
 }
 
 TEST_F(MouseTest, DirectInputMouseReadsDeviceState) {
-    std::unique_ptr<platform::IDirectInputA> di;
-    ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
-    int instance = 0;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
-    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
     DirectInputMouse mouse;
-    ASSERT_EQ(mouse.Create(di.get(), window, false), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateOnDirectInput(mouse));
     EXPECT_EQ(mouse.ButtonCount(), 3);
     EXPECT_FALSE(mouse.OnWheel(WheelParam(120)));  // its wheel comes from the device
     platform::SetMouseButton(0, true);
@@ -143,13 +147,8 @@ TEST_F(MouseTest, DirectInputMouseReadsDeviceState) {
 // A tap that falls between two frames' polls is one press on the DirectInput mouse as on the others:
 // a choice row lit under the pointer takes it.
 TEST_F(MouseTest, DirectInputClickBetweenTwoPollsIsPressedOnce) {
-    std::unique_ptr<platform::IDirectInputA> di;
-    ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
-    int instance = 0;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
-    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
     DirectInputMouse mouse;
-    ASSERT_EQ(mouse.Create(di.get(), window, false), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateOnDirectInput(mouse));
     MousePoint position{100, 200};
     mouse.SetPositionSource(&position);
     ASSERT_EQ(mouse.Poll(), 0);
@@ -166,13 +165,8 @@ TEST_F(MouseTest, DirectInputClickBetweenTwoPollsIsPressedOnce) {
 // The first tap after a focus bounce (a switch to full screen) finds the device lost: the poll that
 // learns it acquires again, and the tap is the next poll's press rather than gone.
 TEST_F(MouseTest, DirectInputTapAfterFocusBounceIsPressed) {
-    std::unique_ptr<platform::IDirectInputA> di;
-    ASSERT_EQ(platform::CoCreateDirectInput(&di), platform::DI_OK);
-    int instance = 0;
-    const platform::HWND window = reinterpret_cast<platform::HWND>(uintptr_t{0x1000});  // stored only
-    ASSERT_EQ(di->Initialize(&instance, 0x0500), platform::DI_OK);
     DirectInputMouse mouse;
-    ASSERT_EQ(mouse.Create(di.get(), window, false), 0);
+    ASSERT_NO_FATAL_FAILURE(CreateOnDirectInput(mouse));
     MousePoint position{100, 200};
     mouse.SetPositionSource(&position);
     ASSERT_EQ(mouse.Poll(), 0);
