@@ -59,6 +59,11 @@ Application::Application(std::unique_ptr<SystemFacts> facts)
 
 Application::~Application() {
     workerThread.Join();
+    // An application that never ran (a failed start, a test) still lets go of its lock.
+    if (instanceMutex_) {
+        ReleaseMutex(instanceMutex_);
+        CloseHandle(instanceMutex_);
+    }
     if (gMonitorList == &monitorList) gMonitorList = nullptr;
     if (gFileManager == &fileManager) PublishFileManager(nullptr);
     if (gImageLoaderManager == &imageLoaderManager) gImageLoaderManager = nullptr;
