@@ -1,6 +1,8 @@
 // Linked into every test executable: the process gets a runtime folder of its
 // own, so named locks (a game's one-copy lock among them) taken by tests that
-// run side by side under ctest never meet.
+// run side by side under ctest never meet; and a documents folder of its own,
+// so games' saves from suites run at once in other checkouts never meet either.
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -19,6 +21,8 @@ struct PrivateRuntimeFolder {
         path = pattern;
         owner = getpid();
         setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
+        const std::string documents = path + "/Documents";
+        if (mkdir(documents.c_str(), 0700) == 0) setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
     }
 
     ~PrivateRuntimeFolder() {
