@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 namespace platform {
 namespace {
@@ -84,19 +85,72 @@ void Unreserve(size_t mapped) {
     gUsedBytes.fetch_sub(mapped);
 }
 
-// The block ends where the guard page starts (to within the 16-byte alignment).
+// A few freed mappings wait for the next block of the same length: pictures made and dropped
+// every frame (a transition's work images) would otherwise write fresh pages, a fault each, every
+// time. Bounded, so that what waits costs little memory.
+constexpr size_t kKeptMappings = 8;
+constexpr size_t kKeptBytes = size_t{96} << 20;
+
+struct KeptMapping {
+    unsigned char* start = nullptr;
+    size_t mapped = 0;
+};
+
+std::mutex gKeptLock;
+KeptMapping gKept[kKeptMappings];  // oldest first
+size_t gKeptCount = 0;
+size_t gKeptTotal = 0;
+
+// A kept mapping of exactly this length, or null.
+unsigned char* TakeKept(size_t mapped) {
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    for (size_t i = gKeptCount; i-- > 0;) {
+        if (gKept[i].mapped != mapped) continue;
+        unsigned char* start = gKept[i].start;
+        gKeptTotal -= mapped;
+        for (size_t j = i + 1; j < gKeptCount; ++j) gKept[j - 1] = gKept[j];
+        --gKeptCount;
+        return start;
+    }
+    return nullptr;
+}
+
+// Keeps a freed mapping, giving the oldest back to the system when there is no room.
+void Keep(unsigned char* start, size_t mapped) {
+    if (mapped > kKeptBytes) {
+        ::munmap(start, mapped);
+        return;
+    }
+    std::lock_guard<std::mutex> lock(gKeptLock);
+    while (gKeptCount > 0 && (gKeptCount == kKeptMappings || gKeptTotal + mapped > kKeptBytes)) {
+        ::munmap(gKept[0].start, gKept[0].mapped);
+        gKeptTotal -= gKept[0].mapped;
+        for (size_t j = 1; j < gKeptCount; ++j) gKept[j - 1] = gKept[j];
+        --gKeptCount;
+    }
+    gKept[gKeptCount++] = KeptMapping{start, mapped};
+    gKeptTotal += mapped;
+}
+
+// The block ends where the guard page starts (to within the 16-byte alignment). Zeroed, as
+// a fresh mapping is, whatever the flags: callers have always had it so.
 void* MapBlock(size_t size) {
     const size_t page = PageSize();
     const size_t body = RoundUp(size, 16);
     const size_t used = RoundUp(kHeader + body, page);
     if (!Reserve(used + page)) return nullptr;
-    void* base = ::mmap(nullptr, used + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (base == MAP_FAILED) {
-        Unreserve(used + page);
-        return nullptr;
+    unsigned char* start = TakeKept(used + page);
+    if (start) {
+        std::memset(start + used - body - kHeader, 0, kHeader + body);
+    } else {
+        void* base = ::mmap(nullptr, used + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (base == MAP_FAILED) {
+            Unreserve(used + page);
+            return nullptr;
+        }
+        start = static_cast<unsigned char*>(base);
+        ::mprotect(start + used, page, PROT_NONE);
     }
-    auto* start = static_cast<unsigned char*>(base);
-    ::mprotect(start + used, page, PROT_NONE);
     unsigned char* block = start + used - body;
     *HeaderOf(block) = Header{size, used + page};
     return block;
@@ -123,7 +177,7 @@ void* GlobalFree(void* block) {
         const size_t page = PageSize();
         const auto start = reinterpret_cast<uintptr_t>(h) / page * page;
         const size_t mapped = h->mapped;
-        ::munmap(reinterpret_cast<void*>(start), mapped);
+        Keep(reinterpret_cast<unsigned char*>(start), mapped);
         Unreserve(mapped);
     }
     return nullptr;

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 
 #include <string>
@@ -198,15 +200,18 @@ TEST(FileApi, DiskSpaceOfAFolder) {
 }
 
 TEST(GlobalMemory, BlocksKnowTheirSizeAndZeroOnRequest) {
-    // Small blocks come from the heap, large ones are mapped.
-    for (size_t size : {size_t{100}, size_t{3} << 20}) {
-        auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, size));
-        ASSERT_NE(p, nullptr) << size;
-        EXPECT_EQ(GlobalSize(p), size);
-        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
-        for (size_t i = 0; i < size; i += 997) ASSERT_EQ(p[i], 0) << size;
-        p[0] = p[size - 1] = 1;
-        EXPECT_EQ(GlobalFree(p), nullptr);
+    // Small blocks come from the heap, large ones are mapped. The second round gets the memory
+    // the first one dirtied and freed.
+    for (int round = 0; round < 2; ++round) {
+        for (size_t size : {size_t{100}, size_t{3} << 20}) {
+            auto* p = static_cast<unsigned char*>(GlobalAlloc(GPTR, size));
+            ASSERT_NE(p, nullptr) << size;
+            EXPECT_EQ(GlobalSize(p), size);
+            EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % 16, 0u) << size;
+            for (size_t i = 0; i < size; i += 997) ASSERT_EQ(p[i], 0) << size << " round " << round;
+            std::memset(p, 0xAA, size);
+            EXPECT_EQ(GlobalFree(p), nullptr);
+        }
     }
     EXPECT_EQ(GlobalFree(nullptr), nullptr);
     EXPECT_EQ(GlobalSize(nullptr), 0u);
@@ -215,6 +220,8 @@ TEST(GlobalMemory, BlocksKnowTheirSizeAndZeroOnRequest) {
 // A mapped block ends at an inaccessible page: a run past its end stops there.
 TEST(GlobalMemoryDeathTest, RunPastALargeBlockStopsAtItsEnd) {
     const size_t size = (size_t{2} << 20) + 16;
+    // Also when the block's memory was another block's, freed.
+    GlobalFree(GlobalAlloc(GMEM_FIXED, size));
     auto* p = static_cast<volatile unsigned char*>(GlobalAlloc(GMEM_FIXED, size));
     ASSERT_NE(p, nullptr);
     p[size - 1] = 1;
