@@ -45,6 +45,9 @@ cmake --build "$dir" -j "$jobs"
 [ -z "$build_only" ] || exit 0
 
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
+# Freed memory stays with the process: the tests make and drop pictures of many sizes, and memory
+# fresh from the system costs a fault a page (a third of the suite's processor time went to them).
+export GLIBC_TUNABLES=glibc.malloc.mmap_threshold=1073741824:glibc.malloc.trim_threshold=1073741824
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan-suppressions.txt:print_suppressions=0"
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS="halt_on_error=1:second_deadlock_stack=1:suppressions=$PWD/scripts/tsan-suppressions.txt"
