@@ -166,13 +166,14 @@ std::vector<uint8_t> OzgStreamsOf(const OzgPicture& p, OzgPacking packing) {
         append(OzgByteStream(p.indices, p.width, packing));
         return out;
     }
-    std::vector<uint8_t> bgr;
-    std::vector<uint8_t> alpha;
-    for (uint32_t px : p.argb) {
-        bgr.push_back(static_cast<uint8_t>(px));
-        bgr.push_back(static_cast<uint8_t>(px >> 8));
-        bgr.push_back(static_cast<uint8_t>(px >> 16));
-        alpha.push_back(static_cast<uint8_t>(px >> 24));
+    std::vector<uint8_t> bgr(p.argb.size() * 3);
+    std::vector<uint8_t> alpha(p.argb.size());
+    for (size_t i = 0; i < p.argb.size(); ++i) {
+        const uint32_t px = p.argb[i];
+        bgr[i * 3] = static_cast<uint8_t>(px);
+        bgr[i * 3 + 1] = static_cast<uint8_t>(px >> 8);
+        bgr[i * 3 + 2] = static_cast<uint8_t>(px >> 16);
+        alpha[i] = static_cast<uint8_t>(px >> 24);
     }
     append(OzgPixelStream(bgr, p.width, packing));
     if (p.depth == 32) append(OzgByteStream(alpha, p.width, packing));

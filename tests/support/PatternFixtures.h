@@ -52,8 +52,9 @@ struct PatternCanvas {
         MakeSentinelDestination(destination, w + 2 * m, h + 2 * m);
     }
     void Reset() { destination.FillArgbRect(kSentinel, nullptr); }
-    // What the destination shows at source position (x, y) (destination x + m, y + m).
-    std::optional<SourcePoint> At(int32_t x, int32_t y) const { return Decode(destination.GetPixel(x + m, y + m)); }
+    // What the destination shows at source position (x, y) (destination x + m, y + m). Out of
+    // line, so that it runs optimised in the unoptimised tests that ask it of every pixel.
+    std::optional<SourcePoint> At(int32_t x, int32_t y) const;
     bool Drawn(int32_t x, int32_t y) const { return At(x, y).has_value(); }
 
     int32_t w, h, m;

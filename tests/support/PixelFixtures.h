@@ -9,21 +9,8 @@
 namespace pmk::testsupport {
 
 // 32-bit words rich in the values kernels treat apart: 0, all ones, alpha 0
-// and alpha 255, among plain random ones.
-inline std::vector<uint8_t> MixedPixels(std::mt19937& rng, size_t bytes) {
-    std::vector<uint8_t> out(bytes);
-    for (size_t i = 0; i + 4 <= bytes; i += 4) {
-        uint32_t v = rng();
-        switch (rng() % 5) {
-        case 0: v = 0; break;
-        case 1: v = 0xFFFFFFFF; break;
-        case 2: v &= 0x00FFFFFF; break;
-        case 3: v |= 0xFF000000; break;
-        default: break;
-        }
-        std::memcpy(&out[i], &v, 4);
-    }
-    return out;
-}
+// and alpha 255, among plain random ones. Out of line, so that it runs optimised in the
+// unoptimised tests (under the sanitizers it took half of a kernel test's time).
+std::vector<uint8_t> MixedPixels(std::mt19937& rng, size_t bytes);
 
 }  // namespace pmk::testsupport
