@@ -307,11 +307,16 @@ bool RequestMaximise(const std::string& title) {
     return w != 0;
 }
 
-OtherClient::OtherClient(const std::string& title, int x, int y) {
+OtherClient::OtherClient(const std::string& title, int x, int y, int width, int height, bool unmanaged) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return;
     display_ = d;
-    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 60, 40, 0, 0, 0x808080);
+    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), 0, 0, 0x808080);
+    if (unmanaged) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        XChangeWindowAttributes(d, window_, CWOverrideRedirect, &a);
+    }
     XStoreName(d, window_, title.c_str());
     XMapRaised(d, window_);
     XSync(d, False);
@@ -324,15 +329,17 @@ OtherClient::~OtherClient() {
     XCloseDisplay(d);
 }
 
+bool OtherClient::Viewable() {
+    auto* d = static_cast<Display*>(display_);
+    XWindowAttributes a;
+    return d && XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable;
+}
+
 bool OtherClient::Focus() {
     auto* d = static_cast<Display*>(display_);
     if (!d) return false;
     // Mapped before it may take the focus.
-    for (int i = 0; i < 200; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (int i = 0; i < 200 && !Viewable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     XSetInputFocus(d, window_, RevertToParent, CurrentTime);
     XSync(d, False);
     return true;
