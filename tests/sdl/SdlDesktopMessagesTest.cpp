@@ -170,6 +170,7 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         std::function<void(const RECT& client)> act;  // on a thread of its own: a menu loop holds the window's
         std::vector<Expect> expected;
         bool needsWindowManager = false;
+        std::function<bool()> then = {};  // what holds once they have arrived
     } rows[] = {
         {"the keyboard comes to the window from another program",
          [&](const RECT&) { xtest::Xdotool(focusUs); },
@@ -224,6 +225,15 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         {"the close box", [&](const RECT&) { xtest::PressCloseBox(id_); }, {{WM_CLOSE}}},
         {"the window manager's maximise", [&](const RECT&) { xtest::RequestMaximise(title_); },
          {{WM_SYSCOMMAND, SC_MAXIMIZE}}, true},
+        // The restore must find the window iconic: one not iconic would take it as the restore box
+        // of a full screen and switch the screen mode.
+        {"the window manager minimises the window and the player brings it back",
+         [&](const RECT&) {
+             xtest::Xdotool("windowminimize --sync " + std::to_string(id_));
+             WaitFor([&] { return IsIconic(w); }, 5000);
+             xtest::Xdotool("windowactivate --sync " + std::to_string(id_));
+         },
+         {{WM_SYSCOMMAND, SC_MINIMIZE}, {WM_SYSCOMMAND, SC_RESTORE}}, true, [&] { return !IsIconic(w); }},
     };
     std::vector<std::string> skipped;
     for (const Row& r : rows) {
@@ -243,6 +253,7 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         const bool arrived = PumpUntil([&] { return done && ArrivedInOrder(w, r.expected); }, 15000);
         player.join();
         EXPECT_TRUE(arrived) << Dump();
+        if (r.then) EXPECT_TRUE(PumpUntil(r.then));
     }
     for (const std::string& name : skipped) std::printf("needs a window manager, not run: %s\n", name.c_str());
 }
