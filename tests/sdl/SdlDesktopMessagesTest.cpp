@@ -16,6 +16,7 @@
 
 #include "platform/backend/MenuPainter.h"
 #include "platform/win/Cursor.h"
+#include "platform/win/DropFiles.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
@@ -36,6 +37,7 @@ constexpr LPARAM kAnyLParam = -1;
 
 std::vector<MSG> gArrived;
 std::atomic<bool> gInMenuLoop{false};
+std::string gDropped;  // the first file of the last drop
 
 LRESULT Arrive(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     MSG m{};
@@ -46,6 +48,14 @@ LRESULT Arrive(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     gArrived.push_back(m);
     if (msg == WM_ENTERMENULOOP) gInMenuLoop = true;
     if (msg == WM_EXITMENULOOP) gInMenuLoop = false;
+    if (msg == WM_DROPFILES) {
+        auto drop = reinterpret_cast<HDROP>(wParam);
+        char name[260] = {};
+        DragQueryFileA(drop, 0, name, sizeof name);
+        gDropped = name;
+        DragFinish(drop);
+        return 0;
+    }
     // The close and the maximise box are the game's to act on; here the window stays for the next row.
     if (msg == WM_CLOSE) return 0;
     if (msg == WM_SYSCOMMAND && (wParam & 0xFFF0) == SC_MAXIMIZE) return 0;
@@ -112,6 +122,7 @@ protected:
     void SetUp() override {
         gArrived.clear();
         gInMenuLoop = false;
+        gDropped.clear();
         HMENU system = CreateMenu();
         AppendMenuA(system, MF_STRING, kVersion, "Version(&V)");
         bar_ = CreateMenu();
@@ -130,6 +141,7 @@ protected:
         window_ = CreateWindowExA(0, spec_.className, title_, kStyle | WS_VISIBLE, kX, kY, frame.right - frame.left,
                                   frame.bottom - frame.top, nullptr, bar_, nullptr, nullptr);
         ASSERT_NE(window_, nullptr);
+        DragAcceptFiles(window_, true);
         id_ = xtest::WaitForWindow(title_, 5000);
         ASSERT_NE(id_, 0ul);
         ASSERT_TRUE(xtest::Xdotool("mousemove 5 5"));
@@ -222,6 +234,11 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
              WaitFor([&] { return over.Viewable(); }, 5000);
          },
          {{WM_PAINT}}},
+        {"a file manager drops a file on the window",
+         [&](const RECT& c) {
+             xtest::DropFiles(id_, c.left + 50, c.top + 40, "file:///tmp/pellmark%20drop.sav\r\n");
+         },
+         {{WM_DROPFILES}}, false, [] { return gDropped == "Z:\\tmp\\pellmark drop.sav"; }},
         {"the close box", [&](const RECT&) { xtest::PressCloseBox(id_); }, {{WM_CLOSE}}},
         {"the window manager's maximise", [&](const RECT&) { xtest::RequestMaximise(title_); },
          {{WM_SYSCOMMAND, SC_MAXIMIZE}}, true},

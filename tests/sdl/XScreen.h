@@ -71,6 +71,11 @@ bool PointerPicture(Picture* out);
 // (xdotool's own remapping is undone before the client reads the key).
 bool BindSpareKey(unsigned long keysym);
 
+// Drags files from another program onto the window and drops them at a root point, as a file
+// manager does (the desktop's drag-and-drop protocol, version 5; uriList: "file://..." lines, each
+// ended by CRLF); true once the window said it has finished with the drop.
+bool DropFiles(unsigned long window, int x, int y, const std::string& uriList);
+
 // A window of another program on the server: a place for the keyboard to go that is none of ours.
 class OtherClient {
 public:
