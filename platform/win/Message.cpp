@@ -50,9 +50,11 @@ std::deque<MSG>::iterator FindPosted(ThreadQueue& q, HWND hwnd, UINT lo, UINT hi
 constexpr uint32_t kHostWaitStepMs = 1000;
 constexpr uint32_t kPassedOverStepMs = 5;
 
-bool Post(WindowState& s, uint32_t thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+// The time is read before the lock is taken: reading an injected clock may run a test's player,
+// which posts in turn.
+bool Post(WindowState& s, uint32_t thread, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam, uint32_t time) {
     ThreadQueue& q = s.QueueFor(thread);
-    q.posted.push_back(MSG{hwnd, msg, wParam, lParam, timeGetTime(), {0, 0}});
+    q.posted.push_back(MSG{hwnd, msg, wParam, lParam, time, {0, 0}});
     q.cv.notify_all();
     return true;
 }
@@ -74,13 +76,14 @@ bool WakeDueLocked(ThreadQueue& q, const WindowState& s, uint64_t inputSeen) {
 bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowState& s = State();
     uint32_t thread = GetCurrentThreadId();
+    const uint32_t time = timeGetTime();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (hwnd) {
             if (!s.Live(hwnd)) return false;
             thread = hwnd->thread;
         }
-        Post(s, thread, hwnd, msg, wParam, lParam);
+        Post(s, thread, hwnd, msg, wParam, lParam, time);
     }
     WakeIfOther(thread);
     return true;
@@ -88,10 +91,11 @@ bool PostMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 bool PostThreadMessageA(uint32_t threadId, UINT msg, WPARAM wParam, LPARAM lParam) {
     WindowState& s = State();
+    const uint32_t time = timeGetTime();
     {
         std::lock_guard<std::mutex> lock(s.mutex);
         if (!s.queues.count(threadId)) return false;
-        Post(s, threadId, nullptr, msg, wParam, lParam);
+        Post(s, threadId, nullptr, msg, wParam, lParam, time);
     }
     WakeIfOther(threadId);
     return true;
@@ -127,8 +131,9 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
 
 void PostQuitMessage(int exitCode) {
     WindowState& s = State();
+    const uint32_t time = timeGetTime();
     std::lock_guard<std::mutex> lock(s.mutex);
-    Post(s, GetCurrentThreadId(), nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0);
+    Post(s, GetCurrentThreadId(), nullptr, WM_QUIT, static_cast<WPARAM>(exitCode), 0, time);
 }
 
 bool PeekMessageA(MSG* msg, HWND hwnd, UINT filterMin, UINT filterMax, UINT removeFlags) {
@@ -201,8 +206,9 @@ bool TranslateMessage(const MSG* msg) {
     if (!ch) return false;
     UINT charMsg = msg->message == WM_KEYDOWN ? WM_CHAR : WM_SYSCHAR;
     WindowState& s = State();
+    const uint32_t time = timeGetTime();
     std::lock_guard<std::mutex> lock(s.mutex);
-    return Post(s, GetCurrentThreadId(), msg->hwnd, charMsg, static_cast<WPARAM>(ch), msg->lParam);
+    return Post(s, GetCurrentThreadId(), msg->hwnd, charMsg, static_cast<WPARAM>(ch), msg->lParam, time);
 }
 
 LRESULT DispatchMessageA(const MSG* msg) {

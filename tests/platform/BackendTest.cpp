@@ -217,6 +217,8 @@ TEST(HostEventMessages, EachHandledMessageComesFromItsDesktopEvent) {
         {"the window is activated", [w] { HeadlessInput::Focus(w); }, WM_ACTIVATE, 1},
         {"the pointer comes over the client", [w] { HeadlessInput::MoveMouseOver(w, kLeft + 5, kTop + 5); },
          WM_SETCURSOR, WPARAM(~0)},
+        {"the program puts the pointer on the client", [] { SetCursorPos(kLeft + 7, kTop + 9); }, WM_SETCURSOR,
+         WPARAM(~0)},
         {"a key goes down", [w] { HeadlessInput::KeyDown(w, kDikA); }, WM_KEYDOWN, 'A'},
         {"and up", [w] { HeadlessInput::KeyUp(w, kDikA); }, WM_KEYUP, 'A'},
         {"Alt goes down", [w] { HeadlessInput::KeyDown(w, kDikAlt); }, WM_SYSKEYDOWN, VK_MENU},

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <cstdint>
 #include <map>
 #include <thread>
@@ -205,6 +208,51 @@ TEST_F(WindowTest, MessageWaitOnTheInjectedClockStopsAtThePlayersActs) {
             EXPECT_EQ(player.steps, 1);
         }
         DiscardThreadQueue();
+    }
+}
+
+// A post reads the clock, and on the injected clock the reading may run the player's act, which
+// posts too: both messages arrive, whichever way the program posts.
+TEST_F(WindowTest, APostWhoseClockReadingRunsThePlayersPostTakesBoth) {
+    HWND w = Make();
+    ASSERT_NE(w, nullptr);
+    const uint32_t me = GetCurrentThreadId();
+    struct Case {
+        const char* name;
+        std::function<void()> post;
+        UINT message;
+    } cases[] = {
+        {"to a window", [w] { PostMessageA(w, WM_USER + 3, 0, 0); }, WM_USER + 3},
+        {"to the thread", [me] { PostThreadMessageA(me, WM_USER + 4, 0, 0); }, WM_USER + 4},
+        {"the quit", [] { PostQuitMessage(0); }, WM_QUIT},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ManualClock clock{1000};
+        PlannedPlayer player(clock);
+        ScopedClock scoped{&player};
+        std::atomic<bool> posted{false};
+        // The player's post goes to the thread whose reading ran it: the program's, which keeps it.
+        std::vector<UINT> arrived;
+        std::thread program([&] {
+            PeekMessageA(nullptr, nullptr, 0, 0, PM_NOREMOVE);  // its queue, before the act is due
+            player.acts_[1000] = PlannedPlayer::Act::kPost;
+            c.post();
+            MSG m;
+            while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) arrived.push_back(m.message);
+            posted = true;
+        });
+        // A bound of real time: the post that waited on itself never returns.
+        for (int i = 0; i < 1000 && !posted; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!posted) {
+            program.detach();
+            FAIL() << "the post never returned";
+        }
+        program.join();
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) arrived.push_back(m.message);
+        EXPECT_NE(std::find(arrived.begin(), arrived.end(), c.message), arrived.end());
+        EXPECT_NE(std::find(arrived.begin(), arrived.end(), WM_USER + 9u), arrived.end());
     }
 }
 

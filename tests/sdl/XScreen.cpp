@@ -307,11 +307,77 @@ bool RequestMaximise(const std::string& title) {
     return w != 0;
 }
 
-OtherClient::OtherClient(const std::string& title, int x, int y) {
+bool DropFiles(unsigned long window, int x, int y, const std::string& uriList) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    const Window source = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+    const Atom selection = XInternAtom(d, "XdndSelection", False), uris = XInternAtom(d, "text/uri-list", False),
+               status = XInternAtom(d, "XdndStatus", False), finished = XInternAtom(d, "XdndFinished", False);
+    XSetSelectionOwner(d, selection, source, CurrentTime);
+    const auto send = [&](const char* type, long l1, long l2, long l3, long l4) {
+        XEvent e{};
+        e.xclient.type = ClientMessage;
+        e.xclient.window = window;
+        e.xclient.message_type = XInternAtom(d, type, False);
+        e.xclient.format = 32;
+        e.xclient.data.l[0] = long(source);
+        e.xclient.data.l[1] = l1;
+        e.xclient.data.l[2] = l2;
+        e.xclient.data.l[3] = l3;
+        e.xclient.data.l[4] = l4;
+        XSendEvent(d, window, False, NoEventMask, &e);
+        XFlush(d);
+    };
+    send("XdndEnter", 5L << 24, long(uris), 0, 0);
+    send("XdndPosition", 0, (long(x) << 16) | y, CurrentTime, long(XInternAtom(d, "XdndActionCopy", False)));
+    bool dropped = false, done = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!done && std::chrono::steady_clock::now() < until) {
+        if (!XPending(d)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            continue;
+        }
+        XEvent e;
+        XNextEvent(d, &e);
+        if (e.type == ClientMessage && Atom(e.xclient.message_type) == status) {
+            if (!(e.xclient.data.l[1] & 1)) break;  // refused
+            if (!dropped) send("XdndDrop", 0, CurrentTime, 0, 0);
+            dropped = true;
+        } else if (e.type == ClientMessage && Atom(e.xclient.message_type) == finished) {
+            done = true;
+        } else if (e.type == SelectionRequest) {
+            const XSelectionRequestEvent& r = e.xselectionrequest;
+            XEvent reply{};
+            reply.xselection.type = SelectionNotify;
+            reply.xselection.requestor = r.requestor;
+            reply.xselection.selection = r.selection;
+            reply.xselection.target = r.target;
+            reply.xselection.time = r.time;
+            reply.xselection.property = None;
+            if (r.target == uris) {
+                XChangeProperty(d, r.requestor, r.property, uris, 8, PropModeReplace,
+                                reinterpret_cast<const unsigned char*>(uriList.data()), int(uriList.size()));
+                reply.xselection.property = r.property;
+            }
+            XSendEvent(d, r.requestor, False, NoEventMask, &reply);
+            XFlush(d);
+        }
+    }
+    XDestroyWindow(d, source);
+    XCloseDisplay(d);
+    return done;
+}
+
+OtherClient::OtherClient(const std::string& title, int x, int y, int width, int height, bool unmanaged) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return;
     display_ = d;
-    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, 60, 40, 0, 0, 0x808080);
+    window_ = XCreateSimpleWindow(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), 0, 0, 0x808080);
+    if (unmanaged) {
+        XSetWindowAttributes a{};
+        a.override_redirect = True;
+        XChangeWindowAttributes(d, window_, CWOverrideRedirect, &a);
+    }
     XStoreName(d, window_, title.c_str());
     XMapRaised(d, window_);
     XSync(d, False);
@@ -324,15 +390,17 @@ OtherClient::~OtherClient() {
     XCloseDisplay(d);
 }
 
+bool OtherClient::Viewable() {
+    auto* d = static_cast<Display*>(display_);
+    XWindowAttributes a;
+    return d && XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable;
+}
+
 bool OtherClient::Focus() {
     auto* d = static_cast<Display*>(display_);
     if (!d) return false;
     // Mapped before it may take the focus.
-    for (int i = 0; i < 200; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, window_, &a) && a.map_state == IsViewable) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
+    for (int i = 0; i < 200 && !Viewable(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     XSetInputFocus(d, window_, RevertToParent, CurrentTime);
     XSync(d, False);
     return true;

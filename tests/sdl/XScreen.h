@@ -71,16 +71,24 @@ bool PointerPicture(Picture* out);
 // (xdotool's own remapping is undone before the client reads the key).
 bool BindSpareKey(unsigned long keysym);
 
+// Drags files from another program onto the window and drops them at a root point, as a file
+// manager does (the desktop's drag-and-drop protocol, version 5; uriList: "file://..." lines, each
+// ended by CRLF); true once the window said it has finished with the drop.
+bool DropFiles(unsigned long window, int x, int y, const std::string& uriList);
+
 // A window of another program on the server: a place for the keyboard to go that is none of ours.
 class OtherClient {
 public:
-    // Maps a small window with this title at (x, y).
-    OtherClient(const std::string& title, int x, int y);
+    // Maps a window with this title at (x, y); an unmanaged one (override-redirect) stays where it
+    // is put even under a window manager.
+    OtherClient(const std::string& title, int x, int y, int width = 60, int height = 40, bool unmanaged = false);
     ~OtherClient();
     OtherClient(const OtherClient&) = delete;
     OtherClient& operator=(const OtherClient&) = delete;
     // Hands it the keyboard; false when the server cannot be reached.
     bool Focus();
+    // Whether the server shows it now.
+    bool Viewable();
 
 private:
     void* display_ = nullptr;

@@ -17,6 +17,7 @@
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
 #include "platform/text/CodePage.h"
+#include "platform/win/WindowGeometry.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
@@ -128,7 +129,22 @@ public:
         cursorVisible_ = visible;
     }
 
-    void WarpCursor(int, int) override { warps_.fetch_add(1); }
+    // As on the desktop, a pointer put over a window's client area asks the window for its shape,
+    // even where it already was: that is how a new shape shows at once.
+    void WarpCursor(int x, int y) override {
+        warps_.fetch_add(1);
+        HWND over = nullptr;
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            for (const auto& [hwnd, w] : windows_) {
+                const RECT& c = w.client;
+                if (!w.visible || w.minimized || x < c.left || x >= c.right || y < c.top || y >= c.bottom) continue;
+                // A topmost window (the full-screen menu strip) lies over the others.
+                if (!over || (w.exStyle & WS_EX_TOPMOST)) over = hwnd;
+            }
+        }
+        PointerOverClientEvent(over);
+    }
 
     void SetMouseCapture(HWND hwnd) override { capture_.store(hwnd); }
 

@@ -183,8 +183,20 @@ void SdlEvents::WindowEvent(const SDL_WindowEvent& w) {
         SDL_RestoreWindow(s.window);
         if (s.host.style & WS_MAXIMIZEBOX) PostMessageA(hwnd, WM_SYSCOMMAND, SC_MAXIMIZE, 0);
         break;
-    case SDL_WINDOWEVENT_MINIMIZED: PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0); break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+        // The window manager's minimise is the minimise box: the engine's window goes iconic through
+        // its own handling, so that a restore later finds it iconic.
+        if (!s.host.minimized && !s.minimizeTold) {
+            s.minimizeTold = true;
+            PostMessageA(hwnd, WM_SYSCOMMAND, SC_MINIMIZE, 0);
+        }
+        PostMessageA(hwnd, WM_SIZE, kSizeMinimized, 0);
+        break;
     case SDL_WINDOWEVENT_RESTORED:
+        // An iconic window the desktop brings back gets the restore command, as from a task bar; a
+        // window not iconic would take it for the restore box of a full screen.
+        if (s.host.minimized || s.minimizeTold) PostMessageA(hwnd, WM_SYSCOMMAND, SC_RESTORE, 0);
+        s.minimizeTold = false;
         PostMessageA(hwnd, WM_SIZE, kSizeRestored, PointLParam(Width(s.host.client), Height(s.host.client)));
         break;
     default: break;

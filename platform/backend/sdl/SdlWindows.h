@@ -74,6 +74,9 @@ struct Shown {
     // Its keyboard went to a strip or popup just mapped and came back before the loss was read:
     // the gain that ends it is no news either.
     bool gainToSkip = false;
+    // The window manager minimised the window and the engine was told (SC_MINIMIZE), perhaps not
+    // yet handled: the restore that follows is told as well.
+    bool minimizeTold = false;
 };
 
 // A window no window manager takes on: no frame, no activation, out of the task bar.
