@@ -144,7 +144,8 @@ int32_t FrameChoiceList::Count() {
 
 std::pair<int32_t, int32_t> FrameChoiceList::ItemPoint(int32_t item) {
     int32_t x = 0, y = 0;
-    if (!list_ || !list_->GetItemCursorPoint(item, &x, &y)) return {0, 0};
+    // The pointer glides there for the player to click: onto the row, not beside it.
+    if (!list_ || !list_->GetItemClickPoint(item, &x, &y)) return {0, 0};
     return {x, y};
 }
 

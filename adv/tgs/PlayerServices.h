@@ -107,6 +107,7 @@ public:
     virtual ~PlayerChoices() = default;
     virtual void Show() = 0;
     virtual int32_t Count() = 0;
+    // Where the pointer glides to for the item: a point of its row a click takes.
     virtual std::pair<int32_t, int32_t> ItemPoint(int32_t item) = 0;
     virtual void Select(int32_t item) = 0;
     // Moves every other item to the chosen one's point in ms and waits for

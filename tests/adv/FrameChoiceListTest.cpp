@@ -246,6 +246,29 @@ TEST_F(FrameChoiceTest, TheSecondItemIsChosenByAClickOrByKeys) {
     }
 }
 
+// The wait glides the pointer to the first item's point as the list comes; a click right where
+// the glide leaves it takes that item.
+TEST_F(FrameChoiceTest, AClickWhereTheGlideLeavesThePointerTakesTheFirstItem) {
+    pointer.SetCursorPosition(40, 50);
+    int step = 0;
+    const int r = Play(ChoiceScenario(), [&] {
+        if (!ListShown()) return;
+        switch (step++) {
+        case 0: {
+            const auto [x, y] = frame->Choices().ItemPoint(0);
+            pointer.SetCursorPosition(x, y);
+            break;
+        }
+        case 1: app.inputManager.OnLButtonDown(); break;
+        case 2: app.inputManager.OnLButtonUp(); break;
+        default: break;
+        }
+    });
+    EXPECT_GE(r, 0);
+    EXPECT_EQ(Result(), 0) << "the click where the glide ends took no item";
+    EndPlay();
+}
+
 // A player clicks through pages without moving the mouse: a list that comes up
 // under the resting pointer takes a press made on its row after it came, and
 // never the press that was already down when it came.

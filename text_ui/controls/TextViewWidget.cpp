@@ -524,6 +524,21 @@ bool TextViewWidget::GetItemCursorPoint(int32_t row, int32_t* x, int32_t* y) {
     return true;
 }
 
+bool TextViewWidget::GetItemClickPoint(int32_t row, int32_t* x, int32_t* y) {
+    if (!GetItemCursorPoint(row, x, y)) return false;
+    // ItemAtPoint's span of the row, in the list's own coordinates, and a few pixels in from its
+    // edges where the row is wide or tall enough: a hand's slight move keeps it.
+    auto into = [](int64_t v, int64_t from, int64_t to) {
+        if (from > to) return v;
+        const int64_t margin = std::min<int64_t>(8, (to - from) / 2);
+        return std::clamp(v, from + margin, to - margin);
+    };
+    const int64_t left = GetX(), top = int64_t{GetY()} + HeaderHeight() + int64_t{row} * Step();
+    *x = SaturateToInt32(into(*x, left + insetLeft_, left + width_ - insetRight_));
+    *y = SaturateToInt32(into(*y, top + insetTop_, top + CellHeight() - insetBottom_ - 1));
+    return true;
+}
+
 bool TextViewWidget::HitTestFrame(int32_t x, int32_t y) {
     if (!row_.Any() || rowSprites_.empty()) return false;
     if (x < 0 || y < 0 || x >= width_ || y >= height_) return false;

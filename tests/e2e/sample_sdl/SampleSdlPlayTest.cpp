@@ -6,6 +6,7 @@
 // Before Xlib, whose macros would rewrite the engine's own names.
 #include "tests/e2e/sample_sdl/RealWindow.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,6 +47,7 @@ constexpr int kTitleRowTop = 168, kRowStep = 52;       // three rows of 40 centr
 constexpr int kSceneRowTop = 194;                      // two rows
 constexpr uint32_t kRowBorder = 0xF0DCA0;              // the choice row's frame
 constexpr uint32_t kMenuBorder = 0xDCDCF0;             // the system menu's panel frame
+constexpr uint32_t kMenuFace = 0xF0F0F0;               // the window's menu bar and its popups
 constexpr uint32_t kButtonLabel = testsupport::SampleGameFacts::kButtonLabel & 0xFFFFFF;
 // The message window's frame (its border colour) and where it stands on the pages of the scene.
 constexpr uint32_t kFrameBorder = 0xC8C8E6;
@@ -439,8 +441,8 @@ bool TitleShown(XServer& x, const Game& game, Client* c) {
 // How long after the press that takes "おわる" the game may take to be gone, on a quiet machine.
 constexpr int kQuitMs = 5000;
 
-// The list glides the pointer to its first row as it shows, to the row's right edge, which takes no
-// click: the hand waits for the pointer to come to rest there before it moves it where it wants.
+// The list glides the pointer onto its first row as it shows: the hand waits for the pointer to
+// come to rest there before it moves it where it wants.
 void WaitForTheListsGlide(XServer& x) {
     const std::pair<int, int> put = x.Pointer();
     WaitFor([&] { return x.Pointer() != put; }, Scaled(2000));
@@ -962,6 +964,373 @@ TEST_F(SampleSdlPlay, TheNextStartShowsTheGameWhereThePlayerLeftIt) {
     if (!answered) savePng("full-screen start after Return");
     EXPECT_TRUE(answered) << "full-screen start: Return at the title did nothing";
     EXPECT_TRUE(QuitWithTheQuestion(*game, full.id, windowPicture(full))) << "full-screen start: the game did not end with 0";
+}
+
+
+// The game's last mapped window larger than a pixel.
+XServer::TopLevel GameWindow(XServer& x, pid_t pid) {
+    XServer::TopLevel found{};
+    for (const auto& w : x.Windows())
+        if (w.pid == pid && w.width > 1 && w.height > 1) found = w;
+    return found;
+}
+
+// The full screen's picture: the game's 1024 x 576 fitted to the screen's width between black bars
+// above and below (or to its height between bars at the sides), as a player sees it.
+struct FittedPicture {
+    int left = 0, top = 0, width = 0, height = 0;
+    explicit FittedPicture(XServer& x) {
+        const int64_t w = x.ScreenWidth(), h = x.ScreenHeight();
+        if (w * SampleGameFacts::kHeight <= h * SampleGameFacts::kWidth) {
+            width = int(w);
+            height = int(w * SampleGameFacts::kHeight / SampleGameFacts::kWidth);
+            top = int(h - height) / 2;
+        } else {
+            height = int(h);
+            width = int(h * SampleGameFacts::kWidth / SampleGameFacts::kHeight);
+            left = int(w - width) / 2;
+        }
+    }
+    // The screen's point in the middle of the game's pixel (gx, gy).
+    int X(int gx) const { return left + (2 * gx + 1) * width / (2 * SampleGameFacts::kWidth); }
+    int Y(int gy) const { return top + (2 * gy + 1) * height / (2 * SampleGameFacts::kHeight); }
+    std::string Move(int gx, int gy) const {
+        return "mousemove " + std::to_string(X(gx)) + " " + std::to_string(Y(gy));
+    }
+    // What the screen shows of the game's rectangle.
+    std::vector<uint32_t> Grab(int gx, int gy, int gw, int gh) const {
+        return xtest::Grab(X(gx), Y(gy), X(gx + gw) - X(gx), Y(gy + gh) - Y(gy));
+    }
+    uint32_t At(int gx, int gy) const {
+        const std::vector<uint32_t> p = xtest::Grab(X(gx), Y(gy), 1, 1);
+        return p.empty() ? 0xFFFFFFFFu : p[0];
+    }
+    bool Shows(uint32_t colour, int gx, int gy, int gw, int gh) const {
+        for (uint32_t px : Grab(gx, gy, gw, gh))
+            if (Near(px, colour)) return true;
+        return false;
+    }
+    // The black rows above the picture down the screen's middle column.
+    int TopBand(int screenHeight) const {
+        const std::vector<uint32_t> column = xtest::Grab(left + width / 2, 0, 1, screenHeight);
+        int rows = 0;
+        while (rows < int(column.size()) && Near(column[size_t(rows)], 0)) ++rows;
+        return rows;
+    }
+};
+
+// Alt+Enter on the windowed game until its window covers the screen and the title shows fitted
+// there; that window (none when it never did).
+XServer::TopLevel ToFullScreen(XServer& x, const Game& game, const Client& c, const FittedPicture& fit) {
+    const int screenWidth = x.ScreenWidth(), screenHeight = x.ScreenHeight();
+    XServer::TopLevel full{};
+    auto covers = [&] {
+        full = GameWindow(x, game.pid());
+        return full.x == 0 && full.y == 0 && full.width == screenWidth && full.height == screenHeight;
+    };
+    for (int attempt = 0; attempt < 3 && !covers(); ++attempt) {
+        Xdotool("windowfocus --sync " + std::to_string(c.window.id) +
+                " keydown alt keydown Return sleep 0.15 keyup Return keyup alt");
+        WaitFor(covers, kAnswerMs);
+    }
+    if (!covers()) return {};
+    // Drawn: the sky down from the band's end.
+    if (!WaitFor([&] { return fit.TopBand(screenHeight) == fit.top; }, 15000)) return {};
+    Settled([&] { return xtest::Grab(0, 0, screenWidth, screenHeight); });
+    return full;
+}
+
+// The title's rows: a strip of row ROW's middle, away from its text, lit under the pointer.
+constexpr int kRowWidth = 708;
+int TitleRowTop(int row) { return kTitleRowTop + row * kRowStep; }
+
+// A full screen fitted between bars (1280 x 720 between bars of 40 on a 1280 x 800 screen, of 152
+// on a 1280 x 1024 one): the pointer over the middle of a drawn row lights that row and a click
+// there takes it; none lights a row below it.
+void ClickARowInAFittedFullScreen(const std::string& mode) {
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    XServer& x = play.x;
+    Game& game = *play.game;
+    const FittedPicture fit(x);
+    const std::string pngs = std::filesystem::absolute("sample-sdl-fitted" + mode).string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    auto savePng = [&](const std::string& name) {
+        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
+                x.ScreenHeight());
+    };
+    const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit);
+    if (full.id == 0) savePng("full screen");
+    ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen with the title fitted " << fit.width << "x" << fit.height
+                           << " at " << fit.left << "," << fit.top << " (" << pngs << ")";
+
+    // A click over the sky ends the title's wait; the list comes and the pointer glides onto it.
+    auto listUp = [&] { return fit.Shows(kRowBorder, kRowLeft - 1, kTitleRowTop - 1, 4, 4); };
+    ASSERT_TRUE(ClickOnUntil([&] { return Xdotool(fit.Move(200, 100) + " mousedown 1 sleep 0.15 mouseup 1"); }, listUp,
+                             [&] { return fit.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); }, 3))
+        << "title: no list";
+    WaitForTheListsGlide(x);
+    auto strip = [&](int row) { return fit.Grab(kRowLeft + 400, TitleRowTop(row) + 8, 200, 24); };
+    const std::vector<uint32_t> quitUnlit = Settled([&] { return strip(2); });
+
+    // Over the middle of "おわる" it lights; over the middle of "はじめから" it goes out again, and
+    // a click there starts the game (the scene comes, the game runs on).
+    const int middle = kRowLeft + kRowWidth / 2;
+    ASSERT_TRUE(Xdotool(fit.Move(middle, TitleRowTop(2) + 20)));
+    const bool lit = WaitFor([&] { return !AllNear(strip(2), quitUnlit); }, kAnswerMs);
+    if (!lit) savePng("over the last row");
+    ASSERT_TRUE(lit) << "the pointer over the middle of \"おわる\" did not light it (" << pngs << ")";
+    ASSERT_TRUE(Xdotool(fit.Move(middle, TitleRowTop(0) + 20)));
+    EXPECT_TRUE(WaitFor([&] { return AllNear(strip(2), quitUnlit); }, kAnswerMs))
+        << "\"おわる\" stayed lit with the pointer over \"はじめから\"";
+    ASSERT_TRUE(Xdotool("mousedown 1 sleep 0.15 mouseup 1"));
+    const uint32_t scene = testsupport::SampleSceneBackgroundPixels()[40 * SampleGameFacts::kWidth + 40];
+    const bool started = WaitFor([&] { return Near(fit.At(40, 40), scene); }, kAnswerMs);
+    if (!started) savePng("after the click");
+    EXPECT_TRUE(started) << "a click on the middle of \"はじめから\" did not start the game (" << pngs << ")";
+    EXPECT_EQ(game.WaitForExit(0), -1) << "a click on the middle of \"はじめから\" ended the game";
+}
+
+TEST_F(SampleSdlPlay, AClickOnAChoiceRowInAFittedFullScreenTakesThatRow) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        ClickARowInAFittedFullScreen(mode);
+    }
+}
+
+// One move of the pointer onto a row lights it, and an instant click (press and release at once,
+// as a touchpad's tap or `xdotool click` gives, often between two of the game's polls) takes it:
+// "つづきから" (no save yet: its page says so and the list comes again), then "おわる".
+void TapTheTitleRows(const std::string& mode) {
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    Client& c = play.c;
+    Game& game = *play.game;
+    auto listUp = [&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); };
+    auto client = [&] { return WholeClient(c); };
+    auto strip = [&](int row) { return c.Grab(kRowLeft + 400, TitleRowTop(row) + 8, 200, 24); };
+    auto tap = [&](int row, const std::function<bool()>& taken) {
+        const std::vector<uint32_t> unlit = Settled([&] { return strip(row); });
+        EXPECT_TRUE(Xdotool(c.Move(kRowLeft + 300, TitleRowTop(row) + 20)));
+        if (!WaitFor([&] { return !AllNear(strip(row), unlit); }, kAnswerMs)) return false;
+        EXPECT_TRUE(Xdotool("click 1"));
+        return WaitFor(taken, kAnswerMs);
+    };
+    auto endTheWait = [&] {
+        return ClickOnUntil([&] { return Xdotool(c.Move(200, 100) + " mousedown 1 sleep 0.15 mouseup 1"); }, listUp,
+                            client, 3);
+    };
+    ASSERT_TRUE(endTheWait()) << "title: no list";
+    WaitForTheListsGlide(play.x);
+    EXPECT_TRUE(tap(1, [&] { return !listUp(); })) << "\"つづきから\": one move and a tap did not take it";
+    ASSERT_TRUE(endTheWait()) << "the list did not come again after the page of no save";
+    WaitForTheListsGlide(play.x);
+    int code = -1;
+    EXPECT_TRUE(tap(2, [&] { return (code = game.WaitForExit(0)) != -1; }))
+        << "\"おわる\": one move and a tap did not take it";
+    EXPECT_EQ(code, 0);
+}
+
+TEST_F(SampleSdlPlay, OneMoveLightsATitleRowAndATapTakesItInBothThreadModes) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        TapTheTitleRows(mode);
+    }
+}
+
+// The popup of the bar's システム(M) below a bar whose bottom edge is at screen row BOTTOM: its
+// rows, 19 pixels each below a border of 3, a separator of 8 before バージョン情報(V).
+enum SystemItem { kScreenModeItem, kReturnToTitleItem, kSettingsItem, kExitItem, kVersionItem };
+int SystemItemY(int bottom, SystemItem item) { return bottom + 3 + 19 * item + (item == kVersionItem ? 8 : 0) + 9; }
+bool PopupRowShown(int x, int y) {
+    const std::vector<uint32_t> row = xtest::Grab(x, y, 60, 1);
+    return std::count_if(row.begin(), row.end(), [](uint32_t px) { return Near(px, kMenuFace); }) >
+           int(row.size()) / 2;
+}
+
+// The window's menu bar, its システム(M) clicked and タイトルに戻る in it, on a page; the question
+// answered yes: the title comes back and takes the player's input (a new game starts), and the
+// game then quits with 0, writing its settings.
+void ReturnToTheTitleByTheMenuBar(const std::string& mode) {
+    testsupport::TempFolder temp;
+    const std::string folder = temp.Host() + "/game";
+    ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+    XServer x;
+    ASSERT_TRUE(x.Open());
+    Game game(folder, temp.Host(), mode);
+    ASSERT_GT(game.pid(), 0);
+    Client c{x};
+    std::vector<uint32_t> page;
+    ASSERT_NO_FATAL_FAILURE(ToFirstPage(x, game, c, &page));
+    const std::string pngs = std::filesystem::absolute("sample-sdl-menu-title" + mode).string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    auto savePng = [&](const std::string& name) {
+        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
+                x.ScreenHeight());
+    };
+
+    // システム(M) at the bar's left; its popup drops below the bar, and its タイトルに戻る is clicked.
+    c.Follow();
+    const int barLeft = c.window.x, barBottom = c.window.y + c.bar;
+    const int itemY = SystemItemY(barBottom, kReturnToTitleItem);
+    bool dropped = false;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
+        EXPECT_TRUE(Xdotool("mousemove " + std::to_string(barLeft + 10) + " " + std::to_string(c.window.y + c.bar / 2) +
+                            " click 1"));
+        dropped = WaitFor([&] { return PopupRowShown(barLeft + 4, itemY); }, kAnswerMs);
+    }
+    if (!dropped) savePng("popup");
+    ASSERT_TRUE(dropped) << "システム(M) did not drop its popup (" << pngs << ")";
+    // The question, drawn in the window over the page, answered yes by its default button.
+    auto middle = [&] { return c.Grab(300, 200, 424, 200); };
+    const std::vector<uint32_t> unasked = middle();
+    ASSERT_TRUE(Xdotool("mousemove " + std::to_string(barLeft + 30) + " " + std::to_string(itemY) + " click 1"));
+    const bool asked = WaitFor([&] { return !AllNear(middle(), unasked); }, kAnswerMs);
+    if (!asked) savePng("question");
+    ASSERT_TRUE(asked) << "タイトルに戻る asked nothing (" << pngs << ")";
+    Settled(middle);
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + std::to_string(c.window.id) + " keydown Return sleep 0.15 keyup Return"));
+
+    // The title, which stays and takes the player's hand: its wait ends at a click, the list comes,
+    // and a click on はじめから starts the game again.
+    const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
+    const bool back = WaitFor([&] { return ShowsTitle(&c, title); }, 3 * kAnswerMs);
+    if (!back) savePng("after yes");
+    ASSERT_TRUE(back) << "the title did not come back (" << pngs << ")";
+    auto listUp = [&] { return Near(c.At(kRowLeft + 1, kTitleRowTop + 1), kRowBorder); };
+    ASSERT_TRUE(ClickOnUntil([&] { return Xdotool(c.Move(200, 100) + " mousedown 1 sleep 0.15 mouseup 1"); }, listUp,
+                             [&] { return WholeClient(c); }, 3))
+        << "the title after the return took no click";
+    WaitForTheListsGlide(x);
+    ASSERT_TRUE(Xdotool(c.Move(kRowLeft + 300, kTitleRowTop + 20)));
+    const uint32_t scene = testsupport::SampleSceneBackgroundPixels()[40 * SampleGameFacts::kWidth + 40];
+    const bool started = ClickOnUntil([&] { return Xdotool("mousedown 1 sleep 0.15 mouseup 1"); },
+                                      [&] { return Near(c.At(40, 40), scene); }, [&] { return WholeClient(c); }, 3);
+    if (!started) savePng("new game");
+    ASSERT_TRUE(started) << "the title after the return did not start a new game (" << pngs << ")";
+
+    // Out with the exit question; the settings written as the game ends.
+    const std::string settings = folder + "/SAVEDATA/APP_CFG.DAT";
+    std::error_code ec;
+    const auto before = std::filesystem::last_write_time(settings, ec);
+    const bool existed = !ec;
+    Settled([&] { return WholeClient(c); });
+    EXPECT_TRUE(QuitWithTheQuestion(game, c.window.id, [&] { return WholeClient(c); }))
+        << "the game did not end with 0";
+    const auto after = std::filesystem::last_write_time(settings, ec);
+    EXPECT_TRUE(!ec && (!existed || after > before)) << "the settings were not written as the game ended";
+}
+
+TEST_F(SampleSdlPlay, TheMenuBarsReturnToTheTitleLeavesAGameThatPlaysOnAndQuits) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        ReturnToTheTitleByTheMenuBar(mode);
+    }
+}
+
+// In full screen the menu bar comes as a strip across the screen's top while the pointer rests
+// at its edge, and goes when the pointer leaves it downward. The keys are the game's after it
+// went (Down moves over the title's list, with no hand giving the window the keyboard); the strip's
+// システム(M) drops its popup down whole, and its 終了(Q) asks the exit question, which Return
+// answers yes.
+void TheFullScreenStrip(const std::string& mode) {
+    SampleAtTitle play;
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(play, mode));
+    XServer& x = play.x;
+    Game& game = *play.game;
+    const FittedPicture fit(x);
+    const std::string pngs = std::filesystem::absolute("sample-sdl-strip" + mode).string();
+    std::filesystem::remove_all(pngs);
+    std::filesystem::create_directories(pngs);
+    auto savePng = [&](const std::string& name) {
+        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
+                x.ScreenHeight());
+    };
+    const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit);
+    ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen";
+    // The strip's bar: the first run of rows near the screen's top that are the menus' face, from
+    // its top to below its bottom; {0, 0} while none shows.
+    auto strip = [&] {
+        constexpr int kSearch = 120, kWidth = 200;
+        const std::vector<uint32_t> top = xtest::Grab(0, 0, kWidth, kSearch);
+        int from = -1, to = -1;
+        for (int y = 0; y < kSearch && size_t(y + 1) * kWidth <= top.size(); ++y) {
+            const auto row = top.begin() + std::ptrdiff_t(y) * kWidth;
+            const bool face = std::count_if(row, row + kWidth, [](uint32_t px) { return Near(px, kMenuFace); }) > kWidth / 2;
+            if (face && from < 0) from = y;
+            if (!face && from >= 0) {
+                to = y;
+                break;
+            }
+        }
+        return from >= 0 && to > from ? std::make_pair(from, to) : std::make_pair(0, 0);
+    };
+    auto stripShown = [&] { return strip().second != 0; };
+    auto showStrip = [&] {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            EXPECT_TRUE(Xdotool(fit.Move(200, 100) + " sleep 0.1 mousemove " + std::to_string(x.ScreenWidth() / 2) + " 0"));
+            if (WaitFor(stripShown, kAnswerMs)) return true;
+        }
+        return false;
+    };
+
+    // The list up, by a click over the sky, and at rest with the pointer over the sky.
+    auto listUp = [&] { return fit.Shows(kRowBorder, kRowLeft - 1, kTitleRowTop - 1, 4, 4); };
+    auto picture = [&] { return fit.Grab(0, 0, SampleGameFacts::kWidth, SampleGameFacts::kHeight); };
+    ASSERT_TRUE(ClickOnUntil([&] { return Xdotool(fit.Move(200, 100) + " mousedown 1 sleep 0.15 mouseup 1"); }, listUp,
+                             picture, 3))
+        << "title: no list";
+    WaitForTheListsGlide(x);
+    ASSERT_TRUE(Xdotool(fit.Move(200, 100)));
+    auto secondRow = [&] { return fit.Grab(kRowLeft + 400, TitleRowTop(1) + 8, 200, 24); };
+    const std::vector<uint32_t> secondUnlit = Settled(secondRow);
+
+    const bool shown = showStrip();
+    if (!shown) savePng("strip");
+    ASSERT_TRUE(shown) << "the pointer at the top edge did not bring the strip (" << pngs << ")";
+    ASSERT_TRUE(Xdotool(fit.Move(200, 100)));
+    ASSERT_TRUE(WaitFor([&] { return !stripShown(); }, kAnswerMs)) << "the strip stayed with the pointer below it";
+    EXPECT_TRUE(WaitFor([&] { return x.Focus() == full.id; }, kAnswerMs))
+        << "the keyboard is not the game's after the strip went (focus " << x.Focus() << ")";
+    // Down, sent where the desktop sends keys, lights the second row.
+    bool lit = false;
+    for (int attempt = 0; attempt < 3 && !lit; ++attempt) {
+        EXPECT_TRUE(Xdotool("keydown Down sleep 0.15 keyup Down"));
+        lit = WaitFor([&] { return !AllNear(secondRow(), secondUnlit); }, kAnswerMs);
+    }
+    if (!lit) savePng("down after the strip");
+    ASSERT_TRUE(lit) << "Down after the strip went did not reach the game (" << pngs << ")";
+
+    ASSERT_TRUE(showStrip()) << "the strip did not come again";
+    const auto [barTop, barBottom] = strip();
+    const int exitY = SystemItemY(barBottom, kExitItem), versionY = SystemItemY(barBottom, kVersionItem);
+    bool dropped = false;
+    for (int attempt = 0; attempt < 3 && !dropped; ++attempt) {
+        EXPECT_TRUE(Xdotool("mousemove 10 " + std::to_string((barTop + barBottom) / 2) + " click 1"));
+        dropped = WaitFor([&] { return PopupRowShown(4, exitY) && PopupRowShown(4, versionY); }, kAnswerMs);
+    }
+    if (!dropped) savePng("popup");
+    ASSERT_TRUE(dropped) << "システム(M)'s popup did not drop down whole below the strip (" << pngs << ")";
+    const std::vector<uint32_t> unasked = fit.Grab(300, 200, 424, 200);
+    ASSERT_TRUE(Xdotool("mousemove 30 " + std::to_string(exitY) + " click 1"));
+    int code = -1;
+    for (int attempt = 0; attempt < 3 && code == -1; ++attempt) {
+        WaitFor([&] { return !AllNear(fit.Grab(300, 200, 424, 200), unasked); }, kAnswerMs);
+        Settled([&] { return fit.Grab(300, 200, 424, 200); });
+        EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
+        code = game.WaitForExit(5000);
+    }
+    if (code != 0) savePng("exit");
+    EXPECT_EQ(code, 0) << "終了(Q) and Return did not end the game with 0 (" << pngs << ")";
+}
+
+TEST_F(SampleSdlPlay, TheFullScreenStripsPopupDropsDownWholeAndTheKeysStayTheGames) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        TheFullScreenStrip(mode);
+    }
 }
 
 }  // namespace

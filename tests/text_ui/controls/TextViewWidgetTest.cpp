@@ -381,6 +381,41 @@ TEST_F(TextViewTest, RowsUnderThePointSkipInsetsAndGaps) {
     for (const auto& p : points) EXPECT_EQ(view.ItemAtPoint(p.x, p.y), p.row) << p.x << "," << p.y;
 }
 
+// The pointer put onto a row for the player (the choice wait's glide) ends where a click takes
+// that row, whichever side of it the list's cursor point lies and however wide its insets.
+TEST_F(TextViewTest, TheClickPointOfARowIsOneItsClickTakes) {
+    struct Case {
+        const char* name;
+        uint8_t style, alpha;  // a background puts the cursor point right of the text, none left of it
+        int32_t left, top, right, bottom;
+    } cases[] = {
+        {"background, default insets", 1, 128, 8, 2, 8, 2},
+        {"background, no insets", 1, 128, 0, 0, 0, 0},
+        {"background, wide insets", 1, 128, 20, 6, 30, 6},
+        {"no background, default insets", 0, 0, 8, 2, 8, 2},
+        {"no background, wide insets", 0, 0, 30, 6, 20, 6},
+    };
+    Layout();
+    AddRows(3);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        view.SetBackground(c.style, 0x203040, c.alpha);
+        view.SetHighlightInsets(c.left, c.top, c.right, c.bottom);
+        WakeHover();
+        for (int32_t r = 0; r < 3; ++r) {
+            int32_t cx = 0, cy = 0, x = 0, y = 0;
+            ASSERT_TRUE(view.GetItemCursorPoint(r, &cx, &cy));
+            ASSERT_TRUE(view.GetItemClickPoint(r, &x, &y));
+            EXPECT_EQ(view.ItemAtPoint(x - view.GetX(), y - view.GetY()), r) << "row " << r << " at " << x << "," << y;
+            EXPECT_EQ(y, cy) << "the row's middle is inside it already";
+            EXPECT_EQ(x > view.GetX() + view.GetWidth() / 2, cx > view.GetX() + view.GetWidth() / 2)
+                << "the point left the side of the row the cursor point is on";
+        }
+    }
+    int32_t x = 0, y = 0;
+    EXPECT_FALSE(view.GetItemClickPoint(3, &x, &y));
+}
+
 // Gaps, places and insets are a script's numbers: at the ends of the 32-bit
 // range the rows keep their order and stop at the range's ends, and points
 // far from the rows hit none of them.
