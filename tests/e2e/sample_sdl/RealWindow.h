@@ -89,6 +89,7 @@ public:
         return out;
     }
     int ScreenWidth() const { return DisplayWidth(d_, DefaultScreen(d_)); }
+    int ScreenHeight() const { return DisplayHeight(d_, DefaultScreen(d_)); }
     // Where the pointer is on the screen.
     std::pair<int, int> Pointer() {
         Window root = 0, child = 0;
