@@ -1058,7 +1058,10 @@ void LeaveTheFullScreenAndComeBack(const std::string& mode) {
             30000);
         if (!started) savePng("start");
         ASSERT_TRUE(started) << "no full-screen start";
-        const std::vector<uint32_t> before = Settled(grab);
+        // The picture's sky and the bar above it: what shows the picture is back, whatever the list
+        // and the pointer do below.
+        auto sky = [&] { return xtest::Grab(0, 0, w, h / 4); };
+        const std::vector<uint32_t> before = Settled(sky);
         ASSERT_TRUE(WaitFor([&] { return xtest::FocusedTopLevel() == full.id; }, 5000)) << "the keyboard is not on the game";
 
         xtest::OtherClient other("pellmark other program", 1100, 900);
@@ -1090,13 +1093,14 @@ void LeaveTheFullScreenAndComeBack(const std::string& mode) {
         }
         if (!back) savePng("not-back");
         ASSERT_TRUE(back) << "the game did not come back over the screen with the keyboard";
-        const bool picture = WaitFor([&] { return AllNear(grab(), before); }, 15000);
+        const bool picture = WaitFor([&] { return AllNear(sky(), before); }, 15000);
         if (!picture) savePng("picture-back");
         EXPECT_TRUE(picture) << "back: the picture is not the one left (" << pngs << ")";
+        const std::vector<uint32_t> title = Settled(grab);
         bool answered = false;
         for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
             EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
-            answered = WaitFor([&] { return !AllNear(grab(), before); }, kAnswerMs);
+            answered = WaitFor([&] { return !AllNear(grab(), title); }, kAnswerMs);
         }
         if (!answered) savePng("no-answer");
         EXPECT_TRUE(answered) << "back: Return at the title did nothing";
