@@ -14,8 +14,6 @@ namespace {
 constexpr uint8_t kDownBit = 0x80;
 constexpr uint8_t kPressedFlag = 0x01;
 constexpr uint8_t kRepeatFlag = 0x02;
-constexpr uint8_t kDikReturn = 0x1C;
-constexpr uint8_t kDikKeypadEnter = 0x9C;
 
 // The modifiers a press is remembered with: the host's bit for each, and the bit a message
 // keyboard's press record carries it in.
@@ -30,12 +28,20 @@ constexpr Modifier kModifiers[] = {
     {platform::kPressAlt, 0x40, platform::VK_MENU},
 };
 
-// Alt+Enter belongs to the window (the screen mode), whether or not a shortcut takes it: while
-// Enter's last press is one made with Alt, a poll reads it released.
-void DropEnterPressedWithAlt(std::array<uint8_t, 256>& keys) {
-    if (!(platform::PressModifiers(platform::VK_RETURN) & platform::kPressAlt)) return;
-    keys[kDikReturn] = 0;
-    keys[kDikKeypadEnter] = 0;
+// Keys the window takes with Alt, whether or not anything answers them: Enter (the screen mode) and
+// a letter (a menu's access key).
+bool WindowsWithAlt(uint8_t virtualKey) {
+    return virtualKey == platform::VK_RETURN || (virtualKey >= 'A' && virtualKey <= 'Z');
+}
+
+// While such a key's last press is one made with Alt (and not Ctrl, which makes it another
+// character on some keyboards), a poll reads it released.
+void DropKeysPressedWithAlt(std::array<uint8_t, 256>& keys) {
+    for (const platform::KeyTableRow& row : platform::kKeyTable) {
+        if (!WindowsWithAlt(row.virtualKey)) continue;
+        const uint8_t with = platform::PressModifiers(row.virtualKey);
+        if ((with & platform::kPressAlt) && !(with & platform::kPressControl)) keys[row.scanCode] = 0;
+    }
 }
 
 // The async state of each virtual key, read once per poll: the read takes the key's press since the
@@ -241,7 +247,7 @@ int DirectInputKeyboard::Poll() {
     Keys keys;
     int32_t hr = device_->GetDeviceState(sizeof keys, keys.data());
     if (hr == DI_OK) {
-        DropEnterPressedWithAlt(keys);
+        DropKeysPressedWithAlt(keys);
         Commit(keys);
         return 0;
     }
@@ -262,7 +268,7 @@ bool Win32Keyboard::ReadKeysNow(Keys* keys) const {
 int Win32Keyboard::Poll() {
     LockGuard guard(lock_);
     Keys keys = ReadAsyncKeys(platform::kKeyTable);
-    DropEnterPressedWithAlt(keys);
+    DropKeysPressedWithAlt(keys);
     Commit(keys);
     return 0;
 }
@@ -279,7 +285,7 @@ int PolledKeyboard::Poll() {
     static const std::vector<platform::KeyTableRow> rows = ShortListRows();
     LockGuard guard(lock_);
     Keys keys = ReadAsyncKeys(rows);
-    DropEnterPressedWithAlt(keys);
+    DropKeysPressedWithAlt(keys);
     Commit(keys);
     return 0;
 }
@@ -296,8 +302,12 @@ void MessageKeyboard::OnKeyDown(uint32_t virtualKey, intptr_t lParam) {
     bool repeat = (static_cast<uint32_t>(lParam) >> 30) & 1;
     LockGuard guard(lock_);
     if (!(held_[k] & kDownBit)) {
-        // Alt+Enter belongs to the window (the screen mode), whether or not a shortcut takes it.
-        if ((k == kDikReturn || k == kDikKeypadEnter) && (lParam & platform::kKeyAltContext)) HoldBackUntilReleased(k);
+        // Alt+Enter and Alt with a letter belong to the window (the screen mode, a menu's access key),
+        // whether or not anything takes them.
+        const bool control = held_[ScanCodeOf(platform::VK_CONTROL)] & kDownBit;
+        if (WindowsWithAlt(static_cast<uint8_t>(virtualKey)) && (lParam & platform::kKeyAltContext) && !control) {
+            HoldBackUntilReleased(k);
+        }
         // The modifiers held at the press go to the poll with it.
         for (const Modifier& m : kModifiers) {
             if (held_[ScanCodeOf(m.virtualKey)] & kDownBit) events_[k] |= m.eventBit;

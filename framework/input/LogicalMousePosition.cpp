@@ -72,13 +72,16 @@ bool LogicalMousePosition::UpdateMenuStrip(int32_t x, int32_t y, const PictureGe
 }
 
 void LogicalMousePosition::SetBorderEdge(int32_t lx, int32_t ly, const PictureGeometry& g) {
+    // A fitted picture's point is a logical one: the display's picture size is the fitted size.
+    const int32_t width = g.stretched ? host_->GetLogicalWidth() : g.pictureWidth;
+    const int32_t height = g.stretched ? host_->GetLogicalHeight() : g.pictureHeight;
     if (ly < 1) {
         edge_ = kEdgeUp;
-    } else if (ly >= g.pictureHeight - 1) {
+    } else if (ly >= height - 1) {
         edge_ = kEdgeDown;
     } else if (lx < 1) {
         edge_ = kEdgeLeft;
-    } else if (lx >= g.pictureWidth - 1) {
+    } else if (lx >= width - 1) {
         edge_ = kEdgeRight;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "platform/ddraw/ExclusiveScreen.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
@@ -52,6 +53,8 @@ void MouseButtonEvent(HWND hwnd, int button, bool down) {
 }
 
 void ActivateAppEvent(bool active) {
+    // The desktop's own part comes first: an exclusive screen's window is minimised or restored.
+    ExclusiveScreen::Activation(active);
     EnumWindows(
         [](HWND hwnd, LPARAM on) {
             PostMessageA(hwnd, WM_ACTIVATEAPP, static_cast<WPARAM>(on), 0);

@@ -6,6 +6,7 @@
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/ddraw/ExclusiveScreen.h"
 #include "platform/ddraw/PixelRows.h"
 #include "platform/ddraw/StripResample.h"
 #include "platform/ddraw/SurfaceState.h"
@@ -626,6 +627,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hwnd, uint32_t flags) {
     record_.cooperativeWindow = hwnd;
     record_.cooperativeFlags = flags;
     ++record_.setCooperativeLevelCalls;
+    ExclusiveScreen::CooperativeLevel(this, hwnd, (flags & DDSCL_EXCLUSIVE) != 0);
     return DD_OK;
 }
 
@@ -638,12 +640,14 @@ HRESULT DirectDraw::SetDisplayMode(uint32_t width, uint32_t height, uint32_t bpp
     record_.bitsPerPixel = static_cast<int>(bpp);
     record_.refreshRate = static_cast<int>(refresh);
     ++record_.setDisplayModeCalls;
+    ExclusiveScreen::ModeSet(this, true);
     return DD_OK;
 }
 
 HRESULT DirectDraw::RestoreDisplayMode() {
     ++record_.restoreDisplayModeCalls;
     record_.setDisplayModeCalls = 0;
+    ExclusiveScreen::ModeSet(this, false);
     return DD_OK;
 }
 

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "platform/backend/headless/HeadlessAdapters.h"
+#include "platform/ddraw/ExclusiveScreen.h"
 
 namespace platform {
 namespace {
@@ -151,7 +152,10 @@ HRESULT CoCreateDirectDraw(DirectDraw** out) {
 
 // ---- DirectDraw's adapter calls ----
 
-DirectDraw::~DirectDraw() { delete adapter_; }
+DirectDraw::~DirectDraw() {
+    ExclusiveScreen::Released(this);
+    delete adapter_;
+}
 
 HRESULT DirectDraw::Initialize(const GUID* guid) {
     if (adapter_ != nullptr) return DDERR_GENERIC;

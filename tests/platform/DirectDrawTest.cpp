@@ -8,6 +8,7 @@
 
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/ddraw/Direct3D.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/win/WindowGeometry.h"
@@ -247,6 +248,38 @@ TEST_F(DirectDrawScreenTest, WindowedPrimaryBltLandsAtTheClientOrigin) {
             EXPECT_EQ(frame.pixels[y * 8 + x] & 0xFFFFFF, inside ? 0x00FF00u : 0u) << x << "," << y;
         }
     }
+}
+
+// The desktop's part when the program loses the keyboard: a screen held exclusively in a mode of
+// its own is given back and its window minimised; the window comes back with the keyboard. A screen
+// held without a mode of its own, or shared, stays.
+TEST_F(DirectDrawScreenTest, AnExclusiveModeIsGivenBackWhileTheKeyboardIsElsewhere) {
+    struct Case {
+        const char* name;
+        uint32_t level;
+        bool setMode, restoreMode;
+        bool minimised;
+    } cases[] = {
+        {"exclusive with a mode of its own", DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, true, false, true},
+        {"exclusive, the mode given back already", DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, true, true, false},
+        {"exclusive in the desktop's mode", DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN, false, false, false},
+        {"shared", DDSCL_NORMAL, false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HeadlessInput::Focus(window_);
+        ASSERT_EQ(dd_->SetCooperativeLevel(window_, c.level), DD_OK);
+        if (c.setMode) ASSERT_EQ(dd_->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+        if (c.restoreMode) ASSERT_EQ(dd_->RestoreDisplayMode(), DD_OK);
+        HeadlessInput::Focus(nullptr);
+        EXPECT_EQ(IsIconic(window_), c.minimised);
+        HeadlessInput::Focus(window_);
+        EXPECT_FALSE(IsIconic(window_));
+        EXPECT_TRUE(IsWindowVisible(window_));
+        dd_->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    }
+    HeadlessInput::Reset();
+    DiscardThreadQueue();
 }
 
 TEST_F(DirectDrawScreenTest, FlipCopiesTheBackAndKeepsIt) {

@@ -17,6 +17,7 @@
 #include <utility>
 
 #include "tests/support/SaveFileFixtures.h"
+#include "tests/support/SettingsFiles.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
@@ -472,6 +473,14 @@ void StartAtTitle(SampleAtTitle& s, const std::string& mode) {
     ASSERT_TRUE(TitleShown(s.x, *s.game, &s.c)) << "title: not shown";
 }
 
+// The play once in each thread mode.
+void InBothThreadModes(void (*play)(const std::string& mode)) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        play(mode);
+    }
+}
+
 // "おわる" taken from the title: while the other rows slide onto it, every picture read shows the
 // lit row as it was or the title without the list (never another row's text through its
 // see-through panel), and the game is gone soon after the slide. "/W" ends through the worker thread.
@@ -598,17 +607,11 @@ void ClickTheSecondRoad(const std::string& mode) {
 }
 
 TEST_F(SampleSdlPlay, OneClickOnTheSecondRowTakesItInBothThreadModes) {
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        ClickTheSecondRoad(mode);
-    }
+    InBothThreadModes(ClickTheSecondRoad);
 }
 
 TEST_F(SampleSdlPlay, QuittingFromTheTitleShowsOnlyTheTakenRowAndEndsPromptly) {
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        QuitFromTheTitle(mode);
-    }
+    InBothThreadModes(QuitFromTheTitle);
 }
 
 
@@ -1093,10 +1096,7 @@ void ClickARowInAFittedFullScreen(const std::string& mode) {
 }
 
 TEST_F(SampleSdlPlay, AClickOnAChoiceRowInAFittedFullScreenTakesThatRow) {
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        ClickARowInAFittedFullScreen(mode);
-    }
+    InBothThreadModes(ClickARowInAFittedFullScreen);
 }
 
 // One move of the pointer onto a row lights it, and an instant click (press and release at once,
@@ -1133,10 +1133,7 @@ void TapTheTitleRows(const std::string& mode) {
 }
 
 TEST_F(SampleSdlPlay, OneMoveLightsATitleRowAndATapTakesItInBothThreadModes) {
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        TapTheTitleRows(mode);
-    }
+    InBothThreadModes(TapTheTitleRows);
 }
 
 // The popup of the bar's システム(M) below a bar whose bottom edge is at screen row BOTTOM: its
@@ -1224,10 +1221,7 @@ void ReturnToTheTitleByTheMenuBar(const std::string& mode) {
 }
 
 TEST_F(SampleSdlPlay, TheMenuBarsReturnToTheTitleLeavesAGameThatPlaysOnAndQuits) {
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        ReturnToTheTitleByTheMenuBar(mode);
-    }
+    InBothThreadModes(ReturnToTheTitleByTheMenuBar);
 }
 
 // In full screen the menu bar comes as a strip across the screen's top while the pointer rests
@@ -1327,10 +1321,219 @@ void TheFullScreenStrip(const std::string& mode) {
 }
 
 TEST_F(SampleSdlPlay, TheFullScreenStripsPopupDropsDownWholeAndTheKeysStayTheGames) {
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        TheFullScreenStrip(mode);
+    InBothThreadModes(TheFullScreenStrip);
+}
+
+// The sample's settings for a start in full screen (windowed when FULL is false), as a player's
+// earlier runs leave them: USER.CFG gives the screen mode back on losing the keyboard and pauses
+// the game while inactive when PAUSE; APP_CFG.DAT has full screen change the resolution through the
+// display device (EXCLUSIVE: the screen is the game's alone) or through the display settings.
+bool WriteStartSettings(const std::string& folder, bool full, bool exclusive, uint8_t pause) {
+    std::vector<uint8_t> engine(72, 0);
+    const uint8_t lead[] = {0, 1, 1, 1, 1, 2};
+    std::copy(std::begin(lead), std::end(lead), engine.begin());
+    engine[13] = 1;
+    std::vector<uint8_t> screen = testsupport::DefaultScreenStateBlock();
+    screen[0] = full ? 1 : 2;
+    screen[1] = 3;
+    screen[13] = pause;
+    std::vector<uint8_t> app = testsupport::DefaultAppConfigBlock();
+    app[154] = 1;
+    app[156] = exclusive ? 2 : 1;
+    return testsupport::WriteGameFiles(
+        folder, {{"USER.CFG", testsupport::UserConfigFileOf(engine, screen, std::vector<uint8_t>(17, 0))},
+                 {"SAVEDATA/APP_CFG.DAT", testsupport::AppConfigFile(app)}});
+}
+
+// The game's window over the whole screen; none while there is no such window.
+XServer::TopLevel FullScreenWindow(XServer& x, const Game& game) {
+    XServer::TopLevel found{};
+    for (const auto& w : x.Windows())
+        if (w.pid == game.pid() && w.x == 0 && w.y == 0 && w.width == x.ScreenWidth()) found = w;
+    return found;
+}
+
+// Whether the window is still mapped on the screen (a minimised one is not, under a window manager).
+bool Mapped(XServer& x, unsigned long id) {
+    for (const auto& w : x.Windows())
+        if (w.id == id) return true;
+    return false;
+}
+
+// Whether a window manager runs on the server (it names its check window on the root).
+bool WindowManagerRuns() {
+    ::Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    Atom type = 0;
+    int format = 0;
+    unsigned long items = 0, after = 0;
+    unsigned char* data = nullptr;
+    const bool found = XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False), 0, 1,
+                                          False, XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+                       items == 1;
+    if (data) XFree(data);
+    XCloseDisplay(d);
+    return found;
+}
+
+// Whether something other than black shows in the picture.
+bool Drawn(const std::vector<uint32_t>& picture) {
+    for (size_t i = 0; i < picture.size(); i += 7)
+        if (!Near(picture[i], 0)) return true;
+    return false;
+}
+
+// The sample started in full screen, then another program takes the keyboard, then the player comes
+// back. A screen the game holds alone in a mode of its own (where the server offers a mode of the
+// game's width) is given back: the window is minimised (where a window manager acts on it); a
+// picture fitted to the desktop's mode stays. Back, the full screen shows the picture as it was
+// and the game takes a key.
+void LeaveTheFullScreenAndComeBack(const std::string& mode) {
+    for (const bool exclusive : {true, false}) {
+        SCOPED_TRACE(std::string(mode.empty() ? "single thread" : mode) + (exclusive ? ", a mode of its own" : ", fitted"));
+        testsupport::TempFolder temp;
+        const std::string folder = temp.Host() + "/game";
+        ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+        ASSERT_TRUE(WriteStartSettings(folder, true, exclusive, 0));
+        XServer x;
+        ASSERT_TRUE(x.Open());
+        const bool managed = WindowManagerRuns();
+        ASSERT_TRUE(Xdotool("mousemove 600 500"));
+        Game game(folder, temp.Host(), mode);
+        ASSERT_GT(game.pid(), 0);
+        const std::string pngs = std::filesystem::absolute("sample-sdl-leave-full").string();
+        std::filesystem::create_directories(pngs);
+        const int w = x.ScreenWidth(), h = x.ScreenHeight();
+        auto grab = [&] { return xtest::Grab(0, 0, w, h); };
+        auto savePng = [&](const std::string& name) {
+            SavePng(pngs + "/" + (mode.empty() ? "single" : "W") + (exclusive ? "-own-" : "-fitted-") + name + ".png", grab(), w, h);
+        };
+        XServer::TopLevel full{};
+        const bool started = WaitFor(
+            [&] {
+                full = FullScreenWindow(x, game);
+                return full.id != 0 && Drawn(grab());
+            },
+            30000);
+        if (!started) savePng("start");
+        ASSERT_TRUE(started) << "no full-screen start";
+        // The picture's sky and the bar above it: what shows the picture is back, whatever the list
+        // and the pointer do below.
+        auto sky = [&] { return xtest::Grab(0, 0, w, h / 4); };
+        const std::vector<uint32_t> before = Settled(sky);
+        ASSERT_TRUE(WaitFor([&] { return xtest::FocusedTopLevel() == full.id; }, 5000)) << "the keyboard is not on the game";
+
+        xtest::OtherClient other("pellmark other program", 1100, 900);
+        ASSERT_TRUE(other.Focus());
+        ASSERT_TRUE(WaitFor([&] { return xtest::FocusedTopLevel() != full.id; }, 5000)) << "the other program has no keyboard";
+        // The server's modes: one of the game's width is the one the game takes.
+        const bool ownMode = exclusive && x.ScreenWidth() == SampleGameFacts::kWidth;
+        if (ownMode && managed) {
+            const bool minimised = WaitFor([&] { return !Mapped(x, full.id); }, kAnswerMs);
+            if (!minimised) savePng("not-minimised");
+            EXPECT_TRUE(minimised) << "the full screen was not minimised";
+        } else {
+            // Kept (or a desktop that minimises nothing): the window stays over the screen.
+            SCOPED_TRACE(ownMode ? "minimised where no window manager acts on it" : "fitted");
+            Pause(1000);
+            EXPECT_TRUE(FullScreenWindow(x, game).id == full.id) << "the full screen went";
+        }
+
+        // Back to the game: a window manager raises it from the task list, a bare server hands it the focus.
+        const std::string id = std::to_string(full.id);
+        bool back = false;
+        for (int attempt = 0; attempt < 3 && !back; ++attempt) {
+            if (managed) {
+                Xdotool("windowactivate " + id);
+            } else {
+                Xdotool("windowfocus " + id);
+            }
+            back = WaitFor([&] { return FullScreenWindow(x, game).id == full.id && xtest::FocusedTopLevel() == full.id; }, 5000);
+        }
+        if (!back) savePng("not-back");
+        ASSERT_TRUE(back) << "the game did not come back over the screen with the keyboard";
+        const bool picture = WaitFor([&] { return AllNear(sky(), before); }, 15000);
+        if (!picture) savePng("picture-back");
+        EXPECT_TRUE(picture) << "back: the picture is not the one left (" << pngs << ")";
+        const std::vector<uint32_t> title = Settled(grab);
+        bool answered = false;
+        for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+            EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
+            answered = WaitFor([&] { return !AllNear(grab(), title); }, kAnswerMs);
+        }
+        if (!answered) savePng("no-answer");
+        EXPECT_TRUE(answered) << "back: Return at the title did nothing";
+        EXPECT_TRUE(QuitWithTheQuestion(game, full.id, grab)) << "the game did not end with 0";
     }
+}
+
+TEST_F(SampleSdlPlay, LeavingTheFullScreenForAnotherProgramAndComingBack) { LeaveTheFullScreenAndComeBack(""); }
+
+TEST_F(SampleSdlPlay, LeavingTheFullScreenForAnotherProgramAndComingBackInWorkerThreadMode) {
+    LeaveTheFullScreenAndComeBack("/W");
+}
+
+// A player's setting that pauses the game while its window is inactive: the game runs at the start
+// with it (its window gets the keyboard), it is kept, and the next start runs as well. In the window
+// and in full screen.
+void StartTwiceWithThePauseWhileInactive(const std::string& mode) {
+    for (const bool full : {false, true}) {
+        SCOPED_TRACE(std::string(mode.empty() ? "single thread" : mode) + (full ? ", full screen" : ", in the window"));
+        testsupport::TempFolder temp;
+        const std::string folder = temp.Host() + "/game";
+        ASSERT_TRUE(testsupport::WriteSampleGame(folder));
+        ASSERT_TRUE(WriteStartSettings(folder, full, false, 1));
+        XServer x;
+        ASSERT_TRUE(x.Open());
+        ASSERT_TRUE(Xdotool("mousemove 600 500"));
+        for (const char* run : {"first start", "next start"}) {
+            SCOPED_TRACE(run);
+            Game game(folder, temp.Host(), mode);
+            ASSERT_GT(game.pid(), 0);
+            Client c{x};
+            XServer::TopLevel window{};
+            std::function<std::vector<uint32_t>()> picture;
+            if (full) {
+                const int w = x.ScreenWidth(), h = x.ScreenHeight();
+                picture = [w, h] { return xtest::Grab(0, 0, w, h); };
+                const bool shown = WaitFor(
+                    [&] {
+                        window = FullScreenWindow(x, game);
+                        return window.id != 0 && Drawn(picture());
+                    },
+                    30000);
+                ASSERT_TRUE(shown) << "nothing drawn in full screen";
+            } else {
+                ASSERT_TRUE(TitleShown(x, game, &c)) << "no title in the window";
+                window = c.window;
+                picture = [&c] { return WholeClient(c); };
+            }
+            const std::vector<uint32_t> title = Settled(picture);
+            ASSERT_TRUE(WaitFor([&] { return xtest::FocusedTopLevel() == window.id; }, 5000)) << "the keyboard is elsewhere";
+            bool answered = false;
+            for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
+                EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
+                answered = WaitFor([&] { return !AllNear(picture(), title); }, kAnswerMs);
+            }
+            EXPECT_TRUE(answered) << "Return at the title did nothing";
+            const auto windowPicture = [&x, id = window.id] {
+                for (const auto& t : x.Windows())
+                    if (t.id == id) return xtest::Grab(t.x, t.y, t.width, t.height);
+                return std::vector<uint32_t>{};
+            };
+            ASSERT_TRUE(QuitWithTheQuestion(game, window.id, windowPicture)) << "the game did not end with 0";
+            std::ifstream in(folder + "/USER.CFG", std::ios::binary);
+            const std::vector<char> kept((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            ASSERT_GT(kept.size(), 89u);
+            EXPECT_EQ(kept[89], 1) << "the pause while inactive was not kept";
+        }
+    }
+}
+
+TEST_F(SampleSdlPlay, APauseWhileInactiveStillRunsTheGameAndItsNextStart) { StartTwiceWithThePauseWhileInactive(""); }
+
+TEST_F(SampleSdlPlay, APauseWhileInactiveStillRunsTheGameAndItsNextStartInWorkerThreadMode) {
+    StartTwiceWithThePauseWhileInactive("/W");
 }
 
 }  // namespace

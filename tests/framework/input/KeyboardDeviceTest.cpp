@@ -406,37 +406,43 @@ TEST_F(KeyboardTest, APressReadsWithTheModifiersItWasPressedWith) {
         }
 }
 
-// Alt+Enter switches the screen mode only, with or without a window shortcut to take it: its Enter
-// reads released on every keyboard until let go, held over polls or tapped between two, even when
-// Alt comes up first. The next Enter without Alt is the game's again.
-TEST_F(KeyboardTest, AltEntersEnterIsNeverTheGames) {
-    constexpr uint8_t kDikLAlt = 0x38, kDikReturn = 0x1C;
-    for (bool tapped : {false, true})
-        for (bool shortList : {false, true}) {
-            SCOPED_TRACE(tapped ? "tapped between two polls" : "held over polls");
-            platform::ResetInputSource();
-            // DirectInput reads the keys as they are at the poll: a tap between two is not its to see.
-            EveryKeyboard kbs(shortList, !tapped);
-            kbs.Poll();
-            kbs.Key(kDikLAlt, platform::VK_MENU, true);
-            if (!tapped) kbs.Poll();
-            kbs.Key(kDikReturn, platform::VK_RETURN, true);
-            if (!tapped) {
+// Alt+Enter switches the screen mode only, with or without a window shortcut to take it, and Alt with
+// a letter opens a menu: the key reads released on every keyboard until let go, held over polls or
+// tapped between two, even when Alt comes up first. The next press without Alt is the game's again.
+TEST_F(KeyboardTest, KeysTheWindowTakesWithAltAreNeverTheGames) {
+    constexpr uint8_t kDikLAlt = 0x38, kDikReturn = 0x1C, kDikC = 0x2E;
+    struct Key {
+        const char* name;
+        uint8_t dik, vk;
+    };
+    for (const Key key : {Key{"Enter", kDikReturn, platform::VK_RETURN}, Key{"a menu's letter", kDikC, 'C'}})
+        for (bool tapped : {false, true})
+            for (bool shortList : {false, true}) {
+                SCOPED_TRACE(std::string(key.name) + (tapped ? ", tapped between two polls" : ", held over polls") +
+                             (shortList ? ", short list" : ""));
+                platform::ResetInputSource();
+                // DirectInput reads the keys as they are at the poll: a tap between two is not its to see.
+                EveryKeyboard kbs(shortList, !tapped);
                 kbs.Poll();
-                EXPECT_EQ(kbs.Misread(kDikReturn, false, false), "") << "Enter pressed with Alt";
-                kbs.Key(kDikLAlt, platform::VK_MENU, false);
+                kbs.Key(kDikLAlt, platform::VK_MENU, true);
+                if (!tapped) kbs.Poll();
+                kbs.Key(key.dik, key.vk, true);
+                if (!tapped) {
+                    kbs.Poll();
+                    EXPECT_EQ(kbs.Misread(key.dik, false, false), "") << "pressed with Alt";
+                    kbs.Key(kDikLAlt, platform::VK_MENU, false);
+                    kbs.Poll();
+                    EXPECT_EQ(kbs.Misread(key.dik, false, false), "") << "still held, Alt let go";
+                }
+                kbs.Key(key.dik, key.vk, false);
+                if (tapped) kbs.Key(kDikLAlt, platform::VK_MENU, false);
                 kbs.Poll();
-                EXPECT_EQ(kbs.Misread(kDikReturn, false, false), "") << "Enter still held, Alt let go";
+                EXPECT_EQ(kbs.Misread(key.dik, false, false), "") << "let go";
+                kbs.Key(key.dik, key.vk, true);
+                kbs.Poll();
+                EXPECT_EQ(kbs.Misread(key.dik, true, true), "") << "the next press, without Alt";
+                kbs.Key(key.dik, key.vk, false);
             }
-            kbs.Key(kDikReturn, platform::VK_RETURN, false);
-            if (tapped) kbs.Key(kDikLAlt, platform::VK_MENU, false);
-            kbs.Poll();
-            EXPECT_EQ(kbs.Misread(kDikReturn, false, false), "") << "Enter let go";
-            kbs.Key(kDikReturn, platform::VK_RETURN, true);
-            kbs.Poll();
-            EXPECT_EQ(kbs.Misread(kDikReturn, true, true), "") << "the next Enter, without Alt";
-            kbs.Key(kDikReturn, platform::VK_RETURN, false);
-        }
 }
 
 // The window thread feeds key messages while the game thread polls: every

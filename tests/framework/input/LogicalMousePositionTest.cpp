@@ -203,6 +203,48 @@ TEST_F(LogicalMouseTest, FullScreenUnstretchedUsesScreenPixels) {
     EXPECT_EQ(mouse_.GetEdge(), 6);
 }
 
+// A 1024 x 576 picture fitted to a 1280 x 800 screen as the display reports it: drawn 1280 x 720
+// between bars of 40, the picture's size the fitted one. Each edge of the picture and each bar
+// gives its edge code: the logical point is measured against the logical screen.
+TEST_F(LogicalMouseTest, FittedFullScreenGivesEveryEdgeAsTheDisplayReportsIt) {
+    host_.screenMode = 1;
+    host_.logicalW = 1024;
+    host_.logicalH = 576;
+    PictureGeometry g;
+    g.outputWidth = 1280;
+    g.outputHeight = 800;
+    g.pictureWidth = 1280;
+    g.pictureHeight = 720;
+    g.stretched = true;
+    g.fitTop = 40;
+    g.fitWidth = 1280;
+    g.fitHeight = 720;
+    host_.geometry = g;
+    struct Case {
+        const char* name;
+        int sx, sy;
+        int32_t x, y;
+        uint8_t edge;
+    };
+    const Case cases[] = {
+        {"the middle", 640, 400, 512, 288, 0},
+        {"the top row", 640, 40, 512, 0, 8},
+        {"the top bar", 640, 10, 512, -2, 8},
+        {"the bottom row", 640, 759, 512, 575, 2},
+        {"the bottom bar", 640, 790, 512, -2, 2},
+        {"the left column", 0, 400, 0, 288, 4},
+        {"the right column", 1279, 400, 1023, 288, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::MoveCursorTo(c.sx, c.sy);
+        EXPECT_TRUE(mouse_.UpdateMousePosition());
+        EXPECT_EQ(mouse_.GetPosition().x, c.x);
+        EXPECT_EQ(mouse_.GetPosition().y, c.y);
+        EXPECT_EQ(mouse_.GetEdge(), c.edge);
+    }
+}
+
 TEST_F(LogicalMouseTest, ZeroSizesNeverDivide) {
     host_.screenMode = 1;
     host_.geometry = Stretched16By9();

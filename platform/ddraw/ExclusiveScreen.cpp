@@ -1,0 +1,59 @@
+#include "platform/ddraw/ExclusiveScreen.h"
+
+#include <mutex>
+
+#include "platform/win/WindowGeometry.h"
+
+namespace platform {
+namespace {
+
+struct Held {
+    const void* holder = nullptr;
+    HWND hwnd = nullptr;
+    bool modeSet = false;
+    bool minimised = false;  // by the desktop, on the program's leaving
+};
+
+std::mutex gMutex;
+Held gHeld;
+
+}  // namespace
+
+void ExclusiveScreen::CooperativeLevel(const void* holder, HWND hwnd, bool exclusive) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (exclusive) {
+        if (gHeld.holder != holder || gHeld.hwnd != hwnd) gHeld = Held{holder, hwnd};
+    } else if (gHeld.holder == holder) {
+        gHeld = Held{};
+    }
+}
+
+void ExclusiveScreen::ModeSet(const void* holder, bool set) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gHeld.holder == holder) gHeld.modeSet = set;
+}
+
+void ExclusiveScreen::Released(const void* holder) {
+    std::lock_guard<std::mutex> lock(gMutex);
+    if (gHeld.holder == holder) gHeld = Held{};
+}
+
+void ExclusiveScreen::Activation(bool active) {
+    HWND hwnd = nullptr;
+    {
+        std::lock_guard<std::mutex> lock(gMutex);
+        if (!gHeld.holder || !gHeld.modeSet) return;
+        if (active == !gHeld.minimised) return;
+        gHeld.minimised = !active;
+        hwnd = gHeld.hwnd;
+    }
+    // Without a window manager the desktop minimises nothing it is asked to: the window is then
+    // restored by the keyboard's coming back, and not only by a restore from the desktop.
+    if (!active) {
+        ShowWindow(hwnd, SW_MINIMIZE);
+    } else if (IsIconic(hwnd)) {
+        ShowWindow(hwnd, SW_RESTORE);
+    }
+}
+
+}  // namespace platform
