@@ -2,7 +2,7 @@
 // bar greys the story's commands at the title and offers them on a page; its save and load open
 // the screens F7 and F8 open; its return to the title takes the game back there once, and the
 // game then closes as ever. Until a save exists the title shows "つづきから" as taken, and a pick of
-// it says there is no save and puts the list up again. In both
+// it says there is no save and puts the list up again as it was, the page gone. In both
 // thread modes.
 #include <gtest/gtest.h>
 
@@ -49,6 +49,8 @@ constexpr uint32_t kGiveUpMs = 600000;
 constexpr int32_t kSaveLoadModule = 1;
 // Quick save kind 11, slot 0 (Shift+F1), as the save folder names it.
 constexpr char kQuickSaveFile[] = "DATA1100.SAV";
+// The system bar's top row.
+constexpr int kSystemBarTop = 550;
 
 class MenuHand {
 public:
@@ -124,6 +126,7 @@ private:
         case kTitleList:
             if (!Stayed(ListUp())) break;
             if (!Taken(1)) Fail("the first title: つづきから is not shown taken with nothing saved");
+            firstList_ = UnderTheList();
             PressAt(1);
             Next(kNoSavePage);
             break;
@@ -138,6 +141,9 @@ private:
         case kListAgain:
             if (!Stayed(ListUp())) break;
             if (!Taken(1)) Fail("the list after the page of no save: つづきから is not shown taken");
+            // The page was read and clicked away: the list stands as it first did, no text under it.
+            if (const std::vector<uint32_t> again = UnderTheList(); again.empty() || again != firstList_)
+                Fail("the list after the page of no save: the page's window is still shown");
             PointAt(0);
             PressAt(0);
             Next(kPage);
@@ -246,6 +252,17 @@ private:
         const std::optional<FramePendingChoice> p = Frame()->Choices().Pending();
         return p && row < p->items.size() && p->items[row].flag != 0;
     }
+    // What the window shows between the list's last row and the system bar, where the page's
+    // window stands.
+    std::vector<uint32_t> UnderTheList() const {
+        platform::HeadlessFrame shown;
+        std::vector<uint32_t> out;
+        if (!platform::GetPresentedFrame(window_, &shown)) return out;
+        const Rect last = RowRect(2);
+        for (int y = last.bottom; y < kSystemBarTop && y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) out.push_back(shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)]);
+        return out;
+    }
     bool InSaveLoad() const {
         GameScriptHost* host = app_.ScriptHost();
         return host && !host->Modules().empty() && host->Modules().back()->nameIndex == kSaveLoadModule;
@@ -314,6 +331,7 @@ private:
     bool activated_ = false, gaveUp_ = false, button_ = false;
     std::vector<uint8_t> held_;
     Stage step_ = kTitle;
+    std::vector<uint32_t> firstList_;
 };
 
 PlayOutcome PlayMenus(bool worker) {

@@ -705,6 +705,9 @@ std::vector<uint8_t> TitleScenario() {
         .Text(Sjis("セーブデータがありません。"))
         .Label("message1")
         .Record(16)
+        // Read and clicked away: its window goes, or the page would stay under the list (a
+        // window keeps its last page until the next).
+        .Record(29, {Int(0), Int(-1)})
         .Record(1, {Target("list")})
         .Label("picked")
         .End();
