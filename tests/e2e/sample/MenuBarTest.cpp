@@ -6,6 +6,7 @@
 // thread modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,8 @@ constexpr uint32_t kGiveUpMs = 600000;
 constexpr int32_t kSaveLoadModule = 1;
 // Quick save kind 11, slot 0 (Shift+F1), as the save folder names it.
 constexpr char kQuickSaveFile[] = "DATA1100.SAV";
+// The text colour of a row in the list's taken look.
+constexpr uint32_t kTakenColour = 0x8FDFDF;
 // The system bar's top row.
 constexpr int kSystemBarTop = 550;
 
@@ -106,6 +109,7 @@ private:
         kSaved,
         kBackAtTitle,
         kSecondList,
+        kSecondListLooked,
         kClosing
     };
 
@@ -126,6 +130,7 @@ private:
         case kTitleList:
             if (!Stayed(ListUp())) break;
             if (!Taken(1)) Fail("the first title: つづきから is not shown taken with nothing saved");
+            if (!LooksTaken(1)) Fail("the first title: つづきから is not drawn taken with nothing saved");
             firstList_ = UnderTheList();
             PressAt(1);
             Next(kNoSavePage);
@@ -198,6 +203,15 @@ private:
         case kSecondList:
             if (!Stayed(ListUp())) break;
             if (Taken(1)) Fail("the title after a save: つづきから is shown taken");
+            // Off the first row, which the pointer came to with the list: its own look shows.
+            PointAt(2);
+            Next(kSecondListLooked);
+            break;
+        case kSecondListLooked:
+            if (!Stayed(ListUp() && List()->HoverIndex() == 2)) break;
+            // The title is a menu, not a story's choice: はじめから taken before is no less to take.
+            if (LooksTaken(0)) Fail("the title after a game: はじめから is drawn taken");
+            if (LooksTaken(1)) Fail("the title after a save: つづきから is drawn taken");
             platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
             Next(kClosing);
             break;
@@ -262,6 +276,16 @@ private:
         for (int y = last.bottom; y < kSystemBarTop && y < shown.height; ++y)
             for (int x = 0; x < shown.width; ++x) out.push_back(shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)]);
         return out;
+    }
+    // The row drawn in the list's taken look: its text in the taken colour.
+    bool LooksTaken(int row) const {
+        platform::HeadlessFrame shown;
+        if (!platform::GetPresentedFrame(window_, &shown)) return false;
+        const Rect r = RowRect(row);
+        for (int y = std::max(r.top, 0); y < r.bottom && y < shown.height; ++y)
+            for (int x = std::max(r.left, 0); x < r.right && x < shown.width; ++x)
+                if ((shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFFu) == kTakenColour) return true;
+        return false;
     }
     bool InSaveLoad() const {
         GameScriptHost* host = app_.ScriptHost();
