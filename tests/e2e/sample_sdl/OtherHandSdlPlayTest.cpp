@@ -13,6 +13,7 @@
 #include <iterator>
 
 #include "tests/support/other_game/OtherGame.h"
+#include "tests/support/SettingsFiles.h"
 #include "tests/support/other_game/OtherGameLayout.h"
 
 namespace pmk {
@@ -75,6 +76,23 @@ bool AlikeButTheCursor(const std::vector<uint32_t>& a, const std::vector<uint32_
 }
 
 using OtherHandSdlPlay = RealWindowPlay;
+
+// Sets the player's option that keeps the game's thread at its priority while a transition runs.
+// Lowered, beside busy processes on every core, it drew a half-second cross in one picture or none:
+// what it then presents tells of the machine, not of the cross.
+bool KeepPriorityThroughTransitions(const std::string& userCfg) {
+    std::ifstream in(userCfg, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<uint8_t>> blocks = testsupport::SplitUserConfigBlocks(file);
+    // The third block is the player's options; its byte 15 the priority switch.
+    constexpr size_t kOptions = 2, kNoPriorityChanges = 15;
+    if (blocks.size() <= kOptions || blocks[kOptions].size() <= kNoPriorityChanges) return false;
+    blocks[kOptions][kNoPriorityChanges] = 1;
+    const std::vector<uint8_t> out = testsupport::UserConfigBlocks(blocks);
+    std::ofstream(userCfg, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(out.data()),
+                                                                    std::streamsize(out.size()));
+    return true;
+}
 
 TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     const std::string pngs = std::filesystem::absolute("other-hand-sdl-play").string();
@@ -217,6 +235,7 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
         testsupport::TempFolder played;
         const std::string gameFolder = played.Host() + "/game";
         testsupport::WriteOtherGame(gameFolder);
+        ASSERT_TRUE(KeepPriorityThroughTransitions(gameFolder + "/USER.CFG"));
         const std::string samples = played.Host() + "/presented.txt";
         Game run(gameFolder, played.Host(), mode, "",
                  {{"LD_PRELOAD", PRESENT_SAMPLES_SHIM},
@@ -270,24 +289,33 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
         // The pictures presented from the prologue's last to the chapter's first: the cross's own
         // between them. The screen left black between the two runs is no picture of the cross.
         std::vector<uint32_t> presented;
+        std::vector<long long> when;  // ms
         std::ifstream in(samples);
-        for (std::string line; std::getline(in, line);) presented.push_back(uint32_t(std::stoul(line, nullptr, 16)));
+        for (uint32_t colour = 0; in >> std::hex >> colour;) {
+            long long ms = 0;
+            in >> std::dec >> ms;
+            presented.push_back(colour);
+            when.push_back(ms);
+        }
         const auto firstChapter = std::find_if(presented.begin(), presented.end(),
                                                [&](uint32_t p) { return Near(p, chapter.colour); });
         ASSERT_NE(firstChapter, presented.end()) << "no picture of the chapter among " << presented.size();
         const auto lastPrologue = std::find_if(std::make_reverse_iterator(firstChapter), presented.rend(),
                                                [&](uint32_t p) { return Near(p, prologue.colour); });
         ASSERT_NE(lastPrologue, presented.rend()) << "no picture of the prologue before the chapter's";
+        // Each picture with the milliseconds since the prologue's last, up to the chapter's first.
         std::string crossed;
         bool between = false;
-        for (auto p = lastPrologue.base(); p != firstChapter; ++p) {
-            char hex[8];
-            std::snprintf(hex, sizeof hex, " %06X", *p);
-            crossed += hex;
-            between = between || !Near(*p, 0);
+        const size_t from = size_t(lastPrologue.base() - presented.begin()) - 1;
+        const size_t to = size_t(firstChapter - presented.begin());
+        for (size_t i = from + 1; i <= to; ++i) {
+            char seen[32];
+            std::snprintf(seen, sizeof seen, " %06X@%lld", presented[i], when[i] - when[from]);
+            crossed += seen;
+            between = between || (i < to && !Near(presented[i], 0));
         }
-        EXPECT_TRUE(between) << "the cross to the chapter was over at once: presented between"
-                             << (crossed.empty() ? " nothing" : crossed);
+        EXPECT_TRUE(between) << "the cross to the chapter was over at once: presented after the prologue's last"
+                             << crossed;
     }
 }
 

@@ -1,6 +1,6 @@
 // Preloaded into the pellmark executable by the real-window plays: writes the colour of one point
 // of every picture SDL puts on the screen (renderer presents and window-surface updates) as a line
-// "RRGGBB" to the file PMK_PRESENT_SAMPLES names. A play reads the pictures the game presented,
+// "RRGGBB MS" (MS: milliseconds of the monotonic clock) to the file PMK_PRESENT_SAMPLES names. A play reads the pictures the game presented,
 // short ones included, where reading the screen back sees only those still there when it looks.
 // PMK_PRESENT_SAMPLE_AT is "x,y,height": the point (x, y) of the picture, which fills the window's
 // last HEIGHT rows (a menu strip may lie above it). Windows too small to hold it are not sampled.
@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <SDL2/SDL.h>
 
@@ -42,9 +43,12 @@ const Sampling& Setup() {
 
 // One line per picture, in one write: pictures presented from two threads stay whole lines.
 void Write(uint32_t rgb) {
-    char line[8];
-    std::snprintf(line, sizeof line, "%06X\n", rgb & 0xFFFFFFu);
-    if (write(Setup().fd, line, 7) != 7) return;
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    const long long ms = static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    char line[40];
+    const int n = std::snprintf(line, sizeof line, "%06X %lld\n", rgb & 0xFFFFFFu, ms);
+    if (n <= 0 || write(Setup().fd, line, size_t(n)) != n) return;
 }
 
 // The window row of the sampled point, -1 when a window of H rows cannot hold it.
