@@ -2,10 +2,11 @@
 // bar greys the story's commands at the title and offers them on a page; its save and load open
 // the screens F7 and F8 open; its return to the title takes the game back there once, and the
 // game then closes as ever. Until a save exists the title shows "つづきから" as taken, and a pick of
-// it says there is no save and puts the list up again. In both
+// it says there is no save and puts the list up again as it was, the page gone. In both
 // thread modes.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -49,6 +50,10 @@ constexpr uint32_t kGiveUpMs = 600000;
 constexpr int32_t kSaveLoadModule = 1;
 // Quick save kind 11, slot 0 (Shift+F1), as the save folder names it.
 constexpr char kQuickSaveFile[] = "DATA1100.SAV";
+// The text colour of a row in the list's taken look.
+constexpr uint32_t kTakenColour = 0x8FDFDF;
+// The system bar's top row.
+constexpr int kSystemBarTop = 550;
 
 class MenuHand {
 public:
@@ -104,6 +109,7 @@ private:
         kSaved,
         kBackAtTitle,
         kSecondList,
+        kSecondListLooked,
         kClosing
     };
 
@@ -124,6 +130,8 @@ private:
         case kTitleList:
             if (!Stayed(ListUp())) break;
             if (!Taken(1)) Fail("the first title: つづきから is not shown taken with nothing saved");
+            if (!LooksTaken(1)) Fail("the first title: つづきから is not drawn taken with nothing saved");
+            firstList_ = UnderTheList();
             PressAt(1);
             Next(kNoSavePage);
             break;
@@ -138,6 +146,9 @@ private:
         case kListAgain:
             if (!Stayed(ListUp())) break;
             if (!Taken(1)) Fail("the list after the page of no save: つづきから is not shown taken");
+            // The page was read and clicked away: the list stands as it first did, no text under it.
+            if (const std::vector<uint32_t> again = UnderTheList(); again.empty() || again != firstList_)
+                Fail("the list after the page of no save: the page's window is still shown");
             PointAt(0);
             PressAt(0);
             Next(kPage);
@@ -192,6 +203,15 @@ private:
         case kSecondList:
             if (!Stayed(ListUp())) break;
             if (Taken(1)) Fail("the title after a save: つづきから is shown taken");
+            // Off the first row, which the pointer came to with the list: its own look shows.
+            PointAt(2);
+            Next(kSecondListLooked);
+            break;
+        case kSecondListLooked:
+            if (!Stayed(ListUp() && List()->HoverIndex() == 2)) break;
+            // The title is a menu, not a story's choice: はじめから taken before is no less to take.
+            if (LooksTaken(0)) Fail("the title after a game: はじめから is drawn taken");
+            if (LooksTaken(1)) Fail("the title after a save: つづきから is drawn taken");
             platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
             Next(kClosing);
             break;
@@ -245,6 +265,27 @@ private:
     bool Taken(size_t row) const {
         const std::optional<FramePendingChoice> p = Frame()->Choices().Pending();
         return p && row < p->items.size() && p->items[row].flag != 0;
+    }
+    // What the window shows between the list's last row and the system bar, where the page's
+    // window stands.
+    std::vector<uint32_t> UnderTheList() const {
+        platform::HeadlessFrame shown;
+        std::vector<uint32_t> out;
+        if (!platform::GetPresentedFrame(window_, &shown)) return out;
+        const Rect last = RowRect(2);
+        for (int y = last.bottom; y < kSystemBarTop && y < shown.height; ++y)
+            for (int x = 0; x < shown.width; ++x) out.push_back(shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)]);
+        return out;
+    }
+    // The row drawn in the list's taken look: its text in the taken colour.
+    bool LooksTaken(int row) const {
+        platform::HeadlessFrame shown;
+        if (!platform::GetPresentedFrame(window_, &shown)) return false;
+        const Rect r = RowRect(row);
+        for (int y = std::max(r.top, 0); y < r.bottom && y < shown.height; ++y)
+            for (int x = std::max(r.left, 0); x < r.right && x < shown.width; ++x)
+                if ((shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFFu) == kTakenColour) return true;
+        return false;
     }
     bool InSaveLoad() const {
         GameScriptHost* host = app_.ScriptHost();
@@ -314,6 +355,7 @@ private:
     bool activated_ = false, gaveUp_ = false, button_ = false;
     std::vector<uint8_t> held_;
     Stage step_ = kTitle;
+    std::vector<uint32_t> firstList_;
 };
 
 PlayOutcome PlayMenus(bool worker) {

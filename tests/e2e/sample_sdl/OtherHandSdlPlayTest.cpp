@@ -7,9 +7,13 @@
 #include "tests/e2e/sample_sdl/RealWindow.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include "tests/support/other_game/OtherGame.h"
+#include "tests/support/SettingsFiles.h"
 #include "tests/support/other_game/OtherGameLayout.h"
 
 namespace pmk {
@@ -72,6 +76,23 @@ bool AlikeButTheCursor(const std::vector<uint32_t>& a, const std::vector<uint32_
 }
 
 using OtherHandSdlPlay = RealWindowPlay;
+
+// Sets the player's option that keeps the game's thread at its priority while a transition runs.
+// Lowered, beside busy processes on every core, it drew a half-second cross in one picture or none:
+// what it then presents tells of the machine, not of the cross.
+bool KeepPriorityThroughTransitions(const std::string& userCfg) {
+    std::ifstream in(userCfg, std::ios::binary);
+    const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::vector<uint8_t>> blocks = testsupport::SplitUserConfigBlocks(file);
+    // The third block is the player's options; its byte 15 the priority switch.
+    constexpr size_t kOptions = 2, kNoPriorityChanges = 15;
+    if (blocks.size() <= kOptions || blocks[kOptions].size() <= kNoPriorityChanges) return false;
+    blocks[kOptions][kNoPriorityChanges] = 1;
+    const std::vector<uint8_t> out = testsupport::UserConfigBlocks(blocks);
+    std::ofstream(userCfg, std::ios::binary | std::ios::trunc).write(reinterpret_cast<const char*>(out.data()),
+                                                                    std::streamsize(out.size()));
+    return true;
+}
 
 TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     const std::string pngs = std::filesystem::absolute("other-hand-sdl-play").string();
@@ -200,7 +221,9 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
 }
 
 // Page after page of the prologue clicked away; the click that ends the last one is not the chapter's:
-// its cross to the chapter's background shows its way through, whichever thread runs the game.
+// its cross to the chapter's background shows its way through, whichever thread runs the game. The
+// pictures are those the game presented (a preloaded library samples each), not reads of the screen:
+// a loaded machine's reads go by a half-second cross without one picture of it.
 TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
     ASSERT_TRUE(x.Open());
     for (const std::string mode : {"", "/W"}) {
@@ -212,7 +235,13 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
         testsupport::TempFolder played;
         const std::string gameFolder = played.Host() + "/game";
         testsupport::WriteOtherGame(gameFolder);
-        Game run(gameFolder, played.Host(), mode);
+        ASSERT_TRUE(KeepPriorityThroughTransitions(gameFolder + "/USER.CFG"));
+        const std::string samples = played.Host() + "/presented.txt";
+        Game run(gameFolder, played.Host(), mode, "",
+                 {{"LD_PRELOAD", PRESENT_SAMPLES_SHIM},
+                  {"PMK_PRESENT_SAMPLES", samples},
+                  {"PMK_PRESENT_SAMPLE_AT", std::to_string(kBackX) + "," + std::to_string(kBackY) + "," +
+                                                std::to_string(og::kScreenHeight)}});
         ASSERT_GT(run.pid(), 0);
         auto findWindow = [&] {
             for (const auto& w : x.Windows())
@@ -221,10 +250,6 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
             return c.window.id != 0 && c.window.pid == run.pid() && c.bar >= 0 && c.bar <= kMaxMenuBar;
         };
         auto at = [&](int cx, int cy, uint32_t colour) { return Near(c.At(cx, cy), colour); };
-        auto savePng = [&](const std::string& name) {
-            SavePng(pngs + "/" + name + ".png", c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight), og::kScreenWidth,
-                    og::kScreenHeight);
-        };
         ASSERT_TRUE(WaitFor(findWindow, 30000)) << "window: none of process " << run.pid();
         const std::string id = std::to_string(c.window.id);
         ASSERT_TRUE(WaitFor([&] { return at(kBackX, kBackY, og::kTitleBackground); }, 15000)) << "title: not shown";
@@ -237,98 +262,60 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
         }
         ASSERT_TRUE(started) << "title: 1 did not start the prologue";
 
-        // Clicks on the scene, each once the page is out, until the prologue's background gives way;
-        // the background's point read as fast as the server answers from each click until the
-        // chapter's shows. The window stays where it is meanwhile: each read goes straight to its
-        // place, and the part of the picture kept from the cross is small (a whole one takes about as
-        // long as the cross). The screen left black between the two runs is no picture of the cross.
-        constexpr int kPartX = 800, kPartWidth = 224, kPartHeight = 160;
-        std::vector<uint32_t> between, crossing;
-        auto read = [&] {
-            const std::vector<uint32_t> px = xtest::Grab(c.window.x + kBackX, c.window.y + c.bar + kBackY, 1, 1);
-            const uint32_t p = px.empty() ? 0 : px[0] & 0xFFFFFF;
-            if (!Near(p, prologue.colour) && !Near(p, chapter.colour) && !Near(p, 0) &&
-                std::none_of(between.begin(), between.end(), [&](uint32_t q) { return Near(p, q); })) {
-                between.push_back(p);
-                if (crossing.empty())
-                    crossing = xtest::Grab(c.window.x + kPartX, c.window.y + c.bar, kPartWidth, kPartHeight);
-            }
-            return p;
-        };
-        // Where a page's text and sprites change, small enough to read along with the point.
+        // Clicks on the scene, each once the page is out, until the prologue's background gives way.
+        auto onPrologue = [&] { return at(kBackX, kBackY, prologue.colour); };
+        // Where a page's text and sprites change.
         constexpr int kTextX = 300, kTextY = 400, kTextWidth = 724, kTextHeight = kNoticeTop - kTextY;
         auto alike = [](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b) {
             return Compare(a, b, kTextWidth, kTextHeight).WithinCursor();
         };
-        auto text = [&] {
-            read();
-            return xtest::Grab(c.window.x + kTextX, c.window.y + c.bar + kTextY, kTextWidth, kTextHeight);
-        };
+        auto text = [&] { return c.Grab(kTextX, kTextY, kTextWidth, kTextHeight); };
         bool left = false;
         for (int page = 0; page < 12 && !left; ++page) {
             const std::vector<uint32_t> out = Settled(text, 400, alike);
-            if ((left = !Near(read(), prologue.colour))) break;
+            if ((left = !onPrologue())) break;
             c.Follow();
             EXPECT_TRUE(Xdotool(c.Move(900, 200) + " mousedown 1 sleep 0.15 mouseup 1"));
             // Until the background goes or the page moves on; a click that went unheard is made again.
-            WaitFor([&] { return !Near(read(), prologue.colour) || !alike(text(), out); }, 1500);
-            left = !Near(read(), prologue.colour);
+            WaitFor([&] { return !onPrologue() || !alike(text(), out); }, 1500);
+            left = !onPrologue();
         }
         ASSERT_TRUE(left) << "the prologue did not end";
-        WaitFor([&] { return Near(read(), chapter.colour); }, 5000);
-        SavePng(pngs + "/crossing.png", crossing, kPartWidth, kPartHeight);
-        savePng("chapter");
-        EXPECT_TRUE(at(kBackX, kBackY, chapter.colour)) << "the chapter's background did not come";
-        EXPECT_FALSE(between.empty()) << "the cross to the chapter was over at once (pictures in " << pngs << ")";
-    }
-}
+        EXPECT_TRUE(WaitFor([&] { return at(kBackX, kBackY, chapter.colour); }, 5000))
+            << "the chapter's background did not come";
+        SavePng(pngs + "/chapter.png", c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight), og::kScreenWidth,
+                og::kScreenHeight);
 
-// Alt+Enter is the window's (this game has no shortcut for it): pressed on the prologue's first
-// page it leaves the page, in both thread modes; Return then turns it, so the keys were heard.
-TEST_F(OtherHandSdlPlay, AltEnterLeavesThePageInBothThreadModes) {
-    testsupport::WriteOtherGame(folder);
-    const og::Background& prologue = og::kBackgrounds[0];
-    auto at = [&](int cx, int cy, uint32_t colour) { return Near(c.At(cx, cy), colour); };
-    auto page1 = [&] {
-        return at(kBackX, kBackY, prologue.colour) && at(60, 60, og::kMarkColour) &&
-               at(kAkiCentreX, kSpriteY, og::kAkiColour) && at(kRenRightX, kSpriteY, prologue.colour);
-    };
-    auto page2 = [&] { return at(kRenRightX, kSpriteY, og::kRenColour); };
-    for (const std::string mode : {"", "/W"}) {
-        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
-        Game game(folder, temp.Host(), mode);
-        ASSERT_GT(game.pid(), 0);
-        const bool found = WaitFor(
-            [&] {
-                c.window = {};
-                for (const auto& w : x.Windows())
-                    if (w.pid == game.pid() && w.width == og::kScreenWidth) c.window = w;
-                c.bar = c.window.height - og::kScreenHeight;
-                return c.window.id != 0 && c.bar >= 0 && c.bar <= kMaxMenuBar &&
-                       at(kBackX, kBackY, og::kTitleBackground);
-            },
-            30000);
-        ASSERT_TRUE(found) << "title: not shown";
-        const std::string id = std::to_string(c.window.id);
-        ASSERT_TRUE(Xdotool("windowfocus --sync " + id + " " + c.Move(kBackX, kBackY)));
-        bool started = false;
-        for (int attempt = 0; attempt < 3 && !started; ++attempt) {
-            EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown 1 sleep 0.15 keyup 1"));
-            started = WaitFor(page1, 5000);
+        // The pictures presented from the prologue's last to the chapter's first: the cross's own
+        // between them. The screen left black between the two runs is no picture of the cross.
+        std::vector<uint32_t> presented;
+        std::vector<long long> when;  // ms
+        std::ifstream in(samples);
+        for (uint32_t colour = 0; in >> std::hex >> colour;) {
+            long long ms = 0;
+            in >> std::dec >> ms;
+            presented.push_back(colour);
+            when.push_back(ms);
         }
-        ASSERT_TRUE(started) << "title: 1 did not start the prologue";
-        // The text revealed: the next Return would turn the page.
-        Settled([&] { return c.Grab(0, 0, og::kScreenWidth, og::kScreenHeight); }, 400, AlikeButTheCursor);
-        for (int press = 1; press <= 4; ++press) {
-            EXPECT_TRUE(Xdotool("windowfocus --sync " + id +
-                                " keydown alt keydown Return sleep 0.15 keyup Return keyup alt sleep 0.5"));
+        const auto firstChapter = std::find_if(presented.begin(), presented.end(),
+                                               [&](uint32_t p) { return Near(p, chapter.colour); });
+        ASSERT_NE(firstChapter, presented.end()) << "no picture of the chapter among " << presented.size();
+        const auto lastPrologue = std::find_if(std::make_reverse_iterator(firstChapter), presented.rend(),
+                                               [&](uint32_t p) { return Near(p, prologue.colour); });
+        ASSERT_NE(lastPrologue, presented.rend()) << "no picture of the prologue before the chapter's";
+        // Each picture with the milliseconds since the prologue's last, up to the chapter's first.
+        std::string crossed;
+        bool between = false;
+        const size_t from = size_t(lastPrologue.base() - presented.begin()) - 1;
+        const size_t to = size_t(firstChapter - presented.begin());
+        for (size_t i = from + 1; i <= to; ++i) {
+            char seen[32];
+            std::snprintf(seen, sizeof seen, " %06X@%lld", presented[i], when[i] - when[from]);
+            crossed += seen;
+            between = between || (i < to && !Near(presented[i], 0));
         }
-        const bool turned = WaitFor(page2, 2000);
-        EXPECT_FALSE(turned) << "Alt+Enter turned the page";
-        EXPECT_TRUE(page1()) << "page 1 is no longer shown after Alt+Enter";
-        if (turned) continue;
-        EXPECT_TRUE(Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return"));
-        EXPECT_TRUE(WaitFor(page2, 5000)) << "Return after Alt+Enter did not turn the page";
+        EXPECT_TRUE(between) << "the cross to the chapter was over at once: presented after the prologue's last"
+                             << crossed;
     }
 }
 

@@ -27,6 +27,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace pmk::realwindow {
@@ -153,13 +154,15 @@ inline bool Near(uint32_t a, uint32_t b) {
 class Game {
 public:
     // runtime: where the game keeps its one-instance lock, away from other plays; mode: "" or "/W";
-    // audio: where SDL's disk driver writes the game's sound (empty: as the environment says).
+    // audio: where SDL's disk driver writes the game's sound (empty: as the environment says);
+    // environment: further NAME=value settings of the game's process alone.
     Game(const std::string& folder, const std::string& runtime, const std::string& mode = "",
-         const std::string& audio = "") {
+         const std::string& audio = "", const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         pid_ = fork();
         if (pid_ == 0) {
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             if (!audio.empty()) setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
+            for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
             if (!mode.empty())
                 execl(PELLMARK_EXE, PELLMARK_EXE, mode.c_str(), "/L", folder.c_str(), static_cast<char*>(nullptr));
             else

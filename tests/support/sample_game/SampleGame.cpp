@@ -705,6 +705,9 @@ std::vector<uint8_t> TitleScenario() {
         .Text(Sjis("セーブデータがありません。"))
         .Label("message1")
         .Record(16)
+        // Read and clicked away: its window goes, or the page would stay under the list (a
+        // window keeps its last page until the next).
+        .Record(29, {Int(0), Int(-1)})
         .Record(1, {Target("list")})
         .Label("picked")
         .End();
@@ -855,7 +858,8 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animate
     add("SCRIPT/SaveLoad.SOB", SaveLoadModule());
     add("SCRIPT/Config1.SOB", ConfigModule());
     add("SCRIPT/VOICEINF.DAT", VoiceInfo());
-    add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 1}, {"SCENE01", 8, 2}}).bytes);
+    // The title's list is a menu: no row of it is remembered as taken (the scene's choice is).
+    add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 0}, {"SCENE01", 8, 2}}).bytes);
     add("SCRIPT/TITLE.TOB", TitleScenario());
     add("SCRIPT/SCENE01.TOB", SceneScenario());
 
