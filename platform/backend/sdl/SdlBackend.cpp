@@ -25,6 +25,7 @@
 #include "platform/backend/sdl/SdlTextInput.h"
 #include "platform/backend/sdl/SdlWindowThread.h"
 #include "platform/backend/sdl/SdlWindows.h"
+#include "platform/backend/sdl/XErrorTolerance.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
@@ -274,6 +275,7 @@ std::unique_ptr<Backend> CreateSdlBackend(std::string* why) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO);
         return nullptr;
     }
+    sdl::TolerateVanishedWindows();
     return std::make_unique<sdl::Sdl>();
 }
 
