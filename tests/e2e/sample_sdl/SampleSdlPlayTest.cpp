@@ -841,6 +841,7 @@ bool QuitWithTheQuestion(Game& game, unsigned long window, const std::function<s
         if (WaitFor([&] { return !AllNear(picture(), unasked); }, kAnswerMs)) Settled(picture);
         Xdotool("windowfocus --sync " + id + " keydown Return sleep 0.15 keyup Return");
         const int code = game.WaitForExit(5000);
+        if (code > 0) ADD_FAILURE() << "the game ended with " << code << (code > 128 ? " (a signal)" : "");
         if (code != -1) return code == 0;
     }
     return false;
