@@ -473,6 +473,23 @@ void StartAtTitle(SampleAtTitle& s, const std::string& mode) {
     ASSERT_TRUE(TitleShown(s.x, *s.game, &s.c)) << "title: not shown";
 }
 
+// A folder of its own for a play's pictures of the whole screen, emptied as the play starts: what
+// a failure leaves to look at.
+struct ScreenPictures {
+    ScreenPictures(XServer& server, const std::string& name)
+        : x(server), folder(std::filesystem::absolute(name).string()) {
+        std::filesystem::remove_all(folder);
+        std::filesystem::create_directories(folder);
+    }
+    void Save(const std::string& name) const {
+        SavePng(folder + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
+                x.ScreenHeight());
+    }
+
+    XServer& x;
+    std::string folder;
+};
+
 // The play once in each thread mode.
 void InBothThreadModes(void (*play)(const std::string& mode)) {
     for (const std::string mode : {"", "/W"}) {
@@ -1057,13 +1074,9 @@ void ClickARowInAFittedFullScreen(const std::string& mode) {
     XServer& x = play.x;
     Game& game = *play.game;
     const FittedPicture fit(x);
-    const std::string pngs = std::filesystem::absolute("sample-sdl-fitted" + mode).string();
-    std::filesystem::remove_all(pngs);
-    std::filesystem::create_directories(pngs);
-    auto savePng = [&](const std::string& name) {
-        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
-                x.ScreenHeight());
-    };
+    const ScreenPictures shots(x, "sample-sdl-fitted" + mode);
+    const std::string& pngs = shots.folder;
+    auto savePng = [&](const std::string& name) { shots.Save(name); };
     const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit);
     if (full.id == 0) savePng("full screen");
     ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen with the title fitted " << fit.width << "x" << fit.height
@@ -1161,13 +1174,9 @@ void ReturnToTheTitleByTheMenuBar(const std::string& mode) {
     Client c{x};
     std::vector<uint32_t> page;
     ASSERT_NO_FATAL_FAILURE(ToFirstPage(x, game, c, &page));
-    const std::string pngs = std::filesystem::absolute("sample-sdl-menu-title" + mode).string();
-    std::filesystem::remove_all(pngs);
-    std::filesystem::create_directories(pngs);
-    auto savePng = [&](const std::string& name) {
-        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
-                x.ScreenHeight());
-    };
+    const ScreenPictures shots(x, "sample-sdl-menu-title" + mode);
+    const std::string& pngs = shots.folder;
+    auto savePng = [&](const std::string& name) { shots.Save(name); };
 
     // システム(M) at the bar's left; its popup drops below the bar, and its タイトルに戻る is clicked.
     c.Follow();
@@ -1236,13 +1245,9 @@ void TheFullScreenStrip(const std::string& mode) {
     XServer& x = play.x;
     Game& game = *play.game;
     const FittedPicture fit(x);
-    const std::string pngs = std::filesystem::absolute("sample-sdl-strip" + mode).string();
-    std::filesystem::remove_all(pngs);
-    std::filesystem::create_directories(pngs);
-    auto savePng = [&](const std::string& name) {
-        SavePng(pngs + "/" + name + ".png", xtest::Grab(0, 0, x.ScreenWidth(), x.ScreenHeight()), x.ScreenWidth(),
-                x.ScreenHeight());
-    };
+    const ScreenPictures shots(x, "sample-sdl-strip" + mode);
+    const std::string& pngs = shots.folder;
+    auto savePng = [&](const std::string& name) { shots.Save(name); };
     const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit);
     ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen";
     // The strip's bar: the first run of rows near the screen's top that are the menus' face, from
