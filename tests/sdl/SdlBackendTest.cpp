@@ -35,6 +35,7 @@
 #include "platform/win/Monitor.h"
 #include "platform/win/MouseCapture.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/sdl/MessageDump.h"
 #include "tests/sdl/PresentCounter.h"
 #include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/SdlWindowTest.h"
@@ -550,16 +551,7 @@ struct Expect {
     LPARAM lParam = -1;
 };
 
-std::string Dump() {
-    std::string out;
-    char line[80];
-    for (const MSG& m : gReceived) {
-        std::snprintf(line, sizeof line, "%04x %llx %llx\n", m.message, (unsigned long long)m.wParam,
-                      (unsigned long long)m.lParam);
-        out += line;
-    }
-    return out;
-}
+std::string Dump() { return xtest::DumpMessages(gReceived); }
 
 // True when the expected messages arrived in this order (others may come between).
 bool ArrivedInOrder(const std::vector<Expect>& expected) {

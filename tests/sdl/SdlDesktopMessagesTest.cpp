@@ -22,6 +22,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/sdl/MessageDump.h"
 #include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/SdlWindowTest.h"
 #include "tests/sdl/XScreen.h"
@@ -89,16 +90,7 @@ bool LastActivationWasOn() {
     return false;
 }
 
-std::string Dump() {
-    std::string out;
-    char line[80];
-    for (const MSG& m : gArrived) {
-        std::snprintf(line, sizeof line, "%04x %llx %llx\n", m.message, (unsigned long long)m.wParam,
-                      (unsigned long long)m.lParam);
-        out += line;
-    }
-    return out;
-}
+std::string Dump() { return xtest::DumpMessages(gArrived); }
 
 // Polls on the calling thread until the condition holds or ms pass.
 bool WaitFor(const std::function<bool()>& done, int ms) {
