@@ -160,6 +160,8 @@ public:
          const std::string& audio = "", const std::vector<std::pair<std::string, std::string>>& environment = {}) {
         pid_ = fork();
         if (pid_ == 0) {
+            // The game runs with the allocator a player's has, not the suite's.
+            unsetenv("GLIBC_TUNABLES");
             setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
             if (!audio.empty()) setenv("SDL_DISKAUDIOFILE", audio.c_str(), 1);
             for (const auto& [name, value] : environment) setenv(name.c_str(), value.c_str(), 1);
