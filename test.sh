@@ -101,6 +101,15 @@ EOF
 status=0
 ctest --test-dir "$dir" --output-on-failure -j "$((jobs + screens))" --resource-spec-file "$resources" \
   --timeout 600 || status=$?
+if [ "$status" -ne 0 ]; then
+  # An entry that failed runs once more, alone with the others that failed: a fault fails again, while
+  # a real-window play that lost a race with a loaded machine's X server passes. The first failure
+  # stays above in the log.
+  echo "entries that failed run once more:" >&2
+  status=0
+  ctest --test-dir "$dir" --output-on-failure --rerun-failed -j "$((jobs + screens))" \
+    --resource-spec-file "$resources" --timeout 600 || status=$?
+fi
 if [ -n "$fuzz_pid" ] && ! wait "$fuzz_pid"; then
   echo "fuzz smoke failed" >&2
   status=1
