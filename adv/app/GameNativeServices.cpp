@@ -95,7 +95,7 @@ int32_t GameMediaNativeServices::DuckPercent() { return app_.appConfig.Data()[11
 TimerTaskList* GameDisplayNativeServices::Tasks() { return gEffectTaskList; }
 uint8_t* GameDisplayNativeServices::ClearEachFrameFlag() { return &app_.clearEachFrame; }
 uint8_t GameDisplayNativeServices::ImageCacheSetting() { return app_.userOptions.ImageCacheSize(); }
-bool GameDisplayNativeServices::EffectsSwitchedOff() { return app_.userOptions.NoPriorityChanges() != 0; }
+bool GameDisplayNativeServices::NoPriorityChanges() { return app_.userOptions.NoPriorityChanges() != 0; }
 RecursiveLock* GameMediaNativeServices::MovieLock() { return &app_.movieLock; }
 uint8_t* GameMediaNativeServices::MovieStateByte() { return &app_.movieState; }
 bool GameMediaNativeServices::SpriteMovieMode() { return app_.movieMode != 0; }

@@ -117,7 +117,7 @@ public:
     TimerTaskList* Tasks() override;
     uint8_t* ClearEachFrameFlag() override;
     uint8_t ImageCacheSetting() override;
-    bool EffectsSwitchedOff() override;
+    bool NoPriorityChanges() override;
 
 private:
     GameApplication& app_;

@@ -567,9 +567,10 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
     return run;
 }
 
-// A folder of its own for the single-instance lock and the player's files.
+// A folder of its own for the single-instance lock and the player's files; the bench's own
+// pid in the name keeps two benches run at once apart.
 void PrivateFolders() {
-    const fs::path home = fs::temp_directory_path() / "pmk-rest-home";
+    const fs::path home = fs::temp_directory_path() / ("pmk-rest-home-" + std::to_string(getppid()));
     fs::create_directories(home / "runtime");
     setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("HOME", home.c_str(), 1);

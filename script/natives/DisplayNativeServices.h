@@ -20,8 +20,8 @@ public:
     virtual uint8_t* ClearEachFrameFlag() = 0;
     // The user settings' image-cache byte.
     virtual uint8_t ImageCacheSetting() = 0;
-    // The user settings' effects-switched-off byte.
-    virtual bool EffectsSwitchedOff() = 0;
+    // The user settings' no-priority-changes byte: effects keep the game thread's priority.
+    virtual bool NoPriorityChanges() = 0;
 };
 
 extern DisplayNativeServices* gDisplayNativeServices;

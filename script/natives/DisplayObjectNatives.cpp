@@ -55,7 +55,7 @@ int32_t Made(int code, T* object) {
 
 int32_t MadeCanvas(int code, Canvas* canvas) { return code == 0 ? CanvasHandleOf(canvas) : 0; }
 
-bool EffectsSwitchedOff() { return gDisplayNativeServices && gDisplayNativeServices->EffectsSwitchedOff(); }
+bool NoPriorityChanges() { return gDisplayNativeServices && gDisplayNativeServices->NoPriorityChanges(); }
 
 }  // namespace
 
@@ -375,7 +375,7 @@ int32_t Native_BeginTransition(NativeArgs& args) {
     const std::vector<ArgWord> words = CallSlotWords(args, 4);
     TransitionObject* transition = gTransitionRegistry->CreateObjectWith(canvas, name, words);
     if (!transition) return -2;
-    const int r = canvas->BeginTransition(transition, mode, applyAtEnd, !EffectsSwitchedOff());
+    const int r = canvas->BeginTransition(transition, mode, applyAtEnd, !NoPriorityChanges());
     if (r != 0) transition->Release();
     return r;
 }

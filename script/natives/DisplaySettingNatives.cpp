@@ -24,7 +24,7 @@ constexpr uint32_t kMaxSlotWords = 32;
 
 TimerTaskList* Tasks() { return gDisplayNativeServices ? gDisplayNativeServices->Tasks() : nullptr; }
 
-bool EffectsSwitchedOff() { return gDisplayNativeServices && gDisplayNativeServices->EffectsSwitchedOff(); }
+bool NoPriorityChanges() { return gDisplayNativeServices && gDisplayNativeServices->NoPriorityChanges(); }
 
 TaskBase* TaskArg(NativeArgs& args, int k) { return args.handle<TaskBase>(k); }
 
@@ -232,7 +232,7 @@ int32_t Native_StartEffect(NativeArgs& args) {
     if (args.Faulted() || !canvas || !name || !tasks || !gEffectRegistry) return 0;
     EffectObject* effect = gEffectRegistry->CreateObject(name);
     if (!effect) return 0;
-    if (EffectsSwitchedOff() && effect->BoostState() == EffectObject::kBoostAllowed)
+    if (NoPriorityChanges() && effect->BoostState() == EffectObject::kBoostAllowed)
         effect->SetBoostState(EffectObject::kBoostNever);
     const std::vector<ArgWord> words = CallSlotWords(args, 2);
     if (effect->SetupV(tasks, static_cast<void*>(canvas), words.data()) != 0) {

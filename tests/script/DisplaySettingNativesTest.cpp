@@ -240,7 +240,7 @@ TEST_F(DisplaySettingNatives, EffectsStartOnCanvasesOnly) {
     EXPECT_EQ(log.destroyed, 1);
     log.refuse = false;
 
-    services.effectsOff = true;
+    services.noPriorityChanges = true;
     const int32_t effect = Call(218, {canvas, A(Str("scripted")), 1, 2, 3});
     ASSERT_NE(effect, 0);
     EXPECT_EQ(log.setup, (std::vector<ArgWord>{1, 2, 3}));

@@ -17,12 +17,12 @@ public:
     TimerTaskList* Tasks() override { return &tasks; }
     uint8_t* ClearEachFrameFlag() override { return &clearEachFrame; }
     uint8_t ImageCacheSetting() override { return imageCacheSetting; }
-    bool EffectsSwitchedOff() override { return effectsOff; }
+    bool NoPriorityChanges() override { return noPriorityChanges; }
 
     TimerTaskList tasks;
     uint8_t clearEachFrame = 0;
     uint8_t imageCacheSetting = 0;
-    bool effectsOff = false;
+    bool noPriorityChanges = false;
 };
 
 }  // namespace pmk::testsupport

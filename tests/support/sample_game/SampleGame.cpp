@@ -859,7 +859,7 @@ std::vector<SampleGameFile> SampleGameFiles(uint8_t saveFolderKind, bool animate
     add("SCRIPT/Config1.SOB", ConfigModule());
     add("SCRIPT/VOICEINF.DAT", VoiceInfo());
     // The title's list is a menu: no row of it is remembered as taken (the scene's choice is).
-    add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 1, 0}, {"SCENE01", 8, 2}}).bytes);
+    add("SCRIPT/TGS_INIT.DAT", WriteTgsInit({{"TITLE", 2, 0}, {"SCENE01", 8, 2}}).bytes);
     add("SCRIPT/TITLE.TOB", TitleScenario());
     add("SCRIPT/SCENE01.TOB", SceneScenario());
 
