@@ -4,7 +4,7 @@
 
 #include "adv/app/GameApplication.h"
 #include "adv/app/GameMessages.h"
-#include "display/items/RenderItem.h"
+#include "display/items/StateItems.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
@@ -427,23 +427,14 @@ TEST_F(FrameLoopTest, APollThatTookInputIsFollowedByOneMoreBeforeTheWaitRests) {
 }
 
 // Draws nothing; notes the script's state as each picture is drawn.
-class StateItem : public RenderItem {
+class StateItem : public StateItemBase {
 public:
     explicit StateItem(const int* state) : state_(state) {}
     int GetKind() const override { return kImage; }
-    int32_t GetX() const override { return 0; }
-    int32_t GetY() const override { return 0; }
-    void SetPosition(int32_t, int32_t) override {}
-    void SetStretchSize(int32_t, int32_t) override {}
-    void SetStretchSizeAndPosition(int32_t, int32_t, int32_t, int32_t) override {}
-    void MoveBy(int32_t, int32_t) override {}
-    bool HitTest(int32_t, int32_t, bool) const override { return false; }
-    bool GetBounds(Rect*) const override { return false; }
     int Render(platform::DirectDrawSurface*, const Rect*, Display*) override {
         drawn = *state_;
         return 0;
     }
-    int Restore() override { return 0; }
     int drawn = -1;
 
 private:
