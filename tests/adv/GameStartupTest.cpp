@@ -618,7 +618,13 @@ TEST_F(GameStartupTest, FullScreenChangesTheResolutionOnlyWhenTheSettingSaysSo) 
         {"second monitor chosen, no change", 1280, 1024, 0, 1, {0, 32, 1280, 960}, 2, 2},
         {"second monitor chosen, change", 1280, 1024, 1, 1, {}, 2, 2},
     };
-    const platform::DesktopConfig saved = platform::GetDesktopConfig();
+    struct Restore {
+        platform::DesktopConfig saved = platform::GetDesktopConfig();
+        ~Restore() {
+            platform::SetDesktopConfig(saved);
+            platform::ResetDisplaySettings();
+        }
+    } restore;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         platform::DesktopConfig desktop;
@@ -663,8 +669,6 @@ TEST_F(GameStartupTest, FullScreenChangesTheResolutionOnlyWhenTheSettingSaysSo) 
             platform::DiscardThreadQueue();
         }
     }
-    platform::SetDesktopConfig(saved);
-    platform::ResetDisplaySettings();
 }
 
 TEST_F(GameStartupTest, NamedObjectsAreRegisteredInOrder) {
