@@ -63,7 +63,9 @@ public:
     static constexpr size_t kMasterVolume = 88, kBgmVolume = 92, kKind1Volume = 96, kKind2Volume = 100,
                             kVoiceVolume = 104;
     static constexpr size_t kUseJoystickButtons = 132;
+    static constexpr size_t kFullScreenChangesResolution = 154;
     static constexpr size_t kResolutionChangeKind = 156;
+    static constexpr size_t kMonitorIndex = 157;  // 0 the monitor holding the window, n the n-th listed
     static constexpr size_t kStartWindowed = 158;
     static constexpr size_t kSaveWindowPosition = 159;
     static constexpr size_t kScalingDrawMethod = 160, kScalingMethodAlways = 161, kPowerOfTwoTextures = 162,

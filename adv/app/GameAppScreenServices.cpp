@@ -12,9 +12,6 @@ namespace pmk {
 
 namespace {
 
-// APP_CFG.DAT: 0 the monitor holding the window, n the n-th of the monitor list.
-constexpr size_t kMonitorIndex = 157;
-
 constexpr uint8_t kSwitchFlag = 0x04;   // the maximise box may stay: the scripts' screen-mode switch
 constexpr uint8_t kChangedFlag = 0x08;  // set by every screen-mode switch
 constexpr uint32_t kNoHardwareCaps = 0x02000000;
@@ -59,7 +56,7 @@ void RegisterGameCursorResources() {
 }
 
 int GameApplication::SelectMonitorDevice(platform::HWND window, int32_t depth) {
-    const uint8_t index = appConfig.Data()[kMonitorIndex];
+    const uint8_t index = appConfig.Data()[AppConfig::kMonitorIndex];
     platform::HMONITOR monitor = nullptr;
     if (index != 0) {
         if (index <= monitorList.Count()) monitor = monitorList.Records()[index - 1u].monitor;
@@ -73,7 +70,9 @@ int GameApplication::SelectMonitorDevice(platform::HWND window, int32_t depth) {
         }
         monitor = platform::MonitorFromRect(&r, platform::MONITOR_DEFAULTTONEAREST);
     }
-    return display.SelectDevice(true, monitor, index != 0 ? index - 1 : -1, depth, &monitorList) == 0 ? 0 : 1;
+    const bool changesResolution = appConfig.Data()[AppConfig::kFullScreenChangesResolution] != 0;
+    const int32_t listed = index != 0 ? index - 1 : -1;
+    return display.SelectDevice(changesResolution, monitor, listed, depth, &monitorList) == 0 ? 0 : 1;
 }
 
 int GameApplication::OnDropFiles(WindowMessage& m) {

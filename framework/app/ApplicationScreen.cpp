@@ -72,8 +72,9 @@ int Application::SwitchScreenMode(int mode, int depth, int how) {
         DeleteMenu(sys, SC_MAXIMIZE, MF_BYCOMMAND);
         SetWindowLongPtrA(w, GWL_EXSTYLE, 0);
         SetWindowPos(w, nullptr, 0, 0, 0, 0, SWP_FRAMECHANGED | SWP_NOMOVE | SWP_NOSIZE | SWP_NOZORDER);
-        // The monitor's record decides the mode, the depth and the fit of the logical screen.
-        display.SelectDevice(true, nullptr, 0, depth, &monitorList);
+        // The device chosen before the switch (the monitor, whether its mode changes, the fit) stands;
+        // without one the first monitor's record decides the mode, the depth and the fit.
+        if (display.Selected() == nullptr) display.SelectDevice(true, nullptr, 0, depth, &monitorList);
         int r = display.Open(w, false, triple, zbuffer);
         if (r != 0) return fail(r);
         ShowWindow(w, SW_SHOW);

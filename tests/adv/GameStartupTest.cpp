@@ -19,6 +19,7 @@
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
+#include "platform/backend/headless/HeadlessMonitors.h"
 #include "platform/core/Sync.h"
 #include "platform/win/Dialog.h"
 #include "platform/win/KeyState.h"
@@ -563,8 +564,9 @@ TEST_F(GameStartupTest, CtrlHeldStartsWindowed) {
         game.WriteHostFile("USER.CFG", UserConfigFile({}, 1));  // saved full screen
         GameApplication app;
         ASSERT_EQ(StartUp(app), 0);
-        // Start-up lists the display devices before the window's hook runs.
+        // Start-up lists the display devices and sizes the screen before the window's hook runs.
         ASSERT_EQ(app.display.BuildDeviceList(&app.monitorList, 640, 480, false), 0);
+        ASSERT_EQ(app.display.SetScreenSize(640, 480), 0);
         platform::SetKeyDown(platform::VK_CONTROL, held);
         EXPECT_EQ(app.OnCreateWindow(), 0);
         platform::SetKeyDown(platform::VK_CONTROL, false);
@@ -583,12 +585,89 @@ TEST_F(GameStartupTest, TheFullScreenDeviceIsChosenBeforeTheFirstSwitch) {
         ASSERT_EQ(StartUp(app), 0);
         app.windowSettings.SetScreenModesOffered(2);
         if (devices) ASSERT_EQ(app.display.BuildDeviceList(&app.monitorList, 640, 480, false), 0);
+        ASSERT_EQ(app.display.SetScreenSize(640, 480), 0);
         EXPECT_EQ(app.OnCreateWindow(), 0);
         EXPECT_EQ(app.screenState.Mode(), devices ? 1 : 2);
         EXPECT_EQ(app.windowSettings.ScreenModesOffered(), devices ? 2 : 0);
         EXPECT_EQ((app.ScreenModeFlags() & 0x04) != 0, devices);
         // The chosen device's depth and fit stand for the switch to come.
         EXPECT_EQ(app.display.FullScreenDepth() != 0, devices);
+    }
+}
+
+// A full-screen start changes the monitor's resolution only when the player's setting asks for
+// it; otherwise the monitor keeps its own and the picture is fitted to it in its shape, between
+// bars. A windowed start changes nothing either way. The monitor the player chose is the one used.
+TEST_F(GameStartupTest, FullScreenChangesTheResolutionOnlyWhenTheSettingSaysSo) {
+    struct Case {
+        const char* name;
+        int width, height;  // each monitor's, side by side; the game is 640 x 480
+        uint8_t changesResolution;
+        uint8_t savedMode;  // 1 full screen, 2 windowed
+        FitRect fit;        // in full screen without the change
+        int monitors = 1;
+        uint8_t monitorIndex = 0;  // 0 the window's monitor, n the n-th
+    } cases[] = {
+        {"5:4, no change, full screen", 1280, 1024, 0, 1, {0, 32, 1280, 960}},
+        {"5:4, change, full screen", 1280, 1024, 1, 1, {}},
+        {"5:4, no change, windowed", 1280, 1024, 0, 2, {}},
+        {"5:4, change, windowed", 1280, 1024, 1, 2, {}},
+        {"16:10, no change, full screen", 1280, 800, 0, 1, {107, 0, 1066, 800}},
+        {"16:10, change, full screen", 1280, 800, 1, 1, {}},
+        {"16:10, change, windowed", 1280, 800, 1, 2, {}},
+        {"second monitor chosen, no change", 1280, 1024, 0, 1, {0, 32, 1280, 960}, 2, 2},
+        {"second monitor chosen, change", 1280, 1024, 1, 1, {}, 2, 2},
+    };
+    struct Restore {
+        platform::DesktopConfig saved = platform::GetDesktopConfig();
+        ~Restore() {
+            platform::SetDesktopConfig(saved);
+            platform::ResetDisplaySettings();
+        }
+    } restore;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::DesktopConfig desktop;
+        desktop.width = c.width;
+        desktop.height = c.height;
+        desktop.workArea = {0, 0, c.width, c.height - 40};
+        desktop.monitors = c.monitors;
+        platform::SetDesktopConfig(desktop);
+        platform::ResetDisplaySettings();
+        WriteGame(1);
+        game.WriteHostFile("USER.CFG", UserConfigFile({7}, c.savedMode));
+        AppConfig config;
+        config.SetByte(AppConfig::kFullScreenChangesResolution, c.changesResolution);
+        config.SetByte(AppConfig::kMonitorIndex, c.monitorIndex);
+        game.WriteHostFile("SAVEDATA/APP_CFG.DAT", config.File());
+        {
+            GameApplication app;
+            ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+            ASSERT_EQ(app.Initialize(), 0);
+            const bool full = c.savedMode == 1;
+            EXPECT_EQ(app.display.PresentMode(), full ? Display::kFullScreen : Display::kWindowed);
+            const auto changes = platform::GetDisplaySettingsChanges();
+            const int monitor = c.monitorIndex != 0 ? c.monitorIndex - 1 : 0;
+            if (full) EXPECT_EQ(app.display.State().fullScreenWindow.left, monitor * c.width);
+            if (full && c.changesResolution) {
+                ASSERT_EQ(changes.size(), 1u);
+                EXPECT_EQ(changes[0].device, "\\\\.\\DISPLAY" + std::to_string(monitor + 1));
+                EXPECT_EQ(changes[0].width, 640);
+                EXPECT_EQ(changes[0].height, 480);
+                EXPECT_FALSE(app.display.FitActive());
+            } else {
+                EXPECT_TRUE(changes.empty()) << changes.size() << " changes, the first to " << changes[0].width;
+            }
+            if (full && !c.changesResolution) {
+                EXPECT_TRUE(app.display.FitActive());
+                EXPECT_EQ(app.display.Fit(), c.fit);
+                EXPECT_EQ(app.display.OutputWidth(), c.width);
+                EXPECT_EQ(app.display.OutputHeight(), c.height);
+            }
+            app.Terminate(0);
+            platform::UnregisterClassA("Game", nullptr);
+            platform::DiscardThreadQueue();
+        }
     }
 }
 

@@ -214,7 +214,8 @@ bool ListBoxControl::MoveToItem(int32_t n) {
     const uint8_t mode = owner ? owner->GetFocusCursorMode() : 0;
     if (mode == 1) {
         int32_t x = 0, y = 0;
-        if (GetItemCursorPoint(n, &x, &y) && owner) owner->SetCursorPos(x, y);
+        // Onto the row, not beside it: the next update hovers what lies under the pointer.
+        if (GetItemClickPoint(n, &x, &y) && owner) owner->SetCursorPos(x, y);
         return true;
     }
     if (owner && owner->IsHovered(this)) owner->ClearHover();

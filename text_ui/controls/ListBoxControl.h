@@ -66,6 +66,9 @@ public:
     virtual int SetBackground(uint8_t style, uint32_t colour, uint8_t alpha) = 0;
     virtual int SetRowState(int32_t row, uint8_t state) = 0;
     virtual bool GetItemCursorPoint(int32_t row, int32_t* x, int32_t* y) = 0;
+    // A point a click on the row takes, near its cursor point (which lies beside the row): where
+    // the pointer goes when the row is reached by keys or put there for the player. False for a bad row.
+    virtual bool GetItemClickPoint(int32_t row, int32_t* x, int32_t* y) = 0;
     // List-relative points.
     virtual bool HitTestFrame(int32_t x, int32_t y) = 0;
     virtual int ItemAtPoint(int32_t x, int32_t y) = 0;

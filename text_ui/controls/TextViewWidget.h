@@ -75,9 +75,8 @@ public:
     int SetBackground(uint8_t style, uint32_t colour, uint8_t alpha) override;
     int SetRowState(int32_t row, uint8_t state) override;
     bool GetItemCursorPoint(int32_t row, int32_t* x, int32_t* y) override;
-    // The cursor point brought into the part of the row a click takes (the cursor point itself lies
-    // beside it): where a pointer put onto the row for the player has to end. False for a bad row.
-    bool GetItemClickPoint(int32_t row, int32_t* x, int32_t* y);
+    // The cursor point brought a few pixels into the part of the row a click takes.
+    bool GetItemClickPoint(int32_t row, int32_t* x, int32_t* y) override;
     bool HitTestFrame(int32_t x, int32_t y) override;
     int ItemAtPoint(int32_t x, int32_t y) override;
 

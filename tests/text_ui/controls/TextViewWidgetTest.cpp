@@ -416,6 +416,54 @@ TEST_F(TextViewTest, TheClickPointOfARowIsOneItsClickTakes) {
     EXPECT_FALSE(view.GetItemClickPoint(3, &x, &y));
 }
 
+// Where the container's keyboard moves warp the pointer, each row reached by keys is the one
+// under the pointer after the next update, and a click there takes it.
+TEST_F(TextViewTest, AKeyboardMovePutsThePointerOnTheRow) {
+    struct Case {
+        const char* name;
+        uint8_t style, alpha;  // a background puts the cursor point right of the text, none left of it
+        int32_t left, right;
+    } cases[] = {
+        {"background, default insets", 1, 128, 8, 8},
+        {"background, wide insets", 1, 128, 20, 30},
+        {"no background, default insets", 0, 0, 8, 8},
+        {"no background, wide insets", 0, 0, 30, 20},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptedUiContainer box;
+        box.focusCursorMode = 1;
+        TextViewWidget rows;
+        ASSERT_EQ(rows.SetLayout(&list, 5, 20, 240, 100, 30, 4, &font, 2), 0);
+        box.AddChild(&rows, -1);
+        for (int i = 0; i < 3; ++i)
+            ASSERT_EQ(rows.AddRow("aa", nullptr, false, -1, nullptr, -1, nullptr, nullptr, nullptr, nullptr), 0);
+        rows.SetUserWord(0);
+        rows.SetBackground(c.style, 0x203040, c.alpha);
+        rows.SetHighlightInsets(c.left, 2, c.right, 2);
+        box.MoveTo(-100, -100);
+        box.Update(NowMs());
+        ASSERT_EQ(box.SetFocus(&rows), 0);
+        box.Update(NowMs());
+        EXPECT_EQ(rows.HoverIndex(), 0) << "the focus's warp to " << box.cursor.x << "," << box.cursor.y;
+        for (int32_t r = 1; r < 3; ++r) {
+            box.Press(kUiDown);
+            box.Update(NowMs());
+            box.Release(kUiDown);
+            box.Update(NowMs());
+            EXPECT_EQ(rows.HoverIndex(), r) << "the key's warp to " << box.cursor.x << "," << box.cursor.y;
+        }
+        EXPECT_EQ(box.warps.size(), 3u);
+        box.MoveTo(box.cursor.x, box.cursor.y);  // the device reads the warped pointer too
+        box.MouseButton(0, true);
+        box.Update(NowMs());
+        box.MouseButton(0, false);
+        box.Update(NowMs());
+        EXPECT_EQ(box.clicked, std::vector<int32_t>{2});
+        box.RemoveAllChildren();
+    }
+}
+
 // Gaps, places and insets are a script's numbers: at the ends of the 32-bit
 // range the rows keep their order and stop at the range's ends, and points
 // far from the rows hit none of them.
