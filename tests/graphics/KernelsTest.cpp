@@ -79,13 +79,13 @@ TEST(Kernels, AlphaBlendsSkipClearAndOpaqueRunsAsThePlainRowsDo) {
     });
 }
 
-TEST(Kernels, ChannelCopiesOverGaplessRowsMatchThePlainOnes) {
+TEST(Kernels, CopiesAndSaturatingSumsOverGaplessRowsMatchThePlainOnes) {
     // Rows that follow each other without a gap may be walked as one long
     // row; every pixel must still land where the plain rows put it.
     InitBlendTables();
     std::mt19937 rng(17);
     testsupport::ForEachKernelWidth([&] {
-        for (BlitOp op : {BlitOp::RgbOnly, BlitOp::AlphaOnly, BlitOp::AlphaChannel}) {
+        for (BlitOp op : {BlitOp::RgbOnly, BlitOp::AlphaOnly, BlitOp::AlphaChannel, BlitOp::Add, BlitOp::Sub}) {
             const int srcBytes = op == BlitOp::AlphaChannel ? 1 : 4;
             const BlitKey key{op, 32, static_cast<uint8_t>(srcBytes * 8), false, false, false};
             const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
@@ -108,15 +108,16 @@ TEST(Kernels, ChannelCopiesOverGaplessRowsMatchThePlainOnes) {
     });
 }
 
-TEST(Kernels, ChannelCopiesMatchThePlainOnesFromEveryPlaceInALine) {
-    // The wide rows bring each row's start to a 32-byte boundary with a
-    // part-step of its own, then write whole steps and a part-step at the end.
-    // Every start in a 64-byte line, rows with and without gaps, widths about
-    // the step sizes; nothing outside the rows may change.
+TEST(Kernels, CopiesAndSaturatingSumsMatchThePlainOnesFromEveryPlaceInALine) {
+    // The wide rows bring each row's start to a 32-byte boundary (the sums'
+    // SSE2 rows to a 16-byte one) with a part-step of its own, then write
+    // whole steps and a part-step at the end. Every start in a 64-byte line,
+    // rows with and without gaps, widths about the step sizes; nothing
+    // outside the rows may change.
     InitBlendTables();
     std::mt19937 rng(23);
     testsupport::ForEachKernelWidth([&] {
-        for (BlitOp op : {BlitOp::RgbOnly, BlitOp::AlphaOnly, BlitOp::AlphaChannel}) {
+        for (BlitOp op : {BlitOp::RgbOnly, BlitOp::AlphaOnly, BlitOp::AlphaChannel, BlitOp::Add, BlitOp::Sub}) {
             const Skip srcBytes = op == BlitOp::AlphaChannel ? 1 : 4;
             const BlitKey key{op, 32, static_cast<uint8_t>(srcBytes * 8), false, false, false};
             const BlitKernel plain = BlitTable(false).Find(key), simd = BlitTable(true).Find(key);
