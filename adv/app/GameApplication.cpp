@@ -118,15 +118,36 @@ void GameApplication::Notify(const char* text) {
 }
 
 void GameApplication::ShowFrameMessage(const char* text) {
-    SetExitCode(kScenarioFailed);
+    SetExitCode(kScenarioFailed, "a scenario could not go on");
     ShowFrameMessageBox(text);
 }
 
 int GameApplication::StartScriptHost() {
     const int code = LoadScriptHost();
     // The process ends with it: a game that cannot start is not a game that finished.
-    if (code != 0) SetExitCode(code);
+    if (code != 0) SetExitCode(code, ScriptStartFailure(code));
     return code;
+}
+
+const char* GameApplication::ScriptStartFailure(int code) {
+    switch (code) {
+    case 1: return "no memory for its script host";
+    case 2: return "SCRIPT\\SOB_INIT.DAT, USER_VAR.SOB or FUNC_LIB.SOB could not be loaded";
+    case 3: return "its MAIN script is missing";
+    case 4: return "its MAIN script is broken";
+    case 5: return "its MAIN script is a debug build";
+    default: return "its MAIN script could not be loaded";
+    }
+}
+
+const char* GameApplication::ScriptStepFailure(int code) {
+    switch (code) {
+    case ScriptHostBase::kBadScript + 1: return "its script failed";
+    case ScriptHostBase::kJumpFailed + 1: return "a jump of its script found no script";
+    case ScriptHostBase::kCallFailed + 1: return "a call of its script found no script";
+    case 6: return "its MAIN script could not start again for the title";
+    default: return "its script stopped with an error";
+    }
 }
 
 int GameApplication::LoadScriptHost() {
@@ -193,7 +214,7 @@ bool GameApplication::ApplySoundSettings() {
 
 int GameApplication::StepScriptOnce(bool* restarted) {
     const int code = RunScriptStep(restarted);
-    if (code > 0) SetExitCode(code);
+    if (code > 0) SetExitCode(code, ScriptStepFailure(code));
     return code;
 }
 
@@ -251,7 +272,7 @@ void GameApplication::MainRoutine() {
             // A return to the title asked while the script waited for this pass.
             if (!restartRequest || QuitSeen() || FatalErrorCode() != 0) return;
             if (!RestartMainScript()) {
-                SetExitCode(6);
+                SetExitCode(6, ScriptStepFailure(6));
                 return;
             }
             continue;

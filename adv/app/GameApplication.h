@@ -343,6 +343,9 @@ private:
     // StartScriptHost and StepScriptOnce without recording their failure as the exit code.
     int LoadScriptHost();
     int RunScriptStep(bool* restarted);
+    // What a failure code of LoadScriptHost and of RunScriptStep says on stderr.
+    static const char* ScriptStartFailure(int code);
+    static const char* ScriptStepFailure(int code);
     // The main script again from its start for the pending return to the title, the request
     // consumed; false (after its message) when MAIN cannot be loaded again.
     bool RestartMainScript();

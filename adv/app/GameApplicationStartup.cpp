@@ -263,7 +263,10 @@ int GameApplication::ReadSettings() {
 
     std::string settingsFile, folder;
     const int found = FindUserConfig(&settingsFile, &folder);
-    if (found != 0) return found;
+    if (found != 0) {
+        SetExitCode(1, "its save folder cannot hold its settings");
+        return found;
+    }
     // A damaged file is its own failure, not one of the devices its values would choose later.
     if (!ReadGameFile(settingsFile.c_str(), &data) ||
         !ReadUserConfig(data.data(), data.size(), {&engineSettings, &screenState, &userOptions, &customSaveFolder})) {
@@ -281,7 +284,10 @@ int GameApplication::ReadSettings() {
     savedPrecisePacing = userOptions.PrecisePacing();
 
     const int chosen = ChooseSaveFolder(folder);
-    if (chosen != 0) return chosen;
+    if (chosen != 0) {
+        SetExitCode(1, "it has no save folder");
+        return chosen;
+    }
     // Missing: the defaults stand.
     if (ReadGameFile((saveFolder + "APP_CFG.DAT").c_str(), &data)) appConfig.Load(data.data(), data.size());
     if (appConfig.Byte(AppConfig::kStartWindowed) && screenState.Mode() == 1) screenState.SetMode(2);

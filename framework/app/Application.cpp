@@ -132,14 +132,14 @@ int Application::Initialize() {
     bool logging = false;
     NoteStartupLogFinished(nullptr);  // a game started before in this process keeps its notes
 
-    if (PreInitialize() != 0) return 1;
+    if (PreInitialize() != 0) return StartFailed(1, "its game folder or settings could not be read");
     if (windowSettings.ScreenModesOffered() == 1 && screenState.Mode() == 2) screenState.SetMode(0);
 
     if (!windowSettings.AllowCdStart()) {
         // Every host folder is one drive here, so the folder itself is asked, not its root.
         if (GetDriveTypeA(ownBaseFolder_) == DRIVE_CDROM) {
             ShowMessage(appmsg::kStartFromHardDisk, 1, GetDesktopWindow());
-            return 2;
+            return StartFailed(2, "it was started from a CD; it starts from a hard disk only");
         }
     }
 
@@ -153,7 +153,7 @@ int Application::Initialize() {
             if (!instanceMutex_) {
                 std::fprintf(stderr, "pellmark: %s cannot start: %s\n",
                              platform::Cp932ToTerminal(appInfo.appName).c_str(), platform::MutexFailure());
-                return 1;
+                return StartFailed(1, "its single-instance lock could not be made");
             }
             // A copy started at the same moment took the lock first: it runs and this one gives way.
             if (!HoldsMutex(instanceMutex_)) std::swap(other, instanceMutex_);
@@ -174,15 +174,19 @@ int Application::Initialize() {
             // Otherwise a second start would end without a word.
             std::fprintf(stderr, "pellmark: %s is already running%s\n", platform::Cp932ToTerminal(appInfo.appName).c_str(),
                          raised ? "; its window is brought to the front" : "");
-            return 3;
+            return StartFailed(3, "another copy of it is running");
         }
     }
 
     RegisterHandlers();
 
     switch (ChooseScreenMode()) {
-    case 1: ShowMessage(appmsg::kNeedHighColour, 2, GetDesktopWindow()); return 5;
-    case 2: ShowMessage(appmsg::kNeedLargerScreen, 2, GetDesktopWindow()); return 5;
+    case 1:
+        ShowMessage(appmsg::kNeedHighColour, 2, GetDesktopWindow());
+        return StartFailed(5, "the screen shows too few colours");
+    case 2:
+        ShowMessage(appmsg::kNeedLargerScreen, 2, GetDesktopWindow());
+        return StartFailed(5, "the screen is smaller than the game");
     default: break;
     }
 
@@ -194,7 +198,7 @@ int Application::Initialize() {
         char path[kMaxPath];
         if (JoinPath(path, sizeof path, "SYS_LOG.TXT", dir) == 0 || logFile.Create(path, true) != 0) {
             ShowMessage(appmsg::kLogCreateFailed, 4, GetDesktopWindow());
-            return 6;
+            return StartFailed(6, "its start-up log SYS_LOG.TXT could not be made");
         }
         logWritten_ = true;
         logging = true;
@@ -215,7 +219,7 @@ int Application::Initialize() {
     if (display.BuildDeviceList(&monitorList, width, height, useDirectDrawForDeviceList_) != 0) {
         if (windowSettings.ScreenModesOffered() == 1) {
             ShowMessage(appmsg::kNoDisplayDevice, 4, GetDesktopWindow());
-            return 5;
+            return StartFailed(5, "no display device can show it");
         }
         ShowMessage(appmsg::kDisplayDeviceWindowOnly, 1, GetDesktopWindow());
         windowSettings.SetScreenModesOffered(0);
@@ -227,14 +231,14 @@ int Application::Initialize() {
         Canvas* canvas = nullptr;
         if (display.CreateCanvas(&canvas, width, height, 32, engineSettings.ScreenCanvas() == 2 ? 2 : 0) != 0) {
             ShowMessage(appmsg::kCanvasFailed, 4, GetDesktopWindow());
-            return 7;
+            return StartFailed(7, "its screen canvas could not be made");
         }
         display.SetScreenCanvas(canvas);
     } else {
         display.SetScreenSize(width, height);
     }
 
-    if (OnCreateWindow() != 0) return 8;
+    if (OnCreateWindow() != 0) return StartFailed(8, "its window could not be prepared");
 
     SetRunMode(engineSettings.RunMode());
     gMonitorList = &monitorList;
@@ -274,7 +278,7 @@ int Application::Initialize() {
         }
         if (r != 0) {
             ShowMessage(Format(appmsg::kScreenInitFailed, r).c_str(), 4, GetDesktopWindow());
-            return 12;
+            return StartFailed(12, "its screen could not be set up");
         }
     }
 
@@ -285,7 +289,7 @@ int Application::Initialize() {
 
     InitBlendTables();
 
-    if (OnStartupComplete() != 0) return 13;
+    if (OnStartupComplete() != 0) return StartFailed(13, "its start-up did not complete");
 
     if (logging) {
         log.WriteDrives(systemInfo);
@@ -296,7 +300,7 @@ int Application::Initialize() {
     }
 
     if (GetRunMode() != 0 && workerThread.SetCallback(RefCountedCallback::Bind(this, &Application::WorkerMain)) != 0) {
-        return 13;
+        return StartFailed(13, "its worker thread could not start");
     }
 
     SetPowerSettings();
@@ -327,7 +331,7 @@ int Application::CreateMainWindow() {
     if (!(windowSettings.ScreenModesOffered() == 2 && (screenModeFlags_ & 0x04))) d.style &= ~WS_MAXIMIZEBOX;
     if (mainHost.Create(GetInstance(), d, nullptr, true, true) != 0) {
         ShowMessage(appmsg::kWindowFailed, 4, GetDesktopWindow());
-        return 11;
+        return StartFailed(11, "its window could not be made");
     }
     return 0;
 }
@@ -392,7 +396,9 @@ void Application::Terminate(int code) {
     }
     if (fatalErrorCode_ != 0) {
         ShowMessage(Format(appmsg::kUnexpectedError, fatalErrorCode_).c_str(), 4, GetDesktopWindow());
-        SetExitCode(fatalErrorCode_);
+        SetExitCode(fatalErrorCode_, fatalErrorCode_ == 1   ? "its drawing surfaces were lost and could not be restored"
+                                     : fatalErrorCode_ == 2 ? "its screen mode could not be switched"
+                                                            : "its error byte forced the end");
     }
 }
 

@@ -136,6 +136,12 @@ public:
     int ShowFullScreenMenu();
     int OnMenuWindowSysCommand(WindowMessage& m);
 
+    // A start that fails with CODE, for WHY (what Run prints on stderr): CODE.
+    int StartFailed(int code, const char* why) {
+        SetExitCode(code, why);
+        return code;
+    }
+
     // Services.
     void ShowMessage(const char* text, uint8_t iconKind, platform::HWND owner = nullptr, const char* caption = nullptr);
     bool AskYesNo(const char* text, uint8_t iconKind, platform::HWND owner = nullptr, const char* caption = nullptr);

@@ -1,5 +1,7 @@
 #include "framework/app/MessageLoopApp.h"
 
+#include <cstdio>
+
 #include "platform/win/Dialog.h"
 
 namespace pmk {
@@ -37,12 +39,16 @@ int MessageLoopApp::Run(platform::HINSTANCE instance, platform::HINSTANCE previo
 
     int code = Initialize();
     if (code != 0) {
+        // The step that failed may have said why; the code returned is Initialize's.
+        SetExitCode(code, "it could not start");
         Terminate(code);
+        TellFailure(code);
         return code;
     }
     if (runMode_ == 0) {
         MainRoutine();
         Terminate(0);
+        TellFailure(ExitCode());
         return ExitCode();
     }
     while (quitSeen_ == 0) {
@@ -59,7 +65,14 @@ int MessageLoopApp::Run(platform::HINSTANCE instance, platform::HINSTANCE previo
         Deliver(msg);
     }
     Terminate(0);
+    TellFailure(ExitCode());
     return ExitCode();
+}
+
+void MessageLoopApp::TellFailure(int code) const {
+    if (code == 0) return;
+    const char* why = exitReason_.load();
+    std::fprintf(stderr, "pellmark: the game ended with code %d: %s\n", code, why ? why : "a failure");
 }
 
 int MessageLoopApp::PumpMessages(bool all) {

@@ -48,14 +48,18 @@ protected:
     void SetRunMode(uint8_t mode) { runMode_ = mode; }
     void SetAcceleratorWindow(platform::HWND hwnd) { accelWindow_ = hwnd; }
     // What Run returns after the main routine or the message loop: 0 for a game that ended, so a
-    // launcher can tell a failure from a finish. The first failure stays; any thread may set it.
-    void SetExitCode(int code) {
+    // launcher can tell a failure from a finish. The first failure stays, with WHY (a few words,
+    // a string that lives on), which Run prints on stderr: a desktop's message box leaves no trace
+    // in a log. Any thread may set it.
+    void SetExitCode(int code, const char* why) {
         int none = 0;
-        exitCode_.compare_exchange_strong(none, code);
+        if (exitCode_.compare_exchange_strong(none, code)) exitReason_.store(why);
     }
     int ExitCode() const { return exitCode_.load(); }
 
 private:
+    // A run that ends with a failure CODE says so on stderr, with the reason kept for it.
+    void TellFailure(int code) const;
     // Accelerator translation, then translate and dispatch.
     void Deliver(const platform::MSG& msg);
 
@@ -67,6 +71,7 @@ private:
     platform::HWND accelWindow_ = nullptr;
     uint8_t runMode_;
     std::atomic<int> exitCode_{0};
+    std::atomic<const char*> exitReason_{nullptr};
     uint8_t quitSeen_ = 0;
 };
 

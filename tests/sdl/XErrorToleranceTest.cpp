@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string>
 
 #include "tests/sdl/XScreen.h"
 
-// Last: its macros would rename the platform's types.
+// Last: their macros would rename the platform's types.
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_syswm.h>
 #include <X11/Xlib.h>
 
 namespace {
@@ -29,6 +32,37 @@ TEST(XErrorTolerance, ARequestAimedAtAWindowThatWentDoesNotEndTheProgram) {
     XSendEvent(d, gone, False, 0, &e);
     XSync(d, False);
     XCloseDisplay(d);
+}
+
+// The same refusal still on its way when the game closes: SDL puts back the handler it found as its
+// video quits, just before its last exchange with the server, where the refusal arrives. A game
+// that closed normally ended with 1.
+TEST(XErrorTolerance, ARefusalStillPendingAsTheBackendClosesDoesNotEndTheProgram) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string why;
+            std::unique_ptr<platform::Backend> backend = xtest::StartSdl(&why);
+            if (!backend) std::exit(2);
+            // The backend's own connection to the server, as its windows use it.
+            SDL_Window* w = SDL_CreateWindow("pending", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) std::exit(3);
+            Display* own = info.info.x11.display;
+            SDL_DestroyWindow(w);
+            Display* d = XOpenDisplay(nullptr);
+            if (!d) std::exit(4);
+            const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
+            XDestroyWindow(d, gone);
+            XSync(d, False);
+            XCloseDisplay(d);
+            // Queued, not yet sent: the refusal comes back as the connection closes.
+            XMapWindow(own, gone);
+            backend.reset();
+            std::exit(0);
+        },
+        testing::ExitedWithCode(0), "");
 }
 
 }  // namespace

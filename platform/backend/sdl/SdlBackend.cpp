@@ -265,6 +265,7 @@ private:
 std::unique_ptr<Backend> CreateSdlBackend(std::string* why) {
     // SIGTERM belongs to the session's end (win/SessionEnd.h), not to an SDL quit event nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    sdl::TolerateVanishedWindowsBeforeVideo();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (why) *why = SDL_GetError();
         return nullptr;

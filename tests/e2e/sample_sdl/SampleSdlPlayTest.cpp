@@ -853,6 +853,12 @@ bool QuitWithTheQuestion(Game& game, unsigned long window, const std::function<s
     const std::string id = std::to_string(window);
     for (int attempt = 0; attempt < 3; ++attempt) {
         const std::vector<uint32_t> unasked = Settled(picture);
+        // A game already gone ended by itself, not at the question (xdotool then finds no window).
+        if (const int code = game.WaitForExit(0); code != -1) {
+            ADD_FAILURE() << "the game ended by itself with " << code << (code > 128 ? " (a signal)" : "")
+                          << " before it was asked to quit";
+            return false;
+        }
         Xdotool("windowfocus --sync " + id + " keydown alt keydown F4 sleep 0.15 keyup F4 keyup alt");
         // The question drawn and at rest (a press that went unheard is made again).
         if (WaitFor([&] { return !AllNear(picture(), unasked); }, kAnswerMs)) Settled(picture);

@@ -217,7 +217,16 @@ TEST_F(ApplicationTest, StartupFailuresEndWithTheirCodeAndMessage) {
             TestApp app;
             c.arrange(app);
             int windowsBefore = CountWindows();
+            testing::internal::CaptureStderr();
             EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), c.code);
+            const std::string said = testing::internal::GetCapturedStderr();
+            // A desktop's box leaves nothing in a log: the code and its own reason go to stderr.
+            const std::string line = "pellmark: the game ended with code " + std::to_string(c.code) + ": ";
+            const size_t at = said.find(line);
+            ASSERT_NE(at, std::string::npos) << said;
+            const std::string why = said.substr(at + line.size(), said.find('\n', at) - at - line.size());
+            EXPECT_NE(why, "it could not start") << "no reason of its own";
+            EXPECT_NE(why, "a failure") << "no reason of its own";
             EXPECT_EQ(app.terminated, std::vector<int>{c.code});  // Terminate once, with the code
             EXPECT_EQ(CountWindows(), windowsBefore);             // nothing left behind
             auto shown = local.Shown();
@@ -269,8 +278,12 @@ TEST_F(ApplicationTest, RetryInAWindowLeavesFatalCodeTwoShownAtTerminate) {
     SetCreateSurfaceFault(DDSCAPS_FLIP);
     bool sawFatal = false;
     app.onStartupComplete = [&](TestApp& a) { sawFatal = a.FatalErrorCode() == 2; };
-    // The forced end the box reports is the process's exit code too.
+    // The forced end the box reports is the process's exit code too, and stderr says why.
+    testing::internal::CaptureStderr();
     EXPECT_EQ(app.Run(nullptr, nullptr, "", SW_SHOWNORMAL), 2);
+    EXPECT_NE(testing::internal::GetCapturedStderr().find(
+                  "pellmark: the game ended with code 2: its screen mode could not be switched\n"),
+              std::string::npos);
     EXPECT_TRUE(sawFatal);
     auto shown = dialogs.Shown();
     ASSERT_EQ(shown.size(), 1u);
