@@ -12,6 +12,7 @@ struct Held {
     HWND hwnd = nullptr;
     bool modeSet = false;
     bool minimised = false;  // by the desktop, on the program's leaving
+    std::shared_ptr<std::atomic<uint32_t>> givenBack;
 };
 
 std::mutex gMutex;
@@ -19,10 +20,11 @@ Held gHeld;
 
 }  // namespace
 
-void ExclusiveScreen::CooperativeLevel(const void* holder, HWND hwnd, bool exclusive) {
+void ExclusiveScreen::CooperativeLevel(const void* holder, HWND hwnd, bool exclusive,
+                                       std::shared_ptr<std::atomic<uint32_t>> givenBack) {
     std::lock_guard<std::mutex> lock(gMutex);
     if (exclusive) {
-        if (gHeld.holder != holder || gHeld.hwnd != hwnd) gHeld = Held{holder, hwnd};
+        if (gHeld.holder != holder || gHeld.hwnd != hwnd) gHeld = Held{holder, hwnd, false, false, std::move(givenBack)};
     } else if (gHeld.holder == holder) {
         gHeld = Held{};
     }
@@ -46,6 +48,8 @@ void ExclusiveScreen::Activation(bool active) {
         if (active == !gHeld.minimised) return;
         gHeld.minimised = !active;
         hwnd = gHeld.hwnd;
+        // The desktop's mode comes back: the memory of the program's mode goes.
+        if (!active && gHeld.givenBack) ++*gHeld.givenBack;
     }
     // Without a window manager the desktop minimises nothing it is asked to: the window is then
     // restored by the keyboard's coming back, and not only by a restore from the desktop.
