@@ -317,6 +317,39 @@ TEST_F(DirectDrawScreenTest, AnExclusiveModeIsGivenBackWhileTheKeyboardIsElsewhe
     DiscardThreadQueue();
 }
 
+// The window the desktop minimised as it took the screen back comes back with the keyboard even
+// when the program let the screen go meanwhile: no desktop restores it otherwise where no window
+// manager acts on it.
+TEST_F(DirectDrawScreenTest, AWindowMinimisedAtTheGiveBackComesBackThoughTheScreenWasLetGoMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void(DirectDraw*)> letGo;
+        bool released;
+    } cases[] = {
+        {"the mode given back", [](DirectDraw* dd) { dd->RestoreDisplayMode(); }, false},
+        {"the shared level", [](DirectDraw* dd) { dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL); }, false},
+        {"the object released", [](DirectDraw* dd) { dd->Release(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDraw* dd = nullptr;
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, nullptr), DD_OK);
+        HeadlessInput::Focus(window_);
+        ASSERT_EQ(dd->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        ASSERT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+        HeadlessInput::Focus(nullptr);
+        ASSERT_TRUE(IsIconic(window_));
+        c.letGo(dd);
+        HeadlessInput::Focus(window_);
+        EXPECT_FALSE(IsIconic(window_));
+        EXPECT_TRUE(IsWindowVisible(window_));
+        if (!c.released) dd->Release();
+        ShowWindow(window_, SW_SHOWNORMAL);
+    }
+    HeadlessInput::Reset();
+    DiscardThreadQueue();
+}
+
 TEST_F(DirectDrawScreenTest, FlipCopiesTheBackAndKeepsIt) {
     ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(8, 6, 16, 60, 0), DD_OK);
