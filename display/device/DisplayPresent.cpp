@@ -736,6 +736,8 @@ int Display::RestoreLostSurfaces() {
         hwnd_ = nullptr;  // into the back surface or texture only
         DrawCanvas(false, &drawn, &changed);
         hwnd_ = window;
+        // The restored primary holds nothing: the next present puts the whole picture there, changed or not.
+        presentWhole_ = true;
     }
     return 0;
 }

@@ -150,7 +150,7 @@ HRESULT Direct3DDevice::DrawPrimitive(uint32_t type, uint32_t vertexType, const 
     if (bound_ == nullptr) return D3DERR_INVALIDCALL;
     SurfaceState& tex = bound_->State();
     SurfaceState& out = target_->OwnState();
-    if (tex.lost || out.lost) return DDERR_SURFACELOST;
+    if (tex.Lost() || out.Lost()) return DDERR_SURFACELOST;
     if (tex.locks > 0 || tex.dc != nullptr || out.locks > 0 || out.dc != nullptr) return DDERR_SURFACEBUSY;
     if (BytesPerPixel(tex.format) != 4 || BytesPerPixel(out.format) != 4) return DDERR_UNSUPPORTED;
     const auto picW = static_cast<int32_t>(std::lround(v[1].x + 0.5f));

@@ -285,7 +285,7 @@ uint32_t DirectDrawSurface::Release() {
 HRESULT DirectDrawSurface::Lock(const RECT* rect, DDSURFACEDESC2* desc, uint32_t, void*) {
     SurfaceState& s = *state_;
     if (desc == nullptr) return DDERR_INVALIDPARAMS;
-    if (s.lost) return DDERR_SURFACELOST;
+    if (s.Lost()) return DDERR_SURFACELOST;
     if (s.dc != nullptr) return DDERR_SURFACEBUSY;
     if (s.lockFault != DD_OK) return s.lockFault;
     RECT r = rect != nullptr ? *rect : Whole(s);
@@ -428,7 +428,7 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
 HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RECT* srcRect, uint32_t flags,
                                const DDBLTFX* fx) {
     SurfaceState& d = *state_;
-    if (d.lost) return DDERR_SURFACELOST;
+    if (d.Lost()) return DDERR_SURFACELOST;
     if (d.dc != nullptr || (src != nullptr && src->state_->dc != nullptr)) return DDERR_SURFACEBUSY;
     RECT dr = dst != nullptr ? *dst : Whole(d);
     bool windowed = false;
@@ -449,7 +449,7 @@ HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RE
     }
     if (src == nullptr) return DDERR_INVALIDPARAMS;
     SurfaceState& s = *src->state_;
-    if (s.lost) return DDERR_SURFACELOST;
+    if (s.Lost()) return DDERR_SURFACELOST;
     RECT sr = srcRect != nullptr ? *srcRect : Whole(s);
     if (!ValidRect(sr, s.width, s.height)) return DDERR_INVALIDRECT;
     bool key = (flags & DDBLT_KEYSRC) != 0;
@@ -459,7 +459,7 @@ HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RE
 
 HRESULT DirectDrawSurface::BltPart(const RECT& dst, DirectDrawSurface* src, const RECT& srcRect, const RECT& part) {
     SurfaceState& d = *state_;
-    if (d.lost || src == nullptr || src->state_->lost) return DDERR_SURFACELOST;
+    if (d.Lost() || src == nullptr || src->state_->Lost()) return DDERR_SURFACELOST;
     if (d.dc != nullptr || src->state_->dc != nullptr) return DDERR_SURFACEBUSY;
     if (dst.left >= dst.right || dst.top >= dst.bottom ||
         !ValidRect(srcRect, src->state_->width, src->state_->height)) {
@@ -470,13 +470,28 @@ HRESULT DirectDrawSurface::BltPart(const RECT& dst, DirectDrawSurface* src, cons
 
 void SurfaceState::Written() { writes = gWriteStamps.fetch_add(1) + 1; }
 
+bool SurfaceState::Lost() {
+    if (givenBack != nullptr) {
+        const uint32_t now = givenBack->load();
+        if (now != givenBackSeen) {
+            givenBackSeen = now;
+            // The memory went with the screen: what it held is gone, whoever shares it.
+            Settle();
+            std::fill(pixels.begin(), pixels.end(), uint8_t{0});
+            Written();
+            lost = true;
+        }
+    }
+    return lost;
+}
+
 uint64_t DirectDrawSurface::WriteStamp() const { return state_->writes; }
 
 HRESULT DirectDrawSurface::BltFast(uint32_t x, uint32_t y, DirectDrawSurface* src, const RECT* srcRect,
                                    uint32_t flags) {
     SurfaceState& d = *state_;
     if (src == nullptr) return DDERR_INVALIDPARAMS;
-    if (d.lost || src->state_->lost) return DDERR_SURFACELOST;
+    if (d.Lost() || src->state_->Lost()) return DDERR_SURFACELOST;
     if (d.dc != nullptr || src->state_->dc != nullptr) return DDERR_SURFACEBUSY;
     SurfaceState& s = *src->state_;
     RECT sr = srcRect != nullptr ? *srcRect : Whole(s);
@@ -500,7 +515,7 @@ HRESULT DirectDrawSurface::Flip(DirectDrawSurface* override, uint32_t) {
     SurfaceState& front = *state_;
     DirectDrawSurface* back = override != nullptr ? override : front.back;
     if (back == nullptr || (front.caps & DDSCAPS_FLIP) == 0) return DDERR_NOTFLIPPABLE;
-    if (front.lost || back->state_->lost) return DDERR_SURFACELOST;
+    if (front.Lost() || back->state_->Lost()) return DDERR_SURFACELOST;
     SurfaceState& b = *back->state_;
     if (b.width != front.width || b.height != front.height || b.format != front.format) {
         return DDERR_INVALIDPARAMS;
@@ -580,7 +595,7 @@ HRESULT DirectDrawSurface::GetDC(HDC* hdc) {
     if (hdc == nullptr) return DDERR_INVALIDPARAMS;
     *hdc = nullptr;
     SurfaceState& s = *state_;
-    if (s.lost) return DDERR_SURFACELOST;
+    if (s.Lost()) return DDERR_SURFACELOST;
     if (s.getDcFault != DD_OK) return s.getDcFault;
     if (s.dc != nullptr || s.locks > 0) return DDERR_SURFACEBUSY;
     s.Settle();
@@ -601,10 +616,10 @@ HRESULT DirectDrawSurface::ReleaseDC(HDC hdc) {
     return DD_OK;
 }
 
-HRESULT DirectDrawSurface::IsLost() const { return state_->lost ? DDERR_SURFACELOST : DD_OK; }
+HRESULT DirectDrawSurface::IsLost() const { return state_->Lost() ? DDERR_SURFACELOST : DD_OK; }
 
 HRESULT DirectDrawSurface::Restore() {
-    if (!state_->lost) return DD_OK;
+    if (!state_->Lost()) return DD_OK;
     if (state_->restoreFails) return DDERR_WRONGMODE;
     state_->lost = false;
     state_->Written();
@@ -614,6 +629,11 @@ HRESULT DirectDrawSurface::Restore() {
 // ---- DirectDraw ----
 
 DirectDraw::DirectDraw() = default;
+
+void DirectDraw::TakesGiveBacks(SurfaceState& state) const {
+    state.givenBack = givenBack_;
+    state.givenBackSeen = givenBack_->load();
+}
 
 uint32_t DirectDraw::AddRef() { return ++refs_; }
 
@@ -627,7 +647,7 @@ HRESULT DirectDraw::SetCooperativeLevel(HWND hwnd, uint32_t flags) {
     record_.cooperativeWindow = hwnd;
     record_.cooperativeFlags = flags;
     ++record_.setCooperativeLevelCalls;
-    ExclusiveScreen::CooperativeLevel(this, hwnd, (flags & DDSCL_EXCLUSIVE) != 0);
+    ExclusiveScreen::CooperativeLevel(this, hwnd, (flags & DDSCL_EXCLUSIVE) != 0, givenBack_);
     return DD_OK;
 }
 
@@ -675,12 +695,14 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
         auto state = MakeState(mode.width, mode.height, format, caps | DDSCAPS_FRONTBUFFER);
         if (state == nullptr) return DDERR_OUTOFMEMORY;
         state->window = record_.cooperativeWindow;
+        TakesGiveBacks(*state);
         int backs = (desc->dwFlags & DDSD_BACKBUFFERCOUNT) != 0 ? desc->dwBackBufferCount : 0;
         if (backs > 0 && (caps & DDSCAPS_FLIP) == 0) return DDERR_INVALIDPARAMS;
         if (backs > 0) {
             auto backState = MakeState(mode.width, mode.height, format,
                                        (caps & ~(DDSCAPS_PRIMARYSURFACE | DDSCAPS_FRONTBUFFER)) | DDSCAPS_BACKBUFFER);
             if (backState == nullptr) return DDERR_OUTOFMEMORY;
+            TakesGiveBacks(*backState);
             state->back = new DirectDrawSurface(std::move(backState));
         }
         *out = new DirectDrawSurface(std::move(state));
@@ -706,6 +728,7 @@ HRESULT DirectDraw::CreateSurface(const DDSURFACEDESC2* desc, DirectDrawSurface*
         state->hasSrcKey = true;
         state->srcKey = desc->ddckCKSrcBlt.dwColorSpaceLowValue;
     }
+    if ((caps & (DDSCAPS_SYSTEMMEMORY | DDSCAPS_ZBUFFER)) == 0) TakesGiveBacks(*state);
     *out = new DirectDrawSurface(std::move(state));
     return DD_OK;
 }

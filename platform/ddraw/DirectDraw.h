@@ -260,8 +260,11 @@ public:
 
 private:
     ~DirectDraw();
+    // Surfaces in the screen's memory lose it when the desktop takes the screen back.
+    void TakesGiveBacks(SurfaceState& state) const;
     std::atomic<uint32_t> refs_{1};
     Record record_;
+    std::shared_ptr<std::atomic<uint32_t>> givenBack_ = std::make_shared<std::atomic<uint32_t>>(0);
     DirectDrawAdapterInfo* adapter_ = nullptr;  // owned; null until Initialize
 };
 

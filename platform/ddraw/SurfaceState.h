@@ -1,7 +1,9 @@
 #pragma once
 // A surface's memory and settings, shared by the layer's own parts (the
 // screen, the headless faults); the engine sees only DirectDrawSurface.
+#include <atomic>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "platform/ddraw/DirectDraw.h"
@@ -26,6 +28,11 @@ struct SurfaceState {
     // Faults: lost memory, Restore refused, GetDC, Lock or Unlock refused with this code (DD_OK: allowed).
     bool lost = false;
     bool restoreFails = false;
+    // Memory of the screen the maker held exclusively: its count of the screen's give-backs, and
+    // the count the surface last saw. A give-back loses the surface and its pixels (null: memory
+    // no give-back touches, such as system memory).
+    std::shared_ptr<const std::atomic<uint32_t>> givenBack;
+    uint32_t givenBackSeen = 0;
     HRESULT getDcFault = DD_OK;
     HRESULT lockFault = DD_OK;
     HRESULT unlockFault = DD_OK;
@@ -37,6 +44,8 @@ struct SurfaceState {
     SurfaceState* copyOf = nullptr;
     SurfaceState* owedTo = nullptr;
 
+    // Whether the memory is lost, taking in a give-back of the screen since it was last asked.
+    bool Lost();
     // Marks the pixels as written: the stamp no surface has had yet.
     void Written();
     // Makes any copy owed to or by this surface.

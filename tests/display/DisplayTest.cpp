@@ -13,6 +13,7 @@
 #include "display/scene/RectItem.h"
 #include "graphics/BlendTables.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/ddraw/StripResample.h"
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/Screen.h"
@@ -513,6 +514,48 @@ TEST_F(DisplayTest, LostBackSurfaceIsRestoredAndRedrawnWhole) {
     display_.GetScreenCanvas()->Invalidate(nullptr);
     EXPECT_EQ(display_.Present(), 2);
     SetSurfaceGetDcFault(back, DD_OK);
+}
+
+// The desktop takes an exclusive screen back while another program has the keyboard: the
+// surfaces are lost with what they held. Restored on the way back, the next present puts the whole
+// picture on the screen again, though nothing in it changed.
+TEST_F(DisplayTest, SurfacesLostWithTheScreenAreRestoredAndTheNextPresentShowsThePictureWhole) {
+    Desktop(640, 480);
+    Window(320, 240);
+    ScreenCanvas(320, 240);
+    // The adapter's one mode is taller than the picture: the picture is fitted into it.
+    DirectDrawAdapterInfo a = Adapter(true, {HardwareDirect3DDevice(IID_IDirect3DHALDevice)});
+    a.modes = {{320, 320, 32, 60}};
+    SetDirectDrawAdapters({a});
+    MonitorList monitors;
+    monitors.Enumerate();
+    ASSERT_EQ(display_.BuildDeviceList(&monitors, 320, 240, true), 0);
+    ASSERT_EQ(display_.SelectDevice(true, nullptr, 0, 32, &monitors), 0);
+    ASSERT_EQ(display_.Open(window_, false, false, false), 0);
+    ASSERT_TRUE(display_.ExclusiveFullScreen());
+    ASSERT_TRUE(display_.FullScreenModeSet());
+    HeadlessInput::Focus(window_);
+    ASSERT_EQ(display_.Present(), 0);
+    DirectDrawSurface* primary = display_.GetPrimarySurface();
+    DirectDrawSurface* back = display_.GetBackSurface();
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(back, nullptr);
+    // The picture's points, 40 rows down on the screen between its bars.
+    const std::pair<int, int> points[] = {{5, 5}, {160, 120}, {300, 200}};
+    for (const auto& [x, y] : points) ASSERT_EQ(Pixel(primary, x, y + 40), background_.GetPixel(x, y) & 0xFFFFFF);
+
+    HeadlessInput::Focus(nullptr);
+    EXPECT_EQ(primary->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);
+    HeadlessInput::Focus(window_);
+    ASSERT_EQ(display_.RestoreLostSurfaces(), 0);
+    EXPECT_EQ(primary->IsLost(), DD_OK);
+    EXPECT_EQ(back->IsLost(), DD_OK);
+    ASSERT_EQ(display_.Present(), 0);
+    for (const auto& [x, y] : points)
+        EXPECT_EQ(Pixel(primary, x, y + 40), background_.GetPixel(x, y) & 0xFFFFFF) << x << "," << y;
+    HeadlessInput::Reset();
+    DiscardThreadQueue();
 }
 
 TEST_F(DisplayTest, RestoreLostSurfaces) {

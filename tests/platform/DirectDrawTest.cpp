@@ -251,8 +251,10 @@ TEST_F(DirectDrawScreenTest, WindowedPrimaryBltLandsAtTheClientOrigin) {
 }
 
 // The desktop's part when the program loses the keyboard: a screen held exclusively in a mode of
-// its own is given back and its window minimised; the window comes back with the keyboard. A screen
-// held without a mode of its own, or shared, stays.
+// its own is given back and its window minimised, and the surfaces in the screen's memory (the flip
+// chain, an offscreen surface) are lost with what they held, until restored; one in system memory
+// keeps its picture. The window comes back with the keyboard. A screen held without a mode of its
+// own, or shared, stays, and so do its surfaces.
 TEST_F(DirectDrawScreenTest, AnExclusiveModeIsGivenBackWhileTheKeyboardIsElsewhere) {
     struct Case {
         const char* name;
@@ -271,12 +273,78 @@ TEST_F(DirectDrawScreenTest, AnExclusiveModeIsGivenBackWhileTheKeyboardIsElsewhe
         ASSERT_EQ(dd_->SetCooperativeLevel(window_, c.level), DD_OK);
         if (c.setMode) ASSERT_EQ(dd_->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
         if (c.restoreMode) ASSERT_EQ(dd_->RestoreDisplayMode(), DD_OK);
+        Ref<DirectDrawSurface> front, back, video, system;
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        ASSERT_EQ(dd_->CreateSurface(&desc, front.out(), nullptr), DD_OK);
+        DDSCAPS2 backCaps{DDSCAPS_BACKBUFFER, 0};
+        ASSERT_EQ(front->GetAttachedSurface(&backCaps, back.out()), DD_OK);
+        DDSURFACEDESC2 plain;
+        plain.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
+        plain.dwWidth = 4;
+        plain.dwHeight = 4;
+        plain.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN;
+        ASSERT_EQ(dd_->CreateSurface(&plain, video.out(), nullptr), DD_OK);
+        Make(4, 4, SurfaceFormat::X8R8G8B8, system);
+        constexpr uint32_t kHeld = 0x123456;
+        for (DirectDrawSurface* s : {back.p, video.p, system.p}) Fill(s, nullptr, kHeld);
+
         HeadlessInput::Focus(nullptr);
         EXPECT_EQ(IsIconic(window_), c.minimised);
         HeadlessInput::Focus(window_);
         EXPECT_FALSE(IsIconic(window_));
         EXPECT_TRUE(IsWindowVisible(window_));
+        // Lost until restored, back in the program's mode; restored, the memory is blank.
+        const HRESULT lost = c.minimised ? DDERR_SURFACELOST : DD_OK;
+        for (DirectDrawSurface* s : {front.p, back.p, video.p}) EXPECT_EQ(s->IsLost(), lost);
+        EXPECT_EQ(system->IsLost(), DD_OK);
+        EXPECT_EQ(front->Blt(nullptr, video.p, nullptr, DDBLT_WAIT, nullptr), lost);
+        HDC dc = nullptr;
+        EXPECT_EQ(video->GetDC(&dc), lost);
+        if (dc != nullptr) video->ReleaseDC(dc);
+        for (DirectDrawSurface* s : {front.p, back.p, video.p}) EXPECT_EQ(s->Restore(), DD_OK);
+        EXPECT_EQ(Pixel(video.p, 3, 3), c.minimised ? 0u : kHeld);
+        EXPECT_EQ(Pixel(back.p, 3, 3), c.minimised ? 0u : kHeld);
+        EXPECT_EQ(Pixel(system.p, 3, 3), kHeld);
+        // Once restored, the surfaces stay found.
+        EXPECT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+        EXPECT_EQ(video->IsLost(), DD_OK);
         dd_->SetCooperativeLevel(nullptr, DDSCL_NORMAL);
+    }
+    HeadlessInput::Reset();
+    DiscardThreadQueue();
+}
+
+// The window the desktop minimised as it took the screen back comes back with the keyboard even
+// when the program let the screen go meanwhile: no desktop restores it otherwise where no window
+// manager acts on it.
+TEST_F(DirectDrawScreenTest, AWindowMinimisedAtTheGiveBackComesBackThoughTheScreenWasLetGoMeanwhile) {
+    struct Case {
+        const char* name;
+        std::function<void(DirectDraw*)> letGo;
+        bool released;
+    } cases[] = {
+        {"the mode given back", [](DirectDraw* dd) { dd->RestoreDisplayMode(); }, false},
+        {"the shared level", [](DirectDraw* dd) { dd->SetCooperativeLevel(nullptr, DDSCL_NORMAL); }, false},
+        {"the object released", [](DirectDraw* dd) { dd->Release(); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DirectDraw* dd = nullptr;
+        ASSERT_EQ(DirectDrawCreateEx(nullptr, &dd, nullptr), DD_OK);
+        HeadlessInput::Focus(window_);
+        ASSERT_EQ(dd->SetCooperativeLevel(window_, DDSCL_EXCLUSIVE | DDSCL_FULLSCREEN), DD_OK);
+        ASSERT_EQ(dd->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
+        HeadlessInput::Focus(nullptr);
+        ASSERT_TRUE(IsIconic(window_));
+        c.letGo(dd);
+        HeadlessInput::Focus(window_);
+        EXPECT_FALSE(IsIconic(window_));
+        EXPECT_TRUE(IsWindowVisible(window_));
+        if (!c.released) dd->Release();
+        ShowWindow(window_, SW_SHOWNORMAL);
     }
     HeadlessInput::Reset();
     DiscardThreadQueue();

@@ -1430,8 +1430,20 @@ void LeaveTheFullScreenAndComeBack(const std::string& mode) {
         if (!started) savePng("start");
         ASSERT_TRUE(started) << "no full-screen start";
         // The picture's sky and the bar above it: what shows the picture is back, whatever the list
-        // and the pointer do below.
+        // and the pointer do below. Read once the title's sky is in: the window is up, and drawn,
+        // while the title still comes out of black.
         auto sky = [&] { return xtest::Grab(0, 0, w, h / 4); };
+        const FittedPicture fit(x);
+        const std::vector<uint32_t> title = testsupport::SampleTitlePixels();
+        auto titleSky = [&] {
+            for (int gy = 40; gy < 160; gy += 20)
+                for (int gx = 40; gx < SampleGameFacts::kWidth - 40; gx += 40)
+                    if (!Near(fit.At(gx, gy), title[size_t(gy) * SampleGameFacts::kWidth + size_t(gx)])) return false;
+            return true;
+        };
+        const bool titleIn = WaitFor(titleSky, 30000);
+        if (!titleIn) savePng("no-title");
+        ASSERT_TRUE(titleIn) << "the title's sky did not come (" << pngs << ")";
         const std::vector<uint32_t> before = Settled(sky);
         ASSERT_TRUE(WaitFor([&] { return xtest::FocusedTopLevel() == full.id; }, 5000)) << "the keyboard is not on the game";
 
@@ -1465,13 +1477,21 @@ void LeaveTheFullScreenAndComeBack(const std::string& mode) {
         if (!back) savePng("not-back");
         ASSERT_TRUE(back) << "the game did not come back over the screen with the keyboard";
         const bool picture = WaitFor([&] { return AllNear(sky(), before); }, 15000);
-        if (!picture) savePng("picture-back");
-        EXPECT_TRUE(picture) << "back: the picture is not the one left (" << pngs << ")";
-        const std::vector<uint32_t> title = Settled(grab);
+        int differ = 0;
+        if (!picture) {
+            savePng("picture-back");
+            SavePng(pngs + "/" + (mode.empty() ? "single" : "W") + (exclusive ? "-own-" : "-fitted-") + "sky-left.png",
+                    before, w, h / 4);
+            const std::vector<uint32_t> now = sky();
+            for (size_t i = 0; i < now.size() && i < before.size(); ++i) differ += Near(now[i], before[i]) ? 0 : 1;
+        }
+        EXPECT_TRUE(picture) << "back: the picture is not the one left (" << differ << " pixels of the sky differ; "
+                             << pngs << ")";
+        const std::vector<uint32_t> atTitle = Settled(grab);
         bool answered = false;
         for (int attempt = 0; attempt < 3 && !answered; ++attempt) {
             EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
-            answered = WaitFor([&] { return !AllNear(grab(), title); }, kAnswerMs);
+            answered = WaitFor([&] { return !AllNear(grab(), atTitle); }, kAnswerMs);
         }
         if (!answered) savePng("no-answer");
         EXPECT_TRUE(answered) << "back: Return at the title did nothing";

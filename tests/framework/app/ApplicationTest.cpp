@@ -23,6 +23,7 @@
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessDialogs.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/core/Clock.h"
 #include "platform/core/DriveType.h"
 #include "platform/core/Sync.h"
@@ -1033,6 +1034,46 @@ TEST_F(ApplicationTest, ActivationInFullScreenRestoresTheSurfacesOrEndsWithFatal
     EXPECT_EQ(app.FatalErrorCode(), 1);
     app.ClearFatalError();
     app.Terminate(0);
+}
+
+// Another program takes the keyboard from an exclusive full screen: the desktop takes the screen
+// back, the window goes iconic and the flip chain reads lost; the player comes back and the game
+// finds its surfaces restored, without an error.
+TEST_F(ApplicationTest, TheScreenTakenBackByTheDesktopIsRestoredOnTheReturn) {
+    TestApp app;
+    app.configure = [](TestApp& a) { a.engineSettings.SetU8(5, 0); };  // a flip chain to lose
+    ASSERT_EQ(app.Initialize(), 0);
+    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
+    ASSERT_TRUE(app.display.ExclusiveFullScreen());
+    DirectDrawSurface* primary = app.display.GetPrimarySurface();
+    DirectDrawSurface* back = app.display.GetBackSurface();
+    ASSERT_NE(primary, nullptr);
+    ASSERT_NE(back, nullptr);
+    auto pump = [] {
+        MSG m;
+        while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+    };
+    HeadlessInput::Focus(app.MainWindow());
+    pump();
+
+    HeadlessInput::Focus(nullptr);
+    pump();
+    EXPECT_FALSE(app.IsActive());
+    EXPECT_TRUE(IsIconic(app.MainWindow()));
+    EXPECT_EQ(primary->IsLost(), DDERR_SURFACELOST);
+    EXPECT_EQ(back->IsLost(), DDERR_SURFACELOST);
+
+    HeadlessInput::Focus(app.MainWindow());
+    pump();
+    EXPECT_TRUE(app.IsActive());
+    EXPECT_FALSE(IsIconic(app.MainWindow()));
+    EXPECT_EQ(app.FatalErrorCode(), 0);
+    EXPECT_EQ(app.display.GetPrimarySurface()->IsLost(), DD_OK);
+    EXPECT_EQ(app.display.GetBackSurface()->IsLost(), DD_OK);
+    EXPECT_EQ(app.display.PresentSurfaces(), 0);
+    app.Terminate(0);
+    HeadlessInput::Reset();
+    DiscardThreadQueue();
 }
 
 TEST_F(ApplicationTest, DeactivationInExclusiveFullScreenOnlyDropsTheMenuWindow) {
