@@ -1,6 +1,7 @@
 #include "adv/app/GameApplication.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -154,7 +155,16 @@ int GameApplication::LoadScriptHost() {
     ApplySoundSettings();
     const int loaded = scriptHost_->LoadScript("MAIN", nullptr);
     if (loaded != 0) {
-        if (loaded >= 1 && loaded <= 3) Notify(loaded == 1 ? kMainMissing : loaded == 2 ? kMainBroken : kMainDebug);
+        if (loaded == 3) {
+            // Only a relocation section that goes on after its lists is how a debug build looks;
+            // any other refusal is a broken file, and the terminal says what the linker found.
+            const bool debugBuild = scriptHost_->LastLinkFault() == ScriptVm::LinkFault::kTerminator;
+            std::fprintf(stderr, "pellmark: SCRIPT\\MAIN.SOB cannot be linked: %s\n",
+                         scriptHost_->LastLinkFaultText().c_str());
+            Notify(debugBuild ? kMainDebug : kMainBroken);
+        } else if (loaded >= 1 && loaded <= 2) {
+            Notify(loaded == 1 ? kMainMissing : kMainBroken);
+        }
         return loaded + 2;
     }
     const bool canvas = HasCanvas();

@@ -216,15 +216,23 @@ TEST(Pellmark, BrokenScriptsEndWithTheirMessageAndANonZeroCode) {
     };
     SobAssembler fault;
     fault.Op(0x7FFF);  // no such instruction
+    SobAssembler ending;
+    ending.Op(1);
+    const std::vector<uint8_t> pastItsEnd = SobAssembler(ending).AddRelocation(SobAssembler::kSelf, 0, 8).Module();
     struct Case {
         const char* label;
         const char* file;  // replaced, or removed when bytes is empty
         std::vector<uint8_t> bytes;
         int exitCode;
         const char* message;
+        std::string line = {};  // the terminal line that names the cause
     } cases[] = {
         {"no MAIN", "Script/MAIN.SOB", {}, 3, gamemsg::kMainMissing},
         {"a broken MAIN", "Script/MAIN.SOB", {'S', 'O', 'B', '9', 0, 0}, 4, gamemsg::kMainBroken},
+        {"a debug build of MAIN", "Script/MAIN.SOB", SobAssembler::WithMagic("SOB0", ending.Block({0, true})), 5,
+         gamemsg::kMainDebug, "cannot be linked: the relocation section does not end after the fifth list"},
+        {"a MAIN that points past its image", "Script/MAIN.SOB", pastItsEnd, 5, gamemsg::kMainBroken,
+         "cannot be linked: self reference 0 at 0 points to 8, past the end of its 4-byte image"},
         {"a broken name table", "Script/SOB_INIT.DAT", {1, 0, 0, 0, 0xFF}, 2, gamemsg::kInitFileFailed},
         {"a fault in MAIN", "Script/MAIN.SOB", fault.Module(), 3, gamemsg::kBadScript},
     };
@@ -241,6 +249,7 @@ TEST(Pellmark, BrokenScriptsEndWithTheirMessageAndANonZeroCode) {
             Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
             EXPECT_EQ(o.exitCode, c.exitCode) << o.output;
             EXPECT_NE(o.output.find(printed(c.message)), std::string::npos) << o.output;
+            EXPECT_NE(o.output.find(c.line), std::string::npos) << o.output;
         }
     }
 }
