@@ -14,6 +14,7 @@
 #include "media/SoundDevice.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Ime.h"
 #include "platform/win/Message.h"
@@ -119,8 +120,31 @@ void GameApplication::Notify(const char* text) {
 }
 
 void GameApplication::ShowFrameMessage(const char* text) {
-    SetExitCode(kScenarioFailed);
+    {
+        std::lock_guard<std::mutex> lock(scenarioFailureLock_);
+        scenarioFailure_ = text ? text : "";
+    }
     ShowFrameMessageBox(text);
+}
+
+void GameApplication::ScenarioLoaded() {
+    std::lock_guard<std::mutex> lock(scenarioFailureLock_);
+    scenarioFailure_.clear();
+}
+
+void GameApplication::EndOnScenarioFailure() {
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> lock(scenarioFailureLock_);
+        failure.swap(scenarioFailure_);
+    }
+    // An earlier failure or a fatal error is the exit code already, and says so itself.
+    if (failure.empty() || ExitCode() != 0 || FatalErrorCode() != 0) return;
+    std::string printed;
+    if (!platform::Cp932ToUtf8(failure, &printed)) printed = failure;
+    std::fprintf(stderr, "pellmark: the game ended after a scenario failed and none loaded since: %s\n",
+                 printed.c_str());
+    SetExitCode(kScenarioFailed);
 }
 
 int GameApplication::StartScriptHost() {

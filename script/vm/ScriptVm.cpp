@@ -257,7 +257,8 @@ int ScriptVm::LinkModule(const uint8_t* block, size_t size, int32_t nameIndex, b
                 if (list == 3 && libraryBase_ == 0) {
                     std::snprintf(text, sizeof text, "library reference %d at %u, but there is no library", i, site);
                 } else if (fault == LinkFault::kTarget) {
-                    std::snprintf(text, sizeof text, "%s reference %d at %u points to %u, past the end of its %u-byte image",
+                    std::snprintf(text, sizeof text,
+                                  "%s reference %d at %u points to %u, past the end of its %u-byte image",
                                   kListNames[list], i, site, value, list == 3 ? libraryImageSize_ : imageSize);
                 } else {
                     std::snprintf(text, sizeof text, "%s reference %d at %u names number %u, which does not exist",
