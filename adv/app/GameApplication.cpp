@@ -1,6 +1,7 @@
 #include "adv/app/GameApplication.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <new>
 #include <utility>
@@ -13,6 +14,7 @@
 #include "media/SoundDevice.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
+#include "platform/text/CodePage.h"
 #include "platform/text/ShiftJis.h"
 #include "platform/win/Ime.h"
 #include "platform/win/Message.h"
@@ -118,8 +120,30 @@ void GameApplication::Notify(const char* text) {
 }
 
 void GameApplication::ShowFrameMessage(const char* text) {
-    SetExitCode(kScenarioFailed, "a scenario could not go on");
+    {
+        std::lock_guard<std::mutex> lock(scenarioFailureLock_);
+        scenarioFailure_ = text ? text : "";
+    }
     ShowFrameMessageBox(text);
+}
+
+void GameApplication::ScenarioLoaded() {
+    std::lock_guard<std::mutex> lock(scenarioFailureLock_);
+    scenarioFailure_.clear();
+}
+
+void GameApplication::EndOnScenarioFailure() {
+    std::string failure;
+    {
+        std::lock_guard<std::mutex> lock(scenarioFailureLock_);
+        failure.swap(scenarioFailure_);
+    }
+    // An earlier failure or a fatal error is the exit code already, and says so itself.
+    if (failure.empty() || ExitCode() != 0 || FatalErrorCode() != 0) return;
+    std::string printed;
+    if (!platform::Cp932ToUtf8(failure, &printed)) printed = failure;
+    scenarioFailureReason_ = "a scenario failed and none loaded since: " + printed;
+    SetExitCode(kScenarioFailed, scenarioFailureReason_.c_str());
 }
 
 int GameApplication::StartScriptHost() {
@@ -175,7 +199,16 @@ int GameApplication::LoadScriptHost() {
     ApplySoundSettings();
     const int loaded = scriptHost_->LoadScript("MAIN", nullptr);
     if (loaded != 0) {
-        if (loaded >= 1 && loaded <= 3) Notify(loaded == 1 ? kMainMissing : loaded == 2 ? kMainBroken : kMainDebug);
+        if (loaded == 3) {
+            // Only a relocation section that goes on after its lists is how a debug build looks;
+            // any other refusal is a broken file, and the terminal says what the linker found.
+            const bool debugBuild = scriptHost_->LastLinkFault() == ScriptVm::LinkFault::kTerminator;
+            std::fprintf(stderr, "pellmark: SCRIPT\\MAIN.SOB cannot be linked: %s\n",
+                         scriptHost_->LastLinkFaultText().c_str());
+            Notify(debugBuild ? kMainDebug : kMainBroken);
+        } else if (loaded >= 1 && loaded <= 2) {
+            Notify(loaded == 1 ? kMainMissing : kMainBroken);
+        }
         return loaded + 2;
     }
     const bool canvas = HasCanvas();

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -250,8 +251,11 @@ public:
     void HideInGameNotice() override;
     // The host deletes the factory's parts and indicator itself; the game keeps none of its own.
     void EndPacingOverrides() override;
-    // A scenario that cannot load or go on: shown, and the process ends with kScenarioFailed.
+    // A scenario that cannot load or go on is shown, and the script hears of it and may go on.
+    // The process ends with kScenarioFailed, saying why on the terminal, only when no scenario
+    // loaded after the last such failure: the game ended on it.
     void ShowFrameMessage(const char* text) override;
+    void ScenarioLoaded() override;
     static constexpr int kScenarioFailed = 7;
     // A return to the title ends the frame loops.
     bool EndRequested() override { return restartRequest != 0; }
@@ -340,6 +344,9 @@ public:
 private:
     enum class Loop : uint8_t { kNone, kSingle, kSingleCanvas, kThreaded, kThreadedCanvas };
     void Notify(const char* text);
+    // At the end of the game: kScenarioFailed, with its reason on the terminal, when the game
+    // ended on a scenario failure (see ShowFrameMessage).
+    void EndOnScenarioFailure();
     // StartScriptHost and StepScriptOnce without recording their failure as the exit code.
     int LoadScriptHost();
     int RunScriptStep(bool* restarted);
@@ -435,6 +442,11 @@ private:
     int parkDepth_ = 0;
     // The dialog drawn in the window now, which takes the window's close.
     DialogPanel* openPanel_ = nullptr;
+    // The last scenario failure no scenario load has followed (empty: none); the game thread
+    // writes it, the end of the game reads it.
+    std::mutex scenarioFailureLock_;
+    std::string scenarioFailure_;
+    std::string scenarioFailureReason_;  // the exit's reason, printed when the run ends
 };
 
 }  // namespace pmk

@@ -611,6 +611,7 @@ const char* GameApplication::UnpublishedGlobal() const {
 }
 
 void GameApplication::OnTerminate(int code) {
+    EndOnScenarioFailure();
     if (code == 9 || code == 12) {
         engineSettings.SetU32(43, 0);
         engineSettings.SetU32(63, 0);

@@ -287,7 +287,8 @@ bool TgsFrame::LinkScriptCode(TgsCursor& c, uint32_t code, uint32_t codeLength, 
                 word = host_.LibraryCodeBase() + index;
                 break;
             default:
-                if (index >= codeLength) return false;
+                // Just past the end is where an empty block placed last starts.
+                if (index > codeLength) return false;
                 word = code + index;
                 break;
             }

@@ -355,6 +355,7 @@ int GameScriptHost::RunFrame(int32_t loadFlag, const char* name) {
         services.ShowFrameMessage(text);
         return 2;
     }
+    if (loadFlag >= 0) services.ScenarioLoaded();
     int result = frame->BeginRun(loadFlag < 0);
     if (result == 0) result = frame->Interpret();
     // The main script reads the run's result (a pending action among them) from retTgsExp; a game

@@ -1,5 +1,6 @@
 #include "script/vm/ScriptVm.h"
 
+#include <cstdio>
 #include <cstring>
 
 #include "framework/core/PathHelpers.h"
@@ -182,17 +183,27 @@ int ScriptVm::LoadProgram(const char* nameTablePath, const char* variablesPath, 
 }
 
 int ScriptVm::LinkModule(const uint8_t* block, size_t size, int32_t nameIndex, bool isLibrary) {
+    linkFault_ = LinkFault::kNone;
+    linkFaultText_.clear();
+    auto refuse = [this](LinkFault fault, std::string text) {
+        linkFault_ = fault;
+        linkFaultText_ = std::move(text);
+        return 1;
+    };
     ByteReader header(block, size);
     const uint32_t relocSize = header.U32();
-    if (!header.Ok() || !header.Seek(4 + size_t{relocSize})) return 1;
+    if (!header.Ok() || !header.Seek(4 + size_t{relocSize}))
+        return refuse(LinkFault::kTruncated, "the relocation section runs past the end of the file");
     const uint32_t length = header.U32();
     const uint32_t imageSize = header.U32();
     const uint8_t* code = header.Span(imageSize);
-    if (!code || length > imageSize || imageSize >= ScriptArena::kLimit) return 1;
+    if (!code) return refuse(LinkFault::kTruncated, "the code image runs past the end of the file");
+    if (length > imageSize) return refuse(LinkFault::kTruncated, "the instructions are longer than the code image");
+    if (imageSize >= ScriptArena::kLimit) return refuse(LinkFault::kNoMemory, "the code image is too large");
 
     auto module = std::make_unique<ScriptModule>();
     module->image = arena_->Allocate(imageSize);
-    if (!module->image) return 1;
+    if (!module->image) return refuse(LinkFault::kNoMemory, "no script memory is left for the code image");
     module->imageSize = imageSize;
     module->instructionLength = length;
     module->nameIndex = nameIndex;
@@ -200,15 +211,21 @@ int ScriptVm::LinkModule(const uint8_t* block, size_t size, int32_t nameIndex, b
     const uint32_t image = module->image;
     std::memcpy(arena_->Ptr(image), code, imageSize);
 
+    static const char* const kListNames[] = {"variable", "native", "host symbol", "library", "self"};
     // The five lists, read from the start of the relocation section and never past it.
     ByteReader r(block + 4, relocSize);
-    bool ok = true;
-    for (int list = 0; list < 5 && ok; ++list) {
+    for (int list = 0; list < 5 && linkFault_ == LinkFault::kNone; ++list) {
         const int32_t count = r.I32();
-        for (int32_t i = 0; i < count && ok; ++i) {
+        for (int32_t i = 0; i < count; ++i) {
             const uint32_t site = r.U32();
             const uint32_t value = r.U32();
+            if (!r.Ok()) {
+                refuse(LinkFault::kTruncated, "the relocation lists run past the relocation section");
+                break;
+            }
             uint32_t word = 0;
+            bool ok = true;
+            LinkFault fault = LinkFault::kIndex;
             switch (list) {
             case 0:
                 ok = value < live_.bindings.size();
@@ -222,20 +239,52 @@ int ScriptVm::LinkModule(const uint8_t* block, size_t size, int32_t nameIndex, b
                 ok = value < hostSymbols_.size();
                 if (ok) word = hostSymbols_[value].address;
                 break;
+            // An address in an image or just past it, where an empty block placed last
+            // starts: it is never read at link time, and a later read is range-checked.
             case 3:
-                ok = libraryBase_ != 0 && value < libraryImageSize_;
+                ok = libraryBase_ != 0 && value <= libraryImageSize_;
+                fault = LinkFault::kTarget;
                 word = libraryBase_ + value;
                 break;
             case 4:
-                ok = value < imageSize;
+                ok = value <= imageSize;
+                fault = LinkFault::kTarget;
                 word = image + value;
                 break;
             }
-            ok = ok && r.Ok() && imageSize >= 4 && site <= imageSize - 4;
-            if (ok) arena_->Write32(image + site, static_cast<int32_t>(word));
+            char text[160];
+            if (!ok) {
+                if (list == 3 && libraryBase_ == 0) {
+                    std::snprintf(text, sizeof text, "library reference %d at %u, but there is no library", i, site);
+                } else if (fault == LinkFault::kTarget) {
+                    std::snprintf(text, sizeof text,
+                                  "%s reference %d at %u points to %u, past the end of its %u-byte image",
+                                  kListNames[list], i, site, value, list == 3 ? libraryImageSize_ : imageSize);
+                } else {
+                    std::snprintf(text, sizeof text, "%s reference %d at %u names number %u, which does not exist",
+                                  kListNames[list], i, site, value);
+                }
+                refuse(fault, text);
+                break;
+            }
+            if (imageSize < 4 || site > imageSize - 4) {
+                std::snprintf(text, sizeof text, "%s reference %d is stored at %u, outside the %u-byte code image",
+                              kListNames[list], i, site, imageSize);
+                refuse(LinkFault::kSite, text);
+                break;
+            }
+            arena_->Write32(image + site, static_cast<int32_t>(word));
         }
     }
-    if (!ok || r.U32() != 0 || !r.Ok()) {
+    if (linkFault_ == LinkFault::kNone) {
+        const uint32_t terminator = r.U32();
+        if (!r.Ok()) {
+            refuse(LinkFault::kTruncated, "the relocation section ends inside its lists");
+        } else if (terminator != 0) {
+            refuse(LinkFault::kTerminator, "the relocation section does not end after the fifth list");
+        }
+    }
+    if (linkFault_ != LinkFault::kNone) {
         arena_->Free(image);
         return 1;
     }

@@ -88,8 +88,14 @@ public:
                     bool makeSnapshotCopy);
     // 0 linked; 1 the relocation terminator is not 0, a site or index is out
     // of range, or the block is truncated. A failed link leaves the module
-    // stack as it was.
+    // stack as it was. A library or self reference may point one past the
+    // end of its image (where an empty block placed last starts).
     int LinkModule(const uint8_t* block, size_t size, int32_t nameIndex, bool isLibrary);
+    // Why the last link was refused, for the one who has to mend the file;
+    // kNone after a link that worked.
+    enum class LinkFault { kNone, kTruncated, kNoMemory, kSite, kIndex, kTarget, kTerminator };
+    LinkFault LastLinkFault() const { return linkFault_; }
+    const std::string& LastLinkFaultText() const { return linkFaultText_; }
 
     int RegisterNative(NativeFn fn);
     int RegisterHostSymbol(const char* name, uint32_t address);
@@ -184,6 +190,8 @@ private:
     uint32_t libraryBase_ = 0;
     uint32_t libraryImageSize_ = 0;
     uint32_t moduleBase_ = 0;
+    LinkFault linkFault_ = LinkFault::kNone;
+    std::string linkFaultText_;
     uint32_t retTgsExp_ = 0;
     std::vector<ScriptNameEntry> names_;
     int currentName_ = -1;

@@ -353,6 +353,23 @@ TEST_F(Interpreter, QueuedRecordsThatOverflowTheTextBufferAreABadRecord) {
     EXPECT_EQ(Run(s.End()), TgsFrame::kBadRecord);
 }
 
+// An address just past the code, where an empty block placed last starts, links; one
+// further on is a bad record.
+TEST_F(Interpreter, AnExpressionMayPointJustPastItsCode) {
+    SobAssembler code = ReturnsValue(5);
+    code.Data("spare", {Val(0)});
+    const uint32_t length = static_cast<uint32_t>(SplitSobBlock(code).image.size());
+    for (uint32_t past : {0u, 1u}) {
+        SCOPED_TRACE(past);
+        frame->EndRun();
+        ops.calls.clear();
+        SobAssembler pointing = code;
+        pointing.AddRelocation(SobAssembler::kSelf, code.Offset("spare"), length + past);
+        EXPECT_EQ(Run(ScenarioAssembler().Record(96, {Expr(pointing)}).End()), past ? TgsFrame::kBadRecord : 0);
+        EXPECT_EQ(ops.calls, past ? std::vector<std::string>{} : std::vector<std::string>{"Cross(5)"});
+    }
+}
+
 TEST_F(Interpreter, ExpressionsAreMarkedLinkedAfterTheirFirstUse) {
     const SobAssembler code = ReturnsValue(5);
     const uint32_t length = static_cast<uint32_t>(SplitSobBlock(code).image.size());

@@ -22,6 +22,7 @@
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
+#include "tests/support/TobWriter.h"
 #include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk {
@@ -216,15 +217,23 @@ TEST(Pellmark, BrokenScriptsEndWithTheirMessageAndANonZeroCode) {
     };
     SobAssembler fault;
     fault.Op(0x7FFF);  // no such instruction
+    SobAssembler ending;
+    ending.Op(1);
+    const std::vector<uint8_t> pastItsEnd = SobAssembler(ending).AddRelocation(SobAssembler::kSelf, 0, 8).Module();
     struct Case {
         const char* label;
         const char* file;  // replaced, or removed when bytes is empty
         std::vector<uint8_t> bytes;
         int exitCode;
         const char* message;
+        std::string line = {};  // the terminal line that names the cause
     } cases[] = {
         {"no MAIN", "Script/MAIN.SOB", {}, 3, gamemsg::kMainMissing},
         {"a broken MAIN", "Script/MAIN.SOB", {'S', 'O', 'B', '9', 0, 0}, 4, gamemsg::kMainBroken},
+        {"a debug build of MAIN", "Script/MAIN.SOB", SobAssembler::WithMagic("SOB0", ending.Block({0, true})), 5,
+         gamemsg::kMainDebug, "cannot be linked: the relocation section does not end after the fifth list"},
+        {"a MAIN that points past its image", "Script/MAIN.SOB", pastItsEnd, 5, gamemsg::kMainBroken,
+         "cannot be linked: self reference 0 at 0 points to 8, past the end of its 4-byte image"},
         {"a broken name table", "Script/SOB_INIT.DAT", {1, 0, 0, 0, 0xFF}, 2, gamemsg::kInitFileFailed},
         {"a fault in MAIN", "Script/MAIN.SOB", fault.Module(), 3, gamemsg::kBadScript},
     };
@@ -241,19 +250,88 @@ TEST(Pellmark, BrokenScriptsEndWithTheirMessageAndANonZeroCode) {
             Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
             EXPECT_EQ(o.exitCode, c.exitCode) << o.output;
             EXPECT_NE(o.output.find(printed(c.message)), std::string::npos) << o.output;
+            EXPECT_NE(o.output.find(c.line), std::string::npos) << o.output;
         }
     }
 }
 
-// A scenario the main script cannot start is a failed game, even when the main
-// script then ends as it would after the title.
-TEST(Pellmark, AScenarioThatCannotLoadEndsWithANonZeroCode) {
-    TempFolder game;
-    ASSERT_TRUE(testsupport::WriteSampleGame(game.Host()));
-    std::remove((game.Host() + "/SCRIPT/TITLE.TOB").c_str());
-    Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS");
-    EXPECT_EQ(o.exitCode, 7) << o.output;
-    EXPECT_NE(o.output.find("TITLE"), std::string::npos) << o.output;
+// A main script that runs the scenarios named, one after another, and ends.
+std::vector<uint8_t> RunsScenarios(const std::vector<std::string>& names) {
+    using testsupport::Named;
+    using testsupport::NativeRef;
+    using testsupport::Ref;
+    using testsupport::Val;
+    testsupport::SobAssembler a;
+    // The scenes build on a memory canvas, as the sample's do.
+    a.Op(5, {NativeRef(241), Ref("noArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("screen")})
+        .Op(5, {NativeRef(239), Ref("canvasArgs"), Ref("r")})
+        .Op(32, {Ref("r"), Ref("next")})
+        .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
+        .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")});
+    for (size_t i = 0; i < names.size(); ++i) a.Op(5, {NativeRef(793), Ref("run" + std::to_string(i)), Ref("r")});
+    a.Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")}).Op(1);
+    for (size_t i = 0; i < names.size(); ++i)
+        a.Data("run" + std::to_string(i), {Val(0), Ref("name" + std::to_string(i))});
+    a.Data("noArgs", {Val(0)})
+        .Data("initArgs", {Val(0), Val(0), Val(0)})
+        .Data("canvasArgs",
+              {Val(testsupport::SampleGameFacts::kWidth), Val(testsupport::SampleGameFacts::kHeight), Val(32), Val(1)})
+        .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
+        .Data("r", {Val(0)});
+    for (size_t i = 0; i < names.size(); ++i) a.String("name" + std::to_string(i), names[i]);
+    return a.Module();
+}
+
+// A scenario the main script cannot start is noticed, and the script hears of it and may go
+// on. A game that ended on such a failure, no scenario loading after it, is a failed game: a
+// non-zero code and a terminal line that says why; one that got over it ends with 0.
+TEST(Pellmark, AScenarioThatCannotLoadFailsTheGameOnlyWhenTheGameEndsOnIt) {
+    const std::string longName(120, 'N');
+    struct Case {
+        const char* label;
+        std::vector<std::string> runs;  // empty: the sample's own main script, its title removed
+        std::string failed;             // the scenario that cannot load
+        bool endsOnIt;
+    } cases[] = {
+        {"the title missing", {}, "TITLE", true},
+        {"a missing scenario, then the title", {"NOPE", "TITLE"}, "NOPE", false},
+        {"a name too long, then the title", {longName, "TITLE"}, longName, false},
+        {"the title, then a missing scenario", {"TITLE", "NOPE"}, "NOPE", true},
+    };
+    const std::string prefix = "pellmark: the game ended with code 7: a scenario failed and none loaded since: ";
+    // "TGSスクリプト「%s」のロードに失敗。"
+    auto notice = [](const std::string& name) {
+        return "TGS\u30b9\u30af\u30ea\u30d7\u30c8\u300c" + name + "\u300d\u306e\u30ed\u30fc\u30c9\u306b\u5931\u6557";
+    };
+    for (const char* worker : {"", " /W"})
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.label) + worker);
+            TempFolder game;
+            ASSERT_TRUE(testsupport::WriteSampleGame(game.Host()));
+            if (c.runs.empty()) {
+                std::remove((game.Host() + "/SCRIPT/TITLE.TOB").c_str());
+            } else {
+                game.WriteHostFile("SCRIPT/MAIN.SOB", RunsScenarios(c.runs));
+                // A title that ends as soon as it starts: nobody is there to pick from it.
+                testsupport::TobSpec title;
+                title.labels = {{"START", 0}};
+                game.WriteHostFile("SCRIPT/TITLE.TOB", testsupport::WriteTob(title).bytes);
+            }
+            Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS" + worker);
+            EXPECT_NE(o.output.find(notice(c.failed)), std::string::npos) << o.output;
+            EXPECT_EQ(o.exitCode, c.endsOnIt ? 7 : 0) << o.output;
+            const size_t at = o.output.find(prefix);
+            if (!c.endsOnIt) {
+                EXPECT_EQ(at, std::string::npos) << o.output;
+            } else if (at == std::string::npos) {
+                ADD_FAILURE() << "no line says why: " << o.output;
+            } else {
+                EXPECT_EQ(o.output.substr(at + prefix.size(), o.output.find('\n', at) - at - prefix.size()),
+                          notice(c.failed) + "\u3002")
+                    << o.output;
+            }
+        }
 }
 
 // The box names no file; the terminal line says which one and where it was looked for.

@@ -158,9 +158,11 @@ struct ModuleCase {
     const char* name;
     int expected;
     std::vector<uint8_t> file;
+    ScriptVm::LinkFault fault = ScriptVm::LinkFault::kNone;  // why a link was refused
 };
 
 std::vector<ModuleCase> BrokenModules() {
+    using LinkFault = ScriptVm::LinkFault;
     SobAssembler m;
     m.Op(31, {Val(1), Ref("x")}).Op(1).Data("x", {Val(0)});
     auto with = [&](SobAssembler::List list, uint32_t site, uint32_t value) {
@@ -176,20 +178,23 @@ std::vector<ModuleCase> BrokenModules() {
     hugeR[7] = 0x7F;
     return {
         {"good", 0, m.Module()},
+        // One past the end is where an empty block placed last starts.
+        {"self target one past the image", 0, with(SobAssembler::kSelf, 0, size)},
         {"magic", 2, SobAssembler::WithMagic("SOB2", m.Block())},
         {"short file", 2, {'S', 'O', 'B'}},
-        {"sixth relocation list", 3, SobAssembler::WithMagic("SOB0", m.Block({0, true}))},
-        {"terminator not 0", 3, SobAssembler::WithMagic("SOB0", m.Block({7, false}))},
-        {"site past the image", 3, with(SobAssembler::kSelf, size - 3, 0)},
-        {"site far away", 3, with(SobAssembler::kSelf, 0xFFFFFFFC, 0)},
-        {"self target past the image", 3, with(SobAssembler::kSelf, 0, size)},
-        {"variable index", 3, with(SobAssembler::kVariables, 0, 6)},
-        {"native index", 3, with(SobAssembler::kNatives, 0, 809)},
-        {"host symbol index", 3, with(SobAssembler::kHostSymbols, 0, 3)},
-        {"library reference without a library", 3, with(SobAssembler::kLibrary, 0, 0)},
-        {"truncated image", 3, truncated},
-        {"truncated header", 3, shortHeader},
-        {"relocation size past the file", 3, hugeR},
+        {"sixth relocation list", 3, SobAssembler::WithMagic("SOB0", m.Block({0, true})), LinkFault::kTerminator},
+        {"terminator not 0", 3, SobAssembler::WithMagic("SOB0", m.Block({7, false})), LinkFault::kTerminator},
+        {"site past the image", 3, with(SobAssembler::kSelf, size - 3, 0), LinkFault::kSite},
+        {"site far away", 3, with(SobAssembler::kSelf, 0xFFFFFFFC, 0), LinkFault::kSite},
+        {"self target past the image", 3, with(SobAssembler::kSelf, 0, size + 1), LinkFault::kTarget},
+        {"self target wraps", 3, with(SobAssembler::kSelf, 0, 0xFFFFFFFC), LinkFault::kTarget},
+        {"variable index", 3, with(SobAssembler::kVariables, 0, 6), LinkFault::kIndex},
+        {"native index", 3, with(SobAssembler::kNatives, 0, 809), LinkFault::kIndex},
+        {"host symbol index", 3, with(SobAssembler::kHostSymbols, 0, 3), LinkFault::kIndex},
+        {"library reference without a library", 3, with(SobAssembler::kLibrary, 0, 0), LinkFault::kTarget},
+        {"truncated image", 3, truncated, LinkFault::kTruncated},
+        {"truncated header", 3, shortHeader, LinkFault::kTruncated},
+        {"relocation size past the file", 3, hugeR, LinkFault::kTruncated},
     };
 }
 
@@ -206,11 +211,57 @@ TEST(ScriptVm, LoadModuleResultForEveryBrokenVariantAndNothingChanges) {
         const uint32_t pc = h.Context().ProgramCounter(), sp = h.Context().StackPointer();
         const uint32_t base = h.GetModuleCodeBase();
         EXPECT_EQ(h.LoadModule("SCRIPT\\T.SOB", nullptr), c.expected) << c.name;
+        // The start-up message tells a debug build from a broken file by this.
+        EXPECT_EQ(h.LastLinkFault(), c.fault) << c.name << ": " << h.LastLinkFaultText();
         if (c.expected == 0) continue;
         EXPECT_EQ(h.Modules().size(), 1u) << c.name;
         EXPECT_EQ(h.Context().ProgramCounter(), pc) << c.name;
         EXPECT_EQ(h.Context().StackPointer(), sp) << c.name;
         EXPECT_EQ(h.GetModuleCodeBase(), base) << c.name;
+    }
+}
+
+// A native without arguments gets an empty block placed last, whose address is
+// one past the image: the module links and runs, and nothing reads past the image.
+TEST(ScriptVm, AnEmptyBlockOnePastTheImageLinksAndIsNeverRead) {
+    SobAssembler m;
+    m.Op(5, {NativeRef(3), Ref("args"), Ref("out")}).Op(1).Data("out", {Val(0)}).Data("pad", {Val(0), Val(0)});
+    m.Data("args", {});
+    const uint32_t size = m.Offset("args");
+    ASSERT_EQ(size % 16, 0u);  // so the image ends where script memory does
+    struct Case {
+        const char* name;
+        bool translated;
+        bool readsAnArgument;
+    } cases[] = {
+        {"interpreted", false, false},
+        {"translated", true, false},
+        {"a native that reads anyway", false, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScriptTestRunner r;
+        r.Add("SCRIPT\\T.SOB", m.Module());
+        uint32_t block = 0;
+        r.Handle(3, [&](NativeArgs& a) {
+            block = a.Block();
+            if (c.readsAnArgument) a.i32(0);
+            return 7;
+        });
+        ASSERT_EQ(LoadWith(r, {}, {}, {}), 0);
+        ScriptHostBase& h = r.Host();
+        if (c.translated && h.Context().SetJitEnabled(true) != 0) continue;
+        ASSERT_EQ(h.LoadModule("SCRIPT\\T.SOB", nullptr), 0) << h.LastLinkFaultText();
+        const uint32_t base = h.GetModuleCodeBase();
+        ASSERT_EQ(h.Arena().Top(), base + size);
+        if (c.readsAnArgument) {
+            EXPECT_EQ(h.Context().Run(), ScriptExecContext::kFaulted);
+            EXPECT_EQ(h.Context().LastFault(), ScriptFault::kBadNativeArgument);
+        } else {
+            EXPECT_EQ(h.Context().Run(), ScriptExecContext::kReturned);
+            EXPECT_EQ(h.ReadWord(base + m.Offset("out")), 7);
+        }
+        EXPECT_EQ(block, base + size);
     }
 }
 
