@@ -217,6 +217,16 @@ protected:
         ASSERT_NE(window_, nullptr);
     }
     void TearDown() override { pmk::testsupport::ClosePlainWindow(window_, "DirectDraw Test"); }
+    // A primary with one back buffer.
+    void MakeFlipChain(Ref<DirectDrawSurface>& front, Ref<DirectDrawSurface>& back) {
+        DDSURFACEDESC2 desc;
+        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
+        desc.dwBackBufferCount = 1;
+        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
+        ASSERT_EQ(dd_->CreateSurface(&desc, front.out(), nullptr), DD_OK);
+        DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0};
+        ASSERT_EQ(front->GetAttachedSurface(&caps, back.out()), DD_OK);
+    }
 
     HWND window_ = nullptr;
 };
@@ -274,13 +284,7 @@ TEST_F(DirectDrawScreenTest, AnExclusiveModeIsGivenBackWhileTheKeyboardIsElsewhe
         if (c.setMode) ASSERT_EQ(dd_->SetDisplayMode(640, 480, 32, 0, 0), DD_OK);
         if (c.restoreMode) ASSERT_EQ(dd_->RestoreDisplayMode(), DD_OK);
         Ref<DirectDrawSurface> front, back, video, system;
-        DDSURFACEDESC2 desc;
-        desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-        desc.dwBackBufferCount = 1;
-        desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-        ASSERT_EQ(dd_->CreateSurface(&desc, front.out(), nullptr), DD_OK);
-        DDSCAPS2 backCaps{DDSCAPS_BACKBUFFER, 0};
-        ASSERT_EQ(front->GetAttachedSurface(&backCaps, back.out()), DD_OK);
+        ASSERT_NO_FATAL_FAILURE(MakeFlipChain(front, back));
         DDSURFACEDESC2 plain;
         plain.dwFlags = DDSD_CAPS | DDSD_WIDTH | DDSD_HEIGHT;
         plain.dwWidth = 4;
@@ -354,13 +358,7 @@ TEST_F(DirectDrawScreenTest, FlipCopiesTheBackAndKeepsIt) {
     ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(8, 6, 16, 60, 0), DD_OK);
     Ref<DirectDrawSurface> front, back;
-    DDSURFACEDESC2 desc;
-    desc.dwFlags = DDSD_CAPS | DDSD_BACKBUFFERCOUNT;
-    desc.dwBackBufferCount = 1;
-    desc.ddsCaps.dwCaps = DDSCAPS_PRIMARYSURFACE | DDSCAPS_FLIP | DDSCAPS_COMPLEX;
-    ASSERT_EQ(dd_->CreateSurface(&desc, front.out(), nullptr), DD_OK);
-    DDSCAPS2 caps{DDSCAPS_BACKBUFFER, 0};
-    ASSERT_EQ(front->GetAttachedSurface(&caps, back.out()), DD_OK);
+    ASSERT_NO_FATAL_FAILURE(MakeFlipChain(front, back));
     Fill(back.p, nullptr, 0xF800);  // red in R5G6B5
     ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
     EXPECT_EQ(Pixel(front.p, 7, 5), 0xF800u);
