@@ -270,14 +270,22 @@ TEST_F(OtherHandSdlPlay, TheChapterCrossesInAfterTheClickThatEndsThePrologue) {
             return Compare(a, b, kTextWidth, kTextHeight).WithinCursor();
         };
         auto text = [&] { return c.Grab(kTextX, kTextY, kTextWidth, kTextHeight); };
+        // The message window's frame: a page waits for the click. The last page's click takes it away
+        // while a loaded machine may still be loading the chapter: a click then would skip the cross.
+        auto pageShown = [&] { return c.Shows(kFrameColour, kTextX, kTextY, kTextWidth, kTextHeight); };
         bool left = false;
         for (int page = 0; page < 12 && !left; ++page) {
             const std::vector<uint32_t> out = Settled(text, 400, alike);
             if ((left = !onPrologue())) break;
+            if (!pageShown()) {
+                left = WaitFor([&] { return !onPrologue(); }, 30000);
+                break;
+            }
             c.Follow();
             EXPECT_TRUE(Xdotool(c.Move(900, 200) + " mousedown 1 sleep 0.15 mouseup 1"));
-            // Until the background goes or the page moves on; a click that went unheard is made again.
-            WaitFor([&] { return !onPrologue() || !alike(text(), out); }, 1500);
+            // Until the background goes or the page moves on; a click that went unheard is made again,
+            // but not while a slow machine still works on the one before.
+            WaitFor([&] { return !onPrologue() || !alike(text(), out); }, 8000);
             left = !onPrologue();
         }
         ASSERT_TRUE(left) << "the prologue did not end";

@@ -1048,21 +1048,39 @@ struct FittedPicture {
 
 // Alt+Enter on the windowed game until its window covers the screen and the title shows fitted
 // there; that window (none when it never did).
-XServer::TopLevel ToFullScreen(XServer& x, const Game& game, const Client& c, const FittedPicture& fit) {
+// WHY, when given, says what the screen showed instead.
+XServer::TopLevel ToFullScreen(XServer& x, const Game& game, const Client& c, const FittedPicture& fit,
+                               std::string* why = nullptr) {
     const int screenWidth = x.ScreenWidth(), screenHeight = x.ScreenHeight();
     XServer::TopLevel full{};
     auto covers = [&] {
         full = GameWindow(x, game.pid());
         return full.x == 0 && full.y == 0 && full.width == screenWidth && full.height == screenHeight;
     };
-    for (int attempt = 0; attempt < 3 && !covers(); ++attempt) {
+    // A press is made again only while the window keeps its size (a window manager may move it): a
+    // second one sent while a slow machine is still switching would switch back.
+    const XServer::TopLevel windowed = GameWindow(x, game.pid());
+    auto moved = [&] {
+        const XServer::TopLevel now = GameWindow(x, game.pid());
+        return now.id != windowed.id || now.width != windowed.width || now.height != windowed.height;
+    };
+    for (int attempt = 0; attempt < 3 && !covers() && !moved(); ++attempt) {
         Xdotool("windowfocus --sync " + std::to_string(c.window.id) +
                 " keydown alt keydown Return sleep 0.15 keyup Return keyup alt");
-        WaitFor(covers, kAnswerMs);
+        WaitFor([&] { return covers() || moved(); }, kAnswerMs);
     }
-    if (!covers()) return {};
+    auto seen = [&](const std::string& what) {
+        if (why)
+            *why = what + " (the window " + std::to_string(full.width) + "x" + std::to_string(full.height) + " at " +
+                   std::to_string(full.x) + "," + std::to_string(full.y) + ", windowed " +
+                   std::to_string(windowed.width) + "x" + std::to_string(windowed.height) + ")";
+        return XServer::TopLevel{};
+    };
+    if (!WaitFor(covers, 30000)) return seen("the window did not cover the screen");
     // Drawn: the sky down from the band's end.
-    if (!WaitFor([&] { return fit.TopBand(screenHeight) == fit.top; }, 15000)) return {};
+    if (!WaitFor([&] { return fit.TopBand(screenHeight) == fit.top; }, 15000))
+        return seen("a black band of " + std::to_string(fit.TopBand(screenHeight)) + " rows above the picture, not " +
+                    std::to_string(fit.top));
     Settled([&] { return xtest::Grab(0, 0, screenWidth, screenHeight); });
     return full;
 }
@@ -1083,10 +1101,11 @@ void ClickARowInAFittedFullScreen(const std::string& mode) {
     const ScreenPictures shots(x, "sample-sdl-fitted" + mode);
     const std::string& pngs = shots.folder;
     auto savePng = [&](const std::string& name) { shots.Save(name); };
-    const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit);
+    std::string why;
+    const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit, &why);
     if (full.id == 0) savePng("full screen");
     ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen with the title fitted " << fit.width << "x" << fit.height
-                           << " at " << fit.left << "," << fit.top << " (" << pngs << ")";
+                           << " at " << fit.left << "," << fit.top << ": " << why << " (" << pngs << ")";
 
     // A click over the sky ends the title's wait; the list comes and the pointer glides onto it.
     auto listUp = [&] { return fit.Shows(kRowBorder, kRowLeft - 1, kTitleRowTop - 1, 4, 4); };
@@ -1254,8 +1273,10 @@ void TheFullScreenStrip(const std::string& mode) {
     const ScreenPictures shots(x, "sample-sdl-strip" + mode);
     const std::string& pngs = shots.folder;
     auto savePng = [&](const std::string& name) { shots.Save(name); };
-    const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit);
-    ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen";
+    std::string why;
+    const XServer::TopLevel full = ToFullScreen(x, game, play.c, fit, &why);
+    if (full.id == 0) savePng("full screen");
+    ASSERT_NE(full.id, 0u) << "Alt+Enter: no full screen: " << why << " (" << pngs << ")";
     // The strip's bar: the first run of rows near the screen's top that are the menus' face, from
     // its top to below its bottom; {0, 0} while none shows.
     auto strip = [&] {
