@@ -718,7 +718,9 @@ void Trace(const std::string& what, const std::vector<Point>& points) {
 // with its picture scaled to fit the screen.
 std::string GameFolder(bool animated, const Setup& setup) {
     const std::string size = std::to_string(setup.gameW) + "x" + std::to_string(setup.gameH);
-    const fs::path folder = fs::temp_directory_path() / ((animated ? "pmk-rest-animated-" : "pmk-rest-sample-") + size);
+    // The bench's pid in the name: two benches run at once would write over each other's game.
+    const fs::path folder = fs::temp_directory_path() / ((animated ? "pmk-rest-animated-" : "pmk-rest-sample-") + size +
+                                                         "-" + std::to_string(getpid()));
     std::error_code ec;
     fs::remove_all(folder, ec);
     if (!pmk::testsupport::WriteSampleGame(folder.string(), 1, animated, setup.gameW, setup.gameH)) return "";
@@ -740,6 +742,14 @@ void BM_Rest(benchmark::State& state, bool animated, const Setup& setup, const S
         for (auto _ : state) {}
         return;
     }
+    // The game is written anew for each bench; what is left goes with it.
+    const struct Removed {
+        std::string path;
+        ~Removed() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } removed{folder};
     Rate ours, ref;
     std::string wrong;
     for (auto _ : state) {
