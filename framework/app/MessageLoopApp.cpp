@@ -1,7 +1,7 @@
 #include "framework/app/MessageLoopApp.h"
 
-#include <cstdio>
 
+#include "platform/core/ExitReport.h"
 #include "platform/win/Dialog.h"
 
 namespace pmk {
@@ -69,11 +69,7 @@ int MessageLoopApp::Run(platform::HINSTANCE instance, platform::HINSTANCE previo
     return ExitCode();
 }
 
-void MessageLoopApp::TellFailure(int code) const {
-    if (code == 0) return;
-    const char* why = exitReason_.load();
-    std::fprintf(stderr, "pellmark: the game ended with code %d: %s\n", code, why ? why : "a failure");
-}
+void MessageLoopApp::TellFailure(int code) const { platform::ReportExit(code, exitReason_.load()); }
 
 int MessageLoopApp::PumpMessages(bool all) {
     platform::MSG msg{};

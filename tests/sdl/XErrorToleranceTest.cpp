@@ -65,4 +65,26 @@ TEST(XErrorTolerance, ARefusalStillPendingAsTheBackendClosesDoesNotEndTheProgram
         testing::ExitedWithCode(0), "");
 }
 
+// Any other refusal still ends the program as the X library does, but says so in the game's own
+// words: the library's report alone left a player's log without the line every failing end gives.
+TEST(XErrorTolerance, AnotherRefusalEndsTheProgramWithTheGamesOwnLine) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            std::string why;
+            std::unique_ptr<platform::Backend> backend = xtest::StartSdl(&why);
+            if (!backend) std::exit(2);
+            SDL_Window* w = SDL_CreateWindow("refused", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+            SDL_SysWMinfo info;
+            SDL_VERSION(&info.version);
+            if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) std::exit(3);
+            Display* own = info.info.x11.display;
+            // A pixmap nobody made: the server answers BadPixmap.
+            XFreePixmap(own, 0x1fffff);
+            XSync(own, False);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "pellmark: the game ended with code 1: the X server refused a request \\(error 4,");
+}
+
 }  // namespace

@@ -5,7 +5,10 @@
 #include <dlfcn.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
+
+#include "platform/core/ExitReport.h"
 
 namespace platform::sdl {
 namespace {
@@ -17,11 +20,19 @@ using SetHandler = Handler (*)(Handler);
 // SDL's video starts; SDL's (which gives the desktop its mode back first) below the one set after.
 std::atomic<Handler> gBelowSdl{nullptr};
 std::atomic<Handler> gAboveSdl{nullptr};
+// The X library's own handler, which prints its report and ends the program with 1.
+std::atomic<Handler> gXLibraryHandler{nullptr};
 
 template <std::atomic<Handler>* Next>
 int OnXError(Display* display, XErrorEvent* error) {
     if (error->error_code == BadWindow) return 0;
     const Handler next = Next->load();
+    if (next && next == gXLibraryHandler.load()) {
+        char why[96];
+        std::snprintf(why, sizeof why, "the X server refused a request (error %d, request %d.%d)",
+                      int(error->error_code), int(error->request_code), int(error->minor_code));
+        ReportExit(1, why);
+    }
     return next ? next(display, error) : 0;
 }
 
@@ -30,6 +41,7 @@ void Install(Handler handler, std::atomic<Handler>* next) {
     // Only looked up, never loaded: where the X library is not in the process, X is not in use.
     void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
     if (!x11) return;
+    gXLibraryHandler.store(reinterpret_cast<Handler>(dlsym(x11, "_XDefaultError")));
     if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) {
         const Handler previous = set(handler);
         if (previous != handler) next->store(previous);
