@@ -44,6 +44,11 @@ void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod) {
     if (hwnd) PostMessageA(hwnd, msg, vk, lParam);
 }
 
+void KeyPressedElsewhere(uint8_t scanCode) {
+    SetScanCodeDown(scanCode, true);
+    gAltAlone.store(false);
+}
+
 void MouseButtonEvent(HWND hwnd, int button, bool down) {
     static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};

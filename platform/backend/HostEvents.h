@@ -21,6 +21,10 @@ namespace platform {
 // (toInputMethod) goes down as VK_PROCESSKEY, so its character is not made twice: the input
 // method's text comes through CommitImeText.
 void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod = false);
+// A key that went down while no window of ours had the keyboard (with another program, or with
+// none) and that the desktop reports to us: held from now on, but it posts nothing, and its
+// release alone opens no menu.
+void KeyPressedElsewhere(uint8_t scanCode);
 // Whether the last Alt press went up without another key pressed meanwhile (it opens the menu bar).
 bool AltReleasedAlone();
 // Buttons 0 left, 1 right, 2 middle; others are ignored.

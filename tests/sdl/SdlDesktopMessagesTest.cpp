@@ -38,6 +38,7 @@ constexpr LPARAM kAnyLParam = -1;
 
 std::vector<MSG> gArrived;
 std::atomic<bool> gInMenuLoop{false};
+std::atomic<bool> gActive{false};  // as the last WM_ACTIVATEAPP said
 std::string gDropped;  // the first file of the last drop
 
 LRESULT Arrive(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
@@ -49,6 +50,7 @@ LRESULT Arrive(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     gArrived.push_back(m);
     if (msg == WM_ENTERMENULOOP) gInMenuLoop = true;
     if (msg == WM_EXITMENULOOP) gInMenuLoop = false;
+    if (msg == WM_ACTIVATEAPP) gActive = wParam != 0;
     if (msg == WM_DROPFILES) {
         auto drop = reinterpret_cast<HDROP>(wParam);
         char name[260] = {};
@@ -164,6 +166,22 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         xtest::Xdotool(args);
     };
 
+    // The keyboard goes where away() sends it while the program is active; Alt goes down there, the
+    // keyboard comes back, and Alt comes up.
+    const auto heldAltThenFocus = [&](const std::function<void()>& away) {
+        away();
+        WaitFor([] { return !gActive.load(); }, 5000);
+        xtest::Xdotool("keydown alt");
+        xtest::Xdotool(focusUs);
+        WaitFor([] { return gActive.load(); }, 5000);
+        xtest::Xdotool("keyup alt");
+        xtest::Xdotool("key Escape");
+        xtest::Xdotool("key a");
+    };
+    const auto noMenuLoop = [] {
+        return std::none_of(gArrived.begin(), gArrived.end(), [](const MSG& m) { return m.message == WM_ENTERMENULOOP; });
+    };
+
     // The program starts inactive: the keyboard is with the other program.
     ASSERT_TRUE(other.Focus());
     ASSERT_TRUE(PumpUntil([&] { return xtest::FocusedTopLevel() != id_ && !LastActivationWasOn(); }, 10000))
@@ -198,6 +216,22 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
              inTheMenu("key Escape");
          },
          {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_ENTERMENULOOP}, {WM_EXITMENULOOP}}},
+        // An Alt pressed before the keyboard came, released after: it opened no menu on the desktop
+        // the game comes from. Escape would close a menu opened wrongly, so the A after it arrives
+        // either way. First the Alt goes to another program, as with a window manager's Alt+click.
+        {"an Alt held as the keyboard comes from another program, released, opens no menu",
+         [&](const RECT&) { heldAltThenFocus([&] { other.Focus(); }); },
+         {{WM_ACTIVATEAPP, 1}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'A'}}, false, noMenuLoop},
+        // Then to no program: X hands the key to the window under the pointer, ours, while it has
+        // no keyboard.
+        {"an Alt pressed over the window while the keyboard is with none, released, opens no menu",
+         [&](const RECT& c) {
+             heldAltThenFocus([&] {
+                 xtest::Xdotool(At(c.left + 40, c.top + 40));
+                 xtest::FocusTheRoot();
+             });
+         },
+         {{WM_ACTIVATEAPP, 1}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'A'}}, false, noMenuLoop},
         {"a click on the menu bar, then on an item of its popup",
          [&](const RECT& c) {
              xtest::Xdotool(At(c.left + 10, c.top - bar / 2) + " click 1");

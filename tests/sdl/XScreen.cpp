@@ -115,6 +115,15 @@ bool PressCloseBox(unsigned long window) {
     return sent;
 }
 
+bool FocusTheRoot() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XSetInputFocus(d, DefaultRootWindow(d), RevertToPointerRoot, CurrentTime);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
 unsigned long FocusedTopLevel() {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 0;

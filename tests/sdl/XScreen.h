@@ -35,6 +35,10 @@ bool PressCloseBox(unsigned long window);
 // manager's frame); 0 when none.
 unsigned long FocusedTopLevel();
 
+// Gives the keyboard to the root window, as a desktop does when it leaves the keyboard with no
+// program: keys then go to whichever window is under the pointer.
+bool FocusTheRoot();
+
 // The window a window manager calls active (_NET_ACTIVE_WINDOW); 0 without one.
 unsigned long ActiveWindow();
 

@@ -27,13 +27,33 @@ bool TypesText(const SDL_Keysym& key) {
     return !(key.sym & SDLK_SCANCODE_MASK) && key.sym >= 0x20 && key.sym != 0x7F;
 }
 
+// A press that is not ours to post: one X hands to the window under the pointer while the keyboard
+// is with no window (SDL names no window for it), and the modifiers SDL reports down as a window
+// gains the keyboard, pressed while another program had it. Those come right after the gain,
+// after one exchange with the server: a loaded one may take some milliseconds, a player's own
+// press comes later or after another event.
+bool PressedElsewhere(const SDL_KeyboardEvent& key, Uint32 focusGainedAt) {
+    constexpr Uint32 kExchangeMs = 100;
+    if (key.windowID == 0) return true;
+    if (!focusGainedAt || key.repeat || key.timestamp - focusGainedAt > kExchangeMs) return false;
+    const SDL_Scancode s = key.keysym.scancode;
+    return (s >= SDL_SCANCODE_LCTRL && s <= SDL_SCANCODE_RGUI) || s == SDL_SCANCODE_MODE;
+}
+
 }  // namespace
 
 void SdlEvents::Handle(const SDL_Event& e) {
+    const Uint32 focusGainedAt = focusGainedAt_;
+    focusGainedAt_ = 0;
     switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP: {
         uint8_t dik = SdlScancodeToDik(e.key.keysym.scancode);
+        if (e.type == SDL_KEYDOWN && PressedElsewhere(e.key, focusGainedAt)) {
+            if (dik) KeyPressedElsewhere(dik);
+            focusGainedAt_ = focusGainedAt;
+            break;
+        }
         // With text input on, a key that types comes back as SDL text too.
         bool typed = e.type == SDL_KEYDOWN && SDL_IsTextInputActive() && TypesText(e.key.keysym);
         if (dik) KeyEvent(windows_.HwndOf(e.key.windowID), dik, e.type == SDL_KEYDOWN, typed);
@@ -51,7 +71,10 @@ void SdlEvents::Handle(const SDL_Event& e) {
     }
     case SDL_WINDOWEVENT:
         // Any window of ours counts, the drawn message box's too.
-        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) KeyboardFocus(true);
+        if (e.window.event == SDL_WINDOWEVENT_FOCUS_GAINED) {
+            KeyboardFocus(true);
+            focusGainedAt_ = e.window.timestamp ? e.window.timestamp : 1;
+        }
         WindowEvent(e.window);
         if (e.window.event == SDL_WINDOWEVENT_FOCUS_LOST) KeyboardFocus(false);
         break;

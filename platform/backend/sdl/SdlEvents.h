@@ -42,6 +42,9 @@ private:
     std::set<Uint32> dropOpen_;                         // windows between a drop's begin and complete
     // Whether a window of the program has the keyboard, as last told to the engine.
     bool active_ = false;
+    // The keys SDL reports held as a window of ours gains the keyboard come right after the gain,
+    // at its time: the gain's time while only such keys have followed it, else 0.
+    Uint32 focusGainedAt_ = 0;
     // When the keyboard left the last window of ours, the time to tell the engine (0: not pending).
     Uint32 deactivateAt_ = 0;
 };
