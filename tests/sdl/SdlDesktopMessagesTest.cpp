@@ -65,6 +65,8 @@ LRESULT Arrive(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
+enum class Desktop { Any, WithWindowManager, WithoutWindowManager };
+
 struct Expect {
     UINT message;
     WPARAM wParam = kAnyWParam;
@@ -191,7 +193,7 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         const char* name;
         std::function<void(const RECT& client)> act;  // on a thread of its own: a menu loop holds the window's
         std::vector<Expect> expected;
-        bool needsWindowManager = false;
+        Desktop needs = Desktop::Any;
         std::function<bool()> then = {};  // what holds once they have arrived
     } rows[] = {
         {"the keyboard comes to the window from another program",
@@ -221,9 +223,9 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         // either way. First the Alt goes to another program, as with a window manager's Alt+click.
         {"an Alt held as the keyboard comes from another program, released, opens no menu",
          [&](const RECT&) { heldAltThenFocus([&] { other.Focus(); }); },
-         {{WM_ACTIVATEAPP, 1}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'A'}}, false, noMenuLoop},
+         {{WM_ACTIVATEAPP, 1}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'A'}}, Desktop::Any, noMenuLoop},
         // Then to no program: X hands the key to the window under the pointer, ours, while it has
-        // no keyboard.
+        // no keyboard. A window manager gives the keyboard straight back to a window.
         {"an Alt pressed over the window while the keyboard is with none, released, opens no menu",
          [&](const RECT& c) {
              heldAltThenFocus([&] {
@@ -231,7 +233,8 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
                  xtest::FocusTheRoot();
              });
          },
-         {{WM_ACTIVATEAPP, 1}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'A'}}, false, noMenuLoop},
+         {{WM_ACTIVATEAPP, 1}, {WM_SYSKEYUP, VK_MENU}, {WM_KEYDOWN, 'A'}}, Desktop::WithoutWindowManager,
+         noMenuLoop},
         {"a click on the menu bar, then on an item of its popup",
          [&](const RECT& c) {
              xtest::Xdotool(At(c.left + 10, c.top - bar / 2) + " click 1");
@@ -264,10 +267,10 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
          [&](const RECT& c) {
              xtest::DropFiles(id_, c.left + 50, c.top + 40, "file:///tmp/pellmark%20drop.sav\r\n");
          },
-         {{WM_DROPFILES}}, false, [] { return gDropped == "Z:\\tmp\\pellmark drop.sav"; }},
+         {{WM_DROPFILES}}, Desktop::Any, [] { return gDropped == "Z:\\tmp\\pellmark drop.sav"; }},
         {"the close box", [&](const RECT&) { xtest::PressCloseBox(id_); }, {{WM_CLOSE}}},
         {"the window manager's maximise", [&](const RECT&) { xtest::RequestMaximise(title_); },
-         {{WM_SYSCOMMAND, SC_MAXIMIZE}}, true},
+         {{WM_SYSCOMMAND, SC_MAXIMIZE}}, Desktop::WithWindowManager},
         // The restore must find the window iconic: one not iconic would take it as the restore box
         // of a full screen and switch the screen mode.
         {"the window manager minimises the window and the player brings it back",
@@ -276,12 +279,14 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
              WaitFor([&] { return IsIconic(w); }, 5000);
              xtest::Xdotool("windowactivate --sync " + std::to_string(id_));
          },
-         {{WM_SYSCOMMAND, SC_MINIMIZE}, {WM_SYSCOMMAND, SC_RESTORE}}, true, [&] { return !IsIconic(w); }},
+         {{WM_SYSCOMMAND, SC_MINIMIZE}, {WM_SYSCOMMAND, SC_RESTORE}}, Desktop::WithWindowManager,
+         [&] { return !IsIconic(w); }},
     };
     std::vector<std::string> skipped;
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
-        if (r.needsWindowManager && !windowManager) {
+        if ((r.needs == Desktop::WithWindowManager && !windowManager) ||
+            (r.needs == Desktop::WithoutWindowManager && windowManager)) {
             skipped.push_back(r.name);
             continue;
         }
@@ -298,7 +303,7 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
         EXPECT_TRUE(arrived) << Dump();
         if (r.then) EXPECT_TRUE(PumpUntil(r.then));
     }
-    for (const std::string& name : skipped) std::printf("needs a window manager, not run: %s\n", name.c_str());
+    for (const std::string& name : skipped) std::printf("not for this desktop, not run: %s\n", name.c_str());
 }
 
 }  // namespace
