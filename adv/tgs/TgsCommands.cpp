@@ -37,7 +37,9 @@ int Chained(TgsFrame& f, bool skippable, AtOnce atOnce, Wait wait) {
 // run when the message window reaches them.
 bool Queue(TgsFrame& f, A a, int* result) {
     if (f.InDispatch()) return false;
-    *result = f.QueueCommand(f.CurrentOpcode(), a.All()) == 0 ? 0 : TgsFrame::kBadRecord;
+    // Only a full page refuses it: the command goes with the rest of the page.
+    if (f.QueueCommand(f.CurrentOpcode(), a.All()) != 0) f.LeaveOutOfPage();
+    *result = 0;
     return true;
 }
 

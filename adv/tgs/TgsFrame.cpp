@@ -165,7 +165,8 @@ int TgsFrame::BeginRun(bool resume) {
     resumed = resume;
     argArea_.clear();
     if (!resume) {
-        text_.clear();
+        ClearText();
+        missingVariableAt_.clear();
         inserted_.clear();
         insertedPos_ = 0;
         waitChain = 0;
@@ -175,7 +176,8 @@ int TgsFrame::BeginRun(bool resume) {
 }
 
 void TgsFrame::EndRun() {
-    text_.clear();
+    ClearText();
+    missingVariableAt_.clear();
     inserted_.clear();
     insertedPos_ = 0;
     resumed = false;
@@ -203,9 +205,41 @@ uint32_t TgsFrame::Fail() {
 
 int TgsFrame::AppendTextChar(const uint8_t* p, size_t avail) {
     const size_t n = (IsLeadByte(p[0]) && avail >= 2) ? 2 : 1;
-    if (text_.size() + n > kTextBufferSize) return 0;
-    text_.insert(text_.end(), p, p + n);
+    // Once a page has run over, what follows on it stays out too, so nothing shows out of order.
+    if (pageCut_ || text_.size() + n > kTextBufferSize) {
+        LeaveOutOfPage();
+    } else {
+        text_.insert(text_.end(), p, p + n);
+    }
     return static_cast<int>(n);
+}
+
+void TgsFrame::ReportMissingVariable(uint32_t index, uint32_t element) {
+    // Once per record and run: a loop reads it again and again.
+    if (!missingVariableAt_.insert(Position()).second) return;
+    const TgsScript* script = CurrentScript();
+    const uint32_t at = script && Position() >= script->CodeStart() ? Position() - script->CodeStart() : 0;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "scenario %s: the record at code offset %u reads variable %u element %u, which the variable table "
+                  "does not have; it reads as 0",
+                  script ? script->name.c_str() : "?", at, index, element);
+    std::fprintf(stderr, "pellmark: %s\n", line);
+    AddStartupNote(line);
+}
+
+void TgsFrame::LeaveOutOfPage() {
+    if (pageCut_) return;
+    pageCut_ = true;
+    const TgsScript* script = CurrentScript();
+    const uint32_t at = script && Position() >= script->CodeStart() ? Position() - script->CodeStart() : 0;
+    char line[200];
+    std::snprintf(line, sizeof line,
+                  "scenario %s: a page runs past its %zu-byte text buffer at code offset %u; the rest of the page "
+                  "is left out",
+                  script ? script->name.c_str() : "?", kTextBufferSize, at);
+    std::fprintf(stderr, "pellmark: %s\n", line);
+    AddStartupNote(line);
 }
 
 int TgsFrame::Interpret() {
@@ -216,7 +250,6 @@ int TgsFrame::Interpret() {
         while (insertedPos_ < inserted_.size()) {
             const auto* p = reinterpret_cast<const uint8_t*>(inserted_.data()) + insertedPos_;
             const int n = AppendTextChar(p, inserted_.size() - insertedPos_);
-            if (n == 0) return kBadRecord;
             insertedPos_ += static_cast<size_t>(n);
         }
         inserted_.clear();
@@ -253,7 +286,6 @@ int TgsFrame::Interpret() {
             continue;
         }
         const int n = AppendTextChar(p, avail);
-        if (n == 0) return kBadRecord;  // the page's text is longer than its buffer
         SetPosition(pc + static_cast<uint32_t>(n));
     }
 }
@@ -329,9 +361,12 @@ bool TgsFrame::Evaluate(TgsCursor& c, uint8_t kind, int32_t* value) {
         const uint32_t element = c.U32();
         if (!c.Ok()) return false;
         const VariableSet& live = host_.LiveVariables();
-        if (index >= live.bindings.size()) return false;
-        const uint32_t size = live.bindings[index].size;
-        if (element >= size / 4) return false;
+        // A scenario built against another variable table: the record still reads, as 0.
+        if (index >= live.bindings.size() || element >= live.bindings[index].size / 4) {
+            ReportMissingVariable(index, element);
+            *value = 0;
+            return true;
+        }
         const uint32_t storage = host_.VariableStorage(live, index);
         if (storage == 0 || !Arena().Valid(storage + 4 * element, 4)) return false;
         *value = host_.ReadWord(storage + 4 * element);
@@ -650,7 +685,7 @@ int TgsFrame::QueueCommand(int32_t opcode, std::span<const TgsCommandArg> args) 
     }
     const uint32_t length = static_cast<uint32_t>(rec.size() - 2);
     for (int i = 0; i < 4; ++i) rec[2 + static_cast<size_t>(i)] = static_cast<uint8_t>(length >> (8 * i));
-    if (text_.size() + rec.size() > kTextBufferSize) return 1;
+    if (pageCut_ || text_.size() + rec.size() > kTextBufferSize) return 1;
     text_.insert(text_.end(), rec.begin(), rec.end());
     return 0;
 }

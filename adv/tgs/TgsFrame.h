@@ -6,10 +6,13 @@
 // the command table, whose handlers reach the scene, windows and sound
 // through TgsFrameOps. Every read of the code stream is bounded by the end
 // of the loaded script: a record that runs past it, or any field out of its
-// range, ends the run as a bad record (-4).
+// range, ends the run as a bad record (-4). A variable the table does not have
+// reads as 0, and what a page holds past its text buffer is left out; both are
+// said on the terminal and the run goes on.
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <set>
 #include <span>
 #include <string>
 #include <vector>
@@ -140,7 +143,13 @@ public:
     GameScriptHost& Host() { return host_; }
     ScriptExecContext& ExecContext() { return exec_; }
     const std::vector<uint8_t>& TextBuffer() const { return text_; }
-    void ClearText() { text_.clear(); }
+    void ClearText() {
+        text_.clear();
+        pageCut_ = false;
+    }
+    // What a page holds past its text buffer is left out, and the game goes on: the first
+    // loss on a page says on the terminal where the page ran over.
+    void LeaveOutOfPage();
     bool InDispatch() const { return inDispatch_; }
     int32_t CurrentOpcode() const { return opcode_; }
     int32_t ResultWord() const { return result_; }
@@ -182,6 +191,7 @@ private:
     uint32_t RunScriptBlock(uint32_t at, Bounds b);
     bool LinkScriptCode(class TgsCursor& cursor, uint32_t code, uint32_t codeLength, bool u32Counts);
     bool Evaluate(class TgsCursor& c, uint8_t kind, int32_t* value);
+    void ReportMissingVariable(uint32_t index, uint32_t element);
     bool ReadExpression(class TgsCursor& c, int32_t* value);
     uint32_t RunBuiltIn(int32_t opcode, std::span<const TgsCommandArg> args, uint32_t next, Bounds b);
 
@@ -192,6 +202,8 @@ private:
     std::vector<Handler> commands_;
     std::vector<TgsCommandArg> argArea_;
     std::vector<uint8_t> text_;
+    bool pageCut_ = false;                  // the page's buffer has run over since it was last emptied
+    std::set<uint32_t> missingVariableAt_;  // records of this run that read a variable the table lacks
     std::string inserted_;  // pending inserted text (opcodes 5 and 6)
     size_t insertedPos_ = 0;
     int32_t opcode_ = 0;

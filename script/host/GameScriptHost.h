@@ -89,7 +89,8 @@ public:
     virtual void EndPacingOverrides() = 0;
     // The frame natives' failure notices (OK box, stop icon).
     virtual void ShowFrameMessage(const char* text) = 0;
-    // A scenario loaded: the script got over any failure noticed before it.
+    // A scenario loaded, or a saved run came back with its own: the script got over any
+    // failure noticed before it.
     virtual void ScenarioLoaded() {}
     // The application's end request (set by a return to the title).
     virtual bool EndRequested() = 0;

@@ -110,6 +110,8 @@ int GameScriptHost::RestoreSaveState(std::span<const uint8_t> state) {
     }
     printer_->Clear();
     remembered_ = std::move(remembered);
+    // The saved run's scenario came back from its file: a failed load before it no longer ends the game.
+    if (frame_ && frame_->CurrentScript() && services_) services_->ScenarioLoaded();
     return 0;
 }
 

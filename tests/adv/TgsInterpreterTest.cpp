@@ -330,14 +330,11 @@ TEST_F(Interpreter, BadRecordsEndTheRunWithMinusFour) {
         {"record cut short", ScenarioAssembler().Raw(pastEnd)},
         {"string past the code", ScenarioAssembler().Raw({'[', ' ', 35, 0, 0, 0, 1, 5, 0, 0, 0, 1, 1, 1, 0xFF, 0x7F, 'a'}).End()},
         {"string without its end", ScenarioAssembler().Raw({'[', ' ', 35, 0, 0, 0, 1, 7, 0, 0, 0, 1, 1, 1, 2, 0, 'a', 'b'}).End()},
-        {"variable index outside the bindings", ScenarioAssembler().Record(96, {Var(1, 0)}).End()},
-        {"element outside the variable", ScenarioAssembler().Record(96, {Var(0, 2)}).End()},
         {"expression that faults", ScenarioAssembler().Record(96, {Expr(storesToNull)}).End()},
         {"expression tail past the code", ScenarioAssembler().Record(96, {shortTail}).End()},
         {"relocation site past the block", ScenarioAssembler().Record(96, {Expr(wildSite)}).End()},
         {"inline block that faults", ScenarioAssembler().Script(storesToNull).End()},
         {"inline tail past the code", ScenarioAssembler().Script(ReturnsValue(1), 4000).End()},
-        {"text past its buffer", ScenarioAssembler().Text(std::string(TgsFrame::kTextBufferSize + 1, 'a')).End()},
         {"jump offset past the code", ScenarioAssembler().Raw({'[', ' ', 1, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0xFF, 0, 0, 0, 0, 1}).End()},
     };
     for (const Case& c : cases) {
@@ -347,10 +344,90 @@ TEST_F(Interpreter, BadRecordsEndTheRunWithMinusFour) {
     }
 }
 
-TEST_F(Interpreter, QueuedRecordsThatOverflowTheTextBufferAreABadRecord) {
-    ScenarioAssembler s;
-    for (int i = 0; i < 20; ++i) s.Record(27, {Str(std::string(250, 'r'))});
-    EXPECT_EQ(Run(s.End()), TgsFrame::kBadRecord);
+// A page longer than its buffer shows what fits; the rest of that page, text and queued records
+// alike, is left out, the terminal says where, and the scenario goes on after it.
+TEST_F(Interpreter, APageLongerThanItsBufferIsCutAndTheRunGoesOn) {
+    const size_t full = TgsFrame::kTextBufferSize;
+    ScenarioAssembler rubies;
+    for (int i = 0; i < 20; ++i) rubies.Record(27, {Str(std::string(250, 'r'))});
+    struct Case {
+        const char* name;
+        ScenarioAssembler page;
+        size_t kept;  // bytes of the page in the buffer
+    } cases[] = {
+        {"text one byte past", ScenarioAssembler().Text(std::string(full + 1, 'a')), full},
+        {"a two-byte character that would end past it",
+         ScenarioAssembler().Text(std::string(full - 1, 'a') + "\x82\xA0"), full - 1},
+        {"an inserted number past it", ScenarioAssembler().Text(std::string(full - 2, 'a')).Record(5, {Int(12345)}),
+         full},
+        {"text after a character that did not fit",
+         ScenarioAssembler().Text(std::string(full - 1, 'a') + "\x82\xA0" + "b"), full - 1},
+        {"queued records past it", rubies, 15 * 270},  // 14 bytes a record and 256 its string's
+        {"a queued record after text that did not fit", ScenarioAssembler().Text(std::string(full + 1, 'a')).Record(14),
+         full},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->EndRun();
+        ops.calls.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(c.page.Record(93).End()), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(frame->TextBuffer().size(), c.kept);
+        EXPECT_EQ(ops.calls, std::vector<std::string>{"CopySceneToBack()"}) << "the record after the page runs";
+        const std::string line = "pellmark: scenario A: a page runs past its 4096-byte text buffer at code offset ";
+        EXPECT_EQ(said.find(line), 0u) << said;
+        EXPECT_EQ(said.find(line, 1), std::string::npos) << "once a page: " << said;
+    }
+    // The next page has the whole buffer again.
+    frame->ClearText();
+    EXPECT_EQ(frame->QueueCommand(14, {}), 0);
+}
+
+// A variable the table does not have (a scenario built against another table) reads as 0 where
+// the record names it, the terminal says which, and the run goes on.
+TEST_F(Interpreter, AVariableTheTableDoesNotHaveReadsAsZero) {
+    struct Case {
+        const char* name;
+        ScenarioAssembler stream;
+        std::vector<std::string> calls;
+        std::string text;
+        std::string line;
+    } cases[] = {
+        {"an argument past the table",
+         ScenarioAssembler().Record(96, {Var(1, 0)}).Text("x"),
+         {"Cross(0)"},
+         "x",
+         "reads variable 1 element 0"},
+        {"an argument past the variable's elements",
+         ScenarioAssembler().Record(96, {Var(0, 2)}).Text("x"),
+         {"Cross(0)"},
+         "x",
+         "reads variable 0 element 2"},
+        {"a condition past the table",
+         ScenarioAssembler().Record(93, {}, VarCondition(9999, 0)).Text("x"),
+         {},
+         "x",
+         "reads variable 9999 element 0"},
+        {"an inverted jump on it",
+         ScenarioAssembler().Record(0, {Target("there")}, VarCondition(9999, 0)).Text("a").Label("there").Text("b"),
+         {},
+         "b",
+         "reads variable 9999 element 0"},
+    };
+    for (Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        frame->EndRun();
+        ops.calls.clear();
+        testing::internal::CaptureStderr();
+        EXPECT_EQ(Run(c.stream.End()), 0);
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(ops.calls, c.calls);
+        EXPECT_EQ(Text(), c.text);
+        EXPECT_EQ(said.rfind("pellmark: scenario A: the record at code offset 0 ", 0), 0u) << said;
+        EXPECT_NE(said.find(c.line + ", which the variable table does not have; it reads as 0\n"), std::string::npos)
+            << said;
+    }
 }
 
 // An address just past the code, where an empty block placed last starts, links; one

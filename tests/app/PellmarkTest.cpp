@@ -19,6 +19,7 @@
 #include "adv/app/GameMessages.h"
 #include "platform/text/CodePage.h"
 #include "tests/support/QvkWriter.h"
+#include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
@@ -255,7 +256,11 @@ TEST(Pellmark, BrokenScriptsEndWithTheirMessageAndANonZeroCode) {
     }
 }
 
-// A main script that runs the scenarios named, one after another, and ends.
+// A main script that runs its steps one after another and ends: a scenario named, or, for the
+// names below, a save of slot 0, its load, or a resumed run.
+constexpr char kSaveSlot[] = "<save>";
+constexpr char kLoadSlot[] = "<load>";
+constexpr char kResume[] = "<resume>";
 std::vector<uint8_t> RunsScenarios(const std::vector<std::string>& names) {
     using testsupport::Named;
     using testsupport::NativeRef;
@@ -269,17 +274,27 @@ std::vector<uint8_t> RunsScenarios(const std::vector<std::string>& names) {
         .Op(32, {Ref("r"), Ref("next")})
         .Op(5, {NativeRef(253), Ref("sceneCanvases"), Ref("r")})
         .Op(5, {NativeRef(791), Ref("initArgs"), Ref("r")});
-    for (size_t i = 0; i < names.size(); ++i) a.Op(5, {NativeRef(793), Ref("run" + std::to_string(i)), Ref("r")});
+    for (size_t i = 0; i < names.size(); ++i) {
+        const int native = names[i] == kSaveSlot ? 43 : names[i] == kLoadSlot ? 44 : 793;
+        a.Op(5, {NativeRef(native), Ref("run" + std::to_string(i)), Ref("r")});
+    }
     a.Op(5, {NativeRef(792), Ref("noArgs"), Ref("r")}).Op(1);
-    for (size_t i = 0; i < names.size(); ++i)
-        a.Data("run" + std::to_string(i), {Val(0), Ref("name" + std::to_string(i))});
+    for (size_t i = 0; i < names.size(); ++i) {
+        const std::string run = "run" + std::to_string(i), name = "name" + std::to_string(i);
+        if (names[i] == kSaveSlot || names[i] == kLoadSlot) {
+            a.Data(run, {Val(0), Val(0)});
+        } else if (names[i] == kResume) {
+            a.Data(run, {Val(-1), Val(0)});
+        } else {
+            a.Data(run, {Val(0), Ref(name)}).String(name, names[i]);
+        }
+    }
     a.Data("noArgs", {Val(0)})
         .Data("initArgs", {Val(0), Val(0), Val(0)})
         .Data("canvasArgs",
               {Val(testsupport::SampleGameFacts::kWidth), Val(testsupport::SampleGameFacts::kHeight), Val(32), Val(1)})
         .Data("sceneCanvases", {Named(Val(0), "screen"), Named(Val(0), "next")})
         .Data("r", {Val(0)});
-    for (size_t i = 0; i < names.size(); ++i) a.String("name" + std::to_string(i), names[i]);
     return a.Module();
 }
 
@@ -298,6 +313,12 @@ TEST(Pellmark, AScenarioThatCannotLoadFailsTheGameOnlyWhenTheGameEndsOnIt) {
         {"a missing scenario, then the title", {"NOPE", "TITLE"}, "NOPE", false},
         {"a name too long, then the title", {longName, "TITLE"}, longName, false},
         {"the title, then a missing scenario", {"TITLE", "NOPE"}, "NOPE", true},
+        // The saved run's scenario comes back from its file with the load.
+        {"a missing scenario, then a saved run loaded and resumed", {"TITLE", "NOPE", kLoadSlot, kResume}, "NOPE",
+         false},
+        {"a missing scenario, then a saved run loaded", {"TITLE", "NOPE", kLoadSlot}, "NOPE", false},
+        {"a saved run resumed, then a missing scenario", {"TITLE", kLoadSlot, kResume, "NOPE"}, "NOPE", true},
+        {"a missing scenario, then a load of no save", {"NOPE", kLoadSlot, kResume}, "NOPE", true},
     };
     const std::string prefix = "pellmark: the game ended with code 7: a scenario failed and none loaded since: ";
     // "TGSスクリプト「%s」のロードに失敗。"
@@ -313,9 +334,16 @@ TEST(Pellmark, AScenarioThatCannotLoadFailsTheGameOnlyWhenTheGameEndsOnIt) {
                 std::remove((game.Host() + "/SCRIPT/TITLE.TOB").c_str());
             } else {
                 game.WriteHostFile("SCRIPT/MAIN.SOB", RunsScenarios(c.runs));
-                // A title that ends as soon as it starts: nobody is there to pick from it.
+                // A title that saves its run in slot 0 and ends as soon as it starts: nobody is
+                // there to pick from it.
+                testsupport::SobAssembler save;
+                save.Op(5, {testsupport::NativeRef(43), testsupport::Ref("slot"), testsupport::Ref("r")})
+                    .Op(1)
+                    .Data("slot", {testsupport::Val(0), testsupport::Val(0)})
+                    .Data("r", {testsupport::Val(0)});
                 testsupport::TobSpec title;
                 title.labels = {{"START", 0}};
+                title.code = testsupport::ScenarioAssembler().Script(save).End().Code();
                 game.WriteHostFile("SCRIPT/TITLE.TOB", testsupport::WriteTob(title).bytes);
             }
             Outcome o = RunPellmark("/L " + game.Host() + " /HEADLESS" + worker);
