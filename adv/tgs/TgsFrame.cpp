@@ -217,13 +217,18 @@ int TgsFrame::AppendTextChar(const uint8_t* p, size_t avail) {
 void TgsFrame::ReportMissingVariable(uint32_t index, uint32_t element) {
     // Once per record and run: a loop reads it again and again.
     if (!missingVariableAt_.insert(Position()).second) return;
+    char what[120];
+    std::snprintf(what, sizeof what, " reads variable %u element %u, which the variable table does not have; it reads as 0",
+                  index, element);
+    TellScenarioFault("the record at", what);
+}
+
+void TgsFrame::TellScenarioFault(const char* where, const char* what) {
     const TgsScript* script = CurrentScript();
     const uint32_t at = script && Position() >= script->CodeStart() ? Position() - script->CodeStart() : 0;
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "scenario %s: the record at code offset %u reads variable %u element %u, which the variable table "
-                  "does not have; it reads as 0",
-                  script ? script->name.c_str() : "?", at, index, element);
+    char line[240];
+    std::snprintf(line, sizeof line, "scenario %s: %s code offset %u%s", script ? script->name.c_str() : "?", where, at,
+                  what);
     std::fprintf(stderr, "pellmark: %s\n", line);
     AddStartupNote(line);
 }
@@ -231,15 +236,9 @@ void TgsFrame::ReportMissingVariable(uint32_t index, uint32_t element) {
 void TgsFrame::LeaveOutOfPage() {
     if (pageCut_) return;
     pageCut_ = true;
-    const TgsScript* script = CurrentScript();
-    const uint32_t at = script && Position() >= script->CodeStart() ? Position() - script->CodeStart() : 0;
-    char line[200];
-    std::snprintf(line, sizeof line,
-                  "scenario %s: a page runs past its %zu-byte text buffer at code offset %u; the rest of the page "
-                  "is left out",
-                  script ? script->name.c_str() : "?", kTextBufferSize, at);
-    std::fprintf(stderr, "pellmark: %s\n", line);
-    AddStartupNote(line);
+    char where[80];
+    std::snprintf(where, sizeof where, "a page runs past its %zu-byte text buffer at", kTextBufferSize);
+    TellScenarioFault(where, "; the rest of the page is left out");
 }
 
 int TgsFrame::Interpret() {

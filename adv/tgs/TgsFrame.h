@@ -192,6 +192,8 @@ private:
     bool LinkScriptCode(class TgsCursor& cursor, uint32_t code, uint32_t codeLength, bool u32Counts);
     bool Evaluate(class TgsCursor& c, uint8_t kind, int32_t* value);
     void ReportMissingVariable(uint32_t index, uint32_t element);
+    // "pellmark: scenario NAME: WHERE code offset NWHAT" on the terminal and in the start-up notes.
+    void TellScenarioFault(const char* where, const char* what);
     bool ReadExpression(class TgsCursor& c, int32_t* value);
     uint32_t RunBuiltIn(int32_t opcode, std::span<const TgsCommandArg> args, uint32_t next, Bounds b);
 
