@@ -218,8 +218,9 @@ void TgsFrame::ReportMissingVariable(uint32_t index, uint32_t element) {
     // Once per record and run: a loop reads it again and again.
     if (!missingVariableAt_.insert(Position()).second) return;
     char what[120];
-    std::snprintf(what, sizeof what, " reads variable %u element %u, which the variable table does not have; it reads as 0",
-                  index, element);
+    std::snprintf(what, sizeof what,
+                  " reads variable %u element %u, which the variable table does not have; it reads as 0", index,
+                  element);
     TellScenarioFault("the record at", what);
 }
 
@@ -242,6 +243,13 @@ void TgsFrame::LeaveOutOfPage() {
 }
 
 int TgsFrame::Interpret() {
+    const int result = InterpretRecords();
+    // The script decides what a damaged record means for the game; the terminal says where it was.
+    if (result == kBadRecord) TellScenarioFault("a damaged record at", " ends the run");
+    return result;
+}
+
+int TgsFrame::InterpretRecords() {
     if (StackScripts().empty() || !CurrentScript()) return -2;
     ScriptArena& arena = Arena();
     uint32_t recordsLeft = kRecordsPerPass;

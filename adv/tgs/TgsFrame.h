@@ -191,6 +191,7 @@ private:
     uint32_t RunScriptBlock(uint32_t at, Bounds b);
     bool LinkScriptCode(class TgsCursor& cursor, uint32_t code, uint32_t codeLength, bool u32Counts);
     bool Evaluate(class TgsCursor& c, uint8_t kind, int32_t* value);
+    int InterpretRecords();
     void ReportMissingVariable(uint32_t index, uint32_t element);
     // "pellmark: scenario NAME: WHERE code offset NWHAT" on the terminal and in the start-up notes.
     void TellScenarioFault(const char* where, const char* what);

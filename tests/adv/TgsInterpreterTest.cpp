@@ -310,7 +310,7 @@ TEST_F(Interpreter, OneClickCutsARunOfWaitsShort) {
     EXPECT_EQ(frame->waitChain, 0);
 }
 
-TEST_F(Interpreter, BadRecordsEndTheRunWithMinusFour) {
+TEST_F(Interpreter, BadRecordsEndTheRunWithMinusFourAndSayWhere) {
     const std::vector<uint8_t> pastEnd = {'[', ' ', 96, 0, 0, 0, 1, 0x40, 0, 0, 0, 0};
     SobAssembler storesToNull;
     storesToNull.Op(31, {Val(1), Val(0)}).Op(1);
@@ -340,7 +340,11 @@ TEST_F(Interpreter, BadRecordsEndTheRunWithMinusFour) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         frame->EndRun();
+        testing::internal::CaptureStderr();
         EXPECT_EQ(Run(c.stream), TgsFrame::kBadRecord);
+        // The run ends, but not without a word on where.
+        const std::string said = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(said.rfind("pellmark: scenario A: a damaged record at code offset ", 0), 0u) << said;
     }
 }
 
