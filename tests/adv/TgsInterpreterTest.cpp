@@ -132,6 +132,8 @@ TEST_F(Interpreter, NumbersAndStringsAreInsertedIntoTheText) {
 // a value that is no text in script memory inserts nothing and is noted for the log.
 TEST_F(Interpreter, TextsGivenByTheirScriptAddressAreInsertedAndNamed) {
     NoteStartupLogFinished(nullptr);  // no game's log is open: the notes wait for the next one
+    StringSink earlier;
+    StartupLog(earlier).WriteNotes();  // what the tests before this one left noted
     const uint32_t name = host->Arena().CopyString("\x8F\x74\x93\xFA");
     ASSERT_NE(name, 0u);
     const uint32_t storage = host->VariableStorage(host->LiveVariables(), 0);
