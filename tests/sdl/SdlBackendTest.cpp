@@ -19,6 +19,7 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/core/Clock.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/gdi/Gdi.h"
 #include "platform/dsound/DirectSound.h"
@@ -460,8 +461,10 @@ TEST_F(SdlBackendTest, PicturesBandedOnAWorkerReachTheScreenWhole) {
                 while (pumps.load() < seen + 2) std::this_thread::yield();
             }
             ReleaseDC(window_, band);
-            const long seen = pumps.load();
-            while (pumps.load() < seen + 2) std::this_thread::yield();
+            // It goes up (a refresh after the one before) before the next is drawn.
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (xtest::PresentCount() < before + i + 1 && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
         }
         done = true;
     });
@@ -472,6 +475,74 @@ TEST_F(SdlBackendTest, PicturesBandedOnAWorkerReachTheScreenWhole) {
     worker.join();
     EXPECT_TRUE(ScreenShows(picture));
     EXPECT_EQ(xtest::PresentCount() - before, kPictures);
+}
+
+// With the game on a thread of its own, each picture it hands over stays on the screen for a
+// refresh (60 Hz on this server) or never goes up: one handed over sooner waits for that refresh to
+// end, one handed over meanwhile takes its place, and one whose time came before the window thread
+// put it up still goes up, before the picture handed over after it. The clock moves only here.
+TEST_F(SdlBackendTest, PicturesHandedOverByAnotherThreadStayUpForARefresh) {
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    constexpr int kRefreshMs = 17;  // a refresh, rounded up
+    auto handOver = [&](const std::vector<uint32_t>& picture) {
+        std::thread game([&] { Present(picture); });
+        game.join();
+    };
+    auto pump = [] {
+        for (int i = 0; i < 5; ++i) GetBackend().PumpEvents();
+    };
+    std::vector<std::vector<uint32_t>> pictures;
+    for (uint32_t seed = 61; seed < 67; ++seed) pictures.push_back(Pattern(kWidth, kHeight, seed));
+    handOver(pictures[0]);
+    ASSERT_TRUE(ScreenShows(pictures[0]));
+    const long start = xtest::PresentCount();
+
+    // Handed over at once, and again half a refresh on: the later one goes up as the refresh ends.
+    handOver(pictures[1]);
+    pump();
+    EXPECT_EQ(xtest::PresentCount(), start) << "a picture went up within a refresh of the last";
+    clock.AdvanceMs(kRefreshMs / 2);
+    handOver(pictures[2]);
+    pump();
+    EXPECT_EQ(xtest::PresentCount(), start);
+    EXPECT_TRUE(xtest::Grab(kX, kY, kWidth, kHeight) == pictures[0]) << "the held picture showed early";
+    clock.AdvanceMs(kRefreshMs - kRefreshMs / 2);
+    EXPECT_TRUE(ScreenShows(pictures[2]));
+    EXPECT_EQ(xtest::PresentCount(), start + 1) << "the picture replaced went up as well";
+
+    // Held, then its time comes before the window thread looks again, and a newer one is handed
+    // over: the held one still goes up, for its refresh, and the newer one after it.
+    handOver(pictures[3]);
+    pump();
+    EXPECT_EQ(xtest::PresentCount(), start + 1);
+    clock.AdvanceMs(kRefreshMs);
+    handOver(pictures[4]);
+    EXPECT_TRUE(ScreenShows(pictures[3])) << "a picture due was dropped for a newer one";
+    pump();
+    EXPECT_EQ(xtest::PresentCount(), start + 2);
+    clock.AdvanceMs(kRefreshMs);
+    EXPECT_TRUE(ScreenShows(pictures[4]));
+    EXPECT_EQ(xtest::PresentCount(), start + 3);
+
+    // The same again behind a held one (a resting game presents its last picture once more): a
+    // picture after it still goes up.
+    handOver(pictures[3]);
+    pump();
+    clock.AdvanceMs(kRefreshMs);
+    handOver(pictures[3]);
+    EXPECT_TRUE(ScreenShows(pictures[3]));
+    clock.AdvanceMs(kRefreshMs);
+    handOver(pictures[4]);
+    EXPECT_TRUE(ScreenShows(pictures[4])) << "a picture stayed behind one presented twice";
+    EXPECT_EQ(xtest::PresentCount(), start + 5);
+
+    // A refresh after the last, a picture goes up at the first pump.
+    clock.AdvanceMs(kRefreshMs);
+    handOver(pictures[5]);
+    GetBackend().PumpEvents();
+    EXPECT_EQ(xtest::PresentCount(), start + 6);
+    EXPECT_TRUE(ScreenShows(pictures[5]));
 }
 
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {

@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/backend/sdl/RendererChoice.h"
+#include "platform/core/Clock.h"
 #include "platform/win/RaiseRequests.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
@@ -41,17 +42,31 @@ bool CopyChangedSpan(uint32_t* dst, const uint32_t* src, int width, int* left, i
     return true;
 }
 
-}  // namespace
-
-void PendingFrame::Mark(int y, int left, int right) {
-    if (!Dirty()) {
-        dirty = {left, y, right - left, 1};
+// Grows the rectangle by columns [left, right) of row y.
+void Grow(SDL_Rect& r, int y, int left, int right) {
+    if (r.w <= 0 || r.h <= 0) {
+        r = {left, y, right - left, 1};
         return;
     }
-    const int x0 = std::min(dirty.x, left), x1 = std::max(dirty.x + dirty.w, right);
-    const int y0 = std::min(dirty.y, y), y1 = std::max(dirty.y + dirty.h, y + 1);
-    dirty = {x0, y0, x1 - x0, y1 - y0};
+    const int x0 = std::min(r.x, left), x1 = std::max(r.x + r.w, right);
+    const int y0 = std::min(r.y, y), y1 = std::max(r.y + r.h, y + 1);
+    r = {x0, y0, x1 - x0, y1 - y0};
 }
+
+// A refresh of the display the window is on, in performance-counter ticks (60 Hz where the mode
+// does not say).
+int64_t RefreshOf(SDL_Window* window) {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(window);
+    const int hz = display >= 0 && SDL_GetCurrentDisplayMode(display, &mode) == 0 && mode.refresh_rate > 1
+                       ? mode.refresh_rate
+                       : 60;
+    return QueryPerformanceFrequency() / hz;
+}
+
+}  // namespace
+
+void PendingFrame::Mark(int y, int left, int right) { Grow(dirty, y, left, right); }
 
 SDL_Surface* PictureSurface(const IconImage& p) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -86,6 +101,32 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             f.width = frame.width;
             f.height = frame.height;
             f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
+            f.queued = false;
+        }
+        f.paced = !thread_.OnIt();
+        // One presented on the window thread goes up at once, with what was queued before it.
+        if (f.queued && !f.paced) {
+            std::swap(f.pixels, f.next);
+            SDL_UnionRect(&f.dirty, &f.nextDirty, &f.dirty);
+            f.queued = false;
+        }
+        // The held picture's time came and the window thread has not put it up yet: it still goes
+        // up, for its refresh, and this one after it.
+        if (!resized && f.paced && f.held && f.Dirty() && QueryPerformanceCounter() >= f.openAt) {
+            if (!f.queued) {
+                f.next = f.pixels;
+                f.nextDirty = {0, 0, 0, 0};
+                f.queued = true;
+            }
+            const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels);
+            for (int y = 0; y < frame.height; ++y, row += frame.pitch) {
+                int left = 0, right = 0;
+                if (CopyChangedSpan(&f.next[size_t(y) * size_t(frame.width)], reinterpret_cast<const uint32_t*>(row),
+                                    frame.width, &left, &right))
+                    Grow(f.nextDirty, y, left, right);
+            }
+            presentAsked_[hwnd] = true;
+            return;
         }
         // Only rows that changed go up to the texture; rows the caller left alone are not compared.
         int first = 0, last = frame.height;
@@ -135,7 +176,12 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
 bool SdlWindows::ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
                                    int pitch) {
     std::lock_guard<std::mutex> lock(mutex_);
-    return ReadFrameRows(frames_, hwnd, width, height, first, rows, out, pitch);
+    auto f = frames_.find(hwnd);
+    if (f == frames_.end()) return false;
+    // The latest picture handed over, even one queued behind a picture still to go up.
+    const PendingFrame& p = f->second;
+    return CopyFrameRows(p.queued ? p.next.data() : p.pixels.data(), p.width, p.height, width, height, first, rows,
+                         out, pitch);
 }
 
 SDL_Window* SdlWindows::WindowOf(HWND hwnd) {
@@ -161,6 +207,8 @@ void SdlWindows::Release(Shown& s) {
 }
 
 void SdlWindows::ReleaseAll() {
+    if (wakeTimer_ != 0) SDL_RemoveTimer(wakeTimer_);
+    wakeTimer_ = 0;
     for (auto& [hwnd, s] : shown_) Release(s);
 }
 
@@ -204,6 +252,8 @@ void SdlWindows::ApplyPending() {
             it->second.MarkAll();
             presentAsked_[hwnd] = true;
         }
+        heldUntil_ = 0;
+        const int64_t now = QueryPerformanceCounter();
         for (auto& [hwnd, asked] : presentAsked_) {
             auto shown = shown_.find(hwnd);
             // Pictures of windows not on the host wait for them.
@@ -212,8 +262,13 @@ void SdlWindows::ApplyPending() {
             auto f = frames_.find(hwnd);
             // A picture with no pixel changed leaves the screen as it is.
             if (f == frames_.end() || !f->second.Dirty()) continue;
-            // Straight from the handed-over picture into the texture: the one copy on the way.
             PendingFrame& frame = f->second;
+            if (!Due(shown->second, frame, now)) {
+                asked = true;
+                if (heldUntil_ == 0 || frame.openAt < heldUntil_) heldUntil_ = frame.openAt;
+                continue;
+            }
+            // Straight from the handed-over picture into the texture: the one copy on the way.
             const SDL_Rect changed = frame.dirty;
             frame.dirty = {0, 0, 0, 0};
             SDL_Surface* written = std::exchange(frame.written, nullptr);
@@ -224,8 +279,19 @@ void SdlWindows::ApplyPending() {
             } else if (Upload(shown->second, frame, changed)) {
                 toShow_.push_back({hwnd, changed, false});
             }
+            // The picture handed over after it goes up a refresh after it.
+            if (frame.queued) {
+                std::swap(frame.pixels, frame.next);
+                frame.dirty = frame.nextDirty;
+                frame.queued = false;
+                frame.held = frame.Dirty();  // the same picture again holds nothing
+                frame.openAt = shown->second.upAt + shown->second.refresh;
+                asked = true;
+                if (heldUntil_ == 0 || frame.openAt < heldUntil_) heldUntil_ = frame.openAt;
+            }
         }
     }
+    WakeForHeld();
     // Shown outside the lock: a present may wait for the vertical blank.
     for (const ToShow& show : toShow_) {
         Shown& s = shown_[show.hwnd];
@@ -235,8 +301,42 @@ void SdlWindows::ApplyPending() {
         } else if (SDL_UpdateWindowSurfaceRects(s.window, &to, 1) != 0) {
             Render(s);
         }
+        // A server slow to take the picture shortens its time up: the next counts from nearer the end.
+        s.upAt = std::max(s.upAt, QueryPerformanceCounter() - s.refresh / 4);
     }
     toShow_.clear();  // keeps its room: presenting allocates nothing
+}
+
+void SdlWindows::WakeForHeld() {
+    if (heldUntil_ == 0 || (heldUntil_ == wakeAt_ && !woken_.load())) return;
+    if (wakeTimer_ != 0) SDL_RemoveTimer(wakeTimer_);
+    woken_ = false;
+    // Whatever the window thread waits in, the wake event ends it, as a hand-over's does.
+    const int64_t perMs = std::max<int64_t>(QueryPerformanceFrequency() / 1000, 1);
+    const int64_t ms = std::clamp<int64_t>((heldUntil_ - QueryPerformanceCounter() + perMs - 1) / perMs, 1, 1000);
+    wakeTimer_ = SDL_AddTimer(
+        static_cast<Uint32>(ms),
+        [](Uint32, void* windows) -> Uint32 {
+            auto* self = static_cast<SdlWindows*>(windows);
+            self->woken_ = true;
+            self->thread_.Wake();
+            return 0;
+        },
+        this);
+    wakeAt_ = heldUntil_;
+}
+
+bool SdlWindows::Due(Shown& s, PendingFrame& f, int64_t now) {
+    if (s.refresh <= 0) s.refresh = RefreshOf(s.window);
+    if (f.paced && s.upAt != 0 && now < s.upAt + s.refresh) {
+        f.held = true;
+        f.openAt = s.upAt + s.refresh;
+        return false;
+    }
+    // A wake a little late keeps the pace: the next picture's refresh counts from this one's time.
+    s.upAt = f.paced && f.held && now - f.openAt < s.refresh / 4 ? f.openAt : now;
+    f.held = false;
+    return true;
 }
 
 void GiveKeysTo(SDL_Window* window) {
@@ -316,6 +416,7 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
         if (s.renderer) SDL_RenderSetVSync(s.renderer, vsyncApplied_ ? 1 : 0);
         byId_[SDL_GetWindowID(s.window)] = h.hwnd;
         created = true;
+        s.refresh = RefreshOf(s.window);
     } else if (title != ToUtf8(s.host.title)) {
         SDL_SetWindowTitle(s.window, title.c_str());
     }
@@ -334,6 +435,7 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
         }
         SDL_SetWindowFullscreen(s.window, full ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
         s.fullScreen = full;
+        s.refresh = RefreshOf(s.window);
         s.settleUntil = full ? 0 : SDL_GetTicks() + kSettleMs;
         s.replaces = 0;
     }
@@ -550,6 +652,8 @@ void SdlWindows::Render(Shown& s, const SDL_Rect* changed) {
         auto f = frames_.find(s.host.hwnd);
         if (f != frames_.end() && f->second.width > 0) {
             Upload(s, f->second, {0, 0, f->second.width, f->second.height});
+            // A picture waiting for its refresh goes up with this: its refresh starts now.
+            if (f->second.held && f->second.Dirty()) s.upAt = QueryPerformanceCounter();
         }
     }
     SDL_SetRenderDrawColor(s.renderer, 0, 0, 0, 255);

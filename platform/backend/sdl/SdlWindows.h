@@ -28,6 +28,18 @@ struct PendingFrame {
     // thread as it took them (null: the pump copies them from here).
     SDL_Surface* written = nullptr;
 
+    // Handed over by another thread: it goes up no sooner than a refresh after the picture before
+    // it, and a later one handed over meanwhile takes its place.
+    bool paced = false;
+    // Waiting for the refresh of the picture before it to end, at openAt (performance counter).
+    bool held = false;
+    int64_t openAt = 0;
+    // A picture handed over after the held one's time came but before the window thread put that one
+    // up: it waits here, the held one still goes up first.
+    bool queued = false;
+    std::vector<uint32_t> next;
+    SDL_Rect nextDirty{0, 0, 0, 0};
+
     bool Dirty() const { return dirty.w > 0 && dirty.h > 0; }
     void MarkAll() { dirty = {0, 0, width, height}; }
     // Grows the changed rectangle by columns [left, right) of row y.
@@ -77,6 +89,10 @@ struct Shown {
     // The window manager minimised the window and the engine was told (SC_MINIMIZE), perhaps not
     // yet handled: the restore that follows is told as well.
     bool minimizeTold = false;
+    // A refresh of the display the window is on, and when the picture on it went up as paced
+    // (performance counter; 0: none yet). A late wake does not push the next picture's time back.
+    int64_t refresh = 0;
+    int64_t upAt = 0;
 };
 
 // A window no window manager takes on: no frame, no activation, out of the task bar.
@@ -159,6 +175,10 @@ private:
     bool Holds(Shown& s, const PendingFrame& f, SDL_Surface* written);
     bool Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed);
     void ApplyIcon(Shown& s, HICON icon);
+    // Whether the picture goes up now; else it stays held until its time (under mutex_).
+    bool Due(Shown& s, PendingFrame& f, int64_t now);
+    // Wakes the window thread when the first picture held for its refresh may go up.
+    void WakeForHeld();
 
     const SdlWindowThread& thread_;
     const SdlMonitors& monitors_;
@@ -181,6 +201,12 @@ private:
     std::vector<ToShow> toShow_;
     std::map<Uint32, HWND> byId_;
     bool vsyncApplied_ = false;
+    // The first time a held picture may go up (performance counter; 0: none held), and the wake
+    // asked for it.
+    int64_t heldUntil_ = 0;
+    int64_t wakeAt_ = 0;
+    SDL_TimerID wakeTimer_ = 0;
+    std::atomic<bool> woken_{false};  // that wake came (set on SDL's timer thread)
     // What GL answered when asked in this run.
     GlAnswer glAnswer_ = GlAnswer::kUnknown;
 };
