@@ -34,6 +34,21 @@ TEST(XErrorTolerance, ARequestAimedAtAWindowThatWentDoesNotEndTheProgram) {
     XCloseDisplay(d);
 }
 
+// In a death test's child: starts the backend and gives its own connection to the server, as its
+// windows use it; the child ends with 2 or 3 where that fails.
+Display* StartOnOwnConnection(std::unique_ptr<platform::Backend>* backend) {
+    std::string why;
+    *backend = xtest::StartSdl(&why);
+    if (!*backend) std::exit(2);
+    SDL_Window* w = SDL_CreateWindow("own connection", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) std::exit(3);
+    Display* own = info.info.x11.display;
+    SDL_DestroyWindow(w);
+    return own;
+}
+
 // The same refusal still on its way when the game closes: SDL puts back the handler it found as its
 // video quits, just before its last exchange with the server, where the refusal arrives. A game
 // that closed normally ended with 1.
@@ -41,16 +56,8 @@ TEST(XErrorTolerance, ARefusalStillPendingAsTheBackendClosesDoesNotEndTheProgram
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::string why;
-            std::unique_ptr<platform::Backend> backend = xtest::StartSdl(&why);
-            if (!backend) std::exit(2);
-            // The backend's own connection to the server, as its windows use it.
-            SDL_Window* w = SDL_CreateWindow("pending", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) std::exit(3);
-            Display* own = info.info.x11.display;
-            SDL_DestroyWindow(w);
+            std::unique_ptr<platform::Backend> backend;
+            Display* own = StartOnOwnConnection(&backend);
             Display* d = XOpenDisplay(nullptr);
             if (!d) std::exit(4);
             const Window gone = XCreateSimpleWindow(d, DefaultRootWindow(d), 0, 0, 1, 1, 0, 0, 0);
@@ -71,14 +78,8 @@ TEST(XErrorTolerance, AnotherRefusalEndsTheProgramWithTheGamesOwnLine) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
     EXPECT_EXIT(
         {
-            std::string why;
-            std::unique_ptr<platform::Backend> backend = xtest::StartSdl(&why);
-            if (!backend) std::exit(2);
-            SDL_Window* w = SDL_CreateWindow("refused", 0, 0, 1, 1, SDL_WINDOW_HIDDEN);
-            SDL_SysWMinfo info;
-            SDL_VERSION(&info.version);
-            if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) std::exit(3);
-            Display* own = info.info.x11.display;
+            std::unique_ptr<platform::Backend> backend;
+            Display* own = StartOnOwnConnection(&backend);
             // A pixmap nobody made: the server answers BadPixmap.
             XFreePixmap(own, 0x1fffff);
             XSync(own, False);
