@@ -136,6 +136,11 @@ protected:
         return canvas;
     }
     static constexpr uint32_t kCanvasColour = 0x2468AC;
+    // Starts the app and switches it to an exclusive full screen with a flip chain to lose.
+    static bool StartInExclusiveFullScreen(TestApp& app) {
+        app.configure = [](TestApp& a) { a.engineSettings.SetU8(5, 0); };
+        return app.Initialize() == 0 && app.SwitchScreenMode(1, 32, 0) == 0 && app.display.ExclusiveFullScreen();
+    }
     ScriptedDialogs dialogs;
     ScopedDialogService scopedDialogs{&dialogs};
     DesktopConfig savedDesktop;
@@ -1009,10 +1014,7 @@ TEST_F(ApplicationTest, CentreWindowOverTheMainClientArea) {
 
 TEST_F(ApplicationTest, ActivationInFullScreenRestoresTheSurfacesOrEndsWithFatalOne) {
     TestApp app;
-    app.configure = [](TestApp& a) { a.engineSettings.SetU8(5, 0); };  // a flip chain to lose
-    ASSERT_EQ(app.Initialize(), 0);
-    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
-    ASSERT_TRUE(app.display.ExclusiveFullScreen());
+    ASSERT_TRUE(StartInExclusiveFullScreen(app));
     app.mainHost.Send(WM_ACTIVATEAPP, 0, 0);
     EXPECT_FALSE(app.IsActive());
     EXPECT_EQ(app.FullScreenLeft(), 0);
@@ -1041,10 +1043,7 @@ TEST_F(ApplicationTest, ActivationInFullScreenRestoresTheSurfacesOrEndsWithFatal
 // finds its surfaces restored, without an error.
 TEST_F(ApplicationTest, TheScreenTakenBackByTheDesktopIsRestoredOnTheReturn) {
     TestApp app;
-    app.configure = [](TestApp& a) { a.engineSettings.SetU8(5, 0); };  // a flip chain to lose
-    ASSERT_EQ(app.Initialize(), 0);
-    ASSERT_EQ(app.SwitchScreenMode(1, 32, 0), 0);
-    ASSERT_TRUE(app.display.ExclusiveFullScreen());
+    ASSERT_TRUE(StartInExclusiveFullScreen(app));
     DirectDrawSurface* primary = app.display.GetPrimarySurface();
     DirectDrawSurface* back = app.display.GetBackSurface();
     ASSERT_NE(primary, nullptr);
