@@ -68,6 +68,16 @@ int64_t RefreshOf(SDL_Window* window) {
 
 void PendingFrame::Mark(int y, int left, int right) { Grow(dirty, y, left, right); }
 
+void PendingFrame::CatchUp() {
+    if (!ahead) return;
+    for (int y = aheadTop; y < aheadBottom; ++y) {
+        std::memcpy(&pixels[size_t(y) * size_t(width)], ahead + ptrdiff_t(y + aheadStrip) * aheadPitch,
+                    size_t(width) * 4);
+    }
+    ahead = nullptr;
+    aheadTop = aheadBottom = 0;
+}
+
 SDL_Surface* PictureSurface(const IconImage& p) {
     SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, p.width, p.height, 32, SDL_PIXELFORMAT_ARGB8888);
     if (!surface) return nullptr;
@@ -102,10 +112,12 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             f.height = frame.height;
             f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
             f.queued = false;
+            f.ahead = nullptr;
         }
         f.paced = !thread_.OnIt();
         // One presented on the window thread goes up at once, with what was queued before it.
         if (f.queued && !f.paced) {
+            f.CatchUp();
             std::swap(f.pixels, f.next);
             SDL_UnionRect(&f.dirty, &f.nextDirty, &f.dirty);
             f.queued = false;
@@ -114,6 +126,7 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
         // up, for its refresh, and this one after it.
         if (!resized && f.paced && f.held && f.Dirty() && QueryPerformanceCounter() >= f.openAt) {
             if (!f.queued) {
+                f.CatchUp();
                 f.next = f.pixels;
                 f.nextDirty = {0, 0, 0, 0};
                 f.queued = true;
@@ -151,21 +164,41 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             }
         }
         const auto* row = reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch;
-        for (int y = first; y < last; ++y, row += frame.pitch) {
-            uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
-            const auto* from = reinterpret_cast<const uint32_t*>(row);
-            int left = 0, right = 0;
-            if (CopyChangedSpan(dst, from, frame.width, &left, &right)) {
-                f.Mark(y, left, right);
-                if (surface != nullptr) {
-                    auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + shown->strip) * surface->pitch;
-                    std::memcpy(reinterpret_cast<uint32_t*>(to) + left, from + left, size_t(right - left) * 4);
+        if (surface != nullptr) {
+            // Into the window's surface alone, compared with what it shows: the picture's own
+            // copy takes these rows back only when something needs them (one copy a present).
+            auto* const pixels = static_cast<uint8_t*>(surface->pixels);
+            if (f.ahead != nullptr && f.ahead != pixels) f.CatchUp();
+            int top = f.ahead ? f.aheadTop : last, bottom = f.ahead ? f.aheadBottom : first;
+            for (int y = first; y < last; ++y, row += frame.pitch) {
+                auto* to = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y + shown->strip) * surface->pitch);
+                int left = 0, right = 0;
+                if (CopyChangedSpan(to, reinterpret_cast<const uint32_t*>(row), frame.width, &left, &right)) {
+                    f.Mark(y, left, right);
+                    top = std::min(top, y);
+                    bottom = std::max(bottom, y + 1);
                 }
             }
-        }
-        if (surface != nullptr) {
+            if (top < bottom) {
+                f.ahead = pixels;
+                f.aheadPitch = surface->pitch;
+                f.aheadStrip = shown->strip;
+                f.aheadTop = top;
+                f.aheadBottom = bottom;
+                f.aheadW = surface->w;
+                f.aheadH = surface->h;
+            }
             SDL_UnlockSurface(surface);
             shown->textureBehind = true;
+        } else {
+            f.CatchUp();
+            for (int y = first; y < last; ++y, row += frame.pitch) {
+                uint32_t* dst = &f.pixels[size_t(y) * size_t(frame.width)];
+                int left = 0, right = 0;
+                if (CopyChangedSpan(dst, reinterpret_cast<const uint32_t*>(row), frame.width, &left, &right)) {
+                    f.Mark(y, left, right);
+                }
+            }
         }
         f.written = f.Dirty() ? surface : nullptr;
         if (resized) f.MarkAll();
@@ -178,10 +211,17 @@ bool SdlWindows::ReadPresentedRows(HWND hwnd, int width, int height, int first, 
     std::lock_guard<std::mutex> lock(mutex_);
     auto f = frames_.find(hwnd);
     if (f == frames_.end()) return false;
+    f->second.CatchUp();
     // The latest picture handed over, even one queued behind a picture still to go up.
     const PendingFrame& p = f->second;
     return CopyFrameRows(p.queued ? p.next.data() : p.pixels.data(), p.width, p.height, width, height, first, rows,
                          out, pitch);
+}
+
+void SdlWindows::CatchUpLocked(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto f = frames_.find(hwnd);
+    if (f != frames_.end()) f->second.CatchUp();
 }
 
 SDL_Window* SdlWindows::WindowOf(HWND hwnd) {
@@ -281,6 +321,7 @@ void SdlWindows::ApplyPending() {
             }
             // The picture handed over after it goes up a refresh after it.
             if (frame.queued) {
+                frame.CatchUp();
                 std::swap(frame.pixels, frame.next);
                 frame.dirty = frame.nextDirty;
                 frame.queued = false;
@@ -372,6 +413,8 @@ bool SdlWindows::FocusNews(Shown& s, Uint8 event) {
 
 // True when the window is new on the host.
 bool SdlWindows::ApplyWindow(const HostWindow& h) {
+    // The window's surface may be made anew below.
+    CatchUpLocked(h.hwnd);
     auto it = shown_.find(h.hwnd);
     if (!h.visible) {
         if (it != shown_.end() && it->second.window) {
@@ -562,9 +605,10 @@ bool SdlWindows::FramedWhereTheClientWasAsked(Shown& s, int x, int y) {
 // With SDL's software renderer showing the picture at its own scale, puts the changed
 // rectangle straight into the window's surface (under mutex_): no texture upload, no clear and
 // copy of the whole window, one copy on the way. False where the renderer must draw it.
-bool SdlWindows::WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
+bool SdlWindows::WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed) {
     SDL_Surface* surface = SurfaceAtOwnScale(s, f);
     if (!surface) return false;
+    f.CatchUp();
     for (int y = changed.y; y < changed.y + changed.h; ++y) {
         auto* to = static_cast<uint8_t*>(surface->pixels) + ptrdiff_t(y + s.strip) * surface->pitch;
         std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x,
@@ -577,7 +621,7 @@ bool SdlWindows::WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect&
 
 // The window's surface, locked, where SDL's software renderer shows the picture at its own
 // scale (window thread); null where the renderer must draw it.
-SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, const PendingFrame& f) {
+SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, PendingFrame& f) {
     if (!s.software || s.wholeNext || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
         s.textureHeight != f.height || f.width != Width(s.host.client) || f.height != Height(s.host.client)) {
         return nullptr;
@@ -587,7 +631,15 @@ SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, const PendingFrame& f) {
     SDL_RenderGetScale(s.renderer, &sx, &sy);
     SDL_RenderGetViewport(s.renderer, &view);
     if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return nullptr;
+    // A window of another size gets a new surface here, and the old one's memory goes with it.
+    if (f.ahead != nullptr) {
+        int w = 0, h = 0;
+        SDL_GetWindowSize(s.window, &w, &h);
+        if (w != f.aheadW || h != f.aheadH) f.CatchUp();
+    }
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
+    // Made anew all the same: the rows it held are gone, and are never read from there.
+    if (surface && f.ahead != nullptr && f.ahead != surface->pixels) f.ahead = nullptr;
     if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
         surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {
         return nullptr;
@@ -597,7 +649,7 @@ SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, const PendingFrame& f) {
 
 // Whether the window's surface is still the one PresentFrame put the picture's changes into,
 // shown as it was (window thread). A surface made anew since was drawn whole from the picture.
-bool SdlWindows::Holds(Shown& s, const PendingFrame& f, SDL_Surface* written) {
+bool SdlWindows::Holds(Shown& s, PendingFrame& f, SDL_Surface* written) {
     SDL_Surface* surface = SurfaceAtOwnScale(s, f);
     if (!surface) return false;
     SDL_UnlockSurface(surface);
@@ -606,8 +658,9 @@ bool SdlWindows::Holds(Shown& s, const PendingFrame& f, SDL_Surface* written) {
 
 // Puts the changed rectangle of the picture into the window's texture (under mutex_), the
 // whole picture when the texture is behind the screen; false when there is nothing to show it with.
-bool SdlWindows::Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed) {
+bool SdlWindows::Upload(Shown& s, PendingFrame& f, const SDL_Rect& changed) {
     if (!s.renderer) return false;
+    f.CatchUp();
     SDL_Rect rect = s.textureBehind ? SDL_Rect{0, 0, f.width, f.height} : changed;
     s.textureBehind = false;
     if (!s.texture || s.textureWidth != f.width || s.textureHeight != f.height) {
@@ -629,6 +682,8 @@ bool SdlWindows::Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed
 // redraws and puts on the screen only that rectangle of it.
 void SdlWindows::Render(Shown& s, const SDL_Rect* changed) {
     if (!s.renderer) return;
+    // Drawing may make the window's surface anew.
+    CatchUpLocked(s.host.hwnd);
     const int width = Width(s.host.client), height = Height(s.host.client);
     if (changed && s.software && s.texture && s.overlayRects.empty() && !s.wholeNext &&
         !(changed->x == 0 && changed->y == 0 && changed->w == s.textureWidth && changed->h == s.textureHeight)) {

@@ -27,6 +27,17 @@ struct PendingFrame {
     // The window surface that already holds every change in dirty, put there by the window
     // thread as it took them (null: the pump copies them from here).
     SDL_Surface* written = nullptr;
+    // Rows [aheadTop, aheadBottom) of pixels are older than the window surface's: the window
+    // thread's own presents go into the surface alone, and pixels takes them back from there
+    // (CatchUp) before anything reads or compares them, or the surface may be made anew. The
+    // surface's memory as it was (null: pixels is whole); never dereferenced once caught up.
+    const uint8_t* ahead = nullptr;
+    int aheadPitch = 0;
+    int aheadStrip = 0;
+    int aheadTop = 0;
+    int aheadBottom = 0;
+    int aheadW = 0;
+    int aheadH = 0;
 
     // Handed over by another thread: it goes up no sooner than a refresh after the picture before
     // it, and a later one handed over meanwhile takes its place.
@@ -44,6 +55,8 @@ struct PendingFrame {
     void MarkAll() { dirty = {0, 0, width, height}; }
     // Grows the changed rectangle by columns [left, right) of row y.
     void Mark(int y, int left, int right);
+    // Copies the rows the surface holds newer back into pixels.
+    void CatchUp();
 };
 
 // A window as shown on SDL; touched by the window thread only.
@@ -170,10 +183,12 @@ private:
     bool ApplyWindow(const HostWindow& h);
     static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
     SDL_Renderer* MakeRenderer(SDL_Window* window, Uint32 vsync);
-    bool WriteToSurface(Shown& s, const PendingFrame& f, const SDL_Rect& changed);
-    SDL_Surface* SurfaceAtOwnScale(Shown& s, const PendingFrame& f);
-    bool Holds(Shown& s, const PendingFrame& f, SDL_Surface* written);
-    bool Upload(Shown& s, const PendingFrame& f, const SDL_Rect& changed);
+    bool WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed);
+    SDL_Surface* SurfaceAtOwnScale(Shown& s, PendingFrame& f);
+    bool Holds(Shown& s, PendingFrame& f, SDL_Surface* written);
+    // Takes the window's picture back from its surface (window thread, under mutex_).
+    void CatchUpLocked(HWND hwnd);
+    bool Upload(Shown& s, PendingFrame& f, const SDL_Rect& changed);
     void ApplyIcon(Shown& s, HICON icon);
     // Whether the picture goes up now; else it stays held until its time (under mutex_).
     bool Due(Shown& s, PendingFrame& f, int64_t now);
