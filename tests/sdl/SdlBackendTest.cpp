@@ -362,6 +362,27 @@ TEST_F(SdlBackendTest, AWholeRedrawAfterPicturesWrittenStraightShowsTheLatest) {
     }
 }
 
+// A picture the window thread wrote straight into the surface is what the next one is compared
+// with and what reads back, though the backend's own copy took it later: another thread handing
+// over the picture before it changes the screen back, and the presented picture reads as the latest.
+TEST_F(SdlBackendTest, APictureWrittenStraightIsWhatTheNextIsComparedWithAndWhatReadsBack) {
+    const std::vector<uint32_t> older = Pattern(kWidth, kHeight, 51), latest = Pattern(kWidth, kHeight, 52);
+    std::thread first([&] { Present(older); });
+    first.join();
+    ASSERT_TRUE(ScreenShows(older));
+    Present(latest);  // on the window thread: into the surface alone
+    ASSERT_TRUE(ScreenShows(latest));
+    std::thread back([&] { Present(older); });
+    back.join();
+    EXPECT_TRUE(ScreenShows(older)) << "the older picture handed over again";
+
+    Present(latest);
+    ASSERT_TRUE(ScreenShows(latest));
+    std::vector<uint32_t> read(size_t(kWidth) * kHeight);
+    ASSERT_TRUE(GetBackend().ReadPresentedRows(window_, kWidth, kHeight, 0, kHeight, read.data(), kWidth * 4));
+    EXPECT_TRUE(read == latest) << "the presented picture read back";
+}
+
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
     // A DIB drawn onto the window's DC from a worker thread shows on the window thread.
     const WindowSizedDib dib;
