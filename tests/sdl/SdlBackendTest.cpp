@@ -383,6 +383,53 @@ TEST_F(SdlBackendTest, APictureWrittenStraightIsWhatTheNextIsComparedWithAndWhat
     EXPECT_TRUE(read == latest) << "the presented picture read back";
 }
 
+// SDL makes the window's surface anew, freeing the old, at its first use after a size change it
+// has read, of the same size too (the desktop sizes the window away and back before the engine
+// handles either). The rows a picture presented on the window thread left in that surface alone
+// are not lost: the next picture, changing its top rows only, is presented once SDL has read the
+// sizes in (as a wait does before it hands out the first event) and before they are handled; the
+// whole redraw that follows and the picture read back hold the latest rows below, not older ones.
+TEST_F(SdlBackendTest, ASurfaceMadeAnewAtTheSameSizeKeepsTheRowsOnlyItHeld) {
+    const std::vector<uint32_t> older = Pattern(kWidth, kHeight, 61), latest = Pattern(kWidth, kHeight, 62);
+    std::thread first([&] { Present(older); });
+    first.join();
+    ASSERT_TRUE(ScreenShows(older));
+    Present(latest);  // on the window thread: into the surface alone
+    ASSERT_TRUE(ScreenShows(latest));
+
+    const unsigned long id = xtest::WaitForWindow(title_, 3000);
+    ASSERT_NE(id, 0u);
+    const std::string window = std::to_string(id) + " ";
+    ASSERT_TRUE(xtest::Xdotool("windowsize " + window + std::to_string(kWidth + 16) + " " + std::to_string(kHeight)));
+    ASSERT_TRUE(xtest::Xdotool("windowsize " + window + std::to_string(kWidth) + " " + std::to_string(kHeight)));
+    // Read in, not handled: until SDL has queued the size back (it keeps only the latest size).
+    const auto sizeBackRead = [] {
+        SDL_PumpEvents();
+        SDL_Event queued[64];
+        const int n = SDL_PeepEvents(queued, 64, SDL_PEEKEVENT, SDL_WINDOWEVENT, SDL_WINDOWEVENT);
+        for (int i = 0; i < n; ++i) {
+            if (queued[i].window.event == SDL_WINDOWEVENT_SIZE_CHANGED && queued[i].window.data1 == kWidth) {
+                return true;
+            }
+        }
+        return false;
+    };
+    bool read = false;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!(read = sizeBackRead()) && std::chrono::steady_clock::now() < until) SDL_Delay(1);
+    ASSERT_TRUE(read);
+
+    constexpr int kTopRows = 30;
+    std::vector<uint32_t> next = latest;
+    const std::vector<uint32_t> top = Pattern(kWidth, kHeight, 63);
+    std::copy_n(top.begin(), size_t(kWidth) * kTopRows, next.begin());
+    GetBackend().PresentFrame(window_, {next.data(), kWidth, kHeight, kWidth * 4, 0, kTopRows});
+    EXPECT_TRUE(ScreenShows(next)) << "the latest rows below the changed ones on the screen";
+    std::vector<uint32_t> back(size_t(kWidth) * kHeight);
+    ASSERT_TRUE(GetBackend().ReadPresentedRows(window_, kWidth, kHeight, 0, kHeight, back.data(), kWidth * 4));
+    EXPECT_TRUE(back == next) << "the presented picture read back";
+}
+
 TEST_F(SdlBackendTest, WindowDcAndPrimaryDrawOnTheShownScreen) {
     // A DIB drawn onto the window's DC from a worker thread shows on the window thread.
     const WindowSizedDib dib;

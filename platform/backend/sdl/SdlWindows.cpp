@@ -88,6 +88,27 @@ SDL_Surface* PictureSurface(const IconImage& p) {
     return surface;
 }
 
+// Added before any renderer is made, the watch is called ahead of the renderers' own.
+SdlWindows::SdlWindows(const SdlWindowThread& thread, const SdlMonitors& monitors, SdlMenuDrawing& drawing)
+    : thread_(thread), monitors_(monitors), drawing_(drawing) {
+    SDL_AddEventWatch(&SdlWindows::SurfaceWatch, this);
+}
+
+SdlWindows::~SdlWindows() { SDL_DelEventWatch(&SdlWindows::SurfaceWatch, this); }
+
+// SDL makes a window's surface anew at its next use once it has sent a size change, freeing the
+// old one there, at the same size too (sized away and back before either is handled, a full-screen
+// switch); that use may come before the engine handles the event, and the software renderer's
+// watch may make it at once. So the rows only the surface holds come back into the pictures here,
+// as SDL sends the event (window thread; no SDL call that sends a window event is made under mutex_).
+int SdlWindows::SurfaceWatch(void* self, SDL_Event* event) {
+    if (event->type != SDL_WINDOWEVENT) return 1;
+    auto* windows = static_cast<SdlWindows*>(self);
+    std::lock_guard<std::mutex> lock(windows->mutex_);
+    for (auto& [hwnd, f] : windows->frames_) f.CatchUp();
+    return 1;
+}
+
 void SdlWindows::Changed(const HostWindow& window) {
     std::lock_guard<std::mutex> lock(mutex_);
     changed_[window.hwnd] = window;
@@ -638,7 +659,8 @@ SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, PendingFrame& f) {
         if (w != f.aheadW || h != f.aheadH) f.CatchUp();
     }
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
-    // Made anew all the same: the rows it held are gone, and are never read from there.
+    // Made anew with no size change told (SurfaceWatch takes the rows back at each): they are
+    // gone, and are never read from there.
     if (surface && f.ahead != nullptr && f.ahead != surface->pixels) f.ahead = nullptr;
     if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
         surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {

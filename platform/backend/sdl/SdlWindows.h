@@ -136,8 +136,10 @@ SDL_Surface* PictureSurface(const IconImage& p);
 
 class SdlWindows {
 public:
-    SdlWindows(const SdlWindowThread& thread, const SdlMonitors& monitors, SdlMenuDrawing& drawing)
-        : thread_(thread), monitors_(monitors), drawing_(drawing) {}
+    SdlWindows(const SdlWindowThread& thread, const SdlMonitors& monitors, SdlMenuDrawing& drawing);
+    ~SdlWindows();
+    SdlWindows(const SdlWindows&) = delete;
+    SdlWindows& operator=(const SdlWindows&) = delete;
 
     // ---- Handed over by any thread ----
     void Changed(const HostWindow& window);
@@ -188,6 +190,8 @@ private:
     bool Holds(Shown& s, PendingFrame& f, SDL_Surface* written);
     // Takes the window's picture back from its surface (window thread, under mutex_).
     void CatchUpLocked(HWND hwnd);
+    // Sees every window event as SDL sends it, before any renderer does.
+    static int SurfaceWatch(void* self, SDL_Event* event);
     bool Upload(Shown& s, PendingFrame& f, const SDL_Rect& changed);
     void ApplyIcon(Shown& s, HICON icon);
     // Whether the picture goes up now; else it stays held until its time (under mutex_).
