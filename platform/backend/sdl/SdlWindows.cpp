@@ -98,9 +98,10 @@ SdlWindows::~SdlWindows() { SDL_DelEventWatch(&SdlWindows::SurfaceWatch, this); 
 
 // SDL makes a window's surface anew at its next use once it has sent a size change, freeing the
 // old one there, at the same size too (sized away and back before either is handled, a full-screen
-// switch); that use may come before the engine handles the event, and the software renderer's
-// watch may make it at once. So the rows only the surface holds come back into the pictures here,
-// as SDL sends the event (window thread; no SDL call that sends a window event is made under mutex_).
+// switch); that use may come before the engine handles the event (a present taken after a wait
+// read the event in). So the rows only the surface holds come back into the pictures here, as SDL
+// sends the event (window thread). SDL calls it holding its watchers' lock: nothing that
+// sends or pushes an event (a wake too) may be called under mutex_.
 int SdlWindows::SurfaceWatch(void* self, SDL_Event* event) {
     if (event->type != SDL_WINDOWEVENT) return 1;
     auto* windows = static_cast<SdlWindows*>(self);
