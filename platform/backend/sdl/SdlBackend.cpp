@@ -124,6 +124,7 @@ public:
             int wait = static_cast<int>(std::min<uint32_t>(ms - spent, INT32_MAX));
             const int activation = events_.CheckActivation();
             if (activation >= 0) wait = std::min(wait, activation + 1);
+            if (const int held = windows_.HeldWaitMs(); held >= 0) wait = std::min(wait, held);
             SDL_Event e;
             if (SDL_WaitEventTimeout(&e, wait)) events_.Handle(e);
         }

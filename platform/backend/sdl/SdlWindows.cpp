@@ -269,8 +269,6 @@ void SdlWindows::Release(Shown& s) {
 }
 
 void SdlWindows::ReleaseAll() {
-    if (wakeTimer_ != 0) SDL_RemoveTimer(wakeTimer_);
-    wakeTimer_ = 0;
     for (auto& [hwnd, s] : shown_) Release(s);
 }
 
@@ -354,7 +352,6 @@ void SdlWindows::ApplyPending() {
             }
         }
     }
-    WakeForHeld();
     // Shown outside the lock: a present may wait for the vertical blank.
     for (const ToShow& show : toShow_) {
         Shown& s = shown_[show.hwnd];
@@ -370,23 +367,10 @@ void SdlWindows::ApplyPending() {
     toShow_.clear();  // keeps its room: presenting allocates nothing
 }
 
-void SdlWindows::WakeForHeld() {
-    if (heldUntil_ == 0 || (heldUntil_ == wakeAt_ && !woken_.load())) return;
-    if (wakeTimer_ != 0) SDL_RemoveTimer(wakeTimer_);
-    woken_ = false;
-    // Whatever the window thread waits in, the wake event ends it, as a hand-over's does.
+int SdlWindows::HeldWaitMs() const {
+    if (heldUntil_ == 0) return -1;
     const int64_t perMs = std::max<int64_t>(QueryPerformanceFrequency() / 1000, 1);
-    const int64_t ms = std::clamp<int64_t>((heldUntil_ - QueryPerformanceCounter() + perMs - 1) / perMs, 1, 1000);
-    wakeTimer_ = SDL_AddTimer(
-        static_cast<Uint32>(ms),
-        [](Uint32, void* windows) -> Uint32 {
-            auto* self = static_cast<SdlWindows*>(windows);
-            self->woken_ = true;
-            self->thread_.Wake();
-            return 0;
-        },
-        this);
-    wakeAt_ = heldUntil_;
+    return static_cast<int>(std::clamp<int64_t>((heldUntil_ - QueryPerformanceCounter() + perMs - 1) / perMs, 1, 1000));
 }
 
 bool SdlWindows::Due(Shown& s, PendingFrame& f, int64_t now) {

@@ -152,6 +152,9 @@ public:
     // ---- Window thread ----
     // Applies the windows' changes and shows the pictures handed over.
     void ApplyPending();
+    // Milliseconds until the first picture held for its refresh may go up (at least 1), -1 when
+    // none is held: the window thread's wait ends then, and its pump puts it up.
+    int HeldWaitMs() const;
     bool IsShown(HWND hwnd) const { return shown_.count(hwnd) != 0; }
     // The window as shown (made empty when it is not).
     Shown& At(HWND hwnd) { return shown_[hwnd]; }
@@ -196,8 +199,6 @@ private:
     void ApplyIcon(Shown& s, HICON icon);
     // Whether the picture goes up now; else it stays held until its time (under mutex_).
     bool Due(Shown& s, PendingFrame& f, int64_t now);
-    // Wakes the window thread when the first picture held for its refresh may go up.
-    void WakeForHeld();
 
     const SdlWindowThread& thread_;
     const SdlMonitors& monitors_;
@@ -220,12 +221,8 @@ private:
     std::vector<ToShow> toShow_;
     std::map<Uint32, HWND> byId_;
     bool vsyncApplied_ = false;
-    // The first time a held picture may go up (performance counter; 0: none held), and the wake
-    // asked for it.
+    // The first time a held picture may go up (performance counter; 0: none held).
     int64_t heldUntil_ = 0;
-    int64_t wakeAt_ = 0;
-    SDL_TimerID wakeTimer_ = 0;
-    std::atomic<bool> woken_{false};  // that wake came (set on SDL's timer thread)
     // What GL answered when asked in this run.
     GlAnswer glAnswer_ = GlAnswer::kUnknown;
 };
