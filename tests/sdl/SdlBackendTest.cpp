@@ -165,6 +165,16 @@ protected:
         return PumpUntil([&] { return xtest::Grab(kX, kY, kWidth, kHeight) == picture; }, 3000);
     }
 
+    // Shows older, handed over by another thread, then latest, presented on the window thread: into
+    // the window's surface alone. True once the screen shows each in turn.
+    bool ShowThenWriteStraight(const std::vector<uint32_t>& older, const std::vector<uint32_t>& latest) {
+        std::thread first([&] { Present(older); });
+        first.join();
+        if (!ScreenShows(older)) return false;
+        Present(latest);
+        return ScreenShows(latest);
+    }
+
     // Blits the picture through the DIB to the window's DC as one draw; true once the screen shows it.
     bool ShowThroughDc(const WindowSizedDib& dib, const std::vector<uint32_t>& picture) {
         std::memcpy(dib.bits, picture.data(), picture.size() * 4);
@@ -367,11 +377,7 @@ TEST_F(SdlBackendTest, AWholeRedrawAfterPicturesWrittenStraightShowsTheLatest) {
 // over the picture before it changes the screen back, and the presented picture reads as the latest.
 TEST_F(SdlBackendTest, APictureWrittenStraightIsWhatTheNextIsComparedWithAndWhatReadsBack) {
     const std::vector<uint32_t> older = Pattern(kWidth, kHeight, 51), latest = Pattern(kWidth, kHeight, 52);
-    std::thread first([&] { Present(older); });
-    first.join();
-    ASSERT_TRUE(ScreenShows(older));
-    Present(latest);  // on the window thread: into the surface alone
-    ASSERT_TRUE(ScreenShows(latest));
+    ASSERT_TRUE(ShowThenWriteStraight(older, latest));
     std::thread back([&] { Present(older); });
     back.join();
     EXPECT_TRUE(ScreenShows(older)) << "the older picture handed over again";
@@ -391,11 +397,7 @@ TEST_F(SdlBackendTest, APictureWrittenStraightIsWhatTheNextIsComparedWithAndWhat
 // whole redraw that follows and the picture read back hold the latest rows below, not older ones.
 TEST_F(SdlBackendTest, ASurfaceMadeAnewAtTheSameSizeKeepsTheRowsOnlyItHeld) {
     const std::vector<uint32_t> older = Pattern(kWidth, kHeight, 61), latest = Pattern(kWidth, kHeight, 62);
-    std::thread first([&] { Present(older); });
-    first.join();
-    ASSERT_TRUE(ScreenShows(older));
-    Present(latest);  // on the window thread: into the surface alone
-    ASSERT_TRUE(ScreenShows(latest));
+    ASSERT_TRUE(ShowThenWriteStraight(older, latest));
 
     const unsigned long id = xtest::WaitForWindow(title_, 3000);
     ASSERT_NE(id, 0u);
