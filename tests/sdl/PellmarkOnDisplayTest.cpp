@@ -221,7 +221,7 @@ TEST(PellmarkOnDisplay, ASecondStartBringsTheFirstForward) {
     EXPECT_NE(err.find("Pmk Raise Game is already running; its window is brought to the front"), std::string::npos)
         << err;
     // In front: it has the focus, lies above the cover and, under a window manager, is its active window.
-    const bool managed = xtest::ActiveWindow() != 0;
+    const bool managed = xtest::WindowManagerRuns();
     auto inFront = [&] {
         return xtest::FocusedTopLevel() == window && xtest::StackedAbove(window, cover) &&
                (!managed || xtest::ActiveWindow() == window);

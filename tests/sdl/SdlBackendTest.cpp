@@ -1117,7 +1117,7 @@ TEST_F(SdlBackendTest, IconAndColourCursorShowOnTheServer) {
 // A window manager's maximise reaches a window with the maximise box as the box's command, and the
 // window keeps its size; a window without the box is offered none. Needs a window manager.
 TEST_F(SdlBackendTest, TheWindowManagersMaximiseIsTheMaximiseBox) {
-    if (xtest::ActiveWindow() == 0) GTEST_SKIP() << "no window manager";
+    if (!xtest::WindowManagerRuns()) GTEST_SKIP() << "no window manager";
     struct Case {
         const char* name;
         uint32_t style;

@@ -156,7 +156,7 @@ protected:
 
 TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt) {
     xtest::OtherClient other("pellmark other program", 900, 800);
-    const bool windowManager = xtest::ActiveWindow() != 0;
+    const bool windowManager = xtest::WindowManagerRuns();
     const HWND w = window_;
     const int bar = GetSystemMetrics(SM_CYMENU);
     const std::string focusUs = "windowfocus --sync " + std::to_string(id_);

@@ -150,22 +150,29 @@ unsigned long FocusedTopLevel() {
     return topLevel;
 }
 
-unsigned long ActiveWindow() {
+namespace {
+// A window-valued property of the root; 0 where it is not set.
+unsigned long RootWindowProperty(const char* name) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return 0;
-    unsigned long active = 0;
+    unsigned long value = 0;
     Atom type = 0;
     int format = 0;
     unsigned long items = 0, after = 0;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, "_NET_ACTIVE_WINDOW", False), 0, 1, False,
-                           XA_WINDOW, &type, &format, &items, &after, &data) == Success &&
+    if (XGetWindowProperty(d, DefaultRootWindow(d), XInternAtom(d, name, False), 0, 1, False, XA_WINDOW, &type,
+                           &format, &items, &after, &data) == Success &&
         data && format == 32 && items == 1)
-        active = *reinterpret_cast<const unsigned long*>(data);
+        value = *reinterpret_cast<const unsigned long*>(data);
     if (data) XFree(data);
     XCloseDisplay(d);
-    return active;
+    return value;
 }
+}  // namespace
+
+unsigned long ActiveWindow() { return RootWindowProperty("_NET_ACTIVE_WINDOW"); }
+
+bool WindowManagerRuns() { return RootWindowProperty("_NET_SUPPORTING_WM_CHECK") != 0; }
 
 bool StackedAbove(unsigned long window, unsigned long other) {
     Display* d = XOpenDisplay(nullptr);

@@ -39,8 +39,13 @@ unsigned long FocusedTopLevel();
 // program: keys then go to whichever window is under the pointer.
 bool FocusTheRoot();
 
-// The window a window manager calls active (_NET_ACTIVE_WINDOW); 0 without one.
+// The window a window manager calls active (_NET_ACTIVE_WINDOW); 0 without one, and 0 with one
+// that has given no window the keyboard yet.
 unsigned long ActiveWindow();
+
+// Whether a window manager runs: it names its check window on the root (_NET_SUPPORTING_WM_CHECK)
+// as it starts, before it manages any window.
+bool WindowManagerRuns();
 
 // Asks the window manager to maximise the mapped top-level window with this title, as a desktop's
 // tools do (_NET_WM_STATE to the root); false when there is no such window.
