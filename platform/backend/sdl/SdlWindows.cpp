@@ -69,13 +69,12 @@ int64_t RefreshOf(SDL_Window* window) {
 void PendingFrame::Mark(int y, int left, int right) { Grow(dirty, y, left, right); }
 
 void PendingFrame::CatchUp() {
-    if (!ahead) return;
-    for (int y = aheadTop; y < aheadBottom; ++y) {
-        std::memcpy(&pixels[size_t(y) * size_t(width)], ahead + ptrdiff_t(y + aheadStrip) * aheadPitch,
+    if (!ahead.memory) return;
+    for (int y = ahead.top; y < ahead.bottom; ++y) {
+        std::memcpy(&pixels[size_t(y) * size_t(width)], ahead.memory + ptrdiff_t(y + ahead.strip) * ahead.pitch,
                     size_t(width) * 4);
     }
-    ahead = nullptr;
-    aheadTop = aheadBottom = 0;
+    ahead = {};
 }
 
 SDL_Surface* PictureSurface(const IconImage& p) {
@@ -134,7 +133,7 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             f.height = frame.height;
             f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
             f.queued = false;
-            f.ahead = nullptr;
+            f.ahead = {};
         }
         f.paced = !thread_.OnIt();
         // One presented on the window thread goes up at once, with what was queued before it.
@@ -190,8 +189,8 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             // Into the window's surface alone, compared with what it shows: the picture's own
             // copy takes these rows back only when something needs them (one copy a present).
             auto* const pixels = static_cast<uint8_t*>(surface->pixels);
-            if (f.ahead != nullptr && f.ahead != pixels) f.CatchUp();
-            int top = f.ahead ? f.aheadTop : last, bottom = f.ahead ? f.aheadBottom : first;
+            // SurfaceAtOwnScale left rows ahead only in this surface.
+            int top = f.ahead.memory ? f.ahead.top : last, bottom = f.ahead.memory ? f.ahead.bottom : first;
             for (int y = first; y < last; ++y, row += frame.pitch) {
                 auto* to = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y + shown->strip) * surface->pitch);
                 int left = 0, right = 0;
@@ -201,15 +200,7 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
                     bottom = std::max(bottom, y + 1);
                 }
             }
-            if (top < bottom) {
-                f.ahead = pixels;
-                f.aheadPitch = surface->pitch;
-                f.aheadStrip = shown->strip;
-                f.aheadTop = top;
-                f.aheadBottom = bottom;
-                f.aheadW = surface->w;
-                f.aheadH = surface->h;
-            }
+            if (top < bottom) f.ahead = {pixels, surface->pitch, shown->strip, top, bottom, surface->w, surface->h};
             SDL_UnlockSurface(surface);
             shown->textureBehind = true;
         } else {
@@ -325,7 +316,7 @@ void SdlWindows::ApplyPending() {
             PendingFrame& frame = f->second;
             if (!Due(shown->second, frame, now)) {
                 asked = true;
-                if (heldUntil_ == 0 || frame.openAt < heldUntil_) heldUntil_ = frame.openAt;
+                HoldUntil(frame.openAt);
                 continue;
             }
             // Straight from the handed-over picture into the texture: the one copy on the way.
@@ -348,7 +339,7 @@ void SdlWindows::ApplyPending() {
                 frame.held = frame.Dirty();  // the same picture again holds nothing
                 frame.openAt = shown->second.upAt + shown->second.refresh;
                 asked = true;
-                if (heldUntil_ == 0 || frame.openAt < heldUntil_) heldUntil_ = frame.openAt;
+                HoldUntil(frame.openAt);
             }
         }
     }
@@ -638,15 +629,15 @@ SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, PendingFrame& f) {
     SDL_RenderGetViewport(s.renderer, &view);
     if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return nullptr;
     // A window of another size gets a new surface here, and the old one's memory goes with it.
-    if (f.ahead != nullptr) {
+    if (f.ahead.memory != nullptr) {
         int w = 0, h = 0;
         SDL_GetWindowSize(s.window, &w, &h);
-        if (w != f.aheadW || h != f.aheadH) f.CatchUp();
+        if (w != f.ahead.w || h != f.ahead.h) f.CatchUp();
     }
     SDL_Surface* surface = SDL_GetWindowSurface(s.window);
     // Made anew with no size change told (SurfaceWatch takes the rows back at each): they are
     // gone, and are never read from there.
-    if (surface && f.ahead != nullptr && f.ahead != surface->pixels) f.ahead = nullptr;
+    if (surface && f.ahead.memory != nullptr && f.ahead.memory != surface->pixels) f.ahead = {};
     if (!surface || surface->format->format != SDL_PIXELFORMAT_RGB888 || surface->w != f.width ||
         surface->h != f.height + s.strip || SDL_LockSurface(surface) != 0) {
         return nullptr;

@@ -27,17 +27,19 @@ struct PendingFrame {
     // The window surface that already holds every change in dirty, put there by the window
     // thread as it took them (null: the pump copies them from here).
     SDL_Surface* written = nullptr;
-    // Rows [aheadTop, aheadBottom) of pixels are older than the window surface's: the window
-    // thread's own presents go into the surface alone, and pixels takes them back from there
-    // (CatchUp) before anything reads or compares them, or the surface may be made anew. The
-    // surface's memory as it was (null: pixels is whole); never dereferenced once caught up.
-    const uint8_t* ahead = nullptr;
-    int aheadPitch = 0;
-    int aheadStrip = 0;
-    int aheadTop = 0;
-    int aheadBottom = 0;
-    int aheadW = 0;
-    int aheadH = 0;
+    // Rows [top, bottom) of pixels are older than the window surface's: the window thread's own
+    // presents go into the surface alone, and pixels takes them back from there (CatchUp) before
+    // anything reads or compares them, or the surface may be made anew. memory is the surface's
+    // as it was (null: pixels is whole), never dereferenced once caught up; w and h its size.
+    struct AheadRows {
+        const uint8_t* memory = nullptr;
+        int pitch = 0;
+        int strip = 0;
+        int top = 0;
+        int bottom = 0;
+        int w = 0;
+        int h = 0;
+    } ahead;
 
     // Handed over by another thread: it goes up no sooner than a refresh after the picture before
     // it, and a later one handed over meanwhile takes its place.
@@ -191,7 +193,7 @@ private:
     bool WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed);
     SDL_Surface* SurfaceAtOwnScale(Shown& s, PendingFrame& f);
     bool Holds(Shown& s, PendingFrame& f, SDL_Surface* written);
-    // Takes the window's picture back from its surface (window thread, under mutex_).
+    // Takes the window's picture back from its surface (window thread; takes mutex_).
     void CatchUpLocked(HWND hwnd);
     // Sees every window event as SDL sends it, before any renderer does.
     static int SurfaceWatch(void* self, SDL_Event* event);
@@ -199,6 +201,10 @@ private:
     void ApplyIcon(Shown& s, HICON icon);
     // Whether the picture goes up now; else it stays held until its time (under mutex_).
     bool Due(Shown& s, PendingFrame& f, int64_t now);
+    // Wakes the window thread's wait by then at the latest (under mutex_).
+    void HoldUntil(int64_t openAt) {
+        if (heldUntil_ == 0 || openAt < heldUntil_) heldUntil_ = openAt;
+    }
 
     const SdlWindowThread& thread_;
     const SdlMonitors& monitors_;
