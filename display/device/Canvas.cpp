@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <mutex>
 #include <new>
+#include <utility>
 
 #include "display/scene/DrawList.h"
 #include "display/scene/Drawable.h"
@@ -143,13 +144,26 @@ void Canvas::SwapBackgrounds(Canvas* other) {
     layer_->SwapBackground(other->layer_, true);
 }
 
+void Canvas::TakeBackWork() const {
+    if (lentTo_ != nullptr) platform::TakeBackScreen(std::exchange(lentTo_, nullptr));
+}
+
+ImageSurface* Canvas::GetWorkImage() const {
+    TakeBackWork();
+    return workImage_;
+}
+
 void Canvas::FreeWorkImage() {
+    TakeBackWork();
     delete workImage_;
     workImage_ = nullptr;
 }
 
 platform::HDC Canvas::GetDC() const {
-    if (transition_ != nullptr && workImage_ != nullptr) return workImage_->GetDC();
+    if (transition_ != nullptr && workImage_ != nullptr) {
+        TakeBackWork();
+        return workImage_->GetDC();
+    }
     return image_.GetDC();
 }
 
@@ -306,6 +320,8 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
         EndTransition(applyAtEnd_ != 0);
         return r;
     }
+    // The frame before may still be read from the work image, which is drawn over below.
+    TakeBackWork();
     const int kind = transition_->GetKind();
     const bool takesNext = kind < kTransitionSingle;
     const ImageBase* current = &image_;
@@ -401,8 +417,11 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
         }
     }
     if (straight) {
-        platform::ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(workImage_->GetRowPointer(0)),
-                               workImage_->GetPitch(), width, height);
+        // Lent: the screen may read the frame later than now, saving it a copy.
+        if (platform::ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(workImage_->GetRowPointer(0)),
+                                   workImage_->GetPitch(), width, height, nullptr, true)) {
+            lentTo_ = hwnd;
+        }
     } else if (surface != nullptr) {
         surface->Unlock(nullptr);
     } else if (hwnd != nullptr) {

@@ -44,7 +44,8 @@ public:
     Layer* GetLayer() const { return layer_; }
     DrawList* GetOverlayList() const { return overlay_; }
     Canvas* GetNextScene() const { return nextScene_; }
-    ImageSurface* GetWorkImage() const { return workImage_; }
+    // The caller may draw on it: a picture lent from it to the screen is taken back first.
+    ImageSurface* GetWorkImage() const;
     int GetBitsPerPixel() const { return image_.GetBitsPerPixel(); }
     bool IsLayerMode() const { return layerMode_ != 0; }
     bool GetApplyAtEnd() const { return applyAtEnd_ != 0; }
@@ -107,6 +108,12 @@ protected:
     uint8_t boost_ = 0;
 
 private:
+    // The screen shows the work image's last frame from its pixels until this is called: before
+    // anything draws on them or frees them.
+    void TakeBackWork() const;
+
+    // The window the work image's pixels are lent to (null: none).
+    mutable platform::HWND lentTo_ = nullptr;
     Canvas* prevCanvas_ = nullptr;  // every live canvas, for the next-scene references
     Canvas* nextCanvas_ = nullptr;
 };

@@ -59,6 +59,9 @@ struct FrameView {
     // they were. All rows by default.
     int firstChanged = 0;
     int changedRows = -1;
+    // The pixels stay as they are until the caller's TakeBackFrame for the window: a host that
+    // shows pictures on another thread may read them there instead of copying them now.
+    bool lent = false;
 };
 
 // One monitor of the desktop.
@@ -110,6 +113,9 @@ public:
     virtual void WindowDestroyed(HWND hwnd) = 0;
     // Takes a copy of the window's client picture to show; never shows it on the calling thread.
     virtual void PresentFrame(HWND hwnd, const FrameView& frame) = 0;
+    // The pixels of the window's last picture, if lent, are about to change or go: the host
+    // copies what it still needs of them before it returns.
+    virtual void TakeBackFrame(HWND) {}
     // Copies rows [first, first + rows) of the window's last picture, as PresentFrame took it, to
     // out, which takes row first, the next pitch bytes on; false, out untouched, when the host
     // holds no picture of that width and height for the window. The screen's picture leaves rows to the

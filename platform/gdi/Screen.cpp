@@ -146,7 +146,8 @@ bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int widt
     return true;
 }
 
-bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int height, const RECT* changed) {
+bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int height, const RECT* changed,
+                  bool lend) {
     int cw = 0, ch = 0;
     if (pixels == nullptr || !ClientSize(hwnd, &cw, &ch)) return false;
     RECT area{0, 0, std::min(width, cw), std::min(height, ch)};
@@ -169,6 +170,7 @@ bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int h
         FrameView view{pixels, cw, ch, pitch};
         view.firstChanged = top;
         view.changedRows = bottom - top;
+        view.lent = lend;
         GetBackend().PresentFrame(hwnd, view);
         if (k.behind.empty()) k.behind.assign(static_cast<size_t>(ch), 0);
         for (int y = top; y < bottom; ++y) {
@@ -188,6 +190,10 @@ bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int h
     };
     DrawLocked(hwnd, k, cw, ch, copy, &area);
     return true;
+}
+
+void TakeBackScreen(HWND hwnd) {
+    if (hwnd != nullptr) GetBackend().TakeBackFrame(hwnd);
 }
 
 void HoldScreen(HWND hwnd) {

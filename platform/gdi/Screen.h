@@ -24,10 +24,13 @@ bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int widt
                   const RECT* touched = nullptr);
 // Shows a 32-bit X8R8G8B8 picture in the window, its pixel (x, y) at client (x, y): the part in
 // changed (null: all of it) that both cover, as DrawOnScreen would copy it there. Whole rows of a
-// picture that covers the window go to the backend straight from its pixels. False when the
-// window is gone or has an empty client area.
+// picture that covers the window go to the backend straight from its pixels; with lend, the
+// caller leaves the pixels as they are until its TakeBackScreen, and the backend may read them
+// then rather than copy them now. False when the window is gone or has an empty client area.
 bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int height,
-                  const RECT* changed = nullptr);
+                  const RECT* changed = nullptr, bool lend = false);
+// The pixels lent by the last ShowOnScreen for the window are about to change or go.
+void TakeBackScreen(HWND hwnd);
 // While a thread holds a window's DC open (HoldScreen, once per DC), what it draws there is kept
 // back and handed to the backend as one picture when its last one closes (ReleaseScreen).
 void HoldScreen(HWND hwnd);

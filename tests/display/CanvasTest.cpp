@@ -8,8 +8,11 @@
 #include "display/scene/Layer.h"
 #include "display/scene/RectItem.h"
 #include "graphics/BlendTables.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Clock.h"
+#include "platform/win/WindowGeometry.h"
 #include "tests/support/FakeTransition.h"
+#include "tests/support/PlainWindow.h"
 
 namespace pmk {
 namespace {
@@ -298,6 +301,36 @@ TEST_F(CanvasTest, ApplyAtEndByMode) {
         screen_.Release();
         next_.Release();
     }
+}
+
+// A frame presented to a window goes to the screen lent from the work image's own pixels: the
+// next frame, a caller handed the work image and its freeing take them back before they change.
+TEST_F(CanvasTest, FramesLentToTheScreenAreTakenBackBeforeTheWorkImageChanges) {
+    MakeScenes(32, 16);
+    platform::HWND window =
+        testsupport::OpenPlainWindow("Canvas Lend", "", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0, 32, 16);
+    ASSERT_NE(window, nullptr);
+    ASSERT_EQ(screen_.BeginTransition(new FakeTransition(0, 100), 2, false, false), 0);
+    const int changedBefore = platform::LentPicturesChanged();
+    // The first picture of a window is copied; the later ones are lent.
+    for (uint32_t colour : {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu}) {
+        SCOPED_TRACE(colour);
+        backB_.FillArgb(0, 0, 32, 16, colour);
+        clock_.AdvanceMs(16);
+        ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
+        platform::HeadlessFrame shown;
+        ASSERT_TRUE(platform::GetPresentedFrame(window, &shown));
+        EXPECT_EQ(shown.pixels.at(5 * 32 + 5) & 0xFFFFFF, colour & 0xFFFFFF);
+    }
+    screen_.GetWorkImage()->FillArgb(0, 0, 32, 16, 0xFF000000);
+    clock_.AdvanceMs(16);
+    ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
+    backB_.FillArgb(0, 0, 32, 16, 0xFFFFFFFF);
+    clock_.AdvanceMs(16);
+    ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
+    screen_.Release();
+    EXPECT_EQ(platform::LentPicturesChanged(), changedBefore);
+    testsupport::ClosePlainWindow(window, "Canvas Lend");
 }
 
 TEST_F(CanvasTest, FailingUpdateEndsTheTransitionWithoutDrawing) {

@@ -490,6 +490,36 @@ TEST_F(ScreenTest, PrimaryShownStraightIsTakenBackBeforeUse) {
     EXPECT_EQ(shown(0, 5), 0xFF00FFu);
 }
 
+// The headless host checks a lender's promise: a lent picture's pixels stay as they were lent
+// until taken back, or until the next picture when the lender never takes them back.
+TEST_F(ScreenTest, TheHostCountsLentPicturesChangedBeforeTheyAreTakenBack) {
+    struct Case {
+        const char* what;
+        bool takeBackFirst;
+        bool presentAgain;  // another picture, from other pixels, before the take-back
+        int counted;
+    } cases[] = {
+        {"taken back, then drawn over", true, false, 0},
+        {"drawn over, then taken back", false, false, 1},
+        {"drawn over, then another picture", false, true, 1},
+        {"another picture, then taken back and drawn over", true, true, 0},
+    };
+    std::vector<uint32_t> lent(8 * 6, 0x102030), other(8 * 6, 0x405060);
+    ASSERT_TRUE(ShowOnScreen(window_, other.data(), 8 * 4, 8, 6));  // a window's first picture is copied
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int before = LentPicturesChanged();
+        lent.assign(lent.size(), lent[0] + 1);
+        ASSERT_TRUE(ShowOnScreen(window_, lent.data(), 8 * 4, 8, 6, nullptr, true));
+        if (c.takeBackFirst && c.presentAgain) ASSERT_TRUE(ShowOnScreen(window_, other.data(), 8 * 4, 8, 6));
+        if (c.takeBackFirst) TakeBackScreen(window_);
+        lent[9] ^= 0xFF;
+        if (!c.takeBackFirst && c.presentAgain) ASSERT_TRUE(ShowOnScreen(window_, other.data(), 8 * 4, 8, 6));
+        TakeBackScreen(window_);
+        EXPECT_EQ(LentPicturesChanged() - before, c.counted);
+    }
+}
+
 TEST_F(ScreenTest, FlipChainFrontLandsOnTheScreen) {
     ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
     ASSERT_EQ(dd_->SetDisplayMode(8, 6, 32, 60, 0), DD_OK);

@@ -615,6 +615,72 @@ TEST_F(SdlBackendTest, PicturesHandedOverByAnotherThreadStayUpForARefresh) {
     EXPECT_TRUE(ScreenShows(pictures[5]));
 }
 
+// A picture another thread lends goes into the window's surface from the lender's pixels at the
+// window thread's pump. What shows, reads back and is compared with next is the picture as lent,
+// whatever the lender draws once it has taken it back, before that pump or after it.
+TEST_F(SdlBackendTest, APictureLentByAnotherThreadShowsAsLentWhateverItsLenderDrawsAfterTakingItBack) {
+    ManualClock clock;
+    ScopedClock scoped(&clock);
+    constexpr int kRefreshMs = 17;  // a refresh, rounded up
+    std::vector<uint32_t> pixels(size_t(kWidth) * kHeight);
+    auto draw = [&](uint32_t seed) {
+        const std::vector<uint32_t> picture = Pattern(kWidth, kHeight, seed);
+        std::copy(picture.begin(), picture.end(), pixels.begin());
+        return picture;
+    };
+    auto onGameThread = [](const std::function<void()>& act) {
+        std::thread game(act);
+        game.join();
+    };
+    auto lend = [&] {
+        onGameThread([&] {
+            FrameView view{pixels.data(), kWidth, kHeight, kWidth * 4};
+            view.lent = true;
+            GetBackend().PresentFrame(window_, view);
+        });
+    };
+    auto takeBackAndDraw = [&](uint32_t seed) {
+        onGameThread([&] {
+            GetBackend().TakeBackFrame(window_);
+            draw(seed);
+        });
+    };
+    auto readBack = [&] {
+        std::vector<uint32_t> out(size_t(kWidth) * kHeight);
+        EXPECT_TRUE(GetBackend().ReadPresentedRows(window_, kWidth, kHeight, 0, kHeight, out.data(), kWidth * 4));
+        return out;
+    };
+    Present(Pattern(kWidth, kHeight, 81));
+    ASSERT_TRUE(ScreenShows(Pattern(kWidth, kHeight, 81)));
+
+    // Up at the next pump, then taken back and drawn over.
+    clock.AdvanceMs(kRefreshMs);
+    const std::vector<uint32_t> lent = draw(82);
+    lend();
+    EXPECT_TRUE(ScreenShows(lent));
+    takeBackAndDraw(83);
+    EXPECT_EQ(readBack(), lent);
+    PumpFor(30);
+    EXPECT_TRUE(xtest::Grab(kX, kY, kWidth, kHeight) == lent);
+
+    // Held for the last one's refresh, and taken back and drawn over meanwhile.
+    const std::vector<uint32_t> held = draw(84);
+    lend();
+    GetBackend().PumpEvents();
+    EXPECT_TRUE(xtest::Grab(kX, kY, kWidth, kHeight) == lent) << "the held picture showed early";
+    takeBackAndDraw(85);
+    clock.AdvanceMs(kRefreshMs);
+    EXPECT_TRUE(ScreenShows(held)) << "what the lender drew after taking the picture back showed";
+    EXPECT_EQ(readBack(), held);
+
+    // The next picture, a few rows changed, is compared with the lent one: those rows go up.
+    std::vector<uint32_t> next = held;
+    for (size_t i = 40 * size_t(kWidth); i < 44 * size_t(kWidth); ++i) next[i] ^= 0x00FFFFFFu;
+    clock.AdvanceMs(kRefreshMs);
+    onGameThread([&] { Present(next); });
+    EXPECT_TRUE(ScreenShows(next));
+}
+
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {
     // "ゲーム" in Shift-JIS becomes the host's UTF-8 title.
     SetWindowTextA(window_, "\x83Q\x81[\x83\x80");

@@ -36,6 +36,7 @@ public:
         std::lock_guard<std::mutex> lock(mutex_);
         windows_.erase(hwnd);
         frames_.erase(hwnd);
+        lends_.erase(hwnd);
         imeOpen_.erase(hwnd);
     }
 
@@ -45,6 +46,7 @@ public:
         // Copied into the window's own buffer: a new one at each present cost a fresh mapping of
         // the whole picture under the sanitizers.
         HeadlessFrame& shown = frames_[hwnd];
+        CheckLend(hwnd, shown);
         // Rows the caller left alone are as they were, as a desktop host keeps them.
         int first = 0, last = frame.height;
         if (shown.width == frame.width && shown.height == frame.height && frame.changedRows >= 0) {
@@ -59,6 +61,17 @@ public:
             std::memcpy(&shown.pixels[size_t(y) * size_t(frame.width)], row, size_t(frame.width) * 4);
         }
         shown.serial = ++presents_;
+        // Copied at once all the same; kept to check that the lender leaves the pixels alone.
+        if (frame.lent && first < last) {
+            lends_[hwnd] = {reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch,
+                            frame.pitch, first, last};
+        }
+    }
+
+    void TakeBackFrame(HWND hwnd) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto it = frames_.find(hwnd);
+        if (it != frames_.end()) CheckLend(hwnd, it->second);
     }
 
     bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
@@ -251,6 +264,30 @@ public:
     std::map<HWND, HostWindow> windows_;
     std::map<HWND, HeadlessFrame> frames_;
     uint64_t presents_ = 0;
+    // Pictures lent and not yet taken back: their rows [firstRow, lastRow) from first on.
+    struct Lend {
+        const uint8_t* first = nullptr;
+        int pitch = 0;
+        int firstRow = 0;
+        int lastRow = 0;
+    };
+    std::map<HWND, Lend> lends_;
+    std::atomic<int> lentChanged_{0};
+
+    // Ends the window's lend, counting it when the lender changed the pixels before taking them back.
+    void CheckLend(HWND hwnd, const HeadlessFrame& shown) {
+        auto it = lends_.find(hwnd);
+        if (it == lends_.end()) return;
+        const Lend lend = it->second;
+        lends_.erase(it);
+        const uint8_t* row = lend.first;
+        for (int y = lend.firstRow; y < lend.lastRow; ++y, row += lend.pitch) {
+            if (std::memcmp(row, &shown.pixels[size_t(y) * size_t(shown.width)], size_t(shown.width) * 4) != 0) {
+                lentChanged_.fetch_add(1);
+                return;
+            }
+        }
+    }
     std::map<HWND, bool> imeOpen_;
     DirectInputSupport inputSupport_;
     HCURSOR cursor_ = LoadCursorA(nullptr, IDC_ARROW);
@@ -341,6 +378,8 @@ void SetInputSchedule(InputSchedule* schedule) { Instance().schedule_.store(sche
 bool IsAudioOutputOpen() { return Instance().audioOpen_.load(); }
 
 int VerticalBlankWaits() { return Instance().verticalBlankWaits_.load(); }
+
+int LentPicturesChanged() { return Instance().lentChanged_.load(); }
 
 HWND GetHostMouseCapture() { return Instance().capture_.load(); }
 

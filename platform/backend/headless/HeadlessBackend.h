@@ -28,6 +28,9 @@ struct HeadlessFrame {
 // The last frame presented for the window; false when none was. The frame `out` already holds
 // (the same serial) is not copied again: plays read the screen at every tick of their clock.
 bool GetPresentedFrame(HWND hwnd, HeadlessFrame* out);
+// Pictures lent to the host (FrameView::lent) whose pixels changed before their lender took them
+// back, since start-up: the host could have shown the change instead of the picture.
+int LentPicturesChanged();
 // WaitForVerticalBlank calls since start-up.
 int VerticalBlankWaits();
 // Number of live windows.

@@ -88,6 +88,8 @@ public:
         if (!thread_.OnIt()) thread_.Wake();
     }
 
+    void TakeBackFrame(HWND hwnd) override { windows_.TakeBack(hwnd); }
+
     bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
                            int pitch) override {
         return windows_.ReadPresentedRows(hwnd, width, height, first, rows, out, pitch);

@@ -53,6 +53,26 @@ void Grow(SDL_Rect& r, int y, int left, int right) {
     r = {x0, y0, x1 - x0, y1 - y0};
 }
 
+// Puts rows [first, last) of a picture (row first at rows, pitch bytes apart) into the window's
+// surface where they differ from what it shows, growing changed by them: the picture's own copy
+// is left behind for those rows, which it takes back from the surface (ahead). Any rows already
+// ahead are of this surface.
+void WriteChangedRows(PendingFrame& f, SDL_Surface* surface, int strip, const uint8_t* rows, int pitch, int first,
+                      int last, SDL_Rect& changed) {
+    auto* const pixels = static_cast<uint8_t*>(surface->pixels);
+    int top = f.ahead.memory ? f.ahead.top : last, bottom = f.ahead.memory ? f.ahead.bottom : first;
+    for (int y = first; y < last; ++y, rows += pitch) {
+        auto* to = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y + strip) * surface->pitch);
+        int left = 0, right = 0;
+        if (CopyChangedSpan(to, reinterpret_cast<const uint32_t*>(rows), f.width, &left, &right)) {
+            Grow(changed, y, left, right);
+            top = std::min(top, y);
+            bottom = std::max(bottom, y + 1);
+        }
+    }
+    if (top < bottom) f.ahead = {pixels, surface->pitch, strip, top, bottom, surface->w, surface->h};
+}
+
 // A refresh of the display the window is on, in performance-counter ticks (60 Hz where the mode
 // does not say).
 int64_t RefreshOf(SDL_Window* window) {
@@ -69,12 +89,20 @@ int64_t RefreshOf(SDL_Window* window) {
 void PendingFrame::Mark(int y, int left, int right) { Grow(dirty, y, left, right); }
 
 void PendingFrame::CatchUp() {
-    if (!ahead.memory) return;
-    for (int y = ahead.top; y < ahead.bottom; ++y) {
-        std::memcpy(&pixels[size_t(y) * size_t(width)], ahead.memory + ptrdiff_t(y + ahead.strip) * ahead.pitch,
-                    size_t(width) * 4);
+    if (ahead.memory) {
+        for (int y = ahead.top; y < ahead.bottom; ++y) {
+            std::memcpy(&pixels[size_t(y) * size_t(width)], ahead.memory + ptrdiff_t(y + ahead.strip) * ahead.pitch,
+                        size_t(width) * 4);
+        }
+        ahead = {};
     }
-    ahead = {};
+    if (lent.first) {
+        const uint8_t* row = lent.first;
+        for (int y = lent.firstRow; y < lent.lastRow; ++y, row += lent.pitch) {
+            std::memcpy(&pixels[size_t(y) * size_t(width)], row, size_t(width) * 4);
+        }
+        lent = {};
+    }
 }
 
 SDL_Surface* PictureSurface(const IconImage& p) {
@@ -127,6 +155,8 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         PendingFrame& f = frames_[hwnd];
+        // A picture lent before and never taken back is still as it was lent.
+        if (f.lent.first) f.CatchUp();
         bool resized = f.width != frame.width || f.height != frame.height;
         if (resized) {
             f.width = frame.width;
@@ -168,6 +198,16 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             first = std::clamp(frame.firstChanged, 0, frame.height);
             last = std::clamp(first + frame.changedRows, first, frame.height);
         }
+        // Lent by another thread with nothing else waiting: the window thread writes it into the
+        // surface from the lender's pixels, and nothing is copied here.
+        if (frame.lent && f.paced && !resized && !f.Dirty() && !f.queued && first < last) {
+            f.lent = {reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch, frame.pitch,
+                      first, last};
+            f.dirty = {0, first, frame.width, last - first};
+            f.written = nullptr;
+            presentAsked_[hwnd] = true;
+            return;
+        }
         // On the window thread, a picture the window shows at its own scale also goes into the
         // window's surface in the same pass, each row while it is in the cache: the pump then
         // only shows it.
@@ -188,19 +228,8 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
         if (surface != nullptr) {
             // Into the window's surface alone, compared with what it shows: the picture's own
             // copy takes these rows back only when something needs them (one copy a present).
-            auto* const pixels = static_cast<uint8_t*>(surface->pixels);
             // SurfaceAtOwnScale left rows ahead only in this surface.
-            int top = f.ahead.memory ? f.ahead.top : last, bottom = f.ahead.memory ? f.ahead.bottom : first;
-            for (int y = first; y < last; ++y, row += frame.pitch) {
-                auto* to = reinterpret_cast<uint32_t*>(pixels + ptrdiff_t(y + shown->strip) * surface->pitch);
-                int left = 0, right = 0;
-                if (CopyChangedSpan(to, reinterpret_cast<const uint32_t*>(row), frame.width, &left, &right)) {
-                    f.Mark(y, left, right);
-                    top = std::min(top, y);
-                    bottom = std::max(bottom, y + 1);
-                }
-            }
-            if (top < bottom) f.ahead = {pixels, surface->pitch, shown->strip, top, bottom, surface->w, surface->h};
+            WriteChangedRows(f, surface, shown->strip, row, frame.pitch, first, last, f.dirty);
             SDL_UnlockSurface(surface);
             shown->textureBehind = true;
         } else {
@@ -229,6 +258,12 @@ bool SdlWindows::ReadPresentedRows(HWND hwnd, int width, int height, int first, 
     const PendingFrame& p = f->second;
     return CopyFrameRows(p.queued ? p.next.data() : p.pixels.data(), p.width, p.height, width, height, first, rows,
                          out, pitch);
+}
+
+void SdlWindows::TakeBack(HWND hwnd) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    auto f = frames_.find(hwnd);
+    if (f != frames_.end() && f->second.lent.first) f->second.CatchUp();
 }
 
 void SdlWindows::CatchUpLocked(HWND hwnd) {
@@ -320,10 +355,12 @@ void SdlWindows::ApplyPending() {
                 continue;
             }
             // Straight from the handed-over picture into the texture: the one copy on the way.
-            const SDL_Rect changed = frame.dirty;
+            SDL_Rect changed = frame.dirty;
             frame.dirty = {0, 0, 0, 0};
             SDL_Surface* written = std::exchange(frame.written, nullptr);
-            if (written != nullptr && Holds(shown->second, frame, written)) {
+            if (frame.lent.first != nullptr && WriteLent(shown->second, frame, &changed)) {
+                if (changed.w > 0) toShow_.push_back({hwnd, changed, true});
+            } else if (written != nullptr && Holds(shown->second, frame, written)) {
                 toShow_.push_back({hwnd, changed, true});
             } else if (WriteToSurface(shown->second, frame, changed)) {
                 toShow_.push_back({hwnd, changed, true});
@@ -611,6 +648,25 @@ bool SdlWindows::WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& chang
         std::memcpy(reinterpret_cast<uint32_t*>(to) + changed.x,
                     &f.pixels[size_t(y) * size_t(f.width) + size_t(changed.x)], size_t(changed.w) * 4);
     }
+    SDL_UnlockSurface(surface);
+    s.textureBehind = true;
+    return true;
+}
+
+// With SDL's software renderer showing the picture at its own scale, writes a lent picture's rows
+// into the window's surface where they differ from it (under mutex_): the one copy on the way.
+// changed becomes what changed there. False where the surface cannot take it.
+bool SdlWindows::WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed) {
+    SDL_Surface* surface = SurfaceAtOwnScale(s, f);
+    if (!surface) return false;
+    // Taken into pixels as the surface was found (a window of another size): drawn from there.
+    if (!f.lent.first) {
+        SDL_UnlockSurface(surface);
+        return false;
+    }
+    *changed = {0, 0, 0, 0};
+    WriteChangedRows(f, surface, s.strip, f.lent.first, f.lent.pitch, f.lent.firstRow, f.lent.lastRow, *changed);
+    f.lent = {};
     SDL_UnlockSurface(surface);
     s.textureBehind = true;
     return true;

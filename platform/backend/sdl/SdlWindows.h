@@ -40,6 +40,15 @@ struct PendingFrame {
         int w = 0;
         int h = 0;
     } ahead;
+    // A picture another thread lent rather than copied (FrameView::lent): its rows [first, last)
+    // are newer than pixels (and than ahead's) until the window thread writes them into the
+    // surface or CatchUp takes them; its owner leaves them as they are until TakeBackFrame.
+    struct LentRows {
+        const uint8_t* first = nullptr;  // row firstRow
+        int pitch = 0;
+        int firstRow = 0;
+        int lastRow = 0;
+    } lent;
 
     // Handed over by another thread: it goes up no sooner than a refresh after the picture before
     // it, and a later one handed over meanwhile takes its place.
@@ -57,7 +66,7 @@ struct PendingFrame {
     void MarkAll() { dirty = {0, 0, width, height}; }
     // Grows the changed rectangle by columns [left, right) of row y.
     void Mark(int y, int left, int right);
-    // Copies the rows the surface holds newer back into pixels.
+    // Copies the rows the surface, then a lent picture, holds newer into pixels.
     void CatchUp();
 };
 
@@ -148,6 +157,8 @@ public:
     void Destroyed(HWND hwnd);
     void Present(HWND hwnd, const FrameView& frame);
     bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out, int pitch);
+    // The window's lent picture, if not yet shown, is copied now: its owner is about to change it.
+    void TakeBack(HWND hwnd);
     // True the first time the vertical blank is asked for.
     bool WantVsync() { return !vsyncWanted_.exchange(true); }
 
@@ -191,6 +202,7 @@ private:
     static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
     SDL_Renderer* MakeRenderer(SDL_Window* window, Uint32 vsync);
     bool WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed);
+    bool WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed);
     SDL_Surface* SurfaceAtOwnScale(Shown& s, PendingFrame& f);
     bool Holds(Shown& s, PendingFrame& f, SDL_Surface* written);
     // Takes the window's picture back from its surface (window thread; takes mutex_).

@@ -191,6 +191,7 @@ struct Seen {
     bool sprites = false;         // both characters seen on the prologue's second page
     std::string stuck;            // the step the play gave up on
     bool ranOnWorker = false;     // the game ran on the worker thread
+    int lentChanged = -1;         // pictures lent to the screen that changed before taken back
     bool choiceBackBoth = false;  // both characters again on the choice page come back to
     int32_t choiceBackBgm = -1, chapterBgm = -2;
     int32_t choiceBackHeard = -1, chapterHeard = -2;
@@ -737,10 +738,12 @@ int RunPlay(Play play, bool worker, Seen& seen, std::vector<std::string>& boxes)
     headless.windowDialogs.Answer(1);
     int exitCode = -1;
     {
+        const int lentChanged = platform::LentPicturesChanged();
         PlayedGame app(headless.clock, worker);
         Player player(app, headless.clock, headless.audio, headless.windowDialogs, seen, play);
         exitCode = headless.Run(app, [&] { player.OnFrame(); });
         seen.ranOnWorker = app.ranOnWorker;
+        seen.lentChanged = platform::LentPicturesChanged() - lentChanged;
     }
     for (const auto& box : headless.dialogs.Shown()) boxes.push_back(box.text);
     return exitCode;
@@ -828,6 +831,9 @@ TYPED_TEST(OtherHandPlay, PlaysThreeScenariosTwiceAndQuitsFromTheTitle) {
 TYPED_TEST(OtherHandPlay, TheChapterCrossesInAfterTheClickThatEndedThePrologue) {
     ASSERT_TRUE(this->seen_->chapterCrossDone) << "steps done:\n" << Joined(this->seen_->steps);
     EXPECT_GE(this->seen_->chapterCrossColours.size(), 4u) << "the cross was over at once";
+    // Its frames go to the screen lent from the game's own pixels: each is taken back before the
+    // game draws over it, or the screen could show half of the next.
+    EXPECT_EQ(this->seen_->lentChanged, 0);
 }
 
 // The picture after the load's notice is the one saved, text rows and all.
