@@ -3,6 +3,7 @@
 #include <SDL2/SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <mutex>
@@ -104,8 +105,15 @@ public:
     void PumpEvents() override {
         if (!thread_.OnIt()) return;
         ApplyPending();
+        // The X connection is read at most once a millisecond: a frame peeks at its message queue
+        // several times, and each read is a round of system calls. What SDL holds is handled at once.
+        const auto now = std::chrono::steady_clock::now();
+        if (now - lastRead_ >= kReadEvery) {
+            SDL_PumpEvents();
+            lastRead_ = now;
+        }
         SDL_Event e;
-        while (SDL_PollEvent(&e)) events_.Handle(e);
+        while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) events_.Handle(e);
         events_.CheckActivation();
     }
 
@@ -128,7 +136,9 @@ public:
             if (activation >= 0) wait = std::min(wait, activation + 1);
             if (const int held = windows_.HeldWaitMs(); held >= 0) wait = std::min(wait, held);
             SDL_Event e;
-            if (SDL_WaitEventTimeout(&e, wait)) events_.Handle(e);
+            const bool got = SDL_WaitEventTimeout(&e, wait);
+            lastRead_ = std::chrono::steady_clock::now();  // it read the connection as it returned
+            if (got) events_.Handle(e);
         }
     }
 
@@ -244,6 +254,10 @@ private:
         }
         clipboard_.ApplyPending();
     }
+
+    static constexpr std::chrono::milliseconds kReadEvery{1};
+    // When PumpEvents or an event wait last read the X connection (window thread).
+    std::chrono::steady_clock::time_point lastRead_{};
 
     SdlWindowThread thread_;
     SdlMonitors monitors_;
