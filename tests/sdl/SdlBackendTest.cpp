@@ -892,6 +892,46 @@ TEST_F(SdlBackendTest, AWindowThreadBlockedInGetMessageServesOtherThreads) {
     EXPECT_TRUE(shown) << "the picture never reached the screen while the window's thread waited";
 }
 
+// Pictures the game's thread hands over a refresh apart go up each at its time while the window's
+// thread sits in one long event wait: the game's thread leaves that wait alone only while it ends by
+// itself at the next picture's time. One handed over after the stream stopped still reaches the screen.
+TEST_F(SdlBackendTest, PicturesARefreshApartAndOneAfterAPauseReachTheScreenThroughALongEventWait) {
+    Present(Pattern(kWidth, kHeight, 90));
+    ASSERT_TRUE(ScreenShows(Pattern(kWidth, kHeight, 90)));
+    const long before = xtest::PresentCount();
+    constexpr int kPictures = 20;
+    const std::vector<uint32_t> last = Pattern(kWidth, kHeight, 91 + kPictures);
+    std::atomic<bool> done{false};
+    bool shown = false;
+    std::thread game([&] {
+        auto next = std::chrono::steady_clock::now();
+        for (int i = 0; i < kPictures; ++i) {
+            Present(Pattern(kWidth, kHeight, 91 + uint32_t(i)));
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        // The stream stops for several refreshes; a wait of the window's thread that missed this
+        // picture would end only after 10 s.
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        Present(last);
+        for (int i = 0; i < 150 && !shown; ++i) {
+            shown = xtest::Grab(kX, kY, kWidth, kHeight) == last;
+            if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        done = true;
+        PostMessageA(window_, WM_USER + 2, 0, 0);
+    });
+    while (!done) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        GetBackend().WaitEvents(10000, HostInputCount());
+    }
+    game.join();
+    EXPECT_TRUE(shown) << "the picture after the pause never reached the screen while the window's thread waited";
+    // Several went up on the way (a picture may take the place of one not up yet on a loaded machine).
+    EXPECT_GT(xtest::PresentCount() - before, 2);
+}
+
 TEST_F(SdlBackendTest, MonitorsComeFromTheServersScreen) {
     MONITORINFOEXA info;
     RECT screen{0, 0, 1280, 1024};

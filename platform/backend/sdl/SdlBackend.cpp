@@ -27,6 +27,7 @@
 #include "platform/backend/sdl/SdlWindowThread.h"
 #include "platform/backend/sdl/SdlWindows.h"
 #include "platform/backend/sdl/XErrorTolerance.h"
+#include "platform/core/Clock.h"
 #include "platform/win/WindowInternal.h"
 
 namespace platform {
@@ -83,10 +84,9 @@ public:
 
     void PresentFrame(HWND hwnd, const FrameView& frame) override {
         if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return;
-        windows_.Present(hwnd, frame);
         // Shown at the window thread's next pump, never here: a picture handed over in bands
         // goes to the screen once, whole.
-        if (!thread_.OnIt()) thread_.Wake();
+        if (windows_.Present(hwnd, frame) && !thread_.OnIt()) thread_.Wake();
     }
 
     void TakeBackFrame(HWND hwnd) override { windows_.TakeBack(hwnd); }
@@ -135,8 +135,15 @@ public:
             const int activation = events_.CheckActivation();
             if (activation >= 0) wait = std::min(wait, activation + 1);
             if (const int held = windows_.HeldWaitMs(); held >= 0) wait = std::min(wait, held);
+            // Pictures coming a refresh apart: the wait ends at the next one's time, and the game's
+            // thread hands it over without a wake (one through the X server each picture).
+            const int stream = windows_.StreamWaitMs();
+            if (stream >= 0) wait = std::min(wait, stream);
+            const int64_t perMs = QueryPerformanceFrequency() / 1000;
+            windows_.WaitingUntil(stream >= 0 ? QueryPerformanceCounter() + wait * perMs : 0);
             SDL_Event e;
             const bool got = SDL_WaitEventTimeout(&e, wait);
+            windows_.WaitingUntil(0);
             lastRead_ = std::chrono::steady_clock::now();  // it read the connection as it returned
             if (got) events_.Handle(e);
         }

@@ -150,8 +150,8 @@ void SdlWindows::Destroyed(HWND hwnd) {
     destroyed_.push_back(hwnd);
 }
 
-void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
-    if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return;
+bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
+    if (!frame.pixels || frame.width <= 0 || frame.height <= 0 || frame.pitch < frame.width * 4) return false;
     {
         std::lock_guard<std::mutex> lock(mutex_);
         PendingFrame& f = frames_[hwnd];
@@ -190,7 +190,7 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
                     Grow(f.nextDirty, y, left, right);
             }
             presentAsked_[hwnd] = true;
-            return;
+            return true;
         }
         // Only rows that changed go up to the texture; rows the caller left alone are not compared.
         int first = 0, last = frame.height;
@@ -206,7 +206,7 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             f.dirty = {0, first, frame.width, last - first};
             f.written = nullptr;
             presentAsked_[hwnd] = true;
-            return;
+            return WakeFor(f);
         }
         // On the window thread, a picture the window shows at its own scale also goes into the
         // window's surface in the same pass, each row while it is in the cache: the pump then
@@ -245,7 +245,21 @@ void SdlWindows::Present(HWND hwnd, const FrameView& frame) {
         f.written = f.Dirty() ? surface : nullptr;
         if (resized) f.MarkAll();
         presentAsked_[hwnd] = true;
+        return f.paced && WakeFor(f);
     }
+}
+
+bool SdlWindows::WakeFor(PendingFrame& f) const {
+    // The window thread's wait has not ended yet, and ends by itself at the picture's time (within
+    // the millisecond the wait is counted in).
+    const int64_t now = QueryPerformanceCounter();
+    const int64_t ms = QueryPerformanceFrequency() / 1000;
+    const int64_t at = std::max(now, f.slotAt);
+    if (waitingUntil_ == 0 || now >= waitingUntil_ || waitingUntil_ > at + ms) return true;
+    // Held until then, as if the window thread had seen it: a wake a little late keeps the pace.
+    f.held = true;
+    f.openAt = at;
+    return false;
 }
 
 bool SdlWindows::ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out,
@@ -401,6 +415,29 @@ int SdlWindows::HeldWaitMs() const {
     return static_cast<int>(std::clamp<int64_t>((heldUntil_ - QueryPerformanceCounter() + perMs - 1) / perMs, 1, 1000));
 }
 
+int SdlWindows::StreamWaitMs() {
+    const int64_t now = QueryPerformanceCounter();
+    int64_t first = 0;
+    std::lock_guard<std::mutex> lock(mutex_);
+    for (auto& [hwnd, s] : shown_) {
+        auto f = frames_.find(hwnd);
+        if (f == frames_.end()) continue;
+        // The last two pictures went up a refresh apart, and the next one's time is still to come.
+        const int64_t slot = s.upAt + s.refresh;
+        const bool stream = s.prevUpAt != 0 && s.upAt - s.prevUpAt <= s.refresh * 3 / 2 && now < slot;
+        f->second.slotAt = stream ? slot : 0;
+        if (stream && (first == 0 || slot < first)) first = slot;
+    }
+    if (first == 0) return -1;
+    const int64_t perMs = std::max<int64_t>(QueryPerformanceFrequency() / 1000, 1);
+    return static_cast<int>(std::clamp<int64_t>((first - now + perMs - 1) / perMs, 1, 1000));
+}
+
+void SdlWindows::WaitingUntil(int64_t until) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    waitingUntil_ = until;
+}
+
 bool SdlWindows::Due(Shown& s, PendingFrame& f, int64_t now) {
     if (s.refresh <= 0) s.refresh = RefreshOf(s.window);
     if (f.paced && s.upAt != 0 && now < s.upAt + s.refresh) {
@@ -408,6 +445,7 @@ bool SdlWindows::Due(Shown& s, PendingFrame& f, int64_t now) {
         f.openAt = s.upAt + s.refresh;
         return false;
     }
+    s.prevUpAt = f.paced ? s.upAt : 0;
     // A wake a little late keeps the pace: the next picture's refresh counts from this one's time.
     s.upAt = f.paced && f.held && now - f.openAt < s.refresh / 4 ? f.openAt : now;
     f.held = false;

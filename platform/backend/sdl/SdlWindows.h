@@ -56,6 +56,9 @@ struct PendingFrame {
     // Waiting for the refresh of the picture before it to end, at openAt (performance counter).
     bool held = false;
     int64_t openAt = 0;
+    // While pictures come a refresh apart: when the next may go up (performance counter; 0: no
+    // such stream), as the window thread last saw it before an event wait.
+    int64_t slotAt = 0;
     // A picture handed over after the held one's time came but before the window thread put that one
     // up: it waits here, the held one still goes up first.
     bool queued = false;
@@ -117,6 +120,8 @@ struct Shown {
     // (performance counter; 0: none yet). A late wake does not push the next picture's time back.
     int64_t refresh = 0;
     int64_t upAt = 0;
+    // The paced picture before the last went up then (0: none, or the last was not paced).
+    int64_t prevUpAt = 0;
 };
 
 // A window no window manager takes on: no frame, no activation, out of the task bar.
@@ -155,7 +160,9 @@ public:
     // ---- Handed over by any thread ----
     void Changed(const HostWindow& window);
     void Destroyed(HWND hwnd);
-    void Present(HWND hwnd, const FrameView& frame);
+    // True when the window thread must be woken to show the picture (another thread's): false
+    // when it waits already until the picture's time.
+    bool Present(HWND hwnd, const FrameView& frame);
     bool ReadPresentedRows(HWND hwnd, int width, int height, int first, int rows, uint32_t* out, int pitch);
     // The window's lent picture, if not yet shown, is copied now: its owner is about to change it.
     void TakeBack(HWND hwnd);
@@ -168,6 +175,13 @@ public:
     // Milliseconds until the first picture held for its refresh may go up (at least 1), -1 when
     // none is held: the window thread's wait ends then, and its pump puts it up.
     int HeldWaitMs() const;
+    // Milliseconds until the next picture of a window whose pictures come a refresh apart may go up
+    // (at least 1), -1 when none does: the window thread's wait ends then, and the game's thread
+    // need not wake it for that picture.
+    int StreamWaitMs();
+    // The window thread's event wait ends by itself at until (performance counter), which is no
+    // later than StreamWaitMs said; 0 when it is not in such a wait.
+    void WaitingUntil(int64_t until);
     bool IsShown(HWND hwnd) const { return shown_.count(hwnd) != 0; }
     // The window as shown (made empty when it is not).
     Shown& At(HWND hwnd) { return shown_[hwnd]; }
@@ -213,6 +227,8 @@ private:
     void ApplyIcon(Shown& s, HICON icon);
     // Whether the picture goes up now; else it stays held until its time (under mutex_).
     bool Due(Shown& s, PendingFrame& f, int64_t now);
+    // Whether a picture handed over by another thread needs the window thread woken (under mutex_).
+    bool WakeFor(PendingFrame& f) const;
     // Wakes the window thread's wait by then at the latest (under mutex_).
     void HoldUntil(int64_t openAt) {
         if (heldUntil_ == 0 || openAt < heldUntil_) heldUntil_ = openAt;
@@ -241,6 +257,8 @@ private:
     bool vsyncApplied_ = false;
     // The first time a held picture may go up (performance counter; 0: none held).
     int64_t heldUntil_ = 0;
+    // See WaitingUntil (under mutex_).
+    int64_t waitingUntil_ = 0;
     // What GL answered when asked in this run.
     GlAnswer glAnswer_ = GlAnswer::kUnknown;
 };
