@@ -250,6 +250,8 @@ bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
 }
 
 bool SdlWindows::WakeFor(PendingFrame& f) const {
+    // Nothing changed: nothing to put up.
+    if (!f.Dirty()) return false;
     // The window thread's wait has not ended yet, and ends by itself at the picture's time (within
     // the millisecond the wait is counted in).
     const int64_t now = QueryPerformanceCounter();

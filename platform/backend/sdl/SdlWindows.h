@@ -40,8 +40,8 @@ struct PendingFrame {
         int w = 0;
         int h = 0;
     } ahead;
-    // A picture another thread lent rather than copied (FrameView::lent): its rows [first, last)
-    // are newer than pixels (and than ahead's) until the window thread writes them into the
+    // A picture another thread lent rather than copied (FrameView::lent): its rows [firstRow,
+    // lastRow) are newer than pixels (and than ahead's) until the window thread writes them into the
     // surface or CatchUp takes them; its owner leaves them as they are until TakeBackFrame.
     struct LentRows {
         const uint8_t* first = nullptr;  // row firstRow
