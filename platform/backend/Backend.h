@@ -111,7 +111,8 @@ public:
     virtual void WindowChanged(const HostWindow& window) = 0;
     // The window is gone; the host forgets it.
     virtual void WindowDestroyed(HWND hwnd) = 0;
-    // Takes a copy of the window's client picture to show; never shows it on the calling thread.
+    // Takes the window's client picture to show, a copy unless it is lent; never shows it on the
+    // calling thread.
     virtual void PresentFrame(HWND hwnd, const FrameView& frame) = 0;
     // The pixels of the window's last picture, if lent, are about to change or go: the host
     // copies what it still needs of them before it returns.
