@@ -73,6 +73,13 @@ void WriteChangedRows(PendingFrame& f, SDL_Surface* surface, int strip, const ui
     if (top < bottom) f.ahead = {pixels, surface->pitch, strip, top, bottom, surface->w, surface->h};
 }
 
+// Whole milliseconds from now until at (performance counter), rounded up, 1 to 1000: a wait that
+// ends no sooner than at, and never spins.
+int MsUntil(int64_t at, int64_t now) {
+    const int64_t perMs = std::max<int64_t>(QueryPerformanceFrequency() / 1000, 1);
+    return static_cast<int>(std::clamp<int64_t>((at - now + perMs - 1) / perMs, 1, 1000));
+}
+
 // A refresh of the display the window is on, in performance-counter ticks (60 Hz where the mode
 // does not say).
 int64_t RefreshOf(SDL_Window* window) {
@@ -412,9 +419,7 @@ void SdlWindows::ApplyPending() {
 }
 
 int SdlWindows::HeldWaitMs() const {
-    if (heldUntil_ == 0) return -1;
-    const int64_t perMs = std::max<int64_t>(QueryPerformanceFrequency() / 1000, 1);
-    return static_cast<int>(std::clamp<int64_t>((heldUntil_ - QueryPerformanceCounter() + perMs - 1) / perMs, 1, 1000));
+    return heldUntil_ == 0 ? -1 : MsUntil(heldUntil_, QueryPerformanceCounter());
 }
 
 int SdlWindows::StreamWaitMs() {
@@ -430,9 +435,7 @@ int SdlWindows::StreamWaitMs() {
         f->second.slotAt = stream ? slot : 0;
         if (stream && (first == 0 || slot < first)) first = slot;
     }
-    if (first == 0) return -1;
-    const int64_t perMs = std::max<int64_t>(QueryPerformanceFrequency() / 1000, 1);
-    return static_cast<int>(std::clamp<int64_t>((first - now + perMs - 1) / perMs, 1, 1000));
+    return first == 0 ? -1 : MsUntil(first, now);
 }
 
 void SdlWindows::WaitingUntil(int64_t until) {
