@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cstring>
+#include <utility>
 
 #include "platform/backend/Backend.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
@@ -92,7 +93,15 @@ bool ClientArea(HWND hwnd, RECT* out) {
 void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
     if (hwnd == nullptr) return;
     if (s.format == SurfaceFormat::X8R8G8B8 || s.format == SurfaceFormat::A8R8G8B8) {
-        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.Shown()), s.pitch, s.width, s.height, changed);
+        // Lent, not copied, while nobody writes through a lock or a DC: whatever writes the
+        // memory next, or frees it, takes it back first (Settle, HandOver).
+        SurfaceState& owner = s.copyOf != nullptr ? *s.copyOf : s;
+        const bool lend = s.locks == 0 && s.dc == nullptr && owner.locks == 0 && owner.dc == nullptr;
+        if (lend) {
+            owner.TakeBack();
+            owner.lentTo = hwnd;
+        }
+        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.Shown()), s.pitch, s.width, s.height, changed, lend);
         return;
     }
     auto draw = [&](uint32_t* pixels, int width, int height) {
@@ -204,7 +213,14 @@ uint32_t SurfaceState::Get(int x, int y) const {
     }
 }
 
+void SurfaceState::TakeBack() {
+    if (lentTo != nullptr) TakeBackScreen(std::exchange(lentTo, nullptr));
+}
+
 void SurfaceState::Settle() {
+    // Written from here on; the copy owed writes the other's too. copyOf is only read.
+    TakeBack();
+    if (owedTo != nullptr) owedTo->TakeBack();
     if (copyOf != nullptr) {
         std::copy(copyOf->pixels.begin(), copyOf->pixels.end(), pixels.begin());
         copyOf->owedTo = nullptr;
@@ -223,10 +239,13 @@ void SurfaceState::HandOver() {
         copyOf = nullptr;
     }
     if (owedTo != nullptr) {
+        // Lent memory changes hands unchanged: what is lent stays lent with it.
         pixels.swap(owedTo->pixels);
+        std::swap(lentTo, owedTo->lentTo);
         owedTo->copyOf = nullptr;
         owedTo = nullptr;
     }
+    TakeBack();
 }
 
 void SurfaceState::Put(int x, int y, uint32_t raw) {

@@ -43,15 +43,21 @@ struct SurfaceState {
     // whole (HandOver); any other touch of either surface's pixels makes the copy first (Settle).
     SurfaceState* copyOf = nullptr;
     SurfaceState* owedTo = nullptr;
+    // The window whose screen was lent this surface's own pixels by a present (the primary's, or
+    // those of the surface it is a copy of): they stay as they are until taken back (TakeBack).
+    HWND lentTo = nullptr;
 
     // Whether the memory is lost, taking in a give-back of the screen since it was last asked.
     bool Lost();
     // Marks the pixels as written: the stamp no surface has had yet.
     void Written();
-    // Makes any copy owed to or by this surface.
+    // The screen stops reading the pixels it was lent, before they change or go.
+    void TakeBack();
+    // Makes any copy owed to or by this surface; anything lent is taken back first.
     void Settle();
     // This surface is about to be drawn over whole: one owed its pixels takes its memory instead of
-    // a copy, and a copy owed to it is dropped. Its pixels are then undefined until drawn.
+    // a copy (lent or not), and a copy owed to it is dropped. Its pixels are then undefined until
+    // drawn.
     void HandOver();
     // The pixels that show this surface's: copyOf's while that copy is owed.
     const uint8_t* Shown() const { return copyOf != nullptr ? copyOf->pixels.data() : pixels.data(); }

@@ -11,6 +11,7 @@
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/ddraw/Direct3D.h"
 #include "platform/gdi/Gdi.h"
+#include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/PlainWindow.h"
 
@@ -474,12 +475,16 @@ TEST_F(DirectDrawScreenTest, APrimaryGivenAWholeBackKeepsThatPicture) {
         desc.ddsCaps.dwCaps = DDSCAPS_OFFSCREENPLAIN | DDSCAPS_3DDEVICE;
         ASSERT_EQ(dd_->CreateSurface(&desc, back.out(), nullptr), DD_OK);
         Fill(back.p, nullptr, kShown);
+        const int lentChanged = LentPicturesChanged();
         ASSERT_EQ(primary->Blt(nullptr, back.p, nullptr, DDBLT_WAIT, nullptr), DD_OK);
         HeadlessFrame frame;
         ASSERT_TRUE(GetPresentedFrame(window_, &frame));
         EXPECT_EQ(frame.pixels.at(47) & 0xFFFFFF, kShown);
 
         ASSERT_NO_FATAL_FAILURE(c.touch(primary.p, back));
+        // The screen was lent the back's pixels: it had them back before they changed or went.
+        TakeBackScreen(window_);
+        EXPECT_EQ(LentPicturesChanged() - lentChanged, 0);
         for (int y = 0; y < 6; ++y) {
             for (int x = 0; x < 8; ++x) EXPECT_EQ(Pixel(primary.p, x, y) & 0xFFFFFF, kShown) << x << "," << y;
         }
@@ -487,6 +492,64 @@ TEST_F(DirectDrawScreenTest, APrimaryGivenAWholeBackKeepsThatPicture) {
             EXPECT_EQ(Pixel(back.p, 0, 0) & 0xFFFFFF, c.backTop);
             EXPECT_EQ(Pixel(back.p, 7, 5) & 0xFFFFFF, c.backBottom);
         }
+    }
+}
+
+// A primary's picture goes to the screen lent from its own pixels: whatever touches them next
+// takes them back first, so the screen never reads a picture half drawn over.
+TEST_F(DirectDrawScreenTest, APrimaryShowingItsOwnPixelsTakesThemBackBeforeTheyChange) {
+    ASSERT_EQ(dd_->SetCooperativeLevel(window_, DDSCL_FULLSCREEN | DDSCL_EXCLUSIVE), DD_OK);
+    ASSERT_EQ(dd_->SetDisplayMode(8, 6, 32, 60, 0), DD_OK);
+    constexpr uint32_t kShown = 0x00336699, kNext = 0x00FF0000;
+    const RECT top{0, 0, 8, 3};
+    struct Case {
+        const char* what;
+        std::function<void(Ref<DirectDrawSurface>& front, DirectDrawSurface* back)> touch;
+    } cases[] = {
+        {"filled in part", [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) { Fill(front.p, &top, kNext); }},
+        {"written through a lock",
+         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) {
+             DDSURFACEDESC2 desc;
+             ASSERT_EQ(front->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+             std::memcpy(desc.lpSurface, &kNext, 4);
+             front->Unlock(nullptr);
+         }},
+        {"drawn on through its DC",
+         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) {
+             HDC dc = nullptr;
+             ASSERT_EQ(front->GetDC(&dc), DD_OK);
+             HBRUSH red = CreateSolidBrush(0x0000FF);
+             const RECT corner{0, 0, 1, 1};
+             FillRect(dc, &corner, red);
+             DeleteObject(static_cast<HGDIOBJ>(red));
+             front->ReleaseDC(dc);
+         }},
+        {"flipped",
+         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface* back) {
+             Fill(back, nullptr, kNext);
+             ASSERT_EQ(front->Flip(nullptr, DDFLIP_WAIT), DD_OK);
+         }},
+        {"released",
+         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) {
+             front->Release();
+             front.p = nullptr;
+         }},
+    };
+    {
+        // A window's first picture is copied; the later ones are lent.
+        Ref<DirectDrawSurface> front, back;
+        ASSERT_NO_FATAL_FAILURE(MakeFlipChain(front, back));
+        Fill(front.p, nullptr, 0);
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Ref<DirectDrawSurface> front, back;
+        ASSERT_NO_FATAL_FAILURE(MakeFlipChain(front, back));
+        const int lentChanged = LentPicturesChanged();
+        Fill(front.p, nullptr, kShown);
+        ASSERT_NO_FATAL_FAILURE(c.touch(front, back.p));
+        TakeBackScreen(window_);
+        EXPECT_EQ(LentPicturesChanged() - lentChanged, 0);
     }
 }
 

@@ -10,6 +10,7 @@
 #include "adv/app/AppMenu.h"
 #include "adv/app/GameApplication.h"
 #include "adv/app/MessageBoxLayout.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
@@ -36,6 +37,7 @@ void PlayOneStart(SampleStage& stage, PlayOutcome& out, const std::string& name,
               const std::function<bool(GameApplication&)>& act) {
     // The stage answers the first start's exit question; each later start asks again.
     if (name != "first start") stage.windowDialogs.Answer(kBoxYes);
+    const int lentChanged = platform::LentPicturesChanged();
     GameApplication app;
     uint32_t upAt = 0;
     bool closed = false;
@@ -53,6 +55,10 @@ void PlayOneStart(SampleStage& stage, PlayOutcome& out, const std::string& name,
         }
     });
     if (code != 0) out.failures.push_back(name + ": exit code " + std::to_string(code));
+    // Windowed or full screen, pictures go to the screen lent from the game's pixels: each is
+    // taken back before the game draws over it.
+    if (const int changed = platform::LentPicturesChanged() - lentChanged; changed != 0)
+        out.failures.push_back(name + ": " + std::to_string(changed) + " lent pictures changed before taken back");
     testsupport::HeadlessPlay::Forget(app);
 }
 
