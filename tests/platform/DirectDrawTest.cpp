@@ -58,6 +58,25 @@ protected:
         return v;
     }
 
+    // Writes raw into the first pixel through a lock, as a program drawing by hand does.
+    static void WriteFirstPixel(DirectDrawSurface* s, uint32_t raw) {
+        DDSURFACEDESC2 desc;
+        ASSERT_EQ(s->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
+        std::memcpy(desc.lpSurface, &raw, 4);
+        s->Unlock(nullptr);
+    }
+
+    // Paints the first pixel red through the surface's DC.
+    static void PaintFirstPixelRed(DirectDrawSurface* s) {
+        HDC dc = nullptr;
+        ASSERT_EQ(s->GetDC(&dc), DD_OK);
+        HBRUSH red = CreateSolidBrush(0x0000FF);  // COLORREF order
+        const RECT corner{0, 0, 1, 1};
+        FillRect(dc, &corner, red);
+        DeleteObject(static_cast<HGDIOBJ>(red));
+        s->ReleaseDC(dc);
+    }
+
     static void Fill(DirectDrawSurface* s, const RECT* r, uint32_t raw) {
         DDBLTFX fx;
         fx.dwFillColor = raw;
@@ -427,23 +446,10 @@ TEST_F(DirectDrawScreenTest, APrimaryGivenAWholeBackKeepsThatPicture) {
          },
          kNext, kShown},
         {"the back written through a lock",
-         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
-             DDSURFACEDESC2 desc;
-             ASSERT_EQ(back->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
-             std::memcpy(desc.lpSurface, &kNext, 4);
-             back->Unlock(nullptr);
-         },
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) { WriteFirstPixel(back.p, kNext); },
          kNext, kShown},
         {"the back drawn on through its DC",
-         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) {
-             HDC dc = nullptr;
-             ASSERT_EQ(back->GetDC(&dc), DD_OK);
-             HBRUSH red = CreateSolidBrush(0x0000FF);  // COLORREF order
-             const RECT corner{0, 0, 1, 1};
-             FillRect(dc, &corner, red);
-             DeleteObject(static_cast<HGDIOBJ>(red));
-             back->ReleaseDC(dc);
-         },
+         [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) { PaintFirstPixelRed(back.p); },
          kNext, kShown},
         {"the back drawn over whole by a device",
          [&](DirectDrawSurface*, Ref<DirectDrawSurface>& back) { draw(back.p, nullptr); }, kNext, kNext},
@@ -508,22 +514,9 @@ TEST_F(DirectDrawScreenTest, APrimaryShowingItsOwnPixelsTakesThemBackBeforeTheyC
     } cases[] = {
         {"filled in part", [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) { Fill(front.p, &top, kNext); }},
         {"written through a lock",
-         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) {
-             DDSURFACEDESC2 desc;
-             ASSERT_EQ(front->Lock(nullptr, &desc, DDLOCK_WAIT, nullptr), DD_OK);
-             std::memcpy(desc.lpSurface, &kNext, 4);
-             front->Unlock(nullptr);
-         }},
+         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) { WriteFirstPixel(front.p, kNext); }},
         {"drawn on through its DC",
-         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) {
-             HDC dc = nullptr;
-             ASSERT_EQ(front->GetDC(&dc), DD_OK);
-             HBRUSH red = CreateSolidBrush(0x0000FF);
-             const RECT corner{0, 0, 1, 1};
-             FillRect(dc, &corner, red);
-             DeleteObject(static_cast<HGDIOBJ>(red));
-             front->ReleaseDC(dc);
-         }},
+         [&](Ref<DirectDrawSurface>& front, DirectDrawSurface*) { PaintFirstPixelRed(front.p); }},
         {"flipped",
          [&](Ref<DirectDrawSurface>& front, DirectDrawSurface* back) {
              Fill(back, nullptr, kNext);
