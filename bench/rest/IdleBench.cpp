@@ -569,8 +569,10 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
 
 // A folder of its own for the single-instance lock and the player's files; the bench's own
 // pid in the name keeps two benches run at once apart.
+fs::path HomeOf(pid_t bench) { return fs::temp_directory_path() / ("pmk-rest-home-" + std::to_string(bench)); }
+
 void PrivateFolders() {
-    const fs::path home = fs::temp_directory_path() / ("pmk-rest-home-" + std::to_string(getppid()));
+    const fs::path home = HomeOf(getppid());
     fs::create_directories(home / "runtime");
     setenv("XDG_RUNTIME_DIR", (home / "runtime").c_str(), 1);
     setenv("HOME", home.c_str(), 1);
@@ -742,12 +744,14 @@ void BM_Rest(benchmark::State& state, bool animated, const Setup& setup, const S
         for (auto _ : state) {}
         return;
     }
-    // The game is written anew for each bench; what is left goes with it.
+    // The game is written anew for each bench; what is left goes with it, and so does the
+    // player's folder its plays made.
     const struct Removed {
         std::string path;
         ~Removed() {
             std::error_code ec;
             fs::remove_all(path, ec);
+            fs::remove_all(HomeOf(getpid()), ec);
         }
     } removed{folder};
     Rate ours, ref;
