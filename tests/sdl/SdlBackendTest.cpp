@@ -932,6 +932,43 @@ TEST_F(SdlBackendTest, PicturesARefreshApartAndOneAfterAPauseReachTheScreenThrou
     EXPECT_GT(xtest::PresentCount() - before, 2);
 }
 
+// While pictures come a refresh apart the window's thread sleeps on the connection between them:
+// a key and another thread's post still end that sleep, not only the stream's end. The game's
+// thread goes on presenting until both have arrived, so one held back until then never comes.
+TEST_F(SdlBackendTest, InputAndPostsArriveWhilePicturesStreamARefreshApart) {
+    Focus();
+    PumpFor(50);
+    gReceived.clear();
+    std::atomic<bool> keyed{false}, posted{false}, done{false};
+    bool inTime = false;
+    std::thread game([&] {
+        auto next = std::chrono::steady_clock::now();
+        std::thread typist;
+        for (uint32_t i = 0; !(keyed && posted) && i < 60 * 30; ++i) {
+            Present(Pattern(kWidth, kHeight, 300 + i % 8));
+            if (i == 10) {
+                PostMessageA(window_, WM_USER + 3, 0, 0);
+                typist = std::thread([] { xtest::Xdotool("key Return"); });
+            }
+            next += std::chrono::microseconds(16667);
+            std::this_thread::sleep_until(next);
+        }
+        inTime = keyed && posted;
+        if (typist.joinable()) typist.join();
+        done = true;
+        PostMessageA(window_, WM_USER + 4, 0, 0);
+    });
+    while (!done) {
+        MSG msg{};
+        while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&msg);
+        keyed = keyed || Received(WM_KEYDOWN);
+        posted = posted || Received(WM_USER + 3);
+        GetBackend().WaitEvents(1000, HostInputCount());
+    }
+    game.join();
+    EXPECT_TRUE(inTime) << "key " << keyed << ", post " << posted << ": not both while 30 s of pictures streamed";
+}
+
 TEST_F(SdlBackendTest, MonitorsComeFromTheServersScreen) {
     MONITORINFOEXA info;
     RECT screen{0, 0, 1280, 1024};

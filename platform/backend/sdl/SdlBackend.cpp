@@ -26,6 +26,7 @@
 #include "platform/backend/sdl/SdlTextInput.h"
 #include "platform/backend/sdl/SdlWindowThread.h"
 #include "platform/backend/sdl/SdlWindows.h"
+#include "platform/backend/sdl/XConnectionWait.h"
 #include "platform/backend/sdl/XErrorTolerance.h"
 #include "platform/core/Clock.h"
 #include "platform/win/WindowInternal.h"
@@ -107,10 +108,12 @@ public:
         ApplyPending();
         // The X connection is read at most once a millisecond: a frame peeks at its message queue
         // several times, and each read is a round of system calls. What SDL holds is handled at once.
+        // SDL also does its own rounds as it pumps (the screen saver, the input method, devices):
+        // a wait that found the connection quiet holds them back no longer than kPumpAtLeastEvery.
         const auto now = std::chrono::steady_clock::now();
-        if (now - lastRead_ >= kReadEvery) {
+        if (now - lastRead_ >= kReadEvery || now - lastPump_ >= kPumpAtLeastEvery) {
             SDL_PumpEvents();
-            lastRead_ = now;
+            lastRead_ = lastPump_ = now;
         }
         SDL_Event e;
         while (SDL_PeepEvents(&e, 1, SDL_GETEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT) > 0) events_.Handle(e);
@@ -141,10 +144,14 @@ public:
             if (stream >= 0) wait = std::min(wait, stream);
             const int64_t perMs = QueryPerformanceFrequency() / 1000;
             windows_.WaitingUntil(stream >= 0 ? QueryPerformanceCounter() + wait * perMs : 0);
+            if ((stream >= 0 || wait <= kConnectionWaitMs) && WaitOnConnection(wait)) {
+                windows_.WaitingUntil(0);
+                continue;
+            }
             SDL_Event e;
             const bool got = SDL_WaitEventTimeout(&e, wait);
             windows_.WaitingUntil(0);
-            lastRead_ = std::chrono::steady_clock::now();  // it read the connection as it returned
+            lastRead_ = lastPump_ = std::chrono::steady_clock::now();  // it pumped as it returned
             if (got) events_.Handle(e);
         }
     }
@@ -243,6 +250,28 @@ private:
         }
     }
 
+    // Between pictures a refresh apart, and for a frame's short rest, the wait sleeps on the X
+    // connection itself: a picture then costs no round of reads. What SDL's other threads post
+    // (an audio device) waits for the wait's end, kConnectionWaitMs at most. Not while SDL must
+    // pump to see input that comes another way (a stick, the input method's text). False when it
+    // did not wait.
+    bool WaitOnConnection(int ms) {
+        if (sticks_.AnyOpen() || SDL_IsTextInputActive()) return false;
+        if (!connection_.Bound()) {
+            for (auto& [hwnd, shown] : windows_.All()) {
+                if (shown.window && connection_.Bind(shown.window)) break;
+            }
+        }
+        switch (connection_.Wait(ms, thread_.WakeFd())) {
+        case XConnectionWait::Outcome::kUnavailable: return false;
+        // Nothing came: nothing to read at the next pump either.
+        case XConnectionWait::Outcome::kTimeout: lastRead_ = std::chrono::steady_clock::now(); break;
+        case XConnectionWait::Outcome::kReadable: lastRead_ = {}; break;
+        case XConnectionWait::Outcome::kWoken: break;
+        }
+        return true;
+    }
+
     // Applies what was handed over (window thread).
     void ApplyPending() {
         windows_.ApplyPending();
@@ -263,8 +292,13 @@ private:
     }
 
     static constexpr std::chrono::milliseconds kReadEvery{1};
-    // When PumpEvents or an event wait last read the X connection (window thread).
+    static constexpr std::chrono::milliseconds kPumpAtLeastEvery{100};
+    static constexpr int kConnectionWaitMs = 50;
+    // When PumpEvents or an event wait last read the X connection, or found it had nothing to
+    // read; and when SDL last pumped (window thread).
     std::chrono::steady_clock::time_point lastRead_{};
+    std::chrono::steady_clock::time_point lastPump_{};
+    XConnectionWait connection_;
 
     SdlWindowThread thread_;
     SdlMonitors monitors_;

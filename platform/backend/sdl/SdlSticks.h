@@ -15,6 +15,8 @@ public:
     bool Handle(const SDL_Event& e);
     // Unplugs every stick and stops the subsystem.
     void Release();
+    // A stick is plugged in: SDL reads it only as it pumps its events.
+    bool AnyOpen() const { return !sticks_.empty(); }
 
 private:
     struct Stick {

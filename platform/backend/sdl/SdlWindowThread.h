@@ -14,16 +14,22 @@ namespace platform::sdl {
 class SdlWindowThread {
 public:
     SdlWindowThread();
+    ~SdlWindowThread();
+    SdlWindowThread(const SdlWindowThread&) = delete;
+    SdlWindowThread& operator=(const SdlWindowThread&) = delete;
 
     bool OnIt() const { return std::this_thread::get_id() == id_; }
     uint32_t ThreadId() const { return threadId_; }
-    // Ends the window thread's event wait with an event of ours.
+    // Ends the window thread's event wait with an event of ours; a wait on the X connection
+    // itself ends as the descriptor turns readable (-1: none could be made).
     void Wake() const;
+    int WakeFd() const { return wakeFd_; }
 
 private:
     const std::thread::id id_;
     const uint32_t threadId_;
     Uint32 wakeEvent_ = SDL_USEREVENT;
+    int wakeFd_ = -1;
 };
 
 // Small conversions the backend's parts share.
