@@ -3,7 +3,6 @@
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
 #include <dirent.h>
-#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/backend/sdl/XLibrary.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/PathModel.h"
 
@@ -76,15 +76,12 @@ bool ServerLetsGlReachDevice(SDL_Window* window, std::string* desktop) {
     const char* driver = SDL_GetCurrentVideoDriver();
     *desktop = std::string(driver ? driver : "?") + " " + DeviceNodes();
     if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return true;
-    // SDL loaded the X library itself; it is only looked up here, never loaded.
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11) return true;
     using QueryExtension = int (*)(Display*, const char*, int*, int*, int*);
     using ServerVendor = char* (*)(Display*);
     using VendorRelease = int (*)(Display*);
-    auto query = reinterpret_cast<QueryExtension>(dlsym(x11, "XQueryExtension"));
-    auto vendor = reinterpret_cast<ServerVendor>(dlsym(x11, "XServerVendor"));
-    auto release = reinterpret_cast<VendorRelease>(dlsym(x11, "XVendorRelease"));
+    const auto query = XLibraryFunction<QueryExtension>("XQueryExtension");
+    const auto vendor = XLibraryFunction<ServerVendor>("XServerVendor");
+    const auto release = XLibraryFunction<VendorRelease>("XVendorRelease");
     bool direct = true;
     if (query) {
         direct = false;
@@ -97,7 +94,6 @@ bool ServerLetsGlReachDevice(SDL_Window* window, std::string* desktop) {
         const char* v = vendor(info.info.x11.display);
         *desktop += std::string(" ") + (v ? v : "?") + " " + std::to_string(release(info.info.x11.display));
     }
-    dlclose(x11);
     return direct;
 }
 

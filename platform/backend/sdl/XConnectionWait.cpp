@@ -1,12 +1,13 @@
 #include "platform/backend/sdl/XConnectionWait.h"
 
 #include <SDL2/SDL_syswm.h>
-#include <dlfcn.h>
 #include <poll.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <cstdint>
+
+#include "platform/backend/sdl/XLibrary.h"
 
 namespace platform::sdl {
 
@@ -16,14 +17,8 @@ bool XConnectionWait::Bind(SDL_Window* window) {
     SDL_SysWMinfo info;
     SDL_VERSION(&info.version);
     if (!SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return false;
-    // SDL loaded the X library itself; it is only looked up here, never loaded.
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11) return false;
-    using Number = int (*)(void*);
-    auto number = reinterpret_cast<Number>(dlsym(x11, "XConnectionNumber"));
-    queued_ = reinterpret_cast<Queued>(dlsym(x11, "XEventsQueued"));
-    // SDL holds the library as long as its video runs, and so the backend.
-    dlclose(x11);
+    const auto number = XLibraryFunction<int (*)(void*)>("XConnectionNumber");
+    queued_ = XLibraryFunction<Queued>("XEventsQueued");
     if (!number || !queued_) return false;
     display_ = info.info.x11.display;
     fd_ = number(display_);

@@ -2,12 +2,12 @@
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_syswm.h>
-#include <dlfcn.h>
 
 #include <atomic>
 #include <cstdio>
 #include <cstring>
 
+#include "platform/backend/sdl/XLibrary.h"
 #include "platform/core/ExitReport.h"
 
 namespace platform::sdl {
@@ -38,15 +38,11 @@ int OnXError(Display* display, XErrorEvent* error) {
 
 // Sets HANDLER as the X library's error handler, keeping the one it replaces in NEXT.
 void Install(Handler handler, std::atomic<Handler>* next) {
-    // Only looked up, never loaded: where the X library is not in the process, X is not in use.
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-    if (!x11) return;
-    gXLibraryHandler.store(reinterpret_cast<Handler>(dlsym(x11, "_XDefaultError")));
-    if (auto set = reinterpret_cast<SetHandler>(dlsym(x11, "XSetErrorHandler"))) {
-        const Handler previous = set(handler);
-        if (previous != handler) next->store(previous);
-    }
-    dlclose(x11);
+    const auto set = XLibraryFunction<SetHandler>("XSetErrorHandler");
+    if (!set) return;
+    gXLibraryHandler.store(XLibraryFunction<Handler>("_XDefaultError"));
+    const Handler previous = set(handler);
+    if (previous != handler) next->store(previous);
 }
 
 }  // namespace
