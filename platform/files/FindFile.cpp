@@ -119,6 +119,17 @@ HFIND FindFirstFileA(const char* pattern, WIN32_FIND_DATAA* data) {
         SetFileError(e == ERROR_FILE_NOT_FOUND ? ERROR_PATH_NOT_FOUND : e);
         return nullptr;
     }
+    // A name without wildcards that is on disk as written is the entry opening it would reach: one
+    // stat, where listing the folder costs a read of every entry, and games keep thousands in one.
+    if (!std::strpbrk(mask, "*?") && std::strcmp(mask, ".") != 0 && std::strcmp(mask, "..") != 0) {
+        std::string hostName, name;
+        WIN32_FIND_DATAA entry;
+        if (Cp932ToUtf8(mask, &hostName) && Utf8ToCp932(hostName, &name) &&
+            MakeEntry(dir, hostName.c_str(), name, &entry)) {
+            *data = entry;
+            return new FindState{{entry}, 1};
+        }
+    }
     DIR* d = ::opendir(dir.c_str());
     if (!d) {
         SetFileError(ERROR_PATH_NOT_FOUND);

@@ -82,6 +82,40 @@ TEST(FindFile, EnumeratesSortedMatchesWithDataAndDots) {
     EXPECT_EQ(GetFileError(), ERROR_PATH_NOT_FOUND);
 }
 
+TEST(FindFile, ANameWithoutWildcardsFindsTheEntryOpeningItReaches) {
+    TempFolder dir;
+    dir.WriteHostFile("a.txt", "1");
+    dir.WriteHostFile("A.TXT", "22");
+    dir.WriteHostFile("Mixed.Ogg", "333");
+    dir.WriteHostFile("sub/x", "1");
+    const struct Case {
+        const char* name;
+        std::vector<std::string> found;
+    } cases[] = {
+        {"a.txt", {"a.txt"}},             // on disk as written: that one, not its other spellings
+        {"A.TXT", {"A.TXT"}},
+        {"A.txt", {"A.TXT", "a.txt"}},    // written otherwise: every spelling, sorted
+        {"MIXED.OGG", {"Mixed.Ogg"}},
+        {"sub", {"sub"}},
+        {".", {"."}},
+        {"..", {".."}},
+        {"gone.txt", {}},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FindAll(dir.EnginePath(c.name)), c.found) << c.name;
+
+    WIN32_FIND_DATAA data;
+    HFIND find = FindFirstFileA(dir.EnginePath("a.txt").c_str(), &data);
+    ASSERT_NE(find, nullptr);
+    EXPECT_EQ(data.nFileSizeLow, 1u);
+    EXPECT_FALSE(FindNextFileA(find, &data));
+    EXPECT_EQ(GetFileError(), ERROR_NO_MORE_FILES);
+    FindClose(find);
+    EXPECT_EQ(FindFirstFileA(dir.EnginePath("gone.txt").c_str(), &data), nullptr);
+    EXPECT_EQ(GetFileError(), ERROR_FILE_NOT_FOUND);
+    EXPECT_EQ(FindFirstFileA(dir.EnginePath("none\\a.txt").c_str(), &data), nullptr);
+    EXPECT_EQ(GetFileError(), ERROR_PATH_NOT_FOUND);
+}
+
 TEST(FindFile, SymbolicLinksAreMarkedAndDanglingOnesSkipped) {
     TempFolder dir;
     dir.WriteHostFile("real/f.txt", "12345");
