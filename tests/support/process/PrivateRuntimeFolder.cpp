@@ -11,15 +11,23 @@
 
 namespace {
 
+// The process that made the folders its children inherit.
+constexpr const char* kParentVariable = "PMK_TEST_RUNTIME_OWNER";
+
 struct PrivateRuntimeFolder {
     std::string path;
     pid_t owner = 0;
 
     PrivateRuntimeFolder() {
+        // A death test's child runs this executable again and dies without ending normally: it keeps
+        // its parent's folder, which the parent removes, rather than leave one of its own behind.
+        const char* parent = std::getenv(kParentVariable);
+        if (parent && std::to_string(getppid()) == parent) return;
         std::string pattern = (std::filesystem::temp_directory_path() / "pmk-run-XXXXXX").string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         path = pattern;
         owner = getpid();
+        setenv(kParentVariable, std::to_string(owner).c_str(), 1);
         setenv("XDG_RUNTIME_DIR", path.c_str(), 1);
         const std::string documents = path + "/Documents";
         if (mkdir(documents.c_str(), 0700) == 0) setenv("XDG_DOCUMENTS_DIR", documents.c_str(), 1);
