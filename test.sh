@@ -66,7 +66,8 @@ if [ "$mode" = asan ] && [ -d "$dir/fuzz" ]; then
     mkdir "$work/corpus" "$work/run"
     [ -d "fuzz/corpus/${name#fuzz_}" ] && cp -r "fuzz/corpus/${name#fuzz_}/." "$work/corpus/"
     # Crash and slow inputs land in the work folder, not in the source tree; a failure keeps them.
-    if XDG_RUNTIME_DIR="$work/run" "$target" -seed=1 -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 \
+    # The folders a target keeps for its whole run land there too (TMPDIR): it never frees them.
+    if TMPDIR="$work" XDG_RUNTIME_DIR="$work/run" "$target" -seed=1 -max_total_time=3 -rss_limit_mb=2048 -print_final_stats=0 \
          -artifact_prefix="$work/" "$work/corpus" >"$work/log" 2>&1; then
       echo "fuzz smoke: $name passed"
       rm -rf "$work"
