@@ -1,5 +1,7 @@
 #include "resources/TcpObjectManager.h"
 
+#include <cstring>
+
 #include "resources/TransitionObject.h"
 
 namespace pmk {
@@ -62,6 +64,18 @@ TransitionFactoryFunc TcpObjectManager::FindObjectFactory(const char* name, int3
         entry->initialised = true;
     }
     return entry->factory;
+}
+
+void TcpObjectManager::MarkDrawsEveryPixel(const char* name) {
+    for (const auto& entry : registry_.Entries()) {
+        if (entry->module == nullptr && entry->name != nullptr && name != nullptr && std::strcmp(entry->name, name) == 0)
+            entry->drawsEveryPixel = true;
+    }
+}
+
+bool TcpObjectManager::DrawsEveryPixel(const char* name) const {
+    const TransitionEntry* entry = name != nullptr ? registry_.Find(name) : nullptr;
+    return entry != nullptr && entry->module == nullptr && entry->drawsEveryPixel;
 }
 
 TransitionObject* TcpObjectManager::CreateObject(const char* name) {

@@ -23,6 +23,8 @@ struct TransitionEntry {
     TransitionHookFunc initialise = nullptr;  // before the first use, or null
     TransitionHookFunc finalise = nullptr;    // when the entry is removed, or null
     ModuleRecord* record = nullptr;
+    // Built in, and its Draw sets every pixel of the region whatever the destination held.
+    bool drawsEveryPixel = false;
 };
 
 class TcpObjectManager {
@@ -52,6 +54,12 @@ public:
     // Creates without set-up; the caller owns the one reference.
     virtual TransitionObject* CreateObject(const char* name);
     virtual TransitionObject* CreateObjectWithArgs(Canvas* canvas, const char* name, const ArgWord* args);
+
+    // The built-in entries of the name draw every pixel of each region they are given: a canvas
+    // may draw their frames into an image holding anything.
+    void MarkDrawsEveryPixel(const char* name);
+    // Whether the entry the name creates is built in and so marked.
+    bool DrawsEveryPixel(const char* name) const;
 
     const std::vector<std::unique_ptr<TransitionEntry>>& Entries() const { return registry_.Entries(); }
     size_t ModuleCount() const { return registry_.Modules().size(); }

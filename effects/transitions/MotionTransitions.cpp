@@ -197,8 +197,9 @@ int ZoomFlipTransition::Draw(const TransitionDrawArgs& a) {
         const Size size{w, h};
         a.destination->TvpglOp10(src, 0, filter_, opacity, 0, &size, a.destinationX + x, a.destinationY + y, part);
     };
-    auto centred = [&](int32_t k) {
-        const int32_t kw = static_cast<int32_t>((int64_t{k} * W) >> 8), kh = static_cast<int32_t>((int64_t{k} * H) >> 8);
+    auto centred = [&](int32_t k, int32_t least) {
+        const int32_t kw = std::max(static_cast<int32_t>((int64_t{k} * W) >> 8), least);
+        const int32_t kh = std::max(static_cast<int32_t>((int64_t{k} * H) >> 8), least);
         const int32_t left = (W - kw) >> 1, top = (H - kh) >> 1;
         return Rect{left, top, left + kw, top + kh};
     };
@@ -225,14 +226,16 @@ int ZoomFlipTransition::Draw(const TransitionDrawArgs& a) {
             const bool first = p <= 256;
             const int32_t k = first ? std::max(256 - p, 1) : p - 256;
             const bool trails = mode_ == 5 && lastDrawn_ >= 0 && k != 256;
-            const Rect part = centred(k);
+            // The zoom draws the whole frame: on a screen under 256 pixels the
+            // smallest parts would round to nothing, so one pixel at least.
+            const Rect part = centred(k, 1);
             if (!part.IsEmpty()) stretch(first ? a.current : a.next, W, H, 0, 0, &part, trails ? 8 : 255);
             lastDrawn_ = p;
             break;
         }
         case 6: {
             if (p < 255) CopyRecord(a, a.current);
-            const Rect part = centred(p);
+            const Rect part = centred(p, 0);
             if (!part.IsEmpty()) stretch(a.next, W, H, 0, 0, &part, std::min(p, 255));
             break;
         }

@@ -160,7 +160,12 @@ int RotAxisTransition::Draw(const TransitionDrawArgs& a) {
     if (f != 0 && f != 512) {
         const int32_t L = a.destinationX, T = a.destinationY, R = L + W, B = T + H;
         const int32_t top = std::max(p[0].y, p[1].y), bottom = std::min(p[2].y, p[3].y);
-        const Rect fills[4] = {{L, T, R, top}, {L, bottom, R, B}, {L, top, p[0].x, bottom}, {p[1].x, top, R, bottom}};
+        // The sides reach the inner corner of each pair, so the triangles
+        // beside the narrower edge are filled too; the right one starts a
+        // column early, as the quad's stepped right edge can stop one short
+        // of the corner and the quad is drawn over the fill anyway.
+        const int32_t left = std::max(p[0].x, p[2].x), right = std::min(p[1].x, p[3].x) - 1;
+        const Rect fills[4] = {{L, T, R, top}, {L, bottom, R, B}, {L, top, left, bottom}, {right, top, R, bottom}};
         for (const Rect& r : fills)
             if (!r.IsEmpty()) a.destination->FillArgbRect(0, &r);
     }

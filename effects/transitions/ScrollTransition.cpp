@@ -93,12 +93,21 @@ int ScrollTransition::Draw(const TransitionDrawArgs& a) {
         // Cut the covered picture back along the axis of motion.
         Rect& under = mode_ == 0 ? fromRect : toRect;
         const Rect& over = mode_ == 0 ? toRect : fromRect;
-        if (mode_ != 2) {
+        // Sliding in, the arriving picture covers the trailing side of the one
+        // beneath; sliding out, the leaving picture uncovers the side it left.
+        if (mode_ == 0) {
             switch (direction_) {
                 case 0: under.left = std::max(under.left, over.right); break;
                 case 1: under.top = std::max(under.top, over.bottom); break;
                 case 2: under.right = std::min(under.right, over.left); break;
                 default: under.bottom = std::min(under.bottom, over.top); break;
+            }
+        } else if (mode_ == 1) {
+            switch (direction_) {
+                case 0: under.right = std::min(under.right, over.left); break;
+                case 1: under.bottom = std::min(under.bottom, over.top); break;
+                case 2: under.left = std::max(under.left, over.right); break;
+                default: under.top = std::max(under.top, over.bottom); break;
             }
         }
     }

@@ -20,31 +20,37 @@ struct Entry {
     TransitionFactoryFunc factory;
     TransitionHookFunc firstUse;
     TransitionHookFunc release;
+    // Every pixel of each region drawn, in every mode: the canvas may draw a frame over any image.
+    // Quake without its border fill and the trails of zoomflip and rotcenter keep the frame before.
+    bool everyPixel;
 };
 
 const Entry kStartup[] = {
-    {kTransitionCross, kTransitionBanded, &MakeCrossTransition, nullptr, nullptr},
-    {kTransitionRule, kTransitionBanded, &MakeRuleTransition, nullptr, nullptr},
-    {kTransitionScroll, kTransitionBanded, &MakeScrollTransition, nullptr, nullptr},
-    {kTransitionWave, kTransitionBanded, &MakeWaveTransition, nullptr, nullptr},
-    {kTransitionMosaic, kTransitionWhole, &MakeMosaicTransition, nullptr, nullptr},
-    {kTransitionRotAxis, kTransitionWhole, &MakeRotAxisTransition, nullptr, nullptr},
-    {kTransitionTrans, kTransitionWhole, &MakeTransTransition, nullptr, nullptr},
-    {kTransitionTone, kTransitionSingle, &MakeToneTransition, nullptr, nullptr},
+    {kTransitionCross, kTransitionBanded, &MakeCrossTransition, nullptr, nullptr, true},
+    {kTransitionRule, kTransitionBanded, &MakeRuleTransition, nullptr, nullptr, true},
+    {kTransitionScroll, kTransitionBanded, &MakeScrollTransition, nullptr, nullptr, true},
+    {kTransitionWave, kTransitionBanded, &MakeWaveTransition, nullptr, nullptr, true},
+    {kTransitionMosaic, kTransitionWhole, &MakeMosaicTransition, nullptr, nullptr, true},
+    {kTransitionRotAxis, kTransitionWhole, &MakeRotAxisTransition, nullptr, nullptr, true},
+    {kTransitionTrans, kTransitionWhole, &MakeTransTransition, nullptr, nullptr, true},
+    {kTransitionTone, kTransitionSingle, &MakeToneTransition, nullptr, nullptr, true},
 };
 
 const Entry kHost[] = {
-    {kTransitionQuake, kTransitionSingle, &MakeQuakeTransition, nullptr, nullptr},
-    {kTransitionZoomFlip, kTransitionWhole, &MakeZoomFlipTransition, nullptr, nullptr},
-    {kTransitionRotCenter, kTransitionWhole, &MakeRotCenterTransition, nullptr, nullptr},
-    {kTransitionAddSub, kTransitionBanded, &MakeAddSubTransition, nullptr, nullptr},
-    {kTransitionHBlur, kTransitionWhole, &MakeHBlurTransition, nullptr, nullptr},
-    {kTransitionRipple, kTransitionBanded, &MakeRippleTransition, &SelectRippleRowBlendersHook, &ReleaseRippleTables},
+    {kTransitionQuake, kTransitionSingle, &MakeQuakeTransition, nullptr, nullptr, false},
+    {kTransitionZoomFlip, kTransitionWhole, &MakeZoomFlipTransition, nullptr, nullptr, false},
+    {kTransitionRotCenter, kTransitionWhole, &MakeRotCenterTransition, nullptr, nullptr, false},
+    {kTransitionAddSub, kTransitionBanded, &MakeAddSubTransition, nullptr, nullptr, true},
+    {kTransitionHBlur, kTransitionWhole, &MakeHBlurTransition, nullptr, nullptr, true},
+    {kTransitionRipple, kTransitionBanded, &MakeRippleTransition, &SelectRippleRowBlendersHook, &ReleaseRippleTables, true},
 };
 
 template <size_t N>
 void RegisterAll(TcpObjectManager& registry, const Entry (&entries)[N]) {
-    for (const Entry& e : entries) registry.RegisterBuiltIn(e.factory, e.name, e.kind, 0, e.firstUse, e.release);
+    for (const Entry& e : entries) {
+        registry.RegisterBuiltIn(e.factory, e.name, e.kind, 0, e.firstUse, e.release);
+        if (e.everyPixel) registry.MarkDrawsEveryPixel(e.name);
+    }
 }
 
 }  // namespace

@@ -2,14 +2,17 @@
 // rule, addsub), run the way the presenting canvas runs them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "display/device/Canvas.h"
+#include "effects/patterns/TransitionPatterns.h"
 #include "effects/transitions/CrossTransitions.h"
 #include "effects/transitions/TransitionCatalog.h"
+#include "graphics/PatternRandom.h"
 #include "graphics/TrigTables.h"
 #include "resources/TcpObjectManager.h"
 #include "tests/support/RecordingTvpgl.h"
@@ -261,6 +264,130 @@ TEST_F(Transitions, BandedDrawEqualsOneWholeDraw) {
         }
         banded->Release();
         whole->Release();
+    }
+}
+
+// The canvas draws the frames into two work images in turn, so a frame must
+// not depend on what its destination held: drawn over two fills that differ
+// in every byte, the same frame comes out the same. Left out, as they keep
+// the old pixels on purpose: quake without its border fill, zoomflip's trails
+// (5) and modes without a drawing rule, rotcenter's trails (2); these three
+// keywords are not marked as drawing every pixel, and the canvas keeps one
+// work image for them.
+TEST_F(Transitions, EachFrameIsDrawnWhateverTheWorkImageHeld) {
+    auto rule = testsupport::MakeRuleImage(kWidth, kHeight);
+    struct Case {
+        std::string label;
+        const char* name;
+        std::vector<ArgWord> args;
+    };
+    std::vector<Case> cases = {
+        {"cross", "cross", {1000}},
+        {"rule soft", "rule", {1000, ToArgWord(rule.get()), 32}},
+        {"rule hard", "rule", {1000, ToArgWord(rule.get()), 0}},
+        {"scroll eased in", "scroll", {1000, 1, 0, ToArgWord("2.0")}},
+        {"scroll eased out", "scroll", {1000, 2, 1, ToArgWord("-1.5")}},
+        {"wave ramped", "wave", {1000, 0, 12, 40, 0x00FF0000, 0x000000FF}},
+        {"wave calming", "wave", {1000, 1, 20, 900, 0, 0x00FFFFFF}},
+        {"wave growing", "wave", {1000, 2, 20, 900, 0x0000FF00, 0}},
+        {"wave rolling", "wave", {1000, 3, 6, 900, 0, 0x00FFFFFF}},
+        {"mosaic centred", "mosaic", {1000, 0, 10, 0}},
+        {"mosaic top left", "mosaic", {1000, 1, 7, 1}},
+        {"mosaic right", "mosaic", {1000, 2, 9, 0}},
+        {"mosaic bottom", "mosaic", {1000, 3, 9, 1}},
+        {"mosaic bottom right", "mosaic", {1000, 4, 13, 0}},
+        {"rotaxis 0", "rotaxis", {1000, 0}},
+        {"rotaxis 1", "rotaxis", {1000, 1}},
+        {"rotaxis 2", "rotaxis", {1000, 2}},
+        {"rotaxis 3", "rotaxis", {1000, 3}},
+        {"tone", "tone", {1000, 0xFF204060, 0}},
+        {"tone reversed", "tone", {1000, 0x00C08010, 1}},
+        {"quake random", "quake", {0, 8, 6, 1000, ToArgWord("0.5"), 1}},
+        {"quake random wide", "quake", {0, 30, 4, 1000, ToArgWord("1.0"), 1}},
+        {"quake random tall", "quake", {0, 4, 30, 1000, ToArgWord("2.0"), 1}},
+        {"quake swing", "quake", {3, 12, -7, 1000, ToArgWord("0.5"), 1}},
+        {"quake endless swing", "quake", {250, 20, 9, 0, 0, 1}},
+        {"quake off the screen", "quake", {2, 200, -90, 1000, ToArgWord("1.0"), 1}},
+        {"zoomflip left", "zoomflip", {1000, 0, 0}},
+        {"zoomflip top", "zoomflip", {1000, 1, 1}},
+        {"zoomflip right", "zoomflip", {1000, 2, 1}},
+        {"zoomflip bottom", "zoomflip", {1000, 3, 0}},
+        {"zoomflip zoom", "zoomflip", {1000, 4, 0}},
+        {"zoomflip zoom filtered", "zoomflip", {1000, 4, 1}},
+        {"zoomflip grow", "zoomflip", {1000, 6, 1}},
+        {"rotcenter in", "rotcenter", {1000, 0, 0}},
+        {"rotcenter out filtered", "rotcenter", {1000, 1, 1}},
+        {"hblur", "hblur", {1000, 0, 6}},
+        {"hblur fading", "hblur", {1000, 1, 9}},
+        {"ripple centred", "ripple", {1000, -1, -1, 16}},
+        {"ripple off centre", "ripple", {1000, 5, 40, 32, ToArgWord("2.0"), ToArgWord("3.0"), 10}},
+    };
+    for (int mode = 0; mode < 4; ++mode) cases.push_back({"addsub " + std::to_string(mode), "addsub", {1000, mode}});
+    for (int direction = 0; direction < 4; ++direction)
+        for (int mode = 0; mode < 5; ++mode)
+            cases.push_back({"scroll " + std::to_string(direction) + " mode " + std::to_string(mode),
+                             "scroll",
+                             {1000, direction, mode, 0}});
+    for (int pattern = 0; pattern < int(kPatternCount); ++pattern)
+        for (int reverse = 0; reverse < 2; ++reverse)
+            cases.push_back(
+                {"trans " + std::to_string(pattern) + (reverse ? " reversed" : ""), "trans", {1000, pattern, reverse}});
+
+    // The canvas trusts the catalog's marks: each marked keyword is checked here.
+    for (const auto& entry : registry.Entries()) {
+        const bool checked = std::any_of(cases.begin(), cases.end(), [&](const Case& c) { return c.name == std::string(entry->name); });
+        EXPECT_TRUE(checked || !registry.DrawsEveryPixel(entry->name)) << entry->name;
+    }
+
+    // Two fills that differ in every byte of every pixel.
+    ImageSurface first, second, other;
+    ASSERT_EQ(first.Create(kWidth, kHeight, 32, 0), 0);
+    ASSERT_EQ(second.Create(kWidth, kHeight, 32, 0), 0);
+    ASSERT_EQ(other.Create(kWidth, kHeight, 32, 0), 0);
+    std::mt19937 random(11);
+    for (int32_t y = 0; y < kHeight; ++y)
+        for (int32_t x = 0; x < kWidth; ++x) {
+            const uint32_t v = random();
+            reinterpret_cast<uint32_t*>(first.GetRowPointer(y))[x] = v;
+            reinterpret_cast<uint32_t*>(second.GetRowPointer(y))[x] = ~v;
+        }
+    auto fill = [](ImageSurface& to, const ImageSurface& from) {
+        for (int32_t y = 0; y < kHeight; ++y)
+            std::memcpy(to.GetRowPointer(y), from.GetRowPointer(y), size_t(kWidth) * 4);
+    };
+
+    for (const Case& c : cases) {
+        for (bool banded : {true, false}) {
+            SCOPED_TRACE(c.label + (banded ? ", banded" : ", whole"));
+            std::vector<ArgWord> block = c.args;
+            block.resize(8, 0);
+            TransitionObject* t = registry.CreateObjectWith(&canvas, c.name, block);
+            ASSERT_NE(t, nullptr);
+            TransitionDriver d(kWidth, kHeight);
+            for (uint32_t now : {0u, 4u, 250u, 500u, 501u, 750u, 996u, 1000u}) {
+                fill(*d.target, first);
+                PatternRandom::Seed(int32_t(now));  // the random patterns draw the same cells again
+                const auto frame = d.Frame(*t, now, banded);
+                if (frame.update != 0) break;
+                // The same frame again, drawn over the other fill.
+                fill(other, second);
+                PatternRandom::Seed(int32_t(now));
+                for (TransitionDrawArgs a : frame.records) {
+                    a.destination = &other;
+                    t->Draw(a);
+                }
+                int differing = 0;
+                int32_t atX = -1, atY = -1;
+                for (int32_t y = 0; y < kHeight; ++y)
+                    for (int32_t x = 0; x < kWidth; ++x)
+                        if (d.At(x, y) != testsupport::PixelAt(&other, x, y) && differing++ == 0) {
+                            atX = x;
+                            atY = y;
+                        }
+                EXPECT_EQ(differing, 0) << "at " << now << " ms, first at " << atX << "," << atY;
+            }
+            t->Release();
+        }
     }
 }
 

@@ -109,6 +109,49 @@ TEST_F(TransitionKinds, ScrollFadedSlideOutFadesOnlyTheLeavingPicture) {
     t->Release();
 }
 
+// Every pixel of a quarter-way frame comes from the picture lying there, the
+// moving one on top: sliding out uncovers the next picture, not stale pixels.
+TEST_F(TransitionKinds, ScrollShowsEachPictureWhereItLies) {
+    TransitionDriver d(64, 48);
+    const int32_t W = d.width, H = d.height;
+    for (int direction = 0; direction < 4; ++direction) {
+        const int32_t p = (direction & 1) == 0 ? W / 4 : H / 4;
+        const int32_t outX[4] = {p, 0, -p, 0}, outY[4] = {0, p, 0, -p};
+        const int32_t inX[4] = {p - W, 0, W - p, 0}, inY[4] = {0, p - H, 0, H - p};
+        struct Case {
+            int mode;
+            int32_t fromX, fromY, toX, toY;
+            bool fromOnTop;
+        };
+        const Case cases[] = {
+            {0, 0, 0, inX[direction], inY[direction], false},  // slide in
+            {1, outX[direction], outY[direction], 0, 0, true},   // slide out
+            {2, outX[direction], outY[direction], inX[direction], inY[direction], true},  // push
+        };
+        for (const Case& c : cases) {
+            SCOPED_TRACE("direction " + std::to_string(direction) + " mode " + std::to_string(c.mode));
+            auto* t = Make(d, "scroll", {1000, direction, c.mode, 0});
+            ASSERT_NE(t, nullptr);
+            d.Frame(*t, 0);
+            d.target->FillArgb(0, 0, W, H, 0xFF123456);
+            d.Frame(*t, 250);
+            int wrong = 0;
+            for (int32_t y = 0; y < H; ++y)
+                for (int32_t x = 0; x < W; ++x) {
+                    const bool inFrom = x >= c.fromX && x < c.fromX + W && y >= c.fromY && y < c.fromY + H;
+                    const bool inTo = x >= c.toX && x < c.toX + W && y >= c.toY && y < c.toY + H;
+                    ASSERT_TRUE(inFrom || inTo) << x << "," << y;
+                    const uint32_t expected = inFrom && (c.fromOnTop || !inTo)
+                                                  ? PixelAt(d.from.get(), x - c.fromX, y - c.fromY)
+                                                  : PixelAt(d.to.get(), x - c.toX, y - c.toY);
+                    if (d.At(x, y) != expected && wrong++ == 0) ADD_FAILURE() << "first at " << x << "," << y;
+                }
+            EXPECT_EQ(wrong, 0);
+            t->Release();
+        }
+    }
+}
+
 TEST_F(TransitionKinds, WaveWithoutAmplitudeIsACrossFadeAndAShortOneRunsTwoMilliseconds) {
     TransitionDriver wave(64, 48), cross(64, 48);
     auto* w = Make(wave, "wave", {1000, 0, 0, 4, 0x00FF0000, 0x000000FF});
@@ -355,23 +398,38 @@ TEST_F(TransitionKinds, ZoomFlipModes) {
     EXPECT_TRUE(Same(d.target.get(), d.to.get()));
     squeeze->Release();
 
-    // Zoom at half time: the centred 1/256 of the current picture over the screen.
-    TransitionDriver big(640, 480);
-    library.calls.clear();
-    auto* zoom = static_cast<ZoomFlipTransition*>(Make(big, "zoomflip", {1000, 4, 0}));
-    big.Frame(*zoom, 0);
-    big.Frame(*zoom, 500);
-    ASSERT_EQ(zoom->Progress(), 256);
-    ASSERT_FALSE(library.calls.empty());
-    const auto& c = library.calls.back();
-    EXPECT_EQ(c.src, big.from.get());
-    EXPECT_EQ(c.srcRect.left, 319);
-    EXPECT_EQ(c.srcRect.top, 239);
-    EXPECT_EQ(c.srcRect.Width(), 2);
-    EXPECT_EQ(c.srcRect.Height(), 1);
-    EXPECT_EQ(c.size.width, 640);
-    EXPECT_EQ(c.size.height, 480);
-    zoom->Release();
+    // Zoom at half time: the centred 1/256 of the current picture over the
+    // screen; under 256 pixels that rounds to nothing, so it takes one pixel.
+    struct ZoomCase {
+        int32_t width, height;
+        Rect part;
+    };
+    const ZoomCase zooms[] = {
+        {640, 480, {319, 239, 321, 240}},
+        {64, 48, {31, 23, 32, 24}},
+        {300, 100, {149, 49, 150, 50}},
+    };
+    for (const ZoomCase& z : zooms) {
+        SCOPED_TRACE(std::to_string(z.width) + "x" + std::to_string(z.height));
+        TransitionDriver screen(z.width, z.height);
+        library.calls.clear();
+        auto* zoom = static_cast<ZoomFlipTransition*>(Make(screen, "zoomflip", {1000, 4, 0}));
+        ASSERT_NE(zoom, nullptr);
+        screen.Frame(*zoom, 0);
+        library.calls.clear();
+        screen.Frame(*zoom, 500);
+        ASSERT_EQ(zoom->Progress(), 256);
+        ASSERT_EQ(library.calls.size(), 1u);
+        const auto& c = library.calls.back();
+        EXPECT_EQ(c.src, screen.from.get());
+        EXPECT_EQ(c.srcRect.left, z.part.left);
+        EXPECT_EQ(c.srcRect.top, z.part.top);
+        EXPECT_EQ(c.srcRect.right, z.part.right);
+        EXPECT_EQ(c.srcRect.bottom, z.part.bottom);
+        EXPECT_EQ(c.size.width, z.width);
+        EXPECT_EQ(c.size.height, z.height);
+        zoom->Release();
+    }
 
     // Trails: nothing drawn while the progress stands.
     auto* trails = Make(d, "zoomflip", {1000, 5, 0});
