@@ -62,8 +62,10 @@ int DibSurface::Create(int32_t width, int32_t height, int bpp, int useDibSection
             GrayRamp(info.colors);
         }
         void* sectionBits = nullptr;
-        section_ = platform::CreateDIBSection(dc_, reinterpret_cast<const platform::BITMAPINFO*>(&info),
-                                              platform::DIB_RGB_COLORS, &sectionBits, nullptr, 0);
+        const auto* header = reinterpret_cast<const platform::BITMAPINFO*>(&info);
+        section_ = (useDibSection & kSharedSection)
+                       ? platform::CreateSharedDIBSection(dc_, header, platform::DIB_RGB_COLORS, &sectionBits)
+                       : platform::CreateDIBSection(dc_, header, platform::DIB_RGB_COLORS, &sectionBits, nullptr, 0);
         if (!section_) return 2;
         stockBitmap_ = platform::SelectObject(dc_, section_);
         dibBits_ = static_cast<uint8_t*>(sectionBits);

@@ -26,7 +26,9 @@ public:
     virtual int Resize(int32_t width, int32_t height);
 
     // 0 ok; 1 width or height not positive or bpp below 8; 2 no pixel memory
-    // (also for images over kMaxImageBytes).
+    // (also for images over kMaxImageBytes). useDibSection's low byte asks for a DIB section;
+    // kSharedSection as well puts it where the display server reads it in place.
+    static constexpr int kSharedSection = 0x100;
     int Create(int32_t width, int32_t height, int bpp, int useDibSection);
     void Destroy();
 

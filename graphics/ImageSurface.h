@@ -28,6 +28,8 @@ public:
     // Create flags.
     static constexpr int kDibSection = 1;
     static constexpr int kDirtyList = 2;
+    // With kDibSection: pixels the display server reads in place, for pictures shown whole and often.
+    static constexpr int kSharedPixels = 4;
 
     ImageSurface() = default;
     ~ImageSurface() override;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/backend/Backend.h"
+#include "platform/core/SharedPixels.h"
 #include "platform/ddraw/PixelRows.h"
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/GdiInternal.h"
@@ -436,7 +437,9 @@ void DeleteSurfaceDC(HDC hdc) {
 
 // ---- Bitmaps ----
 
-HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bits, void*, uint32_t) {
+namespace {
+
+HBITMAP MakeDibSection(const BITMAPINFO* info, uint32_t usage, void** bits, bool shared) {
     if (bits != nullptr) *bits = nullptr;
     if (info == nullptr || usage != DIB_RGB_COLORS) return nullptr;
     const BITMAPINFOHEADER& h = info->bmiHeader;
@@ -452,7 +455,12 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bit
     b->topDown = h.biHeight < 0;
     b->bpp = bpp;
     b->pitch = static_cast<int>(pitch);
-    b->bits.reset(static_cast<uint8_t*>(std::calloc(static_cast<size_t>(pitch * height), 1)));
+    const auto bytes = static_cast<size_t>(pitch * height);
+    if (uint8_t* memory = shared ? AllocateSharedPixels(bytes) : nullptr) {
+        b->bits = {memory, &FreeSharedPixels};
+    } else {
+        b->bits.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+    }
     if (b->bits == nullptr) {
         delete b;
         return nullptr;
@@ -466,6 +474,16 @@ HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bit
     std::lock_guard<std::mutex> lock(r.mutex);
     r.objects.insert(b);
     return b;
+}
+
+}  // namespace
+
+HBITMAP CreateDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bits, void*, uint32_t) {
+    return MakeDibSection(info, usage, bits, false);
+}
+
+HBITMAP CreateSharedDIBSection(HDC, const BITMAPINFO* info, uint32_t usage, void** bits) {
+    return MakeDibSection(info, usage, bits, true);
 }
 
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object) {

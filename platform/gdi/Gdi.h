@@ -64,6 +64,9 @@ int ReleaseDC(HWND hwnd, HDC hdc);
 // A DIB section of 8, 16 (5-5-5), 24 or 32 bits, uncompressed; its zeroed pixels at *bits. Null
 // for any other layout, a size of 0 or one over the image cap.
 HBITMAP CreateDIBSection(HDC hdc, const BITMAPINFO* info, uint32_t usage, void** bits, void* section, uint32_t offset);
+// The same, in memory the display server reads in place where the system has it (SharedPixels.h):
+// a picture shown from it needs no copy on the way to the screen.
+HBITMAP CreateSharedDIBSection(HDC hdc, const BITMAPINFO* info, uint32_t usage, void** bits);
 // Selects a bitmap into a memory DC; the bitmap it had, or null when it cannot.
 HGDIOBJ SelectObject(HDC hdc, HGDIOBJ object);
 // Ends a bitmap that no DC has selected.
