@@ -11,6 +11,7 @@
 #include "framework/core/TimerResolution.h"
 #include "graphics/DevicePixelFormat.h"
 #include "platform/gdi/Screen.h"
+#include "resources/TcpObjectManager.h"
 
 namespace pmk {
 
@@ -155,8 +156,23 @@ ImageSurface* Canvas::GetWorkImage() const {
 
 void Canvas::FreeWorkImage() {
     TakeBackWork();
+    if (spareLentTo_ != nullptr) platform::TakeBackScreen(std::exchange(spareLentTo_, nullptr));
     delete workImage_;
     workImage_ = nullptr;
+    delete spareWork_;
+    spareWork_ = nullptr;
+}
+
+ImageSurface* Canvas::MakeWorkImage() const {
+    auto* work = new (std::nothrow) ImageSurface;
+    // A 32-bit frame goes to the screen straight from the work image: the server reads it in place.
+    const int flags = ImageSurface::kDibSection | (image_.GetBitsPerPixel() == 32 ? ImageSurface::kSharedPixels : 0);
+    if (work == nullptr || work->Create(image_.GetWidth(), image_.GetHeight(), image_.GetBitsPerPixel(), flags) != 0) {
+        delete work;
+        return nullptr;
+    }
+    if (image_.GetPalette() != nullptr) work->CopyPalette(&image_);
+    return work;
 }
 
 platform::HDC Canvas::GetDC() const {
@@ -198,14 +214,14 @@ int Canvas::BeginTransition(TransitionObject* transition, int mode, bool applyAt
         if (mode == 1 && overlay_ != nullptr && !overlay_->IsEmpty()) layer_->InvalidateAll();
     }
     if (workImage_ == nullptr) {
-        workImage_ = new (std::nothrow) ImageSurface;
-        if (workImage_ == nullptr || workImage_->Create(image_.GetWidth(), image_.GetHeight(), image_.GetBitsPerPixel(),
-                                                        ImageSurface::kDibSection) != 0) {
+        workImage_ = MakeWorkImage();
+        if (workImage_ == nullptr) {
             FreeWorkImage();
             return 3;
         }
-        if (image_.GetPalette() != nullptr) workImage_->CopyPalette(&image_);
     }
+    drawsEveryPixel_ = transition != nullptr && gTransitionRegistry != nullptr &&
+                       gTransitionRegistry->DrawsEveryPixel(transition->GetName());
     if (boost && gRaisePriorityCallback != nullptr) gRaisePriorityCallback();
     transitionMode_ = static_cast<uint8_t>(mode);
     applyAtEnd_ = applyAtEnd ? 1 : 0;
@@ -320,6 +336,18 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
         EndTransition(applyAtEnd_ != 0);
         return r;
     }
+    // A 32-bit picture for a window goes to the screen straight from the work image, once all
+    // its bands are drawn: copied through the window's frame it would cost a copy of every pixel.
+    const bool straight = surface == nullptr && hwnd != nullptr && workImage_->GetBitsPerPixel() == 32;
+    // While the screen reads the last frame, this one is drawn into the other image, with no copy.
+    if (straight && drawsEveryPixel_ && lentTo_ == hwnd) {
+        if (spareWork_ == nullptr) spareWork_ = MakeWorkImage();
+        if (spareWork_ != nullptr) {
+            if (spareLentTo_ != nullptr) platform::TakeBackScreen(std::exchange(spareLentTo_, nullptr));
+            std::swap(workImage_, spareWork_);
+            spareLentTo_ = std::exchange(lentTo_, nullptr);
+        }
+    }
     // The frame before may still be read from the work image, which is drawn over below.
     TakeBackWork();
     const int kind = transition_->GetKind();
@@ -367,9 +395,6 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
     }
     platform::DDSURFACEDESC2 desc{};
     platform::HDC to = nullptr;
-    // A 32-bit picture for a window goes to the screen straight from the work image, once all
-    // its bands are drawn: copied through the window's frame it would cost a copy of every pixel.
-    const bool straight = surface == nullptr && hwnd != nullptr && workImage_->GetBitsPerPixel() == 32;
     if (straight) {
         // Nothing to hold: the window's DC is never opened.
     } else if (surface != nullptr) {
@@ -418,9 +443,12 @@ int Canvas::TransitionFrame(platform::HWND hwnd, platform::HDC dc, platform::Dir
     }
     if (straight) {
         // Lent: the screen may read the frame later than now, saving it a copy.
+        bool lent = false;
         if (platform::ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(workImage_->GetRowPointer(0)),
-                                   workImage_->GetPitch(), width, height, nullptr, true)) {
+                                   workImage_->GetPitch(), width, height, nullptr, true, &lent)) {
             lentTo_ = hwnd;
+            // The screen holds no older lend of the window now.
+            if (lent && spareLentTo_ == hwnd) spareLentTo_ = nullptr;
         }
     } else if (surface != nullptr) {
         surface->Unlock(nullptr);

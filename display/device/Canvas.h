@@ -112,8 +112,17 @@ private:
     // anything draws on them or frees them.
     void TakeBackWork() const;
 
+    // The work image, made for a canvas of this picture's size and depth; null when it cannot be.
+    ImageSurface* MakeWorkImage() const;
+
     // The window the work image's pixels are lent to (null: none).
     mutable platform::HWND lentTo_ = nullptr;
+    // For transitions that draw every pixel, each frame is drawn into the image the screen does
+    // not read: the spare holds the frame before, lent to spareLentTo_ until a newer lend ends it.
+    ImageSurface* spareWork_ = nullptr;
+    platform::HWND spareLentTo_ = nullptr;
+    // The transition running draws every pixel of each frame.
+    uint8_t drawsEveryPixel_ = 0;
     Canvas* prevCanvas_ = nullptr;  // every live canvas, for the next-scene references
     Canvas* nextCanvas_ = nullptr;
 };

@@ -112,7 +112,7 @@ public:
     // The window is gone; the host forgets it.
     virtual void WindowDestroyed(HWND hwnd) = 0;
     // Takes the window's client picture to show, a copy unless it is lent; never shows it on the
-    // calling thread.
+    // calling thread. Once it returns, the host reads no pixels the window's pictures before lent.
     virtual void PresentFrame(HWND hwnd, const FrameView& frame) = 0;
     // The pixels of the window's last picture, if lent, are about to change or go: the host
     // copies what it still needs of them before it returns.

@@ -147,7 +147,8 @@ bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int widt
 }
 
 bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int height, const RECT* changed,
-                  bool lend) {
+                  bool lend, bool* lent) {
+    if (lent != nullptr) *lent = false;
     int cw = 0, ch = 0;
     if (pixels == nullptr || !ClientSize(hwnd, &cw, &ch)) return false;
     RECT area{0, 0, std::min(width, cw), std::min(height, ch)};
@@ -172,6 +173,7 @@ bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int h
         view.changedRows = bottom - top;
         view.lent = lend;
         GetBackend().PresentFrame(hwnd, view);
+        if (lent != nullptr) *lent = lend;
         if (k.behind.empty()) k.behind.assign(static_cast<size_t>(ch), 0);
         for (int y = top; y < bottom; ++y) {
             k.behindRows += k.behind[static_cast<size_t>(y)] == 0;

@@ -27,8 +27,10 @@ bool DrawOnScreen(HWND hwnd, const std::function<void(uint32_t* pixels, int widt
 // picture that covers the window go to the backend straight from its pixels; with lend, the
 // caller leaves the pixels as they are until its TakeBackScreen, and the backend may read them
 // then rather than copy them now. False when the window is gone or has an empty client area.
+// lent, when given, says whether the backend took the picture lent: it then holds no older lend
+// of the window.
 bool ShowOnScreen(HWND hwnd, const uint32_t* pixels, int pitch, int width, int height,
-                  const RECT* changed = nullptr, bool lend = false);
+                  const RECT* changed = nullptr, bool lend = false, bool* lent = nullptr);
 // The pixels lent by the last ShowOnScreen for the window are about to change or go.
 void TakeBackScreen(HWND hwnd);
 // While a thread holds a window's DC open (HoldScreen, once per DC), what it draws there is kept

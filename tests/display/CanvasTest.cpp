@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <utility>
 #include <vector>
 
 #include "display/scene/Layer.h"
@@ -10,7 +11,9 @@
 #include "graphics/BlendTables.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/core/Clock.h"
+#include "platform/gdi/Screen.h"
 #include "platform/win/WindowGeometry.h"
+#include "resources/TcpObjectManager.h"
 #include "tests/support/FakeTransition.h"
 #include "tests/support/PlainWindow.h"
 
@@ -305,32 +308,62 @@ TEST_F(CanvasTest, ApplyAtEndByMode) {
 
 // A frame presented to a window goes to the screen lent from the work image's own pixels: the
 // next frame, a caller handed the work image and its freeing take them back before they change.
+// A built-in transition that draws every pixel draws each frame into the image the screen is not
+// reading, with nothing taken back; while the screen is held (a frame copied, not lent) the
+// image lent before is taken back before it is drawn over.
 TEST_F(CanvasTest, FramesLentToTheScreenAreTakenBackBeforeTheWorkImageChanges) {
-    MakeScenes(32, 16);
-    platform::HWND window =
-        testsupport::OpenPlainWindow("Canvas Lend", "", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0, 32, 16);
-    ASSERT_NE(window, nullptr);
-    ASSERT_EQ(screen_.BeginTransition(new FakeTransition(0, 100), 2, false, false), 0);
-    const int changedBefore = platform::LentPicturesChanged();
-    // The first picture of a window is copied; the later ones are lent.
-    for (uint32_t colour : {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu}) {
-        SCOPED_TRACE(colour);
-        backB_.FillArgb(0, 0, 32, 16, colour);
-        clock_.AdvanceMs(16);
-        ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
-        platform::HeadlessFrame shown;
-        ASSERT_TRUE(platform::GetPresentedFrame(window, &shown));
-        EXPECT_EQ(shown.pixels.at(5 * 32 + 5) & 0xFFFFFF, colour & 0xFFFFFF);
+    struct Case {
+        const char* name;
+        bool everyPixel;
+    } cases[] = {{"one work image", false}, {"two work images in turn", true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TcpObjectManager registry;
+        ASSERT_EQ(registry.RegisterBuiltIn([](int32_t) -> TransitionObject* { return nullptr; }, "fake", 0, 0, nullptr,
+                                           nullptr),
+                  0);
+        if (c.everyPixel) registry.MarkDrawsEveryPixel("fake");
+        TcpObjectManager* const saved = std::exchange(gTransitionRegistry, &registry);
+        MakeScenes(32, 16);
+        platform::HWND window =
+            testsupport::OpenPlainWindow("Canvas Lend", "", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0, 32, 16);
+        ASSERT_NE(window, nullptr);
+        ASSERT_EQ(screen_.BeginTransition(new FakeTransition(0, 100), 2, false, false), 0);
+        const int changedBefore = platform::LentPicturesChanged();
+        auto frame = [&](uint32_t colour) {
+            backB_.FillArgb(0, 0, 32, 16, colour);
+            clock_.AdvanceMs(16);
+            ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
+        };
+        auto shows = [&](uint32_t colour) {
+            platform::HeadlessFrame shown;
+            ASSERT_TRUE(platform::GetPresentedFrame(window, &shown));
+            EXPECT_EQ(shown.pixels.at(5 * 32 + 5) & 0xFFFFFF, colour & 0xFFFFFF) << std::hex << colour;
+        };
+        // The first picture of a window is copied; the later ones are lent.
+        for (uint32_t colour : {0xFF112233u, 0xFF445566u, 0xFF778899u, 0xFFAABBCCu}) {
+            frame(colour);
+            shows(colour);
+        }
+        platform::HoldScreen(window);
+        frame(0xFF102030u);
+        frame(0xFF203040u);
+        platform::ReleaseScreen(window);
+        shows(0xFF203040u);
+        for (uint32_t colour : {0xFF304050u, 0xFF405060u, 0xFF506070u}) {
+            frame(colour);
+            shows(colour);
+        }
+        screen_.GetWorkImage()->FillArgb(0, 0, 32, 16, 0xFF000000);
+        frame(0xFF607080u);
+        frame(0xFFFFFFFFu);
+        shows(0xFFFFFFFFu);
+        screen_.Release();
+        next_.Release();
+        EXPECT_EQ(platform::LentPicturesChanged(), changedBefore);
+        testsupport::ClosePlainWindow(window, "Canvas Lend");
+        gTransitionRegistry = saved;
     }
-    screen_.GetWorkImage()->FillArgb(0, 0, 32, 16, 0xFF000000);
-    clock_.AdvanceMs(16);
-    ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
-    backB_.FillArgb(0, 0, 32, 16, 0xFFFFFFFF);
-    clock_.AdvanceMs(16);
-    ASSERT_EQ(screen_.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
-    screen_.Release();
-    EXPECT_EQ(platform::LentPicturesChanged(), changedBefore);
-    testsupport::ClosePlainWindow(window, "Canvas Lend");
 }
 
 TEST_F(CanvasTest, FailingUpdateEndsTheTransitionWithoutDrawing) {
