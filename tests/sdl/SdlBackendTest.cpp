@@ -37,6 +37,7 @@
 #include "platform/win/MouseCapture.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/sdl/MessageDump.h"
+#include "platform/core/SharedPixels.h"
 #include "tests/sdl/PresentCounter.h"
 #include "tests/sdl/PumpUntil.h"
 #include "tests/sdl/SdlWindowTest.h"
@@ -679,6 +680,76 @@ TEST_F(SdlBackendTest, APictureLentByAnotherThreadShowsAsLentWhateverItsLenderDr
     clock.AdvanceMs(kRefreshMs);
     onGameThread([&] { Present(next); });
     EXPECT_TRUE(ScreenShows(next));
+}
+
+// Pictures lent from memory the server reads in place go to the screen from there, past the
+// window's surface and texture (where the server lacks MIT-SHM, the usual way). Whatever comes
+// after finds the latest of them: a newer lend over an older one, which its lender then draws
+// over; a screen read; a picture copied as usual whose rows match what the surface held before
+// the lends; an expose from another window coming and going.
+TEST_F(SdlBackendTest, PicturesLentFromSharedMemoryShowAndWhatFollowsFindsTheLatest) {
+    const bool direct = xtest::ServerHasSharedMemory();
+    const size_t bytes = size_t(kWidth) * kHeight * 4;
+    for (const bool fromAnotherThread : {false, true}) {
+        const char* name = fromAnotherThread ? "lent by another thread" : "lent on the window thread";
+        uint8_t* blocks[2] = {AllocateSharedPixels(bytes), AllocateSharedPixels(bytes)};
+        if (blocks[0] == nullptr || blocks[1] == nullptr) {
+            FreeSharedPixels(blocks[0]);
+            FreeSharedPixels(blocks[1]);
+            GTEST_SKIP() << "no shared memory on this system";
+        }
+        const uint32_t seed = fromAnotherThread ? 110 : 100;
+        const std::vector<uint32_t> before = Pattern(kWidth, kHeight, seed);
+        Present(before);
+        ASSERT_TRUE(ScreenShows(before)) << name;
+        auto lend = [&](uint8_t* block, const std::vector<uint32_t>& picture) {
+            std::memcpy(block, picture.data(), bytes);
+            auto act = [&] {
+                FrameView view{reinterpret_cast<const uint32_t*>(block), kWidth, kHeight, kWidth * 4};
+                view.lent = true;
+                GetBackend().PresentFrame(window_, view);
+            };
+            if (fromAnotherThread) {
+                std::thread game(act);
+                game.join();
+            } else {
+                act();
+            }
+        };
+        const std::vector<uint32_t> older = Pattern(kWidth, kHeight, seed + 1), latest = Pattern(kWidth, kHeight, seed + 2);
+        const long presents = xtest::PresentCount(), uploaded = xtest::UploadedBytes();
+        lend(blocks[0], older);
+        EXPECT_TRUE(ScreenShows(older)) << name;
+        lend(blocks[1], latest);
+        EXPECT_TRUE(ScreenShows(latest)) << name;
+        if (direct) {
+            EXPECT_EQ(xtest::PresentCount(), presents) << name << ": went through SDL";
+            EXPECT_EQ(xtest::UploadedBytes(), uploaded) << name;
+        }
+        // The older lend ended with the newer one: its lender draws the next frame there.
+        std::memset(blocks[0], 0x5A, bytes);
+        std::vector<uint32_t> read(size_t(kWidth) * kHeight);
+        ASSERT_TRUE(GetBackend().ReadPresentedRows(window_, kWidth, kHeight, 0, kHeight, read.data(), kWidth * 4));
+        EXPECT_TRUE(read == latest) << name << ": the picture read back";
+
+        // Top rows as the window's surface held them before the lends go up like any other change.
+        std::vector<uint32_t> copied = latest;
+        std::copy(before.begin(), before.begin() + 30 * kWidth, copied.begin());
+        Present(copied);
+        EXPECT_TRUE(ScreenShows(copied)) << name << ": a picture copied after the lends";
+
+        const std::vector<uint32_t> last = Pattern(kWidth, kHeight, seed + 3);
+        lend(blocks[0], last);
+        EXPECT_TRUE(ScreenShows(last)) << name;
+        ASSERT_TRUE(xtest::CoverAndUncover(kX, kY, kWidth, kHeight));
+        EXPECT_TRUE(ScreenShows(last)) << name << ": after an expose";
+        GetBackend().TakeBackFrame(window_);
+        std::memset(blocks[0], 0xA5, bytes);
+        ASSERT_TRUE(GetBackend().ReadPresentedRows(window_, kWidth, kHeight, 0, kHeight, read.data(), kWidth * 4));
+        EXPECT_TRUE(read == last) << name << ": the picture read back after it was taken back";
+        FreeSharedPixels(blocks[0]);
+        FreeSharedPixels(blocks[1]);
+    }
 }
 
 TEST_F(SdlBackendTest, ShownWindowTakesEngineTitleAndHides) {

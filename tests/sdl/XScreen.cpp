@@ -34,6 +34,35 @@ std::vector<uint32_t> Grab(int x, int y, int width, int height) {
     return pixels;
 }
 
+bool ServerHasSharedMemory() {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    int opcode = 0, event = 0, error = 0;
+    const bool has = XQueryExtension(d, "MIT-SHM", &opcode, &event, &error);
+    XCloseDisplay(d);
+    return has;
+}
+
+bool CoverAndUncover(int x, int y, int width, int height) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    XSetWindowAttributes a{};
+    a.override_redirect = True;
+    a.background_pixel = BlackPixel(d, DefaultScreen(d));
+    const Window cover = XCreateWindow(d, DefaultRootWindow(d), x, y, unsigned(width), unsigned(height), 0,
+                                       CopyFromParent, InputOutput, CopyFromParent, CWOverrideRedirect | CWBackPixel, &a);
+    XSelectInput(d, cover, ExposureMask);
+    XMapRaised(d, cover);
+    // Drawn once the server sends its own expose: the black is then on the screen.
+    XEvent e{};
+    XWindowEvent(d, cover, ExposureMask, &e);
+    XSync(d, False);
+    XDestroyWindow(d, cover);
+    XSync(d, False);
+    XCloseDisplay(d);
+    return true;
+}
+
 namespace {
 
 // A window's title: the UTF-8 _NET_WM_NAME where set, else WM_NAME.

@@ -25,6 +25,13 @@ private:
 // The screen's pixels (0xRRGGBB) in a rect of the root window; empty when the server cannot be read.
 std::vector<uint32_t> Grab(int x, int y, int width, int height);
 
+// Whether the server offers MIT-SHM, through which a client's memory reaches the screen in place.
+bool ServerHasSharedMemory();
+
+// Maps a black window over the rect of the screen and takes it away again once the server drew it,
+// as another program's window coming and going does: what it covered is exposed.
+bool CoverAndUncover(int x, int y, int width, int height);
+
 struct Geometry {
     int x = 0, y = 0, width = 0, height = 0;
 };

@@ -10,6 +10,7 @@
 
 #include "platform/backend/sdl/RendererChoice.h"
 #include "platform/core/Clock.h"
+#include "platform/core/SharedPixels.h"
 #include "platform/win/RaiseRequests.h"
 #include "platform/win/SystemMetrics.h"
 #include "platform/win/WindowGeometry.h"
@@ -162,9 +163,18 @@ bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
     {
         std::lock_guard<std::mutex> lock(mutex_);
         PendingFrame& f = frames_[hwnd];
-        // A picture lent before and never taken back is still as it was lent.
-        if (f.lent.first) f.CatchUp();
         bool resized = f.width != frame.width || f.height != frame.height;
+        // A picture lent before and never taken back is still as it was lent; once up, it is not
+        // needed where a new lend covers its rows (the lender draws that one elsewhere).
+        if (f.lent.first) {
+            const int newFirst = frame.changedRows >= 0 ? frame.firstChanged : 0;
+            const int newLast = frame.changedRows >= 0 ? newFirst + frame.changedRows : frame.height;
+            if (frame.lent && !resized && !f.Dirty() && newFirst <= f.lent.firstRow && newLast >= f.lent.lastRow) {
+                f.lent = {};
+            } else {
+                f.CatchUp();
+            }
+        }
         if (resized) {
             f.width = frame.width;
             f.height = frame.height;
@@ -205,15 +215,16 @@ bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             first = std::clamp(frame.firstChanged, 0, frame.height);
             last = std::clamp(first + frame.changedRows, first, frame.height);
         }
-        // Lent by another thread with nothing else waiting: the window thread writes it into the
-        // surface from the lender's pixels, and nothing is copied here.
-        if (frame.lent && f.paced && !resized && !f.Dirty() && !f.queued && first < last) {
+        // Lent by another thread with nothing else waiting, or lent from memory the server reads in
+        // place: the window thread puts it up from the lender's pixels, and nothing is copied here.
+        if (frame.lent && !resized && !f.Dirty() && !f.queued && first < last &&
+            (f.paced || DirectFor(hwnd, f, frame))) {
             f.lent = {reinterpret_cast<const uint8_t*>(frame.pixels) + ptrdiff_t(first) * frame.pitch, frame.pitch,
                       first, last};
             f.dirty = {0, first, frame.width, last - first};
             f.written = nullptr;
             presentAsked_[hwnd] = true;
-            return WakeFor(f);
+            return f.paced && WakeFor(f);
         }
         // On the window thread, a picture the window shows at its own scale also goes into the
         // window's surface in the same pass, each row while it is in the cache: the pump then
@@ -306,6 +317,7 @@ HWND SdlWindows::HwndOf(Uint32 windowId) {
 }
 
 void SdlWindows::Release(Shown& s) {
+    if (s.window) direct_.Forget(s.window);
     if (s.texture) SDL_DestroyTexture(s.texture);
     if (s.stripTexture) SDL_DestroyTexture(s.stripTexture);
     if (s.overlay) SDL_DestroyTexture(s.overlay);
@@ -319,6 +331,7 @@ void SdlWindows::Release(Shown& s) {
 
 void SdlWindows::ReleaseAll() {
     for (auto& [hwnd, s] : shown_) Release(s);
+    direct_.Release();
 }
 
 // A borderless window covering a monitor is the exclusive full-screen path's window.
@@ -328,6 +341,7 @@ bool SdlWindows::IsFullScreen(const HostWindow& h) const {
 }
 
 void SdlWindows::ApplyPending() {
+    direct_.LetGoFreed();
     std::map<HWND, HostWindow> changed;
     std::vector<HWND> destroyed;
     {
@@ -696,10 +710,24 @@ bool SdlWindows::WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& chang
     return true;
 }
 
-// With SDL's software renderer showing the picture at its own scale, writes a lent picture's rows
-// into the window's surface where they differ from it (under mutex_): the one copy on the way.
-// changed becomes what changed there. False where the surface cannot take it.
+// With SDL's software renderer showing the picture at its own scale, puts a lent picture's rows on
+// the screen straight from the lender's memory where the server reads it in place (changed becomes
+// empty: nothing more to show), else writes them into the window's surface where they differ from
+// it (under mutex_): the one copy on the way. changed becomes what changed there. False where the
+// surface cannot take it.
 bool SdlWindows::WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed) {
+    int w = 0, h = 0;
+    if (f.lent.first) SDL_GetWindowSize(s.window, &w, &h);
+    if (f.lent.first && !s.wholeNext && w == f.width && h == f.height + s.strip && AtOwnScale(s, f) &&
+        direct_.Put(s.window, f.lent.first, f.lent.pitch, f.width, f.lent.firstRow, f.lent.lastRow, s.strip)) {
+        // On the screen, and in neither the surface nor the texture: the lent rows stay recorded
+        // until their lender takes them back or lends newer ones over them.
+        s.surfaceBehind = true;
+        s.textureBehind = true;
+        *changed = {0, 0, 0, 0};
+        s.upAt = std::max(s.upAt, QueryPerformanceCounter() - s.refresh / 4);
+        return true;
+    }
     SDL_Surface* surface = SurfaceAtOwnScale(s, f);
     if (!surface) return false;
     // Taken into pixels as the surface was found (a window of another size): drawn from there.
@@ -715,18 +743,29 @@ bool SdlWindows::WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed) {
     return true;
 }
 
-// The window's surface, locked, where SDL's software renderer shows the picture at its own
-// scale (window thread); null where the renderer must draw it.
-SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, PendingFrame& f) {
-    if (!s.software || s.wholeNext || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
+bool SdlWindows::AtOwnScale(Shown& s, const PendingFrame& f) {
+    if (!s.software || !s.overlayRects.empty() || !s.texture || s.textureWidth != f.width ||
         s.textureHeight != f.height || f.width != Width(s.host.client) || f.height != Height(s.host.client)) {
-        return nullptr;
+        return false;
     }
     float sx = 0, sy = 0;
     SDL_Rect view{};
     SDL_RenderGetScale(s.renderer, &sx, &sy);
     SDL_RenderGetViewport(s.renderer, &view);
-    if (sx != 1.0f || sy != 1.0f || view.x != 0 || view.y != 0) return nullptr;
+    return sx == 1.0f && sy == 1.0f && view.x == 0 && view.y == 0;
+}
+
+bool SdlWindows::DirectFor(HWND hwnd, const PendingFrame& f, const FrameView& frame) {
+    auto it = shown_.find(hwnd);
+    if (it == shown_.end() || it->second.wholeNext || !AtOwnScale(it->second, f)) return false;
+    SharedBlock block;
+    return FindSharedPixels(frame.pixels, size_t(frame.pitch) * size_t(frame.height), &block);
+}
+
+// The window's surface, locked, where SDL's software renderer shows the picture at its own
+// scale (window thread); null where the renderer must draw it.
+SDL_Surface* SdlWindows::SurfaceAtOwnScale(Shown& s, PendingFrame& f) {
+    if (s.wholeNext || s.surfaceBehind || !AtOwnScale(s, f)) return nullptr;
     // A window of another size gets a new surface here, and the old one's memory goes with it.
     if (f.ahead.memory != nullptr) {
         int w = 0, h = 0;
@@ -782,7 +821,7 @@ void SdlWindows::Render(Shown& s, const SDL_Rect* changed) {
     // Drawing may make the window's surface anew.
     CatchUpLocked(s.host.hwnd);
     const int width = Width(s.host.client), height = Height(s.host.client);
-    if (changed && s.software && s.texture && s.overlayRects.empty() && !s.wholeNext &&
+    if (changed && s.software && s.texture && s.overlayRects.empty() && !s.wholeNext && !s.surfaceBehind &&
         !(changed->x == 0 && changed->y == 0 && changed->w == s.textureWidth && changed->h == s.textureHeight)) {
         float sx = 0, sy = 0;
         SDL_Rect view{};
@@ -798,6 +837,7 @@ void SdlWindows::Render(Shown& s, const SDL_Rect* changed) {
         }
     }
     s.wholeNext = false;
+    s.surfaceBehind = false;
     if (s.textureBehind) {
         // The screen holds pictures the texture never took: it takes the last one whole.
         std::lock_guard<std::mutex> lock(mutex_);

@@ -14,6 +14,7 @@
 #include "platform/backend/sdl/SdlMenuDrawing.h"
 #include "platform/backend/sdl/SdlMonitors.h"
 #include "platform/backend/sdl/SdlWindowThread.h"
+#include "platform/backend/sdl/XShmPresenter.h"
 #include "platform/win/Icon.h"
 
 namespace platform::sdl {
@@ -88,6 +89,9 @@ struct Shown {
     // Pictures went straight into the window's surface since the texture last took one: the
     // texture takes the whole picture before it is drawn from again.
     bool textureBehind = false;
+    // Pictures went to the screen past the window's surface (XShmPresenter): it is drawn whole
+    // before anything of it is shown again.
+    bool surfaceBehind = false;
     HostWindow host;       // as last applied, or as the user last moved it
     HICON icon = nullptr;  // as last shown
     bool fullScreen = false;
@@ -218,6 +222,11 @@ private:
     bool WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed);
     bool WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed);
     SDL_Surface* SurfaceAtOwnScale(Shown& s, PendingFrame& f);
+    // Whether SDL's software renderer shows the picture at its own scale, the window just its size.
+    bool AtOwnScale(Shown& s, const PendingFrame& f);
+    // Whether a lent picture of the window may go to the screen straight from the lender's pixels
+    // (window thread).
+    bool DirectFor(HWND hwnd, const PendingFrame& f, const FrameView& frame);
     bool Holds(Shown& s, PendingFrame& f, SDL_Surface* written);
     // Takes the window's picture back from its surface (window thread; takes mutex_).
     void CatchUpLocked(HWND hwnd);
@@ -261,6 +270,7 @@ private:
     int64_t waitingUntil_ = 0;
     // What GL answered when asked in this run.
     GlAnswer glAnswer_ = GlAnswer::kUnknown;
+    XShmPresenter direct_;
 };
 
 }  // namespace platform::sdl

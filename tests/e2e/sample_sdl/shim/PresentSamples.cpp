@@ -1,5 +1,6 @@
 // Preloaded into the pellmark executable by the real-window plays: writes the colour of one point
-// of every picture SDL puts on the screen (renderer presents and window-surface updates) as a line
+// of every picture put on the screen (SDL's renderer presents and window-surface updates, and
+// pictures the engine puts from shared memory itself) as a line
 // "RRGGBB MS" (MS: milliseconds of the monotonic clock) to the file PMK_PRESENT_SAMPLES names. A play reads the pictures the game presented,
 // short ones included, where reading the screen back sees only those still there when it looks.
 // PMK_PRESENT_SAMPLE_AT is "x,y,height": the point (x, y) of the picture, which fills the window's
@@ -16,6 +17,8 @@
 #include <ctime>
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -104,5 +107,33 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* 
     const int r = sdl ? sdl(window, rects, count) : -1;
     // A surface SDL took is valid: reading it makes none anew.
     if (r == 0) SampleSurface(window);
+    return r;
+}
+
+// The X library's own, found where SDL loaded it (not in the global scope).
+template <typename F>
+F XFunction(const char* library, const char* name) {
+    void* handle = dlopen(library, RTLD_LAZY | RTLD_NOLOAD);
+    void* f = handle ? dlsym(handle, name) : nullptr;
+    if (handle) dlclose(handle);
+    return reinterpret_cast<F>(f);
+}
+
+extern "C" Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY, int dstX,
+                             int dstY, unsigned width, unsigned height, Bool sendEvent) {
+    using Put = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
+    static const auto x = XFunction<Put>("libXext.so.6", "XShmPutImage");
+    const Bool r = x ? x(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent) : False;
+    // The window's own size places the point; SDL's own puts come through its surface updates.
+    static const auto attributes =
+        XFunction<Status (*)(Display*, Window, XWindowAttributes*)>("libX11.so.6", "XGetWindowAttributes");
+    XWindowAttributes a{};
+    if (!r || Setup().fd < 0 || !attributes || image->bits_per_pixel != 32 || !attributes(display, drawable, &a))
+        return r;
+    const int row = RowIn(a.width, a.height);
+    const int col = Setup().x;
+    if (row < dstY || row >= dstY + int(height) || col < dstX || col >= dstX + int(width)) return r;
+    const auto* line = reinterpret_cast<const uint8_t*>(image->data) + size_t(srcY + row - dstY) * size_t(image->bytes_per_line);
+    Write(reinterpret_cast<const uint32_t*>(line)[srcX + col - dstX]);
     return r;
 }
