@@ -1,5 +1,6 @@
 // Preloaded into the pellmark executable by the rest bench: counts the pictures
-// SDL puts on the screen (renderer presents and window-surface updates) into a
+// put on the screen (SDL's renderer presents and window-surface updates, and the
+// engine's own puts from shared memory) into a
 // shared counter the bench reads while the game runs. The file is named by
 // PMK_PRESENT_COUNT_FILE; without it the shim only passes calls on.
 #include <dlfcn.h>
@@ -11,6 +12,8 @@
 #include <cstdlib>
 
 #include <SDL2/SDL.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XShm.h>
 
 namespace {
 
@@ -54,4 +57,18 @@ extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* 
     static const auto sdl = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
     Count();
     return sdl ? sdl(window, rects, count) : -1;
+}
+
+// The extension library's own, where SDL loaded it (not in the global scope).
+extern "C" Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage* image, int srcX, int srcY, int dstX,
+                             int dstY, unsigned width, unsigned height, Bool sendEvent) {
+    using Put = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
+    static const Put x = [] {
+        void* handle = dlopen("libXext.so.6", RTLD_LAZY | RTLD_NOLOAD);
+        void* f = handle ? dlsym(handle, "XShmPutImage") : nullptr;
+        if (handle) dlclose(handle);
+        return reinterpret_cast<Put>(f);
+    }();
+    Count();
+    return x ? x(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent) : False;
 }
