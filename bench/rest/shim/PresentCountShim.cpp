@@ -34,6 +34,9 @@ void Count() {
     if (std::atomic<long>* c = Counter()) c->fetch_add(1);
 }
 
+// Inside SDL's own window-surface updates, whose puts are counted as the updates.
+thread_local bool tInSdlUpdate = false;
+
 template <typename F>
 F Next(const char* name) {
     return reinterpret_cast<F>(dlsym(RTLD_NEXT, name));
@@ -50,13 +53,19 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     static const auto sdl = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
     Count();
-    return sdl ? sdl(window) : -1;
+    tInSdlUpdate = true;
+    const int r = sdl ? sdl(window) : -1;
+    tInSdlUpdate = false;
+    return r;
 }
 
 extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
     static const auto sdl = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
     Count();
-    return sdl ? sdl(window, rects, count) : -1;
+    tInSdlUpdate = true;
+    const int r = sdl ? sdl(window, rects, count) : -1;
+    tInSdlUpdate = false;
+    return r;
 }
 
 // The extension library's own, where SDL loaded it (not in the global scope).
@@ -69,6 +78,6 @@ extern "C" Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage*
         if (handle) dlclose(handle);
         return reinterpret_cast<Put>(f);
     }();
-    Count();
+    if (!tInSdlUpdate) Count();
     return x ? x(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent) : False;
 }

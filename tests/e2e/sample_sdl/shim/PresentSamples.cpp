@@ -95,16 +95,23 @@ extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     if (sdl) sdl(renderer);
 }
 
+// Inside SDL's own window-surface updates, whose puts are sampled as the updates.
+static thread_local bool tInSdlUpdate = false;
+
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     static const auto sdl = Sdl<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
+    tInSdlUpdate = true;
     const int r = sdl ? sdl(window) : -1;
+    tInSdlUpdate = false;
     if (r == 0) SampleSurface(window);
     return r;
 }
 
 extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
     static const auto sdl = Sdl<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
+    tInSdlUpdate = true;
     const int r = sdl ? sdl(window, rects, count) : -1;
+    tInSdlUpdate = false;
     // A surface SDL took is valid: reading it makes none anew.
     if (r == 0) SampleSurface(window);
     return r;
@@ -124,12 +131,14 @@ extern "C" Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage*
     using Put = Bool (*)(Display*, Drawable, GC, XImage*, int, int, int, int, unsigned, unsigned, Bool);
     static const auto x = XFunction<Put>("libXext.so.6", "XShmPutImage");
     const Bool r = x ? x(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent) : False;
-    // The window's own size places the point; SDL's own puts come through its surface updates.
+    // The window's own size places the point.
     static const auto attributes =
         XFunction<Status (*)(Display*, Window, XWindowAttributes*)>("libX11.so.6", "XGetWindowAttributes");
     XWindowAttributes a{};
-    if (!r || Setup().fd < 0 || !attributes || image->bits_per_pixel != 32 || !attributes(display, drawable, &a))
+    if (!r || tInSdlUpdate || Setup().fd < 0 || !attributes || image->bits_per_pixel != 32 ||
+        !attributes(display, drawable, &a)) {
         return r;
+    }
     const int row = RowIn(a.width, a.height);
     const int col = Setup().x;
     if (row < dstY || row >= dstY + int(height) || col < dstX || col >= dstX + int(width)) return r;
