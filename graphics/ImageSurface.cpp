@@ -13,8 +13,8 @@ int ImageSurface::Create(int32_t width, int32_t height, int bpp, int flags) {
     Destroy();
     const uint8_t bits = static_cast<uint8_t>(bpp);
     if (bits != 8 && bits != 32) return 1;
-    if (DibSurface::Create(width, height, bits, (flags & kDibSection) | ((flags & kSharedPixels) ? kSharedSection : 0)) != 0)
-        return 2;
+    const int section = (flags & kDibSection) | ((flags & kSharedPixels) ? kSharedSection : 0);
+    if (DibSurface::Create(width, height, bits, section) != 0) return 2;
     if (!(flags & kDirtyList)) return 0;
     ownedDirty_ = new (std::nothrow) DirtyRectList;
     if (!ownedDirty_) {

@@ -164,12 +164,16 @@ bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
         std::lock_guard<std::mutex> lock(mutex_);
         PendingFrame& f = frames_[hwnd];
         bool resized = f.width != frame.width || f.height != frame.height;
+        // Only rows that changed go up to the texture; rows the caller left alone are not compared.
+        int first = 0, last = frame.height;
+        if (!resized && frame.changedRows >= 0) {
+            first = std::clamp(frame.firstChanged, 0, frame.height);
+            last = std::clamp(first + frame.changedRows, first, frame.height);
+        }
         // A picture lent before and never taken back is still as it was lent; once up, it is not
         // needed where a new lend covers its rows (the lender draws that one elsewhere).
         if (f.lent.first) {
-            const int newFirst = frame.changedRows >= 0 ? frame.firstChanged : 0;
-            const int newLast = frame.changedRows >= 0 ? newFirst + frame.changedRows : frame.height;
-            if (frame.lent && !resized && !f.Dirty() && newFirst <= f.lent.firstRow && newLast >= f.lent.lastRow) {
+            if (frame.lent && !resized && !f.Dirty() && first <= f.lent.firstRow && last >= f.lent.lastRow) {
                 f.lent = {};
             } else {
                 f.CatchUp();
@@ -208,12 +212,6 @@ bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             }
             presentAsked_[hwnd] = true;
             return true;
-        }
-        // Only rows that changed go up to the texture; rows the caller left alone are not compared.
-        int first = 0, last = frame.height;
-        if (!resized && frame.changedRows >= 0) {
-            first = std::clamp(frame.firstChanged, 0, frame.height);
-            last = std::clamp(first + frame.changedRows, first, frame.height);
         }
         // Lent by another thread with nothing else waiting, or lent from memory the server reads in
         // place: the window thread puts it up from the lender's pixels, and nothing is copied here.

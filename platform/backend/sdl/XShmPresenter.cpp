@@ -7,7 +7,6 @@
 #include <dlfcn.h>
 
 #include <cstring>
-#include <vector>
 
 #include "platform/backend/sdl/XLibrary.h"
 #include "platform/core/SharedPixels.h"
@@ -37,9 +36,16 @@ int NoteRefusal(Display*, XErrorEvent*) {
     return 0;
 }
 
-// As a linked call would find it: a library preloaded ahead of the one SDL loaded comes first.
 template <typename Function>
-bool Find(void* library, const char* name, Function* out) {
+bool FindX(const char* name, Function* out) {
+    *out = XLibraryFunction<Function>(name);
+    return *out != nullptr;
+}
+
+// The extension's, as a linked call would find it: a library preloaded ahead of the one SDL
+// loaded comes first.
+template <typename Function>
+bool FindXext(void* library, const char* name, Function* out) {
     void* function = dlsym(RTLD_DEFAULT, name);
     if (function == nullptr) function = dlsym(library, name);
     *out = reinterpret_cast<Function>(function);
@@ -53,19 +59,16 @@ bool XShmPresenter::Ready() {
     state_ = -1;
     const char* driver = SDL_GetCurrentVideoDriver();
     if (!driver || std::strcmp(driver, "x11") != 0) return false;
-    void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+    const bool x11 = FindX("XSync", &gX.sync) && FindX("XCreateGC", &gX.createGc) && FindX("XFreeGC", &gX.freeGc) &&
+                     FindX("XGetWindowAttributes", &gX.attributes) &&
+                     FindX("XSetErrorHandler", &gX.setErrorHandler) && FindX("XFree", &gX.free);
     if (!x11) return false;
     // SDL loads the extension library with X; the handle is kept for as long as the process runs.
     void* xext = dlopen("libXext.so.6", RTLD_LAZY);
-    const bool found = Find(x11, "XSync", &gX.sync) && Find(x11, "XCreateGC", &gX.createGc) &&
-                       Find(x11, "XFreeGC", &gX.freeGc) && Find(x11, "XGetWindowAttributes", &gX.attributes) &&
-                       Find(x11, "XSetErrorHandler", &gX.setErrorHandler) && Find(x11, "XFree", &gX.free) && xext &&
-                       Find(xext, "XShmQueryExtension", &gX.shmQuery) && Find(xext, "XShmAttach", &gX.shmAttach) &&
-                       Find(xext, "XShmDetach", &gX.shmDetach) &&
-                       Find(xext, "XShmCreateImage", &gX.shmCreateImage) &&
-                       Find(xext, "XShmPutImage", &gX.shmPutImage);
-    // SDL holds libX11 while its video runs.
-    dlclose(x11);
+    const bool found = xext && FindXext(xext, "XShmQueryExtension", &gX.shmQuery) &&
+                       FindXext(xext, "XShmAttach", &gX.shmAttach) && FindXext(xext, "XShmDetach", &gX.shmDetach) &&
+                       FindXext(xext, "XShmCreateImage", &gX.shmCreateImage) &&
+                       FindXext(xext, "XShmPutImage", &gX.shmPutImage);
     if (!found) return false;
     state_ = 1;
     return true;
@@ -81,8 +84,8 @@ XShmPresenter::Target& XShmPresenter::TargetOf(SDL_Window* window, void* display
     // The engine's pixels as they are: X8R8G8B8, least significant byte first. The window's surface
     // goes up the same way, as these bytes in this visual, whichever colour class it has.
     const Visual* v = a.visual;
-    if (a.depth != 24 || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 || v->green_mask != 0xFF00 ||
-        v->blue_mask != 0xFF) {
+    if (a.depth != 24 || (v->c_class != TrueColor && v->c_class != DirectColor) || v->red_mask != 0xFF0000 ||
+        v->green_mask != 0xFF00 || v->blue_mask != 0xFF) {
         return t;
     }
     t.gc = gX.createGc(d, xwindow, 0, nullptr);
@@ -134,10 +137,12 @@ bool XShmPresenter::Put(SDL_Window* window, const uint8_t* rows, int pitch, int 
     if (!SDL_GetWindowWMInfo(window, &wm) || wm.subsystem != SDL_SYSWM_X11) return false;
     Display* d = wm.info.x11.display;
     if (display_ != nullptr && display_ != d) return false;
-    display_ = d;
-    if (!gX.shmQuery(d)) {
-        state_ = -1;
-        return false;
+    if (display_ == nullptr) {
+        if (!gX.shmQuery(d)) {
+            state_ = -1;
+            return false;
+        }
+        display_ = d;
     }
     Target& t = TargetOf(window, d, wm.info.x11.window);
     if (!t.usable) return false;
