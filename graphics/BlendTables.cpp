@@ -9,6 +9,7 @@ uint8_t gClampTable[1792];
 uint16_t gAlphaWeightTable[256][4];
 uint8_t gAlphaOverWeightTable[256][256];
 uint8_t gAlphaUnionTable[256][256];
+uint32_t gAlphaOverStepTable[256][256];
 
 void InitBlendTables() {
     for (int a = 0; a < 256; ++a) {
@@ -29,6 +30,13 @@ void InitBlendTables() {
         for (int s = 0; s < 256; ++s) {
             const int share = 255 * 255 * s / (255 * s + d * (255 - s));
             gAlphaOverWeightTable[d][s] = static_cast<uint8_t>(std::min(share, 255));
+        }
+    }
+    for (int d = 0; d < 256; ++d) {
+        for (int s = 0; s < 256; ++s) {
+            const uint32_t share = gAlphaOverWeightTable[d][s], weight = share == 0 ? 0 : share + 1;
+            const uint32_t lift = (uint32_t{gAlphaUnionTable[d][s]} - static_cast<uint32_t>(d)) & 0xFF;
+            gAlphaOverStepTable[d][s] = weight | lift << 24;
         }
     }
 }

@@ -19,6 +19,10 @@ extern uint16_t gAlphaWeightTable[256][4];
 extern uint8_t gAlphaOverWeightTable[256][256];
 // [a][b]: the alpha of a source-over composite.
 extern uint8_t gAlphaUnionTable[256][256];
+// [d][s]: the two above as one load for the SSE2 rows: the weight of the
+// share (share + 1, or 0 for 0) in the low 16 bits, and in the top byte the
+// union less d, modulo 256, which a byte-wise add to alpha d makes the union.
+extern uint32_t gAlphaOverStepTable[256][256];
 
 void InitBlendTables();
 

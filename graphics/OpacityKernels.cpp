@@ -395,42 +395,44 @@ struct OverAlphas8 {
     px.Store(dst, OverShares(px.Index()), px.Union());
     return true;
 }
-// Steps in three stages kDelay steps apart: a step's alphas give its
-// shares' table indices and its union alphas; kDelay steps later the
-// integer units look its shares up, a load and a store a pixel; kDelay steps
-// after that it blends. The stages of three steps then run side by side, and
-// the shares' stores are long done when the blend loads them together
-// (loaded at once, they would wait for the stores to drain).
+// A run of steps in two stages: a step's alphas give the indices of its
+// shares in gAlphaOverStepTable; three steps later the integer units load
+// each index and its entry straight into a vector, and the step blends.
+// The steps in between hide the indices' way through memory and the
+// entries' loads. The ring has a slot a step, four steps round, each slot
+// fixed in the code so that no index is computed.
 struct AlphaOverStagesSse2 {
-    static constexpr int32_t kDelay = 4, kRing = 16;
-    static_assert(2 * kDelay < kRing);
+    alignas(16) uint16_t index[4][8];
     __m128i o16;
-    alignas(16) uint16_t index[kRing][8];
-    alignas(16) uint16_t share[kRing][8];
-    alignas(16) uint16_t alpha[kRing][8];
-    uint8_t* to[kRing];
-    const uint8_t* from[kRing];
 
-    // Returns all ones in the lanes of opaque destination pixels.
-    [[gnu::always_inline]] __m128i Alphas(uint8_t* dst, const uint8_t* src, int64_t step) {
-        const OverAlphas8 px(dst, src, o16);
-        const auto at = static_cast<int32_t>(step & (kRing - 1));
-        to[at] = dst;
-        from[at] = src;
-        _mm_store_si128(reinterpret_cast<__m128i*>(index[at]), px.Index());
-        _mm_store_si128(reinterpret_cast<__m128i*>(alpha[at]), px.Union());
-        return _mm_cmpeq_epi16(px.da, _mm_set1_epi16(255));
+    // Returns the indices.
+    template <int Slot>
+    [[gnu::always_inline]] __m128i Alphas(const uint8_t* dst, const uint8_t* src) {
+        const __m128i at = OverAlphas8(dst, src, o16).Index();
+        _mm_store_si128(reinterpret_cast<__m128i*>(index[Slot]), at);
+        return at;
     }
-    [[gnu::always_inline]] void Shares(int64_t step) {
-        const uint8_t* table = &gAlphaOverWeightTable[0][0];
-        const auto at = static_cast<int32_t>(step & (kRing - 1));
-        for (int i = 0; i < 8; ++i) share[at][i] = table[index[at][i]];
+    // Read one by one: the compiler would otherwise move the indices over
+    // from a vector, which costs more than the loads.
+    [[gnu::always_inline]] static __m128i Entries(const volatile uint16_t* at) {
+        const uint32_t* table = &gAlphaOverStepTable[0][0];
+        const auto entry = [&](int i) { return _mm_cvtsi32_si128(static_cast<int>(table[at[i]])); };
+        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(entry(0), entry(1)), _mm_unpacklo_epi32(entry(2), entry(3)));
     }
-    [[gnu::always_inline]] void Blend(int64_t step) const {
-        const auto at = static_cast<int32_t>(step & (kRing - 1));
-        OverAlphas8(to[at], from[at], o16)
-            .Store(to[at], _mm_load_si128(reinterpret_cast<const __m128i*>(share[at])),
-                   _mm_load_si128(reinterpret_cast<const __m128i*>(alpha[at])));
+    // Four pixels by their entries: the weights spread to both halves of
+    // each lane, the union's lift added to the alpha the blend keeps.
+    [[gnu::always_inline]] static __m128i Blend4(__m128i d, __m128i s, __m128i e) {
+        const __m128i w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(e, 0xA0), 0xA0);
+        return _mm_add_epi8(BlendWeighed(d, s, w), _mm_and_si128(e, _mm_set1_epi32(static_cast<int>(0xFF000000))));
+    }
+    template <int Slot>
+    [[gnu::always_inline]] void Blend(uint8_t* dst, const uint8_t* src) const {
+        for (int half = 0; half < 2; ++half) {
+            auto* to = reinterpret_cast<__m128i*>(dst + 16 * half);
+            _mm_storeu_si128(to, Blend4(_mm_loadu_si128(to),
+                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * half)),
+                                        Entries(index[Slot] + 4 * half)));
+        }
     }
 };
 // Whether the bytes of two walks of rows meet: the stages read a step's
@@ -447,81 +449,93 @@ bool RowsMeet(const uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip
     const auto [s0, s1] = span(src, srcSkip);
     return d0 < s1 && s0 < d1;
 }
-// The steps of all rows one after another; each row's last pixels go four,
-// then one at a time through AlphaOverSimd, which gives the same pixels.
-struct AlphaOverWalk {
-    uint8_t* dst;
-    const uint8_t* src;
-    Skip dstSkip, srcSkip;
-    int32_t steps, rest, column = 0;
-    const AlphaOverSimd* four;
-    [[gnu::always_inline]] void Next() {
+// The rows in stretches of kAlphaOverStretch steps. Opaque destinations, as
+// a layer drawn over and over, go step by step, and the odd other step
+// looks its shares up in place; once a quarter of a stretch's steps have
+// taken the shares, the stages take the rows on in runs of kAlphaOverRun steps,
+// until a run comes all opaque. Walks that meet go step by step all the way.
+constexpr int32_t kAlphaOverStretch = 32, kAlphaOverRun = 16 * kAlphaOverStretch;
+
+// Steps k of a run at step j of the loop: the alphas of k = j + 3 and the
+// blend of k = j. Returns whether every destination pixel of the run was opaque.
+[[gnu::noinline]] bool AlphaOverRun(uint8_t* dst, const uint8_t* src, int32_t steps, __m128i o16) {
+    AlphaOverStagesSse2 st;
+    st.o16 = o16;
+    // The AND of all indices, the destination's alphas in the high bytes:
+    // kept apart from the stages, so that it stays in a register.
+    __m128i opaque = st.Alphas<0>(dst, src);
+    // Keeps the indices in memory: they are to reach the integer units that way.
+    const auto settle = [&st] { asm volatile("" : : "r"(&st) : "memory"); };
+    const auto step = [&]<int Slot>(int32_t left) {
+        if (left > 3) opaque = _mm_and_si128(opaque, st.template Alphas<(Slot + 3) & 3>(dst + 96, src + 96));
+        st.template Blend<Slot>(dst, src);
         dst += 32;
         src += 32;
-        if (++column == steps) [[unlikely]] {
-            column = 0;
-            if (rest) SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, *four);
-            dst += Skip{rest} * 4 + dstSkip;
-            src += Skip{rest} * 4 + srcSkip;
-        }
+        settle();
+    };
+    if (steps > 1) opaque = _mm_and_si128(opaque, st.Alphas<1>(dst + 32, src + 32));
+    if (steps > 2) opaque = _mm_and_si128(opaque, st.Alphas<2>(dst + 64, src + 64));
+    settle();
+    int32_t left = steps;
+    for (; left >= 7; left -= 4) {
+        step.template operator()<0>(7);
+        step.template operator()<1>(7);
+        step.template operator()<2>(7);
+        step.template operator()<3>(7);
     }
-};
-// The rows in stretches of kStretch steps. Opaque destinations, as a layer
-// drawn over and over, go step by step, and the odd other step looks its
-// shares up in place; once a quarter of a stretch's steps have taken the
-// shares, the stages take over, until a stretch of theirs comes all opaque.
-// Walks that meet go step by step all the way. Each way has its own
-// function: together, the compiler spilled the stages' registers.
-constexpr int32_t kAlphaOverStretch = 32;
-
-// Steps from at on through the stages; returns where they stopped.
-[[gnu::noinline]] int64_t AlphaOverStaged(AlphaOverWalk& walkOut, __m128i o16, int64_t at, int64_t total) {
-    constexpr int32_t kDelay = AlphaOverStagesSse2::kDelay;
-    AlphaOverStagesSse2 stages;
-    stages.o16 = o16;
-    AlphaOverWalk walk = walkOut;
-    int64_t i = at, j = 0;
-    // The first 2 kDelay steps fill the stages; after the last stretch they empty.
-    for (; j < kDelay && i < total; ++j, ++i, walk.Next()) stages.Alphas(walk.dst, walk.src, j);
-    for (; j < 2 * kDelay && i < total; ++j, ++i, walk.Next()) {
-        stages.Alphas(walk.dst, walk.src, j);
-        stages.Shares(j - kDelay);
-    }
-    for (bool opaque = false; i < total && !opaque;) {
-        const int64_t end = std::min(total, i + kAlphaOverStretch);
-        __m128i opaqueLanes = _mm_set1_epi16(-1);
-        for (; i < end; ++j, ++i, walk.Next()) {
-            opaqueLanes = _mm_and_si128(opaqueLanes, stages.Alphas(walk.dst, walk.src, j));
-            stages.Shares(j - kDelay);
-            stages.Blend(j - 2 * kDelay);
-        }
-        opaque = _mm_movemask_epi8(opaqueLanes) == 0xFFFF;
-    }
-    for (int64_t k = j; k < j + 2 * kDelay; ++k) {
-        if (k - kDelay >= 0 && k - kDelay < j) stages.Shares(k - kDelay);
-        if (k - 2 * kDelay >= 0) stages.Blend(k - 2 * kDelay);
-    }
-    walkOut = walk;
-    return i;
+    // At most six steps left, the first in slot 0.
+    if (left > 0) step.template operator()<0>(left);
+    if (left > 1) step.template operator()<1>(left - 1);
+    if (left > 2) step.template operator()<2>(left - 2);
+    if (left > 3) step.template operator()<3>(left - 3);
+    if (left > 4) step.template operator()<0>(left - 4);
+    if (left > 5) step.template operator()<1>(left - 5);
+    const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
+    return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(opaque, high), high)) == 0xFFFF;
 }
 void AlphaOverRowsSse2(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width, int32_t height,
                        const uint8_t* opacityRow) {
     const AlphaOverSimd four{opacityRow};
-    const int32_t steps = width / 8;
+    const int32_t steps = width / 8, rest = width - steps * 8;
     if (steps == 0) {
         SimdRows32<false, false>(dst, src, dstSkip, srcSkip, width, height, nullptr, four);
         return;
     }
-    const bool staged = !RowsMeet(dst, src, dstSkip, srcSkip, width, height);
+    const bool stageable = !RowsMeet(dst, src, dstSkip, srcSkip, width, height);
+    // Rows that follow each other in both pictures are one walk of steps,
+    // so that the stages need not start over at each row.
+    const bool flat = rest == 0 && dstSkip == 0 && srcSkip == 0;
+    const int64_t walk = flat ? int64_t{steps} * height : steps;
+    const int32_t walks = flat ? 1 : height;
     const __m128i o16 = _mm_set1_epi16(static_cast<short>(four.o));
-    AlphaOverWalk walk{dst, src, dstSkip, srcSkip, steps, width - steps * 8, 0, &four};
-    const int64_t total = int64_t{steps} * height;
-    for (int64_t i = 0; i < total;) {
-        const int64_t end = std::min(total, i + kAlphaOverStretch);
-        int32_t shared = 0;
-        for (; i < end && shared < kAlphaOverStretch / 4; ++i, walk.Next())
-            shared += AlphaOverStep(walk.dst, walk.src, o16);
-        if (staged && i < total && shared == kAlphaOverStretch / 4) i = AlphaOverStaged(walk, o16, i, total);
+    bool staged = false;
+    int32_t probed = 0, shared = 0;
+    for (int32_t y = 0; y < walks; ++y) {
+        for (int64_t x = 0; x < walk;) {
+            if (staged) {
+                const auto run = static_cast<int32_t>(std::min<int64_t>(kAlphaOverRun, walk - x));
+                staged = !AlphaOverRun(dst, src, run, o16);
+                x += run;
+                dst += Skip{run} * 32;
+                src += Skip{run} * 32;
+                continue;
+            }
+            // A loop of its own, so that nothing is called in it and its
+            // constants stay in registers.
+            const int64_t from = x, end = std::min(walk, x + kAlphaOverStretch - probed);
+            for (; x < end && shared < kAlphaOverStretch / 4; ++x, dst += 32, src += 32)
+                shared += AlphaOverStep(dst, src, o16);
+            probed += static_cast<int32_t>(x - from);
+            if (shared == kAlphaOverStretch / 4) {
+                staged = stageable;
+                probed = shared = 0;
+            } else if (probed == kAlphaOverStretch) {
+                probed = shared = 0;
+            }
+        }
+        if (rest) SimdRows32<false, false>(dst, src, 0, 0, rest, 1, nullptr, four);
+        dst += Skip{rest} * 4 + dstSkip;
+        src += Skip{rest} * 4 + srcSkip;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstring>
 #include <random>
+#include <utility>
 #include <vector>
 
 #include "graphics/BlendTables.h"
@@ -270,10 +271,12 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsForEveryPairOfAlphas) {
 TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTurns) {
     // The SIMD rows blend eight pixels a step and change their way by the
     // destinations they meet: opaque ones at once, others by looked-up
-    // shares, in place or in stages that run a few steps behind and on from
-    // row to row. Each pattern turns one way and the other within a row,
-    // across rows, and near the end of the picture. Alpha 255 or a random
-    // one by the pixel's column x (step x / 8) and row y.
+    // shares, in place or in stages that run a few steps behind, in runs
+    // that end with the row or, where rows follow each other in memory
+    // (no padding, whole steps), go on into the next. Each pattern turns one
+    // way and the other within a row, across rows, and near the end of the
+    // picture. Alpha 255 or a random one by the pixel's column x (step x / 8)
+    // and row y.
     constexpr int kHeight = 6;
     struct Pattern {
         const char* name;
@@ -295,8 +298,8 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTur
     std::mt19937 rng(41);
     testsupport::ForEachKernelWidth([&] {
         for (const Pattern& pattern : kPatterns) {
-            for (int32_t width : {8, 257, 525}) {
-                const ptrdiff_t pitch = width * 4 + 12;
+            for (auto [width, padding] : {std::pair{8, 12}, {257, 12}, {525, 12}, {8, 0}, {64, 0}, {1024, 0}}) {
+                const ptrdiff_t pitch = width * 4 + padding;
                 std::vector<uint8_t> src = MixedPixels(rng, static_cast<size_t>(pitch * kHeight));
                 std::vector<uint8_t> dst = MixedPixels(rng, static_cast<size_t>(pitch * kHeight));
                 for (int y = 0; y < kHeight; ++y) {
@@ -306,7 +309,8 @@ TEST(Kernels, AlphaOverMatchesThePlainRowsWhereOpaqueAndOtherDestinationsTakeTur
                     }
                 }
                 for (int opacity : {1, 128, 255}) {
-                    SCOPED_TRACE(testing::Message() << pattern.name << ", width " << width << ", opacity " << opacity);
+                    SCOPED_TRACE(testing::Message() << pattern.name << ", width " << width << ", padding " << padding
+                                                    << ", opacity " << opacity);
                     std::vector<uint8_t> want = dst, got = dst;
                     const ptrdiff_t skip = pitch - width * 4;
                     KernelAlphaOver32(want.data(), src.data(), skip, skip, width, kHeight, gMulTable[opacity]);
