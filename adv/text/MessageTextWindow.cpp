@@ -284,16 +284,11 @@ void MessageTextWindow::PlaceBalloon() {
     int32_t x = anchorMode_ == 0 ? anchorX_ - w / 2 : anchorMode_ == 2 ? anchorX_ - w : anchorX_;
     int32_t y = anchorY_;
     if (clamp_.left >= 0) {
-        if (x < clamp_.left) {
-            x = clamp_.left;
-        } else if (x + w > clamp_.right) {
-            x = clamp_.right - w;
-        }
-        if (y < clamp_.top) {
-            y = clamp_.top;
-        } else if (y + h > clamp_.bottom) {
-            y = clamp_.bottom - h;
-        }
+        // Pulled back from the right and bottom edges, but never past the left
+        // and top: a balloon larger than its rectangle keeps its first line and
+        // the start of its lines in it.
+        x = std::max(clamp_.left, std::min(x, clamp_.right - w));
+        y = std::max(clamp_.top, std::min(y, clamp_.bottom - h));
     }
     SetPosition(x, y);
 }

@@ -131,6 +131,9 @@ TEST_F(MessageTextWindowTest, BalloonSizesItselfAndIsClampedToItsRectangle) {
         {"past the right", 0, 1010, 50, {0, 0, 1024, 200}, 984, 50},
         {"below the bottom: lifted", 0, 100, 190, {0, 0, 1024, 200}, 80, 160},
         {"above the top", 0, 100, -5, {0, 0, 1024, 200}, 80, 0},
+        // Pulled back from the right or the bottom, it would cross the left or the top.
+        {"wider than the rectangle, anchored at its left: its left edge", 1, 10, 50, {0, 0, 30, 200}, 0, 50, false},
+        {"taller than the rectangle: its top", 0, 100, 50, {0, 0, 1024, 30}, 80, 0},
     };
     auto frame = std::make_unique<ImageSurface>();
     ASSERT_EQ(frame->Create(32, 32, 32, 0), 0);
