@@ -318,27 +318,6 @@ struct AlphaOverSimd {
     }
 };
 
-// gAlphaOverWeightTable of eight pixels, each one's index d * 256 + a in its
-// 16-bit lane. The integer units look them up while the vector ones blend:
-// cheaper than the share's division, with its conversions to and from floats.
-[[gnu::always_inline]] inline __m128i OverShares(__m128i at) {
-    const uint8_t* table = &gAlphaOverWeightTable[0][0];
-#if defined(__x86_64__)
-    const uint64_t lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
-    const uint64_t hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)));
-    uint64_t sharesLo = 0, sharesHi = 0;
-    for (int i = 0; i < 4; ++i) sharesLo |= uint64_t{table[lo >> (16 * i) & 0xFFFF]} << (16 * i);
-    for (int i = 0; i < 4; ++i) sharesHi |= uint64_t{table[hi >> (16 * i) & 0xFFFF]} << (16 * i);
-    return _mm_unpacklo_epi64(_mm_cvtsi64_si128(static_cast<long long>(sharesLo)),
-                              _mm_cvtsi64_si128(static_cast<long long>(sharesHi)));
-#else
-    return _mm_set_epi16(table[_mm_extract_epi16(at, 7)], table[_mm_extract_epi16(at, 6)],
-                         table[_mm_extract_epi16(at, 5)], table[_mm_extract_epi16(at, 4)],
-                         table[_mm_extract_epi16(at, 3)], table[_mm_extract_epi16(at, 2)],
-                         table[_mm_extract_epi16(at, 1)], table[_mm_extract_epi16(at, 0)]);
-#endif
-}
-
 // AlphaOver through a row of gMulTable without AVX2, eight pixels a step,
 // the alphas' arithmetic in 16-bit lanes.
 struct OverAlphas8 {
@@ -358,32 +337,25 @@ struct OverAlphas8 {
     [[gnu::always_inline]] bool Opaque() const {
         return _mm_movemask_epi8(_mm_cmpeq_epi16(da, _mm_set1_epi16(255))) == 0xFFFF;
     }
-    // Each share's index in gAlphaOverWeightTable.
+    // Each pixel's index in gAlphaOverStepTable.
     [[gnu::always_inline]] __m128i Index() const { return _mm_or_si128(_mm_slli_epi16(da, 8), a); }
-    // The union 255 - m, m = floor(p / 255) with p = (255 - d)(255 - a), in
-    // the high byte of each lane: twice the high half of p * 0x8081 holds m
-    // there, and 255 - m is m's complement.
-    [[gnu::always_inline]] __m128i Union() const {
-        const __m128i k255 = _mm_set1_epi16(255);
-        const __m128i p = _mm_mullo_epi16(_mm_xor_si128(da, k255), _mm_xor_si128(a, k255));
-        const __m128i h = _mm_mulhi_epu16(p, _mm_set1_epi16(static_cast<short>(0x8081)));
-        return _mm_andnot_si128(_mm_add_epi16(h, h), _mm_set1_epi16(static_cast<short>(0xFF00)));
-    }
-    // The blend by each pixel's share, its union alpha (high bytes) put in.
-    [[gnu::always_inline]] void Store(uint8_t* dst, __m128i shares, __m128i unionAlpha) const {
-        const __m128i zero = _mm_setzero_si128(), colourBytes = _mm_set1_epi32(0x00FFFFFF);
-        const __m128i w = _mm_sub_epi16(shares, _mm_cmpgt_epi16(shares, zero));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst),
-                         _mm_or_si128(_mm_and_si128(BlendWeighed(d0, s0, _mm_unpacklo_epi16(w, w)), colourBytes),
-                                      _mm_unpacklo_epi16(zero, unionAlpha)));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16),
-                         _mm_or_si128(_mm_and_si128(BlendWeighed(d1, s1, _mm_unpackhi_epi16(w, w)), colourBytes),
-                                      _mm_unpackhi_epi16(zero, unionAlpha)));
-    }
 };
-// A step on its own: eight opaque destinations skip the shares (each is
-// then the source's alpha, and the alpha stays 255, which the blend keeps);
-// others look theirs up in place. Returns whether the step took the shares.
+// Four pixels by their gAlphaOverStepTable entries: the weights spread to
+// both halves of each lane, the union's lift added to the alpha the blend keeps.
+[[gnu::always_inline]] inline __m128i OverBlend4(__m128i d, __m128i s, __m128i e) {
+    const __m128i w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(e, 0xA0), 0xA0);
+    return _mm_add_epi8(BlendWeighed(d, s, w), _mm_and_si128(e, _mm_set1_epi32(static_cast<int>(0xFF000000))));
+}
+// The gAlphaOverStepTable entries of four pixels, at(i) giving the i-th index.
+template <class At>
+[[gnu::always_inline]] inline __m128i OverEntries4(At at) {
+    const uint32_t* table = &gAlphaOverStepTable[0][0];
+    const auto entry = [&](int i) { return _mm_cvtsi32_si128(static_cast<int>(table[at(i)])); };
+    return _mm_unpacklo_epi64(_mm_unpacklo_epi32(entry(0), entry(1)), _mm_unpacklo_epi32(entry(2), entry(3)));
+}
+// A step on its own: eight opaque destinations skip the lookups (each share
+// is then the source's alpha, and the alpha stays 255, which the blend
+// keeps); others look theirs up in place. Returns whether the step looked up.
 [[gnu::always_inline]] inline bool AlphaOverStep(uint8_t* dst, const uint8_t* src, __m128i o16) {
     const OverAlphas8 px(dst, src, o16);
     if (px.Opaque()) {
@@ -392,7 +364,20 @@ struct OverAlphas8 {
         _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), BlendWeighed(px.d1, px.s1, _mm_unpackhi_epi16(w, w)));
         return false;
     }
-    px.Store(dst, OverShares(px.Index()), px.Union());
+    const __m128i at = px.Index();
+    uint64_t lo, hi;
+#if defined(__x86_64__)
+    lo = static_cast<uint64_t>(_mm_cvtsi128_si64(at));
+    hi = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(at, at)));
+#else
+    alignas(16) uint64_t lanes[2];
+    _mm_store_si128(reinterpret_cast<__m128i*>(lanes), at);
+    lo = lanes[0];
+    hi = lanes[1];
+#endif
+    const auto in = [](uint64_t lanes) { return [lanes](int i) { return lanes >> (16 * i) & 0xFFFF; }; };
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), OverBlend4(px.d0, px.s0, OverEntries4(in(lo))));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + 16), OverBlend4(px.d1, px.s1, OverEntries4(in(hi))));
     return true;
 }
 // A run of steps in two stages: a step's alphas give the indices of its
@@ -415,23 +400,15 @@ struct AlphaOverStagesSse2 {
     // Read one by one: the compiler would otherwise move the indices over
     // from a vector, which costs more than the loads.
     [[gnu::always_inline]] static __m128i Entries(const volatile uint16_t* at) {
-        const uint32_t* table = &gAlphaOverStepTable[0][0];
-        const auto entry = [&](int i) { return _mm_cvtsi32_si128(static_cast<int>(table[at[i]])); };
-        return _mm_unpacklo_epi64(_mm_unpacklo_epi32(entry(0), entry(1)), _mm_unpacklo_epi32(entry(2), entry(3)));
-    }
-    // Four pixels by their entries: the weights spread to both halves of
-    // each lane, the union's lift added to the alpha the blend keeps.
-    [[gnu::always_inline]] static __m128i Blend4(__m128i d, __m128i s, __m128i e) {
-        const __m128i w = _mm_shufflehi_epi16(_mm_shufflelo_epi16(e, 0xA0), 0xA0);
-        return _mm_add_epi8(BlendWeighed(d, s, w), _mm_and_si128(e, _mm_set1_epi32(static_cast<int>(0xFF000000))));
+        return OverEntries4([at](int i) { return at[i]; });
     }
     template <int Slot>
     [[gnu::always_inline]] void Blend(uint8_t* dst, const uint8_t* src) const {
         for (int half = 0; half < 2; ++half) {
             auto* to = reinterpret_cast<__m128i*>(dst + 16 * half);
-            _mm_storeu_si128(to, Blend4(_mm_loadu_si128(to),
-                                        _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * half)),
-                                        Entries(index[Slot] + 4 * half)));
+            _mm_storeu_si128(
+                to, OverBlend4(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * half)),
+                               Entries(index[Slot] + 4 * half)));
         }
     }
 };
