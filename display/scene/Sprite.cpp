@@ -284,7 +284,8 @@ int Sprite::SetSourceRect(const Rect* rect) {
     if (rotatedWidth_) {
         const int32_t angle = angle_;
         const double zoom = zoom_;
-        angle_ = angle + 1;  // forces the re-render at the same angle
+        // Any other angle forces the re-render at the same one; wraps at the largest.
+        angle_ = static_cast<int32_t>(static_cast<uint32_t>(angle) + 1u);
         if (!SetRotation(angle, zoom)) angle_ = angle;
     } else if (stretchWidth_) {
         if (EnsureWorkImage(stretchWidth_, stretchHeight_, DepthOf(image_)) != 0 ||
@@ -393,7 +394,8 @@ bool Sprite::SetPivot(int anchor, int32_t x, int32_t y) {
     pivotY_ = y;
     if (rotatedWidth_) {
         const int32_t angle = angle_;
-        angle_ = angle + 1;  // forces the re-render at the same angle
+        // Any other angle forces the re-render at the same one; wraps at the largest.
+        angle_ = static_cast<int32_t>(static_cast<uint32_t>(angle) + 1u);
         if (!SetRotation(angle, zoom_)) angle_ = angle;
     }
     return true;

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "display/scene/Layer.h"
 #include "graphics/BlendTables.h"
@@ -264,6 +266,21 @@ TEST_F(SpriteTest, RotationKeepsThePivotInPlace) {
         EXPECT_LE(std::abs(b.right - c.bounds.right), 1);
         EXPECT_LE(std::abs(b.bottom - c.bounds.bottom), 1);
     }
+}
+
+// A table may turn a part to the largest angle there is: a moved pivot
+// re-renders it where the same turn by a small angle puts it.
+TEST_F(SpriteTest, PivotMovesTheLargestAngleLikeAnyOther) {
+    ImageSurface image;
+    Pattern(image, 40, 20);
+    Sprite largest, small;
+    for (auto [sprite, angle] : {std::pair{&largest, INT32_MAX}, std::pair{&small, 511}}) {
+        ASSERT_EQ(sprite->SetImage(&image, nullptr, 50, 60), 0);
+        ASSERT_TRUE(sprite->SetRotation(angle, 2.0));
+        ASSERT_TRUE(sprite->SetPivot(3, 0, 0));
+    }
+    EXPECT_EQ(*largest.GetBoundsPtr(), *small.GetBoundsPtr());
+    EXPECT_EQ(largest.GetRotatedWidth(), small.GetRotatedWidth());
 }
 
 TEST_F(SpriteTest, StretchTakesTheSourceSizeOrTurnsOff) {
