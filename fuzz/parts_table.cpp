@@ -61,9 +61,39 @@ void Run(World& world, double scale, bool looping, bool backgroundCopy) {
 
 // A zoomed part is drawn whole at its zoom every tick, as large as the table
 // asks (a zoom of hundreds makes pictures of hundreds of MB). Tables with a
-// larger zoom field, the fourth of a line, are passed over so that one input
-// stays well under a second under ASan; smaller zooms reach the same code.
+// larger zoom field, the fourth of a key line, are passed over so that one
+// input stays well under a second under ASan; smaller zooms reach the same code.
 constexpr double kMaxZoom = 8.0;
+
+// The zoom field found as the table's reader finds it: a number read from a
+// field may run on past its commas (the reader's numbers skip commas and
+// brackets before their digits), and the next field starts after the next
+// comma from where the number ended.
+bool ZoomBeyondBound(const char* line) {
+    const auto blanks = [](const char* p) {
+        while (*p == ' ' || *p == '\t') ++p;
+        return p;
+    };
+    const char* p = blanks(line);
+    const auto next = [&] {
+        while (*p != '\0' && *p != ',') ++p;
+        if (*p == '\0') return false;
+        p = blanks(p + 1);
+        return true;
+    };
+    for (int field = 0; field < 3; ++field) {
+        if (*p != '\0' && *p != ',') {
+            pmk::ArgCursor cursor(p);
+            int32_t v = 0;
+            if (cursor.ReadInteger(&v) == 0) p = cursor.Position();
+        }
+        if (!next()) return false;
+    }
+    if (*p == '\0' || *p == ',') return false;
+    pmk::ArgCursor cursor(p);
+    double zoom = 0.0;
+    return cursor.ReadReal(&zoom) == 0 && !(std::fabs(zoom) <= kMaxZoom);
+}
 
 bool ZoomsBeyondBound(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
@@ -72,18 +102,7 @@ bool ZoomsBeyondBound(const uint8_t* data, size_t size) {
         size_t end = text.find("\r\n", start);
         if (end == std::string::npos) end = text.size();
         // Read as the table's reader reads it: up to a NUL.
-        const std::string line = text.substr(start, end - start).c_str();
-        size_t field = 0;
-        for (int commas = 0; commas < 3 && field != std::string::npos; ++commas) {
-            field = line.find(',', field);
-            if (field != std::string::npos) ++field;
-        }
-        if (field != std::string::npos) {
-            pmk::ArgCursor cursor(line.c_str() + field);
-            cursor.SkipBlanks();
-            double zoom = 0.0;
-            if (cursor.ReadReal(&zoom) == 0 && !(std::fabs(zoom) <= kMaxZoom)) return true;
-        }
+        if (ZoomBeyondBound(text.substr(start, end - start).c_str())) return true;
         start = end + 2;
     }
     return false;
