@@ -268,19 +268,25 @@ TEST_F(SpriteTest, RotationKeepsThePivotInPlace) {
     }
 }
 
-// A table may turn a part to the largest angle there is: a moved pivot
-// re-renders it where the same turn by a small angle puts it.
-TEST_F(SpriteTest, PivotMovesTheLargestAngleLikeAnyOther) {
+// A table may turn a part to the largest angle there is: a moved pivot or a
+// new source rectangle re-renders it where the same turn by a small angle puts it.
+TEST_F(SpriteTest, TheLargestAngleReRendersLikeAnyOther) {
     ImageSurface image;
     Pattern(image, 40, 20);
     Sprite largest, small;
+    const Rect part{0, 0, 20, 10};
     for (auto [sprite, angle] : {std::pair{&largest, INT32_MAX}, std::pair{&small, 511}}) {
         ASSERT_EQ(sprite->SetImage(&image, nullptr, 50, 60), 0);
         ASSERT_TRUE(sprite->SetRotation(angle, 2.0));
-        ASSERT_TRUE(sprite->SetPivot(3, 0, 0));
     }
-    EXPECT_EQ(*largest.GetBoundsPtr(), *small.GetBoundsPtr());
-    EXPECT_EQ(largest.GetRotatedWidth(), small.GetRotatedWidth());
+    const auto same = [&] {
+        EXPECT_EQ(*largest.GetBoundsPtr(), *small.GetBoundsPtr());
+        EXPECT_EQ(largest.GetRotatedWidth(), small.GetRotatedWidth());
+    };
+    for (Sprite* sprite : {&largest, &small}) ASSERT_TRUE(sprite->SetPivot(3, 0, 0));
+    same();
+    for (Sprite* sprite : {&largest, &small}) ASSERT_EQ(sprite->SetSourceRect(&part), 0);
+    same();
 }
 
 TEST_F(SpriteTest, StretchTakesTheSourceSizeOrTurnsOff) {
