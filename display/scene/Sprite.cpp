@@ -282,11 +282,7 @@ int Sprite::SetSourceRect(const Rect* rect) {
     pivotX_ = r.Width() >> 1;
     pivotY_ = r.Height() >> 1;
     if (rotatedWidth_) {
-        const int32_t angle = angle_;
-        const double zoom = zoom_;
-        // Any other angle forces the re-render at the same one; wraps at the largest.
-        angle_ = static_cast<int32_t>(static_cast<uint32_t>(angle) + 1u);
-        if (!SetRotation(angle, zoom)) angle_ = angle;
+        RotateAgain();
     } else if (stretchWidth_) {
         if (EnsureWorkImage(stretchWidth_, stretchHeight_, DepthOf(image_)) != 0 ||
             RenderStretch(stretchWidth_, stretchHeight_) != 0)
@@ -392,13 +388,15 @@ bool Sprite::SetPivot(int anchor, int32_t x, int32_t y) {
     if (x == pivotX_ && y == pivotY_) return false;
     pivotX_ = x;
     pivotY_ = y;
-    if (rotatedWidth_) {
-        const int32_t angle = angle_;
-        // Any other angle forces the re-render at the same one; wraps at the largest.
-        angle_ = static_cast<int32_t>(static_cast<uint32_t>(angle) + 1u);
-        if (!SetRotation(angle, zoom_)) angle_ = angle;
-    }
+    if (rotatedWidth_) RotateAgain();
     return true;
+}
+
+void Sprite::RotateAgain() {
+    const int32_t angle = angle_;
+    // Any other angle forces the re-render at the same one; wraps at the largest.
+    angle_ = static_cast<int32_t>(static_cast<uint32_t>(angle) + 1u);
+    if (!SetRotation(angle, zoom_)) angle_ = angle;
 }
 
 bool Sprite::SetRotation(int32_t angle, double zoom) {

@@ -101,6 +101,8 @@ private:
     int EnsureWorkImage(int32_t w, int32_t h, int bpp);
     int RenderStretch(int32_t w, int32_t h);
     int RenderRotation(uint32_t key, int32_t w, int32_t h);
+    // Renders the rotation anew at its angle and zoom, after its source or pivot moved.
+    void RotateAgain();
     // Re-renders the active transformation into the existing geometry.
     int Rerender();
     void ClearTransform();
