@@ -13,9 +13,10 @@ constexpr char kGetMessageError[] =
 // "エラー"
 constexpr char kErrorCaption[] = "\x83G\x83\x89\x81[";
 
+// WM_SETCURSOR is not among them: a desktop that sends it past the queue shows the game's cursor
+// whatever the pump keeps; ours posts it, and throwing it away would leave the script's shape unseen.
 bool IsPointerNoise(platform::UINT m) {
-    return m == platform::WM_SETCURSOR || m == platform::WM_NCHITTEST || m == platform::WM_NCMOUSEMOVE ||
-           m == platform::WM_MOUSEMOVE;
+    return m == platform::WM_NCHITTEST || m == platform::WM_NCMOUSEMOVE || m == platform::WM_MOUSEMOVE;
 }
 
 }  // namespace

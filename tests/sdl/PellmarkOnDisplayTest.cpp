@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -177,6 +178,87 @@ TEST(PellmarkOnDisplay, TheCloseBoxEndsAScenarioThatJumpsToItself) {
         }
         if (code == -1) Kill(child);
         EXPECT_EQ(code, 0) << "the close box did not end the game";
+    }
+}
+
+// A 640 x 480 game with a maximise box whose main script shows the system cursor (its settings, which
+// leave pointer moves undispatched, hide it at start), sets it to shape 14 (the engine's pointer with
+// its waiting disc) and then waits frame after frame.
+void WriteCursorGame(const testsupport::TempFolder& game, const std::string& name) {
+    testsupport::WindowSettingsFields w;
+    w.style = 0x00CB0000;  // caption, system menu, minimise and maximise boxes
+    game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile(w));
+    game.WriteHostFile("Script/ql_app.inf", testsupport::AppInfoFile(1, 0, 0, {name, name, "", "", ""}));
+    game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
+    testsupport::SobAssembler main;
+    main.Op(5, {testsupport::NativeRef(581), testsupport::Ref("shown"), testsupport::Ref("r")})
+        .Op(5, {testsupport::NativeRef(579), testsupport::Ref("shape"), testsupport::Ref("r")})
+        .Label("frame")
+        .Op(0)
+        .Op(6, {testsupport::Ref("frame")})
+        .Data("shown", {testsupport::Val(1)})
+        .Data("shape", {testsupport::Val(14)})
+        .Data("r", {testsupport::Val(0)});
+    game.WriteHostFile("Script/MAIN.SOB", main.Module());
+}
+
+// The script's cursor is the one the desktop shows over the window: the window asks the game for
+// its shape as the pointer comes over it. Its blue disc is in no cursor of the desktop's.
+TEST(PellmarkOnDisplay, TheScriptsCursorShowsOverTheWindow) {
+    for (const char* mode : {"", "/W"}) {
+        SCOPED_TRACE(mode);
+        testsupport::TempFolder game, runtime;
+        WriteCursorGame(game, "Pmk Cursor Game");
+        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
+        ASSERT_GT(child, 0);
+        const unsigned long window = xtest::WaitForWindow("Pmk Cursor Game", 30000);
+        if (window == 0) Kill(child);
+        ASSERT_NE(window, 0ul);
+        auto discShown = [] {
+            xtest::Picture pointer;
+            if (!xtest::PointerPicture(&pointer)) return false;
+            return std::find(pointer.pixels.begin(), pointer.pixels.end(), 0xFF4080FFu) != pointer.pixels.end();
+        };
+        bool shown = false;
+        // Off the window and back over it, until the script has set its shape (its first frames).
+        for (int i = 0; i < 100 && !shown; ++i) {
+            xtest::Geometry g;
+            if (!xtest::WindowPlace(window, &g)) continue;
+            xtest::Xdotool("mousemove 0 0 mousemove " + std::to_string(g.x + g.width / 2 + i % 7) + " " +
+                           std::to_string(g.y + g.height / 2));
+            for (int j = 0; j < 5 && !shown; ++j) {
+                shown = discShown();
+                if (!shown) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            }
+        }
+        Kill(child);
+        EXPECT_TRUE(shown) << "the script's cursor never showed over the window";
+    }
+}
+
+// The window manager's maximise is the game's maximise box: the game takes the whole screen.
+TEST(PellmarkOnDisplay, TheWindowManagersMaximiseTakesTheFullScreen) {
+    if (!xtest::WindowManagerRuns()) GTEST_SKIP() << "only a window manager maximises";
+    for (const char* mode : {"", "/W"}) {
+        SCOPED_TRACE(mode);
+        testsupport::TempFolder game, runtime;
+        WriteCursorGame(game, "Pmk Maximise Game");
+        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
+        ASSERT_GT(child, 0);
+        const unsigned long window = xtest::WaitForWindow("Pmk Maximise Game", 30000);
+        if (window == 0) Kill(child);
+        ASSERT_NE(window, 0ul);
+        ASSERT_TRUE(xtest::RequestMaximise("Pmk Maximise Game"));
+        const xtest::Geometry screen = xtest::ScreenSize();
+        xtest::Geometry g;
+        bool whole = false;
+        for (int i = 0; i < 150 && !whole; ++i) {
+            whole = xtest::WindowPlace(window, &g) && g.x == 0 && g.y == 0 && g.width == screen.width &&
+                    g.height == screen.height;
+            if (!whole) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        Kill(child);
+        EXPECT_TRUE(whole) << "the window stayed at " << g.x << "," << g.y << " " << g.width << "x" << g.height;
     }
 }
 

@@ -269,6 +269,32 @@ bool FindWindow(const std::string& title, Geometry* out) {
     return found;
 }
 
+bool WindowPlace(unsigned long window, Geometry* out) {
+    Display* d = XOpenDisplay(nullptr);
+    if (!d) return false;
+    ScopedXErrorsIgnored gone;
+    XWindowAttributes a;
+    bool found = false;
+    if (XGetWindowAttributes(d, window, &a) && a.map_state == IsViewable) {
+        int x = 0, y = 0;
+        Window child = 0;
+        found = XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+        *out = {x, y, a.width, a.height};
+    }
+    XCloseDisplay(d);
+    return found;
+}
+
+Geometry ScreenSize() {
+    Geometry g;
+    if (Display* d = XOpenDisplay(nullptr)) {
+        g.width = DisplayWidth(d, DefaultScreen(d));
+        g.height = DisplayHeight(d, DefaultScreen(d));
+        XCloseDisplay(d);
+    }
+    return g;
+}
+
 bool WindowIcon(const std::string& title, Picture* out) {
     Display* d = XOpenDisplay(nullptr);
     if (!d) return false;

@@ -68,6 +68,12 @@ bool Unmanaged(const std::string& title);
 // The place of the top-level window with this title; false when there is none mapped.
 bool FindWindow(const std::string& title, Geometry* out);
 
+// Where the window with this X id stands on the screen and its size; false when it is not mapped.
+bool WindowPlace(unsigned long window, Geometry* out);
+
+// The screen's size.
+Geometry ScreenSize();
+
 // The X id of the mapped top-level window with this title, waiting up to ms for it; 0 if none came.
 // (xdotool's own search misses titles set as UTF-8 only, as SDL's message boxes set them.)
 unsigned long WaitForWindow(const std::string& title, int ms);

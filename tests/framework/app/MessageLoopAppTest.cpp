@@ -115,12 +115,14 @@ TEST_F(MessageLoopAppTest, WorkerModeLoopDispatchesUntilQuit) {
     EXPECT_EQ(CountPostedMessages(), 1);
 }
 
-TEST_F(MessageLoopAppTest, PumpWithoutAllThrowsPointerMessagesAway) {
+// The cursor's shape is asked for all the same: the script's cursor shows in either mode.
+TEST_F(MessageLoopAppTest, PumpWithoutAllThrowsPointerMovesAwayButSetsTheCursor) {
     ProbeApp app(0);
     for (UINT m : {WM_SETCURSOR, WM_NCHITTEST, WM_NCMOUSEMOVE, WM_MOUSEMOVE}) PostMessageA(window, m, 0, 0);
     EXPECT_EQ(app.PumpMessages(false), 0);
-    EXPECT_TRUE(gDispatched.empty());
+    EXPECT_EQ(gDispatched, (std::vector<UINT>{WM_SETCURSOR}));
     EXPECT_EQ(CountPostedMessages(), 0);
+    gDispatched.clear();
     for (UINT m : {WM_SETCURSOR, WM_MOUSEMOVE}) PostMessageA(window, m, 0, 0);
     EXPECT_EQ(app.PumpMessages(true), 0);
     EXPECT_EQ(gDispatched, (std::vector<UINT>{WM_SETCURSOR, WM_MOUSEMOVE}));
