@@ -47,6 +47,19 @@ protected:
     }
 };
 
+// A window message that asks the title return as the frame pass pumps, as the menu bar's command
+// does once its question is answered.
+constexpr platform::UINT kMsgAskTitle = platform::WM_USER + 77;
+
+class TitleAskingGame : public TestGame {
+public:
+    bool PreTranslateMessage(platform::MSG msg) override {
+        if (msg.message != kMsgAskTitle) return TestGame::PreTranslateMessage(msg);
+        restartRequest = 1;
+        return true;
+    }
+};
+
 class FrameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -120,6 +133,30 @@ TEST_F(FrameLoopTest, MainRoutineEndsQuietlyWhenMainEnds) {
     app.MainRoutine();
     EXPECT_EQ(dialogs.ShownCount(), 0u);
     EXPECT_NE(app.ScriptHost(), nullptr);
+}
+
+// A title return asked while the script waits for the pass restarts MAIN there, and the game plays on.
+TEST(FrameLoopMainRoutine, ATitleReturnAskedBetweenStepsRestartsMainAndPlaysOn) {
+    platform::ManualClock clock{10000};
+    platform::ScopedClock scopedClock{&clock};
+    platform::ScriptedDialogs dialogs;
+    platform::ScopedDialogService scopedDialogs{&dialogs};
+    MemoryScriptFiles files;
+    TitleAskingGame app;
+    app.scriptFiles = &files;
+    app.SetActive(true);
+    app.UseRunMode(0);
+    app.pacer.SetRate(50, false);
+    int drawn = 0;
+    app.effectTaskList.Add(new CountingTask(&drawn), 0, 0, 0);
+    // MAIN yields once, then ends: the request lands in the pass after its first step.
+    files.files["SCRIPT\\MAIN.SOB"] = HostModule({1, -1, "", true, true}).Module();
+    ASSERT_TRUE(platform::PostThreadMessageA(platform::GetCurrentThreadId(), kMsgAskTitle, 0, 0));
+    app.MainRoutine();
+    EXPECT_EQ(app.restartRequest, 0) << "the main routine ended with the title return pending";
+    // The restarted MAIN yields again: a frame is drawn for it before it ends.
+    EXPECT_GE(drawn, 1);
+    EXPECT_EQ(dialogs.ShownCount(), 0u);
 }
 
 TEST_F(FrameLoopTest, FailedStepsReportTheirCodes) {
