@@ -306,6 +306,35 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
     for (const std::string& name : skipped) std::printf("not for this desktop, not run: %s\n", name.c_str());
 }
 
+// A box of the program's own taking the keyboard from its window does not leave the program, nor
+// does the keyboard coming back as the box goes: no WM_ACTIVATEAPP comes of either.
+TEST_F(SdlDesktopMessagesTest, ABoxOfOursTakingTheKeyboardLeavesTheProgramActive) {
+    ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + std::to_string(id_)));
+    ASSERT_TRUE(PumpUntil([] { return LastActivationWasOn(); }, 10000)) << Dump();
+    PumpUntil([] { return true; });
+    gArrived.clear();
+    const char* caption = "pellmark desktop messages box";
+    std::atomic<bool> focused{false};
+    std::thread player([&] {
+        const unsigned long box = xtest::WaitForWindow(caption, 20000);
+        focused = box != 0 && WaitFor([&] { return xtest::FocusedTopLevel() == box; }, 5000);
+        // Past the time the program waits before it takes a lost keyboard as leaving.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+        for (int i = 0; i < 5 && xtest::WaitForWindow(caption, 0) == box; ++i) {
+            xtest::Xdotool("windowfocus --sync " + std::to_string(box) + " key Return", 20);
+            WaitFor([&] { return xtest::WaitForWindow(caption, 0) != box; }, 2000);
+        }
+    });
+    EXPECT_EQ(MessageBoxA(window_, "\x82\xA0 ?", caption, MB_OK), IDOK);
+    player.join();
+    EXPECT_TRUE(focused) << "the box never took the keyboard";
+    EXPECT_TRUE(PumpUntil([&] { return xtest::FocusedTopLevel() == id_; }, 5000));
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(1000);
+    PumpUntil([&] { return std::chrono::steady_clock::now() > until; }, 3000);
+    EXPECT_TRUE(std::none_of(gArrived.begin(), gArrived.end(), [](const MSG& m) { return m.message == WM_ACTIVATEAPP; }))
+        << Dump();
+}
+
 }  // namespace
 }  // namespace desktop_messages
 }  // namespace platform
