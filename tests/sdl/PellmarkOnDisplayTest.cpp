@@ -262,6 +262,55 @@ TEST(PellmarkOnDisplay, TheWindowManagersMaximiseTakesTheFullScreen) {
     }
 }
 
+// A 640 x 480 game whose main script ends once Return is pressed, read frame by frame.
+void WriteReturnEndsGame(const testsupport::TempFolder& game, const std::string& name) {
+    game.WriteHostFile("Script/QL_APP.SYS", testsupport::WindowSettingsFile({}));
+    game.WriteHostFile("Script/ql_app.inf", testsupport::AppInfoFile(1, 0, 0, {name, name, "", "", ""}));
+    game.WriteHostFile("User.Cfg", testsupport::UserConfigFile({0, 1, 1, 1, 1, 1}, 0));
+    testsupport::SobAssembler main;
+    main.Label("loop")
+        .Op(5, {testsupport::NativeRef(572), testsupport::Ref("returnKey"), testsupport::Ref("pressed")})
+        .Op(30, {testsupport::Named(testsupport::Val(0), "pressed"), testsupport::Ref("wait")})
+        .Op(1)
+        .Label("wait")
+        .Op(0)
+        .Op(6, {testsupport::Ref("loop")})
+        .Data("returnKey", {testsupport::Val(0x1C)});
+    game.WriteHostFile("Script/MAIN.SOB", main.Module());
+}
+
+// A key the player presses while the keyboard is with no window reaches the window under the
+// pointer: the game, inactive, does not take it. Once the game has the keyboard, the same key ends it.
+TEST(PellmarkOnDisplay, AKeyPressedWhileTheGameIsInactiveDoesNotReachIt) {
+    if (xtest::WindowManagerRuns()) GTEST_SKIP() << "a window manager gives the keyboard to a window";
+    for (const char* mode : {"", "/W"}) {
+        SCOPED_TRACE(mode);
+        testsupport::TempFolder game, runtime;
+        WriteReturnEndsGame(game, "Pmk Inactive Game");
+        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
+        ASSERT_GT(child, 0);
+        const unsigned long window = xtest::WaitForWindow("Pmk Inactive Game", 30000);
+        xtest::Geometry g;
+        if (window == 0 || !xtest::WindowPlace(window, &g)) Kill(child);
+        ASSERT_NE(window, 0ul);
+        const std::string over = "mousemove " + std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y + g.height / 2);
+        ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + std::to_string(window)));
+        ASSERT_TRUE(xtest::FocusTheRoot());
+        ASSERT_TRUE(xtest::Xdotool(over));
+        // The game takes a lost keyboard as leaving after a short grace.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        ASSERT_TRUE(xtest::Xdotool("keydown Return sleep 0.15 keyup Return"));
+        EXPECT_EQ(WaitForExit(child, 2000), -1) << "the game took a key pressed while it was inactive";
+        int code = -1;
+        for (int attempt = 0; attempt < 5 && code == -1; ++attempt) {
+            xtest::Xdotool("windowfocus --sync " + std::to_string(window) + " sleep 0.3 keydown Return sleep 0.15 keyup Return");
+            code = WaitForExit(child, 3000);
+        }
+        if (code == -1) Kill(child);
+        EXPECT_EQ(code, 0) << "Return with the keyboard did not end the game";
+    }
+}
+
 // A second start brings the running game's window to the front, says so on stderr and ends with 3.
 TEST(PellmarkOnDisplay, ASecondStartBringsTheFirstForward) {
     testsupport::TempFolder game, runtime;
