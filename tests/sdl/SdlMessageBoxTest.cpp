@@ -26,21 +26,6 @@ LRESULT BoxOwnerProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
-// Where a window's inside is on the screen, inside a window manager's frame or not.
-bool ScreenPlace(unsigned long window, xtest::Geometry* out) {
-    Display* d = XOpenDisplay(nullptr);
-    if (!d) return false;
-    xtest::ScopedXErrorsIgnored gone;
-    XWindowAttributes a;
-    Window child = 0;
-    int x = 0, y = 0;
-    const bool found = XGetWindowAttributes(d, window, &a) &&
-                       XTranslateCoordinates(d, window, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    if (found) *out = {x, y, a.width, a.height};
-    XCloseDisplay(d);
-    return found;
-}
-
 bool WaitFor(const std::function<bool()>& done, int ms) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     while (!done()) {
@@ -154,7 +139,7 @@ TEST_F(SdlMessageBoxTest, TheCloseBoxAndClicksAnswer) {
         const Seen seen = Show(window_, caption, text, c.type, [&](unsigned long box) {
             if (c.click == -1) return xtest::PressCloseBox(box);
             xtest::Geometry g;
-            if (!ScreenPlace(box, &g)) return false;
+            if (!xtest::WindowPlace(box, &g)) return false;
             const RECT r = c.click == -2 ? layout.closeBox : layout.buttons[static_cast<size_t>(c.click)];
             const int x = g.x + (r.left + r.right) / 2, y = g.y + (r.top + r.bottom) / 2;
             return xtest::Xdotool("mousemove " + std::to_string(x) + " " + std::to_string(y) + " click 1");
@@ -185,7 +170,7 @@ TEST_F(SdlMessageBoxTest, ALongJapaneseTextIsWrappedInsideTheBox) {
     const Seen seen = Show(window_, caption, text, MB_YESNO | MB_ICONQUESTION, [&](unsigned long box) {
         xtest::Geometry g;
         const bool drawn = WaitFor([&] {
-            if (!ScreenPlace(box, &g)) return false;
+            if (!xtest::WindowPlace(box, &g)) return false;
             picture = xtest::Grab(g.x, g.y, g.width, g.height);
             // Drawn once the caption strip and the focused button's edge show.
             const RECT& yes = layout.buttons[0];

@@ -68,7 +68,8 @@ bool Unmanaged(const std::string& title);
 // The place of the top-level window with this title; false when there is none mapped.
 bool FindWindow(const std::string& title, Geometry* out);
 
-// Where the window with this X id stands on the screen and its size; false when it is not mapped.
+// Where the inside of the window with this X id stands on the screen (inside a window manager's frame
+// or not) and its size; false when it is not mapped.
 bool WindowPlace(unsigned long window, Geometry* out);
 
 // The screen's size.
