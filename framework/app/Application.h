@@ -46,7 +46,7 @@ inline platform::WPARAM PackScreenModeRequest(int mode, int depth, int how) {
 
 // The record sent with 0x9001; lives on the sender's stack.
 struct MessageBoxRequest {
-    uint8_t kind;  // 0 OK, 1 Yes/No, 2 OK/Cancel
+    uint8_t kind;  // 0 OK, 1 Yes/No, 2 OK/Cancel, 3 Yes/No with No the default
     const char* text;
     const char* caption;  // null: the application name
     uint8_t iconKind;     // 1 exclamation, 2 information, 3 question, 4 stop, other none

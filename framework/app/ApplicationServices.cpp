@@ -11,8 +11,8 @@ using namespace platform;
 
 uint32_t MessageBoxStyle(uint8_t kind, uint8_t iconKind, bool desktopOwner) {
     static const uint32_t kIcons[] = {0x00, 0x30, 0x40, 0x20, 0x10};  // none, exclamation, information, question, stop
-    static const uint32_t kButtons[] = {MB_OK, MB_YESNO, MB_OKCANCEL};
-    uint32_t style = (iconKind <= 4 ? kIcons[iconKind] : 0) | (kind <= 2 ? kButtons[kind] : MB_OK);
+    static const uint32_t kButtons[] = {MB_OK, MB_YESNO, MB_OKCANCEL, MB_YESNO | MB_DEFBUTTON2};
+    uint32_t style = (iconKind <= 4 ? kIcons[iconKind] : 0) | (kind <= 3 ? kButtons[kind] : MB_OK);
     if (desktopOwner) style |= MB_SYSTEMMODAL | MB_SETFOREGROUND;
     return style;
 }

@@ -42,7 +42,8 @@ public:
     virtual void BeginModal() = 0;
     virtual void EndModal() = 0;
     virtual void SetFrameLoopRunning(bool running) = 0;
-    // A message box on the window thread (kind 0 OK, 1 Yes/No, 2 OK/Cancel): the answer byte.
+    // A message box on the window thread (kind 0 OK, 1 Yes/No, 2 OK/Cancel, 3 Yes/No with No the
+    // default): the answer byte, 0 when no box can be shown.
     virtual uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption) = 0;
     // The game's own dialog (style 0 OK, 2 Yes/No) under its caption (null: the game's name): the
     // result byte.

@@ -161,11 +161,11 @@ public:
 
     void SetMouseCapture(HWND hwnd) override { capture_.store(hwnd); }
 
-    // Without a script the box goes to the terminal and its first button answers.
+    // Without a script the box goes to the terminal and its default button answers: no one said yes.
     int ShowMessageBox(const MessageBoxRequest& r) override {
         if (ScriptedDialogs* script = GetDialogService()) return script->ShowMessageBox(r);
         std::fprintf(stderr, "[%s] %s\n", Cp932ToTerminal(r.caption).c_str(), Cp932ToTerminal(r.text).c_str());
-        return ScriptedDialogs::FirstButton(r.type);
+        return ScriptedDialogs::DefaultButton(r.type);
     }
 
     FileDialogAnswer ShowFileDialog(const FileDialogRequest& r) override {

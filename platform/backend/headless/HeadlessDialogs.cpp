@@ -19,12 +19,15 @@ void ScriptedDialogs::Answer(int button) {
     answers_.push_back(button);
 }
 
-int ScriptedDialogs::FirstButton(UINT type) { return MessageBoxButtons(type).front().id; }
+int ScriptedDialogs::DefaultButton(UINT type) {
+    const MessageBoxNavigator nav(type);
+    return nav.Buttons()[nav.DefaultIndex()].id;
+}
 
 int ScriptedDialogs::ShowMessageBox(const MessageBoxRequest& request) {
     std::lock_guard<std::mutex> lock(mutex_);
     shown_.push_back(request);
-    if (answers_.empty()) return FirstButton(request.type);
+    if (answers_.empty()) return DefaultButton(request.type);
     int a = answers_.front();
     answers_.pop_front();
     return a;

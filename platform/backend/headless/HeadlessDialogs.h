@@ -2,7 +2,7 @@
 // The headless dialog service: answers boxes and file choosers from a script
 // and records every one shown, so tests can check what was asked. Without a
 // script installed, the headless backend prints each box to the terminal and
-// answers its first button, and cancels every file chooser.
+// answers its default button, and cancels every file chooser.
 #include <deque>
 #include <mutex>
 #include <vector>
@@ -13,7 +13,8 @@ namespace platform {
 
 class ScriptedDialogs {
 public:
-    // Answers in order; when they run out, each box's first button (IDOK, IDABORT, IDYES, IDRETRY).
+    // Answers in order; when they run out, each box's default button (as Return would answer): the
+    // first (IDOK, IDABORT, IDYES, IDRETRY), or the second with MB_DEFBUTTON2.
     void Answer(int button);
     int ShowMessageBox(const MessageBoxRequest& request);
     std::vector<MessageBoxRequest> Shown() const;
@@ -23,7 +24,7 @@ public:
     FileDialogAnswer ShowFileDialog(const FileDialogRequest& request);
     std::vector<FileDialogRequest> FileRequests() const;
 
-    static int FirstButton(UINT type);
+    static int DefaultButton(UINT type);
 
 private:
     mutable std::mutex mutex_;

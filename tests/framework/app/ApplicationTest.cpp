@@ -449,11 +449,16 @@ TEST_F(ApplicationTest, RequestMessageBoxNeedsTheMainWindow) {
     EXPECT_EQ(app.RequestMessageBox(0, "x", 1), 1);  // the preset answer
     dialogs.Answer(IDCANCEL);
     EXPECT_EQ(app.RequestMessageBox(2, "y", 2), 0);
+    // A question whose default is No: with no one to answer it, the answer is No.
+    EXPECT_EQ(app.RequestMessageBox(3, "z", 1), 0);
+    dialogs.Answer(IDYES);
+    EXPECT_EQ(app.RequestMessageBox(3, "z", 1), 1);
     auto shown = dialogs.Shown();
-    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0].owner, app.MainWindow());
     EXPECT_EQ(shown[0].type, MB_ICONEXCLAMATION);
     EXPECT_EQ(shown[1].type, MB_ICONINFORMATION | MB_OKCANCEL);
+    EXPECT_EQ(shown[2].type, MB_ICONEXCLAMATION | MB_YESNO | MB_DEFBUTTON2);
     app.Terminate(0);
 }
 
@@ -468,6 +473,7 @@ TEST(MessageBoxStyle, IconKindsAndButtonSets) {
         EXPECT_EQ(MessageBoxStyle(0, c.icon, false), c.ok);
         EXPECT_EQ(MessageBoxStyle(1, c.icon, false), c.yesNo);
         EXPECT_EQ(MessageBoxStyle(2, c.icon, false), c.okCancel);
+        EXPECT_EQ(MessageBoxStyle(3, c.icon, false), c.yesNo | MB_DEFBUTTON2);
     }
     EXPECT_EQ(MessageBoxStyle(0, 4, true), 0x11010u);
 }
