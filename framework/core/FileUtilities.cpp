@@ -85,19 +85,21 @@ int CopyFileWithPolicy(const char* destination, const char* source, int policy) 
     return platform::CopyFileA(from, to, false) ? 0 : -1;
 }
 
-int RunProcess(const char* commandLine, int waitKind, int x, int y) {
+int RunProcess(const char* commandLine, int waitKind, int x, int y, const StartApproval& approve) {
     if (!commandLine || std::strlen(commandLine) > kMaxCommandLine) return 1;
     uint32_t wait = waitKind == 1   ? platform::kWaitForExit
                     : waitKind == 2 ? platform::kWaitForInputIdle
                                     : platform::kWaitNone;
-    return platform::CreateProcessA(commandLine, wait) ? 0 : 1;
+    platform::CommandLine line;
+    if (!platform::ParseCommandLine(commandLine, &line) || !approve(line)) return 1;
+    return platform::StartProcess(line, wait) ? 0 : 1;
 }
 
-int OpenInExplorer(const char* path) {
+int OpenInExplorer(const char* path, const StartApproval& approve) {
     char full[kMaxPath];
     if (JoinPath(full, sizeof full, path, nullptr) == 0) return 1;
     std::string line = std::string("explorer \"") + full + "\"";
-    return RunProcess(line.c_str(), 0, 0, 0) == 0 ? 0 : 2;
+    return RunProcess(line.c_str(), 0, 0, 0, approve) == 0 ? 0 : 2;
 }
 
 }  // namespace pmk

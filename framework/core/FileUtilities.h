@@ -2,8 +2,10 @@
 // Questions about files through the file manager, comparisons and copies on
 // disk, and starting processes.
 #include <cstdint>
+#include <functional>
 
 #include "platform/files/FindFile.h"
+#include "platform/files/Process.h"
 
 namespace pmk {
 
@@ -23,10 +25,12 @@ int CompareWriteTimes(const char* first, const char* second, const platform::FIL
 // destination exists; 1 (policies other than 1 and 2) the destination exists
 // and the source is not strictly newer. Policy 1 always copies.
 int CopyFileWithPolicy(const char* destination, const char* source, int policy);
-// 0 started; 1 it could not start or the command line exceeds 255 bytes.
+// Asked with the command line as it will run, before anything starts: false, and it does not.
+using StartApproval = std::function<bool(const platform::CommandLine&)>;
+// 0 started; 1 it could not start, was not approved, or the command line exceeds 255 bytes.
 // waitKind 1 waits for the end; x and y are accepted and not used.
-int RunProcess(const char* commandLine, int waitKind, int x, int y);
-// 0; 1 the path cannot be resolved; 2 the file browser cannot start.
-int OpenInExplorer(const char* path);
+int RunProcess(const char* commandLine, int waitKind, int x, int y, const StartApproval& approve);
+// 0; 1 the path cannot be resolved; 2 the file browser cannot start or was not approved.
+int OpenInExplorer(const char* path, const StartApproval& approve);
 
 }  // namespace pmk

@@ -49,21 +49,45 @@ bool IsEnginePath(const std::string& w) {
 
 }  // namespace
 
-bool CreateProcessA(const char* commandLine, uint32_t wait) {
+std::string ShownWord(std::string word) {
+    const bool quoted = word.empty() || word.find_first_of(" \t") != std::string::npos;
+    // No byte below 0x20 nor 0x7F is ever the second byte of a Shift-JIS pair.
+    for (char& c : word) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    }
+    return quoted ? '"' + word + '"' : word;
+}
+
+bool ParseCommandLine(const char* commandLine, CommandLine* out) {
     if (!commandLine) return false;
     std::vector<std::string> words = SplitWords(commandLine);
     if (words.empty()) return false;
-    std::vector<std::string> args;
+    CommandLine line;
     for (size_t i = 0; i < words.size(); ++i) {
-        std::string arg;
+        std::string arg, shown = words[i];
         if (IsEnginePath(words[i])) {
             if (ResolveHostPath(words[i], PathLookup::Creatable, &arg) != ERROR_SUCCESS) return false;
+            Utf8ToCp932(arg, &shown);
         } else if (!Cp932ToUtf8(words[i], &arg)) {
             return false;
         }
-        if (i == 0 && (arg == "explorer" || arg == "explorer.exe")) arg = "xdg-open";
-        args.push_back(std::move(arg));
+        if (i == 0 && (arg == "explorer" || arg == "explorer.exe")) shown = arg = "xdg-open";
+        if (i) line.shown += ' ';
+        line.shown += ShownWord(shown);
+        line.argv.push_back(std::move(arg));
     }
+    *out = std::move(line);
+    return true;
+}
+
+bool CreateProcessA(const char* commandLine, uint32_t wait) {
+    CommandLine line;
+    return ParseCommandLine(commandLine, &line) && StartProcess(line, wait);
+}
+
+bool StartProcess(const CommandLine& line, uint32_t wait) {
+    if (line.argv.empty()) return false;
+    std::vector<std::string> args = line.argv;
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);

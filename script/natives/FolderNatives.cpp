@@ -8,6 +8,7 @@
 #include "framework/core/FileUtilities.h"
 #include "script/host/GameScriptHost.h"
 #include "script/natives/AppNativeServices.h"
+#include "script/natives/HostStarts.h"
 #include "script/natives/ScriptGlobals.h"
 
 namespace pmk {
@@ -162,7 +163,7 @@ int32_t Native_RunProcess(NativeArgs& args) {
     const char* line = args.str(0);
     const int32_t wait = args.i32(1);
     if (args.Faulted() || !line) return 1;
-    return RunProcess(line, wait, 0, 0);
+    return RunProcess(line, wait, 0, 0, &PlayerAllowsProgram);
 }
 
 }  // namespace pmk

@@ -1,7 +1,7 @@
 #pragma once
 // Natives 143-157 and 161: the background preloader (its buffers handed out
 // as copies in script memory), the directory listing, the files dropped on
-// the main window and starting other programs.
+// the main window and starting other programs once the player allows it.
 #include "resources/FilePreloader.h"
 #include "script/natives/NativeArgs.h"
 

@@ -7,8 +7,8 @@
 #include "framework/core/FileDialog.h"
 #include "framework/core/FileUtilities.h"
 #include "platform/files/Folders.h"
-#include "platform/files/Process.h"
 #include "script/natives/AppNativeServices.h"
+#include "script/natives/HostStarts.h"
 #include "script/natives/ScriptWritePaths.h"
 #include "script/natives/ScriptWrites.h"
 
@@ -46,8 +46,12 @@ int32_t Native_OpenDocument(NativeArgs& args) {
     const char* path = args.str(0);
     if (args.Faulted() || !path || std::strchr(path, '"')) return 0;
     // The desktop's opener takes the place of the shell's default verb.
-    const std::string line = std::string("explorer \"") + path + "\"";
-    platform::CreateProcessA(line.c_str(), platform::kWaitNone);
+    if (IsWebAddress(path)) {
+        RunProcess((std::string("explorer \"") + path + "\"").c_str(), 0, 0, 0, &PlayerAllowsOpening);
+        return 0;
+    }
+    std::string engine;
+    if (OpenableForScript(args, path, &engine)) OpenInExplorer(engine.c_str(), &PlayerAllowsOpening);
     return 0;
 }
 
@@ -72,8 +76,10 @@ int32_t Native_GetSpecialFolder(NativeArgs& args) {
 
 int32_t Native_OpenInExplorer(NativeArgs& args) {
     const char* path = args.str(0);
-    if (args.Faulted()) return 1;
-    return OpenInExplorer(path);
+    if (args.Faulted() || !path) return 1;
+    std::string engine;
+    if (!OpenableForScript(args, path, &engine)) return 2;
+    return OpenInExplorer(engine.c_str(), &PlayerAllowsOpening);
 }
 
 int32_t Native_ExtractFile(NativeArgs& args) {

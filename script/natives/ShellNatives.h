@@ -1,6 +1,7 @@
 #pragma once
 // Natives 796-808: message boxes and the game's dialog on the window thread,
-// documents and folders opened through the desktop's opener, the user's
+// web pages, documents and folders opened through the desktop's opener when
+// the player allows it (HostStarts.h), the user's
 // special folders, and files extracted from the file manager into the game
 // or save folder. The desktop settings natives (wallpaper, screen saver)
 // change nothing here and answer 0.

@@ -18,6 +18,7 @@
 
 #include "adv/app/GameMessages.h"
 #include "platform/text/CodePage.h"
+#include "tests/support/HostDoorsGame.h"
 #include "tests/support/QvkWriter.h"
 #include "tests/support/ScenarioAssembler.h"
 #include "tests/support/SettingsFiles.h"
@@ -453,6 +454,32 @@ TEST(Pellmark, StartClearsTempFilesOfKilledSavesFromTheSaveFolder) {
     EXPECT_NE(::stat((game.Host() + "/SAVEDATA/.SAVE01.DAT.Ab12Cd").c_str(), &st), 0);
     EXPECT_NE(::stat((game.Host() + "/SAVEDATA/.APP_CFG.DAT.x9Y8z7").c_str(), &st), 0);
     EXPECT_EQ(::stat((game.Host() + "/SAVEDATA/SAVE01.DAT").c_str(), &st), 0);
+}
+
+// Started headless, no one can answer the question a game asks before it runs a host command or
+// hands the desktop's opener a page: the terminal shows the question, and the command and the page
+// are refused, the terminal and the start-up log saying so.
+TEST(Pellmark, HeadlessRefusesWhatAGameAsksToRunOrOpen) {
+    for (uint8_t mode : {0, 1}) {
+        SCOPED_TRACE(mode);
+        TempFolder root;
+        testsupport::HostDoorsSandbox box(root);
+        const std::string touch = "touch " + box.Outside("made");
+        box.WriteGame({{161, "touch " + box.OutsideEngine("made")}, {802, "https://example.invalid/"}}, mode,
+                      "Pmk Exe Doors");
+        Outcome o = RunCommand("env PATH='" + box.PathWithOpener() + "' " + PELLMARK_EXE + " /HEADLESS /L " + box.game);
+        EXPECT_EQ(o.exitCode, 0) << o.output;
+        EXPECT_NE(o.output.find("\n" + touch + "\n"), std::string::npos) << o.output;  // in the question
+        const std::string log = box.Log();
+        for (const std::string& said :
+             {"The player did not allow the game to run: " + touch,
+              std::string("The player did not allow the game to open: https://example.invalid/")}) {
+            EXPECT_NE(o.output.find("pellmark: " + said + "\n"), std::string::npos) << said << " not in:\n" << o.output;
+            EXPECT_NE(log.find(said + "\r\n"), std::string::npos) << said << " not in:\n" << log;
+        }
+        EXPECT_FALSE(root.HostExists("outside/made"));
+        EXPECT_TRUE(box.Opened().empty());
+    }
 }
 
 // A main script that jumps to itself for ever: the frame loop still gets

@@ -12,7 +12,9 @@
 #include <thread>
 
 #include "tests/sdl/XScreen.h"
+#include "tests/support/HostDoorsGame.h"
 #include "tests/support/ScenarioAssembler.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/SobAssembler.h"
 #include "tests/support/TempFolder.h"
@@ -367,6 +369,54 @@ TEST(PellmarkOnDisplay, ASecondStartBringsTheFirstForward) {
                         << xtest::StackedAbove(window, cover) << " (game " << window << ", cover " << cover << ")";
     Kill(first);
     Kill(other);
+}
+
+// A game asks to run a host command: the question comes up on the desktop; Return takes its
+// default, No, and nothing runs; Left then Return says yes, and the command runs. The start-up log
+// says which. On the main thread and on the worker thread.
+TEST(PellmarkOnDisplay, AHostCommandRunsOnlyOnThePlayersYes) {
+    for (const char* mode : {"", "/W"}) {
+        for (const bool yes : {false, true}) {
+            SCOPED_TRACE(std::string(mode) + (yes ? " yes" : " no"));
+            testsupport::TempFolder root, runtime;
+            testsupport::HostDoorsSandbox box(root);
+            box.WriteGame({{161, "touch " + box.OutsideEngine("made")}}, 0, "Pmk Door Box");
+            testsupport::ScopedEnv path("PATH", box.PathWithOpener());
+            const pid_t child = ::fork();
+            if (child == 0) {
+                ::setenv("XDG_RUNTIME_DIR", runtime.Host().c_str(), 1);
+                if (*mode)
+                    ::execl(PELLMARK_EXE, PELLMARK_EXE, mode, "/L", box.game.c_str(), static_cast<char*>(nullptr));
+                else
+                    ::execl(PELLMARK_EXE, PELLMARK_EXE, "/L", box.game.c_str(), static_cast<char*>(nullptr));
+                ::_exit(127);
+            }
+            ASSERT_GT(child, 0);
+            // The question is captioned with the game's name, as its window is: it is the window
+            // beside the game's that takes the keyboard.
+            const unsigned long window = xtest::WaitForWindow("Pmk Door Box", 30000);
+            unsigned long question = 0;
+            for (int i = 0; window && i < 600 && !question; ++i) {
+                const unsigned long focused = xtest::FocusedTopLevel();
+                if (focused && focused != window)
+                    question = focused;
+                else
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+            }
+            if (question == 0) Kill(child);
+            ASSERT_NE(question, 0ul) << "no question came up";
+            EXPECT_FALSE(root.HostExists("outside/made")) << "it ran before the answer";
+            const std::string id = std::to_string(question);
+            xtest::Xdotool("windowfocus --sync " + id + " key " + (yes ? "Left Return" : "Return"));
+            const int code = WaitForExit(child, 30000);
+            if (code == -1) Kill(child);
+            EXPECT_EQ(code, 0);
+            EXPECT_EQ(root.HostExists("outside/made"), yes);
+            const std::string said = std::string(yes ? "The player allowed" : "The player did not allow") +
+                                     " the game to run: touch " + box.Outside("made") + "\r\n";
+            EXPECT_NE(box.Log().find(said), std::string::npos) << box.Log();
+        }
+    }
 }
 
 }  // namespace

@@ -337,13 +337,29 @@ TEST_F(FileTest, QuestionsThroughManager) {
     (void)minute;
 }
 
-TEST_F(FileTest, RunProcess) {
+TEST_F(FileTest, RunProcessStartsOnlyWhatItsApprovalAllows) {
     const std::string target = dir.EnginePath("made by child.txt");
-    EXPECT_EQ(RunProcess(("touch \"" + target + "\"").c_str(), 1, 0, 0), 0);
+    const std::string line = "touch \"" + target + "\"";
+    std::vector<std::string> asked;
+    bool allow = false;
+    const StartApproval approve = [&](const platform::CommandLine& l) {
+        asked.push_back(l.shown);
+        return allow;
+    };
+    // Asked with the line as it runs: the host path, quoted for its blank.
+    const std::string shown = "touch \"" + dir.Host() + "/made by child.txt\"";
+    EXPECT_EQ(RunProcess(line.c_str(), 1, 0, 0, approve), 1);
+    EXPECT_FALSE(dir.HostExists("made by child.txt"));
+    allow = true;
+    EXPECT_EQ(RunProcess(line.c_str(), 1, 0, 0, approve), 0);
     EXPECT_TRUE(dir.HostExists("made by child.txt"));
-    EXPECT_EQ(RunProcess(("true " + std::string(260, 'a')).c_str(), 1, 0, 0), 1);  // longer than 255
-    EXPECT_EQ(RunProcess("no-such-program-pmk", 1, 0, 0), 1);
-    EXPECT_EQ(RunProcess("", 0, 0, 0), 1);
+    EXPECT_EQ(asked, (std::vector<std::string>{shown, shown}));
+    // Lines that cannot run are not asked about.
+    asked.clear();
+    EXPECT_EQ(RunProcess(("true " + std::string(260, 'a')).c_str(), 1, 0, 0, approve), 1);  // longer than 255
+    EXPECT_EQ(RunProcess("", 0, 0, 0, approve), 1);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_EQ(RunProcess("no-such-program-pmk", 1, 0, 0, approve), 1);
 }
 
 }  // namespace
