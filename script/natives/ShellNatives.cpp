@@ -47,7 +47,11 @@ int32_t Native_OpenDocument(NativeArgs& args) {
     if (args.Faulted() || !path || std::strchr(path, '"')) return 0;
     // The desktop's opener takes the place of the shell's default verb.
     if (IsWebAddress(path)) {
-        RunProcess((std::string("explorer \"") + path + "\"").c_str(), 0, 0, 0, &PlayerAllowsOpening);
+        // Not through RunProcess: a web address may be longer than its command lines.
+        platform::CommandLine line;
+        if (platform::ParseCommandLine((std::string("explorer \"") + path + "\"").c_str(), &line) &&
+            PlayerAllowsOpening(line))
+            platform::StartProcess(line, platform::kWaitNone);
         return 0;
     }
     std::string engine;

@@ -44,6 +44,7 @@ constexpr const char* kNotOurs = ": it is neither a web address nor a document o
 std::vector<Case> Cases(const testsupport::HostDoorsSandbox& box, const testsupport::TempFolder& root) {
     const auto sh = [&](const std::string& name) { return "/bin/sh -c \"echo PWNED > " + box.Outside(name) + "\""; };
     const std::string manual = box.game + "/MANUAL.TXT";
+    const std::string longAddress = "https://example.invalid/?q=" + std::string(300, 'q');
     return {
         {"a shell line, no", {161, sh("sh-no")}, platform::IDNO, sh("sh-no"), "", ""},
         {"a shell line, yes", {161, sh("sh-yes")}, platform::IDYES, sh("sh-yes"), "sh-yes", ""},
@@ -72,6 +73,12 @@ std::vector<Case> Cases(const testsupport::HostDoorsSandbox& box, const testsupp
          "https://example.invalid/manual",
          "",
          "https://example.invalid/manual"},
+        {"a web address longer than a command line, yes",
+         {802, longAddress},
+         platform::IDYES,
+         longAddress,
+         "",
+         longAddress},
         {"the game's document, yes", {802, "MANUAL.TXT"}, platform::IDYES, manual, "", manual},
         {"the save folder, yes",
          {804, "SAVEDATA"},
