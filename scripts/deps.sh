@@ -40,6 +40,10 @@ install=("${sudo[@]}" apt-get install -y --no-install-recommends "${missing[@]}"
 # apt waits for it this long instead of failing at once.
 lock_wait=${PMK_APT_LOCK_WAIT:-600}
 
+# What apt says when another package manager holds its lock: the lists' lock, or dpkg's when apt's
+# own wait for it is up (then it may say no more than that).
+lock_words='Could not get lock|Unable to acquire the dpkg frontend lock'
+
 # Runs apt-get; its messages stay on the screen, its errors are kept to be told in our words.
 apt_get() {
   local errors deadline=$((SECONDS + lock_wait))
@@ -49,11 +53,11 @@ apt_get() {
       return 0
     fi
     # The package lists' lock is not waited for by apt itself: it is asked again until the time is up.
-    grep -q 'Could not get lock' <<<"$errors" && [ "$SECONDS" -lt "$deadline" ] || break
+    grep -qE "$lock_words" <<<"$errors" && [ "$SECONDS" -lt "$deadline" ] || break
     sleep 1
   done
   local after
-  if grep -q 'Could not get lock' <<<"$errors"; then
+  if grep -qE "$lock_words" <<<"$errors"; then
     # apt names the holder as "held by process 123 (name)".
     local holder
     holder=$(sed -n 's/.*held by \(process [0-9]* ([^)]*)\).*/\1/p' <<<"$errors" | head -n 1)

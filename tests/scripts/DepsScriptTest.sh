@@ -18,7 +18,8 @@ cat >"$work/bin/sudo" <<'FAKE'
 exec "$@"
 FAKE
 # The lock is held until FAKE_LOCK_UNTIL (seconds since the epoch). Like apt, install waits for it up
-# to DPkg::Lock::Timeout while update gives up at once; both then print apt's two lines.
+# to DPkg::Lock::Timeout while update gives up at once; both then print apt's two lines, or with
+# FAKE_LOCK_WORDS=frontend only the second, as apt does when its wait for dpkg's lock is up.
 cat >"$work/bin/apt-get" <<'FAKE'
 #!/usr/bin/env bash
 echo "$*" >>"$FAKE_CALLS"
@@ -28,7 +29,8 @@ left=$(( ${FAKE_LOCK_UNTIL:-0} - $(date +%s) ))
 if [ "$left" -gt 0 ]; then
   if [[ " $* " == *" update "* ]] || [ "$left" -gt "$wait" ]; then
     [[ " $* " == *" update "* ]] || sleep "$wait"
-    echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2
+    [ "${FAKE_LOCK_WORDS:-}" = frontend ] ||
+      echo "E: Could not get lock /var/lib/dpkg/lock-frontend. It is held by process 4242 (unattended-upgr)" >&2
     echo "E: Unable to acquire the dpkg frontend lock (/var/lib/dpkg/lock-frontend), is another process using it?" >&2
     exit 100
   fi
@@ -46,19 +48,21 @@ failures=0
 fail() { echo "FAIL [$name]: $*"; failures=$((failures + 1)); }
 
 # name | lock held for (s) | our wait (s) | an unknown package | installed | exit | in the output | not in it
+# | apt's words for the lock
 cases=(
-  "free lock|0|600|||0|Installing: cmake|E:"
-  "lock let go during the wait|2|60|||0|Installing: cmake|E:"
-  "lock kept past the wait|60|1|||1|process 4242 (unattended-upgr)|E:"
-  "another failure keeps apt's words|0|600|cmake||1|E: Unable to locate package cmake|Could not get lock"
-  "nothing missing|60|1||yes|0||Installing"
+  "free lock|0|600|||0|Installing: cmake|E:|"
+  "lock let go during the wait|2|60|||0|Installing: cmake|E:|"
+  "lock kept past the wait|60|1|||1|process 4242 (unattended-upgr)|E:|"
+  "dpkg's lock kept past the wait, its holder untold|60|1|||1|another package manager still holds|failed (above)|frontend"
+  "another failure keeps apt's words|0|600|cmake||1|E: Unable to locate package cmake|Could not get lock|"
+  "nothing missing|60|1||yes|0||Installing|"
 )
 for row in "${cases[@]}"; do
-  IFS='|' read -r name held lock_wait unknown installed want_rc want_text unwanted <<<"$row"
+  IFS='|' read -r name held lock_wait unknown installed want_rc want_text unwanted words <<<"$row"
   : >"$work/calls"
   start=$(date +%s)
   out=$(PATH="$work/bin:$PATH" FAKE_CALLS="$work/calls" FAKE_LOCK_UNTIL=$((start + held)) \
-        FAKE_UNKNOWN="$unknown" FAKE_INSTALLED="$installed" PMK_APT_LOCK_WAIT="$lock_wait" \
+        FAKE_UNKNOWN="$unknown" FAKE_INSTALLED="$installed" FAKE_LOCK_WORDS="$words" PMK_APT_LOCK_WAIT="$lock_wait" \
         bash "$deps" 2>&1)
   rc=$?
   took=$(( $(date +%s) - start ))
