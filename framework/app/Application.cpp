@@ -7,6 +7,7 @@
 
 #include "framework/app/AppMessages.h"
 #include "framework/app/StartupLog.h"
+#include "framework/app/TextSink.h"
 #include "framework/core/CpuInfo.h"
 #include "framework/core/File.h"
 #include "framework/core/PathHelpers.h"
@@ -151,8 +152,11 @@ int Application::Initialize() {
             // Without the lock a second copy could run on the same save folder.
             instanceMutex_ = CreateMutexA(nullptr, true, name.c_str());
             if (!instanceMutex_) {
+                const std::string reason = platform::MutexFailure();
                 std::fprintf(stderr, "pellmark: %s cannot start: %s\n",
-                             platform::Cp932ToTerminal(appInfo.appName).c_str(), platform::MutexFailure());
+                             platform::Cp932ToTerminal(appInfo.appName).c_str(), reason.c_str());
+                // Started from the desktop, the player never sees the terminal.
+                ShowMessage((appmsg::kInstanceLockFailed + ToCp932(reason)).c_str(), 4, GetDesktopWindow());
                 return StartFailed(1, "its single-instance lock could not be made");
             }
             // A copy started at the same moment took the lock first: it runs and this one gives way.

@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -100,50 +101,117 @@ std::string UserName(uid_t uid) {
 }
 
 // Whether the path, which is not a link, is this user's own and closed to everyone else; says why not.
-bool OwnAndPrivate(const struct stat& st, const std::string& path, const char* what) {
+bool OwnAndPrivate(const struct stat& st, const std::string& path, const char* what, std::string* why) {
     if (st.st_uid != geteuid()) {
-        tMutexFailure = std::string(what) + " " + path + " belongs to " + UserName(st.st_uid);
+        *why = std::string(what) + " " + path + " belongs to " + UserName(st.st_uid);
         return false;
     }
     if ((st.st_mode & 077) != 0) {
         char mode[8];
         std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
-        tMutexFailure = std::string(what) + " " + path + " is open to other users (mode " + mode + ")";
+        *why = std::string(what) + " " + path + " is open to other users (mode " + mode + ")";
         return false;
     }
     return true;
 }
 
+// A folder of this user's own named FOLDER, made 0700 when missing and never a link; says why not.
+bool PrivateFolder(const std::string& folder, std::string* why) {
+    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = "cannot make the lock folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    struct stat st;
+    if (lstat(folder.c_str(), &st) != 0) {
+        *why = "cannot read the lock folder " + folder + ": " + std::strerror(errno);
+        return false;
+    }
+    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
+        *why = "the lock folder " + folder + " is " + (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder") +
+               ", put there by " + UserName(st.st_uid);
+        return false;
+    }
+    return OwnAndPrivate(st, folder, "the lock folder", why);
+}
+
+// The runtime folder when it is one this user can lock in and nobody else can write to; says why not.
+bool UsableRuntimeFolder(const std::string& folder, std::string* why) {
+    struct stat st;
+    if (folder[0] != '/') {
+        *why = "the runtime folder " + folder + " is not a full path";
+    } else if (stat(folder.c_str(), &st) != 0) {
+        *why = "the runtime folder " + folder + " cannot be read: " + std::strerror(errno);
+    } else if (!S_ISDIR(st.st_mode)) {
+        *why = "the runtime folder " + folder + " is not a folder";
+    } else if (st.st_uid != geteuid()) {
+        *why = "the runtime folder " + folder + " belongs to " + UserName(st.st_uid);
+    } else if ((st.st_mode & 022) != 0) {
+        *why = "the runtime folder " + folder + " is open to other users";
+    } else if (access(folder.c_str(), W_OK | X_OK) != 0) {
+        *why = "the runtime folder " + folder + " cannot be written: " + std::strerror(errno);
+    } else {
+        return true;
+    }
+    return false;
+}
+
+// This user's cache folder ($XDG_CACHE_HOME, else ~/.cache), made when missing; empty with why set
+// when there is none of this user's own (sudo keeps the caller's home, which root must not write in).
+std::string CacheFolder(std::string* why) {
+    std::string cache;
+    if (const char* xdg = std::getenv("XDG_CACHE_HOME"); xdg && xdg[0] == '/') {
+        cache = xdg;
+    } else {
+        const char* home = std::getenv("HOME");
+        if (!home || home[0] != '/') {
+            *why = "there is no home folder for a cache";
+            return {};
+        }
+        cache = std::string(home) + "/.cache";
+    }
+    if (mkdir(cache.c_str(), 0700) != 0 && errno != EEXIST) {
+        *why = "cannot make the cache folder " + cache + ": " + std::strerror(errno);
+        return {};
+    }
+    struct stat st;
+    if (stat(cache.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        *why = "the cache folder " + cache + " is not a folder";
+        return {};
+    }
+    if (st.st_uid != geteuid()) {
+        *why = "the cache folder " + cache + " belongs to " + UserName(st.st_uid);
+        return {};
+    }
+    return cache;
+}
+
 // The folder of the lock files; empty, with tMutexFailure set, when there is none fit to use.
-// Without a runtime folder (sudo, cron, a bare container) the temp folder is shared with every user:
-// the locks go to a folder of this user's own there, as a lock by a name anyone can plant (a link
-// among them) would let another user block a start or have a root-run copy overwrite a file.
+// The runtime folder comes first; without a usable one (sudo, cron, a bare container, a stale
+// variable) the locks go to a folder of the user's own in the user's cache, where no other user
+// can plant a name; only without that, to one in the temp folder, which every user shares.
 std::string LockFolder() {
     {
         std::lock_guard<std::mutex> lock(gMutexFolderLock);
         if (!gMutexFolder.empty()) return gMutexFolder;
     }
+    std::vector<std::string> refused;
+    std::string why;
     const char* runtime = std::getenv("XDG_RUNTIME_DIR");
-    if (runtime && *runtime) return runtime;
+    if (runtime && *runtime) {
+        if (UsableRuntimeFolder(runtime, &why)) return runtime;
+        refused.push_back(why);
+    }
+    const std::string cache = CacheFolder(&why);
+    if (!cache.empty() && PrivateFolder(cache + "/pellmark", &why)) return cache + "/pellmark";
+    refused.push_back(why);
     const char* temp = std::getenv("TMPDIR");
-    const std::string folder =
+    const std::string shared =
         std::string(temp && *temp ? temp : "/tmp") + "/pellmark-" + std::to_string(static_cast<unsigned>(geteuid()));
-    if (mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) {
-        tMutexFailure = "cannot make the lock folder " + folder + ": " + std::strerror(errno);
-        return {};
-    }
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0) {
-        tMutexFailure = "cannot read the lock folder " + folder + ": " + std::strerror(errno);
-        return {};
-    }
-    if (S_ISLNK(st.st_mode) || !S_ISDIR(st.st_mode)) {
-        tMutexFailure = "the lock folder " + folder + " is " +
-                        (S_ISLNK(st.st_mode) ? "a symbolic link" : "not a folder") + ", put there by " +
-                        UserName(st.st_uid);
-        return {};
-    }
-    return OwnAndPrivate(st, folder, "the lock folder") ? folder : std::string();
+    if (PrivateFolder(shared, &why)) return shared;
+    refused.push_back(why);
+    tMutexFailure.clear();
+    for (const std::string& r : refused) tMutexFailure += (tMutexFailure.empty() ? "" : "; ") + r;
+    return {};
 }
 
 // The lock file's path; empty when there is no folder for it (tMutexFailure says why).
@@ -191,6 +259,12 @@ int OpenLockFile(const std::string& path, int flags) {
     }
     if (st.st_uid != geteuid()) {
         tMutexFailure = "the lock file " + path + " belongs to " + UserName(st.st_uid);
+        close(fd);
+        return -1;
+    }
+    // A second name of the file may lie outside the lock folder, where others can reach it.
+    if (st.st_nlink != 1) {
+        tMutexFailure = "the lock file " + path + " has " + std::to_string(st.st_nlink) + " links";
         close(fd);
         return -1;
     }

@@ -56,10 +56,11 @@ inline void EnterCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.lock(); }
 inline void LeaveCriticalSection(CRITICAL_SECTION* cs) { cs->mutex.unlock(); }
 
 // Named single-instance locks: a lock file in the user's runtime folder
-// ($XDG_RUNTIME_DIR, else a folder of the user's own in the temp folder, made
-// 0700), never opened through a link, held while a process owns it (the hold
-// ends with the process) and removed when the owner gives it up. Names of any
-// length give distinct files.
+// ($XDG_RUNTIME_DIR when it is the user's own, else a folder of the user's own
+// made 0700: "pellmark" in the user's cache, or without one "pellmark-UID" in
+// the temp folder), never opened through a link nor when it has other names,
+// held while a process owns it (the hold ends with the process) and removed
+// when the owner gives it up. Names of any length give distinct files.
 constexpr uint32_t MUTEX_ALL_ACCESS = 0x1F0001;
 // Creates (and, with initialOwner, takes) the named lock; null when the lock file cannot be made
 // (MutexFailure in platform/core/MutexOwner.h says why).

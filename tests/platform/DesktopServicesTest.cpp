@@ -143,11 +143,11 @@ private:
     std::string old_;
 };
 
-// Without a runtime folder (sudo, cron, a bare container) the locks go to a folder of the user's own
-// in the shared temp folder, where anyone may plant a name before the engine comes: nothing planted
-// there is followed or written through, a folder that is not the user's own is refused, and the
-// refusal says who put what in the way. A lock a killed copy left behind blocks nobody.
-TEST(InstanceLockFolder, WithoutARuntimeFolderLocksStayInAFolderOfTheUsersOwn) {
+// Where the locks go when nothing tells the engine: the runtime folder only when it is the user's
+// own, else a folder of the user's own in the user's cache, where no other user can plant a name,
+// and only without that one in the temp folder that every user shares. Nothing planted is followed
+// or written through, and a start that finds no place says what stood in the way at each.
+TEST(InstanceLockFolder, LocksGoWhereNoOtherUserCanPlantAName) {
     const std::string name = "Pellmark DXfolder-" + std::to_string(getpid());
     std::string file = "pellmark-";
     for (unsigned char c : name) {
@@ -157,82 +157,163 @@ TEST(InstanceLockFolder, WithoutARuntimeFolderLocksStayInAFolderOfTheUsersOwn) {
     }
     file += ".lock";
     const std::string own = "pellmark-" + std::to_string(geteuid());
-    // The shared temp folder is the test's own one; the name as it lies in /tmp too.
+    // The name as it lies in the real /tmp too.
     const std::string sharedTmpName = "/tmp/" + file;
-    enum class Plant { Nothing, LinkAtTheSharedName, FolderIsALink, FolderOfAnotherUser, FolderOpenToAll,
-                       LinkAtTheLockFile, LockOfAKilledCopy };
+    enum class Runtime { Unset, Usable, Missing, AFile, OpenToAll };
+    enum class Plant { Nothing, FileAtTheTempName, FolderOpenToAllAtTheTempName, LinkAtTheTempName,
+                       LinkAtTheSharedLockName, CacheFolderIsALink, CacheFolderOpenToAll, CacheAndTempPlanted,
+                       CacheFolderOfAnotherUser, LinkAtTheLockFile, SecondNameOfTheLockFile, LockOfAKilledCopy };
+    enum class Where { Runtime, Cache, HomeCache, Temp };
     struct Case {
         const char* label;
+        Runtime runtime;
         Plant plant;
-        const char* failure;  // null: the lock is taken
+        Where where;          // where the lock is taken
+        const char* failure;  // else: null when the lock is taken
+        bool withoutCacheVariable = false;
     } cases[] = {
-        {"nothing planted", Plant::Nothing, nullptr},
-        {"link at the lock's name in the temp folder", Plant::LinkAtTheSharedName, nullptr},
-        {"the user's folder name is a link", Plant::FolderIsALink, "is a symbolic link"},
-        {"the user's folder made by another user", Plant::FolderOfAnotherUser, "belongs to user"},
-        {"the user's folder open to all", Plant::FolderOpenToAll, "is open to other users (mode 0777)"},
-        {"link at the lock file's name", Plant::LinkAtTheLockFile, "is a symbolic link"},
-        {"lock file of a killed copy", Plant::LockOfAKilledCopy, nullptr},
+        {"no runtime folder, nothing planted", Runtime::Unset, Plant::Nothing, Where::Cache, nullptr},
+        {"a file at the temp folder's name", Runtime::Unset, Plant::FileAtTheTempName, Where::Cache, nullptr},
+        {"a folder open to all at the temp folder's name", Runtime::Unset, Plant::FolderOpenToAllAtTheTempName,
+         Where::Cache, nullptr},
+        {"a link at the temp folder's name", Runtime::Unset, Plant::LinkAtTheTempName, Where::Cache, nullptr},
+        {"a link at the lock's name in /tmp", Runtime::Unset, Plant::LinkAtTheSharedLockName, Where::Cache, nullptr},
+        {"the runtime folder is missing", Runtime::Missing, Plant::Nothing, Where::Cache, nullptr},
+        {"the runtime folder is a file", Runtime::AFile, Plant::Nothing, Where::Cache, nullptr},
+        {"the runtime folder is open to all", Runtime::OpenToAll, Plant::Nothing, Where::Cache, nullptr},
+        {"a usable runtime folder", Runtime::Usable, Plant::FileAtTheTempName, Where::Runtime, nullptr},
+        {"the cache from the home folder", Runtime::Unset, Plant::Nothing, Where::HomeCache, nullptr, true},
+        {"the cache's lock folder is a link", Runtime::Unset, Plant::CacheFolderIsALink, Where::Temp, nullptr},
+        {"the cache's lock folder is open to all", Runtime::Unset, Plant::CacheFolderOpenToAll, Where::Temp, nullptr},
+        {"the cache of another user", Runtime::Unset, Plant::CacheFolderOfAnotherUser, Where::Temp, nullptr},
+        {"no place left", Runtime::Missing, Plant::CacheAndTempPlanted, Where::Cache,
+         "is not a folder, put there by user"},
+        {"a link at the lock file's name", Runtime::Unset, Plant::LinkAtTheLockFile, Where::Cache,
+         "is a symbolic link"},
+        {"a second name of the lock file", Runtime::Unset, Plant::SecondNameOfTheLockFile, Where::Cache, "has 2 links"},
+        {"lock file of a killed copy", Runtime::Unset, Plant::LockOfAKilledCopy, Where::Cache, nullptr},
     };
-    EnvironmentFor runtime("XDG_RUNTIME_DIR", nullptr);
     for (const auto& c : cases) {
-        if (c.plant == Plant::FolderOfAnotherUser && geteuid() != 0) continue;  // needs chown
+        SCOPED_TRACE(c.label);
+        if (c.plant == Plant::CacheFolderOfAnotherUser && geteuid() != 0) continue;  // needs chown
         pmk::testsupport::TempFolder tmp;
-        EnvironmentFor temp("TMPDIR", tmp.Host().c_str());
-        // A root-only file another user wants overwritten.
+        tmp.MakeHostFolder("temp");
+        tmp.MakeHostFolder("home");
+        tmp.MakeHostFolder("run");
+        chmod((tmp.Host() + "/run").c_str(), 0700);
         tmp.WriteHostFile("secret", "root's own\n");
         chmod((tmp.Host() + "/secret").c_str(), 0600);
         tmp.MakeHostFolder("elsewhere");
-        const std::string folder = tmp.Host() + "/" + own;
+        const std::string cacheRoot = c.withoutCacheVariable ? tmp.Host() + "/home/.cache" : tmp.Host() + "/cache";
+        const std::string folders[] = {tmp.Host() + "/run", cacheRoot + "/pellmark", cacheRoot + "/pellmark",
+                                       tmp.Host() + "/temp/" + own};
+        const std::string& folder = folders[static_cast<int>(c.where)];
+        std::string runtime;
+        switch (c.runtime) {
+        case Runtime::Unset: break;
+        case Runtime::Usable: runtime = tmp.Host() + "/run"; break;
+        case Runtime::Missing: runtime = tmp.Host() + "/gone"; break;
+        case Runtime::AFile:
+            runtime = tmp.Host() + "/secret";
+            break;
+        case Runtime::OpenToAll:
+            runtime = tmp.Host() + "/run";
+            chmod(runtime.c_str(), 0777);
+            break;
+        }
+        EnvironmentFor runtimeVariable("XDG_RUNTIME_DIR", runtime.empty() ? nullptr : runtime.c_str());
+        EnvironmentFor temp("TMPDIR", (tmp.Host() + "/temp").c_str());
+        EnvironmentFor home("HOME", (tmp.Host() + "/home").c_str());
+        EnvironmentFor cache("XDG_CACHE_HOME", c.withoutCacheVariable ? nullptr : cacheRoot.c_str());
+        const std::string tempName = "temp/" + own;
+        const auto lockFolderOfOurOwn = [&tmp] {
+            tmp.MakeHostFolder("cache/pellmark");
+            chmod((tmp.Host() + "/cache/pellmark").c_str(), 0700);
+        };
         switch (c.plant) {
         case Plant::Nothing: break;
-        case Plant::LinkAtTheSharedName:
-            tmp.MakeHostLink(file, tmp.Host() + "/secret");
+        case Plant::FileAtTheTempName: tmp.WriteHostFile(tempName, "planted\n"); break;
+        case Plant::FolderOpenToAllAtTheTempName:
+            tmp.MakeHostFolder(tempName);
+            chmod((tmp.Host() + "/" + tempName).c_str(), 0777);
+            break;
+        case Plant::LinkAtTheTempName: tmp.MakeHostLink(tempName, tmp.Host() + "/elsewhere"); break;
+        case Plant::LinkAtTheSharedLockName:
             std::filesystem::remove(sharedTmpName);
             std::filesystem::create_symlink(tmp.Host() + "/secret", sharedTmpName);
             break;
-        case Plant::FolderIsALink: tmp.MakeHostLink(own, tmp.Host() + "/elsewhere"); break;
-        case Plant::FolderOfAnotherUser:
-            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-            ASSERT_EQ(chown(folder.c_str(), 65534, 65534), 0);
+        case Plant::CacheFolderIsALink:
+            tmp.MakeHostFolder("cache");
+            tmp.MakeHostLink("cache/pellmark", tmp.Host() + "/elsewhere");
             break;
-        case Plant::FolderOpenToAll:
-            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-            ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+        case Plant::CacheFolderOpenToAll:
+            tmp.MakeHostFolder("cache/pellmark");
+            chmod((tmp.Host() + "/cache/pellmark").c_str(), 0777);
+            break;
+        case Plant::CacheFolderOfAnotherUser:
+            tmp.MakeHostFolder("cache");
+            ASSERT_EQ(chown(cacheRoot.c_str(), 65534, 65534), 0);
+            break;
+        case Plant::CacheAndTempPlanted:
+            tmp.MakeHostFolder("cache");
+            tmp.WriteHostFile("cache/pellmark", "planted\n");
+            tmp.WriteHostFile(tempName, "planted\n");
             break;
         case Plant::LinkAtTheLockFile:
-            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-            tmp.MakeHostLink(own + "/" + file, tmp.Host() + "/secret");
+            lockFolderOfOurOwn();
+            tmp.MakeHostLink("cache/pellmark/" + file, tmp.Host() + "/secret");
+            break;
+        case Plant::SecondNameOfTheLockFile:
+            lockFolderOfOurOwn();
+            tmp.WriteHostFile("cache/pellmark/" + file, "");
+            ASSERT_EQ(link((cacheRoot + "/pellmark/" + file).c_str(), (tmp.Host() + "/elsewhere/lock").c_str()), 0);
             break;
         case Plant::LockOfAKilledCopy:
-            ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
-            tmp.WriteHostFile(own + "/" + file, "999999\n");
+            lockFolderOfOurOwn();
+            tmp.WriteHostFile("cache/pellmark/" + file, "999999\n");
             break;
         }
         HANDLE lock = CreateMutexA(nullptr, true, name.c_str());
+        const std::string failure = MutexFailure();
         std::error_code ec;
         std::filesystem::remove(sharedTmpName, ec);
         const auto secret = tmp.ReadHostFile("secret");
-        EXPECT_EQ(std::string(secret.begin(), secret.end()), "root's own\n") << c.label;
-        EXPECT_TRUE(std::filesystem::is_empty(tmp.Host() + "/elsewhere")) << c.label;
+        EXPECT_EQ(std::string(secret.begin(), secret.end()), "root's own\n");
+        if (c.plant != Plant::SecondNameOfTheLockFile) EXPECT_TRUE(std::filesystem::is_empty(tmp.Host() + "/elsewhere"));
         if (c.failure) {
-            EXPECT_EQ(lock, nullptr) << c.label;
-            EXPECT_NE(std::string(MutexFailure()).find(c.failure), std::string::npos) << c.label << ": " << MutexFailure();
-            EXPECT_NE(std::string(MutexFailure()).find(tmp.Host()), std::string::npos) << c.label << ": " << MutexFailure();
-        } else {
-            EXPECT_NE(lock, nullptr) << c.label << ": " << MutexFailure();
-            EXPECT_TRUE(HoldsMutex(lock)) << c.label;
-            struct stat st {};
-            if (lstat(folder.c_str(), &st) != 0) {
-                ADD_FAILURE() << c.label << ": the lock is not in the user's folder";
-            } else {
-                EXPECT_TRUE(S_ISDIR(st.st_mode)) << c.label;
-                EXPECT_EQ(st.st_mode & 0777, 0700u) << c.label;
-                EXPECT_EQ(st.st_uid, geteuid()) << c.label;
-                EXPECT_EQ(tmp.ReadHostFile(own + "/" + file).size(), std::to_string(getpid()).size() + 1) << c.label;
+            EXPECT_EQ(lock, nullptr);
+            EXPECT_NE(failure.find(c.failure), std::string::npos) << failure;
+            EXPECT_NE(failure.find(tmp.Host()), std::string::npos) << failure;
+            if (c.plant == Plant::CacheAndTempPlanted) {
+                // Each place tried is named, the runtime folder first.
+                EXPECT_NE(failure.find(tmp.Host() + "/gone"), std::string::npos) << failure;
+                EXPECT_NE(failure.find(cacheRoot + "/pellmark"), std::string::npos) << failure;
+                EXPECT_NE(failure.find(tmp.Host() + "/temp/" + own), std::string::npos) << failure;
             }
-            CloseHandle(lock);
+            if (c.plant == Plant::SecondNameOfTheLockFile) {
+                const auto left = tmp.ReadHostFile("elsewhere/lock");
+                EXPECT_TRUE(left.empty()) << "nothing was written through the second name";
+            }
+            if (lock) CloseHandle(lock);
+            continue;
         }
+        EXPECT_NE(lock, nullptr) << failure;
+        EXPECT_TRUE(HoldsMutex(lock));
+        struct stat st {};
+        if (lstat((folder + "/" + file).c_str(), &st) != 0) {
+            ADD_FAILURE() << "the lock is not in " << folder;
+        } else {
+            EXPECT_TRUE(S_ISREG(st.st_mode));
+            EXPECT_EQ(st.st_uid, geteuid());
+            if (c.where != Where::Runtime) {
+                ASSERT_EQ(lstat(folder.c_str(), &st), 0);
+                EXPECT_TRUE(S_ISDIR(st.st_mode));
+                EXPECT_EQ(st.st_mode & 0777, 0700u);
+            }
+            const auto pid = tmp.ReadHostFile(folder.substr(tmp.Host().size() + 1) + "/" + file);
+            EXPECT_EQ(std::string(pid.begin(), pid.end()), std::to_string(getpid()) + "\n");
+        }
+        if (lock) CloseHandle(lock);
     }
 }
 

@@ -369,9 +369,16 @@ TEST_F(ApplicationTest, InstanceLockThatCannotBeMadeEndsWithOne) {
     const std::string said = testing::internal::GetCapturedStderr();
     EXPECT_EQ(CountWindows(), windows);
     EXPECT_EQ(app.terminated, std::vector<int>{1});
-    // Not without a word: the start says what stood in the way.
+    // Not without a word: the start says what stood in the way, on stderr and, for a player who
+    // started it from the desktop, in a box.
     EXPECT_NE(said.find("pellmark: " + app.name + " cannot start: "), std::string::npos) << said;
     EXPECT_NE(said.find(locks.Host() + "/missing/pellmark-"), std::string::npos) << said;
+    const auto shown = dialogs.Shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text.rfind(appmsg::kInstanceLockFailed, 0), 0u) << shown[0].text;
+    EXPECT_NE(shown[0].text.find(locks.Host() + "/missing/pellmark-"), std::string::npos) << shown[0].text;
+    EXPECT_EQ(shown[0].type, MB_ICONHAND | kDesktopOwned);
+    EXPECT_EQ(shown[0].owner, GetDesktopWindow());
     SetMutexFolder(nullptr);
 }
 
