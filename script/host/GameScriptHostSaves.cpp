@@ -139,6 +139,7 @@ int GameScriptHost::WriteSaveFile(int kind, int slot) {
     std::vector<uint8_t> state;
     if (BuildSaveState(&state, true) != 0) return 6;
     const bool automatic = slot < 0;
+    if (automatic) header.sequence = slots.NextSequence(kind);
     slot = slots.SlotFor(kind, slot);
     const std::vector<uint8_t> file = BuildSaveFile(header, state);
     // The old slot file stays whole until the new one is complete.

@@ -46,6 +46,47 @@ uint8_t Checksum(const uint8_t* p, size_t n) {
 
 bool IsAutoKind(int kind) { return kind == 10 || kind == 11; }
 
+// The first slot of a kind's ring of automatic slots.
+int RingStart(int kind) { return kind == 10 ? 0 : 5; }
+
+// The byte that tells a place apart from what other writers leave after the title's NUL.
+uint8_t SequenceCheck(uint16_t sequence) {
+    return static_cast<uint8_t>((sequence & 0xFF) ^ (sequence >> 8) ^ 0xA5);
+}
+
+void PutSequence(std::vector<uint8_t>& out, uint16_t sequence) {
+    if (sequence == 0) return;
+    out[H::kSequenceOffset] = static_cast<uint8_t>(sequence);
+    out[H::kSequenceOffset + 1] = static_cast<uint8_t>(sequence >> 8);
+    out[H::kSequenceOffset + 2] = SequenceCheck(sequence);
+}
+
+// The place kept in a file's first bytes; 0 when it keeps none.
+uint16_t SequenceIn(const uint8_t* header) {
+    const auto sequence = static_cast<uint16_t>(header[H::kSequenceOffset] | header[H::kSequenceOffset + 1] << 8);
+    return sequence != 0 && header[H::kSequenceOffset + 2] == SequenceCheck(sequence) ? sequence : 0;
+}
+
+// Whether place a comes after place b: they count round, and a ring's places lie close together.
+bool Later(uint16_t a, uint16_t b) {
+    const auto ahead = static_cast<uint16_t>(a - b);
+    return ahead != 0 && ahead < 0x8000;
+}
+
+// The place the slot file keeps, read from its first bytes alone; 0 for none or no such file.
+uint16_t FileSequence(const std::string& path) {
+    const platform::HFILE f =
+        platform::CreateFileA(path.c_str(), platform::GENERIC_READ, platform::FILE_SHARE_READ, platform::OPEN_EXISTING, 0);
+    if (f == platform::HFILE_ERROR) return 0;
+    uint8_t header[H::kSequenceOffset + 3] = {};
+    uint32_t read = 0;
+    const bool ok = platform::ReadFile(f, header, sizeof header, &read) && read == sizeof header;
+    platform::CloseHandle(f);
+    uint32_t magic = 0;
+    std::memcpy(&magic, header, 4);
+    return ok && magic == H::kMagic ? SequenceIn(header) : 0;
+}
+
 // The file's last write time in 100 ns units; false when there is no such file.
 bool WriteTime(const std::string& path, uint64_t* out) {
     platform::FILETIME t{};
@@ -157,6 +198,7 @@ std::vector<uint8_t> BuildSaveFile(const SaveSlotHeader& header, std::span<const
     std::memcpy(out.data() + 8, header.thumbnail.data(), H::kThumbBytes);
     PutField(out, H::kTitleOffset, H::kTitleBytes, header.title.substr(0, H::kMaxTitle));
     PutField(out, H::kExcerptOffset, H::kExcerptBytes, header.excerpt);
+    PutSequence(out, header.sequence);
     out[H::kReservedOffset] = header.reserved;
     PutU32(out, H::kStoredSizeOffset, storedSize);
     PutU32(out, H::kStoredSizeOffset + 4, unpacked);
@@ -175,6 +217,7 @@ int ParseSaveHeader(std::span<const uint8_t> file, SaveSlotHeader* header) {
         h.title = FieldText(file.data() + H::kTitleOffset, H::kTitleBytes);
         h.excerpt = FieldText(file.data() + H::kExcerptOffset, H::kExcerptBytes);
         h.reserved = file[H::kReservedOffset];
+        h.sequence = SequenceIn(file.data());
         *header = std::move(h);
     }
     return 0;
@@ -236,7 +279,9 @@ int SaveSlots::ResolveSlot(int kind, int slot, int* code) const {
         return -1;
     }
     if (IsAutoKind(kind)) {
-        const int low = kind == 10 ? 0 : 5;
+        // The saves tell their order themselves; saves written before they did, by the counter.
+        if (const int newest = NewestNumberedSlot(kind); newest >= 0) return newest;
+        const int low = RingStart(kind);
         int s = NextAutoSlot(kind);
         for (int step = 0; step < 10 - low; ++step) {
             s = s - 1 < low || s - 1 > 9 ? 9 : s - 1;
@@ -267,11 +312,36 @@ int SaveSlots::CheckSaveFile(int kind, int slot, int separatorKind, std::string*
     return 0;
 }
 
+int SaveSlots::NewestNumberedSlot(int kind, uint16_t* place) const {
+    int newest = -1;
+    uint16_t newestSequence = 0;
+    for (int s = RingStart(kind); s <= 9; ++s) {
+        const uint16_t sequence = FileSequence(Path(kind, s));
+        if (sequence != 0 && (newest < 0 || Later(sequence, newestSequence))) {
+            newest = s;
+            newestSequence = sequence;
+        }
+    }
+    if (place) *place = newestSequence;
+    return newest;
+}
+
+uint16_t SaveSlots::NextSequence(int kind) const {
+    uint16_t newest = 0;
+    if (IsAutoKind(kind)) NewestNumberedSlot(kind, &newest);
+    const auto next = static_cast<uint16_t>(newest + 1);
+    return next == 0 ? 1 : next;
+}
+
 int SaveSlots::NextAutoSlot(int kind) const {
-    const int low = kind == 10 ? 0 : 5;
+    const int low = RingStart(kind);
     const int s = Setting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(low));
-    if (s > 9) return low;  // a counter out of range starts the round again
+    // Kind 11's first round, from a stored counter below its ring, goes by the counter alone.
     if (s < low) return s;
+    // The slot after the newest save: file times and the counter on disk can both be stale (a
+    // copied folder, a run ended between the file and the settings).
+    if (const int newest = NewestNumberedSlot(kind); newest >= 0) return newest >= 9 ? low : newest + 1;
+    if (s > 9) return low;  // a counter out of range starts the round again
     // The counter reaches the disk after the slot file: a run ended between the two leaves the
     // slot the counter names newer than the one before it, and the counter follows the file.
     const int before = s == low ? 9 : s - 1;
@@ -293,7 +363,7 @@ int SaveSlots::TakeSlot(int kind, int slot) {
 }
 
 void SaveSlots::AdvanceCounter(int kind, int slot) {
-    const int low = kind == 10 ? 0 : 5;
+    const int low = RingStart(kind);
     SetSetting(kind == 10 ? kNextAutoSlot10 : kNextAutoSlot11, static_cast<uint8_t>(slot >= 9 ? low : slot + 1));
 }
 

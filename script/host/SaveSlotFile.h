@@ -27,6 +27,9 @@ struct SaveSlotHeader {
     static constexpr size_t kStoredSizeOffset = kReservedOffset + 1;
     static constexpr size_t kStateOffset = kStoredSizeOffset + 9;
     static constexpr size_t kMaxTitle = 40;
+    // The title field's last bytes lie after its NUL, where readers never look: an automatic
+    // save's place in the order of its kind's saves, two bytes, and a byte that checks them.
+    static constexpr size_t kSequenceOffset = kTitleOffset + kMaxTitle + 1;
     // A state never unpacks to more than this: a larger size is a broken file.
     static constexpr uint32_t kMaxUnpacked = 64u << 20;
 
@@ -35,6 +38,9 @@ struct SaveSlotHeader {
     std::string title;    // written cut to 40 bytes
     std::string excerpt;  // written cut to 143 bytes; CutSaveExcerpt gives at most 139
     uint8_t reserved = 0;
+    // An automatic save's place in its kind's order, counting round past 65535 to 1; 0 for none
+    // (other saves, and saves written before the place was kept).
+    uint16_t sequence = 0;
 };
 
 // A 32-bit picture averaged down into the thumbnail's cells.
@@ -85,6 +91,8 @@ public:
     // The slot a save goes to: a negative slot of kind 10 or 11 names the
     // next automatic one; other negative slots -1. Nothing moves.
     int SlotFor(int kind, int slot) const;
+    // The place the next automatic save of the kind takes: after the newest in its ring.
+    uint16_t NextSequence(int kind) const;
     // SlotFor, and a negative slot advances the counter past the one taken.
     int TakeSlot(int kind, int slot);
     // After a save was written: the last automatic slots and the written flag.
@@ -115,6 +123,8 @@ public:
 private:
     // The automatic slot of kind 10 or 11 the next save takes.
     int NextAutoSlot(int kind) const;
+    // The ring's slot whose save has the newest place (put in *place), -1 when none has one.
+    int NewestNumberedSlot(int kind, uint16_t* place = nullptr) const;
     void AdvanceCounter(int kind, int slot);
     // The slot MakeSaveFileName names, or -1 with its code in *code.
     int ResolveSlot(int kind, int slot, int* code) const;

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
+#include <filesystem>
 
 #include "display/device/Canvas.h"
 #include "display/device/Display.h"
@@ -319,6 +321,70 @@ TEST_F(HostSaves, AQuickSaveThatFailsLeavesTheNewestWholeSaveToLoad) {
     ASSERT_EQ(nextRun.MakeSaveFileName(&newest, 11, -1), 0);
     EXPECT_EQ(newest, nextRun.Path(11, 9));
     EXPECT_EQ(onDisk[SaveSlots::kLastAutoSlot11], 9);
+}
+
+// A copy of the save folder gives its files new times in name order and may leave the settings,
+// with their counter, behind: quick load still brings back the newest save, and the next quick save
+// replaces the oldest. Saves from before they kept their order go by the counter as they always did,
+// and a new save among them is the newest.
+TEST_F(HostSaves, QuickSavesKnowTheirOrderWhateverTheFileTimes) {
+    enum class Saves { Numbered, OldOnes, OneNewAmongOld };
+    struct Case {
+        const char* label;
+        Saves saves;
+        bool timesInNameOrder;  // else in the order written
+        bool settingsCopied;    // else the copy's counter is the first one
+        int32_t newest;
+        int next;
+    } cases[] = {
+        {"times in name order, settings copied", Saves::Numbered, true, true, 107, 8},
+        {"times in name order, settings left behind", Saves::Numbered, true, false, 107, 8},
+        {"old saves, times and counter as written", Saves::OldOnes, false, true, 107, 8},
+        {"a new save among old ones", Saves::OneNewAmongOld, false, true, 200, 9},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        for (int s = 5; s < 10; ++s) std::filesystem::remove(folder.Host() + "/DATA110" + std::to_string(s) + ".SAV");
+        app.settings[SaveSlots::kNextAutoSlot11] = 5;
+        // Slots 5 to 9 and round again to 7: 105, 106, 107, 103, 104.
+        std::vector<int> written;
+        for (int i = 0; i < 8; ++i) {
+            SetValue(0, 100 + i);
+            written.push_back(host->Slots().SlotFor(11, -1));
+            ASSERT_EQ(host->WriteSaveFile(11, -1), 0) << i;
+        }
+        ASSERT_EQ(app.settings[SaveSlots::kNextAutoSlot11], 8);
+        if (c.saves != Saves::Numbered) {
+            for (int s = 5; s < 10; ++s) {
+                const std::string name = "DATA110" + std::to_string(s) + ".SAV";
+                auto bytes = folder.ReadHostFile(name);
+                std::fill_n(bytes.begin() + SaveSlotHeader::kSequenceOffset, 3, 0);
+                folder.WriteHostFile(name, bytes);
+            }
+        }
+        for (size_t i = 0; i < written.size(); ++i) {
+            const int slot = written[i];
+            folder.SetHostTime("DATA110" + std::to_string(slot) + ".SAV",
+                               1700000000 + (c.timesInNameOrder ? slot : static_cast<int>(i)) * 60);
+        }
+        if (!c.settingsCopied) app.settings[SaveSlots::kNextAutoSlot11] = 5;
+        if (c.saves == Saves::OneNewAmongOld) {
+            SetValue(0, 200);
+            ASSERT_EQ(host->WriteSaveFile(11, -1), 0);
+            ASSERT_EQ(host->LoadSaveFile(11, 8), 0);
+            ASSERT_EQ(Value(0), 200) << "the new save went where the counter said";
+        }
+        SetValue(0, 0);
+        ASSERT_EQ(host->LoadSaveFile(11, -1), 0);
+        EXPECT_EQ(Value(0), c.newest);
+        SetValue(0, 300);
+        ASSERT_EQ(host->WriteSaveFile(11, -1), 0);
+        SetValue(0, 0);
+        ASSERT_EQ(host->LoadSaveFile(11, c.next), 0);
+        EXPECT_EQ(Value(0), 300) << "the next quick save went elsewhere";
+        ASSERT_EQ(host->LoadSaveFile(11, -1), 0);
+        EXPECT_EQ(Value(0), 300);
+    }
 }
 
 TEST_F(HostSaves, NegativeSlotOfOtherKindsIsRefused) {

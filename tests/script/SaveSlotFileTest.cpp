@@ -91,6 +91,36 @@ TEST(SaveSlotFile, TableWrittenFileLoads) {
     }
 }
 
+// An automatic save's place lies in the title field after its NUL, which readers never read: the
+// table's reader sees the longest title whole, and what other writers leave there is no place.
+TEST(SaveSlotFile, ASavesPlaceLiesAfterTheTitlesEnd) {
+    SaveSlotHeader header;
+    header.title = std::string(40, 't');
+    header.sequence = 0x1234;
+    const auto file = BuildSaveFile(header, PackableState());
+    EXPECT_EQ(testsupport::ReadSaveFileBytes(file).title, std::string(40, 't'));
+    SaveSlotHeader back;
+    ASSERT_EQ(ParseSaveFile(file, &back, nullptr), 0);
+    EXPECT_EQ(back.title, header.title);
+    EXPECT_EQ(back.sequence, 0x1234);
+    struct Case {
+        const char* label;
+        std::string titleField;
+    } cases[] = {
+        {"nothing after the NUL", "abc"},
+        {"other bytes after the NUL", std::string("abc") + std::string(38, '\0') + "\x34\x12\x77"},
+        {"a title without a NUL", std::string(44, 'T')},
+    };
+    for (const Case& c : cases) {
+        SaveFileFields f;
+        f.title = c.titleField;
+        f.state = {1};
+        SaveSlotHeader read;
+        ASSERT_EQ(ParseSaveFile(testsupport::WriteSaveFileBytes(f), &read, nullptr), 0) << c.label;
+        EXPECT_EQ(read.sequence, 0) << c.label;
+    }
+}
+
 TEST(SaveSlotFile, BrokenFilesAreRefusedAndGiveNothing) {
     SaveFileFields f;
     f.state = PackableState();
