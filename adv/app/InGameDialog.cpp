@@ -15,6 +15,7 @@
 #include "resources/ImageLoaderManager.h"
 #include "text_ui/controls/ImageButtonPart.h"
 #include "text_ui/controls/UiContainer.h"
+#include "text_ui/controls/UiElement.h"
 #include "text_ui/fonts/GdiFont.h"
 #include "text_ui/fonts/GlyphFont.h"
 #include "text_ui/fonts/SurfaceText.h"
@@ -48,6 +49,18 @@ constexpr int32_t kEdge = 5;
 
 constexpr uint32_t kCancelButton = 5;
 constexpr uint8_t kRightButton = 1;
+
+// Whether the decide button was pressed this frame on a key or a pad: a mouse button bound to it
+// clicks where the pointer is, and the buttons under it answer that themselves.
+bool DecidedByKey(const ActionMap* actions) {
+    if (!actions || !actions->IsTriggered(kUiDecideButton)) return false;
+    uint8_t key = 0;
+    InputDevice* device = nullptr;
+    for (uint32_t n = 0; actions->GetBinding(kUiDecideButton, -1, n, &key, &device) == 0; ++n) {
+        if (device && !dynamic_cast<const MouseDevice*>(device) && device->IsPressed(key)) return true;
+    }
+    return false;
+}
 
 struct ButtonSet {
     const char* files[2];
@@ -296,7 +309,7 @@ int InGameDialog::Run(Box& box, uint32_t flags, int32_t defaultButton) {
     int result = -1;
     for (;;) {
         if (host_.RunFramePass() == 0) return -1;
-        box.root->Update(NowMs());
+        const int update = box.root->Update(NowMs());
         if (box.clicked[0] || box.clicked[1]) {
             result = box.clicked[0] ? 1 : 0;
             break;
@@ -306,6 +319,15 @@ int InGameDialog::Run(Box& box, uint32_t flags, int32_t defaultButton) {
         if ((actions && actions->IsTriggered(kCancelButton)) || (mouse && mouse->IsPressed(kRightButton))) {
             result = 0;
             break;
+        }
+        // A lit button takes Return itself; one the pointer left unlit, resting off the buttons, does
+        // not, and Return answers with the focused one all the same (the default unless keys moved it).
+        if (update != kUiUpdateKey && DecidedByKey(actions)) {
+            const UiElement* focused = box.root->GetFocused();
+            if (focused == &box.buttons[0] || (box.set.count > 1 && focused == &box.buttons[1])) {
+                result = focused == &box.buttons[0] ? 1 : 0;
+                break;
+            }
         }
     }
     if (result == 1) {

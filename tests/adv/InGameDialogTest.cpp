@@ -358,22 +358,59 @@ TEST_F(InGameDialogTest, TheCursorGlidesToTheDefaultButtonUnlessParkedInTheCorne
     EXPECT_EQ(dialog.MoveCursorToItem(nullptr, false, nullptr), -2);
 }
 
-TEST_F(InGameDialogTest, TheFirstReturnAnswersTheDefaultButton) {
+// Return answers the focused button, the default one, wherever the pointer rests: where the player
+// had it, on the default, off every button (which leaves the default unlit), over the other one. A
+// mouse button bound to the same action answers only on a button.
+TEST_F(InGameDialogTest, ReturnAnswersTheDefaultButtonWhereverThePointerRests) {
     constexpr uint32_t kVkReturn = 0x0D;
     ActionMap* actions = host.root.GetActionMap();
     actions->Bind(kUiDecideButton, 0, static_cast<MessageKeyboard*>(host.root.GetKeyboard())->ScanCodeOf(kVkReturn));
-    for (const int32_t defaultButton : {0, 1}) {
-        SCOPED_TRACE(defaultButton);
-        host.passes = 0;
-        // One press and release; a dialog still up 60 passes later ends as a game end (-1).
-        host.onPass = [&](int pass) {
-            if (pass == 2) host.root.Key(kVkReturn, true);
-            if (pass == 3) host.root.Key(kVkReturn, false);
-            return pass < 60;
-        };
-        EXPECT_EQ(dialog.Show(2, "Sure?", -1, -1, defaultButton, nullptr), defaultButton == 0 ? 1 : 0);
-        host.root.Key(kVkReturn, false);
-        host.root.Poll();
+    enum class Pointer { AtRest, OnTheDefault, OffTheButtons, OnTheOther };
+    struct Case {
+        const char* label;
+        Pointer pointer;
+        bool mouseClick;  // the left button, bound to the action, instead of Return
+        int32_t answer;   // for the default Yes; the same with No as the default swapped
+    } cases[] = {
+        {"the pointer where the player had it", Pointer::AtRest, false, 1},
+        {"the pointer on the default", Pointer::OnTheDefault, false, 1},
+        {"the pointer off the buttons", Pointer::OffTheButtons, false, 1},
+        {"the pointer over the other button", Pointer::OnTheOther, false, 1},
+        {"a bound mouse button off the buttons", Pointer::OffTheButtons, true, 0},
+    };
+    for (const Case& c : cases) {
+        for (const int32_t defaultButton : {0, 1}) {
+            SCOPED_TRACE(std::string(c.label) + (defaultButton ? ", No the default" : ", Yes the default"));
+            if (c.mouseClick) actions->Bind(kUiDecideButton, 1, 0);
+            host.passes = 0;
+            host.root.MoveTo(10, 10);
+            // One press and release, Escape 20 passes later; a dialog still up after 60 passes ends as
+            // a game end (-1).
+            host.onPass = [&](int pass) {
+                // Off the buttons: onto the default first, which lights it, then away.
+                ImageButtonPart* button = Button(c.pointer == Pointer::OnTheOther ? 1 - defaultButton : defaultButton);
+                if (pass == 2 && c.pointer != Pointer::AtRest && button)
+                    host.root.MoveTo(button->GetX() + 4, button->GetY() + 4);
+                const Sprite* box = BoxSprite(host.layer);
+                if (pass == 3 && c.pointer == Pointer::OffTheButtons && box) host.root.MoveTo(box->GetX() + 8, box->GetY() + 8);
+                if (pass == 4) c.mouseClick ? host.root.MouseButton(0, true) : host.root.Key(kVkReturn, true);
+                if (pass == 5) c.mouseClick ? host.root.MouseButton(0, false) : host.root.Key(kVkReturn, false);
+                if (pass == 25) host.root.Key(kVkEscape, true);
+                return pass < 60;
+            };
+            const int32_t expected = c.answer == 1 ? (defaultButton == 0 ? 1 : 0) : 0;
+            EXPECT_EQ(dialog.Show(2, "Sure?", -1, -1, defaultButton, nullptr), expected);
+            if (c.mouseClick) {
+                EXPECT_GE(host.passes, 25) << "the click answered";
+            } else {
+                EXPECT_LT(host.passes, 25) << "Return left the question up";
+            }
+            host.root.Key(kVkReturn, false);
+            host.root.Key(kVkEscape, false);
+            host.root.MouseButton(0, false);
+            host.root.Poll();
+            if (c.mouseClick) actions->Unbind(kUiDecideButton, 1, 0);
+        }
     }
 }
 

@@ -177,20 +177,24 @@ TEST_F(OtherHandSdlPlay, TitlePagesQuickSaveAndQuickLoadBackToTheTitleAndOut) {
     expectShown("prologue page 3", [&] { return !plate() && prologueScene(); }, 5000);
     pageOut();
 
-    // F10 asks first; Return answers yes, and the saved page comes back as it was saved.
+    // F10 asks first; Return answers yes, and the saved page comes back as it was saved. The pointer
+    // leaves Yes, where it glided, for the scene beside where it was: Yes is no longer lit, and is still the answer.
     const std::vector<uint32_t> middle = c.Grab(300, 200, 424, 200);
     EXPECT_TRUE(key("F10"));
     auto question = [&] { return c.Grab(300, 200, 424, 200); };
     const bool asked = expectShown("quick load question", [&] { return !AllNear(question(), middle); }, 5000);
-    Settled(question);
+    const std::vector<uint32_t> lit = Settled(question);
     if (asked) {
+        EXPECT_TRUE(Xdotool(c.Move(kBackX + 40, kBackY)));
+        expectShown("Yes unlit", [&] { return !AllNear(question(), lit); }, 5000);
+        Settled(question);
         EXPECT_TRUE(key("Return"));
     }
     Difference d;
     const bool resumed = WaitFor([&] { return (d = Compare(client(), saved)).WithinCursor(); }, 10000);
     EXPECT_TRUE(resumed) << "F10: the saved page did not come back: " << d.pixels << " pixels differ in x " << d.left
                          << ".." << d.right << ", y " << d.top << ".." << d.bottom << " (pictures in " << pngs << ")";
-    // And it stays so: the pointer rests on the answer, above the system bar, which must not fade in.
+    // And it stays so: the pointer rests on the scene, above the system bar, which must not fade in.
     Pause(kBarSettleMs);
     d = Compare(client(), saved);
     savePng("resumed page");
