@@ -215,15 +215,17 @@ void DShowSpriteMovie::DrawClipped(ImageSurface* target, const Rect& clip) {
         if (d.top >= d.bottom) return;
         Blit(target, d.left, d.top, s, false);
     } else {
-        Rect r = bounds_;
-        target->ClipToClipRect(&r);
-        if (clip.left >= r.right || r.left >= clip.right || clip.top >= r.bottom || r.top >= clip.bottom) return;
-        if (r.left < clip.left || r.right > clip.right || r.top < clip.top || r.bottom > clip.bottom) {
-            // A stretched frame cannot be cut; the next pass draws it whole.
-            SetDirty(true);
+        // The stretch is cut by the target's clip rect, narrowed to the band for this one blit:
+        // the cut keeps the whole stretch's mapping, so the bands join without a seam.
+        const Rect whole = *target->GetClipRectPtr();
+        const Rect band{std::max(whole.left, clip.left), std::max(whole.top, clip.top),
+                        std::min(whole.right, clip.right), std::min(whole.bottom, clip.bottom)};
+        if (band.IsEmpty() || band.left >= bounds_.right || bounds_.left >= band.right || band.top >= bounds_.bottom ||
+            bounds_.top >= band.bottom)
             return;
-        }
+        target->SetClipRect(&band);
         Blit(target, bounds_.left, bounds_.top, sourceRect_, true);
+        target->SetClipRect(&whole);
     }
     HandleEnd();
 }

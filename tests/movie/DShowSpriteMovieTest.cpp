@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "display/movie/DShowSpriteMovie.h"
@@ -153,14 +154,56 @@ TEST_F(DShowSpriteMovieTest, ClippedDrawCutsTheSourceWithTheDestination) {
     EXPECT_EQ(tvpgl.calls.size(), 1u) << "outside the clip";
 }
 
-TEST_F(DShowSpriteMovieTest, StretchedPartlyInsideTheClipMarksItselfAndWaits) {
-    ASSERT_TRUE(movie.SetStretchSize(100, 100));
-    movie.TakeDirty();
-    movie.DrawClipped(&target, Rect{0, 0, 50, 50});
-    EXPECT_TRUE(tvpgl.calls.empty());
-    EXPECT_TRUE(movie.IsDirty());
-    movie.DrawClipped(&target, Rect{0, 0, 200, 150});
-    EXPECT_EQ(tvpgl.Count(RecordingTvpgl::kStretch), 1);
+// A layer with bands on hands the movie one band at a time, none of which holds a stretched
+// movie whole: each band draws its own rows of the stretch, and the bands together are the
+// stretch drawn in one go.
+TEST_F(DShowSpriteMovieTest, StretchedMovieDrawnBandByBandIsTheWholeStretch) {
+    struct Case {
+        const char* label;
+        int32_t x, y, w, h;
+    };
+    const Case cases[] = {
+        {"enlarged", 10, 20, 150, 110},
+        {"shrunk", 40, 30, 37, 29},
+        {"natural size, stretched", 5, 5, 64, 48},
+        {"past the target's edges", -30, 100, 260, 90},
+    };
+    PixelBuffer& frame = movie.GetFrameBuffer(0);
+    ASSERT_EQ(frame.GetBitsPerPixel(), 32);
+    for (int32_t y = 0; y < frame.GetHeight(); ++y)
+        for (int32_t x = 0; x < frame.GetWidth(); ++x) {
+            const uint32_t pixel = 0xFF000000u | static_cast<uint32_t>(x * 4) << 16 | static_cast<uint32_t>(y * 5) << 8 | 0x40;
+            std::memcpy(frame.GetRowPointer(y) + x * 4, &pixel, 4);
+        }
+    for (const Case& c : cases) {
+        ASSERT_TRUE(movie.SetStretchSizeAndPosition(c.w, c.h, c.x, c.y)) << c.label;
+        ImageSurface whole;
+        ASSERT_EQ(whole.Create(200, 150, 32, 0), 0);
+        ASSERT_EQ(movie.Draw(&whole, nullptr), 0) << c.label;
+        ImageSurface banded;
+        ASSERT_EQ(banded.Create(200, 150, 32, 0), 0);
+        tvpgl.calls.clear();
+        for (int32_t top = 0; top < 150; top += 8) movie.DrawClipped(&banded, Rect{0, top, 200, std::min(top + 8, 150)});
+        EXPECT_GT(tvpgl.Count(RecordingTvpgl::kStretch), 1) << c.label;
+        EXPECT_EQ(*banded.GetClipRectPtr(), (Rect{0, 0, 200, 150})) << c.label << ": the target's clip is put back";
+        int shown = 0, differ = 0;
+        for (int32_t y = 0; y < 150; ++y)
+            for (int32_t x = 0; x < 200; ++x) {
+                uint32_t a, b;
+                std::memcpy(&a, whole.GetRowPointer(y) + x * 4, 4);
+                std::memcpy(&b, banded.GetRowPointer(y) + x * 4, 4);
+                if (a != b) ++differ;
+                if ((b & 0xFF) == 0x40) ++shown;
+            }
+        EXPECT_EQ(differ, 0) << c.label;
+        const int32_t visibleW = std::min(c.x + c.w, 200) - std::max(c.x, 0);
+        const int32_t visibleH = std::min(c.y + c.h, 150) - std::max(c.y, 0);
+        EXPECT_EQ(shown, visibleW * visibleH) << c.label;
+    }
+    // A band the movie does not reach draws nothing.
+    tvpgl.calls.clear();
+    movie.DrawClipped(&target, Rect{0, 0, 200, 8});
+    EXPECT_EQ(tvpgl.Count(RecordingTvpgl::kStretch), 0);
 }
 
 TEST_F(DShowSpriteMovieTest, EachArrivalAtTheEndActsOnce) {

@@ -5,15 +5,12 @@
 // reaches the mixer, and the script's wait for the end ends with the movie.
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstdint>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
@@ -26,6 +23,7 @@
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/MovieNatives.h"
+#include "tests/e2e/assembled/MoviePlayWatch.h"
 #include "tests/support/HeadlessPlay.h"
 #include "tests/support/MovieFixtures.h"
 #include "tests/support/PlayClock.h"
@@ -127,16 +125,7 @@ public:
             platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
         }
         DShowSpriteMovie* movie = SpriteMovie();
-        // The movie's thread runs beside the game, which moves the play clock on its own: each
-        // frame waits for the thread to act on the clock as it stands and on what the sound device
-        // has played, so the movie moves with the play clock however the threads are scheduled.
-        clock_.holdReads = true;
-        Settle();
-        audio_.Pump();
-        Settle();
-        clock_.holdReads = false;
-        int32_t loudest = 0;
-        for (int16_t s : audio_.TakeCaptured()) loudest = std::max<int32_t>(loudest, std::abs(s));
+        const int32_t loudest = SettleMovie(clock_, audio_, &seen_.unsettled);
         if (WindowMovie() && app_.movieState == 2) {
             WatchWindowMovie(window, loudest);
             return;
@@ -168,25 +157,6 @@ public:
     }
 
 private:
-    // Waits (on the wall clock, boundedly) until the open movie's thread has acted on the clock now.
-    void Settle() {
-        const auto settled = [] {
-            if (DShowSpriteMovie* sprite = SpriteMovie(); sprite && sprite->GetControl())
-                return sprite->GetControl()->IsSettled();
-            if (DShowMovieObject* window = WindowMovie(); window && window->GetMovieObject())
-                return window->GetMovieObject()->IsSettled();
-            return true;
-        };
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (!settled()) {
-            if (std::chrono::steady_clock::now() > until) {
-                ++seen_.unsettled;
-                return;
-            }
-            std::this_thread::yield();
-        }
-    }
-
     void WatchWindowMovie(platform::HWND window, int32_t loudest) {
         const uint32_t now = clock_.NowMs();
         if (seen_.windowPlayedAt == 0) seen_.windowPlayedAt = now;

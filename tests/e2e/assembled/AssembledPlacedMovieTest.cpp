@@ -1,0 +1,291 @@
+// Movies the assembled game places on the screen the way main scripts place them: a sprite movie
+// stretched to a rectangle with the layer's bands on and off, a window movie on a full screen of
+// another shape than the game's (the picture scaled between bars) and through a change of screen
+// mode while it plays, and, with no screen canvas set up at start-up, the primitive movie and the
+// frame's own canvas. Each play reads the presented picture where the movie must show.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "adv/app/AppMenu.h"
+#include "adv/app/GameApplication.h"
+#include "adv/app/MessageBoxLayout.h"
+#include "display/device/Display.h"
+#include "display/movie/DShowPrimMovie.h"
+#include "display/movie/DShowSpriteMovie.h"
+#include "display/scene/Layer.h"
+#include "media/movie/DShowMovieObject.h"
+#include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/win/Message.h"
+#include "platform/win/Window.h"
+#include "script/natives/MovieNatives.h"
+#include "tests/e2e/assembled/MoviePlayWatch.h"
+#include "tests/support/DesktopFixtures.h"
+#include "tests/support/HeadlessPlay.h"
+#include "tests/support/MovieFixtures.h"
+#include "tests/support/QvkWriter.h"
+#include "tests/support/SettingsFiles.h"
+#include "tests/support/other_game/MainScriptBuilder.h"
+#include "tests/support/other_game/NativeNumbers.h"
+#include "tests/support/sample_game/SampleGame.h"
+
+namespace pmk::e2e::placed {
+namespace {
+
+using namespace testsupport;
+using namespace testsupport::othergame::native;
+using othergame::A;
+using othergame::MainScriptBuilder;
+using othergame::T;
+using othergame::V;
+
+constexpr uint32_t kResult = 0, kTemp = 1, kCanvas = 2;
+constexpr int32_t kRunning = 1;
+constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
+constexpr uint32_t kGiveUpMs = 60000;
+constexpr int32_t kGameWidth = 1024, kGameHeight = 576;
+// The frame's canvas shows this colour around the movie.
+constexpr uint32_t kFrameColour = 0x3050A0;
+// A movie counts as shown at a place when that many of its frames were seen there; one whose
+// screen mode changes halfway is seen in each mode for a part of its frames.
+constexpr size_t kFramesEnough = kMovieFrames / 2;
+constexpr size_t kFramesEnoughInAMode = 3;
+constexpr uint32_t kSwitchAtMs = 450;
+
+// One movie of a play, in the order MAIN plays them.
+struct Showing {
+    const char* label;
+    int32_t kind;    // 0 drawn by the engine (sprite or primitive, by the screen canvas mode), 1 the window movie
+    int32_t bands;   // the layer's bands (native 432), -1 as they are
+    Rect rect;       // the movie rect (native 639); empty: not placed, at (0, 0) at its own size
+    bool inFrame;    // inside a message-window frame that makes its own screen canvas
+    bool switchMode; // the screen mode changes while it plays
+};
+
+// Where a showing's movie lies in the game's picture.
+Rect PlacedAt(const Showing& s) { return s.rect.IsEmpty() ? Rect{0, 0, kMovieWidth, kMovieHeight} : s.rect; }
+
+std::vector<uint8_t> MainOf(const std::vector<Showing>& showings) {
+    MainScriptBuilder s(kTemp);
+    s.Native(kOpenSoundDevice, {A(0), A(0), A(0)}, kResult);
+    int n = 0;
+    for (const Showing& show : showings) {
+        const std::string wait = "wait" + std::to_string(n++);
+        if (show.inFrame) {
+            s.Native(kTgsInit, {A(0), A(0), A(0)}, kResult)
+                .Native(kGetScreenCanvas, {}, kCanvas)
+                .Native(kSetLayerBackgroundColor, {V(kCanvas), A(static_cast<int32_t>(kFrameColour)), A(1)}, kResult)
+                .Native(kInvalidateLayer, {V(kCanvas)}, kResult);
+        }
+        if (show.bands >= 0) s.Native(432, {A(show.bands)}, kResult);
+        s.Native(632, {T(kMovieName), A(show.kind), A(0)}, kResult);
+        if (!show.rect.IsEmpty())
+            s.Native(639, {A(show.rect.left), A(show.rect.top), A(show.rect.right), A(show.rect.bottom)}, kResult);
+        s.Native(635, {}, kResult)
+            .Label(wait)
+            .Yield()
+            .Native(645, {}, kResult)
+            .JumpIfEqual(kResult, kRunning, wait)
+            .Native(633, {}, kResult)
+            .Yield()
+            .Yield();
+        if (show.inFrame) s.Native(kTgsRelease, {}, kResult).Yield();
+    }
+    s.Return();
+    return s.Module();
+}
+
+bool WriteGame(const std::string& folder, const std::vector<Showing>& showings, uint8_t screenCanvasMode) {
+    std::vector<SampleGameFile> files = SampleGameFiles();
+    std::vector<uint8_t> engine(72, 0);
+    engine[5] = screenCanvasMode;
+    std::vector<uint8_t> screen = DefaultScreenStateBlock();
+    screen[0] = 2;  // windowed
+    for (SampleGameFile& f : files) {
+        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainOf(showings);
+        if (f.path == "USER.CFG") f.bytes = UserConfigFileOf(engine, screen, DefaultGameUserBlock());
+    }
+    const std::vector<uint8_t> movie = EncodeTestMovie(true);
+    if (movie.empty()) return false;
+    QvkOptions o;
+    o.archiveName = "PATCH.QVK";
+    files.push_back({"PATCH.QVK", BuildQvk(o, {{"movie\\clip.mpg", movie, false, false}}).bytes});
+    return WriteGameFiles(folder, files);
+}
+
+// What the presented picture showed while one showing played.
+struct Seen {
+    bool played = false;
+    uint32_t playedMs = 0;
+    bool switched = false;
+    // Per screen mode (true: full screen): the movie's frames seen at each probe, by probe.
+    std::map<bool, std::vector<std::set<int>>> frames;
+    // Colours seen beside the movie.
+    std::set<uint32_t> beside;
+};
+
+// A probe inside the movie's rect near each corner and at its centre, in the game's picture.
+std::vector<platform::POINT> ProbesOf(const Rect& r) {
+    const int32_t inX = std::min(4, r.Width() / 4), inY = std::min(4, r.Height() / 4);
+    return {{r.left + inX, r.top + inY},
+            {r.right - 1 - inX, r.top + inY},
+            {(r.left + r.right) / 2, (r.top + r.bottom) / 2},
+            {r.left + inX, r.bottom - 1 - inY},
+            {r.right - 1 - inX, r.bottom - 1 - inY}};
+}
+
+class PlacedMovieWatcher {
+public:
+    PlacedMovieWatcher(GameApplication& app, HeadlessPlay& play, const std::vector<Showing>& showings,
+                       std::vector<Seen>& seen, const Rect* fit)
+        : app_(app), play_(play), showings_(showings), seen_(seen), fit_(fit), start_(play.clock.NowMs()) {
+        seen_.assign(showings.size(), Seen{});
+    }
+
+    void OnFrame() {
+        const platform::HWND window = app_.MainWindow();
+        if (!window) return;
+        if (!gaveUp_ && play_.clock.NowMs() - start_ > kGiveUpMs) {
+            gaveUp_ = true;
+            play_.windowDialogs.Answer(kBoxYes);
+            platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+        }
+        if (!activated_) {
+            activated_ = true;
+            platform::PostMessageA(window, platform::WM_ACTIVATE, 1, 0);
+        }
+        SettleMovie(play_.clock, play_.audio, &unsettled_);
+        const bool open = SpriteMovie() || PrimMovie() || WindowMovie();
+        if (!open) {
+            if (wasOpen_) ++current_;
+            wasOpen_ = false;
+            return;
+        }
+        wasOpen_ = true;
+        if (current_ >= showings_.size()) return;
+        const Showing& show = showings_[current_];
+        if (!Showing_(show)) return;
+        Seen& seen = seen_[current_];
+        const uint32_t now = play_.clock.NowMs();
+        if (!seen.played) {
+            seen.played = true;
+            seen.playedMs = now;
+        }
+        const bool full = app_.display.State().currentMode == Display::kFullScreen;
+        if (show.switchMode && !seen.switched && now - seen.playedMs >= kSwitchAtMs) {
+            seen.switched = true;
+            platform::PostMessageA(window, platform::WM_COMMAND, 1u << 16 | kCmdScreenMode, 0);
+        }
+        if (!platform::GetPresentedFrame(window, &shown_) || shown_.pixels.empty()) return;
+        std::vector<std::set<int>>& frames = seen.frames[full];
+        const std::vector<platform::POINT> probes = ProbesOf(PlacedAt(show));
+        frames.resize(probes.size());
+        for (size_t i = 0; i < probes.size(); ++i) {
+            const platform::POINT p = full && fit_ ? ToScreen(probes[i]) : probes[i];
+            if (p.x < 0 || p.y < 0 || p.x >= shown_.width || p.y >= shown_.height) continue;
+            const int index = MovieFrameIndexOf(Pixel(p));
+            if (index >= 0) frames[i].insert(index);
+        }
+        // Beside the movie: below it, at the picture's bottom.
+        const platform::POINT beside{kGameWidth / 2, kGameHeight - 8};
+        if (!full && beside.y < shown_.height) seen.beside.insert(Pixel(beside));
+    }
+
+    bool GaveUp() const { return gaveUp_; }
+    int Unsettled() const { return unsettled_; }
+
+private:
+    // The movie is up: the engine-drawn ones once shown, the window movie once it paints.
+    bool Showing_(const Showing& show) const {
+        if (show.kind == 1) return app_.movieState == 2;
+        if (DShowSpriteMovie* sprite = SpriteMovie()) return sprite->IsVisible() && sprite->GetControl();
+        if (DShowPrimMovie* prim = PrimMovie()) return prim->IsVisible();
+        return false;
+    }
+    uint32_t Pixel(const platform::POINT& p) const {
+        return shown_.pixels[static_cast<size_t>(p.y) * shown_.width + p.x] & 0xFFFFFF;
+    }
+    // A point of the game's picture where the full screen shows it: scaled into the fit.
+    platform::POINT ToScreen(const platform::POINT& p) const {
+        return {fit_->left + p.x * fit_->Width() / kGameWidth, fit_->top + p.y * fit_->Height() / kGameHeight};
+    }
+
+    GameApplication& app_;
+    HeadlessPlay& play_;
+    const std::vector<Showing>& showings_;
+    std::vector<Seen>& seen_;
+    const Rect* fit_;
+    const uint32_t start_;
+    platform::HeadlessFrame shown_;
+    size_t current_ = 0;
+    bool wasOpen_ = false;
+    bool activated_ = false;
+    bool gaveUp_ = false;
+    int unsettled_ = 0;
+};
+
+// Plays the showings once; fit: where the full screen shows the picture, null when no showing
+// goes full screen.
+void Play(const std::vector<Showing>& showings, uint8_t screenCanvasMode, const Rect* fit, std::vector<Seen>* seen) {
+    HeadlessPlay play;
+    ASSERT_TRUE(WriteGame(play.game, showings, screenCanvasMode));
+    GameApplication app;
+    PlacedMovieWatcher watcher(app, play, showings, *seen, fit);
+    const int code = play.Run(app, [&] { watcher.OnFrame(); });
+    HeadlessPlay::Forget(app);
+    EXPECT_EQ(watcher.Unsettled(), 0) << "the movie's thread did not catch up with the play clock";
+    EXPECT_FALSE(watcher.GaveUp()) << "a wait for a movie never ended; the game was closed";
+    EXPECT_EQ(code, 0);
+}
+
+// Each probe of the showing saw enough of the movie in the mode.
+void ExpectShownAtEveryProbe(const Showing& show, const Seen& seen, bool fullScreen, const std::string& where) {
+    ASSERT_TRUE(seen.played) << show.label << ": the movie never showed";
+    const auto it = seen.frames.find(fullScreen);
+    ASSERT_NE(it, seen.frames.end()) << show.label << ": no picture " << where;
+    const std::vector<platform::POINT> probes = ProbesOf(PlacedAt(show));
+    for (size_t i = 0; i < probes.size(); ++i)
+        EXPECT_GE(i < it->second.size() ? it->second[i].size() : 0u,
+                  show.switchMode ? kFramesEnoughInAMode : kFramesEnough)
+            << show.label << " " << where << ": at (" << probes[i].x << ", " << probes[i].y
+            << ") of the picture the movie's frames did not show";
+}
+
+// ---- A sprite movie placed and stretched, with the layer's bands on and off ----
+
+const std::vector<Showing>& SpriteShowings() {
+    static const std::vector<Showing> showings = {
+        {"the whole screen, bands on", 0, 1, Rect{0, 0, kGameWidth, kGameHeight}, false, false},
+        {"a placed rect, bands on", 0, 1, Rect{112, 63, 912, 513}, false, false},
+        {"its own size placed, bands on", 0, 1, Rect{300, 200, 300 + kMovieWidth, 200 + kMovieHeight}, false, false},
+        {"a placed rect, bands off", 0, 0, Rect{112, 63, 912, 513}, false, false},
+        {"not placed, bands on", 0, 1, Rect{}, false, false},
+    };
+    return showings;
+}
+
+class AssembledPlacedMovie : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        seen_ = new std::vector<Seen>;
+        Play(SpriteShowings(), 2, nullptr, seen_);
+    }
+    static void TearDownTestSuite() { delete seen_; }
+    static std::vector<Seen>* seen_;
+};
+std::vector<Seen>* AssembledPlacedMovie::seen_ = nullptr;
+
+TEST_F(AssembledPlacedMovie, SpriteMovieShowsWhereverItIsPlacedWithBandsOnOrOff) {
+    ASSERT_EQ(seen_->size(), SpriteShowings().size());
+    for (size_t i = 0; i < seen_->size(); ++i)
+        ExpectShownAtEveryProbe(SpriteShowings()[i], (*seen_)[i], false, "in the window");
+}
+
+}  // namespace
+}  // namespace pmk::e2e::placed
