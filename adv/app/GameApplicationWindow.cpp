@@ -6,7 +6,6 @@
 #include "adv/app/GameMessages.h"
 #include "framework/core/RecursiveLock.h"
 #include "media/movie/DShowMovieObject.h"
-#include "platform/modules/movie/MovieModule.h"
 #include "script/natives/MovieNatives.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
@@ -35,10 +34,9 @@ int GameApplication::OnPaint(WindowMessage& m) {
     if (movieState != 2) return result;
     LockGuard guard(movieLock);
     DShowMovieObject* movie = WindowMovie();
-    platform::MoviePlayerObject* object = movie ? movie->GetMovieObject() : nullptr;
-    if (!object) return result;
+    if (!movie || !movie->GetMovieObject()) return result;
     if (platform::HDC dc = platform::GetDC(MainWindow())) {
-        object->Paint(dc);
+        movie->Paint(dc);
         platform::ReleaseDC(MainWindow(), dc);
     }
     return result;

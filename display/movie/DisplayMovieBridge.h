@@ -18,6 +18,7 @@ public:
     platform::GUID PrimaryAdapterGuid() const override;
     platform::DirectDraw* GetDirectDraw() const override;
     platform::DirectDrawSurface* GetPrimarySurface() const override;
+    Rect PictureToWindow(const Rect& picture) const override;
 
     int CreateComResource(ComResourceHolder** out) override;
     void DestroyObjectRef(ComResourceHolder** ref) override;

@@ -30,6 +30,7 @@ DShowMovieObject::~DShowMovieObject() { Close(); }
 void DShowMovieObject::Close() {
     if (movie_) movie_->Release();
     movie_ = nullptr;
+    display_ = nullptr;
     if (ownPrimary_) ownPrimary_->Release();
     ownPrimary_ = nullptr;
 }
@@ -54,9 +55,9 @@ int DShowMovieObject::Open(platform::HWND window, const char* name, FileManager*
     movie_->SetNotifyWindow(window);
     movieWidth_ = movie_->GetWidth();
     movieHeight_ = movie_->GetHeight();
+    display_ = display;
     displayRect_ = Rect{0, 0, movieWidth_, movieHeight_};
-    const platform::RECT r{0, 0, movieWidth_, movieHeight_};
-    movie_->SetDisplayRect(&r);
+    SendDisplayRect(displayRect_);
     return 0;
 }
 
@@ -103,7 +104,7 @@ int DShowMovieObject::Play() {
     if (window_) {
         if (movie_->PaintsByEngine()) {
             if (platform::HDC dc = platform::GetDC(window_)) {
-                movie_->Paint(dc);
+                Paint(dc);
                 platform::ReleaseDC(window_, dc);
             }
         } else if (platform::HWND child = platform::GetWindow(window_, platform::GW_CHILD)) {
@@ -130,10 +131,23 @@ int DShowMovieObject::Stop() {
 
 int DShowMovieObject::SetDisplayRect(const Rect& rect) {
     if (!movie_) return -1;
-    const platform::RECT r{rect.left, rect.top, rect.right, rect.bottom};
-    const int result = movie_->SetDisplayRect(&r);
+    const int result = SendDisplayRect(rect);
     if (result == 0) displayRect_ = rect;
     return result;
+}
+
+int DShowMovieObject::SendDisplayRect(const Rect& rect) {
+    const Rect shown = display_ ? display_->PictureToWindow(rect) : rect;
+    const platform::RECT r{shown.left, shown.top, shown.right, shown.bottom};
+    const int result = movie_->SetDisplayRect(&r);
+    if (result == 0) sentRect_ = shown;
+    return result;
+}
+
+void DShowMovieObject::Paint(platform::HDC dc) {
+    if (!movie_) return;
+    if (display_ && display_->PictureToWindow(displayRect_) != sentRect_) SendDisplayRect(displayRect_);
+    movie_->Paint(dc);
 }
 
 int DShowMovieObject::GetPlayPosition(int64_t* time) { return movie_ ? movie_->GetPlayPosition(time) : 0; }

@@ -28,8 +28,12 @@ public:
     int Pause();
     int Resume();
     int Stop();
-    // The module's refusal is returned and the previous rect kept.
+    // The rect is the game picture's; the module gets it where the display shows that part of the
+    // picture in the window. The module's refusal is returned and the previous rect kept.
     int SetDisplayRect(const Rect& rect);
+    // Paints the movie into the window's DC (position 27), first placing it anew when the display
+    // has since moved the picture in the window (a change of screen mode while it plays).
+    void Paint(platform::HDC dc);
     int GetPlayPosition(int64_t* time);
     int SetPlayPosition(int64_t time);
     int QueryTimeValue(int64_t* time);
@@ -54,10 +58,14 @@ public:
 
 private:
     int CallFactory(platform::HWND window, const struct MovieSource& source, MovieDisplay* display);
+    // Position 5 with the rect where the display shows it; remembers what the module was given.
+    int SendDisplayRect(const Rect& rect);
 
     platform::MoviePlayerObject* movie_ = nullptr;
     platform::DirectDrawSurface* ownPrimary_ = nullptr;
     Rect displayRect_;
+    MovieDisplay* display_ = nullptr;
+    Rect sentRect_;  // in the window, as the module has it
     platform::HWND window_ = nullptr;
     uint8_t loop_ = 0;
     int32_t movieWidth_ = 0;

@@ -18,6 +18,9 @@ public:
     virtual platform::DirectDraw* GetDirectDraw() const = 0;
     // Null when the display has none.
     virtual platform::DirectDrawSurface* GetPrimarySurface() const = 0;
+    // A rectangle of the game's picture in the window's client pixels: a full screen may show
+    // the picture scaled between bars.
+    virtual Rect PictureToWindow(const Rect& picture) const = 0;
 };
 
 }  // namespace pmk

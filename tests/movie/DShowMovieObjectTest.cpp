@@ -26,6 +26,7 @@ public:
     platform::GUID PrimaryAdapterGuid() const override { return primaryGuid; }
     platform::DirectDraw* GetDirectDraw() const override { return directDraw; }
     platform::DirectDrawSurface* GetPrimarySurface() const override { return primary; }
+    Rect PictureToWindow(const Rect& r) const override { return r; }
 
     bool fullscreen = false;
     const platform::GUID* adapter = nullptr;

@@ -287,5 +287,49 @@ TEST_F(AssembledPlacedMovie, SpriteMovieShowsWhereverItIsPlacedWithBandsOnOrOff)
         ExpectShownAtEveryProbe(SpriteShowings()[i], (*seen_)[i], false, "in the window");
 }
 
+// ---- A window movie on a full screen of another shape ----
+
+// 1280 x 800: the 16:9 picture is scaled to 1280 x 720 between bars of 40 rows.
+constexpr int32_t kDesktopWidth = 1280, kDesktopHeight = 800;
+constexpr Rect kFit{0, 40, 1280, 760};
+constexpr Rect kEnding{192, 108, 832, 468};
+
+const std::vector<Showing>& WindowShowings() {
+    static const std::vector<Showing> showings = {
+        {"placed, windowed, then full screen", 1, -1, kEnding, false, true},
+        {"placed, full screen, then windowed", 1, -1, kEnding, false, true},
+        {"not placed, windowed, then full screen", 1, -1, Rect{}, false, true},
+    };
+    return showings;
+}
+
+class AssembledFullScreenMovie : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        seen_ = new std::vector<Seen>;
+        DesktopScope desktop;
+        desktop.SetMonitors({Monitor(0, kDesktopWidth, kDesktopHeight, "", {{kDesktopWidth, kDesktopHeight, 32, 60}})});
+        // The pointer rests over the picture, where the full-screen menu does not open.
+        platform::HeadlessInput::MoveMouse(kDesktopWidth / 2, kDesktopHeight / 2);
+        Play(WindowShowings(), 2, &kFit, seen_);
+    }
+    static void TearDownTestSuite() { delete seen_; }
+    static std::vector<Seen>* seen_;
+};
+std::vector<Seen>* AssembledFullScreenMovie::seen_ = nullptr;
+
+// The window movie covers the part of the picture its rect names, in a window and in the full
+// screen's scaled picture, whichever mode it started in.
+TEST_F(AssembledFullScreenMovie, WindowMovieCoversItsPartOfThePictureInEitherMode) {
+    ASSERT_EQ(seen_->size(), WindowShowings().size());
+    for (size_t i = 0; i < seen_->size(); ++i) {
+        const Showing& show = WindowShowings()[i];
+        const Seen& seen = (*seen_)[i];
+        EXPECT_TRUE(seen.switched) << show.label << ": the mode did not change while it played";
+        ExpectShownAtEveryProbe(show, seen, false, "in the window");
+        ExpectShownAtEveryProbe(show, seen, true, "in the full screen");
+    }
+}
+
 }  // namespace
 }  // namespace pmk::e2e::placed
