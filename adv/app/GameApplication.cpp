@@ -176,7 +176,6 @@ const char* GameApplication::ScriptStepFailure(int code) {
 
 int GameApplication::LoadScriptHost() {
     StopScriptHost();
-    loop_ = Loop::kNone;
     scriptHost_.reset(new (std::nothrow) GameScriptHost(this));
     if (!scriptHost_) {
         Notify(kNoScriptMemory);
@@ -210,12 +209,6 @@ int GameApplication::LoadScriptHost() {
             Notify(loaded == 1 ? kMainMissing : kMainBroken);
         }
         return loaded + 2;
-    }
-    const bool canvas = HasCanvas();
-    if (SingleThreadMode()) {
-        loop_ = canvas ? Loop::kSingleCanvas : Loop::kSingle;
-    } else {
-        loop_ = canvas ? Loop::kThreadedCanvas : Loop::kThreaded;
     }
     return 0;
 }
@@ -355,7 +348,8 @@ void GameApplication::DrawFrame(bool canvas, bool worker) {
     if (canvas) {
         display.Present();
     } else {
-        display.RenderAll(display.GetBackSurface(), nullptr, &display);
+        const Rect screen{0, 0, display.ScreenWidth(), display.ScreenHeight()};
+        display.RenderAll(display.GetBackSurface(), &screen, &display);
     }
 }
 
@@ -534,13 +528,8 @@ void GameApplication::PollInput() {
 }
 
 int GameApplication::RunFramePass() {
-    switch (loop_) {
-    case Loop::kSingle: return FramePass(false, false);
-    case Loop::kSingleCanvas: return FramePass(false, true);
-    case Loop::kThreaded: return FramePass(true, false);
-    case Loop::kThreadedCanvas: return FramePass(true, true);
-    case Loop::kNone: break;
-    }
+    // Asked at every pass: a message-window frame makes its own canvas the screen for as long as it
+    // lives, in a game that started without one.
     return FramePass(!SingleThreadMode(), HasCanvas());
 }
 

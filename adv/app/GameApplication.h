@@ -153,8 +153,8 @@ public:
     int MainLoopStep() override { return StepFrame(); }
     void MainLoopEnd() override;
 
-    // One frame pass by the chosen routine: 0 the game must stop, else the late frames to
-    // account for (1-4), -1 for none or more than four.
+    // One frame pass, by the run mode and by whether the display has a screen canvas now: 0 the
+    // game must stop, else the late frames to account for (1-4), -1 for none or more than four.
     int RunFramePass();
     // A pass for a wait that only answers input and its own time-out (a tick; none without), called
     // again after a pass that drew: on the window's thread the loop sleeps past the frames in which
@@ -342,7 +342,6 @@ public:
     const uint8_t* MouseBindings() const { return mouseBound_; }
 
 private:
-    enum class Loop : uint8_t { kNone, kSingle, kSingleCanvas, kThreaded, kThreadedCanvas };
     void Notify(const char* text);
     // At the end of the game: kScenarioFailed, with its reason on the terminal, when the game
     // ended on a scenario failure (see ShowFrameMessage).
@@ -396,7 +395,6 @@ private:
     GameMessageServices messageServices_{*this};
     MessageWindowSettings messageSettings_;
     GamePlayerServices playerServices_{*this};
-    Loop loop_ = Loop::kNone;
     int32_t vsyncDepth_ = 0;
     int32_t coarseDepth_ = 0;
     int32_t priorityDepth_ = 0;

@@ -360,6 +360,7 @@ private:
     // Set by Open: the output is new (or was the other mode's), so the next
     // present repaints the whole picture, not only what changed since.
     bool presentWhole_ = false;
+    bool itemsDrawn_ = false;  // the last present drew render items over the canvas
     // The scaling texture, the back surface and the primary hold the picture as the last present
     // left it, and none was written since (their write stamps then): a present may redraw only
     // what changed.

@@ -579,7 +579,18 @@ int Display::Present() {
         (scaleDevice_ != nullptr && (back_ == nullptr || back_->WriteStamp() != backStamp_))) {
         primaryInStep_ = false;
     }
+    // Render items (a primitive movie of a game that started without a screen canvas, shown while
+    // a frame makes its own) go over the composed picture: under them the canvas draws whole, and
+    // once more after the last has gone, so that none of their pixels stays behind.
+    const bool items = target != nullptr && Head() != nullptr;
+    if (items || itemsDrawn_) presentWhole_ = true;
     const int drawnCode = DrawCanvas(!presentWhole_, &drawn, &changed);
+    if (drawnCode == 0 && drawn && items) {
+        const Rect screen{0, 0, screenWidth_, screenHeight_};
+        RenderAll(target, &screen, this);
+        changed = screen;
+    }
+    itemsDrawn_ = items && drawn;
     if (target != nullptr) targetStamp_ = target->WriteStamp();
     if (drawnCode != 0) {
         primaryInStep_ = false;

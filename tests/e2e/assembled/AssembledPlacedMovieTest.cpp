@@ -331,5 +331,42 @@ TEST_F(AssembledFullScreenMovie, WindowMovieCoversItsPartOfThePictureInEitherMod
     }
 }
 
+// ---- No screen canvas at start-up ----
+
+const std::vector<Showing>& NoCanvasShowings() {
+    static const std::vector<Showing> showings = {
+        {"the primitive movie before any frame", 0, -1, Rect{}, false, false},
+        {"the primitive movie placed, in a frame", 0, -1, Rect{112, 63, 912, 513}, true, false},
+        {"the primitive movie not placed, in a frame", 0, -1, Rect{}, true, false},
+    };
+    return showings;
+}
+
+class AssembledNoScreenCanvas : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        seen_ = new std::vector<Seen>;
+        Play(NoCanvasShowings(), 0, nullptr, seen_);
+    }
+    static void TearDownTestSuite() { delete seen_; }
+    static std::vector<Seen>* seen_;
+};
+std::vector<Seen>* AssembledNoScreenCanvas::seen_ = nullptr;
+
+TEST_F(AssembledNoScreenCanvas, PrimitiveMovieShowsInAndOutOfAFrame) {
+    ASSERT_EQ(seen_->size(), NoCanvasShowings().size());
+    for (size_t i = 0; i < seen_->size(); ++i)
+        ExpectShownAtEveryProbe(NoCanvasShowings()[i], (*seen_)[i], false, "in the window");
+}
+
+// The frame makes its own canvas the screen: what it draws is what the window shows.
+TEST_F(AssembledNoScreenCanvas, FramesOwnCanvasIsShown) {
+    for (size_t i = 0; i < seen_->size(); ++i) {
+        if (!NoCanvasShowings()[i].inFrame) continue;
+        EXPECT_TRUE((*seen_)[i].beside.count(kFrameColour))
+            << NoCanvasShowings()[i].label << ": the frame's canvas never showed beside the movie";
+    }
+}
+
 }  // namespace
 }  // namespace pmk::e2e::placed
