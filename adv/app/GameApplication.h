@@ -225,6 +225,8 @@ public:
     int OnMovieEvent(WindowMessage& m);
     // Also paints a windowless window movie over the picture.
     int OnPaint(WindowMessage& m) override;
+    // A window movie the game paints, painted into the window now, under the movie lock.
+    void PaintWindowMovie();
     // 0 handled (or ignored), 1 for a command without an action.
     int RunMenuCommand(uint32_t id);
     int ConfirmExit();

@@ -31,15 +31,18 @@ int GameApplication::OnMovieEvent(WindowMessage&) {
 
 int GameApplication::OnPaint(WindowMessage& m) {
     const int result = Application::OnPaint(m);
-    if (movieState != 2) return result;
+    if (movieState == 2) PaintWindowMovie();
+    return result;
+}
+
+void GameApplication::PaintWindowMovie() {
     LockGuard guard(movieLock);
     DShowMovieObject* movie = WindowMovie();
-    if (!movie || !movie->GetMovieObject()) return result;
+    if (!movie || !movie->GetMovieObject()) return;
     if (platform::HDC dc = platform::GetDC(MainWindow())) {
         movie->Paint(dc);
         platform::ReleaseDC(MainWindow(), dc);
     }
-    return result;
 }
 
 int GameApplication::OnCreate(WindowMessage& m) {
@@ -146,7 +149,13 @@ void GameApplication::SwitchScreenModeCommand() {
         SetFatalError(2);
         ok = false;
     }
+    // A window movie covers only its part of the picture, and the frame loop puts up no picture
+    // while it plays: the rest is put up whole in the new mode now, or the window would keep what
+    // it showed in the old one (the movie where the old mode placed it among it).
+    const bool movieShown = ok && MoviePresented();
+    if (movieShown) HasCanvas() ? display.Present() : display.PresentSurfaces();
     displayLock.Unlock();
+    if (movieShown) PaintWindowMovie();
     if (ok) ApplyFramePacing(-1);
 }
 

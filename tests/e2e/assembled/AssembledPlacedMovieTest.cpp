@@ -50,8 +50,9 @@ constexpr int32_t kRunning = 1;
 constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
 constexpr uint32_t kGiveUpMs = 60000;
 constexpr int32_t kGameWidth = 1024, kGameHeight = 576;
-// The frame's canvas shows this colour around the movie.
+// The frame's canvas shows this colour around the movie; a screen canvas made at start-up, this.
 constexpr uint32_t kFrameColour = 0x3050A0;
+constexpr uint32_t kPictureColour = 0x40A060;
 // A movie counts as shown at a place when that many of its frames were seen there; one whose
 // screen mode changes halfway is seen in each mode for a part of its frames.
 constexpr size_t kFramesEnough = kMovieFrames / 2;
@@ -71,9 +72,15 @@ struct Showing {
 // Where a showing's movie lies in the game's picture.
 Rect PlacedAt(const Showing& s) { return s.rect.IsEmpty() ? Rect{0, 0, kMovieWidth, kMovieHeight} : s.rect; }
 
-std::vector<uint8_t> MainOf(const std::vector<Showing>& showings) {
+std::vector<uint8_t> MainOf(const std::vector<Showing>& showings, bool canvasAtStart) {
     MainScriptBuilder s(kTemp);
     s.Native(kOpenSoundDevice, {A(0), A(0), A(0)}, kResult);
+    if (canvasAtStart) {
+        // The picture around the movies: a colour no frame of the movie has.
+        s.Native(kGetScreenCanvas, {}, kCanvas)
+            .Native(kSetLayerBackgroundColor, {V(kCanvas), A(static_cast<int32_t>(kPictureColour)), A(1)}, kResult)
+            .Native(kInvalidateLayer, {V(kCanvas)}, kResult);
+    }
     int n = 0;
     for (const Showing& show : showings) {
         const std::string wait = "wait" + std::to_string(n++);
@@ -108,7 +115,7 @@ bool WriteGame(const std::string& folder, const std::vector<Showing>& showings, 
     std::vector<uint8_t> screen = DefaultScreenStateBlock();
     screen[0] = 2;  // windowed
     for (SampleGameFile& f : files) {
-        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainOf(showings);
+        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainOf(showings, screenCanvasMode != 0);
         if (f.path == "USER.CFG") f.bytes = UserConfigFileOf(engine, screen, DefaultGameUserBlock());
     }
     const std::vector<uint8_t> movie = EncodeTestMovie(true);
@@ -126,8 +133,10 @@ struct Seen {
     bool switched = false;
     // Per screen mode (true: full screen): the movie's frames seen at each probe, by probe.
     std::map<bool, std::vector<std::set<int>>> frames;
-    // Colours seen beside the movie.
+    // Colours seen beside the movie, in the window.
     std::set<uint32_t> beside;
+    // Probes outside the movie's rect that showed a frame of it, either mode.
+    int framesOutside = 0;
 };
 
 // A probe inside the movie's rect near each corner and at its centre, in the game's picture.
@@ -139,6 +148,10 @@ std::vector<platform::POINT> ProbesOf(const Rect& r) {
             {r.left + inX, r.bottom - 1 - inY},
             {r.right - 1 - inX, r.bottom - 1 - inY}};
 }
+
+// Points of the picture that lie outside most movies' rects, the old one of a movie that moved with
+// the screen mode among them.
+constexpr platform::POINT kOutside[] = {{kGameWidth / 2, kGameHeight - 8}, {1000, 560}, {100, 540}, {1000, 40}};
 
 class PlacedMovieWatcher {
 public:
@@ -192,9 +205,17 @@ public:
             const int index = MovieFrameIndexOf(Pixel(p));
             if (index >= 0) frames[i].insert(index);
         }
-        // Beside the movie: below it, at the picture's bottom.
-        const platform::POINT beside{kGameWidth / 2, kGameHeight - 8};
-        if (!full && beside.y < shown_.height) seen.beside.insert(Pixel(beside));
+        const Rect placed = PlacedAt(show);
+        for (const platform::POINT& outside : kOutside) {
+            if (outside.x >= placed.left && outside.x < placed.right && outside.y >= placed.top &&
+                outside.y < placed.bottom)
+                continue;
+            const platform::POINT p = full && fit_ ? ToScreen(outside) : outside;
+            if (p.x >= shown_.width || p.y >= shown_.height) continue;
+            if (!full) seen.beside.insert(Pixel(p));
+            // Black is a picture nothing was drawn on yet (the movie's darkest frame is near it).
+            if (Pixel(p) != 0 && MovieFrameIndexOf(Pixel(p)) >= 0) ++seen.framesOutside;
+        }
     }
 
     bool GaveUp() const { return gaveUp_; }
@@ -250,6 +271,7 @@ void ExpectShownAtEveryProbe(const Showing& show, const Seen& seen, bool fullScr
     const auto it = seen.frames.find(fullScreen);
     ASSERT_NE(it, seen.frames.end()) << show.label << ": no picture " << where;
     const std::vector<platform::POINT> probes = ProbesOf(PlacedAt(show));
+    if (!fullScreen) EXPECT_EQ(seen.framesOutside, 0) << show.label << ": the movie's frames showed outside its rect";
     for (size_t i = 0; i < probes.size(); ++i)
         EXPECT_GE(i < it->second.size() ? it->second[i].size() : 0u,
                   show.switchMode ? kFramesEnoughInAMode : kFramesEnough)
