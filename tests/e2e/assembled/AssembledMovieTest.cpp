@@ -23,15 +23,12 @@
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/natives/MovieNatives.h"
-#include "tests/e2e/assembled/MoviePlayWatch.h"
+#include "tests/e2e/assembled/MoviePlay.h"
 #include "tests/support/HeadlessPlay.h"
 #include "tests/support/MovieFixtures.h"
 #include "tests/support/PlayClock.h"
-#include "tests/support/QvkWriter.h"
-#include "tests/support/SettingsFiles.h"
 #include "tests/support/WindowDialogScript.h"
 #include "tests/support/other_game/MainScriptBuilder.h"
-#include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk::e2e {
 namespace {
@@ -43,7 +40,7 @@ using othergame::T;
 
 constexpr uint32_t kResult = 0, kTemp = 1;
 constexpr int32_t kRunning = 1;
-constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
+constexpr const char* kMovieName = kPlayedMovieName;
 // Two one-second movies end long before this much play clock; past it the play is stuck and closed.
 constexpr uint32_t kGiveUpMs = 60000;
 // The movie's place still shows the picture from before the movie: the frame before frame 0.
@@ -67,24 +64,6 @@ std::vector<uint8_t> MovieMainModule() {
     }
     s.Return();
     return s.Module();
-}
-
-bool WriteMovieGame(const std::string& folder) {
-    std::vector<SampleGameFile> files = SampleGameFiles();
-    std::vector<uint8_t> engine(72, 0);
-    engine[5] = 2;  // a screen canvas with layers: the sprite movie
-    std::vector<uint8_t> screen = DefaultScreenStateBlock();
-    screen[0] = 2;
-    for (SampleGameFile& f : files) {
-        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MovieMainModule();
-        if (f.path == "USER.CFG") f.bytes = UserConfigFileOf(engine, screen, DefaultGameUserBlock());
-    }
-    const std::vector<uint8_t> movie = EncodeTestMovie(true);
-    if (movie.empty()) return false;
-    QvkOptions o;
-    o.archiveName = "PATCH.QVK";
-    files.push_back({"PATCH.QVK", BuildQvk(o, {{"movie\\clip.mpg", movie, false, false}}).bytes});
-    return WriteGameFiles(folder, files);
 }
 
 struct MovieSeen {
@@ -187,7 +166,7 @@ protected:
         // Nothing asks anything in the play (a dialog nobody answers fails and ends); the give-up answers
         // the exit question.
         HeadlessPlay play;
-        ASSERT_TRUE(WriteMovieGame(play.game));
+        ASSERT_TRUE(WriteMovieGame(play.game, MovieMainModule(), 2));  // the sprite movie in a layer
         {
             GameApplication app;
             MovieWatcher watcher(app, play.clock, play.audio, play.windowDialogs, *seen_);

@@ -25,15 +25,12 @@
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "script/natives/MovieNatives.h"
-#include "tests/e2e/assembled/MoviePlayWatch.h"
+#include "tests/e2e/assembled/MoviePlay.h"
 #include "tests/support/DesktopFixtures.h"
 #include "tests/support/HeadlessPlay.h"
 #include "tests/support/MovieFixtures.h"
-#include "tests/support/QvkWriter.h"
-#include "tests/support/SettingsFiles.h"
 #include "tests/support/other_game/MainScriptBuilder.h"
 #include "tests/support/other_game/NativeNumbers.h"
-#include "tests/support/sample_game/SampleGame.h"
 
 namespace pmk::e2e::placed {
 namespace {
@@ -47,7 +44,7 @@ using othergame::V;
 
 constexpr uint32_t kResult = 0, kTemp = 1, kCanvas = 2;
 constexpr int32_t kRunning = 1;
-constexpr const char* kMovieName = "MOVIE/CLIP.MPG";
+constexpr const char* kMovieName = kPlayedMovieName;
 constexpr uint32_t kGiveUpMs = 60000;
 constexpr int32_t kGameWidth = 1024, kGameHeight = 576;
 // The frame's canvas shows this colour around the movie; a screen canvas made at start-up, this.
@@ -106,24 +103,6 @@ std::vector<uint8_t> MainOf(const std::vector<Showing>& showings, bool canvasAtS
     }
     s.Return();
     return s.Module();
-}
-
-bool WriteGame(const std::string& folder, const std::vector<Showing>& showings, uint8_t screenCanvasMode) {
-    std::vector<SampleGameFile> files = SampleGameFiles();
-    std::vector<uint8_t> engine(72, 0);
-    engine[5] = screenCanvasMode;
-    std::vector<uint8_t> screen = DefaultScreenStateBlock();
-    screen[0] = 2;  // windowed
-    for (SampleGameFile& f : files) {
-        if (f.path == "SCRIPT/MAIN.SOB") f.bytes = MainOf(showings, screenCanvasMode != 0);
-        if (f.path == "USER.CFG") f.bytes = UserConfigFileOf(engine, screen, DefaultGameUserBlock());
-    }
-    const std::vector<uint8_t> movie = EncodeTestMovie(true);
-    if (movie.empty()) return false;
-    QvkOptions o;
-    o.archiveName = "PATCH.QVK";
-    files.push_back({"PATCH.QVK", BuildQvk(o, {{"movie\\clip.mpg", movie, false, false}}).bytes});
-    return WriteGameFiles(folder, files);
 }
 
 // What the presented picture showed while one showing played.
@@ -255,7 +234,7 @@ private:
 // goes full screen.
 void Play(const std::vector<Showing>& showings, uint8_t screenCanvasMode, const Rect* fit, std::vector<Seen>* seen) {
     HeadlessPlay play;
-    ASSERT_TRUE(WriteGame(play.game, showings, screenCanvasMode));
+    ASSERT_TRUE(WriteMovieGame(play.game, MainOf(showings, screenCanvasMode != 0), screenCanvasMode));
     GameApplication app;
     PlacedMovieWatcher watcher(app, play, showings, *seen, fit);
     const int code = play.Run(app, [&] { watcher.OnFrame(); });
@@ -279,6 +258,26 @@ void ExpectShownAtEveryProbe(const Showing& show, const Seen& seen, bool fullScr
             << ") of the picture the movie's frames did not show";
 }
 
+void ExpectEachShownInTheWindow(const std::vector<Showing>& showings, const std::vector<Seen>& seen) {
+    ASSERT_EQ(seen.size(), showings.size());
+    for (size_t i = 0; i < seen.size(); ++i) ExpectShownAtEveryProbe(showings[i], seen[i], false, "in the window");
+}
+
+// A suite whose tests read what one play (Suite::Run) saw.
+template <class Suite>
+class PlayedOnce : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        seen_ = new std::vector<Seen>;
+        Suite::Run(seen_);
+    }
+    static void TearDownTestSuite() {
+        delete seen_;
+        seen_ = nullptr;
+    }
+    static inline std::vector<Seen>* seen_ = nullptr;
+};
+
 // ---- A sprite movie placed and stretched, with the layer's bands on and off ----
 
 const std::vector<Showing>& SpriteShowings() {
@@ -292,21 +291,13 @@ const std::vector<Showing>& SpriteShowings() {
     return showings;
 }
 
-class AssembledPlacedMovie : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        seen_ = new std::vector<Seen>;
-        Play(SpriteShowings(), 2, nullptr, seen_);
-    }
-    static void TearDownTestSuite() { delete seen_; }
-    static std::vector<Seen>* seen_;
+struct SpritePlay {
+    static void Run(std::vector<Seen>* seen) { Play(SpriteShowings(), 2, nullptr, seen); }
 };
-std::vector<Seen>* AssembledPlacedMovie::seen_ = nullptr;
+using AssembledPlacedMovie = PlayedOnce<SpritePlay>;
 
 TEST_F(AssembledPlacedMovie, SpriteMovieShowsWhereverItIsPlacedWithBandsOnOrOff) {
-    ASSERT_EQ(seen_->size(), SpriteShowings().size());
-    for (size_t i = 0; i < seen_->size(); ++i)
-        ExpectShownAtEveryProbe(SpriteShowings()[i], (*seen_)[i], false, "in the window");
+    ExpectEachShownInTheWindow(SpriteShowings(), *seen_);
 }
 
 // ---- A window movie on a full screen of another shape ----
@@ -325,20 +316,16 @@ const std::vector<Showing>& WindowShowings() {
     return showings;
 }
 
-class AssembledFullScreenMovie : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        seen_ = new std::vector<Seen>;
+struct FullScreenPlay {
+    static void Run(std::vector<Seen>* seen) {
         DesktopScope desktop;
         desktop.SetMonitors({Monitor(0, kDesktopWidth, kDesktopHeight, "", {{kDesktopWidth, kDesktopHeight, 32, 60}})});
         // The pointer rests over the picture, where the full-screen menu does not open.
         platform::HeadlessInput::MoveMouse(kDesktopWidth / 2, kDesktopHeight / 2);
-        Play(WindowShowings(), 2, &kFit, seen_);
+        Play(WindowShowings(), 2, &kFit, seen);
     }
-    static void TearDownTestSuite() { delete seen_; }
-    static std::vector<Seen>* seen_;
 };
-std::vector<Seen>* AssembledFullScreenMovie::seen_ = nullptr;
+using AssembledFullScreenMovie = PlayedOnce<FullScreenPlay>;
 
 // The window movie covers the part of the picture its rect names, in a window and in the full
 // screen's scaled picture, whichever mode it started in.
@@ -364,21 +351,13 @@ const std::vector<Showing>& NoCanvasShowings() {
     return showings;
 }
 
-class AssembledNoScreenCanvas : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() {
-        seen_ = new std::vector<Seen>;
-        Play(NoCanvasShowings(), 0, nullptr, seen_);
-    }
-    static void TearDownTestSuite() { delete seen_; }
-    static std::vector<Seen>* seen_;
+struct NoCanvasPlay {
+    static void Run(std::vector<Seen>* seen) { Play(NoCanvasShowings(), 0, nullptr, seen); }
 };
-std::vector<Seen>* AssembledNoScreenCanvas::seen_ = nullptr;
+using AssembledNoScreenCanvas = PlayedOnce<NoCanvasPlay>;
 
 TEST_F(AssembledNoScreenCanvas, PrimitiveMovieShowsInAndOutOfAFrame) {
-    ASSERT_EQ(seen_->size(), NoCanvasShowings().size());
-    for (size_t i = 0; i < seen_->size(); ++i)
-        ExpectShownAtEveryProbe(NoCanvasShowings()[i], (*seen_)[i], false, "in the window");
+    ExpectEachShownInTheWindow(NoCanvasShowings(), *seen_);
 }
 
 // The frame makes its own canvas the screen: what it draws is what the window shows.
