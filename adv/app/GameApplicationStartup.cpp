@@ -36,6 +36,7 @@
 #include "platform/core/Module.h"
 #include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
+#include "platform/files/FolderBounds.h"
 #include "platform/files/Folders.h"
 #include "platform/files/PathModel.h"
 #include "platform/text/CodePage.h"
@@ -346,6 +347,14 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
         if (!FolderExists(chosen) && !platform::CreateDirectoryA(chosen.c_str())) {
             ShowMessage(FormatText(kFolderCreateFailed, Shown(chosen)).c_str(), kIconStop, desktop);
         }
+        // The game folder may bring SAVEDATA as a link to anywhere; its saves and logs would replace files there.
+        if (!platform::IsInsideFolder(baseFolder_, chosen)) {
+            std::fprintf(stderr,
+                         "pellmark: the save folder %s leads outside the game folder; no saves are written there\n",
+                         HostForm(chosen).c_str());
+            ShowMessage(FormatText(kSaveFolderOutside, Shown(chosen)).c_str(), kIconStop, desktop);
+            return 4;
+        }
         break;
     case 2: {
         if (!customSaveFolder.empty() && FolderExists(customSaveFolder)) {
@@ -432,7 +441,13 @@ int GameApplication::OnCreateWindow() {
     // Saves killed part way leave their temp files beside the slots. Only the owner of the
     // instance lock (taken by now when the game has one) may sweep: another copy's may be a save
     // in progress, and without the lock any copy may be running.
-    if (windowSettings.SingleInstance()) platform::RemoveStaleTempFiles(saveFolder.c_str());
+    if (windowSettings.SingleInstance()) {
+        platform::RemoveStaleTempFiles(saveFolder.c_str());
+        // USER.CFG may live elsewhere, even among the game's own files: only its temp files are swept there.
+        std::string settingsFolder = UserConfigTarget();
+        settingsFolder.resize(settingsFolder.size() - std::strlen("USER.CFG"));
+        platform::RemoveStaleTempFiles(settingsFolder.c_str(), "USER.CFG");
+    }
     if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
     RegisterGameMenuResources(GetInstance());
     RegisterGameCursorResources();

@@ -2,8 +2,9 @@
 // SYS_LOG.TXT: what the machine is and what start-up found and chose, for
 // support staff. Each section is written at its own start-up step straight to
 // the open file, so a start that fails leaves the lines up to the failing
-// step. That is also why it does not go through the atomic writer: a log
-// renamed into place only at the end would vanish with the crash it explains.
+// step. That is also why it is put in place as soon as it is made
+// (File::Create) rather than at the end: a log renamed into place only then
+// would vanish with the crash it explains.
 #include <cstdint>
 #include <list>
 #include <string>

@@ -11,6 +11,7 @@
 #include "framework/core/FileSource.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/ObjectRevocation.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/Folders.h"
 #include "platform/files/GlobalMemory.h"
 
@@ -179,9 +180,14 @@ int File::Create(const char* name, bool overwrite) {
         path_[0] = '\0';
         return 5;
     }
-    handle_ = platform::CreateFileA(path_, platform::GENERIC_WRITE, 0,
-                                    overwrite ? platform::CREATE_ALWAYS : platform::CREATE_NEW,
-                                    platform::FILE_ATTRIBUTE_NORMAL);
+    if (overwrite) {
+        // A new file takes the name's place: a link a game folder put there is replaced, not written through.
+        platform::AtomicFile fresh;
+        handle_ = fresh.Begin(path_) ? fresh.CommitKeepingOpen() : platform::HFILE_ERROR;
+    } else {
+        handle_ = platform::CreateFileA(path_, platform::GENERIC_WRITE, 0, platform::CREATE_NEW,
+                                        platform::FILE_ATTRIBUTE_NORMAL);
+    }
     if (handle_ == platform::HFILE_ERROR) {
         path_[0] = '\0';
         return 3;

@@ -80,6 +80,8 @@ public:
     // the next line up to CR LF (a trailing 0x1A dropped), the bytes consumed;
     // 0 at the end, or when the line does not fit (nothing moves, no terminator).
     int ReadLine(char* buffer, uint32_t size) override;
+    // With overwrite a new file replaces whatever file or link held the name; without, an
+    // existing name fails.
     int Create(const char* name, bool overwrite) override;
     int OpenReadWrite(const char* name) override;
     uint32_t Write(const void* buffer, uint32_t count) override;

@@ -3,9 +3,11 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <stdio.h>
+#include <strings.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -30,20 +32,30 @@ int RenameNoReplace(int folder, const char* temp, const char* target) {
     return 0;
 }
 
-// The names Begin makes: the dot, a leaf, a dot and six letters or digits.
-bool IsTempName(const char* name) {
+// The names Begin makes: the dot, a leaf, a dot and six letters or digits;
+// with leaf, the names of that leaf's temp files only.
+bool IsTempName(const char* name, const char* leaf) {
     const size_t n = std::strlen(name);
     if (n < 9 || name[0] != '.' || name[n - 7] != '.') return false;
     for (size_t i = n - 6; i < n; ++i) {
         if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
     }
-    return true;
+    if (!leaf) return true;
+    // The host may spell the leaf in other capitals than the engine asks for it.
+    const size_t own = std::min(std::strlen(leaf), kTempLeafBytes);
+    return n - 8 == own && ::strncasecmp(name + 1, leaf, own) == 0;
+}
+
+std::mt19937_64& TempNameRandom() {
+    thread_local std::mt19937_64 random{std::random_device{}()};
+    return random;
 }
 
 // A new file ".<leaf>.XXXXXX" in folder, opened for writing; -1 with errno.
+// Never opens what is there: a link or file planted at the name makes the next name be tried.
 int CreateTemp(int folder, const std::string& leaf, std::string* name) {
     static constexpr char kLetters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
-    thread_local std::mt19937_64 random{std::random_device{}()};
+    std::mt19937_64& random = TempNameRandom();
     for (int attempt = 0; attempt < 100; ++attempt) {
         *name = "." + leaf.substr(0, kTempLeafBytes) + ".";
         for (int i = 0; i < 6; ++i) *name += kLetters[random() % (sizeof kLetters - 1)];
@@ -156,6 +168,24 @@ bool AtomicFile::Commit(bool replace) {
     return true;
 }
 
+int AtomicFile::CommitKeepingOpen() {
+    if (fd_ < 0 || error_ != 0) {
+        Abandon();
+        return -1;
+    }
+    if (::renameat(folder_, temp_.c_str(), folder_, target_.c_str()) != 0) {
+        Fail(errno);
+        Abandon();
+        return -1;
+    }
+    ::fsync(folder_);
+    const int fd = fd_;
+    fd_ = -1;
+    temp_.clear();
+    Abandon();
+    return fd;
+}
+
 void AtomicFile::Abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
@@ -171,14 +201,16 @@ bool WriteFileAtomically(const char* target, const void* data, size_t size) {
     return file.Begin(target) && file.Write(data, size) && file.Commit();
 }
 
-int RemoveStaleTempFiles(const char* folder) {
+void SeedTempNames(uint64_t seed) { TempNameRandom().seed(seed); }
+
+int RemoveStaleTempFiles(const char* folder, const char* target) {
     std::string host;
     if (!folder || ResolveHostPath(folder, PathLookup::Existing, &host) != ERROR_SUCCESS) return 0;
     DIR* dir = ::opendir(host.c_str());
     if (!dir) return 0;
     int removed = 0;
     while (const dirent* e = ::readdir(dir)) {
-        if (!IsTempName(e->d_name)) continue;
+        if (!IsTempName(e->d_name, target)) continue;
         struct stat st {};
         if (::fstatat(::dirfd(dir), e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
         if (::unlinkat(::dirfd(dir), e->d_name, 0) == 0) ++removed;

@@ -29,6 +29,10 @@ public:
     // Flushes and puts the new file in place (over an old one only with
     // replace; otherwise an existing target fails with ERROR_FILE_EXISTS).
     bool Commit(bool replace = true);
+    // Puts the file begun in place at once, over whatever file or link held the name (never
+    // written through), and hands over its open descriptor, -1 on failure: for a log that
+    // grows where it lies, so the lines before a crash survive it. Nothing is flushed.
+    int CommitKeepingOpen();
     // Drops the temp file; the target stays as it was.
     void Abandon();
 
@@ -50,9 +54,14 @@ private:
 
 // Removes from the engine path folder the temp files a writer killed between
 // Begin and Commit left there: regular files named "." + a target's name +
-// "." + six letters or digits, and nothing else. Run at start-up, while no
-// write of this game is under way. Returns how many were removed.
-int RemoveStaleTempFiles(const char* folder);
+// "." + six letters or digits, and nothing else; with target (a name in the
+// folder), only its own. Run at start-up, while no write of this game is under
+// way. Returns how many were removed.
+int RemoveStaleTempFiles(const char* folder, const char* target = nullptr);
+
+// Makes this thread's temp names repeat from seed: for tests that plant
+// something at the name a write is about to take.
+void SeedTempNames(uint64_t seed);
 
 // Writes size bytes as the whole new content of target through AtomicFile.
 bool WriteFileAtomically(const char* target, const void* data, size_t size);

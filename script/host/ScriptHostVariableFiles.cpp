@@ -57,7 +57,7 @@ int ScriptHostBase::FindHeaderVariables(uint32_t valueVar, uint32_t textVar, uin
 
 int ScriptHostBase::SaveVariableFile(const char* fileName, int selectorB, uint32_t valueVar, uint32_t textVar,
                                      bool fromSnapshot) {
-    if (!fileName || !StaysInFolder(fileName)) return 1;
+    if (!fileName || !IsPlainName(fileName)) return 1;
     uint32_t valueSize = 0, textSize = 0;
     if (FindHeaderVariables(valueVar, textVar, &valueSize, &textSize) > 0) return 4;
     if (fromSnapshot && !SnapshotVariables().present) return 2;
@@ -103,7 +103,7 @@ int ScriptHostBase::SaveVariableFile(const char* fileName, int selectorB, uint32
 
 int ScriptHostBase::ReadVariableFileHeader(const char* fileName, uint32_t valueVar, uint32_t textVar) {
     // A null name would mean the host state file, which has another layout.
-    if (!fileName || !StaysInFolder(fileName)) return 1;
+    if (!fileName || !IsPlainName(fileName)) return 1;
     uint32_t valueSize = 0, textSize = 0;
     if (FindHeaderVariables(valueVar, textVar, &valueSize, &textSize) > 0) return 3;
     std::vector<uint8_t> bytes;
@@ -138,7 +138,7 @@ int ScriptHostBase::ReadVariableFileHeader(const char* fileName, uint32_t valueV
 }
 
 int ScriptHostBase::LoadVariableFile(const char* fileName) {
-    if (!fileName || !StaysInFolder(fileName)) return 1;
+    if (!fileName || !IsPlainName(fileName)) return 1;
     std::vector<uint8_t> bytes;
     if (!Files().ReadWhole(SavePath(fileName), bytes)) return 1;
     ByteReader r(bytes.data(), bytes.size());

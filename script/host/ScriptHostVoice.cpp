@@ -97,7 +97,7 @@ bool ScriptHostBase::SetHostStateFileName(const char* name) {
 int ScriptHostBase::WriteHostStateFile(const char* name) {
     if (!name) name = hasHostStateName_ ? hostStateName_.c_str() : nullptr;
     if (!name) return 1;
-    if (!StaysInFolder(name)) return 3;
+    if (!IsPlainName(name)) return 3;
     std::vector<uint8_t> body;
     PutU32(body, static_cast<uint32_t>(voices_.Characters().size()));
     for (const VoiceCharacter& c : voices_.Characters()) {
@@ -130,7 +130,7 @@ int ScriptHostBase::WriteHostStateFile(const char* name) {
 
 int ScriptHostBase::LoadHostStateFile(const char* name) {
     if (!name) name = hasHostStateName_ ? hostStateName_.c_str() : nullptr;
-    if (!name || !StaysInFolder(name)) return 1;
+    if (!name || !IsPlainName(name)) return 1;
     std::vector<uint8_t> file;
     if (!Files().ReadWhole(SaveFolder() + name, file)) return 1;
     ByteReader r(file.data(), file.size());

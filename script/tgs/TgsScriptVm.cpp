@@ -454,7 +454,7 @@ int TgsScriptVm::SetLogFileName(const char* name) {
 
 std::string TgsScriptVm::LogPath(const char* name) const {
     if (!name) name = hasLogName_ ? logName_.c_str() : nullptr;
-    if (!name || !StaysInFolder(name)) return std::string();
+    if (!name || !IsPlainName(name)) return std::string();
     return logFolder_ + name;
 }
 

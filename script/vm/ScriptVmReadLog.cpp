@@ -43,7 +43,7 @@ int ScriptVm::SaveReadLog(const char* name) {
     if (!name) name = hasReadLogName_ ? readLogName_.c_str() : nullptr;
     if (!name) return 1;
     if (names_.empty()) return 2;
-    if (!StaysInFolder(name)) return 1;
+    if (!IsPlainName(name)) return 1;
     std::vector<ReadLogEntry> entries;
     for (ScriptNameEntry& e : names_) entries.push_back({&e.name, e.messageRead.get(), e.choiceTaken.get(), nullptr});
     std::vector<uint8_t> file;
@@ -54,7 +54,7 @@ int ScriptVm::SaveReadLog(const char* name) {
 int ScriptVm::LoadReadLog(const char* name) {
     if (names_.empty()) return 0;
     if (!name) name = hasReadLogName_ ? readLogName_.c_str() : nullptr;
-    if (!name || !StaysInFolder(name)) return 1;
+    if (!name || !IsPlainName(name)) return 1;
     std::vector<uint8_t> file;
     if (!Files().ReadWhole(SaveFolder() + name, file)) return 1;
     std::vector<ReadLogEntry> entries;

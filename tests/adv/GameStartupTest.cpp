@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -123,6 +124,47 @@ TEST_F(GameStartupTest, SaveFolderByKindFolderAndAnswer) {
         if (c.kind == 1) {
             EXPECT_TRUE(game.HostExists("SAVEDATA")) << c.name;
         }
+    }
+}
+
+// A game folder may bring its SAVEDATA as a link: one that leads out of the game folder would take
+// the saves, the settings and the logs, so the start stops and says so; one inside serves.
+TEST_F(GameStartupTest, ASaveDataLinkLeadingOutOfTheGameFolderStopsTheStart) {
+    const struct {
+        const char* name;
+        bool inside;
+        bool targetExists;
+        int code;
+    } cases[] = {
+        {"a link to a folder outside", false, true, 4},
+        {"a link to nothing outside", false, false, 4},
+        {"a link to a folder inside", true, true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempFolder outside;
+        std::filesystem::remove(game.Host() + "/SAVEDATA");
+        WriteGame(1);
+        if (c.inside) game.MakeHostFolder("real");
+        const std::string target = c.inside ? game.Host() + "/real" : outside.Host() + (c.targetExists ? "" : "/none");
+        game.MakeHostLink("SAVEDATA", target);
+        const auto before = outside.Snapshot();
+        const size_t boxes = dialogs.ShownCount();
+        GameApplication app;
+        ::testing::internal::CaptureStderr();
+        EXPECT_EQ(StartUp(app), c.code);
+        const std::string said = ::testing::internal::GetCapturedStderr();
+        if (c.code == 4) {
+            EXPECT_EQ(LastMessage(), Replace(gamemsg::kSaveFolderOutside, game.Host() + "/SAVEDATA"));
+            EXPECT_NE(said.find("the save folder " + game.Host() + "/SAVEDATA leads outside the game folder"),
+                      std::string::npos)
+                << said;
+        } else {
+            EXPECT_EQ(dialogs.ShownCount(), boxes);
+            EXPECT_EQ(app.SaveConfig(0), 0);
+            EXPECT_TRUE(game.HostExists("real/APP_CFG.DAT"));
+        }
+        EXPECT_EQ(outside.Snapshot(), before);
     }
 }
 
@@ -377,6 +419,28 @@ TEST_F(GameStartupTest, OnlyTheLocksOwnerSweepsTempFiles) {
             platform::CloseHandle(other);
         }
     }
+    platform::SetMutexFolder(nullptr);
+}
+
+// USER.CFG of the game-folder kind lives among the game's own files: a write of it killed part way
+// leaves its temp file there, which the next start sweeps; a file of the game's that only looks like
+// a temp file stays.
+TEST_F(GameStartupTest, TheSettingsTempFilesInTheGameFolderAreSwept) {
+    TempFolder locks;
+    platform::SetMutexFolder(locks.Host().c_str());
+    WriteGame(1);
+    const std::string settingsTemp = ".USER.CFG.a1B2c3", gamesOwn = ".OPENING.OZG.a1B2c3";
+    for (const std::string& name : {settingsTemp, gamesOwn}) game.WriteHostFile(name, std::vector<uint8_t>{1, 2});
+    {
+        GameApplication app;
+        ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
+        ASSERT_EQ(app.Initialize(), 0);
+        app.Terminate(0);
+        platform::UnregisterClassA("Game", nullptr);
+        platform::DiscardThreadQueue();
+    }
+    EXPECT_FALSE(game.HostExists(settingsTemp));
+    EXPECT_TRUE(game.HostExists(gamesOwn));
     platform::SetMutexFolder(nullptr);
 }
 

@@ -6,6 +6,7 @@
 #include <functional>
 
 #include "platform/backend/headless/HeadlessFiles.h"
+#include "platform/files/PathModel.h"
 #include "script/host/ScriptHostBase.h"
 #include "script/tgs/TgsScriptVm.h"
 #include "script/vm/ScriptArena.h"
@@ -46,9 +47,9 @@ TEST(ScriptFileAccess, FullDiskKeepsTheOldVariableFile) {
     EXPECT_EQ(EntriesIn(folder), 1u);
 }
 
-// Every file a script has written into the save folder, on real files: a
-// link in the save folder may lead elsewhere inside it, never out.
-TEST(ScriptFileAccess, ScriptWritersStayInTheSaveFolderThroughLinks) {
+// Every file a script names in the save folder, on real files: only a plain name is taken, so
+// neither a link in the save folder nor a folder of it leads a write elsewhere.
+TEST(ScriptFileAccess, ScriptWritersTakePlainNamesOnly) {
     using namespace testsupport;
     TempFolder save, outside;
     save.MakeHostFolder("sub");
@@ -92,14 +93,21 @@ TEST(ScriptFileAccess, ScriptWritersStayInTheSaveFolderThroughLinks) {
         {"host state", [&](const char* name) { return host.WriteHostStateFile(name); }},
         {"scenario log", [&](const char* name) { return tgs.SaveLog(name); }},
     };
+    const char* const refused[] = {"lnk\\OUT_F", "lnk/OUT_F",          "in\\OK",  "in/OK",   "..", ".",
+                                   "..\\OUT_F",  "sub\\..\\..\\OUT_F", "C:OUT_F", "\\OUT_F", ""};
+    const auto saveBefore = save.Snapshot();
     for (const auto& w : writers) {
-        EXPECT_NE(w.write("lnk\\OUT_F"), 0) << w.writer;
-        EXPECT_EQ(EntriesIn(outside), 0u) << w.writer;
-        EXPECT_EQ(w.write("in\\OK"), 0) << w.writer;
-        EXPECT_TRUE(save.HostExists("sub/OK")) << w.writer;
-        std::filesystem::remove(save.Host() + "/sub/OK");
+        for (const char* name : refused) EXPECT_NE(w.write(name), 0) << w.writer << ": " << name;
+        EXPECT_EQ(save.Snapshot(), saveBefore) << w.writer;
+        // A Shift-JIS trail byte that looks like a backslash is part of a plain name ("ソ").
+        for (const char* name : {"OK", "\x83\x5C.DAT"}) {
+            EXPECT_EQ(w.write(name), 0) << w.writer << ": " << name;
+            std::string host;
+            ASSERT_EQ(platform::ResolveHostPath(save.EnginePath(name), platform::PathLookup::Existing, &host), 0u);
+            std::filesystem::remove(host);
+        }
     }
-    EXPECT_EQ(EntriesIn(save.Host() + "/sub"), 0u);
+    EXPECT_EQ(EntriesIn(outside), 0u);
 }
 
 }  // namespace

@@ -161,18 +161,18 @@ TEST_F(VariableFiles, NamesAndFiles) {
     EXPECT_EQ(empty.SaveVariableFile("E", 1, 0, 0, false), 2);
 }
 
-TEST_F(VariableFiles, NamesThatLeaveTheSaveFolderCannotBeCreatedOrOpened) {
+TEST_F(VariableFiles, NamesOtherThanPlainOnesCannotBeCreatedOrOpened) {
     Fill(1);
     ASSERT_EQ(host().SaveVariableFile("OK.DAT", 1, 0, 0, false), 0);
     runner.Files().files["Z:\\OUT.DAT"] = File("OK.DAT");
-    for (const char* name : {"..\\OUT.DAT", "SUB/../../OUT.DAT", "C:\\OUT.DAT", "\\OUT.DAT", ""}) {
+    for (const char* name :
+         {"..\\OUT.DAT", "SUB/../../OUT.DAT", "C:\\OUT.DAT", "\\OUT.DAT", "", "SUB\\IN.DAT", "SUB/IN.DAT", ".."}) {
         const size_t files = runner.Files().files.size();
         EXPECT_EQ(host().SaveVariableFile(name, 1, 0, 0, false), 1) << name;
         EXPECT_EQ(runner.Files().files.size(), files) << name;
         EXPECT_EQ(host().LoadVariableFile(name), 1) << name;
         EXPECT_EQ(host().ReadVariableFileHeader(name, Cell(0), 0), 1) << name;
     }
-    EXPECT_EQ(host().SaveVariableFile("SUB\\IN.DAT", 1, 0, 0, false), 0);  // a folder below stays inside
 }
 
 TEST_F(VariableFiles, FindHeaderVariablesCodes) {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <stdexcept>
 
 #include "platform/files/PathModel.h"
@@ -66,6 +67,26 @@ void TempFolder::SetHostTime(const std::string& relative, int64_t seconds) const
     std::string p = host_ + "/" + relative;
     timeval times[2] = {{static_cast<time_t>(seconds), 0}, {static_cast<time_t>(seconds), 0}};
     ::utimes(p.c_str(), times);
+}
+
+std::map<std::string, std::string> TempFolder::Snapshot() const {
+    namespace fs = std::filesystem;
+    std::map<std::string, std::string> entries;
+    for (const fs::directory_entry& e : fs::recursive_directory_iterator(host_)) {
+        const fs::file_status st = e.symlink_status();
+        std::string what;
+        if (fs::is_symlink(st)) {
+            what = "link:" + fs::read_symlink(e.path()).string();
+        } else if (fs::is_regular_file(st)) {
+            std::ifstream in(e.path(), std::ios::binary);
+            what = "file:" + std::string(std::istreambuf_iterator<char>(in), {});
+        } else {
+            what = fs::is_directory(st) ? "folder" : "other";
+        }
+        what += " mode " + std::to_string(static_cast<unsigned>(st.permissions()));
+        entries[fs::relative(e.path(), host_).string()] = what;
+    }
+    return entries;
 }
 
 }  // namespace pmk::testsupport

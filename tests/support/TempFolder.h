@@ -2,6 +2,7 @@
 // A fresh host folder per test, removed with everything in it afterwards, and
 // the engine path ("Z:\...\") that names it.
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,10 @@ public:
     void MakeHostLink(const std::string& relative, const std::string& target) const;
     // Sets a file's modification time to seconds since 1970.
     void SetHostTime(const std::string& relative, int64_t seconds) const;
+    // Everything below the folder, links not followed: relative path -> what it is ("file:" and
+    // the bytes, "link:" and the target, "folder", "other") and its permission bits. Two equal
+    // snapshots: nothing in the folder changed.
+    std::map<std::string, std::string> Snapshot() const;
 
 private:
     std::string host_;

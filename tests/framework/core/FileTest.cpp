@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -10,6 +13,7 @@
 #include "framework/core/FileUtilities.h"
 #include "framework/core/MemoryStream.h"
 #include "framework/core/PathHelpers.h"
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/GlobalMemory.h"
 #include "tests/support/ScopedEnv.h"
@@ -263,6 +267,75 @@ TEST_F(FileTest, WritingCreatePrintfAndHandleSeeks) {
     EXPECT_EQ(f.OpenReadWrite("none.txt"), 3);
     gBaseDirectory[0] = '\0';
     EXPECT_EQ(f.Create("rel.txt", true), 5);
+}
+
+// The engine's own files in a game or save folder (the start-up log, settings, saves, read logs)
+// with a link planted at their name or at the temp name the write takes first: the link is replaced
+// or the write refused, and nothing the link leads to changes.
+TEST_F(FileTest, WritesReplaceOrRefuseALinkNeverWriteThroughIt) {
+    const struct {
+        const char* writer;
+        std::function<bool(const std::string&)> write;
+        bool replacesLink;  // else refuses one
+    } writers[] = {
+        {"start-up log (created, then written)",
+         [](const std::string& path) {
+             File f;
+             return f.Create(path.c_str(), true) == 0 && f.Printf("new") == 3;
+         },
+         true},
+        {"settings and saves (atomic write)",
+         [](const std::string& path) { return platform::WriteFileAtomically(path.c_str(), "new", 3); }, true},
+        {"read logs and variable files (kept inside the save folder)",
+         [this](const std::string& path) {
+             platform::AtomicFile f;
+             return f.BeginInside(dir.Engine().c_str(), path.c_str()) && f.Write("new", 3) && f.Commit();
+         },
+         false},
+    };
+    enum Plant { kLinkToFile, kLinkToNothing, kLinkAtTempName };
+    const struct {
+        const char* plant;
+        Plant kind;
+    } plants[] = {{"a link to a file outside", kLinkToFile},
+                  {"a link to a name outside", kLinkToNothing},
+                  {"a link at the temp name", kLinkAtTempName}};
+    constexpr uint64_t kSeed = 105;
+    for (const auto& w : writers) {
+        for (const auto& p : plants) {
+            SCOPED_TRACE(std::string(w.writer) + ", " + p.plant);
+            TempFolder outside;
+            outside.WriteHostFile("victim", "old");
+            const auto before = outside.Snapshot();
+            const std::string name = std::string("F") + std::to_string(static_cast<int>(p.kind)) + ".DAT";
+            const std::string path = dir.EnginePath(name);
+            std::string tempName;
+            if (p.kind == kLinkAtTempName) {
+                dir.WriteHostFile(name, "was");
+                // The name the write will try first: the same seed gives the same names.
+                platform::SeedTempNames(kSeed);
+                platform::AtomicFile probe;
+                ASSERT_TRUE(probe.Begin(path.c_str()));
+                tempName = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(probe.HostDescriptor()))
+                               .filename()
+                               .string();
+                probe.Abandon();
+                dir.MakeHostLink(tempName, outside.Host() + "/victim");
+                platform::SeedTempNames(kSeed);
+            } else {
+                dir.MakeHostLink(name, outside.Host() + (p.kind == kLinkToFile ? "/victim" : "/made"));
+            }
+            const bool wrote = w.write(path);
+            EXPECT_EQ(outside.Snapshot(), before);
+            const bool linkStays = p.kind != kLinkAtTempName && !w.replacesLink;
+            EXPECT_EQ(wrote, !linkStays);
+            EXPECT_EQ(std::filesystem::is_symlink(dir.Host() + "/" + name), linkStays);
+            if (!linkStays) EXPECT_EQ(dir.ReadHostFile(name), std::vector<uint8_t>({'n', 'e', 'w'}));
+            if (!tempName.empty()) EXPECT_TRUE(std::filesystem::is_symlink(dir.Host() + "/" + tempName));
+            std::filesystem::remove(dir.Host() + "/" + name);
+            if (!tempName.empty()) std::filesystem::remove(dir.Host() + "/" + tempName);
+        }
+    }
 }
 
 TEST_F(FileTest, CopyFileWithPolicy) {
