@@ -30,6 +30,7 @@
 #include "script/natives/RenderItemNatives.h"
 #include "script/natives/ScriptGlobals.h"
 #include "script/natives/ScriptWritePaths.h"
+#include "script/vm/SaveFolderName.h"
 #include "graphics/TvpglLibrary.h"
 #include "media/OggVorbisLibrary.h"
 #include "media/movie/MovieModuleLoader.h"
@@ -261,6 +262,15 @@ int GameApplication::ReadSettings() {
         return 2;
     }
     if (windowSettings.AllowCdStart() && windowSettings.SaveFolderKind() == 1) windowSettings.SetSaveFolderKind(0);
+    // The game names the folder it gets in the player's folders: one name, or it could reach any of the player's files.
+    if (const uint8_t kind = windowSettings.SaveFolderKind();
+        (kind == 0 || (kind >= 2 && kind <= 4)) && !IsPlainName(SaveFolderLeaf().c_str())) {
+        std::fprintf(stderr, "pellmark: the game names its save folder %s, which is not one folder's name\n",
+                     platform::Cp932ToTerminal(SaveFolderLeaf()).c_str());
+        ShowMessage(FormatText(kSaveFolderRefused, SaveFolderLeaf()).c_str(), kIconStop, desktop);
+        SetExitCode(1, "it has no save folder");
+        return 4;
+    }
 
     std::string settingsFile, folder;
     const int found = FindUserConfig(&settingsFile, &folder);
@@ -349,10 +359,8 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
         }
         // The game folder may bring SAVEDATA as a link to anywhere; its saves and logs would replace files there.
         if (!platform::IsInsideFolder(baseFolder_, chosen)) {
-            std::fprintf(stderr,
-                         "pellmark: the save folder %s leads outside the game folder; no saves are written there\n",
-                         HostForm(chosen).c_str());
-            ShowMessage(FormatText(kSaveFolderOutside, Shown(chosen)).c_str(), kIconStop, desktop);
+            std::fprintf(stderr, "pellmark: the save folder %s leads outside the game folder\n", HostForm(chosen).c_str());
+            ShowMessage(FormatText(kSaveFolderRefused, Shown(chosen)).c_str(), kIconStop, desktop);
             return 4;
         }
         break;

@@ -155,7 +155,7 @@ TEST_F(GameStartupTest, ASaveDataLinkLeadingOutOfTheGameFolderStopsTheStart) {
         EXPECT_EQ(StartUp(app), c.code);
         const std::string said = ::testing::internal::GetCapturedStderr();
         if (c.code == 4) {
-            EXPECT_EQ(LastMessage(), Replace(gamemsg::kSaveFolderOutside, game.Host() + "/SAVEDATA"));
+            EXPECT_EQ(LastMessage(), Replace(gamemsg::kSaveFolderRefused, game.Host() + "/SAVEDATA"));
             EXPECT_NE(said.find("the save folder " + game.Host() + "/SAVEDATA leads outside the game folder"),
                       std::string::npos)
                 << said;
@@ -591,6 +591,25 @@ TEST_F(GameStartupTest, SaveFolderLeafWithoutAName) {
     ASSERT_EQ(StartUp(named), 0);
     EXPECT_EQ(named.SaveFolderLeaf(), "Mine");
     EXPECT_EQ(named.saveFolder, AppData() + "\\Mine\\");
+}
+
+// The save folder's name comes from the game: one that is not a single folder's name could put the
+// saves, the settings and the logs anywhere among the player's files, so the start stops.
+TEST_F(GameStartupTest, ASaveFolderNameOtherThanOneFoldersStopsTheStart) {
+    for (const uint8_t kind : {0, 3}) {
+        for (const char* name : {"..", "..\\..\\.ssh", "../Outside", "Maker\\Game", "C:\\Saves"}) {
+            SCOPED_TRACE(std::to_string(kind) + ": " + name);
+            WriteGame(kind, name);
+            const auto before = home.Snapshot();
+            GameApplication app;
+            ::testing::internal::CaptureStderr();
+            EXPECT_EQ(StartUp(app), 4);
+            const std::string said = ::testing::internal::GetCapturedStderr();
+            EXPECT_NE(said.find("which is not one folder's name"), std::string::npos) << said;
+            EXPECT_EQ(LastMessage(), Replace(gamemsg::kSaveFolderRefused, name));
+            EXPECT_EQ(home.Snapshot(), before);
+        }
+    }
 }
 
 TEST_F(GameStartupTest, InstallRecordVariantsLeaveInstallInfoZero) {
