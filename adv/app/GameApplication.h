@@ -414,6 +414,7 @@ private:
     RefreshClock refresh_;
     std::string baseFolder_;  // the base folder when start-up read the settings
     bool newCustomFolder_ = false;
+    bool settingsFromGame_ = false;  // USER.CFG was just copied from the game folder's defaults
     uint8_t mouseBound_[4] = {};
     std::unique_ptr<TvpglLibrary> tvpgl_;
     std::unique_ptr<DShowSpriteDll> spriteMovies_;

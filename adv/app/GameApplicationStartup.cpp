@@ -290,6 +290,8 @@ int GameApplication::ReadSettings() {
         ShowMessage(kUserConfigReadFailed, kIconStop, desktop);
         return 3;
     }
+    // A save folder named by the game's own defaults was never the player's choice: the player picks one.
+    if (settingsFromGame_ && windowSettings.SaveFolderKind() == 2) customSaveFolder.clear();
     if (userOptions.VsyncMode() == 0) display.prefer60Hz = 1;
     savedVsyncMode = userOptions.VsyncMode();
     savedPrecisePacing = userOptions.PrecisePacing();
@@ -306,6 +308,7 @@ int GameApplication::ReadSettings() {
 }
 
 int GameApplication::FindUserConfig(std::string* settingsFile, std::string* folderOut) {
+    settingsFromGame_ = false;
     const uint8_t kind = windowSettings.SaveFolderKind();
     if (kind == 1 || kind >= 5) {
         *settingsFile = "USER.CFG";
@@ -340,6 +343,7 @@ int GameApplication::FindUserConfig(std::string* settingsFile, std::string* fold
     const std::string defaults = std::string(baseFolder_) + "USER.CFG";
     if (platform::CopyFileA(defaults.c_str(), settingsFile->c_str(), false)) {
         platform::SetFileAttributesA(settingsFile->c_str(), platform::FILE_ATTRIBUTE_NORMAL);
+        settingsFromGame_ = true;
     }
     return 0;
 }

@@ -261,6 +261,28 @@ TEST_F(GameStartupTest, ChosenSaveFolderUnderKindTwo) {
     }
 }
 
+// The game's default USER.CFG is copied to the player's settings on the first start: a save folder it
+// names is the game's, not the player's choice, so the player is asked for one and nothing is kept there.
+TEST_F(GameStartupTest, ASaveFolderTheGamesDefaultsNameIsNotTaken) {
+    TempFolder fresh, outside;
+    ScopedEnv a{"XDG_DATA_HOME", fresh.Host() + "/data"};
+    WriteGame(2);
+    EngineSettings e;
+    ScreenState s;
+    GameUserOptions g;
+    std::string named = outside.Engine() + "Game SaveData";
+    outside.MakeHostFolder("Game SaveData");
+    game.WriteHostFile("USER.CFG", UserConfigFile({&e, &s, &g, &named}));
+    const auto before = outside.Snapshot();
+    fresh.MakeHostFolder("picked");
+    dialogs.AnswerFile({true, fresh.Engine() + "picked", 0});
+    GameApplication app;
+    ASSERT_EQ(StartUp(app), 0);
+    EXPECT_EQ(dialogs.FileRequests().size(), 1u);
+    EXPECT_EQ(app.saveFolder, fresh.Engine() + "picked\\Game SaveData\\");
+    EXPECT_EQ(outside.Snapshot(), before);
+}
+
 TEST_F(GameStartupTest, MissingFilesStopWithTheirCodes) {
     WriteGame(1);
     struct Case {
