@@ -363,7 +363,8 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
         }
         // The game folder may bring SAVEDATA as a link to anywhere; its saves and logs would replace files there.
         if (!platform::IsInsideFolder(baseFolder_, chosen)) {
-            std::fprintf(stderr, "pellmark: the save folder %s leads outside the game folder\n", HostForm(chosen).c_str());
+            std::fprintf(stderr, "pellmark: the save folder %s leads outside the game folder\n",
+                         HostForm(chosen).c_str());
             ShowMessage(FormatText(kSaveFolderRefused, Shown(chosen)).c_str(), kIconStop, desktop);
             return 4;
         }
@@ -459,6 +460,8 @@ int GameApplication::OnCreateWindow() {
         std::string settingsFolder = UserConfigTarget();
         settingsFolder.resize(settingsFolder.size() - std::strlen("USER.CFG"));
         platform::RemoveStaleTempFiles(settingsFolder.c_str(), "USER.CFG");
+        // So may the start-up log, whose temp file lives only between its making and its rename.
+        platform::RemoveStaleTempFiles(baseFolder_.c_str(), "SYS_LOG.TXT");
     }
     if (platform::GetKeyState(platform::VK_CONTROL) & 0x8000) screenState.SetMode(2);
     RegisterGameMenuResources(GetInstance());

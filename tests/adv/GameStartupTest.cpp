@@ -444,15 +444,17 @@ TEST_F(GameStartupTest, OnlyTheLocksOwnerSweepsTempFiles) {
     platform::SetMutexFolder(nullptr);
 }
 
-// USER.CFG of the game-folder kind lives among the game's own files: a write of it killed part way
-// leaves its temp file there, which the next start sweeps; a file of the game's that only looks like
-// a temp file stays.
+// USER.CFG and the start-up log of the game-folder kind live among the game's own files: a write of
+// one killed part way leaves its temp file there, which the next start sweeps; a file of the game's
+// that only looks like a temp file stays.
 TEST_F(GameStartupTest, TheSettingsTempFilesInTheGameFolderAreSwept) {
     TempFolder locks;
     platform::SetMutexFolder(locks.Host().c_str());
     WriteGame(1);
-    const std::string settingsTemp = ".USER.CFG.a1B2c3", gamesOwn = ".OPENING.OZG.a1B2c3";
-    for (const std::string& name : {settingsTemp, gamesOwn}) game.WriteHostFile(name, std::vector<uint8_t>{1, 2});
+    const std::string settingsTemp = ".USER.CFG.a1B2c3", logTemp = ".SYS_LOG.TXT.q1W2e3",
+                      gamesOwn = ".OPENING.OZG.a1B2c3";
+    for (const std::string& name : {settingsTemp, logTemp, gamesOwn})
+        game.WriteHostFile(name, std::vector<uint8_t>{1, 2});
     {
         GameApplication app;
         ASSERT_EQ(SetBaseDirectory(game.Engine().c_str()), 0);
@@ -462,6 +464,7 @@ TEST_F(GameStartupTest, TheSettingsTempFilesInTheGameFolderAreSwept) {
         platform::DiscardThreadQueue();
     }
     EXPECT_FALSE(game.HostExists(settingsTemp));
+    EXPECT_FALSE(game.HostExists(logTemp));
     EXPECT_TRUE(game.HostExists(gamesOwn));
     platform::SetMutexFolder(nullptr);
 }
