@@ -457,9 +457,11 @@ int GameApplication::OnCreateWindow() {
     if (windowSettings.SingleInstance()) {
         platform::RemoveStaleTempFiles(saveFolder.c_str());
         // USER.CFG may live elsewhere, even among the game's own files: only its temp files are swept there.
-        std::string settingsFolder = UserConfigTarget();
-        settingsFolder.resize(settingsFolder.size() - std::strlen("USER.CFG"));
-        platform::RemoveStaleTempFiles(settingsFolder.c_str(), "USER.CFG");
+        if (windowSettings.SaveFolderKind() < 5) {
+            std::string settingsFolder = UserConfigTarget();
+            settingsFolder.resize(settingsFolder.size() - std::strlen("USER.CFG"));
+            platform::RemoveStaleTempFiles(settingsFolder.c_str(), "USER.CFG");
+        }
         // So may the start-up log, whose temp file lives only between its making and its rename.
         platform::RemoveStaleTempFiles(baseFolder_.c_str(), "SYS_LOG.TXT");
     }
