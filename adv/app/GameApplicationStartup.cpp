@@ -358,15 +358,17 @@ int GameApplication::ChooseSaveFolder(const std::string& folder) {
     case 4: chosen = folder; break;
     case 1:
         chosen = baseFolder_ + "SAVEDATA";
+        // The game folder may bring SAVEDATA as a link to anywhere; its saves and logs would replace files
+        // there: only the player's word sends them there.
+        if (!platform::IsInsideFolder(baseFolder_, chosen)) {
+            const bool use = AskYesNoDefaultNo(FormatText(kAskSaveFolderOutside, Shown(chosen)).c_str(),
+                                               kIconExclamation, desktop);
+            std::fprintf(stderr, "pellmark: the save folder %s leads outside the game folder; %s\n",
+                         HostForm(chosen).c_str(), use ? "the player chose to use it" : "the player did not take it");
+            if (!use) return 4;
+        }
         if (!FolderExists(chosen) && !platform::CreateDirectoryA(chosen.c_str())) {
             ShowMessage(FormatText(kFolderCreateFailed, Shown(chosen)).c_str(), kIconStop, desktop);
-        }
-        // The game folder may bring SAVEDATA as a link to anywhere; its saves and logs would replace files there.
-        if (!platform::IsInsideFolder(baseFolder_, chosen)) {
-            std::fprintf(stderr, "pellmark: the save folder %s leads outside the game folder\n",
-                         HostForm(chosen).c_str());
-            ShowMessage(FormatText(kSaveFolderRefused, Shown(chosen)).c_str(), kIconStop, desktop);
-            return 4;
         }
         break;
     case 2: {

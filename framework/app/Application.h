@@ -146,6 +146,9 @@ public:
     void ShowMessage(const char* text, uint8_t iconKind, platform::HWND owner = nullptr, const char* caption = nullptr);
     bool AskYesNo(const char* text, uint8_t iconKind, platform::HWND owner = nullptr, const char* caption = nullptr);
     bool AskOkCancel(const char* text, uint8_t iconKind, platform::HWND owner = nullptr, const char* caption = nullptr);
+    // Yes/No with No the default: Return, and a box no one can answer, say no.
+    bool AskYesNoDefaultNo(const char* text, uint8_t iconKind, platform::HWND owner = nullptr,
+                           const char* caption = nullptr);
     // From any thread: the answer, or 0 when there is no live main window.
     uint8_t RequestMessageBox(uint8_t kind, const char* text, uint8_t iconKind, const char* caption = nullptr);
     void BeginModal();

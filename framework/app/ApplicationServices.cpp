@@ -45,6 +45,10 @@ bool Application::AskYesNo(const char* text, uint8_t iconKind, HWND owner, const
     return ShowBox(1, text, iconKind, owner, caption) == IDYES;
 }
 
+bool Application::AskYesNoDefaultNo(const char* text, uint8_t iconKind, HWND owner, const char* caption) {
+    return ShowBox(3, text, iconKind, owner, caption) == IDYES;
+}
+
 bool Application::AskOkCancel(const char* text, uint8_t iconKind, HWND owner, const char* caption) {
     return ShowBox(2, text, iconKind, owner, caption) == IDOK;
 }

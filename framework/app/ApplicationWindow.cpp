@@ -333,7 +333,7 @@ int Application::OnMessageBoxRequest(WindowMessage& m) {
     case 0: ShowMessage(r->text, r->iconKind, nullptr, r->caption); break;
     case 1: r->answer = AskYesNo(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0; break;
     case 2: r->answer = AskOkCancel(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0; break;
-    case 3: r->answer = ShowBox(3, r->text, r->iconKind, nullptr, r->caption) == platform::IDYES ? 1 : 0; break;
+    case 3: r->answer = AskYesNoDefaultNo(r->text, r->iconKind, nullptr, r->caption) ? 1 : 0; break;
     default: break;
     }
     return 0;

@@ -128,17 +128,21 @@ TEST_F(GameStartupTest, SaveFolderByKindFolderAndAnswer) {
 }
 
 // A game folder may bring its SAVEDATA as a link: one that leads out of the game folder would take
-// the saves, the settings and the logs, so the start stops and says so; one inside serves.
-TEST_F(GameStartupTest, ASaveDataLinkLeadingOutOfTheGameFolderStopsTheStart) {
+// the saves, the settings and the logs, so the player is asked, No the default, and the start stops
+// without a yes; one inside serves without a question.
+TEST_F(GameStartupTest, ASaveDataLinkLeadingOutOfTheGameFolderIsUsedOnlyAtThePlayersWord) {
     const struct {
         const char* name;
         bool inside;
         bool targetExists;
+        int answer;  // 0: no one answers, the default stands
         int code;
     } cases[] = {
-        {"a link to a folder outside", false, true, 4},
-        {"a link to nothing outside", false, false, 4},
-        {"a link to a folder inside", true, true, 0},
+        {"a link to a folder outside, unanswered", false, true, 0, 4},
+        {"a link to a folder outside, no", false, true, platform::IDNO, 4},
+        {"a link to nothing outside, unanswered", false, false, 0, 4},
+        {"a link to a folder outside, yes", false, true, platform::IDYES, 0},
+        {"a link to a folder inside", true, true, 0, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -150,21 +154,27 @@ TEST_F(GameStartupTest, ASaveDataLinkLeadingOutOfTheGameFolderStopsTheStart) {
         game.MakeHostLink("SAVEDATA", target);
         const auto before = outside.Snapshot();
         const size_t boxes = dialogs.ShownCount();
+        if (c.answer) dialogs.Answer(c.answer);
         GameApplication app;
         ::testing::internal::CaptureStderr();
         EXPECT_EQ(StartUp(app), c.code);
         const std::string said = ::testing::internal::GetCapturedStderr();
-        if (c.code == 4) {
-            EXPECT_EQ(LastMessage(), Replace(gamemsg::kSaveFolderRefused, game.Host() + "/SAVEDATA"));
+        if (c.inside) {
+            EXPECT_EQ(dialogs.ShownCount(), boxes);
+        } else {
+            ASSERT_EQ(dialogs.ShownCount(), boxes + 1);
+            EXPECT_EQ(LastMessage(), Replace(gamemsg::kAskSaveFolderOutside, game.Host() + "/SAVEDATA"));
             EXPECT_NE(said.find("the save folder " + game.Host() + "/SAVEDATA leads outside the game folder"),
                       std::string::npos)
                 << said;
-        } else {
-            EXPECT_EQ(dialogs.ShownCount(), boxes);
-            EXPECT_EQ(app.SaveConfig(0), 0);
-            EXPECT_TRUE(game.HostExists("real/APP_CFG.DAT"));
         }
-        EXPECT_EQ(outside.Snapshot(), before);
+        if (c.code == 0) {
+            EXPECT_EQ(app.SaveConfig(0), 0);
+            EXPECT_TRUE(c.inside ? game.HostExists("real/APP_CFG.DAT")
+                                 : std::filesystem::exists(outside.Host() + "/APP_CFG.DAT"));
+        } else {
+            EXPECT_EQ(outside.Snapshot(), before);
+        }
     }
 }
 
