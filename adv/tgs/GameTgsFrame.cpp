@@ -379,8 +379,9 @@ int GameTgsFrame::BeginRun(bool resume) {
     uiRoot_->AddChild(choices_.get(), -1);
     windows_.SetChoiceList(choices_.get());
 
-    // Without a bar picture the bar stays absent.
-    windows_.CreateSystemBar(layer->GetDrawList());
+    // Without a bar picture the bar stays absent. It goes where its buttons go: the screen's
+    // overlay stays with the screen when a scene change exchanges the layers, the draw list not.
+    windows_.CreateSystemBar(overlay);
     TakeButtons();
     windows_.StartBarFader(effectTasks_);
 

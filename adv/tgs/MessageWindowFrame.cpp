@@ -228,7 +228,9 @@ int MessageWindowFrame::CreateSystemBar(DrawList* list) {
     if (barSprite_->SetImage(&barImage_, nullptr, 0, 550) != 0) return 1;
     barSprite_->SetAlpha(255);
     barSprite_->SetVisible(0);
-    list->Insert(barSprite_.get(), kPriority, 0);
+    // Behind the windows already in the list, in front of which it would hide a moved window;
+    // the buttons, listed after it, come in front of it.
+    list->InsertAfterEquals(barSprite_.get(), kPriority, 0);
     return 0;
 }
 

@@ -89,8 +89,8 @@ public:
     // Creates the five windows and the history window in the list with the
     // run's layout: 0; else the first window's creation result.
     int CreateWindows(DrawList* list, FontBase* text, FontBase* name, FontBase* historyText, FontBase* historyName);
-    // The system bar: SYS/MS_BAR.OZG at (0, 550), hidden until a run shows it;
-    // 1 when the image cannot be loaded (the bar stays absent).
+    // The system bar: SYS/MS_BAR.OZG at (0, 550), hidden until a run shows it, behind what the
+    // list already holds at its priority; 1 when the image cannot be loaded (the bar stays absent).
     int CreateSystemBar(DrawList* list);
     // Takes the bar out of its list and drops its image.
     void ReleaseSystemBar();

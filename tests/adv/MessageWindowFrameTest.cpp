@@ -987,8 +987,20 @@ TEST_F(MessageWindowFrameTest, TheRunScreenComesFromTheGameFiles) {
     EXPECT_FALSE(list->IsVisible());
     EXPECT_EQ(list->GetAlpha(), 255);
     w.choicePending = false;
-    EXPECT_EQ(w.BarSprite().GetOwnerList(), screen.GetLayer()->GetDrawList());
     EXPECT_EQ(w.BarSprite().GetY(), 550);
+    // The bar is drawn with its buttons, behind them and behind the windows (the list runs from
+    // the front); it stays on the screen when a scene change hands the screen's layer to the back scene.
+    auto place = [&](const Drawable* d) {
+        int i = 0;
+        for (DrawListNode* n = overlay->Head(); n; n = n->next, ++i)
+            if (n->drawable == d) return i;
+        return -1;
+    };
+    ASSERT_NE(place(&w.BarSprite()), -1) << "the bar is not in the screen's overlay";
+    EXPECT_LT(place(&static_cast<ImageButtonPart*>(gPartFactory.PartAt(0))->GetSprite()), place(&w.BarSprite()));
+    EXPECT_LT(place(&w.Window(0).GetSprite()), place(&w.BarSprite()));
+    game.Scene().CompleteSceneChange();
+    EXPECT_EQ(w.BarSprite().GetOwnerList(), screen.GetLayer()->GetOverlayList());
 
     // Windows, the choice list, the six buttons and the click catcher joined the UI root; the
     // buttons are group 1000. The root hit-tests in order, so the catcher, last, leaves a press on

@@ -1,0 +1,333 @@
+// The system bar over the sample's scene, headless on the play clock: the scene changes its
+// picture three times (a cross, a rule, a cross), each time exchanging the screen's layer with the
+// back scene's, and a quick save is loaded again. At every page the bar's buttons show, and the
+// bar's picture shows under them; the loaded page's bar looks as the saved page's did. In both
+// thread modes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <initializer_list>
+#include <string>
+#include <vector>
+
+#include "adv/app/GameApplication.h"
+#include "adv/tgs/GameTgsFrame.h"
+#include "platform/backend/headless/HeadlessBackend.h"
+#include "platform/backend/headless/HeadlessInput.h"
+#include "platform/win/Message.h"
+#include "platform/win/WindowGeometry.h"
+#include "script/host/GameScriptHost.h"
+#include "tests/e2e/sample/SamplePlay.h"
+#include "tests/support/PlayedGame.h"
+#include "tests/support/PngWriter.h"
+#include "tests/support/sample_game/SampleGame.h"
+#include "text_ui/controls/TextViewWidget.h"
+
+namespace pmk::e2e {
+// Named apart: the files of this folder build as one.
+namespace system_bar {
+namespace {
+
+constexpr uint8_t kDikLeftShift = 0x2A, kDikF1 = 0x3B;
+constexpr uint32_t kHoldMs = 50;
+constexpr uint32_t kSettleMs = 400;
+// A page waiting for its click has revealed its text within this (a click before only completes it).
+constexpr uint32_t kPageRestMs = 3500;
+// The quick save's and the load's notices have gone by then.
+constexpr uint32_t kNoticeGoneMs = 3000;
+constexpr uint32_t kGiveUpMs = 600000;
+// The in-game question is up this long after its key; its yes button is at this client point.
+constexpr uint32_t kQuestionUpMs = 500;
+constexpr int kYesButtonX = 470, kYesButtonY = 328;
+// Quick save kind 11, slot 0 (Shift+F1), as the save folder names it.
+constexpr char kQuickSaveFile[] = "DATA1100.SAV";
+// The sample's bar: SYS/MS_BAR.OZG at (0, 550), 1024 x 26, its two top rows an opaque border;
+// its first button (64 x 24, also framed opaque) at (380, 551). Left of the buttons the bar alone.
+constexpr int kBarTop = 550, kBarBottom = 576, kButtonsLeft = 380;
+constexpr uint32_t kBarBorder = 0x28283C, kButtonBorder = 0xB4B4C8;
+constexpr int kBarProbeX = 100, kButtonProbeX = 381, kButtonProbeY = 552;
+// The sample's bar shows while the pointer is at its height.
+constexpr int kBarPointerY = 565;
+
+// Scene changes before each page of the scene (0-7): the cross into the scene, the rule before
+// page 3, the cross before the choice of page 4.
+int ChangesBefore(int32_t message) { return message < 3 ? 1 : message < 4 ? 2 : 3; }
+
+class BarHand {
+public:
+    BarHand(GameApplication& app, testsupport::HeadlessPlay& play, PlayOutcome& out)
+        : app_(app), play_(play), out_(out) {}
+
+    void Act() {
+        now_ = play_.clock.NowMs();
+        window_ = app_.MainWindow();
+        if (!window_) return;
+        if (!activated_) {
+            activated_ = true;
+            platform::PostMessageA(window_, platform::WM_ACTIVATE, 1, 0);
+        }
+        if (app_.IsModal()) {
+            stepAt_ = now_;
+            return;
+        }
+        if (now_ > stepAt_ + kGiveUpMs) return GiveUp();
+        if (!held_.empty() || button_) {
+            if (now_ < releaseAt_) return;
+            Feed([this] {
+                for (uint8_t k : held_) platform::HeadlessInput::KeyUp(window_, k);
+                if (button_) platform::HeadlessInput::MouseButton(window_, 0, false);
+            });
+            held_.clear();
+            button_ = false;
+            return;
+        }
+        Step();
+    }
+
+    void AfterExit() {
+        if (step_ != kClosing) Fail("the play stopped at step " + std::to_string(step_));
+        // Pages after one, two and three changes, and after the load.
+        for (const char* seen : {"page 0", "page 3", "page 4", "page 1 after the load", "page 3 after the load",
+                                 "page 4 after the load"})
+            if (std::find(looked_.begin(), looked_.end(), seen) == looked_.end())
+                Fail(std::string("never looked at ") + seen);
+    }
+
+private:
+    enum Stage { kTitle, kTitleList, kScene, kOnBar, kSaving, kAsked, kOverYes, kLoading, kClosing };
+
+    void Step() {
+        const int32_t opcode = Frame() ? Frame()->CurrentOpcode() : -1;
+        const int32_t message = Frame() ? Frame()->messageNumber : -1;
+        const bool scene = Scenario() == "SCENE01";
+        const bool page = scene && (opcode == 16 || (opcode == 17 && Frame()->MessageWindows().choicePending));
+        switch (step_) {
+        case kTitle:
+            if (Scenario() == "TITLE" && opcode == 20) {
+                Click(200, 100);  // over the picture: ends the title's wait
+                Next(kTitleList);
+            }
+            break;
+        case kTitleList:
+            if (!Stayed(ListUp())) break;
+            PointAt(0);
+            PressAt(0);
+            Next(kScene);
+            break;
+        case kScene:
+            // A page once, its text revealed: the bar shows while the pointer is on it.
+            if (!Stayed(page && message != handled_, kPageRestMs)) break;
+            handled_ = message;
+            MoveTo(kBarProbeX, kBarPointerY);
+            Next(kOnBar);
+            break;
+        case kOnBar: {
+            if (!Stayed(true)) break;
+            const std::string name = "page " + std::to_string(message) + (loaded_ ? " after the load" : "");
+            Look(name, message);
+            if (message == 1 && !loaded_) {
+                saved_ = BarStrip();
+                Keys({kDikLeftShift, kDikF1});
+                Next(kSaving);
+            } else if (message == 5 && !loaded_) {
+                Keys({kDikF1});
+                Next(kAsked);
+            } else if (message == 4) {
+                PressAt(0);
+                Next(kScene);
+            } else if (message == 7) {
+                platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
+                Next(kClosing);
+            } else {
+                if (message == 1 && BarStrip() != saved_) Fail(name + ": the bar differs from the saved page's");
+                Click(200, 100);
+                Next(kScene);
+            }
+            break;
+        }
+        case kSaving:
+            if (!std::filesystem::exists(play_.game + "/SAVEDATA/" + kQuickSaveFile)) break;
+            if (!Stayed(page && message == 1, kNoticeGoneMs)) break;
+            Click(200, 100);
+            Next(kScene);
+            break;
+        // The in-game question before the load: the pointer goes over its yes button a moment
+        // before the press, as a hand moves it.
+        case kAsked:
+            if (!Stayed(true, kQuestionUpMs)) break;
+            MoveTo(kYesButtonX, kYesButtonY);
+            Next(kOverYes);
+            break;
+        case kOverYes:
+            if (!Stayed(true, kHoldMs)) break;
+            Click(kYesButtonX, kYesButtonY);
+            Next(kLoading);
+            break;
+        case kLoading:
+            if (!Stayed(page && message == 1, kNoticeGoneMs)) break;
+            loaded_ = true;
+            handled_ = -1;
+            Next(kScene);
+            break;
+        case kClosing: break;
+        }
+    }
+
+    // The bar's picture is there wherever its buttons are.
+    void Look(const std::string& name, int32_t message) {
+        platform::HeadlessFrame shown;
+        if (!platform::GetPresentedFrame(window_, &shown) || shown.height < kBarBottom) return Fail(name + ": no picture");
+        // For a look at what the play saw: each page's picture as a PNG in that folder.
+        if (const char* where = std::getenv("PMK_SYSTEM_BAR_PNG"))
+            testsupport::WritePng(std::string(where) + "/" + name + ".png",
+                                  reinterpret_cast<const uint8_t*>(shown.pixels.data()), shown.width, shown.height,
+                                  shown.width * 4);
+        const auto at = [&](int x, int y) { return shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFFu; };
+        const bool buttons = at(kButtonProbeX, kButtonProbeY) == kButtonBorder;
+        const bool bar = at(kBarProbeX, kBarTop) == kBarBorder && at(kBarProbeX, kBarTop + 1) == kBarBorder;
+        // The load begins a run of its own, on the picture of page 1.
+        const int changes = ChangesBefore(message) - (loaded_ ? 1 : 0);
+        const std::string after = " (" + std::to_string(changes) + " scene changes in the run)";
+        if (!buttons) Fail(name + ": the bar's buttons are not shown" + after);
+        if (buttons && !bar) Fail(name + ": the buttons show without the bar's picture" + after);
+        looked_.push_back(name);
+    }
+    // The bar left of its buttons, as shown.
+    std::vector<uint32_t> BarStrip() const {
+        platform::HeadlessFrame shown;
+        std::vector<uint32_t> out;
+        if (!platform::GetPresentedFrame(window_, &shown)) return out;
+        for (int y = kBarTop; y < kBarBottom && y < shown.height; ++y)
+            for (int x = 0; x < kButtonsLeft && x < shown.width; ++x)
+                out.push_back(shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFFu);
+        return out;
+    }
+
+    void Feed(const std::function<void()>& act) { testsupport::FeedOnWindowThread(window_, act); }
+    void Keys(std::initializer_list<uint8_t> keys) {
+        held_.assign(keys.begin(), keys.end());
+        Feed([this] {
+            for (uint8_t k : held_) platform::HeadlessInput::KeyDown(window_, k);
+        });
+        releaseAt_ = now_ + kHoldMs;
+    }
+    void MoveTo(int x, int y) {
+        Feed([this, x, y] {
+            platform::POINT p{x, y};
+            platform::ClientToScreen(window_, &p);
+            platform::HeadlessInput::MoveMouse(p.x, p.y);
+            platform::PostMessageA(window_, platform::WM_MOUSEMOVE, 0, static_cast<platform::LPARAM>(y) << 16 | x);
+        });
+    }
+    void Click(int x, int y) {
+        MoveTo(x, y);
+        Feed([this] { platform::HeadlessInput::MouseButton(window_, 0, true); });
+        button_ = true;
+        releaseAt_ = now_ + kHoldMs;
+    }
+    Rect RowRect(int row) const {
+        Rect r{};
+        if (List() && List()->GetItem(row)) List()->GetItem(row)->GetBounds(&r);
+        return r;
+    }
+    void PointAt(int row) {
+        const Rect r = RowRect(row);
+        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
+    }
+    void PressAt(int row) {
+        const Rect r = RowRect(row);
+        Click((r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2);
+    }
+
+    void Next(Stage s) {
+        step_ = s;
+        stepAt_ = now_;
+        stayingSince_ = 0;
+    }
+    bool Stayed(bool holds, uint32_t ms = kSettleMs) {
+        if (!holds) {
+            stayingSince_ = 0;
+            return false;
+        }
+        if (stayingSince_ == 0) stayingSince_ = now_ + 1;
+        return now_ >= stayingSince_ + ms;
+    }
+    void Fail(const std::string& what) { out_.failures.push_back(what); }
+    void GiveUp() {
+        if (gaveUp_) {
+            if (now_ > stepAt_ + 2 * kGiveUpMs) {
+                std::fprintf(stderr, "system bar play: stuck at step %d, the game no longer ends\n", step_);
+                std::_Exit(3);
+            }
+            return;
+        }
+        gaveUp_ = true;
+        Fail("gave up at step " + std::to_string(step_) + " in " + Scenario() + ", message " +
+             std::to_string(Frame() ? Frame()->messageNumber : -1) + ", opcode " +
+             std::to_string(Frame() ? Frame()->CurrentOpcode() : -1));
+        platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
+    }
+
+    GameTgsFrame* Frame() const {
+        GameScriptHost* host = app_.ScriptHost();
+        return host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
+    }
+    std::string Scenario() const {
+        const TgsScript* s = Frame() ? Frame()->CurrentScript() : nullptr;
+        return s ? s->name : std::string();
+    }
+    TextViewWidget* List() const { return Frame() ? Frame()->ChoiceList() : nullptr; }
+    bool ListUp() const {
+        return Scenario() == "TITLE" && Frame()->CurrentOpcode() == 17 && List() && List()->RowCount() == 3 &&
+               Frame()->MessageWindows().choicePending;
+    }
+
+    GameApplication& app_;
+    testsupport::HeadlessPlay& play_;
+    PlayOutcome& out_;
+    uint32_t now_ = 0, stepAt_ = 0, stayingSince_ = 0, releaseAt_ = 0;
+    platform::HWND window_ = nullptr;
+    bool activated_ = false, gaveUp_ = false, button_ = false, loaded_ = false;
+    int32_t handled_ = -1;  // the page last looked at
+    std::vector<uint8_t> held_;
+    Stage step_ = kTitle;
+    std::vector<uint32_t> saved_;
+    std::vector<std::string> looked_;
+};
+
+PlayOutcome PlayBar(bool worker) {
+    PlayOutcome out;
+    SampleStage stage;
+    if (!testsupport::WriteSampleGame(stage.game)) {
+        out.failures.push_back("writing the game");
+        return out;
+    }
+    {
+        testsupport::PlayedGame app(stage.clock, worker);
+        BarHand hand(app, stage, out);
+        out.exitCode = stage.Run(app, [&] { hand.Act(); });
+        hand.AfterExit();
+    }
+    return out;
+}
+
+// Once per thread mode: single (false) and worker (true).
+class SampleSystemBar : public ::testing::TestWithParam<bool> {};
+
+TEST_P(SampleSystemBar, ShowsItsPictureWithItsButtonsThroughSceneChangesAndALoad) {
+    const bool worker = GetParam();
+    const PlayOutcome o = PlayInChild([worker] { return PlayBar(worker); });
+    for (const std::string& f : o.failures) ADD_FAILURE() << f;
+    EXPECT_EQ(o.exitCode, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(ThreadModes, SampleSystemBar, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& i) { return i.param ? "Worker" : "Single"; });
+
+}  // namespace
+}  // namespace system_bar
+}  // namespace pmk::e2e
