@@ -27,6 +27,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "script/host/GameScriptHost.h"
+#include "tests/e2e/sample/SampleHand.h"
 #include "tests/e2e/sample/SamplePlay.h"
 #include "tests/support/PlayedGame.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -38,8 +39,6 @@ namespace menu_bar {
 namespace {
 
 constexpr uint8_t kDikLeftShift = 0x2A, kDikF1 = 0x3B, kDikEscape = 0x01;
-constexpr uint32_t kHoldMs = 50;
-constexpr uint32_t kSettleMs = 400;  // the list's pointer glide is over by then
 constexpr uint32_t kScreenWaitMs = 3000;
 // Back at the title the game stays there: a title run that ended at once would leave it.
 constexpr uint32_t kTitleStaysMs = 2000;
@@ -55,65 +54,37 @@ constexpr uint32_t kTakenColour = 0x8FDFDF;
 // The system bar's top row.
 constexpr int kSystemBarTop = 550;
 
-class MenuHand {
+// The hand's stages, in the order it goes through them.
+enum MenuStage {
+    kTitle,
+    kTitleList,
+    kNoSavePage,
+    kListAgain,
+    kPage,
+    kSaveScreen,
+    kSaveLeft,
+    kLoadScreen,
+    kLoadLeft,
+    kQuickSave,
+    kSaved,
+    kBackAtTitle,
+    kSecondList,
+    kSecondListLooked,
+    kClosing
+};
+
+class MenuHand : public SampleHand<MenuStage> {
 public:
     MenuHand(GameApplication& app, testsupport::HeadlessPlay& play, PlayOutcome& out)
-        : app_(app), play_(play), out_(out), start_(play.clock.NowMs()) {}
+        : SampleHand(app, play, out, "menu bar", kGiveUpMs, kTitle) {}
 
-    void Act() {
-        now_ = play_.clock.NowMs() - start_;
-        window_ = app_.MainWindow();
-        if (!window_) return;
-        if (!activated_) {
-            activated_ = true;
-            platform::PostMessageA(window_, platform::WM_ACTIVATE, 1, 0);
-        }
-        // In worker-thread mode the worker waits out a dialog of the window's thread in sleeps
-        // that move the play clock at once: that time is the dialog's, not the step's.
-        if (app_.IsModal()) {
-            stepAt_ = now_;
-            return;
-        }
-        if (now_ > GiveUpAt()) return GiveUp();
-        if (!held_.empty() || button_) {
-            if (now_ < releaseAt_) return;
-            Feed([this] {
-                for (uint8_t k : held_) platform::HeadlessInput::KeyUp(window_, k);
-                if (button_) platform::HeadlessInput::MouseButton(window_, 0, false);
-            });
-            held_.clear();
-            button_ = false;
-            return;
-        }
-        Step();
-    }
-
-    // After the game: the settings it writes as it closes.
     void AfterExit(const std::string& game) {
         if (step_ != kClosing) Fail("the play stopped at step " + std::to_string(step_));
         if (!std::filesystem::exists(game + "/SAVEDATA/APP_CFG.DAT")) Fail("the settings were not written at the exit");
     }
 
 private:
-    enum Stage {
-        kTitle,
-        kTitleList,
-        kNoSavePage,
-        kListAgain,
-        kPage,
-        kSaveScreen,
-        kSaveLeft,
-        kLoadScreen,
-        kLoadLeft,
-        kQuickSave,
-        kSaved,
-        kBackAtTitle,
-        kSecondList,
-        kSecondListLooked,
-        kClosing
-    };
-
-    void Step() {
+    void Step() override {
         const std::string scenario = Scenario();
         const int32_t opcode = Frame() ? Frame()->CurrentOpcode() : -1;
         const int32_t message = Frame() ? Frame()->messageNumber : -1;
@@ -219,48 +190,6 @@ private:
         }
     }
 
-    void Next(Stage s) {
-        step_ = s;
-        stepAt_ = now_;
-        stayingSince_ = 0;
-    }
-    bool Stayed(bool holds, uint32_t ms = kSettleMs) {
-        if (!holds) {
-            stayingSince_ = 0;
-            return false;
-        }
-        if (stayingSince_ == 0) stayingSince_ = now_ + 1;
-        return now_ >= stayingSince_ + ms;
-    }
-    void Fail(const std::string& what) { out_.failures.push_back(what); }
-    uint32_t GiveUpAt() const { return stepAt_ + kGiveUpMs; }
-    // A game that never comes back here hangs: what it reached goes to the log, and the play ends.
-    void GiveUp() {
-        if (gaveUp_) {
-            if (now_ > GiveUpAt() + kGiveUpMs) {
-                std::fprintf(stderr, "menu bar play: stuck at step %d, the game no longer ends\n", step_);
-                std::_Exit(3);
-            }
-            return;
-        }
-        gaveUp_ = true;
-        Fail("gave up at step " + std::to_string(step_) + " in " + Scenario());
-        platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
-    }
-
-    GameTgsFrame* Frame() const {
-        GameScriptHost* host = app_.ScriptHost();
-        return host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
-    }
-    std::string Scenario() const {
-        const TgsScript* s = Frame() ? Frame()->CurrentScript() : nullptr;
-        return s ? s->name : std::string();
-    }
-    TextViewWidget* List() const { return Frame() ? Frame()->ChoiceList() : nullptr; }
-    bool ListUp() const {
-        return Scenario() == "TITLE" && Frame()->CurrentOpcode() == 17 && List() && List()->RowCount() == 3 &&
-               Frame()->MessageWindows().choicePending;
-    }
     // The row in the list's taken look.
     bool Taken(size_t row) const {
         const std::optional<FramePendingChoice> p = Frame()->Choices().Pending();
@@ -306,55 +235,11 @@ private:
         }
     }
 
-    void Feed(const std::function<void()>& act) { testsupport::FeedOnWindowThread(window_, act); }
-    void Keys(std::initializer_list<uint8_t> keys) {
-        held_.assign(keys.begin(), keys.end());
-        Feed([this] {
-            for (uint8_t k : held_) platform::HeadlessInput::KeyDown(window_, k);
-        });
-        releaseAt_ = now_ + kHoldMs;
-    }
     // The bar's command as the window reports a click on it (the real window's bar is driven by a
     // hand of its own); sent, so that in worker-thread mode the play clock does not run on before
     // the window's thread has taken it.
     void Menu(uint32_t command) { platform::SendMessageA(window_, platform::WM_COMMAND, command, 0); }
-    void MoveTo(int x, int y) {
-        Feed([this, x, y] {
-            platform::POINT p{x, y};
-            platform::ClientToScreen(window_, &p);
-            platform::HeadlessInput::MoveMouse(p.x, p.y);
-            platform::PostMessageA(window_, platform::WM_MOUSEMOVE, 0, static_cast<platform::LPARAM>(y) << 16 | x);
-        });
-    }
-    void Click(int x, int y) {
-        MoveTo(x, y);
-        Feed([this] { platform::HeadlessInput::MouseButton(window_, 0, true); });
-        button_ = true;
-        releaseAt_ = now_ + kHoldMs;
-    }
-    Rect RowRect(int row) const {
-        Rect r{};
-        if (List() && List()->GetItem(row)) List()->GetItem(row)->GetBounds(&r);
-        return r;
-    }
-    void PointAt(int row) {
-        const Rect r = RowRect(row);
-        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-    void PressAt(int row) {
-        const Rect r = RowRect(row);
-        Click((r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2);
-    }
 
-    GameApplication& app_;
-    testsupport::HeadlessPlay& play_;
-    PlayOutcome& out_;
-    const uint32_t start_;
-    uint32_t now_ = 0, stepAt_ = 0, stayingSince_ = 0, releaseAt_ = 0;
-    platform::HWND window_ = nullptr;
-    bool activated_ = false, gaveUp_ = false, button_ = false;
-    std::vector<uint8_t> held_;
-    Stage step_ = kTitle;
     std::vector<uint32_t> firstList_;
 };
 

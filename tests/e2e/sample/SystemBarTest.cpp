@@ -6,26 +6,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
-#include <initializer_list>
 #include <string>
 #include <vector>
 
 #include "adv/app/GameApplication.h"
 #include "adv/tgs/GameTgsFrame.h"
 #include "platform/backend/headless/HeadlessBackend.h"
-#include "platform/backend/headless/HeadlessInput.h"
 #include "platform/win/Message.h"
-#include "platform/win/WindowGeometry.h"
-#include "script/host/GameScriptHost.h"
+#include "tests/e2e/sample/SampleHand.h"
 #include "tests/e2e/sample/SamplePlay.h"
 #include "tests/support/PlayedGame.h"
 #include "tests/support/PngWriter.h"
 #include "tests/support/sample_game/SampleGame.h"
-#include "text_ui/controls/TextViewWidget.h"
 
 namespace pmk::e2e {
 // Named apart: the files of this folder build as one.
@@ -33,8 +27,6 @@ namespace system_bar {
 namespace {
 
 constexpr uint8_t kDikLeftShift = 0x2A, kDikF1 = 0x3B;
-constexpr uint32_t kHoldMs = 50;
-constexpr uint32_t kSettleMs = 400;
 // A page waiting for its click has revealed its text within this (a click before only completes it).
 constexpr uint32_t kPageRestMs = 3500;
 // The quick save's and the load's notices have gone by then.
@@ -57,36 +49,14 @@ constexpr int kBarPointerY = 565;
 // page 3, the cross before the choice of page 4.
 int ChangesBefore(int32_t message) { return message < 3 ? 1 : message < 4 ? 2 : 3; }
 
-class BarHand {
+// The hand's stages: the title and its list, then each page of the scene, looked at with the
+// pointer on the bar; the quick save, the quick load's question and the loaded page.
+enum BarStage { kTitle, kTitleList, kScene, kOnBar, kSaving, kAsked, kOverYes, kLoading, kClosing };
+
+class BarHand : public SampleHand<BarStage> {
 public:
     BarHand(GameApplication& app, testsupport::HeadlessPlay& play, PlayOutcome& out)
-        : app_(app), play_(play), out_(out) {}
-
-    void Act() {
-        now_ = play_.clock.NowMs();
-        window_ = app_.MainWindow();
-        if (!window_) return;
-        if (!activated_) {
-            activated_ = true;
-            platform::PostMessageA(window_, platform::WM_ACTIVATE, 1, 0);
-        }
-        if (app_.IsModal()) {
-            stepAt_ = now_;
-            return;
-        }
-        if (now_ > stepAt_ + kGiveUpMs) return GiveUp();
-        if (!held_.empty() || button_) {
-            if (now_ < releaseAt_) return;
-            Feed([this] {
-                for (uint8_t k : held_) platform::HeadlessInput::KeyUp(window_, k);
-                if (button_) platform::HeadlessInput::MouseButton(window_, 0, false);
-            });
-            held_.clear();
-            button_ = false;
-            return;
-        }
-        Step();
-    }
+        : SampleHand(app, play, out, "system bar", kGiveUpMs, kTitle) {}
 
     void AfterExit() {
         if (step_ != kClosing) Fail("the play stopped at step " + std::to_string(step_));
@@ -98,9 +68,7 @@ public:
     }
 
 private:
-    enum Stage { kTitle, kTitleList, kScene, kOnBar, kSaving, kAsked, kOverYes, kLoading, kClosing };
-
-    void Step() {
+    void Step() override {
         const int32_t opcode = Frame() ? Frame()->CurrentOpcode() : -1;
         const int32_t message = Frame() ? Frame()->messageNumber : -1;
         const bool scene = Scenario() == "SCENE01";
@@ -207,94 +175,8 @@ private:
         return out;
     }
 
-    void Feed(const std::function<void()>& act) { testsupport::FeedOnWindowThread(window_, act); }
-    void Keys(std::initializer_list<uint8_t> keys) {
-        held_.assign(keys.begin(), keys.end());
-        Feed([this] {
-            for (uint8_t k : held_) platform::HeadlessInput::KeyDown(window_, k);
-        });
-        releaseAt_ = now_ + kHoldMs;
-    }
-    void MoveTo(int x, int y) {
-        Feed([this, x, y] {
-            platform::POINT p{x, y};
-            platform::ClientToScreen(window_, &p);
-            platform::HeadlessInput::MoveMouse(p.x, p.y);
-            platform::PostMessageA(window_, platform::WM_MOUSEMOVE, 0, static_cast<platform::LPARAM>(y) << 16 | x);
-        });
-    }
-    void Click(int x, int y) {
-        MoveTo(x, y);
-        Feed([this] { platform::HeadlessInput::MouseButton(window_, 0, true); });
-        button_ = true;
-        releaseAt_ = now_ + kHoldMs;
-    }
-    Rect RowRect(int row) const {
-        Rect r{};
-        if (List() && List()->GetItem(row)) List()->GetItem(row)->GetBounds(&r);
-        return r;
-    }
-    void PointAt(int row) {
-        const Rect r = RowRect(row);
-        MoveTo((r.left + r.right) / 2, (r.top + r.bottom) / 2);
-    }
-    void PressAt(int row) {
-        const Rect r = RowRect(row);
-        Click((r.left + r.right) / 2 + 1, (r.top + r.bottom) / 2);
-    }
-
-    void Next(Stage s) {
-        step_ = s;
-        stepAt_ = now_;
-        stayingSince_ = 0;
-    }
-    bool Stayed(bool holds, uint32_t ms = kSettleMs) {
-        if (!holds) {
-            stayingSince_ = 0;
-            return false;
-        }
-        if (stayingSince_ == 0) stayingSince_ = now_ + 1;
-        return now_ >= stayingSince_ + ms;
-    }
-    void Fail(const std::string& what) { out_.failures.push_back(what); }
-    void GiveUp() {
-        if (gaveUp_) {
-            if (now_ > stepAt_ + 2 * kGiveUpMs) {
-                std::fprintf(stderr, "system bar play: stuck at step %d, the game no longer ends\n", step_);
-                std::_Exit(3);
-            }
-            return;
-        }
-        gaveUp_ = true;
-        Fail("gave up at step " + std::to_string(step_) + " in " + Scenario() + ", message " +
-             std::to_string(Frame() ? Frame()->messageNumber : -1) + ", opcode " +
-             std::to_string(Frame() ? Frame()->CurrentOpcode() : -1));
-        platform::PostMessageA(window_, platform::WM_CLOSE, 0, 0);
-    }
-
-    GameTgsFrame* Frame() const {
-        GameScriptHost* host = app_.ScriptHost();
-        return host ? dynamic_cast<GameTgsFrame*>(host->Frame()) : nullptr;
-    }
-    std::string Scenario() const {
-        const TgsScript* s = Frame() ? Frame()->CurrentScript() : nullptr;
-        return s ? s->name : std::string();
-    }
-    TextViewWidget* List() const { return Frame() ? Frame()->ChoiceList() : nullptr; }
-    bool ListUp() const {
-        return Scenario() == "TITLE" && Frame()->CurrentOpcode() == 17 && List() && List()->RowCount() == 3 &&
-               Frame()->MessageWindows().choicePending;
-    }
-
-    GameApplication& app_;
-    testsupport::HeadlessPlay& play_;
-    PlayOutcome& out_;
-    uint32_t now_ = 0, stepAt_ = 0, stayingSince_ = 0, releaseAt_ = 0;
-    platform::HWND window_ = nullptr;
-    bool activated_ = false, gaveUp_ = false, button_ = false, loaded_ = false;
+    bool loaded_ = false;
     int32_t handled_ = -1;  // the page last looked at
-    std::vector<uint8_t> held_;
-    Stage step_ = kTitle;
     std::vector<uint32_t> saved_;
     std::vector<std::string> looked_;
 };
