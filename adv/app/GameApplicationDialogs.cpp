@@ -23,6 +23,7 @@
 #include "platform/win/Dialog.h"
 #include "platform/win/Icon.h"
 #include "platform/win/Message.h"
+#include "script/natives/HostStarts.h"
 
 namespace pmk {
 
@@ -94,7 +95,8 @@ public:
     }
     void OpenWebPage() override {
         const std::string& page = app_.appInfo.webPage;
-        if (page.empty() || page.find('"') != std::string::npos) return;
+        // The page comes from the game's files: the opener would also run a program or launcher named there.
+        if (!IsWebAddress(page.c_str()) || page.find('"') != std::string::npos) return;
         // The desktop's opener stands in for the shell's default verb.
         const std::string line = "explorer \"" + page + "\"";
         CreateProcessA(line.c_str(), kWaitNone);

@@ -27,6 +27,7 @@
 #include "platform/win/Message.h"
 #include "platform/win/WindowGeometry.h"
 #include "tests/support/GameWindow.h"
+#include "tests/support/HostDoorsGame.h"
 #include "tests/support/MessagePump.h"
 #include "tests/support/PlainWindow.h"
 #include "tests/support/TempFolder.h"
@@ -359,6 +360,40 @@ TEST_F(GameWindowCommandTest, VersionCommandShowsCopiesAndEnds) {
     EXPECT_EQ(app.modalState, 0);
     EXPECT_FALSE(app.IsModal());
     EXPECT_EQ(systemBoxes.ShownCount(), 0u);
+}
+
+// The version dialog's picture hands the game's web page to the desktop's opener once the player
+// says yes; the page comes from the game's files, so only a web address goes: the game's own launcher
+// or a program named there is not opened.
+TEST_F(GameWindowCommandTest, TheVersionPictureOpensOnlyAWebAddress) {
+    testsupport::TempFolder root;
+    testsupport::HostDoorsSandbox sandbox(root);
+    sandbox.WriteGame({}, 0, "Pmk Web Page");
+    const std::string path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    ::setenv("PATH", sandbox.PathWithOpener().c_str(), 1);
+    const struct {
+        const char* name;
+        std::string page;
+    } cases[] = {
+        {"the game's launcher", root.EnginePath("game\\GAME.DESKTOP")},
+        {"a program to run", root.EnginePath("game\\RUN.SH")},
+        {"a host program", "/bin/sh"},
+        {"a web address", "https://example.com/game"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.appInfo.webPage = c.page;
+        dialogs.Answer(kVersionPicture);
+        dialogs.Answer(kBoxYes);  // the question before the page opens
+        dialogs.Answer(kVersionOk);
+        SendMessageA(window, WM_COMMAND, kCmdVersion, 0);
+    }
+    // The opener runs on its own: the web address's line comes, and none before it.
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (sandbox.Opened().empty() && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ::setenv("PATH", path.c_str(), 1);
+    EXPECT_EQ(sandbox.Opened(), std::vector<std::string>{"https://example.com/game"});
 }
 
 TEST_F(GameWindowCommandTest, SettingsCommandsOpenTheSheetWhileAvailable) {
