@@ -213,6 +213,8 @@ public:
     // WM_COMMAND runs the menu's commands.
     int OnCreate(WindowMessage& m);
     int OnClose(WindowMessage& m) override { return ConfirmExit(); }
+    // The scripts' edit boxes type while the scripts attach the window.
+    bool TextBoxHasKeyboard() const override { return typedInput.GetAttachedWindow() != nullptr; }
     int OnSysCommand(WindowMessage& m);
     int OnCommand(WindowMessage& m);
     // The window goes: hidden, its place kept for the next start (windowed only), and the loop ends.

@@ -26,7 +26,9 @@ MessageLoopApp::MessageLoopApp(uint8_t runMode) : runMode_(runMode) {}
 MessageLoopApp::~MessageLoopApp() = default;
 
 void MessageLoopApp::Deliver(const platform::MSG& msg) {
-    if (accelTable_ && platform::TranslateAcceleratorA(accelWindow_, accelTable_, &msg) != 0) return;
+    // A name typed with capitals must not run Shift's commands; Ctrl and Alt chords still do.
+    const bool typing = TextBoxHasKeyboard() && platform::TypesCharacter(&msg);
+    if (accelTable_ && !typing && platform::TranslateAcceleratorA(accelWindow_, accelTable_, &msg) != 0) return;
     platform::TranslateMessage(&msg);
     platform::DispatchMessageA(&msg);
 }

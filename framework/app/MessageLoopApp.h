@@ -29,6 +29,8 @@ public:
     virtual bool PreTranslateMessage(platform::MSG msg) { return false; }
     // Caption for the loop's own error box; null for the default.
     virtual const char* GetTitle() const { return nullptr; }
+    // True while a text box has the keyboard: the keys that type go to it, not to the accelerators.
+    virtual bool TextBoxHasKeyboard() const { return false; }
 
     int Run(platform::HINSTANCE instance, platform::HINSTANCE previous, const char* commandLine, int showCommand);
     // Drains the queue without blocking: 1 when WM_QUIT was removed, 0 when the queue is empty.

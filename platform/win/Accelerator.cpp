@@ -19,6 +19,15 @@ std::map<std::pair<HINSTANCE, uint16_t>, std::unique_ptr<AccelTable>> gResources
 
 bool Down(int vk) { return (GetKeyState(vk) & 0x8000) != 0; }
 
+// Alt as it was at the key: a loop reading its queue late finds Alt+Enter's keys already up.
+bool AltAt(const MSG* msg) { return (msg->lParam & kKeyAltContext) != 0 || Down(VK_MENU); }
+
+// Space, the digits and letters, the keypad's digits and signs, and the punctuation keys.
+bool PrintableKey(WPARAM vk) {
+    return vk == ' ' || (vk >= '0' && vk <= '9') || (vk >= 'A' && vk <= 'Z') || (vk >= 0x60 && vk <= 0x6F) ||
+           (vk >= 0xBA && vk <= 0xC0) || (vk >= 0xDB && vk <= 0xDF) || vk == 0xE2;
+}
+
 }  // namespace
 
 HACCEL CreateAcceleratorTableA(const ACCEL* entries, int count) {
@@ -59,8 +68,7 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg) {
         if (a.key != static_cast<uint16_t>(msg->wParam)) continue;
         if (a.fVirt & FVIRTKEY) {
             if (!keyDown) continue;
-            // Alt as it was at the key: a loop reading its queue late finds Alt+Enter's keys already up.
-            const bool alt = (msg->lParam & kKeyAltContext) != 0 || Down(VK_MENU);
+            const bool alt = AltAt(msg);
             if (Down(VK_SHIFT) != ((a.fVirt & FSHIFT) != 0) || Down(VK_CONTROL) != ((a.fVirt & FCONTROL) != 0) ||
                 alt != ((a.fVirt & FALT) != 0)) {
                 continue;
@@ -72,6 +80,12 @@ int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg) {
         return 1;
     }
     return 0;
+}
+
+bool TypesCharacter(const MSG* msg) {
+    if (!msg || Down(VK_CONTROL) || AltAt(msg)) return false;
+    if (msg->message == WM_KEYDOWN) return PrintableKey(msg->wParam);
+    return msg->message == WM_CHAR && msg->wParam >= 0x20 && msg->wParam != 0x7F;
 }
 
 }  // namespace platform

@@ -32,5 +32,8 @@ HACCEL LoadAcceleratorsA(HINSTANCE module, uintptr_t id);
 // A key message matching an entry (virtual key with exactly its Shift/Ctrl/Alt state, or a
 // character) sends WM_COMMAND (command | 1 << 16) to hwnd; returns 1 then, else 0.
 int TranslateAcceleratorA(HWND hwnd, HACCEL table, const MSG* msg);
+// A key-down or character message that types into a text box: a printable key or character
+// with neither Ctrl nor Alt held (Shift or not).
+bool TypesCharacter(const MSG* msg);
 
 }  // namespace platform

@@ -39,12 +39,14 @@ public:
     }
     void Terminate(int code) override { terminateCodes.push_back(code); }
     bool PreTranslateMessage(MSG msg) override { return msg.message == swallow; }
+    bool TextBoxHasKeyboard() const override { return typing; }
     using MessageLoopApp::SetAcceleratorWindow;
 
     int initResult = 0;
     int initCalls = 0;
     int mainCalls = 0;
     UINT swallow = 0xFFFFFFFF;
+    bool typing = false;
     std::vector<int> terminateCodes;
     std::function<void(ProbeApp&)> onInitialize;
     std::function<void(ProbeApp&)> onMain;
@@ -163,6 +165,51 @@ TEST_F(MessageLoopAppTest, AcceleratorTableTakesLowSixteenBitsOfTheId) {
     app.Run(&anchor, nullptr, "", 1);
     // The accelerator's command, not the key itself, reached the window.
     EXPECT_EQ(gDispatched, std::vector<UINT>{WM_COMMAND});
+}
+
+// While a text box has the keyboard the keys that type are its own, Shift or not; chords with
+// Ctrl or Alt and the keys that type nothing stay the accelerators'.
+TEST_F(MessageLoopAppTest, KeysThatTypeGoToATextBoxPastTheAccelerators) {
+    constexpr WPARAM kF1 = 0x70, kMinus = 0xBD;
+    int anchor = 0;
+    RegisterAcceleratorResource(&anchor, 102,
+                                {{FVIRTKEY | FSHIFT, 'V', 1}, {FVIRTKEY | FALT, VK_RETURN, 2}, {FVIRTKEY | FCONTROL, 'S', 3},
+                                 {FVIRTKEY, kF1, 4}, {FVIRTKEY | FSHIFT, kMinus, 5}});
+    struct Case {
+        const char* name;
+        bool typing;
+        std::vector<int> held;
+        UINT message;
+        WPARAM key;
+        UINT reached;  // the command or the key message itself
+    } cases[] = {
+        {"Shift+V in a text box", true, {VK_SHIFT}, WM_KEYDOWN, 'V', WM_KEYDOWN},
+        {"Shift+minus in a text box", true, {VK_SHIFT}, WM_KEYDOWN, kMinus, WM_KEYDOWN},
+        {"Shift+V without one", false, {VK_SHIFT}, WM_KEYDOWN, 'V', WM_COMMAND},
+        {"Alt+Enter in a text box", true, {VK_MENU}, WM_SYSKEYDOWN, VK_RETURN, WM_COMMAND},
+        {"Ctrl+S in a text box", true, {VK_CONTROL}, WM_KEYDOWN, 'S', WM_COMMAND},
+        {"F1 in a text box", true, {}, WM_KEYDOWN, kF1, WM_COMMAND},
+    };
+    ProbeApp app(0);
+    app.onInitialize = [this](ProbeApp& a) {
+        EXPECT_TRUE(a.LoadAccelerators(102));
+        a.SetAcceleratorWindow(window);
+    };
+    app.onMain = [&](ProbeApp& a) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            ResetKeyState();
+            for (int vk : c.held) SetKeyDown(vk, true);
+            a.typing = c.typing;
+            gDispatched.clear();
+            PostMessageA(window, c.message, c.key, 0);
+            a.PumpMessages(true);
+            ASSERT_FALSE(gDispatched.empty());
+            EXPECT_EQ(gDispatched[0], c.reached);
+        }
+        ResetKeyState();
+    };
+    app.Run(&anchor, nullptr, "", 1);
 }
 
 TEST_F(MessageLoopAppTest, GetMessageErrorShowsTheLoopBoxAndEndsNormally) {
