@@ -755,7 +755,9 @@ int GameApplication::OnMenuCommand(uint32_t id, uint32_t block) {
                 platform::ImmReleaseContext(window, context);
             }
         }
-        slots.Answer(1);
+        // The entry goes back into the script's buffer (the initial text's), as much as its block holds.
+        const bool entered = textInput.CopyText(slots.Buffer(0, 1), slots.Room(0));
+        slots.Answer(entered ? 0 : 1);
         return 0;
     }
     case kCmdOpenFile:

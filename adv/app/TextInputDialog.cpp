@@ -1,5 +1,7 @@
 #include "adv/app/TextInputDialog.h"
 
+#include <cstring>
+
 #include "adv/app/TextInputText.h"
 #include "platform/text/CodePage.h"
 
@@ -83,6 +85,14 @@ DialogPanel TextInputDialog::MakePanel(const char* defaultText, const RECT* pare
 
 void TextInputDialog::Ok(std::string_view typedUtf8) {
     result_ = TextInputResult(typedUtf8, fullWidthOnly_ != 0, maxLength_);
+}
+
+bool TextInputDialog::CopyText(char* buffer, size_t room) const {
+    if (!buffer || room == 0) return false;
+    const size_t n = WholeCharactersWithin(result_, room - 1);
+    std::memcpy(buffer, result_.data(), n);
+    buffer[n] = 0;
+    return n != 0;
 }
 
 }  // namespace pmk

@@ -50,6 +50,9 @@ public:
     // The result: the default text until OK, then what was entered.
     const std::string& Text() const { return result_; }
     void SetText(const char* text) { result_ = text ? text : ""; }
+    // The result into a script's buffer of room bytes, cut to whole characters before its NUL;
+    // false when it is empty there.
+    bool CopyText(char* buffer, size_t room) const;
 
 private:
     std::string title_, prompt_, result_;

@@ -17,8 +17,9 @@ size_t Utf8Length(uint8_t lead) {
     return 1;  // a stray byte is a character of its own (and has no Shift-JIS form)
 }
 
-// The longest prefix of at most limit bytes that does not split a two-byte character.
-size_t CutAt(const std::string& sjis, size_t limit) {
+}  // namespace
+
+size_t WholeCharactersWithin(std::string_view sjis, size_t limit) {
     size_t end = 0;
     while (end < sjis.size()) {
         const size_t n = platform::IsDBCSLeadByte(static_cast<uint8_t>(sjis[end])) ? 2 : 1;
@@ -27,8 +28,6 @@ size_t CutAt(const std::string& sjis, size_t limit) {
     }
     return end;
 }
-
-}  // namespace
 
 std::string TextInputResult(std::string_view typedUtf8, bool fullWidthOnly, uint8_t maxLength) {
     std::string sjis;
@@ -44,13 +43,13 @@ std::string TextInputResult(std::string_view typedUtf8, bool fullWidthOnly, uint
         }
         i += n;
     }
-    sjis.resize(CutAt(sjis, kTextInputMaxBytes));
+    sjis.resize(WholeCharactersWithin(sjis, kTextInputMaxBytes));
     if (fullWidthOnly) {
         for (size_t i = 0; i < sjis.size(); i += 2) {
             if (!platform::IsDBCSLeadByte(static_cast<uint8_t>(sjis[i]))) return {};
         }
     }
-    if (maxLength != 0 && maxLength < sjis.size()) sjis.resize(CutAt(sjis, maxLength));
+    if (maxLength != 0 && maxLength < sjis.size()) sjis.resize(WholeCharactersWithin(sjis, maxLength));
     return sjis;
 }
 

@@ -14,5 +14,7 @@ inline constexpr size_t kTextInputMaxBytes = 254;
 // text is cut to 254 bytes; with fullWidthOnly any character that is not two-byte empties the
 // text; a non-zero maxLength cuts it to that many bytes. Cuts fall on character boundaries.
 std::string TextInputResult(std::string_view typedUtf8, bool fullWidthOnly, uint8_t maxLength);
+// The length of the longest prefix of at most limit bytes that splits no two-byte character.
+size_t WholeCharactersWithin(std::string_view sjis, size_t limit);
 
 }  // namespace pmk

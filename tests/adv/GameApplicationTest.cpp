@@ -558,36 +558,50 @@ TEST_F(GameAppCommandTest, RequestsOutsideScriptMemoryAreRefused) {
 }
 
 TEST_F(GameAppCommandTest, TextInputCommandKeepsTheInitialText) {
-    const uint32_t request = Slots({Buffer("name", 16)});
+    const uint32_t buffer = Buffer("name", 16);
+    const uint32_t request = Slots({buffer});
     EXPECT_EQ(app.OnMenuCommand(kCmdTextInput, request), 0);
     EXPECT_EQ(app.textInput.Text(), "name");
+    EXPECT_EQ(Text(buffer), "name");
+    EXPECT_EQ(Slot0(request), 0);
 }
 
 TEST_F(GameAppCommandTest, TextInputIsAskedInTheWindow) {
     ASSERT_NO_FATAL_FAILURE(OpenGameWindow(app, "Pmk Input Window"));
+    // The entry lands in the script's buffer, cut to its block on a whole character; the
+    // request answers 0 for an entry and 1 for none.
+    const std::string kSix = "\x82\xA0\x82\xA2\x82\xA4\x82\xA6\x82\xA8\x82\xA9";  // あいうえおか
     struct Case {
         const char* name;
         uint8_t fullWidthOnly;
         uint8_t maxLength;
         std::string typed;
         std::string result;
+        uint32_t bufferSize;
+        std::string buffer;
+        int32_t answer;
     } cases[] = {
-        {"appended to the default text", 0, 0, "abc", "nameabc"},
-        {"full-width only refuses ASCII", 1, 0, "abc", ""},
-        {"cut to the maximum", 0, 5, "\x82\xA0", "name"},  // never half a character
+        {"appended to the default text", 0, 0, "abc", "nameabc", 16, "nameabc", 0},
+        {"full-width only refuses ASCII", 1, 0, "abc", "", 16, "", 1},
+        {"cut to the maximum", 0, 5, "\x82\xA0", "name", 16, "name", 0},  // never half a character
+        // Six two-byte characters after the default's four bytes fill 16; the NUL leaves room for five.
+        {"cut to the buffer", 0, 0, kSix, "name" + kSix, 16, "name" + kSix.substr(0, 10), 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         testsupport::WindowDialogScript dialogs;
         dialogs.Answer(kInputOk, c.typed);
         app.textInput.SetTexts("Title", "Prompt", c.fullWidthOnly, c.maxLength, 0, 0, -1, -1);
-        const uint32_t request = Slots({Buffer("name", 16)});
+        const uint32_t buffer = Buffer("name", c.bufferSize);
+        ASSERT_EQ(Arena().BlockRoom(buffer), c.bufferSize);
+        const uint32_t request = Slots({buffer});
         platform::SendMessageA(app.MainWindow(), platform::WM_COMMAND, kCmdTextInput, request);
         ASSERT_EQ(dialogs.ShownCount(), 1u);
         EXPECT_EQ(dialogs.Dialogs()[0].caption, "Title");
         EXPECT_EQ(dialogs.Dialogs()[0].text, "Prompt");
         EXPECT_EQ(app.textInput.Text(), c.result);
-        EXPECT_EQ(Slot0(request), 1);
+        EXPECT_EQ(Text(buffer), c.buffer);
+        EXPECT_EQ(Slot0(request), c.answer);
         EXPECT_FALSE(app.IsModal());
     }
     // With the open-IME flag the input method is open while the dialog asks, and closed again after.

@@ -8,9 +8,14 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
+#include <functional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
+#include "adv/app/DialogPanelPainter.h"
 #include "tests/sdl/XScreen.h"
 #include "tests/support/HostDoorsGame.h"
 #include "tests/support/ScenarioAssembler.h"
@@ -20,6 +25,7 @@
 #include "tests/support/TempFolder.h"
 #include "tests/support/TobWriter.h"
 #include "tests/support/sample_game/SampleGame.h"
+#include "tests/support/typed_name_game/TypedNameGame.h"
 
 namespace pmk {
 namespace {
@@ -416,6 +422,85 @@ TEST(PellmarkOnDisplay, AHostCommandRunsOnlyOnThePlayersYes) {
                                      " the game to run: touch " + box.Outside("made") + "\r\n";
             EXPECT_NE(box.Log().find(said), std::string::npos) << box.Log();
         }
+    }
+}
+
+// Waits up to ms for done.
+bool WaitUntil(const std::function<bool()>& done, int ms) {
+    for (int waited = 0; waited <= ms; waited += 50) {
+        if (done()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A name typed in the real window, on the main thread and on the worker thread: capitals typed
+// while the scripts attach the window run none of the menu bar's Shift commands (Shift+V's version
+// dialog would take the name meant for the text-input dialog), and the name entered there reaches
+// the scripts, which make a folder of it and show it in an OK box.
+TEST(PellmarkOnDisplay, ANameTypedInTheWindowReachesTheScripts) {
+    constexpr int kWidth = testsupport::SampleGameFacts::kWidth, kHeight = testsupport::SampleGameFacts::kHeight;
+    // Long enough to see the scene and type in it on a loaded machine.
+    constexpr int32_t kTypingWaitMs = 6000;
+    const std::vector<uint32_t> scene = testsupport::SampleSceneBackgroundPixels();
+    const std::pair<const char*, const char*> plays[] = {{"", "Aoi"}, {"/W", "KAI"}};
+    for (const auto& play : plays) {
+        const std::string mode = play.first, name = play.second;
+        SCOPED_TRACE(mode);
+        testsupport::TempFolder game, runtime;
+        ASSERT_TRUE(testsupport::WriteTypedNameGame(game.Host(), 0, kTypingWaitMs));
+        game.WriteHostFile("SCRIPT/QL_APP.INF",
+                           testsupport::AppInfoFile(1, 0, 0, {"Pmk Name Game", "Pmk Name Window", "", "", ""}));
+        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
+        ASSERT_GT(child, 0);
+        const unsigned long window = xtest::WaitForWindow("Pmk Name Game", 30000);
+        if (window == 0) Kill(child);
+        ASSERT_NE(window, 0ul);
+        const std::string id = std::to_string(window);
+        // The client area lies below the menu bar.
+        auto client = [&](int x, int y, int w, int h) {
+            xtest::Geometry g;
+            if (!xtest::FindWindow("Pmk Name Game", &g)) return std::vector<uint32_t>{};
+            return xtest::Grab(g.x + x, g.y + g.height - kHeight + y, w, h);
+        };
+        // The scenario's wait has begun once its background shows: the scripts have attached.
+        constexpr int kAtX = kWidth / 2, kAtY = kHeight / 2;
+        const bool waiting = WaitUntil(
+            [&] {
+                const std::vector<uint32_t> p = client(kAtX, kAtY, 1, 1);
+                const uint32_t want = scene[size_t(kAtY) * kWidth + kAtX];
+                if (p.empty()) return false;
+                for (int shift : {0, 8, 16})
+                    if (std::abs(int((p[0] >> shift) & 0xFF) - int((want >> shift) & 0xFF)) > 2) return false;
+                return true;
+            },
+            30000);
+        if (!waiting) Kill(child);
+        ASSERT_TRUE(waiting) << "the scene never showed";
+        ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + id + " type --delay 80 AoiGLUVZ", 10));
+        // The next dialog: its caption strip in the middle of the client area.
+        const bool asked = WaitUntil(
+            [&] {
+                const std::vector<uint32_t> p = client(0, kHeight / 2 - 60, kWidth, 60);
+                return std::count_if(p.begin(), p.end(), [](uint32_t c) { return (c & 0xFFFFFF) == kPanelCaption; }) >
+                       100;
+            },
+            kTypingWaitMs + 30000);
+        if (!asked) Kill(child);
+        ASSERT_TRUE(asked) << "no dialog asked";
+        ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + id + " type --delay 80 " + name, 10));
+        ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + id + " key Return", 10));
+        const bool made = WaitUntil([&] { return game.HostExists(name); }, 20000);
+        EXPECT_TRUE(made) << "the scripts made no folder named " << name;
+        // The scripts' box, answered.
+        int code = -1;
+        for (int attempt = 0; attempt < 5 && code == -1 && made; ++attempt) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            xtest::Xdotool("windowfocus --sync " + id + " key Return");
+            code = WaitForExit(child, 3000);
+        }
+        if (code == -1) Kill(child);
+        EXPECT_EQ(code, 0);
     }
 }
 

@@ -9,6 +9,7 @@
 #include "tests/support/motion_game/MotionGame.h"
 #include "tests/support/other_game/OtherGame.h"
 #include "tests/support/text_game/TextGame.h"
+#include "tests/support/typed_name_game/TypedNameGame.h"
 
 namespace {
 
@@ -21,6 +22,7 @@ constexpr Game kGames[] = {
     {"effects", pmk::testsupport::WriteEffectsGame},
     {"text", pmk::testsupport::WriteTextGame},
     {"motion", pmk::testsupport::WriteMotionGame},
+    {"name", pmk::testsupport::WriteTypedNameGameForPlay},
 };
 
 }  // namespace
@@ -36,6 +38,6 @@ int main(int argc, char** argv) {
         }
         return 0;
     }
-    std::fprintf(stderr, "usage: %s other|effects|text|motion FOLDER\n", argv[0]);
+    std::fprintf(stderr, "usage: %s other|effects|text|motion|name FOLDER\n", argv[0]);
     return 2;
 }
