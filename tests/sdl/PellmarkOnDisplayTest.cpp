@@ -460,7 +460,7 @@ TEST(PellmarkOnDisplay, ANameTypedInTheWindowReachesTheScripts) {
         // The client area lies below the menu bar.
         auto client = [&](int x, int y, int w, int h) {
             xtest::Geometry g;
-            if (!xtest::FindWindow("Pmk Name Game", &g)) return std::vector<uint32_t>{};
+            if (!xtest::WindowPlace(window, &g)) return std::vector<uint32_t>{};
             return xtest::Grab(g.x + x, g.y + g.height - kHeight + y, w, h);
         };
         // The scenario's wait has begun once its background shows: the scripts have attached.
