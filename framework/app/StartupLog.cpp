@@ -6,6 +6,7 @@
 
 #include "framework/core/File.h"
 #include "platform/core/DriveType.h"
+#include "platform/files/PathModel.h"
 
 namespace pmk {
 
@@ -19,6 +20,9 @@ const char* Mark(uint8_t on) {
     static const std::string yes = ToCp932("○"), no = ToCp932("×");
     return on ? yes.c_str() : no.c_str();
 }
+
+// The log is for the player and support staff: paths as the host names them.
+std::string Shown(const std::string& path) { return platform::HostPathForDisplay(path); }
 
 void Stamp(TextSink& out, const char* what, const platform::SYSTEMTIME& t) {
     out.Printf("%s  %04d/%02d/%02d  %02d:%02d:%02d >\r\n", what, t.wYear, t.wMonth, t.wDay, t.wHour, t.wMinute,
@@ -62,8 +66,8 @@ void StartupLog::WriteSystem(SystemInfo& info, const std::vector<MonitorRecord>&
         out_.Printf("Unknown");
     }
     out_.Printf("\r\nPageFile : %dMB (Avail %dMB)", Megabytes(m.dwTotalPageFile), Megabytes(m.dwAvailPageFile));
-    out_.Printf("\r\nModule   : %s", info.Facts().ModulePath().c_str());
-    out_.Printf("\r\nDirectory: %s\r\n\r\n\r\n", baseFolder);
+    out_.Printf("\r\nModule   : %s", Shown(info.Facts().ModulePath()).c_str());
+    out_.Printf("\r\nDirectory: %s\r\n\r\n\r\n", Shown(baseFolder).c_str());
 }
 
 void StartupLog::WriteCpu(const CpuInfo& cpu, bool withClock, uint32_t mhz, uint8_t processorCount) {
@@ -205,7 +209,7 @@ void StartupLog::WriteDrives(SystemInfo& info) {
     if (windows.size() > 255) windows.resize(255);
     if (!windows.empty()) windows[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(windows[0])));
     for (const std::string& root : facts.LogicalDrives()) {
-        out_.Printf(" [%s] ", root.c_str());
+        out_.Printf(" [%s] ", Shown(root).c_str());
         switch (facts.DriveType(root)) {
         case platform::DRIVE_REMOVABLE: out_.Printf("Removable Drive\r\n"); break;
         case platform::DRIVE_REMOTE: out_.Printf("Network Drive\r\n"); break;
@@ -242,10 +246,11 @@ void StartupLog::WriteProcesses(SystemInfo& info) {
     }
     for (const platform::ProcessEntry& p : processes) {
         if (info.IsNt()) {
-            if (p.id != 0) out_.Printf("%s\r\n", p.path.c_str());
+            if (p.id != 0) out_.Printf("%s\r\n", Shown(p.path).c_str());
         } else {
-            const size_t slash = p.path.find_last_of('\\');
-            out_.Printf("%s\r\n", p.path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
+            const std::string path = Shown(p.path);
+            const size_t slash = path.find_last_of('/');
+            out_.Printf("%s\r\n", path.c_str() + (slash == std::string::npos ? 0 : slash + 1));
         }
     }
 }

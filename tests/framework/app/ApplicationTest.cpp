@@ -659,8 +659,8 @@ TEST_F(ApplicationTest, StartupLogStopsAtTheFailingStepAndIsNotWrittenWhenSwitch
          [](TestApp&) {},
          0,
          {"< Initialize Start...", "[ System ]", "[ CPU ]", "[ Input Windows API ]", "[ DirectSound ]",
-          "[ Window Mode ]", "[ Drive Info ]", " [Z:\\] ", "[ Application ]", "[ Process ]", "< Initialize Done..."},
-         {"[ DirectInput ]"}},
+          "[ Window Mode ]", "[ Drive Info ]", " [/] ", "[ Application ]", "[ Process ]", "< Initialize Done..."},
+         {"[ DirectInput ]", ":\\"}},
         {"canvas fails", 1, [](TestApp& a) { a.canvasTooLarge = true; }, 7, {"[ CPU ]", "HTT "}, {"JoyStick", "Done"}},
         {"start-up hook fails",
          1,
@@ -704,6 +704,8 @@ TEST_F(ApplicationTest, StartupLogStopsAtTheFailingStepAndIsNotWrittenWhenSwitch
             if (found != std::string::npos) at = found;
         }
         for (const char* piece : c.absent) EXPECT_EQ(log.find(piece), std::string::npos) << piece;
+        // Folders as the player finds them on this machine.
+        EXPECT_NE(log.find("Directory: " + temp.Host() + "/\r\n"), std::string::npos) << log;
     }
 }
 
