@@ -174,12 +174,14 @@ int GameApplication::PreInitialize() {
     const std::string folder = BaseFolderOf(GetCommandLine());
     if (!folder.empty() && !UseBaseFolder(folder.c_str())) {
         // The executable's folder is no stand-in for a game folder that is not there.
+        // A folder in engine form is CP932; one from the command line is the host's own bytes.
+        const bool engineForm = folder[1] == ':';
         struct stat st {};
-        const bool file = folder[1] != ':' && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+        const bool file = !engineForm && stat(folder.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
         std::fprintf(stderr,
                      file ? "pellmark: %s is a file, not a game folder\n"
                           : "pellmark: the game folder %s does not exist or cannot be opened\n",
-                     platform::Cp932ToTerminal(folder).c_str());
+                     (engineForm ? platform::Cp932ToTerminal(folder) : platform::HostTextToTerminal(folder)).c_str());
         ShowMessage(kAppDataReadFailed, kIconStop, platform::GetDesktopWindow());
         return 1;
     }
@@ -236,7 +238,7 @@ bool GameApplication::UseBaseFolder(const char* folder) {
         char resolved[PATH_MAX];
         struct stat st {};
         if (!realpath(folder, resolved) || stat(resolved, &st) != 0 || !S_ISDIR(st.st_mode) ||
-            !platform::HostToEnginePath(resolved, &engine)) {
+            !platform::HostFolderToEnginePath(resolved, &engine)) {
             return false;
         }
     }

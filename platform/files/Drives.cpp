@@ -11,7 +11,7 @@ std::vector<std::string> GetCdRomRoots() {
     std::vector<std::string> roots;
     for (const std::string& folder : GetBackend().CdRomMounts()) {
         std::string engine;
-        if (!HostToEnginePath(folder, &engine)) continue;
+        if (!HostFolderToEnginePath(folder, &engine)) continue;
         if (engine.back() != '\\') engine += '\\';
         roots.push_back(engine);
     }

@@ -89,7 +89,7 @@ uint32_t GetTempPathA(uint32_t size, char* out) {
     std::string host = EnvOr("TMPDIR", "/tmp");
     while (host.size() > 1 && host.back() == '/') host.pop_back();
     std::string engine;
-    if (!HostToEnginePath(host, &engine)) return 0;
+    if (!HostFolderToEnginePath(host, &engine)) return 0;
     if (engine.back() != '\\') engine += '\\';
     if (!CopyOut(engine, out, size)) {
         SetFileError(ERROR_BUFFER_OVERFLOW);
@@ -146,7 +146,7 @@ bool SHGetSpecialFolderPathA(char* out, int csidl, bool create) {
     struct stat st;
     if (::stat(host.c_str(), &st) != 0 && !(create && MakeHostDirs(host))) return false;
     std::string engine;
-    return HostToEnginePath(host, &engine) && CopyOut(engine, out, kMaxPath);
+    return HostFolderToEnginePath(host, &engine) && CopyOut(engine, out, kMaxPath);
 }
 
 }  // namespace platform

@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <mutex>
 #include <vector>
 
 #include "platform/text/CodePage.h"
@@ -80,6 +81,60 @@ std::string MatchOnDisk(const std::string& dir, const std::string& name, bool* d
     return best;
 }
 
+// A host folder whose path Shift-JIS cannot spell (an accented user name, a localised download
+// folder, bytes that are not UTF-8) is a drive of its own: the engine carries its letter, and the
+// names it cannot spell stay on the host side. Letters are handed out from Y: down as such folders
+// are named, and kept for the process's life.
+struct HostRoot {
+    char drive;
+    std::string host;
+};
+std::mutex gRootsLock;
+std::vector<HostRoot> gRoots;
+constexpr char kFirstRootDrive = 'Y', kLastRootDrive = 'D';
+
+char FoldDrive(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c; }
+
+// The host folder of a root drive; false for a letter that names none.
+bool RootHost(char drive, std::string* host) {
+    std::lock_guard<std::mutex> lock(gRootsLock);
+    for (const HostRoot& r : gRoots) {
+        if (r.drive != FoldDrive(drive)) continue;
+        *host = r.host;
+        return true;
+    }
+    return false;
+}
+
+// The drive letter of a root folder, given one when it has none yet; 0 when none is left.
+char RootDrive(const std::string& host) {
+    std::lock_guard<std::mutex> lock(gRootsLock);
+    for (const HostRoot& r : gRoots)
+        if (r.host == host) return r.drive;
+    const char drive = static_cast<char>(kFirstRootDrive - static_cast<int>(gRoots.size()));
+    if (drive < kLastRootDrive) return 0;
+    gRoots.push_back({drive, host});
+    return drive;
+}
+
+// A host name as the engine spells it: CP932 that reads back as the same name, without the
+// engine's separator.
+bool SpellHostName(std::string_view name, std::string* sjis) {
+    std::string back;
+    return name.find('\\') == std::string_view::npos && Utf8ToCp932(name, sjis) && Cp932ToUtf8(*sjis, &back) &&
+           back == name;
+}
+
+void PushHostComponents(std::string_view host, std::vector<std::string>* stack) {
+    // A host path is UTF-8 (or any bytes): split at '/' only, never by Shift-JIS rules.
+    for (size_t i = 0; i < host.size();) {
+        size_t j = host.find('/', i);
+        if (j == std::string_view::npos) j = host.size();
+        if (j > i) stack->emplace_back(host.substr(i, j - i));
+        i = j + 1;
+    }
+}
+
 }  // namespace
 
 uint32_t GetFileError() { return tLastError; }
@@ -88,23 +143,23 @@ void SetFileError(uint32_t code) { tLastError = code; }
 uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* host) {
     if (path.empty()) return ERROR_INVALID_NAME;
     std::vector<std::string> stack;
+    // ".." never leads above a root drive's folder.
+    size_t floor = 0;
     std::string_view rest = path;
     if (path.size() >= 2 && path[1] == ':') {
-        if (path[0] != 'Z' && path[0] != 'z') return ERROR_PATH_NOT_FOUND;
+        if (path[0] != 'Z' && path[0] != 'z') {
+            std::string root;
+            if (!RootHost(path[0], &root)) return ERROR_PATH_NOT_FOUND;
+            PushHostComponents(root, &stack);
+            floor = stack.size();
+        }
         rest = path.substr(2);
     } else if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
         return ERROR_PATH_NOT_FOUND;  // no network shares here
     } else if (!IsSeparator(path[0])) {
         char cwd[4096];
         if (!::getcwd(cwd, sizeof cwd)) return ERROR_PATH_NOT_FOUND;
-        // A host path is UTF-8: split at '/' only, never by Shift-JIS rules.
-        std::string_view host(cwd);
-        for (size_t i = 0; i < host.size();) {
-            size_t j = host.find('/', i);
-            if (j == std::string_view::npos) j = host.size();
-            if (j > i) stack.emplace_back(host.substr(i, j - i));
-            i = j + 1;
-        }
+        PushHostComponents(cwd, &stack);
     }
     if (rest.find('\0') != std::string_view::npos) return ERROR_INVALID_NAME;
 
@@ -113,7 +168,7 @@ uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* 
         const bool last = i + 1 == parts.size();
         if (parts[i] == ".") continue;
         if (parts[i] == "..") {
-            if (stack.empty()) return ERROR_PATH_NOT_FOUND;
+            if (stack.size() <= floor) return ERROR_PATH_NOT_FOUND;
             stack.pop_back();
             continue;
         }
@@ -133,28 +188,54 @@ uint32_t ResolveHostPath(std::string_view path, PathLookup lookup, std::string* 
     return ERROR_SUCCESS;
 }
 
-bool HostToEnginePath(std::string_view host, std::string* engine) {
-    if (host.empty() || host[0] != '/' || host.find('\\') != std::string_view::npos) return false;
-    std::string sjis;
-    if (!Utf8ToCp932(host, &sjis)) return false;
-    // A trail byte is never 0x2F, so every '/' left is a separator.
-    for (char& c : sjis)
-        if (c == '/') c = '\\';
-    *engine = "Z:" + sjis;
+namespace {
+
+// With a spelt leaf, the last name must have a spelling of its own: a file the game is handed
+// by name is no drive.
+bool ToEnginePath(std::string_view host, bool speltLeaf, std::string* engine) {
+    if (host.empty() || host[0] != '/') return false;
+    std::vector<std::string> names;
+    PushHostComponents(host, &names);
+    // The deepest name Shift-JIS cannot spell closes the root folder; the names below it are spelt.
+    std::vector<std::string> spelt(names.size());
+    size_t rootEnd = 0;
+    for (size_t i = 0; i < names.size(); ++i)
+        if (!SpellHostName(names[i], &spelt[i])) rootEnd = i + 1;
+    if (speltLeaf && rootEnd != 0 && rootEnd == names.size()) return false;
+    std::string out = "Z:";
+    if (rootEnd != 0) {
+        std::string root;
+        for (size_t i = 0; i < rootEnd; ++i) root += "/" + names[i];
+        const char drive = RootDrive(root);
+        if (drive == 0) return false;
+        out[0] = drive;
+    }
+    for (size_t i = rootEnd; i < names.size(); ++i) out += "\\" + spelt[i];
+    if (out.size() == 2 || host.back() == '/') out += '\\';
+    *engine = std::move(out);
     return true;
 }
 
+}  // namespace
+
+bool HostToEnginePath(std::string_view host, std::string* engine) { return ToEnginePath(host, true, engine); }
+
+bool HostFolderToEnginePath(std::string_view host, std::string* engine) { return ToEnginePath(host, false, engine); }
+
 std::string HostPathForDisplay(std::string_view path) {
-    const bool onZ = path.size() >= 3 && (path[0] == 'Z' || path[0] == 'z') && path[1] == ':' && IsSeparator(path[2]);
-    if (!onZ) return std::string(path);
+    const bool drive = path.size() >= 3 && path[1] == ':' && IsSeparator(path[2]);
+    std::string root;
+    const bool onZ = drive && (path[0] == 'Z' || path[0] == 'z');
+    if (!onZ && !(drive && RootHost(path[0], &root))) return std::string(path);
     const bool folder = IsSeparator(path.back()) && !(path.size() >= 2 && IsDBCSLeadByte(path[path.size() - 2]));
-    std::string host, shown;
-    if (ResolveHostPath(path, PathLookup::Creatable, &host) == ERROR_SUCCESS && Utf8ToCp932(host, &shown)) {
+    std::string host;
+    if (ResolveHostPath(path, PathLookup::Creatable, &host) == ERROR_SUCCESS) {
+        std::string shown = Utf8ToCp932Shown(host);
         if (folder && shown.back() != '/') shown += '/';
         return shown;
     }
-    // Z: is the host's root: the same names, with the host's separator.
-    shown.clear();
+    // The drive's folder holds the same names, with the host's separator.
+    std::string shown = Utf8ToCp932Shown(root);
     for (size_t i = 2; i < path.size(); ++i) {
         if (IsDBCSLeadByte(path[i]) && i + 1 < path.size()) {
             shown += path[i];

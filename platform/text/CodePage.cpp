@@ -65,17 +65,18 @@ bool Convert(Direction d, std::string_view in, std::string* out) {
 bool Cp932ToUtf8(std::string_view in, std::string* out) { return Convert(kToUtf8, in, out); }
 bool Utf8ToCp932(std::string_view in, std::string* out) { return Convert(kFromUtf8, in, out); }
 
-std::string Cp932ToTerminal(std::string_view text) {
-    std::string utf8;
-    const bool converted = Cp932ToUtf8(text, &utf8);
-    const std::string_view in = converted ? std::string_view(utf8) : text;
+namespace {
+
+// Text for a terminal: with utf8, characters past ASCII pass; control characters and (without
+// utf8) every byte past ASCII are spelled out.
+std::string SpellForTerminal(std::string_view in, bool utf8) {
     std::string out;
     char spelled[8];
     for (size_t i = 0; i < in.size(); ++i) {
         const auto c = static_cast<unsigned char>(in[i]);
         // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
-        const bool c1 = converted && c == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) < 0xA0;
-        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F) || (converted && c >= 0x80 && !c1)) {
+        const bool c1 = utf8 && c == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) < 0xA0;
+        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F) || (utf8 && c >= 0x80 && !c1)) {
             out += static_cast<char>(c);
             continue;
         }
@@ -85,6 +86,54 @@ std::string Cp932ToTerminal(std::string_view text) {
             std::snprintf(spelled, sizeof spelled, "\\x%02x", c);
         }
         out += spelled;
+    }
+    return out;
+}
+
+// The length of the UTF-8 character at s[i]; 0 when the bytes there are not one.
+size_t Utf8CharLength(std::string_view s, size_t i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) return 1;
+    const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+    if (n == 0 || i + n > s.size()) return 0;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return 0;
+    const auto c1 = static_cast<unsigned char>(s[i + 1]);
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0) || (c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90))
+        return 0;
+    return n;
+}
+
+bool IsUtf8(std::string_view s) {
+    for (size_t i = 0; i < s.size();) {
+        const size_t n = Utf8CharLength(s, i);
+        if (n == 0) return false;
+        i += n;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string Cp932ToTerminal(std::string_view text) {
+    std::string utf8;
+    const bool converted = Cp932ToUtf8(text, &utf8);
+    return SpellForTerminal(converted ? std::string_view(utf8) : text, converted);
+}
+
+std::string HostTextToTerminal(std::string_view text) { return SpellForTerminal(text, IsUtf8(text)); }
+
+std::string Utf8ToCp932Shown(std::string_view text) {
+    std::string out, one;
+    for (size_t i = 0; i < text.size();) {
+        const size_t n = Utf8CharLength(text, i);
+        if (n != 0 && Utf8ToCp932(text.substr(i, n), &one)) {
+            out += one;
+        } else {
+            out += '?';
+        }
+        i += n == 0 ? 1 : n;
     }
     return out;
 }

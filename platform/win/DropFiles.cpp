@@ -10,6 +10,7 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/files/PathModel.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/Message.h"
 
 namespace platform {
@@ -36,27 +37,6 @@ bool HasControlCharacter(const std::string& s) {
         if (c < 0x20 || c == 0x7F) return true;
     }
     return false;
-}
-
-// A host name as a terminal may print it: control characters (C0, DEL, C1) spelled out.
-std::string ForTerminal(const std::string& s) {
-    std::string out;
-    char hex[8];
-    for (size_t i = 0; i < s.size(); ++i) {
-        auto c = static_cast<unsigned char>(s[i]);
-        auto next = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if (c < 0x20 || c == 0x7F) {
-            std::snprintf(hex, sizeof hex, "\\x%02x", c);
-            out += hex;
-        } else if (c == 0xC2 && next >= 0x80 && next <= 0x9F) {
-            std::snprintf(hex, sizeof hex, "\\u%04x", next);
-            out += hex;
-            ++i;
-        } else {
-            out += static_cast<char>(c);
-        }
-    }
-    return out;
 }
 
 }  // namespace
@@ -112,7 +92,7 @@ void DropFilesEvent(HWND hwnd, const std::vector<std::string>& hostPaths, int cl
         // Control characters would cut or split the name wherever the engine shows or stores it.
         if (HasControlCharacter(host) || !HostToEnginePath(host, &engine)) {
             std::fprintf(stderr, "pellmark: dropped file ignored, its name has no Shift-JIS form: %s\n",
-                         ForTerminal(host).c_str());
+                         HostTextToTerminal(host).c_str());
             continue;
         }
         record->names.push_back(std::move(engine));

@@ -383,6 +383,10 @@ TEST(Pellmark, AGameThatCannotStartNamesTheFileAndTheFolder) {
          "pellmark: SCRIPT\\QL_APP.SYS is missing or broken in the game folder " + noScripts.Host()},
         {"a folder that is not there", missing,
          "pellmark: the game folder " + missing + " does not exist or cannot be opened"},
+        {"a folder with an accented name that is not there", missing + "-caf\xC3\xA9",
+         "pellmark: the game folder " + missing + "-caf\xC3\xA9 does not exist or cannot be opened"},
+        {"a folder named in bytes that are not UTF-8 that is not there", missing + "-\xFF",
+         "pellmark: the game folder " + missing + "-\\xff does not exist or cannot be opened"},
         {"a file", file, "pellmark: " + file + " is a file, not a game folder"},
     };
     for (const Case& c : cases) {

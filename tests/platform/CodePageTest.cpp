@@ -125,4 +125,28 @@ TEST(CodePage, TerminalTextSpellsOutControlCharacters) {
     for (const auto& c : cases) EXPECT_EQ(Cp932ToTerminal(c.cp932), c.printed) << c.label;
 }
 
+// A host path is printed as the player typed it, and shown in a box with '?' for what Shift-JIS
+// lacks; neither may pass a control character to the terminal or a byte that is not text.
+TEST(CodePage, HostTextIsPrintedAsItIsAndShownAsFarAsShiftJisGoes) {
+    struct Case {
+        const char* label;
+        std::string host;
+        std::string printed;  // on the terminal
+        std::string shown;    // in Shift-JIS
+    } cases[] = {
+        {"an accented letter", "/home/caf\xC3\xA9", "/home/caf\xC3\xA9", "/home/caf?"},
+        {"an emoji", "/e\xF0\x9F\x98\x80", "/e\xF0\x9F\x98\x80", "/e?"},
+        {"Japanese", "/\xE3\x82\xB2", "/\xE3\x82\xB2", "/\x83\x51"},
+        {"bytes that are not UTF-8", "/bad\xFF\xC3", "/bad\\xff\\xc3", "/bad??"},
+        {"an overlong slash", "/\xC0\xAF", "/\\xc0\\xaf", "/??"},
+        {"a cut character", "/caf\xC3", "/caf\\xc3", "/caf?"},
+        {"an escape sequence", "/a\x1B[2J", "/a\\x1b[2J", "/a\x1B[2J"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.label);
+        EXPECT_EQ(HostTextToTerminal(c.host), c.printed);
+        EXPECT_EQ(Utf8ToCp932Shown(c.host), c.shown);
+    }
+}
+
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/files/AtomicFile.h"
 #include "platform/files/FileApi.h"
 #include "platform/files/FindFile.h"
 #include "platform/files/PathModel.h"
@@ -179,9 +180,65 @@ TEST(PathModel, HostPathsBecomeDriveZ) {
     std::string engine;
     ASSERT_TRUE(HostToEnginePath("/home/" + kSoUtf8 + "/game", &engine));
     EXPECT_EQ(engine, "Z:\\home\\" + kSo + "\\game");
+    ASSERT_TRUE(HostToEnginePath("/", &engine));
+    EXPECT_EQ(engine, "Z:\\");
     EXPECT_FALSE(HostToEnginePath("relative/path", &engine));
+    // A file the game is given by name needs a name the game can spell.
     EXPECT_FALSE(HostToEnginePath("/odd\\name", &engine));
     EXPECT_FALSE(HostToEnginePath("/emoji\xF0\x9F\x98\x80", &engine));
+}
+
+// A folder whose path has a name Shift-JIS cannot spell is a drive of its own: the game in it is
+// read, its saves are written and listed, ".." stops at the drive, and messages show the host
+// path with '?' for what Shift-JIS lacks. Names it can spell stay on Z:.
+TEST(PathModel, FoldersShiftJisCannotSpellAreDrivesOfTheirOwn) {
+    struct Case {
+        const char* label;
+        std::string name;   // of the folder that holds the game
+        std::string shown;  // that name in a message
+        bool ownDrive;
+    } cases[] = {
+        {"an accented letter", "caf\xC3\xA9", "caf?", true},
+        {"an emoji", "emoji\xF0\x9F\x98\x80", "emoji?", true},
+        {"bytes that are not UTF-8", "bad\xFF\xFE", "bad??", true},
+        {"a backslash", "back\\slash", "back\\slash", true},
+        {"a wave dash Shift-JIS reads back as another", "\xE3\x80\x9C", "\x81\x60", true},
+        {"Japanese", "\xE3\x82\xB2\xE3\x83\xBC\xE3\x83\xA0", "\x83\x51\x81\x5B\x83\x80", false},
+        {"spaces", "my games", "my games", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        TempFolder dir;
+        dir.WriteHostFile(c.name + "/Game/SCRIPT/MAIN.SOB", "main");
+        std::string game, again, host;
+        ASSERT_TRUE(HostToEnginePath(dir.Host() + "/" + c.name + "/Game", &game));
+        EXPECT_EQ(game[0] != 'Z', c.ownDrive) << game;
+        EXPECT_EQ(game.substr(game.size() - 5), "\\Game");
+        ASSERT_TRUE(HostToEnginePath(dir.Host() + "/" + c.name + "/Game", &again));
+        EXPECT_EQ(again, game);
+        // The folder itself is the drive's root.
+        ASSERT_TRUE(HostFolderToEnginePath(dir.Host() + "/" + c.name, &again));
+        EXPECT_EQ(again, c.ownDrive ? game.substr(0, 3) : game.substr(0, game.size() - 5));
+        EXPECT_EQ(ReadAll(game + "\\script\\main.sob"), "main");
+
+        const std::string save = game + "\\SaveData\\SAVE001.DAT";
+        ASSERT_TRUE(CreateDirectoryA((game + "\\SaveData").c_str()));
+        ASSERT_TRUE(WriteFileAtomically(save.c_str(), "slot", 4));
+        EXPECT_EQ(dir.ReadHostFile(c.name + "/Game/SaveData/SAVE001.DAT"), (std::vector<uint8_t>{'s', 'l', 'o', 't'}));
+        WIN32_FIND_DATAA data;
+        HFIND find = FindFirstFileA((game + "\\SaveData\\*.DAT").c_str(), &data);
+        ASSERT_NE(find, nullptr);
+        EXPECT_EQ(std::string(data.cFileName), "SAVE001.DAT");
+        FindClose(find);
+
+        ASSERT_EQ(ResolveHostPath(game + "\\..\\Game\\SCRIPT", PathLookup::Existing, &host), ERROR_SUCCESS);
+        EXPECT_EQ(host, dir.Host() + "/" + c.name + "/Game/SCRIPT");
+        if (c.ownDrive) {
+            EXPECT_EQ(ResolveHostPath(game + "\\..\\..", PathLookup::Existing, &host), ERROR_PATH_NOT_FOUND);
+        }
+        EXPECT_EQ(HostPathForDisplay(game + "\\SaveData\\"), dir.Host() + "/" + c.shown + "/Game/SaveData/");
+        EXPECT_EQ(HostPathForDisplay(game + "\\gone\\x"), dir.Host() + "/" + c.shown + "/Game/gone/x");
+    }
 }
 
 TEST(PathModel, ModuleFileNameOfExecutableIsEnginePath) {

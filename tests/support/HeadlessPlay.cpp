@@ -8,7 +8,7 @@
 
 namespace pmk::testsupport {
 
-HeadlessPlay::HeadlessPlay() {
+HeadlessPlay::HeadlessPlay(const std::string& gameFolder) : game(folder.Host() + "/" + gameFolder) {
     platform::HeadlessInput::Reset();
     // The window thread's queue, before the game's window.
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);

@@ -20,7 +20,8 @@ namespace pmk::testsupport {
 
 class HeadlessPlay {
 public:
-    HeadlessPlay();
+    // gameFolder: where below `folder` the game is.
+    explicit HeadlessPlay(const std::string& gameFolder = "game");
     HeadlessPlay(const HeadlessPlay&) = delete;
     HeadlessPlay& operator=(const HeadlessPlay&) = delete;
 
@@ -31,7 +32,7 @@ public:
     static void Forget(GameApplication& app);
 
     TempFolder folder;
-    const std::string game = folder.Host() + "/game";  // where the test writes the game
+    const std::string game;  // where the test writes the game
     // In the order they are made, each after what it needs.
     PlayClock clock{10000};
     platform::ScopedClock scopedClock{&clock};
