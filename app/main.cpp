@@ -7,12 +7,15 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <string>
 
 #include "adv/app/GameApplication.h"
 #include "platform/backend/sdl/SdlBackend.h"
+#include "platform/core/ExitReport.h"
+#include "platform/text/CodePage.h"
 #include "platform/win/Message.h"
 #include "platform/win/RaiseRequests.h"
 #include "platform/win/SessionEnd.h"
@@ -58,6 +61,20 @@ std::string GameCommandLine(const std::string& rest) {
     return "/L" + rest;
 }
 
+// The display the desktop names, X's or Wayland's; null when it names none, or SDL is told to
+// use none of them.
+const char* NamedDisplay() {
+    if (const char* driver = std::getenv("SDL_VIDEODRIVER");
+        driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0)) {
+        return nullptr;
+    }
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+        const char* v = std::getenv(name);
+        if (v && *v) return v;
+    }
+    return nullptr;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +104,14 @@ int main(int argc, char** argv) {
     std::unique_ptr<platform::Backend> desktop;
     std::string why = "/HEADLESS given";
     if (!headless) desktop = platform::CreateSdlBackend(&why);
+    if (!desktop && !headless && NamedDisplay()) {
+        // A game played unseen would still hold its one-copy lock and make its sounds: only a
+        // machine without any display runs headless unasked.
+        const std::string reason = "the display " + platform::HostTextToTerminal(NamedDisplay()) +
+                                   " cannot be opened (" + why + "); /HEADLESS plays without a window";
+        platform::ReportExit(1, reason.c_str());
+        return 1;
+    }
     if (!desktop) std::fprintf(stderr, "pellmark: running headless: %s\n", why.c_str());
     platform::SetBackend(desktop.get());
     platform::PeekMessageA(nullptr, nullptr, 0, 0, platform::PM_NOREMOVE);  // this thread's queue

@@ -9,6 +9,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <atomic>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -17,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/core/ExitReport.h"
 #include "platform/core/SignalWatch.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
@@ -28,6 +30,10 @@ namespace platform {
 namespace {
 
 std::once_flag gWatchStarted;
+std::atomic<bool> gWatching{false};
+// Set by LeaveSession before its SIGTERM: how the process ends once the windows were told.
+std::atomic<int> gLeaveCode{0};
+std::atomic<const char*> gLeaveWhy{nullptr};
 std::mutex gEndedMutex;
 // Shared, so that the watcher takes it without copying the callable (which
 // may allocate).
@@ -136,6 +142,14 @@ void BeginWatch() {
     ProcessSentMessages();
 }
 
+[[noreturn]] void Leave() {
+    EndOwnForks();
+    ReportExit(gLeaveCode.load(), gLeaveWhy.load());
+    std::fflush(nullptr);
+    // Other threads may be anywhere: nothing of the process's own end runs.
+    ::_exit(gLeaveCode.load());
+}
+
 void OnTerm() {
     bool agreed = true;
     try {
@@ -143,6 +157,7 @@ void OnTerm() {
     } catch (const std::bad_alloc&) {
         // Whatever the windows managed to keep is kept; the end goes on.
     }
+    if (gLeaveCode.load() != 0) Leave();
     if (!agreed) return;
     std::shared_ptr<const std::function<void()>> ended;
     {
@@ -171,9 +186,19 @@ void WatchSessionEnd(std::function<void()> ended) {
     std::call_once(gWatchStarted, [] {
         // In place before the handler, so that no fork keeps it.
         pthread_atfork(&BeforeFork, nullptr, &OnForkChild);
-        if (!WatchSignal(SIGTERM, &BeginWatch, &OnTerm))
+        if (WatchSignal(SIGTERM, &BeginWatch, &OnTerm)) {
+            gWatching.store(true);
+        } else {
             std::fprintf(stderr, "pellmark: SIGTERM cannot be watched; a logout ends the game unsaved\n");
+        }
     });
+}
+
+void LeaveSession(int code, const char* why) {
+    gLeaveWhy.store(why);
+    gLeaveCode.store(code);
+    if (!gWatching.load()) Leave();
+    ::kill(::getpid(), SIGTERM);
 }
 
 }  // namespace platform

@@ -17,4 +17,10 @@ bool EndSession();
 // ended). After an agreed end ended runs; without one the process ends as SIGTERM ends it.
 void WatchSessionEnd(std::function<void()> ended = {});
 
+// The session ends for a reason of the process's own (its display went away): every window is
+// asked and told as on SIGTERM, on the watching thread, and then the process ends with CODE and
+// its exit line whatever they answered (WHY must outlive the process). Returns at once. Without
+// a watch the process ends at once.
+void LeaveSession(int code, const char* why);
+
 }  // namespace platform

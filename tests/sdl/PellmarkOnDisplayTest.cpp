@@ -1,6 +1,7 @@
 // The executable on a display: it takes the desktop backend and ends as it does headless.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -501,6 +502,182 @@ TEST(PellmarkOnDisplay, ANameTypedInTheWindowReachesTheScripts) {
         }
         if (code == -1) Kill(child);
         EXPECT_EQ(code, 0);
+    }
+}
+
+// What a run of the executable left: its exit code (128 + N for signal N, -1 while it runs) and stderr.
+struct GameRun {
+    pid_t pid = -1;
+    std::string errPath;
+    int code = -1;
+    std::string err;
+};
+
+// Starts pellmark with ARGS, DISPLAY set to display (null: unset) and its own runtime folder; its
+// stderr goes to a file beside the runtime folder.
+GameRun StartWithDisplay(const std::vector<std::string>& args, const char* display, const std::string& runtime) {
+    GameRun run;
+    run.errPath = runtime + "/stderr.txt";
+    run.pid = ::fork();
+    if (run.pid == 0) {
+        ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        if (display) {
+            ::setenv("DISPLAY", display, 1);
+        } else {
+            ::unsetenv("DISPLAY");
+        }
+        const int fd = ::open(run.errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd >= 0) ::dup2(fd, 2);
+        std::vector<char*> argv = {const_cast<char*>(PELLMARK_EXE)};
+        for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ::execv(PELLMARK_EXE, argv.data());
+        ::_exit(127);
+    }
+    return run;
+}
+
+// Waits up to ms for the run to end (killing it past that) and reads its stderr.
+void Finish(GameRun& run, int ms) {
+    run.code = WaitForExit(run.pid, ms);
+    if (run.code == -1) Kill(run.pid);
+    if (FILE* f = std::fopen(run.errPath.c_str(), "r")) {
+        char buf[512];
+        size_t n;
+        while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) run.err.append(buf, n);
+        std::fclose(f);
+    }
+}
+
+// A display no server answers on: no socket and no server's lock file for its number.
+std::string DisplayWithoutServer() {
+    for (int n = 4711;; ++n) {
+        const std::string number = std::to_string(n);
+        if (::access(("/tmp/.X11-unix/X" + number).c_str(), F_OK) != 0 &&
+            ::access(("/tmp/.X" + number + "-lock").c_str(), F_OK) != 0)
+            return ":" + number;
+    }
+}
+
+// Without /HEADLESS a display that cannot be opened ends the start with a line saying so, and not
+// with a game played unseen (its sounds heard, its one-copy lock held); with no display named at
+// all the game runs headless, as on a machine without one.
+TEST(PellmarkOnDisplay, ADisplayThatCannotBeOpenedEndsTheStart) {
+    testsupport::TempFolder game;
+    WriteGameWithoutMain(game, "Pmk No Display", "Title");
+    game.WriteHostFile("Script/MAIN.SOB", testsupport::EndingMainModule());
+    const std::string dead = DisplayWithoutServer();
+    struct Case {
+        const char* label;
+        const char* display;
+        int code;
+        std::string line;
+    } cases[] = {
+        {"a display naming no server", dead.c_str(), 1,
+         "pellmark: the game ended with code 1: the display " + dead + " cannot be opened"},
+        {"no display", nullptr, 0, "pellmark: running headless: "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.label);
+        testsupport::TempFolder runtime;
+        GameRun run = StartWithDisplay({"/L", game.Host()}, c.display, runtime.Host());
+        ASSERT_GT(run.pid, 0);
+        Finish(run, 20000);
+        EXPECT_EQ(run.code, c.code) << run.err;
+        EXPECT_NE(run.err.find(c.line), std::string::npos) << run.err;
+    }
+}
+
+// An X server of the test's own, which the test may end: -1 when none started.
+struct OwnServer {
+    pid_t pid = -1;
+    std::string display;
+
+    OwnServer() {
+        int fds[2];
+        if (::pipe(fds) != 0) return;
+        pid = ::fork();
+        if (pid == 0) {
+            ::close(fds[0]);
+            const std::string fd = std::to_string(fds[1]);
+            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                     static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        ::close(fds[1]);
+        // The server writes its number once it takes connections.
+        std::string number;
+        char ch;
+        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+        ::close(fds[0]);
+        if (number.empty()) End();
+        display = ":" + number;
+    }
+    ~OwnServer() { End(); }
+    void End() {
+        if (pid <= 0) return;
+        ::kill(pid, SIGKILL);
+        ::waitpid(pid, nullptr, 0);
+        pid = -1;
+    }
+};
+
+// While one lives, the X helpers look at another display than the suite's.
+class ScopedDisplay {
+public:
+    explicit ScopedDisplay(const std::string& display) : old_(std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "") {
+        ::setenv("DISPLAY", display.c_str(), 1);
+    }
+    ~ScopedDisplay() { ::setenv("DISPLAY", old_.c_str(), 1); }
+
+private:
+    std::string old_;
+};
+
+// Whether the game's window came up on the display and its picture was drawn and held still,
+// within ms.
+bool PictureShownOn(const std::string& display, const std::string& title, int ms) {
+    ScopedDisplay on(display);
+    if (xtest::WaitForWindow(title, ms) == 0) return false;
+    const std::vector<uint32_t> bare = xtest::Grab(0, 0, 1280, 1024);
+    std::vector<uint32_t> last = bare;
+    for (int waited = 0; waited <= ms; waited += 200) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const std::vector<uint32_t> now = xtest::Grab(0, 0, 1280, 1024);
+        if (now != bare && now == last) return true;
+        last = now;
+    }
+    return false;
+}
+
+// The display's server ends mid-game: the game saves what a logout saves (its settings, the read
+// log) and ends with 1 and its own line, where the X library would end it at once, unsaved.
+TEST(PellmarkOnDisplay, TheDisplayGoingAwayEndsTheGameSaved) {
+    for (const std::string mode : {"", "/W"}) {
+        SCOPED_TRACE(mode.empty() ? "single thread" : mode);
+        testsupport::TempFolder game, runtime;
+        WriteSampleWithTitleScenario(game, "Pmk Lost Display", "Pmk Lost Window", nullptr);
+        OwnServer server;
+        ASSERT_GT(server.pid, 0);
+        std::vector<std::string> args = {"/L", game.Host()};
+        if (!mode.empty()) args.insert(args.begin(), mode);
+        GameRun run = StartWithDisplay(args, server.display.c_str(), runtime.Host());
+        ASSERT_GT(run.pid, 0);
+        // Mid-game: the title drawn in the window.
+        if (!PictureShownOn(server.display, "Pmk Lost Display", 30000)) {
+            Kill(run.pid);
+            FAIL() << "no title shown";
+        }
+        ASSERT_FALSE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
+        ASSERT_FALSE(game.HostExists("SAVEDATA/TEXT_LOG.DAT"));
+        server.End();
+        Finish(run, 20000);
+        EXPECT_EQ(run.code, 1) << run.err;
+        EXPECT_NE(run.err.find("pellmark: the game ended with code 1: the connection to the display was lost"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_TRUE(game.HostExists("SAVEDATA/APP_CFG.DAT"));
+        EXPECT_TRUE(game.HostExists("SAVEDATA/TEXT_LOG.DAT"));
     }
 }
 

@@ -104,7 +104,9 @@ public:
 
     // ---- Event pump ----
     void PumpEvents() override {
-        if (!thread_.OnIt()) return;
+        // Past a broken connection every request would only fill the X library's buffer, which
+        // then ends the program: nothing is shown or read while the session ends.
+        if (!thread_.OnIt() || TheDisplayIsGone()) return;
         ApplyPending();
         // The X connection is read at most once a millisecond: a frame peeks at its message queue
         // several times, and each read is a round of system calls. What SDL holds is handled at once.
@@ -144,7 +146,7 @@ public:
             if (stream >= 0) wait = std::min(wait, stream);
             const int64_t perMs = QueryPerformanceFrequency() / 1000;
             windows_.WaitingUntil(stream >= 0 ? QueryPerformanceCounter() + wait * perMs : 0);
-            if ((stream >= 0 || wait <= kConnectionWaitMs) && WaitOnConnection(wait)) {
+            if ((stream >= 0 || wait <= kConnectionWaitMs || TheDisplayIsGone()) && WaitOnConnection(wait)) {
                 windows_.WaitingUntil(0);
                 continue;
             }
@@ -256,7 +258,7 @@ private:
     // pump to see input that comes another way (a stick, the input method's text). False when it
     // did not wait.
     bool WaitOnConnection(int ms) {
-        if (sticks_.AnyOpen() || SDL_IsTextInputActive()) return false;
+        if (!TheDisplayIsGone() && (sticks_.AnyOpen() || SDL_IsTextInputActive())) return false;
         if (!connection_.Bound()) {
             for (auto& [hwnd, shown] : windows_.All()) {
                 if (shown.window && connection_.Bind(shown.window)) break;
@@ -274,6 +276,7 @@ private:
 
     // Applies what was handed over (window thread).
     void ApplyPending() {
+        if (TheDisplayIsGone()) return;
         windows_.ApplyPending();
         mouse_.ApplyPending();
         textInput_.ApplyPending();

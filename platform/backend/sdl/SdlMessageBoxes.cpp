@@ -7,6 +7,7 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/sdl/SdlKeys.h"
+#include "platform/backend/sdl/XErrorTolerance.h"
 #include "platform/text/CodePage.h"
 #include "platform/win/Message.h"
 
@@ -118,6 +119,7 @@ bool SdlMessageBoxes::RunDrawnBox(const MessageBoxRequest& r, MessageBoxNavigato
         boxWindow_ = SDL_CreateWindow(title.c_str(), x, y, layout.width, layout.height,
                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_BORDERLESS | SDL_WINDOW_ALWAYS_ON_TOP |
                                           SDL_WINDOW_SKIP_TASKBAR);
+        EndTheSessionWhenTheDisplayGoes(boxWindow_);
         boxRenderer_ = boxWindow_ ? SDL_CreateRenderer(boxWindow_, -1, SDL_RENDERER_SOFTWARE) : nullptr;
         if (!boxRenderer_) {
             if (boxWindow_) SDL_DestroyWindow(boxWindow_);

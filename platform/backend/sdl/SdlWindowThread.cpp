@@ -3,6 +3,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include "platform/backend/sdl/XErrorTolerance.h"
 #include "platform/text/CodePage.h"
 #include "platform/core/Sync.h"
 
@@ -21,7 +22,7 @@ SdlWindowThread::~SdlWindowThread() {
 void SdlWindowThread::Wake() const {
     SDL_Event e{};
     e.type = wakeEvent_;
-    SDL_PushEvent(&e);
+    if (!TheDisplayIsGone()) SDL_PushEvent(&e);
     if (wakeFd_ >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t r = write(wakeFd_, &one, sizeof one);

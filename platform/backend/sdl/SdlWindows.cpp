@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "platform/backend/sdl/RendererChoice.h"
+#include "platform/backend/sdl/XErrorTolerance.h"
 #include "platform/core/Clock.h"
 #include "platform/core/SharedPixels.h"
 #include "platform/win/RaiseRequests.h"
@@ -538,6 +539,7 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
             shown_.erase(h.hwnd);
             return false;
         }
+        EndTheSessionWhenTheDisplayGoes(s.window);
         Uint32 vsync = vsyncApplied_ ? SDL_RENDERER_PRESENTVSYNC : 0;
         s.renderer = MakeRenderer(s.window, vsync);
         if (!s.renderer) s.renderer = SDL_CreateRenderer(s.window, -1, SDL_RENDERER_SOFTWARE | vsync);

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdint>
 
+#include "platform/backend/sdl/XErrorTolerance.h"
 #include "platform/backend/sdl/XLibrary.h"
 
 namespace platform::sdl {
@@ -27,6 +28,14 @@ bool XConnectionWait::Bind(SDL_Window* window) {
 
 XConnectionWait::Outcome XConnectionWait::Wait(int ms, int wakeFd) {
     if (!Bound()) return Outcome::kUnavailable;
+    if (TheDisplayIsGone()) {
+        // Nothing comes from a broken connection, and it may read as ready for ever.
+        pollfd wake = {wakeFd, POLLIN, 0};
+        if (wakeFd < 0 || poll(&wake, 1, ms) <= 0) return Outcome::kTimeout;
+        uint64_t count = 0;
+        [[maybe_unused]] const ssize_t r = read(wakeFd, &count, sizeof count);
+        return Outcome::kWoken;
+    }
     // Flushes, then takes in what the server already sent: events a reply's read brought along
     // sit in the library, where the descriptor no longer shows them.
     constexpr int kQueuedAfterFlush = 2;

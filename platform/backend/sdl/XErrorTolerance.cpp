@@ -9,6 +9,7 @@
 
 #include "platform/backend/sdl/XLibrary.h"
 #include "platform/core/ExitReport.h"
+#include "platform/win/SessionEnd.h"
 
 namespace platform::sdl {
 namespace {
@@ -45,7 +46,43 @@ void Install(Handler handler, std::atomic<Handler>* next) {
     if (previous != handler) next->store(previous);
 }
 
+using IoHandler = int (*)(Display*);
+using SetIoHandler = IoHandler (*)(IoHandler);
+using ExitHandler = void (*)(Display*, void*);
+using SetExitHandler = void (*)(Display*, ExitHandler, void*);
+
+std::atomic<Display*> gWatchedDisplay{nullptr};
+std::atomic<bool> gDisplayGone{false};
+
+// The X library's own answer to a broken connection prints its report and ends the program
+// itself, before the display's exit handler is asked: this one leaves the end to that handler
+// (the X library's exit where none of ours is set).
+int OnConnectionBroken(Display*) { return 0; }
+
+// In place of the X library's exit: the display is marked broken by now, so every later call on
+// it returns at once and the game runs on until the session's end is through.
+void OnDisplayGone(Display*, void*) {
+    if (gDisplayGone.exchange(true)) return;
+    LeaveSession(1, "the connection to the display was lost");
+}
+
 }  // namespace
+
+void EndTheSessionWhenTheDisplayGoes(SDL_Window* window) {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (!window || !SDL_GetWindowWMInfo(window, &info) || info.subsystem != SDL_SYSWM_X11) return;
+    Display* display = info.info.x11.display;
+    if (gWatchedDisplay.exchange(display) == display) return;
+    // Older X libraries lack it: there the display's end still ends the game at once.
+    const auto setExit = XLibraryFunction<SetExitHandler>("XSetIOErrorExitHandler");
+    const auto setIo = XLibraryFunction<SetIoHandler>("XSetIOErrorHandler");
+    if (!setExit || !setIo) return;
+    setExit(display, &OnDisplayGone, nullptr);
+    setIo(&OnConnectionBroken);
+}
+
+bool TheDisplayIsGone() { return gDisplayGone.load(); }
 
 void TolerateVanishedWindowsBeforeVideo() { Install(&OnXError<&gBelowSdl>, &gBelowSdl); }
 

@@ -1,4 +1,5 @@
 #pragma once
+#include <SDL2/SDL.h>
 
 namespace platform::sdl {
 
@@ -14,5 +15,14 @@ void TolerateVanishedWindowsBeforeVideo();
 // Once SDL's video runs, over SDL's own handler (which would give the desktop its mode back at any
 // error). Does nothing off X.
 void TolerateVanishedWindows();
+
+// When the connection to the display that holds WINDOW breaks (the server ended, the session
+// went), the X library ends the program with 1 and nothing saved. Instead the game is let go on
+// drawing to nothing while the session ends as on SIGTERM (the game saves its logs and settings),
+// and then the process ends with 1 and its own line. Once per display; nothing off X.
+void EndTheSessionWhenTheDisplayGoes(SDL_Window* window);
+// True once that display's connection broke: SDL's waits and wakes, which would go through a
+// second connection of SDL's own (that the X library would end the program over), are not used.
+bool TheDisplayIsGone();
 
 }  // namespace platform::sdl
