@@ -107,7 +107,8 @@ std::string SpecialFolder(int csidl) {
 // The host form of an engine path for the terminal; the engine form when it has none.
 std::string HostForm(const std::string& path) {
     std::string host;
-    if (platform::ResolveHostPath(path, platform::PathLookup::Creatable, &host) == 0) return host;
+    if (platform::ResolveHostPath(path, platform::PathLookup::Creatable, &host) == 0)
+        return platform::HostTextToTerminal(host);
     return platform::Cp932ToTerminal(path);
 }
 

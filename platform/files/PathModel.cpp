@@ -83,8 +83,9 @@ std::string MatchOnDisk(const std::string& dir, const std::string& name, bool* d
 
 // A host folder whose path Shift-JIS cannot spell (an accented user name, a localised download
 // folder, bytes that are not UTF-8) is a drive of its own: the engine carries its letter, and the
-// names it cannot spell stay on the host side. Letters are handed out from Y: down as such folders
-// are named, and kept for the process's life.
+// names it cannot spell stay on the host side. A folder's letter comes from its path (the next
+// free one below when taken), so that a path the game stored names the same folder at the next
+// start; it is kept for the process's life.
 struct HostRoot {
     char drive;
     std::string host;
@@ -111,10 +112,18 @@ char RootDrive(const std::string& host) {
     std::lock_guard<std::mutex> lock(gRootsLock);
     for (const HostRoot& r : gRoots)
         if (r.host == host) return r.drive;
-    const char drive = static_cast<char>(kFirstRootDrive - static_cast<int>(gRoots.size()));
-    if (drive < kLastRootDrive) return 0;
-    gRoots.push_back({drive, host});
-    return drive;
+    constexpr int kLetters = kFirstRootDrive - kLastRootDrive + 1;
+    if (gRoots.size() >= kLetters) return 0;
+    uint32_t hash = 2166136261u;  // FNV-1a
+    for (const char c : host) hash = (hash ^ static_cast<uint8_t>(c)) * 16777619u;
+    for (int i = 0;; ++i) {
+        const char drive = static_cast<char>(kFirstRootDrive - static_cast<int>((hash + i) % kLetters));
+        bool taken = false;
+        for (const HostRoot& r : gRoots) taken = taken || r.drive == drive;
+        if (taken) continue;
+        gRoots.push_back({drive, host});
+        return drive;
+    }
 }
 
 // A host name as the engine spells it: CP932 that reads back as the same name, without the

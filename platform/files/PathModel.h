@@ -3,7 +3,7 @@
 // drive Z:. These turn one into the other at the system call: both slashes
 // separate, each component is matched case-insensitively (ASCII letters only)
 // against what is on disk, and names are converted CP932 <-> UTF-8. A host
-// folder with a name Shift-JIS cannot spell is a drive of its own (Y: down).
+// folder with a name Shift-JIS cannot spell is a drive of its own (D: to Y:).
 #include <cstdint>
 #include <string>
 #include <string_view>

@@ -67,29 +67,6 @@ bool Utf8ToCp932(std::string_view in, std::string* out) { return Convert(kFromUt
 
 namespace {
 
-// Text for a terminal: with utf8, characters past ASCII pass; control characters and (without
-// utf8) every byte past ASCII are spelled out.
-std::string SpellForTerminal(std::string_view in, bool utf8) {
-    std::string out;
-    char spelled[8];
-    for (size_t i = 0; i < in.size(); ++i) {
-        const auto c = static_cast<unsigned char>(in[i]);
-        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
-        const bool c1 = utf8 && c == 0xC2 && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) < 0xA0;
-        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F) || (utf8 && c >= 0x80 && !c1)) {
-            out += static_cast<char>(c);
-            continue;
-        }
-        if (c1) {
-            std::snprintf(spelled, sizeof spelled, "\\u%04x", static_cast<unsigned char>(in[++i]));
-        } else {
-            std::snprintf(spelled, sizeof spelled, "\\x%02x", c);
-        }
-        out += spelled;
-    }
-    return out;
-}
-
 // The length of the UTF-8 character at s[i]; 0 when the bytes there are not one.
 size_t Utf8CharLength(std::string_view s, size_t i) {
     const auto c = static_cast<unsigned char>(s[i]);
@@ -105,13 +82,30 @@ size_t Utf8CharLength(std::string_view s, size_t i) {
     return n;
 }
 
-bool IsUtf8(std::string_view s) {
-    for (size_t i = 0; i < s.size();) {
-        const size_t n = Utf8CharLength(s, i);
-        if (n == 0) return false;
-        i += n;
+// Text for a terminal: with utf8, UTF-8 characters past ASCII pass; control characters and every
+// other byte past ASCII are spelled out.
+std::string SpellForTerminal(std::string_view in, bool utf8) {
+    std::string out;
+    char spelled[8];
+    for (size_t i = 0; i < in.size(); ++i) {
+        const auto c = static_cast<unsigned char>(in[i]);
+        const size_t n = utf8 && c >= 0x80 ? Utf8CharLength(in, i) : 0;
+        // U+0080 to U+009F, the C1 controls, are C2 80 to C2 9F in UTF-8.
+        const bool c1 = n == 2 && c == 0xC2 && static_cast<unsigned char>(in[i + 1]) < 0xA0;
+        if (c == '\n' || c == '\t' || (c >= 0x20 && c < 0x7F)) {
+            out += static_cast<char>(c);
+        } else if (n != 0 && !c1) {
+            out.append(in.substr(i, n));
+            i += n - 1;
+        } else if (c1) {
+            std::snprintf(spelled, sizeof spelled, "\\u%04x", static_cast<unsigned char>(in[++i]));
+            out += spelled;
+        } else {
+            std::snprintf(spelled, sizeof spelled, "\\x%02x", c);
+            out += spelled;
+        }
     }
-    return true;
+    return out;
 }
 
 }  // namespace
@@ -122,7 +116,7 @@ std::string Cp932ToTerminal(std::string_view text) {
     return SpellForTerminal(converted ? std::string_view(utf8) : text, converted);
 }
 
-std::string HostTextToTerminal(std::string_view text) { return SpellForTerminal(text, IsUtf8(text)); }
+std::string HostTextToTerminal(std::string_view text) { return SpellForTerminal(text, true); }
 
 std::string Utf8ToCp932Shown(std::string_view text) {
     std::string out, one;

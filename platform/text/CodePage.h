@@ -16,8 +16,8 @@ bool Utf8ToCp932(std::string_view in, std::string* out);
 // than newline and tab spelled out (\x1b, \u0085), and every byte of text that
 // is not CP932 spelled out, so text from game data cannot drive the terminal.
 std::string Cp932ToTerminal(std::string_view in);
-// Host text (a path, meant to be UTF-8) as a terminal may print it: as it is when it is UTF-8,
-// with control characters spelled out, and every byte past ASCII spelled out when it is not.
+// Host text (a path, meant to be UTF-8) as a terminal may print it: its UTF-8 characters as they
+// are, control characters and bytes that are not UTF-8 spelled out.
 std::string HostTextToTerminal(std::string_view in);
 // UTF-8 text in CP932 for the player to read: each character CP932 lacks, and each byte that is
 // not UTF-8, becomes '?'.

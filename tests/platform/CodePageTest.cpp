@@ -140,6 +140,8 @@ TEST(CodePage, HostTextIsPrintedAsItIsAndShownAsFarAsShiftJisGoes) {
         {"bytes that are not UTF-8", "/bad\xFF\xC3", "/bad\\xff\\xc3", "/bad??"},
         {"an overlong slash", "/\xC0\xAF", "/\\xc0\\xaf", "/??"},
         {"a cut character", "/caf\xC3", "/caf\\xc3", "/caf?"},
+        {"a stray byte after an accented letter", "/caf\xC3\xA9\xFF", "/caf\xC3\xA9\\xff", "/caf??"},
+        {"a C1 control", "/a\xC2\x9B", "/a\\u009b", "/a?"},
         {"an escape sequence", "/a\x1B[2J", "/a\\x1b[2J", "/a\x1B[2J"},
     };
     for (const auto& c : cases) {
