@@ -12,7 +12,6 @@
 #include "adv/app/WindowDialog.h"
 #include "framework/app/SystemReport.h"
 #include "framework/core/FileDialog.h"
-#include "framework/input/KeyboardDevice.h"
 #include "platform/backend/Backend.h"
 #include "platform/core/Clock.h"
 #include "platform/core/Sync.h"
@@ -135,8 +134,6 @@ int GameApplication::RunWindowDialog(DialogPanel& panel, bool centre,
     WindowDialog dialog(window, panel, centre);
     if (shown) dialog.SetOnShown(shown);
     const int result = dialog.Run();
-    // The key that answered the dialog is still down as the game goes on: it is the dialog's.
-    if (KeyboardDevice* keyboard = inputManager.GetKeyboard()) keyboard->HoldBackKeysDown();
     openPanel_ = outer;
     ReleaseWorker();
     return result;

@@ -85,6 +85,9 @@ void Application::EndModal() {
     }
     MouseDevice* mouse = inputManager.GetMouse();
     if (mouse && !mouse->SystemCursorWish() && mainHost.IsAlive()) SendToMainWindow(kMsgShowCursor, 0, 0);
+    // What the player pressed on the dialog, and the key or button still down that answered it, are
+    // not the game's.
+    inputManager.HoldBackInput();
     if (SingleThreadMode()) {
         running_ = true;
         OnModalEnd();

@@ -170,6 +170,11 @@ bool InputManager::OnButton(int button, bool down) {
     return true;
 }
 
+void InputManager::HoldBackInput() {
+    if (keyboard_) keyboard_->HoldBackKeysDown();
+    if (mouse_) mouse_->HoldBackButtonsDown();
+}
+
 void InputManager::SetJoysticksEnabled(bool enabled) {
     joysticksEnabled_ = enabled;
     if (!enabled) {

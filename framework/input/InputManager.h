@@ -57,6 +57,11 @@ public:
     bool OnMButtonDown() { return OnButton(2, true); }
     bool OnMButtonUp() { return OnButton(2, false); }
 
+    // From any thread, as a modal interface (a dialog, a box) ends: the keys and buttons down now
+    // and the presses no poll has read were its input, and the game reads them released until it
+    // sees them up.
+    void HoldBackInput();
+
     // false also makes every joystick read released.
     void SetJoysticksEnabled(bool enabled);
     bool JoysticksEnabled() const { return joysticksEnabled_; }

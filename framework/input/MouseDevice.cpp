@@ -1,6 +1,7 @@
 #include "framework/input/MouseDevice.h"
 
 #include "platform/core/Clock.h"
+#include "platform/input/InputSource.h"
 #include "platform/win/KeyState.h"
 #include "platform/win/Message.h"
 
@@ -16,6 +17,8 @@ constexpr uint32_t kStandardCursors[13] = {
     platform::IDC_SIZENWSE, platform::IDC_SIZEWE,  platform::IDC_UPARROW,  platform::IDC_APPSTARTING,
     platform::IDC_WAIT,
 };
+
+constexpr int kButtonVk[3] = {platform::VK_LBUTTON, platform::VK_RBUTTON, platform::VK_MBUTTON};
 
 constexpr uint8_t kItemImage = 0;
 constexpr uint8_t kItemTexturedQuad = 4;
@@ -80,6 +83,18 @@ void MouseDevice::ClearState() {
     cleared_.store(true, std::memory_order_release);
 }
 
+void MouseDevice::HoldBackButtonsDown() {
+    LockGuard guard(lock_);
+    // The host's button state, which every kind's source follows: a dialog keeps the button
+    // messages from the window, not from the state.
+    std::array<bool, 3> down{};
+    for (int b = 0; b < 3; ++b) {
+        down[b] = (static_cast<uint16_t>(platform::GetKeyState(kButtonVk[b])) & 0x8000) != 0;
+        if (down[b]) heldBack_[b] = true;
+    }
+    DropPendingPresses(down);
+}
+
 void MouseDevice::Commit(const State& state) {
     if (cleared_.exchange(false, std::memory_order_acq_rel)) {
         previous_ = State{};
@@ -87,6 +102,15 @@ void MouseDevice::Commit(const State& state) {
         previous_ = latest_;
     }
     latest_ = state;
+    for (int b = 0; b < 3; ++b) {
+        if (!heldBack_[b]) continue;
+        if (latest_.buttons[b] & kDownBit) {
+            latest_.buttons[b] = 0;
+            latest_.pressed = static_cast<uint8_t>(latest_.pressed & ~(1u << b));
+        } else {
+            heldBack_[b] = false;
+        }
+    }
 }
 
 void MouseDevice::StoreWheel(uintptr_t wParam) {
@@ -258,6 +282,10 @@ void DirectInputMouse::Acquire() {
     if (device_) device_->Acquire();
 }
 
+void DirectInputMouse::DropPendingPresses(const std::array<bool, 3>&) {
+    platform::RestartMouseSample(platform::InputSerial());
+}
+
 void DirectInputMouse::Unacquire() {
     if (device_) device_->Unacquire();
     ClearState();
@@ -286,14 +314,8 @@ int DirectInputMouse::Poll() {
 
 // --- Polled --------------------------------------------------------------------
 
-namespace {
-constexpr int kButtonVk[3] = {platform::VK_LBUTTON, platform::VK_RBUTTON, platform::VK_MBUTTON};
-}  // namespace
-
 // Clicks from before the mouse was made are not its own.
-PolledMouse::PolledMouse() {
-    for (int vk : kButtonVk) platform::GetAsyncKeyState(vk);
-}
+PolledMouse::PolledMouse() { DropPendingPresses({}); }
 
 int PolledMouse::Poll() {
     LockGuard guard(lock_);
@@ -307,6 +329,10 @@ int PolledMouse::Poll() {
     pendingWheel_ = 0;
     Commit(s);
     return 0;
+}
+
+void PolledMouse::DropPendingPresses(const std::array<bool, 3>&) {
+    for (int vk : kButtonVk) platform::GetAsyncKeyState(vk);
 }
 
 bool PolledMouse::OnWheel(uintptr_t wParam) {
@@ -361,6 +387,13 @@ int MessageMouse::Poll() {
     Commit(s);
     pending_.pressed = 0;
     return 0;
+}
+
+void MessageMouse::DropPendingPresses(const std::array<bool, 3>& down) {
+    // The messages went to the dialog: a button let go on it would otherwise stay held here.
+    for (int b = 0; b < 3; ++b) pending_.buttons[b] = down[b] ? kDownBit : 0;
+    pending_.pressed = 0;
+    changed_.store(true, std::memory_order_release);
 }
 
 bool MessageMouse::ButtonPressedNow(int b) const { return latest_.pressed & (1u << b); }

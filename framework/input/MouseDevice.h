@@ -55,6 +55,10 @@ public:
     int FirstPressedKey() const override;
     // From any thread: queries read released until the next poll.
     void ClearState() override;
+    // From any thread: the presses no poll has read yet are dropped, and every button down now
+    // reads released until a poll sees it up, so a click on a dialog drawn over the game (its
+    // release too, when it comes after the dialog) is the dialog's alone.
+    void HoldBackButtonsDown();
     virtual int32_t GetWheelDelta() const;
     virtual EInputKind GetKind() const = 0;
     virtual void Acquire() {}
@@ -110,6 +114,8 @@ protected:
     // On the window thread: a later wheel message before the poll replaces an earlier one.
     void StoreWheel(uintptr_t wParam);
     virtual bool ButtonPressedNow(int b) const;
+    // With lock_ held: the presses waiting for the next poll are forgotten; down: the buttons down now.
+    virtual void DropPendingPresses(const std::array<bool, 3>& down) = 0;
 
     // The game thread's copy: only Poll writes it, queries read it without the lock.
     State latest_;
@@ -119,6 +125,7 @@ protected:
     int16_t pendingWheel_ = 0;  // under lock_: the last wheel message since the poll
     // Atomic: set by ClearState on any thread and read by queries without the lock; Poll drops it.
     std::atomic<bool> cleared_{false};
+    std::array<bool, 3> heldBack_{};  // under lock_: read released until a poll sees them up
     const MousePoint* positionSource_ = nullptr;
     // Atomic, one handle on its own: set on the game thread, handed to WM_SETCURSOR on the window thread.
     std::atomic<platform::HCURSOR> cursor_{nullptr};
@@ -155,6 +162,9 @@ public:
     void Unacquire() override;
     int Poll() override;
 
+protected:
+    void DropPendingPresses(const std::array<bool, 3>& down) override;
+
 private:
     std::unique_ptr<platform::IDirectInputDevice2A> device_;
     bool absolute_ = false;
@@ -166,6 +176,9 @@ public:
     EInputKind GetKind() const override { return kInputPolled; }
     int Poll() override;
     bool OnWheel(uintptr_t wParam) override;
+
+protected:
+    void DropPendingPresses(const std::array<bool, 3>& down) override;
 };
 
 // Buttons and the wheel from window messages: as the message keyboard, the
@@ -182,6 +195,7 @@ public:
 
 protected:
     bool ButtonPressedNow(int b) const override;
+    void DropPendingPresses(const std::array<bool, 3>& down) override;
 
 private:
     State pending_;  // under lock_, written on the window thread

@@ -11,6 +11,7 @@
 #include "adv/app/MessageBoxDialog.h"
 #include "adv/app/VersionDialog.h"
 #include "adv/app/WindowDialog.h"
+#include "framework/input/InputManager.h"
 #include "platform/backend/sdl/SdlBackend.h"
 #include "platform/gdi/Screen.h"
 #include "platform/win/Cursor.h"
@@ -27,9 +28,13 @@ namespace {
 using namespace platform;
 
 bool gPainted = false;
+// The game's input, fed the window's button messages as the game's window feeds it.
+InputManager* gInput = nullptr;
 
 LRESULT DialogHostProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     if (msg == WM_PAINT) gPainted = true;
+    if (gInput && msg == WM_LBUTTONDOWN) gInput->OnLButtonDown();
+    if (gInput && msg == WM_LBUTTONUP) gInput->OnLButtonUp();
     return DefWindowProcA(hwnd, msg, wParam, lParam);
 }
 
@@ -133,6 +138,89 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
         EXPECT_EQ(flag, c.flag);
         // The picture comes back.
         EXPECT_TRUE(PumpUntil([&] { return xtest::Grab(client.left, client.top, kWidth, kHeight) == picture_; }, 3000));
+    }
+}
+
+// A click that lands on a dialog drawn over the game is the dialog's: once it has ended and the
+// modal's end held the input back, the game's mouse reads no press and no held button, whichever
+// kind reads it: the press made on the dialog, a release that comes after it closed, or a button
+// held from the game and let go on the dialog. The next click on the game is the game's.
+TEST_F(SdlDialogTest, AClickOnADialogIsNotTheGamesOnceItEnds) {
+    struct Case {
+        const char* name;
+        const char* before;  // on the game, before the dialog opens
+        const char* during;  // on the dialog's blank part, ended by its key
+        const char* after;   // once it has closed
+    } gestures[] = {
+        {"a click on a blank part, then Return", "", "click 1 sleep 0.2 key Return", ""},
+        {"pressed on it, Return, released after it closed", "", "mousedown 1 sleep 0.2 key Return", "mouseup 1"},
+        {"held from the game, released on it", "mousedown 1", "mouseup 1 sleep 0.2 key Return", ""},
+    };
+    const RECT client = Client();
+    const std::string onGame = std::to_string(client.left + 5) + " " + std::to_string(client.top + 5);
+    for (const uint8_t kind : {kInputDirectInput, kInputPolled, kInputMessages}) {
+        for (const Case& c : gestures) {
+            SCOPED_TRACE(std::string(c.name) + ", input kind " + std::to_string(kind));
+            int instance = 0;
+            InputManager input;
+            if (kind == kInputDirectInput) ASSERT_EQ(input.InitDirectInput(true, &instance), 0);
+            ASSERT_EQ(input.CreateDevices(window_, kind, kind), 0);
+            input.Activate();
+            gInput = &input;
+            struct Unhook {
+                ~Unhook() { gInput = nullptr; }
+            } unhook;
+            MouseDevice& mouse = *input.GetMouse();
+            if (*c.before) {
+                ASSERT_TRUE(xtest::Xdotool("mousemove " + onGame + " " + c.before));
+                ASSERT_TRUE(PumpUntil([&] {
+                    input.Poll();
+                    return mouse.IsDown(0);
+                })) << "the game's press never came";
+            }
+            input.Poll();
+            uint8_t flag = 7;
+            DialogRequest request{2, "question", "Caption", &flag, 0};
+            testsupport::MessageBoxPanel box(request);
+            const POINT at = DialogAt(box.panel);
+            std::atomic<bool> drawn{false}, ended{false}, done{false};
+            std::thread user([&] {
+                drawn = WaitDrawn(box.panel, at);
+                if (!drawn) return;
+                xtest::Xdotool("mousemove " + OnScreen(at, 4, 4) + " " + c.during);
+                while (!ended) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+                if (*c.after) xtest::Xdotool(c.after);
+                done = true;
+            });
+            WindowDialog dialog(window_, box.panel);
+            const int result = dialog.Run();
+            input.HoldBackInput();  // as the modal ends
+            ended = true;
+            // The game polls on until the hand is done and the button is up, and a while longer.
+            bool pressed = false, held = false;
+            int pollsAfter = 0;
+            PumpUntil([&] {
+                input.Poll();
+                pressed = pressed || mouse.IsPressed(0);
+                held = held || mouse.IsDown(0);
+                if (done && !(GetKeyState(VK_LBUTTON) & 0x8000)) ++pollsAfter;
+                return pollsAfter > 20;
+            });
+            user.join();
+            ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
+            EXPECT_EQ(result, 1) << "Return did not answer the dialog";
+            EXPECT_FALSE(pressed) << "the game read a press after the dialog";
+            EXPECT_FALSE(held) << "the game read the button held after the dialog";
+            // The game's own click.
+            std::thread click([&] { xtest::Xdotool("mousemove " + onGame + " click 1"); });
+            bool taken = false;
+            PumpUntil([&] {
+                input.Poll();
+                return taken = taken || mouse.IsPressed(0);
+            });
+            click.join();
+            EXPECT_TRUE(taken) << "the click on the game after the dialog was not the game's";
+        }
     }
 }
 
