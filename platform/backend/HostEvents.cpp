@@ -49,6 +49,8 @@ void KeyPressedElsewhere(uint8_t scanCode) {
     gAltAlone.store(false);
 }
 
+void KeyboardTakenAway() { gAltAlone.store(false); }
+
 void MouseButtonEvent(HWND hwnd, int button, bool down) {
     static constexpr UINT kDown[3] = {WM_LBUTTONDOWN, WM_RBUTTONDOWN, WM_MBUTTONDOWN};
     static constexpr UINT kUp[3] = {WM_LBUTTONUP, WM_RBUTTONUP, WM_MBUTTONUP};

@@ -25,6 +25,10 @@ void KeyEvent(HWND hwnd, uint8_t scanCode, bool down, bool toInputMethod = false
 // none) and that the desktop reports to us: held from now on, but it posts nothing, and its
 // release alone opens no menu.
 void KeyPressedElsewhere(uint8_t scanCode);
+// The keyboard left the window of ours that had it: to another program, or for a moment to the
+// desktop's key shortcut that took the keys pressed meanwhile (a window manager's Alt+Tab). The Alt
+// down now opens no menu when it comes up: its chord went elsewhere.
+void KeyboardTakenAway();
 // Whether the last Alt press went up without another key pressed meanwhile (it opens the menu bar).
 bool AltReleasedAlone();
 // Buttons 0 left, 1 right, 2 middle; others are ignored.

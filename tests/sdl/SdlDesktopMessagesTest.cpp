@@ -218,6 +218,18 @@ TEST_F(SdlDesktopMessagesTest, EachHandledMessageComesFromTheXEventThatCausesIt)
              inTheMenu("key Escape");
          },
          {{WM_SYSKEYDOWN, VK_MENU}, {WM_SYSKEYUP, VK_MENU}, {WM_ENTERMENULOOP}, {WM_EXITMENULOOP}}},
+        // The window manager takes the Tab, and for it the keyboard for a moment: the Alt's release,
+        // which the window gets or SDL makes up as the keyboard goes, is no Alt alone, away or back.
+        {"Alt+Tab to the other program and back opens no menu",
+         [&](const RECT&) {
+             xtest::Xdotool("key alt+Tab");
+             WaitFor([] { return !gActive.load(); }, 5000);
+             xtest::Xdotool("key alt+Tab");
+             WaitFor([] { return gActive.load(); }, 5000);
+             xtest::Xdotool("key Escape");
+             xtest::Xdotool("key a");
+         },
+         {{WM_ACTIVATEAPP, 0}, {WM_ACTIVATEAPP, 1}, {WM_KEYDOWN, 'A'}}, Desktop::WithWindowManager, noMenuLoop},
         // An Alt pressed before the keyboard came, released after: it opened no menu on the desktop
         // the game comes from. Escape would close a menu opened wrongly, so the A after it arrives
         // either way. First the Alt goes to another program, as with a window manager's Alt+click.

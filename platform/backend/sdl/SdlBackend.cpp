@@ -28,6 +28,7 @@
 #include "platform/backend/sdl/SdlWindows.h"
 #include "platform/backend/sdl/XConnectionWait.h"
 #include "platform/backend/sdl/XErrorTolerance.h"
+#include "platform/backend/sdl/XFocusOutNews.h"
 #include "platform/core/Clock.h"
 #include "platform/win/WindowInternal.h"
 
@@ -47,6 +48,8 @@ public:
         // the X server, changed rectangles alone, not redrawn whole through GL at each update.
         if (!SDL_GetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION)) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
         SDL_StopTextInput();  // on until the engine opens its input context
+        // An Alt whose Tab a window manager took is not an Alt alone.
+        XFocusOutNews::Listen();
         monitors_.Read();
         // The engine's pointer starts where the player's is: a first switch to full screen keeps it
         // there instead of taking it to the corner, where the full-screen menu would open.

@@ -6,6 +6,7 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/sdl/SdlKeys.h"
+#include "platform/backend/sdl/XFocusOutNews.h"
 #include "platform/win/Cursor.h"
 #include "platform/win/Menu.h"
 #include "platform/win/Message.h"
@@ -102,6 +103,10 @@ void SdlEvents::Handle(const SDL_Event& e) {
         SDL_free(e.drop.file);
         break;
     case SDL_DROPCOMPLETE: FinishDrop(e.drop.windowID); break;
+    // Before the releases SDL makes up for the keys held as the keyboard goes.
+    case SDL_SYSWMEVENT:
+        if (XFocusOutNews::Is(e)) KeyboardTakenAway();
+        break;
     default: sticks_.Handle(e); break;
     }
 }
