@@ -67,6 +67,7 @@ uint8_t Application::RequestMessageBox(uint8_t kind, const char* text, uint8_t i
 void Application::BeginModal() {
     modalFromBox_ = true;
     modal_ = true;
+    inputManager.BeginModal();
     if (SingleThreadMode()) {
         running_ = false;
         OnModalBegin();
@@ -87,7 +88,7 @@ void Application::EndModal() {
     if (mouse && !mouse->SystemCursorWish() && mainHost.IsAlive()) SendToMainWindow(kMsgShowCursor, 0, 0);
     // What the player pressed on the dialog, and the key or button still down that answered it, are
     // not the game's.
-    inputManager.HoldBackInput();
+    inputManager.EndModal();
     if (SingleThreadMode()) {
         running_ = true;
         OnModalEnd();

@@ -122,7 +122,7 @@ void InputManager::Deactivate() {
 }
 
 void InputManager::Poll() {
-    if (!IsActive()) {
+    if (!IsActive() || modal_.load(std::memory_order_acquire)) {
         if (mouse_) mouse_->DrawAnimatedCursor();
         return;
     }
@@ -170,9 +170,10 @@ bool InputManager::OnButton(int button, bool down) {
     return true;
 }
 
-void InputManager::HoldBackInput() {
+void InputManager::EndModal() {
     if (keyboard_) keyboard_->HoldBackKeysDown();
     if (mouse_) mouse_->HoldBackButtonsDown();
+    modal_.store(false, std::memory_order_release);
 }
 
 void InputManager::SetJoysticksEnabled(bool enabled) {

@@ -43,7 +43,7 @@ public:
     void Activate();
     void Deactivate();
     bool IsActive() const { return active_.load(std::memory_order_acquire); }
-    // Once per frame; while inactive only the animated cursor moves.
+    // Once per frame; while inactive or a modal interface is up only the animated cursor moves.
     void Poll();
 
     // Window-thread entry points; true when a message-fed device took it.
@@ -57,10 +57,12 @@ public:
     bool OnMButtonDown() { return OnButton(2, true); }
     bool OnMButtonUp() { return OnButton(2, false); }
 
-    // From any thread, as a modal interface (a dialog, a box) ends: the keys and buttons down now
-    // and the presses no poll has read were its input, and the game reads them released until it
-    // sees them up.
-    void HoldBackInput();
+    // From any thread, as a modal interface (a dialog, a box) opens and ends. While it is up its
+    // input is its own: polls leave the game's state as it was (the worker thread of a game may
+    // run on meanwhile). As it ends, the keys and buttons down and the presses no poll has read
+    // were its input too, and the game reads them released until it sees them up.
+    void BeginModal() { modal_.store(true, std::memory_order_release); }
+    void EndModal();
 
     // false also makes every joystick read released.
     void SetJoysticksEnabled(bool enabled);
@@ -75,6 +77,8 @@ private:
 
     // Atomic, one flag on its own: the window thread's activation, read by every poll.
     std::atomic<bool> active_{false};
+    // Atomic, one flag on its own: set by the thread that runs the modal interface, read by every poll.
+    std::atomic<bool> modal_{false};
     bool joysticksEnabled_ = true;
     std::unique_ptr<DirectInputHolder> directInput_;
     std::unique_ptr<KeyboardDevice> keyboard_;

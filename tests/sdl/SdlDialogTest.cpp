@@ -141,10 +141,11 @@ TEST_F(SdlDialogTest, AMessageBoxDrawnInTheWindowAnswersKeysAndClicks) {
     }
 }
 
-// A click that lands on a dialog drawn over the game is the dialog's: once it has ended and the
-// modal's end held the input back, the game's mouse reads no press and no held button, whichever
-// kind reads it: the press made on the dialog, a release that comes after it closed, or a button
-// held from the game and let go on the dialog. The next click on the game is the game's.
+// A click that lands on a dialog drawn over the game is the dialog's: while it is up (a game's
+// worker thread polls on) and once it has ended, the game's mouse reads no press and no held
+// button, whichever kind reads it: the press made on the dialog, a release that comes after it
+// closed, or a button held from the game and let go on the dialog. The next click on the game is
+// the game's.
 TEST_F(SdlDialogTest, AClickOnADialogIsNotTheGamesOnceItEnds) {
     struct Case {
         const char* name;
@@ -179,6 +180,7 @@ TEST_F(SdlDialogTest, AClickOnADialogIsNotTheGamesOnceItEnds) {
                 })) << "the game's press never came";
             }
             input.Poll();
+            input.BeginModal();  // as the modal opens
             uint8_t flag = 7;
             DialogRequest request{2, "question", "Caption", &flag, 0};
             testsupport::MessageBoxPanel box(request);
@@ -192,24 +194,37 @@ TEST_F(SdlDialogTest, AClickOnADialogIsNotTheGamesOnceItEnds) {
                 if (*c.after) xtest::Xdotool(c.after);
                 done = true;
             });
+            // A game on its worker thread polls on while the dialog is up.
+            // It reads the state from before the dialog meanwhile, a button held from the game too.
+            std::atomic<bool> pressed{false}, held{false}, running{true};
+            auto read = [&] {
+                input.Poll();
+                if (mouse.IsPressed(0)) pressed = true;
+                if (ended && mouse.IsDown(0)) held = true;
+            };
+            std::thread worker([&] {
+                while (running) {
+                    read();
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                }
+            });
             WindowDialog dialog(window_, box.panel);
             const int result = dialog.Run();
-            input.HoldBackInput();  // as the modal ends
+            running = false;
+            worker.join();
+            input.EndModal();
             ended = true;
             // The game polls on until the hand is done and the button is up, and a while longer.
-            bool pressed = false, held = false;
             int pollsAfter = 0;
             PumpUntil([&] {
-                input.Poll();
-                pressed = pressed || mouse.IsPressed(0);
-                held = held || mouse.IsDown(0);
+                read();
                 if (done && !(GetKeyState(VK_LBUTTON) & 0x8000)) ++pollsAfter;
                 return pollsAfter > 20;
             });
             user.join();
             ASSERT_TRUE(drawn) << "the dialog never showed on the screen";
             EXPECT_EQ(result, 1) << "Return did not answer the dialog";
-            EXPECT_FALSE(pressed) << "the game read a press after the dialog";
+            EXPECT_FALSE(pressed) << "the game read a press on the dialog";
             EXPECT_FALSE(held) << "the game read the button held after the dialog";
             // The game's own click.
             std::thread click([&] { xtest::Xdotool("mousemove " + onGame + " click 1"); });

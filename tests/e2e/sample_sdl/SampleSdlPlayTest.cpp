@@ -1259,6 +1259,125 @@ TEST_F(SampleSdlPlay, TheMenuBarsReturnToTheTitleLeavesAGameThatPlaysOnAndQuits)
     InBothThreadModes(ReturnToTheTitleByTheMenuBar);
 }
 
+// The sample started in a mode ("" or "/W") and played on to its first page.
+struct SampleOnAPage : SampleAtTitle {
+    std::vector<uint32_t> page;  // the first page's text at rest
+};
+void StartOnAPage(SampleOnAPage& s, const std::string& mode) {
+    ASSERT_NO_FATAL_FAILURE(StartAtTitle(s, mode));
+    ASSERT_NO_FATAL_FAILURE(ToFirstPage(s.x, *s.game, s.c, &s.page));
+}
+
+// Whether the page stays through a time in which a turn would have begun, its text at rest.
+bool PageStays(const Client& c, const std::vector<uint32_t>& page) {
+    Pause(Scaled(1500));
+    return AllNear(Settled([&] { return MessageText(c); }), page);
+}
+
+// A click on a dialog drawn over the page is the dialog's: the version dialog (a click on a blank
+// part of it, then Return), the settings sheet (a click on a blank part, then Escape) and the menu
+// bar's タイトルに戻る question (a click on its text, then いいえ) each close over the same page, and
+// Return then turns it.
+void ClicksOnDialogsLeaveThePage(const std::string& mode) {
+    SampleOnAPage play;
+    ASSERT_NO_FATAL_FAILURE(StartOnAPage(play, mode));
+    Client& c = play.c;
+    const ScreenPictures shots(play.x, "sample-sdl-dialog-clicks" + mode);
+    const std::string id = std::to_string(c.window.id);
+    const std::string focus = "windowfocus --sync " + id + " ";
+    // Where the dialogs stand, above the message window.
+    auto middle = [&] { return c.Grab(300, 120, 424, 280); };
+    auto onBar = [&](int x) {
+        c.Follow();
+        return "mousemove " + std::to_string(c.window.x + x) + " " + std::to_string(c.window.y + c.bar / 2) + " click 1";
+    };
+    auto returnToTitle = [&] {
+        c.Follow();
+        const int itemY = SystemItemY(c.window.y + c.bar, kReturnToTitleItem);
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            Xdotool(onBar(10));
+            if (WaitFor([&] { return PopupRowShown(c.window.x + 4, itemY); }, kAnswerMs)) break;
+        }
+        Xdotool("mousemove " + std::to_string(c.window.x + 30) + " " + std::to_string(itemY) + " click 1");
+    };
+    struct Dialog {
+        const char* name;
+        std::function<void()> open;
+        int clickX, clickY;  // in the client area: a blank part, or the question's text
+        std::string answer;
+    } dialogs[] = {
+        {"the version dialog", [&] { Xdotool(focus + "key shift+v"); }, 600, 180,
+         focus + "keydown Return sleep 0.15 keyup Return"},
+        {"the settings sheet", [&] { Xdotool(onBar(103)); }, 500, 450, focus + "keydown Escape sleep 0.15 keyup Escape"},
+        {"the question of タイトルに戻る", returnToTitle, 420, 270, c.Move(555, 332) + " click 1"},
+    };
+    for (const Dialog& d : dialogs) {
+        SCOPED_TRACE(d.name);
+        const std::vector<uint32_t> unasked = Settled(middle);
+        d.open();
+        const bool shown = WaitFor([&] { return !AllNear(middle(), unasked); }, kAnswerMs);
+        if (!shown) shots.Save(std::string(d.name) + " not shown");
+        ASSERT_TRUE(shown) << "the dialog did not show (" << shots.folder << ")";
+        Settled(middle);
+        ASSERT_TRUE(Xdotool(c.Move(d.clickX, d.clickY) + " mousedown 1 sleep 0.15 mouseup 1"));
+        Pause(300);  // the hand's own gesture
+        ASSERT_TRUE(Xdotool(d.answer));
+        const bool closed = WaitFor([&] { return AllNear(middle(), unasked); }, kAnswerMs);
+        if (!closed) shots.Save(std::string(d.name) + " not closed");
+        ASSERT_TRUE(closed) << "the dialog did not close (" << shots.folder << ")";
+        const bool stays = PageStays(c, play.page);
+        if (!stays) shots.Save(std::string(d.name) + " turned");
+        EXPECT_TRUE(stays) << "the click on the dialog turned the page (" << shots.folder << ")";
+        // The next dialog over the page it shows now.
+        if (!stays) play.page = Settled([&] { return MessageText(c); });
+    }
+    EXPECT_TRUE(Xdotool(focus + "keydown Return sleep 0.15 keyup Return"));
+    EXPECT_TRUE(WaitFor([&] { return !AllNear(MessageText(c), play.page); }, kAnswerMs)) << "Return did not turn the page";
+}
+
+TEST_F(SampleSdlPlay, ClicksOnDialogsOverAPageAreTheDialogsInBothThreadModes) {
+    InBothThreadModes(ClicksOnDialogsLeaveThePage);
+}
+
+// Alt+Tab to another program and back, which a window manager takes: its Alt opens no menu (the
+// menu bar stays unlit, away and back), and Return then turns the page. Without a window manager
+// the game gets Alt+Tab itself, which is no Alt alone either.
+void AltTabAwayAndBack(const std::string& mode) {
+    SampleOnAPage play;
+    ASSERT_NO_FATAL_FAILURE(StartOnAPage(play, mode));
+    Client& c = play.c;
+    XServer& x = play.x;
+    const ScreenPictures shots(x, "sample-sdl-alt-tab" + mode);
+    xtest::OtherClient other("pellmark other program", 1100, 900);
+    const unsigned long window = c.window.id;
+    const std::string id = std::to_string(window);
+    auto bar = [&] {
+        c.Follow();
+        return xtest::Grab(c.window.x, c.window.y, c.window.width, c.bar);
+    };
+    ASSERT_TRUE(Xdotool("windowfocus --sync " + id));
+    const std::vector<uint32_t> unlit = Settled(bar);
+    const bool manager = xtest::WindowManagerRuns();
+    ASSERT_TRUE(Xdotool("keydown alt keydown Tab sleep 0.1 keyup Tab sleep 0.1 keyup alt"));
+    if (manager) EXPECT_TRUE(WaitFor([&] { return x.Focus() != window; }, kAnswerMs)) << "Alt+Tab did not leave";
+    Pause(Scaled(1000));  // in which the bar would have lit
+    const bool unlitAway = AllNear(bar(), unlit);
+    if (!unlitAway) shots.Save("away");
+    EXPECT_TRUE(unlitAway) << "away: the menu bar lit (" << shots.folder << ")";
+    ASSERT_TRUE(Xdotool("keydown alt keydown Tab sleep 0.1 keyup Tab sleep 0.1 keyup alt"));
+    ASSERT_TRUE(WaitFor([&] { return x.Focus() == window; }, kAnswerMs)) << "Alt+Tab did not come back";
+    Pause(Scaled(1000));
+    const bool unlitBack = AllNear(bar(), unlit);
+    if (!unlitBack) shots.Save("back");
+    EXPECT_TRUE(unlitBack) << "back: the menu bar lit (" << shots.folder << ")";
+    EXPECT_TRUE(Xdotool("keydown Return sleep 0.15 keyup Return"));
+    const bool turned = WaitFor([&] { return !AllNear(MessageText(c), play.page); }, kAnswerMs);
+    if (!turned) shots.Save("return");
+    EXPECT_TRUE(turned) << "Return after Alt+Tab did not turn the page (" << shots.folder << ")";
+}
+
+TEST_F(SampleSdlPlay, AltTabAwayAndBackOpensNoMenuInBothThreadModes) { InBothThreadModes(AltTabAwayAndBack); }
+
 // In full screen the menu bar comes as a strip across the screen's top while the pointer rests
 // at its edge, and goes when the pointer leaves it downward. The keys are the game's after it
 // went (Down moves over the title's list, with no hand giving the window the keyboard); the strip's
