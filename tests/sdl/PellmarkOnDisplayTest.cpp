@@ -190,6 +190,17 @@ TEST(PellmarkOnDisplay, TheCloseBoxEndsAScenarioThatJumpsToItself) {
     }
 }
 
+// Starts the game as StartGameWithRuntime does and waits for its window, titled title: its X id, or 0
+// when none came (the game is then ended).
+unsigned long StartAndFindWindow(const testsupport::TempFolder& game, const testsupport::TempFolder& runtime,
+                                 const std::string& mode, const std::string& title, pid_t* child) {
+    *child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
+    if (*child <= 0) return 0;
+    const unsigned long window = xtest::WaitForWindow(title, 30000);
+    if (window == 0) Kill(*child);
+    return window;
+}
+
 // A 640 x 480 game with a maximise box whose main script shows the system cursor (its settings, which
 // leave pointer moves undispatched, hide it at start), sets it to shape 14 (the engine's pointer with
 // its waiting disc) and then waits frame after frame.
@@ -218,10 +229,8 @@ TEST(PellmarkOnDisplay, TheScriptsCursorShowsOverTheWindow) {
         SCOPED_TRACE(mode);
         testsupport::TempFolder game, runtime;
         WriteCursorGame(game, "Pmk Cursor Game");
-        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
-        ASSERT_GT(child, 0);
-        const unsigned long window = xtest::WaitForWindow("Pmk Cursor Game", 30000);
-        if (window == 0) Kill(child);
+        pid_t child = -1;
+        const unsigned long window = StartAndFindWindow(game, runtime, mode, "Pmk Cursor Game", &child);
         ASSERT_NE(window, 0ul);
         auto discShown = [] {
             xtest::Picture pointer;
@@ -252,10 +261,8 @@ TEST(PellmarkOnDisplay, TheWindowManagersMaximiseTakesTheFullScreen) {
         SCOPED_TRACE(mode);
         testsupport::TempFolder game, runtime;
         WriteCursorGame(game, "Pmk Maximise Game");
-        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
-        ASSERT_GT(child, 0);
-        const unsigned long window = xtest::WaitForWindow("Pmk Maximise Game", 30000);
-        if (window == 0) Kill(child);
+        pid_t child = -1;
+        const unsigned long window = StartAndFindWindow(game, runtime, mode, "Pmk Maximise Game", &child);
         ASSERT_NE(window, 0ul);
         ASSERT_TRUE(xtest::RequestMaximise("Pmk Maximise Game"));
         const xtest::Geometry screen = xtest::ScreenSize();
@@ -296,12 +303,12 @@ TEST(PellmarkOnDisplay, AKeyPressedWhileTheGameIsInactiveDoesNotReachIt) {
         SCOPED_TRACE(mode);
         testsupport::TempFolder game, runtime;
         WriteReturnEndsGame(game, "Pmk Inactive Game");
-        const pid_t child = StartGameWithRuntime(game, runtime.Host(), -1, mode);
-        ASSERT_GT(child, 0);
-        const unsigned long window = xtest::WaitForWindow("Pmk Inactive Game", 30000);
-        xtest::Geometry g;
-        if (window == 0 || !xtest::WindowPlace(window, &g)) Kill(child);
+        pid_t child = -1;
+        const unsigned long window = StartAndFindWindow(game, runtime, mode, "Pmk Inactive Game", &child);
         ASSERT_NE(window, 0ul);
+        xtest::Geometry g;
+        if (!xtest::WindowPlace(window, &g)) Kill(child);
+        ASSERT_GT(g.width, 0);
         const std::string over = "mousemove " + std::to_string(g.x + g.width / 2) + " " + std::to_string(g.y + g.height / 2);
         ASSERT_TRUE(xtest::Xdotool("windowfocus --sync " + std::to_string(window)));
         ASSERT_TRUE(xtest::FocusTheRoot());

@@ -53,19 +53,9 @@ PlayOutcome PlayInFolderNamed(const std::string& name) {
         .write(reinterpret_cast<const char*>(settings.data()), static_cast<std::streamsize>(settings.size()));
     stage.windowDialogs.Answer(kBoxYes);
     GameApplication app;
-    uint32_t upAt = 0;
-    bool closed = false;
-    out.exitCode = stage.Run(app, [&] {
-        const platform::HWND window = app.MainWindow();
-        if (!window || closed) return;
-        const uint32_t now = stage.clock.NowMs();
-        if (upAt == 0) upAt = now;
-        if (now < upAt + kShownForMs) return;
-        closed = true;
-        platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
-    });
-    testsupport::HeadlessPlay::Forget(app);
-    if (upAt == 0) out.failures.push_back("no window came up");
+    bool shown = false;
+    out.exitCode = PlayThenClose(app, stage, kShownForMs, &shown);
+    if (!shown) out.failures.push_back("no window came up");
 
     const fs::path saves = fs::path(home) / "Documents" / "PMKSAMPLE SaveData";
     for (const char* file : {"USER.CFG", "APP_CFG.DAT", "SYS_LOG.TXT"}) {

@@ -48,20 +48,10 @@ PlayOutcome PlayHostile(const std::function<void(const std::string& game, const 
     const auto before = outside.folder.Snapshot();
 
     GameApplication app;
-    uint32_t upAt = 0;
-    bool closed = false;
-    out.exitCode = stage.Run(app, [&] {
-        const platform::HWND window = app.MainWindow();
-        if (!window || closed) return;
-        const uint32_t now = stage.clock.NowMs();
-        if (upAt == 0) upAt = now;
-        if (now < upAt + kHostilePlayMs) return;
-        closed = true;
-        platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
-    });
-    testsupport::HeadlessPlay::Forget(app);
+    bool shown = false;
+    out.exitCode = PlayThenClose(app, stage, kHostilePlayMs, &shown);
     if ((out.exitCode == 0) != starts) out.failures.push_back("exit code " + std::to_string(out.exitCode));
-    if (starts && !closed) out.failures.push_back("the window never came up");
+    if (starts && !shown) out.failures.push_back("the window never came up");
     const auto after = outside.folder.Snapshot();
     for (const auto& [name, what] : after) {
         const auto was = before.find(name);

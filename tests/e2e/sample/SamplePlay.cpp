@@ -1076,6 +1076,23 @@ SampleStage::SampleStage() : desktop_(platform::GetDesktopConfig()) {
 
 SampleStage::~SampleStage() { platform::SetDesktopConfig(desktop_); }
 
+int PlayThenClose(GameApplication& app, testsupport::HeadlessPlay& stage, uint32_t shownForMs, bool* shown) {
+    uint32_t upAt = 0;
+    bool closed = false;
+    const int code = stage.Run(app, [&] {
+        const platform::HWND window = app.MainWindow();
+        if (!window || closed) return;
+        const uint32_t now = stage.clock.NowMs();
+        if (upAt == 0) upAt = now;
+        if (now < upAt + shownForMs) return;
+        closed = true;
+        platform::PostMessageA(window, platform::WM_CLOSE, 0, 0);
+    });
+    testsupport::HeadlessPlay::Forget(app);
+    *shown = upAt != 0;
+    return code;
+}
+
 PlayOutcome PlayInChild(const std::function<PlayOutcome()>& play) {
     int fds[2];
     if (pipe(fds) != 0) return {};

@@ -49,6 +49,10 @@ private:
 // Runs a play in a child process, where the engine's globals start fresh, and reads back its outcome.
 PlayOutcome PlayInChild(const std::function<PlayOutcome()>& play);
 
+// Runs APP on the stage's game until its window has shown for shownForMs of the play clock, then closes
+// it as the close box does; the exit code. *shown says whether the window came up.
+int PlayThenClose(GameApplication& app, testsupport::HeadlessPlay& stage, uint32_t shownForMs, bool* shown);
+
 // Writes the game into a folder of its own, plays it and reports. pngFolder
 // receives the PNGs of failing steps and of the chosen frames.
 PlayOutcome PlaySampleGame(const std::string& pngFolder);
