@@ -44,6 +44,67 @@ struct Keyed8Op {
     }
 };
 
+#if defined(PMK_HAS_AVX2_ROWS)
+// Copies of at least 256 bytes between separate buffers. The last bytes go as
+// whole moves that end at the end, rewriting a few already copied.
+PMK_AVX2 inline void Move32Bytes(uint8_t* d, const uint8_t* s) {
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(d), _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s)));
+}
+PMK_AVX2 void CopyBytesAvx2(uint8_t* d, const uint8_t* s, size_t bytes) {
+    size_t at = 0;
+    for (; at + 128 <= bytes; at += 128) {
+        // All four loads ahead of the stores.
+        const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at));
+        const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at + 32));
+        const __m256i c = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at + 64));
+        const __m256i e = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(s + at + 96));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at), a);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at + 32), b);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at + 64), c);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(d + at + 96), e);
+    }
+    for (; at + 32 <= bytes; at += 32) Move32Bytes(d + at, s + at);
+    if (at < bytes) Move32Bytes(d + bytes - 32, s + bytes - 32);
+}
+#endif
+#if defined(PMK_HAS_AVX512_ROWS)
+PMK_AVX512 inline void Move64Bytes(uint8_t* d, const uint8_t* s) { _mm512_storeu_si512(d, _mm512_loadu_si512(s)); }
+PMK_AVX512 void CopyBytesAvx512(uint8_t* d, const uint8_t* s, size_t bytes) {
+    size_t at = 0;
+    for (; at + 256 <= bytes; at += 256) {
+        const __m512i a = _mm512_loadu_si512(s + at);
+        const __m512i b = _mm512_loadu_si512(s + at + 64);
+        const __m512i c = _mm512_loadu_si512(s + at + 128);
+        const __m512i e = _mm512_loadu_si512(s + at + 192);
+        _mm512_storeu_si512(d + at, a);
+        _mm512_storeu_si512(d + at + 64, b);
+        _mm512_storeu_si512(d + at + 128, c);
+        _mm512_storeu_si512(d + at + 192, e);
+    }
+    for (; at + 64 <= bytes; at += 64) Move64Bytes(d + at, s + at);
+    if (at < bytes) Move64Bytes(d + bytes - 64, s + bytes - 64);
+}
+#endif
+
+// A run of bytes, as memmove. The C library's copy takes the string move
+// from 2 KB on, which runs at about half the pace of plain vector moves while
+// source and destination both sit in the first-level cache (16 KB each fits
+// the smallest one twice); beyond that the string move's whole-line writes win.
+void CopyBytes(uint8_t* d, const uint8_t* s, size_t bytes) {
+#if defined(PMK_HAS_AVX2_ROWS)
+    constexpr size_t kVectorFrom = 4 << 10, kVectorUpTo = 16 << 10;
+    const auto to = reinterpret_cast<uintptr_t>(d), from = reinterpret_cast<uintptr_t>(s);
+    const bool apart = to + bytes <= from || from + bytes <= to;
+    if (bytes >= kVectorFrom && bytes <= kVectorUpTo && gKernelAvx2 && apart) {
+#if defined(PMK_HAS_AVX512_ROWS)
+        if (Avx512Rows()) return CopyBytesAvx512(d, s, bytes);
+#endif
+        return CopyBytesAvx2(d, s, bytes);
+    }
+#endif
+    std::memmove(d, s, bytes);
+}
+
 }  // namespace
 
 // Every kernel starts on a cache line, so where its inner loop falls, and with
@@ -56,12 +117,12 @@ struct Keyed8Op {
 
 [[gnu::aligned(64)]] void KernelCopy32Mmx(uint8_t* dst, const uint8_t* src, Skip dstSkip, Skip srcSkip, int32_t width,
                                           int32_t height) {
-    // A straight copy needs no arithmetic: the C library's copy already uses the
-    // widest moves this processor has, which 16-byte SSE2 moves cannot match
+    // A straight copy needs no arithmetic: the C library's copy, or the widest
+    // moves the processor has (see CopyBytes); 16-byte SSE2 moves match neither
     // while the rows stay in cache. memmove keeps a blit of a surface onto itself defined.
     const size_t row = static_cast<size_t>(width) * 4;
     if (dstSkip == 0 && srcSkip == 0) {
-        std::memmove(dst, src, row * static_cast<size_t>(height));
+        CopyBytes(dst, src, row * static_cast<size_t>(height));
         return;
     }
     for (int32_t y = 0; y < height; ++y) {

@@ -64,6 +64,29 @@ PMK_AVX2 inline void FillRun32Avx2(uint8_t* d, size_t count, uint32_t value) {
 }
 #endif
 
+#if defined(PMK_HAS_AVX512_ROWS)
+// The 512-bit rows ride on the AVX2 switch, so clearing that one alone still
+// gives the SSE2 rows.
+inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
+inline bool VnniRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVnni) != 0; }
+inline bool VbmiRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVbmi) != 0; }
+
+// As FillRun32Avx2 with 64-byte stores, a line each: twice the AVX2 stores'
+// pace where the processor has them.
+PMK_AVX512 inline void FillRun32Avx512(uint8_t* d, size_t count, uint32_t value) {
+    const __m512i v = _mm512_set1_epi32(static_cast<int>(value));
+    uint8_t* const end = d + 4 * count;
+    _mm512_storeu_si512(d, v);
+    uint8_t* at = d + (64 - reinterpret_cast<uintptr_t>(d) % 64);
+    for (; at + 128 <= end; at += 128) {
+        _mm512_store_si512(at, v);
+        _mm512_store_si512(at + 64, v);
+    }
+    if (at + 64 <= end) _mm512_store_si512(at, v);
+    _mm512_storeu_si512(end - 64, v);
+}
+#endif
+
 // A run of count pixels = value. Long runs use the string store, which the
 // processor turns into full-line writes as it does for memset; short ones
 // would pay more for its start-up than they save. With AVX2, runs that stay
@@ -77,6 +100,9 @@ inline void FillRun32(uint8_t* d, size_t count, uint32_t value) {
     constexpr size_t kStringStoreBeyondCache = size_t{128} << 10;  // pixels; 512 KB
     if (count >= kStringStoreFrom && count < kStringStoreBeyondCache && gKernelAvx2 &&
         reinterpret_cast<uintptr_t>(d) % 4 == 0) {
+#if defined(PMK_HAS_AVX512_ROWS)
+        if (Avx512Rows()) return FillRun32Avx512(d, count, value);
+#endif
         FillRun32Avx2(d, count, value);
         return;
     }
@@ -500,11 +526,6 @@ PMK_AVX2 void Avx2Each(uint8_t* dst, Skip dstSkip, int32_t width, int32_t height
 #endif
 
 #if defined(PMK_HAS_AVX512_ROWS)
-// The 512-bit rows ride on the AVX2 switch, so clearing that one alone still
-// gives the SSE2 rows.
-inline bool Avx512Rows() { return (gKernelAvx2 & gKernelAvx512) != 0; }
-inline bool VnniRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVnni) != 0; }
-inline bool VbmiRows() { return (gKernelAvx2 & gKernelAvx512 & gKernelVbmi) != 0; }
 
 // Sixteen pixels a step through step.Get(d, s), the odd pixels at a row's
 // start or end through step.Part(d, s, n) under masks, so nothing past a row

@@ -156,6 +156,39 @@ TEST(Kernels, CopiesAndSaturatingSumsMatchThePlainOnesFromEveryPlaceInALine) {
     });
 }
 
+TEST(Kernels, GaplessCopiesMatchMemmoveAboutTheCacheBoundsAndWhereTheyOverlap) {
+    // Gapless copies of 4 to 16 KB between separate buffers go as wide moves,
+    // their last bytes as whole moves that end at the end; others, a picture
+    // copied onto itself among them, as memmove. Lengths about both bounds
+    // and each move's size, from any place in a line; nothing outside the copy may change.
+    std::mt19937 rng(29);
+    struct Case {
+        int32_t width, height;
+    } cases[] = {{1023, 1}, {1024, 1}, {1025, 1}, {1031, 1}, {64, 64}, {67, 61}, {4095, 1}, {4097, 1}, {1000, 5}};
+    testsupport::ForEachKernelWidth([&] {
+        for (const Case& c : cases) {
+            const size_t bytes = size_t(c.width) * size_t(c.height) * 4;
+            for (size_t dstAt : {0, 4, 28, 60}) {
+                SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " to " << dstAt);
+                const std::vector<uint8_t> src = MixedPixels(rng, bytes + 64);
+                std::vector<uint8_t> got = MixedPixels(rng, bytes + 128), want = got;
+                std::memmove(want.data() + dstAt, src.data() + 36, bytes);
+                KernelCopy32Mmx(got.data() + dstAt, src.data() + 36, 0, 0, c.width, c.height);
+                ASSERT_EQ(got, want);
+            }
+            // Onto itself, a few pixels either way: both overlap.
+            for (ptrdiff_t shift : {-256, -4, 4, 64, 256}) {
+                SCOPED_TRACE(testing::Message() << c.width << " x " << c.height << " shifted " << shift);
+                std::vector<uint8_t> got = MixedPixels(rng, bytes + 512), want = got;
+                uint8_t* const from = got.data() + 256;
+                std::memmove(want.data() + 256 + shift, want.data() + 256, bytes);
+                KernelCopy32Mmx(from + shift, from, 0, 0, c.width, c.height);
+                ASSERT_EQ(got, want);
+            }
+        }
+    });
+}
+
 // Sprite-like rows: runs of clear, opaque and partial alphas of random
 // lengths, so every start offset meets every short cut and its edges.
 std::vector<uint8_t> AlphaRuns(std::mt19937& rng, size_t bytes) {
