@@ -404,13 +404,26 @@ struct AlphaOverStagesSse2 {
     }
     template <int Slot>
     [[gnu::always_inline]] void Blend(uint8_t* dst, const uint8_t* src) const {
-        for (int half = 0; half < 2; ++half) {
-            auto* to = reinterpret_cast<__m128i*>(dst + 16 * half);
-            _mm_storeu_si128(
-                to, OverBlend4(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + 16 * half)),
-                               Entries(index[Slot] + 4 * half)));
-        }
+        BlendFour(dst, src, index[Slot]);
+        BlendFour(dst + 16, src + 16, index[Slot] + 4);
     }
+    [[gnu::always_inline]] static void BlendFour(uint8_t* dst, const uint8_t* src, const uint16_t* at) {
+        auto* to = reinterpret_cast<__m128i*>(dst);
+        _mm_storeu_si128(
+            to, OverBlend4(_mm_loadu_si128(to), _mm_loadu_si128(reinterpret_cast<const __m128i*>(src)), Entries(at)));
+    }
+    // One step of a run (see AlphaOverRun), opaque gathering the alphas. A
+    // member, not a lambda: gcc called a lambda's body once a step.
+    template <int Slot>
+    [[gnu::always_inline]] void Step(uint8_t*& dst, const uint8_t*& src, int32_t left, __m128i& opaque) {
+        if (left > 3) opaque = _mm_and_si128(opaque, Alphas<(Slot + 3) & 3>(dst + 96, src + 96));
+        Blend<Slot>(dst, src);
+        dst += 32;
+        src += 32;
+        Settle();
+    }
+    // Keeps the indices in memory: they are to reach the integer units that way.
+    [[gnu::always_inline]] void Settle() { asm volatile("" : : "r"(this) : "memory"); }
 };
 // Whether the bytes of two walks of rows meet: the stages read a step's
 // pixels before the steps behind it are written, which only walks of
@@ -441,32 +454,23 @@ constexpr int32_t kAlphaOverStretch = 32, kAlphaOverRun = 16 * kAlphaOverStretch
     // The AND of all indices, the destination's alphas in the high bytes:
     // kept apart from the stages, so that it stays in a register.
     __m128i opaque = st.Alphas<0>(dst, src);
-    // Keeps the indices in memory: they are to reach the integer units that way.
-    const auto settle = [&st] { asm volatile("" : : "r"(&st) : "memory"); };
-    const auto step = [&]<int Slot>(int32_t left) {
-        if (left > 3) opaque = _mm_and_si128(opaque, st.template Alphas<(Slot + 3) & 3>(dst + 96, src + 96));
-        st.template Blend<Slot>(dst, src);
-        dst += 32;
-        src += 32;
-        settle();
-    };
     if (steps > 1) opaque = _mm_and_si128(opaque, st.Alphas<1>(dst + 32, src + 32));
     if (steps > 2) opaque = _mm_and_si128(opaque, st.Alphas<2>(dst + 64, src + 64));
-    settle();
+    st.Settle();
     int32_t left = steps;
     for (; left >= 7; left -= 4) {
-        step.template operator()<0>(7);
-        step.template operator()<1>(7);
-        step.template operator()<2>(7);
-        step.template operator()<3>(7);
+        st.Step<0>(dst, src, 7, opaque);
+        st.Step<1>(dst, src, 7, opaque);
+        st.Step<2>(dst, src, 7, opaque);
+        st.Step<3>(dst, src, 7, opaque);
     }
     // At most six steps left, the first in slot 0.
-    if (left > 0) step.template operator()<0>(left);
-    if (left > 1) step.template operator()<1>(left - 1);
-    if (left > 2) step.template operator()<2>(left - 2);
-    if (left > 3) step.template operator()<3>(left - 3);
-    if (left > 4) step.template operator()<0>(left - 4);
-    if (left > 5) step.template operator()<1>(left - 5);
+    if (left > 0) st.Step<0>(dst, src, left, opaque);
+    if (left > 1) st.Step<1>(dst, src, left - 1, opaque);
+    if (left > 2) st.Step<2>(dst, src, left - 2, opaque);
+    if (left > 3) st.Step<3>(dst, src, left - 3, opaque);
+    if (left > 4) st.Step<0>(dst, src, left - 4, opaque);
+    if (left > 5) st.Step<1>(dst, src, left - 5, opaque);
     const __m128i high = _mm_set1_epi16(static_cast<short>(0xFF00));
     return _mm_movemask_epi8(_mm_cmpeq_epi16(_mm_and_si128(opaque, high), high)) == 0xFFFF;
 }
