@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "tests/support/TempFolder.h"
 
@@ -34,6 +35,8 @@ TEST(RendererChoice, GlIsMadeOnlyWhereItMayDrawOnADeviceAndItsAnswerIsAskedOnce)
     named.driverNamed = true;
     RendererFacts kept = Desktop(false, false);
     kept.glKept = true;
+    RendererFacts shows = Desktop(true, true);
+    shows.displayOnly = true;
     const ChoiceCase cases[] = {
         {"no device node", Desktop(false, true, GlAnswer::kHardware), RendererPlan::kSoftware},
         {"a device node, a server GL cannot reach it through", Desktop(true, false), RendererPlan::kSoftware},
@@ -41,6 +44,7 @@ TEST(RendererChoice, GlIsMadeOnlyWhereItMayDrawOnADeviceAndItsAnswerIsAskedOnce)
         {"GL answered software at the last start", Desktop(true, true, GlAnswer::kSoftware), RendererPlan::kSoftware},
         {"GL answered hardware at the last start", Desktop(true, true, GlAnswer::kHardware), RendererPlan::kGl},
         {"GL told to draw in software", told, RendererPlan::kSoftware},
+        {"device nodes of display-only drivers", shows, RendererPlan::kSoftware},
         {"a renderer named to SDL", named, RendererPlan::kSdlDefault},
         {"GL kept by the player", kept, RendererPlan::kSdlDefault},
     };
@@ -60,6 +64,47 @@ TEST(RendererChoice, TheAnswerIsRecalledForTheSameDesktopOnly) {
     EXPECT_EQ(RecallGlAnswer(file, "x11 dri/card0"), GlAnswer::kUnknown);
     std::ofstream(file, std::ios::trunc) << "x11 dri/card1\nmaybe\n";
     EXPECT_EQ(RecallGlAnswer(file, "x11 dri/card1"), GlAnswer::kUnknown);
+}
+
+// A fake /sys/class/drm: each case's device entries, their drivers and a virtual GPU's features.
+TEST(RendererChoice, DevicesWhoseDriversOnlyShowPicturesAreToldFromTheirDriverLinks) {
+    struct Device {
+        const char* entry;
+        const char* driver;  // null: no driver link
+        const char* features = nullptr;
+    };
+    struct DriverCase {
+        const char* what;
+        std::vector<Device> devices;
+        bool displayOnly;
+    };
+    const DriverCase cases[] = {
+        {"no device", {}, false},
+        {"vgem's node", {{"card0", "vgem"}}, true},
+        {"simpledrm and vkms", {{"card0", "simpledrm"}, {"card1", "vkms"}, {"card0-Virtual-1", nullptr}}, true},
+        {"a GPU driver", {{"card0", "i915"}, {"renderD128", "i915"}}, false},
+        {"a display-only driver beside a GPU's", {{"card0", "simpledrm"}, {"card1", "amdgpu"}}, false},
+        {"a virtual GPU without 3D",
+         {{"card0", "virtio_gpu", "0000000"}, {"renderD128", "virtio_gpu", "0000000"}},
+         true},
+        {"a virtual GPU with 3D", {{"card0", "virtio_gpu", "1100000"}}, false},
+        {"a node whose driver cannot be read", {{"card0", "vgem"}, {"renderD128", nullptr}}, false},
+    };
+    for (const DriverCase& c : cases) {
+        pmk::testsupport::TempFolder temp;
+        const std::filesystem::path drm = std::filesystem::path(temp.Host()) / "class" / "drm";
+        std::filesystem::create_directories(drm);
+        for (const Device& d : c.devices) {
+            const std::filesystem::path device = drm / d.entry / "device";
+            std::filesystem::create_directories(device);
+            if (d.driver) {
+                std::filesystem::create_directory_symlink(std::string("../../../../bus/pci/drivers/") + d.driver,
+                                                          device / "driver");
+            }
+            if (d.features) std::ofstream(device / "features") << d.features << "\n";
+        }
+        EXPECT_EQ(DisplayOnlyDevices(drm.string()), c.displayOnly) << c.what;
+    }
 }
 
 // Xvfb has no DRI: a GL client of it draws on the processor, whatever device nodes the machine has.

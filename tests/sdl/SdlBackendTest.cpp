@@ -12,6 +12,7 @@
 #include <functional>
 #include <iterator>
 #include <new>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -19,6 +20,7 @@
 
 #include "platform/backend/HostEvents.h"
 #include "platform/backend/headless/HeadlessAudio.h"
+#include "platform/backend/sdl/RendererChoice.h"
 #include "platform/core/Clock.h"
 #include "platform/ddraw/DirectDraw.h"
 #include "platform/gdi/Gdi.h"
@@ -204,45 +206,82 @@ protected:
 };
 
 // With no renderer named, a desktop whose GL draws on the processor gets SDL's software renderer
-// at once: no GL renderer is made only to be dropped, which cost the start up to a second.
+// at once: no GL renderer is made only to be dropped, which cost the start up to a second. The
+// answers GL gives go to a cache folder of the test's own.
 class SdlRendererChoiceTest : public SdlWindowTest {
 protected:
     void SetUp() override {
-        const char* named = std::getenv("SDL_RENDER_DRIVER");
-        if (named) named_ = named;
-        const char* software = std::getenv("LIBGL_ALWAYS_SOFTWARE");
-        if (software) software_ = software;
+        for (Saved& v : saved_) {
+            const char* value = std::getenv(v.name);
+            v.set = value != nullptr;
+            if (value) v.value = value;
+        }
         unsetenv("SDL_RENDER_DRIVER");
         setenv("LIBGL_ALWAYS_SOFTWARE", "1", 1);
+        setenv("XDG_CACHE_HOME", cache_.Host().c_str(), 1);
     }
     void TearDown() override {
         SdlWindowTest::TearDown();
-        if (!named_.empty()) setenv("SDL_RENDER_DRIVER", named_.c_str(), 1);
-        if (software_.empty()) {
-            unsetenv("LIBGL_ALWAYS_SOFTWARE");
-        } else {
-            setenv("LIBGL_ALWAYS_SOFTWARE", software_.c_str(), 1);
-        }
+        sdl::SetRendererFactsHook(nullptr);
+        for (const Saved& v : saved_) v.set ? setenv(v.name, v.value.c_str(), 1) : unsetenv(v.name);
     }
-    std::string named_, software_;
+
+    // Opens the window; the test fails unless it came with one renderer, SDL's software one.
+    void OpenWithOneSoftwareRenderer() {
+        gReceived.clear();
+        const long before = xtest::RenderersMade();
+        ASSERT_NO_FATAL_FAILURE(
+            OpenWindow({"Sdl Renderer Test", kTitle, &Record, {30, 30, 130, 110}}, [] { return Received(WM_PAINT); }));
+        EXPECT_EQ(xtest::RenderersMade() - before, 1);
+        SDL_Window* shown = nullptr;
+        for (Uint32 id = 1; id < 64 && !shown; ++id) {
+            SDL_Window* w = SDL_GetWindowFromID(id);
+            if (w && std::string(SDL_GetWindowTitle(w)) == kTitle) shown = w;
+        }
+        ASSERT_NE(shown, nullptr);
+        SDL_RendererInfo info{};
+        ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(shown), &info), 0);
+        EXPECT_STREQ(info.name, "software");
+    }
+
+    // The answer kept for the next start ("" while none is).
+    std::string KeptAnswer() const {
+        std::ifstream in(cache_.Host() + "/pellmark/gl-renderer");
+        std::string desktop, answer;
+        return std::getline(in, desktop) && std::getline(in, answer) ? answer : "";
+    }
+
+    static constexpr const char* kTitle = "pellmark renderer test";
+    struct Saved {
+        const char* name;
+        bool set = false;
+        std::string value;
+    } saved_[3] = {{"SDL_RENDER_DRIVER"}, {"LIBGL_ALWAYS_SOFTWARE"}, {"XDG_CACHE_HOME"}};
+    pmk::testsupport::TempFolder cache_;
 };
 
 TEST_F(SdlRendererChoiceTest, SoftwareGlDesktopMakesOnlyTheSoftwareRenderer) {
-    gReceived.clear();
-    const long before = xtest::RenderersMade();
-    ASSERT_NO_FATAL_FAILURE(
-        OpenWindow({"Sdl Renderer Test", "pellmark renderer test", &Record, {30, 30, 130, 110}},
-                   [] { return Received(WM_PAINT); }));
-    EXPECT_EQ(xtest::RenderersMade() - before, 1);
-    SDL_Window* shown = nullptr;
-    for (Uint32 id = 1; id < 64 && !shown; ++id) {
-        SDL_Window* w = SDL_GetWindowFromID(id);
-        if (w && std::string(SDL_GetWindowTitle(w)) == "pellmark renderer test") shown = w;
-    }
-    ASSERT_NE(shown, nullptr);
-    SDL_RendererInfo info{};
-    ASSERT_EQ(SDL_GetRendererInfo(SDL_GetRenderer(shown), &info), 0);
-    EXPECT_STREQ(info.name, "software");
+    ASSERT_NO_FATAL_FAILURE(OpenWithOneSoftwareRenderer());
+}
+
+// A desktop with a device node GL may reach, which GL has not answered for yet (Xvfb has neither
+// node nor DRI: the facts are put in): the first picture goes up through SDL's software renderer,
+// no GL renderer is made for it, and GL is asked only once a picture is up. Its answer, the
+// processor's here, is kept for the next start.
+TEST_F(SdlRendererChoiceTest, AnUnansweredDesktopShowsItsFirstPictureBeforeGlIsAsked) {
+    sdl::SetRendererFactsHook([](sdl::RendererFacts* f) {
+        f->deviceNode = true;
+        f->displayOnly = false;
+        f->serverDirect = true;
+        f->glToldSoftware = false;
+    });
+    ASSERT_NO_FATAL_FAILURE(OpenWithOneSoftwareRenderer());
+    PumpFor(50);
+    EXPECT_EQ(KeptAnswer(), "") << "GL was asked before any picture went up";
+    const std::vector<uint32_t> picture = Pattern(100, 80, 5);
+    GetBackend().PresentFrame(window_, {picture.data(), 100, 80, 100 * 4});
+    EXPECT_TRUE(PumpUntil([&] { return xtest::Grab(30, 30, 100, 80) == picture; }, 3000));
+    EXPECT_TRUE(PumpUntil([&] { return KeptAnswer() == "software"; }, 5000)) << KeptAnswer();
 }
 
 TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {

@@ -28,11 +28,47 @@ bool Set(const char* name, const char* unless = nullptr) {
 
 const char* AnswerWord(GlAnswer a) { return a == GlAnswer::kHardware ? "hardware" : "software"; }
 
+RendererFactsHook gFactsHook = nullptr;
+
+// Kernel drivers of devices that show pictures but draw none: GL on them is the processor's.
+constexpr std::string_view kDisplayOnlyDrivers[] = {
+    "ast",     "bochs", "bochs-drm", "cirrus",    "cirrus-qemu", "gm12u320",  "gud",  "hyperv_drm",
+    "mgag200", "ofdrm", "qxl",       "simpledrm", "udl",         "vboxvideo", "vgem", "vkms",
+};
+
+// "card0", "renderD128": the device nodes' entries (not their connectors, "card0-HDMI-A-1").
+bool NodeEntry(std::string_view name) {
+    for (std::string_view prefix : {std::string_view("card"), std::string_view("renderD")}) {
+        if (name.size() > prefix.size() && name.substr(0, prefix.size()) == prefix &&
+            std::all_of(name.begin() + ptrdiff_t(prefix.size()), name.end(),
+                        [](char c) { return c >= '0' && c <= '9'; })) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DisplayOnlyDevice(const std::string& entry) {
+    char target[4096];
+    const ssize_t n = readlink((entry + "/device/driver").c_str(), target, sizeof target - 1);
+    if (n <= 0) return false;
+    const std::string_view link(target, size_t(n));
+    const std::string_view driver = link.substr(link.rfind('/') == std::string_view::npos ? 0 : link.rfind('/') + 1);
+    if (driver == "virtio_gpu") {
+        // Feature bit 0 of a virtual GPU is its 3D: without it the host draws nothing for GL.
+        std::ifstream features(entry + "/device/features");
+        char first = 0;
+        return features.get(first) && first == '0';
+    }
+    return std::find(std::begin(kDisplayOnlyDrivers), std::end(kDisplayOnlyDrivers), driver) !=
+           std::end(kDisplayOnlyDrivers);
+}
+
 }  // namespace
 
 RendererPlan ChooseRenderer(const RendererFacts& f) {
     if (f.driverNamed || f.glKept) return RendererPlan::kSdlDefault;
-    if (f.glToldSoftware || !f.deviceNode || !f.serverDirect) return RendererPlan::kSoftware;
+    if (f.glToldSoftware || !f.deviceNode || f.displayOnly || !f.serverDirect) return RendererPlan::kSoftware;
     switch (f.remembered) {
     case GlAnswer::kSoftware: return RendererPlan::kSoftware;
     case GlAnswer::kHardware: return RendererPlan::kGl;
@@ -49,9 +85,28 @@ RendererFacts EnvironmentRendererFacts() {
     const char* gallium = std::getenv("GALLIUM_DRIVER");
     f.glToldSoftware = Set("LIBGL_ALWAYS_SOFTWARE", "0") ||
                        (gallium && (std::strcmp(gallium, "llvmpipe") == 0 || std::strcmp(gallium, "softpipe") == 0));
-    f.deviceNode = !DeviceNodes().empty();
+    const std::string nodes = DeviceNodes();
+    f.deviceNode = !nodes.empty();
+    // The NVIDIA driver's own nodes go by no DRM driver's name.
+    f.displayOnly = nodes.find("nvidia") == std::string::npos && DisplayOnlyDevices("/sys/class/drm");
     return f;
 }
+
+bool DisplayOnlyDevices(const std::string& drm) {
+    DIR* folder = opendir(drm.c_str());
+    if (!folder) return false;
+    bool any = false, all = true;
+    while (dirent* e = readdir(folder)) {
+        if (!NodeEntry(e->d_name)) continue;
+        any = true;
+        all = all && DisplayOnlyDevice(drm + "/" + e->d_name);
+    }
+    closedir(folder);
+    return any && all;
+}
+
+void SetRendererFactsHook(RendererFactsHook hook) { gFactsHook = hook; }
+RendererFactsHook GetRendererFactsHook() { return gFactsHook; }
 
 std::string DeviceNodes() {
     std::vector<std::string> names;
@@ -97,20 +152,25 @@ bool ServerLetsGlReachDevice(SDL_Window* window, std::string* desktop) {
     return direct;
 }
 
-bool RendererDrawsInSoftware(SDL_Renderer* renderer) {
-    SDL_RendererInfo info{};
-    if (SDL_GetRendererInfo(renderer, &info) != 0 || !info.name || std::strncmp(info.name, "opengl", 6) != 0) {
-        return false;
+GlAnswer AskGl() {
+    SDL_Window* window = SDL_CreateWindow("", 0, 0, 1, 1, SDL_WINDOW_HIDDEN | SDL_WINDOW_OPENGL);
+    if (!window) return GlAnswer::kUnknown;
+    GlAnswer answer = GlAnswer::kUnknown;
+    if (SDL_GLContext context = SDL_GL_CreateContext(window)) {
+        using GetString = const unsigned char* (*)(unsigned int);
+        auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
+        const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
+        if (name) {
+            const std::string_view gl(reinterpret_cast<const char*>(name));
+            answer = GlAnswer::kHardware;
+            for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
+                if (gl.find(soft) != std::string_view::npos) answer = GlAnswer::kSoftware;
+            }
+        }
+        SDL_GL_DeleteContext(context);
     }
-    using GetString = const unsigned char* (*)(unsigned int);
-    auto getString = reinterpret_cast<GetString>(SDL_GL_GetProcAddress("glGetString"));
-    const unsigned char* name = getString ? getString(0x1F01 /* GL_RENDERER */) : nullptr;
-    if (!name) return false;
-    const std::string_view gl(reinterpret_cast<const char*>(name));
-    for (const char* soft : {"llvmpipe", "softpipe", "Software Rasterizer", "swrast"}) {
-        if (gl.find(soft) != std::string_view::npos) return true;
-    }
-    return false;
+    SDL_DestroyWindow(window);
+    return answer;
 }
 
 std::string GlAnswerFile() {

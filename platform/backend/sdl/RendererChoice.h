@@ -2,12 +2,12 @@
 // Which SDL renderer a new window gets, from facts known before any renderer
 // exists. A GL renderer that turns out to draw on the processor costs the start
 // its making (a second on a loaded machine) and is dropped for SDL's software
-// one, which draws the same pictures for less: so GL is made only where it may
-// reach a graphics device, and the answer GL gave there is kept for the next
-// start.
+// one, which draws the same pictures for less: so GL is used only where it is
+// known to reach a graphics device. Where that is not known yet GL is asked once
+// the first picture is up, on a hidden window of its own, and its answer is kept
+// for the next start.
 #include <string>
 
-struct SDL_Renderer;
 struct SDL_Window;
 
 namespace platform::sdl {
@@ -20,6 +20,7 @@ struct RendererFacts {
     bool glKept = false;          // PMK_PRESENT=gl: GL whatever it draws on
     bool glToldSoftware = false;  // LIBGL_ALWAYS_SOFTWARE, or a software Gallium driver
     bool deviceNode = false;      // a graphics device node (/dev/dri, /dev/nvidia*)
+    bool displayOnly = false;     // every device's kernel driver only shows pictures: no GL of its own
     // The display server lets a client's GL reach the device (an X server with DRI3, DRI2 or
     // the NVIDIA GLX extension; any other kind of display is taken to).
     bool serverDirect = false;
@@ -30,7 +31,9 @@ enum class RendererPlan {
     kSdlDefault,  // SDL's first renderer, kept as it comes
     kSoftware,    // SDL's software renderer at once
     kGl,          // SDL's first renderer, known not to draw in software
-    kAskGl,       // SDL's first renderer, asked what it draws on; the answer is remembered
+    // SDL's software renderer now; GL is asked what it draws on once the first picture is up, and
+    // the answer is remembered for the next start.
+    kAskGl,
 };
 
 RendererPlan ChooseRenderer(const RendererFacts& facts);
@@ -39,13 +42,24 @@ RendererPlan ChooseRenderer(const RendererFacts& facts);
 // remembered are the caller's to fill.
 RendererFacts EnvironmentRendererFacts();
 
+// Whether every graphics device under drm (a /sys/class/drm folder) is driven by a kernel driver
+// that only shows pictures (a virtual or plain display device, or a virtual GPU without 3D), so GL
+// on it draws on the processor. False when none is found or any driver cannot be read.
+bool DisplayOnlyDevices(const std::string& drm);
+
+// Tests put facts no machine of theirs has (a device node GL may reach) over the gathered ones.
+using RendererFactsHook = void (*)(RendererFacts* facts);
+void SetRendererFactsHook(RendererFactsHook hook);
+RendererFactsHook GetRendererFactsHook();
+
 // Whether the window's display server lets GL reach a device; with desktop, the key naming the
 // desktop for the remembered answer. An X server is asked for its extensions through the X
 // library SDL loaded; any other kind of display answers true.
 bool ServerLetsGlReachDevice(SDL_Window* window, std::string* desktop);
 
-// True for a GL renderer whose driver draws on the processor (asked of GL itself).
-bool RendererDrawsInSoftware(SDL_Renderer* renderer);
+// What GL draws on, asked of a context on a hidden window made for it (SDL's video thread);
+// unknown where no GL context can be made.
+GlAnswer AskGl();
 
 // The remembered answer is kept in file (a host path) under a key naming the desktop (display
 // server, its version, the device nodes): another desktop's answer reads as unknown.

@@ -428,6 +428,8 @@ void SdlWindows::ApplyPending() {
         // A server slow to take the picture shortens its time up: the next counts from nearer the end.
         s.upAt = std::max(s.upAt, QueryPerformanceCounter() - s.refresh / 4);
     }
+    // The question to GL waits for a picture of the game's on the screen, never before it.
+    if (!toShow_.empty() && !askGlFor_.empty()) AskGlAfterFirstPicture();
     toShow_.clear();  // keeps its room: presenting allocates nothing
 }
 
@@ -609,8 +611,9 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
 }
 
 // A new window's renderer: SDL's software one wherever GL would draw on the processor too, decided
-// before any renderer is made; where that cannot be known GL is asked once, and the answer is kept
-// for later windows and for the next start on this desktop.
+// before any renderer is made. Where that cannot be known yet the software one shows the first
+// picture and GL is asked after it (AskGlAfterFirstPicture); the answer is kept for later windows
+// and for the next start on this desktop.
 SDL_Renderer* SdlWindows::MakeRenderer(SDL_Window* window, Uint32 vsync) {
     RendererFacts facts = EnvironmentRendererFacts();
     const char* driver = SDL_GetHint(SDL_HINT_RENDER_DRIVER);
@@ -618,23 +621,24 @@ SDL_Renderer* SdlWindows::MakeRenderer(SDL_Window* window, Uint32 vsync) {
     std::string desktop;
     facts.serverDirect = ServerLetsGlReachDevice(window, &desktop);
     facts.remembered = glAnswer_ != GlAnswer::kUnknown ? glAnswer_ : RecallGlAnswer(GlAnswerFile(), desktop);
+    if (RendererFactsHook hook = GetRendererFactsHook()) hook(&facts);
     switch (ChooseRenderer(facts)) {
+    case RendererPlan::kAskGl:
+        if (!glAsked_) askGlFor_ = desktop;
+        [[fallthrough]];
     case RendererPlan::kSoftware: return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsync);
     case RendererPlan::kSdlDefault:
-    case RendererPlan::kGl: return SDL_CreateRenderer(window, -1, vsync);
-    case RendererPlan::kAskGl: break;
+    case RendererPlan::kGl: break;
     }
-    SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, vsync);
-    SDL_RendererInfo info{};
-    if (!renderer || SDL_GetRendererInfo(renderer, &info) != 0 || !info.name ||
-        std::strncmp(info.name, "opengl", 6) != 0) {
-        return renderer;  // not GL: nothing learnt of it
-    }
-    glAnswer_ = RendererDrawsInSoftware(renderer) ? GlAnswer::kSoftware : GlAnswer::kHardware;
-    RememberGlAnswer(GlAnswerFile(), desktop, glAnswer_);
-    if (glAnswer_ == GlAnswer::kHardware) return renderer;
-    SDL_DestroyRenderer(renderer);
-    return SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE | vsync);
+    return SDL_CreateRenderer(window, -1, vsync);
+}
+
+// Once, with a picture just up: GL's answer for this desktop, from a context of its own.
+void SdlWindows::AskGlAfterFirstPicture() {
+    glAsked_ = true;
+    glAnswer_ = AskGl();
+    if (glAnswer_ != GlAnswer::kUnknown) RememberGlAnswer(GlAnswerFile(), askGlFor_, glAnswer_);
+    askGlFor_.clear();
 }
 
 // The windowed frame, its client below the bar's strip.

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "platform/backend/Backend.h"
@@ -219,6 +220,7 @@ private:
     bool ApplyWindow(const HostWindow& h);
     static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
     SDL_Renderer* MakeRenderer(SDL_Window* window, Uint32 vsync);
+    void AskGlAfterFirstPicture();
     bool WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed);
     bool WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed);
     SDL_Surface* SurfaceAtOwnScale(Shown& s, PendingFrame& f);
@@ -268,8 +270,11 @@ private:
     int64_t heldUntil_ = 0;
     // See WaitingUntil (under mutex_).
     int64_t waitingUntil_ = 0;
-    // What GL answered when asked in this run.
+    // What GL answered when asked in this run, whether it was, and the desktop it is still to be
+    // asked for once a picture is up (empty: none).
     GlAnswer glAnswer_ = GlAnswer::kUnknown;
+    bool glAsked_ = false;
+    std::string askGlFor_;
     XShmPresenter direct_;
 };
 
