@@ -265,10 +265,10 @@ TEST_F(SdlRendererChoiceTest, SoftwareGlDesktopMakesOnlyTheSoftwareRenderer) {
 }
 
 // A desktop with a device node GL may reach, which GL has not answered for yet (Xvfb has neither
-// node nor DRI: the facts are put in): the first picture goes up through SDL's software renderer,
-// no GL renderer is made for it, and GL is asked only once a picture is up. Its answer, the
-// processor's here, is kept for the next start.
-TEST_F(SdlRendererChoiceTest, AnUnansweredDesktopShowsItsFirstPictureBeforeGlIsAsked) {
+// node nor DRI: the facts are put in): the pictures go up through SDL's software renderer, no GL
+// renderer is made for them, and GL is asked neither before the first nor while pictures follow
+// each other, only once the game rests. Its answer, the processor's here, is kept for the next start.
+TEST_F(SdlRendererChoiceTest, AnUnansweredDesktopAsksGlOnlyOnceTheGameRestsAfterAPicture) {
     sdl::SetRendererFactsHook([](sdl::RendererFacts* f) {
         f->deviceNode = true;
         f->displayOnly = false;
@@ -276,12 +276,23 @@ TEST_F(SdlRendererChoiceTest, AnUnansweredDesktopShowsItsFirstPictureBeforeGlIsA
         f->glToldSoftware = false;
     });
     ASSERT_NO_FATAL_FAILURE(OpenWithOneSoftwareRenderer());
-    PumpFor(50);
+    const auto rest = [](uint32_t ms) { MsgWaitForMultipleObjects(0, nullptr, false, ms, QS_ALLINPUT); };
+    rest(400);
     EXPECT_EQ(KeptAnswer(), "") << "GL was asked before any picture went up";
-    const std::vector<uint32_t> picture = Pattern(100, 80, 5);
-    GetBackend().PresentFrame(window_, {picture.data(), 100, 80, 100 * 4});
+    // A fade's pictures, each a refresh after the one before, for twice the rest GL waits for.
+    const long before = xtest::RenderersMade();
+    std::vector<uint32_t> picture;
+    for (int i = 0; i < 40; ++i) {
+        picture = Pattern(100, 80, uint32_t(i));
+        GetBackend().PresentFrame(window_, {picture.data(), 100, 80, 100 * 4});
+        rest(16);
+        ASSERT_EQ(KeptAnswer(), "") << "GL was asked while pictures came, at picture " << i;
+    }
     EXPECT_TRUE(PumpUntil([&] { return xtest::Grab(30, 30, 100, 80) == picture; }, 3000));
-    EXPECT_TRUE(PumpUntil([&] { return KeptAnswer() == "software"; }, 5000)) << KeptAnswer();
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (KeptAnswer().empty() && std::chrono::steady_clock::now() < until) rest(50);
+    EXPECT_EQ(KeptAnswer(), "software");
+    EXPECT_EQ(xtest::RenderersMade(), before) << "GL was asked through a renderer";
 }
 
 TEST_F(SdlBackendTest, PresentedFrameReadsBackFromTheServerPixelForPixel) {

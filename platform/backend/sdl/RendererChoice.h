@@ -3,9 +3,9 @@
 // exists. A GL renderer that turns out to draw on the processor costs the start
 // its making (a second on a loaded machine) and is dropped for SDL's software
 // one, which draws the same pictures for less: so GL is used only where it is
-// known to reach a graphics device. Where that is not known yet GL is asked once
-// the first picture is up, on a hidden window of its own, and its answer is kept
-// for the next start.
+// known to reach a graphics device. Where that is not known yet GL is asked only
+// after the pictures have begun, while the game rests, on a hidden window of its
+// own; its answer is kept for the next start.
 #include <string>
 
 struct SDL_Window;
@@ -31,8 +31,8 @@ enum class RendererPlan {
     kSdlDefault,  // SDL's first renderer, kept as it comes
     kSoftware,    // SDL's software renderer at once
     kGl,          // SDL's first renderer, known not to draw in software
-    // SDL's software renderer now; GL is asked what it draws on once the first picture is up, and
-    // the answer is remembered for the next start.
+    // SDL's software renderer now; GL is asked what it draws on once a picture is up and the game
+    // rests, and the answer is remembered for the next start.
     kAskGl,
 };
 

@@ -142,11 +142,20 @@ public:
             int wait = static_cast<int>(std::min<uint32_t>(ms - spent, INT32_MAX));
             const int activation = events_.CheckActivation();
             if (activation >= 0) wait = std::min(wait, activation + 1);
-            if (const int held = windows_.HeldWaitMs(); held >= 0) wait = std::min(wait, held);
+            const int held = windows_.HeldWaitMs();
+            if (held >= 0) wait = std::min(wait, held);
             // Pictures coming a refresh apart: the wait ends at the next one's time, and the game's
             // thread hands it over without a wake (one through the X server each picture).
             const int stream = windows_.StreamWaitMs();
             if (stream >= 0) wait = std::min(wait, stream);
+            // GL's question costs the window thread a moment: it is asked while the game rests.
+            if (const int ask = windows_.AskGlInMs(); ask >= 0 && held < 0 && stream < 0) {
+                if (ask == 0) {
+                    windows_.AskGlNow();
+                    continue;
+                }
+                wait = std::min(wait, ask);
+            }
             const int64_t perMs = QueryPerformanceFrequency() / 1000;
             windows_.WaitingUntil(stream >= 0 ? QueryPerformanceCounter() + wait * perMs : 0);
             if ((stream >= 0 || wait <= kConnectionWaitMs || TheDisplayIsGone()) && WaitOnConnection(wait)) {

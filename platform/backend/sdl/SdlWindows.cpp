@@ -393,6 +393,7 @@ void SdlWindows::ApplyPending() {
             // Straight from the handed-over picture into the texture: the one copy on the way.
             SDL_Rect changed = frame.dirty;
             frame.dirty = {0, 0, 0, 0};
+            lastUpAt_ = now;
             SDL_Surface* written = std::exchange(frame.written, nullptr);
             if (frame.lent.first != nullptr && WriteLent(shown->second, frame, &changed)) {
                 if (changed.w > 0) toShow_.push_back({hwnd, changed, true});
@@ -428,8 +429,6 @@ void SdlWindows::ApplyPending() {
         // A server slow to take the picture shortens its time up: the next counts from nearer the end.
         s.upAt = std::max(s.upAt, QueryPerformanceCounter() - s.refresh / 4);
     }
-    // The question to GL waits for a picture of the game's on the screen, never before it.
-    if (!toShow_.empty() && !askGlFor_.empty()) AskGlAfterFirstPicture();
     toShow_.clear();  // keeps its room: presenting allocates nothing
 }
 
@@ -611,8 +610,8 @@ bool SdlWindows::ApplyWindow(const HostWindow& h) {
 }
 
 // A new window's renderer: SDL's software one wherever GL would draw on the processor too, decided
-// before any renderer is made. Where that cannot be known yet the software one shows the first
-// picture and GL is asked after it (AskGlAfterFirstPicture); the answer is kept for later windows
+// before any renderer is made. Where that cannot be known yet the software one shows the pictures
+// and GL is asked once the game rests after one (AskGlNow); the answer is kept for later windows
 // and for the next start on this desktop.
 SDL_Renderer* SdlWindows::MakeRenderer(SDL_Window* window, Uint32 vsync) {
     RendererFacts facts = EnvironmentRendererFacts();
@@ -633,8 +632,14 @@ SDL_Renderer* SdlWindows::MakeRenderer(SDL_Window* window, Uint32 vsync) {
     return SDL_CreateRenderer(window, -1, vsync);
 }
 
-// Once, with a picture just up: GL's answer for this desktop, from a context of its own.
-void SdlWindows::AskGlAfterFirstPicture() {
+int SdlWindows::AskGlInMs() const {
+    if (askGlFor_.empty() || lastUpAt_ == 0) return -1;
+    const int64_t now = QueryPerformanceCounter(),
+                  at = lastUpAt_ + QueryPerformanceFrequency() * kQuietBeforeAskingGlMs / 1000;
+    return now >= at ? 0 : MsUntil(at, now);
+}
+
+void SdlWindows::AskGlNow() {
     glAsked_ = true;
     glAnswer_ = AskGl();
     if (glAnswer_ != GlAnswer::kUnknown) RememberGlAnswer(GlAnswerFile(), askGlFor_, glAnswer_);

@@ -187,6 +187,11 @@ public:
     // The window thread's event wait ends by itself at until (performance counter), which is no
     // later than StreamWaitMs said; 0 when it is not in such a wait.
     void WaitingUntil(int64_t until);
+    // Milliseconds until GL is to be asked what it draws on (0: now), -1 while it is not: asked
+    // once a picture is up and none has followed for a while, it takes none of the pictures' time.
+    int AskGlInMs() const;
+    // Asks it, on a hidden window of its own, and keeps the answer.
+    void AskGlNow();
     bool IsShown(HWND hwnd) const { return shown_.count(hwnd) != 0; }
     // The window as shown (made empty when it is not).
     Shown& At(HWND hwnd) { return shown_[hwnd]; }
@@ -220,7 +225,6 @@ private:
     bool ApplyWindow(const HostWindow& h);
     static void PlaceWindowed(Shown& s, const HostWindow& h, int strip);
     SDL_Renderer* MakeRenderer(SDL_Window* window, Uint32 vsync);
-    void AskGlAfterFirstPicture();
     bool WriteToSurface(Shown& s, PendingFrame& f, const SDL_Rect& changed);
     bool WriteLent(Shown& s, PendingFrame& f, SDL_Rect* changed);
     SDL_Surface* SurfaceAtOwnScale(Shown& s, PendingFrame& f);
@@ -275,6 +279,9 @@ private:
     GlAnswer glAnswer_ = GlAnswer::kUnknown;
     bool glAsked_ = false;
     std::string askGlFor_;
+    // When a picture last went up (performance counter; 0: none yet; window thread).
+    int64_t lastUpAt_ = 0;
+    static constexpr int kQuietBeforeAskingGlMs = 300;
     XShmPresenter direct_;
 };
 
