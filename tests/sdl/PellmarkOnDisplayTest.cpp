@@ -595,40 +595,6 @@ TEST(PellmarkOnDisplay, ADisplayThatCannotBeOpenedEndsTheStart) {
     }
 }
 
-// An X server of the test's own, which the test may end: -1 when none started.
-struct OwnServer {
-    pid_t pid = -1;
-    std::string display;
-
-    OwnServer() {
-        int fds[2];
-        if (::pipe(fds) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(fds[0]);
-            const std::string fd = std::to_string(fds[1]);
-            ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
-                     static_cast<char*>(nullptr));
-            ::_exit(127);
-        }
-        ::close(fds[1]);
-        // The server writes its number once it takes connections.
-        std::string number;
-        char ch;
-        while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
-        ::close(fds[0]);
-        if (number.empty()) End();
-        display = ":" + number;
-    }
-    ~OwnServer() { End(); }
-    void End() {
-        if (pid <= 0) return;
-        ::kill(pid, SIGKILL);
-        ::waitpid(pid, nullptr, 0);
-        pid = -1;
-    }
-};
-
 // While one lives, the X helpers look at another display than the suite's.
 class ScopedDisplay {
 public:
@@ -664,7 +630,7 @@ TEST(PellmarkOnDisplay, TheDisplayGoingAwayEndsTheGameSaved) {
         SCOPED_TRACE(mode.empty() ? "single thread" : mode);
         testsupport::TempFolder game, runtime;
         WriteSampleWithTitleScenario(game, "Pmk Lost Display", "Pmk Lost Window", nullptr);
-        OwnServer server;
+        xtest::OwnServer server;
         ASSERT_GT(server.pid, 0);
         std::vector<std::string> args = {"/L", game.Host()};
         if (!mode.empty()) args.insert(args.begin(), mode);

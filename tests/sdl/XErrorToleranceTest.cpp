@@ -88,4 +88,29 @@ TEST(XErrorTolerance, AnotherRefusalEndsTheProgramWithTheGamesOwnLine) {
         testing::ExitedWithCode(1), "pellmark: the game ended with code 1: the X server refused a request \\(error 4,");
 }
 
+// The server ends and another connection of the process than the game window's meets it first
+// (SDL's own second one, for its wakes): the X library's exit there ended the game unsaved, without
+// the game's line. The end goes the display's way instead.
+TEST(XErrorTolerance, AnyConnectionMeetingTheDisplaysEndEndsTheGameItsOwnWay) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            xtest::OwnServer server;
+            if (server.pid <= 0) std::exit(5);
+            ::setenv("DISPLAY", server.display.c_str(), 1);
+            std::string why;
+            std::unique_ptr<platform::Backend> backend = xtest::StartSdl(&why);
+            if (!backend) std::exit(2);
+            SDL_Window* w = SDL_CreateWindow("display's end", 0, 0, 8, 8, SDL_WINDOW_HIDDEN);
+            if (!w) std::exit(3);
+            platform::sdl::EndTheSessionWhenTheDisplayGoes(w);
+            Display* other = XOpenDisplay(nullptr);
+            if (!other) std::exit(4);
+            server.End();
+            XSync(other, False);
+            std::exit(0);
+        },
+        testing::ExitedWithCode(1), "pellmark: the game ended with code 1: the connection to the display was lost");
+}
+
 }  // namespace

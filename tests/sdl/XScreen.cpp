@@ -5,6 +5,10 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/Xfixes.h>
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -510,6 +514,34 @@ bool BindSpareKey(unsigned long keysym) {
 bool Xdotool(const std::string& args, int seconds) {
     std::string cmd = "LC_ALL=C.UTF-8 timeout " + std::to_string(seconds) + " xdotool " + args;
     return std::system(cmd.c_str()) == 0;
+}
+
+OwnServer::OwnServer() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid = ::fork();
+    if (pid == 0) {
+        ::close(fds[0]);
+        const std::string fd = std::to_string(fds[1]);
+        ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten", "tcp",
+                 static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(fds[1]);
+    // The server writes its number once it takes connections.
+    std::string number;
+    char ch;
+    while (::read(fds[0], &ch, 1) == 1 && ch != '\n') number += ch;
+    ::close(fds[0]);
+    if (number.empty()) End();
+    display = ":" + number;
+}
+
+void OwnServer::End() {
+    if (pid <= 0) return;
+    ::kill(pid, SIGKILL);
+    ::waitpid(pid, nullptr, 0);
+    pid = -1;
 }
 
 }  // namespace xtest

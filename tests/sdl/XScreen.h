@@ -1,5 +1,7 @@
 #pragma once
 // What the X server itself shows, read back for the desktop backend's tests.
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -116,6 +118,16 @@ public:
 private:
     void* display_ = nullptr;
     unsigned long window_ = 0;
+};
+
+// An X server of the test's own, which the test may end: pid -1 when none started.
+struct OwnServer {
+    pid_t pid = -1;
+    std::string display;
+
+    OwnServer();
+    ~OwnServer() { End(); }
+    void End();
 };
 
 // Starts the desktop backend. Each test starts and ends SDL's video anew, which a busy X server

@@ -22,7 +22,7 @@ SdlWindowThread::~SdlWindowThread() {
 void SdlWindowThread::Wake() const {
     SDL_Event e{};
     e.type = wakeEvent_;
-    if (!TheDisplayIsGone()) SDL_PushEvent(&e);
+    if (!TheServerHungUp()) SDL_PushEvent(&e);
     if (wakeFd_ >= 0) {
         const uint64_t one = 1;
         [[maybe_unused]] const ssize_t r = write(wakeFd_, &one, sizeof one);

@@ -19,10 +19,16 @@ void TolerateVanishedWindows();
 // When the connection to the display that holds WINDOW breaks (the server ended, the session
 // went), the X library ends the program with 1 and nothing saved. Instead the game is let go on
 // drawing to nothing while the session ends as on SIGTERM (the game saves its logs and settings),
-// and then the process ends with 1 and its own line. Once per display; nothing off X.
+// and then the process ends with 1 and its own line. Nothing off X. From then
+// on any other connection of the process that breaks first (SDL's own second one) starts the
+// same end.
 void EndTheSessionWhenTheDisplayGoes(SDL_Window* window);
-// True once that display's connection broke: SDL's waits and wakes, which would go through a
-// second connection of SDL's own (that the X library would end the program over), are not used.
+// True once a connection to the display broke: SDL's waits and wakes, which would go through a
+// second connection of SDL's own, are not used, and no refusal of the server ends the program.
 bool TheDisplayIsGone();
+// Also true once the server closed the watched connection, which the X library may not have read
+// yet: checked just before a write through another connection (SDL's wake), which would meet the
+// dead server first.
+bool TheServerHungUp();
 
 }  // namespace platform::sdl
