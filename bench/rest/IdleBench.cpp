@@ -5,8 +5,11 @@
 // an animated wait cursor, each with its music, in a 1024x576 window and in
 // full screen on a 1920x1080 screen (Alt+Enter); the fade also with the game on a
 // worker thread (/W), and for the game drawn at 1920x1080 in a window of that
-// size. A preloaded shim
-// counts the presents. Each scene is checked on the screen to be the one it
+// size; the screen-sized fades also beside a busy loop on every core. A
+// preloaded shim logs the presents, when each went up and how bright it was: a
+// fade's own pictures are told by their brightness, and counted (pictures_s) with
+// the longest the picture stood still in it (hole_ms, the share its first picture
+// skipped counted), the reference's beside them. Each scene is checked on the screen to be the one it
 // claims (the title's picture, a still choice, a page end where at most the
 // cursor's square moves, a fade that changes the picture), else the row fails.
 // The reference, measured in the same run, is a small SDL program with a
@@ -44,6 +47,7 @@
 
 #include <SDL2/SDL.h>
 
+#include "bench/rest/shim/PresentLog.h"
 #include "tests/sdl/XScreen.h"
 #include "tests/support/SettingsFiles.h"
 #include "tests/support/sample_game/SampleGame.h"
@@ -92,23 +96,24 @@ double ThreadsCpuSeconds(pid_t pid) {
     return sum;
 }
 
-// A counter shared with the preloaded shim (or with the reference child).
-struct SharedCounter {
-    SharedCounter() {
+// The log of presents shared with the preloaded shim (or with the reference child).
+struct SharedLog {
+    SharedLog() {
         path = (fs::temp_directory_path() / ("pmk-rest-presents-" + std::to_string(getpid()))).string();
         const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0600);
-        if (fd >= 0 && ftruncate(fd, sizeof(long)) == 0) {
-            void* at = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
-            if (at != MAP_FAILED) value = static_cast<std::atomic<long>*>(at);
+        if (fd >= 0 && ftruncate(fd, sizeof(PresentLog)) == 0) {
+            void* at = mmap(nullptr, sizeof(PresentLog), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+            if (at != MAP_FAILED) log = static_cast<PresentLog*>(at);
         }
         if (fd >= 0) close(fd);
     }
-    ~SharedCounter() {
-        if (value) munmap(value, sizeof(long));
+    ~SharedLog() {
+        if (log) munmap(log, sizeof(PresentLog));
         unlink(path.c_str());
     }
+    long Count() const { return log ? log->count.load() : 0; }
     std::string path;
-    std::atomic<long>* value = nullptr;
+    PresentLog* log = nullptr;
 };
 
 // What a player does, at seconds after the start: xdotool commands on the game's window.
@@ -136,6 +141,7 @@ struct Setup {
     int gameW = Facts::kWidth, gameH = Facts::kHeight;
     bool fullScreen = false;
     bool worker = false;
+    bool busy = false;  // beside a busy loop on every core
 };
 
 // Where the game's picture lies on the screen.
@@ -426,10 +432,30 @@ std::string CheckScene(Kind kind, bool animated, const Grabs& g, const Span& fad
     return "";
 }
 
+// A picture put on the screen: when, in seconds after the child started, and how bright.
+struct Picture {
+    double t = 0;
+    float brightness = -1;  // below 0: not known
+};
+
+std::vector<Picture> Pictures(const SharedLog& presents, Clock::time_point start) {
+    std::vector<Picture> out;
+    if (!presents.log) return out;
+    const long n = std::min(presents.Count(), PresentLog::kEntries);
+    const int64_t from = std::chrono::duration_cast<std::chrono::nanoseconds>(start.time_since_epoch()).count();
+    for (long i = 0; i < n; ++i) {
+        const int64_t ns = presents.log->entries[i].ns.load(std::memory_order_acquire);
+        if (ns != 0) out.push_back({double(ns - from) * 1e-9, presents.log->entries[i].brightness});
+    }
+    std::sort(out.begin(), out.end(), [](const Picture& a, const Picture& b) { return a.t < b.t; });
+    return out;
+}
+
 // A child: the process, its timeline sampler and its window.
 struct Run {
     std::vector<Point> points;
     Grabs grabs;
+    std::vector<Picture> pictures;
 };
 
 // The pictures a fade crosses between at a place: the black the scene starts on and its background.
@@ -447,7 +473,7 @@ constexpr double kFadeWaitS = 30;
 // Samples the child until the scene is over, doing the actions on its window and grabbing the
 // screen during the scene, then ends it. A fade's scene lasts until a shot shows it crossed all
 // the way after one partway (or kFadeWaitS more), wherever the loaded machine put it.
-Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, const std::vector<Action>& actions,
+Run Watch(pid_t pid, Clock::time_point start, const SharedLog& presents, const std::vector<Action>& actions,
           const Scene& scene, const Setup& setup) {
     Run run;
     std::atomic<bool> done{false};
@@ -456,7 +482,7 @@ Run Watch(pid_t pid, Clock::time_point start, const SharedCounter& presents, con
             std::this_thread::sleep_until(start + std::chrono::duration_cast<Clock::duration>(
                                                       std::chrono::duration<double>(i * kStepS)));
             const double t = std::chrono::duration<double>(Clock::now() - start).count();
-            run.points.push_back({t, ThreadsCpuSeconds(pid), presents.value ? presents.value->load() : 0});
+            run.points.push_back({t, ThreadsCpuSeconds(pid), presents.Count()});
         }
     });
     auto until = [&](double at) {
@@ -579,7 +605,7 @@ void PrivateFolders() {
 }
 
 Run PlayGame(const std::string& folder, const Scene& scene, const Setup& setup) {
-    SharedCounter presents;
+    SharedLog presents;
     const char* other = std::getenv("PMK_REST_PELLMARK");
     const std::string exe = other && *other ? other : PELLMARK_EXE;
     std::fflush(nullptr);
@@ -597,13 +623,15 @@ Run PlayGame(const std::string& folder, const Scene& scene, const Setup& setup) 
         execl(exe.c_str(), exe.c_str(), game.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
-    return Watch(pid, start, presents, Actions(setup), scene, setup);
+    Run run = Watch(pid, start, presents, Actions(setup), scene, setup);
+    run.pictures = Pictures(presents, start);
+    return run;
 }
 
 // A window of the game's size (or the screen's, borderless, for full screen) that presents only
 // on change, as the scene changes: never when still, a cursor's square ten times a second at an
 // animated page end, the whole picture each refresh in a fade.
-[[noreturn]] void ReferenceChild(const Scene& scene, bool animated, const Setup& setup, std::atomic<long>* presents) {
+[[noreturn]] void ReferenceChild(const Scene& scene, bool animated, const Setup& setup, PresentLog* presents) {
     if (SDL_Init(SDL_INIT_VIDEO) != 0) _exit(3);
     const bool fullScreen = setup.fullScreen;
     const int w = fullScreen ? kScreenW : setup.gameW, h = fullScreen ? kScreenH : setup.gameH;
@@ -625,7 +653,7 @@ Run PlayGame(const std::string& folder, const Scene& scene, const Setup& setup) 
         SDL_RenderClear(renderer);
         SDL_RenderCopy(renderer, texture, nullptr, nullptr);
         SDL_RenderPresent(renderer);
-        presents->fetch_add(1);
+        presents->Record(-1);
     };
     present(nullptr);
     const double period = scene.kind == Kind::kFade ? 1.0 / hz : scene.kind == Kind::kPageEnd && animated ? 0.1 : 0;
@@ -655,14 +683,15 @@ Run PlayGame(const std::string& folder, const Scene& scene, const Setup& setup) 
 }
 
 Run PlayReference(const Scene& scene, bool animated, const Setup& setup) {
-    SharedCounter presents;
+    SharedLog presents;
     std::fflush(nullptr);
     const auto start = Clock::now();
     const pid_t pid = fork();
-    if (pid == 0) ReferenceChild(scene, animated, setup, presents.value);
+    if (pid == 0) ReferenceChild(scene, animated, setup, presents.log);
     Setup windowed = setup;
     windowed.fullScreen = false;
     Run run = Watch(pid, start, presents, {}, scene, windowed);
+    run.pictures = Pictures(presents, start);
     run.grabs.shots.clear();  // the reference is only timed
     return run;
 }
@@ -704,6 +733,84 @@ Span FadeSpan(const Grabs& g, double from, double to) {
     }
     return mixes >= 3 ? span : Span{};
 }
+
+// A fade as the pictures put up show it, by their brightness: from the first picture after the
+// black one before it to the first showing the background whole.
+struct FadeFigures {
+    bool valid = false;
+    double from = 0;   // when the fade's clock started: its first picture less the share that skipped
+    double to = 0;     // the whole background's picture
+    int pictures = 0;  // the first partway one to the whole one
+    double holeS = 0;  // the longest the picture stood still in it, the start's skip counted
+};
+
+FadeFigures FadeByPictures(const Run& run, const Span& span) {
+    FadeFigures f;
+    const Place& p = run.grabs.place;
+    const FadeEnds ends(p);
+    std::vector<uint8_t> bytes(ends.to.size() * 4);
+    std::memcpy(bytes.data(), ends.to.data(), bytes.size());
+    const float whole = MeanBrightness(bytes.data(), long(p.width) * 4, 0, 0, p.width, p.height);
+    std::vector<Picture> pics;
+    for (const Picture& pic : run.pictures) {
+        if (pic.brightness >= 0) pics.push_back(pic);
+    }
+    if (whole <= 0 || pics.empty()) return f;
+    auto share = [&](size_t i) { return pics[i].brightness / whole; };
+    // The picture on the screen at the first shot that showed the fade partway.
+    size_t at = 0;
+    while (at + 1 < pics.size() && pics[at + 1].t <= span.from) ++at;
+    if (share(at) <= 0.03 || share(at) >= 0.97) return f;
+    size_t first = at;
+    while (first > 0 && share(first - 1) > 0.03 && share(first - 1) <= share(first)) --first;
+    size_t end = at;
+    while (end + 1 < pics.size() && share(end) < 0.97) ++end;
+    if (share(end) < 0.97) return f;
+    const double skipped = share(first) * pmk::testsupport::SampleGameFacts::kSceneFadeMs * 1e-3;
+    f.holeS = skipped;
+    for (size_t i = first; i < end; ++i) f.holeS = std::max(f.holeS, pics[i + 1].t - pics[i].t);
+    f.from = pics[first].t - skipped;
+    f.to = pics[end].t;
+    f.pictures = int(end - first + 1);
+    f.valid = f.to > f.from;
+    return f;
+}
+
+// The longest time between two pictures put up from from to to (the ends counted).
+double LongestStill(const std::vector<Picture>& pics, double from, double to) {
+    double last = from, longest = 0;
+    for (const Picture& pic : pics) {
+        if (pic.t < from || pic.t > to) continue;
+        longest = std::max(longest, pic.t - last);
+        last = pic.t;
+    }
+    return std::max(longest, to - last);
+}
+
+// A busy loop on every core for as long as it lives: the machine a player's other programs keep
+// busy. (With a core or two left idle, the game's start of a fade hides in them.)
+class BusyLoops {
+public:
+    explicit BusyLoops(bool on) {
+        if (!on) return;
+        for (long i = 0; i < std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)); ++i) {
+            const pid_t pid = fork();
+            if (pid == 0) {
+                for (volatile unsigned long n = 0;; n = n + 1) {}
+            }
+            if (pid > 0) pids_.push_back(pid);
+        }
+    }
+    ~BusyLoops() {
+        for (pid_t pid : pids_) kill(pid, SIGKILL);
+        for (pid_t pid : pids_) waitpid(pid, nullptr, 0);
+    }
+    BusyLoops(const BusyLoops&) = delete;
+    BusyLoops& operator=(const BusyLoops&) = delete;
+
+private:
+    std::vector<pid_t> pids_;
+};
 
 void Trace(const std::string& what, const std::vector<Point>& points) {
     if (!std::getenv("PMK_REST_TRACE")) return;
@@ -755,24 +862,43 @@ void BM_Rest(benchmark::State& state, bool animated, const Setup& setup, const S
         }
     } removed{folder};
     Rate ours, ref;
+    FadeFigures fade;
+    double refHoleS = 0, refPicturesS = 0;
     std::string wrong;
     for (auto _ : state) {
         const std::string name = std::string(animated ? "animated " : "sample ") +
                                  (setup.fullScreen ? "1080 " : setup.gameH == kScreenH ? "native-1080 " : "576 ") +
-                                 (setup.worker ? "W " : "");
+                                 (setup.worker ? "W " : "") + (setup.busy ? "busy " : "");
+        const BusyLoops busy(setup.busy);
         const Run game = PlayGame(folder, scene, setup);
         Trace(name + scene.name, game.points);
         KeepShots(name + scene.name, game.grabs);
         // A fade is measured where it runs, found by its pictures wherever it came.
-        const Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, 0, 1e9) : Span{scene.from, scene.to};
+        Span span = scene.kind == Kind::kFade ? FadeSpan(game.grabs, 0, 1e9) : Span{scene.from, scene.to};
         wrong = span.to > span.from ? CheckScene(scene.kind, animated, game.grabs, span)
                                     : "no fade: fewer than three shots cross from black to the scene";
+        // Where the pictures' brightness is known, the fade runs from its clock's start to its
+        // last picture, which the shots only bracket.
+        if (scene.kind == Kind::kFade && wrong.empty()) fade = FadeByPictures(game, span);
+        if (fade.valid) span = {fade.from, fade.to};
+        if (std::getenv("PMK_REST_TRACE") && fade.valid) {
+            std::fprintf(stderr, "  fade %.3f-%.3f s: %d pictures, longest still %.0f ms\n", fade.from, fade.to,
+                         fade.pictures, 1e3 * fade.holeS);
+        }
         // The reference runs as long as the game's fade came late.
         Scene timed = scene;
         timed.to = std::max(scene.to, span.to);
         const Run reference = PlayReference(timed, animated, setup);
         ours = Between(game.points, span.from, span.to);
         ref = Between(reference.points, span.from, span.to);
+        if (fade.valid) {
+            refHoleS = LongestStill(reference.pictures, span.from, span.to);
+            refPicturesS = double(std::count_if(reference.pictures.begin(), reference.pictures.end(),
+                                                [&](const Picture& pic) {
+                                                    return pic.t >= span.from && pic.t <= span.to;
+                                                })) /
+                           (span.to - span.from);
+        }
         state.SetIterationTime(std::max(span.to - span.from, 1e-3));
     }
     if (!wrong.empty()) {
@@ -792,6 +918,18 @@ void BM_Rest(benchmark::State& state, bool animated, const Setup& setup, const S
     state.counters["ref_ms_per_present"] = 1e3 * ref.cpu / std::max(ref.presents, 1e-9);
     state.counters["cpu_vs_ref"] = ours.cpu / std::max(ref.cpu, 1e-9);
     state.counters["presents_vs_ref"] = ours.presents / std::max(ref.presents, 1e-9);
+    if (fade.valid) {
+        // The fade's own pictures a second and the longest the picture stood still, the
+        // reference's beside them over the same time.
+        const double picturesS = fade.pictures / (fade.to - fade.from);
+        state.counters["fade_pictures"] = fade.pictures;
+        state.counters["pictures_s"] = picturesS;
+        state.counters["hole_ms"] = 1e3 * fade.holeS;
+        state.counters["ref_pictures_s"] = refPicturesS;
+        state.counters["ref_hole_ms"] = 1e3 * refHoleS;
+        state.counters["pictures_vs_ref"] = picturesS / std::max(refPicturesS, 1e-9);
+        state.counters["hole_vs_ref"] = fade.holeS / std::max(refHoleS, 1e-9);
+    }
 }
 
 void Register(const std::string& name, bool animated, const Setup& setup, const Scene& scene) {
@@ -826,6 +964,19 @@ const bool kRegistered = [] {
             if (!worker && screen < 2) continue;  // above
             const char* size = screen == 0 ? "1024x576/" : screen == 1 ? "1920x1080/" : "1920x1080-native/";
             Register(std::string("BM_Rest/sample/") + size + fade.name + (worker ? "/W" : ""), false, setup, fade);
+        }
+    }
+    // The screen-sized fades, native and scaled, in both thread modes beside busy loops.
+    for (int screen = 1; screen < 3; ++screen) {
+        for (bool worker : {false, true}) {
+            Setup setup;
+            setup.busy = true;
+            setup.worker = worker;
+            setup.fullScreen = screen == 1;
+            if (screen == 2) setup.gameW = kScreenW, setup.gameH = kScreenH;
+            Register(std::string("BM_Rest/sample/") + (screen == 1 ? "1920x1080/" : "1920x1080-native/") +
+                         fade.name + (worker ? "/W" : "") + "/busy",
+                     false, setup, fade);
         }
     }
     return true;

@@ -1,37 +1,45 @@
-// Preloaded into the pellmark executable by the rest bench: counts the pictures
+// Preloaded into the pellmark executable by the rest bench: logs the pictures
 // put on the screen (SDL's renderer presents and window-surface updates, and the
-// engine's own puts from shared memory) into a
-// shared counter the bench reads while the game runs. The file is named by
-// PMK_PRESENT_COUNT_FILE; without it the shim only passes calls on.
+// engine's own puts from shared memory), when each went up and how bright it was,
+// into a shared log (PresentLog.h) the bench reads while the game runs. The file is
+// named by PMK_PRESENT_COUNT_FILE; without it the shim only passes calls on.
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 
 #include <SDL2/SDL.h>
 #include <X11/Xlib.h>
 #include <X11/extensions/XShm.h>
 
+#include "bench/rest/shim/PresentLog.h"
+
 namespace {
 
-std::atomic<long>* Counter() {
-    static std::atomic<long>* counter = [] () -> std::atomic<long>* {
+PresentLog* Log() {
+    static PresentLog* log = []() -> PresentLog* {
         const char* path = std::getenv("PMK_PRESENT_COUNT_FILE");
         if (!path) return nullptr;
         const int fd = open(path, O_RDWR);
         if (fd < 0) return nullptr;
-        void* at = mmap(nullptr, sizeof(long), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        void* at = mmap(nullptr, sizeof(PresentLog), PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         close(fd);
-        return at == MAP_FAILED ? nullptr : static_cast<std::atomic<long>*>(at);
+        return at == MAP_FAILED ? nullptr : static_cast<PresentLog*>(at);
     }();
-    return counter;
+    return log;
 }
 
-void Count() {
-    if (std::atomic<long>* c = Counter()) c->fetch_add(1);
+void Count(float brightness) {
+    if (PresentLog* log = Log()) log->Record(brightness);
+}
+
+// The whole of a window's surface, as SDL puts it up.
+float SurfaceBrightness(SDL_Window* window) {
+    SDL_Surface* s = window ? SDL_GetWindowSurface(window) : nullptr;
+    if (!s || s->format->BytesPerPixel != 4) return -1;
+    return MeanBrightness(static_cast<const uint8_t*>(s->pixels), s->pitch, 0, 0, s->w, s->h);
 }
 
 // Inside SDL's own window-surface updates, whose puts are counted as the updates.
@@ -46,13 +54,13 @@ F Next(const char* name) {
 
 extern "C" void SDL_RenderPresent(SDL_Renderer* renderer) {
     static const auto sdl = Next<void (*)(SDL_Renderer*)>("SDL_RenderPresent");
-    Count();
+    Count(-1);
     if (sdl) sdl(renderer);
 }
 
 extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
     static const auto sdl = Next<int (*)(SDL_Window*)>("SDL_UpdateWindowSurface");
-    Count();
+    Count(SurfaceBrightness(window));
     tInSdlUpdate = true;
     const int r = sdl ? sdl(window) : -1;
     tInSdlUpdate = false;
@@ -61,7 +69,7 @@ extern "C" int SDL_UpdateWindowSurface(SDL_Window* window) {
 
 extern "C" int SDL_UpdateWindowSurfaceRects(SDL_Window* window, const SDL_Rect* rects, int count) {
     static const auto sdl = Next<int (*)(SDL_Window*, const SDL_Rect*, int)>("SDL_UpdateWindowSurfaceRects");
-    Count();
+    Count(SurfaceBrightness(window));
     tInSdlUpdate = true;
     const int r = sdl ? sdl(window, rects, count) : -1;
     tInSdlUpdate = false;
@@ -78,6 +86,12 @@ extern "C" Bool XShmPutImage(Display* display, Drawable drawable, GC gc, XImage*
         if (handle) dlclose(handle);
         return reinterpret_cast<Put>(f);
     }();
-    if (!tInSdlUpdate) Count();
+    if (!tInSdlUpdate) {
+        const bool readable = image && image->data && image->bits_per_pixel == 32 && srcX >= 0 && srcY >= 0 &&
+                              srcX + int(width) <= image->width && srcY + int(height) <= image->height;
+        Count(readable ? MeanBrightness(reinterpret_cast<const uint8_t*>(image->data), image->bytes_per_line, srcX,
+                                        srcY, int(width), int(height))
+                       : -1);
+    }
     return x ? x(display, drawable, gc, image, srcX, srcY, dstX, dstY, width, height, sendEvent) : False;
 }

@@ -717,7 +717,7 @@ std::vector<uint8_t> TitleScenario() {
 std::vector<uint8_t> SceneScenario() {
     const std::string mina = Sjis("ミナ");
     ScenarioAssembler s;
-    s.Record(104, {Str("BG/BG01.OZG"), Int(800)})
+    s.Record(104, {Str("BG/BG01.OZG"), Int(SampleGameFacts::kSceneFadeMs)})
         .Record(94, {Int(0)})
         .Record(12, {Int(0)})
         .Record(25, {Str(mina), Str("")})

@@ -14,6 +14,8 @@ struct SampleGameFacts {
     static constexpr int kHeight = 576;
     // The title picture, drawn in full by the title scenario.
     static constexpr const char* kTitlePicture = "BG/TITLE.OZG";
+    // How long the first scene takes to cross over from black to its background.
+    static constexpr int kSceneFadeMs = 800;
     // The main script's int every choice leaves its answer in (the frame's
     // parameter 0): the title's (0 start, 1 continue, 2 quit), the scene's branch.
     static constexpr uint32_t kChoiceVariable = 0;
