@@ -633,12 +633,24 @@ TEST_F(SdlBackendTest, PicturesHandedOverByAnotherThreadStayUpForARefresh) {
     EXPECT_EQ(xtest::PresentCount(), start + 1) << "the picture replaced went up as well";
 
     // Held, then its time comes before the window thread looks again, and a newer one is handed
-    // over: the held one still goes up, for its refresh, and the newer one after it.
+    // over: the held one still goes up, for its refresh, and the newer one after it. Queued
+    // behind it, the newer one takes no memory the window did not have (a fade would start late).
     handOver(pictures[3]);
     pump();
     EXPECT_EQ(xtest::PresentCount(), start + 1);
     clock.AdvanceMs(kRefreshMs);
-    handOver(pictures[4]);
+    long queuedAllocations = 0;
+    std::thread game([&] {
+        tAllocations = 0;
+        tCounting = true;
+        Present(pictures[4]);
+        tCounting = false;
+        queuedAllocations = tAllocations;
+    });
+    game.join();
+#ifndef PMK_NO_ALLOCATION_COUNT
+    EXPECT_EQ(queuedAllocations, 0);
+#endif
     EXPECT_TRUE(ScreenShows(pictures[3])) << "a picture due was dropped for a newer one";
     pump();
     EXPECT_EQ(xtest::PresentCount(), start + 2);

@@ -184,6 +184,13 @@ bool SdlWindows::Present(HWND hwnd, const FrameView& frame) {
             f.width = frame.width;
             f.height = frame.height;
             f.pixels.assign(size_t(frame.width) * size_t(frame.height), 0);
+            // Pictures from another thread may queue behind a held one: the queue's picture is made
+            // with the frame, so the first queued (a fade's start) writes no fresh pages.
+            if (thread_.OnIt()) {
+                std::vector<uint32_t>().swap(f.next);
+            } else {
+                f.next.assign(f.pixels.size(), 0);
+            }
             f.queued = false;
             f.ahead = {};
         }
