@@ -3,8 +3,11 @@
 #include <sys/ipc.h>
 #include <sys/shm.h>
 
+#include <cstring>
 #include <map>
 #include <mutex>
+
+#include "platform/core/BlockKeep.h"
 
 namespace platform {
 namespace {
@@ -26,10 +29,41 @@ Blocks& Instance() {
     return *blocks;
 }
 
+// Screen-sized blocks, freed, wait for the next of their size still attached here and in the
+// server: a canvas or work image made again at the screen's size writes no fresh pages, and the
+// server keeps the attachment it has. The tag is the id; negative: the server was given it.
+constexpr size_t kKeepFrom = size_t{1} << 20;
+
+void Detach(const BlockKeep::Block& block) {
+    const int id = block.tag < 0 ? static_cast<int>(-block.tag - 1) : static_cast<int>(block.tag);
+    if (block.tag < 0) {
+        Blocks& b = Instance();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        b.freedGiven.push_back(id);
+    }
+    shmdt(block.start);
+}
+
+BlockKeep& Kept() {
+    static BlockKeep* keep = new BlockKeep(4, size_t{64} << 20, &Detach);
+    return *keep;
+}
+
 }  // namespace
 
 uint8_t* AllocateSharedPixels(size_t bytes) {
     if (bytes == 0) return nullptr;
+    if (const BlockKeep::Block kept = Kept().Take(bytes); kept.start != nullptr) {
+        // Zeroed, as a fresh block is; the server reads none of it until it is lent again.
+        auto* base = static_cast<uint8_t*>(kept.start);
+        std::memset(base, 0, bytes);
+        const bool given = kept.tag < 0;
+        const int id = given ? static_cast<int>(-kept.tag - 1) : static_cast<int>(kept.tag);
+        Blocks& b = Instance();
+        std::lock_guard<std::mutex> lock(b.mutex);
+        b.byBase[base] = Block{id, bytes, given};
+        return base;
+    }
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
     if (id < 0) return nullptr;
     void* memory = shmat(id, nullptr, 0);
@@ -45,15 +79,21 @@ uint8_t* AllocateSharedPixels(size_t bytes) {
 
 void FreeSharedPixels(void* memory) noexcept {
     if (memory == nullptr) return;
+    BlockKeep::Block block{memory, 0, 0};
     {
         Blocks& b = Instance();
         std::lock_guard<std::mutex> lock(b.mutex);
         auto it = b.byBase.find(static_cast<const uint8_t*>(memory));
         if (it == b.byBase.end()) return;
-        if (it->second.given) b.freedGiven.push_back(it->second.id);
+        block.bytes = it->second.size;
+        block.tag = it->second.given ? -intptr_t{it->second.id} - 1 : intptr_t{it->second.id};
         b.byBase.erase(it);
     }
-    shmdt(memory);
+    if (block.bytes >= kKeepFrom) {
+        Kept().Keep(block);
+    } else {
+        Detach(block);
+    }
 }
 
 bool FindSharedPixels(const void* memory, size_t bytes, SharedBlock* out) {

@@ -7,7 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
+
+#include "platform/core/BlockKeep.h"
 
 namespace platform {
 namespace {
@@ -88,48 +89,11 @@ void Unreserve(size_t mapped) {
 // A few freed mappings wait for the next block of the same length: pictures made and dropped
 // every frame (a transition's work images) would otherwise write fresh pages, a fault each, every
 // time. Bounded, so that what waits costs little memory.
-constexpr size_t kKeptMappings = 8;
-constexpr size_t kKeptBytes = size_t{96} << 20;
-
-struct KeptMapping {
-    unsigned char* start = nullptr;
-    size_t mapped = 0;
-};
-
-std::mutex gKeptLock;
-KeptMapping gKept[kKeptMappings];  // oldest first
-size_t gKeptCount = 0;
-size_t gKeptTotal = 0;
-
-// A kept mapping of exactly this length, or null.
-unsigned char* TakeKept(size_t mapped) {
-    std::lock_guard<std::mutex> lock(gKeptLock);
-    for (size_t i = gKeptCount; i-- > 0;) {
-        if (gKept[i].mapped != mapped) continue;
-        unsigned char* start = gKept[i].start;
-        gKeptTotal -= mapped;
-        for (size_t j = i + 1; j < gKeptCount; ++j) gKept[j - 1] = gKept[j];
-        --gKeptCount;
-        return start;
-    }
-    return nullptr;
-}
-
-// Keeps a freed mapping, giving the oldest back to the system when there is no room.
-void Keep(unsigned char* start, size_t mapped) {
-    if (mapped > kKeptBytes) {
-        ::munmap(start, mapped);
-        return;
-    }
-    std::lock_guard<std::mutex> lock(gKeptLock);
-    while (gKeptCount > 0 && (gKeptCount == kKeptMappings || gKeptTotal + mapped > kKeptBytes)) {
-        ::munmap(gKept[0].start, gKept[0].mapped);
-        gKeptTotal -= gKept[0].mapped;
-        for (size_t j = 1; j < gKeptCount; ++j) gKept[j - 1] = gKept[j];
-        --gKeptCount;
-    }
-    gKept[gKeptCount++] = KeptMapping{start, mapped};
-    gKeptTotal += mapped;
+BlockKeep& KeptMappings() {
+    // Never destroyed: blocks may be freed from static destructors.
+    static BlockKeep* keep =
+        new BlockKeep(8, size_t{96} << 20, [](const BlockKeep::Block& b) { ::munmap(b.start, b.bytes); });
+    return *keep;
 }
 
 // The block ends where the guard page starts (to within the 16-byte alignment). Zeroed, as
@@ -139,7 +103,7 @@ void* MapBlock(size_t size) {
     const size_t body = RoundUp(size, 16);
     const size_t used = RoundUp(kHeader + body, page);
     if (!Reserve(used + page)) return nullptr;
-    unsigned char* start = TakeKept(used + page);
+    auto* start = static_cast<unsigned char*>(KeptMappings().Take(used + page).start);
     if (start) {
         std::memset(start + used - body - kHeader, 0, kHeader + body);
     } else {
@@ -177,7 +141,7 @@ void* GlobalFree(void* block) {
         const size_t page = PageSize();
         const auto start = reinterpret_cast<uintptr_t>(h) / page * page;
         const size_t mapped = h->mapped;
-        Keep(reinterpret_cast<unsigned char*>(start), mapped);
+        KeptMappings().Keep({reinterpret_cast<void*>(start), mapped});
         Unreserve(mapped);
     }
     return nullptr;

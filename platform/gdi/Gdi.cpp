@@ -14,6 +14,7 @@
 #include "platform/backend/Backend.h"
 #include "platform/core/SharedPixels.h"
 #include "platform/ddraw/PixelRows.h"
+#include "platform/files/GlobalMemory.h"
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/GdiInternal.h"
 #include "platform/gdi/Screen.h"
@@ -29,7 +30,7 @@ struct GdiObject {
     bool topDown = false;
     int bpp = 0;
     int pitch = 0;
-    // Zeroed by calloc, so large sections cost memory only where written.
+    // Zeroed; large sections are mapped blocks, fresh ones costing memory only where written.
     std::unique_ptr<uint8_t, decltype(&std::free)> bits{nullptr, &std::free};
     uint32_t colors[256] = {};  // 0x00RRGGBB
     HDC selectedIn = nullptr;
@@ -439,6 +440,8 @@ void DeleteSurfaceDC(HDC hdc) {
 
 namespace {
 
+void FreePixelBlock(void* block) noexcept { GlobalFree(block); }
+
 HBITMAP MakeDibSection(const BITMAPINFO* info, uint32_t usage, void** bits, bool shared) {
     if (bits != nullptr) *bits = nullptr;
     if (info == nullptr || usage != DIB_RGB_COLORS) return nullptr;
@@ -459,7 +462,9 @@ HBITMAP MakeDibSection(const BITMAPINFO* info, uint32_t usage, void** bits, bool
     if (uint8_t* memory = shared ? AllocateSharedPixels(bytes) : nullptr) {
         b->bits = {memory, &FreeSharedPixels};
     } else {
-        b->bits.reset(static_cast<uint8_t*>(std::calloc(bytes, 1)));
+        // A screen-sized section made again at its size gets memory already written (the
+        // blocks' keep), and the slack the pixel kernels may read past the last pixel, as images'.
+        b->bits = {static_cast<uint8_t*>(GlobalAlloc(GPTR, bytes + 7)), &FreePixelBlock};
     }
     if (b->bits == nullptr) {
         delete b;

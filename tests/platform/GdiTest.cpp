@@ -12,6 +12,7 @@
 #include "platform/gdi/Screen.h"
 #include "platform/win/Monitor.h"
 #include "platform/win/WindowGeometry.h"
+#include "tests/support/PageFaults.h"
 #include "tests/support/PlainWindow.h"
 
 namespace platform {
@@ -188,6 +189,21 @@ TEST(GdiTest, SectionsAndDcsRefuseWhatTheyCannotBe) {
     EXPECT_TRUE(DeleteDC(dc));
     EXPECT_FALSE(DeleteDC(dc));
     EXPECT_FALSE(BitBlt(dc, 0, 0, 1, 1, a.dc, 0, 0, SRCCOPY));
+}
+
+// A section of a screen's size made again, as a scene's canvas is, gets memory already written:
+// no fresh pages as it is drawn over whole, and it reads as a fresh one, zero throughout.
+TEST(GdiTest, ASectionMadeAgainAtItsSizeWritesNoFreshPagesAndReadsZero) {
+    constexpr int kWidth = 1920, kHeight = 1080;
+    const size_t bytes = size_t{kWidth} * kHeight * 4;
+    const std::vector<uint8_t> zero(bytes, 0);
+    { std::memset(Dib(kWidth, kHeight, 32).bits, 0x5A, bytes); }
+    const long faults = pmk::testsupport::MinorFaultsOfThisThread();
+    Dib again(kWidth, kHeight, 32);
+    ASSERT_NE(again.bits, nullptr);
+    EXPECT_EQ(std::memcmp(again.bits, zero.data(), bytes), 0) << "the last section's pixels show";
+    std::memset(again.bits, 0x33, bytes);
+    EXPECT_LT(pmk::testsupport::MinorFaultsOfThisThread() - faults, 64) << "fresh pages for a section of a size freed";
 }
 
 TEST(GdiTest, DeviceCapsAndDisplaysByName) {
