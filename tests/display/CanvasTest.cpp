@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <utility>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "platform/win/WindowGeometry.h"
 #include "resources/TcpObjectManager.h"
 #include "tests/support/FakeTransition.h"
+#include "tests/support/PageFaults.h"
 #include "tests/support/PlainWindow.h"
 
 namespace pmk {
@@ -364,6 +366,61 @@ TEST_F(CanvasTest, FramesLentToTheScreenAreTakenBackBeforeTheWorkImageChanges) {
         testsupport::ClosePlainWindow(window, "Canvas Lend");
         gTransitionRegistry = saved;
     }
+}
+
+// Each scene makes its canvases anew at the screen's size and crosses over into the window, the
+// frames lent to it in turn from two work images. From the second scene on, nothing the crossing
+// needs is fresh memory (a fault a page, just as the fade starts), every frame shows only that
+// scene's pictures, and no lent frame changes before the screen gives it back.
+TEST_F(CanvasTest, ScenesMadeAgainAtTheScreensSizeCrossOverWithoutFreshMemory) {
+    constexpr int32_t kW = 1024, kH = 576;
+    constexpr long kPicturePages = long{kW} * kH * 4 / 4096;
+    TcpObjectManager registry;
+    ASSERT_EQ(registry.RegisterBuiltIn([](int32_t) -> TransitionObject* { return nullptr; }, "fake", 0, 0, nullptr,
+                                       nullptr),
+              0);
+    registry.MarkDrawsEveryPixel("fake");
+    TcpObjectManager* const saved = std::exchange(gTransitionRegistry, &registry);
+    platform::HWND window =
+        testsupport::OpenPlainWindow("Canvas Scenes", "", platform::WS_POPUP | platform::WS_VISIBLE, 0, 0, kW, kH);
+    ASSERT_NE(window, nullptr);
+    const int changedBefore = platform::LentPicturesChanged();
+    platform::HeadlessFrame shown;  // read into the same memory each time: the test's own is not counted
+    for (uint32_t scene = 0; scene < 3; ++scene) {
+        SCOPED_TRACE(scene);
+        const long faults = testsupport::MinorFaultsOfThisThread();
+        {
+            DcCanvas screen, next;
+            ImageSurface from, to;
+            ASSERT_EQ(screen.Create(kW, kH, 32, 1), 0);
+            ASSERT_EQ(next.Create(kW, kH, 32, 1), 0);
+            ASSERT_EQ(from.Create(kW, kH, 32, 0), 0);
+            ASSERT_EQ(to.Create(kW, kH, 32, 0), 0);
+            EXPECT_EQ(PixelAt(*screen.GetImage(), kW - 1, kH - 1), 0u) << "a canvas made again holds an old picture";
+            from.FillArgb(0, 0, kW, kH, 0xFF202020u);
+            ASSERT_TRUE(screen.GetLayer()->SetBackgroundImage(&from, 0, 0, true));
+            ASSERT_TRUE(next.GetLayer()->SetBackgroundImage(&to, 0, 0, true));
+            ASSERT_EQ(screen.SetNextScene(&next), 0);
+            ASSERT_EQ(screen.BeginTransition(new FakeTransition(0, 100), 2, false, false), 0);
+            for (uint32_t frame = 0; frame < 4; ++frame) {
+                const uint32_t colour = 0xFF000000u | (scene << 16) | (frame << 8) | 0x40;
+                to.FillArgb(0, 0, kW, kH, colour);
+                clock_.AdvanceMs(16);
+                ASSERT_EQ(screen.PresentWithTransition(window, nullptr, nullptr, 0, true), 0);
+                ASSERT_TRUE(platform::GetPresentedFrame(window, &shown));
+                ASSERT_EQ(shown.pixels.size(), size_t{kW} * kH);
+                EXPECT_TRUE(std::all_of(shown.pixels.begin(), shown.pixels.end(),
+                                        [&](uint32_t p) { return (p & 0xFFFFFF) == (colour & 0xFFFFFF); }))
+                    << "frame " << frame;
+            }
+        }
+        const long made = testsupport::MinorFaultsOfThisThread() - faults;
+        // A single fresh picture would be kPicturePages.
+        if (scene > 0) EXPECT_LT(made, kPicturePages / 4) << "fresh pages for a scene made again at its size";
+    }
+    EXPECT_EQ(platform::LentPicturesChanged(), changedBefore);
+    testsupport::ClosePlainWindow(window, "Canvas Scenes");
+    gTransitionRegistry = saved;
 }
 
 TEST_F(CanvasTest, FailingUpdateEndsTheTransitionWithoutDrawing) {
