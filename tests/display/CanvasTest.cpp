@@ -416,7 +416,7 @@ TEST_F(CanvasTest, ScenesMadeAgainAtTheScreensSizeCrossOverWithoutFreshMemory) {
         }
         const long made = testsupport::MinorFaultsOfThisThread() - faults;
         // A single fresh picture would be kPicturePages.
-        if (scene > 0) EXPECT_LT(made, kPicturePages / 4) << "fresh pages for a scene made again at its size";
+        if (scene > 0 && testsupport::kHeapFaultsCounted) EXPECT_LT(made, kPicturePages / 4) << "fresh pages for a scene made again at its size";
     }
     EXPECT_EQ(platform::LentPicturesChanged(), changedBefore);
     testsupport::ClosePlainWindow(window, "Canvas Scenes");

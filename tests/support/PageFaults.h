@@ -11,4 +11,18 @@ inline long MinorFaultsOfThisThread() {
     return usage.ru_minflt;
 }
 
+// Under sanitizers every heap block comes fresh (freed ones wait in quarantine) and its shadow
+// memory faults too: counts that cross allocations of the heap mean nothing there.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr bool kHeapFaultsCounted = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+inline constexpr bool kHeapFaultsCounted = false;
+#else
+inline constexpr bool kHeapFaultsCounted = true;
+#endif
+#else
+inline constexpr bool kHeapFaultsCounted = true;
+#endif
+
 }  // namespace pmk::testsupport
