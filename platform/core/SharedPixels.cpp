@@ -34,14 +34,20 @@ Blocks& Instance() {
 // server keeps the attachment it has. The tag is the id; negative: the server was given it.
 constexpr size_t kKeepFrom = size_t{1} << 20;
 
-void Detach(const BlockKeep::Block& block) {
-    const int id = block.tag < 0 ? static_cast<int>(-block.tag - 1) : static_cast<int>(block.tag);
-    if (block.tag < 0) {
+intptr_t TagOf(const Block& block) { return block.given ? -intptr_t{block.id} - 1 : intptr_t{block.id}; }
+
+Block BlockOf(const BlockKeep::Block& kept) {
+    const bool given = kept.tag < 0;
+    return Block{static_cast<int>(given ? -kept.tag - 1 : kept.tag), kept.bytes, given};
+}
+
+void Detach(const BlockKeep::Block& kept) {
+    if (const Block block = BlockOf(kept); block.given) {
         Blocks& b = Instance();
         std::lock_guard<std::mutex> lock(b.mutex);
-        b.freedGiven.push_back(id);
+        b.freedGiven.push_back(block.id);
     }
-    shmdt(block.start);
+    shmdt(kept.start);
 }
 
 BlockKeep& Kept() {
@@ -57,11 +63,9 @@ uint8_t* AllocateSharedPixels(size_t bytes) {
         // Zeroed, as a fresh block is; the server reads none of it until it is lent again.
         auto* base = static_cast<uint8_t*>(kept.start);
         std::memset(base, 0, bytes);
-        const bool given = kept.tag < 0;
-        const int id = given ? static_cast<int>(-kept.tag - 1) : static_cast<int>(kept.tag);
         Blocks& b = Instance();
         std::lock_guard<std::mutex> lock(b.mutex);
-        b.byBase[base] = Block{id, bytes, given};
+        b.byBase[base] = BlockOf(kept);
         return base;
     }
     const int id = shmget(IPC_PRIVATE, bytes, IPC_CREAT | 0600);
@@ -86,7 +90,7 @@ void FreeSharedPixels(void* memory) noexcept {
         auto it = b.byBase.find(static_cast<const uint8_t*>(memory));
         if (it == b.byBase.end()) return;
         block.bytes = it->second.size;
-        block.tag = it->second.given ? -intptr_t{it->second.id} - 1 : intptr_t{it->second.id};
+        block.tag = TagOf(it->second);
         b.byBase.erase(it);
     }
     if (block.bytes >= kKeepFrom) {
