@@ -25,6 +25,11 @@ uint8_t gResampleAvx2 = 0;
 
 namespace {
 
+struct Tap {
+    int32_t index;  // the first source pixel; the second is index + 1 unless clamped
+    int32_t frac;   // 0..255, weight of the second
+};
+
 #if defined(PMK_RESAMPLE_AVX2)
 // A row of nearest columns, eight at a time where the eight come from eight source pixels in a
 // row (any enlargement): one load and a permute instead of eight loads. Returns how many it did;
@@ -42,14 +47,69 @@ __attribute__((target("avx2"))) int32_t NearestRowAvx2(const uint32_t* in, int32
     }
     return i;
 }
+
+// MixRows eight pixels at a time: the same products and rounding in 16-bit lanes. Returns how many
+// it did.
+__attribute__((target("avx2"))) int32_t MixRowsAvx2(const uint8_t* a, const uint8_t* b, uint32_t f, int32_t w,
+                                                    uint32_t* out) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i wa = _mm256_set1_epi16(static_cast<int16_t>(256 - f));
+    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(f));
+    const __m256i half = _mm256_set1_epi16(128);
+    int32_t x = 0;
+    for (; x + 8 <= w; x += 8) {
+        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x * 4));
+        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x * 4));
+        const __m256i lo =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)),
+                             half);
+        const __m256i hi =
+            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)),
+                             half);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)));
+    }
+    return x;
+}
+
+// The rounded sums of four outputs, before the shift: outputs 0 and 2 in the low lane, 1 and 3 in
+// the high one. Their pixel pairs go in as 0, 2 | 1, 3, so that each widening unpack gives two
+// consecutive outputs, which meet their weights in one load.
+__attribute__((target("avx2"))) inline __m256i SumsOfFour(const uint32_t* row, const Tap* taps,
+                                                          const uint16_t* weights) {
+    const __m256i zero = _mm256_setzero_si256();
+    const __m128i p0 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps[0].index));
+    const __m128i p1 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps[1].index));
+    const __m128i p2 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps[2].index));
+    const __m128i p3 = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + taps[3].index));
+    const __m256i v =
+        _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_unpacklo_epi64(p0, p2)), _mm_unpacklo_epi64(p1, p3), 1);
+    const __m256i m0 = _mm256_mullo_epi16(_mm256_unpacklo_epi8(v, zero),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights)));
+    const __m256i m1 = _mm256_mullo_epi16(_mm256_unpackhi_epi8(v, zero),
+                                          _mm256_loadu_si256(reinterpret_cast<const __m256i*>(weights + 16)));
+    return _mm256_add_epi16(_mm256_add_epi16(_mm256_unpacklo_epi64(m0, m1), _mm256_unpackhi_epi64(m0, m1)),
+                            _mm256_set1_epi16(128));
+}
+
+// MixColumns eight outputs at a time. Returns how many it did.
+__attribute__((target("avx2"))) int32_t MixColumnsAvx2(const uint32_t* row, const Tap* taps,
+                                                       const uint16_t* weights, int32_t n, uint32_t* out) {
+    const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    int32_t x = 0;
+    for (; x + 8 <= n; x += 8) {
+        const __m256i a = _mm256_srli_epi16(SumsOfFour(row, taps + x, weights + x * 8), 8);
+        const __m256i b = _mm256_srli_epi16(SumsOfFour(row, taps + x + 4, weights + x * 8 + 32), 8);
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                            _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order));
+    }
+    return x;
+}
 #endif
 
 // Bilinear position of output index i of n over a source of size s, in 1/256 pixel, clamped.
-struct Tap {
-    int32_t index;  // the first source pixel; the second is index + 1 unless clamped
-    int32_t frac;   // 0..255, weight of the second
-};
-
 Tap BilinearTap(int64_t i, int64_t n, int64_t s) {
     int64_t pos = ((2 * i + 1) * s * 256) / (2 * n) - 128;
     if (pos < 0) pos = 0;
@@ -88,6 +148,9 @@ bool Usable(const ResampleBlock& s, const ResampleTarget& d) {
 // One row mixed between two source rows, w pixels; out has room for w + 1 (the last repeated).
 void MixRows(const uint8_t* a, const uint8_t* b, uint32_t f, int32_t w, uint32_t* out) {
     int32_t x = 0;
+#if defined(PMK_RESAMPLE_AVX2)
+    if (gResampleAvx2) x = MixRowsAvx2(a, b, f, w, out);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - f));
@@ -119,6 +182,9 @@ void MixRows(const uint8_t* a, const uint8_t* b, uint32_t f, int32_t w, uint32_t
 // Columns of a mixed row: each output pixel from the pair at its tap.
 void MixColumns(const uint32_t* row, const Tap* taps, const uint16_t* weights, int32_t n, uint32_t* out) {
     int32_t x = 0;
+#if defined(PMK_RESAMPLE_AVX2)
+    if (gResampleAvx2) x = MixColumnsAvx2(row, taps, weights, n, out);
+#endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
     const __m128i half = _mm_set1_epi16(128);

@@ -36,8 +36,8 @@ struct ResampleWindow {
     int32_t bottom = 0;
 };
 
-// Whether the nearest columns of an enlargement go eight at a time with AVX2; set at start-up from
-// the processor, and by tests to try the other way.
+// Whether the strip goes eight pixels at a time with AVX2 (else four or two with SSE2); set at
+// start-up from the processor, and by tests to try the other way.
 extern uint8_t gResampleAvx2;
 
 // Plain per-pixel reference.

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <random>
+#include <utility>
 #include <vector>
+
+#include "platform/core/Cpuid.h"
 
 namespace platform {
 namespace {
@@ -33,10 +36,13 @@ TEST(StripResampleTest, FastPathEqualsTheScalarReference) {
         int w, h, dw, dh;
     } cases[] = {
         {640, 480, 1280, 960}, {1024, 576, 1920, 1080}, {3, 3, 7, 5},         {5, 4, 2, 3}, {1, 1, 4, 4},
-        {9, 7, 9, 7},          {17, 3, 5, 11},          {640, 480, 960, 720},
+        {9, 7, 9, 7},          {17, 3, 5, 11},          {640, 480, 960, 720}, {1024, 576, 2560, 1440},
+        {800, 600, 1366, 768}, {13, 9, 37, 23},         {40, 30, 15, 11},
     };
     std::mt19937 rng(11);
+    // Where the processor has AVX2 its way is the one taken, and is tried here.
     const uint8_t avx2 = gResampleAvx2;
+    EXPECT_EQ(avx2, ProcessorHasAvx2() ? 1 : 0);
     for (const Case& c : cases) {
         std::vector<uint32_t> src(size_t(c.w) * c.h);
         for (uint32_t& p : src) p = rng();
@@ -70,15 +76,19 @@ TEST(StripResampleTest, AWindowIsTheWholePicturesPixelsThere) {
         {5, 4, 2, 3, 1, 1, 2, 3},
         {17, 3, 5, 11, 2, 0, 5, 11},
         {3, 3, 7, 5, 3, 2, 7, 4},
+        {1024, 576, 1920, 1080, 3, 7, 1916, 9},
+        {1024, 576, 2560, 1440, 1, 700, 2559, 760},
     };
     std::mt19937 rng(5);
+    const uint8_t avx2 = gResampleAvx2;
     for (const Case& c : cases) {
         std::vector<uint32_t> src(size_t(c.w) * c.h);
         for (uint32_t& p : src) p = rng();
-        for (int filter : {1, 2}) {
+        for (auto [filter, tier] : {std::pair{1, avx2}, std::pair{2, avx2}, std::pair{2, uint8_t{0}}}) {
+            gResampleAvx2 = tier;
             SCOPED_TRACE(std::to_string(c.w) + "x" + std::to_string(c.h) + " -> " + std::to_string(c.dw) + "x" +
                          std::to_string(c.dh) + " window " + std::to_string(c.left) + "," + std::to_string(c.top) +
-                         " filter " + std::to_string(filter));
+                         " filter " + std::to_string(filter) + " avx2 " + std::to_string(tier));
             const std::vector<uint32_t> whole = Resampled(ResampleStripScalar, src, c.w, c.h, c.dw, c.dh, filter);
             std::vector<uint32_t> out(size_t(c.dw) * c.dh, 0xDEADBEEF);
             ResampleStrip(ResampleBlock{reinterpret_cast<const uint8_t*>(src.data()), c.w * 4, c.w, c.h}, c.dw, c.dh,
@@ -96,6 +106,7 @@ TEST(StripResampleTest, AWindowIsTheWholePicturesPixelsThere) {
             EXPECT_EQ(wrong, 0);
         }
     }
+    gResampleAvx2 = avx2;
 }
 
 TEST(StripResampleTest, EmptyBlocksWriteNothing) {
