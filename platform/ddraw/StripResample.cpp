@@ -94,14 +94,52 @@ __attribute__((target("avx2"))) inline __m256i SumsOfFour(const uint32_t* row, c
                             _mm256_set1_epi16(128));
 }
 
-// MixColumns eight outputs at a time. Returns how many it did.
-__attribute__((target("avx2"))) int32_t MixColumnsAvx2(const uint32_t* row, const Tap* taps,
-                                                       const uint16_t* weights, int32_t n, uint32_t* out) {
+// The columns a row is mixed to: each output's tap and its weights, eight to an output for SSE2;
+// for AVX2 also each tap's first pixel, and the second pixel's weights laid out as the unpacks
+// of eight outputs read them (outputs 0, 1 | 4, 5 then 2, 3 | 6, 7, four channels each).
+struct Columns {
+    const Tap* taps;
+    const uint16_t* weights;
+    const int32_t* firsts;
+    const uint16_t* spread;
+    int32_t readable;  // pixels of the mixed row that may be read
+};
+
+// MixColumns eight outputs at a time. Where the eight read from eight neighbouring pixels (any
+// enlargement), one load of those and two permutes give the pairs; elsewhere they are loaded one
+// by one. Returns how many it did.
+__attribute__((target("avx2"))) int32_t MixColumnsAvx2(const uint32_t* row, const Columns& c, int32_t n,
+                                                       uint32_t* out) {
     const __m256i order = _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7);
+    const __m256i zero = _mm256_setzero_si256();
+    const __m256i full = _mm256_set1_epi16(256);
+    const __m256i half = _mm256_set1_epi16(128);
+    const __m256i one = _mm256_set1_epi32(1);
     int32_t x = 0;
     for (; x + 8 <= n; x += 8) {
-        const __m256i a = _mm256_srli_epi16(SumsOfFour(row, taps + x, weights + x * 8), 8);
-        const __m256i b = _mm256_srli_epi16(SumsOfFour(row, taps + x + 4, weights + x * 8 + 32), 8);
+        const int32_t base = c.firsts[x];
+        if (c.firsts[x + 7] + 1 - base <= 7 && base + 8 <= c.readable) {
+            const __m256i at = _mm256_sub_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.firsts + x)),
+                                                _mm256_set1_epi32(base));
+            const __m256i px = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(row + base));
+            const __m256i a = _mm256_permutevar8x32_epi32(px, at);
+            const __m256i b = _mm256_permutevar8x32_epi32(px, _mm256_add_epi32(at, one));
+            const __m256i wbLo = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.spread + x * 4));
+            const __m256i wbHi = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(c.spread + x * 4 + 16));
+            const __m256i lo = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(a, zero), _mm256_sub_epi16(full, wbLo)),
+                                 _mm256_mullo_epi16(_mm256_unpacklo_epi8(b, zero), wbLo)),
+                half);
+            const __m256i hi = _mm256_add_epi16(
+                _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(a, zero), _mm256_sub_epi16(full, wbHi)),
+                                 _mm256_mullo_epi16(_mm256_unpackhi_epi8(b, zero), wbHi)),
+                half);
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
+                                _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)));
+            continue;
+        }
+        const __m256i a = _mm256_srli_epi16(SumsOfFour(row, c.taps + x, c.weights + x * 8), 8);
+        const __m256i b = _mm256_srli_epi16(SumsOfFour(row, c.taps + x + 4, c.weights + x * 8 + 32), 8);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                             _mm256_permutevar8x32_epi32(_mm256_packus_epi16(a, b), order));
     }
@@ -180,10 +218,12 @@ void MixRows(const uint8_t* a, const uint8_t* b, uint32_t f, int32_t w, uint32_t
 }
 
 // Columns of a mixed row: each output pixel from the pair at its tap.
-void MixColumns(const uint32_t* row, const Tap* taps, const uint16_t* weights, int32_t n, uint32_t* out) {
+void MixColumns(const uint32_t* row, const Columns& c, int32_t n, uint32_t* out) {
+    const Tap* taps = c.taps;
+    const uint16_t* weights = c.weights;
     int32_t x = 0;
 #if defined(PMK_RESAMPLE_AVX2)
-    if (gResampleAvx2) x = MixColumnsAvx2(row, taps, weights, n, out);
+    if (gResampleAvx2) x = MixColumnsAvx2(row, c, n, out);
 #endif
 #if defined(__SSE2__)
     const __m128i zero = _mm_setzero_si128();
@@ -274,16 +314,26 @@ void ResampleStrip(const ResampleBlock& src, int32_t width, int32_t height, cons
     thread_local std::vector<Tap> taps;
     thread_local std::vector<uint16_t> weights;
     thread_local std::vector<uint32_t> mixed;
+    thread_local std::vector<int32_t> firsts;
+    thread_local std::vector<uint16_t> spread;
     taps.resize(static_cast<size_t>(n));
     weights.resize(static_cast<size_t>(n) * 8);
+    firsts.resize(static_cast<size_t>(n));
+    spread.resize(static_cast<size_t>(n) * 4 + 32);
     for (int32_t i = 0; i < n; ++i) {
         Tap t = BilinearTap(part.left + i, width, src.width);
         taps[size_t(i)] = t;
+        firsts[size_t(i)] = t.index;
+        // Output i of its eight: 0, 1, 4, 5 in the first sixteen weights, 2, 3, 6, 7 in the next.
+        const int32_t k = i % 8;
+        const size_t at = size_t(i - k) * 4 + (k & 2 ? 16 : 0) + (k & 4 ? 8 : 0) + (k & 1 ? 4 : 0);
         for (int c = 0; c < 4; ++c) {
             weights[size_t(i) * 8 + size_t(c)] = static_cast<uint16_t>(256 - t.frac);
             weights[size_t(i) * 8 + 4 + size_t(c)] = static_cast<uint16_t>(t.frac);
+            spread[at + size_t(c)] = static_cast<uint16_t>(t.frac);
         }
     }
+    const Columns columns{taps.data(), weights.data(), firsts.data(), spread.data(), src.width + 1};
     // Only the source columns the window's taps read are mixed: from the first tap to the
     // pixel after the last (the row's end repeats its last pixel).
     const int32_t first = taps.front().index;
@@ -300,7 +350,7 @@ void ResampleStrip(const ResampleBlock& src, int32_t width, int32_t height, cons
             lastIndex = ty.index;
             lastFrac = ty.frac;
         }
-        MixColumns(mixed.data(), taps.data(), weights.data(), n, out(py));
+        MixColumns(mixed.data(), columns, n, out(py));
     }
 }
 
