@@ -101,7 +101,11 @@ void Present(SurfaceState& s, HWND hwnd, const RECT* changed = nullptr) {
             owner.TakeBack();
             owner.lentTo = hwnd;
         }
-        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.Shown()), s.pitch, s.width, s.height, changed, lend);
+        bool lent = false;
+        ShowOnScreen(hwnd, reinterpret_cast<const uint32_t*>(s.Shown()), s.pitch, s.width, s.height, changed, lend,
+                     &lent);
+        // Lent another's pixels, the screen holds none of this surface's own any more.
+        if (lent && &owner != &s && s.lentTo == hwnd) s.lentTo = nullptr;
         return;
     }
     auto draw = [&](uint32_t* pixels, int width, int height) {
@@ -152,6 +156,9 @@ std::unique_ptr<SurfaceState> MakeState(int width, int height, SurfaceFormat for
     state->pitch = static_cast<int>(pitch);
     state->format = format;
     state->caps = caps;
+    // What the screen shows, or may show in place of the primary, goes to it from where it lies.
+    const bool shown = (caps & (DDSCAPS_PRIMARYSURFACE | DDSCAPS_BACKBUFFER | DDSCAPS_3DDEVICE)) != 0;
+    state->pixels = std::vector<uint8_t, SurfaceMemory<uint8_t>>(SurfaceMemory<uint8_t>(shown));
     state->pixels.assign(static_cast<size_t>(pitch * height), 0);
     return state;
 }
@@ -327,11 +334,9 @@ HRESULT DirectDrawSurface::Unlock(const RECT*) {
 HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill,
                                     uint32_t fillRaw, const RECT* part) {
     SurfaceState& d = *state_;
-    d.Settle();
-    if (src != nullptr) src->state_->Settle();
-    d.Written();
     RECT clip = Whole(d);
     RECT only = part != nullptr ? *part : dst;
+    bool none = false;  // nothing of dst lands
     // A windowed primary takes desktop coordinates and shows only the client area.
     if (d.clipper != nullptr) {
         HWND hwnd = nullptr;
@@ -342,11 +347,26 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
             only = RECT{only.left - client.left, only.top - client.top, only.right - client.left,
                         only.bottom - client.top};
             RECT area{0, 0, client.right - client.left, client.bottom - client.top};
-            if (!Intersect(clip, area, &clip)) return DD_OK;
+            none = !Intersect(clip, area, &clip);
         }
     }
     RECT visible{};
-    if (!Intersect(dst, clip, &visible) || !Intersect(visible, only, &visible)) return DD_OK;
+    none = none || !Intersect(dst, clip, &visible) || !Intersect(visible, only, &visible);
+    if (!none && !fill && OwesWholeCopy(dst, visible, *src->state_, srcRect, key)) {
+        // The copy is owed, and the screen takes the picture from the source's pixels. Neither
+        // surface's pixels are written: what the screen was lent of the primary's own stays lent
+        // until the present lends it the source's, which ends that lend without a copy.
+        SurfaceState& s = *src->state_;
+        d.Written();
+        d.copyOf = &s;
+        s.owedTo = &d;
+        Present(d, PrimaryWindow(d), &visible);
+        return DD_OK;
+    }
+    d.Settle();
+    if (src != nullptr) src->state_->Settle();
+    d.Written();
+    if (none) return DD_OK;
     int dw = dst.right - dst.left;
     int dh = dst.bottom - dst.top;
     const int bytes = BytesPerPixel(d.format);
@@ -397,17 +417,6 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
         if (sameFormat && !key && !straight && bytes == 4) {
             xs = NearestColumns(srcRect.left, sw, dw, visible.left - dst.left, spanWidth);
         }
-        // A primary taking the whole of a surface like it, as a back surface is shown: the copy is
-        // owed, and the screen takes the picture from the source's pixels.
-        if (sameFormat && !key && straight && from == &s && (d.caps & DDSCAPS_PRIMARYSURFACE) != 0 && bytes == 4 &&
-            dst == Whole(d) && visible == Whole(d) && srcRect == Whole(s) && d.pitch == s.pitch &&
-            d.pixels.size() == s.pixels.size() && d.locks == 0 && s.locks == 0 && d.dc == nullptr &&
-            s.dc == nullptr) {
-            d.copyOf = &s;
-            s.owedTo = &d;
-            Present(d, PrimaryWindow(d), &visible);
-            return DD_OK;
-        }
         int lastSy = -1;
         for (int y = visible.top; y < visible.bottom; ++y) {
             int sy = srcRect.top + static_cast<int>(int64_t{y - dst.top} * sh / dh);
@@ -442,6 +451,18 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
     }
     if ((d.caps & DDSCAPS_PRIMARYSURFACE) != 0) Present(d, PrimaryWindow(d), &visible);
     return DD_OK;
+}
+
+bool DirectDrawSurface::OwesWholeCopy(const RECT& dst, const RECT& visible, const SurfaceState& s,
+                                      const RECT& srcRect, bool key) const {
+    // A primary taking the whole of a surface like it, as a back surface is shown, with no copy
+    // owed either way but this one.
+    const SurfaceState& d = *state_;
+    return &s != &d && !key && d.format == s.format && BytesPerPixel(d.format) == 4 &&
+           (d.caps & DDSCAPS_PRIMARYSURFACE) != 0 && dst == Whole(d) && visible == Whole(d) && srcRect == Whole(s) &&
+           d.pitch == s.pitch && d.pixels.size() == s.pixels.size() && d.locks == 0 && s.locks == 0 &&
+           d.dc == nullptr && s.dc == nullptr && d.owedTo == nullptr && (d.copyOf == nullptr || d.copyOf == &s) &&
+           s.copyOf == nullptr && (s.owedTo == nullptr || s.owedTo == &d);
 }
 
 HRESULT DirectDrawSurface::Blt(const RECT* dst, DirectDrawSurface* src, const RECT* srcRect, uint32_t flags,

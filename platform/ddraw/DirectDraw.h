@@ -210,6 +210,9 @@ private:
     ~DirectDrawSurface();
     HRESULT BltRects(RECT dst, DirectDrawSurface* src, RECT srcRect, bool key, bool fill, uint32_t fillRaw,
                      const RECT* part = nullptr);
+    // Whether a Blt of src to this surface is shown as src's own pixels, its copy owed.
+    bool OwesWholeCopy(const RECT& dst, const RECT& visible, const SurfaceState& src, const RECT& srcRect,
+                       bool key) const;
     std::atomic<uint32_t> refs_{1};
     std::unique_ptr<SurfaceState> state_;
 };

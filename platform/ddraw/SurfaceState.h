@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/ddraw/DirectDraw.h"
+#include "platform/ddraw/SurfaceMemory.h"
 
 namespace platform {
 
@@ -16,7 +17,7 @@ struct SurfaceState {
     int pitch = 0;
     SurfaceFormat format = SurfaceFormat::X8R8G8B8;
     uint32_t caps = 0;
-    std::vector<uint8_t> pixels;
+    std::vector<uint8_t, SurfaceMemory<uint8_t>> pixels;
     bool hasSrcKey = false;
     uint32_t srcKey = 0;
     DirectDrawClipper* clipper = nullptr;

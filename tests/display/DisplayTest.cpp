@@ -13,7 +13,9 @@
 #include "display/scene/RectItem.h"
 #include "graphics/BlendTables.h"
 #include "platform/backend/headless/HeadlessDirectDraw.h"
+#include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
+#include "platform/core/SharedPixels.h"
 #include "platform/ddraw/StripResample.h"
 #include "platform/ddraw/SurfaceState.h"
 #include "platform/gdi/Screen.h"
@@ -430,6 +432,133 @@ TEST_F(DisplayTest, AFittedPresentOfASmallChangeRedrawsOnlyItsScaledPart) {
         }
     }
     SetBltStretchFilters(false);
+}
+
+// A full-screen picture changing whole at every present, as in a cross-fade, goes up from the
+// pixels the strip wrote where the primary shows the back surface whole, with no copy on the way
+// and from memory the display server reads in place; the screen shows the whole stretch at each
+// present, the bars stay black, nothing lent changes before it is taken back, and a Lock of the
+// primary or the back surface reads what is shown: after a small change too, and after a switch
+// to the window and back.
+TEST_F(DisplayTest, AFullScreenPictureChangingWholeGoesUpFromTheStripsOwnPixels) {
+    struct Case {
+        const char* name;
+        int screenW, screenH, pictureW, pictureH;
+        bool inPlace;  // the fit covers the screen: the primary shows the back surface itself
+    } cases[] = {
+        {"1024x576 on 1920x1080", 1920, 1080, 1024, 576, true},
+        {"1024x576 on 2560x1080, bars at the sides", 2560, 1080, 1024, 576, false},
+        {"640x480 on 1280x1024, bars above and below", 1280, 1024, 640, 480, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DesktopScope desktop;
+        Desktop(c.screenW, c.screenH);
+        Window(c.screenW, c.screenH);
+        Display display;
+        Canvas* canvas = nullptr;
+        ASSERT_EQ(display.CreateCanvas(&canvas, c.pictureW, c.pictureH, 32, 1), 0);
+        ImageSurface noise;
+        ASSERT_EQ(noise.Create(c.pictureW, c.pictureH, 32, 0), 0);
+        std::mt19937 rng(17);
+        auto repaint = [&] {
+            for (int y = 0; y < c.pictureH; ++y) {
+                auto* row = reinterpret_cast<uint32_t*>(noise.GetRowPointer(y));
+                for (int x = 0; x < c.pictureW; ++x) row[x] = 0xFF000000u | (rng() & 0xFFFFFF);
+            }
+            canvas->GetLayer()->SetBackgroundImage(&noise, 0, 0, true);
+        };
+        repaint();
+        RectItem box;
+        ASSERT_EQ(box.Setup(9, 7, 0xFFFFFFFF, 100, 80), 0);
+        box.SetAlpha(255);
+        canvas->GetLayer()->GetDrawList()->Insert(&box, 1, 0);
+        display.SetScreenCanvas(canvas);
+        ASSERT_EQ(display.FitToScreen(c.screenW, c.screenH, false), 0);
+        display.scalingMethod = Display::kScaleDirect3D;
+        display.bilinearFilter = 1;
+        auto fullScreen = [&] {
+            ASSERT_EQ(display.Open(window_, false, false, false), 0);
+            ASSERT_EQ(display.GetBackendKind(), 2);
+            ASSERT_TRUE(display.FitInUse());
+        };
+        fullScreen();
+        const FitRect fit = display.Fit();
+        const int lentChanged = LentPicturesChanged();
+        // The screen shows the whole stretch of the canvas's picture inside the fit and black
+        // around it; a Lock of the primary and of the back surface reads the same.
+        auto expectShown = [&](const std::string& when) {
+            SCOPED_TRACE(when);
+            std::vector<uint32_t> want(size_t(fit.w) * size_t(fit.h));
+            SurfaceState& texture = display.GetScalingTexture()->State();
+            ResampleStripScalar(ResampleBlock{texture.pixels.data(), texture.pitch, c.pictureW, c.pictureH},
+                                ResampleTarget{reinterpret_cast<uint8_t*>(want.data()), fit.w * 4, fit.w, fit.h}, 2);
+            ScreenFrame frame;
+            ASSERT_TRUE(ReadScreen(window_, &frame));
+            ASSERT_EQ(frame.width, c.screenW);
+            ASSERT_EQ(frame.height, c.screenH);
+            int wrong = 0, barsLit = 0;
+            for (int y = 0; y < c.screenH; ++y) {
+                for (int x = 0; x < c.screenW; ++x) {
+                    const uint32_t p = frame.pixels[size_t(y) * size_t(c.screenW) + size_t(x)] & 0xFFFFFF;
+                    if (x < fit.x || x >= fit.x + fit.w || y < fit.y || y >= fit.y + fit.h) {
+                        barsLit += p != 0;
+                    } else {
+                        wrong += p != (want[size_t(y - fit.y) * size_t(fit.w) + size_t(x - fit.x)] & 0xFFFFFF);
+                    }
+                }
+            }
+            EXPECT_EQ(wrong, 0);
+            EXPECT_EQ(barsLit, 0);
+            // The back surface holds the fit's picture at its corner, the primary in the fit.
+            for (DirectDrawSurface* surface : {display.GetPrimarySurface(), display.GetBackSurface()}) {
+                const bool primary = surface == display.GetPrimarySurface();
+                const int dx = primary ? fit.x : 0, dy = primary ? fit.y : 0;
+                DDSURFACEDESC2 desc;
+                ASSERT_EQ(surface->Lock(nullptr, &desc, 0, nullptr), DD_OK);
+                int differ = 0;
+                for (int y = 0; y < fit.h; ++y) {
+                    const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.lpSurface) +
+                                                                        size_t(y + dy) * desc.lPitch);
+                    const uint32_t* shown = &frame.pixels[size_t(y + fit.y) * size_t(c.screenW) + size_t(fit.x)];
+                    for (int x = 0; x < fit.w; ++x) differ += (row[x + dx] & 0xFFFFFF) != (shown[x] & 0xFFFFFF);
+                }
+                surface->Unlock(nullptr);
+                EXPECT_EQ(differ, 0) << (primary ? "the primary" : "the back surface");
+            }
+        };
+        // Whole pictures one after another: where the fit covers the screen, what is shown is the
+        // back surface's own memory, which the server reads in place.
+        auto fade = [&](const std::string& when) {
+            for (int step = 0; step < 3; ++step) {
+                repaint();
+                ASSERT_EQ(display.Present(), 0);
+                SurfaceState& primary = display.GetPrimarySurface()->OwnState();
+                SurfaceState& back = display.GetBackSurface()->OwnState();
+                SharedBlock block;
+                EXPECT_EQ(primary.Shown() == back.pixels.data(), c.inPlace) << when << ", step " << step;
+                EXPECT_TRUE(FindSharedPixels(primary.Shown(), primary.pixels.size(), &block))
+                    << when << ", step " << step << ": the screen's picture is not in memory the server reads";
+            }
+            expectShown(when + ", after the fade");
+        };
+        ASSERT_EQ(display.Present(), 0);
+        fade("full screen");
+        ASSERT_TRUE(box.SetPosition(300, 200));
+        ASSERT_EQ(display.Present(), 0);
+        expectShown("a small change after the fade");
+        fade("a fade after the small change");
+
+        ASSERT_EQ(display.Open(window_, true, false, false), 0);
+        ASSERT_EQ(display.Present(), 0);
+        fullScreen();
+        ASSERT_EQ(display.Present(), 0);
+        fade("back from the window");
+        EXPECT_EQ(LentPicturesChanged() - lentChanged, 0) << "a lent picture changed before it was taken back";
+        box.RemoveFromList();
+        display.ReleaseSurfaces();
+        display.DestroyAllObjects();
+    }
 }
 
 TEST_F(DisplayTest, OnlyDirtyRectanglesReachTheScreen) {
