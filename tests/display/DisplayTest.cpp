@@ -87,6 +87,13 @@ protected:
         display_.SetScreenCanvas(canvas);
         return canvas;
     }
+    // Opaque noise over the whole image.
+    static void Noise(ImageSurface& image, int w, int h, std::mt19937& rng) {
+        for (int y = 0; y < h; ++y) {
+            auto* row = reinterpret_cast<uint32_t*>(image.GetRowPointer(y));
+            for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | (rng() & 0xFFFFFF);
+        }
+    }
     static uint32_t Pixel(DirectDrawSurface* s, int x, int y) { return testsupport::SurfacePixel(s, x, y); }
     static void Fill(DirectDrawSurface* s, uint32_t colour) {
         DDBLTFX fx;
@@ -345,10 +352,7 @@ TEST_F(DisplayTest, AFittedPresentOfASmallChangeRedrawsOnlyItsScaledPart) {
                 ImageSurface noise;
                 ASSERT_EQ(noise.Create(c.pictureW, c.pictureH, 32, 0), 0);
                 std::mt19937 rng(9);
-                for (int y = 0; y < c.pictureH; ++y) {
-                    auto* row = reinterpret_cast<uint32_t*>(noise.GetRowPointer(y));
-                    for (int x = 0; x < c.pictureW; ++x) row[x] = 0xFF000000u | (rng() & 0xFFFFFF);
-                }
+                Noise(noise, c.pictureW, c.pictureH, rng);
                 canvas->GetLayer()->SetBackgroundImage(&noise, 0, 0, true);
                 RectItem box;
                 ASSERT_EQ(box.Setup(c.boxW, c.boxH, 0xFFFFFFFF, c.boxX, c.boxY), 0);
@@ -462,10 +466,7 @@ TEST_F(DisplayTest, AFullScreenPictureChangingWholeGoesUpFromTheStripsOwnPixels)
         ASSERT_EQ(noise.Create(c.pictureW, c.pictureH, 32, 0), 0);
         std::mt19937 rng(17);
         auto repaint = [&] {
-            for (int y = 0; y < c.pictureH; ++y) {
-                auto* row = reinterpret_cast<uint32_t*>(noise.GetRowPointer(y));
-                for (int x = 0; x < c.pictureW; ++x) row[x] = 0xFF000000u | (rng() & 0xFFFFFF);
-            }
+            Noise(noise, c.pictureW, c.pictureH, rng);
             canvas->GetLayer()->SetBackgroundImage(&noise, 0, 0, true);
         };
         repaint();
