@@ -12,6 +12,8 @@
 #include "adv/app/MessageBoxLayout.h"
 #include "platform/backend/headless/HeadlessBackend.h"
 #include "platform/backend/headless/HeadlessInput.h"
+#include "platform/core/SharedPixels.h"
+#include "platform/ddraw/SurfaceState.h"
 #include "platform/win/Message.h"
 #include "platform/win/Window.h"
 #include "platform/win/WindowGeometry.h"
@@ -60,6 +62,34 @@ void PlayOneStart(SampleStage& stage, PlayOutcome& out, const std::string& name,
     if (const int changed = platform::LentPicturesChanged() - lentChanged; changed != 0)
         out.failures.push_back(name + ": " + std::to_string(changed) + " lent pictures changed before taken back");
     testsupport::HeadlessPlay::Forget(app);
+}
+
+// The full-screen picture goes up from memory the display server reads in place, and a Lock of
+// the primary reads what the screen shows.
+void ExpectShownFromThePrimary(GameApplication& app, PlayOutcome& out) {
+    platform::DirectDrawSurface* primary = app.display.GetPrimarySurface();
+    platform::HeadlessFrame shown;
+    if (primary == nullptr || !platform::GetPresentedFrame(app.MainWindow(), &shown)) {
+        out.failures.push_back("no primary surface or no picture on the screen");
+        return;
+    }
+    const platform::SurfaceState& state = primary->OwnState();
+    platform::SharedBlock block;
+    if (!platform::FindSharedPixels(state.Shown(), state.pixels.size(), &block))
+        out.failures.push_back("the full-screen picture is not in memory the display server reads");
+    platform::DDSURFACEDESC2 desc;
+    if (primary->Lock(nullptr, &desc, 0, nullptr) != platform::DD_OK) {
+        out.failures.push_back("the primary does not lock");
+        return;
+    }
+    int differ = 0;
+    for (int y = 0; y < shown.height && y < int(desc.dwHeight); ++y) {
+        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.lpSurface) + size_t(y) * desc.lPitch);
+        for (int x = 0; x < shown.width && x < int(desc.dwWidth); ++x)
+            differ += (row[x] & 0xFFFFFF) != (shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFF);
+    }
+    primary->Unlock(nullptr);
+    if (differ != 0) out.failures.push_back("a Lock of the primary reads " + std::to_string(differ) + " pixels the screen does not show");
 }
 
 // The sample written into the stage's folder; false, and recorded, when it cannot be.
@@ -137,6 +167,7 @@ PlayOutcome PlayQuitInFullScreen() {
                                    std::to_string(left.pictureOriginY));
         if (app.menuHost.IsAlive() && platform::IsWindowVisible(app.menuHost.GetHwnd()))
             out.failures.push_back("the full-screen menu window is up over the picture");
+        ExpectShownFromThePrimary(app, out);
         // The depth kept for the start after is one a device offers, not the window's mark.
         const uint8_t depth = app.screenState.FullScreenDepth();
         if (depth != 16 && depth != 24 && depth != 32)
