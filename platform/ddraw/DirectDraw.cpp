@@ -453,8 +453,8 @@ HRESULT DirectDrawSurface::BltRects(RECT dst, DirectDrawSurface* src, RECT srcRe
     return DD_OK;
 }
 
-bool DirectDrawSurface::OwesWholeCopy(const RECT& dst, const RECT& visible, const SurfaceState& s,
-                                      const RECT& srcRect, bool key) const {
+bool DirectDrawSurface::OwesWholeCopy(const RECT& dst, const RECT& visible, const SurfaceState& s, const RECT& srcRect,
+                                      bool key) const {
     // A primary taking the whole of a surface like it, as a back surface is shown, with no copy
     // owed either way but this one.
     const SurfaceState& d = *state_;

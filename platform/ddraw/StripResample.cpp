@@ -60,14 +60,12 @@ __attribute__((target("avx2"))) int32_t MixRowsAvx2(const uint8_t* a, const uint
     for (; x + 8 <= w; x += 8) {
         const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x * 4));
         const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x * 4));
-        const __m256i lo =
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
-                                              _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)),
-                             half);
-        const __m256i hi =
-            _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
-                                              _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)),
-                             half);
+        const __m256i lo = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
+                                                             _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)),
+                                            half);
+        const __m256i hi = _mm256_add_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
+                                                             _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)),
+                                            half);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x),
                             _mm256_packus_epi16(_mm256_srli_epi16(lo, 8), _mm256_srli_epi16(hi, 8)));
     }

@@ -84,12 +84,15 @@ void ExpectShownFromThePrimary(GameApplication& app, PlayOutcome& out) {
     }
     int differ = 0;
     for (int y = 0; y < shown.height && y < int(desc.dwHeight); ++y) {
-        const auto* row = reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.lpSurface) + size_t(y) * desc.lPitch);
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(static_cast<uint8_t*>(desc.lpSurface) + size_t(y) * desc.lPitch);
         for (int x = 0; x < shown.width && x < int(desc.dwWidth); ++x)
             differ += (row[x] & 0xFFFFFF) != (shown.pixels[size_t(y) * size_t(shown.width) + size_t(x)] & 0xFFFFFF);
     }
     primary->Unlock(nullptr);
-    if (differ != 0) out.failures.push_back("a Lock of the primary reads " + std::to_string(differ) + " pixels the screen does not show");
+    if (differ != 0)
+        out.failures.push_back("a Lock of the primary reads " + std::to_string(differ) +
+                               " pixels the screen does not show");
 }
 
 // The sample written into the stage's folder; false, and recorded, when it cannot be.
