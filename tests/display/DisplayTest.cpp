@@ -94,6 +94,16 @@ protected:
             for (int x = 0; x < w; ++x) row[x] = 0xFF000000u | (rng() & 0xFFFFFF);
         }
     }
+    // A w x h screen canvas of the display whose background is the image, filled with noise.
+    static Canvas* NoiseCanvas(Display& display, ImageSurface& image, int w, int h, std::mt19937& rng) {
+        Canvas* canvas = nullptr;
+        EXPECT_EQ(display.CreateCanvas(&canvas, w, h, 32, 1), 0);
+        EXPECT_EQ(image.Create(w, h, 32, 0), 0);
+        if (canvas == nullptr) return nullptr;
+        Noise(image, w, h, rng);
+        canvas->GetLayer()->SetBackgroundImage(&image, 0, 0, true);
+        return canvas;
+    }
     static uint32_t Pixel(DirectDrawSurface* s, int x, int y) { return testsupport::SurfacePixel(s, x, y); }
     static void Fill(DirectDrawSurface* s, uint32_t colour) {
         DDBLTFX fx;
@@ -347,13 +357,10 @@ TEST_F(DisplayTest, AFittedPresentOfASmallChangeRedrawsOnlyItsScaledPart) {
                 Window(c.screenW, c.screenH);
                 SetBltStretchFilters(filtered);
                 Display display;
-                Canvas* canvas = nullptr;
-                ASSERT_EQ(display.CreateCanvas(&canvas, c.pictureW, c.pictureH, 32, 1), 0);
                 ImageSurface noise;
-                ASSERT_EQ(noise.Create(c.pictureW, c.pictureH, 32, 0), 0);
                 std::mt19937 rng(9);
-                Noise(noise, c.pictureW, c.pictureH, rng);
-                canvas->GetLayer()->SetBackgroundImage(&noise, 0, 0, true);
+                Canvas* canvas = NoiseCanvas(display, noise, c.pictureW, c.pictureH, rng);
+                ASSERT_NE(canvas, nullptr);
                 RectItem box;
                 ASSERT_EQ(box.Setup(c.boxW, c.boxH, 0xFFFFFFFF, c.boxX, c.boxY), 0);
                 box.SetAlpha(255);
@@ -460,16 +467,14 @@ TEST_F(DisplayTest, AFullScreenPictureChangingWholeGoesUpFromTheStripsOwnPixels)
         Desktop(c.screenW, c.screenH);
         Window(c.screenW, c.screenH);
         Display display;
-        Canvas* canvas = nullptr;
-        ASSERT_EQ(display.CreateCanvas(&canvas, c.pictureW, c.pictureH, 32, 1), 0);
         ImageSurface noise;
-        ASSERT_EQ(noise.Create(c.pictureW, c.pictureH, 32, 0), 0);
         std::mt19937 rng(17);
+        Canvas* canvas = NoiseCanvas(display, noise, c.pictureW, c.pictureH, rng);
+        ASSERT_NE(canvas, nullptr);
         auto repaint = [&] {
             Noise(noise, c.pictureW, c.pictureH, rng);
             canvas->GetLayer()->SetBackgroundImage(&noise, 0, 0, true);
         };
-        repaint();
         RectItem box;
         ASSERT_EQ(box.Setup(9, 7, 0xFFFFFFFF, 100, 80), 0);
         box.SetAlpha(255);
