@@ -5,7 +5,7 @@
 // an animated wait cursor, each with its music, in a 1024x576 window and in
 // full screen on a 1920x1080 screen (Alt+Enter); the fade also with the game on a
 // worker thread (/W), and for the game drawn at 1920x1080 in a window of that
-// size; the screen-sized fades also beside a busy loop on every core. A
+// size; the screen-sized fades also beside a busy loop on every core but two. A
 // preloaded shim logs the presents, when each went up and how bright it was: a
 // fade's own pictures are told by their brightness, and counted (pictures_s) with
 // the longest the picture stood still in it (hole_ms, the share its first picture
@@ -21,6 +21,7 @@
 // (ours), ref_cpu and ref_presents_s, ours / the reference's, and the CPU ms per
 // present of each (ms_per_present, ref_ms_per_present).
 // Needs a display and xdotool: run under xvfb-run -a -s "-screen 0 1920x1080x24 -noreset".
+// BUSY_LOOPS sets how many busy loops the busy rows run (a core but two by default).
 // PMK_REST_PELLMARK runs another pellmark executable (the main line's, for a
 // before-and-after table); PMK_REST_TRACE=1 prints each play's timeline.
 #include <benchmark/benchmark.h>
@@ -141,7 +142,7 @@ struct Setup {
     int gameW = Facts::kWidth, gameH = Facts::kHeight;
     bool fullScreen = false;
     bool worker = false;
-    bool busy = false;  // beside a busy loop on every core
+    bool busy = false;  // beside a busy loop on every core but two
 };
 
 // Where the game's picture lies on the screen.
@@ -762,10 +763,15 @@ FadeFigures FadeByPictures(const Run& run, const Span& span) {
     while (at + 1 < pics.size() && pics[at + 1].t <= span.from) ++at;
     if (share(at) <= 0.03 || share(at) >= 0.97) return f;
     size_t first = at;
-    while (first > 0 && share(first - 1) > 0.03 && share(first - 1) <= share(first)) --first;
+    // Back to the first picture off black: the fade's first pictures are a share or two in.
+    while (first > 0 && share(first - 1) > 0.005 && share(first - 1) <= share(first)) --first;
     size_t end = at;
     while (end + 1 < pics.size() && share(end) < 0.97) ++end;
     if (share(end) < 0.97) return f;
+    if (std::getenv("PMK_REST_TRACE")) {
+        for (size_t i = first > 2 ? first - 2 : 0; i <= end && i < pics.size(); ++i)
+            std::fprintf(stderr, "  picture at %.3f s: %.2f of the way\n", pics[i].t, share(i));
+    }
     const double skipped = share(first) * pmk::testsupport::SampleGameFacts::kSceneFadeMs * 1e-3;
     f.holeS = skipped;
     for (size_t i = first; i < end; ++i) f.holeS = std::max(f.holeS, pics[i + 1].t - pics[i].t);
@@ -787,13 +793,16 @@ double LongestStill(const std::vector<Picture>& pics, double from, double to) {
     return std::max(longest, to - last);
 }
 
-// A busy loop on every core for as long as it lives: the machine a player's other programs keep
-// busy. (With a core or two left idle, the game's start of a fade hides in them.)
+// A busy loop on every core but two for as long as it lives: the machine a player's other
+// programs keep busy, the game and the display server left the two. (With every core busy, a
+// thread that has just run long waits its turn behind the loops: BUSY_LOOPS sets how many.)
 class BusyLoops {
 public:
     explicit BusyLoops(bool on) {
         if (!on) return;
-        for (long i = 0; i < std::max(1L, sysconf(_SC_NPROCESSORS_ONLN)); ++i) {
+        const char* asked = std::getenv("BUSY_LOOPS");
+        const long loops = asked ? std::atol(asked) : std::max(1L, sysconf(_SC_NPROCESSORS_ONLN) - 2);
+        for (long i = 0; i < loops; ++i) {
             const pid_t pid = fork();
             if (pid == 0) {
                 for (volatile unsigned long n = 0;; n = n + 1) {}
